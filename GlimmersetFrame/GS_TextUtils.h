@@ -1,0 +1,108 @@
+#pragma once
+// Small text and file-name helpers shared by the engine, the preset code, the preference and
+// assignment file readers and the editor.
+//
+// Every function is reentrant and may be called from any thread except the audio thread:
+// they allocate, and the path helpers ask the file system.
+
+#include <boost/filesystem/path.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace GS_STD {
+
+// A line reader over a zero-terminated text in memory. The caller fills the fields; the reader
+// advances `position` and `line`.
+struct TextReader {
+    const char* text = nullptr;  // not owned
+    std::int32_t position = 0;   // index of the next character to read
+    std::int32_t line = 0;       // lines read so far
+    bool skipComments = false;   // drop "//" and "/* */" comments and leading blanks and tabs
+    std::int32_t lineCount = 0;  // total number of lines, kept by the caller for its progress checks
+
+    // Copies the next line, without its line end, into `buffer` (which holds maxLength + 1
+    // bytes): at most maxLength characters and a terminator; the rest of a longer line is read
+    // and dropped. Returns the number of characters stored plus 1, or 0 at the end of the text
+    // (the buffer is then left alone). A CR LF pair yields an empty line on the next call.
+    // A block comment ends the line; what follows it comes with the next call. [any thread]
+    int readLine(char* buffer, int maxLength);
+};
+
+// Tab, LF, CR, both quotes and the backslash become backslash sequences. [any thread]
+std::string escape(const std::string& text);
+
+// The reverse of escape, except that "\n" and "\r" both give a CR and a "\r\n" or "\n\r" pair
+// gives a single CR. A backslash before any other character gives a backslash and drops that
+// character; a zero byte ends the text. [any thread]
+std::string unescape(const std::string& text);
+
+// Without leading and trailing blanks, tabs, LFs and CRs. [any thread]
+std::string trim(const std::string& text);
+
+// trim of every entry, in order; with dropEmpty, entries that trim to nothing are left out.
+// [any thread]
+std::vector<std::string> trimAll(const std::vector<std::string>& texts, bool dropEmpty);
+
+// The pieces between delimiters that are not escaped by a backslash, backslashes kept; empty
+// pieces are left out. [any thread]
+std::vector<std::string> split(const std::string& text, char delimiter);
+
+// Writes to `out` the canonical decomposition (NFD) of the UTF-8 `text`, cut after the last
+// whole grapheme cluster that keeps it below maxBytes bytes (so at most maxBytes - 1 bytes).
+// Returns 1, or utf8proc's negative error code with `out` empty. [any thread]
+int truncateUTF8(std::string& out, const std::string& text, std::size_t maxBytes);
+
+// Legacy 8-bit texts: kind 1 is Mac OS Roman, kind 2 Windows-1252. For these two, bytes below
+// 0x80 are copied (zero bytes dropped) and the others become UTF-8; any other kind copies all
+// bytes unchanged. [any thread]
+inline constexpr std::int32_t kCodePageMacRoman = 1;
+inline constexpr std::int32_t kCodePageWindows1252 = 2;
+std::string codePageToUTF8(const char* bytes, std::size_t count, std::int32_t kind);
+
+// The extensions of every preset format the framework reads, for removeExtension.
+inline constexpr const char* kPresetExtensions = "qvp,aupreset,vstpreset,fxp,fxb,nksf,nksfx";
+
+// Cuts "." plus the first entry of the comma-separated `extensions` (case-sensitive, no dots)
+// that ends `path`, in place. Empty entries and entries longer than 30 characters never match.
+// [any thread]
+void removeExtension(char* path, const char* extensions);
+
+// folder / (name + extension), with a point put before an extension that lacks one (an empty
+// extension leaves the name ending in a point). [any thread]
+boost::filesystem::path makeFilePath(const boost::filesystem::path& folder, const std::string& name,
+                                     const std::string& extension);
+
+// False when the name holds any of " % * / : < = > ? \ | (true for an empty name). [any thread]
+bool isValidFileName(const std::string& name);
+
+// A copy with each character refused by isValidFileName replaced by a blank. [any thread]
+std::string sanitizeFileName(const std::string& name);
+
+// folder / name when nothing exists there, else folder / nameMaker(n) for the first free
+// n = firstNumber, firstNumber + 1, ... up to 9998. Every failure (the numbers running out,
+// a file-system error, an exception of the maker) is logged and gives no path. The name is not
+// reserved: another process may take it before the caller creates it. [any thread but audio]
+using NameMaker = std::function<std::string(int)>;
+std::optional<boost::filesystem::path> uniquePath(const boost::filesystem::path& folder,
+                                                  const std::string& name, const NameMaker& nameMaker,
+                                                  int firstNumber);
+
+// No limit for uniqueNumberedPath's maxLength.
+inline constexpr std::size_t kNoNameLengthLimit = static_cast<std::size_t>(-1);
+
+// The first free folder / (base + number + extension). A name ending in a blank and digits
+// counts on from that number, keeping a leading zero's width ("Take 007", "Take 008"); any
+// other name gets a blank and counts from 2 ("Preset 2"). A candidate of maxLength bytes or
+// more is cut at the end of its base to maxLength - 1 bytes, and the base stays cut. Gives no
+// path, with a log line, when the base would be cut away entirely, after 10000 taken
+// candidates, or on a file-system error. The name is not reserved. [any thread but audio]
+std::optional<boost::filesystem::path> uniqueNumberedPath(const boost::filesystem::path& folder,
+                                                          const std::string& name, std::size_t maxLength,
+                                                          const std::string& extension);
+
+}  // namespace GS_STD

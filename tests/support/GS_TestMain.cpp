@@ -1,0 +1,75 @@
+// The one main of every test program. It builds the sandbox before anything can log:
+// HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_DATA_DIRS point into a fresh temporary
+// folder, which is removed when the tests finish. Started with --gs-child=<name>, the
+// program runs that child scenario instead of the tests.
+
+#include "tests/support/GS_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace gs::test {
+void setSandboxRoot(const std::filesystem::path& root);
+int runChildScenario(const std::string& name);
+}  // namespace gs::test
+
+namespace {
+
+std::filesystem::path makeSandbox()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "gs-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    return pattern;
+}
+
+// Points the user's and the machine's folders into `root`, keeping any the environment
+// already names (a child scenario receives only the ones its parent chose).
+void enterSandbox(const std::filesystem::path& root)
+{
+    if (std::getenv("HOME") == nullptr) {
+        std::filesystem::create_directories(root / "home");
+        setenv("HOME", (root / "home").c_str(), 1);
+    }
+    std::filesystem::path home = std::getenv("HOME");
+    std::filesystem::create_directories(root / "machine");
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 0);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 0);
+    setenv("XDG_DATA_DIRS", (root / "machine").c_str(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string childScenario;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--gs-child=", 11) == 0) childScenario = argv[i] + 11;
+    }
+
+    std::filesystem::path root = makeSandbox();
+    gs::test::setSandboxRoot(root);
+
+    if (!childScenario.empty()) {
+        enterSandbox(root);
+        int status = gs::test::runChildScenario(childScenario);
+        std::fflush(stdout);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        return status;
+    }
+
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) unsetenv(name);
+    enterSandbox(root);
+    testing::InitGoogleTest(&argc, argv);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int status = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return status;
+}
