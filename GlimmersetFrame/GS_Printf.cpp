@@ -32,9 +32,17 @@ void VarArgs::pushDouble(double value)
     ++count;
 }
 
-void VarArgs::pushPointer(const void* pointer, std::size_t capacity)
+void VarArgs::pushPointer(const void* pointer)
 {
     slots[count] = reinterpret_cast<std::uintptr_t>(pointer);
+    kinds[count] = Kind::Pointer;
+    capacities[count] = 0;
+    ++count;
+}
+
+void VarArgs::pushTarget(void* target, std::size_t capacity)
+{
+    slots[count] = reinterpret_cast<std::uintptr_t>(target);
     kinds[count] = Kind::Pointer;
     capacities[count] = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, UINT32_MAX));
     ++count;

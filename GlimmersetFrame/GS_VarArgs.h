@@ -41,7 +41,9 @@ struct VarArgs {
 
     void pushInt(std::int32_t value);
     void pushDouble(double value);
-    void pushPointer(const void* pointer, std::size_t capacity = 0);
+    void pushPointer(const void* pointer);
+    // A scan target and the bytes it may receive.
+    void pushTarget(void* target, std::size_t capacity);
 };
 
 namespace detail {
@@ -75,22 +77,22 @@ inline void pushScanArg(VarArgs& record, T&& target)
 {
     using U = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<U, std::nullptr_t>) {
-        record.pushPointer(nullptr);
+        record.pushTarget(nullptr, 0);
     } else if constexpr (std::is_same_v<U, ScanText>) {
-        record.pushPointer(target.text, target.capacity);
+        record.pushTarget(target.text, target.capacity);
     } else if constexpr (std::is_array_v<U>) {
         static_assert(std::is_same_v<std::remove_extent_t<U>, char>, "text targets are char arrays");
-        record.pushPointer(&target[0], std::extent_v<U>);
+        record.pushTarget(&target[0], std::extent_v<U>);
     } else {
         static_assert(std::is_pointer_v<U>, "scan targets are pointers, char arrays or ScanText");
         using P = std::remove_cv_t<std::remove_pointer_t<U>>;
         static_assert(!std::is_same_v<P, char>,
                       "a bare char* has no size: pass a char array or GS_STD::ScanText");
         if constexpr (std::is_same_v<P, GS_String>) {
-            record.pushPointer(target);  // %S only uses the slot up
+            record.pushTarget(target, 0);  // %S only uses the slot up
         } else {
             static_assert(sizeof(P) == 4 && std::is_arithmetic_v<P>, "numeric scan targets are 32-bit integers or floats");
-            record.pushPointer(target, sizeof(P));
+            record.pushTarget(target, sizeof(P));
         }
     }
 }
