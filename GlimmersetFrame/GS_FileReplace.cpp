@@ -1,0 +1,68 @@
+#include "GlimmersetFrame/GS_FileReplace.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/system/error_code.hpp>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace GS_FileReplace {
+
+namespace {
+
+// Unique among the threads of this process (counter) and among processes (pid).
+boost::filesystem::path temporaryPathFor(const boost::filesystem::path& target)
+{
+    static std::atomic<unsigned> counter{0};
+    std::string name = "." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+                       std::to_string(counter.fetch_add(1)) + ".tmp";
+    return target.parent_path() / name;
+}
+
+void removeQuietly(const boost::filesystem::path& path)
+{
+    boost::system::error_code ignored;
+    boost::filesystem::remove(path, ignored);
+}
+
+// The rename only makes the new file visible; without this a crash shortly after could leave
+// an empty file under the target's name.
+void flushToDisk(const boost::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw boost::filesystem::filesystem_error(
+            "temporary file was not written", path, boost::system::error_code(errno, boost::system::system_category()));
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+void replaceViaTemporary(const boost::filesystem::path& target,
+                         const std::function<void(const boost::filesystem::path& temporary)>& writeTemporary)
+{
+    const boost::filesystem::path temporary = temporaryPathFor(target);
+    removeQuietly(temporary);  // a leftover of a crashed process that had the same pid
+    try {
+        writeTemporary(temporary);
+        flushToDisk(temporary);
+        boost::system::error_code statusError;
+        boost::filesystem::file_status existing = boost::filesystem::status(target, statusError);
+        if (!statusError && boost::filesystem::is_regular_file(existing)) {
+            boost::system::error_code ignored;
+            boost::filesystem::permissions(temporary, existing.permissions(), ignored);
+        }
+        boost::filesystem::rename(temporary, target);
+    } catch (...) {
+        removeQuietly(temporary);
+        throw;
+    }
+}
+
+}  // namespace GS_FileReplace

@@ -1,0 +1,42 @@
+// The fuzz target over the NKS file reader. Whatever the bytes, reading them as an NKS file must
+// end in a filled NKS_Data or in one of the reader's own refusals: the NKS exceptions and
+// msgpack-c's type and unpack errors. Anything else (a crash, a read past the data, a leak, the
+// RIFF library's exception, std::bad_alloc from a large allocation) escapes and is a finding.
+//
+// Built as an ordinary function into gs_nks_tests, which replays the checked-in corpus through
+// it; with clang and GS_NKS_FUZZER it becomes a libFuzzer program.
+
+#include "nks/NKS_File.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    // The RIFF library opens files by path; a memory file keeps the fuzzer off the disk.
+    const int fd = memfd_create("nks-fuzz-input", MFD_CLOEXEC);
+    if (fd < 0) std::abort();
+    for (std::size_t written = 0; written < size;) {
+        const ssize_t n = ::write(fd, bytes + written, size - written);
+        if (n <= 0) std::abort();
+        written += static_cast<std::size_t>(n);
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+    NKS_Data data;
+    try {
+        NKS_File file(boost::filesystem::path(path), &data);
+        file.read();
+    } catch (const GS_Exception&) {
+    } catch (const std::bad_cast&) {       // msgpack-c's type error
+    } catch (const std::runtime_error&) {  // msgpack-c's unpack errors
+    }
+    ::close(fd);
+    return 0;
+}
