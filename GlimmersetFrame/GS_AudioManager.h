@@ -1,0 +1,423 @@
+#pragma once
+// GS_AudioMan: the engine of one plug-in instance. Every wrapper owns exactly one (of the
+// product's subclass); the host, the editor and the modules reach the instance through it.
+//
+// This header also holds what ties the instances of a process together: the plug-in
+// description record, the compiled-in table of plug-in definitions and the 32 process-wide
+// instance records, one per plug-in id in use.
+//
+// THREADS: construction, setPluginID and destruction run on the host's main thread, as do
+// all readers and writers of the instance records and the definition table; neither table
+// is locked. Each operation states its thread.
+//
+// The virtual operations are declared in the order other code relies on; keep it.
+
+#include "GlimmersetFrame/GS_IParameterProvider.h"
+#include "GlimmersetFrame/GS_MidiEvent.h"
+#include "GlimmersetFrame/GS_Object.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace boost::filesystem {
+class path;
+}
+namespace gs::plat {
+struct FFTSetup;
+}
+
+class AudioPrefEnum;
+class GS_AudioObject;
+class GS_CircuitObject;
+class GS_ParaMan;
+class GS_PreferencesAudio;
+struct GS_HostSyncInfo;
+struct GS_RenderContext;
+struct GS_parameter;
+struct GS_parameterModuleInfo;
+struct MidiAssignPage;
+
+// The plug-in description embedded in every engine and handed to wrappers, the editor and
+// the modules. Its layout is fixed: the editor bridges and a private host property copy all
+// 1240 bytes.
+struct GS_ProcessDescription {
+    char name[32];               // display name, with the version
+    char manufacturer[32];       // maker's name
+    char main[32];               // product name
+    char sub[32];                // name by which definition, preferences and presets are found
+    char user[256];              // owner text
+    std::uint32_t inputBusses;
+    std::uint32_t outputBusses;
+    std::uint32_t channelsPerBus;
+    std::uint32_t latencySamples;  // latency reported to the host
+    bool editorEnabled;
+    bool stored;
+    bool skipEmptyChannels;
+    bool isSynth;
+    bool hasModSources;          // the preferences then offer the Control A and B controllers
+    bool prefixParameterNames;
+    std::uint32_t Version;
+    std::uint8_t reserved[828];  // always zero
+};
+static_assert(sizeof(GS_ProcessDescription) == 1240);
+static_assert(offsetof(GS_ProcessDescription, user) == 128);
+static_assert(offsetof(GS_ProcessDescription, inputBusses) == 384);
+static_assert(offsetof(GS_ProcessDescription, editorEnabled) == 400);
+static_assert(offsetof(GS_ProcessDescription, Version) == 408);
+
+// One row of the compiled-in plug-in definition table.
+struct GS_PluginDefinition {
+    std::int32_t kind;            // 0 instrument, any other value effect
+    std::uint32_t pluginID;       // four-character code; 0 ends the table
+    std::int32_t firstInteger;
+    std::int32_t secondInteger;
+    const char* productName;      // compared with the description's `sub`
+    std::uint32_t auManufacturer; // four-character code
+    const char* makerName;
+    std::int32_t inputBusses;     // 2 means a side-chain input
+    std::int32_t channelsPerBus;
+    std::int32_t outputBusses;
+    std::int32_t editorWidth;
+    std::int32_t editorHeight;
+};
+
+inline constexpr int kPluginDefinitionRows = 32;
+inline constexpr int kInstanceRecordCount = 32;
+
+// The table: rows after the product's are zero.
+extern const GS_PluginDefinition GS_PluginDefinitions[kPluginDefinitionRows];
+
+// The row of `pluginID`, or null (also for 0). [main thread]
+const GS_PluginDefinition* findPluginDefinition(std::uint32_t pluginID);
+
+// One MIDI program of a plug-in id: a preset file turned into a binary state snapshot.
+struct MidiProgram {
+    std::string path;             // the preset file it was made from
+    char name[63];                // "<bank>:<program> <file name>"
+    std::int32_t bank;
+    std::int32_t program;
+    void* snapshot;               // GS_MemoryRecord block with the binary state, owned
+};
+
+// What all live engines of one plug-in id share. A record is claimed by the first engine of
+// its id and lives for the whole process; when the last engine goes it drops its programs,
+// bank folders and custom table but keeps its id and preferences for the next engine.
+struct GS_InstanceRec {
+    std::uint32_t pluginID = 0;                      // 0: free record
+    std::int32_t instanceCount = 0;                  // live engines of this id
+    GS_Object* customParamTable = nullptr;           // the id's CustomParamTable, owned
+    std::vector<std::string> bankFolders;            // folders of the MIDI banks
+    std::vector<MidiProgram>* programs = nullptr;    // the MIDI programs, owned
+    GS_PreferencesAudio* preferences = nullptr;      // shared by all instances of the product
+};
+
+// The process-wide instance records, cleared when the program is loaded. [main thread]
+extern GS_InstanceRec GS_InstanceRecs[kInstanceRecordCount];
+
+// The random state shared by all modules of one instance: a pair of multiply-with-carry
+// generators. Modules step it on whichever thread they run; nothing locks it.
+struct GS_RandomState {
+    std::int32_t low = 0x0056CA39;
+    std::int32_t high = 0x03E174BE;
+
+    // One step of both words; the result is (low << 16) + high. [any thread]
+    std::uint32_t draw() noexcept;
+    // One draw as a float in [0, 1): its low 23 bits as the mantissa of a float in [1, 2),
+    // minus 1. [any thread]
+    float drawUnit() noexcept;
+    // The value of the current state in [0, 1) without stepping it. [any thread]
+    float currentUnit() const noexcept;
+};
+
+// The FFT part of the engine: five set-ups (2^11 to 2^14 points, then 2^11 again) and two
+// blocks of 8192 bytes, the first a unit impulse of 2048 floats, the second work space.
+class GS_FFT {
+public:
+    // Allocates both blocks and creates the set-ups. [main thread]
+    GS_FFT();
+    // Destroys the set-ups and frees both blocks. [main thread]
+    ~GS_FFT();
+    GS_FFT(const GS_FFT&) = delete;
+    GS_FFT& operator=(const GS_FFT&) = delete;
+
+    std::uint16_t fftWord = 0;
+    std::uint8_t fftByte = 0;
+    gs::plat::FFTSetup* setups[5] = {};
+    float* work = nullptr;       // the start of the second block
+    float* workEnd = nullptr;    // 4096 bytes into it
+    float* impulse = nullptr;    // first block: 1.0 and 2047 zeros
+    float* workBlock = nullptr;  // second block, not cleared
+};
+
+// The notification function a wrapper registers: code (0 page, 1 parameter, 2 preset,
+// 3 latency, 8 preferences or controller assignments), value, the wrapper's user data.
+// [called on the main thread, the audio thread or the editor's thread]
+using GS_HostCallback = void (*)(std::int32_t code, std::int32_t value, void* userData);
+
+// The two results of a transport step.
+struct GS_TransportStep {
+    double endQuarter;
+    double swingAdvance;
+};
+
+class GS_AudioMan : public GS_Object,
+                    public GS_MidiEventChain,
+                    public GS_GateEventChain,
+                    public GS_IParameterProvider,
+                    public GS_FFT {
+public:
+    // `objectHost` may be null: the engine then makes its own host "AudioHost" (256 entries)
+    // and registers in it. `channelCount` is the number of 64-sample channel buffers of the
+    // main loop. Logs the machine. [main thread]
+    GS_AudioMan(GS_ObjectHost* objectHost, std::int32_t channelCount);
+    // Stops the timer, deletes the module tree and the engine's blocks, lowers the instance
+    // count (clearing the record's programs, folders and custom table at 0), deletes the
+    // listeners and the engine's own host. [main thread]
+    ~GS_AudioMan() override;
+
+    // --- 1: object [main thread] -------------------------------------------------------
+    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    // "AudioMan".
+    const char* getName() const override;
+
+    // --- 2: life and host link [main thread; notifyHost from any thread] ------------------
+    // Marks the engine as closing and stops the engine timer. [main thread]
+    virtual void shutDown();
+    virtual void setHostCallback(GS_HostCallback callback, void* userData);
+    virtual void notifyHost(std::int32_t code, std::int32_t value);
+    // Does nothing in the base. [main thread]
+    virtual void extensionHookA(void* data);
+    virtual std::int32_t getCurrentPage();
+    virtual void setCurrentPage(std::int32_t page);
+
+    // --- 3: selection and MIDI assignments [main thread, editor] --------------------------
+    virtual void setSelectedParameter(std::int32_t index);
+    virtual void clearSelectedParameters();
+    virtual void removeMidiAssign(std::int32_t parameterIndex);
+    virtual void addSelectedParameter(std::int32_t index);
+    virtual void clearMidiAssigns();
+    virtual MidiAssignPage* getMidiPage(std::int32_t page);
+
+    // --- 4: the product's modules ---------------------------------------------------------
+    // Builds the product's modules and hands each to addModule. [main thread: engage]
+    virtual void createModules();
+
+    // --- 5: declaration calls [main thread: set-up after createModules] -------------------
+    virtual void makeParameterPresetOnly(const char* moduleName, const char* parameterName);
+    virtual void hideParameter(const char* moduleName, const char* parameterName);
+    virtual void hideParameterFromMIDILearn(const char* moduleName, const char* parameterName);
+    virtual void makeParameterInternal(const char* moduleName, const char* parameterName, bool keepLearnable);
+    virtual void hideModule(const char* moduleName);
+    virtual void setParameterRevision(const char* moduleName, const char* parameterName, std::uint32_t revision);
+    virtual void setParameterRange(const char* moduleName, const char* parameterName, float minimum, float maximum,
+                                   float defaultValue);
+    virtual void makeAutomatable(const char* moduleName, const char* parameterName, std::uint32_t revision);
+    virtual void setDefaultModulation(const char* moduleName, const char* parameterName, const char* sourceName);
+    virtual void increaseMaxValue(const char* moduleName, const char* parameterName, std::int32_t n);
+    virtual void setParameterDefault(GS_AudioObject* module, const char* parameterName, float value);
+    virtual void setParameterDefault(const char* moduleName, const char* parameterName, float value);
+    // The third form of setParameterDefault: the same arguments as the second.
+    virtual void setParameterDefaultThirdForm(const char* moduleName, const char* parameterName, float value);
+
+    // --- 6: hooks and state reload --------------------------------------------------------
+    // Does nothing in the base; nothing calls it.
+    virtual void extensionHookB();
+    virtual void modulesPrepared();
+    // Answers 0 in the base.
+    virtual std::int32_t extensionQueryC();
+    // Re-applies the instance's own state. [main thread]
+    virtual void reloadState();
+
+    // --- 7: options, preferences, instance record [main thread] ---------------------------
+    virtual void setEngineOption(std::int32_t option, std::int32_t value);
+    virtual void setPreference(const char* key, const char* value);
+    virtual AudioPrefEnum* getPreference(const char* key);
+    // Does nothing in the base. [main thread]
+    virtual void extensionHookD(void* data);
+    virtual std::int32_t getEngineOption(std::int32_t option);
+    // The instance record of this engine's plug-in id, or null. [main thread]
+    virtual GS_InstanceRec* getInstanceRec();
+    virtual void loadPreferences();
+    virtual void storeMidiSettings();
+
+    // --- 8: engage and identity -----------------------------------------------------------
+    // Adds a module as the last child of the main-loop circuit. [main thread: engage]
+    virtual void addModule(GS_AudioObject* module);
+    virtual void engage();
+    // A circuit's routing parameter changed; does nothing in the base.
+    // [the thread that changes parameters]
+    virtual void routingChanged(GS_CircuitObject* circuit, std::int32_t routingIndex, std::int32_t value);
+    // The process record, null before engage. [any thread]
+    virtual GS_HostSyncInfo* getHostSyncInfo();
+    // The engine's plug-in description. [any thread]
+    virtual GS_ProcessDescription* getProcessDescription();
+    virtual void setLatency(std::int32_t samples);
+    // The instance count of this engine's record, 0 without a record. [main thread]
+    virtual std::int32_t getInstanceCount();
+    // Claims or joins the instance record of `pluginID` and copies the bus layout of its
+    // definition; answers 0. [main thread, before engage]
+    virtual std::int32_t setPluginID(std::uint32_t pluginID);
+    virtual std::uint32_t getPluginID();
+    virtual void setHostName(const char* name);
+    virtual const char* getHostName();
+    virtual void setPluginAPI(const char* api);
+    virtual const char* getPluginAPI();
+    virtual void setStandAloneHost(void* host);
+    virtual void setMatrixSize(std::int32_t rows, std::int32_t columns);
+    virtual void reset();
+
+    // --- 9: MIDI input [audio thread; addMidiEvent from any thread] -----------------------
+    virtual std::int32_t parseMidi(const std::uint8_t* bytes, std::int32_t sampleOffset) noexcept;
+    virtual void addMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
+                              std::int32_t timestamp) noexcept;
+    virtual void handleMidiController(std::int32_t channel, std::int32_t controller, std::int32_t value,
+                                      std::int32_t sampleOffset) noexcept;
+
+    // --- 10: rendering [audio thread; the render mode on the main thread] -----------------
+    virtual void setRenderMode(std::int32_t mode);
+    virtual std::int32_t getRenderMode();
+    // True only while the fade logic runs the engine reset after a state load. [audio thread]
+    virtual bool isFadeReset() noexcept;
+    // The transport step of the multi-bus render path for n frames: like
+    // GS_HostSyncInfo::advance, but the sub-block counts are left alone, the bar threshold is
+    // the next bar while playing and the position + 16 otherwise, and a tempo below 10 is
+    // logged. Answers the new endQuarter and swingAdvance (zeros before engage).
+    // [audio thread]
+    virtual GS_TransportStep advanceTransport(std::int32_t n) noexcept;
+    // The engine-resident run record that the multi-bus render path fills. [audio thread]
+    virtual GS_RenderContext* getRenderContext() noexcept;
+    // The render path for two or more output busses (the multi-channel renderer's render).
+    virtual void renderMultiBus() noexcept;
+    virtual void render() noexcept;
+    virtual void renderMultiChannel() noexcept;
+    virtual void renderDirect() noexcept;
+
+    // --- 11: parameter values [any thread: host, editor and audio thread] -----------------
+    void setParameterValue(std::int32_t index, bool customOrder, float value) override;
+    virtual void setParameterValueNormalized(std::int32_t index, bool customOrder, float value);
+    float getParameterValue(std::int32_t index, bool customOrder) override;
+    virtual const char* getParameterText(std::int32_t index, bool customOrder);
+    virtual void* getParameterValueComplex(std::int32_t index);
+    virtual void setParameterValueComplex(std::int32_t index, const void* data, std::int32_t length);
+    virtual std::int32_t getParameterValueStrings(std::int32_t index, const char** names, bool customOrder);
+    virtual std::int32_t getValueForValueString(std::int32_t index, const char* text, bool customOrder);
+    virtual std::int32_t getParameterOrderIndex(std::int32_t index);
+    virtual std::int32_t mapParameterIndex(std::int32_t publishedIndex);
+
+    // --- 12: presets and state [main thread] ----------------------------------------------
+    virtual void getPresetName(char* buffer, std::int32_t size);
+    virtual void setPresetName(const char* name);
+    virtual void getPresetFolder(char* buffer, std::int32_t size);
+    virtual char* getStateInfo(std::int32_t* length, std::int32_t flag, const char* header);
+    virtual std::int32_t prepareStateInfo(const char* header);
+    virtual char* fetchStateInfo(std::int32_t* length);
+    virtual void setStateInfo(const char* blob, std::int32_t length, bool mode);
+
+    // --- 13: host and editor services [main thread, editor] -------------------------------
+    virtual void requestAutomationMapUpdate();
+    bool hasBypassParameter() override;
+    virtual void messageToInterCom(const char* addressees, const char* subject, const char* text);
+    virtual void addListener(GS_Object* listener);
+    virtual GS_Object* findListener(const char* name);
+    virtual void importStateInfo(const void* data, std::int32_t length);
+
+    // --- 14: lookups [any thread] ---------------------------------------------------------
+    GS_parameter* getParamInfo(std::int32_t index, bool customOrder) override;
+    virtual GS_parameter* findParameter(std::int32_t moduleID, const char* parameterName);
+    virtual GS_parameter* findParameter(const char* moduleName, const char* parameterName);
+    virtual GS_parameter* findParamInfo(const char* parameterName);
+    virtual std::int32_t findParameterIndex(std::int32_t moduleID, std::uint32_t number);
+    virtual std::int32_t getParameterIndex(const char* moduleName, const char* parameterName);
+    virtual std::int32_t findModuleIndex(const char* moduleName);
+    virtual void setStateHandler(GS_ParaMan* handler);
+    virtual GS_ParaMan* getParaMan();
+    virtual std::int32_t mapModulationSourceName(const char* name);
+    std::int32_t getNumParametersOfKind(std::int32_t kind) override;
+    std::int32_t getNumParameters() override;
+    virtual std::int32_t getNumModulationSources();
+    std::int32_t getNumModules() override;
+    virtual const char* getModuleName(std::int32_t moduleID);
+    GS_parameterModuleInfo* getModuleInfo(std::int32_t index) override;
+    virtual GS_AudioObject* findModule(const char* name);
+    GS_parameterModuleInfo* findModuleInfo(const char* name) override;
+    virtual GS_AudioObject* getModuleByInfoIndex(std::int32_t index);
+
+    // --- 15: programs, presets, idle [main thread; setMidiProgram also audio thread] ------
+    // Does nothing in the base. [main thread]
+    virtual void extensionHookF(void* data);
+    virtual bool setMidiProgram(std::int32_t program, char* nameBuffer);
+    virtual void createMidiPrograms();
+    // Does nothing in the base; nothing calls it.
+    virtual void extensionHookG();
+    virtual bool loadPreset(const boost::filesystem::path& file);
+    virtual void createMidiBank(const std::vector<boost::filesystem::path>& files, std::int32_t bank,
+                                std::vector<MidiProgram>* programs);
+    // Does nothing in the base; nothing calls it.
+    virtual void extensionHookH();
+    virtual void rebuildAutomationMap();
+    virtual void idleElapsed(float milliseconds);
+    virtual void notifyLatencyChange();
+
+    // Checks the names and parameter fields of `module`, its subtree and its later siblings
+    // and logs what is wrong; nothing is changed. [main thread: engage]
+    void checkModuleTree(GS_AudioObject* module);
+
+    // --- the engine record ----------------------------------------------------------------
+    GS_AudioObject* mainLoop = nullptr;              // "main: Main Output", root of the module tree
+    GS_parameterModuleInfo* moduleInfoTable = nullptr;  // one record per module, GS_MemoryRecord
+    GS_ParaMan* paraMan = nullptr;                   // "PCore: Core"
+    GS_ParaMan* stateHandler = nullptr;              // writes and reads the state
+    GS_HostSyncInfo* processRecord = nullptr;        // 16-byte aligned inside processBlock
+    void* processBlock = nullptr;                    // GS_MemoryRecord block of record and buffers
+    void* engineTimer = nullptr;                     // the idle step's run-loop timer
+    std::int32_t runState = 0;                       // 0 constructed, 1 engaging, 2 running
+    std::int32_t idleCountdown = 0;
+    std::uint8_t resetFlag = 0;
+    std::uint8_t transportChanged = 0;
+    std::uint64_t lastIdleTime = 0;                  // monotonic nanoseconds
+    GS_HostCallback hostCallback = nullptr;
+    void* hostUserData = nullptr;
+    std::uint8_t latencyChanged = 0;
+    std::int32_t baseLatency = 0;
+    std::int32_t latencyReportMode = 1;
+    std::int32_t currentPage = -1;
+    std::int32_t selectedParameters[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t selectedCount = 0;
+    double lastLearnTime = -1.0;
+    std::int32_t moduleCount = 0;
+    std::int32_t channelCount = 0;                   // 64-sample channel buffers of the main loop
+    std::int32_t containerCount = 0;
+    std::int32_t matrixRows = 0;
+    std::int32_t matrixColumns = 0;
+    std::int32_t modulationSectionCounter = 1;
+    std::int32_t modulationSourceCounter = 1;
+    std::int32_t processBlockSize = 0;               // bytes
+    float* latencyBuffer = nullptr;
+    std::int32_t renderMode = -1;
+    GS_ObjectHost* ownHost = nullptr;                // made by the engine when none was given
+    GS_Object* listeners[16] = {};                   // owned
+    std::int32_t resetCounter = 0;
+    float outputGain = 0.0f;
+    GS_ProcessDescription description{};
+    std::uint32_t pluginID = 0xFFFFFFFFu;
+    char hostName[128] = {};
+    char pluginAPI[128] = {};
+    std::int32_t engineOptions[6] = {};
+    std::uint8_t modulationSourceFlag = 1;
+    GS_AudioObject* interCom = nullptr;              // "iCom"
+    GS_AudioObject* stopWatch = nullptr;             // "watch: watch", outside the tree
+    GS_RandomState randomState;
+    float* bypassValue = nullptr;                    // bound bypass parameter's value
+    std::int32_t bypassFlags = 0;
+    std::int32_t lastModuleLatency = 0;
+    std::recursive_mutex engineMutex;
+    std::uint8_t closing = 0;
+    void* standAloneHost = nullptr;
+    void* stateCache = nullptr;                      // GS_MemoryRecord block of the prepared state
+    bool fadeResetRunning = false;                   // set around the reset of the fade logic
+    std::unique_ptr<GS_RenderContext> renderContext; // filled by the multi-bus render path
+};
