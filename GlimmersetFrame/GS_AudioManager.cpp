@@ -8,6 +8,7 @@
 #include "platform/accelerate/FFTSetup.h"
 #include "platform/machine/MonotonicClock.h"
 #include "platform/machine/SystemInfo.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <fmt/format.h>
 
@@ -80,9 +81,9 @@ void logMachine()
                              .c_str());
 }
 
-bool seenBefore(const std::vector<std::string_view>& seen, std::string_view name)
+bool seenBefore(const std::vector<std::string>& seen, std::string_view name)
 {
-    for (std::string_view other : seen) {
+    for (const std::string& other : seen) {
         if (other == name) return true;
     }
     return false;
@@ -219,9 +220,7 @@ GS_AudioMan::~GS_AudioMan()
 {
     if (closing == 0) {
         closing = 1;
-        std::lock_guard<std::recursive_mutex> lock(engineMutex);
-        // The engine timer arrives with engage; until then there is nothing to remove.
-        engineTimer = nullptr;
+        removeEngineTimer();
     }
 
     delete stopWatch;
@@ -266,6 +265,18 @@ GS_AudioMan::~GS_AudioMan()
         delete ownHost;
         ownHost = nullptr;
     }
+}
+
+void GS_AudioMan::removeEngineTimer()
+{
+    // Under the engine mutex, from whichever thread the host closes the instance on: the loop
+    // waits for a tick that is running there, so no tick reaches the engine afterwards.
+    std::lock_guard<std::recursive_mutex> lock(engineMutex);
+    if (engineTimer == nullptr) return;
+    if (engineTimerLoop) engineTimerLoop->removeTimer(engineTimer);
+    delete engineTimer;
+    engineTimer = nullptr;
+    engineTimerLoop.reset();
 }
 
 const char* GS_AudioMan::getName() const
@@ -373,8 +384,9 @@ void GS_AudioMan::checkModuleTree(GS_AudioObject* first)
 {
     for (GS_AudioObject* module = first; module != nullptr; module = module->nextSiblingModule()) {
         const std::int32_t count = module->countParameters(false);
-        std::vector<std::string_view> longNames;
-        std::vector<std::string_view> shortNames;
+        // Copies: a module may answer every record in one scratch record.
+        std::vector<std::string> longNames;
+        std::vector<std::string> shortNames;
         for (std::int32_t n = 0; n < count; ++n) {
             const GS_parameter* record = module->getParameterInfo(n);
             if (record == nullptr) continue;
@@ -383,14 +395,14 @@ void GS_AudioMan::checkModuleTree(GS_AudioObject* first)
                 GS_STD::printf("ERROR! parameter name %s in module %s is not unique ", std::string(longName).c_str(),
                                module->getName());
             } else {
-                longNames.push_back(longName);
+                longNames.emplace_back(longName);
             }
             const std::string_view shortName = fieldText(record->shortName);
             if (seenBefore(shortNames, shortName)) {
                 GS_STD::printf("ERROR! parameter short name %s in module %s is not unique",
                                std::string(shortName).c_str(), module->getName());
             } else {
-                shortNames.push_back(shortName);
+                shortNames.emplace_back(shortName);
             }
         }
 

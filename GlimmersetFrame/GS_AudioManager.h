@@ -28,6 +28,8 @@ class path;
 }
 namespace gs::plat {
 struct FFTSetup;
+class RunLoop;
+class RunLoopTimer;
 }
 
 class AudioPrefEnum;
@@ -185,7 +187,8 @@ public:
     const char* getName() const override;
 
     // --- 2: life and host link [main thread; notifyHost from any thread] ------------------
-    // Marks the engine as closing and stops the engine timer. [main thread]
+    // Marks the engine as closing and stops the engine timer, under the engine mutex; safe on
+    // another thread than the engaging one. [main thread, or the thread a host closes on]
     virtual void shutDown();
     virtual void setHostCallback(GS_HostCallback callback, void* userData);
     virtual void notifyHost(std::int32_t code, std::int32_t value);
@@ -245,8 +248,11 @@ public:
     virtual void storeMidiSettings();
 
     // --- 8: engage and identity -----------------------------------------------------------
-    // Adds a module as the last child of the main-loop circuit. [main thread: engage]
+    // Adds a module as the last child of the main-loop circuit (created on the first call)
+    // and registers it; a module the circuit refuses is deleted. [main thread: engage]
     virtual void addModule(GS_AudioObject* module);
+    // Builds the module tree and its one block, sets up the parameters and starts the engine
+    // timer on the calling thread's run loop. Once per engine. [main thread]
     virtual void engage();
     // A circuit's routing parameter changed; does nothing in the base.
     // [the thread that changes parameters]
@@ -255,6 +261,8 @@ public:
     virtual GS_HostSyncInfo* getHostSyncInfo();
     // The engine's plug-in description. [any thread]
     virtual GS_ProcessDescription* getProcessDescription();
+    // Stores the base latency; the reported latency is it plus 16 with engine option 1.
+    // Marks a change, reports nothing. [main thread: idle step, preferences]
     virtual void setLatency(std::int32_t samples);
     // The instance count of this engine's record, 0 without a record. [main thread]
     virtual std::int32_t getInstanceCount();
@@ -262,12 +270,17 @@ public:
     // definition; answers 0. [main thread, before engage]
     virtual std::int32_t setPluginID(std::uint32_t pluginID);
     virtual std::uint32_t getPluginID();
+    // At most 127 characters are kept. [main thread, before engage]
     virtual void setHostName(const char* name);
     virtual const char* getHostName();
     virtual void setPluginAPI(const char* api);
     virtual const char* getPluginAPI();
+    // Both take effect only at engage. [main thread, before engage]
     virtual void setStandAloneHost(void* host);
     virtual void setMatrixSize(std::int32_t rows, std::int32_t columns);
+    // Back to silence after a change of sample rate or block size; only the first reset after
+    // a rendered block does more than set the reset flag. [main thread; audio thread through
+    // the state-load fade]
     virtual void reset();
 
     // --- 9: MIDI input [audio thread; addMidiEvent from any thread] -----------------------
@@ -320,6 +333,8 @@ public:
     // --- 13: host and editor services [main thread, editor] -------------------------------
     virtual void requestAutomationMapUpdate();
     bool hasBypassParameter() override;
+    // Posts a message to the editor through "iCom"; it may wait for the InterCom mutex.
+    // [main thread, editor; not the audio thread]
     virtual void messageToInterCom(const char* addressees, const char* subject, const char* text);
     virtual void addListener(GS_Object* listener);
     virtual GS_Object* findListener(const char* name);
@@ -366,6 +381,28 @@ public:
     // and logs what is wrong; nothing is changed. [main thread: engage]
     void checkModuleTree(GS_AudioObject* module);
 
+    // The idle step, twenty times a second on the engaging thread: latency reports, the
+    // render watchdog, idleElapsed and the module tree's latency. Allocates nothing.
+    // [engaging thread: engine timer]
+    void idle();
+    // Engine option 2: the published parameters, one line each, on standard output.
+    // [main thread]
+    void printPublishedParameters();
+    // The internal index that `index` names in the given order, or -1 when it names no
+    // parameter; nothing is logged. [any thread]
+    std::int32_t internalIndex(std::int32_t index, bool customOrder);
+    // The record at an internal index, or null outside the table. [any thread]
+    GS_parameter* parameterRecord(std::int32_t internal);
+    // Engage's process block: the process record and every area behind it, the module
+    // buffers handed to the tree. [main thread: engage]
+    void allocateProcessBlock();
+    // The audio preferences step of engage; the preferences arrive in a later step of the
+    // framework, until then there is nothing to join. [main thread: engage]
+    void joinAudioPreferences();
+    // Takes the engine timer off its loop under the engine mutex and deletes it; any thread.
+    // [main thread, or the thread a host closes the instance on]
+    void removeEngineTimer();
+
     // --- the engine record ----------------------------------------------------------------
     GS_AudioObject* mainLoop = nullptr;              // "main: Main Output", root of the module tree
     GS_parameterModuleInfo* moduleInfoTable = nullptr;  // one record per module, GS_MemoryRecord
@@ -373,7 +410,8 @@ public:
     GS_ParaMan* stateHandler = nullptr;              // writes and reads the state
     GS_HostSyncInfo* processRecord = nullptr;        // 16-byte aligned inside processBlock
     void* processBlock = nullptr;                    // GS_MemoryRecord block of record and buffers
-    void* engineTimer = nullptr;                     // the idle step's run-loop timer
+    gs::plat::RunLoopTimer* engineTimer = nullptr;   // the idle step's run-loop timer, owned
+    std::shared_ptr<gs::plat::RunLoop> engineTimerLoop;  // the engaging thread's loop that holds it
     std::int32_t runState = 0;                       // 0 constructed, 1 engaging, 2 running
     std::int32_t idleCountdown = 0;
     std::uint8_t resetFlag = 0;
@@ -420,4 +458,48 @@ public:
     void* stateCache = nullptr;                      // GS_MemoryRecord block of the prepared state
     bool fadeResetRunning = false;                   // set around the reset of the fade logic
     std::unique_ptr<GS_RenderContext> renderContext; // filled by the multi-bus render path
+
+    // Parameter access: the render's countdown to its periodic module update (a parameter
+    // change sets it to 0), the automation map request, the last moved parameter.
+    std::int32_t usageCountdown = 0;
+    bool automationMapRequested = false;
+    std::int32_t lastMovedParameter = -1;
+    // The automation map that rebuildAutomationMap routes. No product of this system fills
+    // the slots, so the count stays 0; a product that does also supplies the lists (per
+    // container a row of automationSlotCount slot numbers) and their counts. Not owned.
+    struct AutomationSlot {
+        std::int32_t parameter;   // internal index, -1 none
+        void* value;
+        float step;
+        float minimum;
+        float maximum;
+    };
+    AutomationSlot* automationSlots = nullptr;
+    std::int32_t automationSlotCount = 0;
+    std::int32_t* automationRangeCounts = nullptr;   // per container: slots of its module-ID range
+    std::int32_t* automationRangeLists = nullptr;
+    std::int32_t* automationSubtreeCounts = nullptr; // per container: slots of its subtree
+    std::int32_t* automationSubtreeLists = nullptr;
+
+    // Render state that reset restores.
+    std::int32_t heldOutput = 0;                     // output samples rendered, not yet delivered
+    std::int32_t heldInput = 16;                     // input samples received, not yet rendered
+    std::int32_t busChannels[16] = {};               // channels per output bus of the multi-bus path
+    std::int32_t inLatencyCounter = 0;               // frames waiting in the multi-bus latency buffers
+    std::int32_t outLatencyCounter = 16;
+    float multiBusInputLatency[16][16] = {};         // per channel, the waiting frames
+    float multiBusOutputLatency[16][16] = {};
+    float previousGainTarget = -1.0f;                // of the multi-bus path, -1: none yet
+
+    // What the parameter manager's meters show ("MidiLed", "ChanMet", "inVU" ... "outPeak")
+    // and the channel levels its "Levels" data packs; reading "Levels" sets the hold counter.
+    float midiActivity = 0.0f;                       // 1.0 at MIDI input, decays per render
+    float channelMeterValue = 0.0f;
+    float inputLevel = 0.0f;
+    float inputPeak = 0.0f;
+    float outputLevel = 0.0f;
+    float outputPeak = 0.0f;
+    float inputChannelLevels[16] = {};               // -1: channel absent
+    float outputChannelLevels[16] = {};
+    std::int32_t levelHoldCounter = 0;
 };

@@ -1,0 +1,133 @@
+#include "GS_View/GS_View_Interface.h"
+
+#include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_InterCom.h"
+#include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr std::size_t kLongestName = GS_InterComMessage::kFieldSize - 1;
+constexpr std::size_t kSlotSize = GS_InterComObject::kSlotSize;
+constexpr std::int32_t kViewManBit = 8;
+constexpr const char* kDispatcher = "GS_View_Interface::processInterComMessages";
+
+}  // namespace
+
+GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioManager) {}
+
+GS_View_Interface::~GS_View_Interface() = default;
+
+void GS_View_Interface::sendInterComMessage(const char* addressees, const char* subject, const char* text)
+{
+    if (addressees == nullptr) addressees = "";
+    if (subject == nullptr) subject = "";
+    if (text == nullptr) text = "";
+
+    const std::int32_t index = engine != nullptr ? engine->getParameterIndex("iCom", "iMSG") : -1;
+    // The engine keeps each name and the subject in fields of 31 characters.
+    if (std::strlen(subject) > kLongestName) {
+        GS_STD::printf("GS_View_Interface::sendInterComMessage: subject longer than %d characters, nothing sent: \"%s\"",
+                       static_cast<int>(kLongestName), subject);
+        return;
+    }
+    if (std::strlen(addressees) > kLongestName) {
+        GS_STD::printf(
+            "GS_View_Interface::sendInterComMessage: addressee list longer than %d characters, nothing sent: \"%s\"",
+            static_cast<int>(kLongestName), addressees);
+        return;
+    }
+    if (index < 0) {
+        GS_STD::printf("CAN'T FIND iCom:iMSG");
+        return;
+    }
+    char message[1024];
+    GS_STD::sprintf(message, "\\@%s\\#%s\\+%s", addressees, subject, text);
+    // Length 0: the parameter's whole capacity, which refuses a text that does not fit.
+    engine->setParameterValueComplex(index, message, 0);
+}
+
+void GS_View_Interface::processInterComMessages()
+{
+    if (engine == nullptr) return;
+    std::int32_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(GS_InterComObject::mutex());
+        if (auto* queue = dynamic_cast<GS_InterComObject*>(engine->interCom)) queue->adoptParkedMessage();
+
+        const std::int32_t queued = engine->getParameterIndex("iCom", "MSGqd");
+        if (queued < 0) {
+            GS_STD::printf("can't find InterCom message queue parameter");
+            return;
+        }
+        GS_ParaMan* paraMan = engine->getParaMan();
+        const auto* value = paraMan != nullptr ? static_cast<const float*>(paraMan->getValuePointer(queued)) : nullptr;
+        if (value == nullptr) {
+            GS_STD::printf("can't get InterCom message queue value");
+            return;
+        }
+        std::int32_t waiting = static_cast<std::int32_t>(*value);
+        if (waiting > GS_InterComObject::kCapacity) waiting = GS_InterComObject::kCapacity;
+        if (waiting <= 0) return;
+
+        const std::int32_t transmit = engine->getParameterIndex("iCom", "iMSGt");
+        if (transmit < 0) {
+            GS_STD::printf("CAN'T FIND iCom:iMSG");
+            return;
+        }
+        taken.resize(static_cast<std::size_t>(waiting) * kSlotSize);
+        for (; count < waiting; ++count) {
+            const auto* slot = static_cast<const char*>(engine->getParameterValueComplex(transmit));
+            if (slot == nullptr) break;
+            char* copy = taken.data() + static_cast<std::size_t>(count) * kSlotSize;
+            const std::size_t length = strnlen(slot, kSlotSize - 1);
+            std::memcpy(copy, slot, length);
+            copy[length] = '\0';
+        }
+    }
+
+    // Handed on without the mutex: a receiver may send to the engine, and the engine may
+    // post in return.
+    for (std::int32_t m = 0; m < count; ++m) {
+        GS_InterComMessage message;
+        message.split(taken.data() + static_cast<std::size_t>(m) * kSlotSize, kSlotSize);
+        message.logCuts(kDispatcher);
+        comSubject = message.subject;
+        comText = message.text;
+
+        bool byKind[GS_InterComMessage::kMaxAddressees] = {};
+        bool viewManager = false;
+        std::uint32_t mask = 0;
+        for (std::int32_t i = 0; i < message.addresseeCount; ++i) {
+            const std::int32_t bit = findInterComGroup(message.addressees[i]);
+            if (bit < 0) continue;
+            byKind[i] = true;
+            mask |= 1u << bit;
+            if (bit == kViewManBit) viewManager = true;
+        }
+        if (viewManager) {
+            viewManagerReceiveCom(message.subject, message.text);
+        } else if (mask != 0) {
+            sendKindMessage(mask);
+        }
+        for (std::int32_t i = 0; i < message.addresseeCount; ++i) {
+            if (!byKind[i]) controlReceiveCom(message.addressees[i], message.subject, message.text);
+        }
+
+        comSubject = nullptr;
+        comText = nullptr;
+    }
+}
+
+const char* GS_View_Interface::getInterComSubject() { return comSubject; }
+
+const char* GS_View_Interface::getInterComText() { return comText; }
+
+void GS_View_Interface::viewManagerReceiveCom(const char*, const char*) {}
+
+void GS_View_Interface::sendKindMessage(std::uint32_t) {}
+
+void GS_View_Interface::controlReceiveCom(const char*, const char*, const char*) {}

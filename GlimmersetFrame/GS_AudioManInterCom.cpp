@@ -1,0 +1,125 @@
+// The engine's side of the message queue: its handler of numbered object messages and of the
+// text commands that the editor addresses to "AudioMan".
+
+#include "GlimmersetFrame/GS_AudioManager.h"
+
+#include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::int32_t kMessageTextCommand = 8;
+constexpr std::int32_t kMessageModuleAnswer = 25;
+constexpr std::int32_t kMessageHookF = 32;
+constexpr std::int32_t kMessageSwingResync = 82;
+constexpr std::int32_t kMessagePresetChanged = 90;
+constexpr std::int32_t kMessagePreferencesChanged = 191;
+constexpr std::int32_t kMessagePluginInitState = 197;
+
+constexpr std::uint32_t kAllModules = 0x2;
+constexpr std::int32_t kHostCodePreferences = 8;
+
+template <std::size_t N>
+std::string_view fieldText(const char (&field)[N])
+{
+    return std::string_view(field, strnlen(field, N));
+}
+
+// "COM_SET_AUDIO_PREF": "<key>:<value>", at most 63 characters of key and 127 of value.
+void setAudioPreference(GS_AudioMan& engine, const char* text)
+{
+    const char* colon = std::strchr(text, ':');
+    if (colon == nullptr) {
+        GS_STD::printf("error: GS_PreferencesAudio::decodeIntercomMessage no delimiter ':' found");
+        return;
+    }
+    char key[64] = {};
+    char value[128] = {};
+    const std::size_t keyLength = static_cast<std::size_t>(colon - text);
+    std::memcpy(key, text, keyLength < sizeof key - 1 ? keyLength : sizeof key - 1);
+    GS_STD::sprintf(value, "%s", colon + 1);
+    engine.setPreference(key, value);
+}
+
+// "COM_VIEW_INITIALIZED": the plug-in's support folders are made when missing; when they
+// cannot be, the editor warns the user.
+void checkSupportFolders(GS_AudioMan& engine)
+{
+    const GS_ProcessDescription& description = *engine.getProcessDescription();
+    const SFolderNames names{fieldText(description.manufacturer), fieldText(description.main),
+                             fieldText(description.sub)};
+    const bool product = SFindPluginDirectory(SDirectoryType::ProductSupport, 0, &names,
+                                              SDirectoryMode::CreateMissing).has_value();
+    const bool maker = SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names,
+                                            SDirectoryMode::CreateMissing).has_value();
+    if (!product || !maker) {
+        engine.messageToInterCom("ViewMan", "COM_WARNING_DIALOG",
+                                 "Plugin data could not be found. Did the Installation go wrong?");
+    }
+}
+
+void handleTextCommand(GS_AudioMan& engine, const char* subject, const char* text)
+{
+    if (subject == nullptr) return;
+    if (text == nullptr) text = "";
+    const std::string_view command(subject);
+    if (command == "COM_SET_AUDIO_PREF") {
+        setAudioPreference(engine, text);
+    } else if (command == "COM_REQUEST_AUDIO_PREF") {
+        if (engine.getPreference(text) == nullptr) {
+            GS_STD::printf("GS_AudioMan received INTERCOM_MESSAGE_REQUEST_AUDIO_PREF but didn't find matching "
+                           "preference for message: %s",
+                           text);
+        }
+    } else if (command == "PRESET_CHANGED_VIA_GUI") {
+        engine.sendToHost(kAllModules, kMessagePresetChanged, 0, nullptr);
+    } else if (command == "SET_PLUGIN_INIT_STATE") {
+        void* data = const_cast<char*>(text);
+        engine.receiveMessage(nullptr, kMessagePluginInitState, 0, data);
+        engine.sendToHost(kAllModules, kMessagePluginInitState, 0, data);
+    } else if (command == "COM_VIEW_INITIALIZED") {
+        checkSupportFolders(engine);
+    }
+}
+
+}  // namespace
+
+void GS_AudioMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+{
+    switch (message) {
+    case kMessageTextCommand:
+        if (auto* source = dynamic_cast<GS_InterComSource*>(sender)) {
+            handleTextCommand(*this, source->getInterComSubject(), source->getInterComText());
+        }
+        break;
+    case kMessageModuleAnswer:
+        ++moduleCount;
+        break;
+    case kMessageHookF:
+        extensionHookF(data);
+        break;
+    case kMessageSwingResync:
+        if (processRecord != nullptr && processRecord->swingResync != 0) {
+            processRecord->swingAnchor = processRecord->quarterPosition;
+            processRecord->swingPosition = 0.0;
+        }
+        break;
+    case kMessagePreferencesChanged:
+        if (hostCallback != nullptr) hostCallback(kHostCodePreferences, 0, hostUserData);
+        break;
+    case kMessagePluginInitState:
+        extensionHookA(data);
+        break;
+    case kMessageHostGone:
+    case kMessageAnswerRequest:
+        GS_Object::receiveMessage(sender, message, argument, data);
+        break;
+    default:
+        break;
+    }
+}

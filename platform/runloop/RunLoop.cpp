@@ -1,0 +1,173 @@
+#include "platform/runloop/RunLoop.h"
+
+#include "platform/machine/MonotonicClock.h"
+#include "platform/runloop/ManualClock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace gs::plat {
+
+namespace {
+
+// The loop of this thread, once asked for.
+thread_local std::shared_ptr<RunLoop> threadLoop;
+
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t toNanoseconds(double seconds)
+{
+    if (!(seconds > 0.0)) return 0;
+    const double nanoseconds = seconds * 1e9;
+    if (nanoseconds >= 1.8e19) return kNever;
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(nanoseconds + 0.5));
+}
+
+}  // namespace
+
+// --- RunLoopTimer ----------------------------------------------------------------------------
+
+RunLoopTimer::RunLoopTimer(std::uint64_t firstFire, double intervalSeconds, RunLoopTimerCallback callbackFunction,
+                           void* context)
+    : nextFire(firstFire), interval(toNanoseconds(intervalSeconds)), callback(callbackFunction), info(context)
+{
+}
+
+RunLoopTimer::~RunLoopTimer()
+{
+    if (std::shared_ptr<RunLoop> owner = ownerLoop.lock()) owner->removeTimer(this);
+}
+
+// --- RunLoop ---------------------------------------------------------------------------------
+
+std::shared_ptr<RunLoop> RunLoop::current()
+{
+    if (!threadLoop) threadLoop = std::make_shared<RunLoop>(std::this_thread::get_id());
+    return threadLoop;
+}
+
+std::int32_t RunLoop::pumpIfOwner()
+{
+    return threadLoop ? threadLoop->runPending() : 0;
+}
+
+RunLoop::RunLoop(std::thread::id ownerThread) : owner(ownerThread) {}
+
+RunLoop::~RunLoop()
+{
+    // Every timer still here keeps a weak pointer only; it simply finds no loop any more.
+    for (RunLoopTimer* timer : timers) timer->scheduled.store(false);
+}
+
+bool RunLoop::addTimer(RunLoopTimer* timer)
+{
+    if (timer == nullptr) return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    bool expected = false;
+    if (!timer->scheduled.compare_exchange_strong(expected, true)) return false;
+    timer->ownerLoop = weak_from_this();
+    timers.push_back(timer);
+    changed.notify_all();
+    return true;
+}
+
+bool RunLoop::removeTimer(RunLoopTimer* timer)
+{
+    if (timer == nullptr) return false;
+    std::unique_lock<std::mutex> lock(mutex);
+    const auto place = std::find(timers.begin(), timers.end(), timer);
+    const bool found = place != timers.end();
+    if (found) {
+        timers.erase(place);
+        timer->scheduled.store(false);
+    }
+    // Inside its own callback the callback is the caller: waiting would never end.
+    if (!isOwner()) changed.wait(lock, [timer] { return timer->activeCallbacks == 0; });
+    changed.notify_all();
+    return found;
+}
+
+bool RunLoop::contains(const RunLoopTimer* timer) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::find(timers.begin(), timers.end(), timer) != timers.end();
+}
+
+std::int32_t RunLoop::timerCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<std::int32_t>(timers.size());
+}
+
+RunLoopTimer* RunLoop::earliestDue(std::uint64_t now, std::uint64_t pass) const
+{
+    RunLoopTimer* earliest = nullptr;
+    for (RunLoopTimer* timer : timers) {
+        if (timer->lastPass == pass || timer->nextFire > now) continue;
+        if (earliest == nullptr || timer->nextFire < earliest->nextFire) earliest = timer;
+    }
+    return earliest;
+}
+
+std::uint64_t RunLoop::earliestFire() const
+{
+    std::uint64_t earliest = kNever;
+    for (const RunLoopTimer* timer : timers) earliest = std::min(earliest, timer->nextFire);
+    return earliest;
+}
+
+std::int32_t RunLoop::runPending()
+{
+    if (!isOwner()) return 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    const std::uint64_t pass = ++passes;
+    std::int32_t fired = 0;
+    for (;;) {
+        const std::uint64_t now = monotonicNanoseconds();
+        RunLoopTimer* timer = earliestDue(now, pass);
+        if (timer == nullptr) break;
+
+        timer->lastPass = pass;
+        if (timer->interval == 0) {
+            timers.erase(std::find(timers.begin(), timers.end(), timer));
+            timer->scheduled.store(false);
+        } else {
+            // Late ticks merge: the next tick is the first one of the grid after now.
+            const std::uint64_t steps = (now - timer->nextFire) / timer->interval + 1;
+            const bool fits = steps <= (kNever - timer->nextFire) / timer->interval;
+            timer->nextFire = fits ? timer->nextFire + steps * timer->interval : kNever;
+        }
+
+        ++timer->activeCallbacks;
+        lock.unlock();
+        timer->callback(timer, timer->info);
+        lock.lock();
+        --timer->activeCallbacks;
+        changed.notify_all();
+        ++fired;
+    }
+    return fired;
+}
+
+std::int32_t RunLoop::runUntil(std::uint64_t deadline)
+{
+    if (!isOwner()) return 0;
+    std::int32_t fired = 0;
+    for (;;) {
+        fired += runPending();
+        const std::uint64_t now = monotonicNanoseconds();
+        if (now >= deadline) return fired;
+
+        std::unique_lock<std::mutex> lock(mutex);
+        const std::uint64_t next = std::min(earliestFire(), deadline);
+        if (ManualClock::isInstalled()) {
+            lock.unlock();
+            ManualClock::advanceTo(next);
+            continue;
+        }
+        if (next > now) changed.wait_for(lock, std::chrono::nanoseconds(next - now));
+    }
+}
+
+}  // namespace gs::plat

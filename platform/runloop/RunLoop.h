@@ -1,0 +1,111 @@
+#pragma once
+// A run loop per thread, holding timers that fire only when the loop is run on its own
+// thread. It stands in for the system run loop that drives the engine's 20 Hz timer and the
+// editor's frame timer.
+//
+// Nothing runs by itself: the owner thread runs the loop explicitly (runPending, runUntil),
+// or cheaply at the top of every main-thread entry (pumpIfOwner). A timer that is late by
+// several intervals fires once and then keeps its grid: late ticks merge into one.
+//
+// A timer is removed from the loop it was added to, so keep the loop pointer. Removal works
+// from any thread and from inside the timer's own callback. When another thread is running
+// the timer's callback at that moment, removal waits until the callback has returned, so the
+// callback's context may be deleted right after removeTimer returns.
+//
+// Times are nanoseconds of the monotonic clock (platform/machine/MonotonicClock.h); tests
+// install the ManualClock and let runUntil move it from tick to tick, without sleeping.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace gs::plat {
+
+class RunLoop;
+class RunLoopTimer;
+
+// Called on the loop's owner thread with the timer and the context it was created with.
+using RunLoopTimerCallback = void (*)(RunLoopTimer* timer, void* info);
+
+class RunLoopTimer {
+public:
+    // A timer that first fires at `firstFire` (monotonic nanoseconds) and then every
+    // `intervalSeconds`; an interval of 0 or less fires once and leaves the loop. [any thread]
+    RunLoopTimer(std::uint64_t firstFire, double intervalSeconds, RunLoopTimerCallback callback, void* info);
+    // Leaves its loop first when it is still in one (see RunLoop::removeTimer). [any thread]
+    ~RunLoopTimer();
+
+    RunLoopTimer(const RunLoopTimer&) = delete;
+    RunLoopTimer& operator=(const RunLoopTimer&) = delete;
+
+    // The time of the next tick. [the loop's owner thread, or any thread while the timer
+    // is in no loop]
+    std::uint64_t nextFireTime() const noexcept { return nextFire; }
+    std::uint64_t intervalNanoseconds() const noexcept { return interval; }
+
+private:
+    friend class RunLoop;
+
+    std::uint64_t nextFire;          // written under the loop's lock
+    const std::uint64_t interval;    // 0: one tick only
+    const RunLoopTimerCallback callback;
+    void* const info;
+    std::weak_ptr<RunLoop> ownerLoop;  // the loop it was last added to
+    std::atomic<bool> scheduled{false};
+    std::int32_t activeCallbacks = 0;  // callbacks running now, under the loop's lock
+    std::uint64_t lastPass = 0;        // the runPending pass that fired it last
+};
+
+class RunLoop : public std::enable_shared_from_this<RunLoop> {
+public:
+    // The calling thread's loop, created on first use. The thread and every timer added to
+    // the loop keep it alive. [any thread: its own loop]
+    static std::shared_ptr<RunLoop> current();
+
+    // Runs the due timers of the calling thread's loop when the thread has one; a thread that
+    // never asked for its loop pays one thread-local check. Answers the ticks fired.
+    // [any thread]
+    static std::int32_t pumpIfOwner();
+
+    explicit RunLoop(std::thread::id owner);
+    ~RunLoop();
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // Adds the timer; a timer that is already in a loop is left alone (false). The loop
+    // keeps a pointer to it until removeTimer. [any thread]
+    bool addTimer(RunLoopTimer* timer);
+    // Takes the timer out of this loop; false when it is not in it. Waits while another
+    // thread runs its callback; from inside the callback it returns at once. [any thread]
+    bool removeTimer(RunLoopTimer* timer);
+    // Whether the timer is in this loop. [any thread]
+    bool contains(const RunLoopTimer* timer) const;
+    std::int32_t timerCount() const;
+
+    // Fires every timer whose tick is due now, each at most once and in the order of their
+    // ticks. Answers the ticks fired; 0 on any thread but the owner. [owner thread]
+    std::int32_t runPending();
+    // Runs the loop until the monotonic clock reaches `deadline`: fires each tick when it is
+    // due, in between it waits for the next tick (the ManualClock, when installed, is moved
+    // there instead). A tick due exactly at the deadline fires. Answers the ticks fired; 0 on
+    // any thread but the owner. [owner thread]
+    std::int32_t runUntil(std::uint64_t deadline);
+
+    bool isOwner() const noexcept { return std::this_thread::get_id() == owner; }
+
+private:
+    RunLoopTimer* earliestDue(std::uint64_t now, std::uint64_t pass) const;
+    std::uint64_t earliestFire() const;
+
+    const std::thread::id owner;
+    mutable std::mutex mutex;
+    std::condition_variable changed;  // a callback returned, or the timers changed
+    std::vector<RunLoopTimer*> timers;
+    std::uint64_t passes = 0;
+};
+
+}  // namespace gs::plat

@@ -1,0 +1,79 @@
+#pragma once
+// An engine whose product adds one pass-through test module, "Test: Test Module", with a
+// parameter of every kind the engine's parameter access treats differently. Tests engage it
+// for real: the tree, the block, the parameter manager and the timer are the engine's own.
+
+#include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_AudioObject.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace gs::test {
+
+// The test module's parameters, by number within the module.
+enum TestParameter : std::int32_t {
+    kInt,    // "Int"   integer 0..10, default 1, automatable, tells the module of every change
+    kMeter,  // "Meter" meter 0..1
+    kRange,  // "Range" continuous -12..12, automatable and learnable
+    kFlat,   // "Flat"  continuous 5..5
+    kNames,  // "Names" integer -2..2 with five value names "a" to "e"
+    kAlias,  // "Alias" (alias "AlsB") continuous 0..1
+    kText,   // "Text"  text of at most 63 characters
+    kTestParameterCount
+};
+
+// The module's parameter block.
+struct TestParameterBlock {
+    std::int32_t intValue;
+    float meter;
+    float range;
+    float flat;
+    std::int32_t names;
+    float alias;
+    char text[64];
+};
+
+class TestModule : public GS_AudioObject {
+public:
+    explicit TestModule(GS_AudioMan* engine);
+
+    std::int32_t getVoiceStateSize() override { return 16; }
+    std::int32_t getParameterBlockSize() override { return sizeof(TestParameterBlock); }
+    GS_parameter* getParameterInfo(std::int32_t n) override;
+    std::int32_t getParameterArray(std::int32_t n, const void** data) override;
+    void* getParameterValuePointer(std::int32_t n) override;
+    void parameterChanged(std::int32_t* number, float* value, float* sampleRate) override;
+    void sampleRateChanged() noexcept override { ++sampleRateChanges; }
+    // "Pressure" and "ADSR3".
+    void getModulationSourceName(std::int32_t n, GS_ModSourceName* out) override;
+
+    TestParameterBlock* block() const { return static_cast<TestParameterBlock*>(parameterBlock); }
+
+    GS_parameter records[kTestParameterCount];
+    std::int32_t changes = 0;            // parameterChanged calls
+    std::int32_t sampleRateChanges = 0;  // sampleRateChanged calls
+};
+
+class TestEngine : public GS_AudioMan {
+public:
+    TestEngine() : GS_AudioMan(nullptr, 10) {}
+
+    void createModules() override;
+    void modulesPrepared() override
+    {
+        if (onModulesPrepared) onModulesPrepared(*this);
+    }
+    void idleElapsed(float milliseconds) override { ticks.push_back(milliseconds); }
+
+    // The internal index of a test module parameter. [after engage]
+    std::int32_t indexOf(TestParameter parameter);
+
+    TestModule* module = nullptr;
+    bool withModule = true;               // false: the product adds nothing
+    std::function<void(TestEngine&)> onModulesPrepared;
+    std::vector<float> ticks;             // idleElapsed, one per idle step
+};
+
+}  // namespace gs::test

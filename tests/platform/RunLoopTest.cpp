@@ -1,0 +1,234 @@
+#include "platform/machine/MonotonicClock.h"
+#include "platform/runloop/ManualClock.h"
+#include "platform/runloop/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using gs::plat::RunLoop;
+using gs::plat::RunLoopTimer;
+namespace ManualClock = gs::plat::ManualClock;
+
+constexpr std::uint64_t kMs = 1'000'000;
+
+// Every tick's time on the manual clock.
+struct TickLog {
+    std::vector<std::uint64_t> times;
+    static void record(RunLoopTimer*, void* info)
+    {
+        static_cast<TickLog*>(info)->times.push_back(gs::plat::monotonicNanoseconds());
+    }
+};
+
+class RunLoopTest : public testing::Test {
+protected:
+    void SetUp() override { ManualClock::install(1000 * kMs); }
+    void TearDown() override { ManualClock::uninstall(); }
+
+    std::uint64_t start() const { return 1000 * kMs; }
+};
+
+TEST_F(RunLoopTest, EachThreadHasItsOwnLoop)
+{
+    std::shared_ptr<RunLoop> mine = RunLoop::current();
+    EXPECT_EQ(RunLoop::current(), mine);
+    EXPECT_TRUE(mine->isOwner());
+
+    std::shared_ptr<RunLoop> theirs;
+    std::int32_t pumpedWithoutLoop = -1;
+    std::thread other([&] {
+        pumpedWithoutLoop = RunLoop::pumpIfOwner();  // must not create a loop
+        theirs = RunLoop::current();
+    });
+    other.join();
+    EXPECT_EQ(pumpedWithoutLoop, 0);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_NE(theirs, mine);
+    EXPECT_FALSE(theirs->isOwner());
+}
+
+TEST_F(RunLoopTest, TicksEveryIntervalOfLoopTimeTheFirstAtOnce)
+{
+    // Guards the grid of a 50 ms timer as runUntil moves the manual clock.
+    struct Case {
+        std::uint64_t deadline;  // after the start
+        std::size_t ticks;       // fired by then, a tick at the deadline included
+    } cases[] = {{0, 1}, {50 * kMs - 1, 1}, {50 * kMs, 2}, {999 * kMs, 20}, {1000 * kMs, 21}};
+
+    for (const Case& c : cases) {
+        ManualClock::install(start());
+        TickLog log;
+        RunLoopTimer timer(start(), 0.05, &TickLog::record, &log);
+        auto loop = RunLoop::current();
+        ASSERT_TRUE(loop->addTimer(&timer));
+        EXPECT_EQ(loop->runUntil(start() + c.deadline), static_cast<std::int32_t>(c.ticks));
+        ASSERT_EQ(log.times.size(), c.ticks) << c.deadline;
+        for (std::size_t i = 0; i < log.times.size(); ++i) EXPECT_EQ(log.times[i], start() + i * 50 * kMs);
+        EXPECT_EQ(ManualClock::now(), start() + c.deadline);
+        EXPECT_TRUE(loop->removeTimer(&timer));
+    }
+}
+
+TEST_F(RunLoopTest, LateTicksMergeIntoOneAndKeepTheGrid)
+{
+    TickLog log;
+    RunLoopTimer timer(start(), 0.05, &TickLog::record, &log);
+    auto loop = RunLoop::current();
+    loop->addTimer(&timer);
+
+    ManualClock::advanceBy(175 * kMs);  // three and a half intervals late
+    EXPECT_EQ(loop->runPending(), 1);
+    EXPECT_EQ(timer.nextFireTime(), start() + 200 * kMs);
+    EXPECT_EQ(loop->runPending(), 0);  // nothing is due twice
+    ManualClock::advanceTo(start() + 200 * kMs);
+    EXPECT_EQ(RunLoop::pumpIfOwner(), 1);
+    EXPECT_EQ(log.times.size(), 2u);
+    loop->removeTimer(&timer);
+}
+
+TEST_F(RunLoopTest, TimersFireInTheOrderOfTheirTicksAndAOneShotLeaves)
+{
+    std::vector<int> order;
+    struct Tag {
+        std::vector<int>* order;
+        int id;
+        static void fire(RunLoopTimer*, void* info)
+        {
+            auto* tag = static_cast<Tag*>(info);
+            tag->order->push_back(tag->id);
+        }
+    } late{&order, 2}, early{&order, 1};
+    RunLoopTimer repeating(start() + 20 * kMs, 0.05, &Tag::fire, &late);
+    RunLoopTimer once(start() + 10 * kMs, 0.0, &Tag::fire, &early);
+    auto loop = RunLoop::current();
+    loop->addTimer(&repeating);
+    loop->addTimer(&once);
+
+    loop->runUntil(start() + 150 * kMs);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 2, 2}));
+    EXPECT_FALSE(loop->contains(&once));
+    EXPECT_TRUE(loop->contains(&repeating));
+    EXPECT_FALSE(loop->removeTimer(&once));
+    EXPECT_TRUE(loop->removeTimer(&repeating));
+    EXPECT_EQ(loop->timerCount(), 0);
+}
+
+TEST_F(RunLoopTest, OnlyTheOwnerThreadRunsTheLoop)
+{
+    TickLog log;
+    RunLoopTimer timer(start(), 0.05, &TickLog::record, &log);
+    auto loop = RunLoop::current();
+    loop->addTimer(&timer);
+
+    std::int32_t firedElsewhere = -1;
+    std::thread other([&] { firedElsewhere = loop->runPending() + loop->runUntil(start() + kMs); });
+    other.join();
+    EXPECT_EQ(firedElsewhere, 0);
+    EXPECT_TRUE(log.times.empty());
+    EXPECT_EQ(loop->runPending(), 1);
+    loop->removeTimer(&timer);
+}
+
+TEST_F(RunLoopTest, ATimerAddedTwiceIsKeptOnce)
+{
+    TickLog log;
+    RunLoopTimer timer(start(), 0.05, &TickLog::record, &log);
+    auto loop = RunLoop::current();
+    EXPECT_TRUE(loop->addTimer(&timer));
+    EXPECT_FALSE(loop->addTimer(&timer));
+    EXPECT_EQ(loop->timerCount(), 1);
+    loop->removeTimer(&timer);
+}
+
+TEST_F(RunLoopTest, ACallbackMayRemoveItsOwnTimer)
+{
+    struct SelfRemoving {
+        std::shared_ptr<RunLoop> loop;
+        RunLoopTimer* timer = nullptr;
+        int ticks = 0;
+        static void fire(RunLoopTimer* timer, void* info)
+        {
+            auto* self = static_cast<SelfRemoving*>(info);
+            ++self->ticks;
+            EXPECT_TRUE(self->loop->removeTimer(timer));
+        }
+    } self;
+    self.loop = RunLoop::current();
+    RunLoopTimer timer(start(), 0.05, &SelfRemoving::fire, &self);
+    self.loop->addTimer(&timer);
+
+    self.loop->runUntil(start() + 500 * kMs);
+    EXPECT_EQ(self.ticks, 1);
+    EXPECT_EQ(self.loop->timerCount(), 0);
+}
+
+TEST_F(RunLoopTest, RemovalFromAnotherThreadWaitsForTheRunningCallback)
+{
+    // A host that destroys an instance on another thread must never see the timer's callback
+    // still running in the object it is about to delete.
+    struct Blocking {
+        std::promise<void> entered;
+        std::shared_future<void> removerStarted;
+        std::atomic<bool> finished{false};
+        static void fire(RunLoopTimer*, void* info)
+        {
+            auto* self = static_cast<Blocking*>(info);
+            self->entered.set_value();
+            self->removerStarted.wait();
+            for (int i = 0; i < 2000; ++i) std::this_thread::yield();  // give the remover time to arrive
+            self->finished.store(true);
+        }
+    } blocking;
+    std::promise<void> removerStarted;
+    blocking.removerStarted = removerStarted.get_future().share();
+
+    auto loop = RunLoop::current();
+    RunLoopTimer timer(start(), 0.05, &Blocking::fire, &blocking);
+    loop->addTimer(&timer);
+
+    bool finishedWhenRemoved = false;
+    std::thread remover([&, entered = blocking.entered.get_future()]() mutable {
+        entered.wait();
+        removerStarted.set_value();
+        EXPECT_TRUE(loop->removeTimer(&timer));
+        finishedWhenRemoved = blocking.finished.load();
+    });
+    EXPECT_EQ(loop->runPending(), 1);
+    remover.join();
+    EXPECT_TRUE(finishedWhenRemoved);
+    EXPECT_FALSE(loop->contains(&timer));
+}
+
+TEST_F(RunLoopTest, ADestroyedTimerLeavesItsLoop)
+{
+    auto loop = RunLoop::current();
+    {
+        TickLog log;
+        RunLoopTimer timer(start(), 0.05, &TickLog::record, &log);
+        loop->addTimer(&timer);
+        EXPECT_EQ(loop->timerCount(), 1);
+    }
+    EXPECT_EQ(loop->timerCount(), 0);
+    EXPECT_EQ(loop->runUntil(start() + 200 * kMs), 0);
+}
+
+TEST(ManualClock, MovesOnlyForwardAndOnlyWhenTold)
+{
+    ManualClock::install(5000);
+    EXPECT_EQ(gs::plat::monotonicNanoseconds(), 5000u);
+    ManualClock::advanceTo(4000);
+    EXPECT_EQ(gs::plat::monotonicNanoseconds(), 5000u);
+    ManualClock::advanceBy(250);
+    EXPECT_EQ(gs::plat::monotonicNanoseconds(), 5250u);
+    ManualClock::uninstall();
+    EXPECT_FALSE(ManualClock::isInstalled());
+    EXPECT_NE(gs::plat::monotonicNanoseconds(), 5250u);
+}
+
+}  // namespace
