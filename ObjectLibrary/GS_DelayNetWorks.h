@@ -1,9 +1,26 @@
 #pragma once
-// The product's reverb module "FDN: FDN", in its pass-through form: the nine parameters and the
-// parameter block of the reverb, with a process that leaves the circuit buffers as they are.
-// The feedback delay network replaces the process later; the parameters stay.
+// The product's reverb module "FDN: FDN": a stereo feedback delay network of 64 lines whose
+// whole structure is named by a short model code (the text parameter "Params"), with a
+// feedback amount, dry and wet levels and the network's internal rate ("Frequency kHz").
+//
+// The network and its block process are in GS_DelayNetCore; model codes become models in
+// GS_DelayNetHandover, off the audio thread, and the block process adopts them at a block
+// boundary. The module owns its network state itself rather than keeping it in the engine's
+// state block, so that its destructor can release the network whatever the engine has
+// freed before.
+//
+// THREADS: construction, prepare and destruction on the main thread (engage and teardown);
+// parameterChanged and setParameterComplex on whichever thread changes parameters, the audio
+// thread included (a code set there is built by the module's worker); process on the audio
+// thread.
 
 #include "GlimmersetFrame/GS_AudioObject.h"
+
+#include <cstdint>
+#include <memory>
+
+struct DelayNetData;
+class DelayNetModelBuilder;
 
 // The module's parameter block.
 struct GS_DelayNetWorksParameters {
@@ -14,7 +31,7 @@ struct GS_DelayNetWorksParameters {
     float Ord;             // button "Rand Delay"
     float Rnd;             // button "Random Model"
     float Matrix;
-    float Freq;            // kHz
+    float Freq;            // "Frequency kHz": internal rate 2000 x Freq
     char paramString[32];  // the model code
     std::int32_t feedbackMode;
 };
@@ -23,16 +40,69 @@ static_assert(sizeof(GS_DelayNetWorksParameters) == 68);
 class GS_DelayNetWorks : public GS_AudioObject {
 public:
     static constexpr std::int32_t kParameterCount = 9;
+    static constexpr std::int32_t kParamsIndex = 8;
 
-    // Two channels, bypassable and multichannel. [main thread: engage]
+    // Two channels, multichannel and bypassable; not prepared. [main thread: engage]
     GS_DelayNetWorks(GS_AudioMan* audioManager, const char* name);
+    // Stops the model worker and releases the network. [main thread]
+    ~GS_DelayNetWorks() override;
 
-    // No state: the pass-through process keeps none. [main thread: engage]
+    // The network state is the module's own: nothing in the engine's state block.
+    // [main thread: engage]
     std::int32_t getVoiceStateSize() override;
     std::int32_t getParameterBlockSize() override;
+    // Builds the network (HW8, Wide, no bridges, the set-up lengths; the first block clears
+    // it) and writes "press button" into the model code. A second call only asks the next
+    // block to clear the network. [main thread: engage]
+    std::int32_t prepare() override;
     // Record n (0 to 8) of the module's parameter table, null otherwise. [any thread]
     GS_parameter* getParameterInfo(std::int32_t n) override;
     // The model code for parameter 8, the n-th float of the block otherwise; null before the
     // module has its block. [any thread]
     void* getParameterValuePointer(std::int32_t n) override;
+    // The buttons "Random Model" (5) and "Rand Delay" (4), pressed with a value above 0.5:
+    // new model letters or a new seed text, the host told, the code applied. Nothing before
+    // prepare. [the thread that changes parameters]
+    void parameterChanged(std::int32_t* number, float* value, float* sampleRate) override;
+    // "Params" was stored: applies the model code. [the thread that changes parameters]
+    void setParameterComplex(std::int32_t* number, const void* data, std::int32_t size) override;
+    // GS_DelayNetWorks::process. [engaging thread]
+    GS_ProcessFunction getProcessFunction(GS_HostSyncInfo* processRecord) override;
+
+    // Builds the model the block's code names and hands it to the block process: right here
+    // on a thread that does not render, by the module's worker when called on the audio
+    // thread. Stores the code's feedback mode in the parameter block.
+    // [the thread that changes parameters]
+    void applyParamString();
+
+    // The block function: adopts a newly built model, then runs the network on the record's
+    // circuit buffers (input pair from the run record's input channel, output pair from its
+    // output channel). [audio thread]
+    static void process(std::int32_t* firstFrame, std::int32_t* frameCount, GS_RenderContext* context,
+                        GS_HostSyncInfo* processRecord) noexcept;
+    // The same through the plain element process; the benchmark's and the tests' yardstick.
+    // [audio thread]
+    static void processReference(std::int32_t* firstFrame, std::int32_t* frameCount, GS_RenderContext* context,
+                                 GS_HostSyncInfo* processRecord) noexcept;
+
+    // The network; zero until prepare. [audio thread; main thread while nothing renders]
+    DelayNetData& network() noexcept { return *networkState; }
+    // The model builder and its worker. [any thread]
+    DelayNetModelBuilder& modelBuilder() noexcept { return *builder; }
+    // Starts the buttons' process-wide generator afresh. [tests]
+    static void resetButtonGenerator() noexcept;
+
+    bool prepared = false;
+
+private:
+    GS_DelayNetWorksParameters* block() const noexcept
+    {
+        return static_cast<GS_DelayNetWorksParameters*>(parameterBlock);
+    }
+    void randomModel();
+    void randomDelays();
+    void notifyCodeChanged();
+
+    std::unique_ptr<DelayNetData> networkState;
+    std::unique_ptr<DelayNetModelBuilder> builder;
 };

@@ -7,7 +7,6 @@
 
 namespace {
 
-std::int32_t liveEngines = 0;
 char versionTextBuffer[16] = {};
 
 constexpr std::int32_t kVersionMajor = 1;
@@ -33,13 +32,9 @@ Quorivane_AudioMan::Quorivane_AudioMan(std::uint32_t id) : GS_AudioMan(nullptr, 
         description.editorEnabled = false;
         description.Version = kVersionNumber;
     }
-    ++liveEngines;
 }
 
-Quorivane_AudioMan::~Quorivane_AudioMan()
-{
-    --liveEngines;
-}
+Quorivane_AudioMan::~Quorivane_AudioMan() = default;
 
 void Quorivane_AudioMan::createModules()
 {
@@ -53,18 +48,11 @@ void Quorivane_AudioMan::createModules()
     addModule(module);
 }
 
-void Quorivane_AudioMan::extensionHookB() {}
-
 void Quorivane_AudioMan::reloadState()
 {
     std::int32_t length = 0;
     char* blob = GS_AudioMan::getStateInfo(&length, 0, nullptr);
     GS_AudioMan::setStateInfo(blob, length, true);
-}
-
-std::int32_t Quorivane_AudioMan::liveEngineCount()
-{
-    return liveEngines;
 }
 
 const char* Quorivane_AudioMan::versionText()

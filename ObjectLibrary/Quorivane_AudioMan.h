@@ -18,13 +18,9 @@ public:
     // per-instance number of times so that instances draw differently. Any other id adds
     // nothing. [main thread: engage]
     void createModules() override;
-    // Does nothing.
-    void extensionHookB() override;
     // Takes the instance's state and sets it again. [main thread]
     void reloadState() override;
 
-    // Live product engines in this process. [main thread]
-    static std::int32_t liveEngineCount();
     // The product's version text "1.0.1", written by the first engine for the product's id.
     // [main thread]
     static const char* versionText();

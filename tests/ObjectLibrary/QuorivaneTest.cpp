@@ -51,7 +51,6 @@ TEST(QuorivaneEngine, DescribesTheProduct)
     ASSERT_NE(engine->host, nullptr);
     EXPECT_STREQ(engine->host->name.c_str(), "AudioHost");
     EXPECT_EQ(engine->getInstanceCount(), 1);
-    EXPECT_EQ(Quorivane_AudioMan::liveEngineCount(), 1);
 
     EXPECT_NE(log.find("MacOS: "), std::string::npos);
     EXPECT_NE(log.find("CPU Vendor: '"), std::string::npos);
@@ -66,12 +65,9 @@ TEST(QuorivaneEngine, InstancesShareTheRecordAndCountThemselves)
         Quorivane_AudioMan second(kQuorivanePluginID);
         EXPECT_EQ(second.getInstanceRec(), first->getInstanceRec());
         EXPECT_EQ(first->getInstanceCount(), 2);
-        EXPECT_EQ(Quorivane_AudioMan::liveEngineCount(), 2);
     }
     EXPECT_EQ(first->getInstanceCount(), 1);
-    EXPECT_EQ(Quorivane_AudioMan::liveEngineCount(), 1);
     first.reset();
-    EXPECT_EQ(Quorivane_AudioMan::liveEngineCount(), 0);
 
     Quorivane_AudioMan third(kQuorivanePluginID);
     EXPECT_EQ(third.getInstanceCount(), 1);
@@ -165,7 +161,7 @@ TEST(DelayNetWorks, ParameterBlockLayout)
 {
     GS_DelayNetWorks module(nullptr, "FDN: FDN");
     EXPECT_EQ(module.getParameterBlockSize(), 68);
-    EXPECT_EQ(module.getVoiceStateSize(), 0);
+    EXPECT_EQ(module.getVoiceStateSize(), 0);  // the network state is the module's own
     EXPECT_EQ(module.getParameterValuePointer(1), nullptr);  // no block yet
 
     GS_DelayNetWorksParameters block{};
@@ -177,31 +173,6 @@ TEST(DelayNetWorks, ParameterBlockLayout)
     EXPECT_EQ(module.getParameterValuePointer(9), nullptr);
     block.FB = 42.0f;
     EXPECT_EQ(module.readParameterValue(1), 42.0f);
-    module.parameterBlock = nullptr;
-}
-
-TEST(DelayNetWorks, ProcessPassesAudioThrough)
-{
-    GS_DelayNetWorks module(nullptr, "FDN: FDN");
-    GS_DelayNetWorksParameters block{};
-    module.parameterBlock = &block;
-
-    std::vector<float> buffers(10 * 64);
-    for (std::size_t i = 0; i < buffers.size(); ++i) buffers[i] = static_cast<float>(i) * 0.001f - 0.3f;
-    const std::vector<float> before = buffers;
-    GS_HostSyncInfo record{};
-    record.circuitBuffers = buffers.data();
-    GS_RenderContext context{};
-    context.module = &module;
-    context.parameters = &block;
-    context.flags = 3;
-
-    GS_ProcessFunction process = module.getProcessFunction(&record);
-    ASSERT_NE(process, nullptr);
-    std::int32_t first = 0;
-    std::int32_t count = 4;
-    process(&first, &count, &context, &record);
-    EXPECT_EQ(buffers, before);
     module.parameterBlock = nullptr;
 }
 

@@ -1,0 +1,750 @@
+#include "ObjectLibrary/GS_DelayNetCore.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr std::int32_t kLines = DelayNetModel::kLines;
+constexpr std::int32_t kLineMask = DelayNetData::kLineRing - 1;
+constexpr float kSmallestNormal = 1.17549435e-38f;
+constexpr std::int32_t kSleepAfterBlocks = 1000;
+constexpr double kPi = 3.14159265358979323846;
+
+enum SetIndex : std::int32_t { kHHD, kHWD, kGZD, kHH6, kHH8, kHW8 };
+
+bool audible(float x)
+{
+    return std::fabs(x) > kSmallestNormal;
+}
+
+// --- kernels -----------------------------------------------------------------------------
+
+double sinc(double x)
+{
+    if (x == 0.0) return 1.0;
+    const double px = kPi * x;
+    return std::sin(px) / px;
+}
+
+// Hann window over 1024 points with period 1023; the position is accumulated in double
+// precision by repeated addition of 1/1023 (the tables depend on that rounding).
+void hannWindow(float* window)
+{
+    double position = 0.0;
+    for (std::int32_t j = 0; j < 1024; ++j) {
+        window[j] = static_cast<float>((1.0 - std::cos(2.0 * kPi * position)) / 2.0);
+        position += 1.0 / 1023.0;
+    }
+}
+
+// kernel[p + 32t] as tap-major rows: rows[p][t].
+void transpose(const float* kernel, float (*rows)[32])
+{
+    for (std::int32_t p = 0; p < DelayNetData::kKernelRows; ++p) {
+        for (std::int32_t t = 0; t < 32; ++t) rows[p][t] = kernel[p + 32 * t];
+    }
+}
+
+// --- vector helpers of the shipped resamplers -----------------------------------------------
+
+using Vec4 = float __attribute__((vector_size(16)));
+
+Vec4 load4(const float* p)
+{
+    Vec4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// kernel[t] = row1[t] * f + row0[t] * (1 - f): the kernel between two phases.
+void mixRows(const float* row0, const float* row1, float f, float* kernel)
+{
+    const Vec4 a = Vec4{} + f;
+    const Vec4 b = Vec4{} + (1.0f - f);
+    for (std::int32_t t = 0; t < 32; t += 4) {
+        const Vec4 k = load4(row1 + t) * a + load4(row0 + t) * b;
+        std::memcpy(kernel + t, &k, sizeof k);
+    }
+}
+
+float dot32(const float* x, const float* k)
+{
+    Vec4 s0 = load4(x) * load4(k);
+    Vec4 s1 = load4(x + 4) * load4(k + 4);
+    Vec4 s2 = load4(x + 8) * load4(k + 8);
+    Vec4 s3 = load4(x + 12) * load4(k + 12);
+    s0 += load4(x + 16) * load4(k + 16);
+    s1 += load4(x + 20) * load4(k + 20);
+    s2 += load4(x + 24) * load4(k + 24);
+    s3 += load4(x + 28) * load4(k + 28);
+    const Vec4 s = (s0 + s1) + (s2 + s3);
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+void push(DelayNetHistory& history, float x)
+{
+    history.newest = (history.newest - 1) & (DelayNetData::kHistoryRing - 1);
+    history.data[history.newest] = x;
+    history.data[history.newest + DelayNetData::kHistoryRing] = x;
+}
+
+const float* taps(const DelayNetHistory& history)
+{
+    return history.data + history.newest;
+}
+
+// Phase row and fraction of a kernel position q in [0, 32].
+struct KernelPosition {
+    std::int32_t row;
+    float fraction;
+};
+
+KernelPosition kernelPosition(float q)
+{
+    const float whole = std::floor(q);
+    const auto row = static_cast<std::int32_t>(whole);
+    // q stays within [0, 32]; the clamp only guards the tables.
+    return {std::clamp(row, 0, 32), q - whole};
+}
+
+// --- the network of the shipped process -------------------------------------------------
+
+// The lines' ring positions during one block, copied in and out of the line objects. The
+// read position of each ring is kept beside its write position: read = (write - length) AND
+// mask. Without bridges every line reads its own ring.
+template <bool Bridged>
+struct Rings {
+    float* const* buffer;
+    const std::uint8_t* readLine;
+    const float* gain;
+    std::int32_t write[kLines];
+    std::int32_t readAt[kLines];
+
+    float read(std::int32_t i) const
+    {
+        const std::int32_t s = Bridged ? readLine[i] : i;
+        return buffer[s][readAt[s]];
+    }
+    void store(std::int32_t i, float x)
+    {
+        buffer[i][write[i]] = x;
+        write[i] = (write[i] + 1) & kLineMask;
+        readAt[i] = (readAt[i] + 1) & kLineMask;
+    }
+};
+
+template <int P, typename R>
+float groupMean(const R& rings, std::int32_t first)
+{
+    float sum = 0.0f;
+    for (int p = 0; p < P; ++p) sum += rings.read(first + p);
+    return sum / static_cast<float>(P);
+}
+
+template <int P, typename R>
+void householder(R& rings, std::int32_t first, float x, float g)
+{
+    float y[P];
+    float sum = 0.0f;
+    for (int p = 0; p < P; ++p) {
+        y[p] = rings.read(first + p);
+        sum += y[p];
+    }
+    const float m = sum / static_cast<float>(P);
+    const float twoG = 2.0f * g;
+    for (int p = 0; p < P; ++p) {
+        const float gain = rings.gain[first + p];
+        const float input = x - gain * twoG * m;
+        rings.store(first + p, input + g * y[p] * gain);
+    }
+}
+
+// Column c's signs of the Sylvester rows 0..3 and 4..7: -1 where r AND c has an odd number of
+// set bits. Adding y x sign is exactly adding or subtracting y, so the rows are summed in
+// vector lanes in the same order as one by one.
+constexpr float sylvesterSign(int r, int c)
+{
+    return (std::popcount(static_cast<unsigned>(r & c)) & 1) != 0 ? -1.0f : 1.0f;
+}
+
+template <int P, typename R>
+void hadamardWalsh(R& rings, std::int32_t first, float x, float s)
+{
+    float y[P];
+    for (int c = 0; c < P; ++c) y[c] = rings.read(first + c);
+    float v[P];
+    if constexpr (P == 8) {
+        Vec4 low = Vec4{} + y[0];
+        Vec4 high = Vec4{} + y[0];
+        [&]<int... C>(std::integer_sequence<int, C...>) {
+            ((low += y[C + 1] * Vec4{sylvesterSign(0, C + 1), sylvesterSign(1, C + 1), sylvesterSign(2, C + 1),
+                                    sylvesterSign(3, C + 1)},
+              high += y[C + 1] * Vec4{sylvesterSign(4, C + 1), sylvesterSign(5, C + 1), sylvesterSign(6, C + 1),
+                                     sylvesterSign(7, C + 1)}),
+             ...);
+        }(std::make_integer_sequence<int, 7>{});
+        low *= s;
+        high *= s;
+        std::memcpy(v, &low, sizeof low);
+        std::memcpy(v + 4, &high, sizeof high);
+    } else {
+        Vec4 rows = Vec4{} + y[0];
+        rows += y[1] * Vec4{1.0f, -1.0f, 1.0f, -1.0f};
+        rows += y[2] * Vec4{1.0f, 1.0f, -1.0f, -1.0f};
+        rows += y[3] * Vec4{1.0f, -1.0f, -1.0f, 1.0f};
+        rows *= s;
+        std::memcpy(v, &rows, sizeof rows);
+    }
+    for (int r = 0; r < P; ++r) rings.store(first + r, x + rings.gain[first + r] * v[r]);
+}
+
+template <typename R>
+void gerzon(R& rings, std::int32_t first, float x, float u)
+{
+    const float y0 = rings.read(first);
+    const float y1 = rings.read(first + 1);
+    const float y2 = rings.read(first + 2);
+    const float y3 = rings.read(first + 3);
+    const float* gain = rings.gain + first;
+    rings.store(first, x + gain[0] * u * (y1 + y2));
+    rings.store(first + 1, x + gain[1] * u * (-y0 - y3));
+    rings.store(first + 2, x + gain[2] * u * (y0 - y3));
+    rings.store(first + 3, x + gain[3] * u * (y1 - y2));
+}
+
+template <int Set>
+constexpr int linesPerGroup()
+{
+    return Set == kHH6 ? 6 : (Set == kHH8 || Set == kHW8) ? 8 : 4;
+}
+
+// The matrix step's scale for one running group, as the group classes compute it.
+template <int Set>
+float stepScale(float g)
+{
+    if constexpr (Set == kHWD) return DelayMatrixScale::hadamardWalsh4(g);
+    if constexpr (Set == kHW8) return DelayMatrixScale::hadamardWalsh8(g);
+    if constexpr (Set == kGZD) return DelayMatrixScale::gerzon(g);
+    return g;
+}
+
+// One internal-rate sample of the network: every running group in order, then the heard
+// groups' means into the stereo sum.
+template <int Set, typename R>
+void networkStep(R& rings, const DelayNetPlan& plan, const float* inputs, const float* scale, float& outL,
+                 float& outR)
+{
+    constexpr int P = linesPerGroup<Set>();
+    for (std::int32_t k = 0; k < plan.runCount; ++k) {
+        const std::int32_t first = plan.runGroup[k] * P;
+        const std::int32_t source = plan.runInput[k];
+        const float x = source < 0 ? inputs[-1 - source] : groupMean<P>(rings, source * P);
+        if constexpr (Set == kHWD || Set == kHW8) {
+            hadamardWalsh<P>(rings, first, x, scale[k]);
+        } else if constexpr (Set == kGZD) {
+            gerzon(rings, first, x, scale[k]);
+        } else {
+            householder<P>(rings, first, x, scale[k]);
+        }
+    }
+    float sumL = 0.0f;
+    float sumR = 0.0f;
+    for (std::int32_t j = 0; j < plan.outputCount; ++j) {
+        const float y = groupMean<P>(rings, plan.outputGroup[j] * P);
+        sumL += y * plan.gainL[j];
+        sumR += y * plan.gainR[j];
+    }
+    outL = sumL;
+    outR = sumR;
+}
+
+// --- the parts every block shares ---------------------------------------------------------
+
+struct BlockStart {
+    float feedback;
+    float ratio;
+    float dryStep;
+    float wetStep;
+    bool flagL;
+    bool flagR;
+};
+
+bool ready(const DelayNetData& data, const DelayNetControls& controls, float& ratio)
+{
+    if (data.root == nullptr) return false;
+    // A host that has not told its rate yet (or told nonsense) gets the dry signal only.
+    if (!(controls.hostRate > 0.0f) || !std::isfinite(controls.hostRate)) return false;
+    ratio = (controls.frequency * 2000.0f) * (1.0f / controls.hostRate);
+    if (!(ratio > 0.0f) || !std::isfinite(ratio)) return false;
+    ratio = std::min(ratio, DelayNetData::kMaxRatio);
+    return true;
+}
+
+// The dry signal alone, ramped; the network and the silence counter stay as they are.
+void processDry(DelayNetData& data, const DelayNetControls& controls, const DelayNetBuffers& buffers)
+{
+    const std::int32_t n = buffers.count;
+    if (n <= 0) return;
+    const float dryStep = (controls.dry * 0.01f - data.currentDry) / static_cast<float>(n);
+    for (std::int32_t i = 0; i < n; ++i) {
+        data.currentDry += dryStep;
+        const float l = buffers.inL[i];
+        const float r = buffers.inR[i];
+        buffers.outL[i] = l * data.currentDry;
+        buffers.outR[i] = r * data.currentDry;
+    }
+}
+
+void clearFastHistories(DelayNetData& data)
+{
+    for (DelayNetHistory& history : data.fastHistories) {
+        std::memset(history.data, 0, sizeof history.data);
+        history.newest = 0;
+    }
+}
+
+// Steps 1 to 9 of a block: silence scan and sleep, targets, gains, reset, kernels, ramps.
+// False when the block is skipped (asleep, not ready).
+template <bool Shipped>
+bool beginBlock(DelayNetData& data, const DelayNetControls& controls, const DelayNetBuffers& buffers,
+                BlockStart& start)
+{
+    float ratio = 0.0f;
+    if (!ready(data, controls, ratio)) {
+        processDry(data, controls, buffers);
+        return false;
+    }
+    const std::int32_t n = buffers.count;
+    bool flagL = false;
+    bool flagR = false;
+    for (std::int32_t i = 0; i < n && !(flagL && flagR); ++i) {
+        flagL = flagL || audible(buffers.inL[i]);
+        flagR = flagR || audible(buffers.inR[i]);
+    }
+    const bool inputPresent = flagL || flagR;
+    if (data.silenceCounter > kSleepAfterBlocks) {
+        if (!inputPresent) return false;
+        data.silenceCounter = 0;
+    }
+
+    const float fb = controls.feedback * 0.0075f + 0.25f;
+    const float dryTarget = controls.dry * 0.01f;
+    float wetTarget = controls.wet * 0.01f;
+    if constexpr (Shipped) {
+        // The gains depend only on mode, amount and the lengths: recompute them only when
+        // one of them changed (adoption clears gainsValid).
+        if (data.gainsValid == 0 || data.gainsMode != data.feedbackMode || data.gainsAmount != fb) {
+            DelayNet::setFeedback(data, data.feedbackMode, fb);
+        }
+    } else {
+        DelayNet::setFeedback(data, data.feedbackMode, fb);
+    }
+    if (data.silenceCounter > 0) {
+        // The wet signal fades out over the silent blocks before sleep.
+        wetTarget *= 1.0f - static_cast<float>(std::min(data.silenceCounter, kSleepAfterBlocks)) * 0.001f;
+    }
+
+    if (data.resetPending != 0) {
+        for (fixedDelay* history : data.histories) history->clear();
+        clearFastHistories(data);
+        data.root->clear();
+        data.phase = 0.0f;
+        data.resetPending = 0;
+        data.currentDry = dryTarget;
+        data.currentWet = wetTarget;
+    }
+    // The kernel depends on the host rate as well as on the ratio.
+    if (ratio != data.cachedRatio || controls.hostRate != data.cachedRate) {
+        data.cachedRatio = ratio;
+        data.cachedRate = controls.hostRate;
+        DelayNet::computeDecimationKernel(data, ratio, controls.hostRate);
+    }
+
+    start.feedback = fb;
+    start.ratio = ratio;
+    start.dryStep = n > 0 ? (dryTarget - data.currentDry) / static_cast<float>(n) : 0.0f;
+    start.wetStep = n > 0 ? (wetTarget - data.currentWet) / static_cast<float>(n) : 0.0f;
+    start.flagL = flagL;
+    start.flagR = flagR;
+    return true;
+}
+
+void endBlock(DelayNetData& data, const BlockStart& start, bool outputPresent)
+{
+    if (outputPresent || start.flagL || start.flagR) {
+        data.silenceCounter = 0;
+    } else {
+        ++data.silenceCounter;
+        if (data.silenceCounter < -1) data.silenceCounter = 0;
+    }
+}
+
+template <int Set, bool Bridged>
+void runShipped(DelayNetData& data, const DelayNetBuffers& buffers, const BlockStart& start)
+{
+    DelayNetPlan& plan = data.plan;
+    Rings<Bridged> rings;
+    rings.buffer = plan.ring;
+    rings.readLine = plan.readLine;
+    rings.gain = plan.lineGain;
+    for (std::int32_t i = 0; i < kLines; ++i) {
+        const sampleDelay* ring = data.lines[i]->getBuffer();
+        rings.write[i] = ring->writeIndex;
+        rings.readAt[i] = (ring->writeIndex - ring->length) & kLineMask;
+    }
+    float scale[16];
+    for (std::int32_t k = 0; k < plan.runCount; ++k) {
+        scale[k] = stepScale<Set>(plan.runMuted[k] != 0 ? 0.0f : start.feedback);
+    }
+
+    DelayNetHistory& inL = data.fastHistories[0];
+    DelayNetHistory& inR = data.fastHistories[1];
+    DelayNetHistory& outL = data.fastHistories[2];
+    DelayNetHistory& outR = data.fastHistories[3];
+    const float ratio = start.ratio;
+    float phase = data.phase;
+    float dry = data.currentDry;
+    float wet = data.currentWet;
+    bool outputPresent = false;
+    alignas(16) float kernel[32];
+    float inputs[6];
+
+    for (std::int32_t i = 0; i < buffers.count; ++i) {
+        dry += start.dryStep;
+        wet += start.wetStep;
+        const float l = buffers.inL[i];
+        const float r = buffers.inR[i];
+        push(inL, start.flagL ? l : 0.0f);
+        push(inR, start.flagR ? r : 0.0f);
+        phase += ratio;
+        while (phase >= 1.0f) {
+            phase -= 1.0f;
+            const KernelPosition at = kernelPosition((1.0f - phase / ratio) * 32.0f);
+            mixRows(data.kernelATaps[at.row], data.kernelATaps[at.row + 1], at.fraction, kernel);
+            const float sL = dot32(taps(inL), kernel);
+            const float sR = dot32(taps(inR), kernel);
+            inputs[0] = sL;
+            inputs[1] = sR;
+            inputs[2] = -sL;
+            inputs[3] = -sR;
+            inputs[4] = sL + sR;
+            inputs[5] = sL - sR;
+            float yL = 0.0f;
+            float yR = 0.0f;
+            networkStep<Set>(rings, plan, inputs, scale, yL, yR);
+            push(outL, yL);
+            push(outR, yR);
+        }
+        const KernelPosition at = kernelPosition(phase * 32.0f);
+        mixRows(data.kernelBTaps[at.row], data.kernelBTaps[at.row + 1], at.fraction, kernel);
+        const float yL = dot32(taps(outL), kernel);
+        const float yR = dot32(taps(outR), kernel);
+        const float oL = yL * wet + l * dry;
+        const float oR = yR * wet + r * dry;
+        buffers.outL[i] = oL;
+        buffers.outR[i] = oR;
+        outputPresent = outputPresent || audible(oL) || audible(oR);
+    }
+
+    for (std::int32_t i = 0; i < kLines; ++i) data.lines[i]->getBuffer()->writeIndex = rings.write[i];
+    data.phase = phase;
+    data.currentDry = dry;
+    data.currentWet = wet;
+    endBlock(data, start, outputPresent);
+}
+
+template <bool Bridged>
+void runSet(DelayNetData& data, const DelayNetBuffers& buffers, const BlockStart& start)
+{
+    switch (data.set) {
+    case kHHD: runShipped<kHHD, Bridged>(data, buffers, start); break;
+    case kHWD: runShipped<kHWD, Bridged>(data, buffers, start); break;
+    case kGZD: runShipped<kGZD, Bridged>(data, buffers, start); break;
+    case kHH6: runShipped<kHH6, Bridged>(data, buffers, start); break;
+    case kHH8: runShipped<kHH8, Bridged>(data, buffers, start); break;
+    default: runShipped<kHW8, Bridged>(data, buffers, start); break;
+    }
+}
+
+}  // namespace
+
+namespace DelayNet {
+
+void setupFDN(DelayNetData& data)
+{
+    // Leaf 4b + d of the clearing tree holds lines 16b + 4d .. 16b + 4d + 3; the same four
+    // lines form Hadamard-Walsh and Gerzon group 4b + d.
+    data.root = new fdnMatrixHouseHolder<4>();
+    for (std::int32_t b = 0; b < 4; ++b) {
+        auto* branch = new fdnMatrixHouseHolder<4>();
+        data.branches[b] = branch;
+        data.root->setLine(branch, b);
+        for (std::int32_t d = 0; d < 4; ++d) {
+            auto* leaf = new fdnMatrixHouseHolder<4>();
+            auto* walsh = new fdnMatrixHadamardWalsh4();
+            auto* gerzon = new fdnMatrixGerzon4();
+            branch->setLine(leaf, d);
+            for (std::int32_t k = 0; k < 4; ++k) {
+                const std::int32_t index = 16 * b + 4 * d + k;
+                auto* line = new fixedDelay(DelayNetData::kLineRing);
+                data.lines[index] = line;
+                leaf->setLine(line, k);
+                walsh->setLine(line, k);
+                gerzon->setLine(line, k);
+            }
+            data.sets[kHHD][4 * b + d] = leaf;
+            data.sets[kHWD][4 * b + d] = walsh;
+            data.sets[kGZD][4 * b + d] = gerzon;
+        }
+    }
+    for (std::int32_t i = 0; i < 8; ++i) {
+        auto* householder8 = new fdnMatrixHouseHolder<8>();
+        auto* walsh8 = new fdnMatrixHadamardWalsh8();
+        for (std::int32_t k = 0; k < 8; ++k) {
+            householder8->setLine(data.lines[8 * i + k], k);
+            walsh8->setLine(data.lines[8 * i + k], k);
+        }
+        data.sets[kHH8][i] = householder8;
+        data.sets[kHW8][i] = walsh8;
+        data.in[i] = new fixedDelay(DelayNetData::kInputRing);
+        data.in[i]->set(1);
+    }
+    for (std::int32_t j = 0; j < 10; ++j) {
+        auto* householder6 = new fdnMatrixHouseHolder<6>();
+        for (std::int32_t k = 0; k < 6; ++k) householder6->setLine(data.lines[6 * j + k], k);
+        data.sets[kHH6][j] = householder6;
+    }
+    for (std::int32_t i = 0; i < kLines; ++i) data.plan.ring[i] = data.lines[i]->getBuffer()->buffer;
+    adoptModel(data, DelayNetModel::setUp());
+}
+
+void prepare(DelayNetData& data)
+{
+    data.resetPending = 1;
+    setupFDN(data);
+    for (fixedDelay*& history : data.histories) history = new fixedDelay(DelayNetData::kHistoryRing);
+    computeInterpolationKernel(data);
+}
+
+void release(DelayNetData& data)
+{
+    delete data.root;
+    for (fdnMatrixHouseHolder<4>* branch : data.branches) delete branch;
+    for (std::int32_t s = 0; s < DelayNetModel::kSetCount; ++s) {
+        for (iDelayMatrix* group : data.sets[s]) delete group;
+    }
+    for (fixedDelay* line : data.lines) delete line;
+    for (fixedDelay* line : data.in) delete line;
+    for (fixedDelay* history : data.histories) delete history;
+    std::memset(static_cast<void*>(&data), 0, sizeof data);
+}
+
+void adoptModel(DelayNetData& data, const DelayNetModel& model) noexcept
+{
+    const std::int32_t set = std::clamp(model.set, 0, DelayNetModel::kSetCount - 1);
+    iDelayMatrix* const* groups = data.sets[set];
+    const std::int32_t n = DelayNetModel::groupCountOf(set);
+    data.set = set;
+    data.groupCount = n;
+    data.linesPerGroup = DelayNetModel::linesPerGroupOf(set);
+    data.feedbackMode = model.feedbackMode;
+    for (std::int32_t j = 0; j < n; ++j) groups[j]->setMuted(model.muted[j]);
+
+    const auto groupOf = [&](std::int32_t j) { return groups[std::clamp(j, 0, n - 1)]; };
+    const auto elementOf = [&](DelayNetModel::ElementRef ref) -> iDelayElement* {
+        if (ref < 0) return data.in[(-1 - ref) & 7];
+        return groupOf(ref);
+    };
+    DelayNetPlan& plan = data.plan;
+    data.runCount = plan.runCount = std::clamp(model.runCount, 0, n);
+    data.outputCount = plan.outputCount = std::clamp(model.outputCount, 0, n);
+    // Every slot points at a valid element, also those past the counts.
+    for (std::int32_t k = 0; k < DelayNetModel::kSlots; ++k) {
+        const bool running = k < data.runCount;
+        data.runGroup[k] = running ? groupOf(model.runGroup[k]) : groups[0];
+        data.inputElement[k] = running ? elementOf(model.inputElement[k]) : data.in[0];
+        const bool heard = k < data.outputCount;
+        data.outputElement[k] = heard ? groupOf(model.outputElement[k]) : groups[0];
+        data.outputPan[k] = heard ? model.outputPan[k] : 0.0f;
+        data.outputLevel[k] = heard ? model.outputLevel[k] : 0.0f;
+        data.gainL[k] = heard ? model.gainL[k] : 0.0f;
+        data.gainR[k] = heard ? model.gainR[k] : 0.0f;
+    }
+    for (std::int32_t k = 0; k < data.runCount; ++k) {
+        plan.runGroup[k] = static_cast<std::int8_t>(std::clamp<std::int32_t>(model.runGroup[k], 0, n - 1));
+        const DelayNetModel::ElementRef ref = model.inputElement[k];
+        plan.runInput[k] = ref < 0 ? static_cast<std::int8_t>(-1 - ((-1 - ref) & 7))
+                                   : static_cast<std::int8_t>(std::clamp<std::int32_t>(ref, 0, n - 1));
+        plan.runMuted[k] = data.runGroup[k]->isMuted() ? 1 : 0;
+    }
+    for (std::int32_t j = 0; j < data.outputCount; ++j) {
+        plan.outputGroup[j] = static_cast<std::int8_t>(std::clamp<std::int32_t>(model.outputElement[j], 0, n - 1));
+        plan.gainL[j] = data.gainL[j];
+        plan.gainR[j] = data.gainR[j];
+    }
+
+    plan.bridged = 0;
+    for (std::int32_t i = 0; i < kLines; ++i) {
+        data.lines[i]->set(std::clamp(model.length[i], 1, kLineMask));
+        const std::int32_t source = model.source[i];
+        const bool bridged = source >= 0 && source < kLines;
+        data.lines[i]->setSource(bridged ? data.lines[source] : nullptr);
+        plan.readLine[i] = static_cast<std::uint8_t>(bridged ? source : i);
+        if (bridged) plan.bridged = 1;
+    }
+    data.gainsValid = 0;
+}
+
+void setFeedback(DelayNetData& data, std::int32_t mode, float amount) noexcept
+{
+    for (fixedDelay* line : data.lines) line->setGain(amount);
+    if (amount != 1.0f) {
+        // Internal-rate samples for a 60 dB decay.
+        const float t = amount * amount * 3990000.0f + 10000.0f;
+        switch (mode) {
+        case 1:
+            for (fixedDelay* line : data.lines) line->setGain(std::pow(0.001f, line->getLength() / t));
+            break;
+        case 2:
+            for (std::int32_t k = 0; k < data.runCount; ++k) {
+                iDelayMatrix* group = data.runGroup[k];
+                const float mean = group->getLength() / static_cast<float>(group->getLineCount());
+                group->setGain(std::pow(0.001f, mean / t));
+            }
+            break;
+        default: {
+            float mean = 0.0f;
+            for (fixedDelay* line : data.lines) mean += line->getLength() * 0.015625f;
+            const float gain = std::pow(0.001f, mean / t);
+            for (fixedDelay* line : data.lines) line->setGain(gain);
+            break;
+        }
+        }
+    }
+    for (std::int32_t i = 0; i < kLines; ++i) data.plan.lineGain[i] = data.lines[i]->getGain();
+    data.gainsValid = 1;
+    data.gainsMode = mode;
+    data.gainsAmount = amount;
+}
+
+void computeInterpolationKernel(DelayNetData& data) noexcept
+{
+    float window[1024];
+    hannWindow(window);
+    for (std::int32_t j = 0; j < 1024; ++j) {
+        data.kernelB[j] = static_cast<float>(sinc((j - 512) * 0.03125)) * window[j];
+    }
+    std::fill(data.kernelB + 1024, data.kernelB + DelayNetData::kKernelSize, 0.0f);
+    transpose(data.kernelB, data.kernelBTaps);
+}
+
+void computeDecimationKernel(DelayNetData& data, float ratio, float hostRate) noexcept
+{
+    // Cut at 17 kHz of the host signal; below a 37.8 kHz host rate the cut-off moves under
+    // the host's Nyquist frequency, and the level is kept by scaling with it.
+    const float cutoff = std::min(DelayNetData::kDecimatorCutoff, 0.45f * hostRate);
+    const bool lowered = cutoff < DelayNetData::kDecimatorCutoff;
+    const float c = lowered ? (1.0f / hostRate * (2.0f * cutoff)) * 0.03125f : (1.0f / hostRate * 34000.0f) * 0.03125f;
+    float window[1024];
+    hannWindow(window);
+    for (std::int32_t j = 0; j < 1024; ++j) {
+        data.kernelA[j] = static_cast<float>(sinc((j - 512) * static_cast<double>(c))) * window[j];
+    }
+    const float scale = lowered ? ratio * (cutoff / DelayNetData::kDecimatorCutoff) : ratio;
+    for (std::int32_t j = 0; j < 1024; ++j) data.kernelA[j] *= scale;
+    std::fill(data.kernelA + 1024, data.kernelA + DelayNetData::kKernelSize, 0.0f);
+    transpose(data.kernelA, data.kernelATaps);
+}
+
+void process(DelayNetData& data, const DelayNetControls& controls, const DelayNetBuffers& buffers) noexcept
+{
+    BlockStart start;
+    if (!beginBlock<true>(data, controls, buffers, start)) return;
+    if (data.plan.bridged != 0) {
+        runSet<true>(data, buffers, start);
+    } else {
+        runSet<false>(data, buffers, start);
+    }
+}
+
+void processReference(DelayNetData& data, const DelayNetControls& controls, const DelayNetBuffers& buffers) noexcept
+{
+    BlockStart start;
+    if (!beginBlock<false>(data, controls, buffers, start)) return;
+    fixedDelay& inL = *data.histories[0];
+    fixedDelay& inR = *data.histories[1];
+    fixedDelay& outL = *data.histories[2];
+    fixedDelay& outR = *data.histories[3];
+    const float* kernelA = data.kernelA;
+    const float* kernelB = data.kernelB;
+    const float ratio = start.ratio;
+    const float fb = start.feedback;
+    bool outputPresent = false;
+
+    for (std::int32_t i = 0; i < buffers.count; ++i) {
+        data.currentDry += start.dryStep;
+        data.currentWet += start.wetStep;
+        const float l = buffers.inL[i];
+        const float r = buffers.inR[i];
+        inL.write(start.flagL ? l : 0.0f);
+        inR.write(start.flagR ? r : 0.0f);
+        data.phase += ratio;
+        while (data.phase >= 1.0f) {
+            data.phase -= 1.0f;
+            const KernelPosition at = kernelPosition((1.0f - data.phase / ratio) * 32.0f);
+            const std::int32_t ph = at.row;
+            const float f = at.fraction;
+            float sL = 0.0f;
+            float sR = 0.0f;
+            for (std::int32_t t = 0; t < 32; ++t) {
+                const float a = inL.readTap(t);
+                const float b = inR.readTap(t);
+                sL += a * kernelA[ph + 1 + 32 * t] * f;
+                sR += b * kernelA[ph + 1 + 32 * t] * f;
+                sL += a * kernelA[ph + 32 * t] * (1.0f - f);
+                sR += b * kernelA[ph + 32 * t] * (1.0f - f);
+            }
+            data.in[0]->write(sL);
+            data.in[1]->write(sR);
+            data.in[2]->write(-sL);
+            data.in[3]->write(-sR);
+            data.in[4]->write(sL + sR);
+            data.in[5]->write(sL - sR);
+            for (std::int32_t k = 0; k < data.runCount; ++k) {
+                data.runGroup[k]->tick(data.inputElement[k]->read(), fb);
+            }
+            float sumL = 0.0f;
+            float sumR = 0.0f;
+            for (std::int32_t j = 0; j < data.outputCount; ++j) {
+                const float y = data.outputElement[j]->read();
+                sumL += y * data.gainL[j];
+                sumR += y * data.gainR[j];
+            }
+            outL.write(sumL);
+            outR.write(sumR);
+        }
+        const KernelPosition at = kernelPosition(data.phase * 32.0f);
+        const std::int32_t ph = at.row;
+        const float f = at.fraction;
+        float yL = 0.0f;
+        float yR = 0.0f;
+        for (std::int32_t t = 0; t < 32; ++t) {
+            yL += outL.readTap(t) * kernelB[ph + 1 + 32 * t] * f;
+            yR += outR.readTap(t) * kernelB[ph + 1 + 32 * t] * f;
+            yL += outL.readTap(t) * kernelB[ph + 32 * t] * (1.0f - f);
+            yR += outR.readTap(t) * kernelB[ph + 32 * t] * (1.0f - f);
+        }
+        const float oL = yL * data.currentWet + l * data.currentDry;
+        const float oR = yR * data.currentWet + r * data.currentDry;
+        buffers.outL[i] = oL;
+        buffers.outR[i] = oR;
+        outputPresent = outputPresent || audible(oL) || audible(oR);
+    }
+    endBlock(data, start, outputPresent);
+}
+
+}  // namespace DelayNet

@@ -1,0 +1,101 @@
+#include "ObjectLibrary/GS_DelayNetHandover.h"
+
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The worker yields to the host's threads: a model a few milliseconds late is inaudible.
+constexpr int kWorkerNiceness = 10;
+
+std::atomic<bool> deferralLogged{false};
+
+}  // namespace
+
+DelayNetModelBuilder::DelayNetModelBuilder()
+{
+    worker = std::thread(&DelayNetModelBuilder::runWorker, this);
+}
+
+DelayNetModelBuilder::~DelayNetModelBuilder()
+{
+    stopping.store(true);
+    wake.release();
+    worker.join();
+}
+
+DelayNetModelCode DelayNetModelBuilder::apply(const char* code, std::size_t capacity)
+{
+    std::lock_guard<std::mutex> lock(buildLock);
+    return build(code, capacity);
+}
+
+void DelayNetModelBuilder::applyLater(const char* code, std::size_t capacity) noexcept
+{
+    char* slot = requests[requestSlots.writeSlot()];
+    const std::size_t n = std::min(capacity, kCodeCapacity);
+    std::size_t i = 0;
+    for (; i < n && code[i] != 0; ++i) slot[i] = code[i];
+    for (; i < kCodeCapacity; ++i) slot[i] = 0;
+    requestSlots.publish();
+    requestsPosted.fetch_add(1);
+    // Only the first request since the worker last woke raises the semaphore.
+    if (!requestPending.exchange(true)) wake.release();
+}
+
+const DelayNetModel* DelayNetModelBuilder::takeNewModel() noexcept
+{
+    return modelSlots.takeNew() ? &models[modelSlots.readSlot()] : nullptr;
+}
+
+bool DelayNetModelBuilder::workerIdle() const noexcept
+{
+    return requestsBuilt.load() == requestsPosted.load();
+}
+
+DelayNetModelCode DelayNetModelBuilder::build(const char* code, std::size_t capacity)
+{
+    const DelayNetModelCode parsed = DelayNetModelCode::parse(code, capacity);
+    DelayNetModel& model = models[modelSlots.writeSlot()];
+    if (parsed.setUpNetwork) {
+        model = DelayNetModel::setUp();
+    } else {
+        model = DelayNetModel();
+        model.feedbackMode = parsed.feedbackMode;
+        lengths.setSeed(parsed.seed);
+        // The structure first: the lengths' ordering and the bridges use its groups.
+        model.setStructure(parsed.routing, parsed.set);
+        lengths.setDelays(model, parsed.law, parsed.order);
+        model.setBridges(parsed.bridges);
+    }
+    modelSlots.publish();
+    return parsed;
+}
+
+void DelayNetModelBuilder::runWorker()
+{
+    pthread_setname_np(pthread_self(), "FDN model");
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNiceness);
+    for (;;) {
+        wake.acquire();
+        if (stopping.load()) return;
+        requestPending.store(false);
+        const std::uint32_t seen = requestsPosted.load();
+        if (requestSlots.takeNew()) {
+            if (!deferralLogged.exchange(true)) {
+                GS_STD::printf("GS_DelayNetWorks: model codes set on the audio thread are built on a worker");
+            }
+            char code[kCodeCapacity];
+            std::memcpy(code, requests[requestSlots.readSlot()], kCodeCapacity);
+            std::lock_guard<std::mutex> lock(buildLock);
+            build(code, kCodeCapacity);
+        }
+        requestsBuilt.store(seen);
+    }
+}
