@@ -21,6 +21,11 @@ GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioMa
 
 GS_View_Interface::~GS_View_Interface() = default;
 
+// Until the editor's controls exist nothing shows parameters or preset names.
+void GS_View_Interface::extern_setParameter(std::int32_t, const void*, std::int32_t) {}
+void GS_View_Interface::externSetPresetName(const char*) {}
+void GS_View_Interface::presentPresetChanged() {}
+
 void GS_View_Interface::sendInterComMessage(const char* addressees, const char* subject, const char* text)
 {
     if (addressees == nullptr) addressees = "";

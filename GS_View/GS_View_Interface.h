@@ -39,6 +39,17 @@ public:
     // control of that name. [editor timer]
     void processInterComMessages();
 
+    // A host or engine change of parameter `parameterID` (internal index); `value` points to
+    // its float, or to its bytes for complex data. The controls connected to it follow; there
+    // are none until the editor's controls exist. [main thread; a host may call from its
+    // audio thread]
+    virtual void extern_setParameter(std::int32_t parameterID, const void* value, std::int32_t flag);
+    // The host named the program; the editor shows the name. [main thread]
+    virtual void externSetPresetName(const char* name);
+    // The preset changed (state restore, MIDI program change); the editor shows the new one.
+    // [main thread; a MIDI program change arrives on the audio thread]
+    virtual void presentPresetChanged();
+
     // The subject and text of the message being dispatched; null otherwise. [editor thread]
     const char* getInterComSubject() override;
     const char* getInterComText() override;

@@ -250,12 +250,11 @@ void GS_AudioMan::allocateProcessBlock()
     mainLoop->setBuffers(stateCursor, parameterCursor, processRecord);
 }
 
-void GS_AudioMan::joinAudioPreferences() {}
-
 // --- the engine timer ------------------------------------------------------------------------
 
 void GS_AudioMan::idle()
 {
+    storePendingMidiSettings();
     if ((latencyReportMode & 1) != 0) notifyLatencyChange();
     if (idleCountdown-- <= 1) {
         idleCountdown = kIdleTicksPerSecond;
@@ -292,6 +291,7 @@ void GS_AudioMan::idle()
 void GS_AudioMan::shutDown()
 {
     closing = 1;
+    storePendingMidiSettings();
     removeEngineTimer();
 }
 

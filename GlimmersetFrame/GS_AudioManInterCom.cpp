@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "ObjectLibrary/GS_Preferences.h"
 
 #include <cstring>
 #include <string_view>
@@ -71,10 +72,15 @@ void handleTextCommand(GS_AudioMan& engine, const char* subject, const char* tex
     if (command == "COM_SET_AUDIO_PREF") {
         setAudioPreference(engine, text);
     } else if (command == "COM_REQUEST_AUDIO_PREF") {
-        if (engine.getPreference(text) == nullptr) {
+        const AudioPrefEnum* value = engine.getPreference(text);
+        if (value == nullptr) {
             GS_STD::printf("GS_AudioMan received INTERCOM_MESSAGE_REQUEST_AUDIO_PREF but didn't find matching "
                            "preference for message: %s",
                            text);
+        } else {
+            char report[128] = {};
+            GS_STD::sprintf(report, "%s:%s", text, value->getName().c_str());
+            engine.messageToInterCom("ViewMan", "COM_AUDIO_PREF_STATE_REPORT", report);
         }
     } else if (command == "PRESET_CHANGED_VIA_GUI") {
         engine.sendToHost(kAllModules, kMessagePresetChanged, 0, nullptr);

@@ -14,8 +14,11 @@
 
 #include "GlimmersetFrame/GS_IParameterProvider.h"
 #include "GlimmersetFrame/GS_MidiEvent.h"
+#include "GlimmersetFrame/GS_MidiQueue.h"
 #include "GlimmersetFrame/GS_Object.h"
+#include "ObjectLibrary/GS_MIDIAssign.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,6 +45,7 @@ struct GS_RenderContext;
 struct GS_parameter;
 struct GS_parameterModuleInfo;
 struct MidiAssignPage;
+struct GS_ControllerLayoutPage;
 
 // The plug-in description embedded in every engine and handed to wrappers, the editor and
 // the modules. Its layout is fixed: the editor bridges and a private host property copy all
@@ -103,6 +107,7 @@ struct MidiProgram {
     std::int32_t bank;
     std::int32_t program;
     void* snapshot;               // GS_MemoryRecord block with the binary state, owned
+    std::int32_t snapshotSize;    // bytes of the binary state (the block holds 4 more)
 };
 
 // What all live engines of one plug-in id share. A record is claimed by the first engine of
@@ -203,6 +208,8 @@ public:
     virtual void removeMidiAssign(std::int32_t parameterIndex);
     virtual void addSelectedParameter(std::int32_t index);
     virtual void clearMidiAssigns();
+    // The page numbered `page` of the MIDI assignment map, or null after "can't find page %d".
+    // [any thread: also the controller handling]
     virtual MidiAssignPage* getMidiPage(std::int32_t page);
 
     // --- 4: the product's modules ---------------------------------------------------------
@@ -237,14 +244,23 @@ public:
 
     // --- 7: options, preferences, instance record [main thread] ---------------------------
     virtual void setEngineOption(std::int32_t option, std::int32_t value);
+    // Sets the product's preference `key` to the value named `value` (exact names) and the
+    // engine option it drives; unknown keys and values are logged and change nothing.
+    // [main thread; audio thread for the render's base-latency reset: allocates nothing]
     virtual void setPreference(const char* key, const char* value);
+    // The current value of `key`, or null without preferences or such a key. [any thread]
     virtual AudioPrefEnum* getPreference(const char* key);
     // Does nothing in the base. [main thread]
     virtual void extensionHookD(void* data);
     virtual std::int32_t getEngineOption(std::int32_t option);
     // The instance record of this engine's plug-in id, or null. [main thread]
     virtual GS_InstanceRec* getInstanceRec();
+    // After the tree is prepared: the first instance of an id builds the MIDI programs, the
+    // published order and reads the MIDI assignment file; every instance applies the
+    // preferences, reloads its state and loads "default.qvp". [main thread: engage]
     virtual void loadPreferences();
+    // Writes the MIDI assignment file, tells editor and host, and rewrites the MIDI bank
+    // cache. [main thread; never the audio thread: it writes files and waits for mutexes]
     virtual void storeMidiSettings();
 
     // --- 8: engage and identity -----------------------------------------------------------
@@ -289,6 +305,10 @@ public:
                               std::int32_t timestamp) noexcept;
     virtual void handleMidiController(std::int32_t channel, std::int32_t controller, std::int32_t value,
                                       std::int32_t sampleOffset) noexcept;
+    // The engine as the head of the MIDI chain: an event handed to it is queued
+    // (addMidiEvent). [any thread]
+    void receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
+                          std::int32_t timestamp) noexcept override;
 
     // --- 10: rendering [audio thread; the render mode on the main thread] -----------------
     virtual void setRenderMode(std::int32_t mode);
@@ -308,6 +328,13 @@ public:
     virtual void render() noexcept;
     virtual void renderMultiChannel() noexcept;
     virtual void renderDirect() noexcept;
+    // The meters of the render paths: for `channels` host inputs (or outputs), the smoothed
+    // level of the first n - n mod 4 samples of each channel, -1 for an absent one, -1 for
+    // the channels above; inputs of a plug-in without input busses all read 0. [audio thread]
+    void updateMeters(bool inputs, std::int32_t channels, std::int32_t n) noexcept;
+    // The end of every render path: the state-load mute with its decaying tail, the fade-in,
+    // the engine reset after the first muted block. [audio thread]
+    void applyFades() noexcept;
 
     // --- 11: parameter values [any thread: host, editor and audio thread] -----------------
     void setParameterValue(std::int32_t index, bool customOrder, float value) override;
@@ -364,7 +391,12 @@ public:
     // --- 15: programs, presets, idle [main thread; setMidiProgram also audio thread] ------
     // Does nothing in the base. [main thread]
     virtual void extensionHookF(void* data);
+    // Applies the program of the current MIDI bank numbered `program` behind the state-load
+    // mute; its name goes to `nameBuffer` (64 bytes) when given. Allocates nothing.
+    // [audio thread or main thread]
     virtual bool setMidiProgram(std::int32_t program, char* nameBuffer);
+    // Rebuilds the id's program table from the "MIDI Programs" folder and restores the own
+    // state; frees the old table once no program change reads it. [main thread]
     virtual void createMidiPrograms();
     // Does nothing in the base; nothing calls it.
     virtual void extensionHookG();
@@ -376,13 +408,19 @@ public:
     virtual void rebuildAutomationMap();
     virtual void idleElapsed(float milliseconds);
     virtual void notifyLatencyChange();
+    // The pages of hardware controller slots that NKS hosts show, for `layoutKind` and
+    // `slotsPerPage` (the VST 2 effect asks for 5 and 8). The base, like this product, has no
+    // layout and leaves `pages` as it is. [main thread]
+    virtual void getControllerLayout(std::int32_t layoutKind, std::int32_t slotsPerPage,
+                                     std::vector<GS_ControllerLayoutPage>& pages);
 
     // Checks the names and parameter fields of `module`, its subtree and its later siblings
     // and logs what is wrong; nothing is changed. [main thread: engage]
     void checkModuleTree(GS_AudioObject* module);
 
-    // The idle step, twenty times a second on the engaging thread: latency reports, the
-    // render watchdog, idleElapsed and the module tree's latency. Allocates nothing.
+    // The idle step, twenty times a second on the engaging thread: the MIDI settings that MIDI
+    // learn changed, latency reports, the render watchdog, idleElapsed and the module tree's
+    // latency. Allocates nothing unless it stores the MIDI settings.
     // [engaging thread: engine timer]
     void idle();
     // Engine option 2: the published parameters, one line each, on standard output.
@@ -396,9 +434,14 @@ public:
     // Engage's process block: the process record and every area behind it, the module
     // buffers handed to the tree. [main thread: engage]
     void allocateProcessBlock();
-    // The audio preferences step of engage; the preferences arrive in a later step of the
-    // framework, until then there is nothing to join. [main thread: engage]
+    // The audio preferences step of engage: with an instance record, joins or makes the
+    // product's shared preferences and reads the preferences file into them. [main thread: engage]
     void joinAudioPreferences();
+    // The product's MIDI assignment map (held by the audio preferences), or null while there
+    // is none; creates nothing. [any thread]
+    MidiAssignMap* getMidiAssignMap() noexcept;
+    // storeMidiSettings when MIDI learn asked for it. [engaging thread: idle step; shutDown]
+    void storePendingMidiSettings();
     // Takes the engine timer off its loop under the engine mutex and deletes it; any thread.
     // [main thread, or the thread a host closes the instance on]
     void removeEngineTimer();
@@ -426,6 +469,11 @@ public:
     std::int32_t selectedParameters[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t selectedCount = 0;
     double lastLearnTime = -1.0;
+    MidiAssignEntry lastLearnedEntry{};              // copy of the entry MIDI learn added last
+    std::int32_t midiBank = 0;                       // last value of controller 0 (bank select)
+    // MIDI learn changed the assignments on the audio thread; the idle step (or shutDown)
+    // stores the MIDI settings.
+    std::atomic<bool> midiSettingsPending{false};
     std::int32_t moduleCount = 0;
     std::int32_t channelCount = 0;                   // 64-sample channel buffers of the main loop
     std::int32_t containerCount = 0;
@@ -502,4 +550,50 @@ public:
     float inputChannelLevels[16] = {};               // -1: channel absent
     float outputChannelLevels[16] = {};
     std::int32_t levelHoldCounter = 0;
+
+    // Render state besides the hold counts above (the flags and the fade gain and phase that
+    // state loading shares are below). The hold area itself is latencyBuffer: for one or two
+    // channels six rows of 64 floats (held output left and right, held input left and right,
+    // held side-chain left and right), for more channels 192 floats per channel.
+    bool firstRenderPending = true;                  // cleared by the first render's fades
+    // The host's bypass while the product has no bypass parameter; set by a wrapper on any
+    // thread, read by the render.
+    std::atomic<bool> renderBypassed{false};
+    bool tailCaptured = false;                       // the tail of the current mute is taken
+    float fadeTail[16] = {};                         // decaying tail per output channel
+    float lastOutputSample[16] = {};                 // last sample of the previous block
+    std::int32_t inputChannelMap[16] = {};           // circuit channel -> host input, -1 none
+    std::int32_t outputChannelMap[16] = {};          // host output -> circuit buffer, -1 none
+    std::int32_t sideChainChannelMap[16] = {};       // circuit channel -> host side-chain, -1 none
+    std::int32_t heldSideChain = 16;                 // side-chain samples not yet rendered (multi-channel)
+    // The circuit buffer each host output channel of the multi-bus path receives.
+    std::int32_t busChannelBuffers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    // A reset empties the hold area; the next block clears what the reset left (side-chain
+    // rows, channels past the first), once per reset run.
+    bool resetHoldCleared = false;
+    // The hold area of a plug-in with fewer than two channels per bus, whose share of the
+    // engine block is too small for the six rows of the stereo path.
+    float narrowHoldArea[6 * 64] = {};
+
+    // The MIDI double buffer between addMidiEvent (any thread) and the render.
+    GS_MidiQueue midiQueue;
+
+    // State calls against the render. Neither flag excludes anything: an overlap is only
+    // logged, and the mute that setStateInfo starts (fade gain and phase 0, then phase 1)
+    // keeps the output silent while parameters change under a running render; the render
+    // runs the fade. Written by the main thread and the audio thread, hence atomic.
+    std::atomic<bool> inRender{false};               // a render call is in progress
+    std::atomic<bool> stateLoading{false};           // setStateInfo is applying a state
+    std::atomic<float> fadeGain{0.0f};               // state-load mute and fade-in, 0..1
+    std::atomic<std::int32_t> fadePhase{0};          // 0 loading, 1-3 muted blocks, 4 running
+    // The two-phase cache of the outgoing state (prepareStateInfo, then fetchStateInfo);
+    // the block is stateCache above.
+    std::int32_t stateCacheLength = 0;               // bytes, without the terminating zero
+    std::int32_t stateCachePhase = 0;                // 1: prepared and not yet fetched
 };
+
+// Reads "note <n> = <cents>" lines of a tuning text into `table` (128 offsets in semitones):
+// at most 512 characters a line, blanks and tabs before a line skipped, ";" starts a comment
+// line, a line starting with "[" ends the reading. Notes not named keep their values.
+// [main thread]
+void parseTuningNotes(float* table, const char* text);

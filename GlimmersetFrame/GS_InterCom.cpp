@@ -3,6 +3,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "ObjectLibrary/GS_Preferences.h"
 
 #include <cstring>
 
@@ -17,6 +18,13 @@ constexpr std::int32_t kKindMeter = 3;
 constexpr std::uint32_t kTypeCore = 0x8;
 constexpr std::uint32_t kTypeAudioProxy = 0x100;
 constexpr std::int32_t kMessageTextCommand = 8;
+
+// The product's audio preferences, which answer the addressee "Preferences", or null.
+GS_PreferencesAudio* preferencesOf(GS_AudioMan* engine)
+{
+    const GS_InstanceRec* record = engine != nullptr ? engine->getInstanceRec() : nullptr;
+    return record != nullptr ? record->preferences : nullptr;
+}
 
 constexpr std::size_t kNameCharacters = GS_InterComMessage::kFieldSize - 1;
 constexpr std::size_t kMessageCharacters = GS_InterComObject::kSlotSize - 1;
@@ -302,6 +310,8 @@ void GS_InterComObject::setParameterComplex(std::int32_t* number, const void* da
             GS_AudioObject* module = audioManager != nullptr ? audioManager->findModule(message.addressees[i]) : nullptr;
             if (module != nullptr) {
                 module->handleTextCommand(message.subject, message.text);
+            } else if (std::strcmp(message.addressees[i], "Preferences") == 0 && preferencesOf(audioManager) != nullptr) {
+                preferencesOf(audioManager)->receiveCom(message.subject, message.text, audioManager);
             } else {
                 GS_STD::printf("GS_InterComObject::setParameterComplex addressee not found for name: \"%s\"",
                                message.addressees[i]);

@@ -3,8 +3,8 @@
 //
 // A message is one text "\@<addressees>\#<subject>\+<text>": the addressee list holds one or
 // more names separated by ','; each name and the subject hold at most 31 characters, the
-// whole message at most 511. Names are either groups (kinds of objects, interComGroupNames)
-// or module names.
+// whole message at most 511. Names are either groups (kinds of objects, interComGroupNames),
+// module names, or "Preferences" (the engine's audio preferences).
 //
 // Editor to engine: the editor writes the message as the value of the text parameter "iMSG";
 // it is delivered at once, on the writing thread (setParameterComplex). Engine to editor:

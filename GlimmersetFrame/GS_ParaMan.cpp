@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "ObjectLibrary/GS_Preferences.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,6 +148,7 @@ GS_ParaMan::~GS_ParaMan()
     if (meterIndices != nullptr) GS_MemoryRecord::release(meterIndices, kSource, 1201);
     if (meterCache != nullptr) GS_MemoryRecord::release(meterCache, kSource, 1202);
     if (snapshot != nullptr) GS_MemoryRecord::release(snapshot, kSource, 1290);
+    releaseStateBuffers();
     delete[] records;
 }
 
@@ -470,10 +472,21 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
         }
     });
 
-    // 14. The controller choice offers the controller names.
+    // 14. The controller choice offers the controller names; the product's preferences may
+    // choose other controllers than 2 and 11.
     const auto lastController = static_cast<float>(controllerNames.size() - 1);
     records[ownIndex(globalLocal(gCtrlA))].maxValue = lastController;
     records[ownIndex(globalLocal(gCtrlB))].maxValue = lastController;
+    if (audioManager != nullptr) {
+        if (const AudioPrefEnum* choice = audioManager->getPreference("Control A Default"); choice != nullptr) {
+            records[ownIndex(globalLocal(gCtrlA))].defaultValue = static_cast<float>(choice->index);
+            controlA = choice->index;
+        }
+        if (const AudioPrefEnum* choice = audioManager->getPreference("Control B Default"); choice != nullptr) {
+            records[ownIndex(globalLocal(gCtrlB))].defaultValue = static_cast<float>(choice->index);
+            controlB = choice->index;
+        }
+    }
 
     // 15. The meters, and room for the program snapshot.
     setupMeterParameters();

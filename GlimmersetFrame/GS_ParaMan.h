@@ -25,6 +25,20 @@
 #include <cstdint>
 #include <vector>
 
+class KeyWordMan;
+class GS_ParaMan;
+
+// The report procedure of GS_ParaMan::createSetting: called once per piece of the preset text
+// (a zero-terminated line with its newline, or a part of one); the result is not used.
+using ParamReportProc = std::int32_t (*)(GS_ParaMan* manager, const char* text, void* user);
+
+// A grown-only block of complex-parameter records: the writer packs from the first one, the
+// state reader unpacks into the one of its nesting level.
+struct GS_StateRecordBuffer {
+    std::uint8_t* bytes = nullptr;  // GS_MemoryRecord
+    std::int32_t capacity = 0;
+};
+
 // Parameter types (GS_parameter::type). Most tests look at the low byte only: the two complex
 // variants below are k_complex in their low byte.
 inline constexpr std::int32_t k_int = 0;               // stored as int32, rounded with floor(v + 0.5)
@@ -147,6 +161,12 @@ public:
     ~CustomParamTable() override;
     // "CustomParamTable".
     const char* getName() const override;
+    // Fills a table fresh from the constructor for `engine`'s published parameters from the
+    // product's published-parameter list in the machine's maker support folder; the slots the
+    // list leaves free take the remaining parameters in their own order. Only entries that a
+    // list line places get a display name, so no other parameter's long name is cut.
+    // [main thread: loadPreferences]
+    void createCrossReference(GS_AudioMan* engine);
 
     std::int32_t count = 0;
     Entry* entries = nullptr;                // GS_MemoryRecord, count entries
@@ -230,10 +250,13 @@ public:
     // Stores a data or text value of a parameter whose type is k_complex in its low byte;
     // size 0 means the whole capacity. [main thread, editor thread]
     virtual void setParameterValueComplex(std::int32_t index, const void* data, std::uint32_t size);
-    // The state blob (not built yet: logs and answers an empty text of size 0). [main thread]
+    // The state blob: `header` (may be null) and a newline, the preset text, and the packed
+    // section of the complex parameters when there are any; its length goes to *size. Valid
+    // until the next call; not reentrant. `flag` does not change the blob. [main thread]
     virtual char* getStateInfo(std::int32_t* size, std::int32_t flag, const char* header);
-    // Reads a state or preset text at `level` (not built yet: logs and applies nothing).
-    // [main thread]
+    // Reads a state blob or preset text of `length` bytes at `level` (0 preset, 1 project
+    // restore, 2 one module's settings) and applies what it can; the text is only read, never
+    // written. [main thread]
     virtual void setStateInfo(const char* text, std::int32_t length, std::int32_t level);
     // The binary program snapshot of the current values (see the implementation for the
     // format) and its size in `size`; valid until the next call. [main thread]
@@ -306,6 +329,12 @@ public:
     virtual void setMeterPollInterval(std::uint32_t samples) noexcept;
     // The value shown by "CPU". [audio thread]
     virtual void setCpuLoad(float percent) noexcept;
+    // Writes the preset text through `proc`, piece by piece, and marks the complex parameters
+    // it names (flag 0x4000000) for writeComplexParameters. [main thread]
+    virtual void createSetting(ParamReportProc proc, void* user);
+    // Writes the records of the marked complex parameters into `target` (at most `capacity`
+    // bytes) and clears their marks; answers the bytes written. [main thread]
+    virtual std::int32_t writeComplexParameters(std::uint8_t* target, std::int32_t capacity);
 
     // --- accessors -----------------------------------------------------------------------
     // The one listener told about meter changes, or null. [main thread]
@@ -384,6 +413,16 @@ public:
     std::uint8_t* snapshot = nullptr;      // GS_MemoryRecord
     std::int32_t snapshotCapacity = 0;
 
+    // The state writer's text buffer (grown only), the record bytes B of the last text, and the
+    // record buffers of the writer (0) and of the state reader's eight nesting levels.
+    char* stateText = nullptr;             // GS_MemoryRecord
+    std::int32_t stateTextCapacity = 0;
+    std::int32_t complexBytes = 0;
+    std::int32_t complexRecordCount = 0;
+    GS_StateRecordBuffer recordBuffers[8] = {};
+    // The name resolver that preset scripts run against; made by the first script block.
+    KeyWordMan* keyWords = nullptr;
+
     // Metadata texts: MetaA, MetaD, MetaH, MetaCat, MetaF, MetaCha, MetaB.
     char* metaBuffers[7] = {};
     std::int32_t metaCapacities[7] = {};
@@ -440,4 +479,7 @@ private:
     void* complexValueAddress(std::int32_t index);
     void* ownValuePointer(std::int32_t local);
     float rampTarget(std::int32_t index) const noexcept;
+    bool reserveStateText(std::int64_t bytes, std::int32_t keep);
+    void dumpState(std::int32_t length);
+    void releaseStateBuffers();
 };

@@ -216,21 +216,6 @@ void GS_ParaMan::pollMeterParameters(std::uint32_t frames) noexcept
     meterCounter = interval == 0 ? 0 : meterCounter % interval;
 }
 
-// --- state texts (written and read by the preset text code) ------------------------------------
-
-char* GS_ParaMan::getStateInfo(std::int32_t* size, std::int32_t, const char*)
-{
-    static char empty[1] = {};
-    GS_STD::printf("NOTE: GS_ParaMan::getStateInfo: no state writer in this build");
-    if (size != nullptr) *size = 0;
-    return empty;
-}
-
-void GS_ParaMan::setStateInfo(const char*, std::int32_t length, std::int32_t level)
-{
-    GS_STD::printf("NOTE: GS_ParaMan::setStateInfo: no state reader in this build (%d bytes, level %d)", length, level);
-}
-
 // --- binary program snapshot -------------------------------------------------------------------
 
 // Room for every record the snapshot can hold: the version record, a float record per

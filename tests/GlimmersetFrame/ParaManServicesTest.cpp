@@ -146,13 +146,13 @@ TEST(ParaManServices, AChangedStateVersionIsAnnouncedToEveryModule)
 TEST(ParaManServices, MessageNinetyOneReadsATextForTheSelectedModule)
 {
     ParaManRig rig;
+    RigModule* filter = rig.addModule("VCF: Filter");
+    filter->add("Cut", "Cutoff", k_float, 0, 1, 0, GS_ParamFlags::hidden);
     rig.engage();
     rig.set(rig.core("SelMod"), 4.0f);
-    char text[] = "#cm=x";
-    const std::string log = captureLog([&rig, &text] {
-        rig.paraMan->receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, 7, text);
-    });
-    EXPECT_NE(log.find("(5 bytes, level 2)"), std::string::npos) << log;
+    char text[] = "#cm=VCF\nCut=0.5\n";
+    captureLog([&] { rig.paraMan->receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, filter->getModuleID(), text); });
+    EXPECT_EQ(filter->floatValue(0), 0.5f) << "read at level 2, hidden parameters included";
     EXPECT_EQ(rig.value(rig.core("SelMod")), 4.0f);
 }
 

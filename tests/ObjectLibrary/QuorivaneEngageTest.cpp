@@ -94,7 +94,7 @@ TEST_F(QuorivaneEngageTest, BuildsTheProductsTree)
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->tempo, 120.0);
     EXPECT_EQ(record->quartersPerBar, 4.0f);
-    EXPECT_EQ(record->controllerSmoothing, 2);
+    EXPECT_EQ(record->controllerSmoothing, 1);  // the preference "SmoothMidiCtrls" LIGHT
     EXPECT_EQ(record->version, 65537);
     const std::int64_t size = 1344 + 768 * 2 + 68 * engine->modulationSectionCounter +
                               256 * (8 * 2 + 10) + 12 * engine->containerCount +

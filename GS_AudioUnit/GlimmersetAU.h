@@ -1,0 +1,118 @@
+#pragma once
+// GlimmersetAU: the Audio Unit face of the product for hosts that load it as a MIDI-controlled
+// effect ('aumf'). One instance wraps exactly one engine. It declares busses and channel
+// configurations, initialises and resets the engine at the host's sample rate, answers its
+// own and the private properties, turns each host render into one engine render with the
+// host's transport, queues incoming MIDI as engine events, presents the engine's parameters
+// as Audio Unit parameters and frames the engine's state under the class-info key
+// "GS_STATE".
+//
+// The host reaches it through GlimmersetAUFactory (a plug-in record) or GlimmersetAUEntry
+// (the Component Manager entry).
+//
+// THREADS: construction, destruction, initialisation, properties, presets and state on the
+// host's main thread; Render, ProcessBufferLists and the MIDI handlers on its render thread
+// (they allocate nothing, except that a MIDI program change that finds its program names the
+// new preset); parameter values on any host thread; engine notifications on the engine's
+// thread.
+
+#include "GS_AudioUnit/GS_AU_EngineLink.h"
+#include "platform/au/AUMIDIBase.h"
+
+class GlimmersetAU : public gs::auk::AUMIDIEffectBase, public GS_AU_EngineLink {
+public:
+    using AudioUnitPropertyID = gs::auk::AudioUnitPropertyID;
+    using AudioUnitScope = gs::auk::AudioUnitScope;
+    using AudioUnitElement = gs::auk::AudioUnitElement;
+    using AudioUnitParameterID = gs::auk::AudioUnitParameterID;
+    using AudioUnitParameterValue = gs::auk::AudioUnitParameterValue;
+    using AudioUnitRenderActionFlags = gs::auk::AudioUnitRenderActionFlags;
+    using OSStatus = gs::auk::OSStatus;
+    using UInt8 = gs::auk::UInt8;
+    using UInt32 = gs::auk::UInt32;
+
+    // The construction sequence up to the engaged engine with its parameters mirrored.
+    // Throws what the kit or the engine throws. [main thread]
+    explicit GlimmersetAU(gs::auk::AudioComponentInstance instance, const GS_AU_Construction& construction = {});
+    // Logs "deleting AU MIDIEffect", stores the MIDI settings when this is the last instance,
+    // deletes the engine, logs "deleted AU MIDIEffect". [main thread]
+    ~GlimmersetAU() override;
+
+    // --- the kit's operations, in their order -----------------------------------------------
+    OSStatus Version() override;
+    OSStatus Initialize() override;
+    OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
+    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                             UInt32& outDataSize, bool& outWritable) override;
+    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                         void* outData) override;
+    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
+                         UInt32 inDataSize) override;
+    OSStatus GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                          AudioUnitParameterValue& outValue) override;
+    OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                          AudioUnitParameterValue value, UInt32 bufferOffsetInFrames) override;
+    // [render thread]
+    OSStatus ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags, const gs::auk::AudioBufferList& inBuffer,
+                                gs::auk::AudioBufferList& outBuffer, UInt32 frames) override;
+    OSStatus Render(AudioUnitRenderActionFlags& ioActionFlags, const gs::auk::AudioTimeStamp& timeStamp,
+                    UInt32 frames) override;
+    OSStatus GetParameterList(AudioUnitScope scope, AudioUnitParameterID* outParameterList,
+                              UInt32& outNumParameters) override;
+    OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
+                              gs::auk::AudioUnitParameterInfo& outInfo) override;
+    OSStatus SaveState(gs::auk::CFPropertyListRef* outData) override;
+    OSStatus RestoreState(gs::auk::CFPropertyListRef plist, bool fromDocument) override;
+    OSStatus GetParameterValueStrings(AudioUnitScope scope, AudioUnitParameterID id,
+                                      gs::auk::CFArrayRef* outStrings) override;
+    OSStatus GetPresets(gs::auk::CFArrayRef* outData) override;
+    OSStatus NewFactoryPresetSet(const gs::auk::AUPreset& preset) override;
+    UInt32 GetNumCustomUIComponents() override;
+    void GetUIComponentDescs(gs::auk::AudioComponentDescription* outDescriptions) override;
+    double GetLatency() override;
+    double GetTailTime() override;
+    bool SupportsTail() override;
+    bool StreamFormatWritable(AudioUnitScope scope, AudioUnitElement element) override;
+    UInt32 SupportedNumChannels(const gs::auk::AUChannelInfo** outInfo) override;
+    OSStatus ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement element,
+                                const gs::auk::AudioStreamBasicDescription& previousFormat,
+                                const gs::auk::AudioStreamBasicDescription& newFormat) override;
+    OSStatus PrepareInstrument(gs::auk::MusicDeviceInstrumentID instrument) override;
+    OSStatus ReleaseInstrument(gs::auk::MusicDeviceInstrumentID instrument) override;
+    // [MIDI thread]
+    OSStatus MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offsetSampleFrame) override;
+    // -10867 before Initialize, else nothing. [MIDI thread]
+    OSStatus SysEx(const UInt8* data, UInt32 length) override;
+    OSStatus StartNote(gs::auk::MusicDeviceInstrumentID instrument, gs::auk::MusicDeviceGroupID group,
+                       gs::auk::NoteInstanceID* outNoteInstanceID, UInt32 offsetSampleFrame,
+                       const gs::auk::MusicDeviceNoteParams& params) override;
+    OSStatus StopNote(gs::auk::MusicDeviceGroupID group, gs::auk::NoteInstanceID noteInstanceID,
+                      UInt32 offsetSampleFrame) override;
+    // The MIDI handlers [MIDI thread]
+    OSStatus HandlePitchWheel(UInt8 channel, UInt8 pitch1, UInt8 pitch2, UInt32 offsetSampleFrame) override;
+    OSStatus HandleNoteOn(UInt8 channel, UInt8 noteNumber, UInt8 velocity, UInt32 offsetSampleFrame) override;
+    OSStatus HandleNoteOff(UInt8 channel, UInt8 noteNumber, UInt8 velocity, UInt32 offsetSampleFrame) override;
+    OSStatus HandleAllNotesOff(UInt8 channel) override;
+    OSStatus HandleProgramChange(UInt8 channel, UInt8 program) override;
+    OSStatus HandleControlChange(UInt8 channel, UInt8 controller, UInt8 value, UInt32 offsetSampleFrame) override;
+    OSStatus HandleChannelPressure(UInt8 channel, UInt8 value, UInt32 offsetSampleFrame) override;
+    OSStatus HandlePolyPressure(UInt8 channel, UInt8 noteNumber, UInt8 value, UInt32 offsetSampleFrame) override;
+
+    // One render of the engine from the host's lists: channel pointers, denormal mode,
+    // transport. Always noErr; a missing input element raises -10877 and an invalid side-chain
+    // list -1. Allocates nothing. [render thread]
+    OSStatus ProcessBufferLists12001(AudioUnitRenderActionFlags& ioActionFlags, const gs::auk::AudioBufferList& inBuffer,
+                                     gs::auk::AudioBufferList& outBuffer, UInt32 frames);
+
+    // The function registered with the engine; `unit` is the GlimmersetAU. [the engine's thread]
+    static void hostNotificationCallback(std::int32_t kind, std::int32_t value, void* unit);
+
+    // How the entry and the factory make this class.
+    static const gs::auk::UnitClass kUnitClass;
+};
+
+// The exported entries. [the host's main thread]
+extern "C" __attribute__((visibility("default"))) gs::auk::OSStatus GlimmersetAUEntry(gs::auk::ComponentParameters* params,
+                                                                                    void* storage);
+extern "C" __attribute__((visibility("default"))) gs::auk::AudioComponentPlugInInterface* GlimmersetAUFactory(
+    const gs::auk::AudioComponentDescription* description);

@@ -1,0 +1,35 @@
+#pragma once
+// One engine parameter as a VST 3 parameter: its id in the VST 3 numbering (the published
+// index for published parameters, 100000 + internal index for the others), its description
+// and the conversion between normalised values (0..1) and the engine's plain values.
+//
+// It lives on the stack of whoever needs it, the audio thread included: construction copies
+// the engine's record and converts the names without allocating. [any thread]
+
+#include "GlimmersetFrame/GS_Parameter.h"
+#include "platform/vst3/EditController.h"
+
+class NoltParameter : public gs::vst3::Parameter {
+public:
+    // Offset of the ids of parameters that are not published.
+    static constexpr gs::vst3::ParamID kHiddenIdBase = 100000;
+
+    explicit NoltParameter(const GS_parameter& record);
+
+    // The plain value's text with two decimals, at most 32 characters.
+    void toString(gs::vst3::ParamValue normalized, gs::vst3::String128 string) const override;
+    // A decimal number (0 when the text holds none); false only for no text at all.
+    bool fromString(const gs::vst3::TChar* string, gs::vst3::ParamValue& normalized) const override;
+    // min when max equals min, else min + (max - min) * v; whole-number parameters round
+    // halves upwards.
+    gs::vst3::ParamValue toPlain(gs::vst3::ParamValue normalized) const override;
+    // 0 when max equals min, else (p - min) / (max - min) within 0..1.
+    gs::vst3::ParamValue toNormalized(gs::vst3::ParamValue plain) const override;
+    // Whether hosts may automate it (published parameters).
+    virtual bool canAutomate() const;
+
+    const GS_parameter& record() const noexcept { return engineRecord; }
+
+private:
+    GS_parameter engineRecord;
+};

@@ -1,0 +1,554 @@
+// The render loop: the one render entry of the engine, the ordering and clean-up of the
+// block's MIDI events, the latency paths (the default stereo path and its multi-channel
+// form) that carry every block through a 16-frame hold area so that the circuit only ever
+// sees whole sub-blocks, the meters and the state-load mute and fade-in.
+//
+// Hold arithmetic of the latency paths: heldOutput frames of rendered output wait for the
+// host and heldInput frames of host input wait for the circuit, always 16 together, so every
+// sample leaves exactly 16 frames after it entered whatever the host's block sizes.
+
+#include "GlimmersetFrame/GS_AudioManager.h"
+
+#include "GlimmersetFrame/GS_Circuit.h"
+#include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_InterCom.h"
+#include "GlimmersetFrame/GS_MainLoopCircuit.h"
+#include "GlimmersetFrame/GS_RenderSupport.h"
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace gs::render;
+
+namespace {
+
+constexpr std::int32_t kHoldRow = 64;             // floats of one hold row
+constexpr std::int32_t kChannelHold = 192;        // hold floats per channel beyond stereo
+constexpr std::int32_t kFadePhaseRunning = 4;
+constexpr std::int32_t kDuplicateWindow = 128;    // frames in which repeated notes are removed
+constexpr std::int32_t kNoteOnsWorthLogging = 16;
+
+// One host channel that feeds a circuit buffer through its hold area.
+struct InputLane {
+    const float* host = nullptr;  // null: the lane feeds silence
+    float* hold = nullptr;        // held samples, from index 0
+    float* buffer = nullptr;      // the circuit buffer it fills
+};
+
+// One host output that takes a circuit buffer through its hold area.
+struct OutputLane {
+    float* host = nullptr;        // null: the counts run, nothing is written
+    float* hold = nullptr;        // held output, already scaled by the gain
+    float* buffer = nullptr;      // the circuit buffer it takes
+};
+
+struct LatencyRouting {
+    InputLane inputs[2 * kHostChannels];   // main inputs, then side-chains
+    std::int32_t inputCount = 0;
+    OutputLane outputs[kHostChannels];
+    std::int32_t outputCount = 0;
+    bool monoSum = false;                  // outputs 0 and 1 share one host buffer: their sum
+    std::int32_t firstUnfilled = 0;        // circuit buffers from here on are cleared per chunk
+    std::uint8_t inheritedValue = 2;
+};
+
+std::int32_t roundUpEven(std::int32_t n) noexcept
+{
+    return (n + 1) & ~1;
+}
+
+void copyOrSilence(float* to, const float* from, std::int32_t n) noexcept
+{
+    if (n <= 0) return;
+    if (from != nullptr) {
+        std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(float));
+    } else {
+        std::memset(to, 0, static_cast<std::size_t>(n) * sizeof(float));
+    }
+}
+
+// Marks repeated note-ons and note-offs of one note within a short window as removed, so
+// that a host that doubles its notes does not retrigger voices.
+void removeDuplicateNotes(GS_MidiEvent* events, std::int32_t count) noexcept
+{
+    const auto isNote = [](const GS_MidiEvent& e) { return e.type == kMidiKindNote; };
+    std::int32_t totalOn = 0;
+    std::int32_t totalOff = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!isNote(events[i])) continue;
+        if (events[i].field2 > 0.0f) {
+            ++totalOn;
+        } else {
+            ++totalOff;
+        }
+    }
+
+    for (std::int32_t i = 0; i < count; ++i) {
+        const GS_MidiEvent& on = events[i];
+        if (!isNote(on) || !(on.field2 > 0.0f)) continue;
+        const auto sameNote = [&on](const GS_MidiEvent& e) { return e.id == on.id && e.field1 == on.field1; };
+        const std::uint32_t windowEnd = static_cast<std::uint32_t>(on.timestamp) + kDuplicateWindow;
+        std::int32_t ons = 0;
+        std::int32_t offs = 0;
+        for (std::int32_t j = i + 1; j < count; ++j) {
+            const GS_MidiEvent& e = events[j];
+            if (isNote(e) && sameNote(e)) {
+                if (e.field2 > 0.0f) {
+                    ++ons;
+                } else {
+                    ++offs;
+                }
+            }
+            if (static_cast<std::uint32_t>(e.timestamp) > windowEnd) break;
+        }
+        if (ons < 1 || offs < 2) continue;
+
+        const std::int32_t duplicates = std::min(ons, offs);
+        GS_STD::printf("Removing %d duplicate NoteOn/Offs", duplicates);
+        std::int32_t onsLeft = duplicates;
+        std::int32_t offsLeft = duplicates;
+        for (std::int32_t j = i + 1; j < count && (onsLeft > 0 || offsLeft > 0); ++j) {
+            GS_MidiEvent& e = events[j];
+            if (!isNote(e) || !sameNote(e)) continue;
+            if (e.field2 > 0.0f && onsLeft > 0) {
+                e.type = kMidiKindRemoved;
+                --onsLeft;
+                --totalOn;
+            } else if (e.field2 == 0.0f && offsLeft > 0) {
+                e.type = kMidiKindRemoved;
+                --offsLeft;
+                --totalOff;
+            }
+        }
+    }
+    if (totalOn > kNoteOnsWorthLogging) GS_STD::printf("totalNoteOns %d - totalNoteOffs %d", totalOn, totalOff);
+}
+
+// The default path's routing: two lanes each way (a missing right channel takes the left
+// one), the side-chain into buffers 2 and 3, and a mono output (both pointers the same)
+// that receives left + right.
+LatencyRouting stereoRouting(GS_AudioMan& engine) noexcept
+{
+    GS_HostSyncInfo& record = *engine.processRecord;
+    std::int32_t floats = 0;
+    float* hold = holdArea(engine, &floats);
+    const auto rightOf = [](auto* const* channels) { return channels[1] != nullptr ? channels[1] : channels[0]; };
+
+    LatencyRouting routing;
+    routing.inputs[0] = {record.inputs[0], hold + 2 * kHoldRow, circuitBuffer(record, 0)};
+    routing.inputs[1] = {rightOf(record.inputs), hold + 3 * kHoldRow, circuitBuffer(record, 1)};
+    routing.inputCount = 2;
+    routing.firstUnfilled = 2;
+    // A side-chain is taken whether or not a main input exists, so that the circuit never
+    // processes the previous block's side-chain again.
+    if ((record.sideChains[0] != nullptr || record.sideChains[1] != nullptr) && circuitBufferLimit(engine) >= 4) {
+        routing.inputs[2] = {record.sideChains[0], hold + 4 * kHoldRow, circuitBuffer(record, 2)};
+        routing.inputs[3] = {rightOf(record.sideChains), hold + 5 * kHoldRow, circuitBuffer(record, 3)};
+        routing.inputCount = 4;
+        routing.firstUnfilled = 4;
+    }
+    routing.outputs[0] = {record.outputs[0], hold, circuitBuffer(record, 0)};
+    routing.outputs[1] = {rightOf(record.outputs), hold + kHoldRow, circuitBuffer(record, 1)};
+    routing.outputCount = 2;
+    routing.monoSum = routing.outputs[0].host != nullptr && routing.outputs[0].host == routing.outputs[1].host;
+    return routing;
+}
+
+// The multi-channel routing: circuit channel j reads its host input and its side-chain (into
+// buffer j + channels per bus) through its own hold areas; host output j takes the buffer
+// its map names through its hold area.
+LatencyRouting multiChannelRouting(GS_AudioMan& engine) noexcept
+{
+    GS_HostSyncInfo& record = *engine.processRecord;
+    buildChannelMaps(engine, true);
+    const auto channels = hostChannels(engine);
+    const std::int32_t bufferLimit = circuitBufferLimit(engine);
+    float* hold = engine.latencyBuffer;
+
+    LatencyRouting routing;
+    std::int32_t copied = 0;
+    for (std::int32_t j = 0; j < channels; ++j) {
+        const std::int32_t k = engine.inputChannelMap[j];
+        const float* host = k >= 0 ? record.inputs[k] : nullptr;
+        routing.inputs[routing.inputCount++] = {host, hold + j * kChannelHold + kHoldRow, circuitBuffer(record, j)};
+        if (host != nullptr) ++copied;
+    }
+    routing.firstUnfilled = channels;
+    bool anySideChain = false;
+    for (std::int32_t j = 0; j < channels; ++j) anySideChain = anySideChain || engine.sideChainChannelMap[j] >= 0;
+    if (anySideChain) {
+        for (std::int32_t j = 0; j < channels && j + channels < bufferLimit; ++j) {
+            const std::int32_t k = engine.sideChainChannelMap[j];
+            const float* host = k >= 0 ? record.sideChains[k] : nullptr;
+            routing.inputs[routing.inputCount++] = {host, hold + j * kChannelHold + 2 * kHoldRow,
+                                                    circuitBuffer(record, j + channels)};
+            if (host != nullptr) ++copied;
+            routing.firstUnfilled = j + channels + 1;
+        }
+    }
+    routing.firstUnfilled = roundUpEven(routing.firstUnfilled);
+    routing.inheritedValue = static_cast<std::uint8_t>(roundUpEven(copied));
+    for (std::int32_t j = 0; j < channels; ++j) {
+        const std::int32_t b = engine.outputChannelMap[j];
+        if (b < 0 || b >= bufferLimit) continue;
+        routing.outputs[routing.outputCount++] = {record.outputs[j], hold + j * kChannelHold, circuitBuffer(record, b)};
+    }
+    return routing;
+}
+
+// One latency path block. The circuit renders whole chunks of 16 to 64 frames; the hold
+// areas carry what does not fit the host block into the next one. Bypassed, the circuit is
+// left out and each output takes its input at `target` through the same hold areas, so
+// that switching bypass neither shifts the signal nor leaves stale output.
+void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, std::int32_t meterChannels,
+                    bool bypassed) noexcept
+{
+    GS_HostSyncInfo& record = *engine.processRecord;
+    const std::int32_t frames = std::max(record.frames, 0);
+    GS_RenderContext run;
+    GS_ProcessFunction process = nullptr;
+    if (!bypassed) {
+        process = prepareRunRecord(engine, run);
+        run.inheritedValue = routing.inheritedValue;
+    }
+    EventDelivery events(engine);
+
+    const std::int32_t heldOutputBefore = std::clamp(engine.heldOutput, 0, kLatencyFrames);
+    std::int32_t heldIn = engine.heldInput;
+    if (heldOutputBefore + heldIn != kLatencyFrames) heldIn = kLatencyFrames - heldOutputBefore;
+    std::int32_t remaining = frames - heldOutputBefore;  // frames the circuit still has to render
+    record.subBlocksLeft = std::max(remaining / kSubBlock, 0);
+    record.firstChunk = 1;
+    if (!bypassed) countDownUsage(engine, run, remaining);
+
+    const float startGain = bypassed ? target : engine.outputGain;
+    const float step = !bypassed && remaining >= 1 ? (target - startGain) / static_cast<float>(frames) : 0.0f;
+    float gain = startGain;
+    float gains[kMaxChunk];
+    const std::int32_t bufferLimit = circuitBufferLimit(engine);
+    const std::int32_t clearLimit = std::min(record.circuitChannelCount, bufferLimit);
+
+    std::int32_t produced = 0;            // frames the circuit rendered in this block
+    std::int32_t held = heldOutputBefore; // output frames waiting in the hold areas
+    std::int32_t owed = frames;           // output frames still to write
+    std::int32_t taken = 0;               // host input frames taken
+    while (remaining > 0) {
+        const std::int32_t chunk = remaining < kMaxChunk ? (remaining + kSubBlock - 1) / kSubBlock * kSubBlock
+                                                         : kMaxChunk;
+        if (!bypassed) record.advance(chunk);
+
+        // Input: the held frames, then the host's; the next frames wait in the hold area.
+        for (std::int32_t i = 0; i < routing.inputCount; ++i) {
+            InputLane& lane = routing.inputs[i];
+            if (lane.host != nullptr) {
+                std::memcpy(lane.buffer, lane.hold, static_cast<std::size_t>(heldIn) * sizeof(float));
+                std::memcpy(lane.buffer + heldIn, lane.host + taken,
+                            static_cast<std::size_t>(chunk - heldIn) * sizeof(float));
+            } else {
+                std::memset(lane.buffer, 0, static_cast<std::size_t>(chunk) * sizeof(float));
+            }
+        }
+        taken += chunk - heldIn;
+        const std::int32_t rest = frames - taken;
+        const std::int32_t move = rest <= kLatencyFrames ? rest : heldIn;
+        for (std::int32_t i = 0; i < routing.inputCount; ++i) {
+            InputLane& lane = routing.inputs[i];
+            copyOrSilence(lane.hold, lane.host != nullptr ? lane.host + taken : nullptr, move);
+        }
+        taken += move;
+        heldIn = move;
+
+        if (!bypassed) {
+            for (std::int32_t b = routing.firstUnfilled; b < clearLimit; b += 2) {
+                std::memset(circuitBuffer(record, b), 0, static_cast<std::size_t>(chunk) * sizeof(float));
+                if (b + 1 < clearLimit) {
+                    std::memset(circuitBuffer(record, b + 1), 0, static_cast<std::size_t>(chunk) * sizeof(float));
+                }
+            }
+            events.deliver(static_cast<std::uint32_t>(produced), static_cast<std::uint32_t>(chunk));
+            std::int32_t first = 0;
+            std::int32_t count = engine.fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
+            if (process != nullptr) process(&first, &count, &run, &record);
+        }
+
+        // Output: the held frames first, then the new ones; what the host block cannot take
+        // yet waits, scaled, in the hold area.
+        for (std::int32_t i = 0; i < routing.outputCount; ++i) cleanSamples(routing.outputs[i].buffer, chunk);
+        for (std::int32_t k = 0; k < chunk; ++k) {
+            gains[k] = gain;
+            gain += step;
+        }
+        const std::int32_t position = frames - owed;
+        const std::int32_t owedAfterHeld = owed - held;
+        const std::int32_t fresh = owedAfterHeld < chunk - held ? owedAfterHeld : chunk - held;
+        if (routing.monoSum) {
+            const OutputLane& left = routing.outputs[0];
+            const OutputLane& right = routing.outputs[1];
+            float* out = left.host + position;
+            for (std::int32_t k = 0; k < held; ++k) out[k] = left.hold[k] + right.hold[k];
+            for (std::int32_t k = 0; k < fresh; ++k) out[held + k] = (left.buffer[k] + right.buffer[k]) * gains[k];
+        }
+        for (std::int32_t i = 0; i < routing.outputCount; ++i) {
+            OutputLane& lane = routing.outputs[i];
+            if (lane.host != nullptr && !routing.monoSum) {
+                float* out = lane.host + position;
+                std::memcpy(out, lane.hold, static_cast<std::size_t>(held) * sizeof(float));
+                for (std::int32_t k = 0; k < fresh; ++k) out[held + k] = lane.buffer[k] * gains[k];
+            }
+            for (std::int32_t k = fresh; k < chunk; ++k) lane.hold[k - fresh] = lane.buffer[k] * gains[k];
+        }
+        held = chunk - fresh;
+        owed = owedAfterHeld - fresh;
+
+        if (!bypassed) endChunk(record);
+        produced += chunk;
+        remaining -= chunk;
+    }
+
+    // Host input the circuit did not take (all of it when nothing was rendered) waits.
+    const std::int32_t rest = std::min(frames - taken, kHoldRow - heldIn);
+    for (std::int32_t i = 0; i < routing.inputCount; ++i) {
+        InputLane& lane = routing.inputs[i];
+        copyOrSilence(lane.hold + heldIn, lane.host != nullptr ? lane.host + taken : nullptr, rest);
+    }
+    heldIn += rest;
+
+    // Output still owed comes from the hold area, which moves up.
+    const std::int32_t fromHold = std::min(owed, held);
+    if (fromHold > 0) {
+        const std::int32_t position = frames - owed;
+        if (routing.monoSum) {
+            float* out = routing.outputs[0].host + position;
+            for (std::int32_t k = 0; k < fromHold; ++k) out[k] = routing.outputs[0].hold[k] + routing.outputs[1].hold[k];
+        }
+        for (std::int32_t i = 0; i < routing.outputCount; ++i) {
+            OutputLane& lane = routing.outputs[i];
+            if (lane.host != nullptr && !routing.monoSum) {
+                std::memcpy(lane.host + position, lane.hold, static_cast<std::size_t>(fromHold) * sizeof(float));
+            }
+            std::memmove(lane.hold, lane.hold + fromHold, static_cast<std::size_t>(held - fromHold) * sizeof(float));
+        }
+    }
+
+    engine.heldInput = heldIn;
+    engine.heldSideChain = heldIn;
+    engine.heldOutput = kLatencyFrames - heldIn;
+    if (bypassed) return;
+    engine.outputGain = gain;
+    finishBlock(engine, events, static_cast<std::uint32_t>(produced), meterChannels, frames);
+}
+
+// The bypass of the host without a bypass parameter: the block's events are dropped and each
+// output takes its input, delayed exactly as the rendered signal would be.
+void renderBypassedBlock(GS_AudioMan& engine) noexcept
+{
+    GS_HostSyncInfo& record = *engine.processRecord;
+    const auto channels = hostChannels(engine);
+    if (engine.engineOptions[1] == 0) {
+        // No latency to keep: each output takes the input its channel maps route to it.
+        buildChannelMaps(engine, false);
+        const std::int32_t frames = std::max(record.frames, 0);
+        for (std::int32_t j = 0; j < channels; ++j) {
+            float* out = record.outputs[j];
+            if (out == nullptr) continue;
+            const std::int32_t b = engine.outputChannelMap[j];
+            const std::int32_t k = b >= 0 && b < kHostChannels ? engine.inputChannelMap[b] : -1;
+            const float* in = k >= 0 ? record.inputs[k] : nullptr;
+            if (in == nullptr) {
+                std::memset(out, 0, static_cast<std::size_t>(frames) * sizeof(float));
+            } else if (in != out) {
+                std::memmove(out, in, static_cast<std::size_t>(frames) * sizeof(float));
+            }
+        }
+        return;
+    }
+    clearHoldAreaAfterReset(engine);
+    if (channels >= 3) {
+        LatencyRouting routing = multiChannelRouting(engine);
+        runLatencyPath(engine, routing, 1.0f, channels, true);
+    } else {
+        LatencyRouting routing = stereoRouting(engine);
+        runLatencyPath(engine, routing, routing.monoSum ? 0.5f : 1.0f, 2, true);
+    }
+}
+
+}  // namespace
+
+// --- the render entry ------------------------------------------------------------------------
+
+void GS_AudioMan::render() noexcept
+{
+    inRender = true;
+    if (stateLoading) GS_STD::printf("ALERT RENDER INTERRUPTS PRESET");
+    if (processRecord == nullptr || mainLoop == nullptr) {
+        // A render before engage has no process record to describe the block.
+        inRender = false;
+        return;
+    }
+
+    if (firstRenderPending) {
+        if (getRenderMode() == 1) {
+            // The idle step here runs on the audio thread, which writes no files: MIDI
+            // settings waiting to be stored keep waiting for the next main-thread entry.
+            const bool settingsPending = midiSettingsPending.exchange(false);
+            idle();
+            if (settingsPending) midiSettingsPending = true;
+        }
+        fadeGain = 1.0f;
+        fadePhase = kFadePhaseRunning;
+        tailCaptured = false;
+        std::fill(std::begin(fadeTail), std::end(fadeTail), 0.0f);
+        std::fill(std::begin(lastOutputSample), std::end(lastOutputSample), 0.0f);
+    }
+
+    if (description.outputBusses >= 2) {
+        renderMultiBus();
+    } else {
+        midiQueue.takeEvents();
+        midiQueue.sortReadRange();
+        removeDuplicateNotes(midiQueue.readBegin(), midiQueue.readSize());
+
+        if (renderBypassed) {
+            renderBypassedBlock(*this);
+            inRender = false;
+            return;
+        }
+
+        clearHoldAreaAfterReset(*this);
+        resetCounter = 0;
+        resetHoldCleared = false;
+        if (automationMapRequested) rebuildAutomationMap();
+
+        const bool latencyBuffer16 = engineOptions[1] != 0;
+        const std::int32_t frames = processRecord->frames;
+        if (!latencyBuffer16 && frames % kSubBlock == 0) {
+            renderDirect();
+        } else {
+            if (!latencyBuffer16) {
+                setPreference("BaseLatencyBuffer16", "YES");
+                GS_STD::printf("resetting base latency pref because num samples = %d", frames);
+                // The audio thread never waits for the InterCom mutex.
+                if (interCom != nullptr) {
+                    static_cast<GS_InterComObject*>(interCom)->postMessageNoWait("ViewMan", "COM_LATENCY_EMERGENCY",
+                                                                                "reset");
+                }
+            }
+            if (description.channelsPerBus >= 3) {
+                renderMultiChannel();
+            } else {
+                startStopWatch(*this);
+                updateMeters(true, 2, std::max(frames, 0));
+                LatencyRouting routing = stereoRouting(*this);
+                float target = static_cast<GS_MainLoopCircuit*>(mainLoop)->getOutputLevel() * 0.01f;
+                // A mono output receives left + right.
+                if (routing.outputs[0].host == routing.outputs[1].host) target *= 0.5f;
+                runLatencyPath(*this, routing, target, 2, false);
+            }
+        }
+    }
+
+    applyFades();
+    inRender = false;
+}
+
+void GS_AudioMan::renderMultiChannel() noexcept
+{
+    if (processRecord == nullptr || mainLoop == nullptr || latencyBuffer == nullptr) return;
+    clearHoldAreaAfterReset(*this);
+    resetCounter = 0;
+    resetHoldCleared = false;
+    if (automationMapRequested) rebuildAutomationMap();
+    startStopWatch(*this);
+
+    const auto channels = hostChannels(*this);
+    const std::int32_t frames = std::max(processRecord->frames, 0);
+    if (heldSideChain + heldOutput != kLatencyFrames) heldSideChain = kLatencyFrames - heldOutput;
+    updateMeters(true, channels, frames);
+    LatencyRouting routing = multiChannelRouting(*this);
+    const float target = static_cast<GS_MainLoopCircuit*>(mainLoop)->getOutputLevel() * 0.01f;
+    runLatencyPath(*this, routing, target, channels, false);
+}
+
+// --- meters and fades ------------------------------------------------------------------------
+
+void GS_AudioMan::updateMeters(bool inputs, std::int32_t channels, std::int32_t n) noexcept
+{
+    float* levels = inputs ? inputChannelLevels : outputChannelLevels;
+    if (inputs && description.inputBusses == 0) {
+        std::fill(levels, levels + kHostChannels, 0.0f);
+        return;
+    }
+    float* const* host = inputs ? processRecord->inputs : processRecord->outputs;
+    const std::int32_t count = std::clamp(channels, 0, kHostChannels);
+    const std::int32_t measured = std::max(n, 0) - std::max(n, 0) % 4;
+    for (std::int32_t c = 0; c < count; ++c) {
+        if (host[c] == nullptr) {
+            levels[c] = -1.0f;
+            continue;
+        }
+        float sum = 0.0f;
+        for (std::int32_t k = 0; k < measured; ++k) sum += host[c][k] * host[c][k];
+        const float mean = measured > 0 ? sum * 0.03f / static_cast<float>(n) : 0.0f;
+        levels[c] = std::sqrt(mean) + 0.93f * levels[c];
+    }
+    for (std::int32_t c = count; c < kHostChannels; ++c) levels[c] = -1.0f;
+}
+
+void GS_AudioMan::applyFades() noexcept
+{
+    float* const* outputs = processRecord->outputs;
+    const std::int32_t frames = std::max(processRecord->frames, 0);
+    const auto channels = hostChannels(*this);
+    std::int32_t active = 0;
+    while (active < channels && outputs[active] != nullptr) ++active;
+    // A channel that shares its buffer with an earlier one (a mono bus) is faded once.
+    const auto shared = [outputs](std::int32_t c) {
+        for (std::int32_t e = 0; e < c; ++e) {
+            if (outputs[e] == outputs[c]) return true;
+        }
+        return false;
+    };
+
+    float gain = fadeGain.load();
+    if (gain == 0.0f && !tailCaptured) {
+        std::copy(std::begin(lastOutputSample), std::end(lastOutputSample), std::begin(fadeTail));
+        tailCaptured = true;
+    }
+    if (gain != 1.0f) {
+        const std::int32_t phase = fadePhase.load();
+        float step = 0.0f;
+        if (phase == kFadePhaseRunning) {
+            step = frames > 0 ? std::min(0.0005f, (1.0f - gain) / static_cast<float>(frames)) : 0.0f;
+            tailCaptured = false;
+        }
+        float finalGain = gain;
+        for (std::int32_t k = 0; k < frames; ++k) finalGain += step;
+        for (std::int32_t c = 0; c < active; ++c) {
+            if (shared(c)) continue;
+            float* samples = outputs[c];
+            float g = gain;
+            float& tail = fadeTail[c];
+            for (std::int32_t k = 0; k < frames; ++k) {
+                g += step;
+                samples[k] *= g;
+                tail *= 0.99f;
+                samples[k] += tail;
+            }
+        }
+        fadeGain = finalGain > 0.99999f ? 1.0f : finalGain;
+        if (phase >= 1 && phase <= 3) {
+            fadePhase = phase + 1;
+            if (phase + 1 == 2) {
+                fadeResetRunning = true;
+                reset();
+                fadeResetRunning = false;
+            }
+        }
+    }
+    if (frames >= 1) {
+        for (std::int32_t c = 0; c < active; ++c) lastOutputSample[c] = outputs[c][frames - 1];
+    }
+    firstRenderPending = false;
+}

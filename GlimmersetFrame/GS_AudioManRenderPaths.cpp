@@ -1,0 +1,308 @@
+// The render paths besides the latency paths: the direct path (no latency, for blocks that
+// are whole multiples of 16 frames while the latency buffer is off) and the path of plug-ins
+// with two or more output busses, which keeps latency counters of its own, gives the circuit
+// no audio input and writes its outputs bus by bus.
+
+#include "GlimmersetFrame/GS_AudioManager.h"
+
+#include "GlimmersetFrame/GS_Circuit.h"
+#include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_MainLoopCircuit.h"
+#include "GlimmersetFrame/GS_RenderSupport.h"
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+using namespace gs::render;
+
+namespace {
+
+constexpr std::int32_t kFadePhaseRunning = 4;
+
+// The multi-bus path reports its progress for its first calls in the process.
+std::atomic<std::int32_t> renderDebugCount{20};
+
+// Takes the debug count and lowers it (never below 0); answers the value taken.
+std::int32_t takeDebugCount() noexcept
+{
+    std::int32_t taken = renderDebugCount.load(std::memory_order_relaxed);
+    while (taken > 0 && !renderDebugCount.compare_exchange_weak(taken, taken - 1, std::memory_order_relaxed)) {
+    }
+    return taken;
+}
+
+// Host output channels of the multi-bus path, numbered across the busses (at most 16): each
+// with its bus and the circuit buffer it receives (-1 when the engine block has none such).
+template <typename Visit>
+void forEachBusChannel(const GS_AudioMan& engine, Visit visit) noexcept
+{
+    const std::int32_t limit = circuitBufferLimit(engine);
+    std::int32_t channel = 0;
+    for (std::int32_t bus = 0; bus < kHostChannels && channel < kHostChannels; ++bus) {
+        for (std::int32_t i = 0; i < engine.busChannels[bus] && channel < kHostChannels; ++i, ++channel) {
+            const std::int32_t buffer = engine.busChannelBuffers[channel];
+            visit(channel, bus, buffer >= 0 && buffer < limit ? buffer : -1);
+        }
+    }
+}
+
+}  // namespace
+
+// --- direct path -----------------------------------------------------------------------------
+
+void GS_AudioMan::renderDirect() noexcept
+{
+    if (processRecord == nullptr || mainLoop == nullptr) return;
+    GS_HostSyncInfo& record = *processRecord;
+    std::int32_t frames = std::max(record.frames, 0);
+    if (frames % kSubBlock != 0) {
+        GS_STD::printf("ALERT! BUFFERSIZE %d mod 16 = %d, but not zero", frames, frames % kSubBlock);
+        frames -= frames % kSubBlock;
+        GS_STD::printf("Turning it into %d frames", frames);
+        record.frames = frames;
+    }
+
+    startStopWatch(*this);
+    const std::int32_t channels = hostChannels(*this);
+    updateMeters(true, channels, frames);
+    buildChannelMaps(*this, false);
+    GS_RenderContext run;
+    GS_ProcessFunction process = prepareRunRecord(*this, run);
+
+    const float target = static_cast<GS_MainLoopCircuit*>(mainLoop)->getOutputLevel() * 0.01f;
+    const float startGain = outputGain;
+    const float step = frames > 0 ? (target - startGain) / static_cast<float>(frames) : 0.0f;
+    record.subBlocksLeft = frames / kSubBlock;
+    record.firstChunk = 1;
+    countDownUsage(*this, run, frames);
+
+    EventDelivery events(*this);
+    const std::int32_t bufferLimit = circuitBufferLimit(*this);
+    const auto bytes = [](std::int32_t n) { return static_cast<std::size_t>(n) * sizeof(float); };
+    for (std::int32_t done = 0; done < frames;) {
+        const std::int32_t chunk = std::min(frames - done, kMaxChunk);
+        record.advance(chunk);
+
+        std::int32_t copied = 0;
+        for (std::int32_t j = 0; j < channels; ++j) {
+            const std::int32_t k = inputChannelMap[j];
+            if (k < 0 || record.inputs[k] == nullptr) {
+                std::memset(circuitBuffer(record, j), 0, bytes(chunk));
+                continue;
+            }
+            std::memcpy(circuitBuffer(record, j), record.inputs[k] + done, bytes(chunk));
+            ++copied;
+            if (record.sideChains[k] != nullptr && j + channels < bufferLimit) {
+                std::memcpy(circuitBuffer(record, j + channels), record.sideChains[k] + done, bytes(chunk));
+                ++copied;
+            }
+        }
+        run.inheritedValue = static_cast<std::uint8_t>((copied + 1) & ~1);
+        if (chunk % kSubBlock != 0) GS_STD::printf("ALERT! - Rendering incomplete chunk");
+
+        events.deliver(static_cast<std::uint32_t>(done), static_cast<std::uint32_t>(chunk));
+        std::int32_t first = 0;
+        std::int32_t count = fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
+        if (process != nullptr) process(&first, &count, &run, &record);
+
+        for (std::int32_t j = 0; j < channels; ++j) {
+            const std::int32_t b = outputChannelMap[j];
+            if (b < 0 || b >= bufferLimit) continue;
+            float* buffer = circuitBuffer(record, b);
+            cleanSamples(buffer, chunk);
+            float* out = record.outputs[j];
+            if (out == nullptr) continue;
+            for (std::int32_t k = 0; k < chunk; ++k) {
+                const std::int32_t frame = done + k;
+                // The ramp ends exactly on the target at the block's last frame.
+                const float gain =
+                    frame + 1 == frames ? target : startGain + static_cast<float>(frame + 1) * step;
+                out[frame] = buffer[k] * gain;
+            }
+        }
+        endChunk(record);
+        done += chunk;
+    }
+
+    outputGain = target;
+    finishBlock(*this, events, static_cast<std::uint32_t>(frames), 2, frames);
+}
+
+// --- multi-bus path --------------------------------------------------------------------------
+
+void GS_AudioMan::renderMultiBus() noexcept
+{
+    if (processRecord == nullptr || mainLoop == nullptr) return;
+    midiQueue.takeEvents();
+    midiQueue.sortReadRange();
+    // Bypassed, the events are dropped and each output takes its input, delayed like the
+    // rendered signal, so that switching bypass neither shifts the signal nor leaves stale
+    // output in the host's buffers.
+    const bool bypassed = renderBypassed;
+
+    GS_HostSyncInfo& record = *processRecord;
+    const std::int32_t frames = std::max(record.frames, 0);
+    EventDelivery events(*this);
+    GS_RenderContext& run = *renderContext;
+    GS_ProcessFunction process = nullptr;
+    if (!bypassed) {
+        resetCounter = 0;
+        resetHoldCleared = false;
+        if (automationMapRequested) rebuildAutomationMap();
+        startStopWatch(*this);
+        updateMeters(true, 2, frames);
+        process = prepareRunRecord(*this, run);
+        countDownUsage(*this, run, frames);
+    }
+
+    if (inLatencyCounter < 0 || outLatencyCounter < 0 || inLatencyCounter + outLatencyCounter != kLatencyFrames) {
+        inLatencyCounter = 0;
+        outLatencyCounter = kLatencyFrames;
+    }
+    std::int32_t available = inLatencyCounter + frames;
+    std::int32_t outputOffset = outLatencyCounter;
+
+    const std::int32_t taken = takeDebugCount();
+    const bool debug = taken - 1 > 0;
+    if (taken > 1) GS_STD::printf("GS_MultiChannelRenderer::render %d", available);
+    if (debug) {
+        GS_STD::printf("start inLatencyCounter %d outLatencyCounter %d", inLatencyCounter, outLatencyCounter);
+    }
+
+    const std::int32_t bufferLimit = circuitBufferLimit(*this);
+    const std::int32_t circuitChannels = std::min(record.circuitChannelCount, bufferLimit);
+    const auto bytes = [](std::int32_t n) { return static_cast<std::size_t>(n) * sizeof(float); };
+    std::int32_t waiting = inLatencyCounter;  // input frames of the latency buffer not yet taken
+    std::int32_t hostTaken = 0;
+    std::int32_t produced = 0;
+    std::int32_t readyStart = 0;              // the last chunk's frames for the output latency
+    std::int32_t readyCount = 0;
+    record.firstChunk = 1;
+    // Whole sub-blocks only: the largest multiple of 16 the available frames allow, at most 64.
+    while (available >= kSubBlock) {
+        const std::int32_t chunk = std::min(kMaxChunk, available / kSubBlock * kSubBlock);
+        if (debug) {
+            GS_STD::printf("numSamplesLeftToProcess %d", available);
+            GS_STD::printf("chunkSize %d", chunk);
+        }
+        const std::int32_t fromWaiting = std::min(waiting, chunk);
+        const std::int32_t waitingStart = inLatencyCounter - waiting;
+        std::memset(record.circuitBuffers, 0, bytes(circuitChannels * kBufferFloats));
+        if (bypassed) {
+            forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t, std::int32_t buffer) {
+                if (buffer < 0) return;
+                float* to = circuitBuffer(record, buffer);
+                std::memcpy(to, multiBusInputLatency[channel] + waitingStart, bytes(fromWaiting));
+                if (record.inputs[channel] != nullptr) {
+                    std::memcpy(to + fromWaiting, record.inputs[channel] + hostTaken, bytes(chunk - fromWaiting));
+                } else {
+                    std::memset(to + fromWaiting, 0, bytes(chunk - fromWaiting));
+                }
+            });
+        } else {
+            advanceTransport(chunk);
+            events.deliver(static_cast<std::uint32_t>(produced), static_cast<std::uint32_t>(chunk));
+            record.subBlocksLeft = available / kSubBlock;
+            std::int32_t first = 0;
+            std::int32_t count = fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
+            if (process != nullptr) process(&first, &count, &run, &record);
+            record.subBlocksRendered += static_cast<std::uint64_t>(chunk / kSubBlock);
+            if (debug) GS_STD::printf("\nrendered\n");
+        }
+        waiting -= fromWaiting;
+        hostTaken += chunk - fromWaiting;
+
+        const std::int32_t fresh = std::max(std::min(frames - outputOffset, chunk), 0);
+        forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t, std::int32_t buffer) {
+            float* out = record.outputs[channel];
+            if (buffer >= 0) cleanSamples(circuitBuffer(record, buffer), chunk);
+            if (out == nullptr || fresh == 0) return;
+            if (buffer >= 0) {
+                std::memcpy(out + outputOffset, circuitBuffer(record, buffer), bytes(fresh));
+            } else {
+                std::memset(out + outputOffset, 0, bytes(fresh));
+            }
+        });
+        if (debug && fresh > 0) {
+            GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "AudioOutBuffers", 0, "output",
+                           outputOffset, fresh);
+        }
+        outputOffset += fresh;
+        readyStart = fresh;
+        readyCount = chunk - fresh;
+        if (debug) GS_STD::printf("numSamplesReadyForOutputLatency %d", readyCount);
+
+        if (!bypassed) {
+            record.quarterPosition = record.endQuarter;
+            record.swingPosition += record.swingAdvance;
+            record.firstChunk = 0;
+        }
+        available -= chunk;
+        produced += chunk;
+    }
+    if (debug) {
+        GS_STD::printf("post loop inLatencyCounter %d outLatencyCounter %d", inLatencyCounter, outLatencyCounter);
+    }
+
+    // Input the chunks did not take waits in the input latency buffer.
+    const std::int32_t waitingStart = inLatencyCounter - waiting;
+    const std::int32_t hostRest = std::min(frames - hostTaken, kLatencyFrames - waiting);
+    for (std::int32_t c = 0; c < kHostChannels; ++c) {
+        float* latency = multiBusInputLatency[c];
+        std::memmove(latency, latency + waitingStart, bytes(waiting));
+        if (record.inputs[c] != nullptr) {
+            std::memcpy(latency + waiting, record.inputs[c] + hostTaken, bytes(hostRest));
+        } else {
+            std::memset(latency + waiting, 0, bytes(hostRest));
+        }
+    }
+    if (debug && hostRest > 0) {
+        GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "input", hostTaken, "inlatency", waiting,
+                       hostRest);
+    }
+    inLatencyCounter = waiting + hostRest;
+
+    // Waiting output goes to the start of the block, the rest moves up and the last chunk's
+    // frames that did not fit join it.
+    const std::int32_t written = std::min(frames, outLatencyCounter);
+    const std::int32_t left = outLatencyCounter - written;
+    const std::int32_t ready = std::min(readyCount, kLatencyFrames - left);
+    forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t, std::int32_t buffer) {
+        float* latency = multiBusOutputLatency[channel];
+        if (record.outputs[channel] != nullptr) std::memcpy(record.outputs[channel], latency, bytes(written));
+        std::memmove(latency, latency + written, bytes(left));
+        if (buffer >= 0) {
+            std::memcpy(latency + left, circuitBuffer(record, buffer) + readyStart, bytes(ready));
+        } else {
+            std::memset(latency + left, 0, bytes(ready));
+        }
+    });
+    if (debug) {
+        GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "outLatency", 0, "output", 0, written);
+        GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "AudioOutBuffers", readyStart, "outLatency",
+                       left, ready);
+    }
+    outLatencyCounter = left + ready;
+    if (debug) {
+        GS_STD::printf("post everything inLatencyCounter %d outLatencyCounter %d", inLatencyCounter,
+                       outLatencyCounter);
+    }
+    if (bypassed) return;
+
+    // One gain for the whole block, on the channels of the first bus.
+    const float target = static_cast<GS_MainLoopCircuit*>(mainLoop)->getOutputLevel() * 0.01f;
+    const float previous = previousGainTarget < 0.0f ? target : previousGainTarget;
+    if (frames > 0) {
+        const float gain = previous + (target - previous) / static_cast<float>(frames);
+        forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t bus, std::int32_t) {
+            float* out = record.outputs[channel];
+            if (bus != 0 || out == nullptr) return;
+            for (std::int32_t k = 0; k < frames; ++k) out[k] *= gain;
+        });
+    }
+    previousGainTarget = target;
+
+    finishBlock(*this, events, static_cast<std::uint32_t>(produced), 2, frames);
+}

@@ -1,0 +1,524 @@
+// The state writer: the preset text of an instance (createSetting), the state blob around it
+// with the packed section of complex data (getStateInfo), the records of that data
+// (writeComplexParameters), and the optional dump of a blob as C source.
+//
+// Text written (one line each): the meta header block when a meta text is set, "#GS=" with the
+// product, "#Vers=" with the state version word in hexadecimal, "#Endian=little", "#nm=" and a
+// "#ms=" line per modulation source (entry 0 "none" included, so that a source's line index is
+// its number), "#nv=" and the "#mv=" lines of the second source list, then per module "#cm="
+// and a "key=value" line per saved parameter, "#lock=module:key" behind a locked one.
+
+#include "GlimmersetFrame/GS_ParaMan.h"
+
+#include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_FileReplace.h"
+#include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_MemoryRecord.h"
+#include "GlimmersetFrame/GS_ParaManState.h"
+#include "GlimmersetFrame/GS_PScript.h"
+#include "GlimmersetFrame/GS_PresetMeta.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kSource = "GlimmersetFrame/GS_ParaManState";
+constexpr std::uint32_t kMarkedForRecords = 0x4000000;
+constexpr std::uint32_t kNotWritten = GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot;
+constexpr std::int32_t kLineCapacity = 512;
+constexpr std::int32_t kMinimumRecordBuffer = 0x4000;
+constexpr const char* kSectionHeader = "\n\n// Section for ugly compressed binary Data\n// DON'T TOUCH THIS\n\n$$$$%d\n";
+// The section header with the largest count.
+constexpr std::int32_t kSectionHeaderBound = 80;
+constexpr std::int32_t kDumpOption = 3;
+
+std::uint32_t lowByte(std::int32_t type)
+{
+    return static_cast<std::uint32_t>(type) & 0xFFu;
+}
+
+// A name field as a terminated text: names may fill their 32-byte fields (or shorter ones).
+struct Name {
+    template <std::size_t N>
+    explicit Name(const char (&field)[N]) : Name(field, N)
+    {
+    }
+    Name(const char* field, std::size_t size)
+    {
+        const std::size_t length = strnlen(field, std::min(size, sizeof text - 1));
+        std::memcpy(text, field, length);
+        text[length] = '\0';
+    }
+    char text[33];
+};
+
+constexpr std::size_t kValueNameBytes = 32;
+
+// Halves away from zero, saturated to 32 bits; not a number gives 0.
+std::int32_t roundAway(float value)
+{
+    if (std::isnan(value)) return 0;
+    const double rounded = std::round(static_cast<double>(value));
+    if (rounded >= 2147483647.0) return 2147483647;
+    if (rounded <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(rounded);
+}
+
+// The bytes of a complex parameter: its maximum, truncated, never negative.
+std::int32_t complexSize(const GS_parameter& record)
+{
+    if (!(record.maxValue > 0.0f)) return 0;
+    if (record.maxValue >= static_cast<float>(GS_PackedSection::kMaxBytes)) return GS_PackedSection::kMaxBytes;
+    return static_cast<std::int32_t>(record.maxValue);
+}
+
+// The report callbacks of getStateInfo: the first measures, the second copies into the blob.
+std::int32_t countReportLength(GS_ParaMan*, const char* text, void* user)
+{
+    *static_cast<std::int64_t*>(user) += static_cast<std::int64_t>(std::strlen(text));
+    return 0;
+}
+
+struct TextCursor {
+    char* end;          // where the next piece goes
+    const char* limit;  // one past the last byte the text may use
+};
+
+std::int32_t appendReportLine(GS_ParaMan*, const char* text, void* user)
+{
+    auto* cursor = static_cast<TextCursor*>(user);
+    const std::size_t room = static_cast<std::size_t>(cursor->limit - cursor->end);
+    const std::size_t length = std::min(std::strlen(text), room);
+    std::memcpy(cursor->end, text, length);
+    cursor->end += length;
+    return 0;
+}
+
+// Reports formatted lines without allocating.
+class Reporter {
+public:
+    Reporter(GS_ParaMan* manager, ParamReportProc proc, void* user) : manager(manager), proc(proc), user(user) {}
+
+    template <typename... Args>
+    void line(const char* format, const Args&... args)
+    {
+        GS_STD::sprintf(buffer, format, args...);
+        proc(manager, buffer, user);
+    }
+    void text(const char* piece) { proc(manager, piece, user); }
+    char* scratch() { return buffer; }
+    void sendScratch() { proc(manager, buffer, user); }
+
+private:
+    GS_ParaMan* manager;
+    ParamReportProc proc;
+    void* user;
+    char buffer[kLineCapacity];
+};
+
+void putU32(std::uint8_t* at, std::uint32_t value)
+{
+    std::memcpy(at, &value, 4);
+}
+
+void printOut(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+// --- the preset text ---------------------------------------------------------------------------
+
+void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
+{
+    if (proc == nullptr) {
+        printOut("GS_ParaMan::createSetting: inParamReportProc is NULL!\n");
+        return;
+    }
+    Reporter report(this, proc, user);
+    // Every text counts its records from 0.
+    complexBytes = 0;
+    complexRecordCount = 0;
+
+    // The meta header, for a whole state with any meta text set. Every text is escaped, so
+    // that quotes and backslashes in categories, features and characters read back as written.
+    bool allMeta = true;
+    std::size_t metaLength = 0;
+    for (std::int32_t k = 0; k < GS_PresetMeta::kKeyCount; ++k) {
+        const char* text = metaBuffers[kMetaBufferOfKey[k]];
+        if (text == nullptr) {
+            allMeta = false;
+            break;
+        }
+        metaLength += strnlen(text, static_cast<std::size_t>(metaCapacities[kMetaBufferOfKey[k]]));
+    }
+    if (selectedModule == 0 && allMeta && metaLength > 0) {
+        report.text(GS_PresetMeta::kOpen);
+        report.text("\n\n");
+        for (std::int32_t k = 0; k < GS_PresetMeta::kKeyCount; ++k) {
+            const std::int32_t b = kMetaBufferOfKey[k];
+            const std::string_view text(metaBuffers[b], strnlen(metaBuffers[b], static_cast<std::size_t>(metaCapacities[b])));
+            if (text.empty()) continue;
+            report.line("%s\n'", GS_PresetMeta::kKeys[k].key);
+            report.text(GS_STD::escape(std::string(text)).c_str());
+            report.text("'\n\n");
+        }
+        report.text(GS_PresetMeta::kClose);
+        report.text("\n\n");
+    }
+
+    // The head lines.
+    const GS_ProcessDescription* description = audioManager != nullptr ? audioManager->getProcessDescription() : nullptr;
+    report.line("#GS=%s\n", description != nullptr ? Name(description->sub).text : "");
+    const std::uint32_t version = hostSync != nullptr ? static_cast<std::uint32_t>(hostSync->version) : stateVersion;
+    report.line("#Vers=%X\n", version);
+    report.text("#Endian=little\n");
+    if (patchFormat == 2) report.text("\n/*\n\n\tModulator Reference Table\n\n*/\n\n");
+    report.line("#nm=%d\n", static_cast<std::int32_t>(sourceNames.size()));
+    for (const GS_ModSourceName& source : sourceNames) report.line("#ms=%s\n", Name(source.name).text);
+    report.line("#nv=%d\n", static_cast<std::int32_t>(secondListNames.size()));
+    for (const GS_ModSourceName& source : secondListNames) report.line("#mv=%s\n", Name(source.name).text);
+
+    // The parameters, module by module.
+    std::int32_t currentModuleID = -1;
+    bool skippingModule = false;
+    const GS_parameterModuleInfo* info = nullptr;
+    if (selectedModule != 0) {
+        char line[64];
+        GS_STD::sprintf(line, "ParaMan selectedModule: %d\n", selectedModule);
+        printOut(line);
+    }
+    for (std::int32_t i = 0; i < parameterTotal; ++i) {
+        GS_parameter& record = records[i];
+
+        // 1. Saving one module: only its parameters and those of the modules it encloses.
+        if (selectedModule != 0 && record.moduleID != selectedModule) {
+            GS_AudioObject* module =
+                audioManager != nullptr ? audioManager->getModuleByInfoIndex(record.moduleID) : nullptr;
+            if (module == nullptr) {
+                GS_STD::printf("ALERT: Module with ID %d is NULL", record.moduleID);
+                continue;
+            }
+            bool inside = false;
+            for (GS_AudioObject* outer = module->parentModule(); outer != nullptr && !inside;
+                 outer = outer->parentModule()) {
+                inside = outer->getModuleID() == selectedModule && (outer->typeMask & kTypeContainer) != 0;
+            }
+            if (!inside) {
+                GS_STD::printf("%s not part of save", module->getName());
+                continue;
+            }
+        }
+
+        // 2. What is never saved.
+        if (record.type == k_meter || (record.flags & kNotWritten) != 0) continue;
+        if (doNotSaveInstance != 0 && (record.flags & GS_ParamFlags::notInSnapshot) != 0) continue;
+
+        // 3. A module line when the module changes; inactive modules may be left out whole.
+        if (record.moduleID != currentModuleID) {
+            currentModuleID = record.moduleID;
+            skippingModule = false;
+            info = audioManager != nullptr ? audioManager->getModuleInfo(record.moduleID) : nullptr;
+            GS_AudioObject* module = moduleByID(record.moduleID);
+            if (info == nullptr) {
+                GS_STD::printf("ALERT! GS_ParaMan::createSetting: no module info for %d, %s not saved", record.moduleID,
+                               record.longName);
+                skippingModule = true;
+            } else if (module != nullptr && !module->isActive(module->getModuleID()) && patchCompression == 1 &&
+                       selectedModule == 0) {
+                skippingModule = true;
+            } else {
+                if (patchFormat == 2) report.line("\n/*\n\n\t%s\n\n*/\n\n", Name(info->displayName).text);
+                const std::int32_t length = GS_STD::sprintf(report.scratch(), kLineCapacity, "#cm=%s\n",
+                                                            Name(info->shortID).text);
+                if (selectedModule != 0) {
+                    // One module's settings fit its siblings too: "LFO12" is written "LFO".
+                    char* line = report.scratch();
+                    std::int32_t end = length - 1;
+                    for (int cut = 0; cut < 2 && end > 0 && static_cast<unsigned char>(line[end - 1]) <= '@'; ++cut) {
+                        --end;
+                    }
+                    line[end] = '\n';
+                    line[end + 1] = '\0';
+                }
+                report.sendScratch();
+            }
+        }
+        // 4. A left-out module.
+        if (skippingModule) continue;
+
+        // 5. The line of the parameter's type.
+        const Name key(record.shortName);
+        const bool comments = patchFormat == 2;
+        switch (lowByte(record.type)) {
+        case 0: {
+            const std::int32_t value = roundAway(getParameterValue(i, false));
+            const void* list = nullptr;
+            const std::int32_t count = getParameterArray(i, &list);
+            const std::int32_t position = roundAway(static_cast<float>(value) - record.minValue);
+            // A value outside the list (a list shorter than the range) is written as a number.
+            Name listed("", 0);
+            const char* name = nullptr;
+            if (list != nullptr && position >= 0 && position < count) {
+                listed = Name(static_cast<const char*>(list) + kValueNameBytes * static_cast<std::size_t>(position),
+                              kValueNameBytes);
+                name = listed.text;
+            }
+            char valueText[40];
+            if (name != nullptr && (record.flags & GS_ParamFlags::valueNames) != 0) {
+                GS_STD::sprintf(valueText, "'%s'", name);
+            } else {
+                GS_STD::sprintf(valueText, "%d", value);
+            }
+            if (!comments) {
+                report.line("%s=%s\n", key.text, valueText);
+            } else if (name != nullptr) {
+                report.line("%s=%s\t\t\t\t// %s=%s\n", key.text, valueText, Name(record.longName).text, name);
+            } else {
+                report.line("%s=%s\t\t\t\t// %s\n", key.text, valueText, Name(record.longName).text);
+            }
+            break;
+        }
+        case 1:
+        case 2:
+            if (comments) {
+                report.line("%s=%.2f\t\t\t// %s\n", key.text, getParameterValue(i, false), Name(record.longName).text);
+            } else {
+                report.line("%s=%.2f\n", key.text, getParameterValue(i, false));
+            }
+            break;
+        case 4: {
+            const std::int32_t recordIndex = complexRecordCount++;
+            complexBytes += complexSize(record) + GS_StateRecord::kHeadBytes;
+            record.flags |= kMarkedForRecords;
+            if (comments) {
+                report.line("%s=%d\t\t\t\t// binary data for %s\n", key.text, recordIndex, Name(record.longName).text);
+            } else {
+                report.line("%s=%d\n", key.text, recordIndex);
+            }
+            break;
+        }
+        case 5: {
+            const float value = getParameterValue(i, false);
+            const auto target = std::isnan(value) ? -1 : static_cast<std::int64_t>(std::trunc(value));
+            const GS_parameterModuleInfo* targetInfo =
+                target >= 0 && target < parameterTotal && audioManager != nullptr
+                    ? audioManager->getModuleInfo(records[target].moduleID)
+                    : nullptr;
+            if (targetInfo == nullptr) {
+                if (comments) {
+                    report.line("%s=none:assigned\t// %s\n", key.text, Name(record.longName).text);
+                } else {
+                    report.line("%s=none:assigned\n", key.text);
+                }
+            } else if (comments) {
+                report.line("%s=%s:%s\t// %s\n", key.text, Name(targetInfo->shortID).text,
+                            Name(records[target].shortName).text, Name(record.longName).text);
+            } else {
+                report.line("%s=%s:%s\n", key.text, Name(targetInfo->shortID).text, Name(records[target].shortName).text);
+            }
+            break;
+        }
+        default:
+            continue;
+        }
+
+        // 6. A locked parameter keeps its lock in a project.
+        if ((record.flags & GS_ParamFlags::locked) != 0) {
+            report.line("#lock=%s:%s\n", Name(info->shortID).text, key.text);
+        }
+    }
+}
+
+// --- the records of complex data ---------------------------------------------------------------
+
+std::int32_t GS_ParaMan::writeComplexParameters(std::uint8_t* target, std::int32_t capacity)
+{
+    std::int32_t position = 0;
+    for (std::int32_t i = 0; i < parameterTotal; ++i) {
+        GS_parameter& record = records[i];
+        if (lowByte(record.type) != static_cast<std::uint32_t>(k_complex)) continue;
+        if ((record.flags & kMarkedForRecords) == 0 || (record.flags & kNotWritten) != 0) continue;
+        record.flags &= ~kMarkedForRecords;
+        const std::int32_t size = complexSize(record);
+        if (target == nullptr || static_cast<std::int64_t>(position) + GS_StateRecord::kHeadBytes + size > capacity) {
+            GS_STD::printf("ALERT! GS_ParaMan::writeComplexParameters: no room for %s (%d bytes)", record.longName, size);
+            continue;
+        }
+        std::uint8_t* head = target + position;
+        std::memcpy(head, GS_StateRecord::kTag, 4);
+        putU32(head + 4, static_cast<std::uint32_t>(size));
+        std::memcpy(head + 8, &record.minValue, 4);
+        std::memcpy(head + 12, &record.defaultValue, 4);
+        const void* data = audioManager != nullptr ? audioManager->getParameterValueComplex(i) : complexValueAddress(i);
+        // Without data the record still takes its place, empty, so that the parameters behind
+        // it keep their records. A text is written up to its end and zeros, so that what an
+        // earlier, longer text left behind it does not go into the state.
+        if (data != nullptr) {
+            std::size_t copied = static_cast<std::size_t>(size);
+            if (record.type == k_complexText) copied = strnlen(static_cast<const char*>(data), copied);
+            std::memcpy(head + GS_StateRecord::kHeadBytes, data, copied);
+            std::memset(head + GS_StateRecord::kHeadBytes + copied, 0, static_cast<std::size_t>(size) - copied);
+        } else {
+            GS_STD::printf("dataPtr == NULL");
+            std::memset(head + GS_StateRecord::kHeadBytes, 0, static_cast<std::size_t>(size));
+        }
+        position += GS_StateRecord::kHeadBytes + size;
+    }
+    return position;
+}
+
+// --- the blob ----------------------------------------------------------------------------------
+
+// Gives the text buffer at least `bytes`, keeping its first `keep` bytes, and zeroes the rest.
+bool GS_ParaMan::reserveStateText(std::int64_t bytes, std::int32_t keep)
+{
+    if (bytes > 0x40000000) {
+        GS_STD::printf("ALERT! GS_ParaMan::getStateInfo: a state of %d KB refused", static_cast<std::int32_t>(bytes / 1024));
+        return false;
+    }
+    if (stateText == nullptr || stateTextCapacity < bytes) {
+        auto* grown = static_cast<char*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(bytes), kSource, 1401));
+        if (stateText != nullptr) {
+            std::memcpy(grown, stateText, static_cast<std::size_t>(keep));
+            GS_MemoryRecord::release(stateText, kSource, 1402);
+        }
+        stateText = grown;
+        stateTextCapacity = static_cast<std::int32_t>(bytes);
+    }
+    std::memset(stateText + keep, 0, static_cast<std::size_t>(stateTextCapacity - keep));
+    return true;
+}
+
+char* GS_ParaMan::getStateInfo(std::int32_t* size, std::int32_t, const char* header)
+{
+    static char empty[4] = {};
+    if (size != nullptr) *size = 0;
+    if (records == nullptr) return empty;
+
+    // Marks left by a createSetting of someone else must not add records.
+    for (std::int32_t i = 0; i < parameterTotal; ++i) records[i].flags &= ~kMarkedForRecords;
+
+    // 1 and 2. Measure the text; A holds header, text and terminator, rounded up to 4.
+    std::int64_t textLength = 0;
+    createSetting(countReportLength, &textLength);
+    const std::int64_t headerLength = header != nullptr ? static_cast<std::int64_t>(std::strlen(header)) + 1 : 0;
+    const std::int64_t aligned = (headerLength + textLength + 1 + 3) & ~std::int64_t{3};
+    // 3. Room for the text and, with complex data, the section at its largest.
+    std::int64_t estimate = aligned;
+    if (complexBytes > 0) estimate += kSectionHeaderBound + GS_PackedSection::packedSizeBound(complexBytes) + 3;
+    if (!reserveStateText(estimate, 0)) return empty;
+    const auto a = static_cast<std::int32_t>(aligned);
+
+    // 4 and 5. The header line and the text; a text that grew since it was measured is cut.
+    TextCursor cursor{stateText, stateText + a - 1};
+    if (header != nullptr) {
+        std::memcpy(stateText, header, static_cast<std::size_t>(headerLength - 1));
+        stateText[headerLength - 1] = '\n';
+        cursor.end += headerLength;
+    }
+    createSetting(appendReportLine, &cursor);
+
+    // 6. Without complex data: header, text and zero padding.
+    std::int32_t length = a;
+    if (complexBytes > 0) {
+        // 7.1 and 7.2. The records.
+        GS_StateRecordBuffer& row = recordBuffers[0];
+        const std::int32_t wanted = std::max(kMinimumRecordBuffer, 5 * complexBytes);
+        if (row.capacity < wanted) {
+            if (row.bytes != nullptr) GS_MemoryRecord::release(row.bytes, kSource, 1411);
+            row.bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(wanted), kSource, 1412));
+            row.capacity = wanted;
+        }
+        const std::int32_t recordBytes = writeComplexParameters(row.bytes, row.capacity);
+
+        // 7.3 to 7.5. The section header over the last padding byte, then the packed records.
+        const std::int32_t sectionStart = a - 1;
+        const std::int32_t needed = sectionStart + kSectionHeaderBound + GS_PackedSection::packedSizeBound(recordBytes) + 3;
+        if (needed > stateTextCapacity && !reserveStateText(needed, a)) return empty;
+        const std::int32_t headerChars = GS_STD::sprintf(stateText + sectionStart,
+                                                         static_cast<std::size_t>(stateTextCapacity - sectionStart),
+                                                         kSectionHeader, recordBytes);
+        const std::int32_t packStart = sectionStart + headerChars;
+        const std::int32_t room = stateTextCapacity - packStart - 3;
+        if (room < recordBytes) GS_STD::printf("WARNING! This may crash");
+        const std::int32_t packed = GS_PackedSection::pack(row.bytes, recordBytes, stateText + packStart, room);
+        if (packed < 0) {
+            // The text alone still restores every parameter but the complex ones.
+            std::memset(stateText + sectionStart, 0, static_cast<std::size_t>(stateTextCapacity - sectionStart));
+        } else {
+            // 7.6 and 7.7. A newline and two zero bytes; the zeros between text and section
+            // become newlines.
+            stateText[packStart + packed] = '\n';
+            stateText[packStart + packed + 1] = '\0';
+            stateText[packStart + packed + 2] = '\0';
+            for (std::int32_t p = std::max(0, a - 9); p < a + 3; ++p) {
+                if (stateText[p] == '\0') stateText[p] = '\n';
+            }
+            length = a + headerChars + packed + 2;
+        }
+    }
+
+    // 8. The blob as C source, for building it into a product.
+    if (audioManager != nullptr && audioManager->getEngineOption(kDumpOption) != 0) dumpState(length);
+
+    if (size != nullptr) *size = length;
+    return stateText;
+}
+
+void GS_ParaMan::dumpState(std::int32_t length)
+{
+    GS_STD::printf("kGS_Override_PrintBinaryState");
+    const GS_ProcessDescription* description = audioManager->getProcessDescription();
+    const Name maker(description->manufacturer);
+    const Name product(description->main);
+    const Name module(description->sub);
+    const SFolderNames names{maker.text, product.text, module.text};
+    const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, SDirectoryMode::CreateMissing);
+    if (!folder) return;
+
+    GS_STD::printf("\n\nBINARY STATE\n\n");
+    std::string content = fmt::format("int initStateSize = {};\n\nchar init_state[] = {{\n", length);
+    for (std::int32_t i = 0; i < length; ++i) {
+        if (i % 32 == 0) content += '\n';
+        fmt::format_to(std::back_inserter(content), "{},", static_cast<int>(static_cast<signed char>(stateText[i])));
+    }
+    content += "\n};\n\n";
+    const boost::filesystem::path file = *folder / fmt::format("{}.{:X}.state.h", module.text, description->Version);
+    try {
+        GS_FileReplace::replaceViaTemporary(file, [&content](const boost::filesystem::path& temporary) {
+            std::ofstream out(temporary.string(), std::ios::binary);
+            out.write(content.data(), static_cast<std::streamsize>(content.size()));
+            if (!out) throw std::runtime_error("write failed");
+        });
+    } catch (const std::exception&) {
+        GS_STD::printf("can't do that file thing\n");
+    }
+}
+
+void GS_ParaMan::releaseStateBuffers()
+{
+    if (stateText != nullptr) GS_MemoryRecord::release(stateText, kSource, 1420);
+    stateText = nullptr;
+    stateTextCapacity = 0;
+    for (GS_StateRecordBuffer& buffer : recordBuffers) {
+        if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, 1421);
+        buffer = GS_StateRecordBuffer{};
+    }
+    delete keyWords;
+    keyWords = nullptr;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The preset meta header block: the part of a preset text that names its bank, author,
+// description, usage, categories, features and character.
+//
+//   /*@Meta
+//
+//   Author:
+//   'Me'
+//
+//   Description:
+//   'line one\nline two'
+//
+//   */
+//
+// One key line per non-empty text, the text on the next line between single quotes with the
+// escapes of GS_STD::escape, an empty line after each. Older presets open the block with
+// "/*@meta" and keep their texts in the Mac OS Roman code page. The parameter manager writes
+// and reads the block from its seven meta texts; the preset database reads and writes the same
+// block in preset files, so the key list lives here, once.
+
+#include <cstdint>
+
+namespace GS_PresetMeta {
+
+inline constexpr const char* kOpen = "/*@Meta";        // a block in UTF-8
+inline constexpr const char* kOpenLegacy = "/*@meta";  // a block in Mac OS Roman
+inline constexpr const char* kClose = "*/";
+
+struct Key {
+    const char* key;        // the key line, colon included
+    const char* parameter;  // the parameter manager's text parameter that holds the text
+    std::int32_t capacity;  // bytes of that text, terminator included
+    bool legacyCodePage;    // kept in Mac OS Roman in "/*@meta" blocks
+};
+
+// In the order in which the block lists them.
+inline constexpr std::int32_t kKeyCount = 7;
+inline constexpr Key kKeys[kKeyCount] = {
+    {"Bank:", "MetaB", 128, true},
+    {"Author:", "MetaA", 128, true},
+    {"Description:", "MetaD", 512, true},
+    {"Usage:", "MetaH", 512, true},
+    {"Categories:", "MetaCat", 512, false},
+    {"Features:", "MetaF", 512, false},
+    {"Character:", "MetaCha", 512, false},
+};
+
+}  // namespace GS_PresetMeta

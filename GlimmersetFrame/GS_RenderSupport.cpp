@@ -1,0 +1,173 @@
+#include "GlimmersetFrame/GS_RenderSupport.h"
+
+#include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_Circuit.h"
+#include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_MainLoopCircuit.h"
+#include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_StopWatch.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gs::render {
+
+float* circuitBuffer(GS_HostSyncInfo& record, std::int32_t index) noexcept
+{
+    return record.circuitBuffers + static_cast<std::ptrdiff_t>(index) * kBufferFloats;
+}
+
+std::int32_t hostChannels(const GS_AudioMan& engine) noexcept
+{
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(engine.description.channelsPerBus, kHostChannels));
+}
+
+std::int32_t circuitBufferLimit(const GS_AudioMan& engine) noexcept
+{
+    return engine.processRecord->circuitChannelCount + hostChannels(engine);
+}
+
+void cleanSamples(float* samples, std::int32_t n) noexcept
+{
+    constexpr std::uint32_t kExponent = 0x7F800000u;
+    for (std::int32_t k = 0; k < n; ++k) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &samples[k], sizeof bits);
+        const std::uint32_t exponent = bits & kExponent;
+        if (exponent == 0 || exponent == kExponent) samples[k] = 0.0f;
+    }
+}
+
+GS_ProcessFunction prepareRunRecord(GS_AudioMan& engine, GS_RenderContext& record) noexcept
+{
+    GS_AudioObject* circuit = engine.mainLoop;
+    record = GS_RenderContext{};
+    record.state = circuit->getChannelBuffer(0);
+    record.parameters = circuit->getParameterBlock();
+    record.module = circuit;
+    record.processFunction = circuit->getProcessFunction(engine.processRecord);
+    record.inheritedValue = 2;
+    record.setUpMark = 1;
+    record.flags = 3;
+    record.crossfadeTime = GS_CircuitObject::kCrossfadeSeconds;
+    return record.processFunction;
+}
+
+void countDownUsage(GS_AudioMan& engine, GS_RenderContext& record, std::int32_t frames) noexcept
+{
+    engine.usageCountdown -= frames;
+    if (engine.usageCountdown > 0) return;
+    static_cast<GS_MainLoopCircuit*>(engine.mainLoop)->buildRunList(&record, engine.processRecord);
+    engine.usageCountdown = engine.processRecord->sampleRateInt / kSubBlock;
+}
+
+EventDelivery::EventDelivery(GS_AudioMan& engine) noexcept : engine(engine) {}
+
+void EventDelivery::deliver(std::uint32_t start, std::uint32_t frames) noexcept
+{
+    GS_MidiEvent* events = engine.midiQueue.readBegin();
+    const std::int32_t count = engine.midiQueue.readSize();
+    GS_MidiEventChain* head = engine.nextMidiLink;
+    const std::uint32_t end = start + frames;
+    for (; next < count; ++next) {
+        const GS_MidiEvent& event = events[next];
+        const auto timestamp = static_cast<std::uint32_t>(event.timestamp);
+        if (timestamp >= end) break;
+        // The engine's own receiveAndForward would queue the event again: start at the
+        // first module of the chain.
+        if (timestamp >= start && head != nullptr) {
+            head->receiveAndForward(event.type, event.id, event.field1, event.field2,
+                                    static_cast<std::int32_t>(timestamp - start));
+        }
+    }
+}
+
+void EventDelivery::requeueFrom(std::uint32_t produced) noexcept
+{
+    GS_MidiEvent* events = engine.midiQueue.readBegin();
+    const std::int32_t count = engine.midiQueue.readSize();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const GS_MidiEvent& event = events[i];
+        const auto timestamp = static_cast<std::uint32_t>(event.timestamp);
+        if (timestamp < produced) continue;
+        engine.midiQueue.enqueue(event.type, event.id, event.field1, event.field2,
+                                 static_cast<std::int32_t>(timestamp - produced));
+    }
+}
+
+void endChunk(GS_HostSyncInfo& record) noexcept
+{
+    record.quarterPosition = record.endQuarter;
+    record.swingPosition += record.swingAdvance;
+    record.subBlocksRendered += static_cast<std::uint64_t>(record.chunkSubBlocks);
+    record.firstChunk = 0;
+}
+
+float* holdArea(GS_AudioMan& engine, std::int32_t* floats) noexcept
+{
+    const std::uint32_t channels = engine.description.channelsPerBus;
+    if (channels >= 2 && engine.latencyBuffer != nullptr) {
+        *floats = static_cast<std::int32_t>(channels) * 192;
+        return engine.latencyBuffer;
+    }
+    *floats = static_cast<std::int32_t>(sizeof engine.narrowHoldArea / sizeof(float));
+    return engine.narrowHoldArea;
+}
+
+void clearHoldAreaAfterReset(GS_AudioMan& engine) noexcept
+{
+    if (engine.resetCounter == 0 || engine.resetHoldCleared) return;
+    std::int32_t floats = 0;
+    float* area = holdArea(engine, &floats);
+    std::memset(area, 0, static_cast<std::size_t>(floats) * sizeof(float));
+    engine.resetHoldCleared = true;
+}
+
+std::int32_t buildChannelMaps(GS_AudioMan& engine, bool sideChains) noexcept
+{
+    const GS_HostSyncInfo& record = *engine.processRecord;
+    std::int32_t outputs = 0;
+    for (std::int32_t i = 0; i < kHostChannels; ++i) {
+        engine.inputChannelMap[i] = record.inputs[i] != nullptr ? i : -1;
+        engine.outputChannelMap[i] = record.outputs[i] != nullptr ? i : -1;
+        engine.sideChainChannelMap[i] = sideChains && record.sideChains[i] != nullptr ? i : -1;
+        if (record.outputs[i] != nullptr) ++outputs;
+    }
+    if (outputs == 1) {
+        for (std::int32_t i = 1; i < kHostChannels; ++i) {
+            if (record.inputs[i] != nullptr) engine.inputChannelMap[i] = 0;
+            if (record.outputs[i] != nullptr) engine.outputChannelMap[i] = 0;
+        }
+    } else if (outputs == 2) {
+        for (std::int32_t i = 2; i < kHostChannels; ++i) {
+            engine.inputChannelMap[i] = -1;
+            engine.outputChannelMap[i] = -1;
+            engine.sideChainChannelMap[i] = -1;
+        }
+    }
+    return outputs;
+}
+
+void startStopWatch(GS_AudioMan& engine) noexcept
+{
+    GS_StopWatch::measure(static_cast<GS_StopWatch*>(engine.stopWatch), GS_StopWatch::kModeStart, 0, 0.0);
+}
+
+void finishBlock(GS_AudioMan& engine, EventDelivery& events, std::uint32_t produced, std::int32_t meterChannels,
+                 std::int32_t frames) noexcept
+{
+    engine.midiActivity *= 0.97f;
+    events.requeueFrom(produced);
+    engine.updateMeters(false, meterChannels, frames);
+    if (engine.paraMan != nullptr) engine.paraMan->pollMeterParameters(static_cast<std::uint32_t>(frames));
+    auto* watch = static_cast<GS_StopWatch*>(engine.stopWatch);
+    if (watch != nullptr) {
+        GS_StopWatch::measure(watch, GS_StopWatch::kModeStop, static_cast<std::uint64_t>(frames),
+                              engine.processRecord->sampleRateExact);
+        if (engine.paraMan != nullptr) {
+            engine.paraMan->setCpuLoad(static_cast<float>(watch->lastInChain()->load));
+        }
+    }
+}
+
+}  // namespace gs::render

@@ -1,0 +1,100 @@
+#pragma once
+// Steps that every render path of GS_AudioMan shares: the main loop's run record, the
+// output cleaning rule, MIDI delivery chunk by chunk and the re-queueing of late events,
+// the transport update after a chunk, and the bookkeeping at the end of a block.
+//
+// THREADS: everything here runs on the audio thread inside GS_AudioMan::render; nothing
+// allocates, and the only lock taken is the MIDI queue's spin lock (re-queueing).
+
+#include "GlimmersetFrame/GS_AudioObject.h"
+
+#include <cstdint>
+
+class GS_AudioMan;
+struct GS_HostSyncInfo;
+struct GS_RenderContext;
+
+namespace gs::render {
+
+inline constexpr std::int32_t kSubBlock = 16;      // frames of one sub-block
+inline constexpr std::int32_t kMaxChunk = 64;      // frames of the largest chunk
+inline constexpr std::int32_t kLatencyFrames = 16; // the engine's own latency with the buffer on
+inline constexpr std::int32_t kHostChannels = 16;  // channel pointers of the process record
+inline constexpr std::int32_t kBufferFloats = 64;  // floats of one circuit buffer
+
+// Circuit buffer `index` of the process record: 64 floats. [audio thread]
+float* circuitBuffer(GS_HostSyncInfo& record, std::int32_t index) noexcept;
+
+// The host channels per bus the render paths serve: the description's, at most 16.
+// [audio thread]
+std::int32_t hostChannels(const GS_AudioMan& engine) noexcept;
+
+// Circuit buffers the engine block holds: the circuit's own and one per host channel. No
+// render path touches a buffer at or past this. [audio thread]
+std::int32_t circuitBufferLimit(const GS_AudioMan& engine) noexcept;
+
+// Every sample whose exponent field is all zeros (zero, denormal) or all ones (infinity,
+// NaN) becomes 0. [audio thread]
+void cleanSamples(float* samples, std::int32_t n) noexcept;
+
+// Fills `record` as the run record of the main-loop circuit (its channel buffer 0, its
+// parameter block, inherited value 2, active, crossfade time 0.1854 s) and answers the
+// circuit's process function for the engine's process record. [audio thread]
+GS_ProcessFunction prepareRunRecord(GS_AudioMan& engine, GS_RenderContext& record) noexcept;
+
+// The circuit's periodic usage update: the countdown drops by `frames`; at 0 or below the
+// main loop rebuilds its run list and the countdown restarts at sample rate / 16.
+// [audio thread]
+void countDownUsage(GS_AudioMan& engine, GS_RenderContext& record, std::int32_t frames) noexcept;
+
+// The block's sorted MIDI events, handed to the first module of the MIDI chain chunk by
+// chunk. Timestamps compare as unsigned values.
+class EventDelivery {
+public:
+    explicit EventDelivery(GS_AudioMan& engine) noexcept;
+    // Events with start <= timestamp < start + frames, in order, with timestamp - start.
+    // [audio thread]
+    void deliver(std::uint32_t start, std::uint32_t frames) noexcept;
+    // Every event with timestamp >= produced goes back into the queue for the next block
+    // with timestamp - produced. [audio thread]
+    void requeueFrom(std::uint32_t produced) noexcept;
+
+private:
+    GS_AudioMan& engine;
+    std::int32_t next = 0;
+};
+
+// The transport after a chunk: the position moves to the chunk's end, the swing position
+// advances, the rendered sub-blocks grow by the chunk's, and the first chunk is over.
+// [audio thread]
+void endChunk(GS_HostSyncInfo& record) noexcept;
+
+// The hold area of the latency paths: the engine block's latency buffer (192 floats per
+// channel of the bus), or the engine's narrow hold area below two channels per bus; its
+// size in floats goes to `floats`. [audio thread]
+float* holdArea(GS_AudioMan& engine, std::int32_t* floats) noexcept;
+
+// Once per reset run (a reset since the last rendered block), the whole hold area is
+// cleared: a reset empties the held output and input, side-chain and further channels
+// included. [audio thread]
+void clearHoldAreaAfterReset(GS_AudioMan& engine) noexcept;
+
+// The channel maps of the direct and multi-channel paths from the host's channel pointers:
+// circuit channel i reads host input i and host output i takes circuit buffer i (-1 where
+// the host channel is absent); with one host output every channel reads input 0 and every
+// output takes buffer 0; with two only channels 0 and 1 take part. With `sideChains` the
+// side-chain map follows the input rule of two outputs. Answers the number of host
+// outputs. [audio thread]
+std::int32_t buildChannelMaps(GS_AudioMan& engine, bool sideChains) noexcept;
+
+// Starts the engine's stop watch (logged when it already runs). [audio thread]
+void startStopWatch(GS_AudioMan& engine) noexcept;
+
+// The end of a rendered block: the MIDI activity decays, late events are re-queued, the
+// output levels of `meterChannels` channels are measured over `frames`, the parameter
+// manager polls its meters, and the stop watch stops and reports the CPU load.
+// [audio thread]
+void finishBlock(GS_AudioMan& engine, EventDelivery& events, std::uint32_t produced, std::int32_t meterChannels,
+                 std::int32_t frames) noexcept;
+
+}  // namespace gs::render

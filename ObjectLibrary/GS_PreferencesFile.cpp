@@ -1,0 +1,269 @@
+#include "ObjectLibrary/GS_PreferencesFile.h"
+
+#include "GS_View/GS_ScriptRecord.h"
+#include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_FileReplace.h"
+#include "GlimmersetFrame/GS_MemoryRecord.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kPreferencesSource = "ObjectLibrary/GS_Preferences";
+constexpr std::int32_t kLineLength = 255;
+constexpr std::size_t kPropertyLength = 254;
+// No preferences file of ours comes near this; a larger one is not read into memory.
+constexpr std::uintmax_t kMaxFileSize = 1u << 20;
+
+std::atomic<bool> loading{false};
+
+template <std::size_t N>
+std::string_view fieldText(const char (&field)[N])
+{
+    return std::string_view(field, strnlen(field, N));
+}
+
+// The maker's support folder of the user, created when missing.
+std::optional<boost::filesystem::path> preferencesFolder(const GS_ProcessDescription* description)
+{
+    if (description == nullptr) {
+        return SFindPluginDirectory(SDirectoryType::MakerSupport, 0, nullptr, SDirectoryMode::CreateMissing);
+    }
+    const SFolderNames names{fieldText(description->manufacturer), fieldText(description->main),
+                             fieldText(description->sub)};
+    return SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, SDirectoryMode::CreateMissing);
+}
+
+void formatFileName(char (&name)[512], const char* format, const GS_ProcessDescription* description)
+{
+    if (description == nullptr) {
+        GS_STD::sprintf(name, format, "", "");
+        return;
+    }
+    const std::string maker(fieldText(description->manufacturer));
+    const std::string module(fieldText(description->sub));
+    GS_STD::sprintf(name, format, maker.c_str(), module.c_str());
+}
+
+// The loading flag for the length of a load.
+class LoadingFlag {
+public:
+    LoadingFlag() { loading.store(true); }
+    ~LoadingFlag() { loading.store(false); }
+    LoadingFlag(const LoadingFlag&) = delete;
+    LoadingFlag& operator=(const LoadingFlag&) = delete;
+};
+
+// A GS_MemoryRecord block that is released when the reader leaves.
+class ReadBuffer {
+public:
+    explicit ReadBuffer(std::uint64_t size)
+        : bytes_(static_cast<char*>(GS_MemoryRecord::allocate(size, kPreferencesSource, 228)))
+    {
+        std::memset(bytes_, 0, size);
+    }
+    ~ReadBuffer() { GS_MemoryRecord::release(bytes_, kPreferencesSource, 259); }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+    char* data() const { return bytes_; }
+
+private:
+    char* bytes_;
+};
+
+// Hands one record of the file to the store.
+void applyRecord(GS_ScriptRecord& record, GS_IPreferencesStorage* store)
+{
+    const char* kind = record.words[0] != nullptr ? record.words[0] : "";
+    if (std::strcmp(kind, "V_PROPERTY") != 0) {
+        GS_STD::printf("setPreferencesFromText error: expecting \"V_PROPERTY\" got \"%s\"", kind);
+        return;
+    }
+    std::int32_t numbers = 0;
+    getScriptAttribute(record, kAttrVPropertyId, &numbers);
+    const std::int32_t id = numbers > 0 ? record.ints[0] : 0;
+    const char* value = getScriptAttribute(record, kAttrVPropertyValue, nullptr);
+    const char* name = getScriptAttribute(record, kAttrVPropertyName, nullptr);
+    if (value == nullptr || name == nullptr) return;
+    if (std::strcmp(name, "Preference") == 0) {
+        setPreferenceFromProperty(id, value, store);
+    } else if (std::strcmp(name, "Author") == 0) {
+        store->setAuthor(value);
+    }
+}
+
+}  // namespace
+
+void replaceTextFile(const boost::filesystem::path& target, std::string_view content, const char* openedLog)
+{
+    GS_FileReplace::replaceViaTemporary(target, [&](const boost::filesystem::path& temporary) {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(temporary.c_str(), "wb"), &std::fclose);
+        if (!file) throw std::runtime_error("can't create " + temporary.string());
+        if (openedLog != nullptr) GS_STD::printf("%s", openedLog);
+        if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size()) {
+            throw std::runtime_error("can't write " + temporary.string());
+        }
+        if (std::fclose(file.release()) != 0) throw std::runtime_error("can't close " + temporary.string());
+    });
+}
+
+std::mutex& preferencesMutex() noexcept
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool preferencesLoading() noexcept
+{
+    return loading.load();
+}
+
+void storeUIPreferences(const char* fileName, const GS_StoredPreference* first,
+                        const GS_ProcessDescription* description, const char* author)
+{
+    std::lock_guard<std::mutex> lock(preferencesMutex());
+    const std::optional<boost::filesystem::path> folder = preferencesFolder(description);
+    if (!folder || fileName == nullptr || fileName[0] == '\0') {
+        GS_STD::printf("Can't store UI Preferences");
+        return;
+    }
+
+    std::string content = "V_PROPERTY name='Author' id='0' value='";
+    content += author != nullptr ? author : "";
+    content += "'\n";
+    if (first == nullptr) GS_STD::printf("myPrefRec == NULL");
+    for (const GS_StoredPreference* preference = first; preference != nullptr; preference = preference->next) {
+        char id[16] = {};
+        GS_STD::sprintf(id, "%d", preference->id);
+        content += "V_PROPERTY name='Preference' id='";
+        content += id;
+        content += "' value='";
+        content += fieldText(preference->group);
+        content += ':';
+        content += fieldText(preference->key);
+        content += ':';
+        content += fieldText(preference->value);
+        content += "'\n";
+    }
+
+    try {
+        replaceTextFile(*folder / fileName, content, nullptr);
+    } catch (const std::exception& error) {
+        GS_STD::printf("Can't store UI Preferences");
+        GS_STD::printf("%s", fmt::format("ERROR: writing preferences file failed - {}", error.what()).c_str());
+    }
+}
+
+void loadPreferencesFiles(const GS_ProcessDescription* description, GS_IPreferencesStorage* store)
+{
+    std::lock_guard<std::mutex> lock(preferencesMutex());
+    LoadingFlag flag;
+    char name[512] = {};
+    formatFileName(name, "com.%s.%s.Preferences.txt", description);
+    if (setPreferencesFromText(name, description, store)) return;
+    formatFileName(name, "com.%s.%s.UIprefs.txt", description);
+    setPreferencesFromText(name, description, store);
+}
+
+bool setPreferencesFromText(const char* fileName, const GS_ProcessDescription* description,
+                            GS_IPreferencesStorage* store)
+{
+    if (fileName == nullptr || store == nullptr) return false;
+    const std::optional<boost::filesystem::path> folder = preferencesFolder(description);
+    if (!folder) return false;
+    const boost::filesystem::path path = *folder / fileName;
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    boost::system::error_code error;
+    if (!file) {
+        if (boost::filesystem::exists(path, error)) {
+            GS_STD::printf("%s", fmt::format("ERROR: Can't open preferences file '{}'", path.string()).c_str());
+        }
+        return false;
+    }
+
+    std::uintmax_t size = 0;
+    const boost::filesystem::file_status status = boost::filesystem::status(path, error);
+    if (!error && !boost::filesystem::is_regular_file(status)) {
+        error = boost::system::errc::make_error_code(boost::filesystem::is_directory(status)
+                                                         ? boost::system::errc::is_a_directory
+                                                         : boost::system::errc::invalid_argument);
+    }
+    if (!error) size = boost::filesystem::file_size(path, error);
+    if (error || size == 0) {
+        GS_STD::printf("%s",
+                       fmt::format("Can't determine size of file '{}': {}", path.string(), error.message()).c_str());
+        return false;
+    }
+    if (size > kMaxFileSize) {
+        GS_STD::printf("%s", fmt::format("ERROR: preferences file '{}' is too large ({} bytes)", path.string(), size)
+                                 .c_str());
+        return false;
+    }
+
+    ReadBuffer buffer(size + 1);
+    const std::size_t read = std::fread(buffer.data(), 1, size, file.get());
+    if (read < size) {
+        GS_STD::printf("%s", fmt::format("ERROR: Can't read all bytes from file '{}', read {} expected {} bytes.",
+                                         path.string(), read, size)
+                                 .c_str());
+        return false;
+    }
+    file.reset();
+
+    GS_STD::TextReader reader;
+    reader.text = buffer.data();
+    reader.skipComments = false;
+    char line[kLineLength + 1] = {};
+    auto record = std::make_unique<GS_ScriptRecord>();
+    while (reader.readLine(line, kLineLength) > 0) {
+        if (line[0] == '\0') continue;
+        std::int32_t position = 0;
+        readScriptRecord(position, line, static_cast<std::int32_t>(std::strlen(line)), *record);
+        applyRecord(*record, store);
+    }
+    return true;
+}
+
+void setPreferenceFromProperty(std::int32_t id, const char* text, GS_IPreferencesStorage* store)
+{
+    char copy[kPropertyLength + 1] = {};
+    if (text != nullptr) std::strncpy(copy, text, kPropertyLength);
+    const std::size_t length = std::strlen(copy);
+    if (length < 2) {
+        GS_STD::printf("Detected strange number of strings for prefs property '%s'", copy);
+        return;
+    }
+
+    std::size_t separators[2] = {};
+    std::int32_t count = 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (copy[i] != ':' || copy[i - 1] == '\\') continue;
+        if (count < 2) separators[count] = i;
+        ++count;
+    }
+    if (count != 2) {
+        GS_STD::printf("Detected strange number of strings for prefs property '%s'", copy);
+        return;
+    }
+    copy[separators[0]] = '\0';
+    copy[separators[1]] = '\0';
+    const char* group = copy;
+    const char* key = copy + separators[0] + 1;
+    const char* value = copy + separators[1] + 1;
+    if (store == nullptr) return;
+    store->setPreference(group, key, value, id, std::strcmp(group, "AudioPrefs") == 0 ? 3 : 0, false);
+}

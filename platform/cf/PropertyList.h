@@ -1,0 +1,19 @@
+#pragma once
+// Property lists as the Audio Unit preset files hold them (XML or binary), read through
+// libplist: only the one question the engine asks of them.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace gs::plat {
+
+// A copy of the data value stored under `key` in the property list `bytes` whose root is a
+// dictionary. Nothing when the bytes are no property list (or longer than a property list
+// may be), the root is no dictionary, or the key is missing or holds another type.
+// [any thread but the audio thread: allocates]
+std::optional<std::vector<std::uint8_t>> propertyListDictionaryData(const void* bytes, std::size_t size,
+                                                                    const char* key);
+
+}  // namespace gs::plat

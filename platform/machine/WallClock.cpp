@@ -1,0 +1,26 @@
+#include "platform/machine/WallClock.h"
+
+#include <atomic>
+#include <ctime>
+
+namespace gs::plat {
+
+namespace {
+
+std::atomic<WallClockSource> replacement{nullptr};
+
+}  // namespace
+
+std::int64_t wallClockSeconds() noexcept
+{
+    const WallClockSource source = replacement.load();
+    if (source != nullptr) return source();
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void setWallClockSource(WallClockSource source) noexcept
+{
+    replacement.store(source);
+}
+
+}  // namespace gs::plat

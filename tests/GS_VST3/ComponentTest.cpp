@@ -1,0 +1,189 @@
+// The component's lifecycle, busses, arrangements and processing set-up.
+
+#include "GS_VST3/GS_VST3_Processor.h"
+#include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "platform/machine/ProcessName.h"
+#include "tests/GS_VST3/VST3TestRig.h"
+#include "tests/GlimmersetFrame/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace gs::vst3;
+using gs::test::captureLog;
+using gs::vst3host::asciiText;
+using gs::test::Vst3Rig;
+
+// Guards which host names switch the program parameter off ("cubase" in any case, anywhere
+// in the name) and that a context without IHostApplication counts as "Unknown".
+TEST(Vst3Component, InitializeReadsTheHostsName)
+{
+    struct Case {
+        std::u16string hostName;
+        bool cubase;
+    };
+    const Case cases[] = {
+        {u"Cubase Pro 12", true},
+        {u"my CUBASE host", true},
+        {u"Nuendo/cubaSE", true},
+        {u"Cuba", false},
+        {u"Bitwig Studio", false},
+        {u"", false},  // no IHostApplication
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(asciiText(c.hostName.c_str()));
+        Vst3Rig rig(c.hostName);
+        EXPECT_EQ(rig.processor().hostIsCubase, c.cubase);
+        const std::int32_t published = rig.published();
+        EXPECT_EQ(rig.controller()->getParameterCount(), published + 2080 + (c.cubase ? 0 : 1));
+        // The engine hears the interface's name, and the host's name as the process reports it.
+        EXPECT_STREQ(rig.engine().getPluginAPI(), "VST3");
+        EXPECT_EQ(std::string(rig.engine().getHostName()), gs::plat::processName().substr(0, 127));
+    }
+}
+
+TEST(Vst3Component, SecondInitializeChangesNothing)
+{
+    Vst3Rig rig;
+    GS_AudioMan* engine = rig.processor().getEngine();
+    ASSERT_NE(engine, nullptr);
+    gs::vst3host::Owned<gs::vst3host::HostApplication> other(new gs::vst3host::HostApplication(u"Cubase"));
+    EXPECT_EQ(rig.controller()->initialize(other->unknown()), kResultFalse);
+    EXPECT_EQ(rig.processor().getEngine(), engine);
+    EXPECT_FALSE(rig.processor().hostIsCubase);
+
+    // Without a context the engine itself marks the object as set up.
+    Vst3Rig bare(u"", false);
+    captureLog([&] { EXPECT_EQ(bare.component()->initialize(nullptr), kResultOk); });
+    engine = bare.processor().getEngine();
+    EXPECT_EQ(bare.component()->initialize(nullptr), kResultFalse);
+    EXPECT_EQ(bare.processor().getEngine(), engine);
+}
+
+TEST(Vst3Component, FreshInstanceShowsInitializeAsItsPreset)
+{
+    Vst3Rig rig;
+    char name[64] = {};
+    rig.engine().getPresetName(name, sizeof name);
+    EXPECT_STREQ(name, "initialize");
+}
+
+TEST(Vst3Component, DeclaresStereoBussesAndMidiInput)
+{
+    Vst3Rig rig;
+    IComponent* component = rig.component();
+    EXPECT_EQ(component->getBusCount(kAudio, kInput), 1);
+    EXPECT_EQ(component->getBusCount(kAudio, kOutput), 1);
+    EXPECT_EQ(component->getBusCount(kEvent, kInput), 1);
+    EXPECT_EQ(component->getBusCount(kEvent, kOutput), 0);
+
+    struct Case {
+        MediaType type;
+        BusDirection direction;
+        const char* name;
+        int32 channels;
+    };
+    for (const Case& c : {Case{kAudio, kInput, "Audio Input", 2}, Case{kAudio, kOutput, "Audio Output", 2},
+                          Case{kEvent, kInput, "Midi In", 16}}) {
+        SCOPED_TRACE(c.name);
+        BusInfo info{};
+        ASSERT_EQ(component->getBusInfo(c.type, c.direction, 0, info), kResultTrue);
+        EXPECT_EQ(asciiText(info.name), c.name);
+        EXPECT_EQ(info.channelCount, c.channels);
+        EXPECT_EQ(info.busType, kMain);
+        EXPECT_EQ(info.flags, BusInfo::kDefaultActive);
+        EXPECT_EQ(info.mediaType, c.type);
+        EXPECT_EQ(info.direction, c.direction);
+    }
+    BusInfo info{};
+    EXPECT_EQ(component->getBusInfo(kAudio, kInput, 1, info), kInvalidArgument);
+    EXPECT_EQ(component->getBusInfo(kEvent, kOutput, 0, info), kInvalidArgument);
+    SpeakerArrangement arrangement = 0;
+    EXPECT_EQ(rig.audio()->getBusArrangement(kOutput, 0, arrangement), kResultTrue);
+    EXPECT_EQ(arrangement, SpeakerArr::kStereo);
+    EXPECT_EQ(component->activateBus(kAudio, kInput, 0, 0), kResultTrue);
+    EXPECT_EQ(component->activateBus(kAudio, kInput, 3, 1), kInvalidArgument);
+    EXPECT_EQ(component->setActive(1), kResultOk);
+    TUID controllerClass{};
+    EXPECT_EQ(component->getControllerClassId(controllerClass), kResultFalse);
+
+    // terminate removes them.
+    captureLog([&] { rig.component()->terminate(); });
+    EXPECT_EQ(component->getBusCount(kAudio, kInput), 0);
+    EXPECT_EQ(component->getBusCount(kEvent, kInput), 0);
+}
+
+// Guards the bus-count rule of the arrangements and that only the counts decide.
+TEST(Vst3Component, BusArrangementsByCount)
+{
+    Vst3Rig rig;
+    struct Case {
+        int32 inputs;
+        int32 outputs;
+        tresult expected;
+    };
+    const Case cases[] = {
+        {1, 1, kResultTrue}, {1, 2, kResultTrue}, {2, 1, kResultTrue}, {0, 1, kResultTrue},
+        {1, 3, kResultFalse}, {3, 1, kResultFalse}, {1, 0, kResultFalse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.inputs) + " in, " + std::to_string(c.outputs) + " out");
+        SpeakerArrangement inputs[3] = {SpeakerArr::kStereo, SpeakerArr::kMono, SpeakerArr::kStereo};
+        SpeakerArrangement outputs[3] = {SpeakerArr::kMono, SpeakerArr::kStereo, SpeakerArr::kStereo};
+        const std::string log = captureLog(
+            [&] { EXPECT_EQ(rig.audio()->setBusArrangements(inputs, c.inputs, outputs, c.outputs), c.expected); });
+        EXPECT_NE(log.find("GS_VST3_Processor::setBusArrangements " + std::to_string(c.inputs) + " " +
+                           std::to_string(c.outputs) + " vs 1 1"),
+                  std::string::npos)
+            << log;
+        if (c.outputs >= 1) {
+            EXPECT_EQ(rig.processor().outputArrangement, SpeakerArr::kMono);
+        }
+        if (c.inputs >= 2) {
+            EXPECT_EQ(rig.processor().sidechainArrangement, SpeakerArr::kMono);
+        }
+    }
+    SpeakerArrangement arrangement = 0;
+    rig.audio()->getBusArrangement(kOutput, 0, arrangement);
+    EXPECT_EQ(arrangement, SpeakerArr::kStereo);
+
+    Vst3Rig bare(u"Host", false);
+    SpeakerArrangement stereo = SpeakerArr::kStereo;
+    const std::string log =
+        captureLog([&] { EXPECT_EQ(bare.audio()->setBusArrangements(&stereo, 1, &stereo, 1), kResultFalse); });
+    EXPECT_NE(log.find("AudioMan == NULL in GS_VST3_Processor::setBusArrangements"), std::string::npos);
+}
+
+TEST(Vst3Component, ProcessingSetUpWritesTheRatesAndResets)
+{
+    Vst3Rig rig;
+    EXPECT_EQ(rig.audio()->canProcessSampleSize(kSample32), kResultTrue);
+    EXPECT_EQ(rig.audio()->canProcessSampleSize(kSample64), kResultFalse);
+
+    ProcessSetup setup{kOffline, kSample32, 256, 96000.0};
+    std::string log = captureLog([&] { EXPECT_EQ(rig.audio()->setupProcessing(setup), kResultOk); });
+    EXPECT_NE(log.find("GS_AudioMan::reset()"), std::string::npos) << log;
+    const GS_HostSyncInfo& record = *rig.engine().getHostSyncInfo();
+    EXPECT_EQ(record.sampleRate, 96000.0f);
+    EXPECT_EQ(record.samplePeriod, 1.0f / 96000.0f);
+    EXPECT_EQ(record.sampleRateExact, 96000.0);
+    EXPECT_EQ(record.samplePeriodExact, 1.0 / 96000.0);
+    EXPECT_EQ(record.sampleRateInt, 96000);
+    EXPECT_EQ(rig.processor().getProcessSetup().maxSamplesPerBlock, 256);
+    EXPECT_EQ(rig.processor().getProcessSetup().processMode, kOffline);
+
+    ProcessSetup wide{kRealtime, kSample64, 512, 44100.0};
+    log = captureLog([&] { EXPECT_EQ(rig.audio()->setupProcessing(wide), kResultFalse); });
+    EXPECT_EQ(record.sampleRate, 96000.0f);
+    EXPECT_EQ(log.find("reset"), std::string::npos);
+
+    EXPECT_EQ(rig.audio()->getLatencySamples(), rig.engine().getProcessDescription()->latencySamples);
+    EXPECT_EQ(rig.audio()->getTailSamples(), 0xFFFFFFFFu);
+    EXPECT_EQ(rig.audio()->setProcessing(1), kNotImplemented);
+    EXPECT_EQ(rig.processor().getProcessContextRequirements(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+// One host block through the component: parameter changes, events, transport, audio, the
+// changed-parameter queue and the restarts after the block.
+
+#include "GS_VST3/GS_VST3_Processor.h"
+#include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_Parameter.h"
+#include "tests/GS_VST3/VST3TestRig.h"
+#include "tests/GlimmersetFrame/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace gs::vst3;
+using gs::test::captureLog;
+using gs::test::Vst3Rig;
+
+constexpr std::int32_t kNoOutput = 0;
+
+struct ChangeCase {
+    const char* name;
+    std::u16string host;
+    std::function<void(Vst3Rig&)> send;
+    std::function<void(Vst3Rig&, const std::vector<GS_MidiEvent>&, const std::string& log)> check;
+};
+
+// Guards the id ranges of input parameter changes: engine parameters by published index and
+// by full-list id, controller proxies, pitch bend and pressure, program, bypass and ids that
+// name nothing. Blocks render nothing here, so the queued MIDI events stay readable.
+TEST(Vst3Process, InputParameterChangesByIdRange)
+{
+    const std::vector<ChangeCase> cases = {
+        {"only the last point of a queue counts", u"Host",
+         [](Vst3Rig& rig) {
+             const auto id = static_cast<ParamID>(rig.publishedIndexOf("Feedback"));
+             rig.changes->add(id, 0, 0.1);
+             rig.changes->add(id, 100, 0.25);
+         },
+         [](Vst3Rig& rig, auto&, auto&) { EXPECT_FLOAT_EQ(rig.value("FDN", "FB"), 25.0f); }},
+        {"a hidden parameter by its full-list id", u"Host",
+         [](Vst3Rig& rig) {
+             rig.changes->add(100000 + static_cast<ParamID>(rig.internalIndexOf("FDN", "Freq")), 0, 0.5);
+         },
+         [](Vst3Rig& rig, auto&, auto&) {
+             const GS_parameter* record = rig.engine().getParamInfo(rig.internalIndexOf("FDN", "Freq"), false);
+             EXPECT_FLOAT_EQ(rig.value("FDN", "Freq"), (record->minValue + record->maxValue) / 2.0f);
+         }},
+        {"a full-list id beyond the list is skipped", u"Host",
+         [](Vst3Rig& rig) { rig.changes->add(199999, 0, 0.5); },
+         [](Vst3Rig&, auto& events, const std::string& log) {
+             EXPECT_TRUE(events.empty());
+             EXPECT_EQ(log.find("bad parameter"), std::string::npos) << log;
+         }},
+        {"controller 1 on channel 4", u"Host",
+         [](Vst3Rig& rig) { rig.changes->add(200000 + 16 * 1 + 4, 7, 1.0); },
+         [](Vst3Rig& rig, auto& events, auto&) {
+             // The engine's controller handling: the mod wheel event among what it queues.
+             ASSERT_FALSE(events.empty());
+             EXPECT_EQ(events[0].type, kMidiKindModWheel);
+             EXPECT_EQ(events[0].id, 4);
+             EXPECT_FLOAT_EQ(events[0].field2, 1.0f);
+             EXPECT_EQ(events[0].timestamp, 7);
+             EXPECT_EQ(rig.controller()->getParamNormalized(200000 + 16 * 1 + 4), 1.0);
+         }},
+        {"pitch bend on channel 1 (id 202064)", u"Host",
+         [](Vst3Rig& rig) { rig.changes->add(202064, 3, 0.5); },
+         [](Vst3Rig&, auto& events, auto&) {
+             ASSERT_EQ(events.size(), 1u);
+             EXPECT_EQ(events[0].type, kMidiKindPitchBend);
+             EXPECT_EQ(events[0].id, 0);
+             EXPECT_EQ(events[0].field1, 0.0f);
+             EXPECT_EQ(events[0].field2, 0.0f);
+             EXPECT_EQ(events[0].timestamp, 3);
+         }},
+        {"channel pressure on channel 16 (id 202063)", u"Host",
+         [](Vst3Rig& rig) { rig.changes->add(202063, 0, 0.5); },
+         [](Vst3Rig&, auto& events, auto&) {
+             ASSERT_EQ(events.size(), 1u);
+             EXPECT_EQ(events[0].type, kMidiKindPressure);
+             EXPECT_EQ(events[0].id, 15);
+             EXPECT_EQ(events[0].field1, -1.0f);
+             EXPECT_FLOAT_EQ(events[0].field2, 0.5f);
+         }},
+        {"an id past the proxies", u"Host",
+         [](Vst3Rig& rig) { rig.changes->add(202080, 0, 0.5); },
+         [](Vst3Rig&, auto& events, const std::string& log) {
+             EXPECT_TRUE(events.empty());
+             EXPECT_NE(log.find("VST3 got bad parameter 202080"), std::string::npos) << log;
+         }},
+        {"bank select asks for new titles", u"Host",
+         [](Vst3Rig& rig) { rig.changes->add(200000 + 5, 0, 3.0 / 127.0); },
+         [](Vst3Rig& rig, auto&, auto&) {
+             EXPECT_EQ(rig.handler->restarts, std::vector<int32>{16});
+             EXPECT_EQ(rig.engine().midiBank, 3);
+             EXPECT_EQ(rig.processor().pendingRestartFlags, 0);
+         }},
+        {"a program change", u"Host",
+         [](Vst3Rig& rig) { rig.changes->add(400001, 0, 5.0 / 127.0); },
+         [](Vst3Rig& rig, auto&, const std::string& log) {
+             EXPECT_NE(log.find("Program 0 -> 5"), std::string::npos) << log;
+             EXPECT_NE(log.find("GS_AudioMan::setMidiProgram"), std::string::npos) << log;
+             EXPECT_EQ(rig.processor().currentProgram, 5);
+             EXPECT_EQ(rig.handler->restarts, std::vector<int32>{20});
+         }},
+        {"bank select and a program change in one block", u"Host",
+         [](Vst3Rig& rig) {
+             rig.changes->add(200000, 0, 1.0 / 127.0);
+             rig.changes->add(400001, 0, 9.0 / 127.0);
+         },
+         [](Vst3Rig& rig, auto&, auto&) { EXPECT_EQ(rig.handler->restarts, std::vector<int32>{20}); }},
+        {"the program id for the host family cubase", u"Cubase 13",
+         [](Vst3Rig& rig) { rig.changes->add(400001, 0, 5.0 / 127.0); },
+         [](Vst3Rig& rig, auto&, const std::string& log) {
+             EXPECT_NE(log.find("VST3 got bad parameter 400001"), std::string::npos) << log;
+             EXPECT_EQ(rig.processor().currentProgram, 0);
+             EXPECT_TRUE(rig.handler->restarts.empty());
+         }},
+        {"bypass on", u"Host",
+         [](Vst3Rig& rig) { rig.changes->add(400000, 0, 1.0); },
+         [](Vst3Rig& rig, auto&, auto&) { EXPECT_TRUE(rig.engine().renderBypassed.load()); }},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vst3Rig rig(c.host);
+        c.send(rig);
+        const std::string log = captureLog([&] { EXPECT_EQ(rig.block(64, nullptr, kNoOutput), kResultOk); });
+        c.check(rig, rig.takeMidiEvents(), log);
+    }
+}
+
+TEST(Vst3Process, BypassFollowsTheHostBothWays)
+{
+    Vst3Rig rig;
+    for (double value : {1.0, 0.6, 0.0, 0.5}) {
+        rig.changes->add(400000, 0, value);
+        rig.block(64, nullptr, kNoOutput);
+        EXPECT_EQ(rig.engine().renderBypassed.load(), value > 0.5) << value;
+    }
+}
+
+// Guards how note and pressure events reach the engine: tuning in cents, velocity to 0..127,
+// and channels outside 0..15 brought back to 0 for every kind.
+TEST(Vst3Process, EventsBecomeEngineMidi)
+{
+    struct Case {
+        const char* name;
+        Event event;
+        GS_MidiEvent expected;
+    };
+    Event data{};
+    data.type = Event::kDataEvent;
+    const Case cases[] = {
+        {"note on", gs::vst3host::EventList::noteOn(12, 20, 60, 1.0f, 50.0f), {0, 0, 60.5f, 127.0f, 12}},
+        {"note on, channel 3", gs::vst3host::EventList::noteOn(0, 3, 64, 0.5f), {0, 3, 64.0f, 63.5f, 0}},
+        {"note off", gs::vst3host::EventList::noteOff(5, 2, 61), {0, 2, 61.0f, 0.0f, 5}},
+        {"note off, negative channel", gs::vst3host::EventList::noteOff(0, -1, 61), {0, 0, 61.0f, 0.0f, 0}},
+        {"poly pressure", gs::vst3host::EventList::polyPressure(1, 3, 62, 0.25f), {4, 3, 62.0f, 0.25f, 1}},
+        {"poly pressure, channel 40", gs::vst3host::EventList::polyPressure(1, 40, 62, 0.25f), {4, 0, 62.0f, 0.25f, 1}},
+    };
+    Vst3Rig rig;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Event event = c.event;
+        rig.events->addEvent(event);
+        rig.events->addEvent(data);
+        rig.block(64, nullptr, kNoOutput);
+        const std::vector<GS_MidiEvent> events = rig.takeMidiEvents();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, c.expected.type);
+        EXPECT_EQ(events[0].id, c.expected.id);
+        EXPECT_FLOAT_EQ(events[0].field1, c.expected.field1);
+        EXPECT_FLOAT_EQ(events[0].field2, c.expected.field2);
+        EXPECT_EQ(events[0].timestamp, c.expected.timestamp);
+    }
+}
+
+TEST(Vst3Process, TransportFromTheProcessContext)
+{
+    Vst3Rig rig;
+    const GS_HostSyncInfo& record = *rig.engine().getHostSyncInfo();
+
+    // Without a context: 120 beats per minute in 4/4 at the start, not playing.
+    rig.block(64, nullptr, kNoOutput);
+    EXPECT_EQ(record.tempo, 120.0);
+    EXPECT_EQ(record.quartersPerBar, 4.0f);
+    EXPECT_EQ(record.quarterPosition, 0.0);
+    EXPECT_EQ(record.barStart, 0.0);
+    EXPECT_EQ(record.isPlaying, 0);
+    EXPECT_EQ(record.frames, 64);
+
+    ProcessContext context{};
+    context.state = ProcessContext::kPlaying;
+    context.tempo = 0.0;
+    context.timeSigNumerator = 6;
+    context.timeSigDenominator = 8;
+    context.projectTimeMusic = 8.5;
+    context.barPositionMusic = 6.0;
+    rig.engine().transportChanged = 0;
+    std::string log = captureLog([&] { rig.block(64, &context, kNoOutput); });
+    EXPECT_EQ(rig.engine().transportChanged, 1);
+    EXPECT_NE(log.find("GS_AudioMan::reset()"), std::string::npos) << log;
+    EXPECT_TRUE(rig.processor().transportPlaying);
+    EXPECT_EQ(record.tempo, 120.0);
+    EXPECT_EQ(record.quartersPerBar, 3.0f);
+    EXPECT_EQ(record.quarterPosition, 8.5);
+    EXPECT_EQ(record.hostQuarter, 8.5);
+    EXPECT_EQ(record.barStart, 6.0);
+    EXPECT_EQ(record.isPlaying, 1);
+
+    // Still playing: no new transport change; a time signature of 0/0 plays in 4/4.
+    rig.engine().transportChanged = 0;
+    context.tempo = 90.0;
+    context.timeSigNumerator = 0;
+    context.timeSigDenominator = 0;
+    log = captureLog([&] { rig.block(64, &context, kNoOutput); });
+    EXPECT_EQ(rig.engine().transportChanged, 0);
+    EXPECT_EQ(log.find("reset"), std::string::npos);
+    EXPECT_EQ(record.tempo, 90.0);
+    EXPECT_EQ(record.quartersPerBar, 4.0f);
+
+    // Stopping raises the flag again without a reset.
+    context.state = 0;
+    log = captureLog([&] { rig.block(64, &context, kNoOutput); });
+    EXPECT_EQ(rig.engine().transportChanged, 1);
+    EXPECT_EQ(log.find("reset"), std::string::npos);
+    EXPECT_EQ(record.isPlaying, 0);
+}
+
+TEST(Vst3Process, ChannelPointersForTheEngine)
+{
+    Vst3Rig rig;
+    const GS_HostSyncInfo& record = *rig.engine().getHostSyncInfo();
+    rig.block(64);
+    EXPECT_EQ(record.inputs[0], rig.inputLeft.data());
+    EXPECT_EQ(record.inputs[1], rig.inputRight.data());
+    EXPECT_EQ(record.outputs[0], rig.outputLeft.data());
+    EXPECT_EQ(record.outputs[1], rig.outputRight.data());
+    EXPECT_EQ(record.outputs[2], nullptr);
+
+    // One output channel: no right output, unless the arrangement says mono.
+    rig.block(64, nullptr, 1);
+    EXPECT_EQ(record.outputs[0], rig.outputLeft.data());
+    EXPECT_EQ(record.outputs[1], nullptr);
+    SpeakerArrangement stereo = SpeakerArr::kStereo;
+    SpeakerArrangement mono = SpeakerArr::kMono;
+    captureLog([&] { rig.audio()->setBusArrangements(&mono, 1, &mono, 1); });
+    rig.block(64);
+    EXPECT_EQ(record.outputs[1], record.outputs[0]);
+    EXPECT_EQ(record.inputs[1], record.inputs[0]);
+    captureLog([&] { rig.audio()->setBusArrangements(&stereo, 1, &stereo, 1); });
+
+    // Four or more input channels: every channel pointer is copied.
+    float buffers[6][64] = {};
+    float* inputs[6] = {buffers[0], buffers[1], buffers[2], buffers[3], buffers[4], buffers[5]};
+    float* outputs[1] = {rig.outputLeft.data()};
+    AudioBusBuffers input{};
+    input.numChannels = 6;
+    input.channelBuffers32 = inputs;
+    AudioBusBuffers output{};
+    output.numChannels = 1;
+    output.channelBuffers32 = outputs;
+    ProcessData data{};
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = 64;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &input;
+    data.outputs = &output;
+    EXPECT_EQ(rig.audio()->process(data), kResultOk);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(record.inputs[c], inputs[c]) << c;
+    EXPECT_EQ(record.inputs[6], nullptr);
+    EXPECT_EQ(record.outputs[0], outputs[0]);
+    EXPECT_EQ(record.outputs[1], outputs[0]);
+    EXPECT_EQ(record.outputs[2], nullptr);
+}
+
+TEST(Vst3Process, TheReverbAnswersAnImpulse)
+{
+    Vst3Rig rig;
+    std::vector<float> left;
+    for (int b = 0; b < 40; ++b) {
+        std::fill(rig.inputLeft.begin(), rig.inputLeft.end(), 0.0f);
+        std::fill(rig.inputRight.begin(), rig.inputRight.end(), 0.0f);
+        if (b == 0) rig.inputLeft[0] = rig.inputRight[0] = 1.0f;
+        rig.block(Vst3Rig::kBlock);
+        left.insert(left.end(), rig.outputLeft.begin(), rig.outputLeft.end());
+    }
+    // The dry impulse after the engine's latency, then the first reflections of the network.
+    const std::uint32_t latency = rig.audio()->getLatencySamples();
+    EXPECT_GT(std::fabs(left[latency]), 0.5f);
+    std::size_t first = 0;
+    for (std::size_t i = latency + 1; i < left.size() && first == 0; ++i) {
+        if (std::fabs(left[i]) > 1e-4f) first = i;
+    }
+    EXPECT_GT(first, 48000u * 10 / 100);
+    EXPECT_LT(first, 48000u * 25 / 100);
+}
+
+// The queue of engine-side changes: at most 1024 between blocks, sent after a rendered block
+// as one point per published parameter, kept while blocks render nothing.
+TEST(Vst3Process, ChangedParametersGoToTheHostAfterARenderedBlock)
+{
+    Vst3Rig rig;
+    const std::int32_t feedback = rig.internalIndexOf("FDN", "FB");
+    const std::int32_t hidden = rig.internalIndexOf("FDN", "Freq");
+    rig.processor().parameterChanged(hidden, 10.0f);
+    for (int i = 0; i < 1024; ++i) rig.processor().parameterChanged(feedback, 75.0f);
+    EXPECT_EQ(rig.processor().changeCount, 1024);
+    EXPECT_EQ(rig.processor().changeQueue[1023].index, feedback);
+    EXPECT_EQ(rig.processor().changeQueue[0].index, hidden);
+
+    rig.block(64, nullptr, kNoOutput);
+    EXPECT_EQ(rig.processor().changeCount, 1024);
+    EXPECT_EQ(rig.outChanges->getParameterCount(), 0);
+
+    // numSamples 0 still renders, so the queue goes.
+    rig.block(0);
+    EXPECT_EQ(rig.processor().changeCount, 0);
+    ASSERT_EQ(rig.outChanges->getParameterCount(), 1);
+    IParamValueQueue* queue = rig.outChanges->getParameterData(0);
+    EXPECT_EQ(queue->getParameterId(), static_cast<ParamID>(rig.publishedIndexOf("Feedback")));
+    int32 offset = -1;
+    ParamValue value = 0.0;
+    ASSERT_EQ(queue->getPoint(queue->getPointCount() - 1, offset, value), kResultOk);
+    EXPECT_EQ(offset, 0);
+    EXPECT_DOUBLE_EQ(value, 0.75);
+}
+
+TEST(Vst3Process, RestartsWaitForAHandler)
+{
+    Vst3Rig rig;
+    rig.controller()->setComponentHandler(nullptr);
+    rig.changes->add(200000, 0, 0.0);
+    rig.block(64, nullptr, kNoOutput);
+    EXPECT_EQ(rig.processor().pendingRestartFlags, 16);
+    rig.controller()->setComponentHandler(rig.handler.get());
+    rig.block(64, nullptr, kNoOutput);
+    EXPECT_EQ(rig.handler->restarts, std::vector<int32>{16});
+    EXPECT_EQ(rig.processor().pendingRestartFlags, 0);
+}
+
+TEST(Vst3Process, NothingToDoBeforeInitialize)
+{
+    Vst3Rig rig(u"Host", false);
+    EXPECT_EQ(rig.block(64), kNotInitialized);
+}
+
+}  // namespace

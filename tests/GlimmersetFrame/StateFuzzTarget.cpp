@@ -1,0 +1,61 @@
+// The fuzz target over the state reader. Whatever the bytes, reading them as a state blob or
+// preset text must end in log lines and a partly applied state: no crash, no read or write
+// outside the text or the manager's buffers, no endless loop, no leak, no allocation of what a
+// size in the text claims.
+//
+// The bytes are read at the three levels (a preset, a project restore, one module's settings
+// through message 91) into one engine of the state tests' rig, which has a parameter of every
+// kind; then the state that results is written and read back, so that whatever the reader
+// accepted also passes through the writer and the packer.
+//
+// Built as an ordinary function into gs_state_tests, which replays the checked-in corpus
+// (tests/GlimmersetFrame/state_corpus) through it; with clang and GS_STATE_FUZZER it becomes a
+// libFuzzer program.
+
+#include "GlimmersetFrame/GS_ParaMan.h"
+
+#include "tests/GlimmersetFrame/StateTestRig.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+gs::test::StateRig& rig()
+{
+    static gs::test::StateRig* instance = [] {
+        auto* made = new gs::test::StateRig();
+        made->engage();
+        return made;
+    }();
+    return *instance;
+}
+
+// The text in a buffer of exactly its size and a terminator, as the engine hands it over.
+void readAt(GS_ParaMan& paraMan, const std::uint8_t* bytes, std::size_t size, std::int32_t level)
+{
+    std::vector<char> text(bytes, bytes + size);
+    text.push_back('\0');
+    paraMan.setStateInfo(text.data(), static_cast<std::int32_t>(size), level);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    if (size == 0 || size > 0x100000) return 0;
+    gs::test::StateRig& r = rig();
+    GS_ParaMan& paraMan = *r.paraMan;
+
+    readAt(paraMan, bytes, size, 0);
+    readAt(paraMan, bytes, size, 1);
+    std::vector<char> text(bytes, bytes + size);
+    text.push_back('\0');
+    paraMan.receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, r.fdn->getModuleID(), text.data());
+
+    std::int32_t length = 0;
+    const char* blob = paraMan.getStateInfo(&length, 0, "#pgm=fuzz");
+    const std::vector<std::uint8_t> written(blob, blob + length);
+    readAt(paraMan, written.data(), written.size(), 1);
+    return 0;
+}

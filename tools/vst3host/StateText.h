@@ -1,0 +1,15 @@
+#pragma once
+// What the test host reads out of a saved state: the reverb's model code. The code is the
+// text parameter "Params" of the module "FDN"; the state's text names its record in the packed
+// section ("Params=<k>"), which the framework's own reader unpacks. [main thread]
+
+#include <string>
+#include <vector>
+
+namespace gs::vst3host {
+
+// The model code in a state as the VST 3 component saves it (4-byte length, then the blob),
+// or "?" when the state holds none.
+std::string modelCodeFromState(const std::vector<char>& state);
+
+}  // namespace gs::vst3host

@@ -1,0 +1,243 @@
+// The test host's render job: loads a VST 3 bundle as a Linux host does, renders a WAV file
+// (or a generated test signal) through it into an output WAV, and reports the plug-in's
+// model code, its latency and how fast it ran.
+//
+//   vst3host --plugin <bundle> [--in <file.wav>] [--out <file.wav>] [--block <frames>]
+//            [--tail <seconds>] [--set "<parameter title>=<value>"]...
+
+#include "tools/vst3host/HostObjects.h"
+#include "tools/vst3host/PluginInstance.h"
+#include "tools/vst3host/PluginModule.h"
+#include "tools/vst3host/StateText.h"
+#include "tools/vst3host/Wav.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace gs::vst3;
+using namespace gs::vst3host;
+
+namespace {
+
+constexpr std::int32_t kGeneratedRate = 48000;
+
+struct Options {
+    std::string plugin;
+    std::string input;
+    std::string output = "quorivane-demo.wav";
+    std::int32_t block = 512;
+    double tail = 4.0;
+    std::vector<std::pair<std::u16string, double>> settings;
+};
+
+std::string number(double value, int decimals)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
+std::u16string widen(std::string_view text)
+{
+    // Parameter titles given on the command line are ASCII.
+    return std::u16string(text.begin(), text.end());
+}
+
+bool parseNumber(std::string_view text, double& value)
+{
+    return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+}
+
+int usage(const char* message)
+{
+    std::fprintf(stderr, "vst3host: %s\n", message);
+    std::fprintf(stderr,
+                 "usage: vst3host --plugin <bundle> [--in <file.wav>] [--out <file.wav>] [--block <frames>]\n"
+                 "                [--tail <seconds>] [--set \"<parameter title>=<value>\"]...\n");
+    return 2;
+}
+
+// A test signal that shows a reverb's response: an impulse, a short noise burst and three
+// decaying tones, in stereo.
+Audio generatedSignal()
+{
+    Audio audio;
+    audio.sampleRate = kGeneratedRate;
+    const std::size_t frames = kGeneratedRate * 5 / 2;
+    audio.channels.assign(2, std::vector<float>(frames, 0.0f));
+    audio.channels[0][0] = 0.9f;
+    audio.channels[1][0] = 0.9f;
+    std::uint32_t noise = 22222;
+    const std::size_t burst = kGeneratedRate / 2;
+    for (std::size_t i = 0; i < kGeneratedRate / 20; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const float white = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
+        const float envelope = std::exp(-static_cast<float>(i) / (kGeneratedRate / 100.0f));
+        audio.channels[0][burst + i] = 0.5f * white * envelope;
+        audio.channels[1][burst + i] = 0.5f * white * envelope;
+    }
+    const double tones[3] = {440.0, 554.37, 659.26};
+    for (int t = 0; t < 3; ++t) {
+        const std::size_t start = kGeneratedRate + static_cast<std::size_t>(t) * kGeneratedRate / 4;
+        for (std::size_t i = 0; i < kGeneratedRate / 2 && start + i < frames; ++i) {
+            const double time = static_cast<double>(i) / kGeneratedRate;
+            const double tone = std::sin(2.0 * M_PI * tones[t] * time) * std::exp(-time / 0.15);
+            const auto sample = static_cast<float>(0.3 * tone);
+            audio.channels[t % 2][start + i] += sample;
+            audio.channels[(t + 1) % 2][start + i] += 0.5f * sample;
+        }
+    }
+    return audio;
+}
+
+int run(const Options& options)
+{
+    Audio input;
+    std::string source;
+    if (options.input.empty()) {
+        input = generatedSignal();
+        source = "generated test signal";
+    } else {
+        WavResult read = readWav(options.input);
+        if (!read.ok) {
+            std::fprintf(stderr, "vst3host: %s: %s\n", options.input.c_str(), read.error.c_str());
+            return 1;
+        }
+        input = std::move(read.audio);
+        source = options.input;
+        if (input.channels.size() == 1) input.channels.push_back(input.channels.front());
+    }
+
+    PluginModule module(options.plugin);
+    if (!module.loaded()) {
+        std::fprintf(stderr, "vst3host: cannot load %s: %s\n", options.plugin.c_str(), module.error().c_str());
+        return 1;
+    }
+    const Owned<HostApplication> host(new HostApplication(u"Glimmerset test host"));
+    PluginInstance plugin(module.getFactory(), host->unknown());
+    if (!plugin.ok()) {
+        std::fprintf(stderr, "vst3host: %s\n", plugin.error().c_str());
+        return 1;
+    }
+    const std::int32_t block = std::clamp(options.block, 1, 8192);
+    if (!plugin.prepare(input.sampleRate, block, kOffline)) {
+        std::fprintf(stderr, "vst3host: %s\n", plugin.error().c_str());
+        return 1;
+    }
+
+    const Owned<ParameterChanges> changes(new ParameterChanges());
+    for (const auto& [title, value] : options.settings) {
+        const std::optional<ParamID> id = plugin.findParameter(title);
+        if (!id) {
+            std::fprintf(stderr, "vst3host: no parameter \"%s\"\n", std::string(title.begin(), title.end()).c_str());
+            return 1;
+        }
+        changes->add(*id, 0, plugin.getController()->plainParamToNormalized(*id, value));
+    }
+
+    const std::size_t inputFrames = input.frames();
+    const auto totalFrames = inputFrames + static_cast<std::size_t>(options.tail * input.sampleRate);
+    Audio output;
+    output.sampleRate = input.sampleRate;
+    output.channels.assign(2, std::vector<float>(totalFrames, 0.0f));
+    std::vector<float> inLeft(static_cast<std::size_t>(block)), inRight(static_cast<std::size_t>(block));
+
+    ProcessContext context{};
+    context.sampleRate = input.sampleRate;
+    context.tempo = 120.0;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+    context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
+                    ProcessContext::kProjectTimeMusicValid;
+
+    std::chrono::steady_clock::duration busy{};
+    for (std::size_t done = 0; done < totalFrames;) {
+        const auto frames =
+            static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(block), totalFrames - done));
+        for (std::int32_t i = 0; i < frames; ++i) {
+            const std::size_t f = done + static_cast<std::size_t>(i);
+            inLeft[static_cast<std::size_t>(i)] = f < inputFrames ? input.channels[0][f] : 0.0f;
+            inRight[static_cast<std::size_t>(i)] = f < inputFrames ? input.channels[1][f] : 0.0f;
+        }
+        float* inputs[2] = {inLeft.data(), inRight.data()};
+        float* outputs[2] = {output.channels[0].data() + done, output.channels[1].data() + done};
+        context.projectTimeSamples = static_cast<std::int64_t>(done);
+        context.projectTimeMusic = static_cast<double>(done) / input.sampleRate * context.tempo / 60.0;
+        context.barPositionMusic = std::floor(context.projectTimeMusic / 4.0) * 4.0;
+
+        const auto start = std::chrono::steady_clock::now();
+        plugin.process(inputs, 2, outputs, 2, frames, &context, changes.get());
+        busy += std::chrono::steady_clock::now() - start;
+        changes->clear();
+        done += static_cast<std::size_t>(frames);
+    }
+
+    const std::string error = writeWav(options.output, output);
+    if (!error.empty()) {
+        std::fprintf(stderr, "vst3host: %s\n", error.c_str());
+        return 1;
+    }
+    const std::optional<std::vector<char>> state = plugin.saveState();
+    const double seconds = static_cast<double>(totalFrames) / input.sampleRate;
+    const double busySeconds = std::chrono::duration<double>(busy).count();
+    float peak = 0.0f;
+    for (const std::vector<float>& channel : output.channels) {
+        for (float sample : channel) peak = std::max(peak, std::fabs(sample));
+    }
+
+    std::printf("%s through its VST 3 entry (%s)\n", plugin.getClassInfo().name, options.plugin.c_str());
+    std::printf("  input:      %s, %s s + %s s tail at %d Hz\n", source.c_str(),
+                number(static_cast<double>(inputFrames) / input.sampleRate, 2).c_str(), number(options.tail, 2).c_str(),
+                static_cast<int>(input.sampleRate));
+    std::printf("  model code: %s\n", state ? modelCodeFromState(*state).c_str() : "?");
+    std::printf("  latency:    %u samples\n", static_cast<unsigned>(plugin.getProcessor()->getLatencySamples()));
+    std::printf("  speed:      %s s of audio in %s s, %s x real time (blocks of %d)\n", number(seconds, 2).c_str(),
+                number(busySeconds, 3).c_str(), number(busySeconds > 0.0 ? seconds / busySeconds : 0.0, 1).c_str(),
+                static_cast<int>(block));
+    std::printf("  output:     %s (peak %s)\n", options.output.c_str(), number(peak, 3).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--plugin" && hasValue) {
+            options.plugin = argv[++i];
+        } else if (argument == "--in" && hasValue) {
+            options.input = argv[++i];
+        } else if (argument == "--out" && hasValue) {
+            options.output = argv[++i];
+        } else if (argument == "--block" && hasValue) {
+            double value = 0.0;
+            if (!parseNumber(argv[++i], value) || value < 1.0) return usage("--block needs a frame count");
+            options.block = static_cast<std::int32_t>(value);
+        } else if (argument == "--tail" && hasValue) {
+            if (!parseNumber(argv[++i], options.tail) || options.tail < 0.0 || options.tail > 600.0) {
+                return usage("--tail needs seconds (0 to 600)");
+            }
+        } else if (argument == "--set" && hasValue) {
+            const std::string_view setting = argv[++i];
+            const std::size_t equals = setting.rfind('=');
+            double value = 0.0;
+            if (equals == std::string_view::npos || !parseNumber(setting.substr(equals + 1), value)) {
+                return usage("--set needs \"<parameter title>=<value>\"");
+            }
+            options.settings.emplace_back(widen(setting.substr(0, equals)), value);
+        } else {
+            return usage("unknown or incomplete option");
+        }
+    }
+    if (options.plugin.empty()) return usage("--plugin is required");
+    return run(options);
+}
