@@ -70,12 +70,6 @@ gs::plat::CFStringRef makeString(const char* text, std::size_t limit)
     return gs::plat::CFStringCreateWithCString(copy.c_str(), gs::plat::kCFStringEncodingUTF8);
 }
 
-// The first name of a name field that may hold several zero-terminated names.
-std::size_t firstNameLength(const char* field, std::size_t size)
-{
-    return strnlen(field, size);
-}
-
 // Declared once per process: the lookup of property 31 finds the library through it.
 void declareBundle()
 {
@@ -279,7 +273,7 @@ std::optional<OSStatus> GS_AU_EngineLink::getProperty(AudioUnitPropertyID id, Au
         unit_.GetUIComponentDescs(static_cast<AudioComponentDescription*>(outData));
         return noErr;
     case kAudioUnitProperty_CocoaUI: {
-        const gs::plat::CFBundleRef bundle = gs::plat::CFBundleGetBundleWithIdentifier(CFSTR("com.nolt.Quorivane"));
+        const gs::plat::CFBundleRef bundle = gs::plat::CFBundleGetBundleWithIdentifier(gs::plat::CFStringMakeConstant(kBundleIdentifier));
         const gs::plat::CFURLRef location = gs::plat::CFBundleCopyBundleURL(bundle);
         if (location == nullptr) return fnfErr;
         auto* info = static_cast<AudioUnitCocoaViewInfo*>(outData);
@@ -298,7 +292,7 @@ std::optional<OSStatus> GS_AU_EngineLink::getProperty(AudioUnitPropertyID id, Au
         if (module == nullptr) return kAudioUnitErr_InvalidProperty;
         const std::size_t longLength = strnlen(module->displayName, sizeof module->displayName);
         const bool useShort = info->inDesiredLength != 0 && info->inDesiredLength < static_cast<std::int32_t>(longLength);
-        info->outName = useShort ? makeString(module->shortID, firstNameLength(module->shortID, sizeof module->shortID))
+        info->outName = useShort ? makeString(module->shortID, sizeof module->shortID)
                                  : makeString(module->displayName, longLength);
         return info->outName != nullptr ? noErr : kAudioUnitErr_InvalidPropertyValue;
     }

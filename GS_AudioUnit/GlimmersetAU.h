@@ -38,7 +38,7 @@ public:
     // deletes the engine, logs "deleted AU MIDIEffect". [main thread]
     ~GlimmersetAU() override;
 
-    // --- the kit's operations, in their order -----------------------------------------------
+    // --- the kit's operations, in their order [main thread unless marked] --------------------
     OSStatus Version() override;
     OSStatus Initialize() override;
     OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
@@ -48,13 +48,17 @@ public:
                          void* outData) override;
     OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
                          UInt32 inDataSize) override;
+    // [any host thread]
     OSStatus GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           AudioUnitParameterValue& outValue) override;
+    // [any host thread]
     OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           AudioUnitParameterValue value, UInt32 bufferOffsetInFrames) override;
     // [render thread]
     OSStatus ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags, const gs::auk::AudioBufferList& inBuffer,
                                 gs::auk::AudioBufferList& outBuffer, UInt32 frames) override;
+    // -10876 without a connected input; pulls the side chain, then the kit's effect render.
+    // [render thread]
     OSStatus Render(AudioUnitRenderActionFlags& ioActionFlags, const gs::auk::AudioTimeStamp& timeStamp,
                     UInt32 frames) override;
     OSStatus GetParameterList(AudioUnitScope scope, AudioUnitParameterID* outParameterList,
@@ -83,9 +87,11 @@ public:
     OSStatus MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offsetSampleFrame) override;
     // -10867 before Initialize, else nothing. [MIDI thread]
     OSStatus SysEx(const UInt8* data, UInt32 length) override;
+    // [MIDI thread]
     OSStatus StartNote(gs::auk::MusicDeviceInstrumentID instrument, gs::auk::MusicDeviceGroupID group,
                        gs::auk::NoteInstanceID* outNoteInstanceID, UInt32 offsetSampleFrame,
                        const gs::auk::MusicDeviceNoteParams& params) override;
+    // [MIDI thread]
     OSStatus StopNote(gs::auk::MusicDeviceGroupID group, gs::auk::NoteInstanceID noteInstanceID,
                       UInt32 offsetSampleFrame) override;
     // The MIDI handlers [MIDI thread]

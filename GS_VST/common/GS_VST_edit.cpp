@@ -77,8 +77,12 @@ GS_VST_Edit::~GS_VST_Edit()
 
 VstIntPtr GS_VST_Edit::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    // Hosts without our editor never run the engine's timers otherwise.
-    if (opcode != kEffProcessEvents) gs::plat::RunLoop::pumpIfOwner();
+    // Hosts without our editor never run the engine's timers otherwise, and files that MIDI
+    // learn changed on the audio thread are written here, on the main thread.
+    if (opcode != kEffProcessEvents) {
+        gs::plat::RunLoop::pumpIfOwner();
+        if (engine != nullptr) engine->storePendingMidiSettings();
+    }
     if (opcode == kEffCanDo && ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), kNksCapability) == 0) {
         GS_STD::printf("nks::vse::effect_can_nks_string()");
         return 1;

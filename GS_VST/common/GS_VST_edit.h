@@ -16,8 +16,9 @@ public:
     // Frees the last controller-assignment chunk, then the base. [main thread]
     ~GS_VST_Edit() override;
 
-    // Answers the can-do question for "NKSCallbacks"; runs the engine's due timers before
-    // every main-thread call. [main thread; the audio thread for event lists]
+    // Answers the can-do question for "NKSCallbacks". Before every main-thread call it runs
+    // the engine's due timers and writes the MIDI settings that MIDI learn changed on the
+    // audio thread. [main thread; the audio thread for event lists]
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
     // The NKS property requests: code = request in the high 16 bits, property in the low.
     // [main thread]

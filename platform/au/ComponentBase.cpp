@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 namespace gs::auk {
@@ -276,20 +277,20 @@ LookupFunction lookupOf(UnitKind kind) noexcept
     return &lookupAudioUnit;
 }
 
-PlugInRecord* newRecord(const UnitClass& unitClass)
+// Null when no memory can be had.
+PlugInRecord* newRecord(const UnitClass& unitClass) noexcept
 {
-    auto* record = new (std::nothrow) PlugInRecord{};
-    if (record == nullptr) return nullptr;
-    record->interface.Open = &recordOpen;
-    record->interface.Close = &recordClose;
-    record->interface.Lookup = lookupOf(unitClass.kind);
-    record->unitClass = &unitClass;
-    record->memory = ::operator new(unitClass.size, std::align_val_t(unitClass.alignment), std::nothrow);
-    if (record->memory == nullptr) {
-        delete record;
+    try {
+        auto record = std::make_unique<PlugInRecord>();
+        record->interface.Open = &recordOpen;
+        record->interface.Close = &recordClose;
+        record->interface.Lookup = lookupOf(unitClass.kind);
+        record->unitClass = &unitClass;
+        record->memory = ::operator new(unitClass.size, std::align_val_t(unitClass.alignment));
+        return record.release();
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return record;
 }
 
 float floatArgument(std::intptr_t argument) noexcept

@@ -224,15 +224,17 @@ CFIndex CFStringGetLength(CFStringRef string) noexcept
 
 CFStringRef CFStringMakeConstant(const char* text)
 {
+    // Freed with the library's static objects, when nothing may use them any more.
     static std::mutex mutex;
-    static std::map<std::string, CFString*, std::less<>> strings;
+    static std::map<std::string, std::unique_ptr<CFString>, std::less<>> strings;
     const std::string_view key(text != nullptr ? text : "");
     const std::lock_guard<std::mutex> lock(mutex);
     auto found = strings.find(key);
-    if (found != strings.end()) return found->second;
-    auto* string = new CFString(std::string(key), true);
-    strings.emplace(std::string(key), string);
-    return string;
+    if (found != strings.end()) return found->second.get();
+    auto string = std::make_unique<CFString>(std::string(key), true);
+    CFStringRef constant = string.get();
+    strings.emplace(std::string(key), std::move(string));
+    return constant;
 }
 
 // --- data -------------------------------------------------------------------------------------
@@ -444,9 +446,9 @@ bool CFBundleDeclareLoaded(const char* identifier, const void* addressInside)
     Dl_info info{};
     if (dladdr(addressInside, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0') return false;
     std::error_code error;
-    std::filesystem::path library = std::filesystem::absolute(info.dli_fname, error);
+    std::filesystem::path library = std::filesystem::canonical(info.dli_fname, error);
+    if (error) library = std::filesystem::absolute(info.dli_fname, error).lexically_normal();
     if (error) return false;
-    library = library.lexically_normal();
     registry.all.emplace_back(new CFBundle(identifier, bundlePathOf(library)), [](CFBundle* bundle) { delete bundle; });
     registry.loaded.push_back(registry.all.back().get());
     return true;

@@ -437,6 +437,25 @@ TEST_F(VstEffect, EditorNeverOpensInAHostWindow)
     host.dispatch(kEffEditClose);
 }
 
+// Without our editor nothing else runs the engine's timers or writes what MIDI learn changed on
+// the audio thread: every main-thread call does.
+TEST_F(VstEffect, MainThreadCallsCatchUpOnDeferredWork)
+{
+    TestHost host;
+    ASSERT_TRUE(host.create(&VSTPluginMain));
+    GS_AudioMan* engine = effectOf(host)->getEngine();
+    engine->midiSettingsPending = true;
+    std::string log = captureLog([&] { host.dispatch(kEffGetProgram); });
+    EXPECT_FALSE(engine->midiSettingsPending.load());
+    EXPECT_NE(log.find("WRITING midiAssignFile"), std::string::npos) << log;
+
+    engine->midiSettingsPending = true;
+    VstEvents none{};
+    log = captureLog([&] { host.dispatch(kEffProcessEvents, 0, 0, &none); });
+    EXPECT_TRUE(engine->midiSettingsPending.load()) << "never on the audio thread";
+    engine->midiSettingsPending = false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Destruction
 

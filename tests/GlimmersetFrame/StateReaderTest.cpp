@@ -224,7 +224,9 @@ TEST(StateReader, TheRevisionMarksPresetsOfNewerFrameworks)
         const std::string log = rig.read(std::string("#cm=PCore\n") + c.line + "\n");
         EXPECT_EQ(rig.paraMan->outDated, c.outDated) << c.line;
         EXPECT_EQ(rig.value(rig.core("Rev")), 12001.0f) << c.line;
-        if (c.message != nullptr) EXPECT_NE(log.find(c.message), std::string::npos) << c.line << "\n" << log;
+        if (c.message != nullptr) {
+            EXPECT_NE(log.find(c.message), std::string::npos) << c.line << "\n" << log;
+        }
     }
 }
 
@@ -338,27 +340,30 @@ TEST(StateReader, ModuleAndSourceNamesOfOtherVersions)
         const char* sources;  // the text's source lines
         const char* value;
         float expected;
+        const char* message;  // logged, or null
     };
+    const char* threeSources = "#nm=3\n#ms=none\n#ms=ATouch\n#ms=Breath\n";
     // Guards the source map: old names, positions, values behind the map and bad values.
     const Case cases[] = {
-        {"an old name", "#nm=3\n#ms=none\n#ms=ATouch\n#ms=Breath\n", "1", 1},
-        {"a renamed controller", "#nm=3\n#ms=none\n#ms=ATouch\n#ms=Breath\n", "2", 2},
-        {"swapped positions", "#nm=3\n#ms=none\n#ms=CtrlA\n#ms=Pressure\n", "1", 2},
-        {"an unknown name", "#nm=2\n#ms=none\n#ms=Wobble\n", "1", 0},
-        {"the text's count maps to itself", "#nm=3\n#ms=none\n#ms=ATouch\n#ms=Breath\n", "3", 3},
-        {"behind the count, too far", "#nm=3\n#ms=none\n#ms=ATouch\n#ms=Breath\n", "5", 0},
-        {"a negative value", "#nm=3\n#ms=none\n#ms=ATouch\n#ms=Breath\n", "-2", 0},
-        {"#ms lines beyond #nm", "#nm=1\n#ms=none\n#ms=CtrlA\n", "1", 1},
-        {"no map", "", "2", 2},
-        {"a refused count", "#nm=2000000000\n#ms=none\n", "2", 2},
+        {"an old name", threeSources, "1", 1, nullptr},
+        {"a renamed controller", threeSources, "2", 2, nullptr},
+        {"swapped positions", "#nm=3\n#ms=none\n#ms=CtrlA\n#ms=Pressure\n", "1", 2, nullptr},
+        {"an unknown name", "#nm=2\n#ms=none\n#ms=Wobble\n", "1", 0, "Can't find 'Wobble'"},
+        {"the text's count maps to itself", threeSources, "3", 3, nullptr},
+        {"behind the count, too far", threeSources, "5", 0, nullptr},
+        {"a negative value", threeSources, "-2", 0, nullptr},
+        {"#ms lines beyond #nm", "#nm=1\n#ms=none\n#ms=CtrlA\n", "1", 1, nullptr},
+        {"no map", "", "2", 2, nullptr},
+        {"a refused count", "#nm=2000000000\n#ms=none\n", "2", 2, "#nm=2000000000 refused"},
     };
     for (const Case& c : cases) {
         StateRig rig;
         rig.engage();
         const std::string log = rig.read(std::string(c.sources) + "#cm=FDN\nSrc=" + c.value + "\n");
         EXPECT_EQ(rig.value(rig.at(kSrc)), c.expected) << c.what << "\n" << log;
-        if (std::string(c.what) == "an unknown name") EXPECT_NE(log.find("Can't find 'Wobble'"), std::string::npos);
-        if (std::string(c.what) == "a refused count") EXPECT_NE(log.find("#nm=2000000000 refused"), std::string::npos);
+        if (c.message != nullptr) {
+            EXPECT_NE(log.find(c.message), std::string::npos) << c.what << "\n" << log;
+        }
     }
 
     // The second list: entries by name, the old names, anything else 0.

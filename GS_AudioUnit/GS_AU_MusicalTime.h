@@ -1,0 +1,21 @@
+#pragma once
+// The host's musical time as an Audio Unit face reads it for one render: every host callback
+// the host installed is asked, in the order transport state, beat and tempo, musical time
+// location (no offset to the next beat is asked for). A callback that is missing or fails
+// leaves its defaults: a stopped 4/4 song at 120 beats per minute, position 0, no cycle.
+
+#include "platform/au/AUBase.h"
+
+struct GS_AU_MusicalTime {
+    bool playing = false;
+    bool cycling = false;
+    double cycleStart = 0.0;       // beats
+    double cycleEnd = 0.0;         // beats
+    double beat = 0.0;             // song position in quarters
+    double tempo = 120.0;          // beats per minute; a reported 0 stays 0
+    float quartersPerBar = 4.0f;   // |numerator * 4 / denominator|: 6/8 gives 3
+    double downBeat = 0.0;         // start of the current bar in quarters
+};
+
+// Asks the unit's host callbacks. Allocates nothing. [render thread]
+GS_AU_MusicalTime readHostMusicalTime(const gs::auk::AUBase& unit);

@@ -1,0 +1,194 @@
+// The Audio Unit effect's render path, the host's transport, and MIDI.
+
+#include "GS_AudioUnit/GlimmersetAU.h"
+
+#include "GS_AudioUnit/GS_AU_MidiEvents.h"
+#include "GS_AudioUnit/GS_AU_MusicalTime.h"
+#include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_HostTransport.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "platform/machine/FloatingPointMode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace gs::auk;
+
+namespace {
+
+constexpr UInt32 kHostChannels = 16;
+constexpr std::int32_t kEventSustain = 8;
+constexpr UInt8 kSustainController = 64;
+
+// Copies the data pointers of the first `count` buffers into `channels` (16 slots): the rest
+// become null, and a single channel feeds both sides of a stereo pair.
+void takeChannels(float** channels, const AudioBufferList& list, UInt32 count) noexcept
+{
+    count = std::min({count, list.mNumberBuffers, kHostChannels});
+    for (UInt32 c = 0; c < kHostChannels; ++c) {
+        channels[c] = c < count ? static_cast<float*>(list.mBuffers[c].mData) : nullptr;
+    }
+    if (count == 1) channels[1] = channels[0];
+}
+
+}  // namespace
+
+// --- render ----------------------------------------------------------------------------------
+
+OSStatus GlimmersetAU::Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp, UInt32 frames)
+{
+    const auto* input = static_cast<const AUInputElement*>(Inputs().GetIOElement(0));
+    if (input == nullptr || !input->IsActive()) return kAudioUnitErr_NoConnection;
+    if (engine->getProcessDescription()->inputBusses >= 2) {
+        auto* sideChain = static_cast<AUInputElement*>(Inputs().GetIOElement(1));
+        if (sideChain != nullptr && sideChain->IsActive()) {
+            AudioUnitRenderActionFlags flags = ioActionFlags;
+            sideChain->PullInput(flags, timeStamp, 1, frames);
+        }
+    }
+    const OSStatus result = AUMIDIEffectBase::Render(ioActionFlags, timeStamp, frames);
+    if (result != noErr) GS_STD::printf("error %d", result);
+    return result;
+}
+
+OSStatus GlimmersetAU::ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags, const AudioBufferList& inBuffer,
+                                          AudioBufferList& outBuffer, UInt32 frames)
+{
+    ProcessBufferLists12001(ioActionFlags, inBuffer, outBuffer, frames);
+    return noErr;
+}
+
+OSStatus GlimmersetAU::ProcessBufferLists12001(AudioUnitRenderActionFlags& ioActionFlags,
+                                               const AudioBufferList& inBuffer, AudioBufferList& outBuffer,
+                                               UInt32 frames)
+{
+    ioActionFlags &= ~kAudioUnitRenderAction_OutputIsSilence;
+    const gs::plat::DenormalGuard denormals;
+    GS_HostSyncInfo* sync = engine->getHostSyncInfo();
+    const GS_ProcessDescription& description = *engine->getProcessDescription();
+    if (sync == nullptr) return noErr;
+
+    // A side chain that is absent now leaves no pointers of an earlier call behind.
+    std::fill(std::begin(sync->sideChains), std::end(sync->sideChains), nullptr);
+    if (description.inputBusses >= 2) {
+        auto* sideChain = static_cast<AUInputElement*>(Inputs().GetIOElement(1));
+        if (sideChain != nullptr && sideChain->IsActive()) {
+            const UInt32 channels = sideChain->NumberChannels();
+            if (channels > 0) {
+                if (!sideChain->IsBufferListValid()) throw -1;
+                takeChannels(sync->sideChains, sideChain->GetBufferList(), channels);
+            }
+        }
+    }
+
+    const AUIOElement* input = Inputs().GetIOElement(0);
+    if (input == nullptr) throw CAXException(kAudioUnitErr_InvalidElement, "ProcessBufferLists");
+    takeChannels(sync->inputs, inBuffer, std::min(inBuffer.mNumberBuffers, input->NumberChannels()));
+    takeChannels(sync->outputs, outBuffer, outBuffer.mNumberBuffers);
+
+    const GS_AU_MusicalTime time = readHostMusicalTime(*this);
+    sync->cycleStart = time.cycleStart;
+    sync->cycleEnd = time.cycleEnd;
+    sync->isCycling = time.cycling ? 1 : 0;
+    sync->quartersPerBar = time.quartersPerBar;
+    sync->frames = static_cast<std::int32_t>(frames);
+    sync->tempo = time.tempo;
+    setCurrentQuarter(*sync, time.playing, time.beat, time.downBeat);
+
+    engine->render();
+    return noErr;
+}
+
+// --- MIDI ------------------------------------------------------------------------------------
+
+OSStatus GlimmersetAU::MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offsetSampleFrame)
+{
+    if (engine == nullptr) return noErr;
+    return AUMIDIEffectBase::MIDIEvent(status, data1, data2, offsetSampleFrame);
+}
+
+OSStatus GlimmersetAU::SysEx(const UInt8*, UInt32)
+{
+    if (!IsInitialized()) return kAudioUnitErr_Uninitialized;
+    return noErr;
+}
+
+OSStatus GlimmersetAU::StartNote(MusicDeviceInstrumentID, MusicDeviceGroupID group, NoteInstanceID* outNoteInstanceID,
+                                 UInt32 offsetSampleFrame, const MusicDeviceNoteParams& params)
+{
+    if (engine == nullptr) return noErr;
+    GS_AU_Midi::queueStartNote(*engine, group, params, offsetSampleFrame, outNoteInstanceID);
+    return noErr;
+}
+
+OSStatus GlimmersetAU::StopNote(MusicDeviceGroupID group, NoteInstanceID noteInstanceID, UInt32 offsetSampleFrame)
+{
+    if (engine == nullptr) return noErr;
+    GS_AU_Midi::queueStopNote(*engine, group, noteInstanceID, offsetSampleFrame);
+    return noErr;
+}
+
+OSStatus GlimmersetAU::HandlePitchWheel(UInt8 channel, UInt8 pitch1, UInt8 pitch2, UInt32 offsetSampleFrame)
+{
+    if (engine == nullptr) return noErr;
+    GS_AU_Midi::queuePitchWheel(*engine, channel, pitch1, pitch2, offsetSampleFrame);
+    return noErr;
+}
+
+OSStatus GlimmersetAU::HandleNoteOn(UInt8 channel, UInt8 noteNumber, UInt8 velocity, UInt32 offsetSampleFrame)
+{
+    if (engine == nullptr) return noErr;
+    if (velocity == 0) return StopNote(channel, noteNumber, offsetSampleFrame);
+    MusicDeviceNoteParams params{};
+    params.argCount = 2;
+    params.mPitch = static_cast<float>(noteNumber);
+    params.mVelocity = static_cast<float>(velocity & 127);
+    return StartNote(0, channel, nullptr, offsetSampleFrame, params);
+}
+
+OSStatus GlimmersetAU::HandleNoteOff(UInt8 channel, UInt8 noteNumber, UInt8, UInt32 offsetSampleFrame)
+{
+    if (engine == nullptr) return noErr;
+    return StopNote(channel, noteNumber, offsetSampleFrame);
+}
+
+OSStatus GlimmersetAU::HandleAllNotesOff(UInt8 channel)
+{
+    if (engine == nullptr) return noErr;
+    for (NoteInstanceID key = 0; key < 128; ++key) StopNote(channel, key, 0);
+    return noErr;
+}
+
+OSStatus GlimmersetAU::HandleProgramChange(UInt8, UInt8 program)
+{
+    GS_AU_Midi::changeProgram(*this, program);
+    return noErr;
+}
+
+OSStatus GlimmersetAU::HandleControlChange(UInt8 channel, UInt8 controller, UInt8 value, UInt32 offsetSampleFrame)
+{
+    if (engine == nullptr) return noErr;
+    if (controller == kSustainController) {
+        engine->addMidiEvent(kEventSustain, channel, static_cast<float>(kSustainController), static_cast<float>(value),
+                             static_cast<std::int32_t>(offsetSampleFrame));
+    } else {
+        engine->handleMidiController(channel, controller, value, 0);
+    }
+    return noErr;
+}
+
+OSStatus GlimmersetAU::HandleChannelPressure(UInt8 channel, UInt8 value, UInt32 offsetSampleFrame)
+{
+    if (engine == nullptr) return noErr;
+    GS_AU_Midi::queuePressure(*engine, channel, -1.0f, value, offsetSampleFrame);
+    return noErr;
+}
+
+OSStatus GlimmersetAU::HandlePolyPressure(UInt8 channel, UInt8 noteNumber, UInt8 value, UInt32 offsetSampleFrame)
+{
+    if (engine == nullptr) return noErr;
+    GS_AU_Midi::queuePressure(*engine, channel, static_cast<float>(noteNumber), value, offsetSampleFrame);
+    return noErr;
+}

@@ -1,0 +1,158 @@
+#pragma once
+// What the Audio Unit tests share: the product effect opened through the test host, either
+// as built (GlimmersetAUFactory / GlimmersetAUEntry) or through a rig class whose engine is
+// the product engine with a spy around it (MIDI events, controllers, programs, states and
+// the channel pointers and floating-point mode of every render are recorded), optionally
+// with a test module and another bus layout; a fake absolute-time clock; the host name.
+
+#include "GS_AudioUnit/GlimmersetAU.h"
+#include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_Parameter.h"
+#include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "tools/auhost/AUTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gs::test {
+
+using gs::auhost::HostUnit;
+using namespace gs::auk;
+
+// --- the test module "Test: Test" ------------------------------------------------------------
+
+enum RigParameter : std::int32_t {
+    kLong,   // "Long"  float 0..1, published, a long name of 59 characters
+    kSteps,  // "Steps" integer 0..3 without value names, published
+    kLevel,  // "Level" meter 0..1
+    kBlob,   // "Blob"  complex, 8 bytes
+    kRigParameterCount
+};
+
+struct RigBlock {
+    float longValue;
+    std::int32_t steps;
+    float level;
+    std::uint8_t blob[8];
+};
+
+class RigModule : public GS_AudioObject {
+public:
+    explicit RigModule(GS_AudioMan* engine);
+    std::int32_t getVoiceStateSize() override { return 16; }
+    std::int32_t getParameterBlockSize() override { return sizeof(RigBlock); }
+    GS_parameter* getParameterInfo(std::int32_t n) override;
+    void* getParameterValuePointer(std::int32_t n) override;
+
+    GS_parameter records[kRigParameterCount];
+};
+
+inline constexpr const char* kLongName = "A parameter name that is fifty-nine characters long, really";
+
+// --- the spy engine --------------------------------------------------------------------------
+
+struct RigOptions {
+    bool withModule = false;
+    std::uint32_t inputBusses = 1;
+    std::uint32_t channelsPerBus = 2;
+    bool emptyState = false;          // getStateInfo answers no blob
+    bool programFound = false;        // setMidiProgram finds "1:7 Church"
+    // Making the engine throws: 1 CAXException(-10877), 2 std::bad_alloc, 3 the int 42,
+    // 4 the short 7, 5 std::runtime_error; 0 nothing.
+    int throwOnCreate = 0;
+};
+
+struct QueuedEvent {
+    std::int32_t type;
+    std::int32_t id;
+    float field1;
+    float field2;
+    std::int32_t timestamp;
+};
+
+struct RenderCapture {
+    std::array<float*, 16> outputs{};
+    std::array<float*, 16> inputs{};
+    std::array<float*, 16> sideChains{};
+    std::uint32_t mxcsr = 0;
+    std::int32_t renders = 0;
+    // The transport as the render found it.
+    double tempo = 0.0;
+    float quartersPerBar = 0.0f;
+    double quarterPosition = 0.0;
+    double hostQuarter = 0.0;
+    double barStart = 0.0;
+    std::int32_t isPlaying = 0;
+    double cycleStart = 0.0;
+    double cycleEnd = 0.0;
+    std::int32_t isCycling = 0;
+    std::int32_t frames = 0;
+};
+
+class SpyEngine : public Quorivane_AudioMan {
+public:
+    SpyEngine(std::uint32_t pluginID, const RigOptions& options);
+
+    void createModules() override;
+    void addMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
+                      std::int32_t timestamp) noexcept override;
+    void handleMidiController(std::int32_t channel, std::int32_t controller, std::int32_t value,
+                              std::int32_t sampleOffset) noexcept override;
+    bool setMidiProgram(std::int32_t program, char* nameBuffer) override;
+    char* getStateInfo(std::int32_t* length, std::int32_t flag, const char* header) override;
+    void setStateInfo(const char* blob, std::int32_t length, bool mode) override;
+    void render() noexcept override;
+    void reset() override;
+
+    // Internal index of a rig module parameter.
+    std::int32_t indexOf(RigParameter parameter) const;
+
+    RigOptions options;
+    RigModule* module = nullptr;
+    std::vector<QueuedEvent> events;
+    std::vector<std::array<std::int32_t, 4>> controllers;  // channel, controller, value, offset
+    std::vector<std::int32_t> programs;
+    std::vector<std::int32_t> stateFlags;                  // flag of every getStateInfo
+    std::vector<std::pair<std::string, bool>> states;      // bytes and mode of every setStateInfo
+    RenderCapture capture;
+    std::int32_t resets = 0;
+};
+
+// The options the next rig unit uses; reset by every fixture.
+RigOptions& rigOptions();
+// The product's entries, and the rig's (a GlimmersetAU over a SpyEngine).
+gs::auhost::Entries productEntries();
+gs::auhost::Entries rigEntries();
+
+// --- the fixture -----------------------------------------------------------------------------
+
+// The fake clock's reading (seconds of absolute time) while a fixture runs.
+extern double fakeAbsoluteTime;
+
+class AUTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the effect; the rig's unless `product`.
+    std::unique_ptr<HostUnit> open(HostUnit::Path path = HostUnit::Path::Factory, bool product = false);
+    // Formats of `inputs` and `outputs` channels at `rate` on element 0, then Initialize.
+    OSStatus prepare(HostUnit& host, UInt32 inputs = 2, UInt32 outputs = 2, double rate = 48000.0);
+
+    static GlimmersetAU& unitOf(HostUnit& host);
+    static SpyEngine& spyOf(HostUnit& host);
+    // The internal index of a module's parameter.
+    static std::int32_t indexOf(HostUnit& host, const char* module, const char* parameter);
+    // The published id of a module's parameter, -1 when it is not published.
+    static std::int32_t publishedOf(HostUnit& host, const char* module, const char* parameter);
+};
+
+// A CFString's text ("" for null or another type).
+std::string textOf(gs::plat::CFTypeRef string);
+
+}  // namespace gs::test
