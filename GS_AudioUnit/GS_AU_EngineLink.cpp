@@ -477,6 +477,29 @@ double GS_AU_EngineLink::latencySeconds()
     return static_cast<double>(engine->getProcessDescription()->latencySamples) / rate;
 }
 
+void GS_AU_EngineLink::describeParameterRange(const GS_parameter& record, AudioUnitParameterInfo& outInfo)
+{
+    // The long name need not hold a terminator; the copy stops at the field's end.
+    const std::size_t length = strnlen(record.longName, std::min(sizeof record.longName, sizeof outInfo.name - 1));
+    std::memcpy(outInfo.name, record.longName, length);
+    outInfo.name[length] = '\0';
+    outInfo.clumpID = static_cast<UInt32>(record.moduleID + 1);
+    outInfo.minValue = record.minValue;
+    outInfo.maxValue = record.maxValue;
+    outInfo.defaultValue = record.defaultValue;
+}
+
+OSStatus GS_AU_EngineLink::engineVersion() const
+{
+    return static_cast<OSStatus>(engine->getProcessDescription()->Version);
+}
+
+void GS_AU_EngineLink::editorViewDescription(AudioComponentDescription* outDescription) noexcept
+{
+    if (outDescription == nullptr) return;
+    *outDescription = AudioComponentDescription{fourCC("auvw"), fourCC("nlQV"), fourCC("NOfX"), 0, 0};
+}
+
 // --- notifications, presets, state -----------------------------------------------------------
 
 void GS_AU_EngineLink::hostNotification(std::int32_t kind, std::int32_t value)

@@ -116,6 +116,16 @@ public:
     // `latencySamples` over output element 0's sample rate; -10877 raised without the element.
     // [main thread]
     double latencySeconds();
+    // What a parameter description takes from its record alike in both faces: the name (the
+    // long name, cut to the field), the clump (module + 1) and the range. [main thread]
+    static void describeParameterRange(const GS_parameter& record, gs::auk::AudioUnitParameterInfo& outInfo);
+
+    // --- fixed answers both faces give [main thread] ----------------------------------------
+    static constexpr double kTailSeconds = 4.0;
+    // The engine's version number.
+    gs::auk::OSStatus engineVersion() const;
+    // The editor's view component ('auvw', 'nlQV', 'NOfX'); nothing for a null pointer.
+    static void editorViewDescription(gs::auk::AudioComponentDescription* outDescription) noexcept;
 
     // --- notifications, presets, state -------------------------------------------------------
     // Kinds 1 (parameter), 2 (preset name) and 3 (latency); others are ignored.

@@ -1,5 +1,8 @@
 #include "GS_AudioUnit/GS_AU_MusicalTime.h"
 
+#include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_HostTransport.h"
+
 #include <cmath>
 
 using namespace gs::auk;
@@ -45,4 +48,12 @@ GS_AU_MusicalTime readHostMusicalTime(const AUBase& unit)
         time.downBeat = downBeat;
     }
     return time;
+}
+
+void writeHostMusicalTime(GS_HostSyncInfo& sync, const GS_AU_MusicalTime& time, UInt32 frames) noexcept
+{
+    sync.quartersPerBar = time.quartersPerBar;
+    sync.frames = static_cast<std::int32_t>(frames);
+    sync.tempo = time.tempo;
+    setCurrentQuarter(sync, time.playing, time.beat, time.downBeat);
 }

@@ -17,5 +17,11 @@ struct GS_AU_MusicalTime {
     double downBeat = 0.0;         // start of the current bar in quarters
 };
 
+struct GS_HostSyncInfo;
+
 // Asks the unit's host callbacks. Allocates nothing. [render thread]
 GS_AU_MusicalTime readHostMusicalTime(const gs::auk::AUBase& unit);
+// Writes what both faces pass on of `time` into the engine's record: bar length, tempo, the
+// block's frames, play state and position (setCurrentQuarter). The cycle is the caller's.
+// Allocates nothing. [render thread]
+void writeHostMusicalTime(GS_HostSyncInfo& sync, const GS_AU_MusicalTime& time, gs::auk::UInt32 frames) noexcept;

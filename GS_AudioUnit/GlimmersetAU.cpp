@@ -87,7 +87,7 @@ void GlimmersetAU::hostNotificationCallback(std::int32_t kind, std::int32_t valu
 
 OSStatus GlimmersetAU::Version()
 {
-    return static_cast<OSStatus>(engine->getProcessDescription()->Version);
+    return engineVersion();
 }
 
 OSStatus GlimmersetAU::GetPresets(gs::auk::CFArrayRef*)
@@ -107,13 +107,12 @@ UInt32 GlimmersetAU::GetNumCustomUIComponents()
 
 void GlimmersetAU::GetUIComponentDescs(AudioComponentDescription* outDescriptions)
 {
-    if (outDescriptions == nullptr) return;
-    *outDescriptions = AudioComponentDescription{fourCC("auvw"), fourCC("nlQV"), fourCC("NOfX"), 0, 0};
+    editorViewDescription(outDescriptions);
 }
 
 double GlimmersetAU::GetTailTime()
 {
-    return 4.0;
+    return kTailSeconds;
 }
 
 bool GlimmersetAU::SupportsTail()
@@ -288,13 +287,7 @@ OSStatus GlimmersetAU::GetParameterInfo(AudioUnitScope scope, AudioUnitParameter
                         kAudioUnitParameterFlag_IsHighResolution | kAudioUnitParameterFlag_HasClump;
         break;
     }
-    const std::size_t length = strnlen(record->longName, sizeof outInfo.name - 1);
-    std::memcpy(outInfo.name, record->longName, length);
-    outInfo.name[length] = '\0';
-    outInfo.clumpID = static_cast<UInt32>(record->moduleID + 1);
-    outInfo.minValue = record->minValue;
-    outInfo.maxValue = record->maxValue;
-    outInfo.defaultValue = record->defaultValue;
+    describeParameterRange(*record, outInfo);
     outInfo.cfNameString = nullptr;
     outInfo.unitName = nullptr;
     if (id < kInternalParameterBase) {

@@ -167,7 +167,7 @@ void GlimmersetMD::freeScratchBuffers()
 
 OSStatus GlimmersetMD::Version()
 {
-    return static_cast<OSStatus>(engine->getProcessDescription()->Version);
+    return engineVersion();
 }
 
 OSStatus GlimmersetMD::GetPresets(CFArrayRef*)
@@ -187,13 +187,12 @@ UInt32 GlimmersetMD::GetNumCustomUIComponents()
 
 void GlimmersetMD::GetUIComponentDescs(AudioComponentDescription* outDescriptions)
 {
-    if (outDescriptions == nullptr) return;
-    *outDescriptions = AudioComponentDescription{fourCC("auvw"), fourCC("nlQV"), fourCC("NOfX"), 0, 0};
+    editorViewDescription(outDescriptions);
 }
 
 double GlimmersetMD::GetTailTime()
 {
-    return 4.0;
+    return kTailSeconds;
 }
 
 bool GlimmersetMD::SupportsTail()
@@ -407,14 +406,8 @@ OSStatus GlimmersetMD::GetParameterInfo(AudioUnitScope scope, AudioUnitParameter
             }
         }
     }
+    describeParameterRange(*record, outInfo);
     const FieldText longName(record->longName);
-    const std::size_t length = strnlen(longName.text, sizeof outInfo.name - 1);
-    std::memcpy(outInfo.name, longName.text, length);
-    outInfo.name[length] = '\0';
-    outInfo.clumpID = static_cast<UInt32>(record->moduleID + 1);
-    outInfo.minValue = record->minValue;
-    outInfo.maxValue = record->maxValue;
-    outInfo.defaultValue = record->defaultValue;
     outInfo.cfNameString = gs::plat::CFStringCreateWithCString(longName.text, gs::plat::kCFStringEncodingUTF8);
     if (outInfo.cfNameString != nullptr) {
         outInfo.flags |= kAudioUnitParameterFlag_HasCFNameString | kAudioUnitParameterFlag_CFNameRelease;

@@ -6,7 +6,6 @@
 #include "GS_AudioUnit/GS_AU_MusicalTime.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
-#include "GlimmersetFrame/GS_HostTransport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/machine/FloatingPointMode.h"
 
@@ -120,11 +119,7 @@ OSStatus GlimmersetMD::Render12001(AudioUnitRenderActionFlags& ioActionFlags, co
     }
 
     setSampleRate(main->GetStreamFormat().mSampleRate);
-    const GS_AU_MusicalTime time = readHostMusicalTime(*this);
-    sync->quartersPerBar = time.quartersPerBar;
-    sync->frames = static_cast<std::int32_t>(frames);
-    sync->tempo = time.tempo;
-    setCurrentQuarter(*sync, time.playing, time.beat, time.downBeat);
+    writeHostMusicalTime(*sync, readHostMusicalTime(*this), frames);
 
     engine->render();
     return noErr;

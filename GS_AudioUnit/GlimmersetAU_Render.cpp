@@ -6,7 +6,6 @@
 #include "GS_AudioUnit/GS_AU_MusicalTime.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
-#include "GlimmersetFrame/GS_HostTransport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/machine/FloatingPointMode.h"
 
@@ -92,10 +91,7 @@ OSStatus GlimmersetAU::ProcessBufferLists12001(AudioUnitRenderActionFlags& ioAct
     sync->cycleStart = time.cycleStart;
     sync->cycleEnd = time.cycleEnd;
     sync->isCycling = time.cycling ? 1 : 0;
-    sync->quartersPerBar = time.quartersPerBar;
-    sync->frames = static_cast<std::int32_t>(frames);
-    sync->tempo = time.tempo;
-    setCurrentQuarter(*sync, time.playing, time.beat, time.downBeat);
+    writeHostMusicalTime(*sync, time, frames);
 
     engine->render();
     return noErr;
@@ -141,11 +137,7 @@ OSStatus GlimmersetAU::HandleNoteOn(UInt8 channel, UInt8 noteNumber, UInt8 veloc
 {
     if (engine == nullptr) return noErr;
     if (velocity == 0) return StopNote(channel, noteNumber, offsetSampleFrame);
-    MusicDeviceNoteParams params{};
-    params.argCount = 2;
-    params.mPitch = static_cast<float>(noteNumber);
-    params.mVelocity = static_cast<float>(velocity & 127);
-    return StartNote(0, channel, nullptr, offsetSampleFrame, params);
+    return StartNote(0, channel, nullptr, offsetSampleFrame, GS_AU_Midi::noteOnParams(noteNumber, velocity));
 }
 
 OSStatus GlimmersetAU::HandleNoteOff(UInt8 channel, UInt8 noteNumber, UInt8, UInt32 offsetSampleFrame)

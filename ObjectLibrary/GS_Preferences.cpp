@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/GS_MIDIAssign.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::int32_t kMessagePreferencesChanged = 191;
 constexpr std::uint32_t kEngineKind = 1;
-constexpr std::size_t kAddLineLength = 499;
 
 // --- the preference classes ------------------------------------------------------------------
 
@@ -175,6 +175,20 @@ std::int32_t readIndex(const char* text)
     const char* end = text + std::strlen(text);
     if (std::from_chars(text, end, index).ec != std::errc{}) return -1;
     return index;
+}
+
+// An assignment line from the editor in the length a file line has: the messages may carry
+// longer texts, and their rest is dropped (with a log line) before the line is scanned.
+void cutToFileLine(char (&line)[MidiAssignMap::kMaxLineLength + 1], const char* text)
+{
+    const std::size_t length = std::strlen(text);
+    const std::size_t kept = std::min<std::size_t>(length, MidiAssignMap::kMaxLineLength);
+    std::memcpy(line, text, kept);
+    line[kept] = '\0';
+    if (kept < length) {
+        GS_STD::printf("GS_PreferencesAudio::receiveCom: MIDI assign line of %d characters cut to %d",
+                       static_cast<std::int32_t>(length), static_cast<std::int32_t>(kept));
+    }
 }
 
 GS_InterComObject* queueOf(GS_AudioMan* engine)
@@ -407,7 +421,9 @@ void GS_PreferencesAudio::receiveCom(const char* subject, const char* text, GS_A
         MidiAssignEntry parsed{};
         // A line the parser refuses would otherwise turn the entry into a zeroed one that moves
         // parameter 0 (the main output level).
-        if (!MidiAssignMap::parseLine(delimiter + 2, &parsed, engine)) return;
+        char line[MidiAssignMap::kMaxLineLength + 1];
+        cutToFileLine(line, delimiter + 2);
+        if (!MidiAssignMap::parseLine(line, &parsed, engine)) return;
         {
             std::unique_lock<std::mutex> lock;
             if (map != nullptr) lock = std::unique_lock<std::mutex>(map->mutex);
@@ -415,21 +431,13 @@ void GS_PreferencesAudio::receiveCom(const char* subject, const char* text, GS_A
                 GS_STD::printf("ERROR: GS_PreferencesAudio::receiveCom -> wtf are you sending me?");
                 return;
             }
-            MidiAssignEntry& entry = map->entries[index];
-            entry.channel = parsed.channel;
-            entry.controller = parsed.controller;
-            entry.parameter = parsed.parameter;
-            entry.mode = parsed.mode;
-            entry.page = parsed.page;
-            entry.controllerType = parsed.controllerType;
-            entry.textFlag = parsed.textFlag;
-            entry.pageOnly = parsed.pageOnly;
+            MidiAssignMap::takeLineFields(map->entries[index], parsed);
         }
         writeAssignFile(engine, "ERROR: Can't write MIDI Assign file. (1)");
     } else if (added) {
         if (map == nullptr) return;
-        char line[kAddLineLength + 1] = {};
-        std::strncpy(line, text, kAddLineLength);
+        char line[MidiAssignMap::kMaxLineLength + 1];
+        cutToFileLine(line, text);
         MidiAssignEntry parsed{};
         if (!MidiAssignMap::parseLine(line, &parsed, engine)) return;
         {

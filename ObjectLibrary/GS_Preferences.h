@@ -125,7 +125,8 @@ public:
 
     // The editor's MIDI assignment messages ("SINGLE_MIDI_ASSIGN_CHANGED", "ADD_MIDI_ASSIGN",
     // "SINGLE_MIDI_ASSIGN_DELETED"), delivered through `engine`'s message queue; `engine`
-    // resolves parameters, writes the file and sends the update. [main thread, editor]
+    // resolves parameters, writes the file and sends the update. An assignment line longer
+    // than a file line (127 characters) is cut to it, with a log line. [main thread, editor]
     void receiveCom(const char* subject, const char* text, GS_AudioMan* engine);
     // Posts "MIDI_ASSIGN_MAP_CHANGED" with the file's write counter to "Preferences",
     // "MidiLearnPane" and "MidiAssignMenu" and object message 191 (the engine tells its host,

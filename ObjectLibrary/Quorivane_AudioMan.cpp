@@ -1,5 +1,7 @@
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 
+#include "nks/NKS_PresetState.h"
+
 #include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/GS_DelayNetWorks.h"
 
@@ -21,6 +23,8 @@ constexpr std::uintptr_t kRoundsModulus = 56381;
 
 Quorivane_AudioMan::Quorivane_AudioMan(std::uint32_t id) : GS_AudioMan(nullptr, 10)
 {
+    // The product reads NKS presets; the framework only learns how from the NKS library.
+    installNksPresetReader();
     setPluginID(id);
     GS_STD::sprintf(description.manufacturer, "%s", "nolt");
     GS_STD::sprintf(description.main, "%s", "Quorivane");

@@ -3,7 +3,7 @@
 
 #include "tests/GS_AudioUnit/MDTestRig.h"
 
-#include "tests/GlimmersetFrame/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace gs::test {
 namespace {

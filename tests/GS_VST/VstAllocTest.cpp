@@ -3,7 +3,7 @@
 // global allocation functions.
 
 #include "tests/GS_VST/VstTestRig.h"
-#include "tests/GlimmersetFrame/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

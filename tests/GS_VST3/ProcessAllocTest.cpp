@@ -3,7 +3,7 @@
 // (AllocationCounter), so it is a test program of its own.
 
 #include "tests/GS_VST3/VST3TestRig.h"
-#include "tests/GlimmersetFrame/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/GlimmersetFrame/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,107 +1,17 @@
 // Setting values and running blocks must not allocate: both run on the audio thread. This
-// program replaces the global allocation functions to count every allocation made while the
-// manager works, so it is a test program of its own.
+// program counts every allocation made while the manager works (AllocationCounter), so it is
+// a test program of its own.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "tests/GlimmersetFrame/ParaManTestRig.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size)
-{
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t>(alignment);
-    return std::aligned_alloc(align, (size + align - 1) / align * align);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    if (void* p = allocateAligned(size, alignment)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    if (void* p = allocateAligned(size, alignment)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-
-namespace {
-
+using gs::test::allocationCount;
+using gs::test::countingAllocations;
 using gs::test::ParaManRig;
 using gs::test::RigModule;
 using gs::test::RigOptions;
@@ -139,13 +49,13 @@ TEST(ParaManAllocation, SettingValuesAndRunningBlocksAllocateNothing)
     const std::int32_t axisY = pm.ownIndex(1);
 
     // The counter sees allocations at all.
-    counting = true;
+    countingAllocations = true;
     int* volatile probe = new int(1);
     delete probe;
-    counting = false;
-    ASSERT_EQ(allocations.exchange(0), 1);
+    countingAllocations = false;
+    ASSERT_EQ(allocationCount.exchange(0), 1);
 
-    counting = true;
+    countingAllocations = true;
     for (int i = 0; i < 1000; ++i) {
         const float phase = static_cast<float>(i % 100) * 0.01f;
         pm.setParam(rig.index(module, 0), phase, false, 44100.0f);
@@ -161,9 +71,9 @@ TEST(ParaManAllocation, SettingValuesAndRunningBlocksAllocateNothing)
         pm.pollMeterParameters(512);
         (void)pm.getParameterValue(rig.index(module, 0), false);
     }
-    counting = false;
+    countingAllocations = false;
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(allocationCount.load(), 0);
     EXPECT_GT(listener.calls, 0);
     EXPECT_EQ(module->intValue(2), 4);  // (999 % 5)
 }

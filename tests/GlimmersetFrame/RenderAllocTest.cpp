@@ -1,7 +1,7 @@
 // Rendering runs on the audio thread and must not allocate: this program counts every
 // allocation made while blocks render (AllocationCounter), so it is a test program of its own.
 
-#include "tests/GlimmersetFrame/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/GlimmersetFrame/RenderTestRig.h"
 
 #include <gtest/gtest.h>

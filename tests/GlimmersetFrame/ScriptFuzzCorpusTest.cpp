@@ -2,13 +2,12 @@
 // scripts the compiler refuses, and hostile ones) through the script fuzz target.
 
 #include "tests/GlimmersetFrame/ScriptCompilerRig.h"
+#include "tests/support/GS_FuzzCorpus.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,13 +20,7 @@ namespace fs = std::filesystem;
 
 fs::path corpusFolder() { return fs::path(__FILE__).parent_path() / "script_corpus"; }
 
-std::vector<fs::path> corpusFiles()
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(corpusFolder())) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<fs::path> corpusFiles() { return gs::test::corpusFiles(corpusFolder()); }
 
 }  // namespace
 
@@ -35,14 +28,7 @@ std::vector<fs::path> corpusFiles()
 // child (a trap, or the sanitizers).
 GS_CHILD_SCENARIO(script_corpus_replay)
 {
-    const std::vector<fs::path> files = corpusFiles();
-    for (const fs::path& file : files) {
-        const std::string content = gs::test::readFile(file);
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
-        std::printf("replayed %s\n", file.filename().c_str());
-        std::fflush(stdout);
-    }
-    return files.empty() ? 3 : 0;
+    return gs::test::replayCorpus(corpusFolder(), &LLVMFuzzerTestOneInput);
 }
 
 // In a child process: the corpus logs far more than a test process may (100001 messages).
@@ -53,11 +39,7 @@ TEST(ScriptFuzzCorpus, EveryCorpusFileEndsCleanly)
 
     const gs::test::ChildResult result = gs::test::runChild("script_corpus_replay");
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err.substr(result.err.size() > 20000 ? result.err.size() - 20000 : 0);
-    std::size_t replayed = 0;
-    for (std::size_t at = result.out.find("replayed "); at != std::string::npos; at = result.out.find("replayed ", at + 1)) {
-        ++replayed;
-    }
-    EXPECT_EQ(replayed, count) << result.out;
+    EXPECT_EQ(gs::test::countReplayed(result.out), count) << result.out;
 }
 
 // The seeds named "valid-" compile without an error, so the fuzzer starts from whole programs.

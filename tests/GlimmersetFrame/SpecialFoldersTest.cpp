@@ -1,5 +1,6 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +22,7 @@ constexpr SDirectoryMode kCreate = SDirectoryMode::CreateMissing;
 constexpr SDirectoryMode kExisting = SDirectoryMode::ExistingOnly;
 constexpr SDirectoryMode kAllow = SDirectoryMode::AllowMissing;
 
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : mName(name)
-    {
-        if (const char* old = std::getenv(name)) mOld = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (mOld) setenv(mName, mOld->c_str(), 1);
-        else unsetenv(mName);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* mName;
-    std::optional<std::string> mOld;
-};
+using gs::test::ScopedEnv;
 
 bool ownerHasAll(const fs::path& path)
 {

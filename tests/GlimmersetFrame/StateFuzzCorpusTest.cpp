@@ -2,6 +2,7 @@
 // presets, damaged and hostile ones) through the state reader's fuzz target.
 
 #include "tests/GlimmersetFrame/StateTestRig.h"
+#include "tests/support/GS_FuzzCorpus.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,7 @@ namespace fs = std::filesystem;
 
 fs::path corpusFolder() { return fs::path(__FILE__).parent_path() / "state_corpus"; }
 
-std::vector<fs::path> corpusFiles()
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(corpusFolder())) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<fs::path> corpusFiles() { return gs::test::corpusFiles(corpusFolder()); }
 
 }  // namespace
 
@@ -35,14 +30,7 @@ std::vector<fs::path> corpusFiles()
 // child (the sanitizers).
 GS_CHILD_SCENARIO(state_corpus_replay)
 {
-    const std::vector<fs::path> files = corpusFiles();
-    for (const fs::path& file : files) {
-        const std::string content = gs::test::readFile(file);
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
-        std::printf("replayed %s\n", file.filename().c_str());
-        std::fflush(stdout);
-    }
-    return files.empty() ? 3 : 0;
+    return gs::test::replayCorpus(corpusFolder(), &LLVMFuzzerTestOneInput);
 }
 
 // In a child process whose allocator refuses any single block above 64 MB (under
@@ -56,11 +44,7 @@ TEST(StateFuzzCorpus, EveryCorpusFileIsReadOrRefusedCleanly)
     const gs::test::ChildResult result = gs::test::runChild(
         "state_corpus_replay", {{"ASAN_OPTIONS", "max_allocation_size_mb=64:allocator_may_return_null=1"}});
     EXPECT_EQ(result.exitCode, 0) << result.err.substr(result.err.size() > 20000 ? result.err.size() - 20000 : 0);
-    std::size_t replayed = 0;
-    for (std::size_t at = result.out.find("replayed "); at != std::string::npos; at = result.out.find("replayed ", at + 1)) {
-        ++replayed;
-    }
-    EXPECT_EQ(replayed, count);
+    EXPECT_EQ(gs::test::countReplayed(result.out), count);
 }
 
 // The seeds named "valid-" are states and presets the reader takes whole, so that the fuzzer

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -364,6 +366,50 @@ TEST_F(MidiAssignMapTest, AFailedWriteKeepsTheOldFileAndTheCounter)
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     EXPECT_EQ(names.size(), 2u);
     EXPECT_EQ(gs::test::readFile(file).rfind("// Global MidiCC Map\n\n\n1:2=FDN:Wet", 0), 0u);
+}
+
+TEST_F(MidiAssignMapTest, AReaderNeverSeesAPartialFileWhileAnotherThreadWrites)
+{
+    // The writer alternates between a short and a long map; whatever the reader finds, as
+    // bytes or through readFile, is one of the two complete files.
+    MidiAssignMap small;
+    append(small, makeEntry(1, 2, kWet, 1, 0, 2, 0));
+    MidiAssignMap large;
+    for (int i = 0; i < 600; ++i) {
+        append(large, makeEntry(1, static_cast<std::uint8_t>(i % 128), kFeedback, 3, 0, 1, 1));
+    }
+    std::string smallText;
+    std::string largeText;
+    captureLog([&] {
+        small.writeFile(bp(file), &provider);
+        smallText = gs::test::readFile(file);
+        large.writeFile(bp(file), &provider);
+        largeText = gs::test::readFile(file);
+    });
+    ASSERT_LT(smallText.size(), largeText.size());
+
+    constexpr int kRounds = 200;
+    const std::int32_t counter = MidiAssignMap::writeCounter();
+    int partialTexts = 0;
+    int partialMaps = 0;
+    captureLog([&] {
+        std::thread writer([&] {
+            for (int i = 0; i < kRounds; ++i) (i % 2 == 0 ? small : large).writeFile(bp(file), &provider);
+        });
+        MidiAssignMap back;
+        for (int i = 0; i < kRounds; ++i) {
+            const std::string text = gs::test::readFile(file);
+            if (text != smallText && text != largeText) ++partialTexts;
+            back.readFile(bp(file), &provider);
+            if (back.entryCount != 1 && back.entryCount != 600) ++partialMaps;
+        }
+        writer.join();
+    });
+    EXPECT_EQ(partialTexts, 0);
+    EXPECT_EQ(partialMaps, 0);
+    EXPECT_EQ(MidiAssignMap::writeCounter(), counter + kRounds);
+    EXPECT_EQ(gs::test::readFile(file), largeText);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(MidiAssignMapTest, FilePathIsInTheMakersSupportFolder)

@@ -510,6 +510,66 @@ TEST(ProductPreferences, MidiAssignmentMessagesToPreferences)
     }
 }
 
+// The editor's assignment messages may be longer than a file line; what is scanned is the
+// first 127 characters, so a long field can neither overrun the parser nor survive whole.
+GS_CHILD_SCENARIO(longAssignLines)
+{
+    auto engine = engageProduct();
+    GS_PreferencesAudio* preferences = engine->getInstanceRec()->preferences;
+    MidiAssignMap* map = preferences->getMidiAssignMap();
+    if (map == nullptr) return 10;
+    const auto padded = [](std::string text, std::size_t length) {
+        text.resize(length, 'c');
+        return text;
+    };
+    const std::string line = "1:7=FDN:FB, normal, 0, Continuous7bit, No //";
+    // Each case guards one side of the cut: kept lines (the rest was a comment), refused lines
+    // (the cut took fields), and a line of exactly 127 characters that is not touched.
+    const struct {
+        const char* what;
+        const char* subject;
+        std::string text;
+    } cases[] = {
+        {"add 127", "ADD_MIDI_ASSIGN", padded(line, 127)},
+        {"add long comment", "ADD_MIDI_ASSIGN", padded("1:8=FDN:FB, fine, 0, Encoder64, Yes //", 511)},
+        {"add long mode", "ADD_MIDI_ASSIGN", "1:9=FDN:FB, " + std::string(480, 'm') + ", 0, Encoder64, Yes"},
+        {"change long comment", "SINGLE_MIDI_ASSIGN_CHANGED",
+         padded("0->2:10=FDN:Wet, integer, 3, Continuous14bit, Yes //", 511)},
+        {"change long type", "SINGLE_MIDI_ASSIGN_CHANGED",
+         "0->2:11=FDN:Wet, fine, 3, " + std::string(480, 't') + ", No"},
+    };
+    std::string report;
+    for (const auto& c : cases) {
+        preferences->receiveCom(c.subject, c.text.c_str(), engine.get());
+        report += std::string(c.what) + ": count " + std::to_string(map->entryCount);
+        for (std::int32_t i = 0; i < map->entryCount; ++i) {
+            report += " " + std::to_string(map->entries[i].channel) + ":" + std::to_string(map->entries[i].controller);
+        }
+        report += "\n";
+    }
+    std::printf("%s", report.c_str());
+    return 0;
+}
+
+TEST(ProductPreferences, LongAssignmentMessagesAreCutToAFileLine)
+{
+    const auto child = gs::test::runChild("longAssignLines");
+    ASSERT_EQ(child.exitCode, 0) << child.err;
+    EXPECT_EQ(child.out, "add 127: count 1 1:7\n"
+                         "add long comment: count 2 1:7 1:8\n"
+                         "add long mode: count 2 1:7 1:8\n"
+                         "change long comment: count 2 2:10 1:8\n"
+                         "change long type: count 2 2:10 1:8\n");
+    const std::string& log = child.err;
+    std::size_t cuts = 0;
+    for (std::size_t at = log.find("cut to 127"); at != std::string::npos; at = log.find("cut to 127", at + 1)) ++cuts;
+    EXPECT_EQ(cuts, 4u) << log;
+    EXPECT_NE(log.find("GS_PreferencesAudio::receiveCom: MIDI assign line of 511 characters cut to 127"),
+              std::string::npos);
+    EXPECT_NE(log.find("Error: was not able to parse line: '1:9=FDN:FB, mmm"), std::string::npos);
+    EXPECT_NE(log.find("Error: was not able to parse line: '2:11=FDN:Wet, fine, 3, ttt"), std::string::npos);
+}
+
 TEST(ProductPreferences, WithoutAnEngineNoAssignmentChanges)
 {
     GS_PreferencesAudio* preferences = nullptr;

@@ -1,8 +1,10 @@
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_NksStateReader.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/GS_DelayNetWorks.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "nks/NKS_PresetState.h"
 #include "tests/GlimmersetFrame/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,8 @@ TEST(QuorivaneEngine, DescribesTheProduct)
 
     EXPECT_STREQ(engine->getName(), "AudioMan");
     EXPECT_EQ(engine->getPluginID(), kQuorivanePluginID);
+    // Hosts and the engine's loadPreset hand it NKS presets too.
+    EXPECT_EQ(GS_getNksStateReader(), &readNksPresetState);
     EXPECT_EQ(engine->channelCount, 10);
     const GS_ProcessDescription* description = engine->getProcessDescription();
     EXPECT_STREQ(description->name, "Quorivane 1.0.1");

@@ -4,16 +4,14 @@
 #include "nks/NKS_File.h"
 
 #include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/GS_FuzzCorpus.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size);
 
@@ -29,16 +27,7 @@ fs::path corpusFolder() { return fs::path(__FILE__).parent_path() / "corpus"; }
 // is ended by the sanitizers) on the first finding.
 GS_CHILD_SCENARIO(nks_corpus_replay)
 {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(corpusFolder())) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        const std::string content = gs::test::readFile(file);
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
-        std::printf("replayed %s\n", file.filename().c_str());
-        std::fflush(stdout);
-    }
-    return files.empty() ? 3 : 0;
+    return gs::test::replayCorpus(corpusFolder(), &LLVMFuzzerTestOneInput);
 }
 
 // In a child process whose allocator refuses any single block above 64 MB (under
@@ -46,19 +35,14 @@ GS_CHILD_SCENARIO(nks_corpus_replay)
 // what it holds fails here.
 TEST(NKS_FileFuzzCorpus, EveryCorpusFileIsReadOrRefusedCleanly)
 {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(corpusFolder())) ++count;
+    const std::size_t count = gs::test::corpusFiles(corpusFolder()).size();
     ASSERT_GE(count, 10u) << corpusFolder();
 
     const gs::test::ChildResult result = gs::test::runChild(
         "nks_corpus_replay", {{"ASAN_OPTIONS", "max_allocation_size_mb=64:allocator_may_return_null=1"}});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err.substr(0, 20000);
     // Counted from the child's lines, so that a silent early exit shows.
-    std::size_t replayed = 0;
-    for (std::size_t at = result.out.find("replayed "); at != std::string::npos; at = result.out.find("replayed ", at + 1)) {
-        ++replayed;
-    }
-    EXPECT_EQ(replayed, count) << result.out;
+    EXPECT_EQ(gs::test::countReplayed(result.out), count) << result.out;
 }
 
 // The seeds named "valid-" are real NKS files, so the fuzzer starts from the reader's whole path.

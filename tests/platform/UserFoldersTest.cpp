@@ -1,5 +1,6 @@
 #include "platform/folders/UserFolders.h"
 
+#include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,36 +17,10 @@ namespace {
 // Points HOME and XDG_CONFIG_HOME at fresh folders and puts the sandbox values back after.
 class UserFoldersTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedHome = saved("HOME");
-        savedConfig = saved("XDG_CONFIG_HOME");
-        home = gs::test::makeTempDir("home").string();
-        config = gs::test::makeTempDir("config").string();
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        restore("HOME", savedHome);
-        restore("XDG_CONFIG_HOME", savedConfig);
-    }
-
-    static std::optional<std::string> saved(const char* name)
-    {
-        const char* value = std::getenv(name);
-        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-    }
-
-    static void restore(const char* name, const std::optional<std::string>& value)
-    {
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-
-    std::optional<std::string> savedHome, savedConfig;
-    std::string home, config;
+    std::string home = gs::test::makeTempDir("home").string();
+    std::string config = gs::test::makeTempDir("config").string();
+    gs::test::ScopedEnv homeEnv{"HOME", home};
+    gs::test::ScopedEnv configEnv{"XDG_CONFIG_HOME", config};
 };
 
 // Guards the reading of user-dirs.dirs: which lines name the Desktop, and when the

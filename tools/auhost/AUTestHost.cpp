@@ -257,7 +257,17 @@ OSStatus HostUnit::setTransport(const HostTransport& transport)
 OSStatus HostUnit::renderBlock(UInt32 frames, std::vector<std::vector<float>>& out, bool ownBuffers,
                                AudioUnitRenderActionFlags* flagsOut)
 {
-    const UInt32 channels = channelsOf(kAudioUnitScope_Output, 0);
+    AudioUnitRenderActionFlags flags = kAudioUnitRenderAction_OutputIsSilence;
+    const OSStatus result = renderBus(0, sampleTime_, frames, out, ownBuffers, flags);
+    if (flagsOut != nullptr) *flagsOut = flags;
+    sampleTime_ += frames;
+    return result;
+}
+
+OSStatus HostUnit::renderBus(UInt32 bus, double sampleTime, UInt32 frames, std::vector<std::vector<float>>& out,
+                             bool ownBuffers, AudioUnitRenderActionFlags& flags)
+{
+    const UInt32 channels = channelsOf(kAudioUnitScope_Output, bus);
     out.assign(channels, std::vector<float>(frames, 0.0f));
     std::vector<std::max_align_t> storage((audioBufferListSize(channels) + sizeof(std::max_align_t) - 1) /
                                           sizeof(std::max_align_t));
@@ -269,18 +279,32 @@ OSStatus HostUnit::renderBlock(UInt32 frames, std::vector<std::vector<float>>& o
         list->mBuffers[c].mData = ownBuffers ? nullptr : out[c].data();
     }
     AudioTimeStamp timeStamp{};
-    timeStamp.mSampleTime = sampleTime_;
+    timeStamp.mSampleTime = sampleTime;
     timeStamp.mFlags = 1;
-    AudioUnitRenderActionFlags flags = kAudioUnitRenderAction_OutputIsSilence;
-    const OSStatus result = render(&flags, &timeStamp, 0, frames, list);
-    if (flagsOut != nullptr) *flagsOut = flags;
+    const OSStatus result = render(&flags, &timeStamp, bus, frames, list);
     if (result == noErr && ownBuffers) {
         for (UInt32 c = 0; c < channels; ++c) {
             if (list->mBuffers[c].mData != nullptr) std::memcpy(out[c].data(), list->mBuffers[c].mData, frames * sizeof(float));
         }
     }
-    sampleTime_ += frames;
     return result;
+}
+
+long HostUnit::publishedId(const char* name)
+{
+    UInt32 size = 0;
+    if (getPropertyInfo(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size) != noErr) return -1;
+    std::vector<AudioUnitParameterID> ids(size / sizeof(AudioUnitParameterID));
+    if (getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids.data(), &size) != noErr) return -1;
+    for (const AudioUnitParameterID id : ids) {
+        AudioUnitParameterInfo info{};
+        if (read(kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id, info) != noErr) continue;
+        const bool match = std::strcmp(info.name, name) == 0;
+        gs::plat::CFRelease(info.cfNameString);
+        gs::plat::CFRelease(info.unitName);
+        if (match) return static_cast<long>(id);
+    }
+    return -1;
 }
 
 // --- what the hosting side offers ---------------------------------------------------------------

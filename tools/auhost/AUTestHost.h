@@ -128,6 +128,14 @@ public:
     // advances with every call.
     OSStatus renderBlock(UInt32 frames, std::vector<std::vector<float>>& out, bool ownBuffers = false,
                          AudioUnitRenderActionFlags* flagsOut = nullptr);
+    // Renders `frames` frames of output bus `bus` at `sampleTime` into `out` (one row per
+    // channel of the bus, resized), the action flags starting from and left in `flags`; with
+    // `ownBuffers` the unit's own buffers are asked for and copied. The sample time of
+    // renderBlock does not move.
+    OSStatus renderBus(UInt32 bus, double sampleTime, UInt32 frames, std::vector<std::vector<float>>& out,
+                       bool ownBuffers, AudioUnitRenderActionFlags& flags);
+    // The published parameter id whose name is `name`, or -1.
+    long publishedId(const char* name);
     // A property of a plain type read whole; the answer's size must match.
     template <typename T>
     OSStatus read(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, T& value)

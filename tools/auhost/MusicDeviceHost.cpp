@@ -35,24 +35,6 @@ bool check(const char* what, bool passed)
     return passed;
 }
 
-// The published id whose long name is `name`, or -1.
-long publishedId(HostUnit& unit, const char* name)
-{
-    UInt32 size = 0;
-    if (unit.getPropertyInfo(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size) != noErr) return -1;
-    std::vector<AudioUnitParameterID> ids(size / sizeof(AudioUnitParameterID));
-    if (unit.getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids.data(), &size) != noErr) return -1;
-    for (const AudioUnitParameterID id : ids) {
-        AudioUnitParameterInfo info{};
-        if (unit.read(kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id, info) != noErr) continue;
-        const bool match = std::strcmp(info.name, name) == 0;
-        gs::plat::CFRelease(info.cfNameString);
-        gs::plat::CFRelease(info.unitName);
-        if (match) return static_cast<long>(id);
-    }
-    return -1;
-}
-
 // A copy of a class-info dictionary with "GS_IMPORT_ID" added.
 gs::plat::CFMutableDictionaryRef withImportID(gs::plat::CFPropertyListRef classInfo, std::int32_t id)
 {
@@ -129,7 +111,7 @@ bool playOnePath(const Entries& entries, HostUnit::Path path)
     sampleTime += kBlock;
 
     // A state restored with "GS_IMPORT_ID" is not applied; without it, it is.
-    const long wet = publishedId(*unit, "Wet");
+    const long wet = unit->publishedId("Wet");
     ok = ok && check("Wet published", wet >= 0);
     if (!ok) return false;
     const auto wetId = static_cast<AudioUnitParameterID>(wet);
@@ -210,28 +192,8 @@ OSStatus releaseInstrument(HostUnit& host, HostUnit::Path path, MusicDeviceInstr
 OSStatus renderBus(HostUnit& host, UInt32 bus, double sampleTime, UInt32 frames, std::vector<std::vector<float>>& out,
                    bool ownBuffers)
 {
-    const UInt32 channels = host.channelsOf(kAudioUnitScope_Output, bus);
-    out.assign(channels, std::vector<float>(frames, 0.0f));
-    std::vector<std::max_align_t> storage((audioBufferListSize(channels) + sizeof(std::max_align_t) - 1) /
-                                          sizeof(std::max_align_t));
-    auto* list = reinterpret_cast<AudioBufferList*>(storage.data());
-    list->mNumberBuffers = channels;
-    for (UInt32 c = 0; c < channels; ++c) {
-        list->mBuffers[c].mNumberChannels = 1;
-        list->mBuffers[c].mDataByteSize = frames * sizeof(float);
-        list->mBuffers[c].mData = ownBuffers ? nullptr : out[c].data();
-    }
-    AudioTimeStamp timeStamp{};
-    timeStamp.mSampleTime = sampleTime;
-    timeStamp.mFlags = 1;
     AudioUnitRenderActionFlags flags = 0;
-    const OSStatus result = host.render(&flags, &timeStamp, bus, frames, list);
-    if (result == noErr && ownBuffers) {
-        for (UInt32 c = 0; c < channels; ++c) {
-            if (list->mBuffers[c].mData != nullptr) std::memcpy(out[c].data(), list->mBuffers[c].mData, frames * sizeof(float));
-        }
-    }
-    return result;
+    return host.renderBus(bus, sampleTime, frames, out, ownBuffers, flags);
 }
 
 bool playMusicDeviceSession(const std::string& libraryPath)

@@ -27,23 +27,6 @@ bool step(const char* what, OSStatus result)
     return result == noErr;
 }
 
-// The published id whose name is `name`, or -1.
-long publishedId(HostUnit& unit, const char* name)
-{
-    UInt32 size = 0;
-    if (unit.getPropertyInfo(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size) != noErr) return -1;
-    std::vector<AudioUnitParameterID> ids(size / sizeof(AudioUnitParameterID));
-    if (unit.getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids.data(), &size) != noErr) return -1;
-    for (const AudioUnitParameterID id : ids) {
-        AudioUnitParameterInfo info{};
-        if (unit.read(kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id, info) != noErr) continue;
-        const bool match = std::strcmp(info.name, name) == 0;
-        gs::plat::CFRelease(info.cfNameString);
-        if (match) return id;
-    }
-    return -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -66,8 +49,8 @@ int main(int argc, char** argv)
               step("initialize", unit->initialize());
     if (!ok) return 1;
 
-    const long dry = publishedId(*unit, "Dry");
-    const long wet = publishedId(*unit, "Wet");
+    const long dry = unit->publishedId("Dry");
+    const long wet = unit->publishedId("Wet");
     if (dry >= 0) step("Dry 0", unit->setParameter(static_cast<AudioUnitParameterID>(dry), 0, 0, 0.0f));
     if (wet >= 0) step("Wet 100", unit->setParameter(static_cast<AudioUnitParameterID>(wet), 0, 0, 100.0f));
 

@@ -1,7 +1,7 @@
 // Replaces the global allocation functions of the test program it is linked into, so that
 // a test can count the allocations made while the code under test runs.
 
-#include "tests/GlimmersetFrame/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,5 +1,5 @@
 #pragma once
-// Counting allocations in a test program: link AllocationCounter.cpp into the program (it
+// Counting allocations in a test program: link gs_allocation_counter into the program (it
 // replaces the global allocation functions), switch countingAllocations on around the code
 // that must not allocate and read allocationCount.
 
