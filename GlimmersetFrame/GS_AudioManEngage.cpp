@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_MainLoopCircuit.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_RenderSupport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_StandAloneParams.h"
 #include "GlimmersetFrame/GS_StopWatch.h"
@@ -33,15 +34,13 @@ constexpr std::uint32_t kAllModules = 2;
 // Sizes of the process block (see engage).
 constexpr std::size_t kProcessRecordBytes = 1344;
 constexpr std::size_t kSectionBytes = 64;
-constexpr std::size_t kLatencyBytesPerChannel = 768;
+constexpr std::size_t kLatencyBytesPerChannel = gs::render::kChannelHold * sizeof(float);
 constexpr std::size_t kCircuitBytesPerChannel = 256;
 constexpr std::size_t kDryBytesPerChannel = 1024;
 
 constexpr double kTimerInterval = 0.05;
 constexpr std::int32_t kIdleTicksPerSecond = 20;
 constexpr std::uint64_t kWatchdogLimit = 2'000'000'000u;
-constexpr std::int32_t kBaseLatency = 16;
-constexpr std::int32_t kFloatsPerRow = 64;
 
 // The render watchdog speaks once per process, however many engines there are.
 std::atomic<bool> watchdogSpoken{false};
@@ -309,13 +308,13 @@ void GS_AudioMan::reset()
 
     // The first rows of the latency buffer and of the dry area, never past their areas.
     const std::size_t latencyFloats =
-        std::min<std::size_t>(4 * kFloatsPerRow, kLatencyBytesPerChannel / 4 * description.channelsPerBus);
+        std::min<std::size_t>(4 * gs::render::kBufferFloats, kLatencyBytesPerChannel / 4 * description.channelsPerBus);
     if (latencyBuffer != nullptr) std::memset(latencyBuffer, 0, latencyFloats * sizeof(float));
     const std::size_t dryFloats =
-        std::min<std::size_t>(2 * kFloatsPerRow, kDryBytesPerChannel / 4 * description.channelsPerBus);
+        std::min<std::size_t>(2 * gs::render::kBufferFloats, kDryBytesPerChannel / 4 * description.channelsPerBus);
     std::memset(processRecord->dryBuffers, 0, dryFloats * sizeof(float));
     heldOutput = 0;
-    heldInput = kBaseLatency;
+    heldInput = gs::render::kLatencyFrames;
 
     if (description.channelsPerBus == 1) {
         std::fill(std::begin(busChannels), std::end(busChannels), 1);
@@ -326,7 +325,7 @@ void GS_AudioMan::reset()
     std::memset(multiBusInputLatency, 0, sizeof multiBusInputLatency);
     std::memset(multiBusOutputLatency, 0, sizeof multiBusOutputLatency);
     inLatencyCounter = 0;
-    outLatencyCounter = kBaseLatency;
+    outLatencyCounter = gs::render::kLatencyFrames;
     previousGainTarget = -1.0f;
 
     mainLoop->propagateSampleRateChanged();

@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_InterCom.h"
+#include "GlimmersetFrame/GS_RenderSupport.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <cstdio>
@@ -17,9 +18,6 @@ namespace {
 constexpr std::int32_t kEngineOptionCount = 6;
 constexpr std::int32_t kListenerPlaces = 16;
 constexpr std::int32_t kMessageRenderModeChanged = 110;
-
-// The base latency buffer adds this many samples to what the modules report.
-constexpr std::int32_t kBaseLatency = 16;
 
 // The report mode of the hosts that must hear of latency changes only at a reset or a
 // transport start or stop: flags 8 and 16.
@@ -178,7 +176,8 @@ std::int32_t GS_AudioMan::getRenderMode()
 void GS_AudioMan::setLatency(std::int32_t samples)
 {
     baseLatency = samples;
-    const std::int32_t reported = samples + (engineOptions[1] != 0 ? kBaseLatency : 0);
+    // The latency buffer adds its own frames to what the modules report.
+    const std::int32_t reported = samples + (engineOptions[1] != 0 ? gs::render::kLatencyFrames : 0);
     if (static_cast<std::uint32_t>(reported) != description.latencySamples) {
         description.latencySamples = static_cast<std::uint32_t>(reported);
         latencyChanged = 1;

@@ -25,8 +25,6 @@ using namespace gs::render;
 namespace {
 
 constexpr std::int32_t kHoldRow = 64;             // floats of one hold row
-constexpr std::int32_t kChannelHold = 192;        // hold floats per channel beyond stereo
-constexpr std::int32_t kFadePhaseRunning = 4;
 constexpr std::int32_t kDuplicateWindow = 128;    // frames in which repeated notes are removed
 constexpr std::int32_t kNoteOnsWorthLogging = 16;
 
@@ -333,7 +331,6 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
     }
 
     engine.heldInput = heldIn;
-    engine.heldSideChain = heldIn;
     engine.heldOutput = kLatencyFrames - heldIn;
     if (bypassed) return;
     engine.outputGain = gain;
@@ -464,7 +461,6 @@ void GS_AudioMan::renderMultiChannel() noexcept
 
     const auto channels = hostChannels(*this);
     const std::int32_t frames = std::max(processRecord->frames, 0);
-    if (heldSideChain + heldOutput != kLatencyFrames) heldSideChain = kLatencyFrames - heldOutput;
     updateMeters(true, channels, frames);
     LatencyRouting routing = multiChannelRouting(*this);
     const float target = static_cast<GS_MainLoopCircuit*>(mainLoop)->getOutputLevel() * 0.01f;

@@ -19,8 +19,6 @@ using namespace gs::render;
 
 namespace {
 
-constexpr std::int32_t kFadePhaseRunning = 4;
-
 // The multi-bus path reports its progress for its first calls in the process.
 std::atomic<std::int32_t> renderDebugCount{20};
 
@@ -34,7 +32,8 @@ std::int32_t takeDebugCount() noexcept
 }
 
 // Host output channels of the multi-bus path, numbered across the busses (at most 16): each
-// with its bus and the circuit buffer it receives (-1 when the engine block has none such).
+// with its bus and the circuit buffer it receives, the one of its own number (-1 when the
+// engine block has none such).
 template <typename Visit>
 void forEachBusChannel(const GS_AudioMan& engine, Visit visit) noexcept
 {
@@ -42,8 +41,7 @@ void forEachBusChannel(const GS_AudioMan& engine, Visit visit) noexcept
     std::int32_t channel = 0;
     for (std::int32_t bus = 0; bus < kHostChannels && channel < kHostChannels; ++bus) {
         for (std::int32_t i = 0; i < engine.busChannels[bus] && channel < kHostChannels; ++i, ++channel) {
-            const std::int32_t buffer = engine.busChannelBuffers[channel];
-            visit(channel, bus, buffer >= 0 && buffer < limit ? buffer : -1);
+            visit(channel, bus, channel < limit ? channel : -1);
         }
     }
 }

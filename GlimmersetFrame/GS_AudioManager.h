@@ -498,7 +498,6 @@ public:
     GS_AudioObject* stopWatch = nullptr;             // "watch: watch", outside the tree
     GS_RandomState randomState;
     float* bypassValue = nullptr;                    // bound bypass parameter's value
-    std::int32_t bypassFlags = 0;
     std::int32_t lastModuleLatency = 0;
     std::recursive_mutex engineMutex;
     std::uint8_t closing = 0;
@@ -565,9 +564,6 @@ public:
     std::int32_t inputChannelMap[16] = {};           // circuit channel -> host input, -1 none
     std::int32_t outputChannelMap[16] = {};          // host output -> circuit buffer, -1 none
     std::int32_t sideChainChannelMap[16] = {};       // circuit channel -> host side-chain, -1 none
-    std::int32_t heldSideChain = 16;                 // side-chain samples not yet rendered (multi-channel)
-    // The circuit buffer each host output channel of the multi-bus path receives.
-    std::int32_t busChannelBuffers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     // A reset empties the hold area; the next block clears what the reset left (side-chain
     // rows, channels past the first), once per reset run.
     bool resetHoldCleared = false;

@@ -181,6 +181,12 @@ private:
         return (mode == Block || mode == Statement) && m.PrePointer == start && !hasOperand() &&
                (!declaring || afterConst) && !prefixIncrement;
     }
+    // 0 where a keyword statement (if, else, for, break, return) may begin, else the error.
+    std::int32_t keywordPlacementError()
+    {
+        if (prefixIncrement) return kStatementAfterIncrement;
+        return atStatementStart() ? 0 : kStatementNotAtStart;
+    }
     void resetStatement()
     {
         declaring = false;
@@ -1258,8 +1264,7 @@ std::int32_t ScopeCompiler::onFunctionDefinition(const char* name, std::int32_t 
 
 std::int32_t ScopeCompiler::onIf()
 {
-    if (prefixIncrement) return kStatementAfterIncrement;
-    if (!atStatementStart()) return kStatementNotAtStart;
+    if (const std::int32_t misplaced = keywordPlacementError()) return misplaced;
     const std::int32_t parenthesis = parenthesisAfter(pos());
     if (parenthesis < 0) return kNoParenthesisAfterKeyword;
     pos() = parenthesis + 1;
@@ -1284,8 +1289,7 @@ std::int32_t ScopeCompiler::onIf()
 
 std::int32_t ScopeCompiler::onElse()
 {
-    if (prefixIncrement) return kStatementAfterIncrement;
-    if (!atStatementStart()) return kStatementNotAtStart;
+    if (const std::int32_t misplaced = keywordPlacementError()) return misplaced;
     if (lastIfRegister < 0) return kElseWithoutIf;
     const std::int32_t conditionRegister = lastIfRegister;
     lastIfRegister = -1;
@@ -1302,8 +1306,7 @@ std::int32_t ScopeCompiler::onElse()
 
 std::int32_t ScopeCompiler::onFor()
 {
-    if (prefixIncrement) return kStatementAfterIncrement;
-    if (!atStatementStart()) return kStatementNotAtStart;
+    if (const std::int32_t misplaced = keywordPlacementError()) return misplaced;
     const std::int32_t parenthesis = parenthesisAfter(pos());
     if (parenthesis < 0) return kNoParenthesisAfterKeyword;
     pos() = parenthesis + 1;
@@ -1383,8 +1386,7 @@ std::int32_t ScopeCompiler::onFor()
 
 std::int32_t ScopeCompiler::onBreak()
 {
-    if (prefixIncrement) return kStatementAfterIncrement;
-    if (!atStatementStart()) return kStatementNotAtStart;
+    if (const std::int32_t misplaced = keywordPlacementError()) return misplaced;
     if (mode != Statement) return kBreakOutsideStatement;
     if (!m.inLoop) return kBreakOutsideLoop;
     std::int32_t p = pos();
@@ -1399,8 +1401,7 @@ std::int32_t ScopeCompiler::onBreak()
 std::int32_t ScopeCompiler::onReturn()
 {
     if (!m.inFunction) return kReturnOutsideFunction;
-    if (prefixIncrement) return kStatementAfterIncrement;
-    if (!atStatementStart()) return kStatementNotAtStart;
+    if (const std::int32_t misplaced = keywordPlacementError()) return misplaced;
     if (results == nullptr) return kReturnWithoutResult;
     const std::int32_t flow = nested(Statement, c.functionResults != nullptr ? c.functionResults : results);
     if (flow < 0) return flow;

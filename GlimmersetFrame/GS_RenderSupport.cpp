@@ -107,7 +107,7 @@ float* holdArea(GS_AudioMan& engine, std::int32_t* floats) noexcept
 {
     const std::uint32_t channels = engine.description.channelsPerBus;
     if (channels >= 2 && engine.latencyBuffer != nullptr) {
-        *floats = static_cast<std::int32_t>(channels) * 192;
+        *floats = static_cast<std::int32_t>(channels) * kChannelHold;
         return engine.latencyBuffer;
     }
     *floats = static_cast<std::int32_t>(sizeof engine.narrowHoldArea / sizeof(float));

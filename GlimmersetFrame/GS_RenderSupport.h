@@ -21,6 +21,8 @@ inline constexpr std::int32_t kMaxChunk = 64;      // frames of the largest chun
 inline constexpr std::int32_t kLatencyFrames = 16; // the engine's own latency with the buffer on
 inline constexpr std::int32_t kHostChannels = 16;  // channel pointers of the process record
 inline constexpr std::int32_t kBufferFloats = 64;  // floats of one circuit buffer
+inline constexpr std::int32_t kChannelHold = 192;  // hold floats per host channel of the latency buffer
+inline constexpr std::int32_t kFadePhaseRunning = 4; // the fade phase once the state-load mute is over
 
 // Circuit buffer `index` of the process record: 64 floats. [audio thread]
 float* circuitBuffer(GS_HostSyncInfo& record, std::int32_t index) noexcept;

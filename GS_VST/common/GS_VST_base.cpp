@@ -77,27 +77,18 @@ double gsVstNow() noexcept
 
 GS_VST_Identity findVstIdentity(const GS_PluginDefinition* definitions)
 {
-    GS_VST_Identity identity;
-    if (definitions == nullptr) return identity;
-    const GS_PluginDefinition& first = definitions[0];
-    identity.uniqueID = first.pluginID;
-    identity.isInstrument = first.kind == 0;
-    identity.editorWidth = first.editorWidth;
-    identity.editorHeight = first.editorHeight;
-    if (first.pluginID == 0) return identity;
+    if (definitions == nullptr) return {};
+    const auto identityOf = [](const GS_PluginDefinition& row) {
+        return GS_VST_Identity{row.pluginID, row.kind == 0, row.editorWidth, row.editorHeight};
+    };
+    if (definitions[0].pluginID == 0) return identityOf(definitions[0]);
 
     for (std::int32_t row = 0; row < kPluginDefinitionRows; ++row) {
         const GS_PluginDefinition& candidate = definitions[row];
         if (row > 0 && candidate.pluginID == 0) break;
-        if (candidate.productName != nullptr && kAntiCollideName == candidate.productName) {
-            identity.uniqueID = candidate.pluginID;
-            identity.isInstrument = candidate.kind == 0;
-            identity.editorWidth = candidate.editorWidth;
-            identity.editorHeight = candidate.editorHeight;
-            break;
-        }
+        if (candidate.productName != nullptr && kAntiCollideName == candidate.productName) return identityOf(candidate);
     }
-    return identity;
+    return identityOf(definitions[0]);
 }
 
 // --- creation --------------------------------------------------------------------------------
@@ -138,9 +129,6 @@ GS_VST_base::GS_VST_base(audioMasterCallback host, const GS_VST_Construction& co
             description.inputBusses = 0;
         }
         setNumParams(engine->getNumParametersOfKind(1));
-
-        std::memset(keyState, 0, sizeof keyState);
-        std::memset(pinConnected, 0, sizeof pinConnected);
 
         if (getHostCallback() != nullptr) {
             const auto perBus = static_cast<std::int32_t>(description.channelsPerBus);

@@ -64,7 +64,6 @@ GS_VST_Edit::GS_VST_Edit(audioMasterCallback host, const GS_VST_Construction& co
 {
     setEditor(new GS_VST_Editor(this, static_cast<std::int16_t>(getSizedWidth()),
                                 static_cast<std::int16_t>(getSizedHeight())));
-    nksChunkBuffer = nullptr;
 }
 
 GS_VST_Edit::~GS_VST_Edit()

@@ -6,6 +6,7 @@
 #include "GlimmersetFrame/GS_ScriptMachine.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace gs::test {
@@ -22,6 +23,18 @@ inline GS_ScriptOperand floatOperand(float value)
     GS_ScriptOperand operand{};
     operand.f = value;
     return operand;
+}
+
+// Declares script function `name` in `keyWords` (which owns it); `signature` is the result
+// type letter, then one letter per parameter.
+inline GS_Symbol* addFunction(ParamKeyWords& keyWords, const char* name, const char* signature)
+{
+    auto* symbol = new GS_Symbol();
+    std::strcpy(symbol->name, name);
+    std::strcpy(symbol->signature, signature);
+    symbol->count = static_cast<std::int32_t>(std::strlen(signature));
+    keyWords.addSymbol(symbol);
+    return symbol;
 }
 
 // A machine with a resolver that serves no engine.
@@ -60,6 +73,21 @@ struct ScriptMachineRig {
                                       floatBase, intBase, operand);
         in->handler = GS_ScriptJSR;
         return in;
+    }
+
+    // Opens the body of script function `f` behind a branch that the surrounding code takes
+    // past it; answers that branch for endFunction.
+    GS_ScriptInstruction* beginFunction(GS_Symbol* f)
+    {
+        GS_ScriptInstruction* skip = op(GS_ScriptOp::Branch);
+        f->entry = here();
+        return skip;
+    }
+    // Ends the body with RTS and points `skip` behind it.
+    void endFunction(GS_ScriptInstruction* skip)
+    {
+        op(GS_ScriptOp::RTS);
+        skip->operand.i = here() - static_cast<std::int32_t>(skip - machine->code);
     }
 
     // Closes the block that starts at `first` and runs it.

@@ -16,6 +16,7 @@
 
 namespace {
 
+using gs::test::addFunction;
 using gs::test::captureLog;
 using gs::test::floatOperand;
 using gs::test::intOperand;
@@ -244,18 +245,12 @@ TEST(ScriptMachine, LoopsWithoutEndOfLineStop)
     }
     {
         ScriptMachineRig rig;
-        auto* f = new GS_Symbol();
-        std::strcpy(f->name, "f");
-        std::strcpy(f->signature, "F");
-        f->count = 1;
-        rig.keyWords.addSymbol(f);
+        GS_Symbol* f = addFunction(rig.keyWords, "f", "F");
         const std::int32_t first = rig.here();
-        GS_ScriptInstruction* skip = rig.op(Op::Branch);
-        f->entry = rig.here();
+        GS_ScriptInstruction* skip = rig.beginFunction(f);
         rig.op(Op::LoadConstF, 0, 0, floatOperand(1.0f));
         rig.endOfLine();
-        rig.op(Op::RTS);
-        skip->operand.i = rig.here() - first;
+        rig.endFunction(skip);
         const std::int32_t loop = rig.here();
         rig.callSymbol(f, 0, 0);
         rig.branchTo(Op::Branch, loop);
@@ -275,23 +270,17 @@ TEST(ScriptMachine, CallSavesRegistersBelowTheArgumentsAndPlacesTheResult)
     GS_MachineCompiler& m = rig.m();
     GS_ScriptVariable* x = m.declareVariable("x", 0, 0, 0);
     const GS_ScriptVariable* out = m.declareVariable("out", 0, 0, 0);
-    auto* h = new GS_Symbol();
-    std::strcpy(h->name, "h");
-    std::strcpy(h->signature, "FF");
-    h->count = 2;
+    GS_Symbol* h = addFunction(rig.keyWords, "h", "FF");
     h->parameters[1] = x;
-    rig.keyWords.addSymbol(h);
     rig.fvar(x) = -1.0f;
 
     const std::int32_t first = rig.here();
-    GS_ScriptInstruction* skip = rig.op(Op::Branch);
-    h->entry = rig.here();
+    GS_ScriptInstruction* skip = rig.beginFunction(h);
     rig.op(Op::LoadF, 0, 0, intOperand(x->slot));
     rig.op(Op::LoadConstF, 1, 0, floatOperand(100.0f));
     rig.op(Op::Mul, 0, 1);
     rig.endOfLine();
-    rig.op(Op::RTS);
-    skip->operand.i = rig.here() - first;
+    rig.endFunction(skip);
     rig.op(Op::LoadConstF, 2, 0, floatOperand(2.5f));
     rig.callSymbol(h, 2, 0);
     rig.op(Op::StoreF, 2, 0, intOperand(out->slot));
@@ -313,16 +302,11 @@ TEST(ScriptMachine, RecursiveCallSeesItsParameterRestored)
     GS_MachineCompiler& m = rig.m();
     GS_ScriptVariable* v = m.declareVariable("v", 1, 0, 0);
     const GS_ScriptVariable* sum = m.declareVariable("sum", 1, 0, 0);
-    auto* g = new GS_Symbol();
-    std::strcpy(g->name, "g");
-    std::strcpy(g->signature, "II");
-    g->count = 2;
+    GS_Symbol* g = addFunction(rig.keyWords, "g", "II");
     g->parameters[1] = v;
-    rig.keyWords.addSymbol(g);
 
     const std::int32_t first = rig.here();
-    GS_ScriptInstruction* skip = rig.op(Op::Branch);
-    g->entry = rig.here();
+    GS_ScriptInstruction* skip = rig.beginFunction(g);
     rig.op(Op::LoadI, 0, 0, intOperand(v->slot));
     rig.op(Op::LoadConstI, 1, 0, intOperand(0));
     rig.op(Op::Greater + 1, 0, 1);
@@ -338,8 +322,7 @@ TEST(ScriptMachine, RecursiveCallSeesItsParameterRestored)
     rig.op(Op::Add + 1, 0, 1);
     rig.op(Op::StoreI, 0, 0, intOperand(sum->slot));
     rig.endOfLine();
-    rig.op(Op::RTS);
-    skip->operand.i = rig.here() - first;
+    rig.endFunction(skip);
     rig.op(Op::LoadConstI, 0, 0, intOperand(3));
     rig.callSymbol(g, 0, 0);
     rig.endOfLine();
@@ -363,18 +346,12 @@ TEST(ScriptMachine, RunawayRecursionStopsAtTheDepthOrSaveAreaLimit)
     };
     for (const Case& c : cases) {
         ScriptMachineRig rig;
-        auto* f = new GS_Symbol();
-        std::strcpy(f->name, "f");
-        std::strcpy(f->signature, "F");
-        f->count = 1;
-        rig.keyWords.addSymbol(f);
+        GS_Symbol* f = addFunction(rig.keyWords, "f", "F");
         const std::int32_t first = rig.here();
-        GS_ScriptInstruction* skip = rig.op(Op::Branch);
-        f->entry = rig.here();
+        GS_ScriptInstruction* skip = rig.beginFunction(f);
         rig.callSymbol(f, c.floatBase, c.intBase);
         rig.endOfLine();
-        rig.op(Op::RTS);
-        skip->operand.i = rig.here() - first;
+        rig.endFunction(skip);
         rig.callSymbol(f, c.floatBase, c.intBase);
         rig.endOfLine();
         const std::string log = captureLog([&] { rig.run(first); });

@@ -14,6 +14,7 @@
 
 namespace {
 
+using gs::test::addFunction;
 using gs::test::captureLog;
 using gs::test::ScriptMachineRig;
 
@@ -144,11 +145,7 @@ TEST(ScriptNames, FindFunctionSearchesBuiltInsThenSymbols)
     std::string log = captureLog([&] { EXPECT_EQ(keyWords.findFunction("sin"), &ScriptBuiltinTable[12]); });
     EXPECT_EQ(log, "searching function 'sin'\n");
 
-    auto* f = new GS_Symbol();
-    std::strcpy(f->name, "f");
-    std::strcpy(f->signature, "FIF");
-    f->count = 3;
-    keyWords.addSymbol(f);
+    GS_Symbol* f = addFunction(keyWords, "f", "FIF");
     const GS_ScriptBuiltinRow* row = nullptr;
     log = captureLog([&] { row = keyWords.findFunction("f"); });
     EXPECT_EQ(log, "searching function 'f'\nfound Symbol 'f'\n");
