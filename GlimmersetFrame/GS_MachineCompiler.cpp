@@ -218,6 +218,9 @@ private:
         return m.writeError;
     }
     void finishConstruct();
+    // Points the branch at `branchAt` behind what was compiled since, logs it with `trace`
+    // ("%d ByteCodes to %d") and finishes the construct.
+    void landBranch(std::int32_t branchAt, const char* trace);
     void openBlock();
     void closeBlock();
     void skipLineEnd();
@@ -1279,10 +1282,7 @@ std::int32_t ScopeCompiler::onIf()
     if (flow < 0) return flow;
     // The condition register then says whether the statement ran, for an "else".
     if (emit(Op::LoadConstI, Kind::IntConstant, conditionRegister, 0, operandOf(1)) == nullptr) return m.writeError;
-    const std::int32_t offset = m.InstructionPointer - branchAt;
-    m.code[branchAt].operand.i = offset;
-    GS_STD::printf("if not taken branches %d ByteCodes to to %d\n", offset, m.InstructionPointer);
-    finishConstruct();
+    landBranch(branchAt, "if not taken branches %d ByteCodes to to %d\n");
     lastIfRegister = conditionRegister;
     return kContinue;
 }
@@ -1297,11 +1297,16 @@ std::int32_t ScopeCompiler::onElse()
     if (emit(Op::BranchTrue, Kind::Control, conditionRegister, 0, operandOf(0)) == nullptr) return m.writeError;
     const std::int32_t flow = nested(Statement, results);
     if (flow < 0) return flow;
+    landBranch(branchAt, "if taken branches else %d ByteCodes to to %d\n");
+    return kContinue;
+}
+
+void ScopeCompiler::landBranch(std::int32_t branchAt, const char* trace)
+{
     const std::int32_t offset = m.InstructionPointer - branchAt;
     m.code[branchAt].operand.i = offset;
-    GS_STD::printf("if taken branches else %d ByteCodes to to %d\n", offset, m.InstructionPointer);
+    GS_STD::printf(trace, offset, m.InstructionPointer);
     finishConstruct();
-    return kContinue;
 }
 
 std::int32_t ScopeCompiler::onFor()
