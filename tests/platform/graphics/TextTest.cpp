@@ -184,6 +184,31 @@ TEST(TextFace, BadFontFilesAreRefusedWithOneLine)
     EXPECT_EQ(log.rfind("Font file '" + missing + "' refused: ", 0), 0u) << log;
 }
 
+TEST(TextFace, DamagedTablesNeverCrashShapingOrOutlines)
+{
+    // Bytes changed inside the tables (the directory stays whole): the face may be read or
+    // refused, but shaping and outlines of whatever it holds stay inside its bytes.
+    const std::vector<std::uint8_t> good = fileBytes(kDejaVu);
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    int shaped = 0;
+    for (int round = 0; round < 12; ++round) {
+        std::vector<std::uint8_t> bad = good;
+        for (int i = 0; i < 400; ++i) bad[4096 + next() % (bad.size() - 4096)] = static_cast<std::uint8_t>(next() >> 24);
+        const std::string path = writeTemp(bad, "damaged.ttf");
+        std::shared_ptr<const Face> face;
+        captureStderr([&] { face = Face::fromFile(path); });
+        if (!face) continue;
+        face->glyphForName("Euro");
+        if (const auto line = Line::make("Quorivane AV fi \u00C5\u20AC", Font::make(face, 12), {})) {
+            (void)line->bounds();
+            (void)line->outline();
+            ++shaped;
+        }
+    }
+    EXPECT_GT(shaped, 0);  // damage inside the tables mostly goes unnoticed until use
+}
+
 TEST(TextFont, SizesMustBeFiniteAndPositive)
 {
     for (double size : {0.0, -12.0, std::nan(""), std::numeric_limits<double>::infinity()})
