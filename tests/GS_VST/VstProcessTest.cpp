@@ -608,11 +608,6 @@ TEST(VstMonoInput, AMonoImpulseFeedsBothSides)
     impulse[0] = 1.0f;
     std::vector<float> right;
     const std::vector<float> left = renderProduct(impulse, 1, &right);
-    for (const std::vector<float>* side : {&left, static_cast<const std::vector<float>*>(&right)}) {
-        double dry = 0.0;
-        double wet = 0.0;
-        for (std::size_t k = 0; k < side->size(); ++k) (k < 64 ? dry : wet) += (*side)[k] * (*side)[k];
-        EXPECT_GT(dry, 0.25);
-        EXPECT_GT(wet, 1e-6);
-    }
+    expectImpulseDryAndWet("left", left);
+    expectImpulseDryAndWet("right", right);
 }

@@ -29,17 +29,29 @@ std::vector<float> hostileSignal(float burst)
     return signal;
 }
 
+namespace {
+
+double energy(const std::vector<float>& s, std::size_t from, std::size_t to)
+{
+    double sum = 0.0;
+    for (std::size_t k = from; k < to && k < s.size(); ++k) sum += static_cast<double>(s[k]) * s[k];
+    return sum;
+}
+
+}  // namespace
+
+void expectImpulseDryAndWet(const char* side, const std::vector<float>& output)
+{
+    EXPECT_GT(energy(output, 0, 64), 0.25) << side << ": the dry impulse";
+    EXPECT_GT(energy(output, 64, output.size()), 1e-6) << side << ": the reverb";
+}
+
 void expectHostileInputIgnored(const char* wrapper, const SignalRenderer& render)
 {
     const std::vector<float> reference = render(hostileSignal(0.0f));
     ASSERT_EQ(reference.size(), static_cast<std::size_t>(kHostileSignalFrames)) << wrapper;
     // The reference itself carries the later impulse: dry within the engine's latency, wet
     // as a tail after it.
-    const auto energy = [](const std::vector<float>& s, std::int32_t from, std::int32_t to) {
-        double sum = 0.0;
-        for (std::int32_t k = from; k < to; ++k) sum += static_cast<double>(s[static_cast<std::size_t>(k)]) * s[static_cast<std::size_t>(k)];
-        return sum;
-    };
     const double referenceDry = energy(reference, kLaterImpulseAt, kLaterImpulseAt + 64);
     const double referenceWet = energy(reference, kLaterImpulseAt + 960, kHostileSignalFrames);
     ASSERT_GT(referenceDry, 0.25) << wrapper;

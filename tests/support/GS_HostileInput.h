@@ -1,8 +1,9 @@
 #pragma once
-// What a glitching upstream plug-in sends, shared by the wrapper tests: a table of hostile
-// bursts, a test signal that carries one between two clean impulses, and the check that the
-// burst changed nothing: every output sample is finite, the output equals the one rendered
-// with silence in the burst's place, and the later impulse comes through dry and wet.
+// Signal checks shared by the wrapper tests. What a glitching upstream plug-in sends: a table
+// of hostile bursts, a test signal that carries one between two clean impulses, and the check
+// that the burst changed nothing: every output sample is finite, the output equals the one
+// rendered with silence in the burst's place, and the later impulse comes through dry and
+// wet. And the check that an impulse came through dry and wet at all.
 
 #include <cstdint>
 #include <functional>
@@ -33,5 +34,9 @@ using SignalRenderer = std::function<std::vector<float>(const std::vector<float>
 // Runs every burst of the table through `render` and checks it against the render with
 // silence in its place (gtest expectations, `wrapper` names the case).
 void expectHostileInputIgnored(const char* wrapper, const SignalRenderer& render);
+
+// An impulse at frame 0 came out of `output` dry (within the engine's latency) and as
+// reverb after it.
+void expectImpulseDryAndWet(const char* side, const std::vector<float>& output);
 
 }  // namespace gs::test
