@@ -7,7 +7,6 @@
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_STD.h"
 
-#include <execinfo.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -64,16 +63,6 @@ std::int32_t loadInt(const void* pointer) noexcept
 void storeIntAt(void* pointer, std::int32_t value) noexcept
 {
     std::memcpy(pointer, &value, sizeof value);
-}
-
-void logCallStack()
-{
-    void* frames[128];
-    const int count = backtrace(frames, 128);
-    char** symbols = backtrace_symbols(frames, count);
-    if (symbols == nullptr) return;
-    for (int i = 0; i < count; ++i) GS_STD::printf("%s", symbols[i]);
-    std::free(symbols);
 }
 
 }  // namespace
@@ -307,7 +296,7 @@ void GS_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
         if (textLength >= length) {
             GS_STD::printf("ALERT! GS_AudioMan::setParameterValueComplex text too long for %s (%d)", record.longName,
                            static_cast<std::int32_t>(length));
-            logCallStack();
+            GS_STD::logCallStack();
             return;
         }
         length = static_cast<std::uint32_t>(textLength) + 1;
