@@ -2,7 +2,7 @@
 // MIDI events, pin connections and the processor's floating-point mode.
 
 #include "tests/GS_VST/VstTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include "GlimmersetFrame/GS_HostSyncInfo.h"

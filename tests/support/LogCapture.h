@@ -1,0 +1,30 @@
+#pragma once
+// Reading the log in a test process, where it writes to standard error.
+
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+namespace gs::test {
+
+// Runs `action` and returns what the log wrote meanwhile. The log's start-up lines (printed
+// once per process, at its first message) are settled beforehand so they never show up here.
+template <typename Action>
+std::string captureLog(Action&& action)
+{
+    static const bool settled = [] {
+        testing::internal::CaptureStderr();
+        GS_STD::printf("test log ready");
+        testing::internal::GetCapturedStderr();
+        return true;
+    }();
+    (void)settled;
+    testing::internal::CaptureStderr();
+    std::forward<Action>(action)();
+    return testing::internal::GetCapturedStderr();
+}
+
+}  // namespace gs::test
