@@ -168,9 +168,10 @@ public:
     std::int64_t readInt64();
     std::string readString();
     bool nextIsNull() const;
+    // The prepared statement itself (prepared now when empty), for readers of whole rows.
+    Statement& prepared();
 
 private:
-    Statement& prepared();
 
     std::unique_ptr<Statement> statement;
     Database* database;

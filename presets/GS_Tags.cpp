@@ -178,25 +178,23 @@ void Description::load(GS_Sqlite::Database& database)
 
 // --- lookups ------------------------------------------------------------------------------
 
-std::string Description::getTagName(std::int64_t tagID, std::int32_t mode) const
+const TagGroup* Description::findGroupOfTag(std::int64_t tagID, bool* isSubGroup) const
 {
-    const TagGroup* found = nullptr;
-    bool subGroup = true;
-    for (const auto& group : groups) {
-        if (group->parentID && contains(*group, tagID)) {
-            found = group.get();
-            break;
-        }
-    }
-    if (found == nullptr) {
-        subGroup = false;
+    for (bool subGroups : {true, false}) {
         for (const auto& group : groups) {
-            if (!group->parentID && contains(*group, tagID)) {
-                found = group.get();
-                break;
+            if (group->parentID.has_value() == subGroups && contains(*group, tagID)) {
+                if (isSubGroup != nullptr) *isSubGroup = subGroups;
+                return group.get();
             }
         }
     }
+    return nullptr;
+}
+
+std::string Description::getTagName(std::int64_t tagID, std::int32_t mode) const
+{
+    bool subGroup = false;
+    const TagGroup* found = findGroupOfTag(tagID, &subGroup);
     if (found == nullptr) return {};
     auto tag = std::find_if(found->tags.begin(), found->tags.end(), [tagID](const Tag& t) { return t.tagID == tagID; });
     // An ID in the group's range that no tag carries (kept from an older tags database).

@@ -68,6 +68,9 @@ public:
     std::string getTagName(std::int64_t tagID, std::int32_t mode) const;
     // getTagName(GroupAndName) of each ID, joined with ", " (an unknown ID leaves its separator).
     std::string getTagNames(const std::vector<std::int64_t>& tagIDs) const;
+    // The group whose tag ID range holds `tagID`: the first sub-group, else the first top-level
+    // group; null when none. `isSubGroup` tells which of the two it is.
+    const TagGroup* findGroupOfTag(std::int64_t tagID, bool* isSubGroup = nullptr) const;
     // The sub-groups of `group`, in list order.
     std::vector<const TagGroup*> getChildGroups(const TagGroup& group) const;
     // The tags named by a comma-separated list, sorted without repeats (see the definition for the
