@@ -1,5 +1,4 @@
 #pragma once
-<<<<<<<< HEAD:tests/support/LogCapture.h
 // Reading the log in a test process, where it writes to standard error, and reading the lines
 // some editor code sends to standard output instead of the log.
 
@@ -42,8 +41,3 @@ std::string captureStdout(Action&& action)
 }
 
 }  // namespace gs::test
-========
-// The log capture moved to tests/support/ (every test folder uses it); this name stays for tests
-// written against it before.
-#include "tests/support/LogCapture.h"
->>>>>>>> w30:tests/GlimmersetFrame/LogCapture.h
