@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -235,6 +236,13 @@ private:
     float out[2 * kBlock] = {};
 };
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 struct FastCase {
     const char* name;
     const char* code;
@@ -265,16 +273,17 @@ void BM_DelayNet_FastVsRingwise(benchmark::State& state)
     ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
     double fastSeconds = 0.0;
     double ringwiseSeconds = 0.0;
-    using Clock = std::chrono::steady_clock;
+    // The thread's own processor time: on a shared machine, time spent waiting for a core
+    // would count against whichever process happened to be preempted.
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const double t0 = threadSeconds();
         fast.blocks<&DelayNet::process>(kBlocksPerSecond);
-        const auto t1 = Clock::now();
+        const double t1 = threadSeconds();
         ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
-        const auto t2 = Clock::now();
-        fastSeconds += std::chrono::duration<double>(t1 - t0).count();
-        ringwiseSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        const double t2 = threadSeconds();
+        fastSeconds += t1 - t0;
+        ringwiseSeconds += t2 - t1;
+        state.SetIterationTime(t2 - t0);
     }
     const double samples = static_cast<double>(state.iterations()) * kBlocksPerSecond * kBlock;
     state.counters["fast_us_per_sample"] = fastSeconds / samples * 1e6;
