@@ -6,8 +6,8 @@
 #include "ObjectLibrary/GS_DelayNetWorks.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/runloop/ManualClock.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
 #include "tests/GlimmersetFrame/RenderTestRig.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

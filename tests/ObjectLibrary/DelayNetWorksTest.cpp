@@ -4,7 +4,7 @@
 #include "ObjectLibrary/GS_DelayNetHandover.h"
 #include "ObjectLibrary/GS_DelayNetWorks.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/ObjectLibrary/DelayNetTestSupport.h"
 #include "tests/support/GS_TestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include "nks/NKS_File.h"
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_FuzzCorpus.h"
 #include "tests/support/GS_TestSupport.h"
 
