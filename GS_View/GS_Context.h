@@ -115,6 +115,11 @@ public:
     virtual void saveState();
     virtual void restoreState();
 
+    // Draws this context's pixels into `target` at `r` (mode 0: the target's blend mode).
+    virtual void drawContext(GS_Context* target, const GS_Rect& r, std::int32_t mode);
+    // The software copy behind drawContext: direct source-over at the own size in mode 1,
+    // nearest sampling at the own size otherwise, bilinear sampling when scaled.
+    virtual void blendContextPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode);
     virtual std::uint8_t* getBuffer();
     virtual std::int32_t getWidth();
     virtual std::int32_t getAllocatedWidth();
@@ -123,6 +128,20 @@ public:
     virtual std::int32_t getPixelRowLength();
     virtual std::int32_t getPixelHeight();
     virtual void setDeviceOffset(float x, float y);
+
+    // Every byte of the buffer becomes 0.
+    virtual void clear();
+    // Scales all four channels by `factor` (below 1/255 clears, from 255/255 on keeps).
+    virtual void multiplyAlpha(float factor);
+    // Multiplies this context's pixels by `other`'s alpha (inverted: by its transparency),
+    // faded by `opacity`, over the rows and columns both contexts have.
+    virtual void compositeContext(GS_Context* other, bool inverted, float opacity);
+    // Every channel of this context's pixels becomes `other`'s alpha, over the overlap.
+    virtual void alphaToGrey(GS_Context* other);
+    // Grey from the length of the colour, limited to the pixel's alpha.
+    virtual void makeGrey();
+    // Alpha becomes red, for pixels that are not transparent.
+    virtual void alphaFromRed();
 
     virtual std::int32_t getNumLights();
     // Ignored beyond 32 lights; otherwise appended and prepared.
