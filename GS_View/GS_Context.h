@@ -143,6 +143,25 @@ public:
     // Alpha becomes red, for pixels that are not transparent.
     virtual void alphaFromRed();
 
+    // Filters over the whole buffer (the clip is ignored).
+    virtual void blurOnePole(float amount, float axes);
+    virtual void blurOnePoleRamped(float a, float b, float c, float d, float e, float f, float g, float h);
+    virtual void blurOnePoleAxes(float leftToRight, float rightToLeft, float topToBottom, float bottomToTop);
+    virtual void adjustBrightnessContrast(float brightness, float contrast);
+    virtual void applyGamma(float gamma);
+    // Separable Gaussian blur; the half-width is limited to 15 pixels (31 taps).
+    virtual void gaussBlur(float radius);
+    virtual void blurOnePoleSymmetric(float amount);
+    // Grey noise, the same for the same seed.
+    virtual void addNoise(float amount, float seed);
+    // Grey noise continuing from call to call (the generator is per thread).
+    virtual void addNoiseFast(float amount);
+    virtual void rotateHue(float hue, float saturation);
+    virtual void adjustHSV(float hueShift, float saturationChange, float valueChange, float unused);
+
+    // The straight value of premultiplied channel `c` at alpha `a` (c <= a), from a table.
+    static std::uint8_t unpremultiplied(std::uint8_t a, std::uint8_t c);
+
     virtual std::int32_t getNumLights();
     // Ignored beyond 32 lights; otherwise appended and prepared.
     virtual void addLight(GS_ViewLight* light);
