@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -316,9 +317,30 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
             const float t = deviceHeight > 0 ? (static_cast<float>(r) - deviceTop) / deviceHeight : 0.0f;
             GS_Colour::sample(paint, t, colour);
             const float a255 = colour[3] * 255.0f;
+            // Fully covered pixels all take the same source pixel: computed once per row.
+            const int fullR = static_cast<int>(colour[0] * a255), fullG = static_cast<int>(colour[1] * a255),
+                      fullB = static_cast<int>(colour[2] * a255), fullA = static_cast<int>(a255);
             std::uint8_t* row = pixels + static_cast<std::size_t>(r) * rowBytes;
             const std::int32_t end = mode == 11 ? pixelWidth : limit;
+            const bool plainOver = mode == 1 && shader == nullptr;
             for (std::int32_t x = 0; x < end; ++x) {
+                // Inside a shape the cells carry nothing and the coverage stays whole: the
+                // stretch up to the next edge takes the row's full source pixel at once.
+                if (plainOver && x < limit && area[x] == 0 && cover[x] == 0 && std::fabs(runningCover) >= 1.0f) {
+                    std::int32_t stretchEnd = x + 1;
+                    while (stretchEnd < limit && area[stretchEnd] == 0 && cover[stretchEnd] == 0) ++stretchEnd;
+                    std::uint8_t* d = row + std::max(x, spanStart) * 4;
+                    std::uint8_t* const stop = row + stretchEnd * 4;
+                    if (fullA == 255) {
+                        const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(fullR), static_cast<std::uint8_t>(fullG),
+                                                       static_cast<std::uint8_t>(fullB), 255};
+                        for (; d < stop; d += 4) std::memcpy(d, pixel, 4);
+                    } else if (fullA >= 1) {
+                        for (; d < stop; d += 4) gs::plat::graphics::sourceOver(d, fullR, fullG, fullB, fullA);
+                    }
+                    x = stretchEnd - 1;
+                    continue;
+                }
                 float F = 0;
                 if (x < limit) {
                     const float a = area[x] + runningCover;
@@ -338,7 +360,8 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
                 }
                 if (x < spanStart || F < 1.0f) continue;
                 if (mode == 1 && shader == nullptr) {
-                    gs::plat::graphics::composeOver(d, colour[0], colour[1], colour[2], F);
+                    if (F == a255) gs::plat::graphics::sourceOver(d, fullR, fullG, fullB, fullA);
+                    else gs::plat::graphics::composeOver(d, colour[0], colour[1], colour[2], F);
                     continue;
                 }
                 float red = colour[0], green = colour[1], blue = colour[2];

@@ -6,11 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+// "<prefix><i>" in a fixed buffer.
+std::array<char, 16> numbered(const char* prefix, int i)
+{
+    std::array<char, 16> name{};
+    std::snprintf(name.data(), name.size(), "%s%d", prefix, i);
+    return name;
+}
 
 struct DrawCall {
     std::string name;
@@ -141,7 +151,7 @@ TEST(Graphic, FrameChoiceInPlainLedAndRotationModes)
 {
     std::vector<DrawCall> calls;
     GS_MultiFrameGraphic plain(nullptr, 0);
-    for (int i = 0; i < 5; ++i) plain.addChild(new RecordingGraphic(("f" + std::to_string(i)).c_str(), &calls));
+    for (int i = 0; i < 5; ++i) plain.addChild(new RecordingGraphic(numbered("f", i).data(), &calls));
     plain.drawSimple(nullptr, {}, 0.6f);
     plain.drawSimple(nullptr, {}, 0.63f);
     plain.drawSimple(nullptr, {}, -3);  // no frame for a negative value
@@ -153,7 +163,7 @@ TEST(Graphic, FrameChoiceInPlainLedAndRotationModes)
     GS_MultiFrameGraphic led(nullptr, 0);
     led.setName("lamp_LED");
     EXPECT_TRUE(led.isLED());
-    for (int i = 0; i < 3; ++i) led.addChild(new RecordingGraphic(("l" + std::to_string(i)).c_str(), &calls));
+    for (int i = 0; i < 3; ++i) led.addChild(new RecordingGraphic(numbered("l", i).data(), &calls));
     led.setFrameValue(0.75f);
     led.drawSimple(nullptr, {}, 1);
     ASSERT_EQ(calls.size(), 2u);
@@ -166,7 +176,7 @@ TEST(Graphic, FrameChoiceInPlainLedAndRotationModes)
     GS_MultiFrameGraphic dial(nullptr, 0);
     dial.setName("dial_rot30");
     EXPECT_EQ(dial.getRotationStep(), 30);
-    for (int i = 0; i < 4; ++i) dial.addChild(new RecordingGraphic(("d" + std::to_string(i)).c_str(), &calls));
+    for (int i = 0; i < 4; ++i) dial.addChild(new RecordingGraphic(numbered("d", i).data(), &calls));
     dial.drawSimple(nullptr, {}, 0.5f);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].name, "d1");
