@@ -72,22 +72,6 @@ void passes(std::uint8_t* pixels, std::int32_t width, std::int32_t height, Direc
     }
 }
 
-// The colour of straight (r, g, b) in 0..1 at hue sector c (0..6), saturation s, value v.
-void hsvToRgb(float c, float s, float v, float out[3])
-{
-    const int i = static_cast<int>(c);
-    const float f = c - static_cast<float>(i);
-    const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    switch (i) {
-    case 0: out[0] = v, out[1] = t, out[2] = p; break;
-    case 1: out[0] = q, out[1] = v, out[2] = p; break;
-    case 2: out[0] = p, out[1] = v, out[2] = t; break;
-    case 3: out[0] = p, out[1] = q, out[2] = v; break;
-    case 4: out[0] = t, out[1] = p, out[2] = v; break;
-    default: out[0] = v, out[1] = p, out[2] = q; break;
-    }
-}
-
 void storePremultiplied(std::uint8_t* p, const float rgb[3], float a)
 {
     const int a8 = static_cast<int>(a * 255) & 255;
@@ -316,7 +300,7 @@ void GS_Context::rotateHue(float hue, float saturation)
         const float a = static_cast<float>(p[3]) / 255.0f;
         const float v = static_cast<float>(std::max({p[0], p[1], p[2]})) / 255.0f / a;
         float rgb[3];
-        hsvToRgb(c, s, v, rgb);
+        GS_Colour::sectorToRGB(c, s, v, rgb);
         storePremultiplied(p, rgb, a);
     }
 }
@@ -350,7 +334,7 @@ void GS_Context::adjustHSV(float shift, float dS, float dV, float)
         const float v2 = std::min(1.0f, std::max(0.0f, v + dV));
         const float c = hue >= 360 || hue < 0 ? 0.0f : hue / 60;
         float rgb[3];
-        hsvToRgb(c, s2, v2, rgb);
+        GS_Colour::sectorToRGB(c, s2, v2, rgb);
         storePremultiplied(p, rgb, a);
     }
 }

@@ -17,6 +17,21 @@ std::uint8_t* pixelAt(std::uint8_t* base, std::int32_t rowLength, std::int32_t x
 
 bool inside(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) { return x >= 0 && y >= 0 && x < w && y < h; }
 
+// Calls `visit(own pixel, other's alpha)` over the rows and columns both contexts have; the
+// other's rows are read with its pixel width as their length.
+template <typename Visit>
+void forEachOverlap(GS_Context& self, GS_Context* other, Visit&& visit)
+{
+    if (other == nullptr || self.getBuffer() == nullptr || other->getBuffer() == nullptr) return;
+    const std::int32_t rows = std::min(self.getPixelHeight(), other->getPixelHeight());
+    const std::int32_t columns = std::min(self.getPixelWidth(), other->getPixelWidth());
+    const std::uint8_t* mask = other->getBuffer();
+    const std::int32_t maskRow = other->getPixelWidth();
+    for (std::int32_t y = 0; y < rows; ++y)
+        for (std::int32_t x = 0; x < columns; ++x)
+            visit(pixelAt(self.getBuffer(), self.getPixelRowLength(), x, y), mask[(static_cast<std::size_t>(y) * maskRow + x) * 4 + 3]);
+}
+
 }  // namespace
 
 void GS_Context::drawContext(GS_Context* target, const GS_Rect& r, std::int32_t mode)
@@ -125,38 +140,22 @@ void GS_Context::multiplyAlpha(float factor)
 
 void GS_Context::compositeContext(GS_Context* other, bool inverted, float opacity)
 {
-    if (other == nullptr || pixels == nullptr || other->getBuffer() == nullptr || !std::isfinite(opacity)) return;
+    if (!std::isfinite(opacity)) return;
     const int o = static_cast<int>(std::clamp(opacity, -1.0f, 2.0f) * 255) & 255;
-    const std::int32_t rows = std::min(getPixelHeight(), other->getPixelHeight());
-    const std::int32_t columns = std::min(getPixelWidth(), other->getPixelWidth());
-    const std::uint8_t* mask = other->getBuffer();
-    const std::int32_t maskRow = other->getPixelWidth();
-    for (std::int32_t y = 0; y < rows; ++y)
-        for (std::int32_t x = 0; x < columns; ++x) {
-            const int sa = mask[(static_cast<std::size_t>(y) * maskRow + x) * 4 + 3];
-            std::uint8_t* d = pixelAt(pixels, getPixelRowLength(), x, y);
-            for (int ch = 0; ch < 4; ++ch) {
-                int v;
-                if (inverted) v = (d[ch] * ((255 - sa) * o + 255) + 255) >> 16;
-                else if (o == 255) v = (d[ch] * sa + 255) >> 8;
-                else v = (d[ch] * (sa * o + 255) + 255) >> 16;
-                d[ch] = static_cast<std::uint8_t>(v);
-            }
+    forEachOverlap(*this, other, [&](std::uint8_t* d, int sa) {
+        for (int ch = 0; ch < 4; ++ch) {
+            int v;
+            if (inverted) v = (d[ch] * ((255 - sa) * o + 255) + 255) >> 16;
+            else if (o == 255) v = (d[ch] * sa + 255) >> 8;
+            else v = (d[ch] * (sa * o + 255) + 255) >> 16;
+            d[ch] = static_cast<std::uint8_t>(v);
         }
+    });
 }
 
 void GS_Context::alphaToGrey(GS_Context* other)
 {
-    if (other == nullptr || pixels == nullptr || other->getBuffer() == nullptr) return;
-    const std::int32_t rows = std::min(getPixelHeight(), other->getPixelHeight());
-    const std::int32_t columns = std::min(getPixelWidth(), other->getPixelWidth());
-    const std::uint8_t* mask = other->getBuffer();
-    const std::int32_t maskRow = other->getPixelWidth();
-    for (std::int32_t y = 0; y < rows; ++y)
-        for (std::int32_t x = 0; x < columns; ++x) {
-            const std::uint8_t sa = mask[(static_cast<std::size_t>(y) * maskRow + x) * 4 + 3];
-            std::memset(pixelAt(pixels, getPixelRowLength(), x, y), sa, 4);
-        }
+    forEachOverlap(*this, other, [](std::uint8_t* d, int sa) { std::memset(d, sa, 4); });
 }
 
 void GS_Context::makeGrey()

@@ -1,5 +1,6 @@
 #include "GS_View/GS_Graphic.h"
 
+#include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
@@ -132,23 +133,20 @@ void GS_Graphic::setHeight(float h) { height = h; }
 bool GS_Graphic::isScalable() { return scalable; }
 void GS_Graphic::setScalable(bool on) { scalable = on; }
 
-bool GS_Graphic::unloadImages(bool withSiblings)
+namespace {
+// Calls `operation` (true) on the first child and, with `withSiblings`, on the next sibling.
+bool walkImages(GS_Graphic& g, bool withSiblings, bool (GS_Graphic::*operation)(bool))
 {
     bool any = false;
-    if (auto* child = dynamic_cast<GS_Graphic*>(firstChild)) any = child->unloadImages(true) || any;
+    if (auto* child = dynamic_cast<GS_Graphic*>(g.firstChild)) any = (child->*operation)(true) || any;
     if (withSiblings)
-        if (auto* next = dynamic_cast<GS_Graphic*>(nextSibling)) any = next->unloadImages(true) || any;
+        if (auto* next = dynamic_cast<GS_Graphic*>(g.nextSibling)) any = (next->*operation)(true) || any;
     return any;
 }
+}  // namespace
 
-bool GS_Graphic::releaseImages(bool withSiblings)
-{
-    bool any = false;
-    if (auto* child = dynamic_cast<GS_Graphic*>(firstChild)) any = child->releaseImages(true) || any;
-    if (withSiblings)
-        if (auto* next = dynamic_cast<GS_Graphic*>(nextSibling)) any = next->releaseImages(true) || any;
-    return any;
-}
+bool GS_Graphic::unloadImages(bool withSiblings) { return walkImages(*this, withSiblings, &GS_Graphic::unloadImages); }
+bool GS_Graphic::releaseImages(bool withSiblings) { return walkImages(*this, withSiblings, &GS_Graphic::releaseImages); }
 
 void GS_Graphic::setFrameValue(float value)
 {
@@ -352,24 +350,6 @@ GS_PngGraphic* GS_PngGraphic::findByFilePath(const char* path)
 
 namespace {
 
-void sectorColour(float hue, float s, float v, float out[3])
-{
-    const float h = hue >= 360 || !(hue >= 0) ? 0.0f : hue / 60;
-    const int i = static_cast<int>(h);
-    const float f = h - static_cast<float>(i);
-    const float p = std::clamp((1 - s) * v, 0.0f, 1.0f);
-    const float q = std::clamp((1 - s * f) * v, 0.0f, 1.0f);
-    const float t = std::clamp((1 - s * (1 - f)) * v, 0.0f, 1.0f);
-    switch (i) {
-    case 0: out[0] = v, out[1] = t, out[2] = p; break;
-    case 1: out[0] = q, out[1] = v, out[2] = p; break;
-    case 2: out[0] = p, out[1] = v, out[2] = t; break;
-    case 3: out[0] = p, out[1] = q, out[2] = v; break;
-    case 4: out[0] = t, out[1] = p, out[2] = v; break;
-    default: out[0] = v, out[1] = p, out[2] = q; break;
-    }
-}
-
 }  // namespace
 
 void GS_PngGraphic::applyAdjustments(std::uint8_t* rgba, std::int32_t count, float g)
@@ -425,7 +405,7 @@ void GS_PngGraphic::applyAdjustments(std::uint8_t* rgba, std::int32_t count, flo
             hue += H;
             if (hue > 360) hue -= 360;
             float out[3];
-            sectorColour(hue, sat, value, out);
+            GS_Colour::sectorToRGB(hue >= 360 || !(hue >= 0) ? 0.0f : hue / 60, sat, value, out);
             for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<std::uint8_t>(std::clamp(out[ch], 0.0f, 1.0f) * 255 + 0.5f);
         }
     }
