@@ -12,6 +12,7 @@
 
 #include "archives/GS_FilesystemObserver.h"
 #include "presets/GS_FileLock.h"
+#include "presets/GS_MetaData.h"
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_Sqlite.h"
 #include "presets/GS_Tags.h"
@@ -90,16 +91,6 @@ struct PresetRow {
 };
 using PresetRows = std::vector<std::unique_ptr<PresetRow>>;
 using PresetRowOrder = std::function<bool(const PresetRow&, const PresetRow&)>;
-
-// The meta data of one preset, from its row or from a file's meta header.
-struct MetaData {
-    std::string author;
-    std::string usage;
-    std::string description;
-    std::string bank;
-    // Tag group ID -> the preset's tags of that group, ascending.
-    std::map<std::int64_t, std::vector<std::int64_t>> tagsByGroup;
-};
 
 using RootFolders = std::vector<std::pair<std::string, std::string>>;  // (database path, file-system path)
 
