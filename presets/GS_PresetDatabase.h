@@ -100,6 +100,14 @@ std::string extensionOfFormat(std::int64_t format);
 // The file-system folder of a database path: the first root whose database path is empty, equal
 // to it or a whole leading part of it (followed by "/"), with the rest appended; empty when none.
 boost::filesystem::path dbPathToFsPath(const RootFolders& roots, const std::string& dbPath);
+// The reverse: the database path of a file-system path below a root (whole components only);
+// empty when no root holds it.
+std::string fsPathToDbPath(const RootFolders& roots, const boost::filesystem::path& fsPath);
+// True when `root` is empty, equal to `path` or a whole leading part of it: /User holds /User/x,
+// never /UserX.
+bool rootHolds(const std::string& root, const std::string& path);
+// Two path texts joined with one "/" between them (none when either is empty).
+std::string joinDbPath(const std::string& first, const std::string& second);
 
 class Database {
 public:
@@ -155,6 +163,38 @@ public:
     // Column 0 of every row; an error is logged and ends the list.
     std::vector<std::string> queryStrings(const std::string& sql);
 
+    // --- inserting one preset file ---
+
+    // One preset file on its way into the tables.
+    struct PendingFile {
+        std::int32_t format = 0;  // 0: skipped
+        boost::filesystem::path fsPath;
+        std::string dbPath;
+        std::int64_t last = 0;  // last write time, seconds
+        std::string author, desc, use, bank;
+        std::vector<std::int64_t> tagIDs;
+    };
+    // (presetID, inserted): presetID counts only when a row was written.
+    using Insertion = std::pair<std::int64_t, bool>;
+
+    // Reads one preset file below the root (rootDbPath, rootFsPath) and writes its row and its tag
+    // rows, without looking for an existing row of the file. reinsert keeps `presetID`; otherwise
+    // the row gets the next free ID. Skipped files answer (0, false), a refused row (-1, false);
+    // nothing throws.
+    static Insertion tagsNoCheck(const boost::filesystem::path& path, const std::string& rootDbPath,
+                                 const std::string& rootFsPath, Impl& impl, std::int64_t presetID, bool reinsert);
+    // Writes one presets row; its presetID, or -1 with a log line when SQLite refuses it.
+    std::int64_t insertPresetRow(const std::string& name, int format, const std::string& folder, std::int64_t last,
+                                 const std::string& author, const std::string& desc, const std::string& use,
+                                 const std::string& bank, std::int64_t presetID, bool reinsert);
+    // (presetID, found) of the row with this name (any ASCII case), extension and database folder.
+    std::pair<std::int64_t, bool> findPresetId(const std::string& name, const std::string& extension,
+                                               const std::string& folder);
+    std::pair<std::int64_t, bool> findPresetIdForFile(const boost::filesystem::path& path);
+    // Throws dirCache away when its root row is not "/" (another layout), else reloads the stored
+    // folder cache from it. False when the scan holds the caches: the caller tries again later.
+    bool validateFolderCacheRoots(bool profile);
+
     std::unique_ptr<PresetRow> loadPresetRow(std::int64_t presetID);
     std::unique_ptr<MetaData> loadMetaData(std::int64_t presetID);
     // Changes one column of a row (the file is not touched); failures are logged.
@@ -173,6 +213,11 @@ public:
     std::int32_t notifiedState = Rebuilding;
     std::vector<DatabaseUpdatesDelegate*> delegates;  // not owned
 
+    std::int64_t nextPresetID = 0;
+    // Tag texts of headers that name no known tag, with their counts (the scan reports them).
+    std::map<std::string, int> dropTagCounts;
+
+    GS_Sqlite::CachedStatement insertPresetStatement;
     GS_Sqlite::CachedStatement presetRowStatement;
     GS_Sqlite::CachedStatement presetMetaStatement;
     GS_Sqlite::CachedStatement presetTagsStatement;
