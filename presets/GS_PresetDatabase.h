@@ -195,6 +195,21 @@ public:
     // folder cache from it. False when the scan holds the caches: the caller tries again later.
     bool validateFolderCacheRoots(bool profile);
 
+    // --- favourite marks (one per preset: 0 junk, 1 .. n-1 favourites, -1 none) ---
+
+    // Sets, replaces or (with -1) removes the preset's mark; a mark the favourites group does not
+    // have changes nothing. Errors are logged.
+    void setFavourite(std::int64_t presetID, std::int32_t mark);
+    std::optional<std::int32_t> getFavourite(std::int64_t presetID);
+    // Removes these tags (by default every favourite, junk excluded) from every preset.
+    void removeTagFromAllPresets(const std::optional<std::vector<std::int32_t>>& tagIDs = std::nullopt);
+    // Copies every mark with its preset's folder, name and format into main.favDump, so that a
+    // full rescan, which renumbers the presets, can put them back.
+    void dumpFavourites(bool profile);
+    void clearFavouritesDump(bool profile);
+    // Takes the marks of a legacy text file of folder and file lines over; the file is only read.
+    void importLegacyFavourites(const boost::filesystem::path& path, std::int32_t mark, bool profile);
+
     std::unique_ptr<PresetRow> loadPresetRow(std::int64_t presetID);
     std::unique_ptr<MetaData> loadMetaData(std::int64_t presetID);
     // Changes one column of a row (the file is not touched); failures are logged.
@@ -236,6 +251,7 @@ public:
     Database& owner;
 
 private:
+    const GS_Tags::TagGroup* favouritesGroup() const;
     void logTiming(const char* step, std::chrono::steady_clock::time_point start) const;
 };
 

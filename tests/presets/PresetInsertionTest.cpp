@@ -1,8 +1,6 @@
 #include "presets/GS_PresetInsertion.h"
 
-#include "presets/GS_PresetSchema.h"
-#include "presets/GS_TagsDatabase.h"
-#include "tests/support/GS_TestSupport.h"
+#include "tests/presets/PresetDatabaseFixture.h"
 #include "tests/support/LogCapture.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -13,7 +11,7 @@
 
 namespace {
 
-using IDs = std::vector<std::int64_t>;
+using IDs = gs::test::PresetDatabaseFixture::IDs;
 namespace bfs = boost::filesystem;
 
 TEST(PresetPaths, FileSystemPathsMapToDatabasePaths)
@@ -34,60 +32,7 @@ TEST(PresetPaths, FileSystemPathsMapToDatabasePaths)
     EXPECT_EQ(GS_Presets::joinDbPath("", "x"), "x");
 }
 
-// A preset database with a tags database built from a definition, and a root folder of presets.
-class PresetInsertion : public testing::Test {
-protected:
-    bfs::path folder = gs::test::makeTempDir("insert").string();
-    bfs::path root = folder / "Presets";
-    std::unique_ptr<GS_Presets::Database> database;
-    GS_Presets::Database::Impl* impl = nullptr;
-
-    void SetUp() override
-    {
-        {
-            GS_Sqlite::Database tags((folder / "Test.tagsdb").c_str());
-            GS_Tags::createTagDatabase(tags, "Quorivane_Presets");
-            GS_Tags::DatabaseCreationDelegate delegate(tags);
-            const std::string definition = "Favourites: 4\nCategories:\n'Pads:Soft, Pads:Warm/Cosy, Bass:Sub'\n"
-                                           "Features:\n'Mono/Monophonic'\nCharacter:\n'Bright, Dark/Cosy'\n";
-            GS_Parser::parse(definition.data(), definition.size(), delegate);
-        }
-        database = std::make_unique<GS_Presets::Database>((folder / "Quorivane_Presets.presetsdb").string());
-        impl = database->impl.get();
-        impl->connection.execute(GS_Presets::schema::presetsTables);
-        GS_Presets::schema::createGlobals(impl->connection, 1);
-        GS_Sqlite::Statement attach(impl->connection, "ATTACH DATABASE ?1 AS tagsDB;");
-        attach.bind(1, (folder / "Test.tagsdb").string());
-        attach.step();
-        impl->tagDescription.load(impl->connection);
-        impl->addRootFolder("/User", root.string());
-        bfs::create_directories(root / "Pads");
-    }
-
-    bfs::path preset(const std::string& relative, const std::string& content)
-    {
-        const bfs::path path = root / relative;
-        gs::test::writeFile(path.string(), content);
-        bfs::last_write_time(path, 1700000000);
-        return path;
-    }
-
-    GS_Presets::Database::Impl::Insertion insert(const bfs::path& path, std::int64_t id = 0, bool reinsert = false)
-    {
-        return GS_Presets::Database::Impl::tagsNoCheck(path, "/User", root.string(), *impl, id, reinsert);
-    }
-
-    IDs tagsOf(std::int64_t presetID)
-    {
-        IDs ids;
-        GS_Sqlite::Statement read(impl->connection, "SELECT tagID FROM tagMap WHERE presetID=?1 ORDER BY tagID;");
-        read.bind(1, presetID);
-        while (read.step()) ids.push_back(read.getInt64(0));
-        return ids;
-    }
-
-    std::int64_t tag(const char* name) { return impl->connection.queryInt(std::string("SELECT tagID FROM tagsDB.tags WHERE name='") + name + "';"); }
-};
+using PresetInsertion = gs::test::PresetDatabaseFixture;
 
 TEST_F(PresetInsertion, ATextPresetGivesItsRowAndTags)
 {
