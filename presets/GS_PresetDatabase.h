@@ -195,6 +195,20 @@ public:
     // folder cache from it. False when the scan holds the caches: the caller tries again later.
     bool validateFolderCacheRoots(bool profile);
 
+    // --- walking the folders ---
+
+    // Rebuilds the folder cache from the root folders, stores it for every process and restarts
+    // the observer. Nothing happens inside a batch of file-system events. False when the scan
+    // holds the caches: the caller asks again later.
+    bool recreateFolderCache();
+    // Adds a node for `folder` below `parent` and walks it in the file system's order; with
+    // scanFiles, appends every preset file found to pendingFiles. A folder linked twice is walked
+    // once; folders without the owner-read bit are skipped. Stops when abortScan is set. The caller
+    // holds `mutex`.
+    void scanDirectory(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath,
+                       const std::string& rootFsPath, const std::string& rootDbPath, bool scanFiles,
+                       const FolderCacheNode& loopGuard);
+
     // --- favourite marks (one per preset: 0 junk, 1 .. n-1 favourites, -1 none) ---
 
     // Sets, replaces or (with -1) removes the preset's mark; a mark the favourites group does not
@@ -242,6 +256,8 @@ public:
     FolderCacheNode storedFolderCache;
     std::atomic<bool> mainFolderCacheReady{false};
     FolderCacheNode mainFolderCache;
+    std::vector<PendingFile> pendingFiles;
+    std::atomic<bool> abortScan{false};
     std::unique_ptr<GS_FilesystemObserver::Observer> observer;
     bool inEventBatch = false;
     // Guards the folder caches and their ready flags.
@@ -252,6 +268,13 @@ public:
 
 private:
     const GS_Tags::TagGroup* favouritesGroup() const;
+    void collectPresetFile(const boost::filesystem::path& file, const std::string& rootFsPath,
+                           const std::string& rootDbPath);
+    // The pending record of a preset file below a root, or none (with the skip's log line) for a
+    // missing, empty, "default.qvp" or unknown file. Throws when the file cannot be examined or
+    // lies outside the root.
+    static std::optional<PendingFile> describePresetFile(const boost::filesystem::path& file,
+                                                         const std::string& rootFsPath, const std::string& rootDbPath);
     void logTiming(const char* step, std::chrono::steady_clock::time_point start) const;
 };
 

@@ -153,25 +153,9 @@ Database::Impl::Insertion Database::Impl::tagsNoCheck(const boost::filesystem::p
     std::unique_ptr<GS_FileView::Buffer::Impl> mapped;
     std::int64_t id = 0;
     try {
-        if (!boost::filesystem::exists(path) || boost::filesystem::file_size(path) == 0) {
-            GS_STD::printf("scanPresetFile: skipping preset file %s with byte size 0.", path.string().c_str());
-            return {0, false};
-        }
-        if (path.filename() == "default.qvp") return {0, false};
-
-        const std::string folder = path.parent_path().string();
-        if (!rootHolds(rootFsPath, folder)) {
-            throw std::out_of_range("the file lies outside its root folder " + rootFsPath);
-        }
-        file.format = formatFromExtension(path.string());
-        if (file.format == 0) {
-            GS_STD::printf("skipping scanning file %s", path.string().c_str());
-            return {0, false};
-        }
-        file.fsPath = path;
-        file.dbPath = joinDbPath(rootDbPath, folder.substr(rootFsPath.size()));
-        file.last = static_cast<std::int64_t>(boost::filesystem::last_write_time(path));
-
+        std::optional<PendingFile> described = describePresetFile(path, rootFsPath, rootDbPath);
+        if (!described) return {0, false};
+        file = std::move(*described);
         if (file.format == 1) {
             mapped = GS_FileView::FileMap::Impl::load(path);
             if (!mapped) throw std::runtime_error("the file cannot be mapped");
