@@ -14,6 +14,8 @@
 #include "presets/GS_Sqlite.h"
 #include "presets/GS_Tags.h"
 
+#include <boost/filesystem/path.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +47,12 @@ void insertTagGroup(GS_Sqlite::Database& database, std::int64_t tagGroupID, std:
                     std::optional<std::int64_t> parentID, std::optional<std::string_view> alt);
 void insertTag(GS_Sqlite::Database& database, std::int64_t tagID, std::string_view name, std::int64_t tagGroupID,
                std::optional<std::string_view> alt);
+
+// Reads the product's NKS mapping file into the NKS tables and the NKSKind/NKSVersion settings of
+// the tags database, checking every NKS term against the NKS vocabulary. Each faulty line is
+// logged with its number, counted and skipped; the last line reports the count. Throws when the
+// file cannot be read or a setting cannot be written.
+void loadNKSMapping(const boost::filesystem::path& path, GS_Sqlite::Database& database);
 
 // Turns a parsed tag definition into groups and tags. Failures throw std::runtime_error with the
 // definition's fault; what was inserted before stays.
