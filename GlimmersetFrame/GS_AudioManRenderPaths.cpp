@@ -79,6 +79,7 @@ void GS_AudioMan::renderDirect() noexcept
     EventDelivery events(*this);
     const std::int32_t bufferLimit = circuitBufferLimit(*this);
     const auto bytes = [](std::int32_t n) { return static_cast<std::size_t>(n) * sizeof(float); };
+    bool hostile = false;
     for (std::int32_t done = 0; done < frames;) {
         const std::int32_t chunk = std::min(frames - done, kMaxChunk);
         record.advance(chunk);
@@ -91,9 +92,11 @@ void GS_AudioMan::renderDirect() noexcept
                 continue;
             }
             std::memcpy(circuitBuffer(record, j), record.inputs[k] + done, bytes(chunk));
+            if (guardInput(circuitBuffer(record, j), chunk)) hostile = true;
             ++copied;
             if (record.sideChains[k] != nullptr && j + channels < bufferLimit) {
                 std::memcpy(circuitBuffer(record, j + channels), record.sideChains[k] + done, bytes(chunk));
+                if (guardInput(circuitBuffer(record, j + channels), chunk)) hostile = true;
                 ++copied;
             }
         }
@@ -124,6 +127,7 @@ void GS_AudioMan::renderDirect() noexcept
         done += chunk;
     }
 
+    if (hostile) audioThreadNotices.fetch_or(kNoticeHostileInput, std::memory_order_relaxed);
     outputGain = target;
     finishBlock(*this, events, static_cast<std::uint32_t>(frames), 2, frames);
 }

@@ -303,12 +303,7 @@ void GS_ParaMan::setBinaryState(const void* data, std::int32_t size) noexcept
     if (data == nullptr || state == nullptr || size <= 0) return;
     const bool previousImmediate = immediateSet;
     immediateSet = true;
-    for (std::int32_t q = 0; q < state->queueLength; ++q) {
-        GS_SmoothingSlot& slot = state->slots[state->rampQueue[q]];
-        slot.stepsLeft = 0;
-        slot.step = 0.0f;
-    }
-    state->queueLength = 0;
+    stopRamps();
 
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::int32_t position = 0;
@@ -341,6 +336,6 @@ void GS_ParaMan::setBinaryState(const void* data, std::int32_t size) noexcept
         }
     }
 
-    state->queueLength = -1;
+    setImmediateUntilNextBlock();
     immediateSet = previousImmediate;
 }

@@ -240,14 +240,7 @@ void StateReader::read()
     }
 
     // 3. Running ramps stop where they are.
-    if (level < 2) {
-        for (std::int32_t q = 0; q < m.state->queueLength; ++q) {
-            GS_SmoothingSlot& slot = m.state->slots[m.state->rampQueue[q]];
-            slot.stepsLeft = 0;
-            slot.step = 0.0f;
-        }
-        m.state->queueLength = 0;
-    }
+    if (level < 2) m.stopRamps();
 
     // 4 and 5. The skip mask and the meta header.
     skipMask = GS_ParamFlags::noSnapshot | (level < 2 ? GS_ParamFlags::hidden : 0u);
@@ -402,7 +395,7 @@ void StateReader::finish()
         adapter->finish();
         m.immediateSet = wasImmediate;
     }
-    if (level < 2) m.state->queueLength = -1;
+    if (level < 2) m.setImmediateUntilNextBlock();
 }
 
 // --- characters ----------------------------------------------------------------------------

@@ -38,6 +38,22 @@ void cleanSamples(float* samples, std::int32_t n) noexcept
     }
 }
 
+bool guardInput(float* samples, std::int32_t n) noexcept
+{
+    constexpr float kSmallestNormal = 1.17549435e-38f;
+    bool hostile = false;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const float sample = samples[k];
+        if (isHostileSample(sample)) {
+            hostile = true;
+            samples[k] = 0.0f;
+        } else if (sample < kSmallestNormal && sample > -kSmallestNormal) {
+            samples[k] = 0.0f;
+        }
+    }
+    return hostile;
+}
+
 GS_ProcessFunction prepareRunRecord(GS_AudioMan& engine, GS_RenderContext& record) noexcept
 {
     GS_AudioObject* circuit = engine.mainLoop;
@@ -55,8 +71,7 @@ GS_ProcessFunction prepareRunRecord(GS_AudioMan& engine, GS_RenderContext& recor
 
 void countDownUsage(GS_AudioMan& engine, GS_RenderContext& record, std::int32_t frames) noexcept
 {
-    engine.usageCountdown -= frames;
-    if (engine.usageCountdown > 0) return;
+    if (engine.usageCountdown.fetch_sub(frames) - frames > 0) return;
     static_cast<GS_MainLoopCircuit*>(engine.mainLoop)->buildRunList(&record, engine.processRecord);
     engine.usageCountdown = engine.processRecord->sampleRateInt / kSubBlock;
 }

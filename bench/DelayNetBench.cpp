@@ -6,6 +6,14 @@
 // BM_DelayNetWorks_ShippedVsReference times both block functions in alternation within one
 // run and reports microseconds per host sample of each and their ratio; the shipped one is
 // meant to cost at most 0.43 of the plain one.
+//
+// BM_DelayNet_FastVsRingwise does the same for the shipped process against the ringwise one
+// it replaced, per model code (the set-up HW8 network, HH8, HHD, the three bridge kinds and
+// the other routings), with the fastest kernel and once with the baseline kernel: the
+// shipped one is meant to cost at most 0.5 of the ringwise one on HW8, 0.6 on HH8 and HHD
+// and 0.7 elsewhere. BM_DelayNetWorks_RealTime reports the module's real-time factor and
+// the kernel that ran; BM_DelayNetWorks_FirstBlockAfterReset the cost of the first block
+// after a reset against an ordinary one, without the clearing of the rings.
 
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -116,6 +124,98 @@ void BM_DelayNetWorks_ShippedVsReference(benchmark::State& state)
     state.counters["shipped_over_reference"] = shippedSeconds / referenceSeconds;
 }
 BENCHMARK(BM_DelayNetWorks_ShippedVsReference)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// One network outside the engine with the set-up or a model code's structure, fed noise.
+class NetworkUnderTest {
+public:
+    NetworkUnderTest(const char* code, const DelayNetKernel& kernel) : noise(2 * 48000 * 2)
+    {
+        DelayNet::prepare(data);
+        data.kernel = &kernel;
+        if (code[0] != 0) {
+            DelayNetModelBuilder builder;
+            builder.apply(code, std::strlen(code) + 1);
+            DelayNet::adoptModel(data, *builder.takeNewModel());
+        }
+        std::mt19937 generator(1);
+        std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+        for (float& x : noise) x = uniform(generator);
+    }
+    ~NetworkUnderTest() { DelayNet::release(data); }
+    NetworkUnderTest(const NetworkUnderTest&) = delete;
+    NetworkUnderTest& operator=(const NetworkUnderTest&) = delete;
+
+    template <void (*Process)(DelayNetData&, const DelayNetControls&, const DelayNetBuffers&) noexcept>
+    void blocks(int count)
+    {
+        for (int b = 0; b < count; ++b) {
+            const float* in = &noise[at];
+            at = (at + 2 * kBlock) % noise.size();
+            Process(data, controls, DelayNetBuffers{in, in + kBlock, out, out + kBlock, kBlock});
+            benchmark::DoNotOptimize(out[kBlock - 1]);
+        }
+    }
+
+private:
+    DelayNetData data{};
+    DelayNetControls controls;
+    std::vector<float> noise;
+    std::size_t at = 0;
+    float out[2 * kBlock] = {};
+};
+
+struct FastCase {
+    const char* name;
+    const char* code;
+    bool baselineKernel;
+};
+
+const FastCase kFastCases[] = {
+    {"HW8 set-up", "", false},          {"HW8 set-up, baseline kernel", "", true},
+    {"HH8 Wide", "EGUZ-x", false},       {"HHD Wide", "AGUZ-x", false},
+    {"HWD Wide", "BGUZ-x", false},       {"GZD Wide", "CGUZ-x", false},
+    {"HH6 Wide", "DGUZ-x", false},       {"HW8 bridges 1", "FGLZ-x", false},
+    {"HW8 bridges 2", "FGMZ-x", false},  {"HW8 bridges 3", "FGNZ-x", false},
+    {"HHD bridges 3", "AGNZ-x", false},  {"HW8 Distributed", "FHUZ-x", false},
+    {"HW8 TwoInMany", "FIUZ-x", false},  {"HW8 Pairs", "FTUZ-x", false},
+    {"HHD Pairs bridges 2", "ATMZ-x", false},
+};
+
+// The shipped and the ringwise process in alternation, one second of audio each per
+// iteration.
+void BM_DelayNet_FastVsRingwise(benchmark::State& state)
+{
+    const FastCase& c = kFastCases[state.range(0)];
+    const DelayNetKernel& kernel = c.baselineKernel ? *DelayNet::findKernel("baseline") : DelayNet::bestKernel();
+    NetworkUnderTest fast(c.code, kernel);
+    NetworkUnderTest ringwise(c.code, kernel);
+    constexpr int kBlocksPerSecond = 750;
+    fast.blocks<&DelayNet::process>(kBlocksPerSecond);
+    ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
+    double fastSeconds = 0.0;
+    double ringwiseSeconds = 0.0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        fast.blocks<&DelayNet::process>(kBlocksPerSecond);
+        const auto t1 = Clock::now();
+        ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
+        const auto t2 = Clock::now();
+        fastSeconds += std::chrono::duration<double>(t1 - t0).count();
+        ringwiseSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    const double samples = static_cast<double>(state.iterations()) * kBlocksPerSecond * kBlock;
+    state.counters["fast_us_per_sample"] = fastSeconds / samples * 1e6;
+    state.counters["ringwise_us_per_sample"] = ringwiseSeconds / samples * 1e6;
+    state.counters["fast_over_ringwise"] = fastSeconds / ringwiseSeconds;
+    state.SetLabel(std::string(c.name) + ", kernel " + kernel.name);
+}
+BENCHMARK(BM_DelayNet_FastVsRingwise)
+    ->DenseRange(0, static_cast<int>(std::size(kFastCases)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // A model code per delay-length law, a new seed text each time (law '8' is the costly one).
 void BM_DelayNetWorks_ModelCode(benchmark::State& state)

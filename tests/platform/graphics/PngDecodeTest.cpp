@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -212,10 +213,12 @@ TEST(DecodePNG, MalformedFilesAreRefusedWithOneLine)
     }
 }
 
-TEST(DecodePNG, MissingFilesAndFoldersAreRefused)
+TEST(DecodePNG, MissingFilesFoldersAndPipesAreRefused)
 {
     const std::filesystem::path folder = gs::test::makeTempDir("png-folder");
-    for (const std::string& path : {(folder / "absent.png").string(), folder.string()}) {
+    const std::string pipe = (folder / "pipe.png").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);  // opening it would wait for a writer
+    for (const std::string& path : {(folder / "absent.png").string(), folder.string(), pipe}) {
         const Decoded decoded = decodeCapturing(path);
         EXPECT_FALSE(decoded.image) << path;
         EXPECT_EQ(decoded.log.rfind("PNG '" + path + "' refused: ", 0), 0u) << decoded.log;

@@ -1,0 +1,103 @@
+#include "GS_View/GS_ViewMan.h"
+
+#include "GS_View/GS_Colour.h"
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace {
+
+std::int32_t liveViewManagers = 0;
+bool constructing = false;
+bool destructing = false;
+
+// Logs "not built yet: <what>" once per process and operation.
+void notBuiltYet(std::atomic<bool>& logged, const char* what)
+{
+    if (!logged.exchange(true)) GS_STD::printf("not built yet: %s", what);
+}
+
+}  // namespace
+
+GS_ViewMan::GS_ViewMan(GS_View_Interface* editor, HostCallback callback, void* data)
+{
+    if (constructing) GS_STD::printf("ALERT: MultiThreaded UI constrcution");
+    constructing = true;
+    if (destructing) GS_STD::printf("ALERT: MultiThreaded UI deconstrcution/constrcution");
+    ++liveViewManagers;
+    editorInterface = editor;
+    hostCallback = callback;
+    hostData = data;
+    typeMask = kViewManBit;
+    objectHost = std::make_unique<GS_ObjectHost>(10000);
+    objectHost->name = "ObjectHost";
+    setHost(objectHost.get());
+    objectHost->name = "ViewHost";
+    GS_STD::printf("create viewMan %d", static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(this)));
+    constructing = false;
+}
+
+GS_ViewMan::~GS_ViewMan()
+{
+    if (destructing) GS_STD::printf("ALERT: MultiThreaded UI deconstruction");
+    destructing = true;
+    if (constructing) GS_STD::printf("ALERT: MultiThreaded UI constrcution/deconstruction");
+    // A view manager deleted without beforeDelete still owns its colours and host.
+    if (!deleting) beforeDelete();
+    destructing = false;
+}
+
+const char* GS_ViewMan::getName() const { return "ViewMan"; }
+
+void GS_ViewMan::beforeDelete()
+{
+    if (deleting) return;
+    GS_STD::printf("GS_ViewMan::beforeDelete()");
+    deleting = true;
+    delete firstColour;
+    firstColour = nullptr;
+    --liveViewManagers;
+    if (objectHost) {
+        objectHost->remove(this);
+        objectHost.reset();
+    }
+}
+
+GS_Context* GS_ViewMan::getContext() { return nullptr; }
+
+std::int32_t GS_ViewMan::nextUniqueId() { return uniqueIdCounter++; }
+
+void GS_ViewMan::addColour(GS_Colour* colour)
+{
+    if (colour == nullptr) return;
+    if (objectHost) colour->setHost(objectHost.get());
+    if (firstColour == nullptr) firstColour = colour;
+    else firstColour->addSibling(colour);
+}
+
+GS_Colour* GS_ViewMan::findColour(const char* name)
+{
+    if (firstColour == nullptr) return nullptr;
+    if (name == nullptr) return firstColour;
+    return dynamic_cast<GS_Colour*>(findChildByName(firstColour, name));
+}
+
+void GS_ViewMan::addGraphic(GS_Graphic*)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "addGraphic");
+}
+
+GS_Graphic* GS_ViewMan::findGraphic(const char* name) { return findGraphicInTheme(name, currentTheme); }
+
+GS_Graphic* GS_ViewMan::findGraphicInTheme(const char*, std::int32_t)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "findGraphicInTheme");
+    return nullptr;
+}
+
+GS_Graphic* GS_ViewMan::getGraphicsRoot() { return nullptr; }
+
+std::int32_t GS_ViewMan::getNumInstances() { return liveViewManagers; }
