@@ -8,7 +8,6 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 
-#include <execinfo.h>
 
 #include <atomic>
 #include <bit>
@@ -74,16 +73,6 @@ float loadValue(const float& value) noexcept
 void storeValue(float& value, float v) noexcept
 {
     gs::writeShared(value, v);
-}
-
-void logCallStack()
-{
-    void* frames[128];
-    const int count = backtrace(frames, 128);
-    char** symbols = backtrace_symbols(frames, count);
-    if (symbols == nullptr) return;
-    for (int i = 0; i < count; ++i) GS_STD::printf("%s", symbols[i]);
-    std::free(symbols);
 }
 
 }  // namespace
@@ -352,7 +341,7 @@ void GS_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
         if (textLength >= length) {
             GS_STD::printf("ALERT! GS_AudioMan::setParameterValueComplex text too long for %s (%d)", record.longName,
                            static_cast<std::int32_t>(length));
-            logCallStack();
+            GS_STD::logCallStack();
             return;
         }
         length = static_cast<std::uint32_t>(textLength) + 1;

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 namespace gs::plat::imageio {
@@ -24,6 +25,12 @@ struct ImageGuard {
 
 std::optional<DecodedImage> decodePNG(const std::string& path, const DecodeLimits& limits)
 {
+    // Opening a pipe or a device would wait for a writer that may never come.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        refuse(path, error ? error.message().c_str() : "not a regular file");
+        return std::nullopt;
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     ImageGuard guard{image};

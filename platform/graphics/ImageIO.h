@@ -1,5 +1,6 @@
 #pragma once
-// Reading PNG files into RGBA pixels (the editor's skin images).
+// PNG files: reading the editor's skin images into RGBA pixels, and writing RGBA pixels
+// (tests dump their buffers, tools write snapshots).
 //
 // PNG files are outside input: a skin folder can hold anything. The decoder checks the size
 // the file declares against the limits before it allocates, and refuses a file that is not a
@@ -28,12 +29,17 @@ struct DecodedImage {
     int width = 0;
     int height = 0;
     std::unique_ptr<std::uint8_t[]> rgba;
-
-    std::uint8_t* pixel(int x, int y) const { return rgba.get() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4; }
 };
 
 // Decodes the PNG file at `path`; nothing (and the line on standard error) when it cannot be
 // read, is not a valid PNG, or exceeds `limits`.
 std::optional<DecodedImage> decodePNG(const std::string& path, const DecodeLimits& limits = {});
+
+// Writes `width` × `height` pixels of 4 bytes (red, green, blue, alpha; rows top to bottom,
+// no gap) to `path` as an 8-bit RGBA PNG. With `premultiplied` the colour channels are
+// divided by alpha first. False (and nothing left at `path` beyond what libpng wrote) on a
+// bad size, a null buffer or a write failure; `error` then says why.
+bool encodePNG(const std::string& path, int width, int height, const std::uint8_t* rgba, bool premultiplied,
+               std::string* error = nullptr);
 
 }  // namespace gs::plat::imageio

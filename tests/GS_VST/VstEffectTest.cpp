@@ -2,7 +2,7 @@
 // and destruction.
 
 #include "tests/GS_VST/VstTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include "GlimmersetFrame/GS_Parameter.h"

@@ -1,7 +1,7 @@
 // The VST 2 effect's parameters, program, chunks and engine notifications.
 
 #include "tests/GS_VST/VstTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include "GlimmersetFrame/GS_Parameter.h"
 

@@ -5,7 +5,7 @@
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_VST3/VST3TestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_HostileInput.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "GS_VST3/GS_VST3_Processor.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_VST3/VST3TestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/accelerate/FFTSetup.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>

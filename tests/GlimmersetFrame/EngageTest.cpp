@@ -8,7 +8,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "tests/GlimmersetFrame/EngineTestRig.h"
 #include "tests/GlimmersetFrame/ExitReport.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>

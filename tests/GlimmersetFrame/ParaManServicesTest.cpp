@@ -3,7 +3,7 @@
 // parameters, and the binary program snapshot.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/ParaManTestRig.h"
 
 #include <gtest/gtest.h>

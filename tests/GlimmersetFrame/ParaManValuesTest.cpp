@@ -2,7 +2,7 @@
 // parameters, immediate sets after a snapshot, the module hooks, and complex and text values.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/ParaManTestRig.h"
 
 #include <gtest/gtest.h>

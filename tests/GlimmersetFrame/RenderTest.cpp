@@ -1,7 +1,7 @@
 // The render loop through a real engine: the latency path's hold arithmetic and timing, MIDI
 // delivery inside the block, the output cleaning, the meters and the state-load fade.
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/RenderTestRig.h"
 
 #include "GlimmersetFrame/GS_InterCom.h"

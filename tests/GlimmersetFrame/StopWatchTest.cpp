@@ -6,7 +6,7 @@
 #include "GlimmersetFrame/GS_StandAloneParams.h"
 #include "GlimmersetFrame/GS_StopWatch.h"
 #include "platform/machine/MonotonicClock.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -212,12 +213,26 @@ TEST(DecodePNG, MalformedFilesAreRefusedWithOneLine)
     }
 }
 
-TEST(DecodePNG, MissingFilesAndFoldersAreRefused)
+TEST(DecodePNG, MissingFilesFoldersAndPipesAreRefused)
 {
     const std::filesystem::path folder = gs::test::makeTempDir("png-folder");
-    for (const std::string& path : {(folder / "absent.png").string(), folder.string()}) {
+    const std::string pipe = (folder / "pipe.png").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);  // opening it would wait for a writer
+    for (const std::string& path : {(folder / "absent.png").string(), folder.string(), pipe}) {
         const Decoded decoded = decodeCapturing(path);
         EXPECT_FALSE(decoded.image) << path;
         EXPECT_EQ(decoded.log.rfind("PNG '" + path + "' refused: ", 0), 0u) << decoded.log;
     }
+}
+
+TEST(DecodePNG, ReadsBackWhatTheEncoderWrote)
+{
+    // Premultiplied pixels go out straight and come back straight.
+    const std::uint8_t premultiplied[] = {255, 0, 0, 255, 64, 32, 0, 128, 0, 0, 0, 0, 1, 2, 3, 255};
+    const std::string path = (gs::test::makeTempDir("png-round") / "round.png").string();
+    std::string error;
+    ASSERT_TRUE(gs::plat::imageio::encodePNG(path, 2, 2, premultiplied, true, &error)) << error;
+    const Decoded decoded = decodeCapturing(path);
+    ASSERT_TRUE(decoded.image) << decoded.log;
+    EXPECT_EQ(pixelsOf(*decoded.image), (std::vector<std::uint8_t>{255, 0, 0, 255, 128, 64, 0, 128, 0, 0, 0, 0, 1, 2, 3, 255}));
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <hb-ft.h>
 #include <hb.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -179,9 +180,13 @@ TEST(TextFace, BadFontFilesAreRefusedWithOneLine)
         EXPECT_EQ(log.rfind("Font file '" + path + "' refused: ", 0), 0u) << c.why << ": " << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << c.why << ": " << log;
     }
-    const std::string missing = (gs::test::makeTempDir("font") / "missing.ttf").string();
-    const std::string log = captureStderr([&] { EXPECT_FALSE(Face::fromFile(missing)); });
-    EXPECT_EQ(log.rfind("Font file '" + missing + "' refused: ", 0), 0u) << log;
+    const std::filesystem::path folder = gs::test::makeTempDir("font");
+    const std::string pipe = (folder / "pipe.ttf").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);  // reading it would wait for a writer
+    for (const std::string& path : {(folder / "missing.ttf").string(), folder.string(), pipe}) {
+        const std::string log = captureStderr([&] { EXPECT_FALSE(Face::fromFile(path)); });
+        EXPECT_EQ(log.rfind("Font file '" + path + "' refused: ", 0), 0u) << log;
+    }
 }
 
 TEST(TextFace, DamagedTablesNeverCrashShapingOrOutlines)

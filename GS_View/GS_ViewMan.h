@@ -1,0 +1,90 @@
+#pragma once
+// GS_ViewMan: the object behind one open editor. It owns the editor's object host, the
+// colours and graphics of the skin, the control tree and the dirty rectangles, and hands out
+// the unique numbers of the editor's objects.
+//
+// This is the frame the drawing model and the objects stand on: construction and teardown of
+// what exists so far, the unique numbers, and the colour registry. Operations whose part of
+// the editor is not built yet log "not built yet: <operation>" once per process and return
+// the neutral value.
+//
+// THREADS: the editor's thread (the host's main thread) only. The process-wide count of live
+// view managers and the constructing/destructing flags are plain values: a second thread
+// constructing an editor at the same time is reported by an "ALERT:" line.
+
+#include "GS_View/GS_Geometry.h"
+#include "GlimmersetFrame/GS_Object.h"
+
+#include <cstdint>
+#include <memory>
+
+class GS_View_Interface;
+class GS_Colour;
+class GS_Graphic;
+class GS_Context;
+
+class GS_ViewMan : public GS_Object {
+public:
+    using HostCallback = std::intptr_t (*)(void* hostData, std::int32_t opcode, void* data);
+
+    static constexpr std::uint32_t kViewManBit = 0x200;
+    static constexpr std::int32_t kDirtyRectCount = 8;
+
+    GS_ViewMan(GS_View_Interface* editorInterface, HostCallback hostCallback, void* hostData);
+    ~GS_ViewMan() override;
+
+    const char* getName() const override;
+
+    // Tears the editor's object world down; the bridge calls it before deleting the view
+    // manager. Afterwards the view manager no longer draws or ticks.
+    virtual void beforeDelete();
+
+    // The drawing context of the platform view manager; none here.
+    virtual GS_Context* getContext();
+
+    // The next unique number of an editor object (0, 1, 2, ...).
+    virtual std::int32_t nextUniqueId();
+
+    // Registers `colour` with the object host and appends it to the colour chain, which owns it.
+    virtual void addColour(GS_Colour* colour);
+    // With a name: the colour (or stop) of exactly that name; without one: the first colour.
+    virtual GS_Colour* findColour(const char* name);
+
+    // Registers `graphic` with the object host and appends it to the graphics chain, which
+    // owns it.
+    virtual void addGraphic(GS_Graphic* graphic);
+    // The graphic of the current theme, else of theme 0; a graphic of the current theme hides
+    // one of the same name in theme 0.
+    virtual GS_Graphic* findGraphic(const char* name);
+    virtual GS_Graphic* findGraphicInTheme(const char* name, std::int32_t themeIndex);
+    virtual GS_Graphic* getGraphicsRoot();
+    void setCurrentTheme(std::int32_t themeIndex) { currentTheme = themeIndex; }
+
+    GS_ObjectHost* getObjectHost() const { return objectHost.get(); }
+    GS_View_Interface* getEditorInterface() const { return editorInterface; }
+    bool isDeleting() const { return deleting; }
+    std::int32_t getPendingScriptPosition() const { return pendingScriptPosition; }
+    std::int32_t getCurrentThemeIndex() const { return currentTheme; }
+    const GS_Rect& getDirtyRect(std::int32_t i) const { return dirtyRects[i]; }
+
+    // The number of live view managers in the process.
+    static std::int32_t getNumInstances();
+
+protected:
+    bool deleting = false;
+    GS_View_Interface* editorInterface = nullptr;
+    HostCallback hostCallback = nullptr;
+    void* hostData = nullptr;
+    GS_Graphic* firstGraphic = nullptr;  // owns the chain
+    GS_Graphic* lastGraphic = nullptr;
+    GS_Colour* firstColour = nullptr;  // owns the chain
+    std::unique_ptr<GS_ObjectHost> objectHost;
+    GS_Rect dirtyRects[kDirtyRectCount] = {};
+    std::int32_t uniqueIdCounter = 0;
+    std::int32_t pendingScriptPosition = -1;
+    std::int32_t currentTheme = 0;
+    bool nativeOverlayActive = false;
+    bool firstDrawPending = true;
+    std::int32_t midiLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t midiLearnCount = 0;
+};
