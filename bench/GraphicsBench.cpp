@@ -5,6 +5,7 @@
 
 #include "GS_View/GS_Context.h"
 #include "platform/graphics/PixelKernels.h"
+#include "platform/graphics/Raster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -131,5 +132,51 @@ void BM_B3_FillCircle100(benchmark::State& state)
     runAgainstFloor(state, [&](GS_Context& c) { c.fillCircle({600, 300}, 100); });
 }
 BENCHMARK(BM_B3_FillCircle100)->Unit(benchmark::kMicrosecond);
+
+// Raster core of the native stand-in over the same surface. Budget: 3 ms each.
+void BM_B4_NativeFillRect(benchmark::State& state)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+    auto context = gs::plat::graphics::Context::bitmap(pixels.data(), kWidth, kHeight, kWidth * 4);
+    context->setFillColor(0.2, 0.4, 0.6, 0.75);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        context->fillRect({0, 0, kWidth, kHeight});
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    if (state.iterations() > 0) state.counters["floors"] = total / static_cast<double>(state.iterations()) / floorSeconds();
+}
+BENCHMARK(BM_B4_NativeFillRect)->Unit(benchmark::kMillisecond);
+
+void BM_B4_NativeRoundedPath(benchmark::State& state)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+    auto context = gs::plat::graphics::Context::bitmap(pixels.data(), kWidth, kHeight, kWidth * 4);
+    context->setFillColor(0.2, 0.4, 0.6, 0.75);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        // A rectangle with rounded corners of 64 segments in all, over the whole surface.
+        const double r = 40;
+        const double corners[4][2] = {{kWidth - r, r}, {kWidth - r, kHeight - r}, {r, kHeight - r}, {r, r}};
+        for (int k = 0; k < 4; ++k) {
+            const double a0 = -M_PI / 2 + k * M_PI / 2;
+            for (int i = 0; i <= 16; ++i) {
+                const double a = a0 + M_PI / 2 * i / 16;
+                const double x = corners[k][0] + r * std::cos(a), y = corners[k][1] + r * std::sin(a);
+                if (k == 0 && i == 0) context->moveTo(x, y);
+                else context->lineTo(x, y);
+            }
+        }
+        context->closePath();
+        context->fillPath();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    if (state.iterations() > 0) state.counters["floors"] = total / static_cast<double>(state.iterations()) / floorSeconds();
+}
+BENCHMARK(BM_B4_NativeRoundedPath)->Unit(benchmark::kMillisecond);
 
 }  // namespace
