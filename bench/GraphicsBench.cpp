@@ -55,19 +55,41 @@ std::unique_ptr<BenchContext> makeSurface()
     return c;
 }
 
+// Times `draw` per iteration and reports it in floor passes.
+template <typename Draw>
+void timeAgainstFloor(benchmark::State& state, Draw&& draw)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        draw();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (state.iterations() > 0) state.counters["floors"] = total / static_cast<double>(state.iterations()) / floorSeconds();
+    state.counters["floor_ms"] = floorSeconds() * 1000;
+}
+
 template <typename Draw>
 void runAgainstFloor(benchmark::State& state, Draw&& draw)
 {
     auto c = makeSurface();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    timeAgainstFloor(state, [&] {
         draw(*c);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(c->getBuffer());
-    }
-    if (state.iterations() > 0) state.counters["floors"] = total / static_cast<double>(state.iterations()) / floorSeconds();
-    state.counters["floor_ms"] = floorSeconds() * 1000;
+    });
+}
+
+// The native stand-in over a surface of its own.
+template <typename Draw>
+void runNativeAgainstFloor(benchmark::State& state, Draw&& draw)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+    auto context = gs::plat::graphics::Context::bitmap(pixels.data(), kWidth, kHeight, kWidth * 4);
+    context->setFillColor(0.2, 0.4, 0.6, 0.75);
+    timeAgainstFloor(state, [&] {
+        draw(*context);
+        benchmark::DoNotOptimize(pixels.data());
+    });
 }
 
 void BM_B3_Floor_SourceOverPass(benchmark::State& state)
@@ -136,29 +158,14 @@ BENCHMARK(BM_B3_FillCircle100)->Unit(benchmark::kMicrosecond);
 // Raster core of the native stand-in over the same surface. Budget: 3 ms each.
 void BM_B4_NativeFillRect(benchmark::State& state)
 {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-    auto context = gs::plat::graphics::Context::bitmap(pixels.data(), kWidth, kHeight, kWidth * 4);
-    context->setFillColor(0.2, 0.4, 0.6, 0.75);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        context->fillRect({0, 0, kWidth, kHeight});
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    if (state.iterations() > 0) state.counters["floors"] = total / static_cast<double>(state.iterations()) / floorSeconds();
+    runNativeAgainstFloor(state, [](gs::plat::graphics::Context& c) { c.fillRect({0, 0, kWidth, kHeight}); });
 }
 BENCHMARK(BM_B4_NativeFillRect)->Unit(benchmark::kMillisecond);
 
 void BM_B4_NativeRoundedPath(benchmark::State& state)
 {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-    auto context = gs::plat::graphics::Context::bitmap(pixels.data(), kWidth, kHeight, kWidth * 4);
-    context->setFillColor(0.2, 0.4, 0.6, 0.75);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        // A rectangle with rounded corners of 64 segments in all, over the whole surface.
+    // A rectangle with rounded corners of 64 segments in all, over the whole surface.
+    runNativeAgainstFloor(state, [](gs::plat::graphics::Context& c) {
         const double r = 40;
         const double corners[4][2] = {{kWidth - r, r}, {kWidth - r, kHeight - r}, {r, kHeight - r}, {r, r}};
         for (int k = 0; k < 4; ++k) {
@@ -166,16 +173,13 @@ void BM_B4_NativeRoundedPath(benchmark::State& state)
             for (int i = 0; i <= 16; ++i) {
                 const double a = a0 + M_PI / 2 * i / 16;
                 const double x = corners[k][0] + r * std::cos(a), y = corners[k][1] + r * std::sin(a);
-                if (k == 0 && i == 0) context->moveTo(x, y);
-                else context->lineTo(x, y);
+                if (k == 0 && i == 0) c.moveTo(x, y);
+                else c.lineTo(x, y);
             }
         }
-        context->closePath();
-        context->fillPath();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    if (state.iterations() > 0) state.counters["floors"] = total / static_cast<double>(state.iterations()) / floorSeconds();
+        c.closePath();
+        c.fillPath();
+    });
 }
 BENCHMARK(BM_B4_NativeRoundedPath)->Unit(benchmark::kMillisecond);
 
