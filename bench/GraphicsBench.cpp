@@ -4,7 +4,7 @@
 // at most 3 ms; the others are reported.
 
 #include "GS_View/GS_Context.h"
-#include "platform/graphics/PixelKernels.h"
+#include "bench/SurfaceFloor.h"
 #include "platform/graphics/Raster.h"
 
 #include <benchmark/benchmark.h>
@@ -16,36 +16,14 @@
 
 namespace {
 
-constexpr int kWidth = 1200;
-constexpr int kHeight = 600;
+using gs::bench::sourceOverPass;
+constexpr int kWidth = gs::bench::kSurfaceWidth;
+constexpr int kHeight = gs::bench::kSurfaceHeight;
 
 class BenchContext : public GS_Context {
 public:
     bool hasNativeContext() override { return false; }
 };
-
-void sourceOverPass(std::uint8_t* pixels)
-{
-    for (int i = 0; i < kWidth * kHeight; ++i) gs::plat::graphics::sourceOver(pixels + i * 4, 40, 60, 80, 128);
-}
-
-// Seconds per floor pass, measured once per process.
-double floorSeconds()
-{
-    static const double seconds = [] {
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kWidth) * kHeight * 4, 200);
-        sourceOverPass(buffer.data());
-        double best = 1e9;
-        for (int run = 0; run < 20; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            sourceOverPass(buffer.data());
-            benchmark::DoNotOptimize(buffer.data());
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
-    }();
-    return seconds;
-}
 
 std::unique_ptr<BenchContext> makeSurface()
 {
@@ -55,40 +33,13 @@ std::unique_ptr<BenchContext> makeSurface()
     return c;
 }
 
-// Times `draw` per iteration and reports it in floor passes.
-template <typename Draw>
-void timeAgainstFloor(benchmark::State& state, Draw&& draw)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        draw();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    if (state.iterations() > 0) state.counters["floors"] = total / static_cast<double>(state.iterations()) / floorSeconds();
-    state.counters["floor_ms"] = floorSeconds() * 1000;
-}
-
 template <typename Draw>
 void runAgainstFloor(benchmark::State& state, Draw&& draw)
 {
     auto c = makeSurface();
-    timeAgainstFloor(state, [&] {
+    gs::bench::runAgainstFloor(state, [&] {
         draw(*c);
         benchmark::DoNotOptimize(c->getBuffer());
-    });
-}
-
-// The native stand-in over a surface of its own.
-template <typename Draw>
-void runNativeAgainstFloor(benchmark::State& state, Draw&& draw)
-{
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-    auto context = gs::plat::graphics::Context::bitmap(pixels.data(), kWidth, kHeight, kWidth * 4);
-    context->setFillColor(0.2, 0.4, 0.6, 0.75);
-    timeAgainstFloor(state, [&] {
-        draw(*context);
-        benchmark::DoNotOptimize(pixels.data());
     });
 }
 
@@ -154,6 +105,19 @@ void BM_B3_FillCircle100(benchmark::State& state)
     runAgainstFloor(state, [&](GS_Context& c) { c.fillCircle({600, 300}, 100); });
 }
 BENCHMARK(BM_B3_FillCircle100)->Unit(benchmark::kMicrosecond);
+
+// The native stand-in over a surface of its own.
+template <typename Draw>
+void runNativeAgainstFloor(benchmark::State& state, Draw&& draw)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+    auto context = gs::plat::graphics::Context::bitmap(pixels.data(), kWidth, kHeight, kWidth * 4);
+    context->setFillColor(0.2, 0.4, 0.6, 0.75);
+    gs::bench::runAgainstFloor(state, [&] {
+        draw(*context);
+        benchmark::DoNotOptimize(pixels.data());
+    });
+}
 
 // Raster core of the native stand-in over the same surface. Budget: 3 ms each.
 void BM_B4_NativeFillRect(benchmark::State& state)
