@@ -1,6 +1,7 @@
 #include "GS_View/GS_ViewMan.h"
 
 #include "GS_View/GS_Colour.h"
+#include "GS_View/GS_Graphic.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <atomic>
@@ -11,12 +12,6 @@ namespace {
 std::int32_t liveViewManagers = 0;
 bool constructing = false;
 bool destructing = false;
-
-// Logs "not built yet: <what>" once per process and operation.
-void notBuiltYet(std::atomic<bool>& logged, const char* what)
-{
-    if (!logged.exchange(true)) GS_STD::printf("not built yet: %s", what);
-}
 
 }  // namespace
 
@@ -55,6 +50,8 @@ void GS_ViewMan::beforeDelete()
     if (deleting) return;
     GS_STD::printf("GS_ViewMan::beforeDelete()");
     deleting = true;
+    delete firstGraphic;
+    firstGraphic = lastGraphic = nullptr;
     delete firstColour;
     firstColour = nullptr;
     --liveViewManagers;
@@ -83,21 +80,26 @@ GS_Colour* GS_ViewMan::findColour(const char* name)
     return dynamic_cast<GS_Colour*>(findChildByName(firstColour, name));
 }
 
-void GS_ViewMan::addGraphic(GS_Graphic*)
+void GS_ViewMan::addGraphic(GS_Graphic* graphic)
 {
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "addGraphic");
+    if (graphic == nullptr) return;
+    if (objectHost) graphic->setHost(objectHost.get());
+    if (firstGraphic == nullptr) firstGraphic = graphic;
+    else firstGraphic->addSibling(graphic);
+    lastGraphic = graphic;
 }
 
-GS_Graphic* GS_ViewMan::findGraphic(const char* name) { return findGraphicInTheme(name, currentTheme); }
-
-GS_Graphic* GS_ViewMan::findGraphicInTheme(const char*, std::int32_t)
+GS_Graphic* GS_ViewMan::findGraphic(const char* name)
 {
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "findGraphicInTheme");
-    return nullptr;
+    if (GS_Graphic* inTheme = findGraphicInTheme(name, currentTheme)) return inTheme;
+    return findGraphicInTheme(name, 0);
 }
 
-GS_Graphic* GS_ViewMan::getGraphicsRoot() { return nullptr; }
+GS_Graphic* GS_ViewMan::findGraphicInTheme(const char* name, std::int32_t themeIndex)
+{
+    return firstGraphic != nullptr ? firstGraphic->findGraphic(name, themeIndex) : nullptr;
+}
+
+GS_Graphic* GS_ViewMan::getGraphicsRoot() { return firstGraphic; }
 
 std::int32_t GS_ViewMan::getNumInstances() { return liveViewManagers; }

@@ -50,10 +50,15 @@ public:
     // With a name: the colour (or stop) of exactly that name; without one: the first colour.
     virtual GS_Colour* findColour(const char* name);
 
+    // Registers `graphic` with the object host and appends it to the graphics chain, which
+    // owns it.
     virtual void addGraphic(GS_Graphic* graphic);
+    // The graphic of the current theme, else of theme 0; a graphic of the current theme hides
+    // one of the same name in theme 0.
     virtual GS_Graphic* findGraphic(const char* name);
     virtual GS_Graphic* findGraphicInTheme(const char* name, std::int32_t themeIndex);
     virtual GS_Graphic* getGraphicsRoot();
+    void setCurrentTheme(std::int32_t themeIndex) { currentTheme = themeIndex; }
 
     GS_ObjectHost* getObjectHost() const { return objectHost.get(); }
     GS_View_Interface* getEditorInterface() const { return editorInterface; }
@@ -70,6 +75,8 @@ protected:
     GS_View_Interface* editorInterface = nullptr;
     HostCallback hostCallback = nullptr;
     void* hostData = nullptr;
+    GS_Graphic* firstGraphic = nullptr;  // owns the chain
+    GS_Graphic* lastGraphic = nullptr;
     GS_Colour* firstColour = nullptr;  // owns the chain
     std::unique_ptr<GS_ObjectHost> objectHost;
     GS_Rect dirtyRects[kDirtyRectCount] = {};
