@@ -1,10 +1,12 @@
-// The platform halves of two editor costs: shaping and outlining the text of 200 labels of 12
-// characters at 12 px (what text drawing asks of the text stand-in before the rasteriser
-// fills the outlines), and decoding a 512 x 512 RGBA PNG skin image (before its tonal
-// adjustments). Both report their cost in floors (bench/SurfaceFloor.h).
+// The platform halves of two editor costs: 200 labels of 12 characters at 12 px, each
+// measured and drawn through the raster core into a 1200 x 600 surface (what the editor's
+// text width and text drawing ask of the stand-in), and decoding a 512 x 512 RGBA PNG skin
+// image (before its tonal adjustments). Both report their cost in floors
+// (bench/SurfaceFloor.h).
 
 #include "bench/SurfaceFloor.h"
 #include "platform/graphics/ImageIO.h"
+#include "platform/graphics/Raster.h"
 #include "platform/graphics/Text.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +19,7 @@
 
 namespace {
 
-void BM_B5_TextLabels200_ShapeAndOutline(benchmark::State& state)
+void BM_B5_TextLabels200_MeasureAndDraw(benchmark::State& state)
 {
     const auto face = gs::plat::text::Face::fromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (!face) {
@@ -27,15 +29,19 @@ void BM_B5_TextLabels200_ShapeAndOutline(benchmark::State& state)
     const auto font = gs::plat::text::Font::make(face, 12);
     std::vector<std::string> labels;
     for (int i = 0; i < 200; ++i) labels.push_back("Feedback " + std::to_string(100 + i));  // 12 characters
+    std::vector<std::uint8_t> pixels(std::size_t(gs::bench::kSurfaceWidth) * gs::bench::kSurfaceHeight * 4, 0);
+    const auto surface = gs::plat::graphics::Context::bitmap(pixels.data(), gs::bench::kSurfaceWidth, gs::bench::kSurfaceHeight,
+                                                              gs::bench::kSurfaceWidth * 4);
     gs::bench::runAgainstFloor(state, [&] {
-        for (const std::string& label : labels) {
-            const auto line = gs::plat::text::Line::make(label, font, {});
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const auto line = gs::plat::text::Line::make(labels[i], font, {0.9f, 0.9f, 0.9f, 1});
             benchmark::DoNotOptimize(line->bounds().width);
-            benchmark::DoNotOptimize(line->outline().points().data());
+            surface->drawTextLine(*line, {double(i % 10) * 120 + 4, double(i / 10) * 30 + 10});
         }
+        benchmark::DoNotOptimize(pixels.data());
     });
 }
-BENCHMARK(BM_B5_TextLabels200_ShapeAndOutline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_B5_TextLabels200_MeasureAndDraw)->Unit(benchmark::kMillisecond);
 
 void BM_B6_DecodePNG512(benchmark::State& state)
 {

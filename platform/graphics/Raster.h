@@ -19,6 +19,10 @@
 #include <memory>
 #include <vector>
 
+namespace gs::plat::text {
+class Line;
+}
+
 namespace gs::plat::graphics {
 
 struct Affine {
@@ -67,6 +71,10 @@ public:
     void addRect(const Rect& r);
     void closePath();
     void addOutline(const OutlinePath& outline);
+    // Fills the glyph outlines of `line` in its colour (non-zero rule), the start of its
+    // baseline at `baseline` in user space: through the transform, clip, alpha and blend mode
+    // like any fill. The current path stays as it is.
+    void drawTextLine(const text::Line& line, Point baseline);
     bool isPathEmpty() const { return path_.empty(); }
     // Bounds of the current path in user space (the points of the path, controls included).
     Rect pathBounds() const;
