@@ -2,6 +2,7 @@
 // own bytes inside the glyphs, and the context's transform and clip applied as to any fill.
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/Text.h"
+#include "tests/platform/graphics/PinnedFont.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,12 @@ using gs::plat::graphics::Context;
 using gs::plat::graphics::Point;
 using gs::plat::graphics::Rect;
 using gs::plat::graphics::Rgba;
-using gs::plat::text::Face;
 using gs::plat::text::Font;
 using gs::plat::text::Line;
 
 std::shared_ptr<const Font> dejaVu(double size)
 {
-    static const auto face = Face::fromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    return Font::make(face, size);
+    return Font::make(gs::test::pinnedFace(), size);
 }
 
 struct Surface {
