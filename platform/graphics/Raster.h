@@ -121,9 +121,10 @@ private:
     // Device-space polygons of the current path: sub-paths flattened, each closed.
     std::vector<std::vector<Point>> flatten(const OutlinePath& path, bool closeAll) const;
     OutlinePath strokeOutline(const OutlinePath& path) const;
-    // Coverage (0..1) of the polygons over the clip bounds, through `visit(x, y, coverage)`.
-    template <typename Visit>
-    void rasterise(const std::vector<std::vector<Point>>& polygons, FillRule rule, Visit&& visit);
+    // Coverage (0..1) of the polygons over the clip bounds, through `visit(x, y, coverage)`
+    // and, for fully covered stretches of a row, `visitFull(fromX, toX, y)`.
+    template <typename Visit, typename VisitFull>
+    void rasterise(const std::vector<std::vector<Point>>& polygons, FillRule rule, Visit&& visit, VisitFull&& visitFull);
     void paint(const std::vector<std::vector<Point>>& polygons, FillRule rule, const double colour[4]);
 
     std::uint8_t* pixels_;
