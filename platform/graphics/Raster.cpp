@@ -398,14 +398,7 @@ void Context::paint(const std::vector<std::vector<Point>>& polygons, FillRule ru
         [&](int x, int y, double coverage) {
             const float F = static_cast<float>(coverage * a);
             if (F < 1) return;
-            std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4;
-            if (mode <= 1) {
-                composeOver(d, r, g, b, F);
-                return;
-            }
-            std::uint8_t source[4];
-            sourceAt(F, source);
-            blendPixel(d, source, mode);
+            composeWithMode(pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, r, g, b, F, mode);
         },
         [&](int from, int to, int y) {
             if (fullF < 1) return;

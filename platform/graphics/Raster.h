@@ -25,6 +25,8 @@ class Line;
 
 namespace gs::plat::graphics {
 
+class Gradient;
+
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;  // x' = a x + c y + tx, y' = b x + d y + ty
 
@@ -75,6 +77,11 @@ public:
     // baseline at `baseline` in user space: through the transform, clip, alpha and blend mode
     // like any fill. The current path stays as it is.
     void drawTextLine(const text::Line& line, Point baseline);
+    // Paints the clip area with the gradient along the axis from `from` to `to` (user
+    // space): a pixel takes the colour at its centre's projection onto the axis; before the
+    // start only with `extendBefore`, past the end only with `extendAfter`. Through the
+    // alpha and blend mode. Nothing for an axis of no length.
+    void drawLinearGradient(const Gradient& gradient, Point from, Point to, bool extendBefore, bool extendAfter);
     bool isPathEmpty() const { return path_.empty(); }
     // Bounds of the current path in user space (the points of the path, controls included).
     Rect pathBounds() const;
