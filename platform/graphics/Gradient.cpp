@@ -46,18 +46,16 @@ void Context::drawLinearGradient(const Gradient& gradient, Point from, Point to,
 {
     // Each pixel centre inside the clip goes back to user space and is projected onto the
     // axis; the inverse transform is taken once.
-    const Affine& m = state_.ctm;
-    const double det = m.a * m.d - m.b * m.c;
+    const std::optional<Affine> inverse = state_.ctm.inverted();
     const double axisX = to.x - from.x, axisY = to.y - from.y;
     const double axisLength2 = axisX * axisX + axisY * axisY;
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12 || !(axisLength2 > 0) || !std::isfinite(axisLength2)) return;
-    const Affine inverse{m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.ty - m.d * m.tx) / det, (m.b * m.tx - m.a * m.ty) / det};
+    if (!inverse || !(axisLength2 > 0) || !std::isfinite(axisLength2)) return;
     const double alpha = std::clamp(state_.alpha, 0.0, 1.0) * 255;
     const std::vector<std::uint8_t>* mask = state_.mask.get();
     for (int y = state_.clipY0; y < state_.clipY1; ++y) {
         std::uint8_t* row = pixels_ + static_cast<std::size_t>(y) * rowBytes_;
         for (int x = state_.clipX0; x < state_.clipX1; ++x) {
-            const Point user = inverse.apply({x + 0.5, y + 0.5});
+            const Point user = inverse->apply({x + 0.5, y + 0.5});
             const double t = ((user.x - from.x) * axisX + (user.y - from.y) * axisY) / axisLength2;
             if ((t < 0 && !extendBefore) || (t > 1 && !extendAfter)) continue;
             double coverage = 1;

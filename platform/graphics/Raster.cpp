@@ -100,6 +100,13 @@ Affine Affine::after(const Affine& f) const
             b * f.tx + d * f.ty + ty};
 }
 
+std::optional<Affine> Affine::inverted() const
+{
+    const double det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
+    return Affine{d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+}
+
 std::unique_ptr<Context> Context::bitmap(std::uint8_t* pixels, int width, int height, int rowBytes)
 {
     if (pixels == nullptr || width <= 0 || height <= 0 || width > 16384 || height > 16384 || rowBytes < width * 4)
