@@ -34,12 +34,6 @@ Image::~Image()
     if (release_) release_();
 }
 
-void Image::pixel(int x, int y, std::uint8_t out[4]) const
-{
-    std::memcpy(out, pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, 4);
-    if (alpha_ == Alpha::noneSkipLast) out[3] = 255;
-}
-
 namespace {
 
 // The image's premultiplied colour at (u, v) in image pixels (row 0 at the top).
@@ -89,11 +83,30 @@ void Context::drawImage(const Rect& rect, const Image& image)
     const double alpha = std::clamp(state_.alpha, 0.0, 1.0);
     const std::vector<std::uint8_t>* mask = state_.mask.get();
     const int mode = state_.blendMode;
+    // Image coordinates are affine in the device x of a row: step them instead of mapping
+    // every pixel centre back through the inverse transform.
+    const double uPerX = inverse->a / rect.width * image.width();
+    const double vPerX = -inverse->b / rect.height * image.height();
     for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const Point user = inverse->apply({x + 0.5, y + 0.5});
-            const double u = (user.x - rect.x) / rect.width * image.width();
-            const double v = (rect.y + rect.height - user.y) / rect.height * image.height();
+        const Point start = inverse->apply({x0 + 0.5, y + 0.5});
+        double u = (start.x - rect.x) / rect.width * image.width();
+        double v = (rect.y + rect.height - start.y) / rect.height * image.height();
+        std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x0) * 4;
+        if (!image.interpolates() && mode <= 1 && mask == nullptr && alpha == 1 && uPerX == 1 && vPerX == 0 && v >= 0 &&
+            v < image.height()) {
+            // One image pixel per device pixel along the row (an image drawn at its own size):
+            // no sampling, only the pixels the row crosses.
+            const int first = std::max(0, static_cast<int>(std::ceil(-u)));
+            const int last = std::min(x1 - x0, static_cast<int>(std::ceil(image.width() - u)));
+            const int iy = static_cast<int>(v);
+            for (int i = first; i < last; ++i) {
+                std::uint8_t p[4];
+                image.pixel(static_cast<int>(u + i), iy, p);
+                sourceOver(d + static_cast<std::size_t>(i) * 4, std::min(p[0], p[3]), std::min(p[1], p[3]), std::min(p[2], p[3]), p[3]);
+            }
+            continue;
+        }
+        for (int x = x0; x < x1; ++x, u += uPerX, v += vPerX, d += 4) {
             if (!(u >= 0 && u < image.width() && v >= 0 && v < image.height())) continue;
             double k = alpha;
             if (mask != nullptr) k *= (*mask)[static_cast<std::size_t>(y) * width_ + x] / 255.0;
@@ -105,7 +118,6 @@ void Context::drawImage(const Rect& rect, const Image& image)
             auto channel = [&](float c) { return std::min(static_cast<std::uint8_t>(c * k + 0.5f), a); };
             const std::uint8_t source[4] = {channel(s[0]), channel(s[1]), channel(s[2]), a};
             if (source[3] == 0 && source[0] == 0 && source[1] == 0 && source[2] == 0) continue;
-            std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4;
             if (mode <= 1) {
                 sourceOver(d, source[0], source[1], source[2], source[3]);
             } else {

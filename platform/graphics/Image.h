@@ -19,6 +19,7 @@ class Image {
 public:
     enum class Alpha {
         premultipliedLast,  // the fourth byte is alpha and the colour is premultiplied by it
+        last,               // the fourth byte is alpha, the colour straight (a decoded PNG)
         noneSkipLast,       // opaque; the fourth byte is ignored
     };
 
@@ -39,7 +40,15 @@ public:
     const std::shared_ptr<const ColourSpace>& colourSpace() const { return space_; }
 
     // The premultiplied pixel at (x, y), row 0 at the top; opaque for noneSkipLast.
-    void pixel(int x, int y, std::uint8_t out[4]) const;
+    // Straight colour is premultiplied here, rounded to the nearest byte.
+    void pixel(int x, int y, std::uint8_t out[4]) const
+    {
+        const std::uint8_t* p = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4;
+        out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = p[3];
+        if (alpha_ == Alpha::noneSkipLast) out[3] = 255;
+        if (alpha_ == Alpha::last)
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((out[c] * out[3] + 127) / 255);
+    }
 
 private:
     Image() = default;

@@ -89,11 +89,24 @@ TEST(ImageDraw, BilinearSamplingBlendsNeighboursAndHoldsEdges)
     EXPECT_LT(s.at(4, 0)[0], 255);
 }
 
-TEST(ImageDraw, OpaqueImagesIgnoreTheirFourthByte)
+TEST(ImageDraw, AlphaKindsDecideHowTheFourthByteCounts)
 {
-    Surface s(2, 2);
-    s.context->drawImage(Rect{0, 0, 2, 2}, *quad(false, Image::Alpha::noneSkipLast));
-    EXPECT_EQ(s.at(1, 1), (std::vector<int>{128, 128, 128, 255}));
+    struct Case {
+        const char* why;
+        Image::Alpha alpha;
+        std::vector<int> expected;  // the half-transparent pixel of the quad, drawn
+    };
+    const Case cases[] = {
+        {"premultiplied: as it stands", Image::Alpha::premultipliedLast, {128, 128, 128, 128}},
+        {"straight: premultiplied when drawn", Image::Alpha::last, {64, 64, 64, 128}},
+        {"opaque: the fourth byte ignored", Image::Alpha::noneSkipLast, {128, 128, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        Surface s(2, 2);
+        s.context->drawImage(Rect{0, 0, 2, 2}, *quad(false, c.alpha));
+        EXPECT_EQ(s.at(1, 1), c.expected) << c.why;
+        EXPECT_EQ(s.at(0, 0), (std::vector<int>{255, 0, 0, 255})) << c.why;
+    }
 }
 
 TEST(ImageDraw, TransformAlphaAndClipApply)
