@@ -5,11 +5,13 @@
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 
 namespace {
 
 std::int32_t liveViewManagers = 0;
+char authorName[127] = {};
 bool constructing = false;
 bool destructing = false;
 
@@ -103,3 +105,37 @@ GS_Graphic* GS_ViewMan::findGraphicInTheme(const char* name, std::int32_t themeI
 GS_Graphic* GS_ViewMan::getGraphicsRoot() { return firstGraphic; }
 
 std::int32_t GS_ViewMan::getNumInstances() { return liveViewManagers; }
+
+void GS_ViewMan::setProcessDescription(const GS_ProcessDescription& description) { processDescription = description; }
+
+const char* GS_ViewMan::getAuthorName() { return authorName; }
+
+void GS_ViewMan::setAuthorName(const char* name)
+{
+    std::strncpy(authorName, name != nullptr ? name : "", sizeof authorName - 1);
+    authorName[sizeof authorName - 1] = '\0';
+}
+
+void GS_ViewMan::setNativeOverlayActive(bool active) { nativeOverlayActive = active; }
+bool GS_ViewMan::isNativeOverlayActive() { return nativeOverlayActive; }
+GS_ViewControl* GS_ViewMan::getActiveControl() { return activeControl; }
+
+GS_parameter* GS_ViewMan::getRecentParameter(std::int32_t i)
+{
+    return recentParameters[(((recentPosition - i) % 10) + 10) % 10];
+}
+
+GS_ViewControl* GS_ViewMan::getSelection() { return firstSelected; }
+void GS_ViewMan::setSelection(GS_ViewControl* control) { firstSelected = control; }
+GS_ViewControl* GS_ViewMan::getRootControl() { return rootControl; }
+GS_ViewControl* GS_ViewMan::getEditRootControl() { return setupRoot; }
+bool GS_ViewMan::isEditorFlag1() { return handles; }
+bool GS_ViewMan::isEditorFlag2() { return firstClickSelects; }
+void GS_ViewMan::setEditMode(bool on) { editMode = on; }
+void GS_ViewMan::setEditorFlag1(bool on) { handles = on; }
+void GS_ViewMan::setEditorFlag2(bool on) { firstClickSelects = on; }
+bool GS_ViewMan::isEditorFlag3() { return cloneKeepsConnections; }
+std::int32_t GS_ViewMan::getEditorValue() { return editorValue; }
+void GS_ViewMan::setEditorValue(std::int32_t value) { editorValue = value; }
+bool GS_ViewMan::isEditorFlag4() { return editorModeOn; }
+bool GS_ViewMan::isEditorVisible() { return editorVisible; }

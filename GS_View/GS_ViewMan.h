@@ -13,6 +13,7 @@
 // constructing an editor at the same time is reported by an "ALERT:" line.
 
 #include "GS_View/GS_Geometry.h"
+#include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Object.h"
 
 #include <cstdint>
@@ -22,6 +23,8 @@ class GS_View_Interface;
 class GS_Colour;
 class GS_Graphic;
 class GS_Context;
+class GS_ViewControl;
+struct GS_parameter;
 
 class GS_ViewMan : public GS_Object {
 public:
@@ -60,6 +63,38 @@ public:
     virtual GS_Graphic* getGraphicsRoot();
     void setCurrentTheme(std::int32_t themeIndex) { currentTheme = themeIndex; }
 
+    // The plug-in description: its maker and module names name the editor's files.
+    virtual void setProcessDescription(const GS_ProcessDescription& description);
+    const GS_ProcessDescription& getProcessDescription() const { return processDescription; }
+    // The author name shared by every editor of the process (at most 126 characters).
+    virtual const char* getAuthorName();
+    virtual void setAuthorName(const char* name);
+
+    // A native text field or dialog covers the view; the mouse handlers then do nothing.
+    virtual void setNativeOverlayActive(bool active);
+    virtual bool isNativeOverlayActive();
+    virtual GS_ViewControl* getActiveControl();
+    // Entry (position - i + 10) mod 10 of the ring of recently touched parameters.
+    virtual GS_parameter* getRecentParameter(std::int32_t i);
+    virtual GS_ViewControl* getSelection();
+    virtual void setSelection(GS_ViewControl* control);
+    virtual GS_ViewControl* getRootControl();
+    virtual GS_ViewControl* getEditRootControl();
+
+    // The GUI editor's flags: resize handles (1), first click selects (2), clone keeps
+    // connections (3), editor mode available (4), editor shown; and the clone mode value.
+    virtual bool isEditorFlag1();
+    virtual bool isEditorFlag2();
+    virtual void setEditMode(bool on);
+    virtual void setEditorFlag1(bool on);
+    virtual void setEditorFlag2(bool on);
+    virtual bool isEditorFlag3();
+    virtual std::int32_t getEditorValue();
+    virtual void setEditorValue(std::int32_t value);
+    virtual bool isEditorFlag4();
+    virtual bool isEditorVisible();
+    bool isEditMode() const { return editMode; }
+
     GS_ObjectHost* getObjectHost() const { return objectHost.get(); }
     GS_View_Interface* getEditorInterface() const { return editorInterface; }
     bool isDeleting() const { return deleting; }
@@ -84,6 +119,20 @@ protected:
     std::int32_t pendingScriptPosition = -1;
     std::int32_t currentTheme = 0;
     bool nativeOverlayActive = false;
+    GS_ProcessDescription processDescription{};
+    GS_ViewControl* rootControl = nullptr;
+    GS_ViewControl* activeControl = nullptr;
+    GS_ViewControl* firstSelected = nullptr;
+    GS_ViewControl* setupRoot = nullptr;
+    GS_parameter* recentParameters[10] = {};
+    std::int32_t recentPosition = 0;
+    bool editorModeOn = false;
+    bool editorVisible = false;
+    bool editMode = false;
+    bool handles = true;
+    bool firstClickSelects = true;
+    bool cloneKeepsConnections = false;
+    std::int32_t editorValue = 0;
     bool firstDrawPending = true;
     std::int32_t midiLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t midiLearnCount = 0;

@@ -43,19 +43,6 @@ void runAgainstFloor(benchmark::State& state, Draw&& draw)
     });
 }
 
-// The native stand-in over a surface of its own.
-template <typename Draw>
-void runNativeAgainstFloor(benchmark::State& state, Draw&& draw)
-{
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-    auto context = gs::plat::graphics::Context::bitmap(pixels.data(), kWidth, kHeight, kWidth * 4);
-    context->setFillColor(0.2, 0.4, 0.6, 0.75);
-    gs::bench::runAgainstFloor(state, [&] {
-        draw(*context);
-        benchmark::DoNotOptimize(pixels.data());
-    });
-}
-
 void BM_B3_Floor_SourceOverPass(benchmark::State& state)
 {
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kWidth) * kHeight * 4, 200);
@@ -118,6 +105,19 @@ void BM_B3_FillCircle100(benchmark::State& state)
     runAgainstFloor(state, [&](GS_Context& c) { c.fillCircle({600, 300}, 100); });
 }
 BENCHMARK(BM_B3_FillCircle100)->Unit(benchmark::kMicrosecond);
+
+// The native stand-in over a surface of its own.
+template <typename Draw>
+void runNativeAgainstFloor(benchmark::State& state, Draw&& draw)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+    auto context = gs::plat::graphics::Context::bitmap(pixels.data(), kWidth, kHeight, kWidth * 4);
+    context->setFillColor(0.2, 0.4, 0.6, 0.75);
+    gs::bench::runAgainstFloor(state, [&] {
+        draw(*context);
+        benchmark::DoNotOptimize(pixels.data());
+    });
+}
 
 // Raster core of the native stand-in over the same surface. Budget: 3 ms each.
 void BM_B4_NativeFillRect(benchmark::State& state)
