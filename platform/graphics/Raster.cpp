@@ -100,6 +100,13 @@ Affine Affine::after(const Affine& f) const
             b * f.tx + d * f.ty + ty};
 }
 
+std::optional<Affine> Affine::inverted() const
+{
+    const double det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
+    return Affine{d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+}
+
 std::unique_ptr<Context> Context::bitmap(std::uint8_t* pixels, int width, int height, int rowBytes)
 {
     if (pixels == nullptr || width <= 0 || height <= 0 || width > 16384 || height > 16384 || rowBytes < width * 4)
@@ -398,14 +405,7 @@ void Context::paint(const std::vector<std::vector<Point>>& polygons, FillRule ru
         [&](int x, int y, double coverage) {
             const float F = static_cast<float>(coverage * a);
             if (F < 1) return;
-            std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4;
-            if (mode <= 1) {
-                composeOver(d, r, g, b, F);
-                return;
-            }
-            std::uint8_t source[4];
-            sourceAt(F, source);
-            blendPixel(d, source, mode);
+            composeWithMode(pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, r, g, b, F, mode);
         },
         [&](int from, int to, int y) {
             if (fullF < 1) return;
