@@ -72,7 +72,9 @@ protected:
         g->name = g->displayName = name;
         g->parentID = parent;
         for (std::int64_t tag : tags) {
-            g->tags.push_back({tag, "t" + std::to_string(tag), {}});
+            std::string tagName = "t";
+            tagName += std::to_string(tag);
+            g->tags.push_back({tag, tagName, {}});
             g->minTagID = std::min(g->minTagID, tag);
             g->maxTagID = std::max(g->maxTagID, tag);
         }
