@@ -7,3 +7,11 @@ std::string presetFolderNameForModuleShortName(const std::string& shortName)
     if (name == "AmpEnv" || name == "ModEnv") return "Env";
     return name;
 }
+
+std::string favouriteMarkName(std::int32_t mark)
+{
+    if (mark == -1) return "None";
+    if (mark == 0) return "Junk";
+    if (mark >= 1 && mark <= 98) return "Favourite " + std::to_string(mark);
+    return "?";
+}

@@ -126,9 +126,16 @@ tresult GS_VST3_Processor::terminate()
     return AudioEffect::terminate();
 }
 
-tresult GS_VST3_Processor::setActive(TBool)
+tresult GS_VST3_Processor::setActive(TBool state)
 {
+    if (state != 0 && engine != nullptr) engine->reset();
     return kResultOk;
+}
+
+tresult GS_VST3_Processor::setProcessing(TBool state)
+{
+    if (state != 0 && engine != nullptr) engine->reset();
+    return AudioEffect::setProcessing(state);
 }
 
 // --- busses and set-up -----------------------------------------------------------------------------

@@ -193,25 +193,30 @@ void GS_Colour::updateHSV()
     if (hue < 0) hue += 360.0f;
 }
 
-void GS_Colour::updateRGB()
+void GS_Colour::sectorToRGB(float sector, float s, float v, float out[3])
 {
-    if (saturation < 0) saturation = 0;
-    const float h = hue >= 360.0f || !(hue >= 0) ? 0.0f : hue / 60.0f;
-    const int i = static_cast<int>(h);
-    const float f = h - static_cast<float>(i);
-    const float s = saturation;
-    const float v = value;
+    const int i = static_cast<int>(std::clamp(sector, -1.0f, 7.0f));
+    const float f = sector - static_cast<float>(i);
     const float p = (1 - s) * v;
     const float q = (1 - s * f) * v;
     const float t = (1 - s * (1 - f)) * v;
     switch (i) {
-    case 0: red = v, green = t, blue = p; break;
-    case 1: red = q, green = v, blue = p; break;
-    case 2: red = p, green = v, blue = t; break;
-    case 3: red = p, green = q, blue = v; break;
-    case 4: red = t, green = p, blue = v; break;
-    default: red = v, green = p, blue = q; break;
+    case 0: out[0] = v, out[1] = t, out[2] = p; break;
+    case 1: out[0] = q, out[1] = v, out[2] = p; break;
+    case 2: out[0] = p, out[1] = v, out[2] = t; break;
+    case 3: out[0] = p, out[1] = q, out[2] = v; break;
+    case 4: out[0] = t, out[1] = p, out[2] = v; break;
+    default: out[0] = v, out[1] = p, out[2] = q; break;
     }
+}
+
+void GS_Colour::updateRGB()
+{
+    if (saturation < 0) saturation = 0;
+    const float h = hue >= 360.0f || !(hue >= 0) ? 0.0f : hue / 60.0f;
+    float rgb[3];
+    sectorToRGB(h, saturation, value, rgb);
+    red = rgb[0], green = rgb[1], blue = rgb[2];
 }
 
 void GS_Colour::shiftHSV(float dHue, float dSaturation, float dValue)

@@ -68,6 +68,10 @@ public:
     // fills use it once per row.
     static void sample(const GS_Colour* source, float position, float out[4]);
 
+    // Straight RGB of hue sector `sector` (hue / 60, 0 up to 6), saturation and value; a
+    // sector outside 0..5 counts as the last one.
+    static void sectorToRGB(float sector, float saturation, float value, float out[3]);
+
     // The number of colours the named constructors have made in this process.
     static std::int32_t createdCount();
 

@@ -115,6 +115,11 @@ public:
     virtual void saveState();
     virtual void restoreState();
 
+    // Draws this context's pixels into `target` at `r` (mode 0: the target's blend mode).
+    virtual void drawContext(GS_Context* target, const GS_Rect& r, std::int32_t mode);
+    // The software copy behind drawContext: direct source-over at the own size in mode 1,
+    // nearest sampling at the own size otherwise, bilinear sampling when scaled.
+    virtual void blendContextPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode);
     virtual std::uint8_t* getBuffer();
     virtual std::int32_t getWidth();
     virtual std::int32_t getAllocatedWidth();
@@ -123,6 +128,39 @@ public:
     virtual std::int32_t getPixelRowLength();
     virtual std::int32_t getPixelHeight();
     virtual void setDeviceOffset(float x, float y);
+
+    // Every byte of the buffer becomes 0.
+    virtual void clear();
+    // Scales all four channels by `factor` (below 1/255 clears, from 255/255 on keeps).
+    virtual void multiplyAlpha(float factor);
+    // Multiplies this context's pixels by `other`'s alpha (inverted: by its transparency),
+    // faded by `opacity`, over the rows and columns both contexts have.
+    virtual void compositeContext(GS_Context* other, bool inverted, float opacity);
+    // Every channel of this context's pixels becomes `other`'s alpha, over the overlap.
+    virtual void alphaToGrey(GS_Context* other);
+    // Grey from the length of the colour, limited to the pixel's alpha.
+    virtual void makeGrey();
+    // Alpha becomes red, for pixels that are not transparent.
+    virtual void alphaFromRed();
+
+    // Filters over the whole buffer (the clip is ignored).
+    virtual void blurOnePole(float amount, float axes);
+    virtual void blurOnePoleRamped(float a, float b, float c, float d, float e, float f, float g, float h);
+    virtual void blurOnePoleAxes(float leftToRight, float rightToLeft, float topToBottom, float bottomToTop);
+    virtual void adjustBrightnessContrast(float brightness, float contrast);
+    virtual void applyGamma(float gamma);
+    // Separable Gaussian blur; the half-width is limited to 15 pixels (31 taps).
+    virtual void gaussBlur(float radius);
+    virtual void blurOnePoleSymmetric(float amount);
+    // Grey noise, the same for the same seed.
+    virtual void addNoise(float amount, float seed);
+    // Grey noise continuing from call to call (the generator is per thread).
+    virtual void addNoiseFast(float amount);
+    virtual void rotateHue(float hue, float saturation);
+    virtual void adjustHSV(float hueShift, float saturationChange, float valueChange, float unused);
+
+    // The straight value of premultiplied channel `c` at alpha `a` (c <= a), from a table.
+    static std::uint8_t unpremultiplied(std::uint8_t a, std::uint8_t c);
 
     virtual std::int32_t getNumLights();
     // Ignored beyond 32 lights; otherwise appended and prepared.

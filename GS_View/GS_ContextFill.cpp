@@ -5,10 +5,12 @@
 
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/graphics/PixelKernels.h"
+#include "platform/graphics/Raster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -316,9 +318,30 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
             const float t = deviceHeight > 0 ? (static_cast<float>(r) - deviceTop) / deviceHeight : 0.0f;
             GS_Colour::sample(paint, t, colour);
             const float a255 = colour[3] * 255.0f;
+            // Fully covered pixels all take the same source pixel: computed once per row.
+            const int fullR = static_cast<int>(colour[0] * a255), fullG = static_cast<int>(colour[1] * a255),
+                      fullB = static_cast<int>(colour[2] * a255), fullA = static_cast<int>(a255);
             std::uint8_t* row = pixels + static_cast<std::size_t>(r) * rowBytes;
             const std::int32_t end = mode == 11 ? pixelWidth : limit;
+            const bool plainOver = mode == 1 && shader == nullptr;
             for (std::int32_t x = 0; x < end; ++x) {
+                // Inside a shape the cells carry nothing and the coverage stays whole: the
+                // stretch up to the next edge takes the row's full source pixel at once.
+                if (plainOver && x < limit && area[x] == 0 && cover[x] == 0 && std::fabs(runningCover) >= 1.0f) {
+                    std::int32_t stretchEnd = x + 1;
+                    while (stretchEnd < limit && area[stretchEnd] == 0 && cover[stretchEnd] == 0) ++stretchEnd;
+                    std::uint8_t* d = row + std::max(x, spanStart) * 4;
+                    std::uint8_t* const stop = row + stretchEnd * 4;
+                    if (fullA == 255) {
+                        const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(fullR), static_cast<std::uint8_t>(fullG),
+                                                       static_cast<std::uint8_t>(fullB), 255};
+                        for (; d < stop; d += 4) std::memcpy(d, pixel, 4);
+                    } else if (fullA >= 1) {
+                        for (; d < stop; d += 4) gs::plat::graphics::sourceOver(d, fullR, fullG, fullB, fullA);
+                    }
+                    x = stretchEnd - 1;
+                    continue;
+                }
                 float F = 0;
                 if (x < limit) {
                     const float a = area[x] + runningCover;
@@ -338,7 +361,8 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
                 }
                 if (x < spanStart || F < 1.0f) continue;
                 if (mode == 1 && shader == nullptr) {
-                    gs::plat::graphics::composeOver(d, colour[0], colour[1], colour[2], F);
+                    if (F == a255) gs::plat::graphics::sourceOver(d, fullR, fullG, fullB, fullA);
+                    else gs::plat::graphics::composeOver(d, colour[0], colour[1], colour[2], F);
                     continue;
                 }
                 float red = colour[0], green = colour[1], blue = colour[2];
@@ -366,74 +390,6 @@ namespace {
 constexpr std::int32_t kTile = 256;
 constexpr std::int32_t kTileStride = kTile + 2;
 
-// Adds the signed area of the polygon's edges to a tile of `rows` rows whose cell (c, r) is
-// buffer[r × kTileStride + c + 1]; cell -1 collects everything left of the tile.
-void accumulateTile(const vec2* pts, std::int32_t count, float* buffer, vec2 offset, std::int32_t rows)
-{
-    const std::int32_t columns = kTileStride;
-    auto add = [&](std::int32_t cell, std::int32_t row, float amount) {
-        if (row < 0 || row >= rows || cell >= columns - 1) return;
-        buffer[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(std::max(cell, -1) + 1)] += amount;
-    };
-    for (std::int32_t i = 0; i < count; ++i) {
-        vec2 a = pts[i] + offset;
-        vec2 b = pts[(i + 1) % count] + offset;
-        float direction = 1.0f;
-        if (a.y > b.y) {
-            std::swap(a, b);
-            direction = -1.0f;
-        }
-        if (a.y == b.y) continue;
-        if (a.x >= columns && b.x >= columns) continue;
-        // Only the part of the edge inside the tile's rows matters.
-        const float top = std::max(a.y, 0.0f);
-        const float bottom = std::min(b.y, static_cast<float>(rows));
-        if (top >= bottom) continue;
-        const float dxdy = (b.x - a.x) / (b.y - a.y);
-        for (auto row = static_cast<std::int32_t>(std::floor(top)); static_cast<float>(row) < bottom; ++row) {
-            const float ya = std::max(top, static_cast<float>(row));
-            const float yb = std::min(bottom, static_cast<float>(row + 1));
-            const float dy = yb - ya;
-            if (dy <= 0.0000001f) continue;
-            const float xs = a.x + (ya - a.y) * dxdy;
-            const float xe = a.x + (yb - a.y) * dxdy;
-            const float lo = std::min(xs, xe);
-            const float hi = std::max(xs, xe);
-            const float widthX = hi - lo;
-            // The row's piece is cut at column boundaries; each sub-piece splits its height
-            // between its cell (the part right of the edge) and the next cell.
-            auto piece = [&](float p0, float p1) {
-                const float share = widthX > 0 ? (p1 - p0) / widthX * dy : dy;
-                if (share <= 0) return;
-                const float mid = (p0 + p1) / 2;
-                if (mid < 0) {
-                    add(-1, row, direction * share);
-                    return;
-                }
-                const auto cell = static_cast<std::int32_t>(std::floor(mid));
-                const float inCell = static_cast<float>(cell + 1) - mid;
-                add(cell, row, direction * share * inCell);
-                add(cell + 1, row, direction * share * (1 - inCell));
-            };
-            if (widthX <= 0) {
-                piece(lo, hi);
-                continue;
-            }
-            float p0 = lo;
-            if (p0 < 0) {
-                const float p1 = std::min(hi, 0.0f);
-                piece(p0, p1);
-                p0 = p1;
-            }
-            while (p0 < hi && p0 < static_cast<float>(columns)) {
-                const float p1 = std::min(hi, std::floor(p0) + 1.0f);
-                piece(p0, p1);
-                p0 = p1;
-            }
-        }
-    }
-}
-
 }  // namespace
 
 void GS_Context::fillPathCoverage(vec2* pts, std::int32_t count)
@@ -446,6 +402,9 @@ void GS_Context::fillPathCoverage(vec2* pts, std::int32_t count)
         }
     if (paint == nullptr) setColour(&plainColour);
     static thread_local std::vector<float> tile;
+    static thread_local std::vector<gs::plat::graphics::Point> polygon;
+    polygon.clear();
+    for (std::int32_t i = 0; i < count; ++i) polygon.push_back({pts[i].x, pts[i].y});
     tile.assign(static_cast<std::size_t>(kTileStride) * kTile, 0.0f);
     const float red = paint->getRed(), green = paint->getGreen(), blue = paint->getBlue(), alpha = paint->getAlpha();
     const std::int32_t w = getPixelWidth();
@@ -453,8 +412,8 @@ void GS_Context::fillPathCoverage(vec2* pts, std::int32_t count)
     for (std::int32_t tx = 0; tx * kTile < w; ++tx) {
         for (std::int32_t ty = 0; ty * kTile < h; ++ty) {
             std::fill(tile.begin(), tile.end(), 0.0f);
-            accumulateTile(pts, count, tile.data(),
-                           vec2{origin.x - static_cast<float>(kTile * tx), origin.y - static_cast<float>(kTile * ty)}, kTile);
+            gs::plat::graphics::accumulatePolygon(polygon.data(), polygon.size(), origin.x - static_cast<double>(kTile * tx),
+                                                  origin.y - static_cast<double>(kTile * ty), tile.data(), kTileStride, kTile);
             for (std::int32_t r = 0; r < kTile && ty * kTile + r < h; ++r) {
                 const float* cells = tile.data() + static_cast<std::size_t>(r) * kTileStride;
                 float t = cells[0];

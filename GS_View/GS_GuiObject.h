@@ -25,6 +25,7 @@ struct GS_PropertyDescriptor {
     float maximum = 0;
     float defaultValue = 0;  // kind 3: 1.0 means true
     float step = 0;          // kind 0: below 0.01 the value is written with five decimals
+    std::int32_t capacity = 0;  // kind 2: size of the character buffer, terminator included
 };
 
 class iView_PropertyInterface {

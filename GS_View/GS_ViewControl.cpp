@@ -1,6 +1,7 @@
 #include "GS_View/GS_ViewControl.h"
 
 #include "GS_View/GS_Colour.h"
+#include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -49,9 +50,18 @@ void GS_ViewControl::initialize(std::uint32_t flags, std::int32_t portCount,
 
     graphicSlotNames = graphicNames;
     graphics = std::make_unique<GS_Graphic*[]>(static_cast<std::size_t>(graphicCount));
-    // Default graphics of the editor mode come with the graphics registry; until then every
-    // slot starts empty, which is also what a product without editor mode gets.
-    for (std::int32_t i = 0; i < graphicCount; ++i) graphics[i] = nullptr;
+    // Slot defaults are taken only by controls of a product whose GUI editor is available.
+    const bool defaults = !container && viewMan != nullptr && viewMan->isEditorFlag4();
+    for (std::int32_t i = 0; i < graphicCount; ++i) {
+        graphics[i] = nullptr;
+        if (!defaults) continue;
+        char slotDefault[48];
+        GS_STD::sprintf(slotDefault, "default%s", graphicNames[i].c_str());
+        if (GS_Graphic* graphic = viewMan->findGraphic(slotDefault)) {
+            graphic->addUser();
+            graphics[i] = graphic;
+        }
+    }
 
     ports = std::make_unique<GS_ViewControl_PortInstance[]>(static_cast<std::size_t>(portCount));
     for (std::int32_t i = 0; i < portCount; ++i) {

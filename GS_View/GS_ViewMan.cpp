@@ -6,6 +6,7 @@
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "GS_View/GS_Graphic.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <atomic>
@@ -124,6 +125,8 @@ void GS_ViewMan::beforeDelete()
     timerChainHead = nullptr;
     displayChainHead = nullptr;
     delete root;
+    delete firstGraphic;
+    firstGraphic = lastGraphic = nullptr;
     delete firstColour;
     firstColour = nullptr;
     topLevel.reset();
@@ -429,10 +432,9 @@ void GS_ViewMan::setViewOrigin(float x, float y)
     }
 }
 
-void GS_ViewMan::notifyGraphicsRoot(float)
+void GS_ViewMan::notifyGraphicsRoot(float value)
 {
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "notifyGraphicsRoot");
+    if (firstGraphic != nullptr) firstGraphic->setFrameValue(value);
 }
 
 GS_Context* GS_ViewMan::getContext() { return nullptr; }
@@ -452,12 +454,6 @@ void GS_ViewMan::addControl(GS_ViewControl* control, GS_ViewControl* parent)
     if (control->isDesignatedControl()) designatedControl = control;
     if ((control->getObjectFlags() & GS_ViewControl::kTimerChainBit) != 0) updateTimerChain();
     if ((control->getObjectFlags() & GS_ViewControl::kDisplayChainBit) != 0) updateDisplayChain();
-}
-
-void GS_ViewMan::addGraphic(GS_Graphic*)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "addGraphic");
 }
 
 void GS_ViewMan::addColour(GS_Colour* colour)
@@ -527,20 +523,27 @@ void GS_ViewMan::suspendTopLevelControls(bool suspend)
     if ((old > 0) != (now > 0)) redrawAll();
 }
 
+void GS_ViewMan::addGraphic(GS_Graphic* graphic)
+{
+    if (graphic == nullptr) return;
+    if (objectHost) graphic->setHost(objectHost.get());
+    if (firstGraphic == nullptr) firstGraphic = graphic;
+    else firstGraphic->addSibling(graphic);
+    lastGraphic = graphic;
+}
+
 GS_Graphic* GS_ViewMan::findGraphic(const char* name)
 {
-    GS_Graphic* found = findGraphicInTheme(name, currentTheme);
-    return found != nullptr ? found : findGraphicInTheme(name, 0);
+    if (GS_Graphic* inTheme = findGraphicInTheme(name, currentTheme)) return inTheme;
+    return findGraphicInTheme(name, 0);
 }
 
-GS_Graphic* GS_ViewMan::findGraphicInTheme(const char*, std::int32_t)
+GS_Graphic* GS_ViewMan::findGraphicInTheme(const char* name, std::int32_t themeIndex)
 {
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "findGraphicInTheme");
-    return nullptr;
+    return firstGraphic != nullptr ? firstGraphic->findGraphic(name, themeIndex) : nullptr;
 }
 
-GS_Graphic* GS_ViewMan::getGraphicsRoot() { return nullptr; }
+GS_Graphic* GS_ViewMan::getGraphicsRoot() { return firstGraphic; }
 
 GS_Colour* GS_ViewMan::findColour(const char* name)
 {

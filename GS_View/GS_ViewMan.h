@@ -143,19 +143,25 @@ public:
     // Registers `control` with the object host; without a parent it becomes the root control
     // or the root control's last sibling. It joins the chains its type mask asks for.
     virtual void addControl(GS_ViewControl* control, GS_ViewControl* parent);
-    virtual void addGraphic(GS_Graphic* graphic);
     // Registers `colour` with the object host and appends it to the colour chain, which owns it.
     virtual void addColour(GS_Colour* colour);
+    // With a name: the colour (or stop) of exactly that name; without one: the first colour.
+    virtual GS_Colour* findColour(const char* name);
+
+    // Registers `graphic` with the object host and appends it to the graphics chain, which
+    // owns it.
+    virtual void addGraphic(GS_Graphic* graphic);
+    // The graphic of the current theme, else of theme 0; a graphic of the current theme hides
+    // one of the same name in theme 0.
+    virtual GS_Graphic* findGraphic(const char* name);
+    virtual GS_Graphic* findGraphicInTheme(const char* name, std::int32_t themeIndex);
+    virtual GS_Graphic* getGraphicsRoot();
+    void setCurrentTheme(std::int32_t themeIndex) { currentTheme = themeIndex; }
     // Keeps `control` in the list of controls drawn above the others, by rising z-layer.
     virtual void setTopLevelControl(GS_ViewControl* control, bool insert, bool flag);
     virtual bool removeTopLevelControl(GS_ViewControl* control);
     virtual std::int32_t indexOfTopLevelControl(GS_ViewControl* control);
     virtual void suspendTopLevelControls(bool suspend);
-    virtual GS_Graphic* findGraphic(const char* name);
-    virtual GS_Graphic* findGraphicInTheme(const char* name, std::int32_t themeIndex);
-    virtual GS_Graphic* getGraphicsRoot();
-    // With a name: the colour (or stop) of exactly that name; without one: the first colour.
-    virtual GS_Colour* findColour(const char* name);
 
     // --- display, focus, selection, editor flags --------------------------------------------
     virtual GS_displayInfo* getDisplayInfo(std::int32_t index);
@@ -210,6 +216,8 @@ protected:
     GS_View_Interface* editorInterface = nullptr;
     HostCallback hostCallback = nullptr;
     void* hostData = nullptr;
+    GS_Graphic* firstGraphic = nullptr;  // owns the chain
+    GS_Graphic* lastGraphic = nullptr;
     GS_Colour* firstColour = nullptr;  // owns the chain
     GS_ViewControl* rootControl = nullptr;  // owns its tree and sibling chain
     GS_ViewControl* activeControl = nullptr;

@@ -174,7 +174,7 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
             const std::string_view text(metaBuffers[b], strnlen(metaBuffers[b], static_cast<std::size_t>(metaCapacities[b])));
             if (text.empty()) continue;
             report.line("%s\n'", GS_PresetMeta::kKeys[k].key);
-            report.text(GS_STD::escape(std::string(text)).c_str());
+            report.text(GS_PresetMeta::escapeValue(text).c_str());
             report.text("'\n\n");
         }
         report.text(GS_PresetMeta::kClose);

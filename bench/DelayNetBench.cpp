@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ public:
         for (float& x : noise) x = uniform(generator);
     }
     ~ReverbUnderTest() { module.parameterBlock = nullptr; }
+
+    GS_DelayNetWorks& reverb() { return module; }
+    void setRate(float rate) { record.sampleRate = rate; }
 
     template <GS_ProcessFunction Process>
     void blocks(int count)
@@ -125,6 +129,74 @@ void BM_DelayNetWorks_ShippedVsReference(benchmark::State& state)
 }
 BENCHMARK(BM_DelayNetWorks_ShippedVsReference)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// The shipped block function's real-time factor (seconds of 48 kHz audio per second of
+// processing) and the kernel that ran.
+void BM_DelayNetWorks_RealTime(benchmark::State& state)
+{
+    ReverbUnderTest reverb;
+    constexpr int kBlocksPerSecond = 750;
+    reverb.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        reverb.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["real_time_factor"] = static_cast<double>(state.iterations()) / seconds;
+    state.counters["us_per_sample"] = seconds / (static_cast<double>(state.iterations()) * 48000.0) * 1e6;
+    state.SetLabel(std::string("kernel ") + reverb.reverb().network().kernel->name);
+}
+BENCHMARK(BM_DelayNetWorks_RealTime)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The first block after a reset against an ordinary block: after a plain reset (0) and after
+// a new host rate (1), whose kernel the block never computes: it runs on with the adopted one
+// until the worker's arrives. first_over_ordinary leaves out the clearing of the rings, timed
+// on its own; first_over_block_after_clear compares with an ordinary block that follows a
+// clearing of the rings, whose memory it has to fetch again just as the first block does.
+void BM_DelayNetWorks_FirstBlockAfterReset(benchmark::State& state)
+{
+    ReverbUnderTest reverb;
+    reverb.blocks<&GS_DelayNetWorks::process>(100);
+    const bool newRate = state.range(0) == 1;
+    using Clock = std::chrono::steady_clock;
+    double ordinary = 0.0;
+    double first = 0.0;
+    double clearing = 0.0;
+    double afterClearing = 0.0;
+    int round = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        reverb.blocks<&GS_DelayNetWorks::process>(16);
+        ordinary += std::chrono::duration<double>(Clock::now() - t0).count() / 16.0;
+
+        if (newRate) reverb.setRate(++round % 2 == 0 ? 48000.0f : 44100.0f);
+        reverb.reverb().sampleRateChanged();  // as a host resets between two blocks
+        t0 = Clock::now();
+        reverb.blocks<&GS_DelayNetWorks::process>(1);
+        first += std::chrono::duration<double>(Clock::now() - t0).count();
+
+        t0 = Clock::now();
+        reverb.reverb().network().root->clear();
+        clearing += std::chrono::duration<double>(Clock::now() - t0).count();
+        // An ordinary block right after the rings were cleared: what the clearing costs the
+        // block after it (its rings come back from memory).
+        t0 = Clock::now();
+        reverb.blocks<&GS_DelayNetWorks::process>(1);
+        afterClearing += std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(1e-3);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ordinary_block_us"] = ordinary / n * 1e6;
+    state.counters["first_block_us"] = first / n * 1e6;
+    state.counters["ring_clear_us"] = clearing / n * 1e6;
+    state.counters["block_after_clear_us"] = afterClearing / n * 1e6;
+    state.counters["first_over_ordinary"] = (first - clearing) / ordinary;
+    state.counters["first_over_block_after_clear"] = (first - clearing) / afterClearing;
+}
+BENCHMARK(BM_DelayNetWorks_FirstBlockAfterReset)->Arg(0)->Arg(1)->UseManualTime()->Iterations(200);
+
 // One network outside the engine with the set-up or a model code's structure, fed noise.
 class NetworkUnderTest {
 public:
@@ -164,6 +236,13 @@ private:
     float out[2 * kBlock] = {};
 };
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 struct FastCase {
     const char* name;
     const char* code;
@@ -194,16 +273,17 @@ void BM_DelayNet_FastVsRingwise(benchmark::State& state)
     ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
     double fastSeconds = 0.0;
     double ringwiseSeconds = 0.0;
-    using Clock = std::chrono::steady_clock;
+    // The thread's own processor time: on a shared machine, time spent waiting for a core
+    // would count against whichever process happened to be preempted.
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const double t0 = threadSeconds();
         fast.blocks<&DelayNet::process>(kBlocksPerSecond);
-        const auto t1 = Clock::now();
+        const double t1 = threadSeconds();
         ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
-        const auto t2 = Clock::now();
-        fastSeconds += std::chrono::duration<double>(t1 - t0).count();
-        ringwiseSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        const double t2 = threadSeconds();
+        fastSeconds += t1 - t0;
+        ringwiseSeconds += t2 - t1;
+        state.SetIterationTime(t2 - t0);
     }
     const double samples = static_cast<double>(state.iterations()) * kBlocksPerSecond * kBlock;
     state.counters["fast_us_per_sample"] = fastSeconds / samples * 1e6;

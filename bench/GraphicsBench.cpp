@@ -4,7 +4,7 @@
 // at most 3 ms; the others are reported.
 
 #include "GS_View/GS_Context.h"
-#include "platform/graphics/PixelKernels.h"
+#include "bench/SurfaceFloor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,36 +15,14 @@
 
 namespace {
 
-constexpr int kWidth = 1200;
-constexpr int kHeight = 600;
+using gs::bench::sourceOverPass;
+constexpr int kWidth = gs::bench::kSurfaceWidth;
+constexpr int kHeight = gs::bench::kSurfaceHeight;
 
 class BenchContext : public GS_Context {
 public:
     bool hasNativeContext() override { return false; }
 };
-
-void sourceOverPass(std::uint8_t* pixels)
-{
-    for (int i = 0; i < kWidth * kHeight; ++i) gs::plat::graphics::sourceOver(pixels + i * 4, 40, 60, 80, 128);
-}
-
-// Seconds per floor pass, measured once per process.
-double floorSeconds()
-{
-    static const double seconds = [] {
-        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kWidth) * kHeight * 4, 200);
-        sourceOverPass(buffer.data());
-        double best = 1e9;
-        for (int run = 0; run < 20; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            sourceOverPass(buffer.data());
-            benchmark::DoNotOptimize(buffer.data());
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
-    }();
-    return seconds;
-}
 
 std::unique_ptr<BenchContext> makeSurface()
 {
@@ -58,15 +36,10 @@ template <typename Draw>
 void runAgainstFloor(benchmark::State& state, Draw&& draw)
 {
     auto c = makeSurface();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    gs::bench::runAgainstFloor(state, [&] {
         draw(*c);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(c->getBuffer());
-    }
-    if (state.iterations() > 0) state.counters["floors"] = total / static_cast<double>(state.iterations()) / floorSeconds();
-    state.counters["floor_ms"] = floorSeconds() * 1000;
+    });
 }
 
 void BM_B3_Floor_SourceOverPass(benchmark::State& state)

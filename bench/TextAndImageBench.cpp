@@ -1,8 +1,9 @@
 // The platform halves of two editor costs: shaping and outlining the text of 200 labels of 12
 // characters at 12 px (what text drawing asks of the text stand-in before the rasteriser
 // fills the outlines), and decoding a 512 x 512 RGBA PNG skin image (before its tonal
-// adjustments). Compare both with one full-surface source-over pass of 1200 x 600 pixels.
+// adjustments). Both report their cost in floors (bench/SurfaceFloor.h).
 
+#include "bench/SurfaceFloor.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/graphics/Text.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-void BM_TextLabels200(benchmark::State& state)
+void BM_B5_TextLabels200_ShapeAndOutline(benchmark::State& state)
 {
     const auto face = gs::plat::text::Face::fromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (!face) {
@@ -26,17 +27,17 @@ void BM_TextLabels200(benchmark::State& state)
     const auto font = gs::plat::text::Font::make(face, 12);
     std::vector<std::string> labels;
     for (int i = 0; i < 200; ++i) labels.push_back("Feedback " + std::to_string(100 + i));  // 12 characters
-    for (auto _ : state) {
+    gs::bench::runAgainstFloor(state, [&] {
         for (const std::string& label : labels) {
             const auto line = gs::plat::text::Line::make(label, font, {});
             benchmark::DoNotOptimize(line->bounds().width);
             benchmark::DoNotOptimize(line->outline().points().data());
         }
-    }
+    });
 }
-BENCHMARK(BM_TextLabels200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_B5_TextLabels200_ShapeAndOutline)->Unit(benchmark::kMillisecond);
 
-void BM_DecodePNG512(benchmark::State& state)
+void BM_B6_DecodePNG512(benchmark::State& state)
 {
     constexpr int side = 512;
     std::vector<std::uint8_t> pixels(std::size_t(side) * side * 4);
@@ -51,12 +52,12 @@ void BM_DecodePNG512(benchmark::State& state)
         state.SkipWithError("could not write the PNG");
         return;
     }
-    for (auto _ : state) {
+    gs::bench::runAgainstFloor(state, [&] {
         auto decoded = gs::plat::imageio::decodePNG(path);
         benchmark::DoNotOptimize(decoded->rgba.get());
-    }
+    });
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_DecodePNG512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_B6_DecodePNG512)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,6 +17,8 @@ namespace {
 // Tag IDs below this are the junk and favourite marks.
 constexpr std::int64_t firstCategoryTag = 10000;
 
+const std::string insertPresetSQL = "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, "
+                                    "use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?,?);";
 const std::string presetRowSQL =
     "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN tagMap m ON m.presetID = "
     "p.presetID AND m.tagID < " + std::to_string(firstCategoryTag) + " WHERE p.presetID=?;";
@@ -76,19 +78,35 @@ std::string extensionOfFormat(std::int64_t format)
     return extensions[format - 1];
 }
 
+bool rootHolds(const std::string& root, const std::string& path)
+{
+    return root.empty() || (boost::starts_with(path, root) &&
+                            (path.size() == root.size() || root.back() == '/' || path[root.size()] == '/'));
+}
+
+std::string joinDbPath(const std::string& first, const std::string& second)
+{
+    if (first.empty() || second.empty() || first.back() == '/' || second.front() == '/') return first + second;
+    return first + "/" + second;
+}
+
 boost::filesystem::path dbPathToFsPath(const RootFolders& roots, const std::string& dbPath)
 {
     for (const auto& [rootDbPath, rootFsPath] : roots) {
-        // A root holds whole path components only: /User holds /User/x, never /UserX.
-        const bool holds = rootDbPath.empty() ||
-                           (boost::starts_with(dbPath, rootDbPath) &&
-                            (dbPath.size() == rootDbPath.size() || rootDbPath.back() == '/' ||
-                             dbPath[rootDbPath.size()] == '/'));
-        if (!holds) continue;
+        if (!rootHolds(rootDbPath, dbPath)) continue;
         boost::filesystem::path folder = rootFsPath;
         const std::string rest = dbPath.substr(rootDbPath.size());
         if (!rest.empty()) folder /= rest;
         return folder;
+    }
+    return {};
+}
+
+std::string fsPathToDbPath(const RootFolders& roots, const boost::filesystem::path& fsPath)
+{
+    const std::string path = fsPath.string();
+    for (const auto& [rootDbPath, rootFsPath] : roots) {
+        if (rootHolds(rootFsPath, path)) return joinDbPath(rootDbPath, path.substr(rootFsPath.size()));
     }
     return {};
 }
@@ -101,6 +119,7 @@ Database::~Database() = default;
 Database::Impl::Impl(const std::string& path, Database& owner)
     : connection(path.c_str()),
       lock(path + ".lock"),
+      insertPresetStatement(connection, insertPresetSQL),
       presetRowStatement(connection, presetRowSQL),
       presetMetaStatement(connection, presetMetaSQL),
       presetTagsStatement(connection, presetTagsSQL),

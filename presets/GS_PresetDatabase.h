@@ -12,6 +12,7 @@
 
 #include "archives/GS_FilesystemObserver.h"
 #include "presets/GS_FileLock.h"
+#include "presets/GS_MetaData.h"
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_Sqlite.h"
 #include "presets/GS_Tags.h"
@@ -91,16 +92,6 @@ struct PresetRow {
 using PresetRows = std::vector<std::unique_ptr<PresetRow>>;
 using PresetRowOrder = std::function<bool(const PresetRow&, const PresetRow&)>;
 
-// The meta data of one preset, from its row or from a file's meta header.
-struct MetaData {
-    std::string author;
-    std::string usage;
-    std::string description;
-    std::string bank;
-    // Tag group ID -> the preset's tags of that group, ascending.
-    std::map<std::int64_t, std::vector<std::int64_t>> tagsByGroup;
-};
-
 using RootFolders = std::vector<std::pair<std::string, std::string>>;  // (database path, file-system path)
 
 // The extension, with its dot, of a presets.format code; empty for codes outside the table.
@@ -109,6 +100,14 @@ std::string extensionOfFormat(std::int64_t format);
 // The file-system folder of a database path: the first root whose database path is empty, equal
 // to it or a whole leading part of it (followed by "/"), with the rest appended; empty when none.
 boost::filesystem::path dbPathToFsPath(const RootFolders& roots, const std::string& dbPath);
+// The reverse: the database path of a file-system path below a root (whole components only);
+// empty when no root holds it.
+std::string fsPathToDbPath(const RootFolders& roots, const boost::filesystem::path& fsPath);
+// True when `root` is empty, equal to `path` or a whole leading part of it: /User holds /User/x,
+// never /UserX.
+bool rootHolds(const std::string& root, const std::string& path);
+// Two path texts joined with one "/" between them (none when either is empty).
+std::string joinDbPath(const std::string& first, const std::string& second);
 
 class Database {
 public:
@@ -164,6 +163,67 @@ public:
     // Column 0 of every row; an error is logged and ends the list.
     std::vector<std::string> queryStrings(const std::string& sql);
 
+    // --- inserting one preset file ---
+
+    // One preset file on its way into the tables.
+    struct PendingFile {
+        std::int32_t format = 0;  // 0: skipped
+        boost::filesystem::path fsPath;
+        std::string dbPath;
+        std::int64_t last = 0;  // last write time, seconds
+        std::string author, desc, use, bank;
+        std::vector<std::int64_t> tagIDs;
+    };
+    // (presetID, inserted): presetID counts only when a row was written.
+    using Insertion = std::pair<std::int64_t, bool>;
+
+    // Reads one preset file below the root (rootDbPath, rootFsPath) and writes its row and its tag
+    // rows, without looking for an existing row of the file. reinsert keeps `presetID`; otherwise
+    // the row gets the next free ID. Skipped files answer (0, false), a refused row (-1, false);
+    // nothing throws.
+    static Insertion tagsNoCheck(const boost::filesystem::path& path, const std::string& rootDbPath,
+                                 const std::string& rootFsPath, Impl& impl, std::int64_t presetID, bool reinsert);
+    // Writes one presets row; its presetID, or -1 with a log line when SQLite refuses it.
+    std::int64_t insertPresetRow(const std::string& name, int format, const std::string& folder, std::int64_t last,
+                                 const std::string& author, const std::string& desc, const std::string& use,
+                                 const std::string& bank, std::int64_t presetID, bool reinsert);
+    // (presetID, found) of the row with this name (any ASCII case), extension and database folder.
+    std::pair<std::int64_t, bool> findPresetId(const std::string& name, const std::string& extension,
+                                               const std::string& folder);
+    std::pair<std::int64_t, bool> findPresetIdForFile(const boost::filesystem::path& path);
+    // Throws dirCache away when its root row is not "/" (another layout), else reloads the stored
+    // folder cache from it. False when the scan holds the caches: the caller tries again later.
+    bool validateFolderCacheRoots(bool profile);
+
+    // --- walking the folders ---
+
+    // Rebuilds the folder cache from the root folders, stores it for every process and restarts
+    // the observer. Nothing happens inside a batch of file-system events. False when the scan
+    // holds the caches: the caller asks again later.
+    bool recreateFolderCache();
+    // Adds a node for `folder` below `parent` and walks it in the file system's order; with
+    // scanFiles, appends every preset file found to pendingFiles. A folder linked twice is walked
+    // once; folders without the owner-read bit are skipped. Stops when abortScan is set. The caller
+    // holds `mutex`.
+    void scanDirectory(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath,
+                       const std::string& rootFsPath, const std::string& rootDbPath, bool scanFiles,
+                       const FolderCacheNode& loopGuard);
+
+    // --- favourite marks (one per preset: 0 junk, 1 .. n-1 favourites, -1 none) ---
+
+    // Sets, replaces or (with -1) removes the preset's mark; a mark the favourites group does not
+    // have changes nothing. Errors are logged.
+    void setFavourite(std::int64_t presetID, std::int32_t mark);
+    std::optional<std::int32_t> getFavourite(std::int64_t presetID);
+    // Removes these tags (by default every favourite, junk excluded) from every preset.
+    void removeTagFromAllPresets(const std::optional<std::vector<std::int32_t>>& tagIDs = std::nullopt);
+    // Copies every mark with its preset's folder, name and format into main.favDump, so that a
+    // full rescan, which renumbers the presets, can put them back.
+    void dumpFavourites(bool profile);
+    void clearFavouritesDump(bool profile);
+    // Takes the marks of a legacy text file of folder and file lines over; the file is only read.
+    void importLegacyFavourites(const boost::filesystem::path& path, std::int32_t mark, bool profile);
+
     std::unique_ptr<PresetRow> loadPresetRow(std::int64_t presetID);
     std::unique_ptr<MetaData> loadMetaData(std::int64_t presetID);
     // Changes one column of a row (the file is not touched); failures are logged.
@@ -182,6 +242,11 @@ public:
     std::int32_t notifiedState = Rebuilding;
     std::vector<DatabaseUpdatesDelegate*> delegates;  // not owned
 
+    std::int64_t nextPresetID = 0;
+    // Tag texts of headers that name no known tag, with their counts (the scan reports them).
+    std::map<std::string, int> dropTagCounts;
+
+    GS_Sqlite::CachedStatement insertPresetStatement;
     GS_Sqlite::CachedStatement presetRowStatement;
     GS_Sqlite::CachedStatement presetMetaStatement;
     GS_Sqlite::CachedStatement presetTagsStatement;
@@ -191,6 +256,8 @@ public:
     FolderCacheNode storedFolderCache;
     std::atomic<bool> mainFolderCacheReady{false};
     FolderCacheNode mainFolderCache;
+    std::vector<PendingFile> pendingFiles;
+    std::atomic<bool> abortScan{false};
     std::unique_ptr<GS_FilesystemObserver::Observer> observer;
     bool inEventBatch = false;
     // Guards the folder caches and their ready flags.
@@ -200,6 +267,14 @@ public:
     Database& owner;
 
 private:
+    const GS_Tags::TagGroup* favouritesGroup() const;
+    void collectPresetFile(const boost::filesystem::path& file, const std::string& rootFsPath,
+                           const std::string& rootDbPath);
+    // The pending record of a preset file below a root, or none (with the skip's log line) for a
+    // missing, empty, "default.qvp" or unknown file. Throws when the file cannot be examined or
+    // lies outside the root.
+    static std::optional<PendingFile> describePresetFile(const boost::filesystem::path& file,
+                                                         const std::string& rootFsPath, const std::string& rootDbPath);
     void logTiming(const char* step, std::chrono::steady_clock::time_point start) const;
 };
 

@@ -29,8 +29,6 @@ struct DecodedImage {
     int width = 0;
     int height = 0;
     std::unique_ptr<std::uint8_t[]> rgba;
-
-    std::uint8_t* pixel(int x, int y) const { return rgba.get() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4; }
 };
 
 // Decodes the PNG file at `path`; nothing (and the line on standard error) when it cannot be

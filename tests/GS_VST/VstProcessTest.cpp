@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -133,6 +134,65 @@ TEST_F(VstProcess, StateCallsMarkTheRenderModeDirty)
         EXPECT_EQ(effect->renderModeDirty, 0);
         EXPECT_EQ(host->dispatch(opcode), 1);
         EXPECT_EQ(effect->renderModeDirty, 1) << opcode;
+    }
+}
+
+// Guards "reset means clean" through a VST 2 host: suspend and resume, a new sample rate and a
+// program chunk each clear the reverb's loud tail; without them it rings on.
+TEST(VstProduct, HostResetsClearTheReverbTail)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TestHost&)> action;
+        bool clears;
+    };
+    const Case cases[] = {
+        {"nothing", [](TestHost&) {}, false},
+        {"suspend and resume",
+         [](TestHost& host) {
+             host.dispatch(kEffMainsChanged, 0, 0);
+             host.dispatch(kEffMainsChanged, 0, 1);
+         },
+         true},
+        {"sample rate", [](TestHost& host) { host.dispatch(kEffSetSampleRate, 0, 0, nullptr, 44100.0f); }, true},
+        {"program chunk", [](TestHost& host) { host.setChunk(host.getChunk(true), true); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHost host;
+        captureLog([&] {
+            ASSERT_TRUE(host.create(&VSTPluginMain));
+            host.dispatch(kEffSetSampleRate, 0, 0, nullptr, 48000.0f);
+            host.dispatch(kEffMainsChanged, 0, 1);
+        });
+        std::vector<std::vector<float>> in(2, std::vector<float>(kFrames, 1e6f));
+        std::vector<std::vector<float>> out(2, std::vector<float>(kFrames));
+        float* inputs[2] = {in[0].data(), in[1].data()};
+        float* outputs[2] = {out[0].data(), out[1].data()};
+        const auto blocks = [&](int count) {
+            double energy = 0.0;
+            for (int b = 0; b < count; ++b) {
+                host.processReplacing(inputs, outputs, kFrames);
+                for (VstInt32 i = 0; i < kFrames; ++i) energy += double(out[0][i]) * out[0][i] + double(out[1][i]) * out[1][i];
+            }
+            return energy;
+        };
+        double tail = 0.0;
+        captureLog([&] {
+            blocks(8);
+            std::fill(in[0].begin(), in[0].end(), 0.0f);
+            std::fill(in[1].begin(), in[1].end(), 0.0f);
+            blocks(300);
+            c.action(host);
+            blocks(200);  // the engine's de-click after a state load
+            tail = blocks(100);
+            host.close();
+        });
+        if (c.clears) {
+            EXPECT_EQ(tail, 0.0);
+        } else {
+            EXPECT_GT(tail, 1.0);
+        }
     }
 }
 

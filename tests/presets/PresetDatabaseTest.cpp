@@ -143,6 +143,25 @@ TEST(FileLock, OtherProcessesWaitTheirTurn)
     EXPECT_TRUE(next.lock());
 }
 
+// Two database objects on one file (two instances of the plug-in): one holds the lock, and the
+// other takes it over once the first is gone.
+TEST(FileLock, TwoDatabasesOnOneFileTakeTurns)
+{
+    const std::string path = preparedDatabase();
+    auto first = std::make_unique<GS_Presets::Database>(path);
+    GS_Presets::Database second(path);
+    ASSERT_TRUE(first->impl->lock.lock());
+    EXPECT_FALSE(second.impl->lock.lock());
+    first->impl->incrementChangeCounter();
+    first.reset();
+    EXPECT_FALSE(fs::exists(path + ".lock"));
+    EXPECT_TRUE(second.impl->lock.lock());
+    GS_Sqlite::Statement integrity(second.impl->connection, "PRAGMA integrity_check;");
+    ASSERT_TRUE(integrity.step());
+    EXPECT_EQ(integrity.getString(0), "ok");
+    EXPECT_EQ(second.impl->connection.queryInt("SELECT dbcc FROM globals;"), 1);
+}
+
 // --- folder caches ---------------------------------------------------------------------------
 
 FolderCacheNode node(const std::string& fs, const std::string& db, std::vector<FolderCacheNode> children = {})

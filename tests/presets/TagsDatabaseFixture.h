@@ -1,8 +1,9 @@
 #pragma once
-// A tags database written by the test itself, with the tables the tags database builder creates,
-// attached to a preset database connection as "tagsDB".
+// A tags database with the builder's tables and rows the test writes itself, attached to a
+// preset database connection as "tagsDB".
 
 #include "presets/GS_Sqlite.h"
+#include "presets/GS_TagsDatabase.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <cstdint>
@@ -11,28 +12,15 @@
 
 namespace gs::test {
 
-// The tables of a tags database, as the builder creates them (globals row not included).
-inline const std::string tagsDatabaseTables =
-    "CREATE TABLE NKSPreDefinedModes(mode TEXT NOT NULL);"
-    "CREATE TABLE NKSPreDefinedTypes(type TEXT NOT NULL,subtype TEXT NOT NULL);"
-    "CREATE TABLE NKSFeatureApplicationModes(feature TEXT NOT NULL,mode TEXT NOT NULL);"
-    "CREATE TABLE NKSCharacterModes(character TEXT NOT NULL,mode TEXT NOT NULL);"
-    "CREATE TABLE NKSCategoryModes(category TEXT NOT NULL,subcategory TEXT NOT NULL,mode TEXT NOT NULL);"
-    "CREATE TABLE NKSTypes(maptype INTEGER NOT NULL,category TEXT NOT NULL,subcategory TEXT NOT NULL,"
-    "type TEXT NOT NULL,subtype TEXT NOT NULL);"
-    "CREATE TABLE tagGroups(tagGroupID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,mode INTEGER NOT NULL,"
-    "parentID INTEGER,alt TEXT);"
-    "CREATE TABLE tags(tagID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,tagGroupID INTEGER NOT NULL,alt TEXT);"
-    "CREATE TABLE tagGlobals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT NULL,"
-    "displaysGroups INT NOT NULL,NKSKind INT NOT NULL,NKSVersion INT NOT NULL);";
-
 struct TagsDatabase {
     std::filesystem::path folder = makeTempDir("tags");
     GS_Sqlite::Database tags{(folder / "Test.tagsdb").c_str()};
 
     explicit TagsDatabase(bool withTables = true)
     {
-        if (withTables) tags.execute(tagsDatabaseTables);
+        if (!withTables) return;
+        GS_Tags::createTagDatabase(tags, "Test");
+        tags.execute("DELETE FROM tagGlobals;");  // each test writes the settings it needs
     }
 
     void globals(int displaysGroups, int kind, int version)

@@ -224,3 +224,15 @@ TEST(DecodePNG, MissingFilesFoldersAndPipesAreRefused)
         EXPECT_EQ(decoded.log.rfind("PNG '" + path + "' refused: ", 0), 0u) << decoded.log;
     }
 }
+
+TEST(DecodePNG, ReadsBackWhatTheEncoderWrote)
+{
+    // Premultiplied pixels go out straight and come back straight.
+    const std::uint8_t premultiplied[] = {255, 0, 0, 255, 64, 32, 0, 128, 0, 0, 0, 0, 1, 2, 3, 255};
+    const std::string path = (gs::test::makeTempDir("png-round") / "round.png").string();
+    std::string error;
+    ASSERT_TRUE(gs::plat::imageio::encodePNG(path, 2, 2, premultiplied, true, &error)) << error;
+    const Decoded decoded = decodeCapturing(path);
+    ASSERT_TRUE(decoded.image) << decoded.log;
+    EXPECT_EQ(pixelsOf(*decoded.image), (std::vector<std::uint8_t>{255, 0, 0, 255, 128, 64, 0, 128, 0, 0, 0, 0, 1, 2, 3, 255}));
+}
