@@ -83,6 +83,8 @@ protected:
         hidden = view.addParameter(mod, "Hid", "Hidden", 1, 0, 1, 0, 0x10000000);
         text = view.addParameter(mod, "PFile", "PatchFileName", 0x604, 0, 64, 0);
         other = view.addParameter(twin, "Lin", "Twin Linear", 1, 0, 10, 7, 0x4);
+        alt = view.addModule("Alt");
+        altLin = view.addParameter(alt, "Lin", "Alt Linear", 1, 0, 10, 2);
         view.setAutomatable({linear, -1, integer});
         viewMan = gs::test::makeViewMan(&view);
     }
@@ -99,7 +101,7 @@ protected:
 
     FakeView view;
     std::int32_t pcore, mod, twin, ui, page, pagesOn, midi, linear, skewed, integer, meter, blob, data, flat, hidden,
-        text, other;
+        text, other, alt, altLin;
     std::unique_ptr<GS_ViewMan> viewMan;
 };
 
@@ -312,6 +314,24 @@ TEST_F(FakePortsTest, RefreshSkipsMetersHiddenAndUnconnectedParameters)
     probes[0]->received.clear();
     view.refreshParameter(pcore);
     EXPECT_TRUE(probes[0]->received.empty());
+}
+
+TEST_F(FakePortsTest, ReassigningRebindsByShortNameInAnotherModule)
+{
+    auto* pane = new GS_View_Pane(viewMan.get(), {0, 0, 10, 10});
+    viewMan->addControl(pane, nullptr);
+    auto* p = new PortProbe(viewMan.get());
+    pane->addChildControl(p, 0xFFFFFFFFu, false);
+    captureLog([&] {
+        p->connectParameterPort(0, view.getParamInfo(linear, false));
+        p->connectParameterPort(1, view.getParamInfo(integer, false));
+    });
+    const std::string out = captureStdout([&] { pane->reassignParameters(alt, false); });
+    EXPECT_EQ(out, std::string(p->getName()) + " port 0 reassigned to Alt:Lin\n");
+    EXPECT_EQ(p->getPortInstance(0)->ParamInfo, view.getParamInfo(altLin, false));
+    EXPECT_EQ(p->getPortInstance(1)->ParamInfo, view.getParamInfo(integer, false));  // no "Int" in "Alt"
+    EXPECT_FALSE(view.getFirstConnection(linear));
+    EXPECT_TRUE(view.getFirstConnection(altLin));
 }
 
 TEST_F(FakePortsTest, FindParameterSearchesTheFirstModuleOfAName)
