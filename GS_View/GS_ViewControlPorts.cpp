@@ -27,6 +27,17 @@ GS_View_Interface* editorOf(GS_ViewMan* viewMan)
     return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
 }
 
+// round(m * 100) * 0.01 for m >= 0, halves away from zero, without a library call: this runs
+// for every value a port receives.
+float roundedHundredths(float m)
+{
+    const float scaled = m * 100.0f;
+    if (!(scaled < 8388608.0f)) return scaled * 0.01f;  // already whole (or not finite)
+    float whole = static_cast<float>(static_cast<std::int32_t>(scaled));
+    if (scaled - whole >= 0.5f) whole += 1.0f;
+    return whole * 0.01f;
+}
+
 float readFloat(const void* value)
 {
     float v;
@@ -201,29 +212,35 @@ float GS_ViewControl::applyParameterCurve(std::int32_t i, std::int32_t selector,
     const float k = selector == 0 ? a : 1.0f - a;
     const float lo = record->minValue;
     const float hi = record->maxValue;
-    float t = 0;
-    if (lo != hi) {
-        t = (x - lo) / (hi - lo);
+    float y;
+    if (lo == hi) {
+        y = lo;
+    } else if (k == 0.5f) {
+        // The identity on the range: the value limited to it (a NaN becomes the minimum).
+        const float bottom = lo < hi ? lo : hi;
+        const float top = lo < hi ? hi : lo;
+        y = x >= bottom ? (x <= top ? x : top) : (x < bottom ? bottom : lo);
+    } else {
+        float t = (x - lo) / (hi - lo);
         if (!(t >= 0)) t = 0;  // also a NaN
         if (t > 1) t = 1;
+        auto q = [k](float u) {
+            const float d = (1.0f - 1.0f / k) * (u - 1.0f) + u;
+            return d != 0 && std::isfinite(d) ? u / d : u;
+        };
+        float shaped;
+        if (s >= 0) {
+            shaped = q(t);
+        } else if (t > 0.5f) {
+            shaped = 0.5f + 0.5f * q(2 * t - 1);
+        } else {
+            shaped = 0.5f * (1 - q(1 - 2 * t));
+        }
+        y = lo + (hi - lo) * shaped;
     }
-    auto q = [k](float u) {
-        const float d = (1.0f - 1.0f / k) * (u - 1.0f) + u;
-        return d != 0 && std::isfinite(d) ? u / d : u;
-    };
-    float shaped;
-    if (s >= 0) {
-        shaped = q(t);
-    } else if (t > 0.5f) {
-        shaped = 0.5f + 0.5f * q(2 * t - 1);
-    } else {
-        shaped = 0.5f * (1 - q(1 - 2 * t));
-    }
-    float y = lo == hi ? lo : lo + (hi - lo) * shaped;
     const std::int32_t kind = kindOf(record);
     if (kind == 0 || kind == 5) y = std::floor(y + 0.5f);
-    const float magnitude = std::round(std::fabs(y) * 100.0f) * 0.01f;
-    return std::copysign(magnitude, y);
+    return std::copysign(roundedHundredths(std::fabs(y)), y);
 }
 
 float GS_ViewControl::getValue(std::int32_t i)

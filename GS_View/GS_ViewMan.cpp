@@ -24,7 +24,8 @@ bool destructing = false;
 // Logs "not built yet: <what>" once per process and operation.
 void notBuiltYet(std::atomic<bool>& logged, const char* what)
 {
-    if (!logged.exchange(true)) GS_STD::printf("not built yet: %s", what);
+    // A plain load first: this runs for every redraw request until the drawing is built.
+    if (!logged.load(std::memory_order_relaxed) && !logged.exchange(true)) GS_STD::printf("not built yet: %s", what);
 }
 
 struct DefaultColour {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -192,6 +193,14 @@ TEST_F(FakePortsTest, SkewCurveTable)
     lin->type = 0;
     EXPECT_FLOAT_EQ(p->applyParameterCurve(3, 0, 3.14159f), 3.0f);
     lin->type = 1;
+    EXPECT_FLOAT_EQ(p->applyParameterCurve(3, 0, std::nanf("")), 0.0f);  // NaN: the minimum
+    lin->minValue = 10;  // an inverted range is limited the same way
+    lin->maxValue = 0;
+    EXPECT_FLOAT_EQ(p->applyParameterCurve(3, 0, 20), 10.0f);
+    EXPECT_FLOAT_EQ(p->applyParameterCurve(3, 0, -5), 0.0f);
+    EXPECT_FLOAT_EQ(p->applyParameterCurve(3, 0, 2.345f), 2.35f);
+    lin->minValue = 0;
+    lin->maxValue = 10;
     captureLog([&] { p->connectParameterPort(3, view.getParamInfo(skewed, false)); });
     EXPECT_FLOAT_EQ(p->applyParameterCurve(3, 0, 0.5f), 0.25f);
     EXPECT_FLOAT_EQ(p->applyParameterCurve(3, 1, 0.25f), 0.5f);
