@@ -125,43 +125,44 @@ void GS_RatioValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_pa
     }
 }
 
+namespace {
+
+// The frequency and time texts: thousands in the larger unit, then whole, one and two
+// decimals below 100 and below `oneDecimalFrom`. An integer value is rounded for the
+// thousands test but printed exactly.
+void writeScaledUnit(double v, std::int32_t kind, double oneDecimalFrom, const char* unit, const char* thousandsUnit,
+                     char* out, std::size_t capacity)
+{
+    if (isContinuous(kind)) {
+        if (v >= 1000) put(out, capacity, "{:.2f}{}", v / 1000, thousandsUnit);
+        else if (v >= 100) put(out, capacity, "{:.0f}{}", v, unit);
+        else if (v >= oneDecimalFrom) put(out, capacity, "{:.1f}{}", v, unit);
+        else put(out, capacity, "{:.2f}{}", v, unit);
+    } else if (rounded(v) >= 1000) {
+        put(out, capacity, "{:.2f}{}", v / 1000, thousandsUnit);
+    } else {
+        put(out, capacity, "{}{}", rounded(v), unit);
+    }
+}
+
+}  // namespace
+
 void GS_HertzValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_parameter* record, const float* value,
                                                 char* out, std::size_t capacity)
 {
     if (record == nullptr || value == nullptr) return;
-    const double v = *value;
     const std::int32_t kind = kindOf(record);
-    if (isContinuous(kind)) {
-        if (v >= 1000) put(out, capacity, "{:.2f}kHz", v / 1000);
-        else if (v >= 100) put(out, capacity, "{:.0f}Hz", v);
-        else if (v >= 10) put(out, capacity, "{:.1f}Hz", v);
-        else put(out, capacity, "{:.2f}Hz", v);
-    } else if (kind == 0) {
-        // The rounded value decides, the exact one is printed.
-        if (rounded(v) >= 1000) put(out, capacity, "{:.2f}kHz", v / 1000);
-        else put(out, capacity, "{}Hz", rounded(v));
-    } else {
-        writeGeneric(viewMan, record, *value, out, capacity);
-    }
+    if (isContinuous(kind) || kind == 0) writeScaledUnit(*value, kind, 10, "Hz", "kHz", out, capacity);
+    else writeGeneric(viewMan, record, *value, out, capacity);
 }
 
 void GS_MsecValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_parameter* record, const float* value,
                                                char* out, std::size_t capacity)
 {
     if (record == nullptr || value == nullptr) return;
-    const double v = *value;
     const std::int32_t kind = kindOf(record);
-    if (isContinuous(kind)) {
-        if (v >= 1000) put(out, capacity, "{:.2f}s", v / 1000);
-        else if (v >= 100) put(out, capacity, "{:.0f}ms", v);
-        else if (v >= 1) put(out, capacity, "{:.1f}ms", v);
-        else put(out, capacity, "{:.2f}ms", v);
-    } else if (kind == 0) {
-        if (rounded(v) >= 1000) put(out, capacity, "{:.2f}s", v / 1000);
-        else put(out, capacity, "{}ms", rounded(v));
-    } else {
-        writeGeneric(viewMan, record, *value, out, capacity);
-    }
+    if (isContinuous(kind) || kind == 0) writeScaledUnit(*value, kind, 1, "ms", "s", out, capacity);
+    else writeGeneric(viewMan, record, *value, out, capacity);
 }
 
 void GS_PercentValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_parameter* record,

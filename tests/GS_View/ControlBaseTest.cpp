@@ -37,16 +37,7 @@ public:
     std::int32_t boundsChanges = 0;
 };
 
-class ControlBaseTest : public testing::Test {
-protected:
-    void SetUp() override { viewMan = gs::test::makeViewMan(&view); }
-    void TearDown() override
-    {
-        captureLog([&] { viewMan.reset(); });
-    }
-    gs::test::FakeView view;
-    std::unique_ptr<GS_ViewMan> viewMan;
-};
+using ControlBaseTest = gs::test::ViewFixture;
 
 TEST_F(ControlBaseTest, ConstructionNamesStatesAndSlotDefaults)
 {

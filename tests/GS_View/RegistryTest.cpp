@@ -72,16 +72,7 @@ TEST(ControlsRegistrar, IsSharedByEditorsAndDeletedWithTheLast)
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
-class RegistryTest : public testing::Test {
-protected:
-    void SetUp() override { viewMan = gs::test::makeViewMan(&view); }
-    void TearDown() override
-    {
-        captureLog([&] { viewMan.reset(); });
-    }
-    gs::test::FakeView view;
-    std::unique_ptr<GS_ViewMan> viewMan;
-};
+using RegistryTest = gs::test::ViewFixture;
 
 TEST_F(RegistryTest, TypesStandInTableOrderWithTheirDefaultSizes)
 {

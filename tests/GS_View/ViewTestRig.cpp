@@ -164,4 +164,9 @@ std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view)
     return viewMan;
 }
 
+void ViewFixture::TearDown()
+{
+    captureLog([&] { viewMan.reset(); });
+}
+
 }  // namespace gs::test

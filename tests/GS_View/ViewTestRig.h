@@ -90,4 +90,13 @@ private:
 // it) and registers the control types; the view manager is deleted at teardown.
 std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view);
 
+// A view manager with the control types registered over an empty fake interface.
+class ViewFixture : public testing::Test {
+protected:
+    void SetUp() override { viewMan = makeViewMan(&view); }
+    void TearDown() override;
+    FakeView view;
+    std::unique_ptr<GS_ViewMan> viewMan;
+};
+
 }  // namespace gs::test
