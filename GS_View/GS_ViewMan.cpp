@@ -5,6 +5,7 @@
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GS_View/GS_Graphic.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -436,6 +437,57 @@ void GS_ViewMan::setViewOrigin(float x, float y)
 void GS_ViewMan::notifyGraphicsRoot(float value)
 {
     if (firstGraphic != nullptr) firstGraphic->setFrameValue(value);
+}
+
+void GS_ViewMan::setGraphicsGamma(std::int32_t index)
+{
+    if (static_cast<std::uint32_t>(index) > 4) {
+        GS_STD::printf("inGamma %d", index);
+        index = 2;
+    }
+    const char* option = graphicsGammaOptions[index].c_str();
+    const char* stored = getPreference("AllViews", "Graphics Gamma", 0);
+    if (stored != nullptr && std::strcmp(stored, option) == 0) {
+        GS_STD::printf("inGamma == graphicsGamma - %d", index);
+        return;
+    }
+    setPreference("AllViews", "Graphics Gamma", option, 0, 1, true);
+    GS_STD::printf("graphics Gamma %s", option);
+    if (firstGraphic != nullptr) {
+        GS_STD::printf("RELOAD INITIATED");
+        firstGraphic->unloadImages(true);
+    }
+}
+
+std::int32_t GS_ViewMan::getGraphicsGamma()
+{
+    const char* value = getPreference("AllViews", "Graphics Gamma", 0);
+    if (value == nullptr) {
+        GS_STD::printf("ALERT! int\tGS_ViewMan::getGraphicsGamma() value undefined");
+        return 2;
+    }
+    for (std::int32_t i = 0; i < graphicsGammaOptionCount; ++i)
+        if (std::strcmp(value, graphicsGammaOptions[i].c_str()) == 0) return i;
+    // Otherwise the whole text must be a decimal number from 0 to 4.
+    std::int32_t number = 0;
+    std::size_t digits = 0;
+    for (; value[digits] >= '0' && value[digits] <= '9' && number <= 4; ++digits) number = number * 10 + (value[digits] - '0');
+    if (digits > 0 && value[digits] == '\0' && number <= 4) return number;
+    GS_STD::printf("ALERT! int\tGS_ViewMan::getGraphicsGamma() undefined value");
+    return 2;
+}
+
+const char* GS_ViewMan::getPreference(const char*, const char*, std::int32_t)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "getPreference");
+    return nullptr;
+}
+
+void GS_ViewMan::setPreference(const char*, const char*, const char*, std::int32_t, std::int32_t, bool)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "setPreference");
 }
 
 GS_Context* GS_ViewMan::getContext() { return nullptr; }

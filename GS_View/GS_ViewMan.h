@@ -133,6 +133,17 @@ public:
     virtual float getInverseGUIScale();
     virtual void setViewOrigin(float x, float y);
     virtual void notifyGraphicsRoot(float value);
+    // Stores the gamma option `index` (0 "brighter" to 4 "darker"; others count as 2) as the
+    // preference "AllViews"/"Graphics Gamma" and has every picture made again.
+    virtual void setGraphicsGamma(std::int32_t index);
+    // The stored gamma option's index; a missing or unknown value gives 2 with an "ALERT!" line.
+    virtual std::int32_t getGraphicsGamma();
+
+    // The editor preference store (its own part of the editor): the text stored under
+    // group/key, or null; and storing one. Neutral until the store is built.
+    virtual const char* getPreference(const char* group, const char* key, std::int32_t moduleId);
+    virtual void setPreference(const char* group, const char* key, const char* value, std::int32_t moduleId,
+                               std::int32_t scope, bool store);
 
     // The drawing context of the platform view manager; none here.
     virtual GS_Context* getContext();

@@ -103,12 +103,13 @@ public:
     virtual bool isModuleFlagSet(std::int32_t moduleIndex, std::uint32_t flag);
     virtual void refreshAllParameters();
     virtual void refreshParameter(std::int32_t moduleIndex);
-    // A control changed a value (towards the host).
+    // A control changed a value (towards the host). The base hands it to every control bound
+    // to the parameter and shows it in the display; bridges first pass it to the instance.
     virtual void view_setParameter(std::int32_t index, const void* value);
-    // A host or engine change of parameter `parameterID` (internal index); `value` points to
-    // its float, or to its bytes for complex data. The controls connected to it follow; there
-    // are none until the editor's controls exist. [main thread; a host may call from its
-    // audio thread]
+    // A host or engine change of parameter `parameterID` (with `flag` set: a host automation
+    // index); `value` points to its float, or to its bytes for complex data. The controls bound
+    // to it follow. [editor thread; any other thread only raises the parameter's flag for the
+    // next tick]
     virtual void extern_setParameter(std::int32_t parameterID, const void* value, std::int32_t flag);
     virtual void* getParameterExtra();
     // The current value of parameter `index` (one float, or the bytes of a kind-4 parameter);

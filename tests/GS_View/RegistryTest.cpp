@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,49 @@ TEST(ViewManRegistries, SuspendingTopLevelControlsNestsAndRedrawsOnChange)
     EXPECT_EQ(view.resizes[0], (std::pair<float, float>{800, 600}));
     EXPECT_EQ(vm->redraws, 3);
     EXPECT_FLOAT_EQ(vm->getInverseGUIScale(), 0.5f);
+    captureLog([&] { vm.reset(); });
+}
+
+// Keeps preferences in memory, as the editor preference store will.
+class PreferenceViewMan : public GS_ViewMan {
+public:
+    using GS_ViewMan::GS_ViewMan;
+    const char* getPreference(const char* group, const char* key, std::int32_t) override
+    {
+        auto found = store.find(std::string(group) + "/" + key);
+        return found != store.end() ? found->second.c_str() : nullptr;
+    }
+    void setPreference(const char* group, const char* key, const char* value, std::int32_t, std::int32_t,
+                       bool) override
+    {
+        store[std::string(group) + "/" + key] = value;
+    }
+    std::map<std::string, std::string> store;
+};
+
+TEST(ViewManRegistries, GraphicsGammaIsStoredByOptionName)
+{
+    gs::test::FakeView view;
+    std::unique_ptr<PreferenceViewMan> vm;
+    captureLog([&] { vm = std::make_unique<PreferenceViewMan>(&view, nullptr, nullptr); });
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(vm->getGraphicsGamma(), 2); }),
+              "ALERT! int\tGS_ViewMan::getGraphicsGamma() value undefined\n");
+    EXPECT_EQ(captureLog([&] { vm->setGraphicsGamma(7); }), "inGamma 7\ngraphics Gamma neutral\n");
+    EXPECT_EQ(vm->store["AllViews/Graphics Gamma"], "neutral");
+    EXPECT_EQ(captureLog([&] { vm->setGraphicsGamma(2); }), "inGamma == graphicsGamma - 2\n");
+    struct Stored {
+        const char* text;
+        std::int32_t index;
+        bool alert;
+    };
+    for (const Stored& s : {Stored{"dark", 3, false}, Stored{"4", 4, false}, Stored{"0", 0, false},
+                            Stored{"12", 2, true}, Stored{"4x", 2, true}, Stored{"", 2, true}}) {
+        vm->store["AllViews/Graphics Gamma"] = s.text;
+        std::int32_t index = -1;
+        const std::string log = captureLog([&] { index = vm->getGraphicsGamma(); });
+        EXPECT_EQ(index, s.index) << s.text;
+        EXPECT_EQ(log == "ALERT! int\tGS_ViewMan::getGraphicsGamma() undefined value\n", s.alert) << s.text << log;
+    }
     captureLog([&] { vm.reset(); });
 }
 
