@@ -10,6 +10,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 #include "GlimmersetFrame/GS_HostTransport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -411,7 +412,10 @@ void GS_VST3_Processor::sendChangeQueue(IParameterChanges* changes) noexcept
 {
     for (std::int32_t i = 0; i < changeCount && changes != nullptr; ++i) {
         const GS_parameter* record = engine->parameterRecord(changeQueue[i].index);
-        if (record == nullptr || (record->flags & 0x4) == 0 || record->publishedIndex < 0) continue;
+        if (record == nullptr || (gs::readShared(record->flags) & GS_ParamFlags::automatable) == 0 ||
+            record->publishedIndex < 0) {
+            continue;
+        }
         const NoltParameter parameter(*record);
         const ParamID id = parameter.getInfo().id;
         int32 queueIndex = 0;

@@ -19,6 +19,7 @@
 namespace {
 
 std::int32_t liveViewManagers = 0;
+char authorName[127] = {};
 bool constructing = false;
 bool destructing = false;
 
@@ -673,3 +674,16 @@ void GS_ViewMan::forgetControl(GS_ViewControl* control)
 }
 
 std::int32_t GS_ViewMan::getNumInstances() { return liveViewManagers; }
+
+void GS_ViewMan::setProcessDescription(const GS_ProcessDescription& description) { processDescription = description; }
+
+const char* GS_ViewMan::getAuthorName() { return authorName; }
+
+void GS_ViewMan::setAuthorName(const char* name)
+{
+    std::strncpy(authorName, name != nullptr ? name : "", sizeof authorName - 1);
+    authorName[sizeof authorName - 1] = '\0';
+}
+
+void GS_ViewMan::setNativeOverlayActive(bool active) { nativeOverlayActive = active; }
+bool GS_ViewMan::isNativeOverlayActive() { return nativeOverlayActive; }

@@ -16,6 +16,7 @@
 // thread constructing an editor at the same time is reported by an "ALERT:" line.
 
 #include "GS_View/GS_Geometry.h"
+#include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Object.h"
 
 #include <atomic>
@@ -177,11 +178,14 @@ public:
     // --- display, focus, selection, editor flags --------------------------------------------
     virtual GS_displayInfo* getDisplayInfo(std::int32_t index);
     virtual GS_ViewControl* getActiveControl();
+    // Entry (position - i + 10) mod 10 of the ring of recently touched parameters.
     virtual GS_parameter* getRecentParameter(std::int32_t i);
     virtual GS_ViewControl* getSelection();
     virtual void setSelection(GS_ViewControl* control);
     virtual GS_ViewControl* getRootControl();
     virtual GS_ViewControl* getEditRootControl();
+    // The GUI editor's flags: resize handles (1), first click selects (2), clone keeps
+    // connections (3), editor mode available (4), editor shown; and the clone mode value.
     virtual bool isEditorFlag1();
     virtual bool isEditorFlag2();
     virtual void setEditMode(bool on);
@@ -196,6 +200,18 @@ public:
     // A control is being deleted: every pointer the view manager keeps to it is cleared and
     // the chains it was in are rebuilt before their next use.
     void forgetControl(GS_ViewControl* control);
+
+    // The plug-in description: its maker and module names name the editor's files.
+    virtual void setProcessDescription(const GS_ProcessDescription& description);
+    const GS_ProcessDescription& getProcessDescription() const { return processDescription; }
+    // The author name shared by every editor of the process (at most 126 characters).
+    virtual const char* getAuthorName();
+    virtual void setAuthorName(const char* name);
+
+    // A native text field or dialog covers the view; the mouse handlers then do nothing.
+    virtual void setNativeOverlayActive(bool active);
+    virtual bool isNativeOverlayActive();
+    bool isEditMode() const { return editMode; }
 
     GS_ObjectHost* getObjectHost() const { return objectHost.get(); }
     GS_View_Interface* getEditorInterface() const { return editorInterface; }
@@ -267,6 +283,7 @@ protected:
     float inverseGuiScale = 1.0f;
     std::uint32_t uiOptionWord = 0;
     vec2 viewOrigin{};
+    GS_ProcessDescription processDescription{};
     std::int32_t midiLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t midiLearnCount = 0;
     bool nativeOverlayActive = false;

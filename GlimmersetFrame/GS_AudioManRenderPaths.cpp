@@ -4,6 +4,7 @@
 // no audio input and writes its outputs bus by bus.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -210,7 +211,8 @@ void GS_AudioMan::renderMultiBus() noexcept
             std::int32_t first = 0;
             std::int32_t count = fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
             if (process != nullptr) process(&first, &count, &run, &record);
-            record.subBlocksRendered += static_cast<std::uint64_t>(chunk / kSubBlock);
+            gs::writeShared(record.subBlocksRendered,
+                            record.subBlocksRendered + static_cast<std::uint64_t>(chunk / kSubBlock));
             if (debug) GS_STD::printf("\nrendered\n");
         }
         waiting -= fromWaiting;

@@ -304,7 +304,7 @@ void GS_CircuitObject::parameterChanged(std::int32_t* number, float*, float*)
 
 void GS_CircuitObject::changeActivity(GS_RenderContext& record, bool active, bool notifyModule) noexcept
 {
-    const std::uint64_t now = processRecord != nullptr ? processRecord->subBlocksRendered : 0;
+    const std::uint64_t now = processRecord != nullptr ? gs::readShared(processRecord->subBlocksRendered) : 0;
     // The audio thread reads these fields while they change (each an ordered atomic): a fade
     // is set up before the active bit moves, and a fade is stopped only after it, so that no
     // run in between sees a record that is neither running nor fading; the direction is set

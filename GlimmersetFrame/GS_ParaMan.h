@@ -411,13 +411,14 @@ public:
     GS_ParameterChangeListener* changeListener = nullptr;
 
     // State bookkeeping.
-    std::uint32_t stateVersion = 0;
+    std::atomic<std::uint32_t> stateVersion{0};
     std::int32_t updateList[kUpdateListSize] = {};
     std::int32_t updateValue = 0;          // what "updCplx" answered last
     std::int32_t parsePosition = 0;
     bool directivesAllowed = false;
-    bool immediateSet = false;
-    std::int32_t readerLevel = -1;         // nesting level of the state reader, -1 idle
+    // Program changes load on the audio thread while the host may load or set on its own.
+    std::atomic<bool> immediateSet{false};
+    std::atomic<std::int32_t> readerLevel{-1};  // nesting level of the state reader, -1 idle
     bool readingState = false;
     std::int32_t currentModule = 0;        // the state reader's current module
     std::uint8_t* snapshot = nullptr;      // GS_MemoryRecord

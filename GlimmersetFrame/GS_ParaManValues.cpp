@@ -144,7 +144,7 @@ void GS_ParaMan::takeRampRequests() noexcept
         }
         float delta = target - loadValue(state->values[parameter]);
         const GS_parameter& record = records[parameter];
-        if ((record.flags & GS_ParamFlags::cyclic) != 0) {
+        if ((gs::readShared(record.flags) & GS_ParamFlags::cyclic) != 0) {
             // The other way round the range; the range, not the maximum, so that ranges that do
             // not start at 0 wrap correctly too.
             const float range = record.maxValue - record.minValue;
@@ -351,7 +351,8 @@ void GS_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
     auto number = static_cast<std::int32_t>(record.number);
     const bool notify = (record.flags & GS_ParamFlags::notifyModule) != 0;
     if (void* address = module->getParameterValuePointer(number); address != nullptr) {
-        std::memcpy(address, data, length);
+        // Program changes write data values on the audio thread, the host on its own.
+        gs::copyToShared(address, data, length);
         if (!notify) return;
     }
     module->setParameterComplex(&number, data, static_cast<std::int32_t>(length));
@@ -424,7 +425,7 @@ void GS_ParaMan::processBlock(std::int32_t*, std::int32_t*, GS_RenderContext*, G
             } else {
                 float value = loadValue(state->values[parameter]) + slot.step;
                 const GS_parameter& record = records[parameter];
-                if ((record.flags & GS_ParamFlags::cyclic) != 0) {
+                if ((gs::readShared(record.flags) & GS_ParamFlags::cyclic) != 0) {
                     const float range = record.maxValue - record.minValue;
                     const float y = value < record.minValue ? value + range : value;
                     value = y > record.maxValue ? y - range : y;

@@ -53,7 +53,7 @@ inline constexpr Key kKeys[kKeyCount] = {
 // stands, inside quotes too. [any thread but audio]
 inline std::string withoutClose(std::string text)
 {
-    for (std::size_t at = text.find(kClose); at != std::string::npos; at = text.find(kClose, at + 3)) text.insert(at + 1, " ");
+    for (std::size_t at = text.find(kClose); at != std::string::npos; at = text.find(kClose, at + 3)) text.insert(at + 1, 1, ' ');
     return text;
 }
 

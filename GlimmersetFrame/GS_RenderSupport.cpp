@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_RenderSupport.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Circuit.h"
@@ -114,7 +115,8 @@ void endChunk(GS_HostSyncInfo& record) noexcept
 {
     record.quarterPosition = record.endQuarter;
     record.swingPosition += record.swingAdvance;
-    record.subBlocksRendered += static_cast<std::uint64_t>(record.chunkSubBlocks);
+    // Read by activity changes on other threads.
+    gs::writeShared(record.subBlocksRendered, record.subBlocksRendered + static_cast<std::uint64_t>(record.chunkSubBlocks));
     record.firstChunk = 0;
 }
 
@@ -171,7 +173,7 @@ void startStopWatch(GS_AudioMan& engine) noexcept
 void finishBlock(GS_AudioMan& engine, EventDelivery& events, std::uint32_t produced, std::int32_t meterChannels,
                  std::int32_t frames) noexcept
 {
-    engine.midiActivity *= 0.97f;
+    gs::writeShared(engine.midiActivity, gs::readShared(engine.midiActivity) * 0.97f);
     events.requeueFrom(produced);
     engine.updateMeters(false, meterChannels, frames);
     if (engine.paraMan != nullptr) engine.paraMan->pollMeterParameters(static_cast<std::uint32_t>(frames));

@@ -29,9 +29,12 @@
 //   Walsh 8 group's rows, the resampler's kernel mix and dot product). prepare picks AVX2
 //   when __builtin_cpu_supports answers yes for both avx2 and fma; the kernel file exports
 //   nothing but its table, so no function built for AVX2 is ever linked for other callers.
-//   Cost per host sample at 48 kHz, 64-sample blocks, noise (see bench/DelayNetBench.cpp):
-//   set-up HW8 network about 0.42 of the ringwise process with AVX2, HH8 about 0.5, HHD
-//   about 0.55, bridged and other routings at most 0.6.
+//   Cost per host sample at 48 kHz, 64-sample blocks, noise (bench/DelayNetBench.cpp, on a
+//   shared x86-64 machine with AVX2): the set-up HW8 network about 0.21 us, 0.55 of the
+//   ringwise process (0.57 with the baseline kernel); HH8, HHD, GZD and HH6 0.62 to 0.65;
+//   HWD and HW8's other routings 0.51 to 0.59; bridged codes 0.65 to 0.73. Per internal
+//   sample the network does 64 ring stores and 64 ring reads; the rest is the matrix steps'
+//   arithmetic and the two 32-tap resamplers.
 // - processRingwise, the one shipped before: every read taken from its ring where it is
 //   used, each ring's positions advanced one by one. Kept unchanged as the bit-for-bit
 //   yardstick of process in tests and benchmarks.

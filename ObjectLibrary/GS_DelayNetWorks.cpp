@@ -1,5 +1,7 @@
 #include "ObjectLibrary/GS_DelayNetWorks.h"
 
+#include "GlimmersetFrame/GS_SharedValue.h"
+
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -143,10 +145,11 @@ void runBlock(std::int32_t* firstFrame, std::int32_t* frameCount, GS_RenderConte
     float* outL = channels + 64 * static_cast<std::ptrdiff_t>(context->outputChannel) + offset;
     const DelayNetBuffers buffers{inL, inL + 64, outL, outL + 64, 16 * *frameCount};
     DelayNetControls controls;
-    controls.feedback = parameters->FB;
-    controls.dry = parameters->Dry;
-    controls.wet = parameters->Wet;
-    controls.frequency = parameters->Freq;
+    // Parameter changes store into the block on other threads.
+    controls.feedback = gs::readShared(parameters->FB);
+    controls.dry = gs::readShared(parameters->Dry);
+    controls.wet = gs::readShared(parameters->Wet);
+    controls.frequency = gs::readShared(parameters->Freq);
     controls.hostRate = processRecord->sampleRate;
     controls.followDecimator = true;
     self->beginBlock(controls);

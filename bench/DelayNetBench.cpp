@@ -129,8 +129,17 @@ void BM_DelayNetWorks_ShippedVsReference(benchmark::State& state)
 }
 BENCHMARK(BM_DelayNetWorks_ShippedVsReference)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// The shipped block function's real-time factor (seconds of 48 kHz audio per second of
-// processing) and the kernel that ran.
+// The thread's own processor time: on a shared machine, time spent waiting for a core would
+// count against whichever process happened to be preempted.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The shipped block function's real-time factor (seconds of 48 kHz audio per second of the
+// thread's processor time) and the kernel that ran.
 void BM_DelayNetWorks_RealTime(benchmark::State& state)
 {
     ReverbUnderTest reverb;
@@ -138,9 +147,9 @@ void BM_DelayNetWorks_RealTime(benchmark::State& state)
     reverb.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadSeconds();
         reverb.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double elapsed = threadSeconds() - t0;
         seconds += elapsed;
         state.SetIterationTime(elapsed);
     }
@@ -236,13 +245,6 @@ private:
     float out[2 * kBlock] = {};
 };
 
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 struct FastCase {
     const char* name;
     const char* code;
@@ -273,8 +275,6 @@ void BM_DelayNet_FastVsRingwise(benchmark::State& state)
     ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
     double fastSeconds = 0.0;
     double ringwiseSeconds = 0.0;
-    // The thread's own processor time: on a shared machine, time spent waiting for a core
-    // would count against whichever process happened to be preempted.
     for (auto _ : state) {
         const double t0 = threadSeconds();
         fast.blocks<&DelayNet::process>(kBlocksPerSecond);

@@ -5,6 +5,7 @@
 
 #include "GS_View/GS_Context.h"
 #include "bench/SurfaceFloor.h"
+#include "platform/graphics/Raster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,5 +105,46 @@ void BM_B3_FillCircle100(benchmark::State& state)
     runAgainstFloor(state, [&](GS_Context& c) { c.fillCircle({600, 300}, 100); });
 }
 BENCHMARK(BM_B3_FillCircle100)->Unit(benchmark::kMicrosecond);
+
+// The native stand-in over a surface of its own.
+template <typename Draw>
+void runNativeAgainstFloor(benchmark::State& state, Draw&& draw)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+    auto context = gs::plat::graphics::Context::bitmap(pixels.data(), kWidth, kHeight, kWidth * 4);
+    context->setFillColor(0.2, 0.4, 0.6, 0.75);
+    gs::bench::runAgainstFloor(state, [&] {
+        draw(*context);
+        benchmark::DoNotOptimize(pixels.data());
+    });
+}
+
+// Raster core of the native stand-in over the same surface. Budget: 3 ms each.
+void BM_B4_NativeFillRect(benchmark::State& state)
+{
+    runNativeAgainstFloor(state, [](gs::plat::graphics::Context& c) { c.fillRect({0, 0, kWidth, kHeight}); });
+}
+BENCHMARK(BM_B4_NativeFillRect)->Unit(benchmark::kMillisecond);
+
+void BM_B4_NativeRoundedPath(benchmark::State& state)
+{
+    // A rectangle with rounded corners of 64 segments in all, over the whole surface.
+    runNativeAgainstFloor(state, [](gs::plat::graphics::Context& c) {
+        const double r = 40;
+        const double corners[4][2] = {{kWidth - r, r}, {kWidth - r, kHeight - r}, {r, kHeight - r}, {r, r}};
+        for (int k = 0; k < 4; ++k) {
+            const double a0 = -M_PI / 2 + k * M_PI / 2;
+            for (int i = 0; i <= 16; ++i) {
+                const double a = a0 + M_PI / 2 * i / 16;
+                const double x = corners[k][0] + r * std::cos(a), y = corners[k][1] + r * std::sin(a);
+                if (k == 0 && i == 0) c.moveTo(x, y);
+                else c.lineTo(x, y);
+            }
+        }
+        c.closePath();
+        c.fillPath();
+    });
+}
+BENCHMARK(BM_B4_NativeRoundedPath)->Unit(benchmark::kMillisecond);
 
 }  // namespace

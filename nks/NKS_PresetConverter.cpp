@@ -66,7 +66,7 @@ std::string getMetaValue(std::string_view key, std::string_view text)
 void unescapeMetaValue(std::string& value)
 {
     for (std::size_t at = value.find("\\r"); at != std::string::npos; at = value.find("\\r", at + 1))
-        value.replace(at, 2, "\n");
+        value.replace(at, 2, 1, '\n');
     for (std::size_t i = 0; i + 1 < value.size(); ++i) {
         if (value[i] != '\\') continue;
         const char next = value[i + 1];

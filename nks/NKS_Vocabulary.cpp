@@ -1,5 +1,6 @@
 #include "nks/NKS_Vocabulary.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -156,38 +157,16 @@ const std::vector<TypeEntry> types10Effect = {
      {"Analysis & Metering", "Gain", "Imaging", "Modulator", "Phase Correction", "Signal Generator", "Tuner"}},
 };
 
-const std::vector<TypeEntry> types15Effect = {
-    {"Amps & Cabinets", {"Bass", "Clean", "Crunch", "High Gain", "Multi FX"}},
-    {"Audio Repair", {"Clicks & Pops", "Noise Reduction", "Post-Production", "Removal", "Restoration"}},
-    {"Character", {"Enhancer", "Exciter", "Sub-Bass", "Tape", "Vinyl"}},
-    {"Delay", {"Analog", "Creative", "Digital", "Modulated", "Multi-Tap", "Tape"}},
-    {"Distortion",
-     {"Bitcrusher", "Distortion", "Feedback", "Fuzz", "Multiband", "Overdrive", "Tube", "Saturation",
-      "Speaker", "Waveshaper"}},
-    {"Dynamics",
-     {"Compressor", "De-Esser", "Expander", "Gate", "Levelling", "Limiter", "Multiband", "Transient Shaper"}},
-    {"EQ", {"Classic", "Dynamic", "Graphic", "Linear Phase", "Modern", "Tilt"}},
-    {"Filter",
-     {"Modulated", "Bandpass", "Comb", "Envelope", "Filterbank", "Formant", "High-Pass", "Low-Pass",
-      "Multimode", "Notch", "Wah-Wah"}},
-    {"Mix Chain", {"Channel Strip", "Mastering", "Mixing"}},
-    {"Modulation",
-     {"AM", "Chorus", "Doubler", "Flanger", "FM", "Frequency Shift", "Panner", "Phaser", "Ring Mod",
-      "Rotator", "Tremolo"}},
-    {"Multi FX",
-     {"Clean", "Colored", "Complex", "Creative", "Dissonant", "Distorted", "Evolving", "Mash-Up", "Mixing",
-      "Modulated", "Pitched", "Plucks", "Re-Sample", "Rhythmic", "Spacious", "Special FX"}},
-    {"Pitch",
-     {"Doubler", "Granular", "Harmonizer", "Micro Shift", "Pitch Correction", "Pitch Shift", "Resonator",
-      "Vocoder"}},
-    {"Reverb",
-     {"Ambience", "Chamber", "Creative", "Gated", "Hall", "Plate", "Post-Production", "Room", "Spring",
-      "Studio"}},
-    {"Specialized", {"Resample", "Spectral", "Timestretch"}},
-    {"Surround", {}},
-    {"Utilities",
-     {"Analysis & Metering", "Gain", "Imaging", "Modulator", "Phase Correction", "Signal Generator"}},
-};
+// NKS 1.5 renamed one reverb sub-type and dropped the tuner.
+const std::vector<TypeEntry> types15Effect = [] {
+    std::vector<TypeEntry> types = types10Effect;
+    for (TypeEntry& entry : types) {
+        std::vector<std::string_view>& subTypes = entry.subTypes;
+        if (entry.type == "Reverb") std::replace(subTypes.begin(), subTypes.end(), std::string_view("Plates"), std::string_view("Plate"));
+        if (entry.type == "Utilities") subTypes.erase(std::remove(subTypes.begin(), subTypes.end(), "Tuner"), subTypes.end());
+    }
+    return types;
+}();
 
 const std::vector<std::string_view>* modesFor(int kind, int version)
 {

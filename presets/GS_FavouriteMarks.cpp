@@ -22,6 +22,18 @@ void logSqliteError(const std::exception& error)
 
 }  // namespace
 
+// The preset's mark in the group's ID range, if it has one. Throws the SQLite layer's errors.
+static std::optional<std::int64_t> currentMark(GS_Sqlite::Database& connection, std::int64_t presetID,
+                                               const GS_Tags::TagGroup& group)
+{
+    GS_Sqlite::Statement current(connection, "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
+    current.bind(1, presetID);
+    current.bind(2, group.tags.front().tagID);
+    current.bind(3, group.tags.back().tagID);
+    if (current.step()) return current.getInt64(0);
+    return std::nullopt;
+}
+
 const GS_Tags::TagGroup* Database::Impl::favouritesGroup() const
 {
     for (const auto& group : tagDescription.groups) {
@@ -36,12 +48,8 @@ void Database::Impl::setFavourite(std::int64_t presetID, std::int32_t mark)
     // A mark the group does not have (another tags database, or a number from outside).
     if (group == nullptr || mark < -1 || mark >= static_cast<std::int32_t>(group->tags.size())) return;
     try {
-        GS_Sqlite::Statement current(connection,
-                                     "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
-        current.bind(1, presetID);
-        current.bind(2, group->tags.front().tagID);
-        current.bind(3, group->tags.back().tagID);
-        if (!current.step()) {
+        const std::optional<std::int64_t> current = currentMark(connection, presetID, *group);
+        if (!current) {
             if (mark == -1) return;
             GS_Sqlite::Statement insert(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
             insert.bind(1, presetID);
@@ -51,12 +59,12 @@ void Database::Impl::setFavourite(std::int64_t presetID, std::int32_t mark)
             GS_Sqlite::Statement update(connection, "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
             update.bind(1, group->tags[static_cast<std::size_t>(mark)].tagID);
             update.bind(2, presetID);
-            update.bind(3, current.getInt64(0));
+            update.bind(3, *current);
             update.step();
         } else {
             GS_Sqlite::Statement remove(connection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
             remove.bind(1, presetID);
-            remove.bind(2, current.getInt64(0));
+            remove.bind(2, *current);
             remove.step();
         }
         incrementChangeCounter();
@@ -70,12 +78,8 @@ std::optional<std::int32_t> Database::Impl::getFavourite(std::int64_t presetID)
     const GS_Tags::TagGroup* group = favouritesGroup();
     if (group == nullptr) return std::nullopt;
     try {
-        GS_Sqlite::Statement current(connection,
-                                     "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
-        current.bind(1, presetID);
-        current.bind(2, group->tags.front().tagID);
-        current.bind(3, group->tags.back().tagID);
-        if (current.step()) return static_cast<std::int32_t>(current.getInt64(0));
+        if (const std::optional<std::int64_t> current = currentMark(connection, presetID, *group))
+            return static_cast<std::int32_t>(*current);
     } catch (const std::runtime_error& error) {
         logSqliteError(error);
     }

@@ -301,21 +301,25 @@ std::unique_ptr<MetaData> Database::Impl::loadMetaData(std::int64_t presetID)
 {
     auto meta = std::make_unique<MetaData>();
     presetMetaStatement.reset().bind(presetID);
-    if (presetMetaStatement.step()) {
-        meta->author = presetMetaStatement.readString();
-        meta->description = presetMetaStatement.readString();
-        meta->usage = presetMetaStatement.readString();
-        meta->bank = presetMetaStatement.readString();
+    presetTagsStatement.reset().bind(presetID);
+    try {
+        if (presetMetaStatement.step()) {
+            meta->author = presetMetaStatement.readString();
+            meta->description = presetMetaStatement.readString();
+            meta->usage = presetMetaStatement.readString();
+            meta->bank = presetMetaStatement.readString();
+        }
+        while (presetTagsStatement.step()) {
+            const std::int64_t tagID = presetTagsStatement.readInt64();
+            // Marks (group 0) are not meta data; a tag that no group holds is left out.
+            const GS_Tags::TagGroup* group = tagDescription.findGroupOfTag(tagID);
+            if (group != nullptr && group->tagGroupID != 0) meta->tagsByGroup[group->tagGroupID].push_back(tagID);
+        }
+    } catch (const GS_Sqlite::sqlite_exception& error) {
+        // A damaged file: what was read so far.
+        logSqliteError(error);
     }
     presetMetaStatement.clear();
-
-    presetTagsStatement.reset().bind(presetID);
-    while (presetTagsStatement.step()) {
-        const std::int64_t tagID = presetTagsStatement.readInt64();
-        // Marks (group 0) are not meta data; a tag that no group holds is left out.
-        const GS_Tags::TagGroup* group = tagDescription.findGroupOfTag(tagID);
-        if (group != nullptr && group->tagGroupID != 0) meta->tagsByGroup[group->tagGroupID].push_back(tagID);
-    }
     presetTagsStatement.clear();
     return meta;
 }

@@ -97,7 +97,7 @@ int formatFromExtension(const std::string& nameOrExtension)
 {
     std::string extension = boost::filesystem::path(nameOrExtension).extension().string();
     if (extension.empty()) extension = nameOrExtension;
-    if (extension.empty() || extension.front() != '.') extension.insert(0, ".");
+    if (extension.empty() || extension.front() != '.') extension.insert(extension.begin(), '.');
     struct Format {
         const char* extension;
         int code;

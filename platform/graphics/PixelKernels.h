@@ -39,4 +39,16 @@ inline void composeOver(std::uint8_t* d, float r, float g, float b, float f)
     sourceOver(d, static_cast<int>(r * f), static_cast<int>(g * f), static_cast<int>(b * f), static_cast<int>(f));
 }
 
+// The same source pixel blended with `mode`; modes 0 and 1 are source-over.
+inline void composeWithMode(std::uint8_t* d, float r, float g, float b, float f, int mode)
+{
+    if (mode <= 1) {
+        composeOver(d, r, g, b, f);
+        return;
+    }
+    const std::uint8_t s[4] = {static_cast<std::uint8_t>(static_cast<int>(r * f)), static_cast<std::uint8_t>(static_cast<int>(g * f)),
+                               static_cast<std::uint8_t>(static_cast<int>(b * f)), static_cast<std::uint8_t>(static_cast<int>(f))};
+    blendPixel(d, s, mode);
+}
+
 }  // namespace gs::plat::graphics

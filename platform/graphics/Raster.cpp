@@ -100,6 +100,13 @@ Affine Affine::after(const Affine& f) const
             b * f.tx + d * f.ty + ty};
 }
 
+std::optional<Affine> Affine::inverted() const
+{
+    const double det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
+    return Affine{d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+}
+
 std::unique_ptr<Context> Context::bitmap(std::uint8_t* pixels, int width, int height, int rowBytes)
 {
     if (pixels == nullptr || width <= 0 || height <= 0 || width > 16384 || height > 16384 || rowBytes < width * 4)
@@ -329,8 +336,8 @@ OutlinePath Context::strokeOutline(const OutlinePath& path) const
     return out;
 }
 
-template <typename Visit>
-void Context::rasterise(const std::vector<std::vector<Point>>& polygons, FillRule rule, Visit&& visit)
+template <typename Visit, typename VisitFull>
+void Context::rasterise(const std::vector<std::vector<Point>>& polygons, FillRule rule, Visit&& visit, VisitFull&& visitFull)
 {
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
     for (const auto& poly : polygons)
@@ -353,6 +360,16 @@ void Context::rasterise(const std::vector<std::vector<Point>>& polygons, FillRul
         double winding = c[0];
         for (int x = 0; x < x1 - x0; ++x) {
             winding += c[x + 1];
+            // Inside the shape the cells carry nothing: the stretch up to the next edge is
+            // fully covered and handed over at once.
+            const bool full = rule == FillRule::nonZero ? std::fabs(winding) >= 1 : std::fmod(std::fabs(winding), 2.0) == 1;
+            if (full && mask == nullptr) {
+                int end = x + 1;
+                while (end < x1 - x0 && c[end + 1] == 0) ++end;
+                visitFull(x + x0, end + x0, row + y0);
+                x = end - 1;
+                continue;
+            }
             double coverage;
             if (rule == FillRule::nonZero) {
                 coverage = std::min(1.0, std::fabs(winding));
@@ -374,18 +391,36 @@ void Context::paint(const std::vector<std::vector<Point>>& polygons, FillRule ru
     const float g = static_cast<float>(std::clamp(colour[1], 0.0, 1.0));
     const float b = static_cast<float>(std::clamp(colour[2], 0.0, 1.0));
     const int mode = state_.blendMode;
-    rasterise(polygons, rule, [&](int x, int y, double coverage) {
-        const float F = static_cast<float>(coverage * a);
-        if (F < 1) return;
-        std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4;
-        if (mode <= 1) {
-            composeOver(d, r, g, b, F);
-            return;
-        }
-        const std::uint8_t source[4] = {static_cast<std::uint8_t>(static_cast<int>(r * F)), static_cast<std::uint8_t>(static_cast<int>(g * F)),
-                                        static_cast<std::uint8_t>(static_cast<int>(b * F)), static_cast<std::uint8_t>(static_cast<int>(F))};
-        blendPixel(d, source, mode);
-    });
+    auto sourceAt = [&](float F, std::uint8_t source[4]) {
+        source[0] = static_cast<std::uint8_t>(static_cast<int>(r * F));
+        source[1] = static_cast<std::uint8_t>(static_cast<int>(g * F));
+        source[2] = static_cast<std::uint8_t>(static_cast<int>(b * F));
+        source[3] = static_cast<std::uint8_t>(static_cast<int>(F));
+    };
+    std::uint8_t full[4];
+    const auto fullF = static_cast<float>(a);
+    sourceAt(fullF, full);
+    rasterise(
+        polygons, rule,
+        [&](int x, int y, double coverage) {
+            const float F = static_cast<float>(coverage * a);
+            if (F < 1) return;
+            composeWithMode(pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, r, g, b, F, mode);
+        },
+        [&](int from, int to, int y) {
+            if (fullF < 1) return;
+            std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(from) * 4;
+            std::uint8_t* const stop = d + static_cast<std::size_t>(to - from) * 4;
+            if (mode <= 1 && full[3] == 255) {
+                for (; d < stop; d += 4) std::memcpy(d, full, 4);
+            } else if (mode <= 1) {
+                // Plain integers, so the loop does not reread the source through the pixels.
+                const int fr = full[0], fg = full[1], fb = full[2], fa = full[3];
+                for (; d < stop; d += 4) sourceOver(d, fr, fg, fb, fa);
+            } else {
+                for (; d < stop; d += 4) blendPixel(d, full, mode);
+            }
+        });
 }
 
 void Context::fillPath(FillRule rule)
@@ -439,11 +474,16 @@ void Context::clipToPath(FillRule rule)
 {
     auto next = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width_) * height_, 0);
     int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
-    rasterise(flatten(path_, true), rule, [&](int x, int y, double coverage) {
-        const auto value = static_cast<std::uint8_t>(std::lround(std::clamp(coverage, 0.0, 1.0) * 255));
-        (*next)[static_cast<std::size_t>(y) * width_ + x] = value;
-        if (value != 0) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
-    });
+    auto mark = [&](int from, int to, int y, std::uint8_t value) {
+        std::memset(next->data() + static_cast<std::size_t>(y) * width_ + from, value, static_cast<std::size_t>(to - from));
+        if (value != 0) x0 = std::min(x0, from), y0 = std::min(y0, y), x1 = std::max(x1, to), y1 = std::max(y1, y + 1);
+    };
+    rasterise(
+        flatten(path_, true), rule,
+        [&](int x, int y, double coverage) {
+            mark(x, x + 1, y, static_cast<std::uint8_t>(std::lround(std::clamp(coverage, 0.0, 1.0) * 255)));
+        },
+        [&](int from, int to, int y) { mark(from, to, y, 255); });
     state_.mask = next;
     state_.clipX0 = x0, state_.clipY0 = y0;
     state_.clipX1 = std::max(x0, x1), state_.clipY1 = std::max(y0, y1);

@@ -17,9 +17,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+namespace gs::plat::text {
+class Line;
+}
+
 namespace gs::plat::graphics {
+
+class Gradient;
+class Image;
 
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;  // x' = a x + c y + tx, y' = b x + d y + ty
@@ -27,6 +35,8 @@ struct Affine {
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // This transform applied after `first`.
     Affine after(const Affine& first) const;
+    // The transform that undoes this one; nothing when it flattens the plane.
+    std::optional<Affine> inverted() const;
 };
 
 struct Rect {
@@ -67,6 +77,22 @@ public:
     void addRect(const Rect& r);
     void closePath();
     void addOutline(const OutlinePath& outline);
+    // Fills the glyph outlines of `line` in its colour (non-zero rule), the start of its
+    // baseline at `baseline` in user space: through the transform, clip, alpha and blend mode
+    // like any fill. The current path stays as it is.
+    void drawTextLine(const text::Line& line, Point baseline);
+    // Paints the clip area with the gradient along the axis from `from` to `to` (user
+    // space): a pixel takes the colour at its centre's projection onto the axis; before the
+    // start only with `extendBefore`, past the end only with `extendAfter`. Through the
+    // alpha and blend mode. Nothing for an axis of no length.
+    void drawLinearGradient(const Gradient& gradient, Point from, Point to, bool extendBefore, bool extendAfter);
+    // Draws `image` into `rect` (user space; the image's top row along the rectangle's top
+    // edge, y up), through the transform, clip, alpha and blend mode: each pixel centre
+    // inside the transformed rectangle samples the image, nearest or bilinear as the image
+    // asks.
+    void drawImage(const Rect& rect, const Image& image);
+    // A copy of the pixels as they are now, drawn with interpolation.
+    std::shared_ptr<const Image> snapshot() const;
     bool isPathEmpty() const { return path_.empty(); }
     // Bounds of the current path in user space (the points of the path, controls included).
     Rect pathBounds() const;
@@ -113,9 +139,10 @@ private:
     // Device-space polygons of the current path: sub-paths flattened, each closed.
     std::vector<std::vector<Point>> flatten(const OutlinePath& path, bool closeAll) const;
     OutlinePath strokeOutline(const OutlinePath& path) const;
-    // Coverage (0..1) of the polygons over the clip bounds, through `visit(x, y, coverage)`.
-    template <typename Visit>
-    void rasterise(const std::vector<std::vector<Point>>& polygons, FillRule rule, Visit&& visit);
+    // Coverage (0..1) of the polygons over the clip bounds, through `visit(x, y, coverage)`
+    // and, for fully covered stretches of a row, `visitFull(fromX, toX, y)`.
+    template <typename Visit, typename VisitFull>
+    void rasterise(const std::vector<std::vector<Point>>& polygons, FillRule rule, Visit&& visit, VisitFull&& visitFull);
     void paint(const std::vector<std::vector<Point>>& polygons, FillRule rule, const double colour[4]);
 
     std::uint8_t* pixels_;

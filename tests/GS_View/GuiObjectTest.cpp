@@ -177,6 +177,25 @@ TEST(ViewManFrame, ConstructionRegistersInItsOwnHostAndTearsDown)
     EXPECT_EQ(vm->findColour("blue"), nullptr);
     EXPECT_EQ(vm->findGraphic("Lock"), nullptr);
 
+    // Flags and accessors start as a new editor has them.
+    EXPECT_TRUE(vm->isEditorFlag1());
+    EXPECT_TRUE(vm->isEditorFlag2());
+    EXPECT_FALSE(vm->isEditorFlag3());
+    EXPECT_FALSE(vm->isEditorFlag4());
+    EXPECT_FALSE(vm->isEditorVisible());
+    EXPECT_FALSE(vm->isNativeOverlayActive());
+    vm->setNativeOverlayActive(true);
+    EXPECT_TRUE(vm->isNativeOverlayActive());
+    EXPECT_EQ(vm->getRecentParameter(3), nullptr);
+    EXPECT_EQ(vm->getRootControl(), nullptr);
+    vm->setEditorValue(17);
+    EXPECT_EQ(vm->getEditorValue(), 17);
+    const std::string longName(200, 'a');
+    vm->setAuthorName(longName.c_str());
+    EXPECT_EQ(std::string(vm->getAuthorName()).size(), 126u);
+    vm->setAuthorName("");
+    EXPECT_STREQ(vm->getAuthorName(), "");
+
     const std::string teardown = gs::test::captureLog([&] {
         vm->beforeDelete();
         delete vm;

@@ -1,11 +1,19 @@
 #include "nks/NKS_PresetConverter.h"
 
+#include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_NksStateReader.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "nks/NKS_Data.h"
+#include "nks/NKS_File.h"
+#include "nks/NKS_PresetState.h"
 #include "presets/GS_Tags.h"
+#include "tests/GlimmersetFrame/StateRecorder.h"
+#include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -180,6 +188,48 @@ TEST_F(Converting, IncompleteIdentificationWritesNothing)
 
     const std::string log = gs::test::captureLog([&] { EXPECT_FALSE(NKS_PresetConverter::fillNKSData(nullptr, info, &mapping, "x", tags)); });
     EXPECT_EQ(log, "NKS_PresetConverter error, NKS_DATA pointer is NULL)\n");
+}
+
+// A text preset saved as NKS loads into the engine exactly as the text preset does: the NKS
+// file's plug-in state is the preset text itself.
+TEST_F(Converting, AConvertedPresetLoadsLikeItsTextPreset)
+{
+    const std::string text = "/*@Meta\n\nBank:\n'Halls'\n\nCategories:\n'Space:Hall'\n\n*/\n#GS=Quorivane\n#cm=main\n"
+                             "Feedback=0.75\nWet=0.4\n";
+    const auto folder = gs::test::makeTempDir("nks-roundtrip");
+    gs::test::writeFile(folder / "Hall.qvp", text);
+
+    ASSERT_TRUE(fill(text, &mapping));
+    GS_parameter record;
+    std::memset(&record, 0, sizeof record);
+    using Param = GS_ControllerLayoutParameter;
+    using Section = GS_ControllerLayoutPageSection;
+    const std::vector<GS_ControllerLayoutPage> layout = {{"Main", {Section("Mix", {Param("Wet", &record)})}}};
+    data.getControllerAssignmentChunk() = ControllerAssignmentChunk(layout.begin(), layout.end());
+    data.getPluginInfoChunk().setIntProperty(PluginInfoChunkProperty::vstMagic(), 0x6E6C5156);
+    NKS_File::writeFile((folder / "Hall.nksf").string(), &data);
+
+    installNksPresetReader();
+    std::unique_ptr<GS_AudioMan> engine;
+    std::unique_ptr<gs::test::StateRecorder> recorder;
+    gs::test::captureLog([&] {
+        engine = std::make_unique<GS_AudioMan>(nullptr, 2);
+        recorder = std::make_unique<gs::test::StateRecorder>(engine.get());
+    });
+    engine->setStateHandler(recorder.get());
+    gs::test::captureLog([&] {
+        EXPECT_TRUE(engine->loadPreset((folder / "Hall.qvp").string()));
+        EXPECT_TRUE(engine->loadPreset((folder / "Hall.nksf").string()));
+    });
+    ASSERT_EQ(recorder->reads.size(), 2u);
+    EXPECT_EQ(recorder->reads[1].text, recorder->reads[0].text);
+    EXPECT_EQ(recorder->reads[1].level, recorder->reads[0].level);
+
+    GS_setNksStateReader(nullptr);
+    gs::test::captureLog([&] {
+        engine.reset();
+        recorder.reset();
+    });
 }
 
 }  // namespace

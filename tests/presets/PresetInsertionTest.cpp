@@ -4,6 +4,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,7 +84,7 @@ TEST_F(PresetInsertion, HeaderValuesAndTheirLogLines)
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        const bfs::path path = preset("P" + std::to_string(i) + ".qvp", c.header + "#cm=main\n");
+        const bfs::path path = preset(fmt::format("P{}.qvp", i), c.header + "#cm=main\n");
         std::pair<std::int64_t, bool> result;
         const std::string log = gs::test::captureLog([&] { result = insert(path); });
         ASSERT_TRUE(result.second) << c.what;

@@ -72,7 +72,9 @@ protected:
         g->name = g->displayName = name;
         g->parentID = parent;
         for (std::int64_t tag : tags) {
-            g->tags.push_back({tag, "t" + std::to_string(tag), {}});
+            std::string tagName = "t";
+            tagName += std::to_string(tag);
+            g->tags.push_back({tag, tagName, {}});
             g->minTagID = std::min(g->minTagID, tag);
             g->maxTagID = std::max(g->maxTagID, tag);
         }
@@ -199,6 +201,48 @@ TEST_F(PresetRowsOnDatabase, TagsAddRemoveAndTheCategoryLimit)
     impl.connection.execute("CREATE TRIGGER refuse BEFORE INSERT ON tagMap BEGIN SELECT RAISE(ABORT, 'x'); END;");
     std::string log = gs::test::captureLog([&] { EXPECT_FALSE(impl.addTag(3, 1)); });
     EXPECT_EQ(log, "sqlite error:constraint failed\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A database file damaged on disk: every read is refused with a log line, nothing crashes.
+TEST(PresetRowsOnADamagedFile, ReadsAreRefusedWithALogLine)
+{
+    const std::string path = (gs::test::makeTempDir("damaged") / "Quorivane_Presets.presetsdb").string();
+    {
+        GS_Presets::Database database(path);
+        GS_Presets::Database::Impl& impl = *database.impl;
+        impl.connection.execute(GS_Presets::schema::presetsTables);
+        GS_Presets::schema::createGlobals(impl.connection, 1);
+        impl.connection.execute("PRAGMA journal_mode = DELETE;");
+        GS_Sqlite::Transaction transaction(impl.connection);
+        GS_Sqlite::Statement insert(impl.connection, "INSERT INTO presets VALUES(?1, 'P', 1, '/User', 0, 'A', ?2, '', '');");
+        for (std::int64_t id = 0; id < 2000; ++id) {
+            insert.bind(1, id);
+            insert.bind(2, std::string(300, 'd'));
+            insert.step();
+            insert.reset();
+        }
+        transaction.commit();
+    }
+    // Scramble every page after the first two (the header and the catalogue stay readable).
+    std::string bytes = gs::test::readFile(path);
+    for (std::size_t i = 8192; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919);
+    gs::test::writeFile(path, bytes);
+
+    GS_Presets::Database database(path);
+    GS_Presets::Database::Impl& impl = *database.impl;
+    std::string log = gs::test::captureLog([&] {
+        impl.queryStrings("SELECT desc FROM presets;");
+        impl.loadMetaData(1500);
+        EXPECT_EQ(impl.loadPresetRow(1500), nullptr);
+        EXPECT_FALSE(impl.hasTag(1500, 1));
+        impl.queryPresetRows(GS_Presets::makePresetListQuery({}, true, {}));
+        impl.queryCount(GS_Presets::makePresetCountQuery({}, true, {}));
+    });
+    EXPECT_NE(log.find("sqlite error:database disk image is malformed"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -35,23 +35,12 @@ struct TagsDatabase {
     void group(std::int64_t id, const std::string& name, int mode = 0, std::optional<std::int64_t> parent = {},
                std::optional<std::string> alt = {})
     {
-        GS_Sqlite::Statement insert(tags, "INSERT INTO tagGroups VALUES(?1, ?2, ?3, ?4, ?5);");
-        insert.bind(1, id);
-        insert.bind(2, name);
-        insert.bindInt(3, mode);
-        if (parent) insert.bind(4, *parent);
-        if (alt) insert.bind(5, *alt);
-        insert.step();
+        GS_Tags::insertTagGroup(tags, id, name, mode, parent, alt);
     }
 
     void tag(std::int64_t id, const std::string& name, std::int64_t group, std::optional<std::string> alt = {})
     {
-        GS_Sqlite::Statement insert(tags, "INSERT INTO tags VALUES(?1, ?2, ?3, ?4);");
-        insert.bind(1, id);
-        insert.bind(2, name);
-        insert.bind(3, group);
-        if (alt) insert.bind(4, *alt);
-        insert.step();
+        GS_Tags::insertTag(tags, id, name, group, alt);
     }
 
     // A preset database connection with this tags database attached as "tagsDB".

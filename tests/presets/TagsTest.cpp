@@ -3,6 +3,7 @@
 #include "tests/presets/TagsDatabaseFixture.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -180,7 +181,7 @@ TEST(TagDescription, MappingNeedsTwoGroups)
     for (int groupCount : {0, 1, 2}) {
         TagsDatabase db;
         db.globals(1, 1, 0);
-        for (int g = 0; g < groupCount; ++g) db.group(g, "G" + std::to_string(g));
+        for (int g = 0; g < groupCount; ++g) db.group(g, fmt::format("G{}", g));
         if (groupCount > 0) db.tag(5, "A", 0);
         GS_Sqlite::Database presets = db.attached();
         Description tags;

@@ -2,6 +2,7 @@
 // time, through their own unhinted sizing paths, so the tests hold for any version of the
 // libraries and only check that our faces, fonts and lines agree with them.
 #include "platform/graphics/Text.h"
+#include "tests/platform/graphics/PinnedFont.h"
 
 #include "tests/support/GS_TestSupport.h"
 
@@ -28,8 +29,9 @@ using gs::plat::graphics::Rgba;
 using gs::plat::text::Face;
 using gs::plat::text::Font;
 using gs::plat::text::Line;
+using gs::test::pinnedFace;
 
-const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string& kDejaVu = gs::test::kDejaVuSansPath;
 
 // The same font file opened straight with FreeType, sized the way a renderer would size it.
 class Reference {
@@ -79,12 +81,6 @@ private:
     FT_Face face_ = nullptr;
 };
 
-std::shared_ptr<const Face> dejaVu()
-{
-    static const std::shared_ptr<const Face> face = Face::fromFile(kDejaVu);
-    return face;
-}
-
 struct Box {
     double left = std::numeric_limits<double>::infinity(), bottom = left, right = -left, top = -left;
     void add(double x, double y)
@@ -118,13 +114,13 @@ std::string writeTemp(const std::vector<std::uint8_t>& bytes, const char* name)
 TEST(TextFace, PinnedFontIsInstalled)
 {
     ASSERT_TRUE(std::filesystem::exists(kDejaVu)) << "fonts-dejavu-core is missing (scripts/debian-packages.txt)";
-    ASSERT_TRUE(dejaVu());
-    EXPECT_EQ(dejaVu()->path(), kDejaVu);
+    ASSERT_TRUE(pinnedFace());
+    EXPECT_EQ(pinnedFace()->path(), kDejaVu);
 }
 
 TEST(TextFace, GlyphNamesNameTheGlyphsOfTheirCharacters)
 {
-    ASSERT_TRUE(dejaVu());
+    ASSERT_TRUE(pinnedFace());
     const Reference reference(12);
     struct Case {
         const char* name;
@@ -135,12 +131,12 @@ TEST(TextFace, GlyphNamesNameTheGlyphsOfTheirCharacters)
     };
     for (const Case& c : cases) {
         const FT_UInt expected = c.character != 0 ? FT_Get_Char_Index(reference.face(), c.character) : 0;
-        EXPECT_EQ(dejaVu()->glyphForName(c.name), expected) << c.name;
+        EXPECT_EQ(pinnedFace()->glyphForName(c.name), expected) << c.name;
         if (c.character != 0) {
             EXPECT_NE(expected, 0u) << c.name;
         }
     }
-    EXPECT_EQ(dejaVu()->glyphForName(nullptr), 0);
+    EXPECT_EQ(pinnedFace()->glyphForName(nullptr), 0);
 }
 
 TEST(TextFace, BadFontFilesAreRefusedWithOneLine)
@@ -217,9 +213,9 @@ TEST(TextFace, DamagedTablesNeverCrashShapingOrOutlines)
 TEST(TextFont, SizesMustBeFiniteAndPositive)
 {
     for (double size : {0.0, -12.0, std::nan(""), std::numeric_limits<double>::infinity()})
-        EXPECT_FALSE(Font::make(dejaVu(), size)) << size;
+        EXPECT_FALSE(Font::make(pinnedFace(), size)) << size;
     EXPECT_FALSE(Font::make(nullptr, 12));
-    const auto font = Font::make(dejaVu(), 12);
+    const auto font = Font::make(pinnedFace(), 12);
     ASSERT_TRUE(font);
     EXPECT_EQ(font->pixelSize(), 12);
 }
@@ -228,7 +224,7 @@ TEST(TextFont, VerticalMetricsAreTheFacesScaledNotRounded)
 {
     const Reference reference(12);
     for (double size : {9.0, 12.0, 20.0, 13.5}) {
-        const auto font = Font::make(dejaVu(), size);
+        const auto font = Font::make(pinnedFace(), size);
         const double scale = size / reference.face()->units_per_EM;
         EXPECT_DOUBLE_EQ(font->ascent(), reference.face()->ascender * scale) << size;
         EXPECT_DOUBLE_EQ(font->descent(), -reference.face()->descender * scale) << size;
@@ -244,7 +240,7 @@ TEST(TextLine, WidthsAgreeWithHarfBuzzOverFreeType)
     // The reference sizes its advances in 1/64 pixel per glyph; ours are exact.
     for (double size : {9.0, 12.0, 20.0}) {
         const Reference reference(size);
-        const auto font = Font::make(dejaVu(), size);
+        const auto font = Font::make(pinnedFace(), size);
         for (const char* text : {"Feedback", "Quorivane", "locked", "AV", "Frequency kHz"}) {
             const auto line = Line::make(text, font, {});
             ASSERT_TRUE(line) << text;
@@ -255,7 +251,7 @@ TEST(TextLine, WidthsAgreeWithHarfBuzzOverFreeType)
 
 TEST(TextLine, KerningPullsPairsTogether)
 {
-    const auto font = Font::make(dejaVu(), 20);
+    const auto font = Font::make(pinnedFace(), 20);
     const double pair = Line::make("AV", font, {})->bounds().width;
     const double apart = Line::make("A", font, {})->bounds().width + Line::make("V", font, {})->bounds().width;
     EXPECT_LT(pair, apart - 0.5);
@@ -263,7 +259,7 @@ TEST(TextLine, KerningPullsPairsTogether)
 
 TEST(TextLine, InvalidTextMakesNoLine)
 {
-    const auto font = Font::make(dejaVu(), 12);
+    const auto font = Font::make(pinnedFace(), 12);
     struct Case {
         const char* why;
         std::string text;
@@ -288,7 +284,7 @@ TEST(TextLine, InvalidTextMakesNoLine)
 TEST(TextLine, KeepsItsColourAndShapesCharactersTheFontLacks)
 {
     const Rgba orange{1, 0.5f, 0, 0.75f};
-    const auto line = Line::make("A\u4E2DB", Font::make(dejaVu(), 12), orange);  // no CJK in DejaVu Sans
+    const auto line = Line::make("A\u4E2DB", Font::make(pinnedFace(), 12), orange);  // no CJK in DejaVu Sans
     ASSERT_TRUE(line);
     EXPECT_EQ(line->colour().green, 0.5f);
     EXPECT_EQ(line->colour().alpha, 0.75f);
@@ -301,7 +297,7 @@ TEST(TextLine, OutlinesArePlacedGlyphOutlinesAtTheFontSize)
 {
     for (double size : {12.0, 20.0}) {
         const Reference reference(size);
-        const auto line = Line::make("AVg", Font::make(dejaVu(), size), {});
+        const auto line = Line::make("AVg", Font::make(pinnedFace(), size), {});
         ASSERT_TRUE(line);
         const OutlinePath path = line->outline();
 
@@ -346,7 +342,7 @@ TEST(TextLine, OutlinesArePlacedGlyphOutlinesAtTheFontSize)
 
 TEST(TextLine, LinesOfOneFontCanBeOutlinedFromSeveralThreads)
 {
-    const auto font = Font::make(dejaVu(), 14);
+    const auto font = Font::make(pinnedFace(), 14);
     const OutlinePath expected = Line::make("Quorivane 0123456789", font, {})->outline();
     std::vector<std::thread> threads;
     std::atomic<int> mismatches{0};
