@@ -253,6 +253,8 @@ void GS_AudioMan::allocateProcessBlock()
 
 void GS_AudioMan::idle()
 {
+    // Lines the audio thread queued reach the log here, on the main thread.
+    GS_STD::drainLog();
     storePendingMidiSettings();
     if ((latencyReportMode & 1) != 0) notifyLatencyChange();
     if (idleCountdown-- <= 1) {
@@ -292,6 +294,7 @@ void GS_AudioMan::shutDown()
     closing = 1;
     storePendingMidiSettings();
     removeEngineTimer();
+    GS_STD::drainLog();
 }
 
 // --- reset -----------------------------------------------------------------------------------

@@ -133,11 +133,6 @@ void putU32(std::uint8_t* at, std::uint32_t value)
     std::memcpy(at, &value, 4);
 }
 
-void printOut(const char* text)
-{
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -146,7 +141,7 @@ void printOut(const char* text)
 void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
 {
     if (proc == nullptr) {
-        printOut("GS_ParaMan::createSetting: inParamReportProc is NULL!\n");
+        GS_STD::printOut("GS_ParaMan::createSetting: inParamReportProc is NULL!\n");
         return;
     }
     Reporter report(this, proc, user);
@@ -200,7 +195,7 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
     if (selectedModule != 0) {
         char line[64];
         GS_STD::sprintf(line, "ParaMan selectedModule: %d\n", selectedModule);
-        printOut(line);
+        GS_STD::printOut(line);
     }
     for (std::int32_t i = 0; i < parameterTotal; ++i) {
         GS_parameter& record = records[i];
