@@ -59,6 +59,7 @@ OSStatus GlimmersetMD::RenderBus(AudioUnitRenderActionFlags& ioActionFlags, cons
 OSStatus GlimmersetMD::Render12001(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp,
                                    UInt32 frames)
 {
+    const GS_STD::RealTimeLogScope realTime;
     ioActionFlags &= ~kAudioUnitRenderAction_OutputIsSilence;
     GS_HostSyncInfo* sync = engine != nullptr ? engine->getHostSyncInfo() : nullptr;
     if (sync == nullptr) return noErr;

@@ -38,6 +38,7 @@ void takeChannels(float** channels, const AudioBufferList& list, UInt32 count) n
 
 OSStatus GlimmersetAU::Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp, UInt32 frames)
 {
+    const GS_STD::RealTimeLogScope realTime;
     const auto* input = static_cast<const AUInputElement*>(Inputs().GetIOElement(0));
     if (input == nullptr || !input->IsActive()) return kAudioUnitErr_NoConnection;
     if (engine->getProcessDescription()->inputBusses >= 2) {
@@ -63,6 +64,7 @@ OSStatus GlimmersetAU::ProcessBufferLists12001(AudioUnitRenderActionFlags& ioAct
                                                const AudioBufferList& inBuffer, AudioBufferList& outBuffer,
                                                UInt32 frames)
 {
+    const GS_STD::RealTimeLogScope realTime;
     ioActionFlags &= ~kAudioUnitRenderAction_OutputIsSilence;
     const gs::plat::DenormalGuard denormals;
     GS_HostSyncInfo* sync = engine->getHostSyncInfo();

@@ -215,6 +215,7 @@ tresult GS_VST3_Processor::process(ProcessData& data)
 
 tresult GS_VST3_Processor::process12001(ProcessData& data) noexcept
 {
+    const GS_STD::RealTimeLogScope realTime;
     if (engine == nullptr || engine->getHostSyncInfo() == nullptr) return kNotInitialized;
     {
         gs::plat::DenormalGuard denormals;

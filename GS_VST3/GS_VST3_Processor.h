@@ -50,10 +50,6 @@ public:
     static constexpr ParamID kBypassId = 400000;
     static constexpr ParamID kProgramId = 400001;
     static constexpr int32 kChangeQueueSize = 1024;
-    // The largest state a host may hand over; a declared length above it is refused before
-    // any buffer is made.
-    static constexpr int32 kMaxStateBytes = 64 * 1024 * 1024;
-
     // An object with no engine, for the product `pluginID`; every field at its initial value.
     // [main thread]
     explicit GS_VST3_Processor(std::uint32_t pluginID);

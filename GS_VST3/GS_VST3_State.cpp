@@ -8,6 +8,7 @@
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 #include "GS_VST3/NoltParameter.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "platform/machine/WallClock.h"
@@ -165,9 +166,9 @@ tresult GS_VST3_Processor::setState(IBStream* stream)
                                                   (static_cast<std::uint32_t>(size[2]) << 16) |
                                                   (static_cast<std::uint32_t>(size[3]) << 24));
     // The length is outside input: it must fit what the stream still holds (when the stream
-    // can tell) and a sane cap before any buffer is made for it.
+    // can tell) and the state cap of every interface before any buffer is made for it.
     const std::int64_t left = bytesLeft(stream);
-    if (length < kSmallestState || length > kMaxStateBytes || (left >= 0 && length > left)) {
+    if (length < kSmallestState || static_cast<std::uint64_t>(length) > GS_FileView::kStateChunkCap || (left >= 0 && length > left)) {
         GS_STD::printf("Incorrect plugin state, byteSize: %d", length);
         return kInvalidArgument;
     }

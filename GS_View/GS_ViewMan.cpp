@@ -1,12 +1,20 @@
 #include "GS_View/GS_ViewMan.h"
 
 #include "GS_View/GS_Colour.h"
+#include "GS_View/GS_ControlsRegistrar.h"
+#include "GS_View/GS_ValueToString.h"
+#include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_NameTables.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "GS_View/GS_Graphic.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <atomic>
-#include <cstring>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -14,6 +22,41 @@ std::int32_t liveViewManagers = 0;
 char authorName[127] = {};
 bool constructing = false;
 bool destructing = false;
+
+// Logs "not built yet: <what>" once per process and operation.
+void notBuiltYet(std::atomic<bool>& logged, const char* what)
+{
+    // A plain load first: this runs for every redraw request until the drawing is built.
+    if (!logged.load(std::memory_order_relaxed) && !logged.exchange(true)) GS_STD::printf("not built yet: %s", what);
+}
+
+struct DefaultColour {
+    const char* name;
+    std::uint32_t rgba;
+};
+
+// Made for every editor; the first twenty are never written back into a saved script.
+constexpr DefaultColour kUnsavedColours[] = {
+    {"black", 0x000000ffu},       {"white", 0xffffffffu},       {"grey", 0x7f7f7fffu},
+    {"red", 0xff0000ffu},         {"green", 0x00ff00ffu},       {"blue", 0x0000ffffu},
+    {"yellow", 0xffff00ffu},      {"orange", 0xff8800ffu},      {"trans white", 0xffffff80u},
+    {"trans black", 0x00000080u}, {"trans red", 0xff000080u},   {"trans green", 0x00ff0080u},
+    {"trans blue", 0x0000ff80u},  {"trans grey", 0x7f7f7f80u},  {"invisible", 0x00000000u},
+    {"grey20", 0x202020ffu},      {"grey40", 0x404040ffu},      {"grey60", 0x606060ffu},
+    {"greyA0", 0xa0a0a0ffu},      {"greyC0", 0xc0c0c0ffu},
+};
+constexpr DefaultColour kSavedColours[] = {
+    {"WireC1", 0xff8800ffu}, {"WireC2", 0x8080ffffu},   {"WireC3", 0xff0000ffu},
+    {"WireC4", 0xffff00ffu}, {"WireC5", 0x60ff60ffu},   {"WireC6", 0xafafafffu},
+    {"CC unset", 0x00ff003fu}, {"CC set", 0x00ff005fu}, {"CC select", 0x00ff00ffu},
+};
+
+float readFloat(const void* value)
+{
+    float v;
+    std::memcpy(&v, value, sizeof v);
+    return v;
+}
 
 }  // namespace
 
@@ -26,13 +69,40 @@ GS_ViewMan::GS_ViewMan(GS_View_Interface* editor, HostCallback callback, void* d
     editorInterface = editor;
     hostCallback = callback;
     hostData = data;
+    editorThread = std::this_thread::get_id();
     typeMask = kViewManBit;
     objectHost = std::make_unique<GS_ObjectHost>(10000);
     objectHost->name = "ObjectHost";
     setHost(objectHost.get());
     objectHost->name = "ViewHost";
+    registrar = GS_View_ControlsRegistrar::getInstance();
+
+    if (editorInterface != nullptr) {
+        editorInterface->buildParameterConnections(this);
+        modulatorUpdateRequested = true;
+        fullModulatorUpdate = false;
+        if (GS_parameter* record = editorInterface->findParameter("PCore", "UI_op")) {
+            if (const void* value = editorInterface->getParameterValuePointer(record->ParamID)) {
+                const float v = readFloat(value);
+                uiOptionWord = std::isfinite(v) && v >= 0 && v < 4294967296.0f ? static_cast<std::uint32_t>(v) : 0;
+                const float raised = static_cast<float>(uiOptionWord + 1);
+                editorInterface->view_setParameter(record->ParamID, &raised);
+            }
+        }
+        if (GS_parameter* record = editorInterface->findParameter("PCore", "updCplx"))
+            complexRefreshParameter = record->ParamID;
+    }
+
     GS_STD::printf("create viewMan %d", static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(this)));
+    for (std::int32_t& entry : midiLearnList) entry = -1;
+    midiLearnCount = 0;
     constructing = false;
+    nativeOverlayActive = false;
+    firstDrawPending = true;
+    if (editorInterface != nullptr && editorInterface->getAudioMan() != nullptr)
+        GS_STD::printf("Running View with AudioMan access.");
+    else
+        GS_STD::printf("Running View w/o AudioMan.");
 }
 
 GS_ViewMan::~GS_ViewMan()
@@ -52,20 +122,393 @@ void GS_ViewMan::beforeDelete()
     if (deleting) return;
     GS_STD::printf("GS_ViewMan::beforeDelete()");
     deleting = true;
+    // The tree goes first: its controls disconnect their ports and forget themselves here.
+    GS_ViewControl* root = rootControl;
+    rootControl = nullptr;
+    timerChainHead = nullptr;
+    displayChainHead = nullptr;
+    delete root;
     delete firstGraphic;
     firstGraphic = lastGraphic = nullptr;
     delete firstColour;
     firstColour = nullptr;
+    topLevel.reset();
+    overlaps.reset();
     --liveViewManagers;
     if (objectHost) {
         objectHost->remove(this);
         objectHost.reset();
     }
+    if (liveViewManagers == 0) GS_View_ControlsRegistrar::releaseInstance();
+    registrar = nullptr;
+}
+
+// --- control types and formatters -------------------------------------------------------------
+
+GS_ControlTypeRecord* GS_ViewMan::getControlTypeList() { return registrar != nullptr ? registrar->typeList : nullptr; }
+
+std::int32_t GS_ViewMan::getControlTypeTag(GS_ViewControl* (*factory)(GS_ViewMan*, GS_Rect*))
+{
+    for (GS_ControlTypeRecord* record = getControlTypeList(); record != nullptr; record = record->next)
+        if (record->factory == factory && factory != nullptr) return record->instanceSize;
+    return 0;
+}
+
+void GS_ViewMan::registerControlTypes()
+{
+    for (const DefaultColour& c : kUnsavedColours) addColour(new GS_Colour(this, c.name, c.rgba));
+    if (firstColour != nullptr) firstColour->setScriptOwnership(true, true, true);
+    for (const DefaultColour& c : kSavedColours) addColour(new GS_Colour(this, c.name, c.rgba));
+
+    if (registrar != nullptr) registrar->registerStandardTypes();
+
+    registerValueToStringObject(new GS_ValueToStringObject("generic"));
+    registerValueToStringObject(new GS_RatioValueToStringObject("ratio"));
+    registerValueToStringObject(new GS_HertzValueToStringObject("hertz"));
+    registerValueToStringObject(new GS_MsecValueToStringObject("msec"));
+    registerValueToStringObject(new GS_PercentValueToStringObject("percent"));
+    registerValueToStringObject(new GS_MixValueToStringObject("mix"));
+    registerValueToStringObject(new GS_BalanceValueToStringObject("balance"));
+    registerValueToStringObject(new GS_DBValueToStringObject("dbval"));
+    registerValueToStringObject(new GS_IpsValueToStringObject("ips"));
+    registerValueToStringObject(new GS_BtnValueToStringObject("onoff", "Off", "On"));
+    registerValueToStringObject(new GS_EmptyValueToStringObject("empty"));
+    registerValueToStringObject(new GS_BtnValueToStringObject("onetwo", "1", "2"));
+    registerValueToStringObject(new GS_BtnValueToStringObject("bipolarUnipolar", "Bipolar", "Unipolar"));
+}
+
+void GS_ViewMan::registerValueToStringObject(GS_ValueToStringObject* formatter)
+{
+    if (formatter == nullptr || registrar == nullptr) {
+        delete formatter;
+        return;
+    }
+    if (registrar->firstFormatter == nullptr) {
+        registrar->firstFormatter = formatter;
+    } else if (registrar->firstFormatter->findByName(FixedString32(formatter->getName())) != nullptr) {
+        GS_STD::printf(
+            "warning: ValueToStringObject already registered (call will be ignored. This might be ok, if multiple ui "
+            "instances are initialized)");
+        // Nobody else holds a refused formatter: it goes now rather than leak.
+        delete formatter;
+        return;
+    } else {
+        registrar->firstFormatter->addSibling(formatter);
+    }
+    formatter->setHost(registrar->objectHost.get());
+}
+
+GS_ValueToStringObject* GS_ViewMan::findValueToStringObject(const char* name)
+{
+    GS_ValueToStringObject* found = nullptr;
+    if (registrar != nullptr && registrar->firstFormatter != nullptr && name != nullptr)
+        found = registrar->firstFormatter->findByName(FixedString32(name));
+    if (found == nullptr) GS_STD::printf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", name ? name : "");
+    return found;
+}
+
+GS_ViewControl* GS_ViewMan::createControl(const char* typeName, const GS_Rect* bounds)
+{
+    GS_ControlTypeRecord* record = registrar != nullptr ? registrar->findType(typeName) : nullptr;
+    if (record == nullptr) {
+        GS_STD::printf("WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: %s", typeName ? typeName : "");
+        return nullptr;
+    }
+    if (record->factory == nullptr) {
+        GS_STD::printf("WARNING: no factory installed for control type %s", record->name);
+        return nullptr;
+    }
+    GS_Rect rect = bounds != nullptr ? *bounds : GS_Rect{0, 0, record->defaultWidth, record->defaultHeight};
+    return record->factory(this, &rect);
+}
+
+// --- MIDI learn --------------------------------------------------------------------------------
+
+bool GS_ViewMan::hasMidiLearnParameter()
+{
+    return editorInterface != nullptr && editorInterface->findParameter("PCore", "MidiC") != nullptr;
+}
+
+bool GS_ViewMan::sendMidiLearnCommand(std::int32_t parameterIndex, std::int32_t command)
+{
+    GS_parameter* record = editorInterface != nullptr ? editorInterface->findParameter("PCore", "MidiC") : nullptr;
+    if (record == nullptr) return false;
+    const std::int32_t value[2] = {parameterIndex, command};
+    editorInterface->view_setParameter(record->ParamID, value);
+    return true;
+}
+
+void GS_ViewMan::clearMidiLearnList()
+{
+    if (!hasMidiLearnParameter()) return;
+    midiLearnList[0] = -1;
+    midiLearnCount = 0;
+}
+
+void GS_ViewMan::cancelMidiLearn()
+{
+    if (!sendMidiLearnCommand(-1, 1)) return;
+    midiLearnList[0] = -1;
+    midiLearnCount = 0;
+}
+
+void GS_ViewMan::startMidiLearn(std::int32_t parameterIndex)
+{
+    if (!sendMidiLearnCommand(parameterIndex, 1)) return;
+    midiLearnList[0] = parameterIndex;
+    midiLearnCount = 1;
+}
+
+void GS_ViewMan::addMidiLearn(std::int32_t parameterIndex)
+{
+    if (!sendMidiLearnCommand(parameterIndex, 3)) return;
+    if (midiLearnCount <= 7) midiLearnList[midiLearnCount++] = parameterIndex;
+}
+
+void GS_ViewMan::midiUnlearn(std::int32_t parameterIndex)
+{
+    if (!sendMidiLearnCommand(parameterIndex, 0)) return;
+    midiLearnList[0] = -1;
+    midiLearnCount = 0;
+}
+
+void GS_ViewMan::clearAllMidiAssigns()
+{
+    if (!sendMidiLearnCommand(0, 4)) return;
+    midiLearnList[0] = -1;
+    midiLearnCount = 0;
+}
+
+void GS_ViewMan::setMidiLearnParameter(std::int32_t parameterIndex)
+{
+    for (std::int32_t& entry : midiLearnList) entry = -1;
+    midiLearnList[0] = parameterIndex;
+    midiLearnCount = 1;
+}
+
+bool GS_ViewMan::isMidiLearnParameter(std::int32_t parameterIndex)
+{
+    for (std::int32_t i = 0; i < midiLearnCount && i < 8; ++i)
+        if (midiLearnList[i] == parameterIndex) return true;
+    return false;
+}
+
+// --- tick side -----------------------------------------------------------------------------------
+
+void GS_ViewMan::scheduleParameterRefresh() { parameterRefreshScheduled = true; }
+bool GS_ViewMan::isParameterRefreshScheduled() { return parameterRefreshScheduled; }
+
+void GS_ViewMan::updateTimerChain()
+{
+    timerChainUpdateScheduled = false;
+    timerChainHead = nullptr;
+    if (rootControl == nullptr) return;
+    GS_ViewControl** cursor = &timerChainHead;
+    GS_ViewControl::collectTimerChain(rootControl, cursor);
+}
+
+void GS_ViewMan::scheduleTimerChainUpdate() { timerChainUpdateScheduled = true; }
+
+void GS_ViewMan::updateDisplayChain()
+{
+    if (rootControl == nullptr) return;
+    displayChainHead = nullptr;
+    GS_ViewControl** cursor = &displayChainHead;
+    GS_ViewControl::collectDisplayChain(rootControl, cursor);
+}
+
+void GS_ViewMan::setDisplayInfoState(std::int32_t index, bool state)
+{
+    if (index < 0 || index > 1) return;
+    displayInfo[index].state = state;
+    if (displayChainHead != nullptr) displayChainHead->receiveMessage(this, 60, index, &displayInfo[index]);
+}
+
+void GS_ViewMan::scheduleModulatorActivityUpdate(bool full)
+{
+    modulatorUpdateRequested = true;
+    if (full) fullModulatorUpdate = true;
+}
+
+void GS_ViewMan::redrawAll() { redrawRequested.store(true, std::memory_order_relaxed); }
+
+void GS_ViewMan::invalidateRect(const GS_Rect&)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "invalidateRect");
+}
+
+// --- pages, files, geometry ----------------------------------------------------------------------
+
+void GS_ViewMan::selectPage(const char* pageName)
+{
+    char wanted[32];
+    const char* source = pageName != nullptr ? pageName : "";
+    const std::size_t n = strnlen(source, sizeof wanted - 1);  // longer names are cut
+    std::memcpy(wanted, source, n);
+    wanted[n] = '\0';
+    if (std::strcmp(wanted, currentPage) != 0) {
+        if (currentPage[0] != '\0' && rootControl != nullptr)
+            rootControl->sendToHost(GS_GuiObject::kControlBit, 78, 0, currentPage);
+        std::memcpy(currentPage, wanted, sizeof currentPage);
+    }
+    if (rootControl != nullptr) rootControl->sendToHost(GS_GuiObject::kControlBit, 78, 1, currentPage);
+}
+
+std::FILE* GS_ViewMan::openFile(std::int32_t kind, bool forWriting)
+{
+    std::optional<std::filesystem::path> path = getPath(kind);
+    if (!path) {
+        GS_STD::printf("ERROR(GS_ViewMan::openFile): path(%d) not defined.", kind);
+        return nullptr;
+    }
+    GS_STD::printf("(GS_ViewMan::openFile) path is '%s'.", path->c_str());
+    return std::fopen(path->c_str(), forWriting ? "wb+" : "rb");
+}
+
+void GS_ViewMan::setPath(std::int32_t kind, const std::filesystem::path& path)
+{
+    if (kind >= 0 && kind < kPathKinds) paths[kind] = path;
+}
+
+void GS_ViewMan::clearPath(std::int32_t kind)
+{
+    if (kind >= 0 && kind < kPathKinds) paths[kind].clear();
+}
+
+void GS_ViewMan::createFolderPath(const std::filesystem::path& base, const char* folderName, std::int32_t kind)
+{
+    const char* nameText = folderName != nullptr ? folderName : "";
+    const std::filesystem::path path = base / nameText;
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error) {
+        setPath(kind, path);
+        return;
+    }
+    error.clear();
+    if (std::filesystem::create_directory(path, error) && !error) {
+        GS_STD::printf("created %s folder at %s\n", nameText, path.c_str());
+        setPath(kind, path);
+    } else {
+        GS_STD::printf("ERROR: could not create %s folder at %s\n", nameText, path.c_str());
+        clearPath(kind);
+    }
+}
+
+std::optional<std::filesystem::path> GS_ViewMan::getPath(std::int32_t kind)
+{
+    if (kind < 0 || kind >= kPathKinds || paths[kind].empty()) return std::nullopt;
+    return paths[kind];
+}
+
+void GS_ViewMan::setGUIScale(float scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        GS_STD::printf("GS_ViewMan::setGUIScale: refused scale %f", scale);
+        return;
+    }
+    guiScale = scale;
+    inverseGuiScale = 1.0f / scale;
+    float width = 0;
+    float height = 0;
+    if (rootControl != nullptr) {
+        const GS_Rect* rect = rootControl->getBounds();
+        width = std::floor(rect->width * scale);
+        height = std::floor(rect->height * scale);
+    }
+    if (GS_Context* context = getContext()) {
+        (void)context;  // the context's scale comes with the platform view manager
+    }
+    if (editorInterface != nullptr) editorInterface->resizeView(width, height);
+    sendToHost(0, 75, 0, nullptr);
+    redrawAll();
+}
+
+float GS_ViewMan::getGUIScale() { return guiScale; }
+float GS_ViewMan::getInverseGUIScale() { return inverseGuiScale; }
+
+void GS_ViewMan::setViewOrigin(float x, float y)
+{
+    if (rootControl != nullptr) {
+        const GS_Rect* rect = rootControl->getBounds();
+        viewOrigin = {x - rect->x, y - rect->y};
+    }
+}
+
+void GS_ViewMan::notifyGraphicsRoot(float value)
+{
+    if (firstGraphic != nullptr) firstGraphic->setFrameValue(value);
+}
+
+void GS_ViewMan::setGraphicsGamma(std::int32_t index)
+{
+    if (static_cast<std::uint32_t>(index) > 4) {
+        GS_STD::printf("inGamma %d", index);
+        index = 2;
+    }
+    const char* option = graphicsGammaOptions[index].c_str();
+    const char* stored = getPreference("AllViews", "Graphics Gamma", 0);
+    if (stored != nullptr && std::strcmp(stored, option) == 0) {
+        GS_STD::printf("inGamma == graphicsGamma - %d", index);
+        return;
+    }
+    setPreference("AllViews", "Graphics Gamma", option, 0, 1, true);
+    GS_STD::printf("graphics Gamma %s", option);
+    if (firstGraphic != nullptr) {
+        GS_STD::printf("RELOAD INITIATED");
+        firstGraphic->unloadImages(true);
+    }
+}
+
+std::int32_t GS_ViewMan::getGraphicsGamma()
+{
+    const char* value = getPreference("AllViews", "Graphics Gamma", 0);
+    if (value == nullptr) {
+        GS_STD::printf("ALERT! int\tGS_ViewMan::getGraphicsGamma() value undefined");
+        return 2;
+    }
+    for (std::int32_t i = 0; i < graphicsGammaOptionCount; ++i)
+        if (std::strcmp(value, graphicsGammaOptions[i].c_str()) == 0) return i;
+    // Otherwise the whole text must be a decimal number from 0 to 4.
+    std::int32_t number = 0;
+    std::size_t digits = 0;
+    for (; value[digits] >= '0' && value[digits] <= '9' && number <= 4; ++digits) number = number * 10 + (value[digits] - '0');
+    if (digits > 0 && value[digits] == '\0' && number <= 4) return number;
+    GS_STD::printf("ALERT! int\tGS_ViewMan::getGraphicsGamma() undefined value");
+    return 2;
+}
+
+const char* GS_ViewMan::getPreference(const char*, const char*, std::int32_t)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "getPreference");
+    return nullptr;
+}
+
+void GS_ViewMan::setPreference(const char*, const char*, const char*, std::int32_t, std::int32_t, bool)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "setPreference");
 }
 
 GS_Context* GS_ViewMan::getContext() { return nullptr; }
 
 std::int32_t GS_ViewMan::nextUniqueId() { return uniqueIdCounter++; }
+
+// --- registries ------------------------------------------------------------------------------------
+
+void GS_ViewMan::addControl(GS_ViewControl* control, GS_ViewControl* parent)
+{
+    if (control == nullptr) return;
+    if (objectHost) control->setHost(objectHost.get());
+    if (parent == nullptr) {
+        if (rootControl == nullptr) rootControl = control;
+        else if (rootControl != control) rootControl->addSibling(control);
+    }
+    if (control->isDesignatedControl()) designatedControl = control;
+    if ((control->getObjectFlags() & GS_ViewControl::kTimerChainBit) != 0) updateTimerChain();
+    if ((control->getObjectFlags() & GS_ViewControl::kDisplayChainBit) != 0) updateDisplayChain();
+}
 
 void GS_ViewMan::addColour(GS_Colour* colour)
 {
@@ -75,11 +518,63 @@ void GS_ViewMan::addColour(GS_Colour* colour)
     else firstColour->addSibling(colour);
 }
 
-GS_Colour* GS_ViewMan::findColour(const char* name)
+void GS_ViewMan::setTopLevelControl(GS_ViewControl* control, bool insert, bool flag)
 {
-    if (firstColour == nullptr) return nullptr;
-    if (name == nullptr) return firstColour;
-    return dynamic_cast<GS_Colour*>(findChildByName(firstColour, name));
+    if (control == nullptr) return;
+    if (!topLevel) {
+        topLevel = std::make_unique<GS_ViewControl*[]>(kTopLevelCapacity);
+        overlaps = std::make_unique<GS_ViewControl*[]>(kTopLevelCapacity);
+        for (std::int32_t i = 0; i < kTopLevelCapacity; ++i) topLevel[i] = overlaps[i] = nullptr;
+    }
+    removeTopLevelControl(control);
+    if (!insert) {
+        control->resolveOverlaps(topLevel.get(), overlaps.get(), false, flag);
+        return;
+    }
+    const std::int32_t z = control->getZLayer();
+    for (std::int32_t position = 0; position < kTopLevelCapacity; ++position) {
+        GS_ViewControl* here = topLevel[position];
+        if (here != nullptr && here->getZLayer() <= z) continue;
+        if (here != nullptr && position < kTopLevelCapacity - 1) {
+            std::int32_t last = position;
+            while (last + 1 < kTopLevelCapacity && topLevel[last + 1] != nullptr) ++last;
+            if (last == kTopLevelCapacity - 1) --last;  // the entry at 127 drops out
+            for (std::int32_t k = last; k >= position; --k) topLevel[k + 1] = topLevel[k];
+        }
+        topLevel[position] = control;
+        control->resolveOverlaps(topLevel.get(), overlaps.get(), true, flag);
+        return;
+    }
+}
+
+bool GS_ViewMan::removeTopLevelControl(GS_ViewControl* control)
+{
+    if (!topLevel || control == nullptr) return false;
+    for (std::int32_t position = 0; position < kTopLevelCapacity; ++position) {
+        if (topLevel[position] != control) continue;
+        std::int32_t k = position;
+        for (; k + 1 < kTopLevelCapacity && topLevel[k + 1] != nullptr; ++k) topLevel[k] = topLevel[k + 1];
+        topLevel[k] = nullptr;
+        return true;
+    }
+    return false;
+}
+
+std::int32_t GS_ViewMan::indexOfTopLevelControl(GS_ViewControl* control)
+{
+    if (!topLevel) return -1;
+    for (std::int32_t position = 0; position < kTopLevelCapacity && topLevel[position] != nullptr; ++position)
+        if (topLevel[position] == control) return position;
+    return -1;
+}
+
+void GS_ViewMan::suspendTopLevelControls(bool suspend)
+{
+    const std::int32_t old = topLevelSuspension;
+    std::int32_t now = old + (suspend ? 1 : -1);
+    if (now < 0) now = 0;
+    topLevelSuspension = now;
+    if ((old > 0) != (now > 0)) redrawAll();
 }
 
 void GS_ViewMan::addGraphic(GS_Graphic* graphic)
@@ -104,25 +599,32 @@ GS_Graphic* GS_ViewMan::findGraphicInTheme(const char* name, std::int32_t themeI
 
 GS_Graphic* GS_ViewMan::getGraphicsRoot() { return firstGraphic; }
 
-std::int32_t GS_ViewMan::getNumInstances() { return liveViewManagers; }
-
-void GS_ViewMan::setProcessDescription(const GS_ProcessDescription& description) { processDescription = description; }
-
-const char* GS_ViewMan::getAuthorName() { return authorName; }
-
-void GS_ViewMan::setAuthorName(const char* name)
+GS_Colour* GS_ViewMan::findColour(const char* name)
 {
-    std::strncpy(authorName, name != nullptr ? name : "", sizeof authorName - 1);
-    authorName[sizeof authorName - 1] = '\0';
+    if (firstColour == nullptr) return nullptr;
+    if (name == nullptr) return firstColour;
+    return dynamic_cast<GS_Colour*>(findChildByName(firstColour, name));
 }
 
-void GS_ViewMan::setNativeOverlayActive(bool active) { nativeOverlayActive = active; }
-bool GS_ViewMan::isNativeOverlayActive() { return nativeOverlayActive; }
+// --- display, focus, selection, editor flags ---------------------------------------------------
+
+GS_displayInfo* GS_ViewMan::getDisplayInfo(std::int32_t index)
+{
+    return index >= 0 && index <= 1 ? &displayInfo[index] : nullptr;
+}
+
 GS_ViewControl* GS_ViewMan::getActiveControl() { return activeControl; }
 
 GS_parameter* GS_ViewMan::getRecentParameter(std::int32_t i)
 {
-    return recentParameters[(((recentPosition - i) % 10) + 10) % 10];
+    const std::int32_t slot = ((recentPosition - i) % 10 + 10) % 10;
+    return recentParameters[slot];
+}
+
+void GS_ViewMan::recordRecentParameter(GS_parameter* record)
+{
+    recentPosition = (recentPosition + 1) % 10;
+    recentParameters[recentPosition] = record;
 }
 
 GS_ViewControl* GS_ViewMan::getSelection() { return firstSelected; }
@@ -139,3 +641,49 @@ std::int32_t GS_ViewMan::getEditorValue() { return editorValue; }
 void GS_ViewMan::setEditorValue(std::int32_t value) { editorValue = value; }
 bool GS_ViewMan::isEditorFlag4() { return editorModeOn; }
 bool GS_ViewMan::isEditorVisible() { return editorVisible; }
+
+void GS_ViewMan::forgetControl(GS_ViewControl* control)
+{
+    if (control == nullptr) return;
+    if (activeControl == control) activeControl = nullptr;
+    if (designatedControl == control) designatedControl = nullptr;
+    if (firstSelected == control) firstSelected = control->getNextSelected();
+    if (setupRoot == control) setupRoot = nullptr;
+    if (rootControl == control) rootControl = nullptr;  // its later siblings go with it
+    if (topLevel)
+        while (removeTopLevelControl(control)) {
+        }
+    // A chain that held the control is dropped and rebuilt before the tick uses it again.
+    std::int32_t steps = 0;  // a chain that loops is walked once at most
+    for (GS_ViewControl* c = timerChainHead; c != nullptr && steps < 100000; c = c->getNextTimer(), ++steps) {
+        if (c == control) {
+            timerChainHead = nullptr;
+            timerChainUpdateScheduled = true;
+            break;
+        }
+    }
+    steps = 0;
+    for (GS_ViewControl* c = displayChainHead; c != nullptr && steps < 100000; c = c->getNextDisplay(), ++steps) {
+        if (c == control) {
+            displayChainHead = nullptr;
+            break;
+        }
+    }
+    for (GS_displayInfo& info : displayInfo)
+        if (info.object == static_cast<const void*>(static_cast<GS_GuiObject*>(control))) info.object = nullptr;
+}
+
+std::int32_t GS_ViewMan::getNumInstances() { return liveViewManagers; }
+
+void GS_ViewMan::setProcessDescription(const GS_ProcessDescription& description) { processDescription = description; }
+
+const char* GS_ViewMan::getAuthorName() { return authorName; }
+
+void GS_ViewMan::setAuthorName(const char* name)
+{
+    std::strncpy(authorName, name != nullptr ? name : "", sizeof authorName - 1);
+    authorName[sizeof authorName - 1] = '\0';
+}
+
+void GS_ViewMan::setNativeOverlayActive(bool active) { nativeOverlayActive = active; }
+bool GS_ViewMan::isNativeOverlayActive() { return nativeOverlayActive; }

@@ -3,28 +3,62 @@
 // colours and graphics of the skin, the control tree and the dirty rectangles, and hands out
 // the unique numbers of the editor's objects.
 //
-// This is the frame the drawing model and the objects stand on: construction and teardown of
-// what exists so far, the unique numbers, and the colour registry. Operations whose part of
-// the editor is not built yet log "not built yet: <operation>" once per process and return
-// the neutral value.
+// Built so far: construction and teardown, the unique numbers, the registries (controls,
+// colours, graphics, value formatters, control types through the process's controls
+// registrar), the top-level list, the editor's paths and files, pages, GUI scale and view
+// origin, the timer and display chains, the MIDI learn commands and list, the editor flags
+// and small accessors. Operations whose part of the editor is not built yet log
+// "not built yet: <operation>" once per process and return the neutral value.
 //
-// THREADS: the editor's thread (the host's main thread) only. The process-wide count of live
-// view managers and the constructing/destructing flags are plain values: a second thread
-// constructing an editor at the same time is reported by an "ALERT:" line.
+// THREADS: the editor's thread (the host's main thread) only, except redrawAll, which other
+// threads may call: it then only raises a flag the next tick serves. The process-wide count
+// of live view managers and the constructing/destructing flags are plain values: a second
+// thread constructing an editor at the same time is reported by an "ALERT:" line.
 
 #include "GS_View/GS_Geometry.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Object.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 class GS_View_Interface;
 class GS_Colour;
 class GS_Graphic;
 class GS_Context;
 class GS_ViewControl;
+class GS_ValueToStringObject;
+class GS_View_ControlsRegistrar;
+struct GS_ControlTypeRecord;
 struct GS_parameter;
+struct GS_parameterModuleInfo;
+
+// One of the two hover-information records: record 0 the parameter under the mouse, record 1
+// the GUI editor's bounds hint.
+struct GS_displayInfo {
+    const void* object = nullptr;  // a GUI object or a module record
+    bool state = false;
+    char name[32] = {};
+    char text[32] = {};
+};
+
+class GS_TimerClient {
+public:
+    virtual ~GS_TimerClient() = default;
+    virtual void timerTick() = 0;
+};
+
+class GS_LayoutClient {
+public:
+    virtual ~GS_LayoutClient() = default;
+    virtual void layoutChanged() = 0;
+};
 
 class GS_ViewMan : public GS_Object {
 public:
@@ -32,15 +66,85 @@ public:
 
     static constexpr std::uint32_t kViewManBit = 0x200;
     static constexpr std::int32_t kDirtyRectCount = 8;
+    static constexpr std::int32_t kTopLevelCapacity = 128;
+    static constexpr std::int32_t kPathKinds = 10;
 
+    // Builds the frame, takes the process's controls registrar, has the editor interface
+    // build its parameter connections, counts this editor in "PCore"/"UI_op" and logs whether
+    // the interface reaches an engine.
     GS_ViewMan(GS_View_Interface* editorInterface, HostCallback hostCallback, void* hostData);
     ~GS_ViewMan() override;
 
     const char* getName() const override;
 
     // Tears the editor's object world down; the bridge calls it before deleting the view
-    // manager. Afterwards the view manager no longer draws or ticks.
+    // manager. Afterwards the view manager no longer draws or ticks. The last view manager of
+    // the process also deletes the controls registrar.
     virtual void beforeDelete();
+
+    // --- control types and formatters (shared through the controls registrar) ------------
+    virtual GS_ControlTypeRecord* getControlTypeList();
+    // The instance size of the first registered type with `factory`, 0 when none.
+    virtual std::int32_t getControlTypeTag(GS_ViewControl* (*factory)(GS_ViewMan*, GS_Rect*));
+    // Makes the editor's default colours, registers the control types (once per process) and
+    // the standard value formatters.
+    virtual void registerControlTypes();
+    virtual void registerValueToStringObject(GS_ValueToStringObject* formatter);
+    virtual GS_ValueToStringObject* findValueToStringObject(const char* name);
+    // A new control of type `typeName` at `bounds` (or at (0, 0) in the type's default size);
+    // not added to any tree. Null with a warning for an unknown type.
+    virtual GS_ViewControl* createControl(const char* typeName, const GS_Rect* bounds);
+
+    // --- MIDI learn ------------------------------------------------------------------------
+    virtual void clearMidiLearnList();
+    virtual void cancelMidiLearn();
+    virtual void startMidiLearn(std::int32_t parameterIndex);
+    virtual void addMidiLearn(std::int32_t parameterIndex);
+    virtual void midiUnlearn(std::int32_t parameterIndex);
+    virtual void clearAllMidiAssigns();
+    virtual void setMidiLearnParameter(std::int32_t parameterIndex);
+    virtual bool isMidiLearnParameter(std::int32_t parameterIndex);
+    std::int32_t getMidiLearnCount() const { return midiLearnCount; }
+    std::int32_t getMidiLearnEntry(std::int32_t i) const { return midiLearnList[i]; }
+
+    // --- tick side (the tick itself comes with the drawing) --------------------------------
+    virtual void scheduleParameterRefresh();
+    virtual bool isParameterRefreshScheduled();
+    // Rebuilds the timer chain from the root control now.
+    virtual void updateTimerChain();
+    // Has the next tick rebuild the timer chain.
+    virtual void scheduleTimerChainUpdate();
+    virtual void updateDisplayChain();
+    virtual void setDisplayInfoState(std::int32_t index, bool state);
+    virtual void scheduleModulatorActivityUpdate(bool full);
+    // The whole view is redrawn at the next tick. [any thread: off the editor's thread only
+    // a flag is raised]
+    virtual void redrawAll();
+    virtual void invalidateRect(const GS_Rect& rect);
+
+    // --- pages, files, geometry -------------------------------------------------------------
+    virtual void selectPage(const char* pageName);
+    virtual std::FILE* openFile(std::int32_t kind, bool forWriting);
+    virtual void setPath(std::int32_t kind, const std::filesystem::path& path);
+    virtual void clearPath(std::int32_t kind);
+    virtual void createFolderPath(const std::filesystem::path& base, const char* folderName, std::int32_t kind);
+    virtual std::optional<std::filesystem::path> getPath(std::int32_t kind);
+    virtual void setGUIScale(float scale);
+    virtual float getGUIScale();
+    virtual float getInverseGUIScale();
+    virtual void setViewOrigin(float x, float y);
+    virtual void notifyGraphicsRoot(float value);
+    // Stores the gamma option `index` (0 "brighter" to 4 "darker"; others count as 2) as the
+    // preference "AllViews"/"Graphics Gamma" and has every picture made again.
+    virtual void setGraphicsGamma(std::int32_t index);
+    // The stored gamma option's index; a missing or unknown value gives 2 with an "ALERT!" line.
+    virtual std::int32_t getGraphicsGamma();
+
+    // The editor preference store (its own part of the editor): the text stored under
+    // group/key, or null; and storing one. Neutral until the store is built.
+    virtual const char* getPreference(const char* group, const char* key, std::int32_t moduleId);
+    virtual void setPreference(const char* group, const char* key, const char* value, std::int32_t moduleId,
+                               std::int32_t scope, bool store);
 
     // The drawing context of the platform view manager; none here.
     virtual GS_Context* getContext();
@@ -48,6 +152,9 @@ public:
     // The next unique number of an editor object (0, 1, 2, ...).
     virtual std::int32_t nextUniqueId();
 
+    // Registers `control` with the object host; without a parent it becomes the root control
+    // or the root control's last sibling. It joins the chains its type mask asks for.
+    virtual void addControl(GS_ViewControl* control, GS_ViewControl* parent);
     // Registers `colour` with the object host and appends it to the colour chain, which owns it.
     virtual void addColour(GS_Colour* colour);
     // With a name: the colour (or stop) of exactly that name; without one: the first colour.
@@ -62,17 +169,14 @@ public:
     virtual GS_Graphic* findGraphicInTheme(const char* name, std::int32_t themeIndex);
     virtual GS_Graphic* getGraphicsRoot();
     void setCurrentTheme(std::int32_t themeIndex) { currentTheme = themeIndex; }
+    // Keeps `control` in the list of controls drawn above the others, by rising z-layer.
+    virtual void setTopLevelControl(GS_ViewControl* control, bool insert, bool flag);
+    virtual bool removeTopLevelControl(GS_ViewControl* control);
+    virtual std::int32_t indexOfTopLevelControl(GS_ViewControl* control);
+    virtual void suspendTopLevelControls(bool suspend);
 
-    // The plug-in description: its maker and module names name the editor's files.
-    virtual void setProcessDescription(const GS_ProcessDescription& description);
-    const GS_ProcessDescription& getProcessDescription() const { return processDescription; }
-    // The author name shared by every editor of the process (at most 126 characters).
-    virtual const char* getAuthorName();
-    virtual void setAuthorName(const char* name);
-
-    // A native text field or dialog covers the view; the mouse handlers then do nothing.
-    virtual void setNativeOverlayActive(bool active);
-    virtual bool isNativeOverlayActive();
+    // --- display, focus, selection, editor flags --------------------------------------------
+    virtual GS_displayInfo* getDisplayInfo(std::int32_t index);
     virtual GS_ViewControl* getActiveControl();
     // Entry (position - i + 10) mod 10 of the ring of recently touched parameters.
     virtual GS_parameter* getRecentParameter(std::int32_t i);
@@ -80,7 +184,6 @@ public:
     virtual void setSelection(GS_ViewControl* control);
     virtual GS_ViewControl* getRootControl();
     virtual GS_ViewControl* getEditRootControl();
-
     // The GUI editor's flags: resize handles (1), first click selects (2), clone keeps
     // connections (3), editor mode available (4), editor shown; and the clone mode value.
     virtual bool isEditorFlag1();
@@ -93,19 +196,49 @@ public:
     virtual void setEditorValue(std::int32_t value);
     virtual bool isEditorFlag4();
     virtual bool isEditorVisible();
+
+    // A control is being deleted: every pointer the view manager keeps to it is cleared and
+    // the chains it was in are rebuilt before their next use.
+    void forgetControl(GS_ViewControl* control);
+
+    // The plug-in description: its maker and module names name the editor's files.
+    virtual void setProcessDescription(const GS_ProcessDescription& description);
+    const GS_ProcessDescription& getProcessDescription() const { return processDescription; }
+    // The author name shared by every editor of the process (at most 126 characters).
+    virtual const char* getAuthorName();
+    virtual void setAuthorName(const char* name);
+
+    // A native text field or dialog covers the view; the mouse handlers then do nothing.
+    virtual void setNativeOverlayActive(bool active);
+    virtual bool isNativeOverlayActive();
     bool isEditMode() const { return editMode; }
 
     GS_ObjectHost* getObjectHost() const { return objectHost.get(); }
     GS_View_Interface* getEditorInterface() const { return editorInterface; }
+    GS_View_ControlsRegistrar* getRegistrar() const { return registrar; }
     bool isDeleting() const { return deleting; }
     std::int32_t getPendingScriptPosition() const { return pendingScriptPosition; }
     std::int32_t getCurrentThemeIndex() const { return currentTheme; }
     const GS_Rect& getDirtyRect(std::int32_t i) const { return dirtyRects[i]; }
+    GS_ViewControl* getTimerChain() const { return timerChainHead; }
+    GS_ViewControl* getDisplayChain() const { return displayChainHead; }
+    const char* getCurrentPage() const { return currentPage; }
+    std::uint32_t getUIOptionWord() const { return uiOptionWord; }
+    std::int32_t getComplexRefreshParameter() const { return complexRefreshParameter; }
+    bool isTimerChainUpdateScheduled() const { return timerChainUpdateScheduled; }
+    bool isRedrawRequested() const { return redrawRequested.load(std::memory_order_relaxed); }
+    std::int32_t getTopLevelSuspension() const { return topLevelSuspension; }
+    vec2 getViewOrigin() const { return viewOrigin; }
+    void setActiveControlPointer(GS_ViewControl* control) { activeControl = control; }
+    void recordRecentParameter(GS_parameter* record);
 
     // The number of live view managers in the process.
     static std::int32_t getNumInstances();
 
 protected:
+    // The editor's thread: the thread that built the view manager.
+    bool onEditorThread() const { return std::this_thread::get_id() == editorThread; }
+
     bool deleting = false;
     GS_View_Interface* editorInterface = nullptr;
     HostCallback hostCallback = nullptr;
@@ -113,27 +246,55 @@ protected:
     GS_Graphic* firstGraphic = nullptr;  // owns the chain
     GS_Graphic* lastGraphic = nullptr;
     GS_Colour* firstColour = nullptr;  // owns the chain
-    std::unique_ptr<GS_ObjectHost> objectHost;
-    GS_Rect dirtyRects[kDirtyRectCount] = {};
-    std::int32_t uniqueIdCounter = 0;
-    std::int32_t pendingScriptPosition = -1;
-    std::int32_t currentTheme = 0;
-    bool nativeOverlayActive = false;
-    GS_ProcessDescription processDescription{};
-    GS_ViewControl* rootControl = nullptr;
+    GS_ViewControl* rootControl = nullptr;  // owns its tree and sibling chain
     GS_ViewControl* activeControl = nullptr;
-    GS_ViewControl* firstSelected = nullptr;
-    GS_ViewControl* setupRoot = nullptr;
     GS_parameter* recentParameters[10] = {};
     std::int32_t recentPosition = 0;
+    GS_ViewControl* designatedControl = nullptr;
+    GS_ViewControl* timerChainHead = nullptr;
+    std::unique_ptr<GS_ObjectHost> objectHost;
+    GS_View_ControlsRegistrar* registrar = nullptr;
+    GS_Rect dirtyRects[kDirtyRectCount] = {};
+    bool timerChainUpdateScheduled = false;
+    bool modulatorUpdateRequested = true;
+    bool fullModulatorUpdate = false;
+    std::int32_t complexRefreshParameter = 0;
+    char currentPage[32] = {};
+    GS_displayInfo displayInfo[2] = {};
+    GS_ViewControl* displayChainHead = nullptr;
     bool editorModeOn = false;
     bool editorVisible = false;
     bool editMode = false;
     bool handles = true;
     bool firstClickSelects = true;
     bool cloneKeepsConnections = false;
+    bool parameterRefreshScheduled = false;
     std::int32_t editorValue = 0;
-    bool firstDrawPending = true;
+    GS_ViewControl* firstSelected = nullptr;
+    GS_ViewControl* setupRoot = nullptr;
+    std::int32_t topLevelSuspension = 0;
+    std::unique_ptr<GS_ViewControl*[]> topLevel;
+    std::unique_ptr<GS_ViewControl*[]> overlaps;
+    std::filesystem::path paths[kPathKinds];
+    std::int32_t uniqueIdCounter = 0;
+    std::int32_t pendingScriptPosition = -1;
+    std::int32_t currentTheme = 0;
+    float guiScale = 1.0f;
+    float inverseGuiScale = 1.0f;
+    std::uint32_t uiOptionWord = 0;
+    vec2 viewOrigin{};
+    GS_ProcessDescription processDescription{};
     std::int32_t midiLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t midiLearnCount = 0;
+    bool nativeOverlayActive = false;
+    bool firstDrawPending = true;
+    std::atomic<bool> redrawRequested{false};
+    std::thread::id editorThread;
+    std::vector<GS_TimerClient*> timerClients;
+    std::vector<GS_LayoutClient*> layoutClients;
+
+private:
+    // Writes {parameterIndex, command} into "PCore"/"MidiC"; false without that parameter.
+    bool sendMidiLearnCommand(std::int32_t parameterIndex, std::int32_t command);
+    bool hasMidiLearnParameter();
 };

@@ -19,12 +19,13 @@ constexpr const char* kDispatcher = "GS_View_Interface::processInterComMessages"
 
 }  // namespace
 
-GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioManager) {}
+GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioManager)
+{
+    GS_STD::printf("CONNECTIONS_PER_PARAMETER: %d", CONNECTIONS_PER_PARAMETER);
+}
 
 GS_View_Interface::~GS_View_Interface() = default;
 
-// Until the editor's controls exist nothing shows parameters or preset names.
-void GS_View_Interface::extern_setParameter(std::int32_t, const void*, std::int32_t) {}
 void GS_View_Interface::externSetPresetName(const char*) {}
 void GS_View_Interface::presentPresetChanged() {}
 
@@ -67,23 +68,7 @@ std::int32_t GS_View_Interface::getNumParametersOfKind(std::int32_t kind)
     return audioMan->getNumParametersOfKind(kind & 0xFF);
 }
 
-std::int32_t GS_View_Interface::getNumModules()
-{
-    GS_AudioMan* audioMan = getAudioMan();
-    return audioMan != nullptr ? audioMan->getNumModules() : 0;
-}
 
-GS_parameterModuleInfo* GS_View_Interface::getModuleInfo(std::int32_t)
-{
-    GS_NOT_BUILT_YET("getModuleInfo");
-    return nullptr;
-}
-
-GS_parameterModuleInfo* GS_View_Interface::findModuleInfo(const char*)
-{
-    GS_NOT_BUILT_YET("findModuleInfo");
-    return nullptr;
-}
 
 bool GS_View_Interface::hasBypassParameter() { return false; }
 
@@ -104,11 +89,6 @@ void GS_View_Interface::buildNativeConnections() { std::fputs("WTF 1?!?\n", stdo
 void GS_View_Interface::removeNativeConnections() { std::fputs("WTF 2?!?\n", stdout); }
 bool GS_View_Interface::isConnected() { return true; }
 
-void GS_View_Interface::buildParameterConnections(GS_ViewMan* owner)
-{
-    viewMan = owner;
-    GS_NOT_BUILT_YET("buildParameterConnections");
-}
 
 GS_ViewMan* GS_View_Interface::getViewMan() { return viewMan; }
 GS_AudioMan* GS_View_Interface::getAudioMan() { return engine; }
@@ -128,37 +108,16 @@ bool GS_View_Interface::isModuleFlagSet(std::int32_t, std::uint32_t)
     return false;
 }
 
-void GS_View_Interface::refreshAllParameters() { refreshParameter(-1); }
-void GS_View_Interface::refreshParameter(std::int32_t) { GS_NOT_BUILT_YET("refreshParameter"); }
-void GS_View_Interface::view_setParameter(std::int32_t, const void*) { GS_NOT_BUILT_YET("view_setParameter"); }
 void* GS_View_Interface::getParameterExtra() { return nullptr; }
 void* GS_View_Interface::getParameterValuePointer(std::int32_t) { return nullptr; }
 
-void GS_View_Interface::getParameterValueText(std::int32_t, const void*, char* out, std::size_t capacity)
-{
-    GS_NOT_BUILT_YET("getParameterValueText");
-    if (out != nullptr && capacity > 0) out[0] = '\0';
-}
 
 void GS_View_Interface::setParameterGesture(std::int32_t, bool) {}
 
-bool GS_View_Interface::connect(GS_ViewControl_PortInstance*, std::int32_t, bool)
-{
-    GS_NOT_BUILT_YET("connect");
-    return false;
-}
 
-GS_parameter* GS_View_Interface::findParameter(const char*, const char*)
-{
-    GS_NOT_BUILT_YET("findParameter");
-    return nullptr;
-}
 
-void GS_View_Interface::warnUnconnectedAutomatables() { GS_NOT_BUILT_YET("warnUnconnectedAutomatables"); }
-bool GS_View_Interface::getFirstConnection(std::int32_t) { return false; }
 void* GS_View_Interface::getPluginInfo() { return nullptr; }
 void GS_View_Interface::getProcessDescription(GS_ProcessDescription&) {}
-void GS_View_Interface::setPageParameter(std::int32_t) { GS_NOT_BUILT_YET("setPageParameter"); }
 void GS_View_Interface::setPresetFlag(std::int32_t flag) { presetFlag = flag; }
 std::int32_t GS_View_Interface::getPresetFlag() { return presetFlag; }
 std::int32_t GS_View_Interface::getNativeOption() { return 0; }

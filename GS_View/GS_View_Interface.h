@@ -14,24 +14,40 @@
 // the editor is built they log "not built yet: <operation>" once per process and answer the
 // neutral value.
 //
-// THREADS: the editor's thread (the host's main thread). processInterComMessages holds the
+// Parameters travel two ways: view_setParameter from a control towards the host (and every
+// control bound to the parameter), extern_setParameter from the host or engine towards the
+// controls through a flat table of 8 ports per parameter.
+//
+// THREADS: the editor's thread (the host's main thread), which is the thread that called
+// buildParameterConnections. Exception: extern_setParameter and requestParameterRefresh may be
+// entered on any thread (VST 3 process, VST 2 setParameter, MIDI program changes): off the
+// editor's thread they only raise a per-parameter atomic flag (or the refresh-all flag),
+// without allocating, locking or logging, and the editor's next tick re-reads those parameters
+// from the engine (applyPendingParameterChanges). processInterComMessages holds the
 // process-wide InterCom mutex only while it copies the messages out, never while it hands
 // them on, so receivers may send and the engine may post meanwhile.
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_IParameterProvider.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
 class GS_AudioMan;
+struct GS_parameter;
+struct GS_parameterModuleInfo;
 class GS_ViewMan;
 class GS_ViewControl_PortInstance;
 struct GS_ProcessDescription;
 
 class GS_View_Interface : public GS_IParameterProvider, public GS_InterComSource {
 public:
+    static constexpr std::int32_t CONNECTIONS_PER_PARAMETER = 8;
+
     // An interface over `engine`, which must outlive it. [editor thread]
     explicit GS_View_Interface(GS_AudioMan* engine);
     virtual ~GS_View_Interface();
@@ -87,12 +103,13 @@ public:
     virtual bool isModuleFlagSet(std::int32_t moduleIndex, std::uint32_t flag);
     virtual void refreshAllParameters();
     virtual void refreshParameter(std::int32_t moduleIndex);
-    // A control changed a value (towards the host).
+    // A control changed a value (towards the host). The base hands it to every control bound
+    // to the parameter and shows it in the display; bridges first pass it to the instance.
     virtual void view_setParameter(std::int32_t index, const void* value);
-    // A host or engine change of parameter `parameterID` (internal index); `value` points to
-    // its float, or to its bytes for complex data. The controls connected to it follow; there
-    // are none until the editor's controls exist. [main thread; a host may call from its
-    // audio thread]
+    // A host or engine change of parameter `parameterID` (with `flag` set: a host automation
+    // index); `value` points to its float, or to its bytes for complex data. The controls bound
+    // to it follow. [editor thread; any other thread only raises the parameter's flag for the
+    // next tick]
     virtual void extern_setParameter(std::int32_t parameterID, const void* value, std::int32_t flag);
     virtual void* getParameterExtra();
     // The current value of parameter `index` (one float, or the bytes of a kind-4 parameter);
@@ -108,6 +125,14 @@ public:
     virtual void* getPluginInfo();
     virtual void getProcessDescription(GS_ProcessDescription& description);
     virtual void setPageParameter(std::int32_t page);
+    // Editor side of the hand-off: re-reads every parameter that changed on another thread
+    // (or all, after requestParameterRefresh) and hands it to its controls. The view
+    // manager's tick calls it before its parameter refresh. [editor thread]
+    void applyPendingParameterChanges();
+    // Every parameter is re-read at the next tick. [any thread]
+    void requestParameterRefresh();
+    bool hasPendingParameterChanges() const;
+
     // The preset changed (state restore, MIDI program change); the editor shows the new one.
     // [main thread; a MIDI program change arrives on the audio thread]
     virtual void presentPresetChanged();
@@ -127,12 +152,46 @@ protected:
     // ignored. [editor thread]
     virtual void controlReceiveCom(const char* name, const char* subject, const char* text);
 
+    // Whether the caller runs on the editor's thread (the one that bound the interface).
+    bool onEditorThread() const { return std::this_thread::get_id() == editorThread; }
+    // Copies the engine's module records into ModuleInfo when no bridge filled it.
+    void copyModuleRecordsFromEngine();
+    // Matches a short name or, with `hasAliases`, any name of a NUL-separated alias list.
+    static bool matchesName(const char* names, bool hasAliases, const char* wanted);
+
     GS_AudioMan* engine;
     GS_ViewMan* viewMan = nullptr;
+    // CONNECTIONS_PER_PARAMETER entries per parameter, parameter-major; null = empty entry.
+    std::unique_ptr<GS_ViewControl_PortInstance*[]> connections;
+    std::int32_t connectionParameters = 0;  // parameters the table was built for
+    std::vector<GS_parameterModuleInfo> ModuleInfo;
+    std::unique_ptr<std::int32_t[]> moduleFirstParam;
+    std::int32_t numModules = 0;
+    std::int32_t numMetaParams = 0;
+    std::int32_t numModSlots = 0;
+    std::int32_t modUsageParam1 = -1;
+    std::int32_t modUsageParam2 = -1;
+    // Host automation index -> parameter index (-1: none); filled by the bridges.
+    std::vector<std::int32_t> automatableTable;
+    std::int32_t LEDParam = -1;
+    std::int32_t PAGEParam = -1;
+    std::int32_t PagesOn = -1;
     std::int32_t presetFlag = 1;
     const char* comSubject = nullptr;
     const char* comText = nullptr;
 
 private:
+    // Raises the flag of a host change that arrived off the editor's thread.
+    void deferParameter(std::int32_t index, const void* value, std::int32_t hostIndex);
+
+    std::thread::id editorThread;
+    std::unique_ptr<std::atomic<bool>[]> pendingParameters;  // one per parameter
+    std::atomic<bool> anyPending{false};
+    std::atomic<bool> refreshAllPending{false};
     std::vector<char> taken;  // the messages copied out of the engine, one slot each
 };
+
+// Hands `text` to string parameter `record` through view_setParameter, in a zero-filled buffer
+// of the parameter's declared length (its maximum), cut to that length - 1 characters. A
+// declared length below 1 is refused with a log line. [editor thread]
+void setStringParameter(GS_View_Interface* editor, const GS_parameter* record, const char* text);

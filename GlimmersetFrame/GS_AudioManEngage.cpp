@@ -253,6 +253,8 @@ void GS_AudioMan::allocateProcessBlock()
 
 void GS_AudioMan::idle()
 {
+    // Lines the audio thread queued reach the log here, on the main thread.
+    GS_STD::drainLog();
     logAudioThreadNotices();
     storePendingMidiSettings();
     if ((latencyReportMode & 1) != 0) notifyLatencyChange();
@@ -291,6 +293,7 @@ void GS_AudioMan::shutDown()
     closing = 1;
     storePendingMidiSettings();
     removeEngineTimer();
+    GS_STD::drainLog();
 }
 
 // --- reset -----------------------------------------------------------------------------------

@@ -121,9 +121,8 @@ void GS_AudioMan::printPublishedParameters()
         char line[512];
         GS_STD::sprintf(line, "%d: %s:%s:\"%s\"\t\t//%s->%s\n", i, module->shortID, record->shortName,
                         record->longName, module->getName(), record->longName);
-        std::fputs(line, stdout);
+        GS_STD::printOut(line);
     }
-    std::fflush(stdout);
 }
 
 // --- host and interface ----------------------------------------------------------------------

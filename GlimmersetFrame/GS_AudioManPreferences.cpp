@@ -166,7 +166,7 @@ void GS_AudioMan::loadPreferences()
 
     const SFolderNames names = folderNames(description);
     if (const auto folder =
-            SFindPluginDirectory(SDirectoryType::ProductPresets, 1, &names, SDirectoryMode::CreateMissing)) {
+            SFindPluginDirectory(SDirectoryType::ProductPresets, 1, &names, SDirectoryMode::ExistingOnly)) {
         const boost::filesystem::path preset = *folder / "default.qvp";
         boost::system::error_code error;
         if (boost::filesystem::exists(preset, error)) {
@@ -192,11 +192,17 @@ void GS_AudioMan::storeMidiSettings()
         record->preferences->sendUpdateMessage(static_cast<GS_InterComObject*>(interCom));
     }
 
+    // The machine's folders belong to its installer: the cache of its program banks lives in
+    // the user's matching folder, and is written only when there is something new to keep.
     const SFolderNames names = folderNames(description);
-    const auto folder = SFindPluginDirectory(SDirectoryType::MidiPrograms, 1, &names, SDirectoryMode::CreateMissing);
-    if (!folder) return;
+    const auto presets = SFindPluginDirectory(SDirectoryType::ProductPresets, 0, &names, SDirectoryMode::AllowMissing);
+    if (!presets) return;
+    const boost::filesystem::path cache = *presets / kMidiProgramsFolderName / "Midi.Bank.Cache.txt";
+    boost::system::error_code error;
+    const bool hasBanks = record != nullptr && !record->bankFolders.empty();
+    if (!hasBanks && !boost::filesystem::exists(boost::filesystem::symlink_status(cache, error))) return;
     try {
-        replaceTextFile(*folder / "Midi.Bank.Cache.txt", bankCacheText(record), "WRITING midiBankCache");
+        replaceTextFile(cache, bankCacheText(record), "WRITING midiBankCache");
     } catch (const std::exception&) {
         GS_STD::printf("Can't open midiBankCacheFile for writing");
     }

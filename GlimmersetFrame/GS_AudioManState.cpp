@@ -7,6 +7,7 @@
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 
+#include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_NksStateReader.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
@@ -17,7 +18,6 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
-#include <boost/iostreams/device/mapped_file.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -138,6 +138,11 @@ void GS_AudioMan::setStateInfo(const char* blob, std::int32_t length, bool mode)
                        blob == nullptr ? "null" : "a pointer");
         return;
     }
+    // The one cap of every interface's state chunk (a VST 2 chunk arrives here unchecked).
+    if (static_cast<std::uint64_t>(length) > GS_FileView::kStateChunkCap) {
+        GS_STD::printf("ALERT! GS_AudioMan::setStateInfo refused: %d bytes, more than a state can hold", length);
+        return;
+    }
     fadeGain.store(0.0f);
     fadePhase.store(0);
     if (stateLoading.load()) GS_STD::printf("ALERT: setStateInfo interrupts setStateInfo");
@@ -226,18 +231,16 @@ bool GS_AudioMan::loadPreset(const boost::filesystem::path& file)
     // Every failure answers false, so that callers (the MIDI bank builder) skip the file
     // instead of filing the previous state under its name.
     try {
-        // A file of no bytes cannot be mapped; say so plainly.
-        boost::system::error_code status;
-        if (boost::filesystem::is_regular_file(file, status) && boost::filesystem::file_size(file, status) == 0) {
-            logLoadError(file, "the file is empty");
+        // Only a regular file within the preset cap is read.
+        std::string refusal;
+        const std::unique_ptr<GS_FileView::Buffer::Impl> mapped =
+            GS_FileView::FileMap::Impl::load(file, GS_FileView::kPresetFileCap, &refusal);
+        if (!mapped) {
+            logLoadError(file, refusal.c_str());
             return false;
         }
-        const boost::iostreams::mapped_file_source mapped(file.string());
-        const char* data = mapped.data();
-        const std::size_t size = mapped.size();
-        if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1)) {
-            throw std::length_error("file too large");
-        }
+        const char* data = mapped->data();
+        const auto size = static_cast<std::size_t>(mapped->size());
         const std::string extension = file.extension().string();
         if (extension == ".qvp") {
             setStateInfo(data, static_cast<std::int32_t>(size), false);

@@ -222,6 +222,7 @@ GS_AudioMan::~GS_AudioMan()
         closing = 1;
         removeEngineTimer();
     }
+    GS_STD::drainLog();
 
     delete stopWatch;
     stopWatch = nullptr;

@@ -521,7 +521,7 @@ void GS_AudioObject::printTestValue(const char* label)
     } else {
         return;
     }
-    std::fputs(line, stdout);
+    GS_STD::printOut(line);
 }
 
 // --- randomizing ----------------------------------------------------------------------------

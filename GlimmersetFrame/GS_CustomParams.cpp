@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kCustomSource = "GlimmersetFrame/GS_CustomParams";
 constexpr std::int32_t kLineLength = 63;
-constexpr std::uint64_t kMaxListSize = 1u << 20;  // far above any real list; larger ones are refused
 constexpr std::uint32_t kFlagAutomatable = 0x4;
 
 template <std::size_t N>
@@ -87,8 +86,8 @@ void place(CustomParamTable& table, GS_AudioMan* engine, std::int32_t automation
 void readList(CustomParamTable& table, GS_AudioMan* engine, const boost::filesystem::path& path,
               std::int32_t* changes)
 {
-    const std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path);
-    if (!view || view->size() == 0 || view->size() > kMaxListSize) {
+    const std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path, GS_FileView::kSettingsFileCap);
+    if (!view) {
         GS_STD::printf("Error(CustomParamTable::createCrossReference): Can't load Published");
         return;
     }
@@ -169,7 +168,7 @@ void CustomParamTable::createCrossReference(GS_AudioMan* engine)
     const GS_ProcessDescription& description = *engine->getProcessDescription();
     const SFolderNames names{fieldText(description.manufacturer), fieldText(description.main),
                              fieldText(description.sub)};
-    const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 1, &names, SDirectoryMode::CreateMissing);
+    const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 1, &names, SDirectoryMode::AllowMissing);
     if (!folder) {
         GS_STD::printf("Error(CustomParamTable::createCrossReference): Could not get App Support Dir.");
     } else {

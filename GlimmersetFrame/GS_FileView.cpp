@@ -2,43 +2,50 @@
 
 #include "GlimmersetFrame/GS_STD.h"
 
-#include <boost/iostreams/device/mapped_file.hpp>
+#include "platform/folders/RegularFile.h"
+
 #include <fmt/format.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace GS_FileView {
 
 Buffer::Impl::~Impl() = default;
 
-FileMap::Impl::Impl() : mapping_(std::make_unique<boost::iostreams::mapped_file_source>()) {}
+FileMap::Impl::Impl(const char* data, std::uint64_t size) : data_(data), size_(size) {}
 
-FileMap::Impl::~Impl() = default;
+FileMap::Impl::~Impl()
+{
+    ::munmap(const_cast<char*>(data_), static_cast<std::size_t>(size_));
+}
 
 const char* FileMap::Impl::data() const noexcept
 {
-    return mapping_->data();
+    return data_;
 }
 
 std::uint64_t FileMap::Impl::size() const noexcept
 {
-    return mapping_->size();
+    return size_;
 }
 
-std::unique_ptr<Buffer::Impl> FileMap::Impl::load(const boost::filesystem::path& path)
+std::unique_ptr<Buffer::Impl> FileMap::Impl::load(const boost::filesystem::path& path, std::uint64_t cap,
+                                                  std::string* refusal)
 {
-    try {
-        std::unique_ptr<Impl> view(new Impl());
-        view->mapping_->open(path.string(), boost::iostreams::mapped_file_source::max_length, 0);
-        if (!view->mapping_->is_open() || view->mapping_->data() == nullptr) {
-            GS_STD::printf("%s", fmt::format("ERROR: FileMap::Impl::load {} failed - is_open() returned false.", path.string()).c_str());
-            return nullptr;
-        }
-        return view;
-    } catch (const std::exception& error) {
-        GS_STD::printf("%s", fmt::format("ERROR: FileMap::Impl::load {} failed - {}.", path.string(), error.what()).c_str());
+    const auto refuse = [&](const std::string& why) {
+        if (refusal != nullptr) *refusal = why;
+        else GS_STD::printf("%s", fmt::format("ERROR: FileMap::Impl::load {} failed - {}.", path.string(), why).c_str());
         return nullptr;
-    }
+    };
+    const gs::plat::RegularFile file = gs::plat::RegularFile::openForReading(path.string(), cap);
+    if (!file.isOpen()) return refuse(file.refusal());
+    if (file.size() == 0) return refuse("the file is empty");
+    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(file.size()), PROT_READ, MAP_SHARED, file.fd(), 0);
+    if (mapped == MAP_FAILED) return refuse(std::strerror(errno));
+    return std::unique_ptr<Buffer::Impl>(new Impl(static_cast<const char*>(mapped), file.size()));
 }
 
 Buffered::Impl::Impl(std::vector<char> bytes, std::uint64_t length)

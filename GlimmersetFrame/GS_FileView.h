@@ -11,13 +11,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-namespace boost::iostreams {
-class mapped_file_source;
-}
-
 namespace GS_FileView {
+
+// The largest file of each kind the product reads. Every read is capped before a byte is read
+// or allocated; a file above its cap is refused whole.
+inline constexpr std::uint64_t kSettingsFileCap = std::uint64_t{1} << 20;  // MIDI assignment file, preferences, lists
+inline constexpr std::uint64_t kPresetFileCap = std::uint64_t{16} << 20;   // preset text, program file
+inline constexpr std::uint64_t kStateChunkCap = std::uint64_t{64} << 20;   // a state chunk from any host interface
 
 namespace Buffer {
 
@@ -41,7 +44,9 @@ protected:
 namespace FileMap {
 
 // One read-only shared mapping of a whole file from offset 0; always at least one byte, since
-// an empty file cannot be mapped.
+// an empty file cannot be mapped. Only a regular file of at most the cap is mapped: a named
+// pipe, a device, a folder, a symbolic link in the last place, an empty file and a file above
+// the cap are refused at once, never waited on.
 class Impl final : public Buffer::Impl {
 public:
     ~Impl() override;
@@ -49,13 +54,16 @@ public:
     std::uint64_t size() const noexcept override;
 
     // A view of the file at `path`, or null after the log line
-    // "ERROR: FileMap::Impl::load {} failed - {}." (missing, unreadable or empty file).
-    // Never throws. [any thread]
-    static std::unique_ptr<Buffer::Impl> load(const boost::filesystem::path& path);
+    // "ERROR: FileMap::Impl::load {} failed - {}." (missing, refused, unreadable or empty
+    // file); with `refusal`, the reason goes there instead of into the log, for a caller that
+    // reports it in its own words. Never throws. [any thread]
+    static std::unique_ptr<Buffer::Impl> load(const boost::filesystem::path& path, std::uint64_t cap,
+                                              std::string* refusal = nullptr);
 
 private:
-    Impl();
-    std::unique_ptr<boost::iostreams::mapped_file_source> mapping_;
+    Impl(const char* data, std::uint64_t size);
+    const char* data_;
+    std::uint64_t size_;
 };
 
 }  // namespace FileMap

@@ -12,7 +12,7 @@ void setCurrentQuarter(GS_HostSyncInfo& record, bool playing, double inQuarter, 
         char line[160];
         GS_STD::sprintf(line, "HostPlaying changed: inQuarter: %.6f, lastQuarter %.6f currentQuarter %.6f \n",
                         inQuarter, record.hostQuarter, record.quarterPosition);
-        std::fputs(line, stdout);
+        GS_STD::printOut(line);
     }
     record.isPlaying = playing ? 1 : 0;
     if (inQuarter != record.hostQuarter || started) {

@@ -1,7 +1,8 @@
-// The program's one log. No lock: audio, main and worker threads all write through the same
-// process-wide state, and pieces of messages from different threads may interleave. The
-// counter and the destination are atomics only so that the choice of destination cannot
-// be torn; nothing waits.
+// The program's one log. No lock of ours: audio, main and worker threads all write through
+// the same process-wide state, and pieces of messages from different threads may interleave.
+// The counter and the destination are atomics only so that the choice of destination cannot
+// be torn. Threads that must not block (inside a RealTimeLogScope) never reach a stream: their
+// pieces go into a fixed ring of slots that the main thread drains.
 
 #include "GlimmersetFrame/GS_FormatDetail.h"
 #include "GlimmersetFrame/GS_ProductInfo.h"
@@ -9,6 +10,8 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 
 #include <execinfo.h>
+#include "platform/folders/RegularFile.h"
+
 #include <sys/stat.h>
 
 #include <atomic>
@@ -33,9 +36,104 @@ constexpr int kPieceLength = 251;
 
 enum Destination : int { NotChosen, Choosing, Chosen };
 
+// A line buffer holds this many characters; one more makes room for the closing line end.
+constexpr int kLineCapacity = 255;
+
 std::atomic<int> messageCount{0};
 std::atomic<int> destinationState{NotChosen};
 std::atomic<std::FILE*> logFile{nullptr};
+std::atomic<LogSink> logSink{nullptr};
+
+thread_local bool realTimeThread = false;
+
+// A bounded multi-producer, multi-consumer ring of message pieces (each slot's sequence number
+// says whose turn it is), so that any thread in a real-time scope can add and any main thread
+// can drain without a lock. The sequence is kept relative to the slot's index, so that the
+// all-zero start is already valid and the ring needs no constructor that could run late.
+class PieceRing {
+public:
+    // False when the ring is full; nothing waits. [any thread]
+    bool push(const char* text, std::size_t length, bool toStandardOutput) noexcept
+    {
+        std::size_t position = tail.load(std::memory_order_relaxed);
+        Slot* slot;
+        for (;;) {
+            slot = &slots[position & kMask];
+            const std::size_t sequence = slot->sequence.load(std::memory_order_acquire) + (position & kMask);
+            const auto difference = static_cast<std::ptrdiff_t>(sequence - position);
+            if (difference == 0) {
+                if (tail.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
+            } else if (difference < 0) {
+                return false;
+            } else {
+                position = tail.load(std::memory_order_relaxed);
+            }
+        }
+        slot->length = static_cast<std::uint16_t>(std::min(length, sizeof slot->text));
+        slot->toStandardOutput = toStandardOutput;
+        std::memcpy(slot->text, text, slot->length);
+        slot->sequence.store(position + 1 - (position & kMask), std::memory_order_release);
+        return true;
+    }
+
+    // Copies the oldest piece into `target` (room for a whole slot) and answers its length,
+    // or -1 when the ring is empty. [any thread]
+    int pop(char* target, bool& toStandardOutput) noexcept
+    {
+        std::size_t position = head.load(std::memory_order_relaxed);
+        Slot* slot;
+        for (;;) {
+            slot = &slots[position & kMask];
+            const std::size_t sequence = slot->sequence.load(std::memory_order_acquire) + (position & kMask);
+            const auto difference = static_cast<std::ptrdiff_t>(sequence - (position + 1));
+            if (difference == 0) {
+                if (head.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
+            } else if (difference < 0) {
+                return -1;
+            } else {
+                position = head.load(std::memory_order_relaxed);
+            }
+        }
+        const int length = slot->length;
+        toStandardOutput = slot->toStandardOutput;
+        std::memcpy(target, slot->text, slot->length);
+        slot->sequence.store(position + kSlots - (position & kMask), std::memory_order_release);
+        return length;
+    }
+
+    static constexpr std::size_t kSlotText = kLineCapacity + 1;
+
+private:
+    // Room for a burst of a few hundred lines (a model code applied on the audio thread logs
+    // eleven); 1024 slots of 256 characters.
+    static constexpr std::size_t kSlots = 1024;
+    static constexpr std::size_t kMask = kSlots - 1;
+
+    struct Slot {
+        std::atomic<std::size_t> sequence;
+        std::uint16_t length;
+        bool toStandardOutput;  // a printOut piece, not a log piece
+        char text[kSlotText];
+    };
+
+    Slot slots[kSlots];
+    alignas(64) std::atomic<std::size_t> tail{0};
+    alignas(64) std::atomic<std::size_t> head{0};
+};
+
+PieceRing pieceRing;
+std::atomic<int> droppedMessages{0};
+std::atomic<bool> dropReported{false};
+
+// A stream appending to `path`, which must be a regular file and no symbolic link.
+std::FILE* appendStream(const std::string& path, bool create)
+{
+    gs::plat::RegularFile file = gs::plat::RegularFile::openForAppending(path, create);
+    if (!file.isOpen()) return nullptr;
+    std::FILE* stream = fdopen(file.fd(), "a");
+    if (stream != nullptr) file.release();
+    return stream;
+}
 
 bool entryExists(const std::string& path)
 {
@@ -58,7 +156,7 @@ void chooseDestination()
     std::fprintf(stderr, "checking deskTopFile at: %s\n", path);
     if (existing != nullptr) {
         std::fclose(existing);
-        std::FILE* file = std::fopen(path, "we");
+        std::FILE* file = appendStream(path, false);
         if (file != nullptr) {
             logFile.store(file);
             std::fprintf(stderr, "deskTopFile found at: %s\n", path);
@@ -67,18 +165,43 @@ void chooseDestination()
         }
         return;
     }
+    if (entryExists(path)) {
+        // A link, a folder, a pipe: never written through, never waited on.
+        std::fprintf(stderr, "deskTopFile write protected\n");
+        return;
+    }
     if (entryExists(desktop + "/nolt-log")) {
         logFile.store(openLogFile(desktop.c_str(), path, sizeof path, true));
         std::fprintf(stderr, "no deskTopFile found\n");
     }
 }
 
+// True once the destination is chosen; chooses it on the first call of the process. While
+// another thread is choosing, false: that message goes to standard error.
+bool destinationChosen()
+{
+    int expected = NotChosen;
+    if (destinationState.compare_exchange_strong(expected, Choosing)) {
+        chooseDestination();
+        destinationState.store(Chosen);
+        return true;
+    }
+    return expected == Chosen;
+}
+
 // Assembles one message in a 256-byte line buffer and writes it in pieces.
 class LinePrinter {
 public:
     // While the destination is being chosen, messages (say, from the folder lookup) go to
-    // standard error: the choice must not recurse into itself.
-    explicit LinePrinter(bool useLogFile) : file(useLogFile ? logFile.load() : nullptr) {}
+    // standard error: the choice must not recurse into itself. In a real-time scope every
+    // piece goes into the ring instead.
+    LinePrinter(bool useLogFile, bool queued, LogSink sink)
+        : file(useLogFile ? logFile.load() : nullptr), sink(sink), queued(queued)
+    {
+    }
+
+    // True when a piece of this message found the ring full.
+    bool lost() const { return dropped; }
 
     // A character of the format itself: a line end or a full buffer makes a piece, and
     // the file is flushed after it.
@@ -109,33 +232,58 @@ public:
         }
     }
 
+    // The line end, when missing, travels in the last piece: the buffer keeps a place for it.
     void finish()
     {
         if (length > 0) {
-            bool lineEnded = buffer[length - 1] == '\n';
+            if (buffer[length - 1] != '\n') buffer[length++] = '\n';
             writePiece(false);
-            if (!lineEnded) write("\n", 1);
         }
-        if (file != nullptr) std::fflush(file);
+        if (directToFile()) std::fflush(file);
     }
 
 private:
-    static constexpr int kCapacity = 255;
+    static constexpr int kCapacity = kLineCapacity;
+
+    bool directToFile() const { return file != nullptr && sink == nullptr && !queued; }
 
     void writePiece(bool flush)
     {
         write(buffer, static_cast<std::size_t>(length));
         length = 0;
-        if (flush && file != nullptr) std::fflush(file);
+        if (flush && directToFile()) std::fflush(file);
     }
 
     // Write errors are ignored: there is nowhere left to report them.
-    void write(const char* text, std::size_t count) { std::fwrite(text, 1, count, file != nullptr ? file : stderr); }
+    void write(const char* text, std::size_t count)
+    {
+        if (queued) {
+            if (!pieceRing.push(text, count, false)) dropped = true;
+        } else if (sink != nullptr) {
+            sink(text, count);
+        } else {
+            std::fwrite(text, 1, count, file != nullptr ? file : stderr);
+        }
+    }
 
     std::FILE* file;
+    LogSink sink;
+    bool queued;
+    bool dropped = false;
     char buffer[kCapacity + 1];
     int length = 0;
 };
+
+// Writes one drained piece where an ordinary message would go.
+void writeDrained(const char* text, std::size_t count)
+{
+    if (LogSink sink = logSink.load(std::memory_order_acquire)) {
+        sink(text, count);
+        return;
+    }
+    std::FILE* file = destinationChosen() ? logFile.load() : nullptr;
+    std::fwrite(text, 1, count, file != nullptr ? file : stderr);
+}
 
 // Checks a value in single precision before it is printed. Each warning is a message of
 // its own, so it comes out before the line that caused it. Returns the text that replaces
@@ -196,22 +344,91 @@ std::FILE* openLogFile(const char* desktopFolder, char* path, std::size_t pathCa
         std::memcpy(path, full.data(), n);
         path[n] = '\0';
     }
-    return std::fopen(full.c_str(), forWriting ? "we" : "re");
+    if (forWriting) return appendStream(full, true);
+    gs::plat::RegularFile file = gs::plat::RegularFile::openForReading(full, UINT64_MAX);
+    if (!file.isOpen()) return nullptr;
+    std::FILE* stream = fdopen(file.fd(), "r");
+    if (stream != nullptr) file.release();
+    return stream;
+}
+
+RealTimeLogScope::RealTimeLogScope() noexcept : outer(realTimeThread)
+{
+    realTimeThread = true;
+}
+
+RealTimeLogScope::~RealTimeLogScope()
+{
+    realTimeThread = outer;
+}
+
+bool inRealTimeLogScope() noexcept
+{
+    return realTimeThread;
+}
+
+void drainLog()
+{
+    if (realTimeThread) return;
+    char piece[PieceRing::kSlotText];
+    bool wrote = false;
+    bool wroteOut = false;
+    bool toStandardOutput = false;
+    for (int length; (length = pieceRing.pop(piece, toStandardOutput)) >= 0;) {
+        if (toStandardOutput) {
+            std::fwrite(piece, 1, static_cast<std::size_t>(length), stdout);
+            wroteOut = true;
+        } else {
+            writeDrained(piece, static_cast<std::size_t>(length));
+            wrote = true;
+        }
+    }
+    if (wroteOut) std::fflush(stdout);
+    if (wrote && logSink.load() == nullptr && destinationState.load() == Chosen) {
+        if (std::FILE* file = logFile.load()) std::fflush(file);
+    }
+    const int dropped = droppedMessages.load(std::memory_order_relaxed);
+    if (dropped > 0 && !dropReported.exchange(true)) {
+        printf("log: %d messages from real-time threads dropped, the log queue was full", dropped);
+    }
+}
+
+void printOut(const char* text)
+{
+    if (text == nullptr || logSink.load(std::memory_order_acquire) == &discardLog) return;
+    if (!realTimeThread) {
+        std::fputs(text, stdout);
+        std::fflush(stdout);
+        return;
+    }
+    bool lost = false;
+    for (std::size_t length = std::strlen(text); length > 0;) {
+        const std::size_t piece = std::min(length, static_cast<std::size_t>(kLineCapacity));
+        lost = !pieceRing.push(text, piece, true) || lost;
+        text += piece;
+        length -= piece;
+    }
+    if (lost) droppedMessages.fetch_add(1, std::memory_order_relaxed);
+}
+
+void discardLog(const char*, std::size_t) {}
+
+void setLogSink(LogSink sink)
+{
+    logSink.store(sink, std::memory_order_release);
 }
 
 void printfArgs(const char* format, VarArgs args)
 {
     if (format == nullptr) return;
+    const LogSink sink = logSink.load(std::memory_order_acquire);
+    if (sink == &discardLog) return;
     if (messageCount.load(std::memory_order_relaxed) > kMessageCap) return;
     messageCount.fetch_add(1, std::memory_order_relaxed);
 
-    int expected = NotChosen;
-    if (destinationState.compare_exchange_strong(expected, Choosing)) {
-        chooseDestination();
-        destinationState.store(Chosen);
-        expected = Chosen;
-    }
-    LinePrinter line(expected == Chosen);
+    // A real-time thread never chooses the destination: that looks at the disk and writes.
+    const bool queued = realTimeThread;
+    LinePrinter line(!queued && sink == nullptr && destinationChosen(), queued, sink);
 
     char scratch[24];
     std::vector<char> wide;
@@ -284,6 +501,7 @@ void printfArgs(const char* format, VarArgs args)
         f = conversion.resume;
     }
     line.finish();
+    if (line.lost()) droppedMessages.fetch_add(1, std::memory_order_relaxed);
 }
 
 void logCallStack()
@@ -298,6 +516,8 @@ void logCallStack()
 
 void assertFailed(const char* source, int line, const char* condition)
 {
+    // The process stops here: the message must not wait in the ring.
+    realTimeThread = false;
     printf("Assert failed at %s line %d: \"%s\"", source, line, condition);
     __builtin_trap();
 }

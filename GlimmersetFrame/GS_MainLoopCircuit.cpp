@@ -194,8 +194,7 @@ void GS_MainLoopCircuit::parameterChanged(std::int32_t* number, float* value, fl
     }
     GS_MainLoopExtra* area = extra();
     if (*number == 2 && area != nullptr && area->randomizeTrigger != 0) {
-        std::fputs("randomizing...\n", stdout);
-        std::fflush(stdout);
+        GS_STD::printOut("randomizing...\n");
         randomizeTree(area->randomAmount);
     }
 }

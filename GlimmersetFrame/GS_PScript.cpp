@@ -35,8 +35,7 @@ void printOut(const char* format, const Args&... args)
 {
     char line[512];
     GS_STD::sprintf(line, format, args...);
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    GS_STD::printOut(line);
 }
 
 // Property names of the last segment of a parameter name; -1 for any other text.

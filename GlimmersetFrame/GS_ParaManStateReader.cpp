@@ -114,11 +114,6 @@ std::string withoutBlanks(std::string_view text)
     return out;
 }
 
-void printOut(const char* line)
-{
-    std::fputs(line, stdout);
-    std::fflush(stdout);
-}
 
 std::uint32_t swapped(std::uint32_t value)
 {
@@ -660,7 +655,7 @@ void StateReader::lockLine(const char* text)
     // An unknown target costs only this line: the settings behind it are still read.
     char message[600];
     GS_STD::sprintf(message, "#lock, no Param found : '%s:%s'\n", module, parameter);
-    printOut(message);
+    GS_STD::printOut(message);
 }
 
 void StateReader::moduleLine(const char* name)

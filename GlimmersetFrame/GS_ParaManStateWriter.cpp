@@ -134,11 +134,6 @@ void putU32(std::uint8_t* at, std::uint32_t value)
     std::memcpy(at, &value, 4);
 }
 
-void printOut(const char* text)
-{
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -147,7 +142,7 @@ void printOut(const char* text)
 void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
 {
     if (proc == nullptr) {
-        printOut("GS_ParaMan::createSetting: inParamReportProc is NULL!\n");
+        GS_STD::printOut("GS_ParaMan::createSetting: inParamReportProc is NULL!\n");
         return;
     }
     Reporter report(this, proc, user);
@@ -202,7 +197,7 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
     if (selectedModule != 0) {
         char line[64];
         GS_STD::sprintf(line, "ParaMan selectedModule: %d\n", selectedModule);
-        printOut(line);
+        GS_STD::printOut(line);
     }
     for (std::int32_t i = 0; i < parameterTotal; ++i) {
         GS_parameter& record = records[i];

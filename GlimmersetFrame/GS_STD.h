@@ -76,7 +76,9 @@ inline int SScanf(const char* text, const char* format, Args&&... targets)
 // (a "<product>.log" on the Desktop when it exists or when a "nolt-log" entry lies there,
 // else standard error); at most 100001 messages per process. Adds %v (four floats),
 // %R (a record pointer), and checks every float it prints for NaN, infinity, denormals and
-// magnitudes above 100000. [any thread]
+// magnitudes above 100000.
+// On a thread inside a RealTimeLogScope the message is formatted into a fixed buffer and
+// queued; it reaches the destination at the next drainLog. [any thread]
 void printfArgs(const char* format, VarArgs args);
 
 template <typename... Args>
@@ -85,14 +87,54 @@ inline void printf(const char* format, const Args&... args)
     printfArgs(format, makeFormatArgs(args...));
 }
 
+// Writes `text` as it is on standard output and flushes it: the program's lines that belong
+// there rather than in the log. Inside a RealTimeLogScope the text is queued like a log
+// message (at most 255 characters per piece) and reaches standard output at the next drainLog;
+// discardLog silences it too. [any thread]
+void printOut(const char* text);
+
 // Builds "<desktop>/<product>.log", reports it on standard error as "log path:'…'", stores
-// it in `path` (at most pathCapacity-1 characters) and opens it for writing (create or
-// truncate) or for reading. Returns the open file or null.
+// it in `path` (at most pathCapacity-1 characters) and opens it for appending (created when
+// missing) or for reading. Either way only a regular file is opened: a symbolic link is never
+// followed, a pipe or device never waited on. Returns the open file or null.
 std::FILE* openLogFile(const char* desktopFolder, char* path, std::size_t pathCapacity, bool forWriting);
 
 // Logs the current call stack, one line per frame (at most 128 frames), so that the caller
 // of a bad request can be found in the log.
 void logCallStack();
+
+// Marks the current thread as one that must not block (the audio thread inside a render
+// entry, or any thread with a deadline) for the scope's life: its log messages go into a
+// lock-free queue of fixed capacity instead of a stream, so logging there never takes the C
+// library's stream lock, never writes and never waits. A full queue drops the message and
+// counts it. Scopes nest. [any thread; the scope lives on the thread that made it]
+class RealTimeLogScope {
+public:
+    RealTimeLogScope() noexcept;
+    ~RealTimeLogScope();
+    RealTimeLogScope(const RealTimeLogScope&) = delete;
+    RealTimeLogScope& operator=(const RealTimeLogScope&) = delete;
+
+private:
+    bool outer;
+};
+
+// True inside a RealTimeLogScope on the calling thread. [any thread]
+bool inRealTimeLogScope() noexcept;
+
+// Writes the queued messages to the destination, oldest first; the first drain after
+// messages were dropped reports how many, once per process. Does nothing inside a
+// RealTimeLogScope. [main thread: the engine timer, idle, close]
+void drainLog();
+
+// A replacement destination: each finished piece of a message (a line end included) is
+// handed to it, from the thread that logs or, for queued messages, from the one that drains.
+// `discardLog` turns the log off entirely (no formatting at all), for programs that must run
+// at full speed such as the fuzzers. Null restores the chosen destination.
+// [main thread, before other threads log]
+using LogSink = void (*)(const char* piece, std::size_t length);
+void discardLog(const char* piece, std::size_t length);
+void setLogSink(LogSink sink);
 
 // A failed assertion: logs "Assert failed at <source> line <line>: "<condition>"" and stops
 // the process with a trap. No exception, no clean-up, no return.

@@ -37,7 +37,6 @@ constexpr const char* kThemes = "Themes";
 constexpr const char* kLocale = "Locale";
 constexpr const char* kAudio = "Audio";
 constexpr const char* kPlugIns = "Plug-Ins";
-constexpr const char* kMidiPrograms = "MIDI Programs";
 
 template <typename... Args>
 void logLine(fmt::format_string<Args...> format, Args&&... args) noexcept
@@ -161,7 +160,7 @@ std::optional<bfs::path> findDirectory(SDirectoryType type, int domain, const SF
     case SDirectoryType::Receipts: return productSupport().resolve(kReceipts).result();
     case SDirectoryType::Themes: return makerSupport().resolve(kThemes).result();
     case SDirectoryType::Locale: return productSupport().resolve(kLocale).result();
-    case SDirectoryType::MidiPrograms: return productPresets(SearchDomain::Local).resolve(kMidiPrograms).result();
+    case SDirectoryType::MidiPrograms: return productPresets(SearchDomain::Local).resolve(kMidiProgramsFolderName).result();
     }
     return std::nullopt;  // 21, negative values and values above 24 name no folder
 }

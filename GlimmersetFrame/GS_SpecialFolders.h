@@ -48,6 +48,9 @@ enum class SDirectoryType : int {
     MidiPrograms = 24,    // the machine's ProductPresets in every domain, + MIDI Programs
 };
 
+// The program banks' folder inside a product's presets folder (SDirectoryType::MidiPrograms).
+inline constexpr const char* kMidiProgramsFolderName = "MIDI Programs";
+
 // What a lookup does with each level it resolves. Any other value counts as CreateMissing.
 enum class SDirectoryMode : int {
     CreateMissing = 0,  // a missing level is created with its parents

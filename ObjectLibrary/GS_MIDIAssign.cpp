@@ -14,6 +14,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "platform/folders/RegularFile.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 
@@ -154,7 +155,7 @@ std::optional<boost::filesystem::path> MidiAssignMap::getFilePath(std::string_vi
                                                                   std::string_view module)
 {
     std::optional<boost::filesystem::path> folder =
-        SFindDirectory(SDirectoryType::MakerSupport, 0, maker, product, module, SDirectoryMode::CreateMissing);
+        SFindDirectory(SDirectoryType::MakerSupport, 0, maker, product, module, SDirectoryMode::AllowMissing);
     if (!folder) return std::nullopt;
     return *folder / fmt::format("com.{}.{}.midiassign.txt", maker, module);
 }
@@ -264,13 +265,20 @@ bool MidiAssignMap::parseLine(const char* line, MidiAssignEntry* entry, GS_IPara
 void MidiAssignMap::readFile(const boost::filesystem::path& path, GS_IParameterProvider* provider)
 {
     std::lock_guard<std::mutex> fileGuard(fileLock());
+    readEntries(path, provider);
+    storedText = fileText(provider, nullptr, nullptr);
+    storedByRead = true;
+}
+
+void MidiAssignMap::readEntries(const boost::filesystem::path& path, GS_IParameterProvider* provider)
+{
     GS_STD::printf("READING midiAssignFile");
     boost::system::error_code error;
     if (!boost::filesystem::is_regular_file(path, error) || boost::filesystem::file_size(path, error) == 0 || error) {
         GS_STD::printf("No midiassign-file");
         return;
     }
-    std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path);
+    std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path, GS_FileView::kSettingsFileCap);
     if (view == nullptr || view->size() == 0) {
         GS_STD::printf("No midiassign-file");
         return;
@@ -349,38 +357,48 @@ void MidiAssignMap::formatEntry(char* text, std::size_t capacity, const MidiAssi
                     entry.pageOnly != 0 ? "Yes" : "No", moduleName, longName);
 }
 
+std::string MidiAssignMap::fileText(GS_IParameterProvider* provider, std::int32_t* pagesWritten,
+                                    std::int32_t* entriesWritten)
+{
+    // A consistent copy: the audio thread may append a learned entry meanwhile.
+    std::lock_guard<std::mutex> mapGuard(mutex);
+    makeHeader();
+    std::string content(header, static_cast<std::size_t>(headerLength));
+    char line[kLineCapacity];
+    for (std::int32_t i = 0; i < pageCount; ++i) {
+        const MidiAssignPage& page = pages[i];
+        char pageName[sizeof page.name];
+        copyField(pageName, page.name, sizeof pageName - 1);
+        content.append(line, static_cast<std::size_t>(GS_STD::sprintf(line, "Page%d:%s, %d, %d, %d, %d\n", page.number,
+                                                                      pageName, page.left, page.right, page.up,
+                                                                      page.down)));
+    }
+    for (std::int32_t i = 0; i < entryCount; ++i) {
+        formatEntry(line, sizeof line, entries[i], provider);
+        content.append(line);
+    }
+    if (pagesWritten != nullptr) *pagesWritten = pageCount;
+    if (entriesWritten != nullptr) *entriesWritten = entryCount;
+    return content;
+}
+
 void MidiAssignMap::writeFile(const boost::filesystem::path& path, GS_IParameterProvider* provider)
 {
     std::lock_guard<std::mutex> fileGuard(fileLock());
     bool shortWrite = false;
+    std::int32_t pagesWritten = 0;
+    std::int32_t entriesWritten = 0;
+    const std::string content = fileText(provider, &pagesWritten, &entriesWritten);
+    // Nothing to write when the map is as readFile left it (a session that changed nothing,
+    // whatever lies at the path), or when the file already holds the text.
+    if (storedByRead && content == storedText) return;
+    std::string onDisk;
+    std::string refusal;
+    if (gs::plat::readRegularFile(path.string(), content.size(), onDisk, refusal) && onDisk == content) return;
     try {
-        std::string content;
-        {
-            // A consistent copy: the audio thread may append a learned entry meanwhile.
-            std::lock_guard<std::mutex> mapGuard(mutex);
-            makeHeader();
-            content.append(header, static_cast<std::size_t>(headerLength));
-            char line[kLineCapacity];
-            if (pageCount > 0) {
-                GS_STD::printf("// writing PAGE Layout\n\n");
-                for (std::int32_t i = 0; i < pageCount; ++i) {
-                    const MidiAssignPage& page = pages[i];
-                    char pageName[sizeof page.name];
-                    copyField(pageName, page.name, sizeof pageName - 1);
-                    content.append(line, static_cast<std::size_t>(GS_STD::sprintf(
-                                             line, "Page%d:%s, %d, %d, %d, %d\n", page.number, pageName, page.left,
-                                             page.right, page.up, page.down)));
-                }
-            }
-            if (entryCount > 0) {
-                GS_STD::printf("// writing Controller List\n\n");
-                for (std::int32_t i = 0; i < entryCount; ++i) {
-                    formatEntry(line, sizeof line, entries[i], provider);
-                    content.append(line);
-                }
-            }
-        }
-
+        if (pagesWritten > 0) GS_STD::printf("// writing PAGE Layout\n\n");
+        if (entriesWritten > 0) GS_STD::printf("// writing Controller List\n\n");
+        boost::filesystem::create_directories(path.parent_path());
         GS_FileReplace::replaceViaTemporary(path, [&](const boost::filesystem::path& temporary) {
             std::FILE* file = std::fopen(temporary.c_str(), "wb");
             if (file == nullptr) throw std::runtime_error("can't open");
@@ -400,6 +418,8 @@ void MidiAssignMap::writeFile(const boost::filesystem::path& path, GS_IParameter
         return;
     }
 
+    storedText = content;
+    storedByRead = false;
     WriteCounter& counter = writeCounterRecord();
     std::lock_guard<std::mutex> guard(counter.lock);
     ++counter.count;

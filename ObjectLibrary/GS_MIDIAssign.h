@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <optional>
 #include <string_view>
 
@@ -71,15 +72,18 @@ public:
     MidiAssignMap(const MidiAssignMap&) = delete;
     MidiAssignMap& operator=(const MidiAssignMap&) = delete;
 
-    // "<maker's support folder>/com.<maker>.<module>.midiassign.txt" in the user's domain (the
-    // folder is created when missing); nothing when the folder cannot be had. The product name
+    // "<maker's support folder>/com.<maker>.<module>.midiassign.txt" in the user's domain; the
+    // folder is looked up, not created (writeFile creates it when it writes). Nothing when the
+    // folder cannot be had. The product name
     // only takes part in finding the folder. [main thread]
     static std::optional<boost::filesystem::path> getFilePath(std::string_view maker, std::string_view product,
                                                               std::string_view module);
 
     // Replaces the entries, and the pages the file names, by the file's content; a missing or
     // empty file ("No midiassign-file") leaves the map as it is. Unreadable lines are logged
-    // and skipped. Takes the file lock, then the map's mutex. [main thread]
+    // and skipped. Reads at most GS_FileView::kSettingsFileCap bytes of a regular file. Either
+    // way the map as it now stands counts as stored. Takes the file lock, then the map's
+    // mutex. [main thread]
     void readFile(const boost::filesystem::path& path, GS_IParameterProvider* provider);
 
     // Parses one assignment line "ch:cc=MOD:param, mode, page, type, Yes|No" into `entry`
@@ -89,8 +93,10 @@ public:
     // name or a controller above 127 keeps the line with parameter -1. [main thread]
     static bool parseLine(const char* line, MidiAssignEntry* entry, GS_IParameterProvider* provider);
 
-    // Writes the whole map: header, page lines, entry lines. The user's file is replaced only
-    // by a completely written new one; then the write counter goes up by one. A failure logs
+    // Writes the whole map: header, page lines, entry lines, unless the map is as readFile
+    // left it (a session that changed nothing writes nothing, whatever lies at the path) or
+    // the file already holds that text. The user's file is replaced only by a completely written new one, in a folder
+    // created when missing; then the write counter goes up by one. A failure logs
     // "Can't open midiAssignFile for writing" and leaves file and counter as they were.
     // Reads the map under its mutex; takes the file lock first. [main thread]
     void writeFile(const boost::filesystem::path& path, GS_IParameterProvider* provider);
@@ -130,4 +136,12 @@ public:
 
 private:
     void makeHeader();
+    // Reads the file into the map (readFile without the file lock and the stored text).
+    void readEntries(const boost::filesystem::path& path, GS_IParameterProvider* provider);
+    // The file's text for the map as it stands, and the pages and entries it lists (either
+    // pointer may be null); takes the map's mutex.
+    std::string fileText(GS_IParameterProvider* provider, std::int32_t* pagesWritten, std::int32_t* entriesWritten);
+
+    std::string storedText;  // the map's text as last read or written; under the file lock
+    bool storedByRead = false;  // storedText comes from readFile, not from a write
 };

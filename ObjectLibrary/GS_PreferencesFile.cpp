@@ -3,10 +3,13 @@
 #include "GS_View/GS_ScriptRecord.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_FileReplace.h"
+#include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
+
+#include "platform/folders/RegularFile.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -25,8 +28,6 @@ namespace {
 constexpr const char* kPreferencesSource = "ObjectLibrary/GS_Preferences";
 constexpr std::int32_t kLineLength = 255;
 constexpr std::size_t kPropertyLength = 254;
-// No preferences file of ours comes near this; a larger one is not read into memory.
-constexpr std::uintmax_t kMaxFileSize = 1u << 20;
 
 std::atomic<bool> loading{false};
 
@@ -36,15 +37,15 @@ std::string_view fieldText(const char (&field)[N])
     return std::string_view(field, strnlen(field, N));
 }
 
-// The maker's support folder of the user, created when missing.
-std::optional<boost::filesystem::path> preferencesFolder(const GS_ProcessDescription* description)
+// The maker's support folder of the user: created only when a file is written into it
+// (CreateMissing), merely named when one is read (AllowMissing).
+std::optional<boost::filesystem::path> preferencesFolder(const GS_ProcessDescription* description,
+                                                         SDirectoryMode mode)
 {
-    if (description == nullptr) {
-        return SFindPluginDirectory(SDirectoryType::MakerSupport, 0, nullptr, SDirectoryMode::CreateMissing);
-    }
+    if (description == nullptr) return SFindPluginDirectory(SDirectoryType::MakerSupport, 0, nullptr, mode);
     const SFolderNames names{fieldText(description->manufacturer), fieldText(description->main),
                              fieldText(description->sub)};
-    return SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, SDirectoryMode::CreateMissing);
+    return SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, mode);
 }
 
 void formatFileName(char (&name)[512], const char* format, const GS_ProcessDescription* description)
@@ -107,8 +108,16 @@ void applyRecord(GS_ScriptRecord& record, GS_IPreferencesStorage* store)
 
 }  // namespace
 
-void replaceTextFile(const boost::filesystem::path& target, std::string_view content, const char* openedLog)
+bool replaceTextFile(const boost::filesystem::path& target, std::string_view content, const char* openedLog)
 {
+    // A file that already holds the text is left alone: a session that changed nothing writes
+    // nothing. Anything larger than the text differs from it and is not read.
+    std::string existing;
+    std::string refusal;
+    if (gs::plat::readRegularFile(target.string(), content.size(), existing, refusal) && existing == content) {
+        return false;
+    }
+    boost::filesystem::create_directories(target.parent_path());
     GS_FileReplace::replaceViaTemporary(target, [&](const boost::filesystem::path& temporary) {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(temporary.c_str(), "wb"), &std::fclose);
         if (!file) throw std::runtime_error("can't create " + temporary.string());
@@ -118,6 +127,7 @@ void replaceTextFile(const boost::filesystem::path& target, std::string_view con
         }
         if (std::fclose(file.release()) != 0) throw std::runtime_error("can't close " + temporary.string());
     });
+    return true;
 }
 
 std::mutex& preferencesMutex() noexcept
@@ -135,7 +145,7 @@ void storeUIPreferences(const char* fileName, const GS_StoredPreference* first,
                         const GS_ProcessDescription* description, const char* author)
 {
     std::lock_guard<std::mutex> lock(preferencesMutex());
-    const std::optional<boost::filesystem::path> folder = preferencesFolder(description);
+    const std::optional<boost::filesystem::path> folder = preferencesFolder(description, SDirectoryMode::CreateMissing);
     if (!folder || fileName == nullptr || fileName[0] == '\0') {
         GS_STD::printf("Can't store UI Preferences");
         return;
@@ -182,47 +192,23 @@ bool setPreferencesFromText(const char* fileName, const GS_ProcessDescription* d
                             GS_IPreferencesStorage* store)
 {
     if (fileName == nullptr || store == nullptr) return false;
-    const std::optional<boost::filesystem::path> folder = preferencesFolder(description);
+    const std::optional<boost::filesystem::path> folder = preferencesFolder(description, SDirectoryMode::AllowMissing);
     if (!folder) return false;
     const boost::filesystem::path path = *folder / fileName;
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    // A missing file is the usual case and says nothing; anything else there is read through
+    // the capped view, which refuses what is not a regular file.
     boost::system::error_code error;
-    if (!file) {
-        if (boost::filesystem::exists(path, error)) {
-            GS_STD::printf("%s", fmt::format("ERROR: Can't open preferences file '{}'", path.string()).c_str());
-        }
+    if (!boost::filesystem::exists(boost::filesystem::symlink_status(path, error))) return false;
+    const std::unique_ptr<GS_FileView::Buffer::Impl> view =
+        GS_FileView::FileMap::Impl::load(path, GS_FileView::kSettingsFileCap);
+    if (!view) {
+        GS_STD::printf("%s", fmt::format("ERROR: Can't open preferences file '{}'", path.string()).c_str());
         return false;
     }
-
-    std::uintmax_t size = 0;
-    const boost::filesystem::file_status status = boost::filesystem::status(path, error);
-    if (!error && !boost::filesystem::is_regular_file(status)) {
-        error = boost::system::errc::make_error_code(boost::filesystem::is_directory(status)
-                                                         ? boost::system::errc::is_a_directory
-                                                         : boost::system::errc::invalid_argument);
-    }
-    if (!error) size = boost::filesystem::file_size(path, error);
-    if (error || size == 0) {
-        GS_STD::printf("%s",
-                       fmt::format("Can't determine size of file '{}': {}", path.string(), error.message()).c_str());
-        return false;
-    }
-    if (size > kMaxFileSize) {
-        GS_STD::printf("%s", fmt::format("ERROR: preferences file '{}' is too large ({} bytes)", path.string(), size)
-                                 .c_str());
-        return false;
-    }
-
+    const auto size = static_cast<std::size_t>(view->size());
     ReadBuffer buffer(size + 1);
-    const std::size_t read = std::fread(buffer.data(), 1, size, file.get());
-    if (read < size) {
-        GS_STD::printf("%s", fmt::format("ERROR: Can't read all bytes from file '{}', read {} expected {} bytes.",
-                                         path.string(), read, size)
-                                 .c_str());
-        return false;
-    }
-    file.reset();
+    std::memcpy(buffer.data(), view->data(), size);
 
     GS_STD::TextReader reader;
     reader.text = buffer.data();

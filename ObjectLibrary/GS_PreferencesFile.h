@@ -80,9 +80,10 @@ void setPreferenceFromProperty(std::int32_t id, const char* text, GS_IPreference
 
 // Replaces the file at `target` by `content` through a temporary file in the same folder, so
 // the file is either the old one or the whole new one. `openedLog`, when given, is logged once
-// the temporary file is open. Throws on failure. The preferences file and the MIDI bank cache
-// are written with it. [main thread]
-void replaceTextFile(const boost::filesystem::path& target, std::string_view content, const char* openedLog);
+// the temporary file is open. A file that already holds `content` is not written: answers
+// false then, true after a write (the folder is created when missing). Throws on failure. The preferences file and the MIDI bank
+// cache are written with it. [main thread]
+bool replaceTextFile(const boost::filesystem::path& target, std::string_view content, const char* openedLog);
 
 // Whether a load runs right now. [main thread]
 bool preferencesLoading() noexcept;

@@ -74,6 +74,7 @@ void GS_VST_base::process(float** inputs, float** outputs, VstInt32 frames) noex
 
 void GS_VST_base::processReplacing12001(float** inputs, float** outputs, VstInt32 frames) noexcept
 {
+    const GS_STD::RealTimeLogScope realTime;
     if (frames < 1 || engine == nullptr || outputs == nullptr) return;
     GS_HostSyncInfo* record = engine->getHostSyncInfo();
     if (record == nullptr) return;

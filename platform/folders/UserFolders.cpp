@@ -1,10 +1,12 @@
 #include "platform/folders/UserFolders.h"
 
+#include "platform/folders/RegularFile.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -32,7 +34,12 @@ std::optional<std::string> userDirsEntry(std::string_view key, const std::string
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') configHome = config;
     else configHome = home + "/.config";
 
-    std::ifstream in(configHome + "/user-dirs.dirs");
+    // A settings file of a few lines; anything larger or stranger is not one.
+    constexpr std::uint64_t kSettingsCap = 1 << 20;
+    std::string bytes;
+    std::string refusal;
+    if (!readRegularFile(configHome + "/user-dirs.dirs", kSettingsCap, bytes, refusal)) return std::nullopt;
+    std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
         std::string_view text(line);

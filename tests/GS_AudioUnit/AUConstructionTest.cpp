@@ -10,6 +10,7 @@
 #include "ObjectLibrary/GS_MIDIAssign.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/GlimmersetFrame/LearnedAssignment.h"
 
 #include <filesystem>
 
@@ -238,6 +239,7 @@ TEST_F(AUConstructionTest, DestructionLogsAndTheLastInstanceStoresMidiSettings)
     auto first = open();
     auto second = open();
     std::filesystem::remove(file);
+    gs::test::learnAssignment(*unitOf(*first).engine, 7);  // something to store
 
     std::string log = captureLog([&] { second.reset(); });
     EXPECT_NE(log.find("deleting AU MIDIEffect"), std::string::npos);

@@ -7,6 +7,7 @@
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_STD.h"
 #include "platform/machine/FloatingPointMode.h"
 
 #include <cmath>
@@ -283,6 +284,7 @@ TEST_F(AURenderTest, PlayStartIsPrintedOnceAndAnUnchangedPositionIsLeftToTheEngi
     host->transport().playing = true;
     testing::internal::CaptureStdout();
     for (int k = 0; k < 3; ++k) ASSERT_EQ(host->renderBlock(64, out), noErr);
+    GS_STD::drainLog();  // the audio thread's line reaches standard output from the main thread
     const std::string printed = testing::internal::GetCapturedStdout();
     std::size_t lines = 0;
     for (std::size_t at = printed.find("HostPlaying changed:"); at != std::string::npos;

@@ -7,8 +7,10 @@
 
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "platform/machine/ProcessName.h"
+#include "tests/GlimmersetFrame/LearnedAssignment.h"
 
 #include <gtest/gtest.h>
+
 
 #include <cstring>
 #include <filesystem>
@@ -441,6 +443,7 @@ TEST_F(VstEffect, MainThreadCallsCatchUpOnDeferredWork)
     TestHost host;
     ASSERT_TRUE(host.create(&VSTPluginMain));
     GS_AudioMan* engine = effectOf(host)->getEngine();
+    gs::test::learnAssignment(*engine, 21);  // something to store
     engine->midiSettingsPending = true;
     std::string log = captureLog([&] { host.dispatch(kEffGetProgram); });
     EXPECT_FALSE(engine->midiSettingsPending.load());
@@ -483,6 +486,7 @@ GS_CHILD_SCENARIO(vst_last_instance_stores_midi_settings)
     TestHost second;
     if (!first.create(&VSTPluginMain) || !second.create(&VSTPluginMain)) return 10;
     if (std::filesystem::exists(file)) return 11;
+    gs::test::learnAssignment(*effectOf(second)->getEngine(), 7);  // something to store
     first.close();
     if (std::filesystem::exists(file)) return 12;
     second.close();

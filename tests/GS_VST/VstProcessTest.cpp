@@ -326,6 +326,7 @@ TEST_F(VstProcess, SongPositionThroughSetCurrentQuarter)
     host->settings.time->flags = kVstTransportPlaying;
     testing::internal::CaptureStdout();
     render();
+    GS_STD::drainLog();  // the audio thread's line reaches standard output from the main thread
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("HostPlaying changed: inQuarter: 4.000000"), std::string::npos) << out;
     EXPECT_EQ(record->hostQuarter, 4.0);

@@ -5,6 +5,7 @@
 #include "tests/GS_VST3/VST3TestRig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/GlimmersetFrame/LearnedAssignment.h"
 
 #include <gtest/gtest.h>
 
@@ -171,12 +172,16 @@ TEST(Vst3Processor, DestroyingAnUninitialisedInstanceTouchesNoEngine)
 }
 
 // Only the last instance of the product stores the MIDI settings, through terminate or,
-// without it, through the destructor.
+// without it, through the destructor; and only what changed (a file that already holds the
+// settings is left alone).
 TEST(Vst3Processor, LastInstanceStoresTheMidiSettings)
 {
-    std::filesystem::remove(midiAssignFile());
+    std::filesystem::create_directories(midiAssignFile().parent_path());
+    gs::test::writeFile(midiAssignFile(), "// an older map\n");
     auto first = std::make_unique<Vst3Rig>();
     auto second = std::make_unique<Vst3Rig>();
+    std::filesystem::remove(midiAssignFile());
+    gs::test::learnAssignment(second->engine(), 7);
     std::string log = captureLog([&] { first->processor().terminate(); });
     EXPECT_EQ(log.find("WRITING midiAssignFile"), std::string::npos) << log;
     EXPECT_EQ(first->processor().getEngine(), nullptr);
@@ -187,6 +192,7 @@ TEST(Vst3Processor, LastInstanceStoresTheMidiSettings)
     first.reset();
     second.reset();
 
+    // Unchanged settings, but the file is gone: nothing to store.
     std::filesystem::remove(midiAssignFile());
     FUnknown* unknown = nullptr;
     captureLog([&] {
@@ -195,8 +201,8 @@ TEST(Vst3Processor, LastInstanceStoresTheMidiSettings)
             ->initialize(nullptr);
     });
     log = captureLog([&] { unknown->release(); });
-    EXPECT_NE(log.find("WRITING midiAssignFile"), std::string::npos) << log;
-    EXPECT_TRUE(std::filesystem::exists(midiAssignFile()));
+    EXPECT_EQ(log.find("WRITING midiAssignFile"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(midiAssignFile()));
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <future>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -377,6 +381,40 @@ TEST(Vst3Process, NothingToDoBeforeInitialize)
 {
     Vst3Rig rig(u"Host", false);
     EXPECT_EQ(rig.block(64), kNotInitialized);
+}
+
+// The audio thread never waits on a stream: while another thread holds the locks of both
+// standard streams, blocks that log (a program change logs a dozen lines, a bad id one) still
+// return, and their lines reach the log once the main thread drains it.
+TEST(Vst3Process, LoggingBlocksNeverWaitOnAStream)
+{
+    Vst3Rig rig;
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread holder([&] {
+        flockfile(stderr);
+        flockfile(stdout);
+        locked.set_value();
+        release.get_future().wait();
+        funlockfile(stdout);
+        funlockfile(stderr);
+    });
+    locked.get_future().wait();
+    std::future<void> rendered = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 20; ++i) {
+            rig.changes->add(202080, 0, 0.5);
+            rig.changes->add(400001, 0, (i % 8) / 127.0);
+            rig.block();
+        }
+    });
+    const bool returned = rendered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    rendered.wait();
+    EXPECT_TRUE(returned) << "a block waited for a stream lock";
+    const std::string log = captureLog([] {});
+    EXPECT_NE(log.find("VST3 got bad parameter 202080"), std::string::npos) << log;
+    EXPECT_NE(log.find("GS_AudioMan::setMidiProgram"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 namespace {
 
+using gs::test::captureStdout;
+
 TEST(ViewInterfaceFrame, WithoutEngineTheProviderAnswersNeutrallyAndSaysSo)
 {
     GS_View_Interface view(nullptr);
@@ -30,15 +32,12 @@ TEST(ViewInterfaceFrame, WithoutEngineTheProviderAnswersNeutrallyAndSaysSo)
     });
     EXPECT_EQ(out, "WTF 1?!?\nWTF 2?!?\n");
 
-    // Parts not built yet say so once per process, then stay quiet.
-    std::string log = gs::test::captureLog([&] {
-        EXPECT_EQ(view.findParameter("FDN", "FB"), nullptr);
-        EXPECT_EQ(view.findParameter("FDN", "Wet"), nullptr);
-    });
-    EXPECT_EQ(log, "not built yet: findParameter\n");
+    // Without engine and without bindings lookups find nothing and values read "void".
+    captureStdout([&] { EXPECT_EQ(view.findParameter("FDN", "FB"), nullptr); });
     char text[8] = "x";
-    gs::test::captureLog([&] { view.getParameterValueText(0, nullptr, text, sizeof text); });
-    EXPECT_STREQ(text, "");
+    view.getParameterValueText(0, nullptr, text, sizeof text);
+    EXPECT_STREQ(text, "void");
+    EXPECT_FALSE(view.getFirstConnection(0));
 }
 
 }  // namespace

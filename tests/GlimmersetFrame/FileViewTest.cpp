@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,7 +38,7 @@ TEST(FileMap, ViewHoldsTheWholeFileAndOutlivesItsName)
         SCOPED_TRACE(content.size());
         const fs::path file = dir / "file.bin";
         writeFile(file, content);
-        const std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(file.string());
+        const std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(file.string(), GS_FileView::kSettingsFileCap);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->size(), content.size());
         EXPECT_EQ(bytesOf(*view), content);
@@ -45,31 +48,50 @@ TEST(FileMap, ViewHoldsTheWholeFileAndOutlivesItsName)
     }
 }
 
-TEST(FileMap, UnmappableFilesGiveNullAndALogLine)
+TEST(FileMap, AnythingButACappedRegularFileIsRefusedAtOnceWithALogLine)
 {
     const fs::path dir = makeTempDir("view-fail");
+    const fs::path outside = makeTempDir("view-outside") / "elsewhere.txt";
+    writeFile(outside, "not ours");
     writeFile(dir / "empty", "");
     fs::create_directories(dir / "folder");
-    // Guards each way opening can fail: nothing there, nothing to map, not a file.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    fs::create_symlink(outside, dir / "link");
+    fs::create_symlink("/dev/zero", dir / "link-to-zero");
+    constexpr std::uint64_t kCap = 1000;
+    {
+        std::ofstream sparse(dir / "sparse", std::ios::binary);
+    }
+    fs::resize_file(dir / "sparse", kCap + 1);
+    // Guards each way opening must fail without blocking or reading: nothing there, nothing
+    // to map, not a file, a pipe with no writer, an endless device, a link out, a file past
+    // the cap.
     const struct {
-        const char* name;
+        fs::path path;
         const char* errorText;
     } cases[] = {
-        {"missing", "No such file or directory"},
-        {"empty", "Invalid argument"},
-        {"folder", "No such device"},
+        {dir / "missing", "not found"},
+        {dir / "empty", "the file is empty"},
+        {dir / "folder", "not a regular file"},
+        {dir / "pipe", "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {dir / "link", "a symbolic link"},
+        {dir / "link-to-zero", "a symbolic link"},
+        {dir / "sparse", "larger than 1000 bytes"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path path = dir / c.name;
+        SCOPED_TRACE(c.path.string());
         std::unique_ptr<GS_FileView::Buffer::Impl> view;
-        const std::string log = captureLog([&] { view = GS_FileView::FileMap::Impl::load(path.string()); });
+        const std::string log = captureLog([&] { view = GS_FileView::FileMap::Impl::load(c.path.string(), kCap); });
         EXPECT_EQ(view, nullptr);
-        const std::string prefix = "ERROR: FileMap::Impl::load " + path.string() + " failed - ";
-        EXPECT_EQ(log.rfind(prefix, 0), 0u) << log;
-        EXPECT_NE(log.find(c.errorText), std::string::npos) << log;
-        EXPECT_NE(log.find(".\n"), std::string::npos) << log;
+        EXPECT_EQ(log, "ERROR: FileMap::Impl::load " + c.path.string() + " failed - " + c.errorText + ".\n");
     }
+
+    // The cap itself is allowed.
+    fs::resize_file(dir / "sparse", kCap);
+    const std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load((dir / "sparse").string(), kCap);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->size(), kCap);
 }
 
 TEST(BufferedView, LengthCountsOnlyValidBytes)

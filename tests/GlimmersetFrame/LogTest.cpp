@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -108,13 +111,13 @@ TEST(Log, WithoutLogFileOrMarkerEverythingGoesToStandardError)
     EXPECT_FALSE(fs::exists(h.logFile));
 }
 
-TEST(Log, AnExistingLogFileIsEmptiedAndReceivesEveryMessage)
+TEST(Log, AnExistingLogFileReceivesEveryMessageAppended)
 {
     Home h = makeHome();
     gs::test::writeFile(h.logFile, "old session\n");
     gs::test::ChildResult child = gs::test::runChild("log_two_messages", {{"HOME", h.home.string()}});
     ASSERT_EQ(child.exitCode, 0) << child.err;
-    EXPECT_EQ(gs::test::readFile(h.logFile), "one 1\ntwo\n");
+    EXPECT_EQ(gs::test::readFile(h.logFile), "old session\none 1\ntwo\n");
     EXPECT_EQ(child.err, startupLines(h) + "deskTopFile found at: " + h.logFile.string() + "\n");
 }
 
@@ -188,6 +191,90 @@ TEST(Log, FailedAssertionLogsAndTraps)
 {
     EXPECT_DEATH(GS_ASSERT(1 + 1 == 3, "GlimmersetFrame/GS_STD", 277, "Out of Memory?"),
                  "Assert failed at GlimmersetFrame/GS_STD line 277: \"Out of Memory\\?\"");
+}
+
+// Pieces the log handed to the sink, and from which thread.
+struct SinkRecord {
+    std::mutex lock;
+    std::string text;
+    std::map<std::thread::id, int> calls;
+};
+SinkRecord sinkRecord;
+
+void recordPiece(const char* piece, std::size_t length)
+{
+    std::lock_guard<std::mutex> guard(sinkRecord.lock);
+    sinkRecord.text.append(piece, length);
+    ++sinkRecord.calls[std::this_thread::get_id()];
+}
+
+// A real-time thread logs more than the queue holds, twice; it never reaches the sink itself.
+GS_CHILD_SCENARIO(log_real_time_queue)
+{
+    GS_STD::setLogSink(&recordPiece);
+    std::thread::id audioThread;
+    const auto burst = [&](int first) {
+        std::thread audio([&] {
+            const GS_STD::RealTimeLogScope realTime;
+            for (int i = first; i < first + 1500; ++i) GS_STD::printf("rt %d", i);
+            GS_STD::printOut("out\n");
+            GS_STD::drainLog();  // refused inside the scope: nothing moves
+        });
+        audioThread = audio.get_id();
+        audio.join();
+        GS_STD::drainLog();
+    };
+    burst(0);
+    const int fromAudio = sinkRecord.calls.count(audioThread) != 0 ? sinkRecord.calls[audioThread] : 0;
+    burst(10000);
+    std::printf("audio-thread pieces %d\n", fromAudio);
+    std::fputs(sinkRecord.text.c_str(), stdout);
+    endScenario();
+}
+
+TEST(Log, RealTimeThreadsQueueTheirLinesAndTheMainThreadWritesThem)
+{
+    Home h = makeHome();
+    gs::test::ChildResult child = gs::test::runChild("log_real_time_queue", {{"HOME", h.home.string()}});
+    ASSERT_EQ(child.exitCode, 0) << child.err;
+    std::string expected = "audio-thread pieces 0\n";
+    // The queue keeps the first 1024 lines in order and drops the rest; the loss is reported
+    // once per process, not again at the second burst.
+    for (int i = 0; i < 1024; ++i) expected += "rt " + std::to_string(i) + "\n";
+    expected += "log: 477 messages from real-time threads dropped, the log queue was full\n";
+    for (int i = 10000; i < 10000 + 1024; ++i) expected += "rt " + std::to_string(i) + "\n";
+    EXPECT_EQ(child.out, expected);
+}
+
+GS_CHILD_SCENARIO(log_silenced)
+{
+    GS_STD::setLogSink(&GS_STD::discardLog);
+    GS_STD::printf("not shown %d", 1);
+    GS_STD::printOut("not shown either\n");
+    endScenario();
+}
+
+TEST(Log, TheDiscardSinkSilencesLogAndStandardOutput)
+{
+    Home h = makeHome();
+    gs::test::writeFile(h.logFile, "");
+    gs::test::ChildResult child = gs::test::runChild("log_silenced", {{"HOME", h.home.string()}});
+    ASSERT_EQ(child.exitCode, 0) << child.err;
+    EXPECT_EQ(child.out, "");
+    EXPECT_EQ(child.err, "");
+    EXPECT_EQ(gs::test::readFile(h.logFile), "");
+}
+
+TEST(Log, ALogFileThatIsALinkIsNeverWrittenThrough)
+{
+    Home h = makeHome();
+    const fs::path target = gs::test::makeTempDir("elsewhere") / "precious.txt";
+    gs::test::writeFile(target, "keep me\n");
+    fs::create_symlink(target, h.logFile);
+    gs::test::ChildResult child = gs::test::runChild("log_two_messages", {{"HOME", h.home.string()}});
+    ASSERT_EQ(child.exitCode, 0) << child.err;
+    EXPECT_EQ(gs::test::readFile(target), "keep me\n");
+    EXPECT_EQ(child.err, startupLines(h) + "deskTopFile write protected\none 1\ntwo\n");
 }
 
 }  // namespace

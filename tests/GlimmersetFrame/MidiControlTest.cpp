@@ -83,7 +83,7 @@ TEST_F(MidiControlTest, SpecialControllersQueueTheirEvents)
     EXPECT_FLOAT_EQ(value(range()), 12.0f);
 }
 
-TEST_F(MidiControlTest, LearnWithLearnOffConsumesTheSelectionAndStillStores)
+TEST_F(MidiControlTest, LearnWithLearnOffConsumesTheSelectionAndChangesNoFile)
 {
     captureLog([&] { engine->setParameterValue(core("MidiL"), false, 0.0f); });
     engine->setSelectedParameter(range());
@@ -96,14 +96,13 @@ TEST_F(MidiControlTest, LearnWithLearnOffConsumesTheSelectionAndStillStores)
     EXPECT_TRUE(engine->midiSettingsPending.load());
     EXPECT_FALSE(std::filesystem::exists(assignFile()));
 
-    // The engine timer stores what learn changed; nothing is written on the MIDI thread.
+    // The engine timer stores what learn changed; nothing is written on the MIDI thread, and
+    // a map that did not change is not written at all.
     const std::int32_t writes = MidiAssignMap::writeCounter();
     captureLog([&] { engine->idle(); });
     EXPECT_FALSE(engine->midiSettingsPending.load());
-    EXPECT_EQ(MidiAssignMap::writeCounter(), writes + 1);
-    EXPECT_EQ(fileText(), "// Global MidiCC Map\n\n\n");
-    captureLog([&] { engine->idle(); });
-    EXPECT_EQ(MidiAssignMap::writeCounter(), writes + 1);
+    EXPECT_EQ(MidiAssignMap::writeCounter(), writes);
+    EXPECT_FALSE(std::filesystem::exists(assignFile()));
 }
 
 TEST_F(MidiControlTest, ALearnJustBeforeCloseIsStoredAtShutDown)

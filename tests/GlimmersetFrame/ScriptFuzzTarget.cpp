@@ -12,6 +12,7 @@
 // becomes a libFuzzer program.
 
 #include "GlimmersetFrame/GS_ScriptMachine.h"
+#include "GlimmersetFrame/GS_STD.h"
 
 #include "tests/GlimmersetFrame/ScriptTestObjects.h"
 
@@ -19,6 +20,14 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+// libFuzzer calls this once before the first input: the log is switched off, so that each
+// run costs the reading and not the writing of its log lines.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    GS_STD::setLogSink(GS_STD::discardLog);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {

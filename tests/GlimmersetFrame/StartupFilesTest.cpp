@@ -15,6 +15,7 @@
 #include "tests/GlimmersetFrame/EngineTestRig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/GlimmersetFrame/LearnedAssignment.h"
 
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
@@ -299,7 +300,13 @@ std::vector<std::string> takeAll(GS_InterComObject& queue)
     return taken;
 }
 
-TEST(StartupFiles, StoringMidiSettingsWritesTheAssignmentsAndTheBankCache)
+// The bank cache lives in the user's presets folder: the machine's folders are read-only.
+std::filesystem::path bankCache()
+{
+    return folderOf(SDirectoryType::ProductPresets, 0) / kMidiProgramsFolderName / "Midi.Bank.Cache.txt";
+}
+
+TEST(StartupFiles, StoringMidiSettingsWritesTheBankCacheAndOnlyChangedFiles)
 {
     Engaged engaged = engageStartup();
     StartupEngine& engine = *engaged.engine;
@@ -314,27 +321,43 @@ TEST(StartupFiles, StoringMidiSettingsWritesTheAssignmentsAndTheBankCache)
     for (const char* name : {"a.qvp", "b.qvp", "c.fxp", "d.qvp", "e.txt", ".hidden"}) gs::test::writeFile(full / name, "x");
     engine.getInstanceRec()->bankFolders = {(banks / "Missing").string(), full.string() + "/"};
 
+    const std::filesystem::path machineFolder = folderOf(SDirectoryType::MidiPrograms, 1);
+    std::filesystem::remove_all(machineFolder);
     const std::int32_t counter = MidiAssignMap::writeCounter();
-    const std::string log = captureLog([&] { engine.storeMidiSettings(); });
+    std::string log = captureLog([&] { engine.storeMidiSettings(); });
     EXPECT_NE(log.find("WRITING midiBankCache"), std::string::npos);
-    EXPECT_EQ(gs::test::readFile(folderOf(SDirectoryType::MidiPrograms, 1) / "Midi.Bank.Cache.txt"),
+    EXPECT_EQ(gs::test::readFile(bankCache()),
               "// Cache file that speeds up loading of MIDI Banks\n\n\n#Banks: up to date\nBank 0: Strings (5)\n");
+    EXPECT_FALSE(std::filesystem::exists(machineFolder)) << "the machine's folders are never created";
 
-    EXPECT_EQ(MidiAssignMap::writeCounter(), counter + 1);
-    EXPECT_TRUE(std::filesystem::exists(folderOf(SDirectoryType::MakerSupport, 0) / "com.nolt.Startup.midiassign.txt"));
-    const std::string n = std::to_string(counter + 1);
+    // The assignments did not change since they were read: their file is not written.
+    EXPECT_EQ(MidiAssignMap::writeCounter(), counter);
+    EXPECT_FALSE(std::filesystem::exists(folderOf(SDirectoryType::MakerSupport, 0) / "com.nolt.Startup.midiassign.txt"));
+    const std::string n = std::to_string(counter);
     EXPECT_EQ(takeAll(queue), (std::vector<std::string>{
                                   "\\@Preferences\\#MIDI_ASSIGN_MAP_CHANGED\\+" + n,
                                   "\\@MidiLearnPane\\#MIDI_ASSIGN_MAP_CHANGED\\+" + n,
                                   "\\@MidiAssignMenu\\#MIDI_ASSIGN_MAP_CHANGED\\+" + n,
                               }));
     EXPECT_EQ(notifications.calls, std::vector<std::string>{"8,0"});
+
+    // Nothing changed since: nothing is written again.
+    const auto written = std::filesystem::last_write_time(bankCache());
+    log = captureLog([&] { engine.storeMidiSettings(); });
+    EXPECT_EQ(log.find("WRITING midiBankCache"), std::string::npos) << log;
+    EXPECT_EQ(std::filesystem::last_write_time(bankCache()), written);
+
+    // A learned assignment is a change: the assignment file is written.
+    gs::test::learnAssignment(engine, 7);
+    captureLog([&] { engine.storeMidiSettings(); });
+    EXPECT_EQ(MidiAssignMap::writeCounter(), counter + 1);
+    EXPECT_TRUE(std::filesystem::exists(folderOf(SDirectoryType::MakerSupport, 0) / "com.nolt.Startup.midiassign.txt"));
 }
 
 TEST(StartupFiles, ABankCacheThatCannotBeWrittenIsLogged)
 {
     Engaged engaged = engageStartup();
-    const std::filesystem::path cache = folderOf(SDirectoryType::MidiPrograms, 1) / "Midi.Bank.Cache.txt";
+    const std::filesystem::path cache = bankCache();
     std::filesystem::remove_all(cache);
     std::filesystem::create_directories(cache);
     const std::string log = captureLog([&] { engaged.engine->storeMidiSettings(); });

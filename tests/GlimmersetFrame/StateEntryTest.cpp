@@ -10,6 +10,8 @@
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -432,14 +434,21 @@ TEST_F(StateEntryTest, UnreadablePresetFilesAreLoggedAndRefused)
     gs::test::writeFile(folder / "empty.qvp", "");
     fs::create_directories(folder / "folder.qvp");
     gs::test::writeFile(folder / "p.nksf", "RIFF");
+    ASSERT_EQ(::mkfifo((folder / "pipe.qvp").c_str(), 0644), 0);
+    fs::create_symlink(folder / "p.nksf", folder / "link.qvp");
+    gs::test::writeFile(folder / "huge.qvp", "");
+    fs::resize_file(folder / "huge.qvp", std::uintmax_t{1} << 32);
     struct Case {
         const char* file;
         const char* reason;  // the start of the reason text
     } cases[] = {
-        {"missing.qvp", "failed opening file"},
-        {"missing.vstpreset", "failed opening file"},
+        {"missing.qvp", "not found"},
+        {"missing.vstpreset", "not found"},
         {"empty.qvp", "the file is empty"},
-        {"folder.qvp", "failed mapping file"},
+        {"folder.qvp", "not a regular file"},
+        {"pipe.qvp", "not a regular file"},   // opened without waiting for a writer
+        {"link.qvp", "a symbolic link"},
+        {"huge.qvp", "larger than 16777216 bytes"},  // refused before a byte is read
         {"p.nksf", "NKS files cannot be read: no NKS reader installed"},
     };
     for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 // libFuzzer program.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_STD.h"
 
 #include "tests/GlimmersetFrame/StateTestRig.h"
 
@@ -40,6 +41,14 @@ void readAt(GS_ParaMan& paraMan, const std::uint8_t* bytes, std::size_t size, st
 }
 
 }  // namespace
+
+// libFuzzer calls this once before the first input: the log is switched off, so that each
+// run costs the reading and not the writing of its log lines.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    GS_STD::setLogSink(GS_STD::discardLog);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {

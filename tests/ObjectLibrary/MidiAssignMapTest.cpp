@@ -420,7 +420,7 @@ TEST_F(MidiAssignMapTest, FilePathIsInTheMakersSupportFolder)
     const std::filesystem::path expected =
         std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "nolt" / "com.nolt.Quorivane.midiassign.txt";
     EXPECT_EQ(path->string(), expected.string());
-    EXPECT_TRUE(std::filesystem::is_directory(expected.parent_path()));
+    EXPECT_FALSE(std::filesystem::exists(expected.parent_path())) << "looked up, not created";
 
     // The module name, not the product name, names the file.
     captureLog([&] { path = MidiAssignMap::getFilePath("nolt", "Quorivane", "Other"); });
@@ -428,6 +428,7 @@ TEST_F(MidiAssignMapTest, FilePathIsInTheMakersSupportFolder)
     EXPECT_EQ(path->filename().string(), "com.nolt.Other.midiassign.txt");
 
     // A file where the maker's folder should be: no path.
+    std::filesystem::create_directories(std::getenv("XDG_DATA_HOME"));
     gs::test::writeFile(std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "blocker", "x");
     captureLog([&] { path = MidiAssignMap::getFilePath("blocker", "Quorivane", "Quorivane"); });
     EXPECT_FALSE(path.has_value());

@@ -171,8 +171,8 @@ TEST(PreferencesFile, TheOlderFileIsReadOnlyWhenTheCurrentOneYieldsNothing)
         const char* log;
     } cases[] = {
         {"FallbackMissing", nullptr, {"Old|k|v|0|0"}, ""},
-        {"FallbackEmpty", "", {"Old|k|v|0|0"}, "Can't determine size of file '"},
-        {"FallbackFolder", "/", {"Old|k|v|0|0"}, "': Is a directory"},
+        {"FallbackEmpty", "", {"Old|k|v|0|0"}, "Preferences.txt failed - the file is empty."},
+        {"FallbackFolder", "/", {"Old|k|v|0|0"}, "Preferences.txt failed - not a regular file."},
         {"FallbackPresent", current, {"New|k|v|0|0"}, ""},
     };
     for (const auto& c : cases) {
@@ -203,7 +203,7 @@ TEST(PreferencesFile, AnOversizedFileIsNotRead)
     });
     EXPECT_FALSE(read);
     EXPECT_TRUE(store.calls.empty());
-    EXPECT_NE(log.find("is too large"), std::string::npos);
+    EXPECT_NE(log.find("failed - larger than 1048576 bytes."), std::string::npos) << log;
 }
 
 // Guards the split of one stored preference at unescaped colons.

@@ -494,9 +494,10 @@ TEST(ProductPreferences, MidiAssignmentMessagesToPreferences)
         "-- delete count: count 1 written 0 host\n" + changed +
         "-- delete text: count 1 written 0 host\n" + changed +
         "-- 1023rd: count 1023 written 1 host 8,0\n" + update(3) + changed +
-        "-- 1024th: count 1023 written 1 host 8,0\n" + update(4) + changed +
+        // The refused 1024th changes nothing: the file is not written again.
+        "-- 1024th: count 1023 written 0 host 8,0\n" + update(3) + changed +
         "last " + entry(1, 7, feedback, 1, 0, 2, 1, 0, 0) +
-        "-- delete first: count 1022 written 1 host 8,0\n" + update(5) + changed +
+        "-- delete first: count 1022 written 1 host 8,0\n" + update(4) + changed +
         "-- other subject: count 1022 written 0 host\n" + changed +
         "file yes\n";
     EXPECT_EQ(out, expected);

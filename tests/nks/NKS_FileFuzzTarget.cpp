@@ -7,6 +7,7 @@
 // it; with clang and GS_NKS_FUZZER it becomes a libFuzzer program.
 
 #include "nks/NKS_File.h"
+#include "GlimmersetFrame/GS_STD.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,14 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
+
+// libFuzzer calls this once before the first input: the log is switched off, so that each
+// run costs the reading and not the writing of its log lines.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    GS_STD::setLogSink(GS_STD::discardLog);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {

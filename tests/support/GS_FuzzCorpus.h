@@ -11,6 +11,9 @@
 
 namespace gs::test {
 
+// The checked-in folder `relative` to the source tree ("tests/nks/corpus").
+std::filesystem::path sourceFolder(const std::filesystem::path& relative);
+
 // A fuzz target's entry (LLVMFuzzerTestOneInput).
 using FuzzTarget = int (*)(const std::uint8_t* bytes, std::size_t size);
 

@@ -2,6 +2,10 @@
 // HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_DATA_DIRS point into a fresh temporary
 // folder, which is removed when the tests finish. Started with --gs-child=<name>, the
 // program runs that child scenario instead of the tests.
+//
+// Processes started by a test program (child scenarios, death tests) make their sandboxes
+// inside the first program's, named by kParentVariable: whatever way a child ends (_exit, a
+// trap, a signal), its folder goes when the first program removes its own.
 
 #include "tests/support/GS_TestSupport.h"
 
@@ -18,9 +22,14 @@ int runChildScenario(const std::string& name);
 
 namespace {
 
+constexpr const char* kParentVariable = "GS_TEST_SANDBOX_PARENT";
+
 std::filesystem::path makeSandbox()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gs-test-XXXXXX").string();
+    const char* parent = std::getenv(kParentVariable);
+    const std::filesystem::path folder =
+        parent != nullptr && parent[0] == '/' ? std::filesystem::path(parent) : std::filesystem::temp_directory_path();
+    std::string pattern = (folder / "gs-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         std::exit(2);
@@ -66,6 +75,7 @@ int main(int argc, char** argv)
 
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) unsetenv(name);
     enterSandbox(root);
+    if (std::getenv(kParentVariable) == nullptr) setenv(kParentVariable, root.c_str(), 1);
     testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     int status = RUN_ALL_TESTS();

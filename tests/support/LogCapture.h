@@ -12,7 +12,8 @@
 
 namespace gs::test {
 
-// Runs `action` and returns what the log wrote meanwhile. The log's start-up lines (printed
+// Runs `action` and returns what the log wrote meanwhile, the lines an audio thread queued
+// included (drained afterwards, as the engine timer does). The log's start-up lines (printed
 // once per process, at its first message) are settled beforehand so they never show up here.
 template <typename Action>
 std::string captureLog(Action&& action)
@@ -26,6 +27,7 @@ std::string captureLog(Action&& action)
     (void)settled;
     testing::internal::CaptureStderr();
     std::forward<Action>(action)();
+    GS_STD::drainLog();
     return testing::internal::GetCapturedStderr();
 }
 

@@ -1,0 +1,124 @@
+#include "GS_View/Controls/GS_BasicControls.h"
+
+#include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_Parameter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t kTextWord = 0x604;
+constexpr std::int32_t kMenuWord = 0x804;
+
+constexpr std::int32_t kLabelTextTypes[] = {kTextWord};
+constexpr std::int32_t kMenuTypes[] = {kMenuWord};
+constexpr GS_ViewControl_PortDescriptor kLabelPorts[] = {
+    {0, "Text", 1, kLabelTextTypes},
+    {1, "Menu", 1, kMenuTypes},
+};
+const FixedString32 kLabelColours[] = {"LabelBackground", "Text"};
+const FixedString32 kLabelGraphics[] = {"LabelBackground"};
+
+constexpr std::int32_t kIntegerTypes[] = {0};
+constexpr GS_ViewControl_PortDescriptor kButtonPorts[] = {
+    {0, "Button Value", 1, kIntegerTypes},
+    {1, "Mirror Value", 1, kIntegerTypes},
+    {2, "Context Menu", 1, kMenuTypes},
+};
+const FixedString32 kButtonColours[] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
+const FixedString32 kButtonGraphics[] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic",
+                                         "ButtonOFFGraphic"};
+
+constexpr std::int32_t kContinuousTypes[] = {1, 2};
+constexpr GS_ViewControl_PortDescriptor kKnobPorts[] = {
+    {0, "Knob Value", 2, kContinuousTypes},
+    {1, "Menu", 1, kIntegerTypes},
+};
+const FixedString32 kKnobGraphics[] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
+
+void copyCut(char* target, std::size_t capacity, const char* source)
+{
+    const char* text = source != nullptr ? source : "";
+    const std::size_t n = strnlen(text, capacity - 1);
+    std::memcpy(target, text, n);
+    target[n] = '\0';
+}
+
+}  // namespace
+
+// --- label -------------------------------------------------------------------------------------
+
+GS_View_Label::GS_View_Label(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
+{
+    setLabelName("Label");
+    factory = &GS_View_Label::create;
+    initialize(0, 2, kLabelPorts, 0, nullptr, 2, kLabelColours, 1, kLabelGraphics, false);
+    if (colours[1] == nullptr && viewMan != nullptr) colours[1] = viewMan->findColour("black");
+}
+
+GS_ViewControl* GS_View_Label::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_View_Label(owner, *rect); }
+
+const char* GS_View_Label::getTypeName() { return "Label"; }
+
+void GS_View_Label::setText(const char* newText)
+{
+    copyCut(text, sizeof text, newText);
+    invalidate();
+}
+
+const char* GS_View_Label::getLabelText() { return text; }
+
+void GS_View_Label::setParameterValue(std::int32_t i, const void* value)
+{
+    const GS_parameter* record = i == 0 && numPorts > 0 ? ports[0].ParamInfo : nullptr;
+    if (record != nullptr && value != nullptr && record->type == kTextWord) {
+        const float declared = record->maxValue;
+        const std::size_t limit =
+            declared >= 1 ? std::min<std::size_t>(sizeof text, static_cast<std::size_t>(declared)) : 1;
+        copyCut(text, limit, static_cast<const char*>(value));
+    }
+    GS_ViewControl::setParameterValue(i, value);
+}
+
+// --- button ------------------------------------------------------------------------------------
+
+GS_View_Button::GS_View_Button(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
+{
+    setLabelName("Button On-Off");
+    factory = &GS_View_Button::create;
+    initialize(0, 3, kButtonPorts, 0, nullptr, 5, kButtonColours, 4, kButtonGraphics, false);
+}
+
+GS_ViewControl* GS_View_Button::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_View_Button(owner, *rect); }
+
+const char* GS_View_Button::getTypeName() { return "Button On-Off"; }
+
+void GS_View_Button::setButtonText(const char* newText)
+{
+    copyCut(buttonText, sizeof buttonText, newText);
+    invalidate();
+}
+
+bool GS_View_Button::mouseDown(vec2*, std::uint32_t modifiers)
+{
+    mouseDownModifiers = modifiers;
+    const GS_parameter* record = ports[0].ParamInfo;
+    const float off = record != nullptr ? record->minValue : 0.0f;
+    const float next = ports[0].value != off ? off : 1.0f;
+    changeParameterValue(0, &next);
+    return true;
+}
+
+// --- knob --------------------------------------------------------------------------------------
+
+GS_View_Knob::GS_View_Knob(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
+{
+    setLabelName("Knob");
+    factory = &GS_View_Knob::create;
+    initialize(0, 2, kKnobPorts, 0, nullptr, 0, nullptr, 3, kKnobGraphics, false);
+}
+
+GS_ViewControl* GS_View_Knob::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_View_Knob(owner, *rect); }
+
+const char* GS_View_Knob::getTypeName() { return "Knob"; }

@@ -1,0 +1,53 @@
+#pragma once
+// Port-true stand-ins of the basic controls the product skin uses: the label, the on-off
+// button and the knob. They carry their real classes' port, colour-slot and graphic-slot
+// tables and the few operations the control base and the skin rely on; drawing, events and
+// properties come with the basic controls themselves.
+//
+// THREADS: the editor's thread.
+
+#include "GS_View/GS_ViewControl.h"
+
+#include <cstdint>
+
+class GS_View_Label : public GS_ViewControl {
+public:
+    GS_View_Label(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
+    const char* getTypeName() override;
+
+    // Keeps at most 254 characters and redraws.
+    void setText(const char* text) override;
+    const char* getText() const { return text; }
+    const char* getLabelText() override;
+    // A text parameter's value arrives as its bytes.
+    void setParameterValue(std::int32_t i, const void* value) override;
+
+private:
+    char text[255] = {};
+};
+
+class GS_View_Button : public GS_ViewControl {
+public:
+    GS_View_Button(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
+    const char* getTypeName() override;
+
+    void setButtonText(const char* text);
+    const char* getButtonText() const { return buttonText; }
+    void setActionID(std::uint32_t code) { actionID = code; }
+    std::uint32_t getActionID() const { return actionID; }
+    // A press toggles port 0 between its parameter's minimum and the on value.
+    bool mouseDown(vec2* where, std::uint32_t modifiers) override;
+
+private:
+    char buttonText[128] = "On";
+    std::uint32_t actionID = 0;
+};
+
+class GS_View_Knob : public GS_ViewControl {
+public:
+    GS_View_Knob(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
+    const char* getTypeName() override;
+};

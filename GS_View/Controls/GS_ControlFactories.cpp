@@ -1,0 +1,53 @@
+#include "GS_View/Controls/GS_ControlFactories.h"
+
+#include "GS_View/Controls/GS_BasicControls.h"
+#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_PlaceholderControl.h"
+#include "GS_View/GS_ControlsRegistrar.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+using Registrar = GS_View_ControlsRegistrar;
+
+// Types that hold other controls even as placeholders.
+bool isContainerType(const char* name)
+{
+    static const char* const kContainers[] = {"Rack",           "CompositeView",  "Grid",           "PresetBrowser",
+                                              "PresetManager",  "MidiLearnPane",  "Layout-Stack",   "Layout-LineFlow",
+                                              "PresetSelector", "PresetInspector", "TagFilter"};
+    for (const char* c : kContainers)
+        if (std::strcmp(c, name) == 0) return true;
+    return false;
+}
+
+// One factory function per row of the type table, each making a placeholder of its row's type.
+template <std::size_t Row>
+GS_ViewControl* placeholder(GS_ViewMan* viewMan, GS_Rect* bounds)
+{
+    const char* name = Registrar::kStandardTypes[Row].name;
+    return new GS_PlaceholderControl(viewMan, *bounds, name, isContainerType(name));
+}
+
+template <std::size_t... Rows>
+void installPlaceholders(std::index_sequence<Rows...>)
+{
+    (Registrar::installFactory(Registrar::kStandardTypes[Rows].name, &placeholder<Rows>,
+                               static_cast<std::int32_t>(sizeof(GS_PlaceholderControl))),
+     ...);
+}
+
+}  // namespace
+
+void installControlFactories()
+{
+    installPlaceholders(std::make_index_sequence<Registrar::kStandardTypeCount>{});
+    Registrar::installFactory("Label", &GS_View_Label::create, sizeof(GS_View_Label));
+    Registrar::installFactory("Button On-Off", &GS_View_Button::create, sizeof(GS_View_Button));
+    Registrar::installFactory("Knob", &GS_View_Knob::create, sizeof(GS_View_Knob));
+    Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
+    Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
+    Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
+}

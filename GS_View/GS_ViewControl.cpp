@@ -1,0 +1,567 @@
+#include "GS_View/GS_ViewControl.h"
+
+#include "GS_View/GS_Colour.h"
+#include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <cstring>
+
+namespace {
+
+// The text typed for value entry is under way; a new control ends it.
+bool typingValue = false;
+
+}  // namespace
+
+bool GS_View_IPreferenceListener::listensToPreference(const char*, const char*) { return false; }
+
+GS_ViewControl::GS_ViewControl(GS_ViewMan* owner, const GS_Rect& rect) : GS_GuiObject(owner), bounds(rect)
+{
+    typeMask = kGuiObjectBit | kControlBit | kEditableBit;
+    setLabelName("Control");
+    typingValue = false;
+}
+
+void GS_ViewControl::setLabelName(const char* label)
+{
+    char text[32];
+    GS_STD::sprintf(text, "%s %d", label, uniqueId);
+    setName(text);
+}
+
+void GS_ViewControl::initialize(std::uint32_t flags, std::int32_t portCount,
+                                const GS_ViewControl_PortDescriptor* portTable, std::int32_t listenerCount,
+                                const GS_ViewControl_PortDescriptor* listenerTable, std::int32_t colourCount,
+                                const FixedString32* colourNames, std::int32_t graphicCount,
+                                const FixedString32* graphicNames, bool wantsTimerCalls)
+{
+    typeMask |= flags;
+    if (wantsTimerCalls) typeMask |= kTimerChainBit;
+
+    colourSlotNames = colourNames;
+    colours = std::make_unique<GS_Colour*[]>(static_cast<std::size_t>(colourCount));
+    for (std::int32_t i = 0; i < colourCount; ++i) {
+        char slotDefault[48];
+        GS_STD::sprintf(slotDefault, "default%s", colourNames[i].c_str());
+        colours[i] = viewMan != nullptr ? viewMan->findColour(slotDefault) : nullptr;
+    }
+
+    graphicSlotNames = graphicNames;
+    graphics = std::make_unique<GS_Graphic*[]>(static_cast<std::size_t>(graphicCount));
+    // Slot defaults are taken only by controls of a product whose GUI editor is available.
+    const bool defaults = !container && viewMan != nullptr && viewMan->isEditorFlag4();
+    for (std::int32_t i = 0; i < graphicCount; ++i) {
+        graphics[i] = nullptr;
+        if (!defaults) continue;
+        char slotDefault[48];
+        GS_STD::sprintf(slotDefault, "default%s", graphicNames[i].c_str());
+        if (GS_Graphic* graphic = viewMan->findGraphic(slotDefault)) {
+            graphic->addUser();
+            graphics[i] = graphic;
+        }
+    }
+
+    ports = std::make_unique<GS_ViewControl_PortInstance[]>(static_cast<std::size_t>(portCount));
+    for (std::int32_t i = 0; i < portCount; ++i) {
+        ports[i].descriptor = &portTable[i];
+        ports[i].owner = this;
+    }
+
+    listenerDescriptors = listenerTable;
+    listeners = std::make_unique<GS_ViewControl_PortInstance*[]>(static_cast<std::size_t>(listenerCount));
+    for (std::int32_t j = 0; j < listenerCount; ++j) listeners[j] = nullptr;
+
+    numPorts = static_cast<std::uint8_t>(portCount);
+    numListeners = static_cast<std::uint8_t>(listenerCount);
+    numColours = static_cast<std::uint8_t>(colourCount);
+    numGraphics = static_cast<std::uint8_t>(graphicCount);
+}
+
+GS_ViewControl::~GS_ViewControl()
+{
+    for (std::int32_t i = 0; i < numPorts; ++i) GS_ViewControl::connectParameterPort(i, nullptr);
+
+    if ((editState & kDisposeBit) != 0 && viewMan != nullptr) {
+        if ((typeMask & kTimerChainBit) != 0) {
+            typeMask &= ~kTimerChainBit;
+            std::printf("%s ViewMan->updateTimerChain();\n", name.c_str());
+            viewMan->forgetControl(this);
+            viewMan->updateTimerChain();
+        }
+        if ((typeMask & kDisplayChainBit) != 0) {
+            typeMask &= ~kDisplayChainBit;
+            std::printf("%s ViewMan->updateDisplayChain();\n", name.c_str());
+            viewMan->forgetControl(this);
+            viewMan->updateDisplayChain();
+        }
+        sendToHost(0, 38, 0, nullptr);
+    }
+
+    if (viewMan != nullptr) {
+        GS_ViewControl* first = viewMan->getSelection();
+        if (first == this) {
+            viewMan->setSelection(nextSelected);
+        } else {
+            for (GS_ViewControl* c = first; c != nullptr; c = c->nextSelected) {
+                if (c->nextSelected == this) {
+                    c->nextSelected = nextSelected;
+                    break;
+                }
+            }
+        }
+        viewMan->forgetControl(this);
+    }
+}
+
+GS_ViewControl* GS_ViewControl::firstChildControl() const { return dynamic_cast<GS_ViewControl*>(firstChild); }
+GS_ViewControl* GS_ViewControl::nextSiblingControl() const { return dynamic_cast<GS_ViewControl*>(nextSibling); }
+
+void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+{
+    auto* from = dynamic_cast<GS_ViewControl*>(sender);
+    switch (message) {
+    case 34:
+        if ((editState & kSelectedBit) != 0 && sender != nullptr) sender->receiveMessage(this, argument, 34, data);
+        break;
+    case 37:
+        if ((editState & kDisposeBit) != 0) sendToHost(0, 38, 0, nullptr);
+        break;
+    case 38:
+        if (from == nullptr) break;
+        if (prototype == from) prototype = from->getPrototype();
+        for (std::int32_t j = 0; j < numListeners; ++j)
+            if (listeners[j] != nullptr && listeners[j]->owner == from) setListener(j, nullptr);
+        break;
+    case 43:
+        if (from != nullptr && from == prototype) setGraphic(static_cast<GS_Graphic*>(data), argument);
+        break;
+    case 44:
+        if (from != nullptr && from == prototype) setColour(static_cast<GS_Colour*>(data), argument);
+        break;
+    case 53:
+        for (std::int32_t j = 0; j < numListeners; ++j) {
+            GS_ViewControl_PortInstance* port = listeners[j];
+            if (port != nullptr && port->owner == from && from != nullptr && port->descriptor != nullptr &&
+                port->descriptor->number == argument)
+                listenerValueChanged(j, data);
+        }
+        break;
+    case 54:
+        for (std::int32_t s = 0; s < numGraphics; ++s)
+            if (data != nullptr && graphics[s] == data) invalidate();
+        break;
+    case 56:
+        for (std::int32_t s = 0; s < numColours; ++s)
+            if (data != nullptr && colours[s] == data) invalidate();
+        break;
+    case 68: {
+        if (data == nullptr) break;
+        std::int32_t b;
+        std::memcpy(&b, data, sizeof b);
+        GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
+        if (editor == nullptr) break;
+        for (std::int32_t i = 0; i < numPorts; ++i) {
+            GS_ViewControl_PortInstance& port = ports[i];
+            if (port.ParamInfo == nullptr) continue;
+            const std::int32_t o = port.offset;
+            if (b == o || port.ParamInfo->ParamID - o != argument) continue;
+            port.offset = b;
+            editor->connect(&port, argument + b, true);
+            port.ParamInfo = editor->getParamInfo(argument + b, false);
+            if (const void* value = editor->getParameterValuePointer(argument + b)) setParameterValue(i, value);
+        }
+        break;
+    }
+    case 75: boundsChanged(); break;
+    case 100:
+        if (!isVisible(true) && parent != nullptr) parent->receiveMessage(this, 100, 0, nullptr);
+        break;
+    case 103:
+        if (data != nullptr && viewMan != nullptr) {
+            std::int32_t sum;
+            std::memcpy(&sum, data, sizeof sum);
+            sum += viewMan->getControlTypeTag(factory);
+            std::memcpy(data, &sum, sizeof sum);
+        }
+        break;
+    case 108:
+        setColour(static_cast<GS_Colour*>(data), argument);
+        break;
+    default: GS_GuiObject::receiveMessage(sender, message, argument, data); break;
+    }
+}
+
+// --- ports -----------------------------------------------------------------------------------
+
+std::int32_t GS_ViewControl::getNumPorts() { return numPorts; }
+
+const GS_ViewControl_PortDescriptor* GS_ViewControl::getPortDescriptor(std::int32_t i)
+{
+    return i >= 0 && i < numPorts ? ports[i].descriptor : nullptr;
+}
+
+GS_ViewControl_PortInstance* GS_ViewControl::findPortByName(const char* portName)
+{
+    if (portName == nullptr) return nullptr;
+    for (std::int32_t i = 0; i < numPorts; ++i)
+        if (std::strcmp(ports[i].descriptor->name, portName) == 0) return &ports[i];
+    return nullptr;
+}
+
+GS_ViewControl_PortInstance* GS_ViewControl::getPortInstance(std::int32_t i)
+{
+    return i >= 0 && i < numPorts ? &ports[i] : nullptr;
+}
+
+void GS_ViewControl::revealInParent() {}
+
+void GS_ViewControl::changePortListenerCount(std::int32_t i, bool add)
+{
+    if (i < 0 || i >= numPorts) return;
+    ports[i].listenerCount += add ? 1 : -1;
+}
+
+void* GS_ViewControl::getParameterValuePointer(std::int32_t i)
+{
+    if (i < 0 || i >= numPorts || ports[i].ParamInfo == nullptr) return nullptr;
+    GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
+    return editor != nullptr ? editor->getParameterValuePointer(ports[i].ParamInfo->ParamID) : nullptr;
+}
+
+const char* const* GS_ViewControl::getValueNameList(std::int32_t) { return nullptr; }
+void* GS_ViewControl::getButtonActionProvider() { return nullptr; }
+std::int32_t GS_ViewControl::getNumListeners() { return numListeners; }
+
+const GS_ViewControl_PortDescriptor* GS_ViewControl::getListenerName(std::int32_t j)
+{
+    return j >= 0 && j < numListeners ? &listenerDescriptors[j] : nullptr;
+}
+
+void GS_ViewControl::listenerValueChanged(std::int32_t, const void*) {}
+
+std::int32_t GS_ViewControl::findListenerByName(const char* listenerName)
+{
+    if (listenerName == nullptr) return -1;
+    for (std::int32_t j = 0; j < numListeners; ++j)
+        if (std::strcmp(listenerDescriptors[j].name, listenerName) == 0) return j;
+    return -1;
+}
+
+void GS_ViewControl::setListener(std::int32_t j, GS_ViewControl_PortInstance* port)
+{
+    if (j < 0 || j >= numListeners) return;
+    if (GS_ViewControl_PortInstance* old = listeners[j]; old != nullptr && old->owner != nullptr)
+        old->owner->changePortListenerCount(old->descriptor->number, false);
+    listeners[j] = port;
+    if (port != nullptr && port->owner != nullptr) port->owner->changePortListenerCount(port->descriptor->number, true);
+}
+
+// --- slots -----------------------------------------------------------------------------------
+
+void GS_ViewControl::setGraphic(GS_Graphic* graphic, std::int32_t slot)
+{
+    if (slot < 0 || slot >= numGraphics) return;
+    graphics[slot] = graphic;
+    invalidate();
+}
+
+void GS_ViewControl::setColour(GS_Colour* colour, std::int32_t slot)
+{
+    if (slot < 0 || slot >= numColours) return;
+    colours[slot] = colour;
+    invalidate();
+}
+
+bool GS_ViewControl::setGraphicForSlotName(GS_Graphic* graphic, const char* slotName)
+{
+    if (slotName == nullptr) return false;
+    for (std::int32_t s = 0; s < numGraphics; ++s) {
+        if (std::strcmp(graphicSlotNames[s].c_str(), slotName) == 0) {
+            setGraphic(graphic, s);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GS_ViewControl::setColourForSlotName(GS_Colour* colour, const char* slotName)
+{
+    if (slotName == nullptr) return false;
+    for (std::int32_t s = 0; s < numColours; ++s) {
+        if (std::strcmp(colourSlotNames[s].c_str(), slotName) == 0) {
+            setColour(colour, s);
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* GS_ViewControl::getGraphicSlotName(std::int32_t slot)
+{
+    return slot >= 0 && slot < numGraphics ? graphicSlotNames[slot].c_str() : nullptr;
+}
+
+std::int32_t GS_ViewControl::getNumGraphics() { return numGraphics; }
+
+GS_Graphic* GS_ViewControl::getGraphic(std::int32_t slot)
+{
+    return slot >= 0 && slot < numGraphics ? graphics[slot] : nullptr;
+}
+
+const char* GS_ViewControl::getColourSlotName(std::int32_t slot)
+{
+    return slot >= 0 && slot < numColours ? colourSlotNames[slot].c_str() : nullptr;
+}
+
+GS_Colour* GS_ViewControl::getColour(std::int32_t slot)
+{
+    return slot >= 0 && slot < numColours ? colours[slot] : nullptr;
+}
+
+std::int32_t GS_ViewControl::getNumColours() { return numColours; }
+
+// --- simple defaults ---------------------------------------------------------------------------
+
+bool GS_ViewControl::wantsDoubleClick() { return true; }
+void GS_ViewControl::mouseDoubleClick(vec2*, std::uint32_t) {}
+bool GS_ViewControl::mouseDown(vec2*, std::uint32_t) { return false; }
+void GS_ViewControl::mouseDrag(vec2*, std::uint32_t) {}
+void GS_ViewControl::mouseUp(vec2*, std::uint32_t) {}
+void GS_ViewControl::mouseDragDropFinished() {}
+bool GS_ViewControl::wantsWheelGestures() { return wheelGesturesWanted; }
+bool GS_ViewControl::mouseEnter(vec2*) { return false; }
+void GS_ViewControl::mouseOver(vec2*) {}
+void GS_ViewControl::mouseExit() {}
+void GS_ViewControl::timer() {}
+bool GS_ViewControl::wantsTimer() { return (typeMask & kTimerChainBit) != 0; }
+
+void GS_ViewControl::setWantsTimer(bool wanted)
+{
+    if (wanted == wantsTimer()) return;
+    typeMask = wanted ? (typeMask | kTimerChainBit) : (typeMask & ~kTimerChainBit);
+    if (viewMan != nullptr) viewMan->scheduleTimerChainUpdate();
+}
+
+GS_Rect GS_ViewControl::getPaintBounds() { return bounds; }
+void GS_ViewControl::draw(GS_Context*) {}
+void GS_ViewControl::drawOnTop(GS_Context*) {}
+bool GS_ViewControl::isOpaqueOver() { return false; }
+
+void GS_ViewControl::invalidate()
+{
+    ++invalidateCount;
+    if (viewMan != nullptr) viewMan->invalidateRect(getPaintBounds());
+}
+
+bool GS_ViewControl::hasFocusHighlight() { return focusHighlight; }
+bool GS_ViewControl::isRound() { return false; }
+bool GS_ViewControl::isDesignatedControl() { return false; }
+GS_Context* GS_ViewControl::getOffscreenContext() { return nullptr; }
+
+void GS_ViewControl::setVisible(bool show, std::uint32_t layers, bool withSiblings)
+{
+    visible = show;
+    if (GS_ViewControl* child = firstChildControl()) child->setVisible(show, layers, true);
+    if (withSiblings)
+        if (GS_ViewControl* next = nextSiblingControl()) next->setVisible(show, layers, true);
+}
+
+bool GS_ViewControl::isVisible(bool respectLayers)
+{
+    if (respectLayers && (editState & kHiddenBit) != 0) return false;
+    return visible;
+}
+
+void GS_ViewControl::boundsChanged() {}
+void GS_ViewControl::preferencesApplied() {}
+void GS_ViewControl::resolveOverlaps(GS_ViewControl**, GS_ViewControl**, bool, bool) {}
+
+void GS_ViewControl::addChildControl(GS_ViewControl* child, std::uint32_t mask, bool offsetByOrigin)
+{
+    if (child == nullptr) return;
+    if (firstChild == nullptr) {
+        firstChild = child;
+        child->parent = this;
+        child->previousSibling = nullptr;
+        if (host != nullptr) child->setHost(host);
+    } else {
+        firstChild->addSibling(child);
+    }
+    if (offsetByOrigin) child->offsetBy(bounds.x, bounds.y);
+    child->setLayerMask(mask);
+    if (viewMan != nullptr) viewMan->addControl(child, this);
+    child->setVisible(visible, 0xFFFFFFFFu, false);
+}
+
+GS_ViewControl* GS_ViewControl::createNameLabel(std::uint32_t labelFlags)
+{
+    if (viewMan == nullptr) return nullptr;
+    GS_Rect labelBounds{0, 0, 64, 12};
+    GS_ViewControl* label = viewMan->createControl("Label", &labelBounds);
+    if (label == nullptr) return nullptr;
+    label->setText(name.c_str());
+    addChildControl(label, 0xFFFFFFFFu, true);
+    // Alignment to this control's bounds comes with the geometry operations; until then the
+    // label sits below the control's left edge.
+    (void)labelFlags;
+    label->offsetBy(0, bounds.height);
+    label->setEditMode(true);
+    label->setVisible(true, 0xFFFFFFFFu, false);
+    label->invalidate();
+    return label;
+}
+
+void GS_ViewControl::setLabelText(const char* text)
+{
+    if (container) return;
+    GS_ViewControl* child = firstChildControl();
+    if (child != nullptr && std::strcmp(child->getTypeName(), "Label") == 0) child->setText(text);
+}
+
+void GS_ViewControl::setText(const char*) {}
+
+const char* GS_ViewControl::getLabelText()
+{
+    if (!container) {
+        GS_ViewControl* child = firstChildControl();
+        if (child != nullptr && std::strcmp(child->getTypeName(), "Label") == 0) return child->getLabelText();
+    }
+    return nullptr;
+}
+
+void GS_ViewControl::setLayerMask(std::uint32_t mask) { layerMask = mask; }
+std::uint32_t GS_ViewControl::getLayerMask() { return layerMask; }
+bool GS_ViewControl::isContainer() { return container; }
+std::int32_t GS_ViewControl::getNumLayers() { return numLayers; }
+std::int32_t GS_ViewControl::getCurrentLayer() { return currentLayer; }
+void GS_ViewControl::setLayer(std::int32_t) {}
+const char* GS_ViewControl::getLayerName(std::int32_t) { return nullptr; }
+void GS_ViewControl::addLayer(const char*) {}
+std::int32_t GS_ViewControl::getZLayer() { return zLayer; }
+void GS_ViewControl::setZLayer(std::int32_t z) { zLayer = z; }
+
+void GS_ViewControl::offsetBy(float dx, float dy)
+{
+    bounds.x += dx;
+    bounds.y += dy;
+    for (GS_ViewControl* child = firstChildControl(); child != nullptr; child = child->nextSiblingControl())
+        child->offsetBy(dx, dy);
+}
+
+const GS_Rect* GS_ViewControl::getBounds() { return &bounds; }
+
+void GS_ViewControl::getRect(GS_Rect* out)
+{
+    if (out != nullptr) *out = bounds;
+}
+
+void GS_ViewControl::setEditMode(bool on)
+{
+    for (GS_ViewControl* c = this; c != nullptr; c = c->nextSiblingControl()) {
+        c->editState = on ? (c->editState | kEditModeBit) : (c->editState & ~kEditModeBit);
+        if (GS_ViewControl* child = c->firstChildControl()) child->setEditMode(on);
+        if (c == this) invalidate();
+    }
+}
+
+void GS_ViewControl::setEditState(std::uint32_t state) { editState = state; }
+std::uint32_t GS_ViewControl::getEditState() { return editState; }
+
+void GS_ViewControl::printSelection()
+{
+    std::printf("selected: %s\n", name.c_str());
+    if (nextSelected != nullptr) nextSelected->printSelection();
+}
+
+GS_ViewControl* GS_ViewControl::getNextSelected() { return nextSelected; }
+void GS_ViewControl::copySettingsTo(GS_ViewControl*) {}
+
+void GS_ViewControl::setDisposeFlag(bool dispose, bool withSiblings)
+{
+    editState = dispose ? (editState | kDisposeBit) : (editState & ~kDisposeBit);
+    if (GS_ViewControl* child = firstChildControl()) child->setDisposeFlag(dispose, true);
+    if (withSiblings)
+        if (GS_ViewControl* next = nextSiblingControl()) next->setDisposeFlag(dispose, true);
+}
+
+void GS_ViewControl::setPrototype(GS_ViewControl* control) { prototype = control; }
+GS_ViewControl* GS_ViewControl::getPrototype() { return prototype; }
+void GS_ViewControl::propertyChanged(const char*) {}
+std::uint32_t GS_ViewControl::getMouseModifiers() { return mouseDownModifiers; }
+bool GS_ViewControl::isMidiLearnable() { return false; }
+
+void GS_ViewControl::collectControlsOfType(const char* typeName, std::vector<GS_ViewControl*>& list)
+{
+    if (typeName == nullptr) return;
+    for (GS_ViewControl* c = this; c != nullptr; c = c->nextSiblingControl()) {
+        if (std::strcmp(c->getTypeName(), typeName) == 0) list.push_back(c);
+        if (GS_ViewControl* child = c->firstChildControl()) child->collectControlsOfType(typeName, list);
+    }
+}
+
+bool GS_ViewControl::isEnabled() { return enabled; }
+
+void GS_ViewControl::setEnabled(bool on)
+{
+    enabled = on;
+    invalidate();
+}
+
+bool GS_ViewControl::listensToPreference(const char*, const char*) { return false; }
+
+// --- chains ----------------------------------------------------------------------------------
+
+void GS_ViewControl::collectTimerChain(GS_ViewControl* first, GS_ViewControl**& cursor)
+{
+    for (GS_ViewControl* c = first; c != nullptr; c = c->nextSiblingControl()) {
+        if ((c->editState & kEditModeBit) == 0 && (c->typeMask & kTimerChainBit) != 0) {
+            c->nextTimer = nullptr;
+            *cursor = c;
+            cursor = &c->nextTimer;
+        }
+        if (GS_ViewControl* child = c->firstChildControl()) collectTimerChain(child, cursor);
+    }
+}
+
+void GS_ViewControl::collectDisplayChain(GS_ViewControl* first, GS_ViewControl**& cursor)
+{
+    for (GS_ViewControl* c = first; c != nullptr; c = c->nextSiblingControl()) {
+        if ((c->typeMask & kDisplayChainBit) != 0) {
+            c->nextDisplay = nullptr;
+            *cursor = c;
+            cursor = &c->nextDisplay;
+        }
+        if (GS_ViewControl* child = c->firstChildControl()) collectDisplayChain(child, cursor);
+    }
+}
+
+void GS_ViewControl::runTimerChain(GS_ViewControl* first)
+{
+    // Walked iteratively; every member keeps its guard until the walk ends, so a chain that
+    // loops back stops at the repeated control.
+    GS_ViewControl* c = first;
+    GS_ViewControl* last = nullptr;
+    for (; c != nullptr; c = c->nextTimer) {
+        if (c->inTimerCall) {
+            GS_STD::printf("circular timer!");
+            break;
+        }
+        c->inTimerCall = true;
+        c->timer();
+        last = c;
+    }
+    for (GS_ViewControl* d = first; d != nullptr; d = d->nextTimer) {
+        if (!d->inTimerCall) break;
+        d->inTimerCall = false;
+        if (d == last) break;
+    }
+}
+
+void forEachViewControl(GS_Tree* node, std::function<void(GS_ViewControl*)> visit)
+{
+    if (auto* control = dynamic_cast<GS_ViewControl*>(node)) visit(control);
+    if (node->firstChild != nullptr) forEachViewControl(node->firstChild, visit);
+    if (node->nextSibling != nullptr) forEachViewControl(node->nextSibling, visit);
+}

@@ -1,0 +1,269 @@
+#pragma once
+// GS_ViewControl: the base of every control of the editor. It carries the control's rectangle,
+// its place in the control tree, its parameter ports and listener slots, its colour and
+// graphic slots, its layers, its editor-mode state and the links of the view manager's timer
+// and display chains.
+//
+// A control class sets its name and factory, then calls initialize with its static port,
+// listener, colour-slot and graphic-slot tables. Ports bind to engine parameters through the
+// editor interface, which pushes every value of a bound parameter to its ports.
+//
+// Deleting a control disconnects its ports, leaves the selection chain and makes the view
+// manager forget every pointer it kept to it; as a tree node it deletes its children and its
+// later siblings.
+//
+// THREADS: the editor's thread only; nothing here locks.
+
+#include "GS_View/GS_Geometry.h"
+#include "GS_View/GS_GuiObject.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct GS_parameter;
+class GS_Colour;
+class GS_Graphic;
+class GS_Context;
+class GS_ValueToStringObject;
+class GS_ViewControl;
+class GS_ViewMan;
+
+struct GS_ViewControl_PortDescriptor {
+    std::int32_t number;         // index within its table
+    char name[32];               // name in PARAMETER and LISTENER records
+    std::int32_t numTypes;       // accepted parameter kind words
+    const std::int32_t* types;   // compared as whole 32-bit words
+};
+
+struct GS_ViewControl_PortInstance {
+    const GS_ViewControl_PortDescriptor* descriptor = nullptr;
+    GS_ViewControl* owner = nullptr;
+    GS_parameter* ParamInfo = nullptr;          // none while unconnected
+    std::int32_t offset = 0;                    // parameter offset of the last bank change
+    std::int32_t listenerCount = 0;             // listener slots of other controls watching it
+    GS_ValueToStringObject* ValueToString = nullptr;
+    float value = 0;                            // last value received, through the skew curve
+};
+
+// The interface through which a control follows editor preferences; the preference side of
+// the editor fills it in.
+class GS_View_IPreferenceListener {
+public:
+    virtual ~GS_View_IPreferenceListener() = default;
+    virtual bool listensToPreference(const char* group, const char* key);
+};
+
+class GS_ViewControl : public GS_GuiObject, public GS_View_IPreferenceListener {
+public:
+    using Factory = GS_ViewControl* (*)(GS_ViewMan* viewMan, GS_Rect* bounds);
+
+    // Type-mask bits.
+    static constexpr std::uint32_t kTimerChainBit = 0x80000;
+    static constexpr std::uint32_t kDisplayChainBit = 0x800000;
+    // Edit-state bits.
+    static constexpr std::uint32_t kEditModeBit = 0x10000;
+    static constexpr std::uint32_t kSelectedBit = 0x100000;
+    static constexpr std::uint32_t kDisposeBit = 0x1000000;
+    static constexpr std::uint32_t kHiddenBit = 0x2000000;
+
+    GS_ViewControl(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    ~GS_ViewControl() override;
+
+    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+
+    // Sets up the slots from the class's tables (kept, not copied): colour slots take the view
+    // manager's colours "default<slot>", graphic slots start empty unless the product's editor
+    // mode is on, ports start unconnected, listener slots empty.
+    void initialize(std::uint32_t flags, std::int32_t numPorts, const GS_ViewControl_PortDescriptor* portTable,
+                    std::int32_t numListeners, const GS_ViewControl_PortDescriptor* listenerTable,
+                    std::int32_t numColours, const FixedString32* colourSlotNames, std::int32_t numGraphics,
+                    const FixedString32* graphicSlotNames, bool wantsTimer);
+
+    // --- virtual operations, in slot order -----------------------------------------------
+    virtual const char* getTypeName() = 0;
+    // Binds port `i` to `record`, or unbinds it with null.
+    virtual void connectParameterPort(std::int32_t i, GS_parameter* record);
+    virtual void reassignParameters(std::int32_t moduleIndex, bool withSiblings);
+    virtual std::int32_t getNumPorts();
+    virtual const GS_ViewControl_PortDescriptor* getPortDescriptor(std::int32_t i);
+    virtual GS_ViewControl_PortInstance* findPortByName(const char* portName);
+    virtual GS_ViewControl_PortInstance* getPortInstance(std::int32_t i);
+    virtual void revealInParent();
+    virtual void changePortListenerCount(std::int32_t i, bool add);
+    virtual void* getParameterValuePointer(std::int32_t i);
+    virtual const char* const* getValueNameList(std::int32_t i);
+    // A value reached port `i` (from the editor interface or the control itself).
+    virtual void setParameterValue(std::int32_t i, const void* value);
+    // The user changed port `i`: to the engine through the skew curve, then shown.
+    virtual void changeParameterValue(std::int32_t i, const void* value);
+    virtual void sendParameterValue(std::int32_t i, const void* value);
+    // The value text of port `i` into the view manager's display record 0.
+    virtual void showParameterValue(std::int32_t i, const void* value);
+    // The skew curve of port `i`'s parameter; selector 0 maps, selector 1 maps back.
+    virtual float applyParameterCurve(std::int32_t i, std::int32_t selector, float x);
+    virtual void* getButtonActionProvider();
+    virtual float getValue(std::int32_t i);
+    virtual float getMinValue(std::int32_t i);
+    virtual float getMaxValue(std::int32_t i);
+    virtual GS_parameter* getParamInfo(std::int32_t i);
+    virtual std::int32_t getNumListeners();
+    virtual const GS_ViewControl_PortDescriptor* getListenerName(std::int32_t j);
+    virtual void setListener(std::int32_t j, GS_ViewControl_PortInstance* port);
+    virtual void listenerValueChanged(std::int32_t j, const void* value);
+    virtual std::int32_t findListenerByName(const char* listenerName);
+    virtual void setGraphic(GS_Graphic* graphic, std::int32_t slot);
+    virtual void setColour(GS_Colour* colour, std::int32_t slot);
+    virtual bool setGraphicForSlotName(GS_Graphic* graphic, const char* slotName);
+    virtual bool setColourForSlotName(GS_Colour* colour, const char* slotName);
+    virtual const char* getGraphicSlotName(std::int32_t slot);
+    virtual std::int32_t getNumGraphics();
+    virtual GS_Graphic* getGraphic(std::int32_t slot);
+    virtual const char* getColourSlotName(std::int32_t slot);
+    virtual GS_Colour* getColour(std::int32_t slot);
+    virtual std::int32_t getNumColours();
+    virtual bool wantsDoubleClick();
+    virtual void mouseDoubleClick(vec2* where, std::uint32_t modifiers);
+    virtual bool mouseDown(vec2* where, std::uint32_t modifiers);
+    virtual void mouseDrag(vec2* where, std::uint32_t modifiers);
+    virtual void mouseUp(vec2* where, std::uint32_t modifiers);
+    virtual void mouseDragDropFinished();
+    virtual bool wantsWheelGestures();
+    virtual bool mouseEnter(vec2* where);
+    virtual void mouseOver(vec2* where);
+    virtual void mouseExit();
+    virtual void timer();
+    virtual bool wantsTimer();
+    // Sets or clears type-mask bit 0x80000 and has the view manager rebuild its timer chain.
+    virtual void setWantsTimer(bool wanted);
+    virtual GS_Rect getPaintBounds();
+    virtual void draw(GS_Context* context);
+    virtual void drawOnTop(GS_Context* context);
+    virtual bool isOpaqueOver();
+    // Asks the view manager to redraw the control's paint bounds.
+    virtual void invalidate();
+    virtual bool hasFocusHighlight();
+    virtual bool isRound();
+    virtual bool isDesignatedControl();
+    virtual GS_Context* getOffscreenContext();
+    // Sets the visible flag on this control and its descendants; with `withSiblings` also on
+    // the later siblings with theirs. `layers` is the layer set to show (all bits: every one).
+    virtual void setVisible(bool visible, std::uint32_t layers, bool withSiblings);
+    virtual bool isVisible(bool respectLayers);
+    virtual void boundsChanged();
+    virtual void preferencesApplied();
+    virtual void resolveOverlaps(GS_ViewControl** topLevel, GS_ViewControl** overlaps, bool inserted, bool flag);
+    // Appends `child`; with `offsetByOrigin` its rectangle was relative to this control.
+    virtual void addChildControl(GS_ViewControl* child, std::uint32_t layerMask, bool offsetByOrigin);
+    virtual GS_ViewControl* createNameLabel(std::uint32_t labelFlags);
+    // On a control that is no container and whose first child is a "Label": that label's text.
+    virtual void setLabelText(const char* text);
+    virtual const char* getLabelText();
+    // A control that shows a text of its own (the label) takes `text`; nothing in the base.
+    virtual void setText(const char* text);
+    virtual void setLayerMask(std::uint32_t mask);
+    virtual std::uint32_t getLayerMask();
+    virtual bool isContainer();
+    virtual std::int32_t getNumLayers();
+    virtual std::int32_t getCurrentLayer();
+    virtual void setLayer(std::int32_t layer);
+    virtual const char* getLayerName(std::int32_t layer);
+    virtual void addLayer(const char* layerName);
+    virtual std::int32_t getZLayer();
+    virtual void setZLayer(std::int32_t z);
+    // Moves this control and its descendants by (dx, dy).
+    virtual void offsetBy(float dx, float dy);
+    virtual const GS_Rect* getBounds();
+    virtual void getRect(GS_Rect* out);
+    virtual void setEditMode(bool on);
+    virtual void setEditState(std::uint32_t state);
+    virtual std::uint32_t getEditState();
+    virtual void printSelection();
+    virtual GS_ViewControl* getNextSelected();
+    virtual void copySettingsTo(GS_ViewControl* other);
+    virtual void setDisposeFlag(bool dispose, bool withSiblings);
+    virtual void setPrototype(GS_ViewControl* control);
+    virtual GS_ViewControl* getPrototype();
+    virtual void propertyChanged(const char* propertyName);
+    // Binds a port by names, as a PARAMETER record of a GUI Script asks.
+    virtual void connectParameter(const char* portName, const char* moduleName, const char* parameterName,
+                                  const char* formatterName);
+    virtual std::uint32_t getMouseModifiers();
+    virtual bool isMidiLearnable();
+    // Appends the port parameters that MIDI learn may use.
+    virtual void getMidiLearnableParameters(std::vector<GS_parameter*>& list);
+    virtual void collectControlsOfType(const char* typeName, std::vector<GS_ViewControl*>& list);
+    virtual bool isEnabled();
+    virtual void setEnabled(bool on);
+    bool listensToPreference(const char* group, const char* key) override;
+
+    // --- chains -------------------------------------------------------------------------
+    // Appends, in depth-first order, every control of the sibling chain from `first` (and
+    // their children) that is not in edit mode and wants the timer. [editor thread]
+    static void collectTimerChain(GS_ViewControl* first, GS_ViewControl**& cursor);
+    // The same for the display chain, edit mode or not.
+    static void collectDisplayChain(GS_ViewControl* first, GS_ViewControl**& cursor);
+    // Calls timer() along the chain from `first`; a chain that loops stops at the repeated
+    // control with "circular timer!".
+    static void runTimerChain(GS_ViewControl* first);
+
+    // Whether `record` may be MIDI-learned: a value kind, not excluded, a real range.
+    static bool isLearnableParameter(const GS_parameter* record);
+
+    GS_ViewControl* getNextTimer() const { return nextTimer; }
+    GS_ViewControl* getNextDisplay() const { return nextDisplay; }
+    Factory getFactory() const { return factory; }
+    std::int32_t getInvalidateCount() const { return invalidateCount; }
+    GS_ViewControl* firstChildControl() const;
+    GS_ViewControl* nextSiblingControl() const;
+    void setNextSelected(GS_ViewControl* next) { nextSelected = next; }
+    void setMouseModifiers(std::uint32_t modifiers) { mouseDownModifiers = modifiers; }
+
+protected:
+    // The name "<label> <unique number>" for a class's own label.
+    void setLabelName(const char* label);
+    // Logs "<operation>( <i> ) exceeds port in <name>" and the call stack; true when i is out.
+    bool portOutOfRange(std::int32_t i, const char* operation);
+
+    std::int32_t invalidateCount = 0;
+    GS_Rect bounds{};
+    std::uint32_t layerMask = 0xFFFFFFFFu;
+    std::uint8_t numLayers = 0;
+    std::uint8_t currentLayer = 0;
+    bool focusHighlight = false;
+    bool mouseGestureOpen = false;
+    bool wheelGestureOpen = false;
+    bool wheelGesturesWanted = false;
+    bool visible = false;
+    bool inTimerCall = false;
+    bool container = false;
+    GS_ViewControl* nextTimer = nullptr;
+    GS_ViewControl* nextDisplay = nullptr;
+    vec2 mouseDownPoint{};
+    std::uint32_t mouseDownModifiers = 0;
+    std::int32_t zLayer = 0;
+    const FixedString32* graphicSlotNames = nullptr;
+    std::unique_ptr<GS_Graphic*[]> graphics;
+    const FixedString32* colourSlotNames = nullptr;
+    std::unique_ptr<GS_Colour*[]> colours;
+    std::unique_ptr<GS_ViewControl_PortInstance[]> ports;
+    std::unique_ptr<GS_ViewControl_PortInstance*[]> listeners;
+    const GS_ViewControl_PortDescriptor* listenerDescriptors = nullptr;
+    std::uint8_t numGraphics = 0;
+    std::uint8_t numColours = 0;
+    std::uint8_t numPorts = 0;
+    std::uint8_t numListeners = 0;
+    GS_ViewControl* nextSelected = nullptr;
+    std::uint32_t editState = kEditModeBit;
+    GS_Rect mouseDownBounds{};
+    Factory factory = nullptr;
+    GS_ViewControl* prototype = nullptr;
+    GS_parameter* menuParameters[20] = {};
+    bool enabled = true;
+};
+
+// Calls `visit` on `node` when it is a control, then on its descendants and its later siblings
+// with theirs (depth-first, pre-order). `node` must not be null.
+void forEachViewControl(GS_Tree* node, std::function<void(GS_ViewControl*)> visit);

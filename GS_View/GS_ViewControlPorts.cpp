@@ -1,0 +1,286 @@
+// The ports of a control: binding to parameters, the value flow in both directions, the skew
+// curve, the port queries and MIDI-learnable parameters.
+
+#include "GS_View/GS_ValueToString.h"
+#include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_Parameter.h"
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t kMeterWord = 3;
+constexpr std::int32_t kTextWord = 260;
+
+std::int32_t kindOf(const GS_parameter* record) { return record->type & 0xFF; }
+
+GS_View_Interface* editorOf(GS_ViewMan* viewMan)
+{
+    return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
+}
+
+// round(m * 100) * 0.01 for m >= 0, halves away from zero, without a library call: this runs
+// for every value a port receives.
+float roundedHundredths(float m)
+{
+    const float scaled = m * 100.0f;
+    if (!(scaled < 8388608.0f)) return scaled * 0.01f;  // already whole (or not finite)
+    float whole = static_cast<float>(static_cast<std::int32_t>(scaled));
+    if (scaled - whole >= 0.5f) whole += 1.0f;
+    return whole * 0.01f;
+}
+
+float readFloat(const void* value)
+{
+    float v;
+    std::memcpy(&v, value, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+bool GS_ViewControl::portOutOfRange(std::int32_t i, const char* operation)
+{
+    if (static_cast<std::uint32_t>(i) < numPorts) return false;
+    GS_STD::printf("GS_ViewControl::%s( %d ) exceeds port in %s", operation, i, name.c_str());
+    GS_STD::logCallStack();
+    return true;
+}
+
+void GS_ViewControl::connectParameterPort(std::int32_t i, GS_parameter* record)
+{
+    if (i < 0 || i >= numPorts) return;
+    GS_ViewControl_PortInstance& port = ports[i];
+    GS_View_Interface* editor = editorOf(viewMan);
+
+    if (record == nullptr) {
+        if (editor != nullptr && port.ParamInfo != nullptr) editor->connect(&port, -1, false);
+        port.ParamInfo = nullptr;
+        return;
+    }
+
+    bool accepted = false;
+    for (std::int32_t t = 0; t < port.descriptor->numTypes; ++t)
+        if (port.descriptor->types[t] == record->type) accepted = true;
+    if (!accepted) {
+        fmt::print(stdout, "trying to connect wrong parameter type! {} {} {}\n", name.c_str(), i, record->longName);
+        std::fflush(stdout);
+        return;
+    }
+
+    port.owner = this;
+    bool connected = true;
+    if (record->type != kMeterWord) connected = editor != nullptr && editor->connect(&port, record->ParamID, true);
+    port.ParamInfo = record;
+    if (!connected) {
+        GS_STD::printf(
+            "Error: GS_ViewControl::connectParameterPort failed to connect the parameter, will simply return. param: %s",
+            record->longName);
+        return;
+    }
+
+    const std::int32_t kind = kindOf(record);
+    if ((port.ValueToString == nullptr || !port.ValueToString->isAvailable(record)) && (kind == 1 || kind == 2))
+        port.ValueToString = viewMan != nullptr ? viewMan->findValueToStringObject("generic") : nullptr;
+
+    if (record->type != kMeterWord && record->type != kTextWord && editor != nullptr)
+        if (const void* value = editor->getParameterValuePointer(record->ParamID)) setParameterValue(i, value);
+
+    bool earlierBound = false;
+    for (std::int32_t k = 0; k < i; ++k)
+        if (ports[k].ParamInfo != nullptr) earlierBound = true;
+    if (!earlierBound) setLabelText(record->longName);
+}
+
+void GS_ViewControl::connectParameter(const char* portName, const char* moduleName, const char* parameterName,
+                                      const char* formatterName)
+{
+    std::int32_t index = -1;
+    for (std::int32_t i = 0; i < numPorts && portName != nullptr; ++i) {
+        if (std::strcmp(ports[i].descriptor->name, portName) == 0) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        GS_STD::printf("GS_ViewControl::connectParameter wrong port!\n");
+        return;
+    }
+    GS_View_Interface* editor = editorOf(viewMan);
+    GS_parameter* record = editor != nullptr ? editor->findParameter(moduleName, parameterName) : nullptr;
+    if (record == nullptr) {
+        GS_STD::printf("GS_ViewControl::connectParameter no target -> '%s' '%s'!!!\n", moduleName ? moduleName : "",
+                       parameterName ? parameterName : "");
+        return;
+    }
+    if (formatterName != nullptr && viewMan != nullptr) {
+        GS_ValueToStringObject* formatter = viewMan->findValueToStringObject(formatterName);
+        if (formatter != nullptr && formatter->isAvailable(record)) ports[index].ValueToString = formatter;
+    }
+    connectParameterPort(index, record);
+}
+
+void GS_ViewControl::reassignParameters(std::int32_t moduleIndex, bool withSiblings)
+{
+    GS_View_Interface* editor = editorOf(viewMan);
+    for (std::int32_t i = 0; i < numPorts && editor != nullptr; ++i) {
+        GS_parameter* record = ports[i].ParamInfo;
+        if (record == nullptr) continue;
+        GS_parameterModuleInfo* module = editor->getModuleInfo(moduleIndex);
+        if (module == nullptr) continue;
+        GS_parameter* target = editor->findParameter(module->shortID, record->shortName);
+        if (target == nullptr) continue;
+        fmt::print(stdout, "{} port {} reassigned to {}:{}\n", name.c_str(), i, module->shortID, target->shortName);
+        std::fflush(stdout);
+        connectParameterPort(i, nullptr);
+        connectParameterPort(i, target);
+    }
+    if (GS_ViewControl* child = firstChildControl()) child->reassignParameters(moduleIndex, true);
+    if (withSiblings)
+        if (GS_ViewControl* next = nextSiblingControl()) next->reassignParameters(moduleIndex, true);
+}
+
+void GS_ViewControl::setParameterValue(std::int32_t i, const void* value)
+{
+    if (i < 0 || i >= numPorts || value == nullptr) return;
+    GS_ViewControl_PortInstance& port = ports[i];
+    if (port.ParamInfo != nullptr) {
+        const std::int32_t kind = kindOf(port.ParamInfo);
+        if (kind == 0 || kind == 1 || kind == 2) port.value = applyParameterCurve(i, 0, readFloat(value));
+    }
+    if (port.listenerCount > 0) sendToHost(kControlBit, 53, i, const_cast<void*>(value));
+    invalidate();
+}
+
+void GS_ViewControl::changeParameterValue(std::int32_t i, const void* value)
+{
+    if (i < 0 || i >= numPorts || value == nullptr) return;
+    GS_parameter* record = ports[i].ParamInfo;
+    if (record == nullptr) {
+        setParameterValue(i, value);
+        return;
+    }
+    const std::int32_t kind = kindOf(record);
+    if (kind == 4) {
+        sendParameterValue(i, value);
+    } else {
+        float y = applyParameterCurve(i, 0, readFloat(value));
+        if (kind == 0 || kind == 5) y = std::floor(y + 0.5f);
+        sendParameterValue(i, &y);
+    }
+    setParameterValue(i, value);
+}
+
+void GS_ViewControl::sendParameterValue(std::int32_t i, const void* value)
+{
+    if (i < 0 || i >= numPorts || ports[i].ParamInfo == nullptr) return;
+    if (GS_View_Interface* editor = editorOf(viewMan)) editor->view_setParameter(ports[i].ParamInfo->ParamID, value);
+    showParameterValue(i, value);
+}
+
+void GS_ViewControl::showParameterValue(std::int32_t i, const void* value)
+{
+    if (i < 0 || i >= numPorts || viewMan == nullptr || value == nullptr) return;
+    GS_ViewControl_PortInstance& port = ports[i];
+    if (port.ParamInfo == nullptr || viewMan->isParameterRefreshScheduled() || port.ValueToString == nullptr) return;
+    GS_displayInfo* info = viewMan->getDisplayInfo(0);
+    if (info == nullptr) return;
+    GS_View_Interface* editor = editorOf(viewMan);
+    info->object = editor != nullptr ? editor->getModuleInfo(port.ParamInfo->moduleID) : nullptr;
+    const std::size_t n = strnlen(port.ParamInfo->longName, sizeof info->name - 1);
+    std::memcpy(info->name, port.ParamInfo->longName, n);
+    info->name[n] = '\0';
+    port.ValueToString->valueToString(viewMan, port.ParamInfo, static_cast<const float*>(value), info->text,
+                                      sizeof info->text);
+    viewMan->setDisplayInfoState(0, true);
+}
+
+float GS_ViewControl::applyParameterCurve(std::int32_t i, std::int32_t selector, float x)
+{
+    if (i < 0 || i >= numPorts || ports[i].ParamInfo == nullptr) return x;
+    const GS_parameter* record = ports[i].ParamInfo;
+    const float s = record->curve;
+    const float a = std::fabs(s);
+    const float k = selector == 0 ? a : 1.0f - a;
+    const float lo = record->minValue;
+    const float hi = record->maxValue;
+    float y;
+    if (lo == hi) {
+        y = lo;
+    } else if (k == 0.5f) {
+        // The identity on the range: the value limited to it (a NaN becomes the minimum).
+        const float bottom = lo < hi ? lo : hi;
+        const float top = lo < hi ? hi : lo;
+        y = x >= bottom ? (x <= top ? x : top) : (x < bottom ? bottom : lo);
+    } else {
+        float t = (x - lo) / (hi - lo);
+        if (!(t >= 0)) t = 0;  // also a NaN
+        if (t > 1) t = 1;
+        auto q = [k](float u) {
+            const float d = (1.0f - 1.0f / k) * (u - 1.0f) + u;
+            return d != 0 && std::isfinite(d) ? u / d : u;
+        };
+        float shaped;
+        if (s >= 0) {
+            shaped = q(t);
+        } else if (t > 0.5f) {
+            shaped = 0.5f + 0.5f * q(2 * t - 1);
+        } else {
+            shaped = 0.5f * (1 - q(1 - 2 * t));
+        }
+        y = lo + (hi - lo) * shaped;
+    }
+    const std::int32_t kind = kindOf(record);
+    if (kind == 0 || kind == 5) y = std::floor(y + 0.5f);
+    return std::copysign(roundedHundredths(std::fabs(y)), y);
+}
+
+float GS_ViewControl::getValue(std::int32_t i)
+{
+    if (portOutOfRange(i, "getValue")) return 0.0f;
+    GS_ViewControl_PortInstance& port = ports[i];
+    if (port.ParamInfo != nullptr && port.ParamInfo->type == kMeterWord)
+        if (const void* value = getParameterValuePointer(i)) port.value = readFloat(value);
+    return port.value;
+}
+
+float GS_ViewControl::getMinValue(std::int32_t i)
+{
+    if (portOutOfRange(i, "getMinValue")) return 0.0f;
+    return ports[i].ParamInfo != nullptr ? ports[i].ParamInfo->minValue : 0.0f;
+}
+
+float GS_ViewControl::getMaxValue(std::int32_t i)
+{
+    if (portOutOfRange(i, "getMaxValue")) return 0.0f;
+    return ports[i].ParamInfo != nullptr ? ports[i].ParamInfo->maxValue : 1.0f;
+}
+
+GS_parameter* GS_ViewControl::getParamInfo(std::int32_t i)
+{
+    if (portOutOfRange(i, "getParamInfo")) return nullptr;
+    return ports[i].ParamInfo;
+}
+
+bool GS_ViewControl::isLearnableParameter(const GS_parameter* record)
+{
+    if (record == nullptr) return false;
+    const std::int32_t kind = kindOf(record);
+    if (kind == 3 || kind == 4 || kind == 5) return false;
+    if ((record->flags & (0x100u | 0x400u | 0x1000000u)) != 0) return false;
+    return !(record->minValue == record->maxValue);  // a NaN counts as different
+}
+
+void GS_ViewControl::getMidiLearnableParameters(std::vector<GS_parameter*>& list)
+{
+    for (std::int32_t i = 0; i < numPorts; ++i)
+        if (isLearnableParameter(ports[i].ParamInfo)) list.push_back(ports[i].ParamInfo);
+}

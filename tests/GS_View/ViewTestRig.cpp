@@ -1,0 +1,172 @@
+#include "tests/GS_View/ViewTestRig.h"
+
+#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_ParaMan.h"
+#include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "tests/support/LogCapture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gs::test {
+
+InProcessView::InProcessView(GS_AudioMan* audioMan) : GS_View_Interface(audioMan) {}
+
+void InProcessView::buildParameterConnections(GS_ViewMan* owner)
+{
+    // The host's automation list: every published parameter that is not binary data.
+    automatableTable.clear();
+    GS_AudioMan* audioMan = getAudioMan();
+    const std::int32_t published = audioMan->getNumParametersOfKind(1);
+    for (std::int32_t h = 0; h < published; ++h) {
+        const std::int32_t index = audioMan->mapParameterIndex(h);
+        const GS_parameter* record = audioMan->getParamInfo(index, false);
+        automatableTable.push_back(record != nullptr && (record->type & 0xFF) != 4 ? index : -1);
+    }
+    GS_View_Interface::buildParameterConnections(owner);
+}
+
+std::int32_t InProcessView::hostIndexOf(std::int32_t parameterIndex) const
+{
+    for (std::size_t h = 0; h < automatableTable.size(); ++h)
+        if (automatableTable[h] == parameterIndex) return static_cast<std::int32_t>(h);
+    return -1;
+}
+
+void* InProcessView::getParameterValuePointer(std::int32_t index)
+{
+    GS_ParaMan* paraMan = getAudioMan()->getParaMan();
+    return paraMan != nullptr ? paraMan->getValuePointer(index) : nullptr;
+}
+
+void InProcessView::view_setParameter(std::int32_t index, const void* value)
+{
+    const GS_parameter* record = getParamInfo(index, false);
+    if (record == nullptr || value == nullptr) return;
+    if ((record->type & 0xFF) == 4) {
+        getAudioMan()->setParameterValueComplex(index, value, 0);
+    } else {
+        float v;
+        std::memcpy(&v, value, sizeof v);
+        getAudioMan()->setParameterValue(index, false, v);
+    }
+    GS_View_Interface::view_setParameter(index, value);
+}
+
+void InProcessView::setParameterGesture(std::int32_t index, bool begin) { gestures.emplace_back(index, begin); }
+
+void InProcessView::resizeView(float width, float height) { resizes.emplace_back(width, height); }
+
+ProductEditor::ProductEditor()
+{
+    captureLog([&] {
+        engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
+        engine->setHostName("TestHost");
+        engine->setPluginAPI("VST");
+        engine->engage();
+        view = std::make_unique<InProcessView>(engine.get());
+    });
+    viewMan = makeViewMan(view.get());
+}
+
+ProductEditor::~ProductEditor()
+{
+    captureLog([&] {
+        if (viewMan) viewMan->beforeDelete();
+        viewMan.reset();
+        view.reset();
+        engine.reset();
+    });
+}
+
+std::int32_t ProductEditor::indexOf(const char* module, const char* parameter) const
+{
+    return engine->getParameterIndex(module, parameter);
+}
+
+float ProductEditor::value(std::int32_t index) const { return engine->getParameterValue(index, false); }
+
+FakeView::FakeView() : GS_View_Interface(nullptr) {}
+
+std::int32_t FakeView::addModule(const char* shortName)
+{
+    GS_parameterModuleInfo info{};
+    std::strncpy(info.shortID, shortName, sizeof info.shortID - 1);
+    info.moduleID = static_cast<std::int32_t>(ModuleInfo.size());
+    ModuleInfo.push_back(info);
+    return info.moduleID;
+}
+
+std::int32_t FakeView::addParameter(std::int32_t module, const char* shortName, const char* longName,
+                                    std::int32_t type, float minValue, float maxValue, float value,
+                                    std::uint32_t flags, float skew)
+{
+    GS_parameter r{};
+    r.ParamID = static_cast<std::int32_t>(records.size());
+    std::strncpy(r.shortName, shortName, sizeof r.shortName - 1);
+    std::strncpy(r.longName, longName, sizeof r.longName - 1);
+    r.type = type;
+    r.minValue = minValue;
+    r.maxValue = maxValue;
+    r.curve = skew;
+    r.flags = flags;
+    r.moduleID = module;
+    records.push_back(r);
+    values.emplace_back();
+    values.back().fill(0);
+    setValue(r.ParamID, value);
+    return r.ParamID;
+}
+
+void FakeView::setValue(std::int32_t index, float value)
+{
+    std::memcpy(values[static_cast<std::size_t>(index)].data(), &value, sizeof value);
+}
+
+GS_parameter* FakeView::getParamInfo(std::int32_t index, bool)
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(records.size())) return nullptr;
+    return &records[static_cast<std::size_t>(index)];
+}
+
+std::int32_t FakeView::getNumParametersOfKind(std::int32_t) { return static_cast<std::int32_t>(records.size()); }
+
+std::int32_t FakeView::getNumModules() { return static_cast<std::int32_t>(ModuleInfo.size()); }
+
+void* FakeView::getParameterValuePointer(std::int32_t index)
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(values.size())) return nullptr;
+    return values[static_cast<std::size_t>(index)].data();
+}
+
+void FakeView::view_setParameter(std::int32_t index, const void* value)
+{
+    const GS_parameter* r = getParamInfo(index, false);
+    if (r == nullptr || value == nullptr) return;
+    const std::size_t size = (r->type & 0xFF) == 4 ? static_cast<std::size_t>(r->maxValue) : sizeof(float);
+    std::vector<char> bytes(static_cast<const char*>(value), static_cast<const char*>(value) + size);
+    writes.emplace_back(index, bytes);
+    std::memcpy(values[static_cast<std::size_t>(index)].data(), value, std::min<std::size_t>(size, 128));
+    GS_View_Interface::view_setParameter(index, value);
+}
+
+void FakeView::resizeView(float width, float height) { resizes.emplace_back(width, height); }
+
+std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view)
+{
+    installControlFactories();
+    std::unique_ptr<GS_ViewMan> viewMan;
+    captureLog([&] {
+        viewMan = std::make_unique<GS_ViewMan>(view, nullptr, nullptr);
+        viewMan->registerControlTypes();
+    });
+    return viewMan;
+}
+
+void ViewFixture::TearDown()
+{
+    captureLog([&] { viewMan.reset(); });
+}
+
+}  // namespace gs::test

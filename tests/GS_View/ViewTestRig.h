@@ -1,0 +1,102 @@
+#pragma once
+// Editor interfaces for tests of controls and ports.
+//
+// InProcessView reaches an engaged product engine the way the VST bridges do: values are read
+// from the engine and written through it, the automatable table maps published indices, and
+// edit gestures and resize requests are recorded.
+//
+// FakeView answers from a table of parameter records written by the test, for the kinds and
+// flags the product lacks (meters, binary and reference kinds, skews, two modules of one name).
+//
+// ViewFixture installs the control factories and owns one view manager over an interface.
+
+#include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_Parameter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Quorivane_AudioMan;
+
+namespace gs::test {
+
+class InProcessView : public GS_View_Interface {
+public:
+    explicit InProcessView(GS_AudioMan* engine);
+
+    void buildParameterConnections(GS_ViewMan* owner) override;
+    void* getParameterValuePointer(std::int32_t index) override;
+    void view_setParameter(std::int32_t index, const void* value) override;
+    void setParameterGesture(std::int32_t index, bool begin) override;
+    void resizeView(float width, float height) override;
+
+    std::int32_t numAutomatable() const { return static_cast<std::int32_t>(automatableTable.size()); }
+    std::int32_t hostIndexOf(std::int32_t parameterIndex) const;
+
+    std::vector<std::pair<std::int32_t, bool>> gestures;
+    std::vector<std::pair<float, float>> resizes;
+};
+
+// The product engine, engaged, with its editor interface and view manager.
+class ProductEditor {
+public:
+    ProductEditor();
+    ~ProductEditor();
+    std::int32_t indexOf(const char* module, const char* parameter) const;
+    float value(std::int32_t index) const;
+
+    std::unique_ptr<Quorivane_AudioMan> engine;
+    std::unique_ptr<InProcessView> view;
+    std::unique_ptr<GS_ViewMan> viewMan;
+};
+
+class FakeView : public GS_View_Interface {
+public:
+    FakeView();
+
+    // Appends a module record with this short name and answers its index.
+    std::int32_t addModule(const char* shortName);
+    // Appends a parameter and answers its index (its record's id).
+    std::int32_t addParameter(std::int32_t module, const char* shortName, const char* longName, std::int32_t type,
+                              float minValue, float maxValue, float value, std::uint32_t flags = 0,
+                              float skew = 0.5f);
+    GS_parameter& record(std::int32_t index) { return records[static_cast<std::size_t>(index)]; }
+    void setValue(std::int32_t index, float value);
+    void setAutomatable(std::vector<std::int32_t> table) { automatableTable = std::move(table); }
+
+    GS_parameter* getParamInfo(std::int32_t index, bool customOrder) override;
+    std::int32_t getNumParametersOfKind(std::int32_t kind) override;
+    std::int32_t getNumModules() override;
+    void* getParameterValuePointer(std::int32_t index) override;
+    void view_setParameter(std::int32_t index, const void* value) override;
+    void resizeView(float width, float height) override;
+
+    std::vector<std::pair<std::int32_t, std::vector<char>>> writes;  // view_setParameter bytes
+    std::vector<std::pair<float, float>> resizes;
+
+private:
+    std::vector<GS_parameter> records;
+    std::vector<std::array<char, 128>> values;
+};
+
+// Installs the control factories, then makes a view manager over `view` (which must outlive
+// it) and registers the control types; the view manager is deleted at teardown.
+std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view);
+
+// A view manager with the control types registered over an empty fake interface.
+class ViewFixture : public testing::Test {
+protected:
+    void SetUp() override { viewMan = makeViewMan(&view); }
+    void TearDown() override;
+    FakeView view;
+    std::unique_ptr<GS_ViewMan> viewMan;
+};
+
+}  // namespace gs::test
