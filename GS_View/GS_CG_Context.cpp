@@ -8,6 +8,7 @@
 #include "platform/graphics/Text.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace pg = gs::plat::graphics;
@@ -359,6 +360,7 @@ void GS_CG_Context::fillPath(vec2* pts, std::int32_t count, PathShader* shader)
     }
     NativeContext* n = nativeFor(kFillPath);
     if (n == nullptr || count < 1 || !convertPoints(pts, count, false)) return;
+    drawShadow([&](GS_CG_Context& layer) { layer.GS_Context::fillPath(pts, count, nullptr); });
     const auto& d = *devicePoints;
     n->beginPath();
     n->moveTo(d[0], d[1]);
@@ -402,7 +404,10 @@ void GS_CG_Context::fillRect(const GS_Rect& r)
         fillPathWithPaint(corners, 4, paint);
         return;
     }
-    if (NativeContext* n = nativeFor(kFillRect)) n->fillRect(toDeviceRect(r));
+    if (NativeContext* n = nativeFor(kFillRect)) {
+        drawShadow([&](GS_CG_Context& layer) { layer.fillRect(r); });
+        n->fillRect(toDeviceRect(r));
+    }
 }
 
 void GS_CG_Context::fillArc(const vec2& c, float r1, float r2, float a0Degrees, float a1Degrees)
@@ -613,6 +618,29 @@ void GS_CG_Context::drawContext(GS_Context* target, const GS_Rect& r, std::int32
         return;
     }
     blendContextPixels(target, r, mode == 0 ? target->getBlendMode() : mode);
+}
+
+void GS_CG_Context::drawShadow(const std::function<void(GS_CG_Context& layer)>& shape)
+{
+    if (!shadowOn || native == nullptr || native->width() <= 0 || native->height() <= 0) return;
+    // The shape's coverage, in black at 0.75, into a layer of the native size; blurred,
+    // then drawn 3 units right and 3 down (device y is up) beneath the shape.
+    GS_CG_Context layer(native->width(), native->height());
+    if (layer.getBuffer() == nullptr) return;
+    layer.nativeHeight = nativeHeight;
+    layer.setScale(getScale());
+    layer.setDeviceOffset(deviceOffset.x, deviceOffset.y);
+    layer.setOrigin(origin.x, origin.y);
+    layer.setColourRGBA(0, 0, 0, 0.75f);
+    shape(layer);
+    layer.gaussBlur(kShadowBlur);
+    const auto picture = layer.ownedNative->snapshot();
+    native->saveGState();
+    native->translateCTM(-origin.x, origin.y);  // the layer already holds the origin
+    native->drawImage({kShadowOffset, -kShadowOffset, static_cast<double>(native->width()),
+                       static_cast<double>(native->height())},
+                      *picture);
+    native->restoreGState();
 }
 
 void GS_CG_Context::setShadow(bool on)

@@ -18,6 +18,7 @@
 #include "GS_View/GS_Context.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,9 @@ public:
     // The 256 glyph names the glyph table of a font is filled from.
     static const std::array<const char*, 256>& glyphNames();
 
+    // A shadow (offset 3 right and 3 down, blur 3, black at 0.75) under the following fills
+    // until switched off; switching saves and restores the native state, so pair it like
+    // saveState and restoreState.
     void setShadow(bool on);
     // Fills a closed point list with a linear gradient of `colours` (lit through
     // getLitColour) at `locations` (null: spread evenly); `angle` in turns.
@@ -136,6 +140,10 @@ private:
     void addCurves(const GS_CurvePath& path, bool joinGaps);
     std::optional<GS_Rect> boundsOf(const vec2* points, std::int32_t count) const;
     void replaceBitmapContext();
+    // With the shadow on: the shadow of what `shape` fills, drawn before the shape itself.
+    void drawShadow(const std::function<void(GS_CG_Context& layer)>& shape);
+    static constexpr float kShadowOffset = 3;
+    static constexpr float kShadowBlur = 3;
 
     NativeContext* native = nullptr;
     std::unique_ptr<NativeContext> ownedNative;  // the bitmap context over the own buffer

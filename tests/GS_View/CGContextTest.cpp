@@ -330,3 +330,23 @@ TEST(CGContext, SmallerSizeKeepsTheBufferWithANewBitmapContext)
     captureLog([&] { ctx.setSize(30, 30); });
     EXPECT_EQ(ctx.getNative()->width(), 30);
 }
+
+TEST(CGContext, ShadowFallsBelowAndRightOfFillsUntilSwitchedOff)
+{
+    ViewRig rig(60, 40);
+    rig.context.setShadow(true);
+    rig.context.setShadow(true);  // once saved
+    EXPECT_TRUE(rig.context.isShadowOn());
+    rig.context.setColourRGBA(1, 1, 1, 1);
+    rig.context.fillRect({10, 10, 10, 10});
+    EXPECT_EQ(rig.at(15, 15), (gs::test::Pixel{255, 255, 255, 255})) << "the shape above its shadow";
+    const auto shade = rig.at(21, 21);
+    EXPECT_GT(shade[3], 40) << "shadow beyond the lower right corner";
+    EXPECT_EQ(shade[0], 0);
+    EXPECT_LE(shade[3], 192);
+    EXPECT_LT(rig.at(9, 9)[3], rig.at(21, 21)[3]) << "the upper left gets less than the lower right";
+    EXPECT_EQ(rig.at(2, 2)[3], 0);
+    rig.context.setShadow(false);
+    rig.context.fillRect({40, 10, 10, 10});
+    EXPECT_EQ(rig.at(51, 21)[3], 0) << "no shadow once switched off";
+}
