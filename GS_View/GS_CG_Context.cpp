@@ -289,8 +289,7 @@ void GS_CG_Context::strokePathWithPaint(vec2* pts, std::int32_t count, bool clos
     gradientPath(pts, count, true, closed, true, false, w, stops, false, 0);
 }
 
-void GS_CG_Context::fillPathGradient(vec2* pts, std::int32_t count, GS_Colour** colours, const float* locations,
-                                     std::int32_t stopCount, float angle)
+GS_CG_Context::Stops GS_CG_Context::litStops(GS_Colour** colours, const float* locations, std::int32_t stopCount)
 {
     Stops stops;
     stops.spread = locations == nullptr;
@@ -299,19 +298,20 @@ void GS_CG_Context::fillPathGradient(vec2* pts, std::int32_t count, GS_Colour** 
         stops.colours[stops.count] = {c[0], c[1], c[2], c[3]};
         stops.locations[stops.count++] = locations != nullptr ? locations[i] : 0;
     }
+    return stops;
+}
+
+void GS_CG_Context::fillPathGradient(vec2* pts, std::int32_t count, GS_Colour** colours, const float* locations,
+                                     std::int32_t stopCount, float angle)
+{
+    const Stops stops = litStops(colours, locations, stopCount);
     gradientPath(pts, count, false, true, false, true, 0, stops, true, angle);
 }
 
 void GS_CG_Context::strokePathGradient(vec2* pts, std::int32_t count, bool closed, GS_Colour** colours,
                                        const float* locations, std::int32_t stopCount, float w, float angle)
 {
-    Stops stops;
-    stops.spread = locations == nullptr;
-    for (std::int32_t i = 0; i < std::min(stopCount, kMaxPathStops); ++i) {
-        const auto c = getLitColour(colours[i])->getRGBA();
-        stops.colours[stops.count] = {c[0], c[1], c[2], c[3]};
-        stops.locations[stops.count++] = locations != nullptr ? locations[i] : 0;
-    }
+    const Stops stops = litStops(colours, locations, stopCount);
     gradientPath(pts, count, true, closed, false, true, w, stops, true, angle);
 }
 

@@ -134,6 +134,7 @@ private:
     // Converts `count` points into devicePoints (reversed when asked); false beyond the buffer.
     bool convertPoints(const vec2* points, std::int32_t count, bool reversed);
     struct Stops;
+    Stops litStops(GS_Colour** colours, const float* locations, std::int32_t stopCount);
     void paintGradient(const gs::plat::graphics::Rect& box, const Stops& stops, bool withAngle, float angle);
     void gradientPath(vec2* points, std::int32_t count, bool stroke, bool closed, bool reversed, bool blend,
                       float width, const Stops& stops, bool withAngle, float angle);

@@ -37,6 +37,18 @@ bool isAscii(const std::string& text)
 
 }  // namespace
 
+template <typename Action>
+bool GS_CG_Graphic::forRelatives(bool withSiblings, Action&& action)
+{
+    bool any = false;
+    for (GS_Tree* child = firstChild; child != nullptr; child = child->nextSibling)
+        if (auto* g = dynamic_cast<GS_Graphic*>(child)) any |= action(g);
+    if (withSiblings)
+        for (GS_Tree* next = nextSibling; next != nullptr; next = next->nextSibling)
+            if (auto* g = dynamic_cast<GS_Graphic*>(next)) any |= action(g);
+    return any;
+}
+
 GS_CG_Graphic::GS_CG_Graphic(GS_ViewMan* owner, std::int32_t graphicId, const std::string& path)
     : GS_PngGraphic(owner, graphicId), url(path)
 {
@@ -172,11 +184,7 @@ bool GS_CG_Graphic::unloadImages(bool withSiblings)
         image.reset();
         failed = loadFailed = loadImagePNG_withURL(url);
     }
-    for (GS_Tree* child = firstChild; child != nullptr; child = child->nextSibling)
-        if (auto* g = dynamic_cast<GS_Graphic*>(child)) failed |= g->unloadImages(false);
-    if (withSiblings)
-        for (GS_Tree* next = nextSibling; next != nullptr; next = next->nextSibling)
-            if (auto* g = dynamic_cast<GS_Graphic*>(next)) failed |= g->unloadImages(false);
+    failed |= forRelatives(withSiblings, [](GS_Graphic* g) { return g->unloadImages(false); });
     return failed;
 }
 
@@ -188,11 +196,7 @@ bool GS_CG_Graphic::releaseImages(bool withSiblings)
     }
     image.reset();
     bool failed = false;
-    for (GS_Tree* child = firstChild; child != nullptr; child = child->nextSibling)
-        if (auto* g = dynamic_cast<GS_Graphic*>(child)) failed |= g->releaseImages(false);
-    if (withSiblings)
-        for (GS_Tree* next = nextSibling; next != nullptr; next = next->nextSibling)
-            if (auto* g = dynamic_cast<GS_Graphic*>(next)) failed |= g->releaseImages(false);
+    failed |= forRelatives(withSiblings, [](GS_Graphic* g) { return g->releaseImages(false); });
     return failed;
 }
 

@@ -53,6 +53,11 @@ public:
     bool hasFailed() const { return loadFailed; }
 
 private:
+    // `action` on each child and, with `withSiblings`, each following sibling; true when any
+    // answered true.
+    template <typename Action>
+    bool forRelatives(bool withSiblings, Action&& action);
+
     std::shared_ptr<const gs::plat::graphics::Image> image;
     std::string url;
     std::shared_ptr<const gs::plat::graphics::ColourSpace> colourSpace;

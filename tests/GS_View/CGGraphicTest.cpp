@@ -149,3 +149,16 @@ TEST(CGGraphicGamma, OptionsMapToGammaAndOthersToOne)
     const std::pair<int, float> cases[] = {{0, 1.3f}, {1, 1.15f}, {2, 1.0f}, {3, 0.9f}, {4, 0.8f}, {7, 1.0f}, {-1, 1.0f}};
     for (const auto& [index, gamma] : cases) EXPECT_FLOAT_EQ(GS_CG_Graphic::gammaForOption(index), gamma) << index;
 }
+
+TEST_F(CGGraphic, UnloadDecodesAgainAndReleaseLeavesNothing)
+{
+    const std::string path = writePng("strip.png", 2, 2, {10, 20, 30, 255});
+    GS_CG_Graphic g(vm, 1, path);
+    captureLog([&] { g.loadIfNeeded(); });
+    const int before = GS_CG_Graphic::decodeCount();
+    captureLog([&] { EXPECT_FALSE(g.unloadImages(false)); });
+    EXPECT_EQ(GS_CG_Graphic::decodeCount(), before + 1);
+    EXPECT_TRUE(g.isLoaded());
+    EXPECT_FALSE(g.releaseImages(false));
+    EXPECT_FALSE(g.isLoaded());
+}
