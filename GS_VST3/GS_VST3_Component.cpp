@@ -392,7 +392,7 @@ void GS_VST3_Processor::sendChangeQueue(IParameterChanges* changes) noexcept
 {
     for (std::int32_t i = 0; i < changeCount && changes != nullptr; ++i) {
         const GS_parameter* record = engine->parameterRecord(changeQueue[i].index);
-        if (record == nullptr || (record->flags & 0x4) == 0 || record->publishedIndex < 0) continue;
+        if (record == nullptr || !isAutomatable(*record) || record->publishedIndex < 0) continue;
         const NoltParameter parameter(*record);
         const ParamID id = parameter.getInfo().id;
         int32 queueIndex = 0;

@@ -122,7 +122,7 @@ tresult GS_VST3_Processor::getParamStringByValue(ParamID id, ParamValue value, S
     if (record == nullptr) return kInvalidArgument;
     const NoltParameter parameter(*record);
     const double plain = parameter.toPlain(value);
-    if ((record->type & 0xFF) == 0) {
+    if (kindOf(*record) == k_int) {
         const char* names = nullptr;
         const std::int32_t count = engine->getParameterValueStrings(static_cast<std::int32_t>(id), &names, true);
         const double entry = std::trunc(plain - record->minValue);
@@ -160,8 +160,7 @@ ParamValue GS_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue valu
     if (isProxyId(id)) return sevenBit(value);
     const GS_parameter* record = publishedRecord(id);
     if (record == nullptr) return kNoRecord;
-    if (record->maxValue == record->minValue) return record->minValue;
-    return record->minValue + (static_cast<double>(record->maxValue) - record->minValue) * value;
+    return toPlain(*record, value);
 }
 
 ParamValue GS_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plain)
@@ -212,9 +211,7 @@ tresult GS_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
     }
     const GS_parameter* record = publishedRecord(id);
     if (record == nullptr) return kInvalidArgument;
-    float plain = record->maxValue == record->minValue
-                      ? record->minValue
-                      : record->minValue + (record->maxValue - record->minValue) * static_cast<float>(value);
+    float plain = toPlain(*record, value);
     engine->setParameterValue(static_cast<std::int32_t>(id), true, plain);
     if (view != nullptr && view->isAttached()) view->extern_setParameter(static_cast<std::int32_t>(id), &plain, 1);
     return kResultOk;

@@ -252,14 +252,14 @@ void GS_VST3_Processor::handleNotification(std::int32_t code, std::int32_t value
     case 1: {
         const GS_parameter* record = engine->parameterRecord(value);
         if (record == nullptr) return;
-        if ((record->type & 0xFF) == 4) {
+        if (kindOf(*record) == k_complex) {
             if (view == nullptr) return;
             const void* text = engine->getParameterValueComplex(value);
             if (view->isAttached()) view->extern_setParameter(record->ParamID, text, 0);
             return;
         }
         float current = engine->getParameterValue(value, false);
-        if ((record->flags & 0x4) != 0 && record->publishedIndex >= 0) {
+        if (isAutomatable(*record) && record->publishedIndex >= 0) {
             const ParamValue normalized = NoltParameter(*record).toNormalized(current);
             setParamNormalized(static_cast<ParamID>(record->publishedIndex), normalized);
         } else if (view != nullptr && view->isAttached()) {
