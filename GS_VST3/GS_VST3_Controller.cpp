@@ -9,6 +9,7 @@
 #include "GS_VST3/NoltParameter.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_Exception.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
@@ -182,6 +183,11 @@ ParamValue GS_VST3_Processor::getParamNormalized(ParamID id)
 
 tresult GS_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
 {
+    return GS_guardEntry("VST 3 setParamNormalized", kInternalError, [&] { return applyParamNormalized(id, value); });
+}
+
+tresult GS_VST3_Processor::applyParamNormalized(ParamID id, ParamValue value)
+{
     const std::int32_t number = sevenBit(value);
     if (isProgramId(id)) {
         if (number != currentProgram) {
@@ -195,18 +201,7 @@ tresult GS_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
         return kResultOk;
     }
     if (isProxyId(id)) {
-        const auto proxy = static_cast<std::int32_t>(id - kControllerIdBase);
-        controllerValues[proxy] = static_cast<std::int8_t>(std::clamp(number, 0, 127));
-        if (engine == nullptr) return kResultOk;
-        const std::int32_t channel = proxy % 16;
-        const std::int32_t controller = proxy / 16;
-        if (controller == 129) {
-            engine->addMidiEvent(2, channel, 0.0f, static_cast<float>(2.0 * value - 1.0), 0);
-        } else if (controller == 128) {
-            engine->addMidiEvent(4, channel, -1.0f, static_cast<float>(value), 0);
-        } else {
-            engine->handleMidiController(channel, controller, number, 0);
-        }
+        routeControllerProxy(id, value, 0);
         return kResultOk;
     }
     const GS_parameter* record = publishedRecord(id);
@@ -215,6 +210,24 @@ tresult GS_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
     engine->setParameterValue(static_cast<std::int32_t>(id), true, plain);
     if (view != nullptr && view->isAttached()) view->extern_setParameter(static_cast<std::int32_t>(id), &plain, 1);
     return kResultOk;
+}
+
+std::int32_t GS_VST3_Processor::routeControllerProxy(ParamID id, ParamValue value, int32 sampleOffset) noexcept
+{
+    const auto proxy = static_cast<std::int32_t>(id - kControllerIdBase);
+    const std::int32_t number = sevenBit(value);
+    controllerValues[proxy] = static_cast<std::int8_t>(std::clamp(number, 0, 127));
+    const std::int32_t channel = proxy % 16;
+    const std::int32_t controller = proxy / 16;
+    if (engine == nullptr) return controller;
+    if (controller == kPitchWheelProxy) {
+        engine->addMidiEvent(kMidiKindPitchBend, channel, 0.0f, static_cast<float>(2.0 * value - 1.0), sampleOffset);
+    } else if (controller == kPressureProxy) {
+        engine->addMidiEvent(kMidiKindPressure, channel, -1.0f, static_cast<float>(value), sampleOffset);
+    } else {
+        engine->handleMidiController(channel, controller, number, sampleOffset);
+    }
+    return controller;
 }
 
 // --- handler and view ----------------------------------------------------------------------------
@@ -229,6 +242,11 @@ tresult GS_VST3_Processor::setComponentHandler(IComponentHandler* handler)
 }
 
 IPlugView* GS_VST3_Processor::createView(FIDString name)
+{
+    return GS_guardEntry<IPlugView*>("VST 3 createView", nullptr, [&] { return makeView(name); });
+}
+
+IPlugView* GS_VST3_Processor::makeView(FIDString name)
 {
     if (name == nullptr || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0)) return nullptr;
     if (view == nullptr) view = new GS_VST3_ViewInterface(this);

@@ -8,6 +8,7 @@
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 #include "GS_VST3/NoltParameter.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_Exception.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "platform/machine/WallClock.h"
@@ -122,6 +123,11 @@ std::string_view presetFileText(GS_AudioMan& engine)
 
 tresult GS_VST3_Processor::getState(IBStream* stream)
 {
+    return GS_guardEntry("VST 3 getState", kInternalError, [&] { return writeState(stream); });
+}
+
+tresult GS_VST3_Processor::writeState(IBStream* stream)
+{
     if (stream == nullptr) return kInvalidArgument;
     if (engine == nullptr) return kResultFalse;
     const std::string_view presetFile = presetFileText(*engine);
@@ -149,6 +155,11 @@ tresult GS_VST3_Processor::getState(IBStream* stream)
 }
 
 tresult GS_VST3_Processor::setState(IBStream* stream)
+{
+    return GS_guardEntry("VST 3 setState", kInternalError, [&] { return readState(stream); });
+}
+
+tresult GS_VST3_Processor::readState(IBStream* stream)
 {
     GS_STD::printf("setState called on processor");
     if (stream == nullptr) return kInvalidArgument;

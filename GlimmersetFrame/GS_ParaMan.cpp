@@ -311,6 +311,7 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
     std::int32_t slot = 0;
     secondListCount = 0;
     secondListNames.clear();
+    std::uint32_t* alwaysUsed = hostSync->alwaysUsedBits;
     alwaysUsed[0] = alwaysUsed[1] = 0;
     for (std::int32_t i = 0; i < sourceCount; ++i) {
         const GS_ModSourceName& entry = sourceNames[i];

@@ -354,7 +354,6 @@ public:
     std::int32_t* sourceWidth = nullptr;
     std::int32_t* secondList = nullptr;      // source numbers of the bit-22 sources
     std::int32_t sourceCounters[kSourceCounters] = {};  // 255: used for good
-    std::uint32_t alwaysUsed[2] = {0, 0};
     std::vector<GS_MatrixSlot> matrix;
 
     // XY axes.

@@ -261,10 +261,12 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
         const bool comments = patchFormat == 2;
         switch (kindOf(record)) {
         case k_int: {
-            const std::int32_t value = roundAway(getParameterValue(i, false));
+            const float current = getParameterValue(i, false);
+            const std::int32_t value = roundAway(current);
             const void* list = nullptr;
             const std::int32_t count = getParameterArray(i, &list);
-            const std::int32_t position = roundAway(static_cast<float>(value) - record.minValue);
+            // The name's position comes from the value itself, not from the rounded number.
+            const std::int32_t position = roundAway(current - record.minValue);
             // A value outside the list (a list shorter than the range) is written as a number.
             Name listed("", 0);
             const char* name = nullptr;

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpusFolder() { return fs::path(__FILE__).parent_path() / "corpus"; }
+fs::path corpusFolder() { return fs::path(GS_SOURCE_ROOT) / "tests/nks/corpus"; }
 
 }  // namespace
 
