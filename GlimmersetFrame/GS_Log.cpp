@@ -8,11 +8,13 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 
+#include <execinfo.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -282,6 +284,16 @@ void printfArgs(const char* format, VarArgs args)
         f = conversion.resume;
     }
     line.finish();
+}
+
+void logCallStack()
+{
+    void* frames[128];
+    const int count = backtrace(frames, 128);
+    char** symbols = backtrace_symbols(frames, count);
+    if (symbols == nullptr) return;
+    for (int i = 0; i < count; ++i) printf("%s", symbols[i]);
+    std::free(symbols);
 }
 
 void assertFailed(const char* source, int line, const char* condition)

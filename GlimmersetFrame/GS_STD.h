@@ -90,6 +90,10 @@ inline void printf(const char* format, const Args&... args)
 // truncate) or for reading. Returns the open file or null.
 std::FILE* openLogFile(const char* desktopFolder, char* path, std::size_t pathCapacity, bool forWriting);
 
+// Logs the current call stack, one line per frame (at most 128 frames), so that the caller
+// of a bad request can be found in the log.
+void logCallStack();
+
 // A failed assertion: logs "Assert failed at <source> line <line>: "<condition>"" and stops
 // the process with a trap. No exception, no clean-up, no return.
 [[noreturn]] void assertFailed(const char* source, int line, const char* condition);

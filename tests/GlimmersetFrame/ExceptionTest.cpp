@@ -1,5 +1,5 @@
 #include "GlimmersetFrame/GS_Exception.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
