@@ -235,6 +235,11 @@ public:
     // The number of live view managers in the process.
     static std::int32_t getNumInstances();
 
+    // How often the window's colour space has changed: pictures made under an older count
+    // were made in another colour space.
+    std::uint32_t getColourSpaceGeneration() const { return colourSpaceGeneration; }
+    void countColourSpaceSwitch() { ++colourSpaceGeneration; }
+
 protected:
     // The editor's thread: the thread that built the view manager.
     bool onEditorThread() const { return std::this_thread::get_id() == editorThread; }
@@ -279,6 +284,7 @@ protected:
     std::int32_t uniqueIdCounter = 0;
     std::int32_t pendingScriptPosition = -1;
     std::int32_t currentTheme = 0;
+    std::uint32_t colourSpaceGeneration = 0;
     float guiScale = 1.0f;
     float inverseGuiScale = 1.0f;
     std::uint32_t uiOptionWord = 0;

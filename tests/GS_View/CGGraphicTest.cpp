@@ -1,0 +1,151 @@
+// Image graphics of PNG files: names from the file, one decode per file while graphics of it
+// live, transparency from the pixels, refusal of bad files, colour-space generations.
+#include "GS_View/GS_CG_Context.h"
+#include "GS_View/GS_CG_Graphic.h"
+#include "GS_View/GS_ViewMan.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
+#include "tests/GS_View/ContextTestSupport.h"
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+namespace pg = gs::plat::graphics;
+using gs::test::captureLog;
+
+namespace {
+
+class CGGraphic : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = gs::test::makeTempDir("pngs");
+        captureLog([&] { vm = new GS_ViewMan(nullptr, nullptr, nullptr); });
+    }
+    void TearDown() override
+    {
+        captureLog([&] { delete vm; });
+    }
+    // A w × h PNG of one colour, with pixel (0, 0) of alpha `cornerAlpha`.
+    std::string writePng(const std::string& name, int w, int h, std::array<std::uint8_t, 4> rgba, int cornerAlpha = 255)
+    {
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+        for (std::size_t i = 0; i < px.size(); i += 4) std::copy(rgba.begin(), rgba.end(), px.begin() + i);
+        px[3] = static_cast<std::uint8_t>(cornerAlpha);
+        const std::string path = (dir / name).string();
+        EXPECT_TRUE(gs::plat::imageio::encodePNG(path, w, h, px.data(), false));
+        return path;
+    }
+    std::filesystem::path dir;
+    GS_ViewMan* vm = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CGGraphic, NamedAfterTheFile)
+{
+    struct Case {
+        const char* file;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"knob_big.png", "knob_big"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij.png", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd"},
+        {"ab", "ab"},
+        {"abcd", ""},
+    };
+    for (const Case& c : cases) {
+        GS_CG_Graphic g(vm, 1, (dir / c.file).string());
+        EXPECT_STREQ(g.getName(), c.name) << c.file;
+        EXPECT_STREQ(g.getFilePath(), c.file) << c.file;
+    }
+}
+
+TEST_F(CGGraphic, OneDecodePerFileWhileGraphicsOfItLive)
+{
+    const std::string path = writePng("knob.png", 3, 2, {200, 100, 50, 255});
+    const int before = GS_CG_Graphic::decodeCount();
+    {
+        GS_CG_Graphic a(vm, 1, path), b(vm, 2, path);
+        captureLog([&] {
+            EXPECT_FALSE(a.ensureLoaded());
+            EXPECT_FALSE(b.ensureLoaded());
+        });
+        EXPECT_EQ(GS_CG_Graphic::decodeCount(), before + 1);
+        EXPECT_EQ(a.getCGImage(), b.getCGImage());
+        EXPECT_EQ(a.getWidth(), 3);
+        EXPECT_EQ(a.getHeight(), 2);
+    }
+    EXPECT_EQ(GS_CG_Graphic::liveCount(), 0);
+    GS_CG_Graphic c(vm, 3, path);
+    captureLog([&] { c.loadIfNeeded(); });
+    EXPECT_EQ(GS_CG_Graphic::decodeCount(), before + 2) << "the cache went with the last graphic";
+}
+
+TEST_F(CGGraphic, TransparencyComesFromThePixels)
+{
+    struct Case {
+        int cornerAlpha;
+        bool transparent;
+        pg::Image::Alpha alpha;
+    };
+    const Case cases[] = {{255, false, pg::Image::Alpha::noneSkipLast}, {254, true, pg::Image::Alpha::premultipliedLast}};
+    for (const Case& c : cases) {
+        const std::string path = writePng("t" + std::to_string(c.cornerAlpha) + ".png", 2, 2, {255, 0, 0, 255}, c.cornerAlpha);
+        GS_CG_Graphic g(vm, 1, path);
+        captureLog([&] { g.loadIfNeeded(); });
+        ASSERT_TRUE(g.isLoaded());
+        EXPECT_EQ(g.hasTransparency(), c.transparent) << c.cornerAlpha;
+        EXPECT_EQ(g.getCGImage()->alpha(), c.alpha) << c.cornerAlpha;
+    }
+}
+
+TEST_F(CGGraphic, BadFilesAreLoggedRefusedAndTriedAgain)
+{
+    const std::string junk = (dir / "broken.png").string();
+    std::ofstream(junk) << "this is not a picture";
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    const Case cases[] = {{junk, "not a PNG"}, {(dir / "missing.png").string(), "no such file"}};
+    for (const Case& c : cases) {
+        GS_CG_Graphic g(vm, 1, c.path);
+        const std::string file = std::filesystem::path(c.path).filename().string();
+        const std::string log = captureLog([&] { EXPECT_TRUE(g.ensureLoaded()) << c.why; });
+        EXPECT_NE(log.find("Error! loading " + file + " failed!"), std::string::npos) << log;
+        EXPECT_TRUE(g.hasFailed());
+        EXPECT_FALSE(g.hasTransparency());
+        GS_CG_Context ctx(8, 8);
+        const std::string again = captureLog([&] { g.drawSimple(&ctx, {0, 0, 8, 8}, 0); });
+        EXPECT_NE(again.find("Error! loading"), std::string::npos) << "each use tries again";
+        EXPECT_PIXEL(ctx, 4, 4, 0, 0, 0, 0);
+    }
+}
+
+TEST_F(CGGraphic, CachedPictureOfAnOlderColourSpaceIsLoggedAndStillShown)
+{
+    const std::string path = writePng("face.png", 4, 4, {0, 255, 0, 255});
+    GS_CG_Graphic first(vm, 1, path);
+    captureLog([&] { first.loadIfNeeded(); });
+    vm->countColourSpaceSwitch();
+    GS_CG_Graphic second(vm, 2, path);
+    const std::string log = captureLog([&] { second.loadIfNeeded(); });
+    EXPECT_NE(log.find("Pic face.png has wrong ColourSpace (0 - 1)"), std::string::npos) << log;
+    EXPECT_EQ(second.getCGImage(), first.getCGImage());
+
+    GS_CG_Context ctx(8, 8);
+    captureLog([&] { second.draw(&ctx, {2, 2, 4, 4}, 0, 0, 0, 0, 1); });
+    EXPECT_PIXEL(ctx, 3, 3, 0, 255, 0, 255);
+    EXPECT_PIXEL(ctx, 1, 1, 0, 0, 0, 0);
+}
+
+TEST(CGGraphicGamma, OptionsMapToGammaAndOthersToOne)
+{
+    const std::pair<int, float> cases[] = {{0, 1.3f}, {1, 1.15f}, {2, 1.0f}, {3, 0.9f}, {4, 0.8f}, {7, 1.0f}, {-1, 1.0f}};
+    for (const auto& [index, gamma] : cases) EXPECT_FLOAT_EQ(GS_CG_Graphic::gammaForOption(index), gamma) << index;
+}
