@@ -26,18 +26,12 @@ using gs::plat::CFRelease;
 namespace {
 
 constexpr double kProjectLoadSeconds = 1.5;
-constexpr std::uint32_t kFlagPublished = 0x4;
 constexpr std::int32_t kValueNameBytes = 32;
 constexpr UInt32 kValueNamePropertySize = 40;
 constexpr UInt32 kRecordSize = sizeof(GS_parameter);
 constexpr UInt32 kModuleRecordSize = sizeof(GS_parameterModuleInfo);
 constexpr UInt32 kDescriptionSize = sizeof(GS_ProcessDescription);
 static_assert(kRecordSize == 224 && kModuleRecordSize == 68 && kDescriptionSize == 1240);
-
-std::int32_t kindOf(const GS_parameter& record)
-{
-    return record.type & 0xFF;
-}
 
 // The byte size of a complex parameter: the integer part of its maximum, 0 when that is not
 // a usable size.
@@ -199,7 +193,7 @@ std::optional<OSStatus> GS_AU_EngineLink::propertyInfo(AudioUnitPropertyID id, A
             outDataSize = kRecordSize;
             return noErr;
         }
-        outDataSize = kindOf(*record) == 4 ? complexSize(*record) : sizeof(float);
+        outDataSize = kindOf(*record) == k_complex ? complexSize(*record) : sizeof(float);
         outWritable = true;
         return noErr;
     }
@@ -265,7 +259,7 @@ std::optional<OSStatus> GS_AU_EngineLink::getProperty(AudioUnitPropertyID id, Au
         if (record == nullptr) return kAudioUnitErr_InvalidProperty;
         if (!value) {
             std::memcpy(outData, record, kRecordSize);
-        } else if (kindOf(*record) == 4) {
+        } else if (kindOf(*record) == k_complex) {
             if (const void* bytes = engine->getParameterValueComplex(index)) std::memcpy(outData, bytes, complexSize(*record));
         } else {
             const float current = engine->getParameterValue(index, false);
@@ -316,7 +310,7 @@ OSStatus GS_AU_EngineLink::valueNameProperty(void* data)
     std::memcpy(&value, bytes + 4, sizeof value);
     const GS_parameter* record = engine->getParamInfo(index, false);
     if (record == nullptr) return kAudioUnitErr_InvalidParameter;
-    if (kindOf(*record) != 0) return noErr;
+    if (kindOf(*record) != k_int) return noErr;
 
     char* text = reinterpret_cast<char*>(bytes + 8);
     const char* names = nullptr;
@@ -352,7 +346,7 @@ std::optional<OSStatus> GS_AU_EngineLink::setProperty(AudioUnitPropertyID id, Au
         const GS_parameter* record = engine->getParamInfo(index, false);
         if (record == nullptr) return kAudioUnitErr_InvalidProperty;
         if (inData == nullptr) return kAudioUnitErr_InvalidPropertyValue;
-        if (kindOf(*record) == 4) {
+        if (kindOf(*record) == k_complex) {
             // The caller's own byte count: a shorter block is never read past its end.
             engine->setParameterValueComplex(index, inData, static_cast<std::int32_t>(std::min<UInt32>(
                                                                 inDataSize, std::numeric_limits<std::int32_t>::max())));
@@ -514,7 +508,7 @@ void GS_AU_EngineLink::hostNotification(std::int32_t kind, std::int32_t value)
     case 1: {
         const GS_parameter* record = engine->getParamInfo(value, false);
         if (record == nullptr) return;
-        if ((record->flags & kFlagPublished) != 0 && record->publishedIndex >= 0) {
+        if (isAutomatable(*record) && record->publishedIndex >= 0) {
             const AudioUnitParameter parameter{unit_.GetComponentInstance(),
                                                static_cast<AudioUnitParameterID>(record->publishedIndex),
                                                kAudioUnitScope_Global, 0};

@@ -5,14 +5,6 @@
 
 using namespace gs::auk;
 
-namespace {
-
-constexpr std::int32_t kEventNote = 0;
-constexpr std::int32_t kEventPitchBend = 2;
-constexpr std::int32_t kEventPressure = 4;
-
-}  // namespace
-
 namespace GS_AU_Midi {
 
 NoteInstanceID noteIdOf(float pitch) noexcept
@@ -34,25 +26,25 @@ void queueStartNote(GS_AudioMan& engine, MusicDeviceGroupID group, const MusicDe
                     NoteInstanceID* noteID) noexcept
 {
     if (noteID != nullptr) *noteID = noteIdOf(params.mPitch);
-    engine.addMidiEvent(kEventNote, static_cast<std::int32_t>(group & 15), params.mPitch, params.mVelocity,
+    engine.addMidiEvent(kMidiKindNote, static_cast<std::int32_t>(group & 15), params.mPitch, params.mVelocity,
                         static_cast<std::int32_t>(offset));
 }
 
 void queueStopNote(GS_AudioMan& engine, MusicDeviceGroupID group, NoteInstanceID noteID, UInt32 offset) noexcept
 {
-    engine.addMidiEvent(kEventNote, static_cast<std::int32_t>(group & 15), static_cast<float>(noteID & 255), 0.0f,
+    engine.addMidiEvent(kMidiKindNote, static_cast<std::int32_t>(group & 15), static_cast<float>(noteID & 255), 0.0f,
                         static_cast<std::int32_t>(offset));
 }
 
 void queuePitchWheel(GS_AudioMan& engine, UInt8 channel, UInt8 lsb, UInt8 msb, UInt32 offset) noexcept
 {
     const float bend = static_cast<float>(msb * 128 + lsb - 8192) / 8192.0f;
-    engine.addMidiEvent(kEventPitchBend, channel, 0.0f, bend, static_cast<std::int32_t>(offset));
+    engine.addMidiEvent(kMidiKindPitchBend, channel, 0.0f, bend, static_cast<std::int32_t>(offset));
 }
 
 void queuePressure(GS_AudioMan& engine, UInt8 channel, float key, UInt8 value, UInt32 offset) noexcept
 {
-    engine.addMidiEvent(kEventPressure, channel, key, static_cast<float>(value) / 127.0f, static_cast<std::int32_t>(offset));
+    engine.addMidiEvent(kMidiKindPressure, channel, key, static_cast<float>(value) / 127.0f, static_cast<std::int32_t>(offset));
 }
 
 void changeProgram(GS_AU_EngineLink& link, UInt8 program)

@@ -18,8 +18,6 @@ using namespace gs::auk;
 namespace {
 
 constexpr GS_AU_FaceTexts kEffectTexts{"ALERT: AU MF revceives parameter change after AU is destroyed"};
-constexpr std::int32_t kTypeIndexed = 0;
-constexpr std::int32_t kTypeMeter = 3;
 
 // The configurations of one input bus: the count runs while an entry's input and output
 // counts do not both exceed the channels per bus. (100,100) ends every scan.
@@ -270,13 +268,13 @@ OSStatus GlimmersetAU::GetParameterInfo(AudioUnitScope scope, AudioUnitParameter
     // An id that names no parameter has nothing to describe.
     if (record == nullptr) return kAudioUnitErr_InvalidParameter;
 
-    switch (record->type & 0xFF) {
-    case kTypeIndexed:
+    switch (kindOf(*record)) {
+    case k_int:
         outInfo.unit = kAudioUnitParameterUnit_Indexed;
         outInfo.flags = kAudioUnitParameterFlag_IsWritable | kAudioUnitParameterFlag_IsReadable |
                         kAudioUnitParameterFlag_HasClump;
         break;
-    case kTypeMeter:
+    case k_meter:
         outInfo.unit = kAudioUnitParameterUnit_Generic;
         outInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsHighResolution |
                         kAudioUnitParameterFlag_HasClump;

@@ -17,7 +17,6 @@ using namespace gs::auk;
 namespace {
 
 constexpr UInt32 kHostChannels = 16;
-constexpr std::int32_t kEventAllNotesOff = 6;
 constexpr std::uint16_t kMaxNoteCount = 0xFFFF;
 
 float* bufferData(const AudioBufferList& list, UInt32 buffer) noexcept
@@ -200,7 +199,7 @@ OSStatus GlimmersetMD::HandlePitchWheel(UInt8 channel, UInt8 pitch1, UInt8 pitch
 OSStatus GlimmersetMD::HandleAllNotesOff(UInt8)
 {
     if (engine == nullptr) return noErr;
-    engine->addMidiEvent(kEventAllNotesOff, 0, 0.0f, 0.0f, 0);
+    engine->addMidiEvent(kMidiKindAllNotesOff, 0, 0.0f, 0.0f, 0);
     return noErr;
 }
 
@@ -213,7 +212,7 @@ OSStatus GlimmersetMD::HandleAllSoundOff(UInt8 channel)
     const UInt32 group = channel & 15;
     std::fill(std::begin(noteCounts[group]), std::end(noteCounts[group]), 0);
     channelNoteCounts[group] = 0;
-    engine->addMidiEvent(kEventAllNotesOff, 0, 0.0f, 0.0f, 0);
+    engine->addMidiEvent(kMidiKindAllNotesOff, 0, 0.0f, 0.0f, 0);
     engine->reset();
     return noErr;
 }

@@ -18,7 +18,6 @@ using namespace gs::auk;
 namespace {
 
 constexpr UInt32 kHostChannels = 16;
-constexpr std::int32_t kEventSustain = 8;
 constexpr UInt8 kSustainController = 64;
 
 // Copies the data pointers of the first `count` buffers into `channels` (16 slots): the rest
@@ -165,7 +164,7 @@ OSStatus GlimmersetAU::HandleControlChange(UInt8 channel, UInt8 controller, UInt
 {
     if (engine == nullptr) return noErr;
     if (controller == kSustainController) {
-        engine->addMidiEvent(kEventSustain, channel, static_cast<float>(kSustainController), static_cast<float>(value),
+        engine->addMidiEvent(kMidiKindSustain, channel, static_cast<float>(kSustainController), static_cast<float>(value),
                              static_cast<std::int32_t>(offsetSampleFrame));
     } else {
         engine->handleMidiController(channel, controller, value, 0);

@@ -8,6 +8,7 @@
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 #include "GS_VST3/NoltParameter.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_Exception.h"
 #include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
@@ -77,6 +78,11 @@ void stereoPair(const AudioBusBuffers& bus, SpeakerArrangement arrangement, floa
 
 tresult GS_VST3_Processor::initialize(FUnknown* context)
 {
+    return GS_guardEntry("VST 3 initialize", kInternalError, [&] { return initializeEngine(context); });
+}
+
+tresult GS_VST3_Processor::initializeEngine(FUnknown* context)
+{
     // A host may initialise without a context; the engine then marks the object as set up.
     if (getHostContext() != nullptr || engine != nullptr) return kResultFalse;
     const tresult base = AudioEffect::initialize(context);
@@ -121,6 +127,11 @@ tresult GS_VST3_Processor::initialize(FUnknown* context)
 }
 
 tresult GS_VST3_Processor::terminate()
+{
+    return GS_guardEntry("VST 3 terminate", kInternalError, [&] { return terminateEngine(); });
+}
+
+tresult GS_VST3_Processor::terminateEngine()
 {
     GS_STD::printf("GS_VST3_Processor::terminate");
     destroyEngine();
@@ -187,6 +198,11 @@ uint32 GS_VST3_Processor::getTailSamples()
 }
 
 tresult GS_VST3_Processor::setupProcessing(ProcessSetup& setup)
+{
+    return GS_guardEntry("VST 3 setupProcessing", kInternalError, [&] { return setUpProcessing(setup); });
+}
+
+tresult GS_VST3_Processor::setUpProcessing(ProcessSetup& setup)
 {
     if (setup.symbolicSampleSize != kSample32) return kResultFalse;
     GS_HostSyncInfo* record = engine != nullptr ? engine->getHostSyncInfo() : nullptr;
@@ -260,19 +276,8 @@ void GS_VST3_Processor::processInputParameterChanges(IParameterChanges* changes)
                 view->extern_setParameter(static_cast<std::int32_t>(id), &plain, 1);
             }
         } else if (isProxyId(id)) {
-            const auto proxy = static_cast<std::int32_t>(id - kControllerIdBase);
-            const std::int32_t channel = proxy % 16;
-            const std::int32_t controller = proxy / 16;
-            const auto value7 = static_cast<std::int32_t>(std::floor(value * 127.0 + 0.5));
-            controllerValues[proxy] = static_cast<std::int8_t>(std::clamp(value7, 0, 127));
-            if (controller < 128) {
-                engine->handleMidiController(channel, controller, value7, offset);
-                if (controller == 0) pendingRestartFlags |= kParamTitlesChanged;
-            } else if (controller == 129) {
-                engine->addMidiEvent(2, channel, 0.0f, static_cast<float>(2.0 * value - 1.0), offset);
-            } else {
-                engine->addMidiEvent(4, channel, -1.0f, static_cast<float>(value), offset);
-            }
+            // A bank select renames the programs.
+            if (routeControllerProxy(id, value, offset) == 0) pendingRestartFlags |= kParamTitlesChanged;
         } else if (isProgramId(id)) {
             const auto program = static_cast<std::int32_t>(std::floor(127.0 * value + 0.5));
             if (program != currentProgram) {
@@ -307,17 +312,17 @@ void GS_VST3_Processor::processInputEvents(IEventList* events) noexcept
         if (events->getEvent(i, event) != kResultOk) continue;
         switch (event.type) {
         case Event::kNoteOnEvent:
-            engine->addMidiEvent(0, midiChannel(event.noteOn.channel),
+            engine->addMidiEvent(kMidiKindNote, midiChannel(event.noteOn.channel),
                                  static_cast<float>(event.noteOn.pitch) + event.noteOn.tuning / 100.0f,
                                  event.noteOn.velocity * 127.0f, event.sampleOffset);
             break;
         case Event::kNoteOffEvent:
-            engine->addMidiEvent(0, midiChannel(event.noteOff.channel),
+            engine->addMidiEvent(kMidiKindNote, midiChannel(event.noteOff.channel),
                                  static_cast<float>(event.noteOff.pitch) + event.noteOff.tuning / 100.0f, 0.0f,
                                  event.sampleOffset);
             break;
         case Event::kPolyPressureEvent:
-            engine->addMidiEvent(4, midiChannel(event.polyPressure.channel),
+            engine->addMidiEvent(kMidiKindPressure, midiChannel(event.polyPressure.channel),
                                  static_cast<float>(event.polyPressure.pitch), event.polyPressure.pressure,
                                  event.sampleOffset);
             break;

@@ -9,6 +9,7 @@
 #include "GS_VST3/NoltParameter.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_Exception.h"
 #include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -123,7 +124,7 @@ tresult GS_VST3_Processor::getParamStringByValue(ParamID id, ParamValue value, S
     if (record == nullptr) return kInvalidArgument;
     const NoltParameter parameter(*record);
     const double plain = parameter.toPlain(value);
-    if ((record->type & 0xFF) == 0) {
+    if (kindOf(*record) == k_int) {
         const char* names = nullptr;
         const std::int32_t count = engine->getParameterValueStrings(static_cast<std::int32_t>(id), &names, true);
         const double entry = std::trunc(plain - record->minValue);
@@ -161,8 +162,7 @@ ParamValue GS_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue valu
     if (isProxyId(id)) return sevenBit(value);
     const GS_parameter* record = publishedRecord(id);
     if (record == nullptr) return kNoRecord;
-    if (record->maxValue == record->minValue) return record->minValue;
-    return record->minValue + (static_cast<double>(record->maxValue) - record->minValue) * value;
+    return toPlain(*record, value);
 }
 
 // Every normalised value a host is told lies in 0..1; ids that name nothing answer 0.
@@ -186,6 +186,11 @@ ParamValue GS_VST3_Processor::getParamNormalized(ParamID id)
 
 tresult GS_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
 {
+    return GS_guardEntry("VST 3 setParamNormalized", kInternalError, [&] { return applyParamNormalized(id, value); });
+}
+
+tresult GS_VST3_Processor::applyParamNormalized(ParamID id, ParamValue value)
+{
     if (!gs::host::normalizedFromHost(value)) {
         GS_STD::printf("ALERT! GS_VST3_Processor::setParamNormalized refused a value that is not a number for %d",
                        static_cast<std::int32_t>(id));
@@ -204,28 +209,33 @@ tresult GS_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
         return kResultOk;
     }
     if (isProxyId(id)) {
-        const auto proxy = static_cast<std::int32_t>(id - kControllerIdBase);
-        controllerValues[proxy] = static_cast<std::int8_t>(std::clamp(number, 0, 127));
-        if (engine == nullptr) return kResultOk;
-        const std::int32_t channel = proxy % 16;
-        const std::int32_t controller = proxy / 16;
-        if (controller == 129) {
-            engine->addMidiEvent(2, channel, 0.0f, static_cast<float>(2.0 * value - 1.0), 0);
-        } else if (controller == 128) {
-            engine->addMidiEvent(4, channel, -1.0f, static_cast<float>(value), 0);
-        } else {
-            engine->handleMidiController(channel, controller, number, 0);
-        }
+        routeControllerProxy(id, value, 0);
         return kResultOk;
     }
     const GS_parameter* record = publishedRecord(id);
     if (record == nullptr) return kInvalidArgument;
-    float plain = record->maxValue == record->minValue
-                      ? record->minValue
-                      : record->minValue + (record->maxValue - record->minValue) * static_cast<float>(value);
+    float plain = toPlain(*record, value);
     engine->setParameterValue(static_cast<std::int32_t>(id), true, plain);
     if (view != nullptr && view->isAttached()) view->extern_setParameter(static_cast<std::int32_t>(id), &plain, 1);
     return kResultOk;
+}
+
+std::int32_t GS_VST3_Processor::routeControllerProxy(ParamID id, ParamValue value, int32 sampleOffset) noexcept
+{
+    const auto proxy = static_cast<std::int32_t>(id - kControllerIdBase);
+    const std::int32_t number = sevenBit(value);
+    controllerValues[proxy] = static_cast<std::int8_t>(std::clamp(number, 0, 127));
+    const std::int32_t channel = proxy % 16;
+    const std::int32_t controller = proxy / 16;
+    if (engine == nullptr) return controller;
+    if (controller == kPitchWheelProxy) {
+        engine->addMidiEvent(kMidiKindPitchBend, channel, 0.0f, static_cast<float>(2.0 * value - 1.0), sampleOffset);
+    } else if (controller == kPressureProxy) {
+        engine->addMidiEvent(kMidiKindPressure, channel, -1.0f, static_cast<float>(value), sampleOffset);
+    } else {
+        engine->handleMidiController(channel, controller, number, sampleOffset);
+    }
+    return controller;
 }
 
 // --- handler and view ----------------------------------------------------------------------------
@@ -240,6 +250,11 @@ tresult GS_VST3_Processor::setComponentHandler(IComponentHandler* handler)
 }
 
 IPlugView* GS_VST3_Processor::createView(FIDString name)
+{
+    return GS_guardEntry<IPlugView*>("VST 3 createView", nullptr, [&] { return makeView(name); });
+}
+
+IPlugView* GS_VST3_Processor::makeView(FIDString name)
 {
     if (name == nullptr || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0)) return nullptr;
     if (view == nullptr) view = new GS_VST3_ViewInterface(this);

@@ -47,6 +47,8 @@ public:
     static constexpr ParamID kChannelPressureIdBase = 202048;
     static constexpr ParamID kPitchBendIdBase = 202064;
     static constexpr int32 kControllerProxies = 2080;  // 130 controller numbers x 16 channels
+    static constexpr std::int32_t kPressureProxy = 128;    // controller number of channel pressure
+    static constexpr std::int32_t kPitchWheelProxy = 129;  // controller number of the pitch wheel
     static constexpr ParamID kBypassId = 400000;
     static constexpr ParamID kProgramId = 400001;
     static constexpr int32 kChangeQueueSize = 1024;
@@ -182,11 +184,27 @@ private:
     // [audio thread]
     void sendChangeQueue(gs::vst3::IParameterChanges* changes) noexcept;
 
+    // The bodies of the host's calls that do real work; each entry runs its body inside
+    // GS_guardEntry, so that nothing thrown reaches the host. [main thread]
+    tresult initializeEngine(gs::vst3::FUnknown* context);
+    tresult terminateEngine();
+    tresult setUpProcessing(gs::vst3::ProcessSetup& setup);
+    tresult applyParamNormalized(ParamID id, ParamValue value);
+    gs::vst3::IPlugView* makeView(gs::vst3::FIDString name);
+    tresult writeState(gs::vst3::IBStream* stream);
+    tresult readState(gs::vst3::IBStream* stream);
+
     // Deletes the engine (storing the MIDI settings when this is the last instance).
     // [main thread]
     void destroyEngine();
     // A notification from the engine, on the object. [the thread the engine notifies from]
     void handleNotification(std::int32_t code, std::int32_t value);
+
+    // A controller proxy's value (0..1) to the engine, for the component and the controller
+    // alike: the proxy keeps its 7-bit value; proxies 0..127 of a channel are its MIDI
+    // controllers, 128 its channel pressure, 129 its pitch wheel. Answers the proxy's
+    // controller number. [audio thread from process; main thread from setParamNormalized]
+    std::int32_t routeControllerProxy(ParamID id, ParamValue value, gs::vst3::int32 sampleOffset) noexcept;
 
     // Whether `id` is one of the MIDI controller proxies.
     static bool isProxyId(ParamID id) noexcept

@@ -9,6 +9,7 @@
 #include "GS_VST3/NoltParameter.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_FileView.h"
+#include "GlimmersetFrame/GS_Exception.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "platform/machine/WallClock.h"
@@ -123,6 +124,11 @@ std::string_view presetFileText(GS_AudioMan& engine)
 
 tresult GS_VST3_Processor::getState(IBStream* stream)
 {
+    return GS_guardEntry("VST 3 getState", kInternalError, [&] { return writeState(stream); });
+}
+
+tresult GS_VST3_Processor::writeState(IBStream* stream)
+{
     if (stream == nullptr) return kInvalidArgument;
     if (engine == nullptr) return kResultFalse;
     const std::string_view presetFile = presetFileText(*engine);
@@ -150,6 +156,11 @@ tresult GS_VST3_Processor::getState(IBStream* stream)
 }
 
 tresult GS_VST3_Processor::setState(IBStream* stream)
+{
+    return GS_guardEntry("VST 3 setState", kInternalError, [&] { return readState(stream); });
+}
+
+tresult GS_VST3_Processor::readState(IBStream* stream)
 {
     GS_STD::printf("setState called on processor");
     if (stream == nullptr) return kInvalidArgument;
@@ -253,14 +264,14 @@ void GS_VST3_Processor::handleNotification(std::int32_t code, std::int32_t value
     case 1: {
         const GS_parameter* record = engine->parameterRecord(value);
         if (record == nullptr) return;
-        if ((record->type & 0xFF) == 4) {
+        if (kindOf(*record) == k_complex) {
             if (view == nullptr) return;
             const void* text = engine->getParameterValueComplex(value);
             if (view->isAttached()) view->extern_setParameter(record->ParamID, text, 0);
             return;
         }
         float current = engine->getParameterValue(value, false);
-        if ((record->flags & 0x4) != 0 && record->publishedIndex >= 0) {
+        if (isAutomatable(*record) && record->publishedIndex >= 0) {
             const ParamValue normalized = NoltParameter(*record).toNormalized(current);
             setParamNormalized(static_cast<ParamID>(record->publishedIndex), normalized);
         } else if (view != nullptr && view->isAttached()) {

@@ -139,7 +139,7 @@ void GS_VST3_ViewInterface::extern_setParameter(std::int32_t id, const void* val
                      : engine->parameterRecord(static_cast<std::int32_t>(number - GS_VST3_Processor::kHiddenIdBase));
     }
     if (value != nullptr) {
-        if (record != nullptr && (record->type & 0xFF) == 4) {
+        if (record != nullptr && kindOf(*record) == k_complex) {
             const auto capacity = static_cast<std::size_t>(std::clamp(record->maxValue, 0.0f, 4096.0f));
             const auto* text = static_cast<const char*>(value);
             std::memcpy(notice.text, text, std::min(strnlen(text, capacity), sizeof notice.text - 1));

@@ -12,30 +12,22 @@ using namespace gs::vst3;
 
 namespace {
 
-constexpr std::uint32_t kPublishedBit = 0x4;
-constexpr std::int32_t kKindWhole = 0;
-constexpr std::int32_t kKindMeter = 3;
 constexpr std::size_t kTitleChars = 60;
 constexpr std::size_t kShortTitleChars = 32;
 constexpr std::size_t kValueTextChars = 32;
-
-std::int32_t kindOf(const GS_parameter& record)
-{
-    return record.type & 0xFF;
-}
 
 }  // namespace
 
 NoltParameter::NoltParameter(const GS_parameter& source) : engineRecord(source)
 {
-    const bool published = (engineRecord.flags & kPublishedBit) != 0;
+    const bool published = isAutomatable(engineRecord);
     info.id = published ? static_cast<ParamID>(engineRecord.publishedIndex)
                         : static_cast<ParamID>(engineRecord.ParamID) + kHiddenIdBase;
     const std::int32_t kind = kindOf(engineRecord);
     info.stepCount =
-        kind == kKindWhole ? static_cast<int32>(engineRecord.maxValue - engineRecord.minValue) : 0;
+        kind == k_int ? static_cast<int32>(engineRecord.maxValue - engineRecord.minValue) : 0;
     info.flags = published ? ParameterInfo::kCanAutomate : 0;
-    if (kind == kKindMeter) info.flags |= ParameterInfo::kIsReadOnly;
+    if (kind == k_meter) info.flags |= ParameterInfo::kIsReadOnly;
     info.unitId = engineRecord.moduleID + 1;
     info.defaultNormalizedValue = toNormalized(engineRecord.defaultValue);
     gs::vst3text::toUtf16(engineRecord.longName, std::min(sizeof engineRecord.longName, kTitleChars), info.title,
@@ -48,20 +40,12 @@ NoltParameter::NoltParameter(const GS_parameter& source) : engineRecord(source)
 
 ParamValue NoltParameter::toPlain(ParamValue normalized) const
 {
-    const float minimum = engineRecord.minValue;
-    const float maximum = engineRecord.maxValue;
-    if (maximum == minimum) return minimum;
-    float plain = minimum + (maximum - minimum) * static_cast<float>(normalized);
-    if (kindOf(engineRecord) == kKindWhole) plain = std::floor(plain + 0.5f);
-    return plain;
+    return ::toPlain(engineRecord, normalized);
 }
 
 ParamValue NoltParameter::toNormalized(ParamValue plain) const
 {
-    const double minimum = engineRecord.minValue;
-    const double maximum = engineRecord.maxValue;
-    if (maximum == minimum) return 0.0;
-    return std::clamp((plain - minimum) / (maximum - minimum), 0.0, 1.0);
+    return ::toNormalized(engineRecord, plain);
 }
 
 void NoltParameter::toString(ParamValue normalized, String128 string) const

@@ -20,10 +20,8 @@ public:
     void toString(gs::vst3::ParamValue normalized, gs::vst3::String128 string) const override;
     // A decimal number (0 when the text holds none); false only for no text at all.
     bool fromString(const gs::vst3::TChar* string, gs::vst3::ParamValue& normalized) const override;
-    // min when max equals min, else min + (max - min) * v; whole-number parameters round
-    // halves upwards.
+    // The record's mapping (toPlain and toNormalized of GS_Parameter.h).
     gs::vst3::ParamValue toPlain(gs::vst3::ParamValue normalized) const override;
-    // 0 when max equals min, else (p - min) / (max - min) within 0..1.
     gs::vst3::ParamValue toNormalized(gs::vst3::ParamValue plain) const override;
     // Whether hosts may automate it (published parameters).
     virtual bool canAutomate() const;

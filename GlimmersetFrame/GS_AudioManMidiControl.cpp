@@ -270,7 +270,7 @@ void applyAssignments(GS_AudioMan& engine, std::int32_t channel, std::int32_t co
             if (target < 0) continue;
             record = engine.parameterRecord(target);
             if (record == nullptr) continue;
-            mode = ((record->type & 0xFF) == 0 || mode == 6) ? 2 : 3;
+            mode = (kindOf(*record) == k_int || mode == 6) ? 2 : 3;
         } else {
             record = engine.parameterRecord(target);
             if (record == nullptr) continue;

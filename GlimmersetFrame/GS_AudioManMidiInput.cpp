@@ -10,36 +10,47 @@
 
 #include <cstring>
 
-std::int32_t GS_AudioMan::parseMidi(const std::uint8_t* bytes, std::int32_t sampleOffset) noexcept
+std::int32_t GS_AudioMan::parseMidi(const std::uint8_t* bytes, std::int32_t sampleOffset,
+                                     GS_MidiProgramName* program) noexcept
 {
     if (bytes == nullptr) return 0;
     const std::int32_t status = bytes[0];
     // No running status and no system messages.
     if (status < 0x80 || status >= 0xF0) return 0;
     const std::int32_t channel = status & 0x0F;
+    const std::int32_t first = bytes[1] & 0x7F;
+    // A message of two bytes never reads its third.
+    const bool twoBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0;
+    const std::int32_t second = twoBytes ? 0 : bytes[2] & 0x7F;
     switch (status & 0xF0) {
     case 0x80:
-        addMidiEvent(kMidiKindNote, channel, bytes[1], 0.0f, sampleOffset);
+        addMidiEvent(kMidiKindNote, channel, static_cast<float>(first), 0.0f, sampleOffset);
         return 3;
     case 0x90:
         // Velocity 0 makes it a note off, which is the same event.
-        addMidiEvent(kMidiKindNote, channel, bytes[1], bytes[2], sampleOffset);
+        addMidiEvent(kMidiKindNote, channel, static_cast<float>(first), static_cast<float>(second), sampleOffset);
         return 3;
     case 0xA0:
-        addMidiEvent(kMidiKindPressure, channel, bytes[1], bytes[2] / 127.0f, sampleOffset);
+        addMidiEvent(kMidiKindPressure, channel, static_cast<float>(first), static_cast<float>(second) / 127.0f,
+                     sampleOffset);
         return 3;
     case 0xB0:
-        handleMidiController(channel, bytes[1], bytes[2], sampleOffset);
+        handleMidiController(channel, first, second, sampleOffset);
         return 3;
     case 0xC0:
-        if (setMidiProgram(bytes[1], nullptr)) notifyHost(2, 0);
+        if (program != nullptr) {
+            program->found = setMidiProgram(first, program->text);
+            program->text[sizeof program->text - 1] = '\0';
+        } else if (setMidiProgram(first, nullptr)) {
+            notifyHost(2, 0);
+        }
         return 2;
     case 0xD0:
-        addMidiEvent(kMidiKindPressure, channel, -1.0f, bytes[1] / 127.0f, sampleOffset);
+        addMidiEvent(kMidiKindPressure, channel, -1.0f, static_cast<float>(first) / 127.0f, sampleOffset);
         return 2;
     default:  // 0xE0, pitch bend: 14 bits around 8192, scaled to -1 .. 8191/8192
-        addMidiEvent(kMidiKindPitchBend, channel, 0.0f,
-                     static_cast<float>(bytes[2] * 128 + bytes[1] - 8192) * (1.0f / 8192.0f), sampleOffset);
+        addMidiEvent(kMidiKindPitchBend, channel, 0.0f, static_cast<float>(second * 128 + first - 8192) / 8192.0f,
+                     sampleOffset);
         return 3;
     }
 }

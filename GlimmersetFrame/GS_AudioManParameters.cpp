@@ -23,18 +23,8 @@
 
 namespace {
 
-constexpr std::uint32_t kFlagAutomatable = 0x4;
-constexpr std::uint32_t kFlagLearnable = 0x8;
-constexpr std::uint32_t kFlagHidden = 0x100;
-constexpr std::uint32_t kFlagDeclared = 0x1000000;
-constexpr std::uint32_t kFlagInternal = 0x10000000;
 
 constexpr std::int32_t kValueNameBytes = 32;
-
-std::int32_t kindOf(const GS_parameter& record)
-{
-    return record.type & 0xFF;
-}
 
 // Whether `name` is one of the names of a field that holds either one name or, with
 // `aliases`, several zero-terminated names ended by an empty one. Never reads past the field.
@@ -146,17 +136,14 @@ void GS_AudioMan::setParameterValue(std::int32_t index, bool customOrder, float 
         GS_STD::printf("ALERT! GS_AudioMan::setParameterValue - Something is requesting unknown ParamInfo %d", index);
         return;
     }
-    switch (kindOf(*record)) {
-    case 0:
-    case 5:
-        value = std::floor(value + 0.5f);
-        usageCountdown = 0;
-        break;
-    case 3:
+    const std::int32_t kind = kindOf(*record);
+    if (kind == k_meter) {
         GS_STD::printf("type = k_meter!");
         return;
-    default:
-        break;
+    }
+    if (isIntegerKind(kind)) {
+        value = std::floor(value + 0.5f);
+        usageCountdown = 0;
     }
     lastMovedParameter = internal;
     const float current = paraMan->getParameterValue(internal, false);
@@ -170,10 +157,7 @@ void GS_AudioMan::setParameterValueNormalized(std::int32_t index, bool customOrd
 {
     const GS_parameter* record = getParamInfo(index, customOrder);
     if (record == nullptr) return;
-    const float value = record->maxValue == record->minValue
-                            ? record->minValue
-                            : record->minValue + (record->maxValue - record->minValue) * normalized;
-    setParameterValue(index, customOrder, value);
+    setParameterValue(index, customOrder, toPlain(*record, normalized));
 }
 
 float GS_AudioMan::getParameterValue(std::int32_t index, bool customOrder)
@@ -212,7 +196,9 @@ void* GS_AudioMan::getParameterValueComplex(std::int32_t index)
                        index);
         return nullptr;
     }
-    if (kindOf(*record) != 4 || processRecord == nullptr || processRecord->modulesById == nullptr) return nullptr;
+    if (kindOf(*record) != k_complex || processRecord == nullptr || processRecord->modulesById == nullptr) {
+        return nullptr;
+    }
     if (record->moduleID < 0 || record->moduleID >= processRecord->moduleIdCount) return nullptr;
     GS_AudioObject* module = processRecord->modulesById[record->moduleID];
     if (module == nullptr) return nullptr;
@@ -445,7 +431,8 @@ void GS_AudioMan::makeParameterPresetOnly(const char* moduleName, const char* pa
     GS_parameter* record =
         declared(*this, moduleName, parameterName, "ALERT! GS_AudioMan::makeParameterPresetOnly couldn't find %s %s");
     if (record == nullptr) return;
-    record->flags = (record->flags & ~(kFlagAutomatable | kFlagLearnable)) | kFlagDeclared | kFlagInternal;
+    record->flags = (record->flags & ~(GS_ParamFlags::automatable | GS_ParamFlags::meta)) | GS_ParamFlags::noMidiLearn |
+                    GS_ParamFlags::presetOnly;
 }
 
 void GS_AudioMan::hideParameter(const char* moduleName, const char* parameterName)
@@ -453,7 +440,8 @@ void GS_AudioMan::hideParameter(const char* moduleName, const char* parameterNam
     GS_parameter* record =
         declared(*this, moduleName, parameterName, "ALERT! GS_AudioMan::hideParameter couldn't hide %s %s");
     if (record == nullptr) return;
-    record->flags = (record->flags & ~(kFlagAutomatable | kFlagLearnable)) | kFlagHidden | kFlagDeclared;
+    record->flags = (record->flags & ~(GS_ParamFlags::automatable | GS_ParamFlags::meta)) | GS_ParamFlags::hidden |
+                    GS_ParamFlags::noMidiLearn;
 }
 
 void GS_AudioMan::hideParameterFromMIDILearn(const char* moduleName, const char* parameterName)
@@ -461,7 +449,7 @@ void GS_AudioMan::hideParameterFromMIDILearn(const char* moduleName, const char*
     GS_parameter* record = declared(*this, moduleName, parameterName,
                                     "ALERT! GS_AudioMan::hideParameterFromMIDILearn couldn't hide %s %s");
     if (record == nullptr) return;
-    record->flags = (record->flags & ~kFlagLearnable) | kFlagDeclared;
+    record->flags = (record->flags & ~GS_ParamFlags::meta) | GS_ParamFlags::noMidiLearn;
 }
 
 void GS_AudioMan::makeParameterInternal(const char* moduleName, const char* parameterName, bool keepLearnable)
@@ -469,8 +457,8 @@ void GS_AudioMan::makeParameterInternal(const char* moduleName, const char* para
     GS_parameter* record =
         declared(*this, moduleName, parameterName, "ALERT! GS_AudioMan::makeParameterInternal couldn't find %s %s");
     if (record == nullptr) return;
-    record->flags = (record->flags & ~kFlagAutomatable) | kFlagHidden | kFlagInternal;
-    if (!keepLearnable) record->flags &= ~kFlagLearnable;
+    record->flags = (record->flags & ~GS_ParamFlags::automatable) | GS_ParamFlags::hidden | GS_ParamFlags::presetOnly;
+    if (!keepLearnable) record->flags &= ~GS_ParamFlags::meta;
 }
 
 void GS_AudioMan::hideModule(const char* moduleName)
@@ -481,7 +469,8 @@ void GS_AudioMan::hideModule(const char* moduleName)
     for (std::int32_t i = 0; i < count; ++i) {
         GS_parameter* record = parameterRecord(i);
         if (record->moduleID == moduleID) {
-            record->flags = (record->flags & ~(kFlagAutomatable | kFlagLearnable)) | kFlagHidden;
+            record->flags =
+                (record->flags & ~(GS_ParamFlags::automatable | GS_ParamFlags::meta)) | GS_ParamFlags::hidden;
         }
     }
 }
@@ -512,7 +501,7 @@ void GS_AudioMan::makeAutomatable(const char* moduleName, const char* parameterN
     GS_parameter* record =
         declared(*this, moduleName, parameterName, "GS_AudioMan::makeAutomatable Couldn't find param object %s %s");
     if (record == nullptr) return;
-    record->flags |= kFlagAutomatable;
+    record->flags |= GS_ParamFlags::automatable;
     const std::uint32_t old = record->revision;
     record->revision = revision;
     if (revision != 0) return;
@@ -580,7 +569,7 @@ void GS_AudioMan::rebuildAutomationMap()
     for (std::int32_t s = 0; s < automationSlotCount && automationSlots != nullptr; ++s) {
         AutomationSlot& slot = automationSlots[s];
         const GS_parameter* record = parameterRecord(slot.parameter);
-        if (record == nullptr || kindOf(*record) != 1) continue;
+        if (record == nullptr || kindOf(*record) != k_float) continue;
 
         // The nearest module, from the parameter's own upwards, that is a listed container.
         std::int32_t subtree = -1;

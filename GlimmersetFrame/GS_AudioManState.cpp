@@ -261,7 +261,8 @@ bool GS_AudioMan::loadPreset(const boost::filesystem::path& file)
             }
             const std::string state = reader(file, getPluginID());
             if (state.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 1)) {
-                throw std::length_error("plug-in state too large");
+                logLoadError(file, "plug-in state too large");
+                return false;
             }
             setStateInfo(state.data(), static_cast<std::int32_t>(state.size()), false);
             return true;

@@ -25,7 +25,6 @@ constexpr std::int32_t kImpulseLength = 2048;
 
 constexpr std::uint32_t kTypeContainer = 0x4;
 constexpr std::uint32_t kTypeAudioProxy = 0x100;
-constexpr std::uint32_t kFlagLearnable = 0x8;
 
 // Four-character codes as the hosts spell them: the first character in the highest byte.
 constexpr std::uint32_t fourCharCode(const char (&code)[5])
@@ -425,7 +424,7 @@ void GS_AudioMan::checkModuleTree(GS_AudioObject* first)
                 // Before the block exists there is nothing to compare the addresses with.
                 for (std::int32_t n = 0; blockStart != nullptr && n < count; ++n) {
                     const GS_parameter* record = module->getParameterInfo(n);
-                    if (record == nullptr || (record->type & 0xFF) != 1 || (record->flags & kFlagLearnable) == 0) {
+                    if (record == nullptr || kindOf(*record) != k_float || (record->flags & GS_ParamFlags::meta) == 0) {
                         continue;
                     }
                     const auto* value = static_cast<const std::uint8_t*>(module->getParameterValuePointer(n));

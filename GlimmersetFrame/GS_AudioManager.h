@@ -300,7 +300,13 @@ public:
     virtual void reset();
 
     // --- 9: MIDI input [audio thread; addMidiEvent from any thread] -----------------------
-    virtual std::int32_t parseMidi(const std::uint8_t* bytes, std::int32_t sampleOffset) noexcept;
+    // The one decoder of raw MIDI for every wrapper: one channel message (no running status,
+    // no system messages; data bytes keep their low 7 bits) becomes GS_MidiKind events, a
+    // handleMidiController call or a setMidiProgram call. A found program's name goes to
+    // `program` when one is given, and the caller announces it; without one the engine tells
+    // the host (notification 2). Answers the bytes the message takes, 0 for what it ignores.
+    virtual std::int32_t parseMidi(const std::uint8_t* bytes, std::int32_t sampleOffset,
+                                   GS_MidiProgramName* program = nullptr) noexcept;
     virtual void addMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
                               std::int32_t timestamp) noexcept;
     virtual void handleMidiController(std::int32_t channel, std::int32_t controller, std::int32_t value,

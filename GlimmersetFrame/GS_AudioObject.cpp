@@ -26,8 +26,6 @@ constexpr int kLineSharedRelease = 340;
 constexpr std::int32_t kSourcesPerUsageWord = 23;
 constexpr std::uint32_t kUsageWordBits = 0x7FFFFFu;
 
-constexpr std::uint32_t kParamHidden = 0x100;
-constexpr std::uint32_t kParamNoSnapshot = 0x400;
 
 std::int32_t roundUp16(std::int32_t bytes) { return bytes <= 0 ? 0 : (bytes + 15) & ~15; }
 
@@ -72,12 +70,6 @@ const char* sourceNameOf(const char* name)
     const char* colon = std::strchr(name, ':');
     if (colon == nullptr) return name;
     return colon[1] == '\0' ? colon + 1 : colon + 2;
-}
-
-bool isIntegerKind(const GS_parameter* record)
-{
-    const std::int32_t kind = record->type & 0xFF;
-    return kind == 0 || kind == 5;
 }
 
 // The process function of every module that does not bring its own: the module's
@@ -338,7 +330,9 @@ float GS_AudioObject::readParameterValue(std::int32_t n)
     const void* value = getParameterValuePointer(n);
     if (value == nullptr) return 0.0f;
     const GS_parameter* record = getParameterInfo(n);
-    if (record != nullptr && isIntegerKind(record)) return static_cast<float>(*static_cast<const std::int32_t*>(value));
+    if (record != nullptr && isIntegerKind(record->type)) {
+        return static_cast<float>(*static_cast<const std::int32_t*>(value));
+    }
     return *static_cast<const float*>(value);
 }
 
@@ -533,13 +527,13 @@ void GS_AudioObject::randomize(float amount)
         const std::int32_t index = audioManager->findParameterIndex(moduleID, static_cast<std::uint32_t>(n));
         if (index < 0) continue;
         const GS_parameter* record = audioManager->getParamInfo(index, false);
-        if (record == nullptr || (record->flags & (kParamHidden | kParamNoSnapshot)) != 0) continue;
+        if (record == nullptr || (record->flags & (GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot)) != 0) continue;
         const float minimum = record->minValue;
         const float maximum = record->maxValue;
         const float current = audioManager->getParameterValue(index, false);
         float value;
-        switch (record->type & 0xFF) {
-        case 0: {
+        switch (kindOf(*record)) {
+        case k_int: {
             const float h = 150.0f * audioManager->randomState.drawUnit();
             value = current;
             if (h > 100.0f) {
@@ -549,7 +543,7 @@ void GS_AudioObject::randomize(float amount)
             }
             break;
         }
-        case 1: {
+        case k_float: {
             const float target = minimum + (maximum - minimum) * audioManager->randomState.drawUnit();
             value = current + (target - current) * amount * 0.01f;
             break;

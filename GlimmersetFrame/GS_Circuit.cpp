@@ -21,8 +21,6 @@ constexpr int kLineTableAllocate = 127;
 constexpr const char* kTypesSource = "GlimmersetFrame/GS_Types";
 constexpr int kLineModSourceKind = 219;
 
-constexpr std::int32_t kKindInteger = 0;
-constexpr std::uint32_t kParamModulationSource = 0x10;
 constexpr std::uint32_t kRoutingFlags = 0x84;
 constexpr std::uint32_t kActiveFlags = 0x84;
 constexpr std::uint32_t kSyncTriggerFlags = 0x104;
@@ -57,7 +55,7 @@ std::int32_t roundUp16(std::int32_t bytes) { return bytes <= 0 ? 0 : (bytes + 15
 GS_parameter makeTemplate(const char* shortName, const char* longName, float defaultValue, std::uint32_t flags)
 {
     GS_parameter record{};
-    initParamInfo(&record, shortName, longName, kKindInteger, "", 0.0f, 1.0f, defaultValue);
+    initParamInfo(&record, shortName, longName, k_int, "", 0.0f, 1.0f, defaultValue);
     record.flags |= flags;
     return record;
 }
@@ -492,10 +490,10 @@ std::int32_t GS_CircuitObject::addRoutingParameter(std::int32_t optionCount, con
     char fallbackName[60];
     GS_STD::sprintf(shortName, "CrcR%d", r + 1);
     GS_STD::sprintf(fallbackName, "Circuit Routing %d", r + 1);
-    initParamInfo(&element.record, shortName, nameText[0] != '\0' ? nameText : fallbackName, kKindInteger, "", 0.0f,
+    initParamInfo(&element.record, shortName, nameText[0] != '\0' ? nameText : fallbackName, k_int, "", 0.0f,
                   static_cast<float>(optionCount - 1), defaultValue);
     element.record.flags |= kRoutingFlags;
-    GS_ASSERT((element.record.flags & kParamModulationSource) == 0 || element.record.type == kKindInteger, kTypesSource,
+    GS_ASSERT((element.record.flags & GS_ParamFlags::sourceSelector) == 0 || element.record.type == k_int, kTypesSource,
               kLineModSourceKind, "ModSources must be integers!");
     element.optionCount = optionCount;
     element.optionNames = nullptr;

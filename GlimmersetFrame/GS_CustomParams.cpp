@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kCustomSource = "GlimmersetFrame/GS_CustomParams";
 constexpr std::int32_t kLineLength = 63;
-constexpr std::uint32_t kFlagAutomatable = 0x4;
 
 template <std::size_t N>
 std::string_view fieldText(const char (&field)[N])
@@ -136,7 +135,7 @@ void readList(CustomParamTable& table, GS_AudioMan* engine, const boost::filesys
 
         const GS_parameter* record = engine->findParameter(module.c_str(), parameter.c_str());
         if (record == nullptr) continue;
-        if ((record->flags & kFlagAutomatable) == 0) {
+        if (!isAutomatable(*record)) {
             GS_STD::printf("WARNING(CustomParamTable::createCrossReference): non-automatable parameter %s %s can not "
                            "be assigned automation slot",
                            module.c_str(), parameter.c_str());

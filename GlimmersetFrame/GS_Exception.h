@@ -51,3 +51,23 @@ class FormatException : public GS_Exception {
 public:
     using GS_Exception::GS_Exception;
 };
+
+// Logs what escaped a host's call into a wrapper: "ALERT! <entry> failed: <what>". [any
+// thread but the audio thread, which throws nothing]
+void GS_logEscapedException(const char* entry, const std::exception* error) noexcept;
+
+// The guard at a binary-interface entry: runs `body` and answers its result; whatever it
+// throws is logged and becomes `failure`, the interface's failure value. Nothing thrown ever
+// reaches a host.
+template <typename Result, typename Body>
+Result GS_guardEntry(const char* entry, Result failure, Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        GS_logEscapedException(entry, &error);
+    } catch (...) {
+        GS_logEscapedException(entry, nullptr);
+    }
+    return failure;
+}

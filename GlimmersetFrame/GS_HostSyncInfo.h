@@ -87,6 +87,9 @@ struct GS_HostSyncInfo {
     // Sources 1..23 in bits 0..22 of the first word, 24..46 of the second; each word keeps the
     // exponent of 1.0 so that it reads as a float in [1, 2).
     std::uint32_t usageBits[2];
+    // The sources counted as used whatever selects them (source flag 0x1): source i (0..22) in
+    // bit i of the first word, i - 23 in the second. Written once by the manager's set-up.
+    std::uint32_t alwaysUsedBits[2];
     std::int32_t frames;                 // frames in the current host block
     std::int32_t controllerSmoothing;    // MIDI controller smoothing mode, default 2
 

@@ -13,8 +13,6 @@ constexpr const char* kSource = "GlimmersetFrame/GS_InterCom";
 constexpr int kLineRingAllocate = 34;
 constexpr int kLineRingRelease = 44;
 
-constexpr std::int32_t kKindText = 1540;
-constexpr std::int32_t kKindMeter = 3;
 constexpr std::uint32_t kTypeCore = 0x8;
 constexpr std::uint32_t kTypeAudioProxy = 0x100;
 constexpr std::int32_t kMessageTextCommand = 8;
@@ -129,11 +127,11 @@ GS_parameter makeRecord(const char* shortName, const char* longName, std::int32_
 GS_parameter* parameterRecords()
 {
     static GS_parameter records[3] = {
-        makeRecord("iMSG", "intercom MSG", kKindText, static_cast<float>(kMessageCharacters), 1.0f,
+        makeRecord("iMSG", "intercom MSG", k_complexText, static_cast<float>(kMessageCharacters), 1.0f,
                    0x80 | 0x100 | 0x1000 | 0x8000000),
-        makeRecord("iMSGt", "MSG transmit", kKindText, static_cast<float>(kMessageCharacters), 1.0f,
+        makeRecord("iMSGt", "MSG transmit", k_complexText, static_cast<float>(kMessageCharacters), 1.0f,
                    0x80 | 0x100 | 0x8000000),
-        makeRecord("MSGqd", "messages queued", kKindMeter, static_cast<float>(GS_InterComObject::kCapacity), 0.0f, 0),
+        makeRecord("MSGqd", "messages queued", k_meter, static_cast<float>(GS_InterComObject::kCapacity), 0.0f, 0),
     };
     return records;
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::int32_t kKindInteger = 0;
-constexpr std::int32_t kKindContinuous = 1;
 
 constexpr std::int32_t kSectionFloats = 16;
 constexpr std::int32_t kValuesPerFrame = 4;
@@ -35,9 +33,11 @@ GS_parameter makeRecord(const char* shortName, const char* longName, std::int32_
 GS_parameter* ownRecords()
 {
     static GS_parameter records[GS_MainLoopCircuit::kOwnParameterCount] = {
-        makeRecord("CcOp", "Output", kKindContinuous, 0.0f, 200.0f, 100.0f, 0x7),
-        makeRecord("RnDm", "Random", kKindContinuous, 0.0f, 100.0f, 10.0f, 0x403),
-        makeRecord("RnDmB", "Randomize", kKindInteger, 0.0f, 1.0f, 0.0f, 0x2480),
+        makeRecord("CcOp", "Output", k_float, 0.0f, 200.0f, 100.0f, GS_ParamFlags::continuousControl),
+        makeRecord("RnDm", "Random", k_float, 0.0f, 100.0f, 10.0f,
+                   GS_ParamFlags::noSnapshot | GS_ParamFlags::smoothed | GS_ParamFlags::performance),
+        makeRecord("RnDmB", "Randomize", k_int, 0.0f, 1.0f, 0.0f,
+                   GS_ParamFlags::trigger | GS_ParamFlags::noSnapshot | GS_ParamFlags::notifyModule),
     };
     return records;
 }

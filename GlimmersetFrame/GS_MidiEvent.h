@@ -30,6 +30,12 @@ protected:
     GS_Serializable& operator=(const GS_Serializable&) = default;
 };
 
+// The program a MIDI program change found (GS_AudioMan::parseMidi).
+struct GS_MidiProgramName {
+    char text[64] = {};
+    bool found = false;
+};
+
 // Kinds of GS_MidiEvent (its `type`). "Channel" is the MIDI channel 0 to 15.
 enum GS_MidiKind : std::int32_t {
     kMidiKindNote = 0,            // id channel, field1 note, field2 velocity 0..127 (0: note off)

@@ -27,7 +27,6 @@ constexpr float kReaderSampleRate = 44100.0f;
 
 bool equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-std::int32_t lowType(const GS_parameter& record) { return record.type & 0xFF; }
 
 // Messages the resolve operations print on standard output rather than in the log.
 template <typename... Args>
@@ -84,10 +83,15 @@ GS_parameter* recordAt(GS_ParaMan* paraMan, std::int32_t index)
 std::int32_t recordInt(const GS_parameter& record, std::int32_t kind)
 {
     switch (kind) {
-    case GS_PropertyKind::Type: return lowType(record);
+    case GS_PropertyKind::Type: return kindOf(record);
     case GS_PropertyKind::Id: return record.ParamID;
     case GS_PropertyKind::ModuleId: return record.moduleID;
-    case GS_PropertyKind::ModSource: return (record.type == k_int && (record.flags & 0x900010u) == 0x10u) ? 1 : 0;
+    case GS_PropertyKind::ModSource: {
+        constexpr std::uint32_t kDefaults = GS_ParamFlags::markedSourceDefault | GS_ParamFlags::firstListedDefault;
+        constexpr std::uint32_t kSelector = GS_ParamFlags::sourceSelector;
+        const bool selector = (record.flags & (kDefaults | kSelector)) == kSelector;
+        return record.type == k_int && selector ? 1 : 0;
+    }
     default: return 0;
     }
 }
@@ -117,7 +121,7 @@ void writeValue(GS_ParaMan* paraMan, GS_parameter& record, float value)
     paraMan->setParameter(record.ParamID, value, true, kReaderSampleRate);
 }
 
-bool isComplex(const GS_parameter& record) { return lowType(record) == k_complex; }
+bool isComplex(const GS_parameter& record) { return kindOf(record) == k_complex; }
 
 }  // namespace
 
@@ -255,7 +259,7 @@ void GS_AnyParamProperty::setFloat(float value)
 {
     if (kind != GS_PropertyKind::Value) return;
     GS_parameter* record = resolveParameter();
-    if (!record || lowType(*record) == k_meter || isComplex(*record)) return;
+    if (!record || kindOf(*record) == k_meter || isComplex(*record)) return;
     if (record->flags & (GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot)) return;
     writeValue(paraMan, *record, value);
 }
@@ -313,7 +317,7 @@ void GS_ParamProperty::setFloat(float value)
 {
     if (kind != GS_PropertyKind::Value) return;
     GS_parameter* record = recordAt(paraMan, resolveIndex());
-    if (!record || lowType(*record) == k_meter || isComplex(*record)) return;
+    if (!record || kindOf(*record) == k_meter || isComplex(*record)) return;
     if (record->type == k_target) {
         // The value names another parameter, which must be a meta float; -1 means none.
         const float limited = value <= record->minValue ? record->minValue : std::min(value, record->maxValue);
@@ -323,7 +327,9 @@ void GS_ParamProperty::setFloat(float value)
             if (!aimed || aimed->type != k_float || !(aimed->flags & GS_ParamFlags::meta)) return;
         }
     }
-    if ((record->flags & 0x10008500u) || (record->moreFlags & 0x10u)) return;
+    constexpr std::uint32_t kNotScriptable =
+        GS_ParamFlags::presetOnly | GS_ParamFlags::notInSnapshot | GS_ParamFlags::noSnapshot | GS_ParamFlags::hidden;
+    if ((record->flags & kNotScriptable) || (record->moreFlags & 0x10u)) return;
     GS_STD::printf("setting Parameter %d (%s) to %.2f\n", record->ParamID, record->longName, value);
     writeValue(paraMan, *record, value);
 }
@@ -724,7 +730,7 @@ bool ParamKeyWords::resolveReadable(const char* name, float& out)
         if (!record) {
             printOut("Couldn't find ParameterID");
         } else {
-            const std::int32_t type = lowType(*record);
+            const std::int32_t type = kindOf(*record);
             GS_ScriptHooks* hooks = hooksOf(module);
             if (n == 2) {
                 if (type == k_int || type == k_float || type == k_xy || type == k_target) {
@@ -755,7 +761,8 @@ bool ParamKeyWords::resolveReadable(const char* name, float& out)
                 out = record->maxValue;
                 return true;
             } else if (equal(s2, "isModSource")) {
-                out = (record->flags & 0x100010u) == 0x10u ? 1.0f : 0.0f;
+                constexpr std::uint32_t kSelector = GS_ParamFlags::sourceSelector;
+                out = (record->flags & (GS_ParamFlags::firstListedDefault | kSelector)) == kSelector ? 1.0f : 0.0f;
                 return true;
             }
         }
@@ -796,7 +803,7 @@ bool ParamKeyWords::resolveWritable(const char* name, float value)
         printOut("ERROR: Can't find writable Parameter %s in Module %s\n", segments[1], segments[0]);
         return true;
     }
-    const std::int32_t type = lowType(*record);
+    const std::int32_t type = kindOf(*record);
     if (n == 2) {
         if (type == k_int) value = static_cast<float>(GS_MachineCompiler::toInt(value));
         if (type == k_int || type == k_float || type == k_xy || type == k_target) {
@@ -829,7 +836,7 @@ bool ParamKeyWords::resolveMethod(const char* name, float a1, float a2, float a3
         return false;
     }
     GS_ScriptHooks* hooks = hooksOf(moduleAt(paraMan, m));
-    if (lowType(*record) == k_complex && hooks &&
+    if (kindOf(*record) == k_complex && hooks &&
         hooks->callComplexMethod(static_cast<std::int32_t>(record->number), segments, n, a3, a1, a2)) {
         record->flags &= ~kUnmentioned;
         return true;

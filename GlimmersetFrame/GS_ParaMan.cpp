@@ -68,11 +68,6 @@ bool tolerantField(const char (&field)[N], const char* wanted)
     return tolerantMatch(field, fieldLength(field), wanted);
 }
 
-std::uint32_t lowByte(std::int32_t type)
-{
-    return static_cast<std::uint32_t>(type) & 0xFFu;
-}
-
 }  // namespace
 
 // --- CustomParamTable --------------------------------------------------------------------------
@@ -317,6 +312,7 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
     std::int32_t slot = 0;
     secondListCount = 0;
     secondListNames.clear();
+    std::uint32_t* alwaysUsed = hostSync->alwaysUsedBits;
     alwaysUsed[0] = alwaysUsed[1] = 0;
     for (std::int32_t i = 0; i < sourceCount; ++i) {
         const GS_ModSourceName& entry = sourceNames[i];
@@ -422,9 +418,9 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
             state->slots[smoothingSlots] = GS_SmoothingSlot{i, 0.0f, -1, 0.0f};
             ++smoothingSlots;
         }
-        const std::uint32_t low = lowByte(record.type);
-        if (low == static_cast<std::uint32_t>(k_target)) record.maxValue = static_cast<float>(n - 1);
-        if (low == static_cast<std::uint32_t>(k_xy) && xyCount < axisRows) {
+        const std::int32_t low = kindOf(record);
+        if (low == k_target) record.maxValue = static_cast<float>(n - 1);
+        if (low == k_xy && xyCount < axisRows) {
             state->xyList[xyCount] = i;
             record.number = static_cast<std::uint32_t>(xyCount);
             record.moduleID = moduleID;
@@ -454,7 +450,7 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
     // 10 and 11. Cells without targets, then every value at its default.
     for (std::int32_t c = 0; c < axisRows * axisColumns; ++c) state->cells[c].target = -1;
     for (std::int32_t i = 0; i < n; ++i) {
-        const std::uint32_t low = lowByte(records[i].type);
+        const std::int32_t low = kindOf(records[i]);
         if (low == 0 || low == 1 || low == 2 || low == 5) setParameter(i, records[i].defaultValue, true, 44100.0f);
     }
 

@@ -44,38 +44,6 @@ struct GS_StateRecordBuffer {
     std::int32_t capacity = 0;
 };
 
-// Parameter types (GS_parameter::type). Most tests look at the low byte only: the two complex
-// variants below are k_complex in their low byte.
-inline constexpr std::int32_t k_int = 0;               // stored as int32, rounded with floor(v + 0.5)
-inline constexpr std::int32_t k_float = 1;
-inline constexpr std::int32_t k_xy = 2;                // an XY axis of the manager
-inline constexpr std::int32_t k_meter = 3;             // read-only display value
-inline constexpr std::int32_t k_complex = 4;           // a data block of maxValue bytes
-inline constexpr std::int32_t k_target = 5;            // internal index of another parameter, -1 none
-inline constexpr std::int32_t k_complexDisplay = 260;  // data read through getParameterData
-inline constexpr std::int32_t k_complexText = 1540;    // text of at most maxValue bytes with terminator
-
-// Flag bits of GS_parameter::flags that the manager acts on.
-namespace GS_ParamFlags {
-inline constexpr std::uint32_t smoothed = 0x2;
-inline constexpr std::uint32_t automatable = 0x4;
-inline constexpr std::uint32_t meta = 0x8;
-inline constexpr std::uint32_t sourceSelector = 0x10;
-inline constexpr std::uint32_t sendParameterBlock = 0x20;   // the module sends message 16 after a change
-inline constexpr std::uint32_t notifyModule = 0x80;         // parameterChanged after every change
-inline constexpr std::uint32_t hidden = 0x100;
-inline constexpr std::uint32_t cyclic = 0x200;
-inline constexpr std::uint32_t noSnapshot = 0x400;
-inline constexpr std::uint32_t locked = 0x800;
-inline constexpr std::uint32_t valueNames = 0x4000;
-inline constexpr std::uint32_t notInSnapshot = 0x8000;
-inline constexpr std::uint32_t sourceKindMask = 0xF0000;
-inline constexpr std::uint32_t firstListedDefault = 0x100000;  // default: first bit-20 source of list B
-inline constexpr std::uint32_t secondList = 0x400000;          // chooses among the bit-22 sources
-inline constexpr std::uint32_t markedSourceDefault = 0x800000;
-inline constexpr std::uint32_t noMidiLearn = 0x1000000;
-}  // namespace GS_ParamFlags
-
 // One ramp of a smoothed parameter.
 struct GS_SmoothingSlot {
     std::int32_t parameter;
@@ -396,7 +364,6 @@ public:
     std::int32_t* sourceWidth = nullptr;
     std::int32_t* secondList = nullptr;      // source numbers of the bit-22 sources
     std::int32_t sourceCounters[kSourceCounters] = {};  // 255: used for good
-    std::uint32_t alwaysUsed[2] = {0, 0};
     std::vector<GS_MatrixSlot> matrix;
 
     // XY axes.

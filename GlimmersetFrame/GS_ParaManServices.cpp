@@ -26,11 +26,6 @@ constexpr std::uint32_t kDefaultPollInterval = 2048;
 constexpr std::uint16_t kVersionIndex = 0xFFFF;
 constexpr std::uint16_t kFirstReservedIndex = 0xFFF1;
 
-std::uint32_t lowByte(std::int32_t type)
-{
-    return static_cast<std::uint32_t>(type) & 0xFFu;
-}
-
 std::uint32_t padded(std::uint32_t size)
 {
     return (size + 3u) & ~3u;
@@ -174,7 +169,7 @@ void GS_ParaMan::setupMeterParameters()
     meterCache = nullptr;
     meterCount = 0;
     for (std::int32_t i = 0; i < parameterTotal; ++i) {
-        if (lowByte(records[i].type) == static_cast<std::uint32_t>(k_meter)) ++meterCount;
+        if (kindOf(records[i]) == k_meter) ++meterCount;
     }
     if (meterCount > 0) {
         const auto bytes = static_cast<std::uint64_t>(meterCount) * 4;
@@ -182,7 +177,7 @@ void GS_ParaMan::setupMeterParameters()
         meterCache = static_cast<float*>(GS_MemoryRecord::allocate(bytes, kSource, 1186));
         std::int32_t m = 0;
         for (std::int32_t i = 0; i < parameterTotal; ++i) {
-            if (lowByte(records[i].type) != static_cast<std::uint32_t>(k_meter)) continue;
+            if (kindOf(records[i]) != k_meter) continue;
             meterIndices[m] = i;
             meterCache[m] = 0.0f;
             ++m;
@@ -226,7 +221,7 @@ void GS_ParaMan::allocateSnapshot()
 {
     std::uint64_t bytes = 64 + 8 * static_cast<std::uint64_t>(parameterTotal);
     for (std::int32_t i = 0; i < parameterTotal; ++i) {
-        if (lowByte(records[i].type) != static_cast<std::uint32_t>(k_complex) || records[i].maxValue <= 0.0f) continue;
+        if (kindOf(records[i]) != k_complex || records[i].maxValue <= 0.0f) continue;
         bytes += 4 + padded(static_cast<std::uint32_t>(std::min(records[i].maxValue, 65535.0f)));
     }
     if (snapshot != nullptr && static_cast<std::uint64_t>(snapshotCapacity) >= bytes) return;
@@ -270,7 +265,7 @@ const std::uint8_t* GS_ParaMan::getBinaryState(std::int32_t* size)
         }
         if (!active) continue;
 
-        const std::uint32_t low = lowByte(record.type);
+        const std::int32_t low = kindOf(record);
         if (low == 0 || low == 1 || low == 2 || low == 5) {
             if (room < 5) continue;
             const float value = low == 0 ? gs::readShared(state->values[i]) : getParameterValue(i, false);
@@ -279,7 +274,7 @@ const std::uint8_t* GS_ParaMan::getBinaryState(std::int32_t* size)
             putU32(out + position + 4, toBits(value));
             position += 8;
             room -= 8;
-        } else if (low == static_cast<std::uint32_t>(k_complex)) {
+        } else if (low == k_complex) {
             if (record.maxValue <= 0.0f || record.maxValue > 65535.0f) continue;
             const auto dataSize = static_cast<std::uint32_t>(record.maxValue);
             if (room <= static_cast<std::int32_t>(dataSize)) continue;
@@ -327,10 +322,10 @@ void GS_ParaMan::setBinaryState(const void* data, std::int32_t size) noexcept
         if (index >= kFirstReservedIndex || static_cast<std::int32_t>(index) >= parameterTotal) continue;
         const GS_parameter& record = records[index];
         if ((record.flags & GS_ParamFlags::locked) != 0) continue;
-        const std::uint32_t low = lowByte(record.type);
+        const std::int32_t low = kindOf(record);
         if (low == 0 || low == 1 || low == 2 || low == 5) {
             if (valueSize == 4) setParameter(static_cast<std::int32_t>(index), toFloat(getU32(bytes + value)), true, 44100.0f);
-        } else if (low == static_cast<std::uint32_t>(k_complex)) {
+        } else if (low == k_complex) {
             // A short record copies only what it holds.
             const auto capacity = record.maxValue > 0.0f ? static_cast<std::uint32_t>(record.maxValue) : 0u;
             const std::uint32_t length = std::min(valueSize, capacity);

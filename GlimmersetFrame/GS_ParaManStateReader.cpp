@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr std::uint32_t kUnmentioned = 0x4000000;
-constexpr std::uint32_t kByteData = 0x8000000;
+constexpr std::uint32_t kUnmentioned = GS_ParamFlags::stateMark;
+constexpr std::uint32_t kByteData = GS_ParamFlags::byteData;
 constexpr std::uint32_t kKeptBelowProjectLevel = GS_ParamFlags::locked | GS_ParamFlags::notInSnapshot;
 constexpr std::uint32_t kNoDefault =
     GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot | GS_ParamFlags::locked | GS_ParamFlags::notInSnapshot;
@@ -320,7 +320,7 @@ void StateReader::finish()
             if ((record.flags & kUnmentioned) == 0) continue;
             record.flags &= ~kUnmentioned;
             if ((record.flags & kNoDefault) != 0) continue;
-            const std::int32_t low = record.type & 0xFF;
+            const std::int32_t low = kindOf(record);
             if (low == k_int || low == k_float || low == k_xy || low == k_target) {
                 store(i, record.defaultValue);
                 if (engine != nullptr) engine->notifyHost(1, i);
@@ -729,7 +729,7 @@ void StateReader::setFromText(std::int32_t index, const char* text)
     if ((record.flags & kKeptBelowProjectLevel) != 0 && level != 1) return;
     if ((record.moreFlags & kSkippedInModuleSave) != 0 && m.selectedModule != 0) return;
     if ((record.flags & skipMask) != 0 || record.type == k_meter) return;
-    const std::int32_t low = record.type & 0xFF;
+    const std::int32_t low = kindOf(record);
     if (low > k_target) return;
 
     float parsed = 0.0f;

@@ -36,7 +36,7 @@
 namespace {
 
 constexpr const char* kSource = "GlimmersetFrame/GS_ParaManState";
-constexpr std::uint32_t kMarkedForRecords = 0x4000000;
+constexpr std::uint32_t kMarkedForRecords = GS_ParamFlags::stateMark;
 constexpr std::uint32_t kNotWritten = GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot;
 constexpr std::int32_t kLineCapacity = 512;
 constexpr std::int32_t kMinimumRecordBuffer = 0x4000;
@@ -44,11 +44,6 @@ constexpr const char* kSectionHeader = "\n\n// Section for ugly compressed binar
 // The section header with the largest count.
 constexpr std::int32_t kSectionHeaderBound = 80;
 constexpr std::int32_t kDumpOption = 3;
-
-std::uint32_t lowByte(std::int32_t type)
-{
-    return static_cast<std::uint32_t>(type) & 0xFFu;
-}
 
 // A name field as a terminated text: names may fill their 32-byte fields (or shorter ones).
 struct Name {
@@ -261,12 +256,14 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
         // 5. The line of the parameter's type.
         const Name key(record.shortName);
         const bool comments = patchFormat == 2;
-        switch (lowByte(record.type)) {
-        case 0: {
-            const std::int32_t value = roundAway(getParameterValue(i, false));
+        switch (kindOf(record)) {
+        case k_int: {
+            const float current = getParameterValue(i, false);
+            const std::int32_t value = roundAway(current);
             const void* list = nullptr;
             const std::int32_t count = getParameterArray(i, &list);
-            const std::int32_t position = roundAway(static_cast<float>(value) - record.minValue);
+            // The name's position comes from the value itself, not from the rounded number.
+            const std::int32_t position = roundAway(current - record.minValue);
             // A value outside the list (a list shorter than the range) is written as a number.
             Name listed("", 0);
             const char* name = nullptr;
@@ -290,15 +287,15 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
             }
             break;
         }
-        case 1:
-        case 2:
+        case k_float:
+        case k_xy:
             if (comments) {
                 report.line("%s=%.2f\t\t\t// %s\n", key.text, getParameterValue(i, false), Name(record.longName).text);
             } else {
                 report.line("%s=%.2f\n", key.text, getParameterValue(i, false));
             }
             break;
-        case 4: {
+        case k_complex: {
             const std::int32_t recordIndex = complexRecordCount++;
             complexBytes += complexSize(record) + GS_StateRecord::kHeadBytes;
             gs::setSharedBits(record.flags, kMarkedForRecords);
@@ -309,7 +306,7 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
             }
             break;
         }
-        case 5: {
+        case k_target: {
             const float value = getParameterValue(i, false);
             const auto target = std::isnan(value) ? -1 : static_cast<std::int64_t>(std::trunc(value));
             const GS_parameterModuleInfo* targetInfo =
@@ -348,7 +345,7 @@ std::int32_t GS_ParaMan::writeComplexParameters(std::uint8_t* target, std::int32
     std::int32_t position = 0;
     for (std::int32_t i = 0; i < parameterTotal; ++i) {
         GS_parameter& record = records[i];
-        if (lowByte(record.type) != static_cast<std::uint32_t>(k_complex)) continue;
+        if (kindOf(record) != k_complex) continue;
         if ((record.flags & kMarkedForRecords) == 0 || (record.flags & kNotWritten) != 0) continue;
         gs::clearSharedBits(record.flags, kMarkedForRecords);
         const std::int32_t size = complexSize(record);

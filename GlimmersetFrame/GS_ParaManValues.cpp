@@ -22,17 +22,6 @@ constexpr float kOffsetScale = 0.01f;
 constexpr std::int32_t kMarkApplied = -3;
 constexpr std::int32_t kMarkClean = -1;
 
-std::uint32_t lowByte(std::int32_t type)
-{
-    return static_cast<std::uint32_t>(type) & 0xFFu;
-}
-
-bool isIntegerKind(std::int32_t type)
-{
-    const std::uint32_t low = lowByte(type);
-    return low == static_cast<std::uint32_t>(k_int) || low == static_cast<std::uint32_t>(k_target);
-}
-
 // floor(v + 0.5) as int32; the value has been clamped to the record's range, which may
 // still exceed what an int32 holds.
 std::int32_t roundToInt(float value)
@@ -179,9 +168,9 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
     immediate = immediate || immediateSet || setsImmediate.load(std::memory_order_acquire) || readerLevel > 0;
 
     GS_parameter& record = records[index];
-    const std::uint32_t low = lowByte(record.type);
-    if (low == static_cast<std::uint32_t>(k_complex)) return;
-    if (low == static_cast<std::uint32_t>(k_meter)) {
+    const std::int32_t low = kindOf(record);
+    if (low == k_complex) return;
+    if (low == k_meter) {
         GS_STD::printf("GS_ParaMan::setParam k_meter %d %s\n", index, record.longName);
         return;
     }
@@ -242,7 +231,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
                     const bool usageDependent = module != nullptr && (module->typeMask & kTypeUsageDependent) != 0;
                     if (active || usageDependent) recountModulationUsage(false);
                 }
-            } else if (low == static_cast<std::uint32_t>(k_float)) {
+            } else if (low == k_float) {
                 storeFloatAt(pointer, value);
             }
         }
@@ -255,7 +244,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
             auto number = static_cast<std::int32_t>(record.number);
             float rate = sampleRate;
             module->parameterChanged(&number, &reported, &rate);
-            if (low == static_cast<std::uint32_t>(k_target)) storeValue(current, reported);
+            if (low == k_target) storeValue(current, reported);
         }
     }
     if ((record.flags & GS_ParamFlags::sendParameterBlock) != 0) {
@@ -279,11 +268,11 @@ float GS_ParaMan::getParameterValue(std::int32_t index, bool published) noexcept
         return loadValue(state->slots[state->smoothingIndex[index]].target);
     }
     const void* pointer = state->valuePointers[index];
-    const std::uint32_t low = lowByte(record.type);
-    if (low == static_cast<std::uint32_t>(k_int)) {
+    const std::int32_t low = kindOf(record);
+    if (low == k_int) {
         return pointer != nullptr ? static_cast<float>(loadInt(pointer)) : loadValue(state->values[index]);
     }
-    if (low == static_cast<std::uint32_t>(k_meter)) {
+    if (low == k_meter) {
         return pointer != nullptr ? loadFloat(pointer) : loadValue(state->values[index]);
     }
     return loadValue(state->values[index]);
@@ -323,7 +312,7 @@ void GS_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
         return;
     }
     const GS_parameter& record = records[index];
-    if (lowByte(record.type) != static_cast<std::uint32_t>(k_complex)) return;
+    if (kindOf(record) != k_complex) return;
 
     GS_AudioObject* module = moduleByID(record.moduleID);
     const std::uint32_t capacity = record.maxValue > 0.0f ? static_cast<std::uint32_t>(record.maxValue) : 0u;
@@ -371,8 +360,8 @@ void GS_ParaMan::updateMetaParameters() noexcept
     for (std::int32_t i = 0; i < parameterTotal; ++i) {
         const GS_parameter& record = records[i];
         if ((record.flags & GS_ParamFlags::meta) == 0) continue;
-        const std::uint32_t low = lowByte(record.type);
-        if (low == static_cast<std::uint32_t>(k_meter) || low == static_cast<std::uint32_t>(k_complex)) continue;
+        const std::int32_t low = kindOf(record);
+        if (low == k_meter || low == k_complex) continue;
         void* pointer = state->valuePointers[i];
         if (pointer == nullptr) {
             GS_STD::printf("ALERT! Metaparam has nullptr %d: %s", i, record.longName);

@@ -2,6 +2,8 @@
 
 #include "GlimmersetFrame/GS_STD.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -57,4 +59,18 @@ void initParamInfo(GS_parameter* record, const char* shortName, const char* long
     record->moreFlags = 0;
     for (std::uint32_t& word : record->sourceMask) word = 0xFFFFFFFFu;
     record->hasAliases = false;
+}
+
+float toPlain(const GS_parameter& record, double normalized) noexcept
+{
+    if (record.maxValue == record.minValue) return record.minValue;
+    const float plain = record.minValue + (record.maxValue - record.minValue) * static_cast<float>(normalized);
+    return isIntegerKind(kindOf(record)) ? std::floor(plain + 0.5f) : plain;
+}
+
+float toNormalized(const GS_parameter& record, double plain) noexcept
+{
+    if (record.maxValue == record.minValue) return 0.0f;
+    const float position = (static_cast<float>(plain) - record.minValue) / (record.maxValue - record.minValue);
+    return std::clamp(position, 0.0f, 1.0f);
 }

@@ -5,6 +5,48 @@
 #include <cstddef>
 #include <cstdint>
 
+// Parameter kinds (GS_parameter::type). The kind is the low byte (kindOf): the two complex
+// variants below are k_complex in their low byte; the bits above it are the manager's.
+inline constexpr std::int32_t k_int = 0;               // stored as int32, rounded with floor(v + 0.5)
+inline constexpr std::int32_t k_float = 1;
+inline constexpr std::int32_t k_xy = 2;                // an XY axis of the manager
+inline constexpr std::int32_t k_meter = 3;             // read-only display value
+inline constexpr std::int32_t k_complex = 4;           // a data block of maxValue bytes
+inline constexpr std::int32_t k_target = 5;            // internal index of another parameter, -1 none
+inline constexpr std::int32_t k_complexDisplay = 260;  // data read through getParameterData
+inline constexpr std::int32_t k_complexText = 1540;    // text of at most maxValue bytes with terminator
+
+// Flag bits of GS_parameter::flags.
+namespace GS_ParamFlags {
+inline constexpr std::uint32_t performance = 0x1;  // a continuous performance control; no test reads it
+inline constexpr std::uint32_t smoothed = 0x2;
+inline constexpr std::uint32_t automatable = 0x4;  // published to hosts: it gets a published index
+inline constexpr std::uint32_t meta = 0x8;         // a meta parameter, the kind MIDI learn may take
+inline constexpr std::uint32_t sourceSelector = 0x10;
+inline constexpr std::uint32_t sendParameterBlock = 0x20;   // the module sends message 16 after a change
+inline constexpr std::uint32_t notifyModule = 0x80;         // parameterChanged after every change
+inline constexpr std::uint32_t hidden = 0x100;
+inline constexpr std::uint32_t cyclic = 0x200;
+inline constexpr std::uint32_t noSnapshot = 0x400;
+inline constexpr std::uint32_t locked = 0x800;
+inline constexpr std::uint32_t managerInternal = 0x1000;  // the manager's "MidiC" and "UI_op"
+inline constexpr std::uint32_t trigger = 0x2000;        // the main circuit's randomize trigger; nothing tests it
+inline constexpr std::uint32_t valueNames = 0x4000;
+inline constexpr std::uint32_t notInSnapshot = 0x8000;
+inline constexpr std::uint32_t sourceKindMask = 0xF0000;
+inline constexpr std::uint32_t firstListedDefault = 0x100000;  // default: first bit-20 source of list B
+inline constexpr std::uint32_t secondList = 0x400000;          // chooses among the bit-22 sources
+inline constexpr std::uint32_t markedSourceDefault = 0x800000;
+inline constexpr std::uint32_t noMidiLearn = 0x1000000;        // set by every hiding declaration
+inline constexpr std::uint32_t stateMark = 0x4000000;     // set and cleared within one state or name pass
+inline constexpr std::uint32_t byteData = 0x8000000;      // complex bytes never swapped; also on file parameters
+inline constexpr std::uint32_t presetOnly = 0x10000000;   // stored in presets only
+inline constexpr std::uint32_t formatControl = 0x20000000;  // the manager's format, compression and GUI parameters
+inline constexpr std::uint32_t button = 0x40000000;       // a one-shot button of its module
+// The usual flags of a published continuous control: performance, smoothed, automatable.
+inline constexpr std::uint32_t continuousControl = performance | smoothed | automatable;
+}  // namespace GS_ParamFlags
+
 struct GS_parameter {
     std::int32_t ParamID;         // index of the parameter in the engine's list
     char shortName[32];           // at most 7 characters, or an alias list when hasAliases
@@ -58,3 +100,30 @@ static_assert(offsetof(GS_parameter, hasAliases) == 197);
 static_assert(offsetof(GS_parameter, reserved1) == 200);
 static_assert(offsetof(GS_parameter, reserved2) == 208);
 static_assert(offsetof(GS_parameter, reserved3) == 216);
+
+// The kind of a record: the low byte of its type.
+constexpr std::int32_t kindOf(const GS_parameter& record) noexcept
+{
+    return record.type & 0xFF;
+}
+
+// Kinds whose values are whole numbers: the engine rounds them with floor(v + 0.5). Takes a
+// kind or a whole type.
+constexpr bool isIntegerKind(std::int32_t type) noexcept
+{
+    const std::int32_t kind = type & 0xFF;
+    return kind == k_int || kind == k_target;
+}
+
+// Whether hosts see the record (GS_ParamFlags::automatable).
+constexpr bool isAutomatable(const GS_parameter& record) noexcept
+{
+    return (record.flags & GS_ParamFlags::automatable) != 0;
+}
+
+// The mapping between a host's normalised value (0..1) and the record's plain value, in the
+// engine's float arithmetic. toPlain: minimum + (maximum - minimum) * normalised, integer kinds
+// rounded; a range of one value answers its minimum. toNormalized: the position of `plain` in
+// the range, limited to 0..1; a range of one value answers 0. [any thread]
+float toPlain(const GS_parameter& record, double normalized) noexcept;
+float toNormalized(const GS_parameter& record, double plain) noexcept;

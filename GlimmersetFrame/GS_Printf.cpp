@@ -358,6 +358,10 @@ int sprintvArgs(char* target, std::size_t capacity, const char* format, VarArgs 
         case detail::Conversion::Mismatch: break;
         case detail::Conversion::Vector:
         case detail::Conversion::Record:
+            // Only the log prints these; here, as for any other letter, the percent sign is
+            // dropped and the letter is copied.
+            out.put(f[1]);
+            break;
         case detail::Conversion::Other:
             // The percent sign is dropped; the next character is printed as it is.
             break;

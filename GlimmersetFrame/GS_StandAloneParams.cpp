@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::int32_t kKindInteger = 0;
-constexpr std::int32_t kKindText = 1540;
 constexpr std::uint32_t kInternalFlags = 0x80 | 0x100;
 
 GS_parameter makeRecord(const char* shortName, const char* longName, std::int32_t kind, float maximum,
@@ -25,8 +23,8 @@ GS_parameter makeRecord(const char* shortName, const char* longName, std::int32_
 GS_parameter* parameterTable()
 {
     static GS_parameter records[GS_StandAloneParams::kParameterCount] = {
-        makeRecord("IF", "Audio Interface", kKindInteger, 100.0f, 0.0f),
-        makeRecord("IFList", "Interface List", kKindText, 2048.0f, 1.0f),
+        makeRecord("IF", "Audio Interface", k_int, 100.0f, 0.0f),
+        makeRecord("IFList", "Interface List", k_complexText, 2048.0f, 1.0f),
     };
     return records;
 }

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr std::int32_t kKindInteger = 0;
-constexpr std::int32_t kKindFloat = 1;
-constexpr std::int32_t kKindText = 0x604;
 constexpr std::int32_t kRandDelayIndex = 4;
 constexpr std::int32_t kRandomModelIndex = 5;
 constexpr std::int32_t kCodeCapacity = 32;
@@ -36,15 +33,15 @@ struct ParameterRow {
 };
 
 constexpr ParameterRow kParameterRows[GS_DelayNetWorks::kParameterCount] = {
-    {"Mode", "Mode", kKindInteger, 0, 2, 0, 0x100},
-    {"FB", "Feedback", kKindFloat, 0, 100, 50, 0x7},
-    {"Dry", "Dry", kKindFloat, 0, 100, 100, 0x7},
-    {"Wet", "Wet", kKindFloat, 0, 100, 30, 0x7},
-    {"Ord", "Rand Delay", kKindInteger, 0, 1, 0, 0x40000080},
-    {"Rnd", "Random Model", kKindInteger, 0, 1, 0, 0x40000080},
-    {"Matrix", "Matrix", kKindInteger, 0, 1, 0, 0x100},
-    {"Freq", "Frequency kHz", kKindFloat, 1, 20, 20, 0x100},
-    {"Params", "Params", kKindText, 0, 32, 0, 0x4080},
+    {"Mode", "Mode", k_int, 0, 2, 0, GS_ParamFlags::hidden},
+    {"FB", "Feedback", k_float, 0, 100, 50, GS_ParamFlags::continuousControl},
+    {"Dry", "Dry", k_float, 0, 100, 100, GS_ParamFlags::continuousControl},
+    {"Wet", "Wet", k_float, 0, 100, 30, GS_ParamFlags::continuousControl},
+    {"Ord", "Rand Delay", k_int, 0, 1, 0, GS_ParamFlags::button | GS_ParamFlags::notifyModule},
+    {"Rnd", "Random Model", k_int, 0, 1, 0, GS_ParamFlags::button | GS_ParamFlags::notifyModule},
+    {"Matrix", "Matrix", k_int, 0, 1, 0, GS_ParamFlags::hidden},
+    {"Freq", "Frequency kHz", k_float, 1, 20, 20, GS_ParamFlags::hidden},
+    {"Params", "Params", k_complexText, 0, 32, 0, GS_ParamFlags::valueNames | GS_ParamFlags::notifyModule},
 };
 
 // Built on first use, so that building it can log once the log is ready.

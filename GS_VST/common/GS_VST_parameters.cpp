@@ -33,12 +33,6 @@ constexpr std::size_t kShownProgramNameLength = 20;
 constexpr double kProjectLoadSeconds = 1.5;
 constexpr std::int32_t kHeaderScanLimit = 255;
 constexpr std::int32_t kMessageStateRestored = 79;
-constexpr std::uint32_t kFlagAutomatable = 0x4;
-
-std::int32_t kindOf(const GS_parameter& record)
-{
-    return record.type & 0xFF;
-}
 
 }  // namespace
 
@@ -60,8 +54,7 @@ void GS_VST_base::setParameter(VstInt32 index, float normalised)
     bool published = false;
     const GS_parameter* record = hostParameter(index, &engineIndex, &published);
     if (record == nullptr) return;
-    float value = record->minValue + (record->maxValue - record->minValue) * static_cast<float>(checked);
-    if (kindOf(*record) == 0 || kindOf(*record) == 5) value = std::floor(value + 0.5f);
+    float value = toPlain(*record, checked);
     engine->setParameterValue(record->ParamID, false, value);
     if (GS_View_Interface* view = openViewInterface(); view != nullptr) view->extern_setParameter(record->ParamID, &value, 0);
 }
@@ -76,8 +69,7 @@ float GS_VST_base::getParameter(VstInt32 index)
     // Hosts take only 0..1: a parameter without a range answers 0, a meter above its range 1.
     if (record->maxValue == record->minValue) return 0.0f;
     const float value = engine->getParameterValue(engineIndex, published);
-    return static_cast<float>(
-        gs::host::normalizedForHost((value - record->minValue) / (record->maxValue - record->minValue)));
+    return static_cast<float>(gs::host::normalizedForHost(toNormalized(*record, value)));
 }
 
 // --- texts -----------------------------------------------------------------------------------
@@ -113,7 +105,7 @@ void GS_VST_base::getParameterDisplay(VstInt32 index, char* text)
     bool published = false;
     const GS_parameter* record = hostParameter(index, &engineIndex, &published);
     const float value = engine->getParameterValue(engineIndex, published);
-    if (record != nullptr && kindOf(*record) == 0 && std::isfinite(value)) {
+    if (record != nullptr && kindOf(*record) == k_int && std::isfinite(value)) {
         const char* names = nullptr;
         const std::int32_t count = engine->getParameterValueStrings(record->ParamID, &names, false);
         const float position = value - record->minValue;
@@ -267,7 +259,7 @@ void GS_VST_base::handleHostNotification(std::int32_t kind, std::int32_t value)
     case 1: {
         const GS_parameter* record = engine->getParamInfo(value, false);
         if (record == nullptr) return;
-        if (kindOf(*record) == 4) {
+        if (kindOf(*record) == k_complex) {
             if (GS_View_Interface* view = openViewInterface(); view != nullptr) {
                 view->extern_setParameter(record->ParamID, engine->getParameterValueComplex(value), 0);
             }
@@ -275,12 +267,8 @@ void GS_VST_base::handleHostNotification(std::int32_t kind, std::int32_t value)
         }
         const float current = engine->getParameterValue(value, false);
         const VstInt32 hostIndex =
-            (record->flags & kFlagAutomatable) != 0 ? record->publishedIndex : value + kInternalIndexBase;
-        float normalised = 0.0f;
-        if (record->maxValue != record->minValue) {
-            normalised = std::clamp((current - record->minValue) / (record->maxValue - record->minValue), 0.0f, 1.0f);
-        }
-        setParameter(hostIndex, normalised);
+            isAutomatable(*record) ? record->publishedIndex : value + kInternalIndexBase;
+        setParameter(hostIndex, toNormalized(*record, current));
         break;
     }
     case 2: {

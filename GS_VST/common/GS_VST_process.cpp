@@ -53,12 +53,6 @@ float quartersPerBar(VstInt32 numerator, VstInt32 denominator)
     return std::isfinite(quarters) && quarters > 0.0f ? quarters : kDefaultQuartersPerBar;
 }
 
-// A MIDI data byte: 7 bits, whatever else the host left in the byte.
-std::int32_t dataByte(char byte)
-{
-    return static_cast<std::uint8_t>(byte) & 0x7F;
-}
-
 }  // namespace
 
 void GS_VST_base::processReplacing(float** inputs, float** outputs, VstInt32 frames) noexcept
@@ -240,40 +234,13 @@ VstInt32 GS_VST_base::processEvents(VstEvents* events) noexcept
         const VstEvent* event = list[i];
         if (event == nullptr || event->type != kVstMidiType) continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-        const auto status = static_cast<std::uint8_t>(midi->midiData[0]);
-        if (status < 0x80 || status >= 0xF0) continue;
-        const std::int32_t channel = status & 15;
-        const std::int32_t d1 = dataByte(midi->midiData[1]);
-        const std::int32_t d2 = dataByte(midi->midiData[2]);
-        const std::int32_t offset = midi->deltaFrames;
-        switch (status & 0xF0) {
-        case 0x80:
-            engine->addMidiEvent(0, channel, static_cast<float>(d1), 0.0f, offset);
-            break;
-        case 0x90:
-            engine->addMidiEvent(0, channel, static_cast<float>(d1), static_cast<float>(d2), offset);
-            break;
-        case 0xA0:
-            engine->addMidiEvent(4, channel, static_cast<float>(d1), static_cast<float>(d2) / 127.0f, offset);
-            break;
-        case 0xB0:
-            engine->handleMidiController(channel, d1, d2, offset);
-            break;
-        case 0xC0:
-            if (engine->setMidiProgram(d1, programName)) {
-                programName[sizeof programName - 1] = '\0';
-                setCurrentProgramName(programName);
-                if (GS_View_Interface* view = anyViewInterface(); view != nullptr) view->presentPresetChanged();
-            }
-            break;
-        case 0xD0:
-            engine->addMidiEvent(4, channel, -1.0f, static_cast<float>(d1) / 127.0f, offset);
-            break;
-        case 0xE0:
-            engine->addMidiEvent(2, channel, 0.0f, static_cast<float>((d2 * 128 + d1) - 8192) / 8192.0f, offset);
-            break;
-        default:
-            break;
+        std::uint8_t bytes[3];
+        std::memcpy(bytes, midi->midiData, sizeof bytes);
+        GS_MidiProgramName program;
+        engine->parseMidi(bytes, midi->deltaFrames, &program);
+        if (program.found) {
+            setCurrentProgramName(program.text);
+            if (GS_View_Interface* view = anyViewInterface(); view != nullptr) view->presentPresetChanged();
         }
     }
     return 1;

@@ -97,7 +97,8 @@ TEST_F(AUStateTest, ARestoreSoonAfterCreationIsAProjectLoad)
         auto host = open();
         SpyEngine& engine = spyOf(*host);
         fakeAbsoluteTime += seconds;
-        std::string log = captureLog([&] { EXPECT_EQ(restore(*host, state, fromDocument), noErr); });
+        const bool document = fromDocument;  // clang 14 lets no lambda capture a structured binding
+        std::string log = captureLog([&] { EXPECT_EQ(restore(*host, state, document), noErr); });
         EXPECT_NE(log.find(fromDocument ? "Glimmerset::RestoreState from Document" : "Glimmerset::RestoreState from Preset"),
                   std::string::npos);
         ASSERT_EQ(engine.states.size(), 1u) << seconds;

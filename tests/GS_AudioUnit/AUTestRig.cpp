@@ -245,7 +245,7 @@ std::int32_t AUTest::indexOf(HostUnit& host, const char* module, const char* par
 std::int32_t AUTest::publishedOf(HostUnit& host, const char* module, const char* parameter)
 {
     const GS_parameter* record = unitOf(host).engine->findParameter(module, parameter);
-    return record != nullptr && (record->flags & 0x4) != 0 ? record->publishedIndex : -1;
+    return record != nullptr && isAutomatable(*record) ? record->publishedIndex : -1;
 }
 
 std::string textOf(gs::plat::CFTypeRef string)

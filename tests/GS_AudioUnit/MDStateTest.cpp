@@ -56,7 +56,7 @@ TEST_F(MDStateTest, ParameterInfoTakesItsUnitFromTheUnitText)
         const GS_parameter* record = spy.getParamInfo(index, false);
         ASSERT_NE(record, nullptr);
         std::vector<AudioUnitParameterID> ids{static_cast<AudioUnitParameterID>(10000 + index)};
-        if ((record->flags & 0x4) != 0) ids.push_back(static_cast<AudioUnitParameterID>(record->publishedIndex));
+        if (isAutomatable(*record)) ids.push_back(static_cast<AudioUnitParameterID>(record->publishedIndex));
         for (const AudioUnitParameterID id : ids) {
             AudioUnitParameterInfo info{};
             ASSERT_EQ(host->read(kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id, info), noErr) << id;

@@ -50,7 +50,9 @@ UnitModule::UnitModule(GS_AudioMan* engine) : GS_AudioObject(engine, "Units: Uni
     initParamInfo(&records[kStepsInDb], "Steps", "Steps", 0, "dB", 0.0f, 4.0f, 0.0f);
     initParamInfo(&records[kTarget], "Target", "Target", 5, "Hz", 0.0f, 8.0f, 0.0f);
     initParamInfo(&records[kMeterInMs], "Time", "Time", 3, "ms", 0.0f, 100.0f, 0.0f);
-    for (const UnitParameter published : {kDecibels, kRatio, kFurlongs}) records[published].flags |= 0x4;
+    for (const UnitParameter published : {kDecibels, kRatio, kFurlongs}) {
+        records[published].flags |= GS_ParamFlags::automatable;
+    }
 }
 
 GS_parameter* UnitModule::getParameterInfo(std::int32_t n)

@@ -41,12 +41,13 @@ TEST(VstAudioPath, AllocatesNothing)
     std::vector<std::uint8_t> storage(sizeof(VstEvents) + 4 * sizeof(VstEvent*));
     auto* list = reinterpret_cast<VstEvents*>(storage.data());
     list->numEvents = 4;
+    VstEvent** slots = list->events;  // the list runs past the two declared slots
     for (int i = 0; i < 4; ++i) {
         midi[i].type = kVstMidiType;
         midi[i].byteSize = sizeof(VstMidiEvent);
         midi[i].deltaFrames = 10 * i;
         std::copy(bytes[i], bytes[i] + 3, midi[i].midiData);
-        list->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+        slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
     }
 
     // Warm-up blocks: the first ones after a reset take paths of their own.

@@ -33,7 +33,7 @@ protected:
     VstInt32 hostIndex(KeyParameter parameter)
     {
         const GS_parameter* record = engine->getParamInfo(engine->indexOf(parameter), false);
-        return (record->flags & 0x4) != 0 ? record->publishedIndex : 10000 + record->ParamID;
+        return isAutomatable(*record) ? record->publishedIndex : 10000 + record->ParamID;
     }
     float value(KeyParameter parameter) { return engine->getParameterValue(engine->indexOf(parameter), false); }
 

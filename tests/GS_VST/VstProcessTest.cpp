@@ -550,9 +550,10 @@ TEST_F(VstProcess, EventListsThatHoldNoMidi)
     std::vector<std::uint8_t> storage(sizeof(VstEvents) + 2 * sizeof(VstEvent*));
     auto* list = reinterpret_cast<VstEvents*>(storage.data());
     list->numEvents = 3;
-    list->events[0] = &sysex;
-    list->events[1] = nullptr;
-    list->events[2] = nullptr;
+    VstEvent** slots = list->events;  // the list runs past the two declared slots
+    slots[0] = &sysex;
+    slots[1] = nullptr;
+    slots[2] = nullptr;
     EXPECT_EQ(host->dispatch(kEffProcessEvents, 0, 0, list), 1);
     EXPECT_EQ(host->dispatch(kEffProcessEvents, 0, 0, nullptr), 1);
     EXPECT_TRUE(engine->events.empty());

@@ -32,7 +32,7 @@ KeyModule::KeyModule(GS_AudioMan* engine, float keyBytes) : GS_AudioObject(engin
     initParamInfo(&records[kHidden], "Hidden", "Hidden", 1, "", 0.0f, 1.0f, 0.0f);
     initParamInfo(&records[kPercent], "Pct", "Percent", 1, "", 0.0f, 100.0f, 0.0f);
     for (KeyParameter published : {kGain, kLevel, kSteps, kSwitch, kLong, kFlat, kPercent}) {
-        records[published].flags |= 0x4;
+        records[published].flags |= GS_ParamFlags::automatable;
     }
 }
 

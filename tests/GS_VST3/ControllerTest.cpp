@@ -46,7 +46,7 @@ TEST(Vst3Controller, ListsPublishedParametersProxiesAndProgram)
         EXPECT_EQ(info.unitId, record->moduleID + 1);
         // Written whole: no rubbish of the host's is left behind.
         EXPECT_EQ(info.units[0], 0);
-        const bool whole = (record->type & 0xFF) == 0;
+        const bool whole = kindOf(*record) == k_int;
         EXPECT_EQ(info.stepCount, whole ? static_cast<int32>(record->maxValue - record->minValue) : 0);
         const double range = static_cast<double>(record->maxValue) - record->minValue;
         const double expectedDefault = range == 0.0 ? 0.0 : (record->defaultValue - record->minValue) / range;

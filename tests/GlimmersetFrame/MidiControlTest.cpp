@@ -365,7 +365,7 @@ TEST_F(MidiControlTest, SelectedModesActOnTheLastMovedParameter)
     const std::int32_t first = 0;
     GS_parameter* record = engine->parameterRecord(first);
     ASSERT_NE(record, nullptr);
-    const std::int32_t kind = record->type & 0xFF;
+    const std::int32_t kind = kindOf(*record);
     ASSERT_TRUE(kind == 0 || kind == 1 || kind == 5) << record->shortName;
     ASSERT_GT(record->maxValue, record->minValue);
     captureLog([&] { engine->setParameterValue(first, false, record->minValue); });

@@ -173,13 +173,17 @@ TEST_F(MidiProgramsTest, ARebuildNeverFreesATableAProgramChangeReads)
     captureLog([&] {
         engine->createMidiPrograms();
         std::atomic<bool> done{false};
+        std::atomic<bool> started{false};
         std::atomic<int> loaded{0};
         std::thread audio([&] {
             char name[64];
+            started = true;
             for (int i = 0; i < 3000 && !done.load(); ++i) {
                 if (engine->setMidiProgram(i % 2, name)) loaded.fetch_add(1);
             }
         });
+        // The rebuilds begin once program changes run, however late the thread starts.
+        while (!started.load()) std::this_thread::yield();
         for (int i = 0; i < 20; ++i) engine->createMidiPrograms();
         done = true;
         audio.join();

@@ -268,7 +268,7 @@ TEST(ParaManSetup, SelectorsTakeTheirRangeDefaultAndSourceListsFromTheNamedSourc
     EXPECT_STREQ(static_cast<const GS_ModSourceName*>(list)[1].name, "Lfo 0");
     ASSERT_EQ(rig.paraMan->getParameterArray(rig.index(sel, 2), &list), 2);
     EXPECT_STREQ(static_cast<const GS_ModSourceName*>(list)[0].name, "Lfo 1");
-    EXPECT_EQ(rig.paraMan->alwaysUsed[0], 1u << 3);
+    EXPECT_EQ(rig.sync->alwaysUsedBits[0], 1u << 3) << "source 3 is always used";
 }
 
 TEST(ParaManSetup, SelectorsInAProductWithoutSourcesAreReported)

@@ -22,7 +22,7 @@ std::int32_t RigModule::add(const char* shortName, const char* longName, std::in
     Parameter parameter;
     initParamInfo(&parameter.record, shortName, longName, type, "", minimum, maximum, defaultValue);
     parameter.record.flags |= flags;
-    const bool complex = (type & 0xFF) == k_complex;
+    const bool complex = kindOf(parameter.record) == k_complex;
     parameter.storage.assign(complex ? static_cast<std::size_t>(maximum) + 1 : 4, 0);
     parameter.withPointer = withPointer;
     parameters.push_back(std::move(parameter));

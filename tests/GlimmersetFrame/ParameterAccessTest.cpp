@@ -378,3 +378,39 @@ TEST(ParameterAccessWithoutManager, AnswersNeutralValues)
 }
 
 }  // namespace
+
+// Guards the one mapping between hosts' normalised values and plain values that every wrapper
+// and the engine use: integer kinds rounded half up, a flat range, limits and the round trip.
+TEST(ParameterMapping, PlainAndNormalisedValues)
+{
+    struct Case {
+        const char* why;
+        std::int32_t type;
+        float minimum, maximum;
+        double normalised;
+        float plain;
+        float backToNormalised;
+    };
+    const Case cases[] = {
+        {"a float range", k_float, -100.0f, 100.0f, 0.25, -50.0f, 0.25f},
+        {"an integer rounds half up", k_int, 0.0f, 3.0f, 0.5, 2.0f, 2.0f / 3.0f},
+        {"a target index rounds too", k_target, 0.0f, 10.0f, 0.44, 4.0f, 0.4f},
+        {"a complex-text kind keeps its low byte", k_complexText, 0.0f, 32.0f, 0.5, 16.0f, 0.5f},
+        {"a flat range answers its minimum and 0", k_float, 5.0f, 5.0f, 0.75, 5.0f, 0.0f},
+        {"above the range the position is limited", k_float, 0.0f, 10.0f, 1.0, 10.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        GS_parameter record{};
+        initParamInfo(&record, "P", "P", c.type, "", c.minimum, c.maximum, c.minimum);
+        EXPECT_FLOAT_EQ(toPlain(record, c.normalised), c.plain) << c.why;
+        EXPECT_FLOAT_EQ(toNormalized(record, c.plain), c.backToNormalised) << c.why;
+    }
+    GS_parameter wide{};
+    initParamInfo(&wide, "W", "W", k_float, "", 0.0f, 10.0f, 0.0f);
+    EXPECT_EQ(toNormalized(wide, 12.0), 1.0f);
+    EXPECT_EQ(toNormalized(wide, -3.0), 0.0f);
+    wide.type = k_complexDisplay;
+    EXPECT_EQ(kindOf(wide), k_complex);
+    EXPECT_TRUE(isIntegerKind(k_target));
+    EXPECT_FALSE(isIntegerKind(k_xy));
+}

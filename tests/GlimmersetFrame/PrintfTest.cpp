@@ -89,6 +89,8 @@ TEST(Printf, IntegerAndNoteTextsAreExact)
         {"%i", 7, "i"},
         {"%lld", 7, "lld"},
         {"%d%%", 50, "50%"},
+        {"%v", 7, "v"},  // the log's own conversions are plain letters here
+        {"%R", 7, "R"},
     };
     for (const Case& c : cases) EXPECT_EQ(format1(c.format, c.value), c.expected) << c.format << " of " << c.value;
 }

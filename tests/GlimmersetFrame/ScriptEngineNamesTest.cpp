@@ -212,11 +212,11 @@ TEST_F(ScriptEngineNames, WritingAParameterSetsItAndMarksItMentioned)
     GSM_ObjectProperty* property = find("FDN.Feedback");
     ASSERT_NE(property, nullptr);
     GS_parameter& fb = record(index("FDN", "Feedback"));
-    fb.flags |= 0x04000000u;
+    fb.flags |= GS_ParamFlags::stateMark;
     const std::string log = captureLog([&] { property->setFloat(75.0f); });
     EXPECT_EQ(log, "setting Parameter " + std::to_string(fb.ParamID) + " (Feedback) to 75.00\n");
     EXPECT_EQ(value("FDN", "Feedback"), 75.0f);
-    EXPECT_EQ(fb.flags & 0x04000000u, 0u);
+    EXPECT_EQ(fb.flags & GS_ParamFlags::stateMark, 0u);
 
     GSM_ObjectProperty* swing = find("Core.Swing");
     ASSERT_NE(swing, nullptr);
@@ -423,10 +423,10 @@ TEST_F(ScriptEngineNames, ResolveOperations)
               "ERROR: No Modulator with that name: Nosuch\nERROR: Can't find writable Parameter Nosuch in Module FDN\n");
 
     GS_parameter& wet = record(index("FDN", "Wet"));
-    wet.flags |= 0x04000000u;
+    wet.flags |= GS_ParamFlags::stateMark;
     captureLog([&] { EXPECT_TRUE(keyWords->resolveWritable("FDN.Wet", 80.0f)); });
     EXPECT_EQ(value("FDN", "Wet"), 80.0f);
-    EXPECT_EQ(wet.flags & 0x04000000u, 0u);
+    EXPECT_EQ(wet.flags & GS_ParamFlags::stateMark, 0u);
 
     captureLog([&] { EXPECT_TRUE(keyWords->resolveWritable("Osc1.Table.gain", 0.5f)); });
     EXPECT_EQ(static_cast<OscModule*>(engine->getModuleByInfoIndex(paraMan->findModule("Osc1")))->gain, 0.5f);

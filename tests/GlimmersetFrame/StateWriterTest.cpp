@@ -192,10 +192,11 @@ TEST(StateWriter, ABlobWithComplexDataEndsInItsPackedSection)
     std::int32_t expected = 0;
     const GS_parameter* records = rig.paraMan->getParameterRecords();
     for (std::int32_t i = 0; i < rig.paraMan->getParameterCount(); ++i) {
-        if ((records[i].type & 0xFF) == k_complex && (records[i].flags & 0x500) == 0) {
+        const bool snapshot = (records[i].flags & (GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot)) == 0;
+        if (kindOf(records[i]) == k_complex && snapshot) {
             expected += static_cast<std::int32_t>(records[i].maxValue) + 16;
         }
-        EXPECT_EQ(records[i].flags & 0x4000000u, 0u) << "no mark is left behind";
+        EXPECT_EQ(records[i].flags & GS_ParamFlags::stateMark, 0u) << "no mark is left behind";
     }
     const std::size_t count = blob.find("$$$$", section) + 4;
     EXPECT_EQ(std::stoi(blob.substr(count)), expected);
