@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -139,3 +140,37 @@ std::int32_t GS_ViewMan::getEditorValue() { return editorValue; }
 void GS_ViewMan::setEditorValue(std::int32_t value) { editorValue = value; }
 bool GS_ViewMan::isEditorFlag4() { return editorModeOn; }
 bool GS_ViewMan::isEditorVisible() { return editorVisible; }
+
+// --- timer clients ------------------------------------------------------------------------
+
+void GS_ViewMan::addTimerClient(GS_TimerClient* client)
+{
+    if (!client) return;
+    std::erase(deferredTimerRemovals, client);
+    if (std::find(timerClients.begin(), timerClients.end(), client) == timerClients.end())
+        timerClients.push_back(client);
+}
+
+void GS_ViewMan::removeTimerClient(GS_TimerClient* client)
+{
+    if (tickingTimerClients) {
+        deferredTimerRemovals.push_back(client);
+        return;
+    }
+    std::erase(timerClients, client);
+}
+
+void GS_ViewMan::tickTimerClients()
+{
+    if (deleting || tickingTimerClients) return;
+    tickingTimerClients = true;
+    // By index: a client may add others during its tick; they are called from the next round on.
+    const std::size_t count = timerClients.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        GS_TimerClient* client = timerClients[i];
+        if (!client->timerTick()) deferredTimerRemovals.push_back(client);
+    }
+    tickingTimerClients = false;
+    for (GS_TimerClient* client : deferredTimerRemovals) std::erase(timerClients, client);
+    deferredTimerRemovals.clear();
+}

@@ -13,11 +13,13 @@
 // constructing an editor at the same time is reported by an "ALERT:" line.
 
 #include "GS_View/GS_Geometry.h"
+#include "GS_View/GS_TimerClient.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Object.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class GS_View_Interface;
 class GS_Colour;
@@ -105,6 +107,14 @@ public:
     // The number of live view managers in the process.
     static std::int32_t getNumInstances();
 
+    // Timer clients are called on every tick of the editor's timer, in registration order.
+    // Adding a client that is already there does nothing. Removing one while the clients are
+    // being called takes effect when that round ends, so a client may remove itself or another.
+    void addTimerClient(GS_TimerClient* client);
+    void removeTimerClient(GS_TimerClient* client);
+    // One round of calls; a client that answers false leaves the list.
+    void tickTimerClients();
+
 protected:
     bool deleting = false;
     GS_View_Interface* editorInterface = nullptr;
@@ -136,4 +146,7 @@ protected:
     bool firstDrawPending = true;
     std::int32_t midiLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t midiLearnCount = 0;
+    std::vector<GS_TimerClient*> timerClients;          // not owned
+    std::vector<GS_TimerClient*> deferredTimerRemovals;  // removed during a round
+    bool tickingTimerClients = false;
 };
