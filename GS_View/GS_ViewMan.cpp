@@ -11,6 +11,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -687,3 +688,37 @@ void GS_ViewMan::setAuthorName(const char* name)
 
 void GS_ViewMan::setNativeOverlayActive(bool active) { nativeOverlayActive = active; }
 bool GS_ViewMan::isNativeOverlayActive() { return nativeOverlayActive; }
+
+// --- timer clients ------------------------------------------------------------------------
+
+void GS_ViewMan::addTimerClient(GS_TimerClient* client)
+{
+    if (!client) return;
+    std::erase(deferredTimerRemovals, client);
+    if (std::find(timerClients.begin(), timerClients.end(), client) == timerClients.end())
+        timerClients.push_back(client);
+}
+
+void GS_ViewMan::removeTimerClient(GS_TimerClient* client)
+{
+    if (tickingTimerClients) {
+        deferredTimerRemovals.push_back(client);
+        return;
+    }
+    std::erase(timerClients, client);
+}
+
+void GS_ViewMan::tickTimerClients()
+{
+    if (deleting || tickingTimerClients) return;
+    tickingTimerClients = true;
+    // By index: a client may add others during its tick; they are called from the next round on.
+    const std::size_t count = timerClients.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        GS_TimerClient* client = timerClients[i];
+        if (!client->timerTick()) deferredTimerRemovals.push_back(client);
+    }
+    tickingTimerClients = false;
+    for (GS_TimerClient* client : deferredTimerRemovals) std::erase(timerClients, client);
+    deferredTimerRemovals.clear();
+}

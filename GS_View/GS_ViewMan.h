@@ -16,6 +16,7 @@
 // thread constructing an editor at the same time is reported by an "ALERT:" line.
 
 #include "GS_View/GS_Geometry.h"
+#include "GS_View/GS_TimerClient.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Object.h"
 
@@ -46,12 +47,6 @@ struct GS_displayInfo {
     bool state = false;
     char name[32] = {};
     char text[32] = {};
-};
-
-class GS_TimerClient {
-public:
-    virtual ~GS_TimerClient() = default;
-    virtual void timerTick() = 0;
 };
 
 class GS_LayoutClient {
@@ -240,6 +235,14 @@ public:
     std::uint32_t getColourSpaceGeneration() const { return colourSpaceGeneration; }
     void countColourSpaceSwitch() { ++colourSpaceGeneration; }
 
+    // Timer clients are called on every tick of the editor's timer, in registration order.
+    // Adding a client that is already there does nothing. Removing one while the clients are
+    // being called takes effect when that round ends, so a client may remove itself or another.
+    void addTimerClient(GS_TimerClient* client);
+    void removeTimerClient(GS_TimerClient* client);
+    // One round of calls; a client that answers false leaves the list.
+    void tickTimerClients();
+
 protected:
     // The editor's thread: the thread that built the view manager.
     bool onEditorThread() const { return std::this_thread::get_id() == editorThread; }
@@ -296,7 +299,9 @@ protected:
     bool firstDrawPending = true;
     std::atomic<bool> redrawRequested{false};
     std::thread::id editorThread;
-    std::vector<GS_TimerClient*> timerClients;
+    std::vector<GS_TimerClient*> timerClients;          // not owned
+    std::vector<GS_TimerClient*> deferredTimerRemovals;  // removed during a round
+    bool tickingTimerClients = false;
     std::vector<GS_LayoutClient*> layoutClients;
 
 private:

@@ -133,7 +133,26 @@ Database::Impl::Impl(const std::string& path, Database& owner)
     if (!wal) connection.execute("PRAGMA journal_mode = WAL");
 }
 
-Database::Impl::~Impl() = default;
+Database::Impl::~Impl()
+{
+    // The observer may still hold this listener; it must not call a half-destroyed Impl.
+    if (observer) {
+        observer->removeListener(this);
+        observer.reset();
+    }
+}
+
+// --- timer and file-system events ---------------------------------------------------------
+
+bool Database::Impl::timerTick() { return true; }
+
+void Database::Impl::beginEvents() { inEventBatch = true; }
+void Database::Impl::endEvents(bool) { inEventBatch = false; }
+void Database::Impl::fileCreated(const std::string&, int) {}
+void Database::Impl::fileRemoved(const std::string&, int) {}
+void Database::Impl::fileModified(const std::string&, int) {}
+void Database::Impl::fileRenamed(const std::string&, const std::string&, int) {}
+void Database::Impl::fileMoved(const std::string&, const std::string&, int) {}
 
 // --- root folders and folder caches -------------------------------------------------------
 

@@ -10,6 +10,7 @@
 // scan thread works on the same Impl and holds `mutex` while it rebuilds the folder caches.
 // Never the audio thread.
 
+#include "GS_View/GS_TimerClient.h"
 #include "archives/GS_FilesystemObserver.h"
 #include "presets/GS_FileLock.h"
 #include "presets/GS_MetaData.h"
@@ -124,12 +125,29 @@ public:
     std::unique_ptr<Impl> impl;
 };
 
-class Database::Impl {
+// The preset manager registers the Impl as a timer client of the open editor's view manager and
+// as the listener of its file-system observer; both call it on the main thread.
+class Database::Impl : public GS_TimerClient, public GS_FilesystemObserver::Listener {
 public:
     Impl(const std::string& path, Database& owner);
+    // Leaves the observer's listeners before the observer is deleted.
     virtual ~Impl();
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
+
+    // --- timer and file-system events ---
+
+    // The timer step; always stays registered.
+    bool timerTick() override;
+    // A batch of file-system events: inEventBatch is set from beginEvents until endEvents. The
+    // rows do not follow the events yet: file events inside a batch are accepted and dropped.
+    void beginEvents() override;
+    void endEvents(bool rescan) override;
+    void fileCreated(const std::string& path, int kind) override;
+    void fileRemoved(const std::string& path, int kind) override;
+    void fileModified(const std::string& path, int kind) override;
+    void fileRenamed(const std::string& oldPath, const std::string& newPath, int kind) override;
+    void fileMoved(const std::string& oldPath, const std::string& newPath, int kind) override;
 
     // --- root folders and folder caches ---
 

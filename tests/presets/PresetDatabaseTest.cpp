@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -319,6 +320,55 @@ TEST(ChangeCounter, RefusedIncrementsLeaveTheCopyAlone)
 
     GS_Presets::Database empty(newDatabasePath());
     EXPECT_THROW(empty.impl->checkForExternalChanges(), GS_Sqlite::exceptions::error);
+}
+
+// Records what the database asks of its observer; the journal outlives the observer.
+struct RecordingObserver : GS_FilesystemObserver::Observer {
+    explicit RecordingObserver(std::vector<std::string>& journal) : journal(journal) {}
+    ~RecordingObserver() override { journal.push_back("deleted"); }
+    void observe(const std::vector<std::string>&) override { journal.push_back("observe"); }
+    void addListener(GS_FilesystemObserver::Listener*) override { journal.push_back("add"); }
+    void removeListener(GS_FilesystemObserver::Listener* listener) override
+    {
+        journal.push_back("remove");
+        removedListener = listener;
+    }
+    void restart() override { journal.push_back("restart"); }
+    std::vector<std::string>& journal;
+    static inline GS_FilesystemObserver::Listener* removedListener = nullptr;
+};
+
+TEST(PresetDatabase, ListensToEventBatchesAndLeavesItsObserverFirst)
+{
+    const std::string path = preparedDatabase();
+    std::vector<std::string> journal;
+    GS_FilesystemObserver::Listener* listener = nullptr;
+    {
+        GS_Presets::Database mine(path);
+        GS_Presets::Database theirs(path);
+        GS_Presets::Database::Impl& impl = *theirs.impl;
+        GS_TimerClient& client = impl;
+        EXPECT_TRUE(client.timerTick());
+        listener = &impl;
+        impl.observer = std::make_unique<RecordingObserver>(journal);
+
+        // A change from elsewhere during a batch is reported without reloading or restarting.
+        mine.impl->incrementChangeCounter();
+        listener->beginEvents();
+        EXPECT_TRUE(impl.inEventBatch);
+        listener->fileCreated("/x/a.qvp", 0);
+        EXPECT_TRUE(impl.checkForExternalChanges());
+        listener->endEvents(false);
+        EXPECT_FALSE(impl.inEventBatch);
+        EXPECT_TRUE(journal.empty());
+
+        mine.impl->incrementChangeCounter();
+        EXPECT_TRUE(impl.checkForExternalChanges());
+        EXPECT_EQ(journal, (std::vector<std::string>{"restart"}));
+        journal.clear();
+    }
+    EXPECT_EQ(journal, (std::vector<std::string>{"remove", "deleted"}));
+    EXPECT_EQ(RecordingObserver::removedListener, listener);
 }
 
 }  // namespace
