@@ -17,6 +17,7 @@
 // from the audio thread's render path. Code that allocates from worker threads must first
 // put a lock around these calls, or the registry and its counters get corrupted.
 
+#include <atomic>
 #include <cstdint>
 
 class GS_MemoryRecord {
@@ -52,7 +53,10 @@ private:
     std::int32_t occupied = 0;
     std::int32_t allocated = 0;
     std::int32_t freed = 0;
-    bool active = false;
+    // Atomic so that the destructor's store survives optimisation: a plain store to a member
+    // of an object whose lifetime ends is removed as dead, and late frees would then go
+    // unreported.
+    std::atomic<bool> active{false};
 
     // Zeroed when the program is loaded; its destructor is the exit report.
     static GS_MemoryRecord registry;

@@ -57,6 +57,8 @@ struct Name {
         std::memcpy(text, field, length);
         text[length] = '\0';
     }
+    // The formatter takes the text as a pointer, never as the array it lives in.
+    const char* c_str() const { return text; }
     char text[33];
 };
 
@@ -174,16 +176,16 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
 
     // The head lines.
     const GS_ProcessDescription* description = audioManager != nullptr ? audioManager->getProcessDescription() : nullptr;
-    report.line("#GS=%s\n", description != nullptr ? Name(description->sub).text : "");
+    report.line("#GS=%s\n", description != nullptr ? Name(description->sub).c_str() : "");
     const std::uint32_t version =
         hostSync != nullptr ? static_cast<std::uint32_t>(gs::readShared(hostSync->version)) : stateVersion.load();
     report.line("#Vers=%X\n", version);
     report.text("#Endian=little\n");
     if (patchFormat == 2) report.text("\n/*\n\n\tModulator Reference Table\n\n*/\n\n");
     report.line("#nm=%d\n", static_cast<std::int32_t>(sourceNames.size()));
-    for (const GS_ModSourceName& source : sourceNames) report.line("#ms=%s\n", Name(source.name).text);
+    for (const GS_ModSourceName& source : sourceNames) report.line("#ms=%s\n", Name(source.name).c_str());
     report.line("#nv=%d\n", static_cast<std::int32_t>(secondListNames.size()));
-    for (const GS_ModSourceName& source : secondListNames) report.line("#mv=%s\n", Name(source.name).text);
+    for (const GS_ModSourceName& source : secondListNames) report.line("#mv=%s\n", Name(source.name).c_str());
 
     // The parameters, module by module.
     std::int32_t currentModuleID = -1;
@@ -234,9 +236,9 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
                        selectedModule == 0) {
                 skippingModule = true;
             } else {
-                if (patchFormat == 2) report.line("\n/*\n\n\t%s\n\n*/\n\n", Name(info->displayName).text);
+                if (patchFormat == 2) report.line("\n/*\n\n\t%s\n\n*/\n\n", Name(info->displayName).c_str());
                 const std::int32_t length = GS_STD::sprintf(report.scratch(), kLineCapacity, "#cm=%s\n",
-                                                            Name(info->shortID).text);
+                                                            Name(info->shortID).c_str());
                 if (selectedModule != 0) {
                     // One module's settings fit its siblings too: "LFO12" is written "LFO".
                     char* line = report.scratch();
@@ -281,16 +283,16 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
             if (!comments) {
                 report.line("%s=%s\n", key.text, valueText);
             } else if (name != nullptr) {
-                report.line("%s=%s\t\t\t\t// %s=%s\n", key.text, valueText, Name(record.longName).text, name);
+                report.line("%s=%s\t\t\t\t// %s=%s\n", key.text, valueText, Name(record.longName).c_str(), name);
             } else {
-                report.line("%s=%s\t\t\t\t// %s\n", key.text, valueText, Name(record.longName).text);
+                report.line("%s=%s\t\t\t\t// %s\n", key.text, valueText, Name(record.longName).c_str());
             }
             break;
         }
         case k_float:
         case k_xy:
             if (comments) {
-                report.line("%s=%.2f\t\t\t// %s\n", key.text, getParameterValue(i, false), Name(record.longName).text);
+                report.line("%s=%.2f\t\t\t// %s\n", key.text, getParameterValue(i, false), Name(record.longName).c_str());
             } else {
                 report.line("%s=%.2f\n", key.text, getParameterValue(i, false));
             }
@@ -300,7 +302,7 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
             complexBytes += complexSize(record) + GS_StateRecord::kHeadBytes;
             gs::setSharedBits(record.flags, kMarkedForRecords);
             if (comments) {
-                report.line("%s=%d\t\t\t\t// binary data for %s\n", key.text, recordIndex, Name(record.longName).text);
+                report.line("%s=%d\t\t\t\t// binary data for %s\n", key.text, recordIndex, Name(record.longName).c_str());
             } else {
                 report.line("%s=%d\n", key.text, recordIndex);
             }
@@ -315,15 +317,15 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
                     : nullptr;
             if (targetInfo == nullptr) {
                 if (comments) {
-                    report.line("%s=none:assigned\t// %s\n", key.text, Name(record.longName).text);
+                    report.line("%s=none:assigned\t// %s\n", key.text, Name(record.longName).c_str());
                 } else {
                     report.line("%s=none:assigned\n", key.text);
                 }
             } else if (comments) {
-                report.line("%s=%s:%s\t// %s\n", key.text, Name(targetInfo->shortID).text,
-                            Name(records[target].shortName).text, Name(record.longName).text);
+                report.line("%s=%s:%s\t// %s\n", key.text, Name(targetInfo->shortID).c_str(),
+                            Name(records[target].shortName).c_str(), Name(record.longName).c_str());
             } else {
-                report.line("%s=%s:%s\n", key.text, Name(targetInfo->shortID).text, Name(records[target].shortName).text);
+                report.line("%s=%s:%s\n", key.text, Name(targetInfo->shortID).c_str(), Name(records[target].shortName).c_str());
             }
             break;
         }
@@ -333,7 +335,7 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
 
         // 6. A locked parameter keeps its lock in a project.
         if ((record.flags & GS_ParamFlags::locked) != 0) {
-            report.line("#lock=%s:%s\n", Name(info->shortID).text, key.text);
+            report.line("#lock=%s:%s\n", Name(info->shortID).c_str(), key.text);
         }
     }
 }
