@@ -15,3 +15,10 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON "${launcher[@]}"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# The same suite once more in the optimised build hosts load: the optimiser removes code the
+# sanitizer build keeps, and that is where some faults only show.
+release="${GS_RELEASE_BUILD_DIR:-build/release-tests}"  # demo.sh keeps build/release for itself
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
+cmake --build "$release"
+ctest --test-dir "$release" --output-on-failure -j "$(nproc)"
