@@ -2,6 +2,7 @@
 // the context's transform, clip and extension rules.
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/Raster.h"
+#include "tests/platform/graphics/TestSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,7 @@ using gs::plat::graphics::Rgba;
 const Rgba kBlack{0, 0, 0, 1};
 const Rgba kWhite{1, 1, 1, 1};
 
-struct Surface {
-    Surface(int w, int h) : width(w), pixels(std::size_t(w) * h * 4, 0) { context = Context::bitmap(pixels.data(), w, h, w * 4); }
-    std::vector<int> at(int x, int y) const
-    {
-        const std::uint8_t* p = pixels.data() + (std::size_t(y) * width + x) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
-    int width;
-    std::vector<std::uint8_t> pixels;
-    std::unique_ptr<Context> context;
-};
+using Surface = gs::test::TestSurface;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // snapshots of a context.
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Raster.h"
+#include "tests/platform/graphics/TestSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,7 @@ using gs::plat::graphics::Context;
 using gs::plat::graphics::Image;
 using gs::plat::graphics::Rect;
 
-struct Surface {
-    Surface(int w, int h) : width(w), pixels(std::size_t(w) * h * 4, 0) { context = Context::bitmap(pixels.data(), w, h, w * 4); }
-    std::vector<int> at(int x, int y) const
-    {
-        const std::uint8_t* p = pixels.data() + (std::size_t(y) * width + x) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
-    int width;
-    std::vector<std::uint8_t> pixels;
-    std::unique_ptr<Context> context;
-};
+using Surface = gs::test::TestSurface;
 
 // A 2 x 2 image: red, green on the top row; blue, half-transparent white below.
 const std::vector<std::uint8_t> kQuad = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 128, 128, 128, 128};
