@@ -139,7 +139,7 @@ void Database::Impl::importLegacyFavourites(const boost::filesystem::path& path,
     const auto start = std::chrono::steady_clock::now();
     boost::system::error_code error;
     if (!boost::filesystem::is_regular_file(path, error)) return;
-    std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path);
+    std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path, GS_FileView::kPresetFileCap);
     if (!view) return;
     try {
         GS_Sqlite::Statement find(connection, "SELECT presetID FROM main.presets WHERE path=? AND name=? AND format=?;");

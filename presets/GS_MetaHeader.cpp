@@ -317,7 +317,7 @@ void writeAll(const boost::filesystem::path& path, const std::string& header, st
 bool writeMetaHeader(const boost::filesystem::path& path, const MetaData& meta, const GS_Tags::Description& tags)
 {
     try {
-        std::unique_ptr<GS_FileView::Buffer::Impl> old = GS_FileView::FileMap::Impl::load(path);
+        std::unique_ptr<GS_FileView::Buffer::Impl> old = GS_FileView::FileMap::Impl::load(path, GS_FileView::kPresetFileCap);
         if (!old) throw std::runtime_error("can't map " + path.string());
 
         std::string header = std::string(GS_PresetMeta::kOpen) + "\n\n";

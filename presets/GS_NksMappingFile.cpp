@@ -184,7 +184,7 @@ void MappingReader::mapLine(int line, const std::string& keyword, const std::vec
 
 void loadNKSMapping(const boost::filesystem::path& path, GS_Sqlite::Database& database)
 {
-    std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path);
+    std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path, GS_FileView::kPresetFileCap);
     if (!view) throw std::runtime_error("can't read the NKS mapping file " + path.string());
     const std::string_view text(view->data(), view->size());
     database.execute("UPDATE tagGlobals SET NKSVersion=1;");

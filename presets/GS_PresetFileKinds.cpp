@@ -31,7 +31,7 @@ std::string lowerExtension(const boost::filesystem::path& path)
 template <typename Reader>
 GS_Parser::TypeScanResult scanMapped(const boost::filesystem::path& path, Reader&& reader)
 {
-    std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path);
+    std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path, GS_FileView::kPresetFileCap);
     if (!view || view->size() == 0) return {};
     return reader(std::string_view(view->data(), view->size()));
 }
@@ -228,7 +228,7 @@ PresetTypeCheck scanPresetType(const boost::filesystem::path& path, std::string_
 PresetTypeCheck scanPresetTypeOfFile(const boost::filesystem::path& path, const std::string& expectedProduct,
                                      const std::string& expectedModule)
 {
-    std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path);
+    std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path, GS_FileView::kPresetFileCap);
     if (!view || view->size() == 0) return {5, {}};
     return scanPresetType(path, std::string_view(view->data(), view->size()), expectedProduct, expectedModule, 0, 1);
 }

@@ -157,7 +157,7 @@ Database::Impl::Insertion Database::Impl::tagsNoCheck(const boost::filesystem::p
         if (!described) return {0, false};
         file = std::move(*described);
         if (file.format == 1) {
-            mapped = GS_FileView::FileMap::Impl::load(path);
+            mapped = GS_FileView::FileMap::Impl::load(path, GS_FileView::kPresetFileCap);
             if (!mapped) throw std::runtime_error("the file cannot be mapped");
             PresetParseDelegate delegate(impl, file);
             GS_Parser::parse(mapped->data(), mapped->size(), delegate);
