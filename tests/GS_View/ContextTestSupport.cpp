@@ -20,6 +20,12 @@ Pixel probe(GS_Context& c, int x, int y)
     return {p[0], p[1], p[2], p[3]};
 }
 
+void fillAll(GS_Context& c, Pixel p)
+{
+    for (int i = 0; i < c.getPixelWidth() * c.getPixelHeight(); ++i)
+        for (int ch = 0; ch < 4; ++ch) c.getBuffer()[i * 4 + ch] = static_cast<std::uint8_t>(p[ch]);
+}
+
 std::string dumpContext(GS_Context& c, const std::string& name)
 {
     static std::set<std::string> dumped;

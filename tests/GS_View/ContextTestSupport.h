@@ -23,6 +23,8 @@ std::unique_ptr<SoftwareContext> makeContext(int w, int h);
 
 using Pixel = std::array<int, 4>;
 Pixel probe(GS_Context& c, int x, int y);
+// Sets every pixel of the context's buffer to `p`.
+void fillAll(GS_Context& c, Pixel p);
 
 // Writes the buffer as a PNG into the build tree and returns its path (for failure messages).
 std::string dumpContext(GS_Context& c, const std::string& name);

@@ -9,11 +9,7 @@ namespace {
 using gs::test::makeContext;
 using gs::test::probe;
 
-void fillAll(GS_Context& c, gs::test::Pixel p)
-{
-    for (int i = 0; i < c.getPixelWidth() * c.getPixelHeight(); ++i)
-        for (int ch = 0; ch < 4; ++ch) c.getBuffer()[i * 4 + ch] = static_cast<std::uint8_t>(p[ch]);
-}
+using gs::test::fillAll;
 
 TEST(PixelOps, UnscaledCopyIsDirect)
 {
