@@ -5,6 +5,7 @@
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -127,6 +128,10 @@ void GS_AU_EngineLink::setSampleRate(double rate)
 {
     GS_HostSyncInfo* record = engine != nullptr ? engine->getHostSyncInfo() : nullptr;
     if (record == nullptr) return;
+    if (!gs::host::usableSampleRate(rate)) {
+        GS_STD::printf("ALERT! GS_AU_EngineLink::setSampleRate refused the sample rate %f", rate);
+        return;
+    }
     record->sampleRateExact = rate;
     record->samplePeriodExact = 1.0 / rate;
     record->sampleRate = static_cast<float>(rate);

@@ -8,7 +8,9 @@
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 #include "GS_VST3/NoltParameter.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 #include "GlimmersetFrame/GS_HostTransport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -125,9 +127,16 @@ tresult GS_VST3_Processor::terminate()
     return AudioEffect::terminate();
 }
 
-tresult GS_VST3_Processor::setActive(TBool)
+tresult GS_VST3_Processor::setActive(TBool state)
 {
+    if (state != 0 && engine != nullptr) engine->reset();
     return kResultOk;
+}
+
+tresult GS_VST3_Processor::setProcessing(TBool state)
+{
+    if (state != 0 && engine != nullptr) engine->reset();
+    return AudioEffect::setProcessing(state);
 }
 
 // --- busses and set-up -----------------------------------------------------------------------------
@@ -182,6 +191,11 @@ tresult GS_VST3_Processor::setupProcessing(ProcessSetup& setup)
     if (setup.symbolicSampleSize != kSample32) return kResultFalse;
     GS_HostSyncInfo* record = engine != nullptr ? engine->getHostSyncInfo() : nullptr;
     if (record == nullptr) return kResultFalse;
+    if (!gs::host::usableSampleRate(setup.sampleRate) || setup.maxSamplesPerBlock < 1) {
+        GS_STD::printf("ALERT! GS_VST3_Processor::setupProcessing refused the sample rate %f with blocks of %d",
+                       setup.sampleRate, static_cast<std::int32_t>(setup.maxSamplesPerBlock));
+        return kResultFalse;
+    }
     record->sampleRate = static_cast<float>(setup.sampleRate);
     record->samplePeriod = 1.0f / static_cast<float>(setup.sampleRate);
     record->sampleRateExact = setup.sampleRate;
@@ -229,6 +243,12 @@ void GS_VST3_Processor::processInputParameterChanges(IParameterChanges* changes)
         ParamValue value = 0.0;
         if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk) continue;
         const ParamID id = queue->getParameterId();
+        // A point that is not a number names no value; the idle step says so once.
+        if (!gs::host::normalizedFromHost(value)) {
+            engine->audioThreadNotices.fetch_or(GS_AudioMan::kNoticeHostNumbers, std::memory_order_relaxed);
+            continue;
+        }
+        offset = std::max<int32>(offset, 0);
 
         if (id < kControllerIdBase) {
             const GS_parameter* record = recordForProcessorId(id);
@@ -393,7 +413,10 @@ void GS_VST3_Processor::sendChangeQueue(IParameterChanges* changes) noexcept
 {
     for (std::int32_t i = 0; i < changeCount && changes != nullptr; ++i) {
         const GS_parameter* record = engine->parameterRecord(changeQueue[i].index);
-        if (record == nullptr || (record->flags & 0x4) == 0 || record->publishedIndex < 0) continue;
+        if (record == nullptr || (gs::readShared(record->flags) & GS_ParamFlags::automatable) == 0 ||
+            record->publishedIndex < 0) {
+            continue;
+        }
         const NoltParameter parameter(*record);
         const ParamID id = parameter.getInfo().id;
         int32 queueIndex = 0;

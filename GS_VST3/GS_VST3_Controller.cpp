@@ -9,6 +9,7 @@
 #include "GS_VST3/NoltParameter.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
@@ -164,25 +165,32 @@ ParamValue GS_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue valu
     return record->minValue + (static_cast<double>(record->maxValue) - record->minValue) * value;
 }
 
+// Every normalised value a host is told lies in 0..1; ids that name nothing answer 0.
 ParamValue GS_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plain)
 {
-    if (isProgramId(id) || isProxyId(id)) return plain / 127.0;
+    if (isProgramId(id) || isProxyId(id)) return gs::host::normalizedForHost(plain / 127.0);
     const GS_parameter* record = publishedRecord(id);
-    if (record == nullptr) return kNoRecord;
-    return NoltParameter(*record).toNormalized(plain);
+    if (record == nullptr) return 0.0;
+    return gs::host::normalizedForHost(NoltParameter(*record).toNormalized(plain));
 }
 
 ParamValue GS_VST3_Processor::getParamNormalized(ParamID id)
 {
-    if (isProgramId(id)) return currentProgram / 127.0;
-    if (isProxyId(id)) return controllerValues[id - kControllerIdBase] / 127.0;
+    if (isProgramId(id)) return gs::host::normalizedForHost(currentProgram / 127.0);
+    if (isProxyId(id)) return gs::host::normalizedForHost(controllerValues[id - kControllerIdBase] / 127.0);
     const GS_parameter* record = publishedRecord(id);
-    if (record == nullptr) return kNoRecord;
-    return NoltParameter(*record).toNormalized(engine->getParameterValue(static_cast<std::int32_t>(id), true));
+    if (record == nullptr) return 0.0;
+    return gs::host::normalizedForHost(
+        NoltParameter(*record).toNormalized(engine->getParameterValue(static_cast<std::int32_t>(id), true)));
 }
 
 tresult GS_VST3_Processor::setParamNormalized(ParamID id, ParamValue value)
 {
+    if (!gs::host::normalizedFromHost(value)) {
+        GS_STD::printf("ALERT! GS_VST3_Processor::setParamNormalized refused a value that is not a number for %d",
+                       static_cast<std::int32_t>(id));
+        return kInvalidArgument;
+    }
     const std::int32_t number = sevenBit(value);
     if (isProgramId(id)) {
         if (number != currentProgram) {

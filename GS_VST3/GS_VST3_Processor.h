@@ -72,7 +72,11 @@ public:
     // Stores the MIDI settings when this is the last instance, deletes the engine, removes
     // the busses and lets go of the host.
     tresult terminate() override;
+    // Switching on resets the engine, so the reverb starts without the tail it had.
     tresult setActive(gs::vst3::TBool state) override;
+    // The same when processing starts; still answers kNotImplemented, as the base does.
+    // [main thread or audio thread]
+    tresult setProcessing(gs::vst3::TBool state) override;
 
     // --- state [main thread] -----------------------------------------------------------------
     // 4-byte little-endian length, then the engine's state blob with its "#pgm=" line.

@@ -5,6 +5,8 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -25,6 +27,141 @@ GS_View_Interface::~GS_View_Interface() = default;
 void GS_View_Interface::extern_setParameter(std::int32_t, const void*, std::int32_t) {}
 void GS_View_Interface::externSetPresetName(const char*) {}
 void GS_View_Interface::presentPresetChanged() {}
+
+namespace {
+
+// Logs "not built yet: <what>" once per process and operation.
+void notBuiltYet(std::atomic<bool>& logged, const char* what)
+{
+    if (!logged.exchange(true)) GS_STD::printf("not built yet: %s", what);
+}
+
+#define GS_NOT_BUILT_YET(what)                   \
+    do {                                         \
+        static std::atomic<bool> logged{false};  \
+        notBuiltYet(logged, what);               \
+    } while (0)
+
+void noEngine()
+{
+    std::fputs("GS_View_Interface::getNumParameters() failed...\n", stdout);
+}
+
+}  // namespace
+
+GS_parameter* GS_View_Interface::getParamInfo(std::int32_t index, bool customOrder)
+{
+    GS_AudioMan* audioMan = getAudioMan();
+    return audioMan != nullptr ? audioMan->getParamInfo(index, customOrder) : nullptr;
+}
+
+std::int32_t GS_View_Interface::getNumParameters() { return getNumParametersOfKind(0); }
+
+std::int32_t GS_View_Interface::getNumParametersOfKind(std::int32_t kind)
+{
+    GS_AudioMan* audioMan = getAudioMan();
+    if (audioMan == nullptr) {
+        noEngine();
+        return 0;
+    }
+    return audioMan->getNumParametersOfKind(kind & 0xFF);
+}
+
+std::int32_t GS_View_Interface::getNumModules()
+{
+    GS_AudioMan* audioMan = getAudioMan();
+    return audioMan != nullptr ? audioMan->getNumModules() : 0;
+}
+
+GS_parameterModuleInfo* GS_View_Interface::getModuleInfo(std::int32_t)
+{
+    GS_NOT_BUILT_YET("getModuleInfo");
+    return nullptr;
+}
+
+GS_parameterModuleInfo* GS_View_Interface::findModuleInfo(const char*)
+{
+    GS_NOT_BUILT_YET("findModuleInfo");
+    return nullptr;
+}
+
+bool GS_View_Interface::hasBypassParameter() { return false; }
+
+float GS_View_Interface::getParameterValue(std::int32_t index, bool)
+{
+    const void* pointer = getParameterValuePointer(index);
+    if (pointer == nullptr) return 0;
+    float value;
+    std::memcpy(&value, pointer, sizeof value);
+    return value;
+}
+
+void GS_View_Interface::setParameterValue(std::int32_t, bool, float) {}
+
+void GS_View_Interface::resizeView(float, float) {}
+void GS_View_Interface::onNativeEvent() {}
+void GS_View_Interface::buildNativeConnections() { std::fputs("WTF 1?!?\n", stdout); }
+void GS_View_Interface::removeNativeConnections() { std::fputs("WTF 2?!?\n", stdout); }
+bool GS_View_Interface::isConnected() { return true; }
+
+void GS_View_Interface::buildParameterConnections(GS_ViewMan* owner)
+{
+    viewMan = owner;
+    GS_NOT_BUILT_YET("buildParameterConnections");
+}
+
+GS_ViewMan* GS_View_Interface::getViewMan() { return viewMan; }
+GS_AudioMan* GS_View_Interface::getAudioMan() { return engine; }
+
+GS_parameterModuleInfo* GS_View_Interface::findModuleInfoByPath(const char*)
+{
+    GS_NOT_BUILT_YET("findModuleInfoByPath");
+    return nullptr;
+}
+
+void GS_View_Interface::setModuleFlag(std::int32_t, std::uint32_t, bool) { GS_NOT_BUILT_YET("setModuleFlag"); }
+void GS_View_Interface::setModuleFlagByPath(const char*, std::uint32_t, bool) { GS_NOT_BUILT_YET("setModuleFlagByPath"); }
+
+bool GS_View_Interface::isModuleFlagSet(std::int32_t, std::uint32_t)
+{
+    GS_NOT_BUILT_YET("isModuleFlagSet");
+    return false;
+}
+
+void GS_View_Interface::refreshAllParameters() { refreshParameter(-1); }
+void GS_View_Interface::refreshParameter(std::int32_t) { GS_NOT_BUILT_YET("refreshParameter"); }
+void GS_View_Interface::view_setParameter(std::int32_t, const void*) { GS_NOT_BUILT_YET("view_setParameter"); }
+void* GS_View_Interface::getParameterExtra() { return nullptr; }
+void* GS_View_Interface::getParameterValuePointer(std::int32_t) { return nullptr; }
+
+void GS_View_Interface::getParameterValueText(std::int32_t, const void*, char* out, std::size_t capacity)
+{
+    GS_NOT_BUILT_YET("getParameterValueText");
+    if (out != nullptr && capacity > 0) out[0] = '\0';
+}
+
+void GS_View_Interface::setParameterGesture(std::int32_t, bool) {}
+
+bool GS_View_Interface::connect(GS_ViewControl_PortInstance*, std::int32_t, bool)
+{
+    GS_NOT_BUILT_YET("connect");
+    return false;
+}
+
+GS_parameter* GS_View_Interface::findParameter(const char*, const char*)
+{
+    GS_NOT_BUILT_YET("findParameter");
+    return nullptr;
+}
+
+void GS_View_Interface::warnUnconnectedAutomatables() { GS_NOT_BUILT_YET("warnUnconnectedAutomatables"); }
+bool GS_View_Interface::getFirstConnection(std::int32_t) { return false; }
+void* GS_View_Interface::getPluginInfo() { return nullptr; }
+void GS_View_Interface::getProcessDescription(GS_ProcessDescription&) {}
+void GS_View_Interface::setPageParameter(std::int32_t) { GS_NOT_BUILT_YET("setPageParameter"); }
+void GS_View_Interface::setPresetFlag(std::int32_t flag) { presetFlag = flag; }
+std::int32_t GS_View_Interface::getPresetFlag() { return presetFlag; }
+std::int32_t GS_View_Interface::getNativeOption() { return 0; }
 
 void GS_View_Interface::sendInterComMessage(const char* addressees, const char* subject, const char* text)
 {

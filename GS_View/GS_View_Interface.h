@@ -8,18 +8,29 @@
 // and the controls by name; they arrive with the view manager and are reached through the
 // three protected hooks, which do nothing here.
 //
+// It is also the editor's parameter provider: the parameter and module records of the
+// instance, by index or name. The operations of the parameter connections, the modulation
+// model and the preset lists are declared here in their final order; until their part of
+// the editor is built they log "not built yet: <operation>" once per process and answer the
+// neutral value.
+//
 // THREADS: the editor's thread (the host's main thread). processInterComMessages holds the
 // process-wide InterCom mutex only while it copies the messages out, never while it hands
 // them on, so receivers may send and the engine may post meanwhile.
 
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_IParameterProvider.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class GS_AudioMan;
+class GS_ViewMan;
+class GS_ViewControl_PortInstance;
+struct GS_ProcessDescription;
 
-class GS_View_Interface : public GS_InterComSource {
+class GS_View_Interface : public GS_IParameterProvider, public GS_InterComSource {
 public:
     // An interface over `engine`, which must outlive it. [editor thread]
     explicit GS_View_Interface(GS_AudioMan* engine);
@@ -27,6 +38,20 @@ public:
 
     GS_View_Interface(const GS_View_Interface&) = delete;
     GS_View_Interface& operator=(const GS_View_Interface&) = delete;
+
+    // Parameter provider: the engine's records when the interface reaches an engine.
+    // [editor thread]
+    GS_parameter* getParamInfo(std::int32_t index, bool customOrder) override;
+    // Without engine: "GS_View_Interface::getNumParameters() failed..." on standard output, 0.
+    std::int32_t getNumParameters() override;
+    std::int32_t getNumParametersOfKind(std::int32_t kind) override;
+    std::int32_t getNumModules() override;
+    GS_parameterModuleInfo* getModuleInfo(std::int32_t index) override;
+    GS_parameterModuleInfo* findModuleInfo(const char* name) override;
+    bool hasBypassParameter() override;
+    // The float at getParameterValuePointer, 0 when there is none.
+    float getParameterValue(std::int32_t index, bool customOrder) override;
+    void setParameterValue(std::int32_t index, bool customOrder, float value) override;
 
     // Sends one message to the engine by writing "\@<addressees>\#<subject>\+<text>" into
     // "iCom:iMSG"; the engine delivers it before this returns. An addressee list or subject
@@ -39,20 +64,58 @@ public:
     // control of that name. [editor timer]
     void processInterComMessages();
 
+    // The subject and text of the message being dispatched; null otherwise. [editor thread]
+    const char* getInterComText() override;
+    const char* getInterComSubject() override;
+
+    // Editor side. [editor thread]
+    virtual void resizeView(float width, float height);
+    virtual void onNativeEvent();
+    // The base writes "WTF 1?!?" / "WTF 2?!?" to standard output; bridges with host
+    // listeners override both.
+    virtual void buildNativeConnections();
+    virtual void removeNativeConnections();
+    // Whether the bridge reached its instance; true in the base.
+    virtual bool isConnected();
+    virtual void buildParameterConnections(GS_ViewMan* owner);
+    virtual GS_ViewMan* getViewMan();
+    // The engine this interface talks to, or null.
+    virtual GS_AudioMan* getAudioMan();
+    virtual GS_parameterModuleInfo* findModuleInfoByPath(const char* path);
+    virtual void setModuleFlag(std::int32_t moduleIndex, std::uint32_t flag, bool on);
+    virtual void setModuleFlagByPath(const char* path, std::uint32_t flag, bool on);
+    virtual bool isModuleFlagSet(std::int32_t moduleIndex, std::uint32_t flag);
+    virtual void refreshAllParameters();
+    virtual void refreshParameter(std::int32_t moduleIndex);
+    // A control changed a value (towards the host).
+    virtual void view_setParameter(std::int32_t index, const void* value);
     // A host or engine change of parameter `parameterID` (internal index); `value` points to
     // its float, or to its bytes for complex data. The controls connected to it follow; there
     // are none until the editor's controls exist. [main thread; a host may call from its
     // audio thread]
     virtual void extern_setParameter(std::int32_t parameterID, const void* value, std::int32_t flag);
-    // The host named the program; the editor shows the name. [main thread]
-    virtual void externSetPresetName(const char* name);
+    virtual void* getParameterExtra();
+    // The current value of parameter `index` (one float, or the bytes of a kind-4 parameter);
+    // null in the base. Read it at once: a bridge may reuse the location.
+    virtual void* getParameterValuePointer(std::int32_t index);
+    // The display text of parameter `index` at `value` (or its current value) into `out`.
+    virtual void getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity);
+    virtual void setParameterGesture(std::int32_t index, bool begin);
+    virtual bool connect(GS_ViewControl_PortInstance* port, std::int32_t index, bool attach);
+    virtual GS_parameter* findParameter(const char* moduleName, const char* parameterName);
+    virtual void warnUnconnectedAutomatables();
+    virtual bool getFirstConnection(std::int32_t index);
+    virtual void* getPluginInfo();
+    virtual void getProcessDescription(GS_ProcessDescription& description);
+    virtual void setPageParameter(std::int32_t page);
     // The preset changed (state restore, MIDI program change); the editor shows the new one.
     // [main thread; a MIDI program change arrives on the audio thread]
     virtual void presentPresetChanged();
-
-    // The subject and text of the message being dispatched; null otherwise. [editor thread]
-    const char* getInterComSubject() override;
-    const char* getInterComText() override;
+    virtual void setPresetFlag(std::int32_t flag);
+    virtual std::int32_t getPresetFlag();
+    virtual std::int32_t getNativeOption();
+    // The host named the program; the editor shows the name. [main thread]
+    virtual void externSetPresetName(const char* name);
 
 protected:
     // The view manager's receiveCom. [editor thread]
@@ -65,6 +128,8 @@ protected:
     virtual void controlReceiveCom(const char* name, const char* subject, const char* text);
 
     GS_AudioMan* engine;
+    GS_ViewMan* viewMan = nullptr;
+    std::int32_t presetFlag = 1;
     const char* comSubject = nullptr;
     const char* comText = nullptr;
 

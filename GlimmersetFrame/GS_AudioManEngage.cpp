@@ -255,18 +255,17 @@ void GS_AudioMan::idle()
 {
     // Lines the audio thread queued reach the log here, on the main thread.
     GS_STD::drainLog();
+    logAudioThreadNotices();
     storePendingMidiSettings();
     if ((latencyReportMode & 1) != 0) notifyLatencyChange();
     if (idleCountdown-- <= 1) {
         idleCountdown = kIdleTicksPerSecond;
         if ((latencyReportMode & 2) != 0) notifyLatencyChange();
     }
-    if (resetFlag != 0) {
-        resetFlag = 0;
+    if (resetFlag.exchange(0) != 0) {
         if ((latencyReportMode & 8) != 0) notifyLatencyChange();
     }
-    if (transportChanged != 0) {
-        transportChanged = 0;
+    if (transportChanged.exchange(0) != 0) {
         if ((latencyReportMode & 16) != 0) notifyLatencyChange();
     }
 

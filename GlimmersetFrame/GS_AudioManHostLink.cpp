@@ -159,15 +159,30 @@ const char* GS_AudioMan::getPluginAPI()
 
 void GS_AudioMan::setRenderMode(std::int32_t mode)
 {
-    if (mode == renderMode) return;
-    renderMode = mode;
-    GS_STD::printf("GS_Message_RenderModeChanged! %d", mode);
+    if (renderMode.exchange(mode) == mode) return;
+    // Wrappers call this from the host's process call: the line waits for the idle step.
+    audioThreadNotices.fetch_or(kNoticeRenderMode);
     sendToHost(0, kMessageRenderModeChanged, mode, nullptr);
 }
 
 std::int32_t GS_AudioMan::getRenderMode()
 {
-    return renderMode;
+    return renderMode.load();
+}
+
+void GS_AudioMan::logAudioThreadNotices()
+{
+    const std::uint32_t notices = audioThreadNotices.exchange(0);
+    if ((notices & kNoticeRenderMode) != 0) GS_STD::printf("GS_Message_RenderModeChanged! %d", renderMode.load());
+    if ((notices & kNoticeHostileInput) != 0 && !hostileInputLogged) {
+        hostileInputLogged = true;
+        GS_STD::printf("ALERT! The host sent samples that are not numbers, infinite or beyond 1e30: they were "
+                       "taken as silence");
+    }
+    if ((notices & kNoticeHostNumbers) != 0 && !hostNumbersLogged) {
+        hostNumbersLogged = true;
+        GS_STD::printf("ALERT! The host sent parameter values that are not numbers: they were ignored");
+    }
 }
 
 // --- latency ---------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // to their own handlers at once.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
@@ -71,7 +72,7 @@ void GS_AudioMan::addMidiEvent(std::int32_t type, std::int32_t id, float field1,
     }
     // Only worth queueing when some module takes MIDI; the activity shows the input anyway.
     if (nextMidiLink != nullptr) midiQueue.enqueue(type, id, field1, field2, timestamp);
-    midiActivity = 1.0f;
+    gs::writeShared(midiActivity, 1.0f);
 }
 
 void GS_AudioMan::receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,

@@ -14,7 +14,6 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 
-#include <execinfo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +30,6 @@ constexpr std::uint32_t kFlagDeclared = 0x1000000;
 constexpr std::uint32_t kFlagInternal = 0x10000000;
 
 constexpr std::int32_t kValueNameBytes = 32;
-constexpr int kCallStackFrames = 128;
 
 std::int32_t kindOf(const GS_parameter& record)
 {
@@ -59,17 +57,6 @@ bool fieldNames(const char (&field)[N], bool aliases, const char* name)
 bool isNaN(float value)
 {
     return value != value;
-}
-
-// The call stack, one line each, so that the caller of a bad request can be found in the log.
-void logCallStack()
-{
-    void* frames[kCallStackFrames];
-    const int count = backtrace(frames, kCallStackFrames);
-    char** symbols = backtrace_symbols(frames, count);
-    if (symbols == nullptr) return;
-    for (int i = 0; i < count; ++i) GS_STD::printf("%s", symbols[i]);
-    std::free(symbols);
 }
 
 // The record a declaration call works on; a missing one is logged with `missing`, which
@@ -301,7 +288,7 @@ GS_parameter* GS_AudioMan::getParamInfo(std::int32_t index, bool customOrder)
     GS_parameter* record = parameterRecord(internalIndex(index, customOrder));
     if (record == nullptr) {
         GS_STD::printf("ALERT! Something is requesting unknown ParamInfo %d (773)", index);
-        logCallStack();
+        GS_STD::logCallStack();
     }
     return record;
 }

@@ -8,6 +8,7 @@
 // has finished; the audio thread itself never frees one.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
@@ -88,7 +89,7 @@ void setFolderText(GS_AudioMan& engine, const char* name, const std::string& tex
 bool GS_AudioMan::setMidiProgram(std::int32_t program, char* nameBuffer)
 {
     GS_STD::printf("GS_AudioMan::setMidiProgram( int inProgram, char* outText )");
-    midiActivity = 1.0f;
+    gs::writeShared(midiActivity, 1.0f);
     // Counted before the table is read: createMidiPrograms frees a replaced table only once
     // the count is back to 0.
     const ProgramChangeScope scope;

@@ -52,6 +52,11 @@ struct LatencyRouting {
     std::uint8_t inheritedValue = 2;
 };
 
+void noteHostileInput(GS_AudioMan& engine) noexcept
+{
+    engine.audioThreadNotices.fetch_or(GS_AudioMan::kNoticeHostileInput, std::memory_order_relaxed);
+}
+
 std::int32_t roundUpEven(std::int32_t n) noexcept
 {
     return (n + 1) & ~1;
@@ -244,6 +249,7 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
                 std::memcpy(lane.buffer, lane.hold, static_cast<std::size_t>(heldIn) * sizeof(float));
                 std::memcpy(lane.buffer + heldIn, lane.host + taken,
                             static_cast<std::size_t>(chunk - heldIn) * sizeof(float));
+                if (guardInput(lane.buffer, chunk)) noteHostileInput(engine);
             } else {
                 std::memset(lane.buffer, 0, static_cast<std::size_t>(chunk) * sizeof(float));
             }
@@ -355,8 +361,9 @@ void renderBypassedBlock(GS_AudioMan& engine) noexcept
             const float* in = k >= 0 ? record.inputs[k] : nullptr;
             if (in == nullptr) {
                 std::memset(out, 0, static_cast<std::size_t>(frames) * sizeof(float));
-            } else if (in != out) {
-                std::memmove(out, in, static_cast<std::size_t>(frames) * sizeof(float));
+            } else {
+                if (in != out) std::memmove(out, in, static_cast<std::size_t>(frames) * sizeof(float));
+                if (guardInput(out, frames)) noteHostileInput(engine);
             }
         }
         return;
@@ -386,13 +393,6 @@ void GS_AudioMan::render() noexcept
     }
 
     if (firstRenderPending) {
-        if (getRenderMode() == 1) {
-            // The idle step here runs on the audio thread, which writes no files: MIDI
-            // settings waiting to be stored keep waiting for the next main-thread entry.
-            const bool settingsPending = midiSettingsPending.exchange(false);
-            idle();
-            if (settingsPending) midiSettingsPending = true;
-        }
         fadeGain = 1.0f;
         fadePhase = kFadePhaseRunning;
         tailCaptured = false;
@@ -484,10 +484,15 @@ void GS_AudioMan::updateMeters(bool inputs, std::int32_t channels, std::int32_t 
             levels[c] = -1.0f;
             continue;
         }
-        float sum = 0.0f;
-        for (std::int32_t k = 0; k < measured; ++k) sum += host[c][k] * host[c][k];
-        const float mean = measured > 0 ? sum * 0.03f / static_cast<float>(n) : 0.0f;
-        levels[c] = std::sqrt(mean) + 0.93f * levels[c];
+        // Summed in double and without hostile samples, so that a level is never infinite or
+        // not a number and decays again.
+        double sum = 0.0;
+        for (std::int32_t k = 0; k < measured; ++k) {
+            const float sample = host[c][k];
+            if (!isHostileSample(sample)) sum += static_cast<double>(sample) * sample;
+        }
+        const double mean = measured > 0 ? sum * 0.03 / static_cast<double>(n) : 0.0;
+        levels[c] = static_cast<float>(std::min(std::sqrt(mean), static_cast<double>(kLargestInput))) + 0.93f * levels[c];
     }
     for (std::int32_t c = count; c < kHostChannels; ++c) levels[c] = -1.0f;
 }

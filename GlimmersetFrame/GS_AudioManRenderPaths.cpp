@@ -4,6 +4,7 @@
 // no audio input and writes its outputs bus by bus.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -79,6 +80,7 @@ void GS_AudioMan::renderDirect() noexcept
     EventDelivery events(*this);
     const std::int32_t bufferLimit = circuitBufferLimit(*this);
     const auto bytes = [](std::int32_t n) { return static_cast<std::size_t>(n) * sizeof(float); };
+    bool hostile = false;
     for (std::int32_t done = 0; done < frames;) {
         const std::int32_t chunk = std::min(frames - done, kMaxChunk);
         record.advance(chunk);
@@ -91,9 +93,11 @@ void GS_AudioMan::renderDirect() noexcept
                 continue;
             }
             std::memcpy(circuitBuffer(record, j), record.inputs[k] + done, bytes(chunk));
+            if (guardInput(circuitBuffer(record, j), chunk)) hostile = true;
             ++copied;
             if (record.sideChains[k] != nullptr && j + channels < bufferLimit) {
                 std::memcpy(circuitBuffer(record, j + channels), record.sideChains[k] + done, bytes(chunk));
+                if (guardInput(circuitBuffer(record, j + channels), chunk)) hostile = true;
                 ++copied;
             }
         }
@@ -124,6 +128,7 @@ void GS_AudioMan::renderDirect() noexcept
         done += chunk;
     }
 
+    if (hostile) audioThreadNotices.fetch_or(kNoticeHostileInput, std::memory_order_relaxed);
     outputGain = target;
     finishBlock(*this, events, static_cast<std::uint32_t>(frames), 2, frames);
 }
@@ -206,7 +211,8 @@ void GS_AudioMan::renderMultiBus() noexcept
             std::int32_t first = 0;
             std::int32_t count = fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
             if (process != nullptr) process(&first, &count, &run, &record);
-            record.subBlocksRendered += static_cast<std::uint64_t>(chunk / kSubBlock);
+            gs::writeShared(record.subBlocksRendered,
+                            record.subBlocksRendered + static_cast<std::uint64_t>(chunk / kSubBlock));
             if (debug) GS_STD::printf("\nrendered\n");
         }
         waiting -= fromWaiting;

@@ -457,8 +457,9 @@ public:
     std::shared_ptr<gs::plat::RunLoop> engineTimerLoop;  // the engaging thread's loop that holds it
     std::int32_t runState = 0;                       // 0 constructed, 1 engaging, 2 running
     std::int32_t idleCountdown = 0;
-    std::uint8_t resetFlag = 0;
-    std::uint8_t transportChanged = 0;
+    // Set by reset and the wrappers' process calls on any thread, taken by the idle step.
+    std::atomic<std::uint8_t> resetFlag{0};
+    std::atomic<std::uint8_t> transportChanged{0};
     std::uint64_t lastIdleTime = 0;                  // monotonic nanoseconds
     GS_HostCallback hostCallback = nullptr;
     void* hostUserData = nullptr;
@@ -483,10 +484,11 @@ public:
     std::int32_t modulationSourceCounter = 1;
     std::int32_t processBlockSize = 0;               // bytes
     float* latencyBuffer = nullptr;
-    std::int32_t renderMode = -1;
+    // -1 unknown, 0 real time, 1 offline; set by a wrapper on the host's main or audio thread.
+    std::atomic<std::int32_t> renderMode{-1};
     GS_ObjectHost* ownHost = nullptr;                // made by the engine when none was given
     GS_Object* listeners[16] = {};                   // owned
-    std::int32_t resetCounter = 0;
+    std::atomic<std::int32_t> resetCounter{0};       // resets since the last rendered block
     float outputGain = 0.0f;
     GS_ProcessDescription description{};
     std::uint32_t pluginID = 0xFFFFFFFFu;
@@ -508,7 +510,7 @@ public:
 
     // Parameter access: the render's countdown to its periodic module update (a parameter
     // change sets it to 0), the automation map request, the last moved parameter.
-    std::int32_t usageCountdown = 0;
+    std::atomic<std::int32_t> usageCountdown{0};     // [audio thread; set to 0 by any thread]
     bool automationMapRequested = false;
     std::int32_t lastMovedParameter = -1;
     // The automation map that rebuildAutomationMap routes. No product of this system fills
@@ -570,6 +572,17 @@ public:
     // The hold area of a plug-in with fewer than two channels per bus, whose share of the
     // engine block is too small for the six rows of the stereo path.
     float narrowHoldArea[6 * 64] = {};
+
+    // What the audio thread saw and may not log itself: it sets a bit, the idle step (main
+    // thread) takes the bits and logs. The hostile-input notice is logged once per instance.
+    static constexpr std::uint32_t kNoticeRenderMode = 1u << 0;     // the render mode changed
+    static constexpr std::uint32_t kNoticeHostileInput = 1u << 1;   // input held NaN, infinity or > 1e30
+    static constexpr std::uint32_t kNoticeHostNumbers = 1u << 2;    // a host value was not a number
+    std::atomic<std::uint32_t> audioThreadNotices{0};
+    bool hostileInputLogged = false;                 // [main thread]
+    bool hostNumbersLogged = false;                  // [main thread]
+    // Takes the notices and logs them. [main thread: idle step]
+    void logAudioThreadNotices();
 
     // The MIDI double buffer between addMidiEvent (any thread) and the render.
     GS_MidiQueue midiQueue;

@@ -1,5 +1,7 @@
 #include "GlimmersetFrame/GS_Circuit.h"
 
+#include "GlimmersetFrame/GS_SharedValue.h"
+
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
@@ -280,7 +282,7 @@ void GS_CircuitObject::parameterChanged(std::int32_t* number, float*, float*)
     const GS_ActivePair& pair = block->activePairs[k];
     GS_RenderContext& record = block->records[pair.record];
     const bool active = pair.value != 0;
-    if (active == ((record.flags & kRecordActive) != 0)) return;
+    if (active == ((gs::readShared(record.flags) & kRecordActive) != 0)) return;
     changeActivity(record, active, true);
 
     // Modules linked to this one follow its bypass state.
@@ -292,7 +294,9 @@ void GS_CircuitObject::parameterChanged(std::int32_t* number, float*, float*)
             if (follower.module != linked[i]) continue;
             // A follower already in the new state keeps running as it is: starting a fade
             // from the other end would dip its output for no reason.
-            if (j != 0 && active != ((follower.flags & kRecordActive) != 0)) changeActivity(follower, active, false);
+            if (j != 0 && active != ((gs::readShared(follower.flags) & kRecordActive) != 0)) {
+                changeActivity(follower, active, false);
+            }
             break;
         }
     }
@@ -300,38 +304,37 @@ void GS_CircuitObject::parameterChanged(std::int32_t* number, float*, float*)
 
 void GS_CircuitObject::changeActivity(GS_RenderContext& record, bool active, bool notifyModule) noexcept
 {
-    const std::uint64_t now = processRecord != nullptr ? processRecord->subBlocksRendered : 0;
-    // The audio thread reads these fields while they change: a fade is set up before the
-    // active bit moves, and a fade is stopped only after it, so that no run in between sees
-    // a record that is neither running nor fading; the direction is set first of all. A fade
-    // that has not yet moved away from the new state is stopped: the change is at once.
-    record.crossfadeDirection = active ? 0 : 1;
-    if (!active) {
-        if (record.crossfadeRunning != 0 && record.crossfadePosition >= 1.0f) {
-            record.flags &= ~kRecordActive;
-            record.crossfadeRunning = 0;
+    const std::uint64_t now = processRecord != nullptr ? gs::readShared(processRecord->subBlocksRendered) : 0;
+    // The audio thread reads these fields while they change (each an ordered atomic): a fade
+    // is set up before the active bit moves, and a fade is stopped only after it, so that no
+    // run in between sees a record that is neither running nor fading; the direction is set
+    // first of all. A fade that has not yet moved away from the new state is stopped: the
+    // change is at once.
+    constexpr auto kOrdered = std::memory_order_seq_cst;
+    gs::writeShared<std::uint8_t>(record.crossfadeDirection, active ? 0 : 1, kOrdered);
+    const bool fading = gs::readShared(record.crossfadeRunning, kOrdered) != 0;
+    const float position = gs::readShared(record.crossfadePosition, kOrdered);
+    std::atomic_ref<std::int32_t> flags(record.flags);
+    if (fading && (active ? position <= 0.0f : position >= 1.0f)) {
+        if (active) {
+            flags.fetch_or(kRecordActive);
         } else {
-            record.activityChangedAt = now;
-            if (record.crossfadeRunning == 0) {
-                record.crossfadePosition = 0.0f;
-                record.crossfadeRunning = 1;
-            }
-            record.flags &= ~kRecordActive;
+            flags.fetch_and(~kRecordActive);
         }
+        gs::writeShared<std::uint8_t>(record.crossfadeRunning, 0, kOrdered);
     } else {
-        if (record.crossfadeRunning != 0 && record.crossfadePosition <= 0.0f) {
-            record.flags |= kRecordActive;
-            record.crossfadeRunning = 0;
-        } else {
-            record.activityChangedAt = now;
-            if (record.crossfadeRunning == 0) {
-                record.crossfadePosition = 1.0f;
-                record.crossfadeRunning = 1;
-            }
-            record.flags |= kRecordActive;
+        gs::writeShared(record.activityChangedAt, now, kOrdered);
+        if (!fading) {
+            gs::writeShared(record.crossfadePosition, active ? 1.0f : 0.0f, kOrdered);
+            gs::writeShared<std::uint8_t>(record.crossfadeRunning, 1, kOrdered);
         }
-        if (notifyModule && record.module != nullptr) record.module->sampleRateChanged();
+        if (active) {
+            flags.fetch_or(kRecordActive);
+        } else {
+            flags.fetch_and(~kRecordActive);
+        }
     }
+    if (active && notifyModule && record.module != nullptr) record.module->sampleRateChanged();
 }
 
 GS_ProcessFunction GS_CircuitObject::getProcessFunction(GS_HostSyncInfo*) { return &GS_CircuitObject::process; }
@@ -454,7 +457,9 @@ bool GS_CircuitObject::isActive(std::int32_t id) noexcept
     if (block == nullptr || block->records == nullptr) return false;
     for (std::int32_t i = 0; i < block->runOrderLength; ++i) {
         const GS_RenderContext& record = block->records[block->runOrder[i]];
-        if (record.module != nullptr && record.module->moduleID == id) return (record.flags & kRecordActive) != 0;
+        if (record.module != nullptr && record.module->moduleID == id) {
+            return (gs::readShared(record.flags) & kRecordActive) != 0;
+        }
     }
     return false;
 }
@@ -561,7 +566,8 @@ std::int32_t GS_CircuitObject::buildRunList(GS_RenderContext*, GS_HostSyncInfo* 
         if (container) {
             if (auto* circuit = dynamic_cast<GS_CircuitObject*>(module)) circuit->buildRunList(&entry, record);
         }
-        const bool runs = (entry.flags & kRecordActive) != 0 || entry.crossfadeRunning != 0;
+        const bool runs =
+            (gs::readShared(entry.flags) & kRecordActive) != 0 || gs::readShared(entry.crossfadeRunning) != 0;
         if (!runs || entry.processFunction == nullptr) continue;
         if (listed >= kRunListPlaces || index >= GS_CircuitParameters::kRunListEnd) continue;
         block->runList[listed] = static_cast<std::uint8_t>(index);
@@ -630,7 +636,7 @@ void GS_CircuitObject::runModule(GS_CircuitObject* circuit, std::int32_t* firstF
     bool chunksOnLiveBlock = false;
     GS_ChunkObject* chunk = nullptr;
     const bool wantsSnapshot = module->wantsParameterSnapshot();
-    if ((record->flags & kRecordActive) != 0 && module->usesChunks()) {
+    if ((gs::readShared(record->flags) & kRecordActive) != 0 && module->usesChunks()) {
         const std::int32_t size = module->getParameterBlockSize();
         const bool container = (module->typeMask & kTypeContainer) != 0;
         if (!container && wantsSnapshot && size > kSnapshotBytes) {
@@ -649,9 +655,10 @@ void GS_CircuitObject::runModule(GS_CircuitObject* circuit, std::int32_t* firstF
     }
 
     // 2. The run itself; a sleeping record is not run.
-    if (record->crossfadeRunning != 0) {
+    if (gs::readShared(record->crossfadeRunning, std::memory_order_seq_cst) != 0) {
         circuit->processWithCrossfade(firstFrame, frameCount, record, processRecord);
-    } else if ((record->flags & kRecordActive) != 0 && record->processFunction != nullptr) {
+    } else if ((gs::readShared(record->flags, std::memory_order_seq_cst) & kRecordActive) != 0 &&
+               record->processFunction != nullptr) {
         record->processFunction(firstFrame, frameCount, record, processRecord);
     }
 
@@ -667,13 +674,13 @@ void GS_CircuitObject::processWithCrossfade(std::int32_t* firstFrame, std::int32
                                             GS_RenderContext* record, GS_HostSyncInfo* processRecord) noexcept
 {
     GS_AudioObject* module = record->module;
-    const bool towardsDry = record->crossfadeDirection != 0;
-    float position = record->crossfadePosition;
+    const bool towardsDry = gs::readShared(record->crossfadeDirection, std::memory_order_seq_cst) != 0;
+    float position = gs::readShared(record->crossfadePosition, std::memory_order_seq_cst);
 
     // 1. A fade back from full bypass begins: the module restarts from its sample rate.
     if (!towardsDry && position >= 1.0f) module->sampleRateChanged();
     // 2. A fade that sits at an end and was asked for before this sub-block completes now.
-    if ((position <= 0.0f || position >= 1.0f) && record->activityChangedAt < processRecord->subBlocksRendered) {
+    if ((position <= 0.0f || position >= 1.0f) && gs::readShared(record->activityChangedAt, std::memory_order_seq_cst) < processRecord->subBlocksRendered) {
         position = towardsDry ? 1.0f : 0.0f;
     }
 
@@ -723,8 +730,8 @@ void GS_CircuitObject::processWithCrossfade(std::int32_t* firstFrame, std::int32
     }
 
     // 6.
-    record->crossfadePosition = end < 0.0f ? 0.0f : (end > 1.0f ? 1.0f : end);
-    if (end <= 0.0f || end >= 1.0f) record->crossfadeRunning = 0;
+    gs::writeShared(record->crossfadePosition, end < 0.0f ? 0.0f : (end > 1.0f ? 1.0f : end), std::memory_order_seq_cst);
+    if (end <= 0.0f || end >= 1.0f) gs::writeShared<std::uint8_t>(record->crossfadeRunning, 0, std::memory_order_seq_cst);
 }
 
 void GS_CircuitObject::applyMatrix(std::int32_t containerIndex, std::int32_t firstFrame, std::int32_t frameCount,

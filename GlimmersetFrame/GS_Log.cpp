@@ -11,11 +11,13 @@
 
 #include "platform/folders/RegularFile.h"
 
+#include <execinfo.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -500,6 +502,16 @@ void printfArgs(const char* format, VarArgs args)
     }
     line.finish();
     if (line.lost()) droppedMessages.fetch_add(1, std::memory_order_relaxed);
+}
+
+void logCallStack()
+{
+    void* frames[128];
+    const int count = backtrace(frames, 128);
+    char** symbols = backtrace_symbols(frames, count);
+    if (symbols == nullptr) return;
+    for (int i = 0; i < count; ++i) printf("%s", symbols[i]);
+    std::free(symbols);
 }
 
 void assertFailed(const char* source, int line, const char* condition)

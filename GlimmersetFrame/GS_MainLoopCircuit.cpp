@@ -1,5 +1,7 @@
 #include "GlimmersetFrame/GS_MainLoopCircuit.h"
 
+#include "GlimmersetFrame/GS_SharedValue.h"
+
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -261,7 +263,7 @@ std::int32_t GS_MainLoopCircuit::getOwnParameterCount() { return kOwnParameterCo
 
 void GS_MainLoopCircuit::setProcessVariant(std::int32_t variant) { processVariant = variant; }
 
-float GS_MainLoopCircuit::getOutputLevel() noexcept { return outputOverride ? 100.0f : outputLevel; }
+float GS_MainLoopCircuit::getOutputLevel() noexcept { return outputOverride ? 100.0f : gs::readShared(outputLevel); }
 
 void GS_MainLoopCircuit::setOutputOverride(bool on) { outputOverride = on; }
 

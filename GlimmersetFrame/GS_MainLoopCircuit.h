@@ -18,6 +18,7 @@
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_Types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -128,7 +129,7 @@ public:
     // --- fields --------------------------------------------------------------------------
     float outputLevel = 0.0f;       // "Output", percent
     std::int32_t processVariant = 1;
-    bool outputOverride = false;
+    std::atomic<bool> outputOverride{false};
 };
 
 // One entry of the MIDI controller name list.

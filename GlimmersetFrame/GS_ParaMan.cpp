@@ -249,6 +249,7 @@ void GS_ParaMan::layOutState(std::uint8_t* block)
     state->smoothingIndex = reinterpret_cast<std::int32_t*>(take(4 * n));
     state->rampQueue = reinterpret_cast<std::int32_t*>(take(4 * static_cast<std::size_t>(countedSmoothed)));
     state->slots = reinterpret_cast<GS_SmoothingSlot*>(take(16 * static_cast<std::size_t>(countedSmoothed)));
+    rampRequests = std::make_unique<std::atomic<std::uint8_t>[]>(static_cast<std::size_t>(countedSmoothed));
     state->cells = reinterpret_cast<GS_MetaCell*>(take(16 * static_cast<std::size_t>(axisRows * axisColumns)));
     state->scratchMarks = reinterpret_cast<std::int32_t*>(take(4 * n));
     state->touched = reinterpret_cast<std::int32_t*>(take(4 * n));

@@ -12,7 +12,10 @@
 //
 // THREADS: construction, setupParameters, allocateStateBuffers and the table lookups run on
 // the thread that engages the engine. No lock guards values: host, editor and audio thread
-// call setParam directly and every value is written with single 32-bit stores. processBlock,
+// call setParam directly; values and module fields are written and read as relaxed atomic
+// 32-bit words. The ramps belong to the audio thread: setParam stores a smoothed parameter's
+// target and posts a request, and processBlock, the only one to touch the ramp queue and the
+// slots' steps, takes the requests at the start of each block. processBlock,
 // pollMeterParameters and setCpuLoad run on the audio thread and allocate nothing; neither
 // does setParam. Each operation states its thread.
 //
@@ -22,7 +25,9 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_Types.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class KeyWordMan;
@@ -106,7 +111,7 @@ static_assert(sizeof(GS_MatrixSlot) == 20);
 struct GS_ParaManState {
     GS_parameter* records;
     std::int32_t count;            // N
-    std::int32_t queueLength;      // 0 armed; -1 disarmed: every set is immediate until the next block
+    std::int32_t queueLength;      // slots in the ramp queue [audio thread]
     void** valuePointers;          // P[N]
     float* values;                 // V[N]
     std::int32_t* smoothingIndex;  // per parameter, -1 none
@@ -264,6 +269,11 @@ public:
     // Applies a snapshot of `size` bytes; every set is immediate until the next block.
     // [the thread that changes programs]
     virtual void setBinaryState(const void* snapshot, std::int32_t size) noexcept;
+    // Running ramps stop where they are at the next block. [any thread]
+    void stopRamps() noexcept;
+    // Every set is immediate until the next block (after a state or program load). [any thread]
+    void setImmediateUntilNextBlock() noexcept;
+    bool immediateUntilNextBlock() const noexcept { return setsImmediate.load(); }
     // Sets one parameter: checks and clamps the value, rounds integer kinds, writes it at once
     // or queues a 50-block ramp, and tells the owning module. [any thread]
     virtual void setParam(std::int32_t index, float value, bool immediate, float sampleRate) noexcept;
@@ -401,13 +411,14 @@ public:
     GS_ParameterChangeListener* changeListener = nullptr;
 
     // State bookkeeping.
-    std::uint32_t stateVersion = 0;
+    std::atomic<std::uint32_t> stateVersion{0};
     std::int32_t updateList[kUpdateListSize] = {};
     std::int32_t updateValue = 0;          // what "updCplx" answered last
     std::int32_t parsePosition = 0;
     bool directivesAllowed = false;
-    bool immediateSet = false;
-    std::int32_t readerLevel = -1;         // nesting level of the state reader, -1 idle
+    // Program changes load on the audio thread while the host may load or set on its own.
+    std::atomic<bool> immediateSet{false};
+    std::atomic<std::int32_t> readerLevel{-1};  // nesting level of the state reader, -1 idle
     bool readingState = false;
     std::int32_t currentModule = 0;        // the state reader's current module
     std::uint8_t* snapshot = nullptr;      // GS_MemoryRecord
@@ -479,6 +490,15 @@ private:
     void* complexValueAddress(std::int32_t index);
     void* ownValuePointer(std::int32_t local);
     float rampTarget(std::int32_t index) const noexcept;
+    // The ramp hand-off: one request word per smoothing slot, posted by setParam on any
+    // thread and taken by the block process.
+    enum RampRequest : std::uint8_t { kNoRequest, kRampToTarget, kJumpToTarget };
+    void postRampRequest(std::int32_t slot, RampRequest kind) noexcept;
+    void takeRampRequests() noexcept;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> rampRequests;
+    std::atomic<bool> rampRequestPosted{false};
+    std::atomic<bool> rampStopRequested{false};
+    std::atomic<bool> setsImmediate{false};
     bool reserveStateText(std::int64_t bytes, std::int32_t keep);
     void dumpState(std::int32_t length);
     void releaseStateBuffers();

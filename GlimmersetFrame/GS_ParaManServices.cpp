@@ -9,6 +9,7 @@
 // state version word.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -111,12 +112,13 @@ void GS_ParaMan::handleTextCommand(const char* subject, const char* text)
 
 void GS_ParaMan::setStateVersion(std::uint32_t version, bool quiet)
 {
-    const std::uint32_t current = hostSync != nullptr ? static_cast<std::uint32_t>(hostSync->version) : stateVersion;
+    const std::uint32_t current =
+        hostSync != nullptr ? static_cast<std::uint32_t>(gs::readShared(hostSync->version)) : stateVersion.load();
     if (!quiet && version != current) {
         sendToHost(kTypeModule, kMessageStateVersion, static_cast<std::int32_t>(version), nullptr);
     }
     stateVersion = version;
-    if (hostSync != nullptr) hostSync->version = static_cast<std::int32_t>(version);
+    if (hostSync != nullptr) gs::writeShared(hostSync->version, static_cast<std::int32_t>(version));
 }
 
 // --- small services ----------------------------------------------------------------------------
@@ -206,8 +208,8 @@ void GS_ParaMan::pollMeterParameters(std::uint32_t frames) noexcept
     for (std::int32_t m = 0; m < meterCount; ++m) {
         const std::int32_t index = meterIndices[m];
         const void* pointer = state->valuePointers[index];
-        float value = state->values[index];
-        if (pointer != nullptr) std::memcpy(&value, pointer, sizeof value);
+        float value = gs::readShared(state->values[index]);
+        if (pointer != nullptr) value = gs::readShared(*static_cast<const float*>(pointer));
         if (value != meterCache[m]) {
             if (changeListener != nullptr) changeListener->parameterChanged(index, value);
             meterCache[m] = value;
@@ -271,7 +273,7 @@ const std::uint8_t* GS_ParaMan::getBinaryState(std::int32_t* size)
         const std::uint32_t low = lowByte(record.type);
         if (low == 0 || low == 1 || low == 2 || low == 5) {
             if (room < 5) continue;
-            const float value = low == 0 ? state->values[i] : getParameterValue(i, false);
+            const float value = low == 0 ? gs::readShared(state->values[i]) : getParameterValue(i, false);
             putU16(out + position, 4);
             putU16(out + position + 2, static_cast<std::uint32_t>(i));
             putU32(out + position + 4, toBits(value));
@@ -285,7 +287,7 @@ const std::uint8_t* GS_ParaMan::getBinaryState(std::int32_t* size)
             if (data == nullptr) continue;
             putU16(out + position, dataSize);
             putU16(out + position + 2, static_cast<std::uint32_t>(i));
-            std::memcpy(out + position + 4, data, dataSize);
+            gs::copyFromShared(out + position + 4, data, dataSize);
             std::memset(out + position + 4 + dataSize, 0, padded(dataSize) - dataSize);
             position += 4 + static_cast<std::int32_t>(padded(dataSize));
             room -= 4 + static_cast<std::int32_t>(padded(dataSize));
@@ -303,12 +305,7 @@ void GS_ParaMan::setBinaryState(const void* data, std::int32_t size) noexcept
     if (data == nullptr || state == nullptr || size <= 0) return;
     const bool previousImmediate = immediateSet;
     immediateSet = true;
-    for (std::int32_t q = 0; q < state->queueLength; ++q) {
-        GS_SmoothingSlot& slot = state->slots[state->rampQueue[q]];
-        slot.stepsLeft = 0;
-        slot.step = 0.0f;
-    }
-    state->queueLength = 0;
+    stopRamps();
 
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::int32_t position = 0;
@@ -341,6 +338,6 @@ void GS_ParaMan::setBinaryState(const void* data, std::int32_t size) noexcept
         }
     }
 
-    state->queueLength = -1;
+    setImmediateUntilNextBlock();
     immediateSet = previousImmediate;
 }

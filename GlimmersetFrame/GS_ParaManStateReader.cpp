@@ -8,6 +8,7 @@
 // a copy), and a damaged part costs only itself. The reader never stops with an error.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -224,7 +225,7 @@ void StateReader::read()
     m.readingState = true;
     const std::int32_t savedModule = m.currentModule;
     const std::int32_t savedPosition = m.parsePosition;
-    if (level < 2) m.outDated = 0.0f;
+    if (level < 2) gs::writeShared(m.outDated, 0.0f);
     bufferIndex = ++m.readerLevel;
     if (bufferIndex >= kRecordBuffers) {
         GS_STD::printf("stateInfoLevel exceeds limit");
@@ -235,14 +236,7 @@ void StateReader::read()
     }
 
     // 3. Running ramps stop where they are.
-    if (level < 2) {
-        for (std::int32_t q = 0; q < m.state->queueLength; ++q) {
-            GS_SmoothingSlot& slot = m.state->slots[m.state->rampQueue[q]];
-            slot.stepsLeft = 0;
-            slot.step = 0.0f;
-        }
-        m.state->queueLength = 0;
-    }
+    if (level < 2) m.stopRamps();
 
     // 4 and 5. The skip mask and the meta header.
     skipMask = GS_ParamFlags::noSnapshot | (level < 2 ? GS_ParamFlags::hidden : 0u);
@@ -397,7 +391,7 @@ void StateReader::finish()
         adapter->finish();
         m.immediateSet = wasImmediate;
     }
-    if (level < 2) m.state->queueLength = -1;
+    if (level < 2) m.setImmediateUntilNextBlock();
 }
 
 // --- characters ----------------------------------------------------------------------------
@@ -731,7 +725,7 @@ void StateReader::directive(const char* text, const char* setting)
 void StateReader::setFromText(std::int32_t index, const char* text)
 {
     GS_parameter& record = m.records[index];
-    record.flags &= ~kUnmentioned;
+    gs::clearSharedBits(record.flags, kUnmentioned);
     if ((record.flags & kKeptBelowProjectLevel) != 0 && level != 1) return;
     if ((record.moreFlags & kSkippedInModuleSave) != 0 && m.selectedModule != 0) return;
     if ((record.flags & skipMask) != 0 || record.type == k_meter) return;
@@ -769,7 +763,7 @@ void StateReader::setFromText(std::int32_t index, const char* text)
         return;
     }
 
-    const float current = m.state->values[index];
+    const float current = gs::readShared(m.state->values[index]);
     if (!compare || parsed != current || std::isnan(parsed) || std::isnan(current)) {
         store(index, parsed);
         if (engine != nullptr) engine->notifyHost(1, index);
@@ -816,7 +810,7 @@ float StateReader::integerValue(std::int32_t index, const char* text)
         }
     }
     if (record.moduleID == m.getModuleID() && std::strcmp(record.longName, "Revision") == 0 && v > 100) {
-        m.outDated = v >= 12102 ? 1.0f : 0.0f;
+        gs::writeShared(m.outDated, v >= 12102 ? 1.0f : 0.0f);
     }
     return static_cast<float>(v);
 }
@@ -900,10 +894,11 @@ void StateReader::store(std::int32_t index, float value)
 void StateReader::markAll(bool on)
 {
     for (std::int32_t i = 0; i < m.parameterTotal; ++i) {
+        // The block process reads the flags meanwhile.
         if (on) {
-            m.records[i].flags |= kUnmentioned;
+            gs::setSharedBits(m.records[i].flags, kUnmentioned);
         } else {
-            m.records[i].flags &= ~kUnmentioned;
+            gs::clearSharedBits(m.records[i].flags, kUnmentioned);
         }
     }
 }

@@ -9,6 +9,7 @@
 // and a "key=value" line per saved parameter, "#lock=module:key" behind a locked one.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_FileReplace.h"
@@ -169,7 +170,7 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
             const std::string_view text(metaBuffers[b], strnlen(metaBuffers[b], static_cast<std::size_t>(metaCapacities[b])));
             if (text.empty()) continue;
             report.line("%s\n'", GS_PresetMeta::kKeys[k].key);
-            report.text(GS_STD::escape(std::string(text)).c_str());
+            report.text(GS_PresetMeta::escapeValue(text).c_str());
             report.text("'\n\n");
         }
         report.text(GS_PresetMeta::kClose);
@@ -179,7 +180,8 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
     // The head lines.
     const GS_ProcessDescription* description = audioManager != nullptr ? audioManager->getProcessDescription() : nullptr;
     report.line("#GS=%s\n", description != nullptr ? Name(description->sub).text : "");
-    const std::uint32_t version = hostSync != nullptr ? static_cast<std::uint32_t>(hostSync->version) : stateVersion;
+    const std::uint32_t version =
+        hostSync != nullptr ? static_cast<std::uint32_t>(gs::readShared(hostSync->version)) : stateVersion.load();
     report.line("#Vers=%X\n", version);
     report.text("#Endian=little\n");
     if (patchFormat == 2) report.text("\n/*\n\n\tModulator Reference Table\n\n*/\n\n");
@@ -299,7 +301,7 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
         case 4: {
             const std::int32_t recordIndex = complexRecordCount++;
             complexBytes += complexSize(record) + GS_StateRecord::kHeadBytes;
-            record.flags |= kMarkedForRecords;
+            gs::setSharedBits(record.flags, kMarkedForRecords);
             if (comments) {
                 report.line("%s=%d\t\t\t\t// binary data for %s\n", key.text, recordIndex, Name(record.longName).text);
             } else {
@@ -348,7 +350,7 @@ std::int32_t GS_ParaMan::writeComplexParameters(std::uint8_t* target, std::int32
         GS_parameter& record = records[i];
         if (lowByte(record.type) != static_cast<std::uint32_t>(k_complex)) continue;
         if ((record.flags & kMarkedForRecords) == 0 || (record.flags & kNotWritten) != 0) continue;
-        record.flags &= ~kMarkedForRecords;
+        gs::clearSharedBits(record.flags, kMarkedForRecords);
         const std::int32_t size = complexSize(record);
         if (target == nullptr || static_cast<std::int64_t>(position) + GS_StateRecord::kHeadBytes + size > capacity) {
             GS_STD::printf("ALERT! GS_ParaMan::writeComplexParameters: no room for %s (%d bytes)", record.longName, size);
@@ -405,8 +407,9 @@ char* GS_ParaMan::getStateInfo(std::int32_t* size, std::int32_t, const char* hea
     if (size != nullptr) *size = 0;
     if (records == nullptr) return empty;
 
-    // Marks left by a createSetting of someone else must not add records.
-    for (std::int32_t i = 0; i < parameterTotal; ++i) records[i].flags &= ~kMarkedForRecords;
+    // Marks left by a createSetting of someone else must not add records. The flags are read
+    // by the audio thread meanwhile.
+    for (std::int32_t i = 0; i < parameterTotal; ++i) gs::clearSharedBits(records[i].flags, kMarkedForRecords);
 
     // 1 and 2. Measure the text; A holds header, text and terminator, rounded up to 4.
     std::int64_t textLength = 0;

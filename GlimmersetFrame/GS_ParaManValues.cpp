@@ -6,9 +6,11 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
-#include <execinfo.h>
 
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -41,39 +43,36 @@ std::int32_t roundToInt(float value)
     return static_cast<std::int32_t>(rounded);
 }
 
-// Values cross into module fields as single 32-bit stores of whatever kind the field is.
+// Values cross into module fields as single 32-bit words of whatever kind the field is.
 float loadFloat(const void* pointer) noexcept
 {
-    float value;
-    std::memcpy(&value, pointer, sizeof value);
-    return value;
+    return std::bit_cast<float>(gs::readShared(*static_cast<const std::uint32_t*>(pointer)));
 }
 
 void storeFloatAt(void* pointer, float value) noexcept
 {
-    std::memcpy(pointer, &value, sizeof value);
+    gs::writeShared(*static_cast<std::uint32_t*>(pointer), std::bit_cast<std::uint32_t>(value));
 }
 
 std::int32_t loadInt(const void* pointer) noexcept
 {
-    std::int32_t value;
-    std::memcpy(&value, pointer, sizeof value);
-    return value;
+    return gs::readShared(*static_cast<const std::int32_t*>(pointer));
 }
 
 void storeIntAt(void* pointer, std::int32_t value) noexcept
 {
-    std::memcpy(pointer, &value, sizeof value);
+    gs::writeShared(*static_cast<std::int32_t*>(pointer), value);
 }
 
-void logCallStack()
+// The manager's own copy V of a value, shared the same way.
+float loadValue(const float& value) noexcept
 {
-    void* frames[128];
-    const int count = backtrace(frames, 128);
-    char** symbols = backtrace_symbols(frames, count);
-    if (symbols == nullptr) return;
-    for (int i = 0; i < count; ++i) GS_STD::printf("%s", symbols[i]);
-    std::free(symbols);
+    return gs::readShared(value);
+}
+
+void storeValue(float& value, float v) noexcept
+{
+    gs::writeShared(value, v);
 }
 
 }  // namespace
@@ -87,7 +86,81 @@ void GS_ParaMan::storeFloat(std::int32_t index, float value) noexcept
 float GS_ParaMan::rampTarget(std::int32_t index) const noexcept
 {
     const std::int32_t slot = state->smoothingIndex[index];
-    return slot >= 0 ? state->slots[slot].target : state->values[index];
+    return slot >= 0 ? loadValue(state->slots[slot].target) : loadValue(state->values[index]);
+}
+
+// --- the ramp hand-off ---------------------------------------------------------------------------
+
+void GS_ParaMan::postRampRequest(std::int32_t slot, RampRequest kind) noexcept
+{
+    rampRequests[static_cast<std::size_t>(slot)].store(kind, std::memory_order_release);
+    rampRequestPosted.store(true, std::memory_order_release);
+}
+
+void GS_ParaMan::stopRamps() noexcept
+{
+    rampStopRequested.store(true, std::memory_order_release);
+}
+
+void GS_ParaMan::setImmediateUntilNextBlock() noexcept
+{
+    setsImmediate.store(true, std::memory_order_release);
+}
+
+void GS_ParaMan::takeRampRequests() noexcept
+{
+    const auto dequeue = [this](std::int32_t slotIndex) {
+        for (std::int32_t q = 0; q < state->queueLength; ++q) {
+            if (state->rampQueue[q] != slotIndex) continue;
+            state->rampQueue[q] = state->rampQueue[--state->queueLength];
+            return;
+        }
+    };
+    if (rampStopRequested.exchange(false, std::memory_order_acquire)) {
+        for (std::int32_t q = 0; q < state->queueLength; ++q) {
+            GS_SmoothingSlot& slot = state->slots[state->rampQueue[q]];
+            slot.stepsLeft = -1;
+            slot.step = 0.0f;
+        }
+        state->queueLength = 0;
+    }
+    if (!rampRequestPosted.exchange(false, std::memory_order_acquire)) return;
+    for (std::int32_t s = 0; s < state->smoothedCount; ++s) {
+        const auto kind = rampRequests[static_cast<std::size_t>(s)].exchange(kNoRequest, std::memory_order_acquire);
+        if (kind == kNoRequest) continue;
+        GS_SmoothingSlot& slot = state->slots[s];
+        const std::int32_t parameter = slot.parameter;
+        const float target = loadValue(slot.target);
+        const bool queued = slot.stepsLeft > 0;
+        if (kind == kJumpToTarget) {
+            // The setting thread has stored the value already; a ramp still running would
+            // carry the field away from it.
+            if (queued) dequeue(s);
+            slot.stepsLeft = -1;
+            slot.step = 0.0f;
+            storeValue(state->values[parameter], target);
+            storeFloat(parameter, target);
+            continue;
+        }
+        float delta = target - loadValue(state->values[parameter]);
+        const GS_parameter& record = records[parameter];
+        if ((gs::readShared(record.flags) & GS_ParamFlags::cyclic) != 0) {
+            // The other way round the range; the range, not the maximum, so that ranges that do
+            // not start at 0 wrap correctly too.
+            const float range = record.maxValue - record.minValue;
+            const float other = delta >= 0.0f ? delta - range : delta + range;
+            if (std::fabs(other) < std::fabs(delta)) delta = other;
+        }
+        if (delta == 0.0f) {
+            if (queued) dequeue(s);
+            slot.stepsLeft = -1;
+            slot.step = 0.0f;
+            continue;
+        }
+        slot.step = kStepFactor * delta;
+        slot.stepsLeft = kRampSteps;
+        if (!queued && state->queueLength < state->smoothedCount) state->rampQueue[state->queueLength++] = s;
+    }
 }
 
 // --- setting -----------------------------------------------------------------------------------
@@ -103,7 +176,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
         GS_STD::printf("Can't set Parmeter with ID %d\n", index);
         return;
     }
-    immediate = immediate || immediateSet || state->queueLength == -1 || readerLevel > 0;
+    immediate = immediate || immediateSet || setsImmediate.load(std::memory_order_acquire) || readerLevel > 0;
 
     GS_parameter& record = records[index];
     const std::uint32_t low = lowByte(record.type);
@@ -138,59 +211,20 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
     const std::int32_t slotIndex = state->smoothingIndex[index];
     if ((record.flags & GS_ParamFlags::smoothed) != 0 && slotIndex >= 0) {
         GS_SmoothingSlot& slot = state->slots[slotIndex];
-        bool queued = false;
-        for (std::int32_t q = 0; q < state->queueLength; ++q) {
-            if (state->rampQueue[q] == slotIndex) queued = true;
-        }
-        if (!queued && slot.stepsLeft > 0) {
-            slot.stepsLeft = 0;
-            slot.step = 0.0f;
-            slot.target = value;
-            current = value;
-        }
-        float factor = kStepFactor;
-        std::int32_t steps = kRampSteps;
-        if (immediate) {
-            factor = 1.0f;
-            steps = 1;
-            for (std::int32_t q = 0; q < state->queueLength; ++q) {
-                if (state->slots[state->rampQueue[q]].parameter == index) {
-                    GS_STD::printf("Param %d - %s already queued in slot %d", index, record.longName,
-                                   state->rampQueue[q]);
-                }
-            }
-        }
-        const float oldTarget = slot.target;
-        slot.target = value;
-        float delta = value - current;
-        if (delta == 0.0f && !queued) {
+        const float oldTarget = loadValue(slot.target);
+        storeValue(slot.target, value);
+        if (value == oldTarget && value == loadValue(current)) {
+            // Nothing moves: nothing to ramp.
             state->changed = 1;
             immediate = true;
         }
-        if ((record.flags & GS_ParamFlags::cyclic) != 0) {
-            // The other way round the range; the range, not the maximum, so that ranges that do
-            // not start at 0 wrap correctly too.
-            const float range = record.maxValue - record.minValue;
-            const float other = delta >= 0.0f ? delta - range : delta + range;
-            if (std::fabs(other) < std::fabs(delta)) delta = other;
-        }
-        const std::int32_t stepsBefore = slot.stepsLeft;
-        if (value != oldTarget) {
-            slot.step = factor * delta;
-            slot.stepsLeft = steps;
-        }
-        if (stepsBefore <= 0) {
-            if (immediate) {
-                slot.stepsLeft = 0;
-                slot.step = 0.0f;
-                current = value;
-                if (pointer != nullptr) storeFloatAt(pointer, value);
-            } else {
-                if (state->queueLength < 0) state->queueLength = 0;
-                if (state->queueLength < state->smoothedCount) state->rampQueue[state->queueLength++] = slotIndex;
-                rampCarries = true;
-            }
-        } else if (!immediate) {
+        if (immediate) {
+            storeValue(current, value);
+            if (pointer != nullptr) storeFloatAt(pointer, value);
+            postRampRequest(slotIndex, kJumpToTarget);
+            rampCarries = true;
+        } else {
+            postRampRequest(slotIndex, kRampToTarget);
             rampCarries = true;
         }
     }
@@ -198,7 +232,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
     float reported = value;
     if (!rampCarries) {
         if (isIntegerKind(record.type)) reported = static_cast<float>(roundToInt(value));
-        current = reported;
+        storeValue(current, reported);
         if (pointer != nullptr) {
             if (isIntegerKind(record.type)) {
                 storeIntAt(pointer, roundToInt(value));
@@ -221,7 +255,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
             auto number = static_cast<std::int32_t>(record.number);
             float rate = sampleRate;
             module->parameterChanged(&number, &reported, &rate);
-            if (low == static_cast<std::uint32_t>(k_target)) current = reported;
+            if (low == static_cast<std::uint32_t>(k_target)) storeValue(current, reported);
         }
     }
     if ((record.flags & GS_ParamFlags::sendParameterBlock) != 0) {
@@ -242,17 +276,17 @@ float GS_ParaMan::getParameterValue(std::int32_t index, bool published) noexcept
     if (index < 0 || index >= parameterTotal) return 0.0f;
     const GS_parameter& record = records[index];
     if ((record.flags & GS_ParamFlags::smoothed) != 0 && state->smoothingIndex[index] >= 0) {
-        return state->slots[state->smoothingIndex[index]].target;
+        return loadValue(state->slots[state->smoothingIndex[index]].target);
     }
     const void* pointer = state->valuePointers[index];
     const std::uint32_t low = lowByte(record.type);
     if (low == static_cast<std::uint32_t>(k_int)) {
-        return pointer != nullptr ? static_cast<float>(loadInt(pointer)) : state->values[index];
+        return pointer != nullptr ? static_cast<float>(loadInt(pointer)) : loadValue(state->values[index]);
     }
     if (low == static_cast<std::uint32_t>(k_meter)) {
-        return pointer != nullptr ? loadFloat(pointer) : state->values[index];
+        return pointer != nullptr ? loadFloat(pointer) : loadValue(state->values[index]);
     }
-    return state->values[index];
+    return loadValue(state->values[index]);
 }
 
 void* GS_ParaMan::getValuePointer(std::int32_t index) noexcept
@@ -307,7 +341,7 @@ void GS_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
         if (textLength >= length) {
             GS_STD::printf("ALERT! GS_AudioMan::setParameterValueComplex text too long for %s (%d)", record.longName,
                            static_cast<std::int32_t>(length));
-            logCallStack();
+            GS_STD::logCallStack();
             return;
         }
         length = static_cast<std::uint32_t>(textLength) + 1;
@@ -317,7 +351,8 @@ void GS_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
     auto number = static_cast<std::int32_t>(record.number);
     const bool notify = (record.flags & GS_ParamFlags::notifyModule) != 0;
     if (void* address = module->getParameterValuePointer(number); address != nullptr) {
-        std::memcpy(address, data, length);
+        // Program changes write data values on the audio thread, the host on its own.
+        gs::copyToShared(address, data, length);
         if (!notify) return;
     }
     module->setParameterComplex(&number, data, static_cast<std::int32_t>(length));
@@ -370,9 +405,11 @@ void GS_ParaMan::processBlock(std::int32_t*, std::int32_t*, GS_RenderContext*, G
         updateMetaParameters();
     }
 
-    // Ramps: one step per block for every queued slot; finished slots leave the queue.
+    // Ramps: the requests of the setting threads first, then one step per block for every
+    // queued slot; finished slots leave the queue. After a load the first block only arms.
     std::int32_t touchedCount = 0;
-    if (state->queueLength == -1) {
+    takeRampRequests();
+    if (setsImmediate.exchange(false, std::memory_order_acq_rel)) {
         state->queueLength = 0;
     } else {
         std::int32_t i = 0;
@@ -382,25 +419,25 @@ void GS_ParaMan::processBlock(std::int32_t*, std::int32_t*, GS_RenderContext*, G
             const std::int32_t had = slot.stepsLeft--;
             if (had <= 1) {
                 slot.stepsLeft = -1;
-                state->values[parameter] = slot.target;
+                storeValue(state->values[parameter], loadValue(slot.target));
                 --state->queueLength;
                 if (i < state->queueLength) state->rampQueue[i] = state->rampQueue[state->queueLength];
             } else {
-                float value = state->values[parameter] + slot.step;
+                float value = loadValue(state->values[parameter]) + slot.step;
                 const GS_parameter& record = records[parameter];
-                if ((record.flags & GS_ParamFlags::cyclic) != 0) {
+                if ((gs::readShared(record.flags) & GS_ParamFlags::cyclic) != 0) {
                     const float range = record.maxValue - record.minValue;
                     const float y = value < record.minValue ? value + range : value;
                     value = y > record.maxValue ? y - range : y;
                 }
-                state->values[parameter] = value;
+                storeValue(state->values[parameter], value);
                 ++i;
             }
             state->touched[touchedCount++] = parameter;
         }
         for (std::int32_t t = touchedCount - 1; t >= 0; --t) {
             const std::int32_t parameter = state->touched[t];
-            storeFloat(parameter, state->values[parameter]);
+            storeFloat(parameter, loadValue(state->values[parameter]));
         }
     }
 

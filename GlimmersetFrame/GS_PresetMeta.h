@@ -18,7 +18,11 @@
 // and reads the block from its seven meta texts; the preset database reads and writes the same
 // block in preset files, so the key list lives here, once.
 
+#include "GlimmersetFrame/GS_TextUtils.h"
+
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace GS_PresetMeta {
 
@@ -44,5 +48,20 @@ inline constexpr Key kKeys[kKeyCount] = {
     {"Features:", "MetaF", 512, false},
     {"Character:", "MetaCha", 512, false},
 };
+
+// The text with every "*/" written as "* /": the first "*/" ends the block wherever it
+// stands, inside quotes too. [any thread but audio]
+inline std::string withoutClose(std::string text)
+{
+    for (std::size_t at = text.find(kClose); at != std::string::npos; at = text.find(kClose, at + 3)) text.insert(at + 1, 1, ' ');
+    return text;
+}
+
+// A text as it stands between the quotes of the block: GS_STD::escape, then withoutClose.
+// [any thread but audio]
+inline std::string escapeValue(std::string_view text)
+{
+    return withoutClose(GS_STD::escape(std::string(text)));
+}
 
 }  // namespace GS_PresetMeta

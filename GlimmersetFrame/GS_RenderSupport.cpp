@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_RenderSupport.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Circuit.h"
@@ -38,6 +39,22 @@ void cleanSamples(float* samples, std::int32_t n) noexcept
     }
 }
 
+bool guardInput(float* samples, std::int32_t n) noexcept
+{
+    constexpr float kSmallestNormal = 1.17549435e-38f;
+    bool hostile = false;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const float sample = samples[k];
+        if (isHostileSample(sample)) {
+            hostile = true;
+            samples[k] = 0.0f;
+        } else if (sample < kSmallestNormal && sample > -kSmallestNormal) {
+            samples[k] = 0.0f;
+        }
+    }
+    return hostile;
+}
+
 GS_ProcessFunction prepareRunRecord(GS_AudioMan& engine, GS_RenderContext& record) noexcept
 {
     GS_AudioObject* circuit = engine.mainLoop;
@@ -55,8 +72,7 @@ GS_ProcessFunction prepareRunRecord(GS_AudioMan& engine, GS_RenderContext& recor
 
 void countDownUsage(GS_AudioMan& engine, GS_RenderContext& record, std::int32_t frames) noexcept
 {
-    engine.usageCountdown -= frames;
-    if (engine.usageCountdown > 0) return;
+    if (engine.usageCountdown.fetch_sub(frames) - frames > 0) return;
     static_cast<GS_MainLoopCircuit*>(engine.mainLoop)->buildRunList(&record, engine.processRecord);
     engine.usageCountdown = engine.processRecord->sampleRateInt / kSubBlock;
 }
@@ -99,7 +115,8 @@ void endChunk(GS_HostSyncInfo& record) noexcept
 {
     record.quarterPosition = record.endQuarter;
     record.swingPosition += record.swingAdvance;
-    record.subBlocksRendered += static_cast<std::uint64_t>(record.chunkSubBlocks);
+    // Read by activity changes on other threads.
+    gs::writeShared(record.subBlocksRendered, record.subBlocksRendered + static_cast<std::uint64_t>(record.chunkSubBlocks));
     record.firstChunk = 0;
 }
 
@@ -156,7 +173,7 @@ void startStopWatch(GS_AudioMan& engine) noexcept
 void finishBlock(GS_AudioMan& engine, EventDelivery& events, std::uint32_t produced, std::int32_t meterChannels,
                  std::int32_t frames) noexcept
 {
-    engine.midiActivity *= 0.97f;
+    gs::writeShared(engine.midiActivity, gs::readShared(engine.midiActivity) * 0.97f);
     events.requeueFrom(produced);
     engine.updateMeters(false, meterChannels, frames);
     if (engine.paraMan != nullptr) engine.paraMan->pollMeterParameters(static_cast<std::uint32_t>(frames));

@@ -39,6 +39,21 @@ std::int32_t circuitBufferLimit(const GS_AudioMan& engine) noexcept;
 // NaN) becomes 0. [audio thread]
 void cleanSamples(float* samples, std::int32_t n) noexcept;
 
+// The largest input magnitude the circuit takes: anything beyond (or not a number, or
+// infinite) is a fault upstream, never a signal.
+inline constexpr float kLargestInput = 1e30f;
+
+// True for NaN, the infinities and magnitudes beyond kLargestInput. [any thread]
+inline bool isHostileSample(float sample) noexcept
+{
+    return !(sample <= kLargestInput && sample >= -kLargestInput);
+}
+
+// Input samples the circuit must never see become 0: hostile ones, which would fill the
+// delay network for good, and subnormals. Answers whether a hostile sample was among them;
+// the engine then notes it for the idle step's log. [audio thread]
+bool guardInput(float* samples, std::int32_t n) noexcept;
+
 // Fills `record` as the run record of the main-loop circuit (its channel buffer 0, its
 // parameter block, inherited value 2, active, crossfade time 0.1854 s) and answers the
 // circuit's process function for the engine's process record. [audio thread]

@@ -132,6 +132,10 @@ using LogSink = void (*)(const char* piece, std::size_t length);
 void discardLog(const char* piece, std::size_t length);
 void setLogSink(LogSink sink);
 
+// Logs the current call stack, one line per frame (at most 128 frames), so that the caller
+// of a bad request can be found in the log.
+void logCallStack();
+
 // A failed assertion: logs "Assert failed at <source> line <line>: "<condition>"" and stops
 // the process with a trap. No exception, no clean-up, no return.
 [[noreturn]] void assertFailed(const char* source, int line, const char* condition);

@@ -10,11 +10,12 @@
 //
 // THREADS: the engine's watch is started and stopped on the audio thread only; measure
 // allocates nothing and takes at most one ring step per 64 samples. The idle step reads
-// `running`, `startTime` and `stopTime` from the engaging thread without a lock; a torn
-// reading only moves the watchdog by one tick.
+// `running`, `startTime` and `stopTime` from the engaging thread: they are atomic, and a
+// reading between two of them only moves the watchdog by one tick.
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 
+#include <atomic>
 #include <cstdint>
 
 class GS_StopWatch : public GS_AudioObject {
@@ -58,9 +59,9 @@ public:
     // --- fields --------------------------------------------------------------------------
     std::int32_t mode = kModeStart;
     GS_StopWatch* partner = nullptr;   // not owned; null: the watch works on itself
-    bool running = false;
-    std::uint64_t startTime = 0;       // monotonic nanoseconds at the last start
-    std::uint64_t stopTime = 0;        // monotonic nanoseconds at the last stop
+    std::atomic<bool> running{false};
+    std::atomic<std::uint64_t> startTime{0};  // monotonic nanoseconds at the last start
+    std::atomic<std::uint64_t> stopTime{0};   // monotonic nanoseconds at the last stop
     std::int32_t ringIndex = 0;        // current slot
     std::uint64_t durationSum = 0;     // total of durations
     std::uint64_t durations[kRingSlots] = {};

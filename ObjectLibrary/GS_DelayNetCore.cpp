@@ -271,17 +271,12 @@ struct BlockStart {
     float wetStep;
     bool flagL;
     bool flagR;
+    bool cleared;  // this block performed the pending reset
 };
 
 bool ready(const DelayNetData& data, const DelayNetControls& controls, float& ratio)
 {
-    if (data.root == nullptr) return false;
-    // A host that has not told its rate yet (or told nonsense) gets the dry signal only.
-    if (!(controls.hostRate > 0.0f) || !std::isfinite(controls.hostRate)) return false;
-    ratio = (controls.frequency * 2000.0f) * (1.0f / controls.hostRate);
-    if (!(ratio > 0.0f) || !std::isfinite(ratio)) return false;
-    ratio = std::min(ratio, DelayNetData::kMaxRatio);
-    return true;
+    return data.root != nullptr && DelayNet::internalRatio(controls, ratio);
 }
 
 // The dry signal alone, ramped; the network and the silence counter stay as they are.
@@ -348,7 +343,8 @@ bool beginBlock(DelayNetData& data, const DelayNetControls& controls, const Dela
         wetTarget *= 1.0f - static_cast<float>(std::min(data.silenceCounter, kSleepAfterBlocks)) * 0.001f;
     }
 
-    if (data.resetPending != 0) {
+    const bool resetNow = data.resetPending != 0;
+    if (resetNow) {
         for (fixedDelay* history : data.histories) history->clear();
         clearFastHistories(data);
         data.root->clear();
@@ -357,11 +353,15 @@ bool beginBlock(DelayNetData& data, const DelayNetControls& controls, const Dela
         data.currentDry = dryTarget;
         data.currentWet = wetTarget;
     }
-    // The kernel depends on the host rate as well as on the ratio.
-    if (ratio != data.cachedRatio || controls.hostRate != data.cachedRate) {
-        data.cachedRatio = ratio;
-        data.cachedRate = controls.hostRate;
-        DelayNet::computeDecimationKernel(data, ratio, controls.hostRate);
+    start.cleared = data.resetPending == 0 && resetNow;
+    // The kernel depends on the host rate as well as on the ratio. Where kernels arrive by
+    // hand-over, the block runs on at the adopted kernel's ratio until the new one is there.
+    if (!DelayNet::decimatorFits(data, ratio, controls.hostRate)) {
+        if (controls.followDecimator && data.cachedRatio > 0.0f) {
+            ratio = data.cachedRatio;
+        } else {
+            DelayNet::computeDecimationKernel(data, ratio, controls.hostRate);
+        }
     }
 
     start.feedback = fb;
@@ -383,8 +383,16 @@ void endBlock(DelayNetData& data, const BlockStart& start, bool outputPresent)
     }
 }
 
+template <int Set>
+void fillScales(const DelayNetPlan& plan, float feedback, float* scale)
+{
+    for (std::int32_t k = 0; k < plan.runCount; ++k) {
+        scale[k] = stepScale<Set>(plan.runMuted[k] != 0 ? 0.0f : feedback);
+    }
+}
+
 template <int Set, bool Bridged>
-void runShipped(DelayNetData& data, const DelayNetBuffers& buffers, const BlockStart& start)
+void runRingwise(DelayNetData& data, const DelayNetBuffers& buffers, const BlockStart& start)
 {
     DelayNetPlan& plan = data.plan;
     Rings<Bridged> rings;
@@ -397,9 +405,7 @@ void runShipped(DelayNetData& data, const DelayNetBuffers& buffers, const BlockS
         rings.readAt[i] = (ring->writeIndex - ring->length) & kLineMask;
     }
     float scale[16];
-    for (std::int32_t k = 0; k < plan.runCount; ++k) {
-        scale[k] = stepScale<Set>(plan.runMuted[k] != 0 ? 0.0f : start.feedback);
-    }
+    fillScales<Set>(plan, start.feedback, scale);
 
     DelayNetHistory& inL = data.fastHistories[0];
     DelayNetHistory& inR = data.fastHistories[1];
@@ -411,7 +417,8 @@ void runShipped(DelayNetData& data, const DelayNetBuffers& buffers, const BlockS
     float wet = data.currentWet;
     bool outputPresent = false;
     alignas(16) float kernel[32];
-    float inputs[6];
+    // in6 and in7 are never written: a group that reads them reads zeros.
+    float inputs[8] = {};
 
     for (std::int32_t i = 0; i < buffers.count; ++i) {
         dry += start.dryStep;
@@ -458,16 +465,103 @@ void runShipped(DelayNetData& data, const DelayNetBuffers& buffers, const BlockS
 }
 
 template <bool Bridged>
-void runSet(DelayNetData& data, const DelayNetBuffers& buffers, const BlockStart& start)
+void runRingwiseSet(DelayNetData& data, const DelayNetBuffers& buffers, const BlockStart& start)
 {
     switch (data.set) {
-    case kHHD: runShipped<kHHD, Bridged>(data, buffers, start); break;
-    case kHWD: runShipped<kHWD, Bridged>(data, buffers, start); break;
-    case kGZD: runShipped<kGZD, Bridged>(data, buffers, start); break;
-    case kHH6: runShipped<kHH6, Bridged>(data, buffers, start); break;
-    case kHH8: runShipped<kHH8, Bridged>(data, buffers, start); break;
-    default: runShipped<kHW8, Bridged>(data, buffers, start); break;
+    case kHHD: runRingwise<kHHD, Bridged>(data, buffers, start); break;
+    case kHWD: runRingwise<kHWD, Bridged>(data, buffers, start); break;
+    case kGZD: runRingwise<kGZD, Bridged>(data, buffers, start); break;
+    case kHH6: runRingwise<kHH6, Bridged>(data, buffers, start); break;
+    case kHH8: runRingwise<kHH8, Bridged>(data, buffers, start); break;
+    default: runRingwise<kHW8, Bridged>(data, buffers, start); break;
     }
+}
+
+void runRingwiseBlock(DelayNetData& data, const DelayNetBuffers& buffers, const BlockStart& start)
+{
+    if (data.plan.bridged != 0) {
+        runRingwiseSet<true>(data, buffers, start);
+    } else {
+        runRingwiseSet<false>(data, buffers, start);
+    }
+}
+
+// The fast process: the network's rings and the block's controls into a DelayNetBlock, the
+// kernel's per-sample loop, the rings' positions back.
+void runFast(DelayNetData& data, const DelayNetBuffers& buffers, const BlockStart& start)
+{
+    const DelayNetPlan& plan = data.plan;
+    DelayNetBlock block;
+    block.plan = &plan;
+    block.decimator = data.kernelATaps;
+    block.interpolator = data.kernelBTaps;
+    block.inL = buffers.inL;
+    block.inR = buffers.inR;
+    block.outL = buffers.outL;
+    block.outR = buffers.outR;
+    block.count = buffers.count;
+    block.ratio = start.ratio;
+    block.dryStep = start.dryStep;
+    block.wetStep = start.wetStep;
+    block.flagL = start.flagL ? 1 : 0;
+    block.flagR = start.flagR ? 1 : 0;
+    switch (data.set) {
+    case kHWD: fillScales<kHWD>(plan, start.feedback, block.scale); break;
+    case kGZD: fillScales<kGZD>(plan, start.feedback, block.scale); break;
+    case kHW8: fillScales<kHW8>(plan, start.feedback, block.scale); break;
+    default: fillScales<kHHD>(plan, start.feedback, block.scale); break;
+    }
+    // Right after a reset every ring is zero, so where each one writes cannot be heard: the
+    // rings start together, and one write position then serves every running ring.
+    if (start.cleared) {
+        for (fixedDelay* line : data.lines) line->getBuffer()->writeIndex = 0;
+    }
+    block.together = 1;
+    std::int32_t shared = -1;
+    for (std::int32_t i = 0; i < kLines; ++i) {
+        const sampleDelay* ring = data.lines[i]->getBuffer();
+        block.write[i] = ring->writeIndex;
+        block.length[i] = ring->length;
+        if (data.lineRuns[i] == 0) continue;
+        if (shared < 0) shared = ring->writeIndex;
+        if (ring->writeIndex != shared) block.together = 0;
+    }
+    block.histories = data.fastHistories;
+    block.phase = data.phase;
+    block.dry = data.currentDry;
+    block.wet = data.currentWet;
+    block.steps = 0;
+    block.outputPresent = 0;
+
+    const DelayNetKernel* kernel = data.kernel != nullptr ? data.kernel : &kDelayNetBaselineKernel;
+    kernel->run(block);
+
+    for (std::int32_t i = 0; i < kLines; ++i) {
+        if (data.lineRuns[i] != 0) data.lines[i]->getBuffer()->writeIndex = (block.write[i] + block.steps) & kLineMask;
+    }
+    data.phase = block.phase;
+    data.currentDry = block.dry;
+    data.currentWet = block.wet;
+    endBlock(data, start, block.outputPresent != 0);
+}
+
+// The decimation kernel for `ratio` and `hostRate`: kernel[p + 32t] and its tap-major rows.
+void fillDecimationKernel(float* kernel, float (*rows)[32], float ratio, float hostRate)
+{
+    // Cut at 17 kHz of the host signal; below a 37.8 kHz host rate the cut-off moves under
+    // the host's Nyquist frequency, and the level is kept by scaling with it.
+    const float cutoff = std::min(DelayNetData::kDecimatorCutoff, 0.45f * hostRate);
+    const bool lowered = cutoff < DelayNetData::kDecimatorCutoff;
+    const float c = lowered ? (1.0f / hostRate * (2.0f * cutoff)) * 0.03125f : (1.0f / hostRate * 34000.0f) * 0.03125f;
+    float window[1024];
+    hannWindow(window);
+    for (std::int32_t j = 0; j < 1024; ++j) {
+        kernel[j] = static_cast<float>(sinc((j - 512) * static_cast<double>(c))) * window[j];
+    }
+    const float scale = lowered ? ratio * (cutoff / DelayNetData::kDecimatorCutoff) : ratio;
+    for (std::int32_t j = 0; j < 1024; ++j) kernel[j] *= scale;
+    std::fill(kernel + 1024, kernel + DelayNetData::kKernelSize, 0.0f);
+    transpose(kernel, rows);
 }
 
 }  // namespace
@@ -525,6 +619,7 @@ void setupFDN(DelayNetData& data)
 void prepare(DelayNetData& data)
 {
     data.resetPending = 1;
+    data.kernel = &bestKernel();
     setupFDN(data);
     for (fixedDelay*& history : data.histories) history = new fixedDelay(DelayNetData::kHistoryRing);
     computeInterpolationKernel(data);
@@ -587,14 +682,29 @@ void adoptModel(DelayNetData& data, const DelayNetModel& model) noexcept
         plan.gainR[j] = data.gainR[j];
     }
 
+    plan.set = set;
+    plan.linesPerGroup = data.linesPerGroup;
     plan.bridged = 0;
+    std::memset(plan.groupBridged, 0, sizeof plan.groupBridged);
     for (std::int32_t i = 0; i < kLines; ++i) {
         data.lines[i]->set(std::clamp(model.length[i], 1, kLineMask));
         const std::int32_t source = model.source[i];
         const bool bridged = source >= 0 && source < kLines;
         data.lines[i]->setSource(bridged ? data.lines[source] : nullptr);
         plan.readLine[i] = static_cast<std::uint8_t>(bridged ? source : i);
-        if (bridged) plan.bridged = 1;
+        if (bridged) {
+            plan.bridged = 1;
+            if (i / data.linesPerGroup < 16) plan.groupBridged[i / data.linesPerGroup] = 1;
+        }
+    }
+    std::memset(data.lineRuns, 0, sizeof data.lineRuns);
+    data.runsOnce = 1;
+    for (std::int32_t k = 0; k < data.runCount; ++k) {
+        for (std::int32_t p = 0; p < data.linesPerGroup; ++p) {
+            const std::int32_t line = plan.runGroup[k] * data.linesPerGroup + p;
+            if (data.lineRuns[line] != 0) data.runsOnce = 0;
+            data.lineRuns[line] = 1;
+        }
     }
     data.gainsValid = 0;
 }
@@ -644,31 +754,79 @@ void computeInterpolationKernel(DelayNetData& data) noexcept
 
 void computeDecimationKernel(DelayNetData& data, float ratio, float hostRate) noexcept
 {
-    // Cut at 17 kHz of the host signal; below a 37.8 kHz host rate the cut-off moves under
-    // the host's Nyquist frequency, and the level is kept by scaling with it.
-    const float cutoff = std::min(DelayNetData::kDecimatorCutoff, 0.45f * hostRate);
-    const bool lowered = cutoff < DelayNetData::kDecimatorCutoff;
-    const float c = lowered ? (1.0f / hostRate * (2.0f * cutoff)) * 0.03125f : (1.0f / hostRate * 34000.0f) * 0.03125f;
-    float window[1024];
-    hannWindow(window);
-    for (std::int32_t j = 0; j < 1024; ++j) {
-        data.kernelA[j] = static_cast<float>(sinc((j - 512) * static_cast<double>(c))) * window[j];
+    fillDecimationKernel(data.kernelA, data.kernelATaps, ratio, hostRate);
+    data.cachedRatio = ratio;
+    data.cachedRate = hostRate;
+}
+
+bool internalRatio(const DelayNetControls& controls, float& ratio) noexcept
+{
+    // A host that has not told its rate yet (or told nonsense) gets the dry signal only.
+    if (!(controls.hostRate > 0.0f) || !std::isfinite(controls.hostRate)) return false;
+    ratio = (controls.frequency * 2000.0f) * (1.0f / controls.hostRate);
+    if (!(ratio > 0.0f) || !std::isfinite(ratio)) return false;
+    ratio = std::min(ratio, DelayNetData::kMaxRatio);
+    return true;
+}
+
+void buildDecimator(DelayNetDecimator& decimator, float ratio, float hostRate) noexcept
+{
+    fillDecimationKernel(decimator.kernel, decimator.taps, ratio, hostRate);
+    decimator.ratio = ratio;
+    decimator.hostRate = hostRate;
+}
+
+void adoptDecimator(DelayNetData& data, const DelayNetDecimator& decimator) noexcept
+{
+    std::memcpy(data.kernelA, decimator.kernel, sizeof data.kernelA);
+    std::memcpy(data.kernelATaps, decimator.taps, sizeof data.kernelATaps);
+    data.cachedRatio = decimator.ratio;
+    data.cachedRate = decimator.hostRate;
+}
+
+bool decimatorFits(const DelayNetData& data, float ratio, float hostRate) noexcept
+{
+    return ratio == data.cachedRatio && hostRate == data.cachedRate;
+}
+
+const DelayNetKernel* findKernel(const char* name) noexcept
+{
+    if (name == nullptr) return nullptr;
+    if (std::strcmp(name, kDelayNetBaselineKernel.name) == 0) return &kDelayNetBaselineKernel;
+#if defined(__x86_64__)
+    if (std::strcmp(name, kDelayNetAvx2Kernel.name) == 0 && __builtin_cpu_supports("avx2") &&
+        __builtin_cpu_supports("fma")) {
+        return &kDelayNetAvx2Kernel;
     }
-    const float scale = lowered ? ratio * (cutoff / DelayNetData::kDecimatorCutoff) : ratio;
-    for (std::int32_t j = 0; j < 1024; ++j) data.kernelA[j] *= scale;
-    std::fill(data.kernelA + 1024, data.kernelA + DelayNetData::kKernelSize, 0.0f);
-    transpose(data.kernelA, data.kernelATaps);
+#endif
+    return nullptr;
+}
+
+const DelayNetKernel& bestKernel() noexcept
+{
+#if defined(__x86_64__)
+    if (const DelayNetKernel* avx2 = findKernel(kDelayNetAvx2Kernel.name)) return *avx2;
+#endif
+    return kDelayNetBaselineKernel;
 }
 
 void process(DelayNetData& data, const DelayNetControls& controls, const DelayNetBuffers& buffers) noexcept
 {
     BlockStart start;
     if (!beginBlock<true>(data, controls, buffers, start)) return;
-    if (data.plan.bridged != 0) {
-        runSet<true>(data, buffers, start);
+    // The shared step counter needs every ring stored at most once per internal sample.
+    if (data.runsOnce != 0) {
+        runFast(data, buffers, start);
     } else {
-        runSet<false>(data, buffers, start);
+        runRingwiseBlock(data, buffers, start);
     }
+}
+
+void processRingwise(DelayNetData& data, const DelayNetControls& controls, const DelayNetBuffers& buffers) noexcept
+{
+    BlockStart start;
+    if (!beginBlock<true>(data, controls, buffers, start)) return;
+    runRingwiseBlock(data, buffers, start);
 }
 
 void processReference(DelayNetData& data, const DelayNetControls& controls, const DelayNetBuffers& buffers) noexcept

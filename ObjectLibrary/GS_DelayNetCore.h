@@ -8,49 +8,59 @@
 // counter. It is plain data (all zero before prepare), so the engine can hand it over inside
 // its own zeroed state block.
 //
-// Two block processes run the same arithmetic on it:
-// - process, the shipped one: the network runs per matrix set without virtual calls, the
-//   resamplers use tap-major kernel tables and mirrored histories and sum in vector lanes,
-//   and the line gains are recomputed only when feedback, mode or model change. The network
-//   does the elements' arithmetic in their order; only the resamplers' sums are reordered,
-//   which moves the output by rounding alone (more than 120 dB below the signal).
+// Three block processes run the same arithmetic on it:
+// - process, the shipped one. Layout: every ring keeps its own write position (read at block
+//   start into DelayNetBlock::write, stored back at its end), and one step counter t, shared
+//   by all rings, counts the internal samples of the block: a ring stores at write + t and
+//   reads at write + t + 1 - length. Each ring is read once per internal sample, right after
+//   its store; that read (a 64-float cache) feeds the output means, the group-fed inputs and
+//   the next sample's matrix step, and a bridged line reads its source's cached value, which
+//   is what a read of the source ring answers at that moment. Groups without bridged lines
+//   also keep their sums from that read on (the Hadamard-Walsh rows, whose row 0 is the plain
+//   sum; the Householder and Gerzon sum), so the output mean, the group-fed input and the
+//   next step share them; a group with a bridged line sums where it is used. The plan
+//   (DelayNetPlan) holds the adopted model as small indices, the line gains are recomputed
+//   only when feedback, mode or model change, and the resamplers use tap-major kernel tables
+//   and mirrored histories (DelayNetHistory). Every sum keeps the order of the ringwise
+//   process, so the two give the same bits.
+//   Kernel selection: the per-sample loop lives in GS_DelayNetKernelBody.h, compiled twice:
+//   for the baseline processor (eight lanes as two vectors of four) and, in a file of its own
+//   built with -mavx2 -mfma -ffp-contract=off, for AVX2 (one register of eight: a Hadamard-
+//   Walsh 8 group's rows, the resampler's kernel mix and dot product). prepare picks AVX2
+//   when __builtin_cpu_supports answers yes for both avx2 and fma; the kernel file exports
+//   nothing but its table, so no function built for AVX2 is ever linked for other callers.
+//   Cost per host sample at 48 kHz, 64-sample blocks, noise (bench/DelayNetBench.cpp, on a
+//   shared x86-64 machine with AVX2): the set-up HW8 network about 0.21 us, 0.55 of the
+//   ringwise process (0.57 with the baseline kernel); HH8, HHD, GZD and HH6 0.62 to 0.65;
+//   HWD and HW8's other routings 0.51 to 0.59; bridged codes 0.65 to 0.73. Per internal
+//   sample the network does 64 ring stores and 64 ring reads; the rest is the matrix steps'
+//   arithmetic and the two 32-tap resamplers.
+// - processRingwise, the one shipped before: every read taken from its ring where it is
+//   used, each ring's positions advanced one by one. Kept unchanged as the bit-for-bit
+//   yardstick of process in tests and benchmarks.
 // - processReference, the plain one: every line and group through the iDelayElement
 //   interface, every tap through readTap, everything in the order written down for the
-//   elements. It is the yardstick for the shipped process in tests and benchmarks.
-// One DelayNetData runs one of them; they keep their resampler histories apart.
+//   elements. Only the resamplers' sums differ from the other two (vector lanes), which
+//   moves the output by rounding alone (more than 120 dB below the signal).
+// One DelayNetData runs one of them; the plain process keeps its resampler histories apart.
 //
-// THREADS: prepare and release on the main thread; adoptModel at a block boundary (the
-// audio thread, or the main thread before any block runs); process, processReference and
-// setFeedback on the audio thread. Nothing on the audio thread allocates or locks.
+// The decimation kernel depends on the host rate and on "Frequency kHz". It is computed off
+// the audio thread: at prepare, and for a later change by the model builder's hand-over
+// (DelayNetDecimator); a block whose controls say followDecimator runs on at the adopted
+// kernel's ratio until the new one arrives. Without that flag a block computes a missing
+// kernel itself.
+//
+// THREADS: prepare and release on the main thread; adoptModel and adoptDecimator at a block
+// boundary (the audio thread, or the main thread before any block runs); buildDecimator on
+// any thread; process, processRingwise, processReference and setFeedback on the audio
+// thread. Nothing on the audio thread allocates or locks.
 
+#include "ObjectLibrary/GS_DelayNetKernel.h"
 #include "ObjectLibrary/GS_DelayNetModel.h"
 #include "ObjectLibrary/GS_SampleDelay.h"
 
 #include <cstdint>
 #include <type_traits>
-
-// Resampler history of the shipped process: the 64 newest samples, each stored twice, so
-// that the 32 newest lie together: tap t (written t + 1 writes ago) is data[newest + t].
-struct DelayNetHistory {
-    alignas(16) float data[128];
-    std::int32_t newest;
-};
-
-// The adopted model in the form the shipped process runs it.
-struct DelayNetPlan {
-    std::int32_t runCount;
-    std::int32_t outputCount;
-    std::int8_t runGroup[16];
-    std::int8_t runInput[16];    // input value i as -1 - i, else a group of the set
-    std::uint8_t runMuted[16];
-    std::int8_t outputGroup[32];
-    float gainL[32];
-    float gainR[32];
-    std::uint8_t readLine[64];   // the line whose ring each line reads
-    std::int32_t bridged;        // 1 when any line reads another line's ring
-    float lineGain[64];
-    float* ring[64];             // each line's own samples
-};
 
 struct DelayNetData {
     static constexpr std::int32_t kKernelSize = 1056;  // 32 phases x 32 taps, 32 zeros behind
@@ -96,11 +106,14 @@ struct DelayNetData {
     float currentWet;
     float cachedRate;                   // host rate kernelA was computed for
 
-    // --- the shipped process's own forms ----------------------------------------------------
-    alignas(16) float kernelATaps[kKernelRows][32];  // kernelATaps[p][t] = kernelA[p + 32t]
-    alignas(16) float kernelBTaps[kKernelRows][32];
+    // --- the fast and the ringwise process's own forms ------------------------------------
+    alignas(32) float kernelATaps[kKernelRows][32];  // kernelATaps[p][t] = kernelA[p + 32t]
+    alignas(32) float kernelBTaps[kKernelRows][32];
     DelayNetHistory fastHistories[4];
     DelayNetPlan plan;
+    std::uint8_t lineRuns[64];          // 1 for a line of a running group: its ring advances
+    std::int32_t runsOnce;              // 0 when a group runs twice per sample (ringwise only)
+    const DelayNetKernel* kernel;       // the fast process's kernel; null: the baseline one
     std::int32_t gainsValid;            // lineGain matches the two values below
     std::int32_t gainsMode;
     float gainsAmount;
@@ -115,6 +128,16 @@ struct DelayNetControls {
     float wet = 30.0f;        // percent
     float frequency = 20.0f;  // "Frequency kHz": internal rate 2000 x this
     float hostRate = 48000.0f;
+    // The decimation kernel arrives by hand-over: never compute one in the block.
+    bool followDecimator = false;
+};
+
+// A decimation kernel built off the audio thread, for one ratio and host rate.
+struct DelayNetDecimator {
+    float ratio = 0.0f;
+    float hostRate = 0.0f;
+    alignas(32) float kernel[DelayNetData::kKernelSize];
+    alignas(32) float taps[DelayNetData::kKernelRows][32];
 };
 
 // One block of stereo audio; input and output may be the same buffers.
@@ -133,7 +156,7 @@ namespace DelayNet {
 // model (HW8, Wide, no bridges). [main thread]
 void setupFDN(DelayNetData& data);
 // Everything the module's prepare does to the network: a pending reset, setupFDN, the four
-// resampler histories and the interpolation kernel. [main thread]
+// resampler histories, the interpolation kernel and the fast kernel. [main thread]
 void prepare(DelayNetData& data);
 // Frees every network object and zeroes `data`. [main thread]
 void release(DelayNetData& data);
@@ -152,11 +175,31 @@ void setFeedback(DelayNetData& data, std::int32_t mode, float amount) noexcept;
 // [main thread]
 void computeInterpolationKernel(DelayNetData& data) noexcept;
 // The decimation kernel for `ratio` and `hostRate` into kernelA (cut-off 17 kHz, or
-// 0.45 x hostRate below 37.8 kHz, with the level kept). [audio thread]
+// 0.45 x hostRate below 37.8 kHz, with the level kept). [main thread, or the audio thread
+// of a block that does not follow the hand-over]
 void computeDecimationKernel(DelayNetData& data, float ratio, float hostRate) noexcept;
+
+// The internal samples per host sample the controls ask for (at most kMaxRatio); false when
+// the host rate or the frequency makes none. [any thread]
+bool internalRatio(const DelayNetControls& controls, float& ratio) noexcept;
+// The decimation kernel for `ratio` and `hostRate` into `decimator`. [any thread]
+void buildDecimator(DelayNetDecimator& decimator, float ratio, float hostRate) noexcept;
+// Makes `decimator` the block process's decimation kernel. [block boundary]
+void adoptDecimator(DelayNetData& data, const DelayNetDecimator& decimator) noexcept;
+// True when the adopted decimation kernel was made for `ratio` and `hostRate`. [audio thread]
+bool decimatorFits(const DelayNetData& data, float ratio, float hostRate) noexcept;
+
+// The fast kernel named `name` ("baseline", "avx2"), or null when this build or this
+// processor has none of that name. [any thread]
+const DelayNetKernel* findKernel(const char* name) noexcept;
+// The fastest kernel this processor runs. [any thread]
+const DelayNetKernel& bestKernel() noexcept;
 
 // The shipped block process. [audio thread]
 void process(DelayNetData& data, const DelayNetControls& controls, const DelayNetBuffers& buffers) noexcept;
+// The block process as it was shipped before the shared reads: the yardstick. [audio thread]
+void processRingwise(DelayNetData& data, const DelayNetControls& controls,
+                     const DelayNetBuffers& buffers) noexcept;
 // The plain block process through the element interfaces. [audio thread]
 void processReference(DelayNetData& data, const DelayNetControls& controls,
                       const DelayNetBuffers& buffers) noexcept;

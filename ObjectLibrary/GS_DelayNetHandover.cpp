@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -44,9 +45,39 @@ void DelayNetModelBuilder::applyLater(const char* code, std::size_t capacity) no
     for (; i < n && code[i] != 0; ++i) slot[i] = code[i];
     for (; i < kCodeCapacity; ++i) slot[i] = 0;
     requestSlots.publish();
+    post();
+}
+
+void DelayNetModelBuilder::post() noexcept
+{
     requestsPosted.fetch_add(1);
     // Only the first request since the worker last woke raises the semaphore.
     if (!requestPending.exchange(true)) wake.release();
+}
+
+void DelayNetModelBuilder::buildDecimator(float ratio, float hostRate)
+{
+    std::lock_guard<std::mutex> lock(buildLock);
+    publishDecimator(ratio, hostRate);
+}
+
+void DelayNetModelBuilder::buildDecimatorLater(float ratio, float hostRate) noexcept
+{
+    decimatorRequest.store((static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(ratio)) << 32) |
+                           std::bit_cast<std::uint32_t>(hostRate));
+    decimatorRequested.store(true);
+    post();
+}
+
+const DelayNetDecimator* DelayNetModelBuilder::takeNewDecimator() noexcept
+{
+    return decimatorSlots.takeNew() ? &decimators[decimatorSlots.readSlot()] : nullptr;
+}
+
+void DelayNetModelBuilder::publishDecimator(float ratio, float hostRate)
+{
+    DelayNet::buildDecimator(decimators[decimatorSlots.writeSlot()], ratio, hostRate);
+    decimatorSlots.publish();
 }
 
 const DelayNetModel* DelayNetModelBuilder::takeNewModel() noexcept
@@ -95,6 +126,12 @@ void DelayNetModelBuilder::runWorker()
             std::memcpy(code, requests[requestSlots.readSlot()], kCodeCapacity);
             std::lock_guard<std::mutex> lock(buildLock);
             build(code, kCodeCapacity);
+        }
+        if (decimatorRequested.exchange(false)) {
+            const std::uint64_t pair = decimatorRequest.load();
+            std::lock_guard<std::mutex> lock(buildLock);
+            publishDecimator(std::bit_cast<float>(static_cast<std::uint32_t>(pair >> 32)),
+                             std::bit_cast<float>(static_cast<std::uint32_t>(pair)));
         }
         requestsBuilt.store(seen);
     }

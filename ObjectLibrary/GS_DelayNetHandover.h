@@ -1,7 +1,8 @@
 #pragma once
 // How a model code reaches the running network. A code is turned into a whole DelayNetModel
 // off the audio thread and published; the block process takes the newest published model at
-// its next block boundary. Nothing the block process reads is ever half changed, and the
+// its next block boundary. Decimation kernels for a new host rate or "Frequency kHz" travel
+// the same way (DelayNetDecimator), so the audio thread never computes one. Nothing the block process reads is ever half changed, and the
 // expensive delay-length laws never run on the audio thread: a code set from the audio
 // thread (a MIDI-learned button, a host that delivers parameters inside its process call) is
 // handed to this builder's worker thread, which builds it and publishes it the same way.
@@ -10,16 +11,19 @@
 // one; the reader swaps the middle one with its own when it is marked new. Neither side
 // waits for the other, and the newest value always wins.
 //
-// THREADS: construction and destruction on the main thread; apply on any thread but the
-// audio thread (calls are serialised by the builder's lock); applyLater and takeNewModel on
-// the audio thread only, without lock or allocation.
+// THREADS: construction and destruction on the main thread; apply and buildDecimator on any
+// thread but the audio thread (calls are serialised by the builder's lock); applyLater,
+// buildDecimatorLater, takeNewModel and takeNewDecimator on the audio thread only, without
+// lock or allocation.
 
 #include "ObjectLibrary/GS_DelayLengths.h"
+#include "ObjectLibrary/GS_DelayNetCore.h"
 #include "ObjectLibrary/GS_DelayNetModel.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -74,11 +78,22 @@ public:
     // The newest model published since the last call, or null. The model stays valid and
     // unchanged until the next call. [audio thread]
     const DelayNetModel* takeNewModel() noexcept;
-    // True when the worker has built every code handed to it so far. [any thread]
+    // Builds the decimation kernel for `ratio` and `hostRate` now and publishes it (about
+    // 2,000 sines and cosines). [any thread but the audio thread]
+    void buildDecimator(float ratio, float hostRate);
+    // Hands the pair to the worker, which builds and publishes its kernel; a later pair
+    // replaces one not yet taken. [audio thread]
+    void buildDecimatorLater(float ratio, float hostRate) noexcept;
+    // The newest decimation kernel published since the last call, or null; it stays valid
+    // and unchanged until the next call. [audio thread]
+    const DelayNetDecimator* takeNewDecimator() noexcept;
+    // True when the worker has built every code and kernel handed to it so far. [any thread]
     bool workerIdle() const noexcept;
 
 private:
     DelayNetModelCode build(const char* code, std::size_t capacity);
+    void publishDecimator(float ratio, float hostRate);
+    void post() noexcept;
     void runWorker();
 
     std::mutex buildLock;  // one build at a time: the lengths' working arrays and the model slots
@@ -86,8 +101,13 @@ private:
     DelayNetModel models[3];
     TripleBufferIndex modelSlots;
 
+    std::unique_ptr<DelayNetDecimator[]> decimators{new DelayNetDecimator[3]};
+    TripleBufferIndex decimatorSlots;
+
     char requests[3][kCodeCapacity] = {};
     TripleBufferIndex requestSlots;
+    std::atomic<std::uint64_t> decimatorRequest{0};  // ratio and host rate, as float bits
+    std::atomic<bool> decimatorRequested{false};
     std::atomic<bool> requestPending{false};
     std::atomic<std::uint32_t> requestsPosted{0};
     std::atomic<std::uint32_t> requestsBuilt{0};

@@ -1,5 +1,7 @@
 #include "ObjectLibrary/GS_DelayNetWorks.h"
 
+#include "GlimmersetFrame/GS_SharedValue.h"
+
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -137,21 +139,20 @@ void runBlock(std::int32_t* firstFrame, std::int32_t* frameCount, GS_RenderConte
     renderThread = true;
 
     DelayNetData& data = self->network();
-    if (data.root != nullptr) {
-        if (const DelayNetModel* model = self->modelBuilder().takeNewModel()) DelayNet::adoptModel(data, *model);
-    }
-
     float* channels = processRecord->circuitBuffers;
     const std::ptrdiff_t offset = 16 * static_cast<std::ptrdiff_t>(*firstFrame);
     const float* inL = channels + 64 * static_cast<std::ptrdiff_t>(context->inputChannel) + offset;
     float* outL = channels + 64 * static_cast<std::ptrdiff_t>(context->outputChannel) + offset;
     const DelayNetBuffers buffers{inL, inL + 64, outL, outL + 64, 16 * *frameCount};
     DelayNetControls controls;
-    controls.feedback = parameters->FB;
-    controls.dry = parameters->Dry;
-    controls.wet = parameters->Wet;
-    controls.frequency = parameters->Freq;
+    // Parameter changes store into the block on other threads.
+    controls.feedback = gs::readShared(parameters->FB);
+    controls.dry = gs::readShared(parameters->Dry);
+    controls.wet = gs::readShared(parameters->Wet);
+    controls.frequency = gs::readShared(parameters->Freq);
     controls.hostRate = processRecord->sampleRate;
+    controls.followDecimator = true;
+    self->beginBlock(controls);
     if (shipped) {
         DelayNet::process(data, controls, buffers);
     } else {
@@ -189,11 +190,15 @@ std::int32_t GS_DelayNetWorks::getParameterBlockSize()
 std::int32_t GS_DelayNetWorks::prepare()
 {
     if (prepared) {
-        networkState->resetPending = 1;
+        clearRequested.store(true);
         return 0;
     }
     DelayNet::prepare(*networkState);
     prepared = true;
+    // The first block finds its decimation kernel ready, when the rate is known.
+    const DelayNetControls controls = currentControls();
+    float ratio = 0.0f;
+    if (DelayNet::internalRatio(controls, ratio)) DelayNet::computeDecimationKernel(*networkState, ratio, controls.hostRate);
     // Until a model code arrives the network keeps its set-up; this code names exactly that.
     if (GS_DelayNetWorksParameters* parameters = block()) {
         GS_STD::sprintf(parameters->paramString, "%s", "press button");
@@ -239,6 +244,48 @@ void GS_DelayNetWorks::setParameterComplex(std::int32_t* number, const void*, st
 GS_ProcessFunction GS_DelayNetWorks::getProcessFunction(GS_HostSyncInfo*)
 {
     return &GS_DelayNetWorks::process;
+}
+
+void GS_DelayNetWorks::sampleRateChanged() noexcept
+{
+    if (!prepared) return;
+    clearRequested.store(true);
+    if (renderThread) return;  // the block asks the worker for a kernel that does not fit
+    const DelayNetControls controls = currentControls();
+    float ratio = 0.0f;
+    if (!DelayNet::internalRatio(controls, ratio)) return;
+    try {
+        builder->buildDecimator(ratio, controls.hostRate);
+    } catch (...) {
+        // The lock failed: the block then asks the worker.
+    }
+}
+
+DelayNetControls GS_DelayNetWorks::currentControls() noexcept
+{
+    DelayNetControls controls;
+    if (const GS_DelayNetWorksParameters* parameters = block()) controls.frequency = parameters->Freq;
+    const GS_HostSyncInfo* record = audioManager != nullptr ? audioManager->getHostSyncInfo() : nullptr;
+    controls.hostRate = record != nullptr ? record->sampleRate : 0.0f;
+    return controls;
+}
+
+void GS_DelayNetWorks::beginBlock(const DelayNetControls& controls) noexcept
+{
+    DelayNetData& data = *networkState;
+    if (data.root == nullptr) return;
+    if (const DelayNetModel* model = builder->takeNewModel()) DelayNet::adoptModel(data, *model);
+    if (const DelayNetDecimator* decimator = builder->takeNewDecimator()) DelayNet::adoptDecimator(data, *decimator);
+    if (clearRequested.exchange(false)) data.resetPending = 1;
+    float ratio = 0.0f;
+    if (!DelayNet::internalRatio(controls, ratio) || DelayNet::decimatorFits(data, ratio, controls.hostRate)) return;
+    // Without any kernel yet the block computes one itself; otherwise it runs on with the
+    // adopted one until the worker's arrives.
+    if (data.cachedRatio > 0.0f && (ratio != requestedRatio || controls.hostRate != requestedRate)) {
+        requestedRatio = ratio;
+        requestedRate = controls.hostRate;
+        builder->buildDecimatorLater(ratio, controls.hostRate);
+    }
 }
 
 void GS_DelayNetWorks::applyParamString()

@@ -12,13 +12,21 @@
 // THREADS: construction, prepare and destruction on the main thread (engage and teardown);
 // parameterChanged and setParameterComplex on whichever thread changes parameters, the audio
 // thread included (a code set there is built by the module's worker); process on the audio
-// thread.
+// thread; sampleRateChanged on the engaging thread or the audio thread.
+//
+// A reset of the engine (suspend and resume, a new sample rate, transport start, the Audio
+// Unit's Reset), "Active" switched back on and a state load all reach the module as
+// sampleRateChanged: it asks the next block to clear the network's lines and resampler
+// histories before it runs (a bounded clear at the block boundary), as hosts expect when they
+// flush tails.
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
+struct DelayNetControls;
 struct DelayNetData;
 class DelayNetModelBuilder;
 
@@ -68,6 +76,11 @@ public:
     void setParameterComplex(std::int32_t* number, const void* data, std::int32_t size) override;
     // GS_DelayNetWorks::process. [engaging thread]
     GS_ProcessFunction getProcessFunction(GS_HostSyncInfo* processRecord) override;
+    // The engine was reset, the rate changed, the module came back from bypass or a state
+    // was loaded: the next block clears the network; off the audio thread the decimation
+    // kernel for the current rate is built here, so that the block finds it ready.
+    // [engaging thread, audio thread]
+    void sampleRateChanged() noexcept override;
 
     // Builds the model the block's code names and hands it to the block process: right here
     // on a thread that does not render, by the module's worker when called on the audio
@@ -84,6 +97,11 @@ public:
     // [audio thread]
     static void processReference(std::int32_t* firstFrame, std::int32_t* frameCount, GS_RenderContext* context,
                                  GS_HostSyncInfo* processRecord) noexcept;
+
+    // What the block process takes over at a block boundary: a newly built model and
+    // decimation kernel, a pending clear; and the kernel that `controls` needs, asked of the
+    // worker when the adopted one does not fit. [audio thread]
+    void beginBlock(const DelayNetControls& controls) noexcept;
 
     // The network; zero until prepare. [audio thread; main thread while nothing renders]
     DelayNetData& network() noexcept { return *networkState; }
@@ -102,7 +120,13 @@ private:
     void randomModel();
     void randomDelays();
     void notifyCodeChanged();
+    // The controls the block process will see: the block's Freq and the engine's rate.
+    DelayNetControls currentControls() noexcept;
 
     std::unique_ptr<DelayNetData> networkState;
     std::unique_ptr<DelayNetModelBuilder> builder;
+    std::atomic<bool> clearRequested{false};
+    // The kernel last asked of the worker. [audio thread]
+    float requestedRatio = 0.0f;
+    float requestedRate = 0.0f;
 };

@@ -6,6 +6,14 @@
 // BM_DelayNetWorks_ShippedVsReference times both block functions in alternation within one
 // run and reports microseconds per host sample of each and their ratio; the shipped one is
 // meant to cost at most 0.43 of the plain one.
+//
+// BM_DelayNet_FastVsRingwise does the same for the shipped process against the ringwise one
+// it replaced, per model code (the set-up HW8 network, HH8, HHD, the three bridge kinds and
+// the other routings), with the fastest kernel and once with the baseline kernel: the
+// shipped one is meant to cost at most 0.5 of the ringwise one on HW8, 0.6 on HH8 and HHD
+// and 0.7 elsewhere. BM_DelayNetWorks_RealTime reports the module's real-time factor and
+// the kernel that ran; BM_DelayNetWorks_FirstBlockAfterReset the cost of the first block
+// after a reset against an ordinary one, without the clearing of the rings.
 
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -17,6 +25,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,6 +56,9 @@ public:
         for (float& x : noise) x = uniform(generator);
     }
     ~ReverbUnderTest() { module.parameterBlock = nullptr; }
+
+    GS_DelayNetWorks& reverb() { return module; }
+    void setRate(float rate) { record.sampleRate = rate; }
 
     template <GS_ProcessFunction Process>
     void blocks(int count)
@@ -116,6 +128,174 @@ void BM_DelayNetWorks_ShippedVsReference(benchmark::State& state)
     state.counters["shipped_over_reference"] = shippedSeconds / referenceSeconds;
 }
 BENCHMARK(BM_DelayNetWorks_ShippedVsReference)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The thread's own processor time: on a shared machine, time spent waiting for a core would
+// count against whichever process happened to be preempted.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The shipped block function's real-time factor (seconds of 48 kHz audio per second of the
+// thread's processor time) and the kernel that ran.
+void BM_DelayNetWorks_RealTime(benchmark::State& state)
+{
+    ReverbUnderTest reverb;
+    constexpr int kBlocksPerSecond = 750;
+    reverb.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        reverb.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
+        const double elapsed = threadSeconds() - t0;
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["real_time_factor"] = static_cast<double>(state.iterations()) / seconds;
+    state.counters["us_per_sample"] = seconds / (static_cast<double>(state.iterations()) * 48000.0) * 1e6;
+    state.SetLabel(std::string("kernel ") + reverb.reverb().network().kernel->name);
+}
+BENCHMARK(BM_DelayNetWorks_RealTime)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The first block after a reset against an ordinary block: after a plain reset (0) and after
+// a new host rate (1), whose kernel the block never computes: it runs on with the adopted one
+// until the worker's arrives. first_over_ordinary leaves out the clearing of the rings, timed
+// on its own; first_over_block_after_clear compares with an ordinary block that follows a
+// clearing of the rings, whose memory it has to fetch again just as the first block does.
+void BM_DelayNetWorks_FirstBlockAfterReset(benchmark::State& state)
+{
+    ReverbUnderTest reverb;
+    reverb.blocks<&GS_DelayNetWorks::process>(100);
+    const bool newRate = state.range(0) == 1;
+    using Clock = std::chrono::steady_clock;
+    double ordinary = 0.0;
+    double first = 0.0;
+    double clearing = 0.0;
+    double afterClearing = 0.0;
+    int round = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        reverb.blocks<&GS_DelayNetWorks::process>(16);
+        ordinary += std::chrono::duration<double>(Clock::now() - t0).count() / 16.0;
+
+        if (newRate) reverb.setRate(++round % 2 == 0 ? 48000.0f : 44100.0f);
+        reverb.reverb().sampleRateChanged();  // as a host resets between two blocks
+        t0 = Clock::now();
+        reverb.blocks<&GS_DelayNetWorks::process>(1);
+        first += std::chrono::duration<double>(Clock::now() - t0).count();
+
+        t0 = Clock::now();
+        reverb.reverb().network().root->clear();
+        clearing += std::chrono::duration<double>(Clock::now() - t0).count();
+        // An ordinary block right after the rings were cleared: what the clearing costs the
+        // block after it (its rings come back from memory).
+        t0 = Clock::now();
+        reverb.blocks<&GS_DelayNetWorks::process>(1);
+        afterClearing += std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(1e-3);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ordinary_block_us"] = ordinary / n * 1e6;
+    state.counters["first_block_us"] = first / n * 1e6;
+    state.counters["ring_clear_us"] = clearing / n * 1e6;
+    state.counters["block_after_clear_us"] = afterClearing / n * 1e6;
+    state.counters["first_over_ordinary"] = (first - clearing) / ordinary;
+    state.counters["first_over_block_after_clear"] = (first - clearing) / afterClearing;
+}
+BENCHMARK(BM_DelayNetWorks_FirstBlockAfterReset)->Arg(0)->Arg(1)->UseManualTime()->Iterations(200);
+
+// One network outside the engine with the set-up or a model code's structure, fed noise.
+class NetworkUnderTest {
+public:
+    NetworkUnderTest(const char* code, const DelayNetKernel& kernel) : noise(2 * 48000 * 2)
+    {
+        DelayNet::prepare(data);
+        data.kernel = &kernel;
+        if (code[0] != 0) {
+            DelayNetModelBuilder builder;
+            builder.apply(code, std::strlen(code) + 1);
+            DelayNet::adoptModel(data, *builder.takeNewModel());
+        }
+        std::mt19937 generator(1);
+        std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+        for (float& x : noise) x = uniform(generator);
+    }
+    ~NetworkUnderTest() { DelayNet::release(data); }
+    NetworkUnderTest(const NetworkUnderTest&) = delete;
+    NetworkUnderTest& operator=(const NetworkUnderTest&) = delete;
+
+    template <void (*Process)(DelayNetData&, const DelayNetControls&, const DelayNetBuffers&) noexcept>
+    void blocks(int count)
+    {
+        for (int b = 0; b < count; ++b) {
+            const float* in = &noise[at];
+            at = (at + 2 * kBlock) % noise.size();
+            Process(data, controls, DelayNetBuffers{in, in + kBlock, out, out + kBlock, kBlock});
+            benchmark::DoNotOptimize(out[kBlock - 1]);
+        }
+    }
+
+private:
+    DelayNetData data{};
+    DelayNetControls controls;
+    std::vector<float> noise;
+    std::size_t at = 0;
+    float out[2 * kBlock] = {};
+};
+
+struct FastCase {
+    const char* name;
+    const char* code;
+    bool baselineKernel;
+};
+
+const FastCase kFastCases[] = {
+    {"HW8 set-up", "", false},          {"HW8 set-up, baseline kernel", "", true},
+    {"HH8 Wide", "EGUZ-x", false},       {"HHD Wide", "AGUZ-x", false},
+    {"HWD Wide", "BGUZ-x", false},       {"GZD Wide", "CGUZ-x", false},
+    {"HH6 Wide", "DGUZ-x", false},       {"HW8 bridges 1", "FGLZ-x", false},
+    {"HW8 bridges 2", "FGMZ-x", false},  {"HW8 bridges 3", "FGNZ-x", false},
+    {"HHD bridges 3", "AGNZ-x", false},  {"HW8 Distributed", "FHUZ-x", false},
+    {"HW8 TwoInMany", "FIUZ-x", false},  {"HW8 Pairs", "FTUZ-x", false},
+    {"HHD Pairs bridges 2", "ATMZ-x", false},
+};
+
+// The shipped and the ringwise process in alternation, one second of audio each per
+// iteration.
+void BM_DelayNet_FastVsRingwise(benchmark::State& state)
+{
+    const FastCase& c = kFastCases[state.range(0)];
+    const DelayNetKernel& kernel = c.baselineKernel ? *DelayNet::findKernel("baseline") : DelayNet::bestKernel();
+    NetworkUnderTest fast(c.code, kernel);
+    NetworkUnderTest ringwise(c.code, kernel);
+    constexpr int kBlocksPerSecond = 750;
+    fast.blocks<&DelayNet::process>(kBlocksPerSecond);
+    ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
+    double fastSeconds = 0.0;
+    double ringwiseSeconds = 0.0;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        fast.blocks<&DelayNet::process>(kBlocksPerSecond);
+        const double t1 = threadSeconds();
+        ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
+        const double t2 = threadSeconds();
+        fastSeconds += t1 - t0;
+        ringwiseSeconds += t2 - t1;
+        state.SetIterationTime(t2 - t0);
+    }
+    const double samples = static_cast<double>(state.iterations()) * kBlocksPerSecond * kBlock;
+    state.counters["fast_us_per_sample"] = fastSeconds / samples * 1e6;
+    state.counters["ringwise_us_per_sample"] = ringwiseSeconds / samples * 1e6;
+    state.counters["fast_over_ringwise"] = fastSeconds / ringwiseSeconds;
+    state.SetLabel(std::string(c.name) + ", kernel " + kernel.name);
+}
+BENCHMARK(BM_DelayNet_FastVsRingwise)
+    ->DenseRange(0, static_cast<int>(std::size(kFastCases)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // A model code per delay-length law, a new seed text each time (law '8' is the costly one).
 void BM_DelayNetWorks_ModelCode(benchmark::State& state)

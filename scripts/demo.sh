@@ -40,3 +40,6 @@ if ! "${render[@]}" 2>"$build/vst3host.log"; then
 fi
 
 "$build/bench/gs_bench" --benchmark_min_time=0.05
+# The reverb's speed in one line: real-time factor of the shipped block process (noise,
+# 64-frame blocks) and the kernel that ran.
+"$build/bench/gs_bench" --benchmark_filter=BM_DelayNetWorks_RealTime 2>/dev/null | grep RealTime

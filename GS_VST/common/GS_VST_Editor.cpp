@@ -16,6 +16,11 @@ bool GS_VST_Editor::isOpen()
     return false;
 }
 
+bool GS_VST_Editor::getRect(gs::vst2::ERect**)
+{
+    return false;
+}
+
 GS_View_Interface* GS_VST_Editor::getViewInterface()
 {
     return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // The VST 2 editor of an effect. Until the editor can show inside a host's window it never
-// opens: the host gets the editor's size, and an open request is refused (the plug-in works
-// without its editor). Engine notifications reach the editor through its view interface, which
+// opens: the host is told of no editor, asked for the editor's rectangle it gets none, and an
+// open request is refused (the plug-in works without its editor). Engine notifications reach the editor through its view interface, which
 // exists only while the editor is open.
 //
 // THREADS: the host's main thread.
@@ -19,6 +19,8 @@ public:
     ~GS_VST_Editor() override;
 
     bool isOpen() override;
+    // No rectangle while no host window can hold the editor. [main thread]
+    bool getRect(gs::vst2::ERect** rect) override;
     // The open editor's view interface; null while closed. [main thread]
     virtual GS_View_Interface* getViewInterface();
 };

@@ -64,6 +64,9 @@ GS_VST_Edit::GS_VST_Edit(audioMasterCallback host, const GS_VST_Construction& co
 {
     setEditor(new GS_VST_Editor(this, static_cast<std::int16_t>(getSizedWidth()),
                                 static_cast<std::int16_t>(getSizedHeight())));
+    // The editor object carries the view notifications, but it cannot show in a host window
+    // yet: a host told of an editor would offer a window that stays empty.
+    setFlag(kFlagHasEditor, false);
 }
 
 GS_VST_Edit::~GS_VST_Edit()

@@ -8,6 +8,7 @@
 #include "GS_VST/common/GS_VST_Editor.h"
 #include "GS_VST/common/GS_VST_Text.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -52,13 +53,14 @@ GS_parameter* GS_VST_base::hostParameter(VstInt32 index, std::int32_t* engineInd
 
 void GS_VST_base::setParameter(VstInt32 index, float normalised)
 {
-    // A value that is not a number cannot be placed in any range.
-    if (engine == nullptr || std::isnan(normalised)) return;
+    // A value that is not a number cannot be placed in any range; one outside 0..1 is clamped.
+    double checked = normalised;
+    if (engine == nullptr || !gs::host::normalizedFromHost(checked)) return;
     std::int32_t engineIndex = 0;
     bool published = false;
     const GS_parameter* record = hostParameter(index, &engineIndex, &published);
     if (record == nullptr) return;
-    float value = record->minValue + (record->maxValue - record->minValue) * normalised;
+    float value = record->minValue + (record->maxValue - record->minValue) * static_cast<float>(checked);
     if (kindOf(*record) == 0 || kindOf(*record) == 5) value = std::floor(value + 0.5f);
     engine->setParameterValue(record->ParamID, false, value);
     if (GS_View_Interface* view = openViewInterface(); view != nullptr) view->extern_setParameter(record->ParamID, &value, 0);
@@ -71,9 +73,11 @@ float GS_VST_base::getParameter(VstInt32 index)
     bool published = false;
     const GS_parameter* record = hostParameter(index, &engineIndex, &published);
     if (record == nullptr) return 0.0f;
+    // Hosts take only 0..1: a parameter without a range answers 0, a meter above its range 1.
+    if (record->maxValue == record->minValue) return 0.0f;
     const float value = engine->getParameterValue(engineIndex, published);
-    if (record->maxValue == record->minValue) return record->minValue;
-    return (value - record->minValue) / (record->maxValue - record->minValue);
+    return static_cast<float>(
+        gs::host::normalizedForHost((value - record->minValue) / (record->maxValue - record->minValue)));
 }
 
 // --- texts -----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "GS_VST/common/GS_VST_Editor.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_HostTransport.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -86,8 +87,11 @@ void GS_VST_base::processReplacing12001(float** inputs, float** outputs, VstInt3
     const gs::plat::DenormalGuard denormals;
     const GS_ProcessDescription& description = *engine->getProcessDescription();
     const std::int32_t perBus = std::max<std::int32_t>(1, static_cast<std::int32_t>(description.channelsPerBus));
+    // A bus the host fills only in part still counts: a mono input of a stereo bus feeds both
+    // of the network's inputs.
+    const std::int32_t inputChannelCount = plugInput != nullptr ? std::max<std::int32_t>(plugInput->numChannels, 0) : 0;
     const std::int32_t inputBusses =
-        isInstrument || plugInput == nullptr || inputs == nullptr ? 0 : plugInput->numChannels / perBus;
+        isInstrument || inputs == nullptr ? 0 : (inputChannelCount + perBus - 1) / perBus;
 
     if (!surroundAware) {
         record->sideChains[0] = record->sideChains[1] = nullptr;
@@ -95,7 +99,7 @@ void GS_VST_base::processReplacing12001(float** inputs, float** outputs, VstInt3
             record->inputs[0] = record->inputs[1] = nullptr;
         } else {
             record->inputs[0] = inputs[0];
-            record->inputs[1] = inputs[1];
+            record->inputs[1] = inputChannelCount >= 2 ? inputs[1] : nullptr;
             if (inputBusses >= 2 && inputs[2] != nullptr) {
                 record->sideChains[0] = inputs[2];
                 record->sideChains[1] = inputs[3];
@@ -104,7 +108,7 @@ void GS_VST_base::processReplacing12001(float** inputs, float** outputs, VstInt3
         record->outputs[0] = outputs[0];
         record->outputs[1] = outputs[1];
     } else {
-        const std::int32_t inputChannels = plugInput != nullptr ? plugInput->numChannels : 0;
+        const std::int32_t inputChannels = inputChannelCount;
         const std::int32_t outputChannels = plugOutput != nullptr ? plugOutput->numChannels : 0;
         if (!surroundBranchLogged.exchange(true)) {
             GS_STD::printf("SurroundAware! numInputBusses = %d", inputBusses);
@@ -128,7 +132,7 @@ void GS_VST_base::processReplacing12001(float** inputs, float** outputs, VstInt3
             record->inputs[0] = record->inputs[1] = nullptr;
         } else {
             // The host's channels in order: the main bus first, then the side chain.
-            const std::int32_t mainChannels = inputChannels / inputBusses;
+            const std::int32_t mainChannels = std::min(inputChannels, perBus);
             for (std::int32_t i = 0; i < kHostChannels; ++i) {
                 record->inputs[i] = nullptr;
                 record->sideChains[i] = nullptr;
@@ -180,7 +184,7 @@ void GS_VST_base::processReplacing12001(float** inputs, float** outputs, VstInt3
 
 void GS_VST_base::setSampleRate(float rate)
 {
-    if (!std::isfinite(rate) || rate <= 0.0f) {
+    if (!gs::host::usableSampleRate(rate)) {
         GS_STD::printf("ALERT! GS_VST_base::setSampleRate refused the sample rate %f", rate);
         return;
     }
@@ -229,8 +233,11 @@ VstInt32 GS_VST_base::stopProcess()
 VstInt32 GS_VST_base::processEvents(VstEvents* events) noexcept
 {
     if (events == nullptr || engine == nullptr) return 1;
+    // The record declares room for two events and the host's list runs on past it: the list is
+    // walked through a pointer, never indexed past the declared array.
+    VstEvent* const* list = events->events;
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = list[i];
         if (event == nullptr || event->type != kVstMidiType) continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
         const auto status = static_cast<std::uint8_t>(midi->midiData[0]);

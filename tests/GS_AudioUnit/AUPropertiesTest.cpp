@@ -5,7 +5,7 @@
 #include "tests/GS_AudioUnit/AUTestRig.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <unistd.h>
 

@@ -3,6 +3,7 @@
 // transport through its callbacks, the side chain and bypass.
 
 #include "tests/GS_AudioUnit/AUTestRig.h"
+#include "tests/support/GS_HostileInput.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -85,6 +86,24 @@ TEST_F(AURenderTest, AnImpulseComesBackAsReverb)
     // The network's shortest path is about 0.15 s.
     EXPECT_GT(first / kRate, 0.1);
     EXPECT_LT(first / kRate, 0.25);
+}
+
+// Guards the network against a glitching upstream plug-in: NaN, infinities, huge and
+// subnormal bursts count as silence, and a later impulse sounds as if nothing had happened.
+TEST_F(AURenderTest, HostileInputCountsAsSilence)
+{
+    expectHostileInputIgnored("Audio Unit", [this](const std::vector<float>& input) {
+        auto host = prepared();
+        EXPECT_EQ(host->feedInput(0, {input, input}), noErr);
+        std::vector<float> left;
+        Block out;
+        while (left.size() < input.size()) {
+            EXPECT_EQ(host->renderBlock(512, out), noErr);
+            left.insert(left.end(), out[0].begin(), out[0].end());
+        }
+        left.resize(input.size());
+        return left;
+    });
 }
 
 TEST_F(AURenderTest, ChannelPointersOfTheHostLists)

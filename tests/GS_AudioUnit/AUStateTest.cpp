@@ -4,7 +4,7 @@
 #include "tests/GS_AudioUnit/AUTestRig.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace gs::test {
 namespace {

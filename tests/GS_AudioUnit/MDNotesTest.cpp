@@ -3,7 +3,7 @@
 
 #include "tests/GS_AudioUnit/MDTestRig.h"
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <algorithm>
 #include <numeric>

@@ -2,7 +2,7 @@
 // and destruction.
 
 #include "tests/GS_VST/VstTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -73,7 +73,7 @@ TEST_F(VstEffect, RecordDescribesTheProduct)
     EXPECT_EQ(record.numPrograms, 1);
     EXPECT_EQ(record.numParams, engine->getNumParametersOfKind(1));
     EXPECT_GT(record.numParams, 0);
-    EXPECT_EQ(record.flags, kFlagHasEditor | kFlagCanReplacing | kFlagProgramChunks);
+    EXPECT_EQ(record.flags, kFlagCanReplacing | kFlagProgramChunks);
     EXPECT_EQ(record.initialDelay, static_cast<VstInt32>(engine->getProcessDescription()->latencySamples));
     EXPECT_EQ(record.object, static_cast<void*>(static_cast<AudioEffect*>(effectOf(host))));
     EXPECT_STREQ(engine->getPluginAPI(), "VST2");
@@ -397,14 +397,6 @@ TEST_F(VstEffect, EditorSizeFollowsGuiScale)
     const std::int32_t scaleIndex = engine->getParameterIndex("PCore", "GScale");
     ASSERT_GE(scaleIndex, 0);
 
-    ERect* rect = nullptr;
-    ASSERT_EQ(host.dispatch(kEffEditGetRect, 0, 0, &rect), 1);
-    ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(rect->top, 0);
-    EXPECT_EQ(rect->left, 0);
-    EXPECT_EQ(rect->right, 1200);
-    EXPECT_EQ(rect->bottom, 600);
-
     struct Case {
         float scale;
         std::int32_t width;
@@ -424,11 +416,16 @@ TEST_F(VstEffect, EditorSizeFollowsGuiScale)
     EXPECT_EQ(effect->getEditorHeight(), 600);
 }
 
-// Until the editor can show in a host window, every window is refused and the effect works on.
+// Until the editor can show in a host window, no editor is claimed, every window is refused and
+// the effect works on.
 TEST_F(VstEffect, EditorNeverOpensInAHostWindow)
 {
     TestHost host;
     ASSERT_TRUE(host.create(&VSTPluginMain));
+    EXPECT_EQ(host.effect()->flags & kFlagHasEditor, 0);
+    ERect* rect = nullptr;
+    EXPECT_EQ(host.dispatch(kEffEditGetRect, 0, 0, &rect), 0);
+    EXPECT_EQ(rect, nullptr);
     int window = 0;
     EXPECT_EQ(host.dispatch(kEffEditOpen, 0, 0, &window), 0);
     auto* editor = dynamic_cast<GS_VST_Editor*>(effectOf(host)->getEditor());

@@ -1,7 +1,7 @@
 // The NKS extension of the VST 2 effect: property requests and the notifications to the host.
 
 #include "tests/GS_VST/VstTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

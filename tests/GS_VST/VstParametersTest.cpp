@@ -1,7 +1,7 @@
 // The VST 2 effect's parameters, program, chunks and engine notifications.
 
 #include "tests/GS_VST/VstTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include "GlimmersetFrame/GS_Parameter.h"
 
@@ -99,7 +99,12 @@ TEST_F(VstParameters, GetParameterNormalises)
     EXPECT_FLOAT_EQ(host->getParameter(hostIndex(kLevel)), 0.3f);
     host->setParameter(hostIndex(kSteps), 0.49f);
     EXPECT_FLOAT_EQ(host->getParameter(hostIndex(kSteps)), 0.5f);
-    EXPECT_EQ(host->getParameter(hostIndex(kFlat)), 5.0f) << "a range of one value answers its minimum";
+    EXPECT_EQ(host->getParameter(hostIndex(kFlat)), 0.0f) << "a range of one value has no place but 0";
+    // Values beyond 0..1 from a host are clamped, and every answer lies in 0..1.
+    host->setParameter(hostIndex(kLevel), 7.0f);
+    EXPECT_FLOAT_EQ(host->getParameter(hostIndex(kLevel)), 1.0f);
+    host->setParameter(hostIndex(kLevel), -3.0f);
+    EXPECT_FLOAT_EQ(host->getParameter(hostIndex(kLevel)), 0.0f);
     captureLog([&] { EXPECT_EQ(host->getParameter(9999), 0.0f); });
 }
 

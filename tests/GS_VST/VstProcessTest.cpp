@@ -2,7 +2,8 @@
 // MIDI events, pin connections and the processor's floating-point mode.
 
 #include "tests/GS_VST/VstTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/GS_HostileInput.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -89,11 +91,13 @@ TEST_F(VstProcess, SampleRateFillsTheRecordAndResets)
     EXPECT_EQ(record->sampleRateInt, 44100) << "truncated";
 }
 
-// A rate that is not a positive number would put 1/0 into the record: refused and logged.
+// A rate that is not a positive number would put 1/0 into the record, one beyond the int range
+// an undefined whole-number rate: refused and logged.
 TEST_F(VstProcess, UnusableSampleRatesAreRefused)
 {
     make();
-    for (float rate : {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    for (float rate : {0.0f, -48000.0f, 0.5f, 3e9f, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity()}) {
         const std::string log = captureLog([&] { host->dispatch(kEffSetSampleRate, 0, 0, nullptr, rate); });
         EXPECT_EQ(record->sampleRate, 48000.0f) << rate;
         EXPECT_EQ(record->samplePeriodExact, 1.0 / 48000.0) << rate;
@@ -130,6 +134,65 @@ TEST_F(VstProcess, StateCallsMarkTheRenderModeDirty)
         EXPECT_EQ(effect->renderModeDirty, 0);
         EXPECT_EQ(host->dispatch(opcode), 1);
         EXPECT_EQ(effect->renderModeDirty, 1) << opcode;
+    }
+}
+
+// Guards "reset means clean" through a VST 2 host: suspend and resume, a new sample rate and a
+// program chunk each clear the reverb's loud tail; without them it rings on.
+TEST(VstProduct, HostResetsClearTheReverbTail)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TestHost&)> action;
+        bool clears;
+    };
+    const Case cases[] = {
+        {"nothing", [](TestHost&) {}, false},
+        {"suspend and resume",
+         [](TestHost& host) {
+             host.dispatch(kEffMainsChanged, 0, 0);
+             host.dispatch(kEffMainsChanged, 0, 1);
+         },
+         true},
+        {"sample rate", [](TestHost& host) { host.dispatch(kEffSetSampleRate, 0, 0, nullptr, 44100.0f); }, true},
+        {"program chunk", [](TestHost& host) { host.setChunk(host.getChunk(true), true); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHost host;
+        captureLog([&] {
+            ASSERT_TRUE(host.create(&VSTPluginMain));
+            host.dispatch(kEffSetSampleRate, 0, 0, nullptr, 48000.0f);
+            host.dispatch(kEffMainsChanged, 0, 1);
+        });
+        std::vector<std::vector<float>> in(2, std::vector<float>(kFrames, 1e6f));
+        std::vector<std::vector<float>> out(2, std::vector<float>(kFrames));
+        float* inputs[2] = {in[0].data(), in[1].data()};
+        float* outputs[2] = {out[0].data(), out[1].data()};
+        const auto blocks = [&](int count) {
+            double energy = 0.0;
+            for (int b = 0; b < count; ++b) {
+                host.processReplacing(inputs, outputs, kFrames);
+                for (VstInt32 i = 0; i < kFrames; ++i) energy += double(out[0][i]) * out[0][i] + double(out[1][i]) * out[1][i];
+            }
+            return energy;
+        };
+        double tail = 0.0;
+        captureLog([&] {
+            blocks(8);
+            std::fill(in[0].begin(), in[0].end(), 0.0f);
+            std::fill(in[1].begin(), in[1].end(), 0.0f);
+            blocks(300);
+            c.action(host);
+            blocks(200);  // the engine's de-click after a state load
+            tail = blocks(100);
+            host.close();
+        });
+        if (c.clears) {
+            EXPECT_EQ(tail, 0.0);
+        } else {
+            EXPECT_GT(tail, 1.0);
+        }
     }
 }
 
@@ -223,7 +286,7 @@ TEST_F(VstProcess, TransportFromTheHost)
         EXPECT_EQ(record->hostQuarter, 8.0) << c.what;
         EXPECT_EQ(record->barStart, 6.0) << c.what;
         EXPECT_EQ(record->frames, kFrames) << c.what;
-        EXPECT_EQ(engine->transportChanged, c.changed) << c.what;
+        EXPECT_EQ(engine->transportChanged.load(), c.changed) << c.what;
     }
 }
 
@@ -245,7 +308,7 @@ TEST_F(VstProcess, NoTransportFromTheHost)
     EXPECT_EQ(record->cycleStart, 5.0);
     EXPECT_EQ(record->cycleEnd, 9.0);
     EXPECT_EQ(record->isCycling, 1);
-    EXPECT_EQ(engine->transportChanged, 0);
+    EXPECT_EQ(engine->transportChanged.load(), 0);
 }
 
 // Play start prints one line; an unchanged position leaves the engine's own position alone.
@@ -302,7 +365,9 @@ TEST_F(VstProcess, ChannelsByArrangement)
         {"stereo in, stereo out", 1, 2, 2, 2, {0, 1}, {-1, -1}, {0, 1, -1}},
         {"stereo in and stereo side chain", 2, 2, 4, 2, {0, 1}, {2, 3}, {0, 1, -1}},
         {"mono in and mono side chain", 2, 1, 2, 1, {0, 0}, {1, 1}, {0, 0, -1}},
-        {"one mono channel of a stereo bus", 1, 2, 1, 2, {-1, -1}, {-1, -1}, {0, 1, -1}},
+        {"one mono channel of a stereo bus", 1, 2, 1, 2, {0, -1}, {-1, -1}, {0, 1, -1}},
+        {"mono in, mono out", 1, 2, 1, 1, {0, -1}, {-1, -1}, {0, 0, -1}},
+        {"stereo in and a mono side chain", 2, 2, 3, 2, {0, 1}, {2, -1}, {0, 1, -1}},
     };
     for (const Case& c : cases) {
         rigOptions().inputBusses = c.inputBusses;
@@ -464,6 +529,17 @@ TEST_F(VstProcess, MidiEventsBecomeEngineEvents)
     }
 }
 
+// A host's list runs past the two slots the record declares: every event of it arrives.
+TEST_F(VstProcess, EventListsLongerThanTheDeclaredArray)
+{
+    make();
+    std::vector<std::array<std::int32_t, 4>> notes;
+    for (std::int32_t k = 0; k < 7; ++k) notes.push_back({0x90, 60 + k, 100, k});
+    EXPECT_EQ(host->sendMidi(notes), 1);
+    ASSERT_EQ(engine->events.size(), notes.size());
+    for (std::size_t k = 0; k < notes.size(); ++k) EXPECT_EQ(engine->events[k].field1, 60.0f + static_cast<float>(k));
+}
+
 // Other event kinds, holes in the list and a missing list are passed over.
 TEST_F(VstProcess, EventListsThatHoldNoMidi)
 {
@@ -523,3 +599,76 @@ TEST_F(VstProcess, PinConnectionsAreRecorded)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Hostile input and mono input
+
+namespace {
+
+// The product at 48 kHz, resumed, with `inputChannels` host inputs (by arrangement when not 2)
+// and two outputs; `input` is fed to every input in blocks of 512, the left output answered.
+std::vector<float> renderProduct(const std::vector<float>& input, VstInt32 inputChannels = 2,
+                                 std::vector<float>* right = nullptr)
+{
+    TestHost host;
+    EXPECT_TRUE(host.create(&VSTPluginMain));
+    host.dispatch(kEffSetSampleRate, 0, 0, nullptr, 48000.0f);
+    host.dispatch(kEffMainsChanged, 0, 1);
+    if (inputChannels != 2) {
+        VstSpeakerArrangement in{};
+        in.numChannels = inputChannels;
+        VstSpeakerArrangement out{};
+        out.numChannels = 2;
+        EXPECT_EQ(host.dispatch(kEffSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out), 1);
+    }
+    constexpr VstInt32 kBlock = 512;
+    std::vector<float> left(input.size()), rightOut(input.size());
+    std::vector<std::vector<float>> in(2, std::vector<float>(kBlock));
+    for (std::size_t at = 0; at < input.size(); at += kBlock) {
+        const auto frames = static_cast<VstInt32>(std::min<std::size_t>(kBlock, input.size() - at));
+        for (auto& channel : in) std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(at), frames, channel.begin());
+        float* inputs[2] = {in[0].data(), inputChannels >= 2 ? in[1].data() : nullptr};
+        float* outputs[2] = {left.data() + at, rightOut.data() + at};
+        host.processReplacing(inputs, outputs, frames);
+    }
+    if (right != nullptr) *right = rightOut;
+    return left;
+}
+
+}  // namespace
+
+// Guards the network against a glitching upstream plug-in: NaN, infinities, huge and
+// subnormal bursts count as silence, and a later impulse sounds as if nothing had happened.
+TEST(VstHostileInput, BurstsCountAsSilence)
+{
+    expectHostileInputIgnored("VST 2", [](const std::vector<float>& input) { return renderProduct(input); });
+}
+
+// The event is logged once per instance, by the main thread's idle step, never by the render.
+TEST_F(VstProcess, HostileInputIsLoggedOnceFromTheIdleStep)
+{
+    make();
+    const char* line = "ALERT! The host sent samples that are not numbers";
+    for (int round = 0; round < 2; ++round) {
+        buffers.in[0][5] = std::numeric_limits<float>::quiet_NaN();
+        const std::string during = captureLog([&] { render(); });
+        EXPECT_EQ(during.find(line), std::string::npos) << during;
+        const std::string idle = captureLog([&] {
+            engine->idle();
+            engine->idle();
+        });
+        EXPECT_EQ(idle.find(line) != std::string::npos, round == 0) << idle;
+    }
+}
+
+// An accepted mono input arrangement feeds both inputs of the network: the impulse comes out
+// of both outputs, dry at once and as reverb after.
+TEST(VstMonoInput, AMonoImpulseFeedsBothSides)
+{
+    std::vector<float> impulse(24576, 0.0f);
+    impulse[0] = 1.0f;
+    std::vector<float> right;
+    const std::vector<float> left = renderProduct(impulse, 1, &right);
+    expectImpulseDryAndWet("left", left);
+    expectImpulseDryAndWet("right", right);
+}

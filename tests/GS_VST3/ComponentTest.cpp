@@ -4,9 +4,11 @@
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "platform/machine/ProcessName.h"
 #include "tests/GS_VST3/VST3TestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <string>
 
@@ -179,6 +181,21 @@ TEST(Vst3Component, ProcessingSetUpWritesTheRatesAndResets)
     log = captureLog([&] { EXPECT_EQ(rig.audio()->setupProcessing(wide), kResultFalse); });
     EXPECT_EQ(record.sampleRate, 96000.0f);
     EXPECT_EQ(log.find("reset"), std::string::npos);
+
+    // Rates and block sizes the record cannot hold are refused before any conversion.
+    struct Refused {
+        double rate;
+        std::int32_t block;
+    };
+    const Refused refused[] = {{0.0, 512}, {-1.0, 512}, {std::nan(""), 512}, {1e10, 512},
+                               {HUGE_VAL, 512}, {48000.0, 0}, {48000.0, -5}};
+    for (const Refused& r : refused) {
+        ProcessSetup bad{kRealtime, kSample32, r.block, r.rate};
+        log = captureLog([&] { EXPECT_EQ(rig.audio()->setupProcessing(bad), kResultFalse) << r.rate << " " << r.block; });
+        EXPECT_NE(log.find("ALERT! GS_VST3_Processor::setupProcessing refused"), std::string::npos) << log;
+        EXPECT_EQ(record.sampleRateInt, 96000) << r.rate;
+        EXPECT_EQ(rig.processor().getProcessSetup().maxSamplesPerBlock, 256) << r.block;
+    }
 
     EXPECT_EQ(rig.audio()->getLatencySamples(), rig.engine().getProcessDescription()->latencySamples);
     EXPECT_EQ(rig.audio()->getTailSamples(), 0xFFFFFFFFu);

@@ -5,10 +5,11 @@
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_VST3/VST3TestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -112,8 +113,10 @@ TEST(Vst3Controller, ConvertsValuesByIdKind)
         {"engine to normalised, clamped", c->plainParamToNormalized(feedback, 250.0), 1.0},
         {"engine value normalised", c->getParamNormalized(feedback), 0.5},
         {"unpublished id", c->normalizedParamToPlain(100000, 0.5), 2.0},
-        {"id past the proxies", c->plainParamToNormalized(202080, 1.0), 2.0},
-        {"bypass id", c->getParamNormalized(400000), 2.0},
+        {"id past the proxies", c->plainParamToNormalized(202080, 1.0), 0.0},
+        {"bypass id", c->getParamNormalized(400000), 0.0},
+        {"unknown id", c->getParamNormalized(399999), 0.0},
+        {"program beyond 127", c->plainParamToNormalized(400001, 300.0), 1.0},
     };
     for (const Case& k : cases) EXPECT_NEAR(k.actual, k.expected, 1e-5) << k.name;
 
@@ -202,6 +205,19 @@ TEST(Vst3Controller, SetParamNormalizedReachesTheEngine)
 
     EXPECT_EQ(c->setParamNormalized(100000, 0.5), kInvalidArgument);
     EXPECT_EQ(c->setComponentState(nullptr), kResultOk);
+
+    // A value that is not a number is refused for every kind of id; one beyond 0..1 is clamped.
+    for (const ParamID id : {feedback, ParamID{400001}, ParamID{200000 + 16 + 4}}) {
+        const double before = c->getParamNormalized(id);
+        const std::string log = captureLog([&] { EXPECT_EQ(c->setParamNormalized(id, std::nan("")), kInvalidArgument); });
+        EXPECT_NE(log.find("refused a value that is not a number"), std::string::npos) << id;
+        EXPECT_EQ(c->getParamNormalized(id), before) << id;
+    }
+    captureLog([&] { EXPECT_EQ(c->setParamNormalized(400001, 1e10), kResultOk); });
+    EXPECT_EQ(rig.processor().currentProgram, 127);
+    EXPECT_EQ(c->getParamNormalized(400001), 1.0);
+    EXPECT_EQ(c->setParamNormalized(feedback, -2.0), kResultOk);
+    EXPECT_EQ(c->getParamNormalized(feedback), 0.0);
 }
 
 // Only the 130 controller numbers on 16 channels have parameters to map to.

@@ -3,7 +3,7 @@
 
 #include "GS_VST3/GS_VST3_Processor.h"
 #include "tests/GS_VST3/VST3TestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/GlimmersetFrame/LearnedAssignment.h"
 

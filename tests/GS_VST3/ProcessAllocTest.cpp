@@ -4,7 +4,7 @@
 
 #include "tests/GS_VST3/VST3TestRig.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

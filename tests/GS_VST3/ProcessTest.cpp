@@ -5,7 +5,8 @@
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_VST3/VST3TestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/GS_HostileInput.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,34 @@ TEST(Vst3Process, InputParameterChangesByIdRange)
         {"bypass on", u"Host",
          [](Vst3Rig& rig) { rig.changes->add(400000, 0, 1.0); },
          [](Vst3Rig& rig, auto&, auto&) { EXPECT_TRUE(rig.engine().renderBypassed.load()); }},
+        {"points that are not numbers name no value", u"Host",
+         [](Vst3Rig& rig) {
+             rig.changes->add(400001, 0, std::nan(""));
+             rig.changes->add(200000 + 16 * 1 + 4, 0, std::nan(""));
+             rig.changes->add(static_cast<ParamID>(rig.publishedIndexOf("Feedback")), 0, std::nan(""));
+         },
+         [](Vst3Rig& rig, auto& events, auto&) {
+             EXPECT_TRUE(events.empty());
+             EXPECT_EQ(rig.processor().currentProgram, 0);
+             EXPECT_EQ(rig.controller()->getParamNormalized(400001), 0.0);
+             EXPECT_EQ(rig.controller()->getParamNormalized(200000 + 16 * 1 + 4), 0.0);
+             EXPECT_FLOAT_EQ(rig.value("FDN", "FB"), 50.0f);
+             const std::string idle = captureLog([&] { rig.engine().idle(); });
+             EXPECT_NE(idle.find("ALERT! The host sent parameter values that are not numbers"), std::string::npos)
+                 << idle;
+         }},
+        {"points beyond 0..1 and before the block are clamped", u"Host",
+         [](Vst3Rig& rig) {
+             rig.changes->add(400001, 0, 1e10);
+             rig.changes->add(200000 + 16 * 1 + 4, -40, -3.0);
+         },
+         [](Vst3Rig& rig, auto& events, auto&) {
+             EXPECT_EQ(rig.processor().currentProgram, 127);
+             EXPECT_EQ(rig.controller()->getParamNormalized(400001), 1.0);
+             ASSERT_FALSE(events.empty());
+             EXPECT_EQ(events[0].timestamp, 0);
+             EXPECT_EQ(rig.controller()->getParamNormalized(200000 + 16 * 1 + 4), 0.0);
+         }},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +235,7 @@ TEST(Vst3Process, TransportFromTheProcessContext)
     context.barPositionMusic = 6.0;
     rig.engine().transportChanged = 0;
     std::string log = captureLog([&] { rig.block(64, &context, kNoOutput); });
-    EXPECT_EQ(rig.engine().transportChanged, 1);
+    EXPECT_EQ(rig.engine().transportChanged.load(), 1);
     EXPECT_NE(log.find("GS_AudioMan::reset()"), std::string::npos) << log;
     EXPECT_TRUE(rig.processor().transportPlaying);
     EXPECT_EQ(record.tempo, 120.0);
@@ -222,7 +251,7 @@ TEST(Vst3Process, TransportFromTheProcessContext)
     context.timeSigNumerator = 0;
     context.timeSigDenominator = 0;
     log = captureLog([&] { rig.block(64, &context, kNoOutput); });
-    EXPECT_EQ(rig.engine().transportChanged, 0);
+    EXPECT_EQ(rig.engine().transportChanged.load(), 0);
     EXPECT_EQ(log.find("reset"), std::string::npos);
     EXPECT_EQ(record.tempo, 90.0);
     EXPECT_EQ(record.quartersPerBar, 4.0f);
@@ -230,7 +259,7 @@ TEST(Vst3Process, TransportFromTheProcessContext)
     // Stopping raises the flag again without a reset.
     context.state = 0;
     log = captureLog([&] { rig.block(64, &context, kNoOutput); });
-    EXPECT_EQ(rig.engine().transportChanged, 1);
+    EXPECT_EQ(rig.engine().transportChanged.load(), 1);
     EXPECT_EQ(log.find("reset"), std::string::npos);
     EXPECT_EQ(record.isPlaying, 0);
 }
@@ -389,3 +418,56 @@ TEST(Vst3Process, LoggingBlocksNeverWaitOnAStream)
 }
 
 }  // namespace
+
+namespace {
+
+// A fresh instance renders `input` on both inputs (or on the left of a mono arrangement, the
+// right buffer holding a decoy) in host blocks; the left output is answered.
+std::vector<float> renderThroughVst3(const std::vector<float>& input, bool monoInput = false,
+                                     std::vector<float>* right = nullptr)
+{
+    Vst3Rig rig;
+    if (monoInput) {
+        SpeakerArrangement mono = SpeakerArr::kMono;
+        SpeakerArrangement stereo = SpeakerArr::kStereo;
+        captureLog([&] { EXPECT_EQ(rig.audio()->setBusArrangements(&mono, 1, &stereo, 1), kResultTrue); });
+    }
+    std::vector<float> left, rightOut;
+    for (std::size_t at = 0; at < input.size(); at += Vst3Rig::kBlock) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(Vst3Rig::kBlock); ++k) {
+            const float sample = at + k < input.size() ? input[at + k] : 0.0f;
+            rig.inputLeft[k] = sample;
+            rig.inputRight[k] = monoInput ? 0.0f : sample;
+        }
+        rig.block(Vst3Rig::kBlock);
+        left.insert(left.end(), rig.outputLeft.begin(), rig.outputLeft.end());
+        rightOut.insert(rightOut.end(), rig.outputRight.begin(), rig.outputRight.end());
+    }
+    left.resize(input.size());
+    rightOut.resize(input.size());
+    if (right != nullptr) *right = rightOut;
+    return left;
+}
+
+}  // namespace
+
+// Guards the network against a glitching upstream plug-in: NaN, infinities, huge and
+// subnormal bursts count as silence, and a later impulse sounds as if nothing had happened.
+TEST(Vst3Process, HostileInputCountsAsSilence)
+{
+    gs::test::expectHostileInputIgnored("VST 3", [](const std::vector<float>& input) {
+        return renderThroughVst3(input);
+    });
+}
+
+// A mono input bus feeds both inputs of the network: the impulse comes out of both outputs,
+// dry at once and as reverb after.
+TEST(Vst3Process, AMonoImpulseFeedsBothSides)
+{
+    std::vector<float> impulse(24576, 0.0f);
+    impulse[0] = 1.0f;
+    std::vector<float> right;
+    const std::vector<float> left = renderThroughVst3(impulse, true, &right);
+    gs::test::expectImpulseDryAndWet("left", left);
+    gs::test::expectImpulseDryAndWet("right", right);
+}

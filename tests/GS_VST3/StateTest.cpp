@@ -6,12 +6,14 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "platform/machine/ProcessName.h"
 #include "tests/GS_VST3/VST3TestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -325,6 +327,79 @@ TEST(Vst3Notifications, ParameterChangesInsideTheEngine)
     GS_VST3_Processor::hostCallback(1, 100000, &rig.processor());
     EXPECT_EQ(view->parameterNotices, notices);
     plugView->release();
+}
+
+// Guards "reset means clean" through a VST 3 host: switching off and on (setActive,
+// setProcessing), a new set-up rate and a loaded state each clear the reverb's loud tail;
+// without them it rings on.
+TEST(Vst3Lifecycle, HostResetsClearTheReverbTail)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Vst3Rig&)> action;
+        bool clears;
+    };
+    const Case cases[] = {
+        {"nothing", [](Vst3Rig&) {}, false},
+        {"setActive",
+         [](Vst3Rig& rig) {
+             rig.component()->setActive(0);
+             rig.component()->setActive(1);
+         },
+         true},
+        {"setProcessing",
+         [](Vst3Rig& rig) {
+             rig.audio()->setProcessing(0);
+             rig.audio()->setProcessing(1);
+         },
+         true},
+        {"setupProcessing",
+         [](Vst3Rig& rig) {
+             ProcessSetup setup{kRealtime, kSample32, Vst3Rig::kBlock, 44100.0};
+             rig.audio()->setupProcessing(setup);
+         },
+         true},
+        {"setState",
+         [](Vst3Rig& rig) {
+             const Owned<MemoryStream> saved(new MemoryStream());
+             rig.component()->getState(saved.get());
+             const std::vector<char> bytes = saved->bytes();
+             const Owned<StateStream> stream(new StateStream(bytes.data(), static_cast<int32>(bytes.size()), 4096));
+             rig.component()->setState(stream.get());
+         },
+         true},
+    };
+    constexpr std::int32_t kFrames = 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto rig = std::make_unique<Vst3Rig>();
+        const auto blocks = [&](float input, int count) {
+            double energy = 0.0;
+            std::fill(rig->inputLeft.begin(), rig->inputLeft.end(), input);
+            std::fill(rig->inputRight.begin(), rig->inputRight.end(), input);
+            for (int b = 0; b < count; ++b) {
+                rig->block(kFrames);
+                for (std::int32_t i = 0; i < kFrames; ++i) {
+                    energy += double(rig->outputLeft[i]) * rig->outputLeft[i] +
+                              double(rig->outputRight[i]) * rig->outputRight[i];
+                }
+            }
+            return energy;
+        };
+        double tail = 0.0;
+        captureLog([&] {
+            blocks(1e6f, 8);
+            blocks(0.0f, 300);
+            c.action(*rig);
+            blocks(0.0f, 200);  // the engine's de-click after a state load
+            tail = blocks(0.0f, 100);
+        });
+        if (c.clears) {
+            EXPECT_EQ(tail, 0.0);
+        } else {
+            EXPECT_GT(tail, 1.0);
+        }
+    }
 }
 
 }  // namespace

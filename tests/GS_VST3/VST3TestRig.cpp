@@ -3,7 +3,7 @@
 #include "tools/vst3host/PluginInstance.h"
 
 #include "GlimmersetFrame/GS_Parameter.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "platform/machine/WallClock.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/accelerate/FFTSetup.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ TEST(AudioManager, ConstructionGivesTheDefaults)
     EXPECT_STREQ(engine->pluginAPI, "unknown");
     EXPECT_EQ(engine->runState, 0);
     EXPECT_EQ(engine->currentPage, -1);
-    EXPECT_EQ(engine->renderMode, -1);
+    EXPECT_EQ(engine->renderMode.load(), -1);
     EXPECT_EQ(engine->latencyReportMode, 1);
     EXPECT_EQ(engine->modulationSectionCounter, 1);
     EXPECT_EQ(engine->modulationSourceCounter, 1);

@@ -8,7 +8,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "tests/GlimmersetFrame/EngineTestRig.h"
 #include "tests/GlimmersetFrame/ExitReport.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -381,7 +381,7 @@ TEST_F(EngageTest, ResetRunsInFullOncePerRenderedBlock)
     });
     EXPECT_EQ(countOf(log, "GS_AudioMan::reset()"), 2u);
     EXPECT_EQ(engine->module->sampleRateChanges, before + 1);
-    EXPECT_EQ(engine->resetFlag, 1);
+    EXPECT_EQ(engine->resetFlag.load(), 1);
     EXPECT_EQ(engine->heldOutput, 0);
     EXPECT_EQ(engine->heldInput, 16);
     EXPECT_EQ(engine->outLatencyCounter, 16);
@@ -404,7 +404,7 @@ TEST_F(EngageTest, ResetBeforeEngageIsRefused)
     TestEngine early;
     const std::string log = captureLog([&] { early.reset(); });
     EXPECT_NE(log.find("ALERT! GS_AudioMan::reset before engage"), std::string::npos);
-    EXPECT_EQ(early.resetFlag, 1);
+    EXPECT_EQ(early.resetFlag.load(), 1);
 }
 
 TEST_F(EngageTest, ShutDownStopsTheTimer)

@@ -1,5 +1,5 @@
 #include "GlimmersetFrame/GS_FileView.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "platform/appkit/Workspace.h"
 #include "platform/cf/ErrorRecord.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <boost/filesystem/exception.hpp>

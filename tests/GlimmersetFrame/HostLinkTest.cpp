@@ -1,5 +1,5 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -178,10 +178,16 @@ TEST_F(HostLinkTest, RenderModeBroadcastsOnlyChanges)
     recorder.setHost(engine->host);
     EXPECT_EQ(engine->getRenderMode(), -1);
 
+    // The change may come on the audio thread: it is logged by the next idle step.
     std::string log = captureLog([&] { engine->setRenderMode(0); });
-    EXPECT_NE(log.find("GS_Message_RenderModeChanged! 0"), std::string::npos);
-    log = captureLog([&] { engine->setRenderMode(0); });
     EXPECT_TRUE(log.empty()) << log;
+    log = captureLog([&] { engine->idle(); });
+    EXPECT_NE(log.find("GS_Message_RenderModeChanged! 0"), std::string::npos);
+    log = captureLog([&] {
+        engine->setRenderMode(0);
+        engine->idle();
+    });
+    EXPECT_EQ(log.find("GS_Message_RenderModeChanged!"), std::string::npos) << log;
     engine->setRenderMode(1);
 
     EXPECT_EQ(recorder.received, (std::vector<std::pair<std::int32_t, std::int32_t>>{{110, 0}, {110, 1}}));

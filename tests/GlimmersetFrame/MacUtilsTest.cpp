@@ -1,6 +1,6 @@
 #include "GlimmersetFrame/GS_MacUtils.h"
 #include "platform/cf/FileURL.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

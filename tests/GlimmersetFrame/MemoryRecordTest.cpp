@@ -1,6 +1,6 @@
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>

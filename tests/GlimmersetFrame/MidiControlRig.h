@@ -12,7 +12,7 @@
 #include "ObjectLibrary/GS_Preferences.h"
 #include "platform/runloop/ManualClock.h"
 #include "tests/GlimmersetFrame/EngineTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>

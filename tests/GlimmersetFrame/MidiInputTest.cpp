@@ -4,7 +4,7 @@
 #include "GlimmersetFrame/GS_MidiQueue.h"
 #include "platform/runloop/ManualClock.h"
 #include "tests/GlimmersetFrame/EngineTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "GlimmersetFrame/GS_Object.h"
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the XY cells with their offsets and the matrix slots' targets.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/ParaManTestRig.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // parameters, and the binary program snapshot.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/ParaManTestRig.h"
 
 #include <gtest/gtest.h>
@@ -440,7 +440,7 @@ TEST(ParaManSnapshot, DamagedSnapshotsAreAppliedOnlyAsFarAsTheyHold)
         EXPECT_EQ(std::vector<std::uint8_t>(s.module->bytes(SnapshotRig::data), s.module->bytes(SnapshotRig::data) + 6),
                   std::vector<std::uint8_t>(c.dataAfter, c.dataAfter + 6))
             << c.what;
-        EXPECT_EQ(s.rig.paraMan->getState()->queueLength, -1) << c.what;
+        EXPECT_TRUE(s.rig.paraMan->immediateUntilNextBlock()) << c.what;
         s.rig.blocks(1);
     }
     s.rig.paraMan->setBinaryState(nullptr, 8);

@@ -2,7 +2,7 @@
 // pointers, selectors, published order), the custom published order and the lookups by name.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/ParaManTestRig.h"
 
 #include <gtest/gtest.h>

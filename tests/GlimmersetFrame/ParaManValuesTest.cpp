@@ -2,7 +2,7 @@
 // parameters, immediate sets after a snapshot, the module hooks, and complex and text values.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/ParaManTestRig.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +154,32 @@ TEST(ParaManSmoothing, ANewValueDuringARampRetargetsItForFiftyMoreBlocks)
     EXPECT_EQ(v.module->floatValue(ValueRig::smooth), 0.5f);
 }
 
+// Guards the hand-off to the block process: an immediate set during a ramp holds at once and
+// the ramp, taken at the next block, no longer carries the field away; a stop leaves a ramp
+// where it is.
+TEST(ParaManSmoothing, AnImmediateSetOrAStopEndsARunningRamp)
+{
+    ValueRig v;
+    const std::int32_t smooth = v.at(ValueRig::smooth);
+    v.rig.set(smooth, 1.0f);
+    v.rig.blocks(10);
+    v.rig.set(smooth, 0.3f, true);
+    EXPECT_EQ(v.module->floatValue(ValueRig::smooth), 0.3f);
+    v.rig.blocks(3);
+    EXPECT_EQ(v.module->floatValue(ValueRig::smooth), 0.3f);
+    EXPECT_EQ(v.rig.value(smooth), 0.3f);
+    EXPECT_EQ(v.rig.paraMan->getState()->queueLength, 0);
+
+    v.rig.set(smooth, 0.8f);
+    v.rig.blocks(5);
+    const float held = v.module->floatValue(ValueRig::smooth);
+    EXPECT_NEAR(held, 0.35f, 1e-5f);
+    v.rig.paraMan->stopRamps();
+    v.rig.blocks(5);
+    EXPECT_EQ(v.module->floatValue(ValueRig::smooth), held);
+    EXPECT_EQ(v.rig.paraMan->getState()->queueLength, 0);
+}
+
 TEST(ParaManSmoothing, AfterASnapshotEverySetIsImmediateUntilTheNextBlock)
 {
     ValueRig v;
@@ -162,12 +188,12 @@ TEST(ParaManSmoothing, AfterASnapshotEverySetIsImmediateUntilTheNextBlock)
     const std::uint8_t* snapshot = v.rig.paraMan->getBinaryState(&size);
     const std::vector<std::uint8_t> copy(snapshot, snapshot + size);
     v.rig.paraMan->setBinaryState(copy.data(), size);
-    EXPECT_EQ(v.rig.paraMan->getState()->queueLength, -1);
+    EXPECT_TRUE(v.rig.paraMan->immediateUntilNextBlock());
 
     v.rig.set(smooth, 0.7f);
     EXPECT_EQ(v.module->floatValue(ValueRig::smooth), 0.7f);
     v.rig.blocks(1);  // arms the queue again
-    EXPECT_EQ(v.rig.paraMan->getState()->queueLength, 0);
+    EXPECT_FALSE(v.rig.paraMan->immediateUntilNextBlock());
     v.rig.set(smooth, 0.2f);
     EXPECT_EQ(v.module->floatValue(ValueRig::smooth), 0.7f);
     v.rig.blocks(1);

@@ -3,7 +3,7 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "platform/runloop/ManualClock.h"
 #include "tests/GlimmersetFrame/EngineTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST_F(ParameterAccessTest, IntegerKindsAreRoundedAndBringTheModuleUpdateForward
         captureLog([&] { engine->setParameterValue(index(gs::test::kInt), false, c.value); });
         EXPECT_EQ(values->intValue, c.stored) << c.value;
         EXPECT_EQ(engine->getParameterValue(index(gs::test::kInt), false), static_cast<float>(c.stored));
-        EXPECT_EQ(engine->usageCountdown, 0);
+        EXPECT_EQ(engine->usageCountdown.load(), 0);
         EXPECT_EQ(engine->lastMovedParameter, index(gs::test::kInt));
     }
 }
@@ -181,7 +181,7 @@ TEST_F(ParameterAccessTest, ComplexValuesGoThroughTheManager)
     engine->usageCountdown = 500;
     engine->setParameterValueComplex(text, "hello", 6);
     EXPECT_STREQ(values->text, "hello");
-    EXPECT_EQ(engine->usageCountdown, 0);
+    EXPECT_EQ(engine->usageCountdown.load(), 0);
     EXPECT_EQ(engine->getParameterValueComplex(text), values->text);
     EXPECT_EQ(engine->getParameterValueComplex(index(gs::test::kRange)), nullptr);
 

@@ -1,6 +1,6 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GS_Files/GS_String.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The render paths besides the stereo latency path: direct rendering without latency, the
 // multi-channel latency path, the multi-bus path, and the host's bypass on each of them.
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/RenderTestRig.h"
 
 #include "GlimmersetFrame/GS_STD.h"

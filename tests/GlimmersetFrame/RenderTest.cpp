@@ -1,7 +1,7 @@
 // The render loop through a real engine: the latency path's hold arithmetic and timing, MIDI
 // delivery inside the block, the output cleaning, the meters and the state-load fade.
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/RenderTestRig.h"
 
 #include "GlimmersetFrame/GS_InterCom.h"
@@ -332,18 +332,18 @@ TEST(RenderLoop, RequeueIntoAFullQueueDropsWithTheTwoLines)
 
 // --- entry, latency emergency, fades -----------------------------------------------------------
 
-// Guards the first render of an instance whose host renders in mode 1: the idle step runs
-// once, before the first block, and never again from the render.
-TEST(RenderLoop, FirstRenderInModeOneRunsTheIdleStepOnce)
+// Guards the audio thread of an offline host: the idle step (files, host notices, the log)
+// never runs from the render, the first block included.
+TEST(RenderLoop, OfflineRenderNeverRunsTheIdleStep)
 {
     RenderEngine engine;
     engine.setRenderMode(1);
     engageForRender(engine, 48000.0, true, true);
     std::vector<float> in(64, 0.1f), out(64);
-    renderBlock(engine, 64, {in.data(), in.data()}, {out.data(), out.data()});
-    EXPECT_EQ(engine.ticks.size(), 1u);
-    renderBlock(engine, 64, {in.data(), in.data()}, {out.data(), out.data()});
-    EXPECT_EQ(engine.ticks.size(), 1u);
+    for (int block = 0; block < 2; ++block) {
+        renderBlock(engine, 64, {in.data(), in.data()}, {out.data(), out.data()});
+        EXPECT_TRUE(engine.ticks.empty()) << block;
+    }
 }
 
 // Guards the emergency of a block that is not a multiple of 16 while the buffer is off: the

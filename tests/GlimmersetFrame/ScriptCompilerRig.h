@@ -5,7 +5,7 @@
 #include "GlimmersetFrame/GS_PScript.h"
 #include "GlimmersetFrame/GS_ScriptMachine.h"
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/ScriptTestObjects.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
-#include "LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "ScriptAssembler.h"
 

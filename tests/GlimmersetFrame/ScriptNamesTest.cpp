@@ -3,7 +3,7 @@
 
 #include "GlimmersetFrame/GS_PScript.h"
 
-#include "LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "ScriptAssembler.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/GS_TestSupport.h"
 

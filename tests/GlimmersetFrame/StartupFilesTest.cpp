@@ -13,7 +13,7 @@
 #include "ObjectLibrary/GS_MIDIAssign.h"
 #include "ObjectLibrary/GS_Preferences.h"
 #include "tests/GlimmersetFrame/EngineTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/GlimmersetFrame/LearnedAssignment.h"
 

@@ -3,7 +3,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "platform/runloop/ManualClock.h"
 #include "tests/GlimmersetFrame/EngineTestRig.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/StateRecorder.h"
 #include "tests/support/GS_TestSupport.h"
 

@@ -176,6 +176,12 @@ TEST(StateMeta, TheReaderTakesTheHeaderIntoTheMetaTextsAndEmptiesTheOthers)
     EXPECT_EQ(other.meta(2), "");
     EXPECT_EQ(other.text(), written);
 
+    // A "*/" in a text must not end the block: it is written apart and every later key survives.
+    rig.setMeta(2, "bright */ dark");
+    other.read(rig.text());
+    EXPECT_EQ(other.meta(2), "bright * / dark");
+    EXPECT_EQ(other.meta(1), "two\rlines");
+
     // One module's settings leave the meta texts alone.
     other.setMeta(2, "kept");
     captureLog([&] {

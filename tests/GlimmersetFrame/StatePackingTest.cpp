@@ -4,7 +4,7 @@
 #include "GlimmersetFrame/GS_ParaManState.h"
 
 #include "GlimmersetFrame/GS_MemoryRecord.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

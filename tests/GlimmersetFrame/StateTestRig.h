@@ -4,7 +4,7 @@
 // parameter of every kind the state code treats differently, and a filter "VCF2".
 
 #include "GlimmersetFrame/GS_ParaMan.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/ParaManTestRig.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "GlimmersetFrame/GS_StandAloneParams.h"
 #include "GlimmersetFrame/GS_StopWatch.h"
 #include "platform/machine/MonotonicClock.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST_F(StopWatchTest, NewWatchIsIdleWithItsRingCleared)
     EXPECT_EQ(watch.mode, GS_StopWatch::kModeStart);
     EXPECT_EQ(watch.partner, nullptr);
     EXPECT_FALSE(watch.running);
-    EXPECT_EQ(watch.startTime, 5 * kMillisecond);
+    EXPECT_EQ(watch.startTime.load(), 5 * kMillisecond);
     EXPECT_EQ(watch.channels, 2);
     EXPECT_EQ(watch.typeMask & GS_AudioObject::kTypeMultichannel, GS_AudioObject::kTypeMultichannel);
     EXPECT_EQ(watch.getVoiceStateSize(), 0);
@@ -155,7 +155,7 @@ TEST_F(StopWatchTest, StartingARunningOrStoppingAnIdleWatchIsLoggedAndChangesNot
     gNow += kMillisecond;
     log = captureLog([&] { GS_StopWatch::measure(&watch, GS_StopWatch::kModeStart, 0, 48000.0); });
     EXPECT_EQ(log, "StopWatch watch: watch started while running\n");
-    EXPECT_EQ(watch.startTime, started);
+    EXPECT_EQ(watch.startTime.load(), started);
     EXPECT_TRUE(watch.running);
 
     // Other modes and a missing watch do nothing.

@@ -1,6 +1,6 @@
 #include "GlimmersetFrame/GS_TextUtils.h"
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gmock/gmock.h>

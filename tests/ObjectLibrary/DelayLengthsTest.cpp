@@ -1,7 +1,7 @@
 #include "ObjectLibrary/GS_DelayLengths.h"
 #include "ObjectLibrary/GS_DelayNetHandover.h"
 #include "ObjectLibrary/GS_DelayNetModel.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ObjectLibrary/GS_DelayNetCore.h"
 #include "ObjectLibrary/GS_DelayNetHandover.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/ObjectLibrary/DelayNetTestSupport.h"
 
 #include <gtest/gtest.h>

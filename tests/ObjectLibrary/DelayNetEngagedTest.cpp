@@ -6,14 +6,17 @@
 #include "ObjectLibrary/GS_DelayNetWorks.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/runloop/ManualClock.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/GlimmersetFrame/RenderTestRig.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -107,6 +110,78 @@ TEST_F(EngagedReverb, TheButtonsWriteCodesAndTellTheHost)
     EXPECT_GE(seeded.size(), 13u);
     EXPECT_LE(seeded.size(), 17u);
     EXPECT_NE(std::find(notifications.begin(), notifications.end(), std::make_pair(1, params)), notifications.end());
+}
+
+// A host's rate arrives with a reset; the kernel for it is built then, on the host's thread,
+// so the first block after it runs at the new rate without computing one (a block that had to
+// wait for the worker would still run at the old rate).
+TEST_F(EngagedReverb, KernelsAreBuiltBeforeTheBlocksNeedThem)
+{
+    std::vector<float> in(64, 0.0f);
+    std::vector<float> outL(64);
+    std::vector<float> outR(64);
+    for (const double rate : {48000.0, 96000.0, 44100.0}) {
+        captureLog([&] {
+            gs::test::setSampleRate(*engine, rate);
+            engine->reset();
+            // A host renders on a thread of its own.
+            std::thread audio([&] { gs::test::renderBlock(*engine, 64, {in.data(), in.data()}, {outL.data(), outR.data()}); });
+            audio.join();
+        });
+        EXPECT_EQ(reverb->network().cachedRate, static_cast<float>(rate));
+        EXPECT_EQ(reverb->network().cachedRatio, (20.0f * 2000.0f) * (1.0f / static_cast<float>(rate)));
+    }
+}
+
+// Guards "reset means clean" through the engine: after a reset, a rate change or a state
+// load, a loud tail is gone; without one it rings on.
+TEST_F(EngagedReverb, ResetsRateChangesAndStateLoadsClearTheTail)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        bool clears;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"reset", [&] { engine->reset(); }, true},
+        {"rate change", [&] { gs::test::setSampleRate(*engine, 44100.0); engine->reset(); }, true},
+        {"state load", [&] { engine->reloadState(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        captureLog([&] {
+            gs::test::setSampleRate(*engine, 48000.0);
+            engine->reset();
+        });
+        std::vector<float> loud(64, 1e6f);
+        std::vector<float> silence(64, 0.0f);
+        std::vector<float> outL(64);
+        std::vector<float> outR(64);
+        const auto blocks = [&](const std::vector<float>& in, int count) {
+            double energy = 0.0;
+            for (int b = 0; b < count; ++b) {
+                gs::test::renderBlock(*engine, 64, {in.data(), in.data()}, {outL.data(), outR.data()});
+                for (int i = 0; i < 64; ++i) energy += double(outL[i]) * outL[i] + double(outR[i]) * outR[i];
+            }
+            return energy;
+        };
+        captureLog([&] {
+            blocks(loud, 8);
+            blocks(silence, 300);
+            c.action();
+            // The engine's own de-click after a state load (the last output sample, decaying
+            // by 0.99 a sample) takes about 150 blocks to reach zero.
+            blocks(silence, 200);
+        });
+        double tail = 0.0;
+        captureLog([&] { tail = blocks(silence, 100); });
+        if (c.clears) {
+            EXPECT_EQ(tail, 0.0);
+        } else {
+            EXPECT_GT(tail, 1.0);
+        }
+    }
 }
 
 }  // namespace

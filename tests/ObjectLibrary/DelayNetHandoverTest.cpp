@@ -1,5 +1,5 @@
 #include "ObjectLibrary/GS_DelayNetHandover.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -44,7 +44,7 @@ inline StereoSignal impulse(std::size_t n)
 // One network in its own zeroed storage, prepared like the module prepares it.
 class PreparedNetwork {
 public:
-    enum class Path { Shipped, Reference };
+    enum class Path { Shipped, Ringwise, Reference };
 
     PreparedNetwork() : storage(new DelayNetData()) { DelayNet::prepare(*storage); }
     ~PreparedNetwork() { DelayNet::release(*storage); }
@@ -57,10 +57,10 @@ public:
                float* outR, std::int32_t n)
     {
         const DelayNetBuffers buffers{inL, inR, outL, outR, n};
-        if (path == Path::Shipped) {
-            DelayNet::process(*storage, controls, buffers);
-        } else {
-            DelayNet::processReference(*storage, controls, buffers);
+        switch (path) {
+        case Path::Shipped: DelayNet::process(*storage, controls, buffers); break;
+        case Path::Ringwise: DelayNet::processRingwise(*storage, controls, buffers); break;
+        case Path::Reference: DelayNet::processReference(*storage, controls, buffers); break;
         }
     }
 

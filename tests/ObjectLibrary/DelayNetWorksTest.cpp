@@ -4,7 +4,7 @@
 #include "ObjectLibrary/GS_DelayNetHandover.h"
 #include "ObjectLibrary/GS_DelayNetWorks.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/ObjectLibrary/DelayNetTestSupport.h"
 #include "tests/support/GS_TestSupport.h"
 
@@ -139,6 +139,8 @@ TEST(DelayNetWorks, PrepareBuildsTheSetUpAndNamesIt)
     reverb.module.network().resetPending = 0;
     GS_STD::sprintf(reverb.parameters.paramString, "%s", "FTN2Y7-AB");
     EXPECT_EQ(captureLog([&] { reverb.module.prepare(); }), "");
+    EXPECT_EQ(reverb.module.network().resetPending, 0);
+    reverb.module.beginBlock(DelayNetControls());
     EXPECT_EQ(reverb.module.network().resetPending, 1);
     EXPECT_STREQ(reverb.parameters.paramString, "FTN2Y7-AB");
 }
@@ -402,6 +404,63 @@ TEST(DelayNetWorks, ReleasesItsNetwork)
         reverb->render(whiteNoise(640));
     }
     ReverbModule unprepared;
+}
+
+// Guards "reset means clean": a loud tail is gone after the module hears of a reset, from the
+// main thread or from the audio thread, and stays without one.
+TEST(DelayNetWorks, AResetClearsTheTail)
+{
+    const auto run = [](bool reset, bool fromAudioThread) {
+        ReverbModule reverb;
+        reverb.prepare();
+        StereoSignal loud(64 * 8);
+        std::fill(loud.left.begin(), loud.left.end(), 1e6f);
+        std::fill(loud.right.begin(), loud.right.end(), -1e6f);
+        reverb.render(loud);
+        reverb.render(StereoSignal(64 * 300));  // the tail builds up past the first echoes
+        if (reset) {
+            if (fromAudioThread) {
+                std::thread audio([&] { reverb.module.sampleRateChanged(); });
+                audio.join();
+            } else {
+                reverb.module.sampleRateChanged();
+            }
+        }
+        const StereoSignal after = reverb.render(StereoSignal(64 * 100));
+        return gs::test::energyBetween(after, 0, after.size());
+    };
+    EXPECT_GT(run(false, false), 1.0);
+    EXPECT_EQ(run(true, false), 0.0);
+    EXPECT_EQ(run(true, true), 0.0);
+}
+
+// Guards the audio thread against computing decimation kernels: a new "Frequency kHz" runs
+// on at the adopted kernel until the worker's arrives at a later block.
+TEST(DelayNetWorks, ANewFrequencyGetsItsKernelFromTheWorker)
+{
+    ReverbModule reverb;
+    reverb.prepare();
+    const StereoSignal noise = whiteNoise(64 * 4);
+    reverb.render(noise);  // no engine, so no rate at prepare: the first block made one
+    DelayNetData& data = reverb.module.network();
+    const float first = data.cachedRatio;
+    EXPECT_EQ(first, (20.0f * 2000.0f) * (1.0f / 48000.0f));
+
+    reverb.parameters.Freq = 10.0f;
+    reverb.render(StereoSignal(64));
+    EXPECT_EQ(data.cachedRatio, first);
+    for (int i = 0; i < 2000 && !reverb.module.modelBuilder().workerIdle(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(reverb.module.modelBuilder().workerIdle());
+    reverb.render(StereoSignal(64));
+    EXPECT_EQ(data.cachedRatio, (10.0f * 2000.0f) * (1.0f / 48000.0f));
+    EXPECT_EQ(data.cachedRate, 48000.0f);
+    // The adopted kernel is the one the block would have computed.
+    DelayNetDecimator expected;
+    DelayNet::buildDecimator(expected, data.cachedRatio, 48000.0f);
+    EXPECT_EQ(std::memcmp(expected.taps, data.kernelATaps, sizeof expected.taps), 0);
+    EXPECT_EQ(std::memcmp(expected.kernel, data.kernelA, sizeof expected.kernel), 0);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "ObjectLibrary/GS_MIDIAssign.h"
 #include "ObjectLibrary/GS_Preferences.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>

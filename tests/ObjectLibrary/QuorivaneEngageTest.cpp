@@ -5,7 +5,7 @@
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/GlimmersetFrame/ExitReport.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>

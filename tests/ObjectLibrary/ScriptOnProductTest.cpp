@@ -5,7 +5,7 @@
 #include "GlimmersetFrame/GS_ScriptMachine.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/runloop/ManualClock.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "nks/ControllerAssignmentChunk.h"
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/nks/NksTestBytes.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "nks/PluginInfoChunk.h"
 #include "nks/SoundInfoChunk.h"
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/nks/NksTestBytes.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "nks/NKS_File.h"
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/GS_FuzzCorpus.h"
 #include "tests/support/GS_TestSupport.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpusFolder() { return gs::test::sourceFolder("tests/nks/corpus"); }
+fs::path corpusFolder() { return fs::path(GS_SOURCE_DIR) / "tests/nks/corpus"; }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "nks/NKS_File.h"
 
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/nks/NksTestBytes.h"
 #include "tests/support/GS_TestSupport.h"
 

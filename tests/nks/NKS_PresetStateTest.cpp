@@ -3,7 +3,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Exception.h"
 #include "GlimmersetFrame/GS_NksStateReader.h"
-#include "tests/GlimmersetFrame/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/StateRecorder.h"
 #include "tests/nks/NksTestBytes.h"
 #include "tests/support/GS_TestSupport.h"

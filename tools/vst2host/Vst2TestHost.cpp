@@ -125,6 +125,8 @@ VstIntPtr TestHost::sendMidi(const std::vector<std::array<std::int32_t, 4>>& eve
     std::vector<std::uint8_t> list(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
     auto* header = reinterpret_cast<VstEvents*>(list.data());
     header->numEvents = static_cast<VstInt32>(events.size());
+    // The record declares two event slots; the list runs on past them in the same memory.
+    VstEvent** slots = header->events;
     for (std::size_t i = 0; i < events.size(); ++i) {
         midi[i].type = kVstMidiType;
         midi[i].byteSize = sizeof(VstMidiEvent);
@@ -132,7 +134,7 @@ VstIntPtr TestHost::sendMidi(const std::vector<std::array<std::int32_t, 4>>& eve
         midi[i].midiData[0] = static_cast<char>(events[i][0]);
         midi[i].midiData[1] = static_cast<char>(events[i][1]);
         midi[i].midiData[2] = static_cast<char>(events[i][2]);
-        header->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+        slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
     }
     return dispatch(kEffProcessEvents, 0, 0, header);
 }

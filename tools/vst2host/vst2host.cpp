@@ -73,8 +73,12 @@ void identity(TestHost& host)
     check(fourCharacters(effect.uniqueID) == "nlQV", "unique id " + fourCharacters(effect.uniqueID));
     check(effect.numInputs == 2 && effect.numOutputs == 2,
           "channels " + std::to_string(effect.numInputs) + " in, " + std::to_string(effect.numOutputs) + " out");
-    const VstInt32 wanted = kFlagHasEditor | kFlagCanReplacing | kFlagProgramChunks;
-    check((effect.flags & wanted) == wanted && (effect.flags & kFlagIsSynth) == 0, "flags " + std::to_string(effect.flags));
+    const VstInt32 wanted = kFlagCanReplacing | kFlagProgramChunks;
+    // No editor is claimed while none can show in a host's window.
+    check((effect.flags & wanted) == wanted && (effect.flags & (kFlagIsSynth | kFlagHasEditor)) == 0,
+          "flags " + std::to_string(effect.flags));
+    gs::vst2::ERect* rect = nullptr;
+    check(host.dispatch(kEffEditGetRect, 0, 0, &rect) == 0 && rect == nullptr, "no editor rectangle");
     check(effect.numPrograms == 1, "one program");
     check(effect.numParams > 0, std::to_string(effect.numParams) + " parameters");
     const std::string name = host.text(kEffGetEffectName).text;

@@ -1,10 +1,12 @@
 #pragma once
-// Reading the log in a test process, where it writes to standard error.
+// Reading the log in a test process, where it writes to standard error, and reading the lines
+// some editor code sends to standard output instead of the log.
 
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -27,6 +29,17 @@ std::string captureLog(Action&& action)
     std::forward<Action>(action)();
     GS_STD::drainLog();
     return testing::internal::GetCapturedStderr();
+}
+
+// Runs `action` and returns what it wrote to standard output meanwhile.
+template <typename Action>
+std::string captureStdout(Action&& action)
+{
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    std::forward<Action>(action)();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
 }
 
 }  // namespace gs::test

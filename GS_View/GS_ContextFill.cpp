@@ -1,0 +1,429 @@
+// Scan-line filling with exact-area coverage: fillPath (row by row, any paint, any blend
+// mode, optional shader), fillPathIntoBuffer (the same turned by 90 degrees, one colour) and
+// fillPathCoverage (tile-wise coverage with the plain paint).
+#include "GS_View/GS_Context.h"
+
+#include "GlimmersetFrame/GS_STD.h"
+#include "platform/graphics/PixelKernels.h"
+#include "platform/graphics/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// One polygon edge in scan coordinates: `x` runs along the span axis, `y` along the scan
+// axis (rows for fillPath, columns for fillPathIntoBuffer).
+struct Edge {
+    float x0, y0, x1, y1;
+    float direction;
+    float crossing;
+    float slope;
+    bool flat;
+    bool active;
+    bool done;
+};
+
+// Per-thread scratch: the rasteriser may run on the editor thread and on a worker drawing
+// into its own context at the same time.
+struct ScanScratch {
+    std::vector<Edge> edges;
+    std::vector<float> area;
+    std::vector<float> cover;
+    std::vector<vec2> cleanPoints;
+};
+
+ScanScratch& scratch()
+{
+    static thread_local ScanScratch s;
+    return s;
+}
+
+bool crosses(const Edge& e, float t, float& x)
+{
+    const float u = e.y0 - t;
+    const float v = e.y1 - t;
+    if (u * v > 0 || u == v) return false;
+    x = (e.x0 - e.x1) * v / (v - u) + e.x1;
+    return true;
+}
+
+double triangleArea(double slope, double w) { return slope * w * w / 2.0; }
+
+// Adds the piece of an edge from xa to xb (vertical fraction f) to the span arrays.
+void accumulate(const Edge& e, float xa, float xb, float f, std::int32_t span, float* area, float* cover,
+                float& runningCover, float& maxX, std::int32_t& maxCell, bool& touched)
+{
+    const float h = e.direction * f;
+    const float left = std::min(xa, xb);
+    const float right = std::max(xa, xb);
+    const auto k = static_cast<std::int32_t>(std::floor(left));
+    const auto p = static_cast<std::int32_t>(std::floor(right));
+    maxX = std::max(maxX, right);
+    if (k >= span) return;
+    if (p < 0) {
+        // A shape reaching past both sides of the buffer still covers the row.
+        runningCover += h;
+        touched = true;
+        return;
+    }
+    std::int32_t cell;
+    if (e.flat) {
+        area[k] += (static_cast<float>(k) - left + 1.0f) * h;
+        cell = k;
+    } else {
+        const std::int32_t q = std::min(p, span - 1);
+        const double w = static_cast<double>(k) - left + 1.0;
+        if (k >= 0) area[k] += static_cast<float>(triangleArea(e.slope, w));
+        for (std::int32_t j = std::max(k + 1, 0); j <= q; ++j)
+            area[j] += static_cast<float>(triangleArea(e.slope, w + (j - k)) - triangleArea(e.slope, w + (j - k - 1)));
+        const double wr = std::floor(right) - right + 1.0;
+        area[q] -= static_cast<float>(triangleArea(e.slope, wr));
+        cell = q;
+    }
+    cover[cell] += h;
+    maxCell = std::max(maxCell, cell);
+    touched = true;
+}
+
+void clearRows(std::uint8_t* pixels, std::int32_t rowBytes, std::int32_t from, std::int32_t to)
+{
+    if (to > from) std::fill(pixels + static_cast<std::size_t>(from) * rowBytes, pixels + static_cast<std::size_t>(to) * rowBytes, 0);
+}
+
+}  // namespace
+
+void GS_Context::fillPath(vec2* pts, std::int32_t count, PathShader* shader) { scanFill<false>(pts, count, shader); }
+
+void GS_Context::fillPathIntoBuffer(vec2* pts, std::int32_t count) { scanFill<true>(pts, count, nullptr); }
+
+void GS_Context::fillPathWithPaint(vec2* pts, std::int32_t count, GS_Colour* withPaint)
+{
+    GS_Colour* remembered = paint;
+    paint = withPaint;
+    fillPath(pts, count, nullptr);
+    paint = remembered;
+}
+
+template <bool Columns>
+void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
+{
+    if (pixels == nullptr || pts == nullptr) return;
+    if (paint == nullptr) {
+        GS_STD::printf("PaintColour is NULL");
+        setColour(&plainColour);
+    }
+    ScanScratch& sc = scratch();
+    const std::int32_t mode = blendMode;
+    const std::int32_t pixelWidth = getPixelWidth();
+    const std::int32_t pixelHeight = getPixelHeight();
+    const std::int32_t rowBytes = pixelWidth * 4;
+    const float s = getScale();
+    const GS_Rect c = clip;
+    const bool clearOutside = !Columns && mode == 11;
+    if (count < 1) {
+        if (clearOutside) clearRows(pixels, rowBytes, 0, pixelHeight);
+        return;
+    }
+
+    // Points the integer conversions below cannot take are dropped before any edge is made.
+    std::int32_t bad = 0;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!isPathBreak(pts[i]) && !(isDrawableCoordinate(pts[i].x) && isDrawableCoordinate(pts[i].y))) ++bad;
+    if (bad > 0) {
+        GS_STD::printf("fillPath: %d points not finite or out of range dropped", bad);
+        sc.cleanPoints.clear();
+        for (std::int32_t i = 0; i < count; ++i)
+            if (isPathBreak(pts[i]) || (isDrawableCoordinate(pts[i].x) && isDrawableCoordinate(pts[i].y)))
+                sc.cleanPoints.push_back(pts[i]);
+        count = static_cast<std::int32_t>(sc.cleanPoints.size());
+        sc.cleanPoints.push_back(kPathBreak);
+        pts = sc.cleanPoints.data();
+        if (count < 1) {
+            if (clearOutside) clearRows(pixels, rowBytes, 0, pixelHeight);
+            return;
+        }
+    }
+
+    std::int32_t n = count;
+    bool appended = false;
+    if (!isPathBreak(pts[count - 1])) {
+        pts[count] = kPathBreak;
+        appended = true;
+    } else {
+        n = count - 1;
+    }
+
+    // Bounding box in device coordinates, and the edges.
+    auto toDevice = [&](const vec2& p) { return vec2{p.x * s + origin.x, p.y * s + origin.y}; };
+    float minSpan = 0, maxSpan = 0, minScan = 0, maxScan = 0;
+    bool boxStarted = false;
+    std::vector<Edge>& edges = sc.edges;
+    edges.clear();
+    double sumWidths = 0, sumHeights = 0;
+    std::int32_t subStart = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (isPathBreak(pts[i])) {
+            subStart = i + 1;
+            continue;
+        }
+        const vec2 da = toDevice(pts[i]);
+        const vec2 db = toDevice(isPathBreak(pts[i + 1]) ? pts[subStart] : pts[i + 1]);
+        const float ax = Columns ? da.y : da.x, ay = Columns ? da.x : da.y;
+        const float bx = Columns ? db.y : db.x, by = Columns ? db.x : db.y;
+        if (!boxStarted) {
+            minSpan = maxSpan = ax;
+            minScan = maxScan = ay;
+            boxStarted = true;
+        }
+        minSpan = std::min(minSpan, ax), maxSpan = std::max(maxSpan, ax);
+        minScan = std::min(minScan, ay), maxScan = std::max(maxScan, ay);
+        if (ay == by) {
+            if (!Columns) sumWidths += std::fabs(bx - ax);
+            continue;
+        }
+        Edge e{};
+        if (ay < by) e = Edge{ax, ay, bx, by, 1.0f, 0, 0, false, false, false};
+        else e = Edge{bx, by, ax, ay, -1.0f, 0, 0, false, false, false};
+        float extent = e.y1 - e.y0;
+        if (extent < 1.0f && std::floor(e.y0) == std::floor(e.y1)) {
+            // Thin edges inside one line start at the line's top, so the line sees them.
+            e.y1 -= e.y0 - std::floor(e.y0);
+            e.y0 = std::floor(e.y0);
+        }
+        e.flat = e.x0 == e.x1;
+        if (!e.flat) e.slope = std::fabs(extent / (e.x1 - e.x0)) * e.direction;
+        sumWidths += std::fabs(e.x1 - e.x0);
+        sumHeights += extent;
+        edges.push_back(e);
+    }
+
+    if (!Columns && edges.size() > 100 && shader == nullptr && sumHeights > 2 * sumWidths && !paint->isGradient()) {
+        scanFill<true>(pts, appended ? count + 1 : count, nullptr);
+        return;
+    }
+
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& a, const Edge& b) { return a.y0 < b.y0 || (a.y0 == b.y0 && a.y1 < b.y1); });
+
+    // Span (the array length) and the range of scan lines.
+    const float clipSpanStart = Columns ? c.y : c.x;
+    const float clipSpanEnd = Columns ? c.y + c.height : c.x + c.width;
+    const float clipScanStart = Columns ? c.x : c.y;
+    const float clipScanEnd = Columns ? c.x + c.width : c.y + c.height;
+    const std::int32_t spanExtent = Columns ? pixelHeight : pixelWidth;
+    const std::int32_t scanExtent = Columns ? pixelWidth : pixelHeight;
+    const std::int32_t span =
+        std::max(0, std::min(spanExtent, static_cast<std::int32_t>(std::ceil(clipSpanEnd * s))));
+    const std::int32_t first = std::max({0, static_cast<std::int32_t>(std::floor(minScan)), static_cast<std::int32_t>(clipScanStart * s)});
+    const std::int32_t last = std::min({static_cast<std::int32_t>(std::ceil(maxScan)),
+                                        static_cast<std::int32_t>(std::ceil(clipScanEnd * s)), scanExtent});
+    if (clearOutside) {
+        if (first >= last) {
+            clearRows(pixels, rowBytes, 0, pixelHeight);
+            return;
+        }
+        clearRows(pixels, rowBytes, 0, first);
+        clearRows(pixels, rowBytes, last, pixelHeight);
+    }
+    if (first >= last || edges.empty() || span <= 0) return;
+
+    if (static_cast<std::int32_t>(sc.area.size()) < span) {
+        sc.area.assign(static_cast<std::size_t>(span), 0.0f);
+        sc.cover.assign(static_cast<std::size_t>(span), 0.0f);
+    }
+    float* area = sc.area.data();
+    float* cover = sc.cover.data();
+
+    for (Edge& e : edges) {
+        float x;
+        e.active = crosses(e, static_cast<float>(first), x);
+        if (e.active) e.crossing = x;
+        e.done = !e.active && e.y1 < static_cast<float>(first);
+    }
+
+    // The colour: once per fill for columns (position 0), once per row otherwise.
+    float colour[4];
+    GS_Colour::sample(paint, 0.0f, colour);
+    const float deviceTop = minScan;
+    const float deviceHeight = maxScan - minScan;
+    const auto spanStart = static_cast<std::int32_t>(clipSpanStart * s);
+
+    std::size_t firstLive = 0;
+    const std::size_t edgeCount = edges.size();
+    for (std::int32_t r = first; r < last; ++r) {
+        while (firstLive < edgeCount && edges[firstLive].done) ++firstLive;
+        float runningCover = 0;
+        std::int32_t maxCell = -1;
+        float maxX = 0;
+        bool touched = false;
+        const float next = static_cast<float>(r + 1);
+        for (std::size_t i = firstLive; i < edgeCount; ++i) {
+            Edge& e = edges[i];
+            if (e.y0 > next) break;
+            if (e.done) continue;
+            float xNext = 0;
+            const bool crossesNext = crosses(e, next, xNext);
+            if (!e.active && !crossesNext) {
+                if (e.y1 < next) e.done = true;
+                continue;
+            }
+            float xa, xb, f;
+            if (e.active && crossesNext) {
+                xa = e.crossing, xb = xNext, f = 1.0f;
+            } else if (crossesNext) {
+                xa = e.x0, xb = xNext, f = next - e.y0;
+            } else {
+                xa = e.crossing, xb = e.x1, f = e.y1 - static_cast<float>(r);
+                e.done = true;
+            }
+            if (crossesNext) e.crossing = xNext;
+            e.active = crossesNext;
+            if (f >= 0.000001f) accumulate(e, xa, xb, f, span, area, cover, runningCover, maxX, maxCell, touched);
+        }
+
+        if (!touched) {
+            if (clearOutside) clearRows(pixels, rowBytes, r, r + 1);
+            continue;
+        }
+        // Cells up to the last one written are read (and so cleared); the running cover
+        // reaches up to the rightmost point of the row's pieces.
+        const std::int32_t limit =
+            std::min(span, std::max(maxCell + 1, static_cast<std::int32_t>(std::ceil(std::min(maxX, 1e7f)))));
+        if constexpr (Columns) {
+            const float a255 = colour[3] * 255.0f;
+            const std::int32_t from = std::max(0, spanStart);
+            for (std::int32_t y = 0; y < limit; ++y) {
+                const float a = area[y] + runningCover;
+                runningCover += cover[y];
+                area[y] = cover[y] = 0;
+                if (y < from) continue;
+                const float F = std::min(1.0f, std::fabs(a)) * a255;
+                if (F < 1.0f) continue;
+                std::uint8_t* d = pixels + (static_cast<std::size_t>(y) * pixelWidth + r) * 4;
+                if (mode == 1) {
+                    gs::plat::graphics::composeOver(d, colour[0], colour[1], colour[2], F);
+                } else {
+                    const std::uint8_t src[4] = {static_cast<std::uint8_t>(static_cast<int>(colour[0] * F)),
+                                                 static_cast<std::uint8_t>(static_cast<int>(colour[1] * F)),
+                                                 static_cast<std::uint8_t>(static_cast<int>(colour[2] * F)),
+                                                 static_cast<std::uint8_t>(static_cast<int>(F))};
+                    blendPixel(d, src, mode);
+                }
+            }
+        } else {
+            const float t = deviceHeight > 0 ? (static_cast<float>(r) - deviceTop) / deviceHeight : 0.0f;
+            GS_Colour::sample(paint, t, colour);
+            const float a255 = colour[3] * 255.0f;
+            // Fully covered pixels all take the same source pixel: computed once per row.
+            const int fullR = static_cast<int>(colour[0] * a255), fullG = static_cast<int>(colour[1] * a255),
+                      fullB = static_cast<int>(colour[2] * a255), fullA = static_cast<int>(a255);
+            std::uint8_t* row = pixels + static_cast<std::size_t>(r) * rowBytes;
+            const std::int32_t end = mode == 11 ? pixelWidth : limit;
+            const bool plainOver = mode == 1 && shader == nullptr;
+            for (std::int32_t x = 0; x < end; ++x) {
+                // Inside a shape the cells carry nothing and the coverage stays whole: the
+                // stretch up to the next edge takes the row's full source pixel at once.
+                if (plainOver && x < limit && area[x] == 0 && cover[x] == 0 && std::fabs(runningCover) >= 1.0f) {
+                    std::int32_t stretchEnd = x + 1;
+                    while (stretchEnd < limit && area[stretchEnd] == 0 && cover[stretchEnd] == 0) ++stretchEnd;
+                    std::uint8_t* d = row + std::max(x, spanStart) * 4;
+                    std::uint8_t* const stop = row + stretchEnd * 4;
+                    if (fullA == 255) {
+                        const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(fullR), static_cast<std::uint8_t>(fullG),
+                                                       static_cast<std::uint8_t>(fullB), 255};
+                        for (; d < stop; d += 4) std::memcpy(d, pixel, 4);
+                    } else if (fullA >= 1) {
+                        for (; d < stop; d += 4) gs::plat::graphics::sourceOver(d, fullR, fullG, fullB, fullA);
+                    }
+                    x = stretchEnd - 1;
+                    continue;
+                }
+                float F = 0;
+                if (x < limit) {
+                    const float a = area[x] + runningCover;
+                    runningCover += cover[x];
+                    area[x] = cover[x] = 0;
+                    F = std::min(1.0f, std::fabs(a)) * a255;
+                }
+                std::uint8_t* d = row + x * 4;
+                if (mode == 11) {
+                    if (x >= spanStart && x < limit && F >= 1.0f) {
+                        const int k = static_cast<int>(F);
+                        for (int ch = 0; ch < 4; ++ch) d[ch] = static_cast<std::uint8_t>((d[ch] * k + 127) >> 8);
+                    } else {
+                        d[0] = d[1] = d[2] = d[3] = 0;
+                    }
+                    continue;
+                }
+                if (x < spanStart || F < 1.0f) continue;
+                if (mode == 1 && shader == nullptr) {
+                    if (F == a255) gs::plat::graphics::sourceOver(d, fullR, fullG, fullB, fullA);
+                    else gs::plat::graphics::composeOver(d, colour[0], colour[1], colour[2], F);
+                    continue;
+                }
+                float red = colour[0], green = colour[1], blue = colour[2];
+                if (shader != nullptr) {
+                    shadeColour.setRGBA(colour[0], colour[1], colour[2], colour[3]);
+                    shader->shade(vec2{static_cast<float>(x) - origin.x + 0.5f, static_cast<float>(r) - origin.y + 0.5f},
+                                  shadeColour);
+                    red = shadeColour.getRed(), green = shadeColour.getGreen(), blue = shadeColour.getBlue();
+                }
+                const std::uint8_t src[4] = {static_cast<std::uint8_t>(static_cast<int>(red * F)),
+                                             static_cast<std::uint8_t>(static_cast<int>(green * F)),
+                                             static_cast<std::uint8_t>(static_cast<int>(blue * F)),
+                                             static_cast<std::uint8_t>(static_cast<int>(F))};
+                blendPixel(d, src, mode);
+            }
+        }
+    }
+}
+
+template void GS_Context::scanFill<false>(vec2*, std::int32_t, PathShader*);
+template void GS_Context::scanFill<true>(vec2*, std::int32_t, PathShader*);
+
+namespace {
+
+constexpr std::int32_t kTile = 256;
+constexpr std::int32_t kTileStride = kTile + 2;
+
+}  // namespace
+
+void GS_Context::fillPathCoverage(vec2* pts, std::int32_t count)
+{
+    if (pixels == nullptr || pts == nullptr || count < 2) return;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!isDrawableCoordinate(pts[i].x) || !isDrawableCoordinate(pts[i].y)) {
+            GS_STD::printf("fillPathCoverage: points not finite or out of range, nothing drawn");
+            return;
+        }
+    if (paint == nullptr) setColour(&plainColour);
+    static thread_local std::vector<float> tile;
+    static thread_local std::vector<gs::plat::graphics::Point> polygon;
+    polygon.clear();
+    for (std::int32_t i = 0; i < count; ++i) polygon.push_back({pts[i].x, pts[i].y});
+    tile.assign(static_cast<std::size_t>(kTileStride) * kTile, 0.0f);
+    const float red = paint->getRed(), green = paint->getGreen(), blue = paint->getBlue(), alpha = paint->getAlpha();
+    const std::int32_t w = getPixelWidth();
+    const std::int32_t h = getPixelHeight();
+    for (std::int32_t tx = 0; tx * kTile < w; ++tx) {
+        for (std::int32_t ty = 0; ty * kTile < h; ++ty) {
+            std::fill(tile.begin(), tile.end(), 0.0f);
+            gs::plat::graphics::accumulatePolygon(polygon.data(), polygon.size(), origin.x - static_cast<double>(kTile * tx),
+                                                  origin.y - static_cast<double>(kTile * ty), tile.data(), kTileStride, kTile);
+            for (std::int32_t r = 0; r < kTile && ty * kTile + r < h; ++r) {
+                const float* cells = tile.data() + static_cast<std::size_t>(r) * kTileStride;
+                float t = cells[0];
+                std::uint8_t* d = pixels + (static_cast<std::size_t>(ty * kTile + r) * w + tx * kTile) * 4;
+                for (std::int32_t l = 0; l < kTile && tx * kTile + l < w; ++l, d += 4) {
+                    t += cells[l + 1];
+                    const float v = std::min(255.0f, std::fabs(alpha * 255.0f * t));
+                    if (v >= 1.0f) gs::plat::graphics::composeOver(d, red, green, blue, v);
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,340 @@
+// Image filters of the drawing context: one-pole smoothing, Gaussian blur, brightness and
+// contrast, gamma, noise, hue and saturation. Each works in place on the whole buffer.
+#include "GS_View/GS_Context.h"
+
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Row a of the table holds U(a, c) for c = 0..a; built once, read-only afterwards.
+struct UnpremultiplyTable {
+    std::array<std::uint8_t, 32896> values{};
+    std::array<std::uint16_t, 256> rowStart{};
+    UnpremultiplyTable()
+    {
+        std::size_t at = 0;
+        for (int a = 0; a < 256; ++a) {
+            rowStart[static_cast<std::size_t>(a)] = static_cast<std::uint16_t>(at);
+            for (int c = 0; c <= a; ++c)
+                values[at++] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255, (255 * c + c / 2) / a));
+        }
+    }
+};
+
+const UnpremultiplyTable& unpremultiplyTable()
+{
+    static const UnpremultiplyTable table;
+    return table;
+}
+
+std::uint8_t toByte(float v)
+{
+    if (!(v > 0)) return 0;
+    return v >= 255 ? 255 : static_cast<std::uint8_t>(v);
+}
+
+// One one-pole pass over `count` pixels `stride` apart, k growing by `step` per pixel.
+void onePolePass(std::uint8_t* first, std::int32_t count, std::ptrdiff_t stride, float k, float step)
+{
+    float state[4] = {0, 0, 0, 0};
+    std::uint8_t* p = first;
+    for (std::int32_t i = 0; i < count; ++i, p += stride, k += step)
+        for (int ch = 0; ch < 4; ++ch) {
+            state[ch] += (static_cast<float>(p[ch]) - state[ch]) * k;
+            p[ch] = toByte(state[ch]);
+        }
+}
+
+enum class Direction { LeftToRight, RightToLeft, TopToBottom, BottomToTop };
+
+void passes(std::uint8_t* pixels, std::int32_t width, std::int32_t height, Direction d, float k, float step)
+{
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
+    switch (d) {
+    case Direction::LeftToRight:
+        for (std::int32_t y = 0; y < height; ++y) onePolePass(pixels + y * row, width, 4, k, step);
+        break;
+    case Direction::RightToLeft:
+        for (std::int32_t y = 0; y < height; ++y) onePolePass(pixels + y * row + (width - 1) * 4, width, -4, k, step);
+        break;
+    case Direction::TopToBottom:
+        for (std::int32_t x = 0; x < width; ++x) onePolePass(pixels + x * 4, height, row, k, step);
+        break;
+    case Direction::BottomToTop:
+        for (std::int32_t x = 0; x < width; ++x) onePolePass(pixels + (height - 1) * row + x * 4, height, -row, k, step);
+        break;
+    }
+}
+
+void storePremultiplied(std::uint8_t* p, const float rgb[3], float a)
+{
+    const int a8 = static_cast<int>(a * 255) & 255;
+    for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<std::uint8_t>(std::min<int>(toByte(rgb[ch] * static_cast<float>(a8)), a8));
+    p[3] = static_cast<std::uint8_t>(a8);
+}
+
+float noiseUnit(std::uint32_t s)
+{
+    const std::uint32_t bits = 0x3F800000u | (s & 0x7FFFFFu);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+struct NoiseState {
+    std::uint32_t s1 = 0;
+    std::uint32_t s2 = 0;
+};
+
+}  // namespace
+
+std::uint8_t GS_Context::unpremultiplied(std::uint8_t a, std::uint8_t c)
+{
+    const UnpremultiplyTable& t = unpremultiplyTable();
+    return t.values[t.rowStart[a] + std::min(c, a)];
+}
+
+void GS_Context::blurOnePole(float amount, float axes)
+{
+    if (pixels == nullptr || !std::isfinite(amount) || !std::isfinite(axes)) return;
+    const float k = 1 - amount;
+    int m = static_cast<int>(std::clamp(axes, -1.0f, 2.0f) * 3);
+    if (m == 3) m = 2;
+    if (m != 1) {
+        passes(pixels, width, height, Direction::LeftToRight, k, 0);
+        passes(pixels, width, height, Direction::RightToLeft, k, 0);
+    }
+    if (m != 2) {
+        passes(pixels, width, height, Direction::TopToBottom, k, 0);
+        passes(pixels, width, height, Direction::BottomToTop, k, 0);
+    }
+}
+
+void GS_Context::blurOnePoleRamped(float a, float b, float c, float d, float e, float f, float g, float h)
+{
+    if (pixels == nullptr || width == 0 || height == 0) return;
+    for (float v : {a, b, c, d, e, f, g, h})
+        if (!std::isfinite(v)) return;
+    const auto w = static_cast<float>(width), hh = static_cast<float>(height);
+    if (a > 0 || e > 0) passes(pixels, width, height, Direction::LeftToRight, 1 - a, ((1 - e) - (1 - a)) / w);
+    if (b > 0 || f > 0) passes(pixels, width, height, Direction::RightToLeft, 1 - b, ((1 - f) - (1 - b)) / w);
+    if (c > 0 || g > 0) passes(pixels, width, height, Direction::TopToBottom, 1 - c, ((1 - g) - (1 - c)) / hh);
+    if (d > 0 || h > 0) passes(pixels, width, height, Direction::BottomToTop, 1 - d, ((1 - h) - (1 - d)) / hh);
+}
+
+void GS_Context::blurOnePoleAxes(float a, float b, float c, float d)
+{
+    if (pixels == nullptr) return;
+    for (float v : {a, b, c, d})
+        if (!std::isfinite(v)) return;
+    if (a > 0) passes(pixels, width, height, Direction::LeftToRight, 1 - a, 0);
+    if (b > 0) passes(pixels, width, height, Direction::RightToLeft, 1 - b, 0);
+    if (c > 0) passes(pixels, width, height, Direction::TopToBottom, 1 - c, 0);
+    if (d > 0) passes(pixels, width, height, Direction::BottomToTop, 1 - d, 0);
+}
+
+void GS_Context::blurOnePoleSymmetric(float amount)
+{
+    if (pixels == nullptr || !std::isfinite(amount)) return;
+    const float a = amount;
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
+    auto pass = [a](std::uint8_t* p, std::int32_t count, std::ptrdiff_t stride) {
+        float y[3] = {0, 0, 0};
+        for (std::int32_t i = 0; i < count; ++i, p += stride)
+            for (int ch = 0; ch < 3; ++ch) {
+                y[ch] = static_cast<float>(p[ch]) * (1 - a) - y[ch] * a;
+                // Kept finite before the conversion; the low 8 bits are stored as computed.
+                y[ch] = std::clamp(y[ch], -1e9f, 1e9f);
+                p[ch] = static_cast<std::uint8_t>(static_cast<std::int64_t>(y[ch]) & 255);
+            }
+    };
+    for (std::int32_t r = 0; r < height; ++r) {
+        pass(pixels + r * row, width, 4);
+        pass(pixels + r * row + (width - 1) * 4, width, -4);
+    }
+    for (std::int32_t x = 0; x < width; ++x) {
+        pass(pixels + x * 4, height, row);
+        pass(pixels + (height - 1) * row + x * 4, height, -row);
+    }
+}
+
+void GS_Context::adjustBrightnessContrast(float brightness, float contrast)
+{
+    if (pixels == nullptr) return;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = pixels + i * 4;
+        if (p[3] == 0) {
+            p[0] = p[1] = p[2] = 0;
+            continue;
+        }
+        const float a = static_cast<float>(p[3]) / 255.0f;
+        const int a8 = static_cast<int>(a * 255) & 255;
+        for (int ch = 0; ch < 3; ++ch) {
+            const float x = static_cast<float>(p[ch]) / 255.0f / a;
+            float y = (x - 0.5f) * (contrast + 1) + (brightness + 0.5f);
+            y = std::isnan(y) ? 0.0f : std::clamp(y, 0.0f, 1.0f);
+            p[ch] = static_cast<std::uint8_t>(y * static_cast<float>(a8));
+        }
+        p[3] = static_cast<std::uint8_t>(a8);
+    }
+}
+
+void GS_Context::applyGamma(float gamma)
+{
+    if (pixels == nullptr || !std::isfinite(gamma) || gamma == 0) return;
+    std::uint8_t curve[256];
+    for (int v = 0; v < 256; ++v) {
+        const double t = std::pow(v / 255.0, 1.0 / gamma) * 255.0 + 0.5;
+        curve[v] = static_cast<std::uint8_t>(std::isfinite(t) ? std::clamp(t, 0.0, 255.0) : 0.0);
+    }
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = pixels + i * 4;
+        const int a = p[3];
+        for (int ch = 0; ch < 3; ++ch)
+            p[ch] = static_cast<std::uint8_t>((curve[unpremultiplied(p[3], p[ch])] * a + 127) >> 8);
+    }
+}
+
+void GS_Context::gaussBlur(float radius)
+{
+    if (pixels == nullptr || width == 0 || height == 0 || !std::isfinite(radius)) return;
+    const float r = std::max(1.0f, radius);
+    int half = static_cast<int>(std::min(0.5f + r, 1e6f));
+    if (half > 15) {
+        static thread_local bool logged = false;
+        if (!logged) {
+            logged = true;
+            GS_STD::printf("gaussBlur: radius %f limited to 15 pixels", r);
+        }
+        half = 15;
+    }
+    const float sigma = r / 3;
+    float weights[31];
+    float sum = 0;
+    for (int i = -half; i <= half; ++i) {
+        weights[i + half] = std::exp(-static_cast<float>(i * i) / (2 * sigma * sigma));
+        sum += weights[i + half];
+    }
+    for (int i = 0; i < 2 * half + 1; ++i) weights[i] /= sum;
+
+    static thread_local std::vector<float> line;
+    line.resize(static_cast<std::size_t>(std::max(width, height)) * 4);
+    auto blurLine = [&](std::uint8_t* first, std::int32_t count, std::ptrdiff_t stride) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            float acc[4] = {0, 0, 0, 0};
+            for (int t = -half; t <= half; ++t) {
+                const std::int32_t j = i + t;
+                if (j < 0 || j >= count) continue;
+                const std::uint8_t* p = first + j * stride;
+                for (int ch = 0; ch < 4; ++ch) acc[ch] += weights[t + half] * static_cast<float>(p[ch]);
+            }
+            for (int ch = 0; ch < 4; ++ch) line[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(ch)] = acc[ch];
+        }
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::uint8_t* p = first + i * stride;
+            const float alpha = std::min(255.0f, line[static_cast<std::size_t>(i) * 4 + 3]);
+            for (int ch = 0; ch < 3; ++ch) p[ch] = toByte(std::min(alpha, line[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(ch)]));
+            p[3] = toByte(alpha);
+        }
+    };
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
+    for (std::int32_t y = 0; y < height; ++y) blurLine(pixels + y * row, width, 4);
+    for (std::int32_t x = 0; x < width; ++x) blurLine(pixels + x * 4, height, row);
+}
+
+namespace {
+template <typename Next>
+void applyNoise(std::uint8_t* pixels, std::size_t count, Next&& next)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = pixels + i * 4;
+        const float n = next() * static_cast<float>(p[3]);
+        for (int ch = 0; ch < 3; ++ch) p[ch] = toByte(std::clamp(static_cast<float>(p[ch]) + n, 0.0f, 255.0f));
+    }
+}
+}  // namespace
+
+void GS_Context::addNoise(float amount, float seed)
+{
+    if (pixels == nullptr || !std::isfinite(amount) || !std::isfinite(seed)) return;
+    const float amp = (amount * 0.6f) * (amount * 0.6f);
+    NoiseState s;
+    s.s1 = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::clamp(seed, -1e9f, 1e9f))) * 286734u;
+    applyNoise(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), [&] {
+        const std::uint32_t t = s.s2 ^ 0x8C52Fu;
+        s.s2 = t + s.s1 + 859219139u;
+        s.s1 += 859219139u;
+        return (noiseUnit(s.s2) - 1.5f) * amp;
+    });
+}
+
+void GS_Context::addNoiseFast(float amount)
+{
+    if (pixels == nullptr || !std::isfinite(amount)) return;
+    static thread_local NoiseState s;
+    applyNoise(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), [&] {
+        const std::uint32_t old = s.s1;
+        s.s1 = old + 859219139u;
+        s.s2 = (s.s2 ^ 0x8C52Fu) + old + 859219139u;
+        return (noiseUnit(s.s2) - 1) * 2 * amount - amount;
+    });
+}
+
+void GS_Context::rotateHue(float hue, float saturation)
+{
+    if (pixels == nullptr || !std::isfinite(hue) || !std::isfinite(saturation)) return;
+    const float c = hue >= 360 ? 0.0f : std::max(-7.0f, hue / 60);
+    const float s = std::max(0.0f, saturation);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = pixels + i * 4;
+        if (p[3] == 0) continue;  // nothing to recolour, and no division by a zero alpha
+        const float a = static_cast<float>(p[3]) / 255.0f;
+        const float v = static_cast<float>(std::max({p[0], p[1], p[2]})) / 255.0f / a;
+        float rgb[3];
+        GS_Colour::sectorToRGB(c, s, v, rgb);
+        storePremultiplied(p, rgb, a);
+    }
+}
+
+void GS_Context::adjustHSV(float shift, float dS, float dV, float)
+{
+    if (pixels == nullptr || !std::isfinite(shift) || !std::isfinite(dS) || !std::isfinite(dV)) return;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = pixels + i * 4;
+        if (p[3] == 0) continue;
+        const float a = static_cast<float>(p[3]) / 255.0f;
+        const float r = static_cast<float>(p[0]) / 255.0f / a;
+        const float g = static_cast<float>(p[1]) / 255.0f / a;
+        const float b = static_cast<float>(p[2]) / 255.0f / a;
+        const float v = std::max({r, g, b});
+        const float delta = v - std::min({r, g, b});
+        const float sat = v > 0 ? delta / v : 0.0f;
+        float hue = 0;  // a grey has no hue and stays grey unless saturation is added
+        if (delta > 0) {
+            if (v == r) hue = (g - b) / delta;
+            else if (v == g) hue = (b - r) / delta + 2;
+            else hue = (r - g) / delta + 4;
+        }
+        hue *= 60;
+        if (hue < 0) hue += 360;
+        hue += shift;
+        if (hue < 0) hue += 360;
+        if (hue >= 360) hue -= 360;
+        const float s2 = std::min(1.0f, std::max(0.0f, sat + dS));
+        const float v2 = std::min(1.0f, std::max(0.0f, v + dV));
+        const float c = hue >= 360 || hue < 0 ? 0.0f : hue / 60;
+        float rgb[3];
+        GS_Colour::sectorToRGB(c, s2, v2, rgb);
+        storePremultiplied(p, rgb, a);
+    }
+}

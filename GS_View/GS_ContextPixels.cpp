@@ -1,0 +1,182 @@
+// Whole-buffer operations of the drawing context: copying one context into another with
+// scaling and a blend mode, clearing, scaling, masking and channel conversions.
+#include "GS_View/GS_Context.h"
+
+#include "platform/graphics/PixelKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+std::uint8_t* pixelAt(std::uint8_t* base, std::int32_t rowLength, std::int32_t x, std::int32_t y)
+{
+    return base + (static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) + static_cast<std::size_t>(x)) * 4;
+}
+
+bool inside(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) { return x >= 0 && y >= 0 && x < w && y < h; }
+
+// Calls `visit(own pixel, other's alpha)` over the rows and columns both contexts have; the
+// other's rows are read with its pixel width as their length.
+template <typename Visit>
+void forEachOverlap(GS_Context& self, GS_Context* other, Visit&& visit)
+{
+    if (other == nullptr || self.getBuffer() == nullptr || other->getBuffer() == nullptr) return;
+    const std::int32_t rows = std::min(self.getPixelHeight(), other->getPixelHeight());
+    const std::int32_t columns = std::min(self.getPixelWidth(), other->getPixelWidth());
+    const std::uint8_t* mask = other->getBuffer();
+    const std::int32_t maskRow = other->getPixelWidth();
+    for (std::int32_t y = 0; y < rows; ++y)
+        for (std::int32_t x = 0; x < columns; ++x)
+            visit(pixelAt(self.getBuffer(), self.getPixelRowLength(), x, y), mask[(static_cast<std::size_t>(y) * maskRow + x) * 4 + 3]);
+}
+
+}  // namespace
+
+void GS_Context::drawContext(GS_Context* target, const GS_Rect& r, std::int32_t mode)
+{
+    if (target == nullptr) return;
+    if (mode == 0) mode = target->getBlendMode();
+    if (getBuffer() != nullptr && target->getBuffer() != nullptr) blendContextPixels(target, r, mode);
+}
+
+void GS_Context::blendContextPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode)
+{
+    if (target == nullptr) return;
+    std::uint8_t* src = getBuffer();
+    std::uint8_t* dst = target->getBuffer();
+    if (src == nullptr || dst == nullptr) return;
+    if (mode == 0) mode = target->getBlendMode();
+    const vec2 to = target->getOrigin();
+    const float px = r.x + to.x;
+    const float py = r.y + to.y;
+    if (!isDrawableCoordinate(px) || !isDrawableCoordinate(py) || !isDrawableCoordinate(r.width) ||
+        !isDrawableCoordinate(r.height) || !(r.width > 0) || !(r.height > 0))
+        return;
+    const float s = target->getScale();
+    const GS_Rect c = target->getClipRect();
+    const auto loX = static_cast<std::int32_t>(std::floor(std::max(c.x * s, px)));
+    const auto loY = static_cast<std::int32_t>(std::floor(std::max(c.y * s, py)));
+    const auto hiX = static_cast<std::int32_t>(std::ceil(std::min((c.x + c.width) * s, px + r.width)));
+    const auto hiY = static_cast<std::int32_t>(std::ceil(std::min((c.y + c.height) * s, py + r.height)));
+    if (hiX <= loX || hiY <= loY) return;
+    const auto P0x = static_cast<std::int32_t>(px);
+    const auto P0y = static_cast<std::int32_t>(py);
+    std::int32_t offX = loX - P0x, offY = loY - P0y;
+    std::int32_t endX = offX + (hiX - loX), endY = offY + (hiY - loY);
+    const std::int32_t sw = getPixelWidth(), sh = getPixelHeight(), srow = getPixelRowLength();
+    const std::int32_t tw = target->getPixelWidth(), th = target->getPixelHeight(), trow = target->getPixelRowLength();
+    const float sx = static_cast<float>(getWidth()) / r.width;
+    const float sy = static_cast<float>(getHeight()) / r.height;
+    const bool ownSize = std::fabs(r.width - static_cast<float>(sw)) <= 0.2f && std::fabs(r.height - static_cast<float>(sh)) <= 0.2f;
+
+    if (ownSize && std::fabs(sx - 1) <= 0.01f && std::fabs(sy - 1) <= 0.01f && mode == 1) {
+        offX = std::max(offX, -P0x), offY = std::max(offY, -P0y);
+        offX = std::max(offX, 0), offY = std::max(offY, 0);
+        endX = std::min({endX, sw, tw - P0x});
+        endY = std::min({endY, sh, th - P0y});
+        for (std::int32_t y = offY; y < endY; ++y)
+            for (std::int32_t x = offX; x < endX; ++x) {
+                const std::uint8_t* sp = pixelAt(src, srow, x, y);
+                gs::plat::graphics::sourceOver(pixelAt(dst, trow, P0x + x, P0y + y), sp[0], sp[1], sp[2], sp[3]);
+            }
+        return;
+    }
+    static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
+    auto sourcePixel = [&](std::int32_t x, std::int32_t y) -> const std::uint8_t* {
+        return inside(x, y, sw, sh) ? pixelAt(src, srow, x, y) : kClear;
+    };
+    for (std::int32_t y = offY; y < endY; ++y) {
+        for (std::int32_t x = offX; x < endX; ++x) {
+            const std::int32_t dx = P0x + x, dy = P0y + y;
+            if (!inside(dx, dy, tw, th)) continue;
+            std::uint8_t value[4];
+            if (ownSize) {
+                const auto ix = static_cast<std::int32_t>(static_cast<float>(x) * sx + 0.5f);
+                const auto iy = static_cast<std::int32_t>(static_cast<float>(y) * sy + 0.5f);
+                std::memcpy(value, sourcePixel(ix, iy), 4);
+            } else {
+                const float fx = static_cast<float>(x) * sx;
+                const float fy = static_cast<float>(y) * sy;
+                const auto ix = static_cast<std::int32_t>(fx);
+                const auto iy = static_cast<std::int32_t>(fy);
+                const int wx = static_cast<int>((fx - static_cast<float>(ix)) * 255) & 255;
+                const int wy = static_cast<int>((fy - static_cast<float>(iy)) * 255) & 255;
+                const int w00 = ((255 - wx) * (255 - wy)) >> 8;
+                const int w10 = (wx * (255 - wy)) >> 8;
+                const int w01 = ((255 - wx) * wy) >> 8;
+                const int w11 = (wx * wy) >> 8;
+                const std::uint8_t* p00 = sourcePixel(ix, iy);
+                const std::uint8_t* p10 = sourcePixel(ix + 1, iy);
+                const std::uint8_t* p01 = sourcePixel(ix, iy + 1);
+                const std::uint8_t* p11 = sourcePixel(ix + 1, iy + 1);
+                for (int ch = 0; ch < 4; ++ch)
+                    value[ch] = static_cast<std::uint8_t>(((p00[ch] * w00 + 127) >> 8) + ((p10[ch] * w10 + 127) >> 8) +
+                                                          ((p01[ch] * w01 + 127) >> 8) + ((p11[ch] * w11 + 127) >> 8));
+            }
+            blendPixel(pixelAt(dst, trow, dx, dy), value, mode);
+        }
+    }
+}
+
+void GS_Context::clear()
+{
+    if (pixels != nullptr) std::memset(pixels, 0, static_cast<std::size_t>(height) * static_cast<std::size_t>(rowLength) * 4);
+}
+
+void GS_Context::multiplyAlpha(float factor)
+{
+    if (pixels == nullptr || !std::isfinite(factor)) return;
+    const int w = static_cast<int>(std::clamp(factor, -1.0f, 2.0f) * 255);
+    if (w < 1) {
+        clear();
+        return;
+    }
+    if (w > 254) return;
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    for (std::size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<std::uint8_t>((pixels[i] * w) >> 8);
+}
+
+void GS_Context::compositeContext(GS_Context* other, bool inverted, float opacity)
+{
+    if (!std::isfinite(opacity)) return;
+    const int o = static_cast<int>(std::clamp(opacity, -1.0f, 2.0f) * 255) & 255;
+    forEachOverlap(*this, other, [&](std::uint8_t* d, int sa) {
+        for (int ch = 0; ch < 4; ++ch) {
+            int v;
+            if (inverted) v = (d[ch] * ((255 - sa) * o + 255) + 255) >> 16;
+            else if (o == 255) v = (d[ch] * sa + 255) >> 8;
+            else v = (d[ch] * (sa * o + 255) + 255) >> 16;
+            d[ch] = static_cast<std::uint8_t>(v);
+        }
+    });
+}
+
+void GS_Context::alphaToGrey(GS_Context* other)
+{
+    forEachOverlap(*this, other, [](std::uint8_t* d, int sa) { std::memset(d, sa, 4); });
+}
+
+void GS_Context::makeGrey()
+{
+    if (pixels == nullptr) return;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = pixels + i * 4;
+        if (p[3] == 0) continue;
+        // Limited to the alpha, so the result stays valid premultiplied data.
+        const int length = static_cast<int>(std::sqrt(static_cast<double>(p[0] * p[0] + p[1] * p[1] + p[2] * p[2])));
+        p[0] = p[1] = p[2] = static_cast<std::uint8_t>(std::min<int>(length, p[3]));
+    }
+}
+
+void GS_Context::alphaFromRed()
+{
+    if (pixels == nullptr) return;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = pixels + i * 4;
+        if (p[3] != 0) p[3] = p[0];
+    }
+}

@@ -1,0 +1,110 @@
+#include "GS_View/GS_GuiObject.h"
+
+#include "GS_View/GS_UndoObject.h"
+#include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <cstring>
+
+namespace {
+// Logged for message 12; the bytes are kept exactly as they are.
+constexpr const char kMessage12Line[] = "ˆ‰¸÷ƒ‹ﬂﬂ$ß%&$?¸ˆ‰mnp¸ˆ‰¸ˆ¸‰ˆ¸‰ˆ(ˆ}{ˆ}{ˆ}¸ˆ";
+}  // namespace
+
+GS_GuiObject::GS_GuiObject(GS_ViewMan* owner) : viewMan(owner)
+{
+    uniqueId = owner != nullptr ? owner->nextUniqueId() : 0;
+    typeMask = kGuiObjectBit | kEditableBit;
+}
+
+const char* GS_GuiObject::getName() const { return name.c_str(); }
+
+void GS_GuiObject::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+{
+    switch (message) {
+    case kMessageHostGone: host = nullptr; break;
+    case 12: GS_STD::printf("%s", kMessage12Line); break;
+    case kMessageAnswerRequest:
+        if (sender != nullptr) sender->receiveMessage(this, argument, 33, data);
+        break;
+    default: break;
+    }
+}
+
+void GS_GuiObject::setName(const char* text) { name = FixedString32(text); }
+
+void GS_GuiObject::setNameString(const std::string& text) { setName(text.c_str()); }
+
+bool GS_GuiObject::isOutputEnabled() { return isWrittenToScript(); }
+
+void GS_GuiObject::setScriptOwnership(bool editable, bool imported, bool withSiblings)
+{
+    typeMask = editable ? (typeMask | kEditableBit) : (typeMask & ~kEditableBit);
+    typeMask = imported ? (typeMask | kImportedBit) : (typeMask & ~kImportedBit);
+    if (auto* child = dynamic_cast<GS_GuiObject*>(firstChild)) child->setScriptOwnership(editable, imported, true);
+    if (withSiblings)
+        if (auto* next = dynamic_cast<GS_GuiObject*>(nextSibling)) next->setScriptOwnership(editable, imported, true);
+}
+
+bool GS_GuiObject::isEditable() { return (typeMask & kEditableBit) != 0; }
+
+bool GS_GuiObject::isWrittenToScript() { return (typeMask & kImportedBit) == 0; }
+
+std::uint32_t GS_GuiObject::getObjectFlags() { return typeMask; }
+
+void GS_GuiObject::receiveCom(const char*, const char*) {}
+
+void GS_GuiObject::printTree()
+{
+    GS_STD::printf("%s @ %X", name.c_str(), static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(this)));
+    if (auto* child = dynamic_cast<GS_GuiObject*>(firstChild)) child->printTree();
+    if (auto* next = dynamic_cast<GS_GuiObject*>(nextSibling)) next->printTree();
+}
+
+GS_ViewMan* GS_GuiObject::getViewMan() { return viewMan; }
+
+std::int32_t GS_GuiObject::getProperties(GS_PropertyDescriptor*) { return 0; }
+
+GS_GuiObject* findChildByName(GS_Tree* start, const char* name)
+{
+    if (start == nullptr || name == nullptr) return nullptr;
+    return dynamic_cast<GS_GuiObject*>(start->findByName(name));
+}
+
+namespace {
+
+template <typename Visit>
+void walkUndoTree(GS_UndoObject* record, bool single, Visit&& visit)
+{
+    for (GS_UndoObject* r = record; r != nullptr; r = dynamic_cast<GS_UndoObject*>(r->nextSibling)) {
+        visit(r);
+        if (auto* child = dynamic_cast<GS_UndoObject*>(r->firstChild)) walkUndoTree(child, false, visit);
+        if (single) break;
+    }
+}
+
+}  // namespace
+
+void beginUndoTree(GS_UndoObject* record, bool single)
+{
+    walkUndoTree(record, single, [](GS_UndoObject* r) { r->begin(); });
+}
+
+bool endUndoTree(GS_UndoObject* record, bool single)
+{
+    bool any = false;
+    walkUndoTree(record, single, [&any](GS_UndoObject* r) { any = r->end() || any; });
+    return any;
+}
+
+void undoTree(GS_UndoObject* record, bool single)
+{
+    walkUndoTree(record, single, [](GS_UndoObject* r) { r->undo(); });
+    if (record != nullptr) record->setDone(false);
+}
+
+void redoTree(GS_UndoObject* record, bool single)
+{
+    walkUndoTree(record, single, [](GS_UndoObject* r) { r->redo(); });
+    if (record != nullptr) record->setDone(true);
+}

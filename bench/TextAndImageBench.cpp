@@ -1,0 +1,83 @@
+// Two editor costs on the native drawing stand-in: 200 labels of 12 characters at 12 px,
+// each measured and drawn through the raster core into a 1200 x 600 surface (the editor's
+// text width and text drawing), and loading a 512 x 512 RGBA PNG skin image as an image
+// graphic does: decode, draw into a premultiplied bitmap, tonal adjustments at graphics
+// gamma 1.3. Both report their cost in floors (bench/SurfaceFloor.h).
+
+#include "GS_View/GS_Graphic.h"
+#include "bench/SurfaceFloor.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageIO.h"
+#include "platform/graphics/Raster.h"
+#include "platform/graphics/Text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+void BM_B5_TextLabels200_MeasureAndDraw(benchmark::State& state)
+{
+    const auto face = gs::plat::text::Face::fromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (!face) {
+        state.SkipWithError("DejaVu Sans is not installed");
+        return;
+    }
+    const auto font = gs::plat::text::Font::make(face, 12);
+    std::vector<std::string> labels;
+    for (int i = 0; i < 200; ++i) labels.push_back("Feedback " + std::to_string(100 + i));  // 12 characters
+    std::vector<std::uint8_t> pixels(std::size_t(gs::bench::kSurfaceWidth) * gs::bench::kSurfaceHeight * 4, 0);
+    const auto surface = gs::plat::graphics::Context::bitmap(pixels.data(), gs::bench::kSurfaceWidth, gs::bench::kSurfaceHeight,
+                                                              gs::bench::kSurfaceWidth * 4);
+    gs::bench::runAgainstFloor(state, [&] {
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const auto line = gs::plat::text::Line::make(labels[i], font, {0.9f, 0.9f, 0.9f, 1});
+            benchmark::DoNotOptimize(line->bounds().width);
+            surface->drawTextLine(*line, {double(i % 10) * 120 + 4, double(i / 10) * 30 + 10});
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    });
+}
+BENCHMARK(BM_B5_TextLabels200_MeasureAndDraw)->Unit(benchmark::kMillisecond);
+
+// An image graphic whose pixels are always there: only its adjustments are measured.
+class AdjustingGraphic : public GS_PngGraphic {
+public:
+    AdjustingGraphic() : GS_PngGraphic(nullptr, 0) {}
+    bool isLoaded() override { return true; }
+    bool ensureLoaded() override { return false; }
+    void loadIfNeeded() override {}
+    void draw(GS_Context*, const GS_Rect&, std::int32_t, std::int32_t, float, float, float) override {}
+};
+
+void BM_B6_LoadPNG512(benchmark::State& state)
+{
+    constexpr int side = 512;
+    std::vector<std::uint8_t> pixels(std::size_t(side) * side * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 9));
+    const std::string path = (std::filesystem::temp_directory_path() / "gs-bench-512.png").string();
+    if (!gs::plat::imageio::encodePNG(path, side, side, pixels.data(), false)) {
+        state.SkipWithError("could not write the PNG");
+        return;
+    }
+    AdjustingGraphic graphic;
+    graphic.adjustments[0] = 0.1f;
+    gs::bench::runAgainstFloor(state, [&] {
+        const auto decoded = gs::plat::imageio::decodePNG(path);
+        std::vector<std::uint8_t> bitmap(std::size_t(side) * side * 4, 0);
+        const auto context = gs::plat::graphics::Context::bitmap(bitmap.data(), side, side, side * 4);
+        const auto image = gs::plat::graphics::Image::wrap(decoded->rgba.get(), side, side, side * 4,
+                                                           gs::plat::graphics::Image::Alpha::last, false, {});
+        context->drawImage({0, 0, side, side}, *image);
+        graphic.applyAdjustments(bitmap.data(), side * side, 1.3f);
+        benchmark::DoNotOptimize(bitmap.data());
+    });
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_B6_LoadPNG512)->Unit(benchmark::kMillisecond);
+
+}  // namespace

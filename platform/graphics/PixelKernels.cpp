@@ -1,0 +1,77 @@
+#include "platform/graphics/PixelKernels.h"
+
+#include <algorithm>
+
+namespace gs::plat::graphics {
+namespace {
+
+int clampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// Modes 4 to 9 share their alpha rule.
+int unionAlpha(int sa, int da) { return da + sa - ((sa * da + 127) >> 8); }
+
+int blendChannel(int mode, int dc, int sc, int da, int sa, int resultAlpha)
+{
+    switch (mode) {
+    case 0:
+    case 1: return ((dc * (255 - sa) + 127) >> 8) + sc;
+    case 2: return ((sc + 255 - sa) * dc + 127) >> 8;
+    case 3: return (sa * da + dc * (255 - sa) + 127 - (sa - sc) * (da - dc)) >> 8;
+    case 4:
+        if (2 * dc < da) return ((2 * dc + 255 - da) * sc + dc * (255 - sa)) >> 8;
+        return (dc * (255 - sa) + sc * (255 - da) + sa * da + 127 + 2 * (dc - da) * (sa - sc)) >> 8;
+    case 5: return (std::min(sc * da, dc * sa) + sc * (255 - da) + dc * (255 - sa) + 127) >> 8;
+    case 6: return (std::max(sc * da, dc * sa) + sc * (255 - da) + dc * (255 - sa) + 127) >> 8;
+    case 7:
+        if (dc * sa + sc * da < sa * da) {
+            const int divisor = 255 - (256 * sc / sa);
+            // Valid data never reaches a divisor of 0 or less; its limit is full brightness.
+            if (divisor <= 0) return resultAlpha;
+            return dc * sa / divisor + ((sc * (255 - da) + dc * (255 - sa) + 127) >> 8);
+        }
+        return (dc * (255 - sa) + sc * (255 - da) + sa * da + 127) >> 8;
+    case 8:
+        if (dc * sa + sc * da > sa * da) {
+            // A zero source channel arrives only with a destination channel above its alpha
+            // (invalid data); take the branch's limit instead of dividing by zero.
+            if (sc == 0) return std::min(dc, resultAlpha);
+            return (sc * (255 - da) + dc * (255 - sa) + (dc * sa + sc * da - sa * da) * sa / sc + 127) >> 8;
+        }
+        return (sc * (255 - da) + dc * (255 - sa)) >> 8;
+    case 9: return sc + dc - ((2 * std::min(sc * da, dc * sa) + 127) >> 8);
+    default: return dc;
+    }
+}
+
+}  // namespace
+
+void blendPixel(std::uint8_t* d, const std::uint8_t* s, int mode)
+{
+    if (mode < 0 || mode >= kBlendModeCount) return;
+    const int sa = s[3];
+    const int da = d[3];
+    if (mode == 11 || mode == 12) {
+        const int k = mode == 11 ? sa : 255 - sa;
+        for (int i = 0; i < 4; ++i) d[i] = static_cast<std::uint8_t>((d[i] * k + 127) >> 8);
+        return;
+    }
+    if (mode >= 4 && sa == 0) return;
+    if (mode == 10) {
+        const int grey = (d[0] + 2 * d[1] + d[2]) >> 2;
+        for (int i = 0; i < 3; ++i)
+            d[i] = static_cast<std::uint8_t>(std::min(clampByte((d[i] * (255 - sa) + s[i] * grey) >> 8), da));
+        return;
+    }
+    int alpha;
+    if (mode <= 1) alpha = ((da * (255 - sa) + 127) >> 8) + sa;
+    else if (mode == 2) alpha = (255 * da + 127) >> 8;
+    else if (mode == 3) alpha = (sa * da + (255 - sa) * da + 127) >> 8;
+    else alpha = unionAlpha(sa, da);
+    alpha = clampByte(alpha);
+    int colour[3];
+    for (int i = 0; i < 3; ++i) colour[i] = std::min(clampByte(blendChannel(mode, d[i], s[i], da, sa, alpha)), alpha);
+    for (int i = 0; i < 3; ++i) d[i] = static_cast<std::uint8_t>(colour[i]);
+    d[3] = static_cast<std::uint8_t>(alpha);
+}
+
+}  // namespace gs::plat::graphics

@@ -1,0 +1,54 @@
+#pragma once
+// The per-pixel arithmetic that every drawing surface shares: the blend modes over
+// premultiplied 8-bit RGBA pixels (red, green, blue, alpha in memory order). The software
+// rasteriser of the editor and the native drawing stand-in both call these, so the two give
+// the same bytes for the same drawing.
+//
+// Every result is saturated to 0..255 and colour channels are kept at or below the result's
+// alpha, so a pixel written here is always valid premultiplied data, whatever the inputs.
+//
+// THREADS: pure functions; any thread.
+
+#include <cstdint>
+
+namespace gs::plat::graphics {
+
+// Blend modes by number: 0 selected (drawn as normal), 1 normal, 2 multiply, 3 screen,
+// 4 overlay, 5 darken, 6 lighten, 7 colour dodge, 8 colour burn, 9 difference, 10 colour,
+// 11 alpha (keep the destination where the source is), 12 erase. Other numbers leave the
+// destination unchanged.
+inline constexpr int kBlendModeCount = 13;
+
+// Blends the source pixel `s` into the destination pixel `d` (4 bytes each) with `mode`.
+void blendPixel(std::uint8_t* d, const std::uint8_t* s, int mode);
+
+// Source-over of a premultiplied source (r, g, b, a) into `d`: the normal mode, inline.
+inline void sourceOver(std::uint8_t* d, int r, int g, int b, int a)
+{
+    const int k = 255 - a;
+    d[0] = static_cast<std::uint8_t>(((d[0] * k + 127) >> 8) + r);
+    d[1] = static_cast<std::uint8_t>(((d[1] * k + 127) >> 8) + g);
+    d[2] = static_cast<std::uint8_t>(((d[2] * k + 127) >> 8) + b);
+    d[3] = static_cast<std::uint8_t>(((d[3] * k + 127) >> 8) + a);
+}
+
+// Source-over of straight colour channels (0..1) at coverage-and-alpha weight `f` (0..255):
+// the source pixel is (trunc(r × f), trunc(g × f), trunc(b × f), trunc(f)).
+inline void composeOver(std::uint8_t* d, float r, float g, float b, float f)
+{
+    sourceOver(d, static_cast<int>(r * f), static_cast<int>(g * f), static_cast<int>(b * f), static_cast<int>(f));
+}
+
+// The same source pixel blended with `mode`; modes 0 and 1 are source-over.
+inline void composeWithMode(std::uint8_t* d, float r, float g, float b, float f, int mode)
+{
+    if (mode <= 1) {
+        composeOver(d, r, g, b, f);
+        return;
+    }
+    const std::uint8_t s[4] = {static_cast<std::uint8_t>(static_cast<int>(r * f)), static_cast<std::uint8_t>(static_cast<int>(g * f)),
+                               static_cast<std::uint8_t>(static_cast<int>(b * f)), static_cast<std::uint8_t>(static_cast<int>(f))};
+    blendPixel(d, s, mode);
+}
+
+}  // namespace gs::plat::graphics

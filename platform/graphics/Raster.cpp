@@ -1,0 +1,541 @@
+#include "platform/graphics/Raster.h"
+
+#include "platform/graphics/PixelKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gs::plat::graphics {
+namespace {
+
+constexpr double kTolerance = 0.2;  // device pixels between a curve and its chords
+constexpr double kMiterLimit = 10;
+constexpr double kHugeCoordinate = 1e7;
+
+double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+Point add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+Point mul(Point a, double k) { return {a.x * k, a.y * k}; }
+double length(Point a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+
+double signedArea(const std::vector<Point>& poly)
+{
+    double area = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) area += cross(poly[i], poly[(i + 1) % poly.size()]);
+    return area / 2;
+}
+
+// Every stroke piece gets the same orientation, so that their non-zero union is the stroke.
+std::vector<Point> oriented(std::vector<Point> poly)
+{
+    if (signedArea(poly) < 0) std::reverse(poly.begin(), poly.end());
+    return poly;
+}
+
+bool usable(Point p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < kHugeCoordinate && std::fabs(p.y) < kHugeCoordinate; }
+
+}  // namespace
+
+void accumulatePolygon(const Point* poly, std::size_t count, double dx, double dy, float* cells, int columns, int rows)
+{
+    if (poly == nullptr || count < 2) return;
+    auto addCell = [&](int cell, int row, double amount) {
+        if (cell >= columns - 1) return;
+        cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(std::max(cell, -1) + 1)] +=
+            static_cast<float>(amount);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        Point a{poly[i].x + dx, poly[i].y + dy};
+        Point b{poly[(i + 1) % count].x + dx, poly[(i + 1) % count].y + dy};
+        double direction = 1;
+        if (a.y > b.y) {
+            std::swap(a, b);
+            direction = -1;
+        }
+        if (a.y == b.y || !usable(a) || !usable(b)) continue;
+        const double top = std::max(a.y, 0.0), bottom = std::min(b.y, static_cast<double>(rows));
+        if (top >= bottom) continue;
+        const double dxdy = (b.x - a.x) / (b.y - a.y);
+        for (int row = static_cast<int>(std::floor(top)); row < bottom; ++row) {
+            const double ya = std::max(top, static_cast<double>(row)), yb = std::min(bottom, static_cast<double>(row + 1));
+            const double height = yb - ya;
+            if (height <= 0) continue;
+            const double xs = a.x + (ya - a.y) * dxdy, xe = a.x + (yb - a.y) * dxdy;
+            const double lo = std::min(xs, xe), hi = std::max(xs, xe);
+            const double span = hi - lo;
+            // The row's piece is cut at column boundaries; each sub-piece splits its height
+            // between its cell (the part right of the edge) and the next cell.
+            auto piece = [&](double p0, double p1) {
+                const double share = span > 0 ? (p1 - p0) / span * height : height;
+                const double mid = (p0 + p1) / 2;
+                if (mid < 0) return addCell(-1, row, direction * share);
+                const int cell = static_cast<int>(std::floor(mid));
+                const double inCell = cell + 1 - mid;
+                addCell(cell, row, direction * share * inCell);
+                addCell(cell + 1, row, direction * share * (1 - inCell));
+            };
+            if (span <= 0) {
+                piece(lo, hi);
+                continue;
+            }
+            double p0 = lo;
+            if (p0 < 0) {
+                const double p1 = std::min(hi, 0.0);
+                piece(p0, p1);
+                p0 = p1;
+            }
+            while (p0 < hi && p0 < columns) {
+                const double p1 = std::min(hi, std::floor(p0) + 1);
+                piece(p0, p1);
+                p0 = p1;
+            }
+        }
+    }
+}
+
+Affine Affine::after(const Affine& f) const
+{
+    return {a * f.a + c * f.b, b * f.a + d * f.b, a * f.c + c * f.d, b * f.c + d * f.d, a * f.tx + c * f.ty + tx,
+            b * f.tx + d * f.ty + ty};
+}
+
+std::optional<Affine> Affine::inverted() const
+{
+    const double det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
+    return Affine{d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+}
+
+std::unique_ptr<Context> Context::bitmap(std::uint8_t* pixels, int width, int height, int rowBytes)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || width > 16384 || height > 16384 || rowBytes < width * 4)
+        return nullptr;
+    return std::unique_ptr<Context>(new Context(pixels, width, height, rowBytes));
+}
+
+Context::Context(std::uint8_t* pixels, int width, int height, int rowBytes)
+    : pixels_(pixels), width_(width), height_(height), rowBytes_(rowBytes)
+{
+    // User space has y up: memory row 0 is the top.
+    state_.ctm = Affine{1, 0, 0, -1, 0, static_cast<double>(height)};
+    state_.clipX1 = width;
+    state_.clipY1 = height;
+}
+
+void Context::saveGState() { saved_.push_back(state_); }
+
+void Context::restoreGState()
+{
+    if (saved_.empty()) return;
+    state_ = saved_.back();
+    saved_.pop_back();
+}
+
+void Context::translateCTM(double dx, double dy) { state_.ctm = state_.ctm.after(Affine{1, 0, 0, 1, dx, dy}); }
+void Context::scaleCTM(double sx, double sy) { state_.ctm = state_.ctm.after(Affine{sx, 0, 0, sy, 0, 0}); }
+
+void Context::rotateCTM(double radians)
+{
+    const double co = std::cos(radians), si = std::sin(radians);
+    state_.ctm = state_.ctm.after(Affine{co, si, -si, co, 0, 0});
+}
+
+void Context::beginPath()
+{
+    path_ = OutlinePath{};
+    hasCurrent_ = false;
+}
+
+void Context::moveTo(double x, double y)
+{
+    path_.moveTo({x, y});
+    current_ = {x, y};
+    hasCurrent_ = true;
+}
+
+void Context::lineTo(double x, double y)
+{
+    if (!hasCurrent_) return moveTo(x, y);
+    path_.lineTo({x, y});
+    current_ = {x, y};
+}
+
+void Context::curveTo(double c1x, double c1y, double c2x, double c2y, double x, double y)
+{
+    if (!hasCurrent_) moveTo(c1x, c1y);
+    path_.cubicTo({c1x, c1y}, {c2x, c2y}, {x, y});
+    current_ = {x, y};
+}
+
+void Context::addArc(double cx, double cy, double radius, double start, double end, bool clockwise)
+{
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(radius) || !std::isfinite(start) || !std::isfinite(end))
+        return;
+    double sweep = end - start;
+    const double turn = 2 * M_PI;
+    if (clockwise) {
+        while (sweep > 0) sweep -= turn;
+        sweep = std::max(sweep, -turn);
+    } else {
+        while (sweep < 0) sweep += turn;
+        sweep = std::min(sweep, turn);
+    }
+    const Affine& m = state_.ctm;
+    const double deviceRadius = std::fabs(radius) * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+    double step = deviceRadius > kTolerance ? 2 * std::acos(1 - kTolerance / deviceRadius) : M_PI / 2;
+    const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / step)), 1, 4096);
+    for (int i = 0; i <= n; ++i) {
+        const double t = start + sweep * i / n;
+        const double x = cx + radius * std::cos(t), y = cy + radius * std::sin(t);
+        if (i == 0 && !hasCurrent_) moveTo(x, y);
+        else lineTo(x, y);
+    }
+}
+
+void Context::addRect(const Rect& r)
+{
+    moveTo(r.x, r.y);
+    lineTo(r.x + r.width, r.y);
+    lineTo(r.x + r.width, r.y + r.height);
+    lineTo(r.x, r.y + r.height);
+    closePath();
+}
+
+void Context::closePath()
+{
+    if (!hasCurrent_) return;
+    path_.close();
+    hasCurrent_ = false;
+}
+
+void Context::addOutline(const OutlinePath& outline)
+{
+    path_.append(outline, 1, 0, 0);
+    hasCurrent_ = false;
+}
+
+Rect Context::pathBounds() const
+{
+    const auto& pts = path_.points();
+    if (pts.empty()) return {};
+    double x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+    for (const Point& p : pts) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+std::vector<std::vector<Point>> Context::flatten(const OutlinePath& path, bool) const
+{
+    std::vector<std::vector<Point>> out;
+    const Affine& m = state_.ctm;
+    std::vector<Point> current;
+    Point last{};
+    Point start{};
+    std::size_t k = 0;
+    auto finish = [&] {
+        if (current.size() >= 2) out.push_back(std::move(current));
+        current.clear();
+    };
+    auto emit = [&](Point user) {
+        const Point d = m.apply(user);
+        if (usable(d)) current.push_back(d);
+    };
+    const auto& pts = path.points();
+    for (OutlinePath::Verb verb : path.verbs()) {
+        switch (verb) {
+        case OutlinePath::Verb::move:
+            finish();
+            last = start = pts[k++];
+            emit(last);
+            break;
+        case OutlinePath::Verb::line:
+            last = pts[k++];
+            emit(last);
+            break;
+        case OutlinePath::Verb::quad: {
+            const Point c = pts[k++], e = pts[k++];
+            const Point dd = sub(add(m.apply(last), m.apply(e)), mul(m.apply(c), 2));
+            const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(length(dd) / (4 * kTolerance)))), 1, 256);
+            for (int i = 1; i <= n; ++i) {
+                const double t = static_cast<double>(i) / n, u = 1 - t;
+                emit(add(add(mul(last, u * u), mul(c, 2 * u * t)), mul(e, t * t)));
+            }
+            last = e;
+            break;
+        }
+        case OutlinePath::Verb::cubic: {
+            const Point c1 = pts[k++], c2 = pts[k++], e = pts[k++];
+            const Point d0 = m.apply(last), d1 = m.apply(c1), d2 = m.apply(c2), d3 = m.apply(e);
+            const double dd = std::max(length(add(sub(d0, mul(d1, 2)), d2)), length(add(sub(d1, mul(d2, 2)), d3)));
+            const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(3 * dd / (4 * kTolerance)))), 1, 256);
+            for (int i = 1; i <= n; ++i) {
+                const double t = static_cast<double>(i) / n, u = 1 - t;
+                emit(add(add(mul(last, u * u * u), mul(c1, 3 * u * u * t)), add(mul(c2, 3 * u * t * t), mul(e, t * t * t))));
+            }
+            last = e;
+            break;
+        }
+        case OutlinePath::Verb::close:
+            if (!current.empty() && !(current.back() == current.front())) current.push_back(current.front());
+            finish();
+            last = start;
+            break;
+        }
+    }
+    finish();
+    return out;
+}
+
+OutlinePath Context::strokeOutline(const OutlinePath& path) const
+{
+    // Built in device space: the width follows the transform's mean scale.
+    const Affine& m = state_.ctm;
+    const double half = state_.lineWidth * std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) / 2;
+    OutlinePath out;
+    if (!(half > 0) || !std::isfinite(half)) return out;
+    auto addPolygon = [&out](const std::vector<Point>& poly) {
+        out.moveTo(poly[0]);
+        for (std::size_t i = 1; i < poly.size(); ++i) out.lineTo(poly[i]);
+        out.close();
+    };
+    for (std::vector<Point> line : flatten(path, false)) {
+        line.erase(std::unique(line.begin(), line.end()), line.end());
+        if (line.size() < 2) continue;
+        const bool closed = line.size() > 2 && line.front() == line.back();
+        const std::size_t segments = line.size() - 1;
+        auto normal = [&](std::size_t i) {
+            const Point d = sub(line[i + 1], line[i]);
+            return mul(Point{-d.y, d.x}, half / length(d));
+        };
+        for (std::size_t i = 0; i < segments; ++i) {
+            const Point n = normal(i);
+            addPolygon(oriented({add(line[i], n), add(line[i + 1], n), sub(line[i + 1], n), sub(line[i], n)}));
+        }
+        const std::size_t joins = closed ? segments : segments - 1;
+        for (std::size_t j = 0; j < joins; ++j) {
+            const std::size_t in = j, out2 = (j + 1) % segments;
+            const Point V = line[j + 1];
+            const Point dA = sub(line[in + 1], line[in]), dB = sub(line[out2 + 1], line[out2]);
+            const double turn = cross(dA, dB);
+            if (std::fabs(turn) < 1e-12 * length(dA) * length(dB)) continue;  // straight on, or back
+            const double s = turn > 0 ? -1 : 1;
+            const Point nA = mul(normal(in), s), nB = mul(normal(out2), s);
+            const Point uSum = mul(add(nA, nB), 1 / half);
+            const double cosHalf = length(uSum) / 2;
+            if (cosHalf > 1.0 / kMiterLimit) {
+                const Point miter = add(V, mul(uSum, half / (2 * cosHalf * cosHalf)));
+                addPolygon(oriented({V, add(V, nA), miter, add(V, nB)}));
+            } else {
+                addPolygon(oriented({V, add(V, nA), add(V, nB)}));
+            }
+        }
+    }
+    return out;
+}
+
+template <typename Visit, typename VisitFull>
+void Context::rasterise(const std::vector<std::vector<Point>>& polygons, FillRule rule, Visit&& visit, VisitFull&& visitFull)
+{
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const auto& poly : polygons)
+        for (const Point& p : poly) {
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+    if (minX > maxX) return;
+    const int x0 = std::max(state_.clipX0, static_cast<int>(std::floor(minX)));
+    const int x1 = std::min(state_.clipX1, static_cast<int>(std::ceil(maxX)));
+    const int y0 = std::max(state_.clipY0, static_cast<int>(std::floor(minY)));
+    const int y1 = std::min(state_.clipY1, static_cast<int>(std::ceil(maxY)));
+    if (x1 <= x0 || y1 <= y0) return;
+    const int columns = x1 - x0 + 2;  // cell -1 (everything left), the row's cells, one past
+    cells_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(y1 - y0), 0.0f);
+    for (const auto& poly : polygons) accumulatePolygon(poly.data(), poly.size(), -x0, -y0, cells_.data(), columns, y1 - y0);
+    const std::vector<std::uint8_t>* mask = state_.mask.get();
+    for (int row = 0; row < y1 - y0; ++row) {
+        const float* c = cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
+        double winding = c[0];
+        for (int x = 0; x < x1 - x0; ++x) {
+            winding += c[x + 1];
+            // Inside the shape the cells carry nothing: the stretch up to the next edge is
+            // fully covered and handed over at once.
+            const bool full = rule == FillRule::nonZero ? std::fabs(winding) >= 1 : std::fmod(std::fabs(winding), 2.0) == 1;
+            if (full && mask == nullptr) {
+                int end = x + 1;
+                while (end < x1 - x0 && c[end + 1] == 0) ++end;
+                visitFull(x + x0, end + x0, row + y0);
+                x = end - 1;
+                continue;
+            }
+            double coverage;
+            if (rule == FillRule::nonZero) {
+                coverage = std::min(1.0, std::fabs(winding));
+            } else {
+                const double u = std::fmod(std::fabs(winding), 2.0);
+                coverage = u > 1 ? 2 - u : u;
+            }
+            if (!state_.antialias) coverage = coverage >= 0.5 ? 1 : 0;
+            if (mask != nullptr) coverage *= (*mask)[static_cast<std::size_t>(row + y0) * width_ + (x + x0)] / 255.0;
+            visit(x + x0, row + y0, coverage);
+        }
+    }
+}
+
+void Context::paint(const std::vector<std::vector<Point>>& polygons, FillRule rule, const double colour[4])
+{
+    const double a = std::clamp(colour[3], 0.0, 1.0) * std::clamp(state_.alpha, 0.0, 1.0) * 255;
+    const float r = static_cast<float>(std::clamp(colour[0], 0.0, 1.0));
+    const float g = static_cast<float>(std::clamp(colour[1], 0.0, 1.0));
+    const float b = static_cast<float>(std::clamp(colour[2], 0.0, 1.0));
+    const int mode = state_.blendMode;
+    auto sourceAt = [&](float F, std::uint8_t source[4]) {
+        source[0] = static_cast<std::uint8_t>(static_cast<int>(r * F));
+        source[1] = static_cast<std::uint8_t>(static_cast<int>(g * F));
+        source[2] = static_cast<std::uint8_t>(static_cast<int>(b * F));
+        source[3] = static_cast<std::uint8_t>(static_cast<int>(F));
+    };
+    std::uint8_t full[4];
+    const auto fullF = static_cast<float>(a);
+    sourceAt(fullF, full);
+    rasterise(
+        polygons, rule,
+        [&](int x, int y, double coverage) {
+            const float F = static_cast<float>(coverage * a);
+            if (F < 1) return;
+            composeWithMode(pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, r, g, b, F, mode);
+        },
+        [&](int from, int to, int y) {
+            if (fullF < 1) return;
+            std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(from) * 4;
+            std::uint8_t* const stop = d + static_cast<std::size_t>(to - from) * 4;
+            if (mode <= 1 && full[3] == 255) {
+                for (; d < stop; d += 4) std::memcpy(d, full, 4);
+            } else if (mode <= 1) {
+                // Plain integers, so the loop does not reread the source through the pixels.
+                const int fr = full[0], fg = full[1], fb = full[2], fa = full[3];
+                for (; d < stop; d += 4) sourceOver(d, fr, fg, fb, fa);
+            } else {
+                for (; d < stop; d += 4) blendPixel(d, full, mode);
+            }
+        });
+}
+
+void Context::fillPath(FillRule rule)
+{
+    paint(flatten(path_, true), rule, state_.fill);
+    beginPath();
+}
+
+void Context::strokePath()
+{
+    const OutlinePath outline = strokeOutline(path_);
+    // The outline is in device space already: rasterise it as it stands.
+    const Affine ctm = state_.ctm;
+    state_.ctm = Affine{};
+    paint(flatten(outline, true), FillRule::nonZero, state_.stroke);
+    state_.ctm = ctm;
+    beginPath();
+}
+
+void Context::replacePathWithStroke()
+{
+    const OutlinePath outline = strokeOutline(path_);
+    // Back into user space through the inverse transform.
+    const Affine& m = state_.ctm;
+    const double det = m.a * m.d - m.b * m.c;
+    beginPath();
+    if (det == 0 || !std::isfinite(det)) return;
+    const Affine inverse{m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.ty - m.d * m.tx) / det, (m.b * m.tx - m.a * m.ty) / det};
+    OutlinePath user;
+    std::size_t k = 0;
+    for (OutlinePath::Verb verb : outline.verbs()) {
+        if (verb == OutlinePath::Verb::move) user.moveTo(inverse.apply(outline.points()[k++]));
+        else if (verb == OutlinePath::Verb::line) user.lineTo(inverse.apply(outline.points()[k++]));
+        else if (verb == OutlinePath::Verb::close) user.close();
+    }
+    path_ = user;
+}
+
+void Context::fillRect(const Rect& r)
+{
+    const OutlinePath saved = path_;
+    const bool savedCurrent = hasCurrent_;
+    beginPath();
+    addRect(r);
+    paint(flatten(path_, true), FillRule::nonZero, state_.fill);
+    path_ = saved;
+    hasCurrent_ = savedCurrent;
+}
+
+void Context::clipToPath(FillRule rule)
+{
+    auto next = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width_) * height_, 0);
+    int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
+    auto mark = [&](int from, int to, int y, std::uint8_t value) {
+        std::memset(next->data() + static_cast<std::size_t>(y) * width_ + from, value, static_cast<std::size_t>(to - from));
+        if (value != 0) x0 = std::min(x0, from), y0 = std::min(y0, y), x1 = std::max(x1, to), y1 = std::max(y1, y + 1);
+    };
+    rasterise(
+        flatten(path_, true), rule,
+        [&](int x, int y, double coverage) {
+            mark(x, x + 1, y, static_cast<std::uint8_t>(std::lround(std::clamp(coverage, 0.0, 1.0) * 255)));
+        },
+        [&](int from, int to, int y) { mark(from, to, y, 255); });
+    state_.mask = next;
+    state_.clipX0 = x0, state_.clipY0 = y0;
+    state_.clipX1 = std::max(x0, x1), state_.clipY1 = std::max(y0, y1);
+    beginPath();
+}
+
+void Context::clipToRect(const Rect& r)
+{
+    const Affine& m = state_.ctm;
+    const Point p0 = m.apply({r.x, r.y}), p1 = m.apply({r.x + r.width, r.y + r.height});
+    const bool axisAligned = m.b == 0 && m.c == 0;
+    auto whole = [](double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < kHugeCoordinate; };
+    if (axisAligned && whole(p0.x) && whole(p0.y) && whole(p1.x) && whole(p1.y)) {
+        // A whole-pixel rectangle narrows the bounds; any mask stays as it is.
+        state_.clipX0 = std::max(state_.clipX0, static_cast<int>(std::min(p0.x, p1.x)));
+        state_.clipY0 = std::max(state_.clipY0, static_cast<int>(std::min(p0.y, p1.y)));
+        state_.clipX1 = std::max(state_.clipX0, std::min(state_.clipX1, static_cast<int>(std::max(p0.x, p1.x))));
+        state_.clipY1 = std::max(state_.clipY0, std::min(state_.clipY1, static_cast<int>(std::max(p0.y, p1.y))));
+        return;
+    }
+    const OutlinePath saved = path_;
+    beginPath();
+    addRect(r);
+    clipToPath(FillRule::nonZero);
+    path_ = saved;
+}
+
+void Context::setFillColor(double r, double g, double b, double a)
+{
+    state_.fill[0] = r, state_.fill[1] = g, state_.fill[2] = b, state_.fill[3] = a;
+}
+
+void Context::setStrokeColor(double r, double g, double b, double a)
+{
+    state_.stroke[0] = r, state_.stroke[1] = g, state_.stroke[2] = b, state_.stroke[3] = a;
+}
+
+void Context::setLineWidth(double w)
+{
+    if (std::isfinite(w) && w >= 0) state_.lineWidth = w;
+}
+
+void Context::setAlpha(double a)
+{
+    if (std::isfinite(a)) state_.alpha = std::clamp(a, 0.0, 1.0);
+}
+
+void Context::setBlendMode(int mode)
+{
+    if (mode >= 0 && mode < kBlendModeCount) state_.blendMode = mode;
+}
+
+void Context::setShouldAntialias(bool on) { state_.antialias = on; }
+
+}  // namespace gs::plat::graphics

@@ -1,0 +1,158 @@
+#pragma once
+// The raster core of the native drawing stand-in: a bitmap context over caller memory
+// (8-bit premultiplied RGBA, red first, rows top to bottom) with a current transform (user
+// space y up, so memory row 0 is the top of the picture), a path of lines, curves and arcs,
+// filling by the non-zero or even-odd rule with exact-area coverage, clipping to
+// rectangles and paths (an 8-bit mask per saved state, whole rectangles without mask),
+// strokes with butt caps and miter joins (limit 10), colours, global alpha and the blend
+// modes of PixelKernels.h.
+//
+// Coverage c of a pixel and the colour's alpha a give F = c × a × 255; the source pixel is
+// (trunc(r × F), trunc(g × F), trunc(b × F), trunc(F)) blended with blendPixel, so a
+// whole-pixel fill gives the same bytes as the editor's software fills.
+//
+// THREADS: one thread at a time per context; contexts share nothing.
+
+#include "platform/graphics/OutlinePath.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace gs::plat::text {
+class Line;
+}
+
+namespace gs::plat::graphics {
+
+class Gradient;
+class Image;
+
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;  // x' = a x + c y + tx, y' = b x + d y + ty
+
+    Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    // This transform applied after `first`.
+    Affine after(const Affine& first) const;
+    // The transform that undoes this one; nothing when it flattens the plane.
+    std::optional<Affine> inverted() const;
+};
+
+struct Rect {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+enum class FillRule { nonZero, evenOdd };
+
+// Adds the signed area coverage of the closed polygon, moved by (dx, dy), to `cells`: `rows`
+// rows of `columns` floats, entry 0 of a row collecting everything left of column 0 and
+// entry c + 1 column c (cells from columns - 1 on take nothing). The running sum of a row's
+// entries is the winding of each pixel, exact for the polygon's area inside the pixel.
+void accumulatePolygon(const Point* polygon, std::size_t count, double dx, double dy, float* cells, int columns, int rows);
+
+class Context {
+public:
+    // A context over `pixels` (`rowBytes` per row, at least width × 4), which must outlive
+    // it. Null for a missing buffer or a bad size.
+    static std::unique_ptr<Context> bitmap(std::uint8_t* pixels, int width, int height, int rowBytes);
+
+    // Save and restore the transform, clip, colours, line width, alpha, blend mode and
+    // antialiasing. A restore without a save does nothing.
+    void saveGState();
+    void restoreGState();
+
+    void translateCTM(double dx, double dy);
+    void scaleCTM(double sx, double sy);
+    void rotateCTM(double radians);
+    const Affine& getCTM() const { return state_.ctm; }
+
+    void beginPath();
+    void moveTo(double x, double y);
+    void lineTo(double x, double y);
+    void curveTo(double c1x, double c1y, double c2x, double c2y, double x, double y);
+    // An arc around (cx, cy) from angle `start` to `end` (radians), counter-clockwise in user
+    // space unless `clockwise`; joined to the current point by a line.
+    void addArc(double cx, double cy, double radius, double start, double end, bool clockwise);
+    void addRect(const Rect& r);
+    void closePath();
+    void addOutline(const OutlinePath& outline);
+    // Fills the glyph outlines of `line` in its colour (non-zero rule), the start of its
+    // baseline at `baseline` in user space: through the transform, clip, alpha and blend mode
+    // like any fill. The current path stays as it is.
+    void drawTextLine(const text::Line& line, Point baseline);
+    // Paints the clip area with the gradient along the axis from `from` to `to` (user
+    // space): a pixel takes the colour at its centre's projection onto the axis; before the
+    // start only with `extendBefore`, past the end only with `extendAfter`. Through the
+    // alpha and blend mode. Nothing for an axis of no length.
+    void drawLinearGradient(const Gradient& gradient, Point from, Point to, bool extendBefore, bool extendAfter);
+    // Draws `image` into `rect` (user space; the image's top row along the rectangle's top
+    // edge, y up), through the transform, clip, alpha and blend mode: each pixel centre
+    // inside the transformed rectangle samples the image, nearest or bilinear as the image
+    // asks.
+    void drawImage(const Rect& rect, const Image& image);
+    // A copy of the pixels as they are now, drawn with interpolation.
+    std::shared_ptr<const Image> snapshot() const;
+    bool isPathEmpty() const { return path_.empty(); }
+    // Bounds of the current path in user space (the points of the path, controls included).
+    Rect pathBounds() const;
+
+    // Fill the current path and clear it.
+    void fillPath(FillRule rule = FillRule::nonZero);
+    // Stroke the current path with the line width and clear it.
+    void strokePath();
+    // The current path becomes the outline of its stroke.
+    void replacePathWithStroke();
+    void fillRect(const Rect& r);
+    // Intersects the clip with the current path (then cleared) or a rectangle.
+    void clipToPath(FillRule rule = FillRule::nonZero);
+    void clipToRect(const Rect& r);
+
+    void setFillColor(double r, double g, double b, double a);
+    void setStrokeColor(double r, double g, double b, double a);
+    void setLineWidth(double w);
+    void setAlpha(double a);
+    // Modes 0..12 of PixelKernels.h; others are ignored.
+    void setBlendMode(int mode);
+    void setShouldAntialias(bool on);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    Context(std::uint8_t* pixels, int width, int height, int rowBytes);
+
+    struct State {
+        Affine ctm;
+        double fill[4] = {0, 0, 0, 1};
+        double stroke[4] = {0, 0, 0, 1};
+        double lineWidth = 1;
+        double alpha = 1;
+        int blendMode = 1;
+        bool antialias = true;
+        // The clip: whole-pixel bounds, and a coverage mask over the bitmap when the clip is
+        // not a whole rectangle (shared between saved states until changed).
+        int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+        std::shared_ptr<std::vector<std::uint8_t>> mask;
+    };
+
+    // Device-space polygons of the current path: sub-paths flattened, each closed.
+    std::vector<std::vector<Point>> flatten(const OutlinePath& path, bool closeAll) const;
+    OutlinePath strokeOutline(const OutlinePath& path) const;
+    // Coverage (0..1) of the polygons over the clip bounds, through `visit(x, y, coverage)`
+    // and, for fully covered stretches of a row, `visitFull(fromX, toX, y)`.
+    template <typename Visit, typename VisitFull>
+    void rasterise(const std::vector<std::vector<Point>>& polygons, FillRule rule, Visit&& visit, VisitFull&& visitFull);
+    void paint(const std::vector<std::vector<Point>>& polygons, FillRule rule, const double colour[4]);
+
+    std::uint8_t* pixels_;
+    int width_, height_, rowBytes_;
+    State state_;
+    std::vector<State> saved_;
+    OutlinePath path_;
+    Point current_{};
+    bool hasCurrent_ = false;
+    std::vector<float> cells_;  // accumulation rows, reused from fill to fill
+};
+
+}  // namespace gs::plat::graphics

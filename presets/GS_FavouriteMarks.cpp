@@ -1,0 +1,183 @@
+#include "presets/GS_PresetDatabase.h"
+
+#include "GlimmersetFrame/GS_FileView.h"
+#include "GlimmersetFrame/GS_NameTables.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "presets/GS_PresetFileKinds.h"
+
+#include <boost/filesystem/operations.hpp>
+
+namespace GS_Presets {
+
+namespace {
+
+const std::string dumpSelect =
+    "SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap m WHERE m.presetID = p.presetID AND "
+    "m.tagID <= 9999 ORDER BY p.name COLLATE NOCASE;";
+
+void logSqliteError(const std::exception& error)
+{
+    GS_STD::printf("sqlite error:%s\n", error.what());
+}
+
+}  // namespace
+
+// The preset's mark in the group's ID range, if it has one. Throws the SQLite layer's errors.
+static std::optional<std::int64_t> currentMark(GS_Sqlite::Database& connection, std::int64_t presetID,
+                                               const GS_Tags::TagGroup& group)
+{
+    GS_Sqlite::Statement current(connection, "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
+    current.bind(1, presetID);
+    current.bind(2, group.tags.front().tagID);
+    current.bind(3, group.tags.back().tagID);
+    if (current.step()) return current.getInt64(0);
+    return std::nullopt;
+}
+
+const GS_Tags::TagGroup* Database::Impl::favouritesGroup() const
+{
+    for (const auto& group : tagDescription.groups) {
+        if (group->name == favouritesFileKeys::favouritesGroup) return group->tags.empty() ? nullptr : group.get();
+    }
+    return nullptr;
+}
+
+void Database::Impl::setFavourite(std::int64_t presetID, std::int32_t mark)
+{
+    const GS_Tags::TagGroup* group = favouritesGroup();
+    // A mark the group does not have (another tags database, or a number from outside).
+    if (group == nullptr || mark < -1 || mark >= static_cast<std::int32_t>(group->tags.size())) return;
+    try {
+        const std::optional<std::int64_t> current = currentMark(connection, presetID, *group);
+        if (!current) {
+            if (mark == -1) return;
+            GS_Sqlite::Statement insert(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+            insert.bind(1, presetID);
+            insert.bind(2, group->tags[static_cast<std::size_t>(mark)].tagID);
+            insert.step();
+        } else if (mark != -1) {
+            GS_Sqlite::Statement update(connection, "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
+            update.bind(1, group->tags[static_cast<std::size_t>(mark)].tagID);
+            update.bind(2, presetID);
+            update.bind(3, *current);
+            update.step();
+        } else {
+            GS_Sqlite::Statement remove(connection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
+            remove.bind(1, presetID);
+            remove.bind(2, *current);
+            remove.step();
+        }
+        incrementChangeCounter();
+    } catch (const std::runtime_error& error) {
+        logSqliteError(error);
+    }
+}
+
+std::optional<std::int32_t> Database::Impl::getFavourite(std::int64_t presetID)
+{
+    const GS_Tags::TagGroup* group = favouritesGroup();
+    if (group == nullptr) return std::nullopt;
+    try {
+        if (const std::optional<std::int64_t> current = currentMark(connection, presetID, *group))
+            return static_cast<std::int32_t>(*current);
+    } catch (const std::runtime_error& error) {
+        logSqliteError(error);
+    }
+    return std::nullopt;
+}
+
+void Database::Impl::removeTagFromAllPresets(const std::optional<std::vector<std::int32_t>>& tagIDs)
+{
+    std::vector<std::int32_t> ids;
+    if (tagIDs) {
+        ids = *tagIDs;
+    } else if (!tagDescription.groups.empty()) {
+        const std::size_t count = tagDescription.groups.front()->tags.size();
+        for (std::size_t id = 1; id < count; ++id) ids.push_back(static_cast<std::int32_t>(id));
+    }
+    for (std::int32_t id : ids) {
+        try {
+            GS_Sqlite::Statement remove(connection, "DELETE FROM main.tagMap WHERE tagID=?;");
+            remove.bind(1, std::int64_t{id});
+            remove.step();
+        } catch (const std::runtime_error& error) {
+            logSqliteError(error);
+        }
+    }
+    incrementChangeCounter();
+}
+
+void Database::Impl::dumpFavourites(bool profile)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(mutex);
+    try {
+        const bool exists = connection.tableExists("main.favDump", "table");
+        if (exists) clearFavouritesDump(profile);
+        GS_Sqlite::Statement dump(connection, exists ? "INSERT INTO main.favDump " + dumpSelect
+                                                     : "CREATE TABLE main.favDump AS " + dumpSelect);
+        if (profile) logTiming(exists ? "dump favourites" : "create & dump favourites", start);
+        dump.step();
+    } catch (const std::runtime_error& error) {
+        logSqliteError(error);
+    }
+}
+
+void Database::Impl::clearFavouritesDump(bool profile)
+{
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        connection.execute("DELETE FROM main.favDump");
+    } catch (const std::runtime_error& error) {
+        logSqliteError(error);
+    }
+    if (profile) logTiming("clean favourites", start);
+}
+
+void Database::Impl::importLegacyFavourites(const boost::filesystem::path& path, std::int32_t mark, bool profile)
+{
+    const auto start = std::chrono::steady_clock::now();
+    boost::system::error_code error;
+    if (!boost::filesystem::is_regular_file(path, error)) return;
+    std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(path, GS_FileView::kSettingsFileCap);
+    if (!view) return;
+    try {
+        GS_Sqlite::Statement find(connection, "SELECT presetID FROM main.presets WHERE path=? AND name=? AND format=?;");
+        auto lookUp = [&find](const std::string& folder, const std::string& name, int format) -> std::optional<std::int64_t> {
+            find.reset();
+            find.bind(1, folder);
+            find.bind(2, name);
+            find.bind(3, std::int64_t{format});
+            if (find.step()) return find.getInt64(0);
+            return std::nullopt;
+        };
+        std::string userFolder;
+        std::string localFolder;
+        const std::string_view bytes(view->data(), view->size());
+        for (std::size_t at = 0; at < bytes.size();) {
+            std::size_t end = at;
+            while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x7E) ++end;
+            const std::string line(bytes.substr(at, end - at));
+            at = end + 1;
+            if (line.empty()) continue;
+            if (line.front() == '/') {
+                const std::string folder = line.substr(0, line.size() - 1);
+                if (profile) GS_STD::printf("old favourite path: '%s'", folder.c_str());
+                userFolder = "/User" + folder;
+                localFolder = "/Local" + folder;
+                continue;
+            }
+            const int format = formatFromExtension(line);
+            const std::string name = boost::filesystem::path(line).stem().string();
+            std::optional<std::int64_t> presetID = lookUp(userFolder, name, format);
+            if (!presetID) presetID = lookUp(localFolder, name, format);
+            if (presetID) setFavourite(*presetID, mark);
+            if (profile) GS_STD::printf("old favourite file: '%s' %s", line.c_str(), presetID ? "found" : "not found");
+        }
+    } catch (const std::runtime_error& failure) {
+        logSqliteError(failure);
+    }
+    if (profile) logTiming("restore old favourites", start);
+}
+
+}  // namespace GS_Presets

@@ -1,0 +1,407 @@
+#include "presets/GS_PresetDatabase.h"
+
+#include "GlimmersetFrame/GS_NameTables.h"
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace GS_Presets {
+
+namespace {
+
+// Tag IDs below this are the junk and favourite marks.
+constexpr std::int64_t firstCategoryTag = 10000;
+
+const std::string insertPresetSQL = "INSERT INTO main.presets (presetID, name, format, path, last, author, desc, "
+                                    "use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?,?);";
+const std::string presetRowSQL =
+    "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN tagMap m ON m.presetID = "
+    "p.presetID AND m.tagID < " + std::to_string(firstCategoryTag) + " WHERE p.presetID=?;";
+const std::string presetMetaSQL = "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
+const std::string presetTagsSQL = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
+
+void logSqliteError(const std::exception& error)
+{
+    GS_STD::printf("sqlite error:%s\n", error.what());
+}
+
+void bindAll(GS_Sqlite::Statement& statement, const std::vector<std::string>& parameters)
+{
+    for (std::size_t i = 0; i < parameters.size(); ++i) statement.bind(static_cast<int>(i) + 1, parameters[i]);
+}
+
+const char* columnOf(GS_PresetMetaDataType type)
+{
+    switch (type) {
+    case GS_PresetMetaDataType::Author: return "author";
+    case GS_PresetMetaDataType::Description: return "desc";
+    case GS_PresetMetaDataType::Usage: return "use";
+    case GS_PresetMetaDataType::Name: return "name";
+    case GS_PresetMetaDataType::Bank: return "bank";
+    }
+    return nullptr;
+}
+
+std::unique_ptr<PresetRow> makeRow(const GS_Sqlite::Statement& statement, const RootFolders& roots)
+{
+    auto row = std::make_unique<PresetRow>();
+    row->presetID = statement.getInt64(0);
+    row->name = statement.getString(1);
+    row->dbFolder = statement.getString(2);
+    row->extension = extensionOfFormat(statement.getInt64(3));
+    row->tagID = statement.isNull(4) ? -1 : static_cast<std::int32_t>(statement.getInt64(4));
+    row->fsFolder = dbPathToFsPath(roots, row->dbFolder);
+    return row;
+}
+
+void writeFolderRows(GS_Sqlite::Statement& insert, const FolderCacheNode& node, int level)
+{
+    insert.bindInt(1, level);
+    insert.bind(2, node.fsPath.string());
+    insert.bind(3, node.dbPath);
+    insert.step();
+    insert.reset();
+    for (const FolderCacheNode& child : node.children) writeFolderRows(insert, child, level + 1);
+}
+
+}  // namespace
+
+std::string extensionOfFormat(std::int64_t format)
+{
+    static const char* const extensions[] = {".qvp", ".nksf", ".aupreset", ".fxp", ".vstpreset", ".nksfx", ".tfx"};
+    if (format < 1 || format > 7) return {};
+    return extensions[format - 1];
+}
+
+bool rootHolds(const std::string& root, const std::string& path)
+{
+    return root.empty() || (boost::starts_with(path, root) &&
+                            (path.size() == root.size() || root.back() == '/' || path[root.size()] == '/'));
+}
+
+std::string joinDbPath(const std::string& first, const std::string& second)
+{
+    if (first.empty() || second.empty() || first.back() == '/' || second.front() == '/') return first + second;
+    return first + "/" + second;
+}
+
+boost::filesystem::path dbPathToFsPath(const RootFolders& roots, const std::string& dbPath)
+{
+    for (const auto& [rootDbPath, rootFsPath] : roots) {
+        if (!rootHolds(rootDbPath, dbPath)) continue;
+        boost::filesystem::path folder = rootFsPath;
+        const std::string rest = dbPath.substr(rootDbPath.size());
+        if (!rest.empty()) folder /= rest;
+        return folder;
+    }
+    return {};
+}
+
+std::string fsPathToDbPath(const RootFolders& roots, const boost::filesystem::path& fsPath)
+{
+    const std::string path = fsPath.string();
+    for (const auto& [rootDbPath, rootFsPath] : roots) {
+        if (rootHolds(rootFsPath, path)) return joinDbPath(rootDbPath, path.substr(rootFsPath.size()));
+    }
+    return {};
+}
+
+// --- construction -------------------------------------------------------------------------
+
+Database::Database(const std::string& path) : impl(std::make_unique<Impl>(path, *this)) {}
+Database::~Database() = default;
+
+Database::Impl::Impl(const std::string& path, Database& owner)
+    : connection(path.c_str()),
+      lock(path + ".lock"),
+      insertPresetStatement(connection, insertPresetSQL),
+      presetRowStatement(connection, presetRowSQL),
+      presetMetaStatement(connection, presetMetaSQL),
+      presetTagsStatement(connection, presetTagsSQL),
+      owner(owner)
+{
+    connection.execute("PRAGMA foreign_keys=OFF");
+    connection.execute("PRAGMA synchronous=3");
+    GS_Sqlite::Statement journalMode(connection, "PRAGMA journal_mode;");
+    const bool wal = journalMode.step() && boost::iequals(journalMode.getString(0), "WAL");
+    journalMode.reset();
+    if (!wal) connection.execute("PRAGMA journal_mode = WAL");
+}
+
+Database::Impl::~Impl() = default;
+
+// --- root folders and folder caches -------------------------------------------------------
+
+void Database::Impl::addRootFolder(const std::string& dbPath, const std::string& fsPath)
+{
+    for (const auto& root : rootFolders) {
+        if (boost::filesystem::path(root.first) == boost::filesystem::path(dbPath)) return;
+    }
+    rootFolders.emplace_back(dbPath, fsPath);
+}
+
+void Database::Impl::logTiming(const char* step, std::chrono::steady_clock::time_point start) const
+{
+    using Seconds = std::chrono::duration<double>;
+    const auto now = std::chrono::steady_clock::now();
+    const double sinceRequest = Seconds(now - scanRequestTime).count();
+    const double duration = Seconds(now - start).count();
+    GS_STD::printf("%.2f:%s in %.4f sec.", sinceRequest, step, duration);
+}
+
+void Database::Impl::saveFolderCache(const FolderCacheNode& root, GS_Sqlite::Database& database, bool logTimingLine)
+{
+    const auto start = std::chrono::steady_clock::now();
+    GS_Sqlite::Transaction transaction(database);
+    if (database.tableExists("dirCache", "table"))
+        database.execute("DELETE FROM dirCache;");
+    else
+        database.execute("CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath TEXT NOT NULL,dbPath TEXT NOT NULL);");
+    {
+        GS_Sqlite::Statement insert(database, "INSERT INTO main.dirCache (level, fsPath, dbPath) VALUES(?, ?, ?);");
+        writeFolderRows(insert, root, 0);
+    }
+    if (logTimingLine) logTiming("update directory cache", start);
+    transaction.commit();
+}
+
+void Database::Impl::restoreFolderCache(FolderCacheNode& root, GS_Sqlite::Database& database, bool logTimingLine)
+{
+    const auto start = std::chrono::steady_clock::now();
+    root.children.clear();
+    // Parents above the current one. Appending to a node's children may move that node's
+    // earlier children, but never a node on this stack (they are ancestors of the parent).
+    std::vector<FolderCacheNode*> parents;
+    std::int64_t level = 0;
+    FolderCacheNode* parent = &root;
+    FolderCacheNode* last = &root;
+    try {
+        GS_Sqlite::Statement rows(database, "SELECT level, fsPath, dbPath FROM main.dirCache");
+        while (rows.step()) {
+            const std::int64_t rowLevel = rows.getInt64(0);
+            if (rowLevel != 0) {
+                if (rowLevel < level) {
+                    // A damaged table may ask to climb above the root: stop there.
+                    for (; level > rowLevel && !parents.empty(); --level) {
+                        parent = parents.back();
+                        parents.pop_back();
+                    }
+                    level = rowLevel;
+                } else if (rowLevel > level) {
+                    parents.push_back(parent);
+                    parent = last;
+                    ++level;
+                }
+            }
+            parent->children.push_back({rows.getString(1), rows.getString(2), {}, {}});
+            last = &parent->children.back();
+        }
+    } catch (const std::runtime_error& error) {
+        logSqliteError(error);
+    }
+    if (logTimingLine) logTiming("restore directory cache", start);
+}
+
+// --- change counter -----------------------------------------------------------------------
+
+void Database::Impl::incrementChangeCounter()
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        try {
+            connection.execute("UPDATE main.globals SET dbcc = dbcc + 1;");
+            ++changeCounter;
+            return;
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
+bool Database::Impl::checkForExternalChanges()
+{
+    const std::int64_t value = connection.queryInt("SELECT dbcc FROM main.globals;");
+    if (value == changeCounter) return false;
+    if (inEventBatch) {
+        changeCounter = value;
+        return true;
+    }
+    // The scan holds the caches for its whole run; the host's user interface must not wait for it.
+    std::unique_lock<std::mutex> guard(mutex, std::try_to_lock);
+    if (!guard.owns_lock()) return false;
+    changeCounter = value;
+    storedFolderCacheReady = false;
+    restoreFolderCache(storedFolderCache, connection, false);
+    storedFolderCacheReady = true;
+    mainFolderCacheReady = false;
+    restoreFolderCache(mainFolderCache, connection, false);
+    mainFolderCacheReady = true;
+    if (observer) observer->restart();
+    return true;
+}
+
+// --- preset rows --------------------------------------------------------------------------
+
+PresetRows Database::Impl::readPresetRows(GS_Sqlite::Statement& statement)
+{
+    PresetRows rows;
+    while (statement.stepResult() == SQLITE_ROW) rows.push_back(makeRow(statement, rootFolders));
+    return rows;
+}
+
+PresetRows Database::Impl::queryPresetRows(const SqlQuery& query, const PresetRowOrder& order)
+{
+    GS_Sqlite::Statement statement(connection, query.text);
+    bindAll(statement, query.parameters);
+    PresetRows rows = readPresetRows(statement);
+    if (order) {
+        std::sort(rows.begin(), rows.end(), [&order](const auto& a, const auto& b) { return order(*a, *b); });
+    }
+    return rows;
+}
+
+int Database::Impl::queryCount(const SqlQuery& query)
+{
+    GS_Sqlite::Statement statement(connection, query.text);
+    bindAll(statement, query.parameters);
+    if (statement.stepResult() != SQLITE_ROW) return 0;
+    return static_cast<int>(statement.getInt64(0));
+}
+
+std::vector<std::string> Database::Impl::queryStrings(const std::string& sql)
+{
+    std::vector<std::string> strings;
+    try {
+        GS_Sqlite::Statement statement(connection, sql);
+        while (statement.step()) strings.push_back(statement.getString(0));
+    } catch (const std::runtime_error& error) {
+        logSqliteError(error);
+    }
+    return strings;
+}
+
+std::unique_ptr<PresetRow> Database::Impl::loadPresetRow(std::int64_t presetID)
+{
+    std::unique_ptr<PresetRow> row;
+    presetRowStatement.reset().bind(presetID);
+    try {
+        if (presetRowStatement.step()) row = makeRow(presetRowStatement.prepared(), rootFolders);
+    } catch (const GS_Sqlite::sqlite_exception& error) {
+        logSqliteError(error);
+    }
+    presetRowStatement.clear();
+    return row;
+}
+
+std::unique_ptr<MetaData> Database::Impl::loadMetaData(std::int64_t presetID)
+{
+    auto meta = std::make_unique<MetaData>();
+    presetMetaStatement.reset().bind(presetID);
+    presetTagsStatement.reset().bind(presetID);
+    try {
+        if (presetMetaStatement.step()) {
+            meta->author = presetMetaStatement.readString();
+            meta->description = presetMetaStatement.readString();
+            meta->usage = presetMetaStatement.readString();
+            meta->bank = presetMetaStatement.readString();
+        }
+        while (presetTagsStatement.step()) {
+            const std::int64_t tagID = presetTagsStatement.readInt64();
+            // Marks (group 0) are not meta data; a tag that no group holds is left out.
+            const GS_Tags::TagGroup* group = tagDescription.findGroupOfTag(tagID);
+            if (group != nullptr && group->tagGroupID != 0) meta->tagsByGroup[group->tagGroupID].push_back(tagID);
+        }
+    } catch (const GS_Sqlite::sqlite_exception& error) {
+        // A damaged file: what was read so far.
+        logSqliteError(error);
+    }
+    presetMetaStatement.clear();
+    presetTagsStatement.clear();
+    return meta;
+}
+
+void Database::Impl::setPresetField(std::int64_t presetID, GS_PresetMetaDataType type, const std::string& value)
+{
+    const char* column = columnOf(type);
+    try {
+        if (column == nullptr) throw std::runtime_error("no column for this field");
+        GS_Sqlite::Statement update(connection, std::string("UPDATE main.presets SET ") + column + "=? WHERE presetID=?;");
+        update.bind(1, value);
+        update.bind(2, presetID);
+        update.step();
+        incrementChangeCounter();
+    } catch (const std::runtime_error& error) {
+        GS_STD::printf("%s", fmt::format("could not change field {} to '{}' for presetID {}, error: {}",
+                                         column != nullptr ? column : "", value, presetID, error.what())
+                                 .c_str());
+    }
+}
+
+bool Database::Impl::hasTag(std::int64_t presetID, std::int64_t tagID)
+{
+    try {
+        GS_Sqlite::Statement count(connection, "SELECT COUNT(presetID) FROM main.tagMap WHERE presetID=? AND tagID=?;");
+        count.bind(1, presetID);
+        count.bind(2, tagID);
+        return count.step() && count.getInt64(0) != 0;
+    } catch (const std::runtime_error& error) {
+        logSqliteError(error);
+        return false;
+    }
+}
+
+bool Database::Impl::addTag(std::int64_t presetID, std::int64_t tagID)
+{
+    if (tagID == -1) return false;
+    bool subGroup = false;
+    const GS_Tags::TagGroup* group = tagDescription.findGroupOfTag(tagID, &subGroup);
+    if (group != nullptr && subGroup) {
+        std::size_t categoryTags = 0;
+        const GS_Tags::TagGroup* categories = nullptr;
+        for (const auto& candidate : tagDescription.groups) {
+            if (candidate->name == presetDatabaseLabels::categories) {
+                categories = candidate.get();
+                break;
+            }
+        }
+        if (categories != nullptr) {
+            const std::unique_ptr<MetaData> meta = loadMetaData(presetID);
+            for (const GS_Tags::TagGroup* child : tagDescription.getChildGroups(*categories)) {
+                auto tags = meta->tagsByGroup.find(child->tagGroupID);
+                if (tags != meta->tagsByGroup.end()) categoryTags += tags->second.size();
+            }
+        }
+        if (categoryTags > 9) return false;
+    }
+    if (hasTag(presetID, tagID)) return true;
+    try {
+        GS_Sqlite::Statement insert(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+        insert.bind(1, presetID);
+        insert.bind(2, tagID);
+        insert.step();
+        incrementChangeCounter();
+        return true;
+    } catch (const std::runtime_error& error) {
+        logSqliteError(error);
+        return false;
+    }
+}
+
+void Database::Impl::removeTag(std::int64_t presetID, std::int64_t tagID)
+{
+    try {
+        GS_Sqlite::Statement remove(connection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
+        remove.bind(1, presetID);
+        remove.bind(2, tagID);
+        remove.step();
+        incrementChangeCounter();
+    } catch (const std::runtime_error& error) {
+        logSqliteError(error);
+    }
+}
+
+}  // namespace GS_Presets

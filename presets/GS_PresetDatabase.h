@@ -1,0 +1,281 @@
+#pragma once
+// One preset database per module set: the SQLite file of every preset's folder, name, format,
+// time and meta header, its tags and marks, shared by all preset lists of the module set in one
+// process and with other processes through a lock file and the globals row.
+//
+// Database is the handle the preset manager and the preset lists share; Database::Impl holds
+// everything behind it and offers the operations.
+//
+// Threads: everything here runs on the main thread unless a declaration says otherwise; the
+// scan thread works on the same Impl and holds `mutex` while it rebuilds the folder caches.
+// Never the audio thread.
+
+#include "archives/GS_FilesystemObserver.h"
+#include "presets/GS_FileLock.h"
+#include "presets/GS_MetaData.h"
+#include "presets/GS_PresetQueries.h"
+#include "presets/GS_Sqlite.h"
+#include "presets/GS_Tags.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A column of the presets table that the preset lists change.
+enum class GS_PresetMetaDataType : std::int32_t {
+    Author = 1,
+    Description = 2,
+    Usage = 3,
+    Name = 4,
+    Bank = 7,
+};
+
+namespace GS_Presets {
+
+class Database;
+
+enum DatabaseState : std::int32_t {
+    Closed = 0,
+    Opening = 1,
+    Scanning = 2,
+    Parsing = 3,
+    BusyElsewhere = 4,
+    Rebuilding = 5,
+    Ready = 6,
+};
+
+// How the database tells the preset lists about changes; every call receives the owning handle.
+class DatabaseUpdatesDelegate {
+public:
+    virtual void handleDatabaseStateChanged(Database& database, int state, bool flag) = 0;
+    virtual void handlePresetsChanged(Database& database) = 0;
+    virtual void handlePresetListChanged(Database& database) = 0;
+    virtual void handlePresetFoldersChanged(Database& database, bool flag) = 0;
+    virtual void handlePresetTagChanged(Database& database) = 0;
+    virtual void handlePresetMetaDataChanged(Database& database, GS_PresetMetaDataType type) = 0;
+    virtual void handleSearchListChanged(Database& database) = 0;
+    virtual void handleSearchItemChanged(Database& database) = 0;
+    virtual void handleDatabaseClosing(Database& database) = 0;
+    virtual void handlePresetsInstalled(Database& database) = 0;
+
+protected:
+    ~DatabaseUpdatesDelegate() = default;
+};
+
+// A folder below the root folders. A new cache root holds "/" in all three paths.
+struct FolderCacheNode {
+    boost::filesystem::path fsPath{"/"};
+    std::string dbPath{"/"};
+    boost::filesystem::path canonicalPath{"/"};  // empty in nodes read back from dirCache
+    std::vector<FolderCacheNode> children;
+};
+
+// One row of a preset-row query: the file is fsFolder / (name + extension).
+struct PresetRow {
+    std::int64_t presetID = 0;
+    std::string name;
+    std::string extension;            // with its dot; empty for an unknown format
+    boost::filesystem::path fsFolder;  // empty when no root folder holds dbFolder
+    std::string dbFolder;
+    std::int32_t tagID = -1;  // the favourite or junk mark (below 10000), -1 when none
+};
+using PresetRows = std::vector<std::unique_ptr<PresetRow>>;
+using PresetRowOrder = std::function<bool(const PresetRow&, const PresetRow&)>;
+
+using RootFolders = std::vector<std::pair<std::string, std::string>>;  // (database path, file-system path)
+
+// The extension, with its dot, of a presets.format code; empty for codes outside the table.
+std::string extensionOfFormat(std::int64_t format);
+
+// The file-system folder of a database path: the first root whose database path is empty, equal
+// to it or a whole leading part of it (followed by "/"), with the rest appended; empty when none.
+boost::filesystem::path dbPathToFsPath(const RootFolders& roots, const std::string& dbPath);
+// The reverse: the database path of a file-system path below a root (whole components only);
+// empty when no root holds it.
+std::string fsPathToDbPath(const RootFolders& roots, const boost::filesystem::path& fsPath);
+// True when `root` is empty, equal to `path` or a whole leading part of it: /User holds /User/x,
+// never /UserX.
+bool rootHolds(const std::string& root, const std::string& path);
+// Two path texts joined with one "/" between them (none when either is empty).
+std::string joinDbPath(const std::string& first, const std::string& second);
+
+class Database {
+public:
+    class Impl;
+
+    // Opens (creating when missing) the database file, switches it to WAL. Throws the SQLite
+    // layer's exceptions when the file cannot be opened or set up; the caller then falls back to
+    // ":memory:".
+    explicit Database(const std::string& path);
+    virtual ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    std::unique_ptr<Impl> impl;
+};
+
+class Database::Impl {
+public:
+    Impl(const std::string& path, Database& owner);
+    virtual ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // --- root folders and folder caches ---
+
+    // Appends the root unless one with an equal database path is registered.
+    void addRootFolder(const std::string& dbPath, const std::string& fsPath);
+    // Replaces dirCache's rows with the tree below and including `root`, in one transaction
+    // (rolled back when a row fails). Throws the SQLite layer's exceptions.
+    void saveFolderCache(const FolderCacheNode& root, GS_Sqlite::Database& database, bool logTiming);
+    // Replaces root's children with the tree in dirCache; an SQLite error is logged and the nodes
+    // read so far stay.
+    void restoreFolderCache(FolderCacheNode& root, GS_Sqlite::Database& database, bool logTiming);
+
+    // --- the change counter shared between processes ---
+
+    // Adds 1 to globals.dbcc and to changeCounter; up to ten attempts 10 ms apart, then silence.
+    void incrementChangeCounter();
+    // True when another process changed the database since this one last looked; the folder
+    // caches are then reloaded. While the scan holds the caches, answers false and looks again on
+    // the next call. Throws when the counter cannot be read.
+    bool checkForExternalChanges();
+
+    // --- preset rows ---
+
+    // Rows of a query of the row shape (presetID, name, path, format, tagID), sorted by `order`
+    // when given. A query that does not prepare throws; a failing step ends the rows.
+    PresetRows queryPresetRows(const SqlQuery& query, const PresetRowOrder& order = {});
+    PresetRows readPresetRows(GS_Sqlite::Statement& statement);
+    // Column 0 of the first row, cut to 32 bits; 0 without a row or for NULL. Throws when the
+    // query does not prepare.
+    int queryCount(const SqlQuery& query);
+    // Column 0 of every row; an error is logged and ends the list.
+    std::vector<std::string> queryStrings(const std::string& sql);
+
+    // --- inserting one preset file ---
+
+    // One preset file on its way into the tables.
+    struct PendingFile {
+        std::int32_t format = 0;  // 0: skipped
+        boost::filesystem::path fsPath;
+        std::string dbPath;
+        std::int64_t last = 0;  // last write time, seconds
+        std::string author, desc, use, bank;
+        std::vector<std::int64_t> tagIDs;
+    };
+    // (presetID, inserted): presetID counts only when a row was written.
+    using Insertion = std::pair<std::int64_t, bool>;
+
+    // Reads one preset file below the root (rootDbPath, rootFsPath) and writes its row and its tag
+    // rows, without looking for an existing row of the file. reinsert keeps `presetID`; otherwise
+    // the row gets the next free ID. Skipped files answer (0, false), a refused row (-1, false);
+    // nothing throws.
+    static Insertion tagsNoCheck(const boost::filesystem::path& path, const std::string& rootDbPath,
+                                 const std::string& rootFsPath, Impl& impl, std::int64_t presetID, bool reinsert);
+    // Writes one presets row; its presetID, or -1 with a log line when SQLite refuses it.
+    std::int64_t insertPresetRow(const std::string& name, int format, const std::string& folder, std::int64_t last,
+                                 const std::string& author, const std::string& desc, const std::string& use,
+                                 const std::string& bank, std::int64_t presetID, bool reinsert);
+    // (presetID, found) of the row with this name (any ASCII case), extension and database folder.
+    std::pair<std::int64_t, bool> findPresetId(const std::string& name, const std::string& extension,
+                                               const std::string& folder);
+    std::pair<std::int64_t, bool> findPresetIdForFile(const boost::filesystem::path& path);
+    // Throws dirCache away when its root row is not "/" (another layout), else reloads the stored
+    // folder cache from it. False when the scan holds the caches: the caller tries again later.
+    bool validateFolderCacheRoots(bool profile);
+
+    // --- walking the folders ---
+
+    // Rebuilds the folder cache from the root folders, stores it for every process and restarts
+    // the observer. Nothing happens inside a batch of file-system events. False when the scan
+    // holds the caches: the caller asks again later.
+    bool recreateFolderCache();
+    // Adds a node for `folder` below `parent` and walks it in the file system's order; with
+    // scanFiles, appends every preset file found to pendingFiles. A folder linked twice is walked
+    // once; folders without the owner-read bit are skipped. Stops when abortScan is set. The caller
+    // holds `mutex`.
+    void scanDirectory(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath,
+                       const std::string& rootFsPath, const std::string& rootDbPath, bool scanFiles,
+                       const FolderCacheNode& loopGuard);
+
+    // --- favourite marks (one per preset: 0 junk, 1 .. n-1 favourites, -1 none) ---
+
+    // Sets, replaces or (with -1) removes the preset's mark; a mark the favourites group does not
+    // have changes nothing. Errors are logged.
+    void setFavourite(std::int64_t presetID, std::int32_t mark);
+    std::optional<std::int32_t> getFavourite(std::int64_t presetID);
+    // Removes these tags (by default every favourite, junk excluded) from every preset.
+    void removeTagFromAllPresets(const std::optional<std::vector<std::int32_t>>& tagIDs = std::nullopt);
+    // Copies every mark with its preset's folder, name and format into main.favDump, so that a
+    // full rescan, which renumbers the presets, can put them back.
+    void dumpFavourites(bool profile);
+    void clearFavouritesDump(bool profile);
+    // Takes the marks of a legacy text file of folder and file lines over; the file is only read.
+    void importLegacyFavourites(const boost::filesystem::path& path, std::int32_t mark, bool profile);
+
+    std::unique_ptr<PresetRow> loadPresetRow(std::int64_t presetID);
+    std::unique_ptr<MetaData> loadMetaData(std::int64_t presetID);
+    // Changes one column of a row (the file is not touched); failures are logged.
+    void setPresetField(std::int64_t presetID, GS_PresetMetaDataType type, const std::string& value);
+    // True when the preset carries the tag afterwards. A preset carries at most 10 tags of the
+    // sub-groups of "Categories"; the 11th is refused without a message.
+    bool addTag(std::int64_t presetID, std::int64_t tagID);
+    void removeTag(std::int64_t presetID, std::int64_t tagID);
+    bool hasTag(std::int64_t presetID, std::int64_t tagID);
+
+    GS_Sqlite::Database connection;
+    RootFolders rootFolders;
+    GS_Tags::Description tagDescription;
+    GS_FileLock lock;
+    std::atomic<std::int32_t> state{Closed};
+    std::int32_t notifiedState = Rebuilding;
+    std::vector<DatabaseUpdatesDelegate*> delegates;  // not owned
+
+    std::int64_t nextPresetID = 0;
+    // Tag texts of headers that name no known tag, with their counts (the scan reports them).
+    std::map<std::string, int> dropTagCounts;
+
+    GS_Sqlite::CachedStatement insertPresetStatement;
+    GS_Sqlite::CachedStatement presetRowStatement;
+    GS_Sqlite::CachedStatement presetMetaStatement;
+    GS_Sqlite::CachedStatement presetTagsStatement;
+
+    std::int64_t changeCounter = 0;
+    std::atomic<bool> storedFolderCacheReady{false};
+    FolderCacheNode storedFolderCache;
+    std::atomic<bool> mainFolderCacheReady{false};
+    FolderCacheNode mainFolderCache;
+    std::vector<PendingFile> pendingFiles;
+    std::atomic<bool> abortScan{false};
+    std::unique_ptr<GS_FilesystemObserver::Observer> observer;
+    bool inEventBatch = false;
+    // Guards the folder caches and their ready flags.
+    std::mutex mutex;
+    // Timing lines count from here (the latest scan request).
+    std::chrono::steady_clock::time_point scanRequestTime = std::chrono::steady_clock::now();
+    Database& owner;
+
+private:
+    const GS_Tags::TagGroup* favouritesGroup() const;
+    void collectPresetFile(const boost::filesystem::path& file, const std::string& rootFsPath,
+                           const std::string& rootDbPath);
+    // The pending record of a preset file below a root, or none (with the skip's log line) for a
+    // missing, empty, "default.qvp" or unknown file. Throws when the file cannot be examined or
+    // lies outside the root.
+    static std::optional<PendingFile> describePresetFile(const boost::filesystem::path& file,
+                                                         const std::string& rootFsPath, const std::string& rootDbPath);
+    void logTiming(const char* step, std::chrono::steady_clock::time_point start) const;
+};
+
+}  // namespace GS_Presets

@@ -1,0 +1,235 @@
+#include "presets/GS_PresetInsertion.h"
+
+#include "GlimmersetFrame/GS_FileView.h"
+#include "GlimmersetFrame/GS_NameTables.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
+#include "presets/GS_PresetFileKinds.h"
+#include "presets/GS_TagsDatabase.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace GS_Presets {
+
+// --- the parse delegate -------------------------------------------------------------------
+
+void PresetParseDelegate::defineFavourites(int)
+{
+    throw std::runtime_error("favourties can't be defined in presets");
+}
+
+void PresetParseDelegate::beginKey(std::string_view key)
+{
+    subCategoryFound = false;
+    categoryFound = false;
+    if (key == "Author") {
+        keyKind = AuthorKey;
+    } else if (key == "Usage") {
+        keyKind = UsageKey;
+    } else if (key == "Description") {
+        keyKind = DescriptionKey;
+    } else if (key == "Bank") {
+        keyKind = BankKey;
+    } else {
+        keyKind = TagKey;
+        std::tie(categoryID, categoryFound) = findTagGroupID(impl.connection, impl.tagDescription, key, 0, false);
+        if (!categoryFound) GS_STD::printf("error: tag-category %s not in definition file!\n", std::string(key).c_str());
+    }
+}
+
+void PresetParseDelegate::addSubCategory(std::string_view key, std::string_view category, std::optional<std::string_view>)
+{
+    auto [group, found] = findTagGroupID(impl.connection, impl.tagDescription, key, 0, false);
+    if (found && group != categoryID) throw std::runtime_error("error: tag list category set to different category");
+    if (!found) {
+        GS_STD::printf("error: tag list has not tag-category with name %s requested by %s\n", std::string(key).c_str(),
+                       std::string(category).c_str());
+        group = categoryID;
+    }
+    std::tie(subCategoryID, subCategoryFound) =
+        findTagGroupID(impl.connection, impl.tagDescription, category, group, categoryFound);
+}
+
+void PresetParseDelegate::addValue(std::string_view key, std::string_view category, std::string_view value,
+                                   std::optional<std::string_view>, int encoding)
+{
+    if (keyKind == NoKey) return;
+    if (keyKind == TagKey) {
+        addTag(key, category, value);
+        return;
+    }
+    const std::string text = GS_STD::unescape(GS_STD::codePageToUTF8(value.data(), value.size(), encoding));
+    switch (keyKind) {
+    case AuthorKey:
+        target.author = text;
+        if (target.author == presetDatabaseLabels::noAuthor) {
+            GS_STD::printf("[unknown] author name found.");
+            target.author.clear();
+        }
+        break;
+    case UsageKey: target.use = text; break;
+    case DescriptionKey: target.desc = text; break;
+    case BankKey:
+        target.bank = text;
+        if (target.bank == presetDatabaseLabels::noBank) {
+            GS_STD::printf("[no bank] bank name found.");
+            target.bank.clear();
+        }
+        break;
+    default: break;
+    }
+}
+
+void PresetParseDelegate::addTag(std::string_view key, std::string_view category, std::string_view value)
+{
+    if (!subCategoryFound && !categoryFound) return;
+    const std::int64_t group = subCategoryFound ? subCategoryID : categoryID;
+    auto [tagID, found] = findTagID(impl.connection, value, group);
+    if (!found) {
+        // A tag known by one of its alternative names, in the same group only.
+        const auto& groups = impl.tagDescription.groups;
+        auto owner = std::find_if(groups.begin(), groups.end(), [group](const auto& g) { return g->tagGroupID == group; });
+        if (owner != groups.end()) {
+            for (const GS_Tags::Tag& tag : (*owner)->tags) {
+                if (std::find(tag.alternatives.begin(), tag.alternatives.end(), value) != tag.alternatives.end()) {
+                    tagID = tag.tagID;
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    std::string tagText = std::string(key) + ":";
+    if (!category.empty()) tagText += std::string(category) + ":";
+    tagText += value;
+    if (!found) {
+        ++impl.dropTagCounts[tagText];
+        return;
+    }
+    if (std::find(target.tagIDs.begin(), target.tagIDs.end(), tagID) != target.tagIDs.end()) {
+        GS_STD::printf("%s", fmt::format("Tag '{}' found twice in meta data of '{}/{}'. Will merge tags in database.",
+                                         tagText, target.dbPath, target.fsPath.filename().string())
+                                 .c_str());
+        return;
+    }
+    target.tagIDs.push_back(tagID);
+}
+
+// --- inserting rows -----------------------------------------------------------------------
+
+std::int64_t Database::Impl::insertPresetRow(const std::string& name, int format, const std::string& folder,
+                                             std::int64_t last, const std::string& author, const std::string& desc,
+                                             const std::string& use, const std::string& bank, std::int64_t presetID,
+                                             bool reinsert)
+{
+    std::int64_t id = presetID;
+    if (!reinsert) {
+        nextPresetID = connection.queryInt("SELECT MAX(presetID) FROM main.presets;") + 1;
+        id = nextPresetID;
+    }
+    insertPresetStatement.reset().bind(id).bind(name).bind(std::int64_t{format}).bind(folder).bind(last);
+    insertPresetStatement.bind(author).bind(desc).bind(use).bind(bank);
+    const int result = insertPresetStatement.prepared().stepResult();
+    insertPresetStatement.clear();
+    if (result != SQLITE_DONE) {
+        GS_STD::printf("preset %s @ %s format: %d could not be saved with error code: %d\n", name.c_str(),
+                       folder.c_str(), format, result);
+        return -1;
+    }
+    if (!reinsert) ++nextPresetID;
+    return id;
+}
+
+Database::Impl::Insertion Database::Impl::tagsNoCheck(const boost::filesystem::path& path, const std::string& rootDbPath,
+                                                      const std::string& rootFsPath, Impl& impl, std::int64_t presetID,
+                                                      bool reinsert)
+{
+    PendingFile file;
+    std::unique_ptr<GS_FileView::Buffer::Impl> mapped;
+    std::int64_t id = 0;
+    try {
+        std::optional<PendingFile> described = describePresetFile(path, rootFsPath, rootDbPath);
+        if (!described) return {0, false};
+        file = std::move(*described);
+        if (file.format == 1) {
+            mapped = GS_FileView::FileMap::Impl::load(path, GS_FileView::kPresetFileCap);
+            if (!mapped) throw std::runtime_error("the file cannot be mapped");
+            PresetParseDelegate delegate(impl, file);
+            GS_Parser::parse(mapped->data(), mapped->size(), delegate);
+        }
+        id = impl.insertPresetRow(path.stem().string(), file.format, file.dbPath, file.last, file.author, file.desc,
+                                  file.use, file.bank, presetID, reinsert);
+    } catch (const std::exception& error) {
+        GS_STD::printf("%s", fmt::format("ERROR: scan single preset file '{}' - {}", path.string(), error.what()).c_str());
+        return {0, false};
+    }
+    if (id == -1) return {-1, false};
+
+    try {
+        GS_Sqlite::Statement insert(impl.connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+        for (std::int64_t tagID : file.tagIDs) {
+            insert.bind(1, id);
+            insert.bind(2, tagID);
+            if (insert.stepResult() != SQLITE_DONE) break;
+            insert.reset();
+        }
+    } catch (const std::runtime_error& error) {
+        GS_STD::printf("Database::Impl::tagsNoCheck - sqlite error:%s\n", error.what());
+    }
+    return {id, true};
+}
+
+// --- finding rows -------------------------------------------------------------------------
+
+std::pair<std::int64_t, bool> Database::Impl::findPresetId(const std::string& name, const std::string& extension,
+                                                          const std::string& folder)
+{
+    try {
+        GS_Sqlite::Statement find(connection,
+                                  "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=?;");
+        find.bind(1, name);
+        find.bind(2, std::int64_t{formatFromExtension(extension)});
+        find.bind(3, folder);
+        if (!find.step()) return {0, false};
+        return {find.isNull(0) ? -1 : find.getInt64(0), true};
+    } catch (const std::runtime_error& error) {
+        GS_STD::printf("sqlite error:%s\n", error.what());
+        return {0, false};
+    }
+}
+
+std::pair<std::int64_t, bool> Database::Impl::findPresetIdForFile(const boost::filesystem::path& path)
+{
+    const std::string folder = fsPathToDbPath(rootFolders, path.parent_path());
+    if (folder.empty()) return {0, false};
+    return findPresetId(path.stem().string(), path.extension().string(), folder);
+}
+
+bool Database::Impl::validateFolderCacheRoots(bool profile)
+{
+    std::unique_lock<std::mutex> guard(mutex, std::try_to_lock);
+    if (!guard.owns_lock()) return false;
+    try {
+        if (!connection.tableExists("dirCache", "table")) return true;
+        GS_Sqlite::Statement root(connection, "SELECT fsPath FROM main.dirCache WHERE level=0");
+        if (root.step() && root.getString(0) != "/") {
+            root.reset();
+            connection.execute("DELETE FROM dirCache");
+            return true;
+        }
+    } catch (const std::runtime_error& error) {
+        GS_STD::printf("sqlite error:%s\n", error.what());
+        return true;
+    }
+    storedFolderCacheReady = false;
+    restoreFolderCache(storedFolderCache, connection, profile);
+    storedFolderCacheReady = true;
+    return true;
+}
+
+}  // namespace GS_Presets

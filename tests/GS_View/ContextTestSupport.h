@@ -1,0 +1,71 @@
+#pragma once
+// Drawing contexts for tests: a software context over its own buffer, a recording one that
+// captures fills and text calls, probes of single pixels and PNG dumps of failing buffers.
+
+#include "GS_View/GS_Context.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gs::test {
+
+class SoftwareContext : public GS_Context {
+public:
+    bool hasNativeContext() override { return false; }
+};
+
+// A context of `w` × `h` pixels on the heap (its scratch is about 100 KB).
+std::unique_ptr<SoftwareContext> makeContext(int w, int h);
+
+using Pixel = std::array<int, 4>;
+Pixel probe(GS_Context& c, int x, int y);
+
+// Writes the buffer as a PNG into the build tree and returns its path (for failure messages).
+std::string dumpContext(GS_Context& c, const std::string& name);
+
+// EXPECT that pixel (x, y) equals `expected`; on failure the buffer is dumped once per test.
+#define EXPECT_PIXEL(ctx, x, y, ...)                                                                \
+    do {                                                                                             \
+        const ::gs::test::Pixel gsExpected{__VA_ARGS__};                                             \
+        const ::gs::test::Pixel gsActual = ::gs::test::probe(ctx, x, y);                             \
+        if (gsActual != gsExpected) {                                                                \
+            ADD_FAILURE() << "pixel (" << (x) << ", " << (y) << ") is " << gsActual[0] << "," << gsActual[1] << "," \
+                          << gsActual[2] << "," << gsActual[3] << " expected " << gsExpected[0] << "," \
+                          << gsExpected[1] << "," << gsExpected[2] << "," << gsExpected[3] << "; dump "     \
+                          << ::gs::test::dumpContext(ctx, ::testing::UnitTest::GetInstance()->current_test_info()->name()); \
+        }                                                                                            \
+    } while (0)
+
+// Captures the arguments of fills and text drawing instead of drawing.
+class RecordingContext : public SoftwareContext {
+public:
+    struct Fill {
+        std::vector<vec2> points;
+    };
+    struct Text {
+        std::string text;
+        GS_Rect rect;
+    };
+    void fillPath(vec2* points, std::int32_t count, PathShader*) override
+    {
+        fills.push_back({std::vector<vec2>(points, points + count)});
+    }
+    void fillCircle(const vec2& c, float r) override
+    {
+        circles.push_back({c.x, c.y, r});
+        GS_Context::fillCircle(c, r);
+    }
+    void drawText(const char* text, const GS_Rect& r, std::int32_t, std::int32_t) override { texts.push_back({text, r}); }
+    // Ten units per character, so that layouts are easy to reason about.
+    float getTextWidth(const char* text) override { return 10.0f * static_cast<float>(std::string(text).size()); }
+
+    std::vector<Fill> fills;
+    std::vector<std::array<float, 3>> circles;
+    std::vector<Text> texts;
+};
+
+}  // namespace gs::test

@@ -1,0 +1,293 @@
+#include "tests/GS_View/ContextTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using gs::test::makeContext;
+using gs::test::probe;
+
+// A rectangle as the five-point list of the shape operations, with room for the marker.
+std::vector<vec2> rect(float x0, float y0, float x1, float y1)
+{
+    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}, {0, 0}};
+}
+
+TEST(Fill, WholePixelRectangleIsExact)
+{
+    auto c = makeContext(32, 32);
+    c->setColourPacked(0x3366CCFF);
+    auto pts = rect(2, 3, 12, 13);
+    c->fillPath(pts.data(), 5, nullptr);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool inside = x >= 2 && x <= 11 && y >= 3 && y <= 12;
+            if (inside) EXPECT_PIXEL(*c, x, y, 51, 102, 204, 255);
+            else EXPECT_PIXEL(*c, x, y, 0, 0, 0, 0);
+        }
+    auto half = makeContext(32, 32);
+    half->setColourPacked(0x3366CC80);
+    auto pts2 = rect(2, 3, 12, 13);
+    half->fillPath(pts2.data(), 5, nullptr);
+    EXPECT_PIXEL(*half, 5, 5, 25, 51, 102, 128);
+}
+
+TEST(Fill, HalfPixelEdgesGiveExactAreas)
+{
+    auto c = makeContext(32, 32);
+    c->setColourPacked(0x000000FF);
+    auto pts = rect(10.5f, 10, 20.5f, 20);
+    c->fillPath(pts.data(), 5, nullptr);
+    EXPECT_EQ(probe(*c, 10, 15)[3], 127);
+    EXPECT_EQ(probe(*c, 20, 15)[3], 127);
+    for (int x = 11; x <= 19; ++x) EXPECT_EQ(probe(*c, x, 15)[3], 255) << x;
+    EXPECT_EQ(probe(*c, 21, 15)[3], 0);
+
+    auto d = makeContext(32, 32);
+    d->setColourPacked(0x000000FF);
+    auto pts2 = rect(10.5f, 10.5f, 20.5f, 20.5f);
+    d->fillPath(pts2.data(), 5, nullptr);
+    EXPECT_EQ(probe(*d, 10, 10)[3], 63);
+    EXPECT_EQ(probe(*d, 15, 10)[3], 127);
+    EXPECT_EQ(probe(*d, 10, 15)[3], 127);
+    EXPECT_EQ(probe(*d, 15, 15)[3], 255);
+}
+
+TEST(Fill, BreakMarkerIsWrittenOnlyWhenMissing)
+{
+    auto c = makeContext(8, 8);
+    c->setColourPacked(0xFF);
+    std::vector<vec2> pts = {{1, 1}, {1, 5}, {5, 5}, {5, 1}, {1, 1}, {7, 7}};
+    c->fillPath(pts.data(), 5, nullptr);
+    EXPECT_TRUE(isPathBreak(pts[5]));
+    std::vector<vec2> marked = {{1, 1}, {1, 5}, {5, 5}, {5, 1}, kPathBreak, {7, 7}};
+    c->fillPath(marked.data(), 5, nullptr);
+    EXPECT_EQ(marked[5], (vec2{7, 7}));
+}
+
+TEST(Fill, SubPathsOfOppositeDirectionMakeHoles)
+{
+    struct Case {
+        bool reversed;
+        int inner;
+    };
+    for (const Case& k : {Case{true, 0}, Case{false, 255}}) {
+        auto c = makeContext(32, 32);
+        c->setColourPacked(0xFF);
+        std::vector<vec2> pts = {{2, 2}, {2, 22}, {22, 22}, {22, 2}, {2, 2}, kPathBreak};
+        std::vector<vec2> inner = {{8, 8}, {8, 16}, {16, 16}, {16, 8}, {8, 8}};
+        if (k.reversed) std::reverse(inner.begin(), inner.end());
+        pts.insert(pts.end(), inner.begin(), inner.end());
+        pts.push_back({0, 0});
+        c->fillPath(pts.data(), static_cast<int>(pts.size()) - 1, nullptr);
+        EXPECT_EQ(probe(*c, 12, 12)[3], k.inner) << k.reversed;
+        EXPECT_EQ(probe(*c, 4, 12)[3], 255);
+    }
+}
+
+TEST(Fill, ThinShapesAndTheLastRowStillDraw)
+{
+    auto c = makeContext(16, 16);
+    c->setColourPacked(0xFF);
+    auto thin = rect(2, 5.3f, 8, 5.7f);
+    c->fillPath(thin.data(), 5, nullptr);
+    EXPECT_GT(probe(*c, 4, 5)[3], 90);
+    EXPECT_LT(probe(*c, 4, 5)[3], 115);
+    EXPECT_EQ(probe(*c, 4, 4)[3], 0);
+    EXPECT_EQ(probe(*c, 4, 6)[3], 0);
+    auto bottom = rect(0, 12, 16, 16);
+    c->fillPath(bottom.data(), 5, nullptr);
+    EXPECT_EQ(probe(*c, 3, 15)[3], 255);
+}
+
+TEST(Fill, GradientPaintRunsDownTheBoundingBox)
+{
+    auto c = makeContext(16, 16);
+    GS_Colour g;
+    g.setRGBA(0, 0, 0, 1);
+    auto* white = new GS_Colour();
+    white->setRGBA(1, 1, 1, 1);
+    white->setLocation(1);
+    white->setElement(true);
+    g.addChild(white);
+    c->setColour(&g);
+    auto pts = rect(0, 0, 4, 10);
+    c->fillPath(pts.data(), 5, nullptr);
+    EXPECT_PIXEL(*c, 1, 0, 0, 0, 0, 255);
+    EXPECT_PIXEL(*c, 1, 5, 127, 127, 127, 255);
+    EXPECT_PIXEL(*c, 1, 9, 229, 229, 229, 255);
+
+    auto columns = makeContext(16, 16);
+    columns->setColour(&g);
+    auto pts2 = rect(0, 0, 4, 10);
+    columns->fillPathIntoBuffer(pts2.data(), 5);
+    for (int y : {0, 5, 9}) EXPECT_PIXEL(*columns, 1, y, 0, 0, 0, 255);
+}
+
+TEST(Fill, AlphaModeClearsOutsideTheShape)
+{
+    auto c = makeContext(32, 32);
+    for (int i = 0; i < 32 * 32 * 4; ++i) c->getBuffer()[i] = 200;
+    c->setColourPacked(0xFF);
+    c->setBlendMode(11);
+    c->fillCircle({16, 16}, 8);
+    EXPECT_PIXEL(*c, 1, 1, 0, 0, 0, 0);
+    EXPECT_PIXEL(*c, 16, 30, 0, 0, 0, 0);
+    EXPECT_PIXEL(*c, 30, 16, 0, 0, 0, 0);
+    EXPECT_PIXEL(*c, 16, 16, 199, 199, 199, 199);  // (200 × 255 + 127) >> 8
+    const int edge = probe(*c, 8, 16)[3];
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 200);
+}
+
+// A star of many edges, tall and narrow: the column scan fills it.
+std::vector<vec2> tallPolygon()
+{
+    std::vector<vec2> pts;
+    const int n = 120;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        const double r = (i % 2) ? 9.0 : 10.0;
+        pts.push_back({static_cast<float>(16 + r * std::sin(a) * 0.3), static_cast<float>(32 + r * std::cos(a) * 2.8)});
+    }
+    pts.push_back({0, 0});
+    return pts;
+}
+
+TEST(Fill, TallManyEdgedPolygonsGoColumnWiseWithTheSameResult)
+{
+    auto viaFill = makeContext(32, 64);
+    viaFill->setColourPacked(0x336699FF);
+    auto pts = tallPolygon();
+    viaFill->fillPath(pts.data(), static_cast<int>(pts.size()) - 1, nullptr);
+    auto viaColumns = makeContext(32, 64);
+    viaColumns->setColourPacked(0x336699FF);
+    auto pts2 = tallPolygon();
+    viaColumns->fillPathIntoBuffer(pts2.data(), static_cast<int>(pts2.size()) - 1);
+    int covered = 0;
+    for (int i = 0; i < 32 * 64 * 4; ++i) {
+        ASSERT_NEAR(viaFill->getBuffer()[i], viaColumns->getBuffer()[i], 1) << i;
+        covered += viaFill->getBuffer()[i] != 0;
+    }
+    EXPECT_GT(covered, 100);
+}
+
+// Rasterised by rows with a shader (no hand-over) versus by columns: within 1 per channel.
+TEST(Fill, RowAndColumnScansAgreeOnAnyPolygon)
+{
+    struct Nop : PathShader {
+        void shade(const vec2&, GS_Colour&) override { ++calls; }
+        int calls = 0;
+    } shader;
+    auto rows = makeContext(40, 40);
+    rows->setColourPacked(0x80FF40FF);
+    std::vector<vec2> tri = {{3.3f, 4.1f}, {35.7f, 12.9f}, {12.2f, 37.6f}, {0, 0}};
+    auto tri2 = tri;
+    rows->fillPath(tri.data(), 3, &shader);
+    auto columns = makeContext(40, 40);
+    columns->setColourPacked(0x80FF40FF);
+    columns->fillPathIntoBuffer(tri2.data(), 3);
+    for (int i = 0; i < 40 * 40 * 4; ++i) ASSERT_NEAR(rows->getBuffer()[i], columns->getBuffer()[i], 1) << i;
+    EXPECT_GT(shader.calls, 300);
+}
+
+TEST(Fill, CoverageFillMatchesTheScanFill)
+{
+    auto scan = makeContext(300, 40);
+    scan->setColourPacked(0x204060FF);
+    auto a = rect(3.5f, 2.25f, 290.75f, 30);
+    scan->fillPath(a.data(), 5, nullptr);
+    auto tiles = makeContext(300, 40);
+    tiles->setColourPacked(0x204060FF);
+    auto b = rect(3.5f, 2.25f, 290.75f, 30);
+    tiles->fillPathCoverage(b.data(), 4);
+    for (int i = 0; i < 300 * 40 * 4; ++i) ASSERT_NEAR(scan->getBuffer()[i], tiles->getBuffer()[i], 1) << i;
+}
+
+TEST(Fill, ShaderSeesEachCoveredPixelAndScaledOrigin)
+{
+    struct Tint : PathShader {
+        void shade(const vec2& p, GS_Colour& c) override
+        {
+            positions.push_back(p);
+            c.setRGBA(0, 1, 0, 1);
+        }
+        std::vector<vec2> positions;
+    } tint;
+    auto c = makeContext(16, 16);
+    c->setColourPacked(0xFF0000FF);
+    c->setOrigin(4, 2);
+    auto pts = rect(0, 0, 2, 1);
+    c->fillPath(pts.data(), 5, &tint);
+    ASSERT_EQ(tint.positions.size(), 2u);
+    EXPECT_EQ(tint.positions[0], (vec2{0.5f, 0.5f}));
+    EXPECT_PIXEL(*c, 4, 2, 0, 255, 0, 255);
+    EXPECT_PIXEL(*c, 5, 2, 0, 255, 0, 255);
+    EXPECT_PIXEL(*c, 6, 2, 0, 0, 0, 0);
+
+    auto scaled = makeContext(16, 16);
+    scaled->setColourPacked(0xFF);
+    scaled->setScale(2);
+    scaled->setOrigin(1, 1);
+    auto sp = rect(0, 0, 2, 2);
+    scaled->fillPath(sp.data(), 5, nullptr);
+    EXPECT_EQ(probe(*scaled, 1, 1)[3], 255);
+    EXPECT_EQ(probe(*scaled, 4, 4)[3], 255);
+    EXPECT_EQ(probe(*scaled, 5, 5)[3], 0);
+    EXPECT_EQ(probe(*scaled, 0, 0)[3], 0);
+}
+
+TEST(Fill, ClipLimitsTheFill)
+{
+    auto c = makeContext(16, 16);
+    c->setColourPacked(0xFF);
+    c->setClipRect({4, 4, 4, 4});
+    auto pts = rect(0, 0, 16, 16);
+    c->fillPath(pts.data(), 5, nullptr);
+    EXPECT_EQ(probe(*c, 3, 5)[3], 0);
+    EXPECT_EQ(probe(*c, 4, 4)[3], 255);
+    EXPECT_EQ(probe(*c, 7, 7)[3], 255);
+    EXPECT_EQ(probe(*c, 8, 5)[3], 0);
+    EXPECT_EQ(probe(*c, 5, 8)[3], 0);
+}
+
+TEST(Fill, MissingPaintIsLoggedAndBlackIsUsed)
+{
+    auto c = makeContext(8, 8);
+    auto pts = rect(0, 0, 4, 4);
+    const std::string log = gs::test::captureLog([&] {
+        c->fillPath(pts.data(), 5, nullptr);
+        c->fillPath(pts.data(), 5, nullptr);
+    });
+    EXPECT_EQ(log, "PaintColour is NULL\n");
+    EXPECT_PIXEL(*c, 1, 1, 0, 0, 0, 255);
+}
+
+TEST(Fill, BadCoordinatesAreDroppedAndHugeSpansAreSafe)
+{
+    auto c = makeContext(16, 16);
+    c->setColourPacked(0xFF);
+    std::vector<vec2> pts = {{1, 1}, {NAN, 3}, {1, 8}, {INFINITY, 4}, {8, 8}, {8, 1}, {2e9f, 1}, {0, 0}};
+    const std::string log = gs::test::captureLog([&] { c->fillPath(pts.data(), 7, nullptr); });
+    EXPECT_NE(log.find("3 points"), std::string::npos) << log;
+    EXPECT_EQ(probe(*c, 4, 4)[3], 255);
+
+    // Wider than any fixed span array: coverage arrays follow the buffer.
+    auto wide = makeContext(5000, 2);
+    wide->setColourPacked(0xFF);
+    auto across = rect(-100, 0, 5100, 2);
+    wide->fillPath(across.data(), 5, nullptr);
+    EXPECT_EQ(probe(*wide, 4999, 1)[3], 255);
+    EXPECT_EQ(probe(*wide, 0, 0)[3], 255);
+
+    std::vector<vec2> none = {{0, 0}};
+    wide->fillPath(none.data(), 0, nullptr);
+    std::vector<vec2> one = {{3, 3}, {0, 0}};
+    wide->fillPath(one.data(), 1, nullptr);
+}
+
+}  // namespace

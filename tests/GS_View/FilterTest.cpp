@@ -1,0 +1,177 @@
+#include "tests/GS_View/ContextTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using gs::test::makeContext;
+using gs::test::probe;
+
+void fillAll(GS_Context& c, gs::test::Pixel p)
+{
+    for (int i = 0; i < c.getPixelWidth() * c.getPixelHeight(); ++i)
+        for (int ch = 0; ch < 4; ++ch) c.getBuffer()[i * 4 + ch] = static_cast<std::uint8_t>(p[ch]);
+}
+
+void setPixel(GS_Context& c, int x, int y, gs::test::Pixel p)
+{
+    for (int ch = 0; ch < 4; ++ch)
+        c.getBuffer()[(y * c.getPixelRowLength() + x) * 4 + ch] = static_cast<std::uint8_t>(p[ch]);
+}
+
+std::vector<std::uint8_t> bytes(GS_Context& c)
+{
+    return {c.getBuffer(), c.getBuffer() + c.getPixelWidth() * c.getPixelHeight() * 4};
+}
+
+bool validPremultiplied(GS_Context& c)
+{
+    for (int i = 0; i < c.getPixelWidth() * c.getPixelHeight(); ++i) {
+        const std::uint8_t* p = c.getBuffer() + i * 4;
+        if (p[0] > p[3] || p[1] > p[3] || p[2] > p[3]) return false;
+    }
+    return true;
+}
+
+TEST(Filters, OnePoleDirections)
+{
+    auto c = makeContext(8, 8);
+    setPixel(*c, 4, 4, {200, 200, 200, 200});
+    const auto before = bytes(*c);
+    c->blurOnePole(0, 0);
+    EXPECT_EQ(bytes(*c), before);
+
+    auto rows = makeContext(8, 8);
+    setPixel(*rows, 4, 4, {200, 200, 200, 200});
+    rows->blurOnePole(0.5f, 0.9f);
+    EXPECT_GT(probe(*rows, 5, 4)[3], 0);
+    EXPECT_GT(probe(*rows, 3, 4)[3], 0);
+    EXPECT_EQ(probe(*rows, 4, 5)[3], 0);
+    EXPECT_EQ(probe(*rows, 4, 3)[3], 0);
+
+    auto right = makeContext(8, 8);
+    setPixel(*right, 4, 4, {200, 200, 200, 200});
+    right->blurOnePoleAxes(0.5f, 0, 0, 0);
+    EXPECT_EQ(probe(*right, 4, 4)[3], 100);
+    EXPECT_EQ(probe(*right, 5, 4)[3], 50);
+    EXPECT_EQ(probe(*right, 3, 4)[3], 0);
+    EXPECT_EQ(probe(*right, 4, 5)[3], 0);
+
+    auto ramped = makeContext(8, 8);
+    fillAll(*ramped, {100, 100, 100, 100});
+    ramped->blurOnePoleRamped(0.5f, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(probe(*ramped, 0, 0)[3], 50);  // the pass starts from 0 at full strength
+    EXPECT_GT(probe(*ramped, 7, 0)[3], 90);
+}
+
+TEST(Filters, GaussBlurTapsAndValidity)
+{
+    auto c = makeContext(40, 40);
+    for (int y = 0; y < 40; ++y) setPixel(*c, 20, y, {255, 128, 0, 255});
+    c->gaussBlur(1);
+    EXPECT_GT(probe(*c, 21, 10)[3], 0);
+    EXPECT_EQ(probe(*c, 22, 10)[3], 0);  // three taps reach one pixel
+    EXPECT_TRUE(validPremultiplied(*c));
+
+    // An opaque half-plane from column 40: fifteen taps reach column 25, no further.
+    auto halfPlane = [](float radius) {
+        auto h = makeContext(80, 40);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 40; x < 80; ++x) setPixel(*h, x, y, {255, 255, 255, 255});
+        h->gaussBlur(radius);
+        return h;
+    };
+    auto wide = halfPlane(15.4f);
+    EXPECT_GT(probe(*wide, 28, 20)[3], 0);
+    EXPECT_EQ(probe(*wide, 24, 20)[3], 0);
+    EXPECT_TRUE(validPremultiplied(*wide));
+    std::unique_ptr<gs::test::SoftwareContext> big;
+    const std::string log = gs::test::captureLog([&] { big = halfPlane(40); });
+    EXPECT_NE(log.find("limited to 15"), std::string::npos);
+    EXPECT_GT(probe(*big, 26, 20)[3], 0);
+    EXPECT_EQ(probe(*big, 24, 20)[3], 0);
+}
+
+TEST(Filters, BrightnessContrastAndGamma)
+{
+    EXPECT_EQ(GS_Context::unpremultiplied(128, 64), 127);
+    EXPECT_EQ(GS_Context::unpremultiplied(255, 255), 255);
+    EXPECT_EQ(GS_Context::unpremultiplied(0, 0), 0);
+
+    auto c = makeContext(3, 1);
+    setPixel(*c, 0, 0, {51, 102, 204, 255});
+    setPixel(*c, 1, 0, {20, 40, 60, 128});
+    setPixel(*c, 2, 0, {9, 9, 9, 0});
+    c->adjustBrightnessContrast(0, 0);
+    const auto opaque = probe(*c, 0, 0);
+    EXPECT_NEAR(opaque[0], 51, 1);
+    EXPECT_NEAR(opaque[1], 102, 1);
+    EXPECT_NEAR(opaque[2], 204, 1);
+    EXPECT_EQ(opaque[3], 255);
+    EXPECT_NEAR(probe(*c, 1, 0)[1], 40, 1);
+    EXPECT_EQ(probe(*c, 1, 0)[3], 128);
+    EXPECT_PIXEL(*c, 2, 0, 0, 0, 0, 0);
+
+    auto g = makeContext(2, 1);
+    setPixel(*g, 0, 0, {51, 102, 204, 255});
+    setPixel(*g, 1, 0, {20, 40, 60, 128});
+    g->applyGamma(1);
+    EXPECT_NEAR(probe(*g, 0, 0)[2], 204, 1);  // the table's rounding
+    EXPECT_EQ(probe(*g, 0, 0)[3], 255);
+    EXPECT_NEAR(probe(*g, 1, 0)[1], 40, 1);
+    g->applyGamma(2);
+    EXPECT_GT(probe(*g, 0, 0)[0], 51);
+    EXPECT_TRUE(validPremultiplied(*g));
+}
+
+TEST(Filters, NoiseRepeatsBySeedAndContinuesFast)
+{
+    auto a = makeContext(16, 16);
+    auto b = makeContext(16, 16);
+    fillAll(*a, {128, 128, 128, 255});
+    fillAll(*b, {128, 128, 128, 255});
+    a->addNoise(0.5f, 7);
+    b->addNoise(0.5f, 7);
+    EXPECT_EQ(bytes(*a), bytes(*b));
+    auto flat = makeContext(16, 16);
+    fillAll(*flat, {128, 128, 128, 255});
+    EXPECT_NE(bytes(*a), bytes(*flat));
+
+    auto f1 = makeContext(16, 16);
+    auto f2 = makeContext(16, 16);
+    fillAll(*f1, {128, 128, 128, 255});
+    fillAll(*f2, {128, 128, 128, 255});
+    f1->addNoiseFast(0.2f);
+    f2->addNoiseFast(0.2f);
+    EXPECT_NE(bytes(*f1), bytes(*f2));
+}
+
+TEST(Filters, HueAndSaturation)
+{
+    auto c = makeContext(3, 1);
+    setPixel(*c, 0, 0, {0, 100, 50, 100});
+    setPixel(*c, 1, 0, {10, 20, 200, 255});
+    setPixel(*c, 2, 0, {0, 0, 0, 0});
+    c->rotateHue(0, 1);
+    EXPECT_PIXEL(*c, 0, 0, 100, 0, 0, 100);
+    EXPECT_PIXEL(*c, 1, 0, 200, 0, 0, 255);
+    EXPECT_PIXEL(*c, 2, 0, 0, 0, 0, 0);
+
+    auto h = makeContext(2, 1);
+    setPixel(*h, 0, 0, {255, 0, 0, 255});
+    setPixel(*h, 1, 0, {128, 128, 128, 255});
+    h->adjustHSV(120, 0, 0, 0);
+    EXPECT_PIXEL(*h, 0, 0, 0, 255, 0, 255);
+    EXPECT_PIXEL(*h, 1, 0, 128, 128, 128, 255);  // a grey stays grey
+
+    auto s = makeContext(1, 1);
+    setPixel(*s, 0, 0, {200, 100, 100, 255});
+    s->blurOnePoleSymmetric(0.5f);
+    EXPECT_EQ(probe(*s, 0, 0)[3], 255);  // alpha untouched
+}
+
+}  // namespace

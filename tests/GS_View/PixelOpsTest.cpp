@@ -1,0 +1,135 @@
+#include "tests/GS_View/ContextTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using gs::test::makeContext;
+using gs::test::probe;
+
+void fillAll(GS_Context& c, gs::test::Pixel p)
+{
+    for (int i = 0; i < c.getPixelWidth() * c.getPixelHeight(); ++i)
+        for (int ch = 0; ch < 4; ++ch) c.getBuffer()[i * 4 + ch] = static_cast<std::uint8_t>(p[ch]);
+}
+
+TEST(PixelOps, UnscaledCopyIsDirect)
+{
+    auto source = makeContext(10, 10);
+    fillAll(*source, {51, 102, 204, 255});
+    auto target = makeContext(32, 32);
+    source->drawContext(target.get(), {5, 5, 10, 10}, 1);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool in = x >= 5 && x <= 14 && y >= 5 && y <= 14;
+            if (in) EXPECT_PIXEL(*target, x, y, 51, 102, 204, 255);
+            else EXPECT_PIXEL(*target, x, y, 0, 0, 0, 0);
+        }
+}
+
+TEST(PixelOps, ScaledCopyIsBilinear)
+{
+    auto source = makeContext(10, 10);
+    fillAll(*source, {51, 102, 204, 255});
+    auto target = makeContext(32, 32);
+    source->drawContext(target.get(), {0, 0, 20, 20}, 1);
+    EXPECT_PIXEL(*target, 0, 0, 51, 101, 202, 253);
+    EXPECT_PIXEL(*target, 19, 19, 13, 25, 51, 64);
+    EXPECT_PIXEL(*target, 20, 20, 0, 0, 0, 0);
+
+    // Within 0.2 pixels of its own size a context is copied unscaled.
+    auto big = makeContext(100, 100);
+    fillAll(*big, {10, 20, 30, 40});
+    auto into = makeContext(120, 120);
+    big->drawContext(into.get(), {0, 0, 100.1f, 99.9f}, 1);
+    EXPECT_PIXEL(*into, 0, 0, 10, 20, 30, 40);
+    EXPECT_PIXEL(*into, 99, 99, 10, 20, 30, 40);
+}
+
+TEST(PixelOps, ModeZeroTakesTheTargetsModeAndClipLimits)
+{
+    auto source = makeContext(4, 4);
+    fillAll(*source, {0, 0, 0, 255});
+    auto target = makeContext(8, 8);
+    fillAll(*target, {100, 100, 100, 200});
+    target->setBlendMode(12);  // erase
+    source->setBlendMode(1);
+    source->drawContext(target.get(), {0, 0, 4, 4}, 0);
+    EXPECT_PIXEL(*target, 1, 1, 0, 0, 0, 0);
+    EXPECT_PIXEL(*target, 5, 5, 100, 100, 100, 200);
+
+    auto clipped = makeContext(8, 8);
+    clipped->setClipRect({2, 2, 2, 2});
+    source->drawContext(clipped.get(), {0, 0, 4, 4}, 1);
+    EXPECT_PIXEL(*clipped, 1, 1, 0, 0, 0, 0);
+    EXPECT_PIXEL(*clipped, 2, 2, 0, 0, 0, 255);
+    EXPECT_PIXEL(*clipped, 3, 3, 0, 0, 0, 255);
+    auto outside = makeContext(8, 8);
+    outside->setClipRect({6, 6, 2, 2});
+    source->drawContext(outside.get(), {0, 0, 4, 4}, 1);
+    for (int i = 0; i < 8 * 8 * 4; ++i) ASSERT_EQ(outside->getBuffer()[i], 0);
+
+    // Placed partly off the target: only the pixels inside are written.
+    auto edge = makeContext(8, 8);
+    source->drawContext(edge.get(), {-2, 6, 4, 4}, 1);
+    EXPECT_PIXEL(*edge, 0, 6, 0, 0, 0, 255);
+    EXPECT_PIXEL(*edge, 1, 7, 0, 0, 0, 255);
+    EXPECT_PIXEL(*edge, 2, 7, 0, 0, 0, 0);
+    source->drawContext(edge.get(), {-2, 6, 8, 8}, 2);  // scaled and in another mode
+}
+
+TEST(PixelOps, MultiplyAlphaAndMasks)
+{
+    struct Case {
+        float factor;
+        int from, to;
+    };
+    for (const Case& k : {Case{0.5f, 127, 63}, Case{0.5f, 255, 126}, Case{1.0f, 127, 127}, Case{0.001f, 200, 0}}) {
+        auto c = makeContext(2, 2);
+        fillAll(*c, {k.from, k.from, k.from, k.from});
+        c->multiplyAlpha(k.factor);
+        EXPECT_PIXEL(*c, 1, 1, k.to, k.to, k.to, k.to);
+    }
+
+    auto opaque = makeContext(2, 2);
+    fillAll(*opaque, {0, 0, 0, 255});
+    auto clear = makeContext(2, 2);
+    struct MaskCase {
+        bool opaqueMask, inverted;
+        int expected;
+    };
+    for (const MaskCase& m : {MaskCase{true, false, 100}, MaskCase{false, false, 0}, MaskCase{true, true, 0}, MaskCase{false, true, 99}}) {  // inverted: (D × 65280 + 255) >> 16
+        auto c = makeContext(2, 2);
+        fillAll(*c, {100, 100, 100, 100});
+        c->compositeContext(m.opaqueMask ? opaque.get() : clear.get(), m.inverted, 1.0f);
+        EXPECT_EQ(probe(*c, 0, 0)[3], m.expected) << m.opaqueMask << m.inverted;
+    }
+
+    auto grey = makeContext(4, 4);
+    fillAll(*grey, {9, 9, 9, 9});
+    auto small = makeContext(2, 2);
+    fillAll(*small, {1, 2, 3, 77});
+    grey->alphaToGrey(small.get());
+    EXPECT_PIXEL(*grey, 1, 1, 77, 77, 77, 77);
+    EXPECT_PIXEL(*grey, 2, 2, 9, 9, 9, 9);
+}
+
+TEST(PixelOps, ChannelConversions)
+{
+    auto c = makeContext(3, 1);
+    const std::uint8_t px[12] = {255, 255, 255, 255, 30, 40, 0, 60, 50, 60, 70, 0};
+    std::memcpy(c->getBuffer(), px, sizeof px);
+    c->makeGrey();
+    EXPECT_PIXEL(*c, 0, 0, 255, 255, 255, 255);  // limited to alpha, not 441's low byte
+    EXPECT_PIXEL(*c, 1, 0, 50, 50, 50, 60);
+    EXPECT_PIXEL(*c, 2, 0, 50, 60, 70, 0);       // transparent pixels stay as they are
+    c->alphaFromRed();
+    EXPECT_PIXEL(*c, 1, 0, 50, 50, 50, 50);
+    EXPECT_PIXEL(*c, 2, 0, 50, 60, 70, 0);
+    c->clear();
+    EXPECT_PIXEL(*c, 0, 0, 0, 0, 0, 0);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The shipped skin scripts keep the skin contract (resources/SKIN.md).
+#include "GS_View/GS_ScriptRecord.h"
+#include "tests/support/GS_TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Control {
+    std::string type, parent;
+    std::vector<float> bounds;
+};
+
+struct Skin {
+    std::map<std::string, Control> controls;
+    std::set<std::string> colours, graphics;
+    std::vector<std::string> colourRefs, graphicRefs, parameterTargets;
+    std::vector<std::string> parameters;  // module/parameter
+};
+
+std::string attribute(GS_ScriptRecord& r, std::int32_t row)
+{
+    std::int32_t count = 0;
+    const char* value = getScriptAttribute(r, row, &count);
+    return value != nullptr ? value : "";
+}
+
+Skin readSkin(const std::string& file, Skin skin = {})
+{
+    const std::string text = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/" + file);
+    std::int32_t position = 0;
+    const auto end = static_cast<std::int32_t>(text.size());
+    while (position < end) {
+        GS_ScriptRecord r{};
+        readScriptRecord(position, text.c_str(), end, r);
+        if (r.words[0] == nullptr || r.words[0][0] < 'A') continue;
+        const std::string kind = r.words[0];
+        if (kind == "CONTROL") {
+            Control c{attribute(r, kAttrControlType), attribute(r, kAttrControlParent), {}};
+            std::int32_t count = 0;
+            getScriptAttribute(r, kAttrControlBounds, &count);
+            c.bounds.assign(r.floats, r.floats + count);
+            const std::string name = attribute(r, kAttrControlName);
+            EXPECT_EQ(skin.controls.count(name), 0u) << "duplicate control " << name;
+            skin.controls[name] = c;
+        } else if (kind == "COLOUR") {
+            skin.colours.insert(attribute(r, kAttrColourName));
+        } else if (kind == "GRAPHIC") {
+            skin.graphics.insert(attribute(r, kAttrGraphicName));
+        } else if (kind == "PROPERTY") {
+            const std::string name = attribute(r, kAttrPropertyName);
+            if (name == "colours") skin.colourRefs.push_back(attribute(r, kAttrPropertyValue));
+            if (name == "graphics") skin.graphicRefs.push_back(attribute(r, kAttrPropertyValue));
+            skin.parameterTargets.push_back(attribute(r, kAttrPropertyControl));
+        } else if (kind == "PARAMETER") {
+            skin.parameterTargets.push_back(attribute(r, kAttrParameterControl));
+            skin.parameters.push_back(attribute(r, kAttrParameterModule) + "/" + attribute(r, kAttrParameterParameter));
+        } else {
+            ADD_FAILURE() << "unexpected record " << kind;
+        }
+    }
+    return skin;
+}
+
+TEST(SkinScript, MainScriptKeepsTheContract)
+{
+    const Skin skin = readSkin("Quorivane.txt");
+    ASSERT_EQ(skin.controls.count("MainPane"), 1u);
+    const Control& main = skin.controls.at("MainPane");
+    EXPECT_EQ(main.type, "Pane");
+    EXPECT_EQ(main.parent, "root");
+    EXPECT_EQ(main.bounds, (std::vector<float>{0, 0, 1200, 600}));
+    for (const auto& [name, c] : skin.controls) {
+        EXPECT_LE(name.size(), 31u) << name;
+        EXPECT_EQ(name.find("->"), std::string::npos) << name;
+        EXPECT_NE(name[0], '_') << name;
+        EXPECT_NE(name.rfind("*i*", 0), 0u) << name;
+        EXPECT_NE(name, "MidiLearnPane");
+        ASSERT_EQ(c.bounds.size(), 4u) << name;
+        for (float v : c.bounds) EXPECT_EQ(v, std::floor(v)) << name;
+        if (name != "MainPane") {
+            EXPECT_TRUE(skin.controls.count(c.parent)) << name << " parent " << c.parent;
+        }
+        if (c.parent == "MainPane") {
+            EXPECT_LE(c.bounds[0] + c.bounds[2], 1200) << name;
+            EXPECT_LE(c.bounds[1] + c.bounds[3], 600) << name;
+        }
+    }
+    for (const std::string& c : skin.colours) EXPECT_NE(c.rfind("default", 0), 0u) << c;
+    for (const std::string& c : skin.colourRefs) EXPECT_TRUE(skin.colours.count(c)) << c;
+    for (const std::string& g : skin.graphicRefs) EXPECT_TRUE(skin.graphics.count(g)) << g;
+    for (const std::string& t : skin.parameterTargets) EXPECT_TRUE(skin.controls.count(t)) << t;
+    for (const char* p : {"FDN/FB", "FDN/Dry", "FDN/Wet", "FDN/Freq", "FDN/Params", "FDN/Rnd", "FDN/Ord"})
+        EXPECT_EQ(std::count(skin.parameters.begin(), skin.parameters.end(), p), 1) << p;
+    for (const char* hidden : {"FDN/Mode", "FDN/Matrix"})
+        EXPECT_EQ(std::count(skin.parameters.begin(), skin.parameters.end(), hidden), 0) << hidden;
+    for (const char* name : {"Title", "Info", "Presets", "UndoButton", "RedoButton", "Submit Code", "Model Code"})
+        EXPECT_EQ(skin.controls.count(name), 1u) << name;
+}
+
+TEST(SkinScript, PreferencesMenuLoadsIntoMainPane)
+{
+    Skin base = readSkin("Quorivane.txt");
+    const Skin skin = readSkin("PreferencesMenu.txt", base);
+    ASSERT_EQ(skin.controls.count("preferencesPane"), 1u);
+    EXPECT_EQ(skin.controls.at("preferencesPane").parent, "MainPane");
+    ASSERT_EQ(skin.controls.count("PreferencesMenu"), 1u);
+    EXPECT_EQ(skin.controls.at("PreferencesMenu").type, "PreferencesMenu");
+    EXPECT_EQ(skin.controls.at("PreferencesMenu").parent, "preferencesPane");
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "platform/graphics/Raster.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using gs::plat::graphics::Context;
+using gs::plat::graphics::FillRule;
+using gs::plat::graphics::Rect;
+
+struct Bitmap {
+    explicit Bitmap(int w = 16, int h = 16) : width(w), height(h), pixels(static_cast<std::size_t>(w * h * 4), 0)
+    {
+        context = Context::bitmap(pixels.data(), w, h, w * 4);
+    }
+    std::array<int, 4> at(int x, int y) const
+    {
+        const std::uint8_t* p = pixels.data() + (y * width + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    int width, height;
+    std::vector<std::uint8_t> pixels;
+    std::unique_ptr<Context> context;
+};
+
+TEST(Raster, RefusesBadBitmaps)
+{
+    std::vector<std::uint8_t> px(64);
+    EXPECT_EQ(Context::bitmap(nullptr, 4, 4, 16), nullptr);
+    EXPECT_EQ(Context::bitmap(px.data(), 0, 4, 16), nullptr);
+    EXPECT_EQ(Context::bitmap(px.data(), 4, 4, 8), nullptr);
+    EXPECT_NE(Context::bitmap(px.data(), 4, 4, 16), nullptr);
+}
+
+TEST(Raster, WholePixelRectangleIsExactWithYUp)
+{
+    struct Case {
+        double alpha;
+        std::array<int, 4> inside;
+    };
+    for (const Case& k : {Case{1, {51, 102, 204, 255}}, Case{0.5, {25, 51, 102, 127}}}) {
+        Bitmap b;
+        b.context->setFillColor(0.2, 0.4, 0.8, k.alpha);
+        b.context->fillRect({2, 3, 10, 10});
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const bool in = x >= 2 && x <= 11 && y >= 3 && y <= 12;
+                EXPECT_EQ(b.at(x, y), in ? k.inside : (std::array<int, 4>{0, 0, 0, 0})) << x << "," << y << " alpha " << k.alpha;
+            }
+    }
+}
+
+TEST(Raster, FillRules)
+{
+    for (FillRule rule : {FillRule::nonZero, FillRule::evenOdd}) {
+        Bitmap b;
+        b.context->setFillColor(1, 1, 1, 1);
+        b.context->addRect({1, 1, 8, 8});
+        b.context->addRect({5, 5, 8, 8});
+        b.context->fillPath(rule);
+        EXPECT_EQ(b.at(7, 9)[3], rule == FillRule::nonZero ? 255 : 0);  // the overlap (user 7, 6)
+        EXPECT_EQ(b.at(2, 13)[3], 255);
+        EXPECT_TRUE(b.context->isPathEmpty());
+    }
+}
+
+TEST(Raster, RotatedSquareIsSymmetric)
+{
+    Bitmap b;
+    b.context->setFillColor(1, 1, 1, 1);
+    b.context->translateCTM(8, 8);
+    b.context->rotateCTM(M_PI / 4);
+    b.context->addRect({-4, -4, 8, 8});
+    b.context->fillPath();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_NEAR(b.at(x, y)[3], b.at(15 - y, x)[3], 1) << x << "," << y;
+    EXPECT_EQ(b.at(8, 8)[3], 255);
+    EXPECT_EQ(b.at(1, 1)[3], 0);
+}
+
+TEST(Raster, ClipAndRestore)
+{
+    Bitmap b;
+    b.context->saveGState();
+    b.context->translateCTM(3, 0);
+    b.context->clipToRect({0, 0, 4, 4});
+    b.context->setFillColor(1, 0, 0, 1);
+    b.context->fillRect({-100, -100, 200, 200});
+    b.context->restoreGState();
+    EXPECT_EQ(b.at(3, 15)[3], 255);
+    EXPECT_EQ(b.at(6, 12)[3], 255);
+    EXPECT_EQ(b.at(7, 12)[3], 0);
+    EXPECT_EQ(b.at(2, 15)[3], 0);
+    EXPECT_EQ(b.at(3, 11)[3], 0);
+    // After the restore: no clip, no translation, the default colour.
+    b.context->fillRect({0, 0, 1, 1});
+    EXPECT_EQ(b.at(0, 15), (std::array<int, 4>{0, 0, 0, 255}));
+
+    // A clip to a path masks by coverage.
+    Bitmap c;
+    c.context->addArc(8, 8, 5, 0, 2 * M_PI, false);
+    c.context->clipToPath();
+    c.context->setFillColor(1, 1, 1, 1);
+    c.context->fillRect({0, 0, 16, 16});
+    EXPECT_EQ(c.at(8, 8)[3], 255);
+    EXPECT_EQ(c.at(0, 0)[3], 0);
+    EXPECT_EQ(c.at(15, 15)[3], 0);
+}
+
+TEST(Raster, StrokesHaveButtCapsAndDrawRepeatably)
+{
+    Bitmap b;
+    b.context->setLineWidth(2);
+    b.context->moveTo(0, 11);
+    b.context->lineTo(10, 11);
+    b.context->strokePath();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(b.at(x, y)[3], (x <= 9 && (y == 4 || y == 5)) ? 255 : 0) << x << "," << y;
+
+    auto draw = [](Bitmap& t) {
+        t.context->setLineWidth(1.5);
+        t.context->moveTo(1.3, 2.2);
+        t.context->curveTo(4, 15, 9, -3, 14.6, 12.1);
+        t.context->lineTo(3, 9);
+        t.context->closePath();
+        t.context->strokePath();
+    };
+    Bitmap first, second;
+    draw(first);
+    draw(second);
+    EXPECT_EQ(first.pixels, second.pixels);
+    int covered = 0;
+    for (std::size_t i = 3; i < first.pixels.size(); i += 4) covered += first.pixels[i] > 0;
+    EXPECT_GT(covered, 20);
+
+    // A square stroked with miter joins covers its outer corners.
+    Bitmap sq;
+    sq.context->setLineWidth(2);
+    sq.context->addRect({4, 4, 8, 8});
+    sq.context->replacePathWithStroke();
+    const Rect bounds = sq.context->pathBounds();
+    EXPECT_NEAR(bounds.x, 3, 1e-9);
+    EXPECT_NEAR(bounds.width, 10, 1e-9);
+    sq.context->fillPath();
+    EXPECT_EQ(sq.at(3, 3)[3], 255);
+    EXPECT_EQ(sq.at(8, 8)[3], 0);
+}
+
+TEST(Raster, BadCoordinatesDrawNothing)
+{
+    Bitmap b;
+    b.context->moveTo(NAN, 1);
+    b.context->lineTo(1e300, 5);
+    b.context->lineTo(3, INFINITY);
+    b.context->fillPath();
+    b.context->addArc(NAN, 0, 3, 0, 1, false);
+    b.context->fillRect({0, 0, 1e300, 1e300});
+    for (std::uint8_t v : b.pixels) ASSERT_EQ(v, 0);
+}
+
+}  // namespace

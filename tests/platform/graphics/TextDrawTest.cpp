@@ -1,0 +1,141 @@
+// Text drawn through the raster core: ink exactly where the line's outlines lie, the fill's
+// own bytes inside the glyphs, and the context's transform and clip applied as to any fill.
+#include "platform/graphics/Raster.h"
+#include "platform/graphics/Text.h"
+#include "tests/platform/graphics/PinnedFont.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using gs::plat::graphics::Context;
+using gs::plat::graphics::Point;
+using gs::plat::graphics::Rect;
+using gs::plat::graphics::Rgba;
+using gs::plat::text::Font;
+using gs::plat::text::Line;
+
+std::shared_ptr<const Font> dejaVu(double size)
+{
+    return Font::make(gs::test::pinnedFace(), size);
+}
+
+struct Surface {
+    Surface(int w, int h) : width(w), height(h), pixels(std::size_t(w) * h * 4, 0) { context = Context::bitmap(pixels.data(), w, h, w * 4); }
+    const std::uint8_t* at(int x, int y) const { return pixels.data() + (std::size_t(y) * width + x) * 4; }
+
+    // Columns and rows (memory rows, 0 at the top) that hold any ink; empty when none do.
+    struct Box {
+        int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+        bool empty() const { return right < 0; }
+    };
+    Box ink() const
+    {
+        Box box;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (at(x, y)[3] != 0) box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+        return box;
+    }
+
+    int width, height;
+    std::vector<std::uint8_t> pixels;
+    std::unique_ptr<Context> context;
+};
+
+// The pixels the line's outlines reach when its baseline starts at `at` on a surface of
+// `height` rows (y up in user space, memory row 0 at the top).
+Surface::Box outlineBox(const Line& line, Point at, int height, double scale = 1)
+{
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    const auto outline = line.outline();
+    for (const Point& p : outline.points()) {
+        x0 = std::min(x0, (p.x + at.x) * scale), x1 = std::max(x1, (p.x + at.x) * scale);
+        y0 = std::min(y0, (p.y + at.y) * scale), y1 = std::max(y1, (p.y + at.y) * scale);
+    }
+    return {static_cast<int>(std::floor(x0)), height - static_cast<int>(std::ceil(y1)), static_cast<int>(std::ceil(x1)) - 1,
+            height - 1 - static_cast<int>(std::floor(y0))};
+}
+
+// Ink never leaves the outlines' pixels, and reaches to within a pixel of each side (the
+// faintest edge coverage rounds to nothing).
+void expectInkWithin(const Surface::Box& ink, const Surface::Box& outline, const char* why)
+{
+    ASSERT_FALSE(ink.empty()) << why;
+    EXPECT_GE(ink.left, outline.left) << why;
+    EXPECT_GE(ink.top, outline.top) << why;
+    EXPECT_LE(ink.right, outline.right) << why;
+    EXPECT_LE(ink.bottom, outline.bottom) << why;
+    EXPECT_LE(ink.left, outline.left + 1) << why;
+    EXPECT_LE(ink.top, outline.top + 1) << why;
+    EXPECT_GE(ink.right, outline.right - 1) << why;
+    EXPECT_GE(ink.bottom, outline.bottom - 1) << why;
+}
+
+}  // namespace
+
+TEST(TextDraw, InkLiesWhereTheOutlinesAre)
+{
+    // A label at 12 px with its baseline 8 px above the bottom of a 200 x 20 surface.
+    const auto line = Line::make("Feedback", dejaVu(12), {0, 0, 0, 1});
+    ASSERT_TRUE(line);
+    Surface surface(200, 20);
+    surface.context->drawTextLine(*line, {0, 8});
+    const Surface::Box outline = outlineBox(*line, {0, 8}, 20);
+    expectInkWithin(surface.ink(), outline, "Feedback at 12 px");
+    EXPECT_EQ(outline.bottom, 12);  // round letters dip just below the baseline row
+}
+
+TEST(TextDraw, GlyphInteriorGetsTheFillsOwnBytes)
+{
+    // An "I" at 40 px has a stem several pixels wide: its middle is fully covered, and a
+    // fully covered pixel of text is the same as one of a whole-pixel rectangle fill.
+    const Rgba orange{1, 0.5f, 0.25f, 0.8f};
+    const auto line = Line::make("I", dejaVu(40), orange);
+    Surface surface(80, 60);
+    surface.context->drawTextLine(*line, {10, 10});
+    surface.context->setFillColor(orange.red, orange.green, orange.blue, orange.alpha);
+    surface.context->fillRect(Rect{60, 0, 4, 4});
+
+    const Surface::Box stem = outlineBox(*line, {10, 10}, 60);
+    const std::uint8_t* inside = surface.at((stem.left + stem.right) / 2, (stem.top + stem.bottom) / 2);
+    const std::uint8_t* filled = surface.at(61, 58);
+    EXPECT_EQ(std::vector<int>(inside, inside + 4), std::vector<int>(filled, filled + 4));
+    EXPECT_EQ(filled[3], static_cast<int>(0.8f * 255));
+}
+
+TEST(TextDraw, TransformClipAndCurrentPathAreThoseOfTheContext)
+{
+    const auto line = Line::make("Quorivane", dejaVu(12), {0, 0, 0, 1});
+
+    // A backing scale of 2 draws the same line twice as large, from outlines, not pixels.
+    Surface doubled(200, 40);
+    doubled.context->scaleCTM(2, 2);
+    doubled.context->drawTextLine(*line, {2, 5});
+    expectInkWithin(doubled.ink(), outlineBox(*line, {2, 5}, 40, 2), "scale 2");
+
+    // A clip keeps the ink inside it.
+    Surface clipped(100, 20);
+    clipped.context->clipToRect(Rect{0, 0, 20, 20});
+    clipped.context->drawTextLine(*line, {0, 5});
+    EXPECT_EQ(clipped.ink().right, 19);
+
+    // The path being built is not the text's business.
+    Surface building(100, 20);
+    building.context->moveTo(1, 1);
+    building.context->lineTo(9, 5);
+    building.context->drawTextLine(*line, {0, 5});
+    const Rect bounds = building.context->pathBounds();
+    EXPECT_EQ(bounds.x, 1);
+    EXPECT_EQ(bounds.width, 8);
+    EXPECT_EQ(bounds.height, 4);
+
+    // An empty line draws nothing.
+    Surface blank(20, 20);
+    blank.context->drawTextLine(*Line::make("", dejaVu(12), {0, 0, 0, 1}), {0, 5});
+    EXPECT_TRUE(blank.ink().empty());
+}
