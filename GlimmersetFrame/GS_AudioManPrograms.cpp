@@ -188,7 +188,7 @@ void GS_AudioMan::createMidiBank(const std::vector<bfs::path>& files, std::int32
             std::memcpy(block, snapshot, static_cast<std::size_t>(size) + 4);
             MidiProgram program{};
             program.path = file.string();
-            std::strncpy(program.name, name, sizeof program.name - 1);
+            GS_STD::sprintf(program.name, "%s", name);
             program.bank = bank;
             program.program = number;
             program.snapshot = block;
