@@ -62,6 +62,9 @@ struct Name {
         std::memcpy(text, field, length);
         text[length] = '\0';
     }
+    // The text as a plain pointer: a temporary's array handed to the formatter by reference
+    // would be read as the source field's longer array type.
+    const char* str() const { return text; }
     char text[33];
 };
 
@@ -179,16 +182,16 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
 
     // The head lines.
     const GS_ProcessDescription* description = audioManager != nullptr ? audioManager->getProcessDescription() : nullptr;
-    report.line("#GS=%s\n", description != nullptr ? Name(description->sub).text : "");
+    report.line("#GS=%s\n", description != nullptr ? Name(description->sub).str() : "");
     const std::uint32_t version =
         hostSync != nullptr ? static_cast<std::uint32_t>(gs::readShared(hostSync->version)) : stateVersion.load();
     report.line("#Vers=%X\n", version);
     report.text("#Endian=little\n");
     if (patchFormat == 2) report.text("\n/*\n\n\tModulator Reference Table\n\n*/\n\n");
     report.line("#nm=%d\n", static_cast<std::int32_t>(sourceNames.size()));
-    for (const GS_ModSourceName& source : sourceNames) report.line("#ms=%s\n", Name(source.name).text);
+    for (const GS_ModSourceName& source : sourceNames) report.line("#ms=%s\n", Name(source.name).str());
     report.line("#nv=%d\n", static_cast<std::int32_t>(secondListNames.size()));
-    for (const GS_ModSourceName& source : secondListNames) report.line("#mv=%s\n", Name(source.name).text);
+    for (const GS_ModSourceName& source : secondListNames) report.line("#mv=%s\n", Name(source.name).str());
 
     // The parameters, module by module.
     std::int32_t currentModuleID = -1;
@@ -239,9 +242,9 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
                        selectedModule == 0) {
                 skippingModule = true;
             } else {
-                if (patchFormat == 2) report.line("\n/*\n\n\t%s\n\n*/\n\n", Name(info->displayName).text);
+                if (patchFormat == 2) report.line("\n/*\n\n\t%s\n\n*/\n\n", Name(info->displayName).str());
                 const std::int32_t length = GS_STD::sprintf(report.scratch(), kLineCapacity, "#cm=%s\n",
-                                                            Name(info->shortID).text);
+                                                            Name(info->shortID).str());
                 if (selectedModule != 0) {
                     // One module's settings fit its siblings too: "LFO12" is written "LFO".
                     char* line = report.scratch();
@@ -284,16 +287,16 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
             if (!comments) {
                 report.line("%s=%s\n", key.text, valueText);
             } else if (name != nullptr) {
-                report.line("%s=%s\t\t\t\t// %s=%s\n", key.text, valueText, Name(record.longName).text, name);
+                report.line("%s=%s\t\t\t\t// %s=%s\n", key.text, valueText, Name(record.longName).str(), name);
             } else {
-                report.line("%s=%s\t\t\t\t// %s\n", key.text, valueText, Name(record.longName).text);
+                report.line("%s=%s\t\t\t\t// %s\n", key.text, valueText, Name(record.longName).str());
             }
             break;
         }
         case 1:
         case 2:
             if (comments) {
-                report.line("%s=%.2f\t\t\t// %s\n", key.text, getParameterValue(i, false), Name(record.longName).text);
+                report.line("%s=%.2f\t\t\t// %s\n", key.text, getParameterValue(i, false), Name(record.longName).str());
             } else {
                 report.line("%s=%.2f\n", key.text, getParameterValue(i, false));
             }
@@ -303,7 +306,7 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
             complexBytes += complexSize(record) + GS_StateRecord::kHeadBytes;
             gs::setSharedBits(record.flags, kMarkedForRecords);
             if (comments) {
-                report.line("%s=%d\t\t\t\t// binary data for %s\n", key.text, recordIndex, Name(record.longName).text);
+                report.line("%s=%d\t\t\t\t// binary data for %s\n", key.text, recordIndex, Name(record.longName).str());
             } else {
                 report.line("%s=%d\n", key.text, recordIndex);
             }
@@ -318,15 +321,15 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
                     : nullptr;
             if (targetInfo == nullptr) {
                 if (comments) {
-                    report.line("%s=none:assigned\t// %s\n", key.text, Name(record.longName).text);
+                    report.line("%s=none:assigned\t// %s\n", key.text, Name(record.longName).str());
                 } else {
                     report.line("%s=none:assigned\n", key.text);
                 }
             } else if (comments) {
-                report.line("%s=%s:%s\t// %s\n", key.text, Name(targetInfo->shortID).text,
-                            Name(records[target].shortName).text, Name(record.longName).text);
+                report.line("%s=%s:%s\t// %s\n", key.text, Name(targetInfo->shortID).str(),
+                            Name(records[target].shortName).str(), Name(record.longName).str());
             } else {
-                report.line("%s=%s:%s\n", key.text, Name(targetInfo->shortID).text, Name(records[target].shortName).text);
+                report.line("%s=%s:%s\n", key.text, Name(targetInfo->shortID).str(), Name(records[target].shortName).str());
             }
             break;
         }
@@ -336,7 +339,7 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
 
         // 6. A locked parameter keeps its lock in a project.
         if ((record.flags & GS_ParamFlags::locked) != 0) {
-            report.line("#lock=%s:%s\n", Name(info->shortID).text, key.text);
+            report.line("#lock=%s:%s\n", Name(info->shortID).str(), key.text);
         }
     }
 }

@@ -168,8 +168,13 @@ std::string writeWav(const std::filesystem::path& path, const Audio& audio)
     }
 
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::filesystem::path temporary =
-        folder / ("." + path.filename().string() + ".tmp" + std::to_string(static_cast<long>(getpid())));
+    // Appended piece by piece: one chain of string additions here trips a false overlap
+    // warning in the optimiser.
+    std::string hidden = ".";
+    hidden += path.filename().string();
+    hidden += ".tmp";
+    hidden += std::to_string(static_cast<long>(getpid()));
+    const std::filesystem::path temporary = folder / hidden;
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         if (!file.write(out.data(), static_cast<std::streamsize>(out.size())) || !file.flush()) {
