@@ -7,11 +7,6 @@
 
 namespace gs::test {
 
-std::filesystem::path sourceFolder(const std::filesystem::path& relative)
-{
-    return std::filesystem::path(GS_SOURCE_DIR) / relative;
-}
-
 namespace fs = std::filesystem;
 
 std::vector<fs::path> corpusFiles(const fs::path& folder)

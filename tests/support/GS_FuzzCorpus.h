@@ -11,9 +11,6 @@
 
 namespace gs::test {
 
-// The checked-in folder `relative` to the source tree ("tests/nks/corpus").
-std::filesystem::path sourceFolder(const std::filesystem::path& relative);
-
 // A fuzz target's entry (LLVMFuzzerTestOneInput).
 using FuzzTarget = int (*)(const std::uint8_t* bytes, std::size_t size);
 

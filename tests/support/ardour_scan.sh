@@ -57,6 +57,15 @@ status=$?
 echo "$output" | grep -E '^\[|Info |runtime error|ERROR' | head -40
 echo "scanner exit status: $status"
 
+# Scanning is a session without user action: the plug-in leaves the user's and the machine's
+# data folders as it found them (the scanner keeps its own cache elsewhere).
+written="$(find "$work/home/.local/share" "$work/machine" "$work/home/Desktop" -mindepth 1 2>/dev/null | head -5)"
+if [ -n "$written" ]; then
+    echo "FAILED: scanning wrote files:"
+    echo "$written"
+    exit 1
+fi
+
 for pattern in "$@"; do
     if ! echo "$output" | grep -qE -- "$pattern"; then
         echo "FAILED: the scanner's output lacks: $pattern"
