@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpusFolder() { return gs::test::sourceFolder("tests/GlimmersetFrame/state_corpus"); }
+fs::path corpusFolder() { return fs::path(GS_SOURCE_DIR) / "tests/GlimmersetFrame/state_corpus"; }
 
 std::vector<fs::path> corpusFiles() { return gs::test::corpusFiles(corpusFolder()); }
 

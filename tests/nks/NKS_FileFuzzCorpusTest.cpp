@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpusFolder() { return gs::test::sourceFolder("tests/nks/corpus"); }
+fs::path corpusFolder() { return fs::path(GS_SOURCE_DIR) / "tests/nks/corpus"; }
 
 }  // namespace
 
