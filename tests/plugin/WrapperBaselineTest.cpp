@@ -70,6 +70,13 @@ std::vector<std::vector<float>> testSignal()
     return signal;
 }
 
+// Frames [position, position + frames) of one channel, as a block the host hands over.
+std::vector<float> slice(const std::vector<float>& channel, std::size_t position, std::int32_t frames)
+{
+    const auto first = channel.begin() + static_cast<std::ptrdiff_t>(position);
+    return std::vector<float>(first, first + frames);
+}
+
 std::string fileText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -246,10 +253,8 @@ TEST(WrapperBaseline, Vst2)
             host.sendMidi({{0xB0, 7, 100, 5}, {0x90, 60, 100, 9}, {0x80, 60, 0, 40}});
         }
         const std::int32_t frames = kBlocks[block];
-        std::vector<float> inLeft(signal[0].begin() + static_cast<std::ptrdiff_t>(position),
-                                  signal[0].begin() + static_cast<std::ptrdiff_t>(position + frames));
-        std::vector<float> inRight(signal[1].begin() + static_cast<std::ptrdiff_t>(position),
-                                   signal[1].begin() + static_cast<std::ptrdiff_t>(position + frames));
+        std::vector<float> inLeft = slice(signal[0], position, frames);
+        std::vector<float> inRight = slice(signal[1], position, frames);
         float* inputs[] = {inLeft.data(), inRight.data()};
         float* outputs[] = {left.data(), right.data()};
         host.processReplacing(inputs, outputs, frames);
@@ -305,10 +310,8 @@ TEST(WrapperBaseline, Vst3)
             events->addEvent(off);
         }
         const std::int32_t frames = kBlocks[block];
-        std::vector<float> inLeft(signal[0].begin() + static_cast<std::ptrdiff_t>(position),
-                                  signal[0].begin() + static_cast<std::ptrdiff_t>(position + frames));
-        std::vector<float> inRight(signal[1].begin() + static_cast<std::ptrdiff_t>(position),
-                                   signal[1].begin() + static_cast<std::ptrdiff_t>(position + frames));
+        std::vector<float> inLeft = slice(signal[0], position, frames);
+        std::vector<float> inRight = slice(signal[1], position, frames);
         float* inputs[] = {inLeft.data(), inRight.data()};
         float* outputs[] = {left.data(), right.data()};
         context.projectTimeSamples = static_cast<TSamples>(position);
