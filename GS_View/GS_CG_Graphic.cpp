@@ -186,6 +186,8 @@ bool GS_CG_Graphic::unloadImages(bool withSiblings)
         }
         image.reset();
         failed = loadFailed = loadImagePNG_withURL(url);
+        // The controls showing this graphic redraw with the new picture.
+        sendToHost(kControlBit, 54, 0, this);
     }
     failed |= forRelatives(withSiblings, [](GS_Graphic* g) { return g->unloadImages(false); });
     return failed;
