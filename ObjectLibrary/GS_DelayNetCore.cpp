@@ -517,12 +517,14 @@ void runFast(DelayNetData& data, const DelayNetBuffers& buffers, const BlockStar
         for (fixedDelay* line : data.lines) line->getBuffer()->writeIndex = 0;
     }
     block.together = 1;
+    block.span = kLineMask;
     std::int32_t shared = -1;
     for (std::int32_t i = 0; i < kLines; ++i) {
         const sampleDelay* ring = data.lines[i]->getBuffer();
         block.write[i] = ring->writeIndex;
         block.length[i] = ring->length;
         if (data.lineRuns[i] == 0) continue;
+        block.span = std::min(block.span, ring->length - 1);
         if (shared < 0) shared = ring->writeIndex;
         if (ring->writeIndex != shared) block.together = 0;
     }
