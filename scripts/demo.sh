@@ -70,9 +70,15 @@ host=("$build/tools/vst3host/vst3host" --plugin "$build/Quorivane.vst3")
 log="$build/demo.log"
 : >"$log"
 
+# The test host's own complaints among the plug-in's log lines, or the log's end.
+complain() {
+    grep '^vst3host: ' "$log" >&2 || tail -n 20 "$log" >&2
+}
+
 if [ "$list" = 1 ]; then
     if ! "${host[@]}" --list 2>>"$log"; then
-        tail -n 20 "$log" >&2
+        complain
+        echo "demo.sh: the test host failed; the whole log is $log" >&2
         exit 1
     fi
     echo "log: $log"
@@ -84,8 +90,7 @@ render=("${host[@]}" --out "$output" "${host_options[@]}")
 [ -n "$input" ] && render+=(--in "$input")
 summary="$build/demo-summary.txt"
 if ! "${render[@]}" >"$summary" 2>>"$log"; then
-    # The host's own complaint is the last line of the log.
-    tail -n 20 "$log" >&2
+    complain
     echo "demo.sh: the render failed; the whole log is $log" >&2
     exit 1
 fi

@@ -81,7 +81,10 @@ TEST(Vst3HostProgram, ListPrintsEveryParameterWithItsRange)
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
     const std::vector<std::string> output = lines(listed.out);
     ASSERT_GE(output.size(), 2u);
-    EXPECT_EQ(output[0], "Quorivane: " + std::to_string(parameters.size()) + " parameters (plain values, as --set takes them)");
+    std::string heading = "Quorivane: ";
+    heading += std::to_string(parameters.size());
+    heading += " parameters (plain values, as --set takes them)";
+    EXPECT_EQ(output[0], heading);
     EXPECT_EQ(words(output[1]), (std::vector<std::string>{"id", "title", "minimum", "maximum", "default", "units",
                                                           "steps", "flags"}));
 
@@ -145,6 +148,14 @@ TEST(Vst3HostProgram, SetBlockAndTailShapeTheRender)
         const gs::test::ChildResult result = host(arguments);
         ASSERT_EQ(result.exitCode, 0) << c.name << "\n" << result.err;
         EXPECT_NE(result.out.find(c.summary), std::string::npos) << c.name << "\n" << result.out;
+        // Standard output holds the summary alone: whatever the plug-in prints goes to standard
+        // error with its log.
+        const std::vector<std::string> summary = lines(result.out);
+        ASSERT_FALSE(summary.empty()) << c.name;
+        EXPECT_EQ(summary[0].rfind("Quorivane through its VST 3 entry", 0), 0u) << c.name << "\n" << result.out;
+        for (std::size_t i = 1; i < summary.size(); ++i) {
+            EXPECT_EQ(summary[i].rfind("  ", 0), 0u) << c.name << ": " << summary[i];
+        }
         const WavResult rendered = readWav(out);
         ASSERT_TRUE(rendered.ok) << c.name << ": " << rendered.error;
         EXPECT_EQ(rendered.audio.frames(), c.frames) << c.name;

@@ -13,6 +13,8 @@
 #include "tools/vst3host/StateText.h"
 #include "tools/vst3host/Wav.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -26,6 +28,10 @@ using namespace gs::vst3;
 using namespace gs::vst3host;
 
 namespace {
+
+// Where this host's report goes: the original standard output. Whatever the plug-in prints
+// goes to standard error with its log (see main).
+std::FILE* report = stdout;
 
 constexpr std::int32_t kGeneratedRate = 48000;
 constexpr std::int32_t kLargestBlock = 8192;
@@ -190,17 +196,17 @@ void listParameters(const PluginInstance& plugin)
         titleWidth = std::max(titleWidth, row.title.size());
     }
 
-    std::printf("%s: %zu parameters (plain values, as --set takes them)\n", plugin.getClassInfo().name,
-                parameters.size());
-    std::printf("%-*s  %-*s  %12s  %12s  %12s  %-8s  %5s  %s\n", static_cast<int>(idWidth), "id",
-                static_cast<int>(titleWidth), "title", "minimum", "maximum", "default", "units", "steps", "flags");
+    std::fprintf(report, "%s: %zu parameters (plain values, as --set takes them)\n", plugin.getClassInfo().name,
+                 parameters.size());
+    std::fprintf(report, "%-*s  %-*s  %12s  %12s  %12s  %-8s  %5s  %s\n", static_cast<int>(idWidth), "id",
+                 static_cast<int>(titleWidth), "title", "minimum", "maximum", "default", "units", "steps", "flags");
     for (const Row& row : rows) {
         const ListedParameter& p = *row.parameter;
         const std::string steps = p.stepCount > 0 ? std::to_string(p.stepCount) : std::string();
-        std::printf("%-*s  %-*s  %12s  %12s  %12s  %-8s  %5s  %s\n", static_cast<int>(idWidth), row.id.c_str(),
-                    static_cast<int>(titleWidth), row.title.c_str(), shortNumber(p.minimum).c_str(),
-                    shortNumber(p.maximum).c_str(), shortNumber(p.defaultValue).c_str(),
-                    p.units.empty() ? "-" : p.units.c_str(), steps.c_str(), flagWords(p.flags).c_str());
+        std::fprintf(report, "%-*s  %-*s  %12s  %12s  %12s  %-8s  %5s  %s\n", static_cast<int>(idWidth), row.id.c_str(),
+                     static_cast<int>(titleWidth), row.title.c_str(), shortNumber(p.minimum).c_str(),
+                     shortNumber(p.maximum).c_str(), shortNumber(p.defaultValue).c_str(),
+                     p.units.empty() ? "-" : p.units.c_str(), steps.c_str(), flagWords(p.flags).c_str());
     }
 }
 
@@ -305,26 +311,27 @@ int render(PluginInstance& plugin, const Options& options)
         for (float sample : channel) peak = std::max(peak, std::fabs(sample));
     }
 
-    std::printf("%s through its VST 3 entry (%s)\n", plugin.getClassInfo().name, options.plugin.c_str());
-    std::printf("  input:      %s, %s s + %s s tail at %d Hz\n", source.c_str(),
-                number(static_cast<double>(inputFrames) / input.sampleRate, 2).c_str(), number(options.tail, 2).c_str(),
-                static_cast<int>(input.sampleRate));
-    std::printf("  model code: %s\n", state ? modelCodeFromState(*state).c_str() : "?");
-    std::printf("  latency:    %u samples\n", static_cast<unsigned>(plugin.getProcessor()->getLatencySamples()));
-    std::printf("  speed:      %s s of audio in %s s, %s x real time (blocks of %d)\n", number(seconds, 2).c_str(),
-                number(busySeconds, 3).c_str(), number(busySeconds > 0.0 ? seconds / busySeconds : 0.0, 1).c_str(),
-                static_cast<int>(block));
+    std::fprintf(report, "%s through its VST 3 entry (%s)\n", plugin.getClassInfo().name, options.plugin.c_str());
+    std::fprintf(report, "  input:      %s, %s s + %s s tail at %d Hz\n", source.c_str(),
+                 number(static_cast<double>(inputFrames) / input.sampleRate, 2).c_str(),
+                 number(options.tail, 2).c_str(), static_cast<int>(input.sampleRate));
+    std::fprintf(report, "  model code: %s\n", state ? modelCodeFromState(*state).c_str() : "?");
+    std::fprintf(report, "  latency:    %u samples\n",
+                 static_cast<unsigned>(plugin.getProcessor()->getLatencySamples()));
+    std::fprintf(report, "  speed:      %s s of audio in %s s, %s x real time (blocks of %d)\n",
+                 number(seconds, 2).c_str(), number(busySeconds, 3).c_str(),
+                 number(busySeconds > 0.0 ? seconds / busySeconds : 0.0, 1).c_str(), static_cast<int>(block));
     // What each setting became, as the plug-in shows it.
     for (const auto& [parameter, value] : settings) {
         String128 shown{};
         IEditController* controller = plugin.getController();
         const bool ok = controller->getParamStringByValue(parameter.id, controller->getParamNormalized(parameter.id),
                                                           shown) == kResultOk;
-        std::printf("  setting:    %s = %s%s%s\n", parameter.title.c_str(),
-                    ok ? utf8Text(shown).c_str() : shortNumber(value).c_str(), parameter.units.empty() ? "" : " ",
-                    parameter.units.c_str());
+        std::fprintf(report, "  setting:    %s = %s%s%s\n", parameter.title.c_str(),
+                     ok ? utf8Text(shown).c_str() : shortNumber(value).c_str(), parameter.units.empty() ? "" : " ",
+                     parameter.units.c_str());
     }
-    std::printf("  output:     %s (peak %s)\n", options.output.c_str(), number(peak, 3).c_str());
+    std::fprintf(report, "  output:     %s (peak %s)\n", options.output.c_str(), number(peak, 3).c_str());
     return 0;
 }
 
@@ -386,5 +393,16 @@ int main(int argc, char** argv)
         }
     }
     if (options.plugin.empty()) return usage("--plugin is required");
-    return run(options);
+    // The plug-in prints parts of its log on standard output; that descriptor becomes standard
+    // error, so that the report (the parameter list or the render summary) stands alone.
+    std::fflush(stdout);
+    const int reportDescriptor = dup(STDOUT_FILENO);
+    if (reportDescriptor >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
+        if (std::FILE* stream = fdopen(reportDescriptor, "w")) report = stream;
+    } else if (reportDescriptor >= 0) {
+        close(reportDescriptor);
+    }
+    const int status = run(options);
+    std::fflush(report);
+    return status;
 }
