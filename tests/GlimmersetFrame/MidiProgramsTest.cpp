@@ -1,6 +1,7 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "tests/GlimmersetFrame/MidiControlRig.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -141,9 +142,9 @@ TEST_F(MidiProgramsTest, FoldersWithoutProgramsGiveAnEmptyTable)
 TEST_F(MidiProgramsTest, AProgramChangeMessageLoadsFromTheSelectedBankAndTellsTheHost)
 {
     for (int bank = 1; bank <= 5; ++bank) {
-        const std::filesystem::path sub = folder / ("s" + std::to_string(bank));
+        const std::filesystem::path sub = folder / fmt::format("s{}", bank);
         for (int program = 0; program < 4; ++program) {
-            preset(sub / ("w" + std::to_string(program) + ".qvp"), static_cast<float>(bank * 2) + 0.25f * static_cast<float>(program));
+            preset(sub / fmt::format("w{}.qvp", program), static_cast<float>(bank * 2) + 0.25f * static_cast<float>(program));
         }
     }
     captureLog([&] { engine->createMidiPrograms(); });

@@ -2,6 +2,7 @@
 
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -232,7 +233,7 @@ TEST(ObjectBroadcast, TableGrownByAReceiverIsReadAfresh)
     a.setHost(&host);
     a.onReceive = [&](std::int32_t) {
         for (int i = 0; i < 30; ++i) {
-            added.push_back(std::make_unique<Probe>("n" + std::to_string(i), 1, &journal));
+            added.push_back(std::make_unique<Probe>(fmt::format("n{}", i), 1, &journal));
             added.back()->setHost(&host);
         }
     };
