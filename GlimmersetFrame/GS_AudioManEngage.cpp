@@ -265,7 +265,7 @@ void GS_AudioMan::idle()
     if (resetFlag.exchange(0) != 0) {
         if ((latencyReportMode & 8) != 0) notifyLatencyChange();
     }
-    if (transportChanged.exchange(0) != 0) {
+    if (takeTransportChange()) {
         if ((latencyReportMode & 16) != 0) notifyLatencyChange();
     }
 

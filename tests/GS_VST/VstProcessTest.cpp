@@ -274,7 +274,7 @@ TEST_F(VstProcess, TransportFromTheHost)
         HostSettings settings;
         settings.time = c.time;
         make(settings);
-        engine->transportChanged = 0;
+        engine->takeTransportChange();
         render();
         EXPECT_EQ(host->lastTimeRequest(), 0xAE06) << c.what;
         EXPECT_EQ(record->tempo, c.tempo) << c.what;
@@ -286,7 +286,7 @@ TEST_F(VstProcess, TransportFromTheHost)
         EXPECT_EQ(record->hostQuarter, 8.0) << c.what;
         EXPECT_EQ(record->barStart, 6.0) << c.what;
         EXPECT_EQ(record->frames, kFrames) << c.what;
-        EXPECT_EQ(engine->transportChanged.load(), c.changed) << c.what;
+        EXPECT_EQ(engine->takeTransportChange(), c.changed != 0) << c.what;
     }
 }
 
@@ -298,7 +298,7 @@ TEST_F(VstProcess, NoTransportFromTheHost)
     record->cycleEnd = 9.0;
     record->isCycling = 1;
     record->isPlaying = 1;
-    engine->transportChanged = 0;
+    engine->takeTransportChange();
     render();
     EXPECT_EQ(record->tempo, 120.0);
     EXPECT_EQ(record->quartersPerBar, 4.0f);
@@ -308,7 +308,7 @@ TEST_F(VstProcess, NoTransportFromTheHost)
     EXPECT_EQ(record->cycleStart, 5.0);
     EXPECT_EQ(record->cycleEnd, 9.0);
     EXPECT_EQ(record->isCycling, 1);
-    EXPECT_EQ(engine->transportChanged.load(), 0);
+    EXPECT_FALSE(engine->takeTransportChange());
 }
 
 // Play start prints one line; an unchanged position leaves the engine's own position alone.
