@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -494,7 +495,7 @@ TEST_F(VstProcess, MidiEventsBecomeEngineEvents)
         const char* what;
         std::array<std::int32_t, 4> midi;  // status, d1, d2, offset
         std::vector<QueuedEvent> events;
-        std::vector<std::vector<std::int32_t>> controllers;
+        std::vector<std::array<std::int32_t, 4>> controllers;
     };
     const Case cases[] = {
         {"note on", {0x90, 60, 100, 5}, {{0, 0, 60, 100, 5}}, {}},
@@ -569,7 +570,10 @@ TEST_F(VstProcess, ProgramChangeNamesTheProgram)
     EXPECT_STREQ(effect->getCurrentProgramName(), "initialize") << "no program found";
     EXPECT_EQ(view->presetChanges, 0);
 
-    engine->programFound = true;
+    engine->answerProgram = [](std::int32_t program, char* name) {
+        GS_STD::sprintf(name, 64, "Bank:%d Hall", program);
+        return true;
+    };
     host->sendMidi({{0xC0, 5, 0, 0}});
     EXPECT_STREQ(effect->getCurrentProgramName(), "Bank:5 Hall");
     EXPECT_EQ(host->count(kHostUpdateDisplay), 1);
