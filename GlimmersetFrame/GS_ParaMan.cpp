@@ -18,6 +18,15 @@ namespace {
 
 constexpr const char* kSource = "GlimmersetFrame/GS_ParaMan";
 constexpr const char* kCustomSource = "GlimmersetFrame/GS_CustomParams";
+constexpr int kLineCustomEntries = 21;
+constexpr int kLineCustomSlotToParameter = 22;
+constexpr int kLineCustomSlotToId = 23;
+constexpr int kLineCustomEntriesRelease = 24;
+constexpr int kLineCustomSlotToParameterRelease = 27;
+constexpr int kLineCustomSlotToIdRelease = 30;
+constexpr int kLineMetaBufferDestroy = 352;
+constexpr int kLineMetaBufferRelease = 347;
+constexpr int kLineMetaBufferAllocate = 349;
 
 // The minimum capacities of the seven metadata buffers.
 constexpr std::int32_t kMetaMinimum[7] = {128, 512, 512, 512, 512, 512, 128};
@@ -76,9 +85,9 @@ CustomParamTable::CustomParamTable(std::int32_t slots) : count(std::max(slots, 0
 {
     if (count == 0) return;
     const auto n = static_cast<std::uint64_t>(count);
-    entries = static_cast<Entry*>(GS_MemoryRecord::allocate(n * sizeof(Entry), kCustomSource, 21));
-    slotToParameter = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, kCustomSource, 22));
-    slotToId = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, kCustomSource, 23));
+    entries = static_cast<Entry*>(GS_MemoryRecord::allocate(n * sizeof(Entry), kCustomSource, kLineCustomEntries));
+    slotToParameter = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, kCustomSource, kLineCustomSlotToParameter));
+    slotToId = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, kCustomSource, kLineCustomSlotToId));
     std::memset(entries, 0, n * sizeof(Entry));
     for (std::int32_t i = 0; i < count; ++i) {
         entries[i].publishedSlot = -1;
@@ -92,9 +101,9 @@ CustomParamTable::CustomParamTable(std::int32_t slots) : count(std::max(slots, 0
 
 CustomParamTable::~CustomParamTable()
 {
-    if (entries != nullptr) GS_MemoryRecord::release(entries, kCustomSource, 24);
-    if (slotToParameter != nullptr) GS_MemoryRecord::release(slotToParameter, kCustomSource, 27);
-    if (slotToId != nullptr) GS_MemoryRecord::release(slotToId, kCustomSource, 30);
+    if (entries != nullptr) GS_MemoryRecord::release(entries, kCustomSource, kLineCustomEntriesRelease);
+    if (slotToParameter != nullptr) GS_MemoryRecord::release(slotToParameter, kCustomSource, kLineCustomSlotToParameterRelease);
+    if (slotToId != nullptr) GS_MemoryRecord::release(slotToId, kCustomSource, kLineCustomSlotToIdRelease);
 }
 
 const char* CustomParamTable::getName() const
@@ -137,12 +146,12 @@ GS_ParaMan::GS_ParaMan(GS_AudioMan* engine, std::int32_t slots, std::int32_t row
 GS_ParaMan::~GS_ParaMan()
 {
     for (char*& buffer : metaBuffers) {
-        if (buffer != nullptr) GS_MemoryRecord::release(buffer, kSource, 352);
+        if (buffer != nullptr) GS_MemoryRecord::release(buffer, kSource, kLineMetaBufferDestroy);
         buffer = nullptr;
     }
-    if (meterIndices != nullptr) GS_MemoryRecord::release(meterIndices, kSource, 1201);
-    if (meterCache != nullptr) GS_MemoryRecord::release(meterCache, kSource, 1202);
-    if (snapshot != nullptr) GS_MemoryRecord::release(snapshot, kSource, 1290);
+    if (meterIndices != nullptr) GS_MemoryRecord::release(meterIndices, kSource, kLineMeterIndicesRelease);
+    if (meterCache != nullptr) GS_MemoryRecord::release(meterCache, kSource, kLineMeterCacheRelease);
+    if (snapshot != nullptr) GS_MemoryRecord::release(snapshot, kSource, kLineSnapshotRelease);
     releaseStateBuffers();
     delete[] records;
 }
@@ -165,9 +174,9 @@ void GS_ParaMan::allocateStateBuffers(std::int32_t a1, std::int32_t a2, std::int
         // The last buffer keeps whatever it got first.
         if (i == 6 && metaBuffers[i] != nullptr) continue;
         if (metaBuffers[i] != nullptr && metaCapacities[i] >= capacity) continue;
-        if (metaBuffers[i] != nullptr) GS_MemoryRecord::release(metaBuffers[i], kSource, 347);
+        if (metaBuffers[i] != nullptr) GS_MemoryRecord::release(metaBuffers[i], kSource, kLineMetaBufferRelease);
         metaBuffers[i] = static_cast<char*>(
-            GS_MemoryRecord::allocate(static_cast<std::uint64_t>(capacity) + 16, kSource, 349));
+            GS_MemoryRecord::allocate(static_cast<std::uint64_t>(capacity) + 16, kSource, kLineMetaBufferAllocate));
         std::memset(metaBuffers[i], 0, static_cast<std::size_t>(capacity));
         metaCapacities[i] = capacity;
     }

@@ -373,6 +373,14 @@ public:
     std::int32_t meterCount = 0;
     std::int32_t* meterIndices = nullptr;  // GS_MemoryRecord
     float* meterCache = nullptr;           // GS_MemoryRecord
+    // The memory tags (source "GlimmersetFrame/GS_ParaMan") of the meter and snapshot blocks,
+    // made by the set-up steps and freed by them or by the destructor.
+    static constexpr int kLineMeterIndicesAllocate = 1185;
+    static constexpr int kLineMeterCacheAllocate = 1186;
+    static constexpr int kLineMeterIndicesRelease = 1201;
+    static constexpr int kLineMeterCacheRelease = 1202;
+    static constexpr int kLineSnapshotRelease = 1290;
+    static constexpr int kLineSnapshotAllocate = 1291;
     std::uint32_t meterPollInterval = 0;
     std::uint32_t meterCounter = 0;
     GS_ParameterChangeListener* changeListener = nullptr;

@@ -23,6 +23,8 @@ namespace GS_PackedSection {
 namespace {
 
 constexpr const char* kSource = "GlimmersetFrame/GS_ParaManState";
+constexpr int kLinePackBufferRelease = 1301;
+constexpr int kLinePackBufferAllocate = 1302;
 constexpr std::int32_t kWordEntries = 10;
 constexpr std::int32_t kByteEntries = 26;
 constexpr std::int32_t kLineLength = 64;
@@ -449,8 +451,8 @@ void prepare(GS_StateRecordBuffer& buffer, std::int32_t n)
 {
     const std::int32_t needed = n + kSpareBytes + kGuardBytes;
     if (buffer.capacity >= needed && buffer.bytes != nullptr) return;
-    if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, 1301);
-    buffer.bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(needed), kSource, 1302));
+    if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, kLinePackBufferRelease);
+    buffer.bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(needed), kSource, kLinePackBufferAllocate));
     std::memset(buffer.bytes, 0, static_cast<std::size_t>(needed));
     buffer.capacity = needed;
 }

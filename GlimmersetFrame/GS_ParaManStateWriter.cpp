@@ -36,6 +36,12 @@
 namespace {
 
 constexpr const char* kSource = "GlimmersetFrame/GS_ParaManState";
+constexpr int kLineStateTextGrow = 1401;
+constexpr int kLineStateTextRelease = 1402;
+constexpr int kLineRowRelease = 1411;
+constexpr int kLineRowAllocate = 1412;
+constexpr int kLineStateTextFinal = 1420;
+constexpr int kLineBufferRelease = 1421;
 constexpr std::uint32_t kMarkedForRecords = GS_ParamFlags::stateMark;
 constexpr std::uint32_t kNotWritten = GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot;
 constexpr std::int32_t kLineCapacity = 512;
@@ -388,10 +394,10 @@ bool GS_ParaMan::reserveStateText(std::int64_t bytes, std::int32_t keep)
         return false;
     }
     if (stateText == nullptr || stateTextCapacity < bytes) {
-        auto* grown = static_cast<char*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(bytes), kSource, 1401));
+        auto* grown = static_cast<char*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(bytes), kSource, kLineStateTextGrow));
         if (stateText != nullptr) {
             std::memcpy(grown, stateText, static_cast<std::size_t>(keep));
-            GS_MemoryRecord::release(stateText, kSource, 1402);
+            GS_MemoryRecord::release(stateText, kSource, kLineStateTextRelease);
         }
         stateText = grown;
         stateTextCapacity = static_cast<std::int32_t>(bytes);
@@ -437,8 +443,8 @@ char* GS_ParaMan::getStateInfo(std::int32_t* size, std::int32_t, const char* hea
         GS_StateRecordBuffer& row = recordBuffers[0];
         const std::int32_t wanted = std::max(kMinimumRecordBuffer, 5 * complexBytes);
         if (row.capacity < wanted) {
-            if (row.bytes != nullptr) GS_MemoryRecord::release(row.bytes, kSource, 1411);
-            row.bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(wanted), kSource, 1412));
+            if (row.bytes != nullptr) GS_MemoryRecord::release(row.bytes, kSource, kLineRowRelease);
+            row.bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(wanted), kSource, kLineRowAllocate));
             row.capacity = wanted;
         }
         const std::int32_t recordBytes = writeComplexParameters(row.bytes, row.capacity);
@@ -509,11 +515,11 @@ void GS_ParaMan::dumpState(std::int32_t length)
 
 void GS_ParaMan::releaseStateBuffers()
 {
-    if (stateText != nullptr) GS_MemoryRecord::release(stateText, kSource, 1420);
+    if (stateText != nullptr) GS_MemoryRecord::release(stateText, kSource, kLineStateTextFinal);
     stateText = nullptr;
     stateTextCapacity = 0;
     for (GS_StateRecordBuffer& buffer : recordBuffers) {
-        if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, 1421);
+        if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, kLineBufferRelease);
         buffer = GS_StateRecordBuffer{};
     }
     delete keyWords;

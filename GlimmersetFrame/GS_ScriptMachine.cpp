@@ -14,6 +14,10 @@
 
 namespace {
 
+constexpr const char* kSource = "GlimmersetFrame/GS_ScriptMachine";
+constexpr int kLineFloatArrayRelease = 1;
+constexpr int kLineIntArrayRelease = 2;
+
 using Machine = GS_MachineCompiler;
 
 constexpr std::int32_t kEnd = GS_MachineCompiler::kEndChain;
@@ -748,8 +752,8 @@ GS_MachineCompiler::~GS_MachineCompiler()
     deleteChain(retiredVariables);
     retiredVariables = nullptr;
     for (std::int32_t slot = 0; slot < kArraySlots; ++slot) {
-        if (floatArrays[slot]) GS_MemoryRecord::release(floatArrays[slot], "GlimmersetFrame/GS_ScriptMachine", 1);
-        if (intArrays[slot]) GS_MemoryRecord::release(intArrays[slot], "GlimmersetFrame/GS_ScriptMachine", 2);
+        if (floatArrays[slot]) GS_MemoryRecord::release(floatArrays[slot], kSource, kLineFloatArrayRelease);
+        if (intArrays[slot]) GS_MemoryRecord::release(intArrays[slot], kSource, kLineIntArrayRelease);
     }
 }
 
