@@ -157,7 +157,7 @@ TEST_F(MidiProgramsTest, AProgramChangeMessageLoadsFromTheSelectedBankAndTellsTh
         engine->parseMidi(bankSelect, 0);
         engine->parseMidi(programChange, 0);
     });
-    EXPECT_EQ(engine->midiBank, 5);
+    EXPECT_EQ(engine->getMidiBank(), 5);
     EXPECT_FLOAT_EQ(rangeValue(), 10.75f);
     EXPECT_EQ(engine->fadePhase.load(), 1);
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), std::make_pair(2, 0)), host.calls.end());
