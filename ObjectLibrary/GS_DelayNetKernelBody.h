@@ -1,9 +1,9 @@
-// The per-sample loop of the reverb's fast block process, written once for every kernel file.
+// The block loop of the reverb's fast block process, written once for every kernel file.
 // Each kernel file includes this inside its own anonymous namespace, after it has defined
 // the lane types and helpers below for its instruction set, so every function here stays
 // internal to that file:
 //   Vec4                         4 floats (a vector type with + - * and [])
-//   Oct                          8 floats with + - * and +=
+//   Oct                          8 floats with + - * / (and unary -) and +=
 //   octSplat(x), octLoad(p), octStore(p, v), octLow(v), octHigh(v), octFirst(v)
 // Only lane-wise operations and the sums of the plain process's order are used, so every
 // kernel computes the same bits. No standard library template or inline function is used
@@ -612,8 +612,10 @@ void bodyRunSpans(DelayNetBlock& block)
     bool outputPresent = false;
     std::int32_t steps = 0;
     Oct kernel[4];
-    for (std::int32_t c = 0; c < 8; ++c) {
-        for (std::int32_t t = 0; t < kBodySpan; ++t) scratch.inputs[c][t] = 0.0f;
+    // in6 and in7 are never written: a group that reads them reads zeros.
+    for (std::int32_t t = 0; t < kBodySpan; ++t) {
+        scratch.inputs[6][t] = 0.0f;
+        scratch.inputs[7][t] = 0.0f;
     }
 
     for (std::int32_t begin = 0; begin < block.count;) {
@@ -644,7 +646,10 @@ void bodyRunSpans(DelayNetBlock& block)
             scratch.due[end - begin] = due;
             ++end;
         }
-        // The network over the span's internal samples.
+        // The network over the span's internal samples; the lanes past them take zero inputs.
+        for (std::int32_t c = 0; c < 6; ++c) {
+            for (std::int32_t t = count; t < ((count + 7) & ~7); ++t) scratch.inputs[c][t] = 0.0f;
+        }
         if (count > 0) network.run(steps, count);
         // The interpolator over the span's host samples.
         std::int32_t t = 0;
