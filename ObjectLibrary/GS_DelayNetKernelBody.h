@@ -594,6 +594,14 @@ struct BodySpanNetwork {
     }
 };
 
+// How many internal samples a span may hold before it takes one more host sample, which adds
+// at most floor(ratio) + 1 of them; negative when not even one host sample fits.
+std::int32_t bodySpanRoom(const DelayNetBlock& block)
+{
+    const std::int32_t span = block.span < kBodySpan ? block.span : kBodySpan;
+    return span - static_cast<std::int32_t>(block.ratio) - 1;
+}
+
 template <int Set, bool Bridged>
 void bodyRunSpans(DelayNetBlock& block)
 {
@@ -604,8 +612,7 @@ void bodyRunSpans(DelayNetBlock& block)
     DelayNetHistory& outL = block.histories[2];
     DelayNetHistory& outR = block.histories[3];
     const float ratio = block.ratio;
-    // Internal samples per span: one host sample adds at most ceil(ratio) of them.
-    const std::int32_t most = (block.span < kBodySpan ? block.span : kBodySpan) - static_cast<std::int32_t>(ratio) - 1;
+    const std::int32_t most = bodySpanRoom(block);
     float phase = block.phase;
     float dry = block.dry;
     float wet = block.wet;
@@ -712,7 +719,7 @@ void bodyRunSet(DelayNetBlock& block)
 void bodyRunBlock(DelayNetBlock& block)
 {
     const bool bridged = block.plan->bridged != 0;
-    if (block.span >= kBodyMinSpan) {
+    if (block.span >= kBodyMinSpan && block.ratio < static_cast<float>(kBodySpan) && bodySpanRoom(block) >= 0) {
         bridged ? bodyRunSpanSet<true>(block) : bodyRunSpanSet<false>(block);
         return;
     }
