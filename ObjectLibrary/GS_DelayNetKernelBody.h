@@ -69,6 +69,18 @@ float bodyDot(const float* x, const Oct* kernel)
     return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
+// One resampled sample of both channels: the kernel between the tables' rows at position q
+// in [0, 32], over the histories' 32 newest samples. Always inlined: as a call it costs the
+// block loop a tenth of its time.
+[[gnu::always_inline]] inline void bodyResample(const float (*rows)[32], float q, const DelayNetHistory& a, const DelayNetHistory& b,
+                  Oct* kernel, float& outA, float& outB)
+{
+    const BodyPosition at = bodyPosition(q);
+    bodyMix(rows[at.row], rows[at.row + 1], at.fraction, kernel);
+    outA = bodyDot(a.data + a.newest, kernel);
+    outB = bodyDot(b.data + b.newest, kernel);
+}
+
 // Column c's signs of the Sylvester rows 0..7: -1 where r AND c has an odd number of set
 // bits. Adding y x sign is exactly adding or subtracting y.
 struct BodySigns {
@@ -324,10 +336,9 @@ void bodyRun(DelayNetBlock& block)
         phase += ratio;
         while (phase >= 1.0f) {
             phase -= 1.0f;
-            const BodyPosition at = bodyPosition((1.0f - phase / ratio) * 32.0f);
-            bodyMix(block.decimator[at.row], block.decimator[at.row + 1], at.fraction, kernel);
-            const float sL = bodyDot(inL.data + inL.newest, kernel);
-            const float sR = bodyDot(inR.data + inR.newest, kernel);
+            float sL = 0.0f;
+            float sR = 0.0f;
+            bodyResample(block.decimator, (1.0f - phase / ratio) * 32.0f, inL, inR, kernel, sL, sR);
             inputs[0] = sL;
             inputs[1] = sR;
             inputs[2] = -sL;
@@ -341,10 +352,9 @@ void bodyRun(DelayNetBlock& block)
             bodyPush(outL, yL);
             bodyPush(outR, yR);
         }
-        const BodyPosition at = bodyPosition(phase * 32.0f);
-        bodyMix(block.interpolator[at.row], block.interpolator[at.row + 1], at.fraction, kernel);
-        const float yL = bodyDot(outL.data + outL.newest, kernel);
-        const float yR = bodyDot(outR.data + outR.newest, kernel);
+        float yL = 0.0f;
+        float yR = 0.0f;
+        bodyResample(block.interpolator, phase * 32.0f, outL, outR, kernel, yL, yR);
         const float oL = yL * wet + l * dry;
         const float oR = yR * wet + r * dry;
         block.outL[i] = oL;
@@ -636,10 +646,9 @@ void bodyRunSpans(DelayNetBlock& block)
             std::int32_t due = 0;
             while (phase >= 1.0f) {
                 phase -= 1.0f;
-                const BodyPosition at = bodyPosition((1.0f - phase / ratio) * 32.0f);
-                bodyMix(block.decimator[at.row], block.decimator[at.row + 1], at.fraction, kernel);
-                const float sL = bodyDot(inL.data + inL.newest, kernel);
-                const float sR = bodyDot(inR.data + inR.newest, kernel);
+                float sL = 0.0f;
+                float sR = 0.0f;
+                bodyResample(block.decimator, (1.0f - phase / ratio) * 32.0f, inL, inR, kernel, sL, sR);
                 scratch.inputs[0][count] = sL;
                 scratch.inputs[1][count] = sR;
                 scratch.inputs[2][count] = -sL;
@@ -667,10 +676,9 @@ void bodyRunSpans(DelayNetBlock& block)
                 bodyPush(outL, scratch.outL[t]);
                 bodyPush(outR, scratch.outR[t]);
             }
-            const BodyPosition at = bodyPosition(scratch.phase[i - begin] * 32.0f);
-            bodyMix(block.interpolator[at.row], block.interpolator[at.row + 1], at.fraction, kernel);
-            const float yL = bodyDot(outL.data + outL.newest, kernel);
-            const float yR = bodyDot(outR.data + outR.newest, kernel);
+            float yL = 0.0f;
+            float yR = 0.0f;
+            bodyResample(block.interpolator, scratch.phase[i - begin] * 32.0f, outL, outR, kernel, yL, yR);
             const float l = block.inL[i];
             const float r = block.inR[i];
             const float oL = yL * wet + l * dry;
