@@ -7,7 +7,8 @@
 //   octSplat(x), octLoad(p), octStore(p, v), octLow(v), octHigh(v), octFirst(v)
 // Only lane-wise operations and the sums of the plain process's order are used, so every
 // kernel computes the same bits. No standard library template or inline function is used
-// here: the kernel file may be compiled for a wider instruction set.
+// here (the few inline functions of this file stay in its anonymous namespace): the kernel
+// file may be compiled for a wider instruction set.
 
 constexpr std::int32_t kBodyLines = 64;
 constexpr std::int32_t kBodyLineMask = 8191;
@@ -72,8 +73,8 @@ float bodyDot(const float* x, const Oct* kernel)
 // One resampled sample of both channels: the kernel between the tables' rows at position q
 // in [0, 32], over the histories' 32 newest samples. Always inlined: as a call it costs the
 // block loop a tenth of its time.
-[[gnu::always_inline]] inline void bodyResample(const float (*rows)[32], float q, const DelayNetHistory& a, const DelayNetHistory& b,
-                  Oct* kernel, float& outA, float& outB)
+[[gnu::always_inline]] inline void bodyResample(const float (*rows)[32], float q, const DelayNetHistory& a,
+                                                const DelayNetHistory& b, Oct* kernel, float& outA, float& outB)
 {
     const BodyPosition at = bodyPosition(q);
     bodyMix(rows[at.row], rows[at.row + 1], at.fraction, kernel);
@@ -558,7 +559,8 @@ struct BodySpanNetwork {
             const std::int32_t first = count < before ? count : before;
             __builtin_memcpy(ring + at, scratch.values[p], static_cast<unsigned long>(first) * sizeof(float));
             if (first < count) {
-                __builtin_memcpy(ring, scratch.values[p] + first, static_cast<unsigned long>(count - first) * sizeof(float));
+                const auto rest = static_cast<unsigned long>(count - first);
+                __builtin_memcpy(ring, scratch.values[p] + first, rest * sizeof(float));
             }
         }
     }
@@ -574,7 +576,8 @@ struct BodySpanNetwork {
             const std::int32_t g = plan.runGroup[k];
             const std::int32_t source = plan.runInput[k];
             if (source < 0) {
-                __builtin_memcpy(scratch.x, scratch.inputs[-1 - source], static_cast<unsigned long>(lanes) * sizeof(float));
+                const float* input = scratch.inputs[-1 - source];
+                __builtin_memcpy(scratch.x, input, static_cast<unsigned long>(lanes) * sizeof(float));
             } else {
                 meanOf(source, k, lanes, scratch.x);
             }
