@@ -122,6 +122,10 @@ public:
     virtual GS_parameter* findParameter(const char* moduleName, const char* parameterName);
     virtual void warnUnconnectedAutomatables();
     virtual bool getFirstConnection(std::int32_t index);
+    // The modulator list: getNumModulators() rows of 32 characters, row r the text of source
+    // value r; null while no list was made.
+    virtual const char (*getModulatorList())[32];
+    std::int32_t getNumModulators() const { return numModulators; }
     virtual void* getPluginInfo();
     virtual void getProcessDescription(GS_ProcessDescription& description);
     virtual void setPageParameter(std::int32_t page);
@@ -169,6 +173,8 @@ protected:
     std::int32_t numModules = 0;
     std::int32_t numMetaParams = 0;
     std::int32_t numModSlots = 0;
+    std::int32_t numModulators = 0;
+    const char (*ModSourceString)[32] = nullptr;  // rows of the modulator list
     std::int32_t modUsageParam1 = -1;
     std::int32_t modUsageParam2 = -1;
     // Host automation index -> parameter index (-1: none); filled by the bridges.
