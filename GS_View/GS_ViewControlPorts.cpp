@@ -345,12 +345,15 @@ constexpr std::uint32_t kSourceSelectFlag = 0x10;
 std::int32_t modulatorRow(GS_View_Interface* editor, const char* name)
 {
     if (editor == nullptr || name == nullptr) return -1;
-    const char (*rows)[32] = editor->getModulatorList();
+    constexpr std::size_t kRow = 32;
+    const char* rows = editor->getModulatorList();
     if (rows == nullptr) return -1;
     const std::size_t length = std::strlen(name);
-    if (length >= sizeof rows[0]) return -1;
-    for (std::int32_t r = 0; r < editor->getNumModulators(); ++r)
-        if (strnlen(rows[r], sizeof rows[r]) == length && std::memcmp(rows[r], name, length) == 0) return r;
+    if (length >= kRow) return -1;
+    for (std::int32_t r = 0; r < editor->getNumModulators(); ++r) {
+        const char* row = rows + static_cast<std::size_t>(r) * kRow;
+        if (strnlen(row, kRow) == length && std::memcmp(row, name, length) == 0) return r;
+    }
     return -1;
 }
 

@@ -160,8 +160,6 @@ bool GS_View_Interface::getFirstConnection(std::int32_t index)
     return false;
 }
 
-const char (*GS_View_Interface::getModulatorList())[32] { return ModSourceString; }
-
 GS_parameter* GS_View_Interface::findParameter(const char* moduleName, const char* parameterName)
 {
     if (moduleName == nullptr || parameterName == nullptr) return nullptr;

@@ -2,11 +2,13 @@
 // folder and its sub-folders, one preset by name, a count without junk, and every row. The
 // database is generated once per process in a folder under TMPDIR (rows written directly: 50
 // banks of 4 folders, two category tags and one character per preset, about 5 % junk) and
-// removed at exit. Targets: each single question under 5 ms, listing every row under 30 ms.
+// removed at exit. Targets: each single question under 5 ms, the all-field text search in either
+// form under 10 ms, listing every row under 30 ms.
 
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_PresetSchema.h"
+#include "presets/GS_Search.h"
 #include "presets/GS_TagsDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -143,6 +145,26 @@ void BM_PresetDatabase_CountQuery(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(impl.queryCount(count));
 }
 BENCHMARK(BM_PresetDatabase_CountQuery)->Unit(benchmark::kMillisecond);
+
+// The all-field text search of a search folder: one normal form for ASCII text, two when the
+// text holds a letter that composes differently.
+GS_Presets::SqlQuery textSearch(const std::string& text)
+{
+    return GS_Presets::makePresetListQuery(GS_Presets::buildSearchCondition(GS_Presets::tokenizeSearch(text)), false,
+                                           std::nullopt);
+}
+
+void BM_PresetDatabase_TextSearchOneForm(benchmark::State& state)
+{
+    runRows(state, textSearch("hall"));
+}
+BENCHMARK(BM_PresetDatabase_TextSearchOneForm)->Unit(benchmark::kMillisecond);
+
+void BM_PresetDatabase_TextSearchTwoForms(benchmark::State& state)
+{
+    runRows(state, textSearch("caf\xC3\xA9"));
+}
+BENCHMARK(BM_PresetDatabase_TextSearchTwoForms)->Unit(benchmark::kMillisecond);
 
 void BM_PresetDatabase_ListEveryRow(benchmark::State& state)
 {

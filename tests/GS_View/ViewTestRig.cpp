@@ -11,7 +11,7 @@
 
 namespace gs::test {
 
-InProcessView::InProcessView(GS_AudioMan* audioMan) : GS_View_Interface(audioMan) {}
+InProcessView::InProcessView(GS_AudioMan* audioMan) : TestViewInterface(audioMan) {}
 
 void InProcessView::buildParameterConnections(GS_ViewMan* owner)
 {
@@ -87,7 +87,7 @@ std::int32_t ProductEditor::indexOf(const char* module, const char* parameter) c
 
 float ProductEditor::value(std::int32_t index) const { return engine->getParameterValue(index, false); }
 
-FakeView::FakeView() : GS_View_Interface(nullptr) {}
+FakeView::FakeView() : TestViewInterface(nullptr) {}
 
 std::int32_t FakeView::addModule(const char* shortName)
 {
@@ -124,7 +124,7 @@ void FakeView::setModulators(const std::vector<std::string>& texts)
     modulatorRows = std::make_unique<char[][32]>(texts.size() + 1);
     for (std::size_t r = 0; r < texts.size(); ++r) std::strncpy(modulatorRows[r], texts[r].c_str(), 31);
     numModulators = static_cast<std::int32_t>(texts.size());
-    ModSourceString = modulatorRows.get();
+    ModSourceString = modulatorRows[0];
 }
 
 void FakeView::setValue(std::int32_t index, float value)
