@@ -1,11 +1,14 @@
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 
 #include "GS_VST3/GS_VST3_Processor.h"
+#include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 using namespace gs::vst3;
@@ -160,6 +163,34 @@ void GS_VST3_ViewInterface::presentPresetChanged()
 {
     if (engine != nullptr) engine->getPresetName(presetName, static_cast<std::int32_t>(sizeof presetName));
     ++presetNotices;
+}
+
+void* GS_VST3_ViewInterface::getNativeHandle() { return component; }
+
+void GS_VST3_ViewInterface::nativePresetChanged(const char* name)
+{
+    GS_STD::sprintf(presetName, "%s", name != nullptr ? name : "");
+    ++presetNotices;
+    if (GS_ViewMan* owner = getViewMan()) owner->scheduleParameterRefresh();
+}
+
+void GS_VST3_ViewInterface::setStateInfo(const void* bytes, std::size_t size, const char*)
+{
+    // The engine reads at most its state cap; a larger block is refused before it is handed on.
+    if (engine == nullptr || bytes == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
+        GS_STD::printf("GS_VST3_ViewInterface::setStateInfo: no state handed on");
+        return;
+    }
+    engine->setStateInfo(static_cast<const char*>(bytes), static_cast<std::int32_t>(size), false);
+}
+
+std::vector<std::uint8_t> GS_VST3_ViewInterface::getStateInfo()
+{
+    if (engine == nullptr) return {};
+    std::int32_t length = 0;
+    const char* blob = engine->getStateInfo(&length, 0, nullptr);
+    if (blob == nullptr || length <= 0) return {};
+    return std::vector<std::uint8_t>(blob, blob + length);
 }
 
 void GS_VST3_ViewInterface::engineGone() noexcept

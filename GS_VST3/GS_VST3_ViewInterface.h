@@ -13,7 +13,9 @@
 #include "platform/vst3/PlugView.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class GS_VST3_Processor;
 
@@ -60,6 +62,18 @@ public:
     // The preset changed: takes the preset name from "PCore" "PFile". [any thread; allocates
     // nothing]
     void presentPresetChanged() override;
+
+    // The component. [main thread]
+    void* getNativeHandle() override;
+    // A preset became current under `name`: remembered, and the editor refreshes every
+    // parameter at its next tick. [main thread]
+    void nativePresetChanged(const char* name) override;
+    // Preset state to and from the component's engine: the engine's own state text.
+    // [main thread]
+    void setStateInfo(const void* bytes, std::size_t size, const char* listName) override;
+    std::vector<std::uint8_t> getStateInfo() override;
+    // The extension of the preset files the editor offers (presetExtension).
+    const char* getPresetFileExtension() override { return presetExtension; }
 
     // The component's engine is gone (terminate); the view stays usable without it.
     // [main thread]

@@ -125,9 +125,12 @@ bool GS_CG_Graphic::loadImagePNG_withURL(const std::string& path)
             }
             const int w = decoded->width, h = decoded->height;
             const std::size_t count = static_cast<std::size_t>(w) * h;
-            auto* bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(count * 4, filePath, 0));
+            // The size comes from the file: a heap that cannot give it refuses this picture
+            // rather than stopping the host.
+            auto* bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::tryAllocate(count * 4, filePath, 0));
             if (bytes == nullptr) {
                 GS_STD::printf("if (!data)");
+                failed = true;
             } else {
                 // The decoded pixels are straight; the picture is kept premultiplied.
                 const std::uint8_t* in = decoded->rgba.get();
@@ -183,6 +186,8 @@ bool GS_CG_Graphic::unloadImages(bool withSiblings)
         }
         image.reset();
         failed = loadFailed = loadImagePNG_withURL(url);
+        // The controls showing this graphic redraw with the new picture.
+        sendToHost(kControlBit, 54, 0, this);
     }
     failed |= forRelatives(withSiblings, [](GS_Graphic* g) { return g->unloadImages(false); });
     return failed;

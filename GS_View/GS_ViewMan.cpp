@@ -24,6 +24,9 @@ char authorName[127] = {};
 bool constructing = false;
 bool destructing = false;
 
+// The process's instance records, in creation order.
+GS_ViewInstanceRecord* firstInstanceRecord = nullptr;
+
 // Logs "not built yet: <what>" once per process and operation.
 void notBuiltYet(std::atomic<bool>& logged, const char* what)
 {
@@ -123,6 +126,7 @@ void GS_ViewMan::beforeDelete()
     if (deleting) return;
     GS_STD::printf("GS_ViewMan::beforeDelete()");
     deleting = true;
+    releaseInstanceRecord();
     // The tree goes first: its controls disconnect their ports and forget themselves here.
     GS_ViewControl* root = rootControl;
     rootControl = nullptr;
@@ -140,8 +144,99 @@ void GS_ViewMan::beforeDelete()
         objectHost->remove(this);
         objectHost.reset();
     }
-    if (liveViewManagers == 0) GS_View_ControlsRegistrar::releaseInstance();
+    if (liveViewManagers == 0) {
+        GS_View_ControlsRegistrar::releaseInstance();
+        deleteInstanceRecords();
+    }
     registrar = nullptr;
+}
+
+// --- instance records -------------------------------------------------------------------------
+
+namespace {
+
+GS_ViewInstanceRecord* findInstanceRecord(const char* moduleName)
+{
+    for (GS_ViewInstanceRecord* record = firstInstanceRecord; record != nullptr; record = record->next)
+        if (std::strncmp(record->name, moduleName, sizeof record->name - 1) == 0) return record;
+    return nullptr;
+}
+
+}  // namespace
+
+void GS_ViewMan::deleteInstanceRecords()
+{
+    while (firstInstanceRecord != nullptr) {
+        GS_ViewInstanceRecord* record = firstInstanceRecord;
+        firstInstanceRecord = record->next;
+        GS_STD::printf("~GS_ViewInstanceRecord for %s", record->name);
+        delete record;
+    }
+}
+
+std::int32_t GS_ViewMan::getInstanceRecordCount()
+{
+    std::int32_t count = 0;
+    for (GS_ViewInstanceRecord* record = firstInstanceRecord; record != nullptr; record = record->next) ++count;
+    return count;
+}
+
+GS_ViewInstanceRecord* GS_ViewMan::getInstanceRecord()
+{
+    if (GS_ViewInstanceRecord* found = findInstanceRecord(processDescription.sub)) return found;
+    auto* record = new GS_ViewInstanceRecord;
+    GS_STD::sprintf(record->name, sizeof record->name, "%s", processDescription.sub);
+    // The product's preference store is made with the store itself.
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "GS_PreferencesView");
+    GS_ViewInstanceRecord** end = &firstInstanceRecord;
+    while (*end != nullptr) end = &(*end)->next;
+    *end = record;
+    return record;
+}
+
+std::int32_t GS_ViewMan::getInstanceRecordUseCount() { return getInstanceRecord()->useCount; }
+GS_PreferencesView* GS_ViewMan::getPreferencesView() { return getInstanceRecord()->preferencesView; }
+
+void GS_ViewMan::acquireInstanceRecord()
+{
+    if (holdsInstanceRecord) return;
+    ++getInstanceRecord()->useCount;
+    holdsInstanceRecord = true;
+}
+
+void GS_ViewMan::releaseInstanceRecord()
+{
+    // Only a use this editor holds is given back: a second release (detach, then close)
+    // would otherwise take another editor's use and its later changes would never be written.
+    if (!holdsInstanceRecord) return;
+    holdsInstanceRecord = false;
+    GS_ViewInstanceRecord* record = findInstanceRecord(processDescription.sub);
+    if (record == nullptr) {
+        GS_STD::printf("NO RECORD");
+        return;
+    }
+    if (--record->useCount == 0) {
+        if (record->preferencesView != nullptr) {
+            static std::atomic<bool> logged{false};
+            notBuiltYet(logged, "storeUIPreferences of the preference store");
+        }
+    } else {
+        GS_STD::printf("Records Still existing: %d", record->useCount);
+    }
+}
+
+void GS_ViewMan::storePreferencesOnDetach()
+{
+    if (rootControl != nullptr) rootControl->sendToHost(0x800, 199, 0, nullptr);
+    releaseInstanceRecord();
+    if (editorInterface != nullptr) editorInterface->onNativeEvent();
+}
+
+void GS_ViewMan::loadMidiAssignFile()
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "loadMidiAssignFile");
 }
 
 // --- control types and formatters -------------------------------------------------------------

@@ -6,8 +6,8 @@
 // Built so far: construction and teardown, the unique numbers, the registries (controls,
 // colours, graphics, value formatters, control types through the process's controls
 // registrar), the top-level list, the editor's paths and files, pages, GUI scale and view
-// origin, the timer and display chains, the MIDI learn commands and list, the editor flags
-// and small accessors. Operations whose part of the editor is not built yet log
+// origin, the timer and display chains, the MIDI learn commands and list, the per-product
+// instance records, the editor flags and small accessors. Operations whose part of the editor is not built yet log
 // "not built yet: <operation>" once per process and return the neutral value.
 //
 // THREADS: the editor's thread (the host's main thread) only, except redrawAll, which other
@@ -49,6 +49,18 @@ struct GS_displayInfo {
     char text[32] = {};
 };
 
+class GS_PreferencesView;
+
+// One record per product (module name) in the process, shared by that product's editors: how
+// many editors use it and the product's editor preference store. Records live from the first
+// lookup of a product until the last view manager of the process is deleted.
+struct GS_ViewInstanceRecord {
+    char name[32] = {};
+    std::int32_t useCount = 0;
+    GS_ViewInstanceRecord* next = nullptr;
+    GS_PreferencesView* preferencesView = nullptr;  // the store; none until the store exists
+};
+
 class GS_LayoutClient {
 public:
     virtual ~GS_LayoutClient() = default;
@@ -76,6 +88,29 @@ public:
     // manager. Afterwards the view manager no longer draws or ticks. The last view manager of
     // the process also deletes the controls registrar.
     virtual void beforeDelete();
+
+    // --- instance records ------------------------------------------------------------------
+    // The record of this editor's product (the plug-in description's module name), made on
+    // first use and appended to the process's list.
+    virtual GS_ViewInstanceRecord* getInstanceRecord();
+    virtual std::int32_t getInstanceRecordUseCount();
+    // The product's editor preference store; none until the store exists.
+    virtual GS_PreferencesView* getPreferencesView();
+    // This editor uses its product's record: the use count rises by one. An editor holds at
+    // most one use at a time, so detaching and closing give back only what was taken and a
+    // re-attached editor takes it again.
+    void acquireInstanceRecord();
+    // Gives this editor's use back. At 0 the product's preferences are written; otherwise
+    // "Records Still existing: %d" is logged. Without a record of the product: "NO RECORD".
+    void releaseInstanceRecord();
+    // The view left its window: the controls hear message 199, the record is released and
+    // the editor interface hears of it.
+    void storePreferencesOnDetach();
+    // The number of instance records in the process.
+    static std::int32_t getInstanceRecordCount();
+
+    // Reads the product's MIDI assignment file into its preference store.
+    virtual void loadMidiAssignFile();
 
     // --- control types and formatters (shared through the controls registrar) ------------
     virtual GS_ControlTypeRecord* getControlTypeList();
@@ -234,6 +269,11 @@ public:
     // were made in another colour space.
     std::uint32_t getColourSpaceGeneration() const { return colourSpaceGeneration; }
     void countColourSpaceSwitch() { ++colourSpaceGeneration; }
+    // The pictures are to be made again (the image loader's load request) and the whole view
+    // redrawn once they are.
+    void requestImageReload() { imageLoadRequested = redrawAfterImageLoad = true; }
+    bool isImageLoadRequested() const { return imageLoadRequested; }
+    bool isRedrawAfterImageLoad() const { return redrawAfterImageLoad; }
 
     // Timer clients are called on every tick of the editor's timer, in registration order.
     // Adding a client that is already there does nothing. Removing one while the clients are
@@ -288,6 +328,8 @@ protected:
     std::int32_t pendingScriptPosition = -1;
     std::int32_t currentTheme = 0;
     std::uint32_t colourSpaceGeneration = 0;
+    bool imageLoadRequested = false;
+    bool redrawAfterImageLoad = false;
     float guiScale = 1.0f;
     float inverseGuiScale = 1.0f;
     std::uint32_t uiOptionWord = 0;
@@ -302,9 +344,12 @@ protected:
     std::vector<GS_TimerClient*> timerClients;          // not owned
     std::vector<GS_TimerClient*> deferredTimerRemovals;  // removed during a round
     bool tickingTimerClients = false;
+    bool holdsInstanceRecord = false;  // this editor's one use of its product's record
     std::vector<GS_LayoutClient*> layoutClients;
 
 private:
+    // Deletes every instance record; the last view manager of the process does it.
+    static void deleteInstanceRecords();
     // Writes {parameterIndex, command} into "PCore"/"MidiC"; false without that parameter.
     bool sendMidiLearnCommand(std::int32_t parameterIndex, std::int32_t command);
     bool hasMidiLearnParameter();

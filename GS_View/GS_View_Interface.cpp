@@ -1,5 +1,7 @@
 #include "GS_View/GS_View_Interface.h"
 
+#include "GS_View/GS_ViewMan.h"
+
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_InterCom.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
@@ -116,8 +118,89 @@ void GS_View_Interface::setParameterGesture(std::int32_t, bool) {}
 
 
 
+std::int32_t GS_View_Interface::resetModulationCounter()
+{
+    metaCursor = 0;
+    return numMetaParams;
+}
+
+std::int32_t GS_View_Interface::getNumModulationSources() { return numModSlots; }
+
+const char* GS_View_Interface::getMetaName()
+{
+    GS_NOT_BUILT_YET("getMetaName");
+    return "NoMeta";
+}
+
+void GS_View_Interface::getModulationSlotText(std::int32_t, std::int32_t, std::int32_t) { GS_NOT_BUILT_YET("getModulationSlotText"); }
+
+std::int32_t GS_View_Interface::getModulationTarget(std::int32_t, std::int32_t)
+{
+    GS_NOT_BUILT_YET("getModulationTarget");
+    return -1;
+}
+
+void GS_View_Interface::lockParameter(GS_parameter*, bool) { GS_NOT_BUILT_YET("lockParameter"); }
+
+char* GS_View_Interface::makeValueTextTable(const GS_parameter*)
+{
+    GS_NOT_BUILT_YET("makeValueTextTable");
+    return nullptr;
+}
+
+char* GS_View_Interface::createModulatorList(const GS_parameter*)
+{
+    GS_NOT_BUILT_YET("createModulatorList");
+    return nullptr;
+}
+
+char* GS_View_Interface::getModulatorList() { return nullptr; }
+void GS_View_Interface::updateModulationDisplay(bool) { GS_NOT_BUILT_YET("updateModulationDisplay"); }
+
+bool GS_View_Interface::affectsModulatorActivity(const GS_parameter*)
+{
+    GS_NOT_BUILT_YET("affectsModulatorActivity");
+    return false;
+}
+
 void* GS_View_Interface::getPluginInfo() { return nullptr; }
 void GS_View_Interface::getProcessDescription(GS_ProcessDescription&) {}
+
+std::vector<std::uint8_t> GS_View_Interface::setModuleSelect(const char*)
+{
+    GS_NOT_BUILT_YET("setModuleSelect");
+    return {};
+}
+
+void GS_View_Interface::onMidiLearnControllerChanged(std::int32_t)
+{
+    if (viewMan != nullptr) viewMan->clearMidiLearnList();
+}
+
+void GS_View_Interface::openPresetManager(const char*, const char*, std::int32_t, std::uint64_t)
+{
+    GS_NOT_BUILT_YET("openPresetManager");
+}
+
+std::string GS_View_Interface::getModulePresetList(const GS_parameter*)
+{
+    GS_NOT_BUILT_YET("getModulePresetList");
+    return "not applicable";
+}
+
+// No preset list is made until the preset lists exist, so there is none to find or delete.
+ModulePresetList* GS_View_Interface::findModulePresetList(const char*) { return nullptr; }
+void GS_View_Interface::deleteModulePresetLists() {}
+
+const char* GS_View_Interface::getPresetFileExtension() { return "qvp"; }
+void GS_View_Interface::selectModuleAs(const char*, std::uint64_t) { GS_NOT_BUILT_YET("selectModuleAs"); }
+
+std::vector<std::uint8_t> GS_View_Interface::exportJukeboxPatch()
+{
+    GS_NOT_BUILT_YET("exportJukeboxPatch");
+    return {};
+}
+
 void GS_View_Interface::setPresetFlag(std::int32_t flag) { presetFlag = flag; }
 std::int32_t GS_View_Interface::getPresetFlag() { return presetFlag; }
 std::int32_t GS_View_Interface::getNativeOption() { return 0; }

@@ -12,7 +12,8 @@
 // instance, by index or name. The operations of the parameter connections, the modulation
 // model and the preset lists are declared here in their final order; until their part of
 // the editor is built they log "not built yet: <operation>" once per process and answer the
-// neutral value.
+// neutral value. What only a host format can do is pure: the host object, a preset made
+// current by name, and handing state to and from the instance.
 //
 // Parameters travel two ways: view_setParameter from a control towards the host (and every
 // control bound to the parameter), extern_setParameter from the host or engine towards the
@@ -34,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,6 +44,7 @@ struct GS_parameter;
 struct GS_parameterModuleInfo;
 class GS_ViewMan;
 class GS_ViewControl_PortInstance;
+class ModulePresetList;
 struct GS_ProcessDescription;
 
 class GS_View_Interface : public GS_IParameterProvider, public GS_InterComSource {
@@ -122,9 +125,68 @@ public:
     virtual GS_parameter* findParameter(const char* moduleName, const char* parameterName);
     virtual void warnUnconnectedAutomatables();
     virtual bool getFirstConnection(std::int32_t index);
+    // --- modulation (declared in their final order; not built yet) -------------------------
+    // Sets the meta-parameter cursor to 0 and answers the number of meta parameters.
+    virtual std::int32_t resetModulationCounter();
+    // The number of modulation slots per source.
+    virtual std::int32_t getNumModulationSources();
+    // The long name of the next meta parameter, or "NoMeta".
+    virtual const char* getMetaName();
+    // Assigns, moves or removes the assignment of `source` to parameter `target` (slot -1:
+    // the first free slot).
+    virtual void getModulationSlotText(std::int32_t source, std::int32_t target, std::int32_t slot);
+    // The parameter modulated by slot `slot` of source `source` (both from 0); -1 when none.
+    virtual std::int32_t getModulationTarget(std::int32_t source, std::int32_t slot);
+    virtual void lockParameter(GS_parameter* record, bool lock);
+    // One 32-character row per integer value of `record`, then an empty row; allocated
+    // through GS_MemoryRecord and owned by the caller.
+    virtual char* makeValueTextTable(const GS_parameter* record);
+    virtual char* createModulatorList(const GS_parameter* record);
+    virtual char* getModulatorList();
+    virtual void updateModulationDisplay(bool force);
+    virtual bool affectsModulatorActivity(const GS_parameter* record);
+
+    // --- the instance's side, presets and state ---------------------------------------------
     virtual void* getPluginInfo();
     virtual void getProcessDescription(GS_ProcessDescription& description);
+    // The host object of the bridge (the component, effect or unit). [editor thread]
+    virtual void* getNativeHandle() = 0;
     virtual void setPageParameter(std::int32_t page);
+    // A preset called `name` became current: the bridge passes it to its host side and has
+    // the editor follow. [editor thread]
+    virtual void nativePresetChanged(const char* name) = 0;
+    // The preset changed (state restore, MIDI program change); the editor shows the new one.
+    // [main thread; a MIDI program change arrives on the audio thread]
+    virtual void presentPresetChanged();
+    // The instance's state for the preset list `listName` (that module's state for a list of
+    // one module). Not built yet: empty.
+    virtual std::vector<std::uint8_t> setModuleSelect(const char* listName);
+    // Hands a preset's state (`size` bytes) to the instance; `listName` names the preset list
+    // it comes from. [editor thread]
+    virtual void setStateInfo(const void* bytes, std::size_t size, const char* listName) = 0;
+    // The instance changed its MIDI-learn controller: the learn list is emptied.
+    virtual void onMidiLearnControllerChanged(std::int32_t controller);
+    virtual void openPresetManager(const char* moduleName, const char* moduleShortName, std::int32_t kind,
+                                   std::uint64_t extra);
+    // The name of the tuning preset list, "not applicable" without one.
+    virtual std::string getModulePresetList(const GS_parameter* tuning);
+    // The preset list of that module name; none for an empty name or without lists.
+    virtual ModulePresetList* findModulePresetList(const char* name);
+    // The extension of the format's own preset files, without dot ("qvp").
+    virtual const char* getPresetFileExtension();
+    virtual void selectModuleAs(const char* modulePath, std::uint64_t value);
+    // The instance's whole state as the content of a preset file of the bridge's format.
+    // [editor thread]
+    virtual std::vector<std::uint8_t> getStateInfo() = 0;
+    virtual std::vector<std::uint8_t> exportJukeboxPatch();
+    virtual void setPresetFlag(std::int32_t flag);
+    virtual std::int32_t getPresetFlag();
+    virtual std::int32_t getNativeOption();
+    // Deletes the editor's preset lists; the bridges call it before the view manager goes.
+    virtual void deleteModulePresetLists();
+    // The host named the program; the editor shows the name. [main thread]
+    virtual void externSetPresetName(const char* name);
+
     // Editor side of the hand-off: re-reads every parameter that changed on another thread
     // (or all, after requestParameterRefresh) and hands it to its controls. The view
     // manager's tick calls it before its parameter refresh. [editor thread]
@@ -132,15 +194,6 @@ public:
     // Every parameter is re-read at the next tick. [any thread]
     void requestParameterRefresh();
     bool hasPendingParameterChanges() const;
-
-    // The preset changed (state restore, MIDI program change); the editor shows the new one.
-    // [main thread; a MIDI program change arrives on the audio thread]
-    virtual void presentPresetChanged();
-    virtual void setPresetFlag(std::int32_t flag);
-    virtual std::int32_t getPresetFlag();
-    virtual std::int32_t getNativeOption();
-    // The host named the program; the editor shows the name. [main thread]
-    virtual void externSetPresetName(const char* name);
 
 protected:
     // The view manager's receiveCom. [editor thread]
@@ -169,6 +222,7 @@ protected:
     std::int32_t numModules = 0;
     std::int32_t numMetaParams = 0;
     std::int32_t numModSlots = 0;
+    std::int32_t metaCursor = 0;
     std::int32_t modUsageParam1 = -1;
     std::int32_t modUsageParam2 = -1;
     // Host automation index -> parameter index (-1: none); filled by the bridges.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -95,13 +96,21 @@ bool GS_MemoryRecord::remove(void* block)
 
 void* GS_MemoryRecord::allocate(std::uint64_t size, const char* sourceFile, int sourceLine)
 {
+    return allocateBlock(size, sourceFile, sourceLine, true);
+}
+
+void* GS_MemoryRecord::tryAllocate(std::uint64_t size, const char* sourceFile, int sourceLine)
+{
+    return allocateBlock(size, sourceFile, sourceLine, false);
+}
+
+void* GS_MemoryRecord::allocateBlock(std::uint64_t size, const char* sourceFile, int sourceLine, bool fatal)
+{
     const char* file = sourceFile != nullptr ? sourceFile : "";
     if (size == 0) {
         GS_STD::printf("Allocating 0 bytes in %s - %d", file, sourceLine);
         return nullptr;
     }
-    ++liveBlocks;
-    if (!registry.active) registry.restart();
 
     char lineText[16];
     GS_STD::sprintf(lineText, "%d", sourceLine);
@@ -109,9 +118,16 @@ void* GS_MemoryRecord::allocate(std::uint64_t size, const char* sourceFile, int 
     const std::uint64_t tagCapacity = std::strlen(base) + std::strlen(lineText) + 2;  // hyphen, terminator
     const std::uint64_t overhead = tagCapacity - 2 + kBlockOverhead;
     // A size the heap could never satisfy must not wrap around into a small allocation.
-    if (size > SIZE_MAX - overhead) outOfMemory();
-    char* start = static_cast<char*>(std::malloc(static_cast<std::size_t>(size + overhead)));
-    if (start == nullptr) outOfMemory();
+    char* start = size > SIZE_MAX - overhead ? nullptr : static_cast<char*>(std::malloc(static_cast<std::size_t>(size + overhead)));
+    if (start == nullptr) {
+        if (fatal) outOfMemory();
+        // The dialect has no 64-bit conversion: the size is written as text.
+        const std::string sizeText = std::to_string(size);
+        GS_STD::printf("Could not allocate %s bytes in %s - %d", sizeText.c_str(), file, sourceLine);
+        return nullptr;
+    }
+    ++liveBlocks;
+    if (!registry.active) registry.restart();
 
     const int tagLength = GS_STD::sprintf(start, static_cast<std::size_t>(tagCapacity), "%s-%s", base, lineText);
     const std::uintptr_t earliest = reinterpret_cast<std::uintptr_t>(start) + static_cast<std::uintptr_t>(tagLength) +

@@ -29,6 +29,12 @@ public:
     // [one thread at a time; never the audio thread]
     static void* allocate(std::uint64_t size, const char* sourceFile, int sourceLine);
 
+    // The same block for sizes that come from outside input (decoded images, files): when
+    // the heap cannot give it, one line "Could not allocate <size> bytes in <file> - <line>"
+    // is logged and null returned, and the process goes on. A size of 0 is refused as
+    // allocate refuses it. [one thread at a time (there is no lock): the editor's thread]
+    static void* tryAllocate(std::uint64_t size, const char* sourceFile, int sourceLine);
+
     // Frees a block that allocate returned; null is logged and ignored. The file and line
     // are the releasing code's own position, used only in log lines.
     // [one thread at a time; never the audio thread]
@@ -44,6 +50,7 @@ public:
 private:
     constexpr GS_MemoryRecord() = default;
 
+    static void* allocateBlock(std::uint64_t size, const char* sourceFile, int sourceLine, bool fatal);
     void restart();
     void enter(void* block);
     bool remove(void* block);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -345,7 +346,7 @@ bool beginBlock(DelayNetData& data, const DelayNetControls& controls, const Dela
 
     const bool resetNow = data.resetPending != 0;
     if (resetNow) {
-        for (fixedDelay* history : data.histories) history->clear();
+        for (const auto& history : data.histories) history->clear();
         clearFastHistories(data);
         data.root->clear();
         data.phase = 0.0f;
@@ -514,15 +515,17 @@ void runFast(DelayNetData& data, const DelayNetBuffers& buffers, const BlockStar
     // Right after a reset every ring is zero, so where each one writes cannot be heard: the
     // rings start together, and one write position then serves every running ring.
     if (start.cleared) {
-        for (fixedDelay* line : data.lines) line->getBuffer()->writeIndex = 0;
+        for (const auto& line : data.lines) line->getBuffer()->writeIndex = 0;
     }
     block.together = 1;
+    block.span = kLineMask;
     std::int32_t shared = -1;
     for (std::int32_t i = 0; i < kLines; ++i) {
         const sampleDelay* ring = data.lines[i]->getBuffer();
         block.write[i] = ring->writeIndex;
         block.length[i] = ring->length;
         if (data.lineRuns[i] == 0) continue;
+        block.span = std::min(block.span, ring->length - 1);
         if (shared < 0) shared = ring->writeIndex;
         if (ring->writeIndex != shared) block.together = 0;
     }
@@ -572,45 +575,45 @@ void setupFDN(DelayNetData& data)
 {
     // Leaf 4b + d of the clearing tree holds lines 16b + 4d .. 16b + 4d + 3; the same four
     // lines form Hadamard-Walsh and Gerzon group 4b + d.
-    data.root = new fdnMatrixHouseHolder<4>();
+    data.root = std::make_unique<fdnMatrixHouseHolder<4>>();
     for (std::int32_t b = 0; b < 4; ++b) {
-        auto* branch = new fdnMatrixHouseHolder<4>();
-        data.branches[b] = branch;
+        data.branches[b] = std::make_unique<fdnMatrixHouseHolder<4>>();
+        fdnMatrixHouseHolder<4>* branch = data.branches[b].get();
         data.root->setLine(branch, b);
         for (std::int32_t d = 0; d < 4; ++d) {
-            auto* leaf = new fdnMatrixHouseHolder<4>();
-            auto* walsh = new fdnMatrixHadamardWalsh4();
-            auto* gerzon = new fdnMatrixGerzon4();
-            branch->setLine(leaf, d);
+            auto leaf = std::make_unique<fdnMatrixHouseHolder<4>>();
+            auto walsh = std::make_unique<fdnMatrixHadamardWalsh4>();
+            auto gerzon = std::make_unique<fdnMatrixGerzon4>();
+            branch->setLine(leaf.get(), d);
             for (std::int32_t k = 0; k < 4; ++k) {
                 const std::int32_t index = 16 * b + 4 * d + k;
-                auto* line = new fixedDelay(DelayNetData::kLineRing);
-                data.lines[index] = line;
+                data.lines[index] = std::make_unique<fixedDelay>(DelayNetData::kLineRing);
+                fixedDelay* line = data.lines[index].get();
                 leaf->setLine(line, k);
                 walsh->setLine(line, k);
                 gerzon->setLine(line, k);
             }
-            data.sets[kHHD][4 * b + d] = leaf;
-            data.sets[kHWD][4 * b + d] = walsh;
-            data.sets[kGZD][4 * b + d] = gerzon;
+            data.sets[kHHD][4 * b + d] = std::move(leaf);
+            data.sets[kHWD][4 * b + d] = std::move(walsh);
+            data.sets[kGZD][4 * b + d] = std::move(gerzon);
         }
     }
     for (std::int32_t i = 0; i < 8; ++i) {
-        auto* householder8 = new fdnMatrixHouseHolder<8>();
-        auto* walsh8 = new fdnMatrixHadamardWalsh8();
+        auto householder8 = std::make_unique<fdnMatrixHouseHolder<8>>();
+        auto walsh8 = std::make_unique<fdnMatrixHadamardWalsh8>();
         for (std::int32_t k = 0; k < 8; ++k) {
-            householder8->setLine(data.lines[8 * i + k], k);
-            walsh8->setLine(data.lines[8 * i + k], k);
+            householder8->setLine(data.lines[8 * i + k].get(), k);
+            walsh8->setLine(data.lines[8 * i + k].get(), k);
         }
-        data.sets[kHH8][i] = householder8;
-        data.sets[kHW8][i] = walsh8;
-        data.in[i] = new fixedDelay(DelayNetData::kInputRing);
+        data.sets[kHH8][i] = std::move(householder8);
+        data.sets[kHW8][i] = std::move(walsh8);
+        data.in[i] = std::make_unique<fixedDelay>(DelayNetData::kInputRing);
         data.in[i]->set(1);
     }
     for (std::int32_t j = 0; j < 10; ++j) {
-        auto* householder6 = new fdnMatrixHouseHolder<6>();
-        for (std::int32_t k = 0; k < 6; ++k) householder6->setLine(data.lines[6 * j + k], k);
-        data.sets[kHH6][j] = householder6;
+        auto householder6 = std::make_unique<fdnMatrixHouseHolder<6>>();
+        for (std::int32_t k = 0; k < 6; ++k) householder6->setLine(data.lines[6 * j + k].get(), k);
+        data.sets[kHH6][j] = std::move(householder6);
     }
     for (std::int32_t i = 0; i < kLines; ++i) data.plan.ring[i] = data.lines[i]->getBuffer()->buffer;
     adoptModel(data, DelayNetModel::setUp());
@@ -621,27 +624,27 @@ void prepare(DelayNetData& data)
     data.resetPending = 1;
     data.kernel = &bestKernel();
     setupFDN(data);
-    for (fixedDelay*& history : data.histories) history = new fixedDelay(DelayNetData::kHistoryRing);
+    for (std::unique_ptr<fixedDelay>& history : data.histories) {
+        history = std::make_unique<fixedDelay>(DelayNetData::kHistoryRing);
+    }
     computeInterpolationKernel(data);
 }
 
 void release(DelayNetData& data)
 {
-    delete data.root;
-    for (fdnMatrixHouseHolder<4>* branch : data.branches) delete branch;
-    for (std::int32_t s = 0; s < DelayNetModel::kSetCount; ++s) {
-        for (iDelayMatrix* group : data.sets[s]) delete group;
+    // The groups go before the lines they point at.
+    data.root.reset();
+    for (std::unique_ptr<fdnMatrixHouseHolder<4>>& branch : data.branches) branch.reset();
+    for (auto& set : data.sets) {
+        for (std::unique_ptr<iDelayMatrix>& group : set) group.reset();
     }
-    for (fixedDelay* line : data.lines) delete line;
-    for (fixedDelay* line : data.in) delete line;
-    for (fixedDelay* history : data.histories) delete history;
-    std::memset(static_cast<void*>(&data), 0, sizeof data);
+    data = DelayNetData();
 }
 
 void adoptModel(DelayNetData& data, const DelayNetModel& model) noexcept
 {
     const std::int32_t set = std::clamp(model.set, 0, DelayNetModel::kSetCount - 1);
-    iDelayMatrix* const* groups = data.sets[set];
+    const std::unique_ptr<iDelayMatrix>* groups = data.sets[set];
     const std::int32_t n = DelayNetModel::groupCountOf(set);
     data.set = set;
     data.groupCount = n;
@@ -649,9 +652,9 @@ void adoptModel(DelayNetData& data, const DelayNetModel& model) noexcept
     data.feedbackMode = model.feedbackMode;
     for (std::int32_t j = 0; j < n; ++j) groups[j]->setMuted(model.muted[j]);
 
-    const auto groupOf = [&](std::int32_t j) { return groups[std::clamp(j, 0, n - 1)]; };
+    const auto groupOf = [&](std::int32_t j) { return groups[std::clamp(j, 0, n - 1)].get(); };
     const auto elementOf = [&](DelayNetModel::ElementRef ref) -> iDelayElement* {
-        if (ref < 0) return data.in[(-1 - ref) & 7];
+        if (ref < 0) return data.in[(-1 - ref) & 7].get();
         return groupOf(ref);
     };
     DelayNetPlan& plan = data.plan;
@@ -660,10 +663,10 @@ void adoptModel(DelayNetData& data, const DelayNetModel& model) noexcept
     // Every slot points at a valid element, also those past the counts.
     for (std::int32_t k = 0; k < DelayNetModel::kSlots; ++k) {
         const bool running = k < data.runCount;
-        data.runGroup[k] = running ? groupOf(model.runGroup[k]) : groups[0];
-        data.inputElement[k] = running ? elementOf(model.inputElement[k]) : data.in[0];
+        data.runGroup[k] = running ? groupOf(model.runGroup[k]) : groups[0].get();
+        data.inputElement[k] = running ? elementOf(model.inputElement[k]) : data.in[0].get();
         const bool heard = k < data.outputCount;
-        data.outputElement[k] = heard ? groupOf(model.outputElement[k]) : groups[0];
+        data.outputElement[k] = heard ? groupOf(model.outputElement[k]) : groups[0].get();
         data.outputPan[k] = heard ? model.outputPan[k] : 0.0f;
         data.outputLevel[k] = heard ? model.outputLevel[k] : 0.0f;
         data.gainL[k] = heard ? model.gainL[k] : 0.0f;
@@ -690,7 +693,7 @@ void adoptModel(DelayNetData& data, const DelayNetModel& model) noexcept
         data.lines[i]->set(std::clamp(model.length[i], 1, kLineMask));
         const std::int32_t source = model.source[i];
         const bool bridged = source >= 0 && source < kLines;
-        data.lines[i]->setSource(bridged ? data.lines[source] : nullptr);
+        data.lines[i]->setSource(bridged ? data.lines[source].get() : nullptr);
         plan.readLine[i] = static_cast<std::uint8_t>(bridged ? source : i);
         if (bridged) {
             plan.bridged = 1;
@@ -711,13 +714,13 @@ void adoptModel(DelayNetData& data, const DelayNetModel& model) noexcept
 
 void setFeedback(DelayNetData& data, std::int32_t mode, float amount) noexcept
 {
-    for (fixedDelay* line : data.lines) line->setGain(amount);
+    for (const auto& line : data.lines) line->setGain(amount);
     if (amount != 1.0f) {
         // Internal-rate samples for a 60 dB decay.
         const float t = amount * amount * 3990000.0f + 10000.0f;
         switch (mode) {
         case 1:
-            for (fixedDelay* line : data.lines) line->setGain(std::pow(0.001f, line->getLength() / t));
+            for (const auto& line : data.lines) line->setGain(std::pow(0.001f, line->getLength() / t));
             break;
         case 2:
             for (std::int32_t k = 0; k < data.runCount; ++k) {
@@ -728,9 +731,9 @@ void setFeedback(DelayNetData& data, std::int32_t mode, float amount) noexcept
             break;
         default: {
             float mean = 0.0f;
-            for (fixedDelay* line : data.lines) mean += line->getLength() * 0.015625f;
+            for (const auto& line : data.lines) mean += line->getLength() * 0.015625f;
             const float gain = std::pow(0.001f, mean / t);
-            for (fixedDelay* line : data.lines) line->setGain(gain);
+            for (const auto& line : data.lines) line->setGain(gain);
             break;
         }
         }

@@ -5,8 +5,9 @@
 // six alternative matrix sets of which one runs; eight input lines; the routing of the
 // adopted model; the two 32-phase by 32-tap windowed-sinc resamplers that carry the host
 // signal to the network's own rate (2000 x "Frequency kHz") and back; ramps and the silence
-// counter. It is plain data (all zero before prepare), so the engine can hand it over inside
-// its own zeroed state block.
+// counter. The network's objects (lines, groups, the clearing tree, histories) are owned by
+// the record's unique pointers; the rest is plain data pointing into them, all zero in a
+// value-initialised record (DelayNetData()) and again after release.
 //
 // Three block processes run the same arithmetic on it:
 // - process, the shipped one. Layout: every ring keeps its own write position (read at block
@@ -60,7 +61,7 @@
 #include "ObjectLibrary/GS_SampleDelay.h"
 
 #include <cstdint>
-#include <type_traits>
+#include <memory>
 
 struct DelayNetData {
     static constexpr std::int32_t kKernelSize = 1056;  // 32 phases x 32 taps, 32 zeros behind
@@ -74,11 +75,12 @@ struct DelayNetData {
     // The decimator passes at most this much of the host signal (Hz).
     static constexpr float kDecimatorCutoff = 17000.0f;
 
-    // --- the network (built by setupFDN, released by release) ------------------------------
-    fdnMatrixHouseHolder<4>* root;      // all 64 lines in one tree, to clear them in one call
-    fdnMatrixHouseHolder<4>* branches[4];
-    fixedDelay* in[8];                  // in0..in5 carry L, R, -L, -R, L + R, L - R
-    iDelayMatrix* sets[DelayNetModel::kSetCount][16];  // HHD, HWD, GZD, HH6, HH8, HW8
+    // --- the network (built by setupFDN, freed by release or with the record) ---------------
+    // These own their objects; the rest of the record is plain data that points into them.
+    std::unique_ptr<fdnMatrixHouseHolder<4>> root;  // all 64 lines in one tree, to clear them in one call
+    std::unique_ptr<fdnMatrixHouseHolder<4>> branches[4];
+    std::unique_ptr<fixedDelay> in[8];  // in0..in5 carry L, R, -L, -R, L + R, L - R
+    std::unique_ptr<iDelayMatrix> sets[DelayNetModel::kSetCount][16];  // HHD, HWD, GZD, HH6, HH8, HW8
     iDelayElement* inputElement[32];
     iDelayMatrix* runGroup[32];
     iDelayElement* outputElement[32];
@@ -88,7 +90,7 @@ struct DelayNetData {
     float outputLevel[32];
     std::int32_t runCount;
     std::int32_t outputCount;
-    fixedDelay* lines[64];
+    std::unique_ptr<fixedDelay> lines[64];
     std::int32_t set;                   // of the adopted model
     std::int32_t groupCount;
     std::int32_t linesPerGroup;
@@ -97,7 +99,7 @@ struct DelayNetData {
     // --- resamplers and run-time state ------------------------------------------------------
     float phase;                        // in [0, 1) between blocks
     std::int32_t resetPending;
-    fixedDelay* histories[4];           // input L, input R (host rate), output L, output R
+    std::unique_ptr<fixedDelay> histories[4];  // input L, input R (host rate), output L, output R
     alignas(16) float kernelA[kKernelSize];  // decimator, entry = phase + 32 x tap
     alignas(16) float kernelB[kKernelSize];  // interpolator
     float cachedRatio;
@@ -118,8 +120,6 @@ struct DelayNetData {
     std::int32_t gainsMode;
     float gainsAmount;
 };
-static_assert(std::is_trivially_default_constructible_v<DelayNetData>);
-static_assert(std::is_trivially_destructible_v<DelayNetData>);
 
 // The values the block process reads from the parameter block and the process record.
 struct DelayNetControls {
@@ -158,7 +158,7 @@ void setupFDN(DelayNetData& data);
 // Everything the module's prepare does to the network: a pending reset, setupFDN, the four
 // resampler histories, the interpolation kernel and the fast kernel. [main thread]
 void prepare(DelayNetData& data);
-// Frees every network object and zeroes `data`. [main thread]
+// Frees every network object and zeroes the rest of `data`. [main thread]
 void release(DelayNetData& data);
 
 // Makes `model` the running network: set, routing, pans, muted groups, bridges and lengths.

@@ -54,6 +54,8 @@ struct DelayNetBlock {
     std::int32_t write[64];           // each ring's write position at the block's start
     std::int32_t length[64];          // each ring's read length
     std::int32_t together;            // 1 when every running ring has the same write position
+    std::int32_t span;                // the shortest running ring's length - 1: no internal
+                                      // sample reads what a later one this close stores
     // --- read and written ---------------------------------------------------------------------
     DelayNetHistory* histories;       // input L, input R, output L, output R
     float phase;

@@ -19,9 +19,24 @@ Oct operator+(Oct a, Oct b)
     return {a.lo + b.lo, a.hi + b.hi};
 }
 
+Oct operator-(Oct a, Oct b)
+{
+    return {a.lo - b.lo, a.hi - b.hi};
+}
+
+Oct operator-(Oct a)
+{
+    return {-a.lo, -a.hi};
+}
+
 Oct operator*(Oct a, Oct b)
 {
     return {a.lo * b.lo, a.hi * b.hi};
+}
+
+Oct operator/(Oct a, Oct b)
+{
+    return {a.lo / b.lo, a.hi / b.hi};
 }
 
 Oct& operator+=(Oct& a, Oct b)

@@ -359,6 +359,338 @@ void bodyRun(DelayNetBlock& block)
     block.outputPresent = outputPresent ? 1 : 0;
 }
 
+// --- the network a span at a time ----------------------------------------------------------
+//
+// While every running ring is longer than the span, no internal sample of the span reads what
+// another of its samples stores: every read of the span is in the rings before it starts. So
+// the span runs in three passes: the decimator for all its internal samples, then the network
+// one running group at a time over all of them (each line's reads gathered into a row, its
+// new samples computed eight internal samples to a vector, then stored in one run), then the
+// interpolator for all its host samples. Within an internal sample, a read of a ring whose
+// group ran earlier answers that group's fresh sample: one place further along the row.
+// Every value is computed by the same operations in the same order as step by step.
+
+constexpr std::int32_t kBodySpan = 64;        // most internal samples in one span
+constexpr std::int32_t kBodySpanHost = 64;    // most host samples in one span
+// Shorter spans than this run step by step (a span must hold a host sample's internal samples).
+constexpr std::int32_t kBodyMinSpan = 8;
+constexpr std::int32_t kBodyRow = kBodySpan + 8;  // a gathered row: the span, one ahead, padding
+constexpr std::int8_t kBodyIdle = 127;        // run position of a group that does not run
+
+struct BodySpanScratch {
+    alignas(32) float reads[kBodyLines][kBodyRow];  // reads[s][j]: ring s read j samples on
+    alignas(32) float inputs[8][kBodySpan];          // in0..in7 per internal sample
+    alignas(32) float x[kBodySpan];
+    alignas(32) float values[8][kBodySpan];
+    alignas(32) float outL[kBodySpan];
+    alignas(32) float outR[kBodySpan];
+    float phase[kBodySpanHost];
+    std::int32_t due[kBodySpanHost];
+};
+
+template <int Set, bool Bridged>
+struct BodySpanNetwork {
+    static constexpr int P = bodyLinesPerGroup<Set>();
+    static constexpr int kGroups = Set == kBodyHH6 ? 10 : kBodyLines / P;
+
+    const DelayNetPlan& plan;
+    const DelayNetBlock& block;
+    BodySpanScratch& scratch;
+    std::int8_t ringRun[kBodyLines];  // run position of the group that stores each ring
+
+    BodySpanNetwork(const DelayNetBlock& adopted, BodySpanScratch& space)
+        : plan(*adopted.plan), block(adopted), scratch(space)
+    {
+        for (std::int32_t i = 0; i < kBodyLines; ++i) ringRun[i] = kBodyIdle;
+        for (std::int32_t k = 0; k < plan.runCount; ++k) {
+            const std::int32_t first = plan.runGroup[k] * P;
+            for (int p = 0; p < P; ++p) ringRun[first + p] = static_cast<std::int8_t>(k);
+        }
+    }
+
+    // Line `line`'s reads as seen by run position k (k = runCount: after every group).
+    const float* row(std::int32_t line, std::int32_t k) const
+    {
+        const std::int32_t s = Bridged ? plan.readLine[line] : line;
+        return scratch.reads[s] + (ringRun[s] < k ? 1 : 0);
+    }
+
+    // Every ring's reads for internal samples t0 .. t0 + lanes of the block. A ring that no
+    // group stores reads the same sample throughout.
+    void gather(std::int32_t t0, std::int32_t lanes) const
+    {
+        for (std::int32_t i = 0; i < kBodyLines; ++i) {
+            const float* ring = plan.ring[i];
+            float* out = scratch.reads[i];
+            const bool runs = ringRun[i] != kBodyIdle;
+            std::int32_t at = (block.write[i] + (runs ? t0 : 0) - block.length[i]) & kBodyLineMask;
+            if (!runs) {
+                const float y = ring[at];
+                for (std::int32_t j = 0; j <= lanes; ++j) out[j] = y;
+                continue;
+            }
+            const std::int32_t before = kBodyLineMask + 1 - at;
+            const std::int32_t first = lanes + 1 < before ? lanes + 1 : before;
+            __builtin_memcpy(out, ring + at, static_cast<unsigned long>(first) * sizeof(float));
+            if (first <= lanes) {
+                __builtin_memcpy(out + first, ring, static_cast<unsigned long>(lanes + 1 - first) * sizeof(float));
+            }
+        }
+    }
+
+    // The rings are far larger than the caches and each place in them is visited once per
+    // pass through them: fetch what the next span reads and stores while this one computes.
+    void prefetch(std::int32_t t0) const
+    {
+        for (std::int32_t i = 0; i < kBodyLines; ++i) {
+            if (ringRun[i] == kBodyIdle) continue;
+            const float* ring = plan.ring[i];
+            const std::int32_t read = block.write[i] + t0 - block.length[i];
+            const std::int32_t write = block.write[i] + t0;
+            for (std::int32_t j = 0; j < kBodyRow; j += 16) {
+                __builtin_prefetch(ring + ((read + j) & kBodyLineMask), 0, 3);
+                __builtin_prefetch(ring + ((write + j) & kBodyLineMask), 1, 3);
+            }
+        }
+    }
+
+    // Group h's mean as seen by run position k, into `mean`.
+    void meanOf(std::int32_t h, std::int32_t k, std::int32_t lanes, float* mean) const
+    {
+        const float* y[P];
+        for (int p = 0; p < P; ++p) y[p] = row(h * P + p, k);
+        const Oct count = octSplat(static_cast<float>(P));
+        for (std::int32_t t = 0; t < lanes; t += 8) {
+            Oct sum = octSplat(0.0f) + octLoad(y[0] + t);
+            for (int p = 1; p < P; ++p) sum += octLoad(y[p] + t);
+            octStore(mean + t, sum / count);
+        }
+    }
+
+    void householder(std::int32_t g, std::int32_t k, std::int32_t lanes)
+    {
+        const float* y[P];
+        for (int p = 0; p < P; ++p) y[p] = row(g * P + p, k);
+        const float gScale = block.scale[k];
+        const float twoG = 2.0f * gScale;
+        const Oct count = octSplat(static_cast<float>(P));
+        const Oct scale = octSplat(gScale);
+        for (std::int32_t t = 0; t < lanes; t += 8) {
+            Oct sum = octSplat(0.0f) + octLoad(y[0] + t);
+            for (int p = 1; p < P; ++p) sum += octLoad(y[p] + t);
+            const Oct m = sum / count;
+            const Oct x = octLoad(scratch.x + t);
+            for (int p = 0; p < P; ++p) {
+                const float gain = plan.lineGain[g * P + p];
+                const Oct input = x - octSplat(gain * twoG) * m;
+                octStore(scratch.values[p] + t, input + (scale * octLoad(y[p] + t)) * octSplat(gain));
+            }
+        }
+    }
+
+    void hadamardWalsh(std::int32_t g, std::int32_t k, std::int32_t lanes)
+    {
+        const float* y[P];
+        for (int p = 0; p < P; ++p) y[p] = row(g * P + p, k);
+        const Oct s = octSplat(block.scale[k]);
+        for (std::int32_t t = 0; t < lanes; t += 8) {
+            Oct v[P];
+            for (int c = 0; c < P; ++c) v[c] = octLoad(y[c] + t);
+            const Oct x = octLoad(scratch.x + t);
+#pragma GCC unroll 8
+            for (int r = 0; r < P; ++r) {
+                Oct sum = octSplat(0.0f) + v[0];
+#pragma GCC unroll 8
+                for (int c = 1; c < P; ++c) {
+                    // Adding y x -1 is exactly subtracting y.
+                    if ((__builtin_popcount(static_cast<unsigned>(r & c)) & 1) != 0) {
+                        sum = sum - v[c];
+                    } else {
+                        sum += v[c];
+                    }
+                }
+                octStore(scratch.values[r] + t, x + octSplat(plan.lineGain[g * P + r]) * (sum * s));
+            }
+        }
+    }
+
+    void gerzon(std::int32_t g, std::int32_t k, std::int32_t lanes)
+    {
+        const float* y[4];
+        for (int p = 0; p < 4; ++p) y[p] = row(g * 4 + p, k);
+        const float u = block.scale[k];
+        const float* gain = plan.lineGain + g * 4;
+        const Oct a0 = octSplat(gain[0] * u);
+        const Oct a1 = octSplat(gain[1] * u);
+        const Oct a2 = octSplat(gain[2] * u);
+        const Oct a3 = octSplat(gain[3] * u);
+        for (std::int32_t t = 0; t < lanes; t += 8) {
+            const Oct y0 = octLoad(y[0] + t);
+            const Oct y1 = octLoad(y[1] + t);
+            const Oct y2 = octLoad(y[2] + t);
+            const Oct y3 = octLoad(y[3] + t);
+            const Oct x = octLoad(scratch.x + t);
+            octStore(scratch.values[0] + t, x + a0 * (y1 + y2));
+            octStore(scratch.values[1] + t, x + a1 * (-y0 - y3));
+            octStore(scratch.values[2] + t, x + a2 * (y0 - y3));
+            octStore(scratch.values[3] + t, x + a3 * (y1 - y2));
+        }
+    }
+
+    // Stores the group's new samples for internal samples t0 .. t0 + count of the block.
+    void store(std::int32_t g, std::int32_t t0, std::int32_t count) const
+    {
+        for (int p = 0; p < P; ++p) {
+            const std::int32_t line = g * P + p;
+            float* ring = plan.ring[line];
+            const std::int32_t at = (block.write[line] + t0) & kBodyLineMask;
+            const std::int32_t before = kBodyLineMask + 1 - at;
+            const std::int32_t first = count < before ? count : before;
+            __builtin_memcpy(ring + at, scratch.values[p], static_cast<unsigned long>(first) * sizeof(float));
+            if (first < count) {
+                __builtin_memcpy(ring, scratch.values[p] + first, static_cast<unsigned long>(count - first) * sizeof(float));
+            }
+        }
+    }
+
+    // Internal samples t0 .. t0 + count of the block, their inputs in scratch.inputs, their
+    // stereo sums into scratch.outL and scratch.outR.
+    void run(std::int32_t t0, std::int32_t count)
+    {
+        const std::int32_t lanes = (count + 7) & ~7;
+        gather(t0, lanes);
+        prefetch(t0 + count);
+        for (std::int32_t k = 0; k < plan.runCount; ++k) {
+            const std::int32_t g = plan.runGroup[k];
+            const std::int32_t source = plan.runInput[k];
+            if (source < 0) {
+                __builtin_memcpy(scratch.x, scratch.inputs[-1 - source], static_cast<unsigned long>(lanes) * sizeof(float));
+            } else {
+                meanOf(source, k, lanes, scratch.x);
+            }
+            if constexpr (Set == kBodyHW8 || Set == kBodyHWD) {
+                hadamardWalsh(g, k, lanes);
+            } else if constexpr (Set == kBodyGZD) {
+                gerzon(g, k, lanes);
+            } else {
+                householder(g, k, lanes);
+            }
+            store(g, t0, count);
+        }
+        for (std::int32_t t = 0; t < lanes; t += 8) {
+            octStore(scratch.outL + t, octSplat(0.0f));
+            octStore(scratch.outR + t, octSplat(0.0f));
+        }
+        for (std::int32_t j = 0; j < plan.outputCount; ++j) {
+            meanOf(plan.outputGroup[j], plan.runCount, lanes, scratch.x);
+            const Oct gainL = octSplat(plan.gainL[j]);
+            const Oct gainR = octSplat(plan.gainR[j]);
+            for (std::int32_t t = 0; t < lanes; t += 8) {
+                const Oct m = octLoad(scratch.x + t);
+                octStore(scratch.outL + t, octLoad(scratch.outL + t) + m * gainL);
+                octStore(scratch.outR + t, octLoad(scratch.outR + t) + m * gainR);
+            }
+        }
+    }
+};
+
+template <int Set, bool Bridged>
+void bodyRunSpans(DelayNetBlock& block)
+{
+    BodySpanScratch scratch;
+    BodySpanNetwork<Set, Bridged> network(block, scratch);
+    DelayNetHistory& inL = block.histories[0];
+    DelayNetHistory& inR = block.histories[1];
+    DelayNetHistory& outL = block.histories[2];
+    DelayNetHistory& outR = block.histories[3];
+    const float ratio = block.ratio;
+    // Internal samples per span: one host sample adds at most ceil(ratio) of them.
+    const std::int32_t most = (block.span < kBodySpan ? block.span : kBodySpan) - static_cast<std::int32_t>(ratio) - 1;
+    float phase = block.phase;
+    float dry = block.dry;
+    float wet = block.wet;
+    bool outputPresent = false;
+    std::int32_t steps = 0;
+    Oct kernel[4];
+    for (std::int32_t c = 0; c < 8; ++c) {
+        for (std::int32_t t = 0; t < kBodySpan; ++t) scratch.inputs[c][t] = 0.0f;
+    }
+
+    for (std::int32_t begin = 0; begin < block.count;) {
+        // The decimator over the span's host samples.
+        std::int32_t end = begin;
+        std::int32_t count = 0;
+        while (end < block.count && end - begin < kBodySpanHost && count <= most) {
+            bodyPush(inL, block.flagL != 0 ? block.inL[end] : 0.0f);
+            bodyPush(inR, block.flagR != 0 ? block.inR[end] : 0.0f);
+            phase += ratio;
+            std::int32_t due = 0;
+            while (phase >= 1.0f) {
+                phase -= 1.0f;
+                const BodyPosition at = bodyPosition((1.0f - phase / ratio) * 32.0f);
+                bodyMix(block.decimator[at.row], block.decimator[at.row + 1], at.fraction, kernel);
+                const float sL = bodyDot(inL.data + inL.newest, kernel);
+                const float sR = bodyDot(inR.data + inR.newest, kernel);
+                scratch.inputs[0][count] = sL;
+                scratch.inputs[1][count] = sR;
+                scratch.inputs[2][count] = -sL;
+                scratch.inputs[3][count] = -sR;
+                scratch.inputs[4][count] = sL + sR;
+                scratch.inputs[5][count] = sL - sR;
+                ++count;
+                ++due;
+            }
+            scratch.phase[end - begin] = phase;
+            scratch.due[end - begin] = due;
+            ++end;
+        }
+        // The network over the span's internal samples.
+        if (count > 0) network.run(steps, count);
+        // The interpolator over the span's host samples.
+        std::int32_t t = 0;
+        for (std::int32_t i = begin; i < end; ++i) {
+            dry += block.dryStep;
+            wet += block.wetStep;
+            for (std::int32_t d = 0; d < scratch.due[i - begin]; ++d, ++t) {
+                bodyPush(outL, scratch.outL[t]);
+                bodyPush(outR, scratch.outR[t]);
+            }
+            const BodyPosition at = bodyPosition(scratch.phase[i - begin] * 32.0f);
+            bodyMix(block.interpolator[at.row], block.interpolator[at.row + 1], at.fraction, kernel);
+            const float yL = bodyDot(outL.data + outL.newest, kernel);
+            const float yR = bodyDot(outR.data + outR.newest, kernel);
+            const float l = block.inL[i];
+            const float r = block.inR[i];
+            const float oL = yL * wet + l * dry;
+            const float oR = yR * wet + r * dry;
+            block.outL[i] = oL;
+            block.outR[i] = oR;
+            outputPresent = outputPresent || bodyAudible(oL) || bodyAudible(oR);
+        }
+        steps += count;
+        begin = end;
+    }
+
+    block.phase = phase;
+    block.dry = dry;
+    block.wet = wet;
+    block.steps = steps;
+    block.outputPresent = outputPresent ? 1 : 0;
+}
+
+template <bool Bridged>
+void bodyRunSpanSet(DelayNetBlock& block)
+{
+    switch (block.plan->set) {
+    case kBodyHHD: bodyRunSpans<kBodyHHD, Bridged>(block); break;
+    case kBodyHWD: bodyRunSpans<kBodyHWD, Bridged>(block); break;
+    case kBodyGZD: bodyRunSpans<kBodyGZD, Bridged>(block); break;
+    case kBodyHH6: bodyRunSpans<kBodyHH6, Bridged>(block); break;
+    case kBodyHH8: bodyRunSpans<kBodyHH8, Bridged>(block); break;
+    default: bodyRunSpans<kBodyHW8, Bridged>(block); break;
+    }
+}
+
 template <bool Bridged, bool Together>
 void bodyRunSet(DelayNetBlock& block)
 {
@@ -375,6 +707,10 @@ void bodyRunSet(DelayNetBlock& block)
 void bodyRunBlock(DelayNetBlock& block)
 {
     const bool bridged = block.plan->bridged != 0;
+    if (block.span >= kBodyMinSpan) {
+        bridged ? bodyRunSpanSet<true>(block) : bodyRunSpanSet<false>(block);
+        return;
+    }
     if (block.together != 0) {
         bridged ? bodyRunSet<true, true>(block) : bodyRunSet<false, true>(block);
     } else {

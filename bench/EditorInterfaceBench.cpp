@@ -25,6 +25,10 @@ public:
     {
         return getAudioMan()->getParaMan()->getValuePointer(index);
     }
+    void* getNativeHandle() override { return nullptr; }
+    void nativePresetChanged(const char*) override {}
+    void setStateInfo(const void*, std::size_t, const char*) override {}
+    std::vector<std::uint8_t> getStateInfo() override { return {}; }
 };
 
 void BM_B8_HostAutomationIntoEightKnobs(benchmark::State& state)

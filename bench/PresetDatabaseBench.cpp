@@ -4,7 +4,8 @@
 //   are presets; target under 2 s);
 // - the preset browser's questions on the scanned rows (about 5 % of them marked junk): the rows
 //   of one tag, of one folder and its sub-folders, one preset by name, a count without junk
-//   (targets under 5 ms each), and every row (under 30 ms);
+//   (targets under 5 ms each), the all-field text search in either normal form (under 10 ms),
+//   and every row (under 30 ms);
 // - the product's render with and without a full scan running on another thread: render never
 //   calls the preset code and shares no lock with it, so the two figures agree within noise.
 
@@ -13,6 +14,7 @@
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_PresetSchema.h"
+#include "presets/GS_Search.h"
 #include "presets/GS_TagsDatabase.h"
 #include "tests/support/GS_PresetGenerator.h"
 
@@ -148,6 +150,26 @@ void BM_PresetDatabase_CountQuery(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(impl.queryCount(count));
 }
 BENCHMARK(BM_PresetDatabase_CountQuery)->Unit(benchmark::kMillisecond);
+
+// The all-field text search of a search folder: one normal form for ASCII text, two when the
+// text holds a letter that composes differently.
+GS_Presets::SqlQuery textSearch(const std::string& text)
+{
+    return GS_Presets::makePresetListQuery(GS_Presets::buildSearchCondition(GS_Presets::tokenizeSearch(text)), false,
+                                           std::nullopt);
+}
+
+void BM_PresetDatabase_TextSearchOneForm(benchmark::State& state)
+{
+    runRows(state, textSearch("hall"));
+}
+BENCHMARK(BM_PresetDatabase_TextSearchOneForm)->Unit(benchmark::kMillisecond);
+
+void BM_PresetDatabase_TextSearchTwoForms(benchmark::State& state)
+{
+    runRows(state, textSearch("caf\xC3\xA9"));
+}
+BENCHMARK(BM_PresetDatabase_TextSearchTwoForms)->Unit(benchmark::kMillisecond);
 
 void BM_PresetDatabase_ListEveryRow(benchmark::State& state)
 {

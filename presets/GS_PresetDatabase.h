@@ -19,9 +19,11 @@
 
 #include "GS_View/GS_TimerClient.h"
 #include "archives/GS_FilesystemObserver.h"
+#include "presets/GS_FavouritesFile.h"
 #include "presets/GS_FileLock.h"
 #include "presets/GS_MetaData.h"
 #include "presets/GS_PresetQueries.h"
+#include "presets/GS_SearchLists.h"
 #include "presets/GS_Sqlite.h"
 #include "presets/GS_Tags.h"
 
@@ -306,6 +308,43 @@ public:
     // Takes the marks of a legacy text file of folder and file lines over; the file is only read.
     void importLegacyFavourites(const boost::filesystem::path& path, std::int32_t mark, bool profile);
 
+    // --- opening ---
+
+    // Checks the schema (rebuilding an older one, keeping the favourite marks), keeps the indexes
+    // complete, builds or refreshes the tags database beside `tagsPath` and attaches it as
+    // "tagsDB", loads the tag description and the search lists, then decides with the lock file
+    // whether this process scans. The tags database is built into a temporary file that replaces
+    // the old one only when the build succeeded. A second call only reloads the search lists.
+    // Throws what the schema and tags-database steps cannot get past; `state` then stays Opening.
+    void open(const std::string& tagsPath, const std::string& nksmapPath, bool profile, bool scanOnStartup, bool slow);
+    // The last step of open: with the lock file, decides whether this process scans (and starts
+    // the scan thread); without it, takes the state from globals.scan.
+    void decideScanAtOpen(int schemaOrigin, bool profile, bool scanOnStartup, bool slow);
+    // Builds the tags database at `target` from the definition, mapping and predefined-searches
+    // files (whichever exist), through a temporary file renamed over `target` at the end. Throws
+    // on any failure, leaving `target` as it was and no temporary file.
+    static void buildTagsDatabase(const boost::filesystem::path& target, const std::string& tagsPath,
+                                  const std::string& nksmapPath);
+
+    // --- the favourites file (".nolt-fav") ---
+
+    // Writes the presets of one mark (or of every favourite, junk excluded) with the maker,
+    // product and module names, replacing the file whole. Failures are logged.
+    void writeFavouritesFile(const boost::filesystem::path& path, const std::string& maker, const std::string& product,
+                             const std::string& module, std::optional<std::int32_t> mark = std::nullopt);
+    // Marks the presets a favourites file names (by folder, name without case and extension), as
+    // `toMark` when given, else as the file's own marks; only the file's mark `fromMark` when
+    // given. A file of another maker, product or module changes nothing.
+    FavouritesImportResult importFavouritesFile(const boost::filesystem::path& path, const std::string& maker,
+                                                const std::string& product, const std::string& module,
+                                                std::optional<std::int32_t> fromMark = std::nullopt,
+                                                std::optional<std::int32_t> toMark = std::nullopt);
+    // The same over a document in memory; `source` names it in messages.
+    FavouritesImportResult importFavouritesText(std::string_view text, const std::string& source,
+                                                const std::string& maker, const std::string& product,
+                                                const std::string& module, std::optional<std::int32_t> fromMark,
+                                                std::optional<std::int32_t> toMark);
+
     std::unique_ptr<PresetRow> loadPresetRow(std::int64_t presetID);
     std::unique_ptr<MetaData> loadMetaData(std::int64_t presetID);
     // Changes one column of a row (the file is not touched); failures are logged.
@@ -326,6 +365,9 @@ public:
     std::vector<DatabaseUpdatesDelegate*> delegates;  // not owned
 
     std::int64_t nextPresetID = 0;
+    std::int64_t schemaVersion = 0;
+    std::shared_ptr<SearchHistory> searchHistory;
+    std::shared_ptr<SavedSearches> savedSearches;
     // Tag texts of headers that name no known tag, with their counts (the scan reports them).
     std::map<std::string, int> dropTagCounts;
 

@@ -5,6 +5,7 @@
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "presets/GS_FavouritesFile.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -81,6 +82,14 @@ const std::vector<FileKindHandler>& fileKindHandlerTable()
         {{std::string(soundSetKeys::soundSetExtension)},
          [](const boost::filesystem::path&, const std::string&) { return fixedKind(GS_Clipboard::SoundSet); }},
         {{".zip"}, [](const boost::filesystem::path&, const std::string&) { return fixedKind(GS_Clipboard::ZipArchive); }},
+        {{std::string(favouritesFileKeys::fileExtension)},
+         [](const boost::filesystem::path& path, const std::string& expectedProduct) {
+             // The file names its module as "sub_product"; the running product's favourites
+             // folders write their own name there.
+             const GS_Presets::FavouritesFileInfo info = GS_Presets::scanFavouritesFile(path);
+             const bool ours = !info.error && info.subProduct == expectedProduct;
+             return ours ? fixedKind(GS_Clipboard::FavouritesFile) : fixedKind(GS_Clipboard::Unknown);
+         }},
         {{".tun"}, [](const boost::filesystem::path&, const std::string&) { return fixedKind(GS_Clipboard::Tuning); }},
         {{".wav"}, [](const boost::filesystem::path&, const std::string&) { return fixedKind(GS_Clipboard::WavFile); }},
         {{".mid", ".midi"},

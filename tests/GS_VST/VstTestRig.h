@@ -13,6 +13,7 @@
 #include "GlimmersetFrame/GS_ControllerLayout.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tools/vst2host/Vst2TestHost.h"
+#include "tests/support/TestViewInterface.h"
 
 #include <cstdint>
 #include <memory>
@@ -144,8 +145,8 @@ RigEffect* rigEffectOf(const TestHost& host);
 
 // --- the editor ------------------------------------------------------------------------------
 
-struct RecordingView : public GS_View_Interface {
-    using GS_View_Interface::GS_View_Interface;
+struct RecordingView : public gs::test::TestViewInterface {
+    using gs::test::TestViewInterface::TestViewInterface;
     void extern_setParameter(std::int32_t id, const void* value, std::int32_t flag) override;
     void externSetPresetName(const char* name) override;
     void presentPresetChanged() override;

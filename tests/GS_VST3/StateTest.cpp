@@ -250,6 +250,42 @@ TEST(Vst3State, AViewHearsOfARestoredPreset)
     view->release();
 }
 
+// The view's own state operations: the component as host object, the engine's state text out
+// and back in, and a preset made current by name.
+TEST(Vst3State, TheViewHandsStateToAndFromTheEngine)
+{
+    Vst3Rig rig;
+    IPlugView* plugView = nullptr;
+    captureLog([&] { plugView = rig.controller()->createView("editor"); });
+    GS_VST3_ViewInterface* view = rig.processor().getView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getNativeHandle(), static_cast<void*>(&rig.processor()));
+    EXPECT_STREQ(view->getPresetFileExtension(), "fxp");
+
+    GS_AudioMan* engine = rig.processor().getEngine();
+    const std::int32_t feedback = engine->mapParameterIndex(rig.publishedIndexOf("Feedback"));
+    ASSERT_GE(feedback, 0);
+    const float before = engine->getParameterValue(feedback, false);
+    std::vector<std::uint8_t> state;
+    captureLog([&] { state = view->getStateInfo(); });
+    ASSERT_FALSE(state.empty());
+
+    captureLog([&] {
+        engine->setParameterValue(feedback, false, before > 50 ? before - 10 : before + 10);
+        EXPECT_NE(engine->getParameterValue(feedback, false), before);
+        view->setStateInfo(state.data(), state.size(), "Presets");
+    });
+    EXPECT_FLOAT_EQ(engine->getParameterValue(feedback, false), before);
+    EXPECT_EQ(captureLog([&] { view->setStateInfo(nullptr, 0, "Presets"); }),
+              "GS_VST3_ViewInterface::setStateInfo: no state handed on\n");
+
+    const std::int32_t notices = view->presetNotices;
+    view->nativePresetChanged("Hall");
+    EXPECT_STREQ(view->presetName, "Hall");
+    EXPECT_EQ(view->presetNotices, notices + 1);
+    plugView->release();
+}
+
 // Guards what each engine notification becomes: restart flags through the held handler, the
 // latency log of the next query, and nothing for the codes without a meaning here.
 TEST(Vst3Notifications, CodesBecomeRestarts)

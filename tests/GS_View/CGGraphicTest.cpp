@@ -150,6 +150,36 @@ TEST(CGGraphicGamma, OptionsMapToGammaAndOthersToOne)
     for (const auto& [index, gamma] : cases) EXPECT_FLOAT_EQ(GS_CG_Graphic::gammaForOption(index), gamma) << index;
 }
 
+// Each graphic that remade its picture tells the controls (message 54 with itself as data);
+// one that had none loaded stays quiet.
+TEST_F(CGGraphic, UnloadingTellsTheControlsOfEachRemadePicture)
+{
+    struct Control : GS_Object {
+        void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t, void* data) override
+        {
+            if (message == 54 && data == sender) redrawn.push_back(sender);
+        }
+        std::vector<GS_Object*> redrawn;
+    } control;
+    control.typeMask = 0x800;
+    control.setHost(vm->getObjectHost());
+    auto* loaded = new GS_CG_Graphic(vm, 1, writePng("a.png", 2, 2, {1, 2, 3, 255}));
+    auto* idle = new GS_CG_Graphic(vm, 2, writePng("b.png", 2, 2, {1, 2, 3, 255}));
+    auto* second = new GS_CG_Graphic(vm, 3, writePng("c.png", 2, 2, {1, 2, 3, 255}));
+    captureLog([&] {
+        vm->addGraphic(loaded);
+        vm->addGraphic(idle);
+        vm->addGraphic(second);
+        loaded->loadIfNeeded();
+        second->loadIfNeeded();
+        EXPECT_FALSE(vm->getGraphicsRoot()->unloadImages(true));
+    });
+    EXPECT_EQ(control.redrawn, (std::vector<GS_Object*>{loaded, second}));
+    EXPECT_TRUE(second->isLoaded());
+    EXPECT_FALSE(idle->isLoaded());
+    control.setHost(nullptr);
+}
+
 TEST_F(CGGraphic, UnloadDecodesAgainAndReleaseLeavesNothing)
 {
     const std::string path = writePng("strip.png", 2, 2, {10, 20, 30, 255});

@@ -1,5 +1,6 @@
 #include "GS_View/GS_View_Interface.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestViewInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using gs::test::captureStdout;
 
 TEST(ViewInterfaceFrame, WithoutEngineTheProviderAnswersNeutrallyAndSaysSo)
 {
-    GS_View_Interface view(nullptr);
+    gs::test::TestViewInterface view(nullptr);
     GS_IParameterProvider& provider = view;
     std::string out = gs::test::captureStdout([&] { EXPECT_EQ(provider.getNumParameters(), 0); });
     EXPECT_EQ(out, "GS_View_Interface::getNumParameters() failed...\n");
@@ -38,6 +39,39 @@ TEST(ViewInterfaceFrame, WithoutEngineTheProviderAnswersNeutrallyAndSaysSo)
     view.getParameterValueText(0, nullptr, text, sizeof text);
     EXPECT_STREQ(text, "void");
     EXPECT_FALSE(view.getFirstConnection(0));
+
+    // Preset lists and modulation: nothing is made before their parts exist.
+    EXPECT_STREQ(view.getPresetFileExtension(), "qvp");
+    EXPECT_EQ(view.findModulePresetList("Presets"), nullptr);
+    EXPECT_EQ(view.findModulePresetList(""), nullptr);
+    view.deleteModulePresetLists();
+    EXPECT_EQ(view.resetModulationCounter(), 0);
+    EXPECT_EQ(view.getNumModulationSources(), 0);
+    EXPECT_EQ(view.getModulatorList(), nullptr);
+    view.onMidiLearnControllerChanged(7);  // no view manager bound: nothing to clear
+}
+
+// Operations whose part is missing log "not built yet: <operation>" once per process and
+// answer their neutral value.
+TEST(ViewInterfaceFrame, UnbuiltOperationsAnswerNeutrallyAndSaySoOnce)
+{
+    gs::test::TestViewInterface view(nullptr);
+    std::string log = gs::test::captureLog([&] {
+        EXPECT_EQ(view.getModulationTarget(0, 0), -1);
+        EXPECT_EQ(view.getModulationTarget(1, 2), -1);
+        EXPECT_STREQ(view.getMetaName(), "NoMeta");
+        EXPECT_EQ(view.getModulePresetList(nullptr), "not applicable");
+        EXPECT_TRUE(view.setModuleSelect("Presets").empty());
+        EXPECT_TRUE(view.exportJukeboxPatch().empty());
+        EXPECT_FALSE(view.affectsModulatorActivity(nullptr));
+    });
+    // Another test may have met one of them first; none is logged twice.
+    for (const char* what : {"getModulationTarget", "getMetaName", "getModulePresetList", "setModuleSelect",
+                             "exportJukeboxPatch", "affectsModulatorActivity"}) {
+        const std::string line = std::string("not built yet: ") + what + "\n";
+        const std::size_t first = log.find(line);
+        if (first != std::string::npos) EXPECT_EQ(log.find(line, first + 1), std::string::npos) << what;
+    }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace gs::test {
 
-InProcessView::InProcessView(GS_AudioMan* audioMan) : GS_View_Interface(audioMan) {}
+InProcessView::InProcessView(GS_AudioMan* audioMan) : TestViewInterface(audioMan) {}
 
 void InProcessView::buildParameterConnections(GS_ViewMan* owner)
 {
@@ -87,7 +87,7 @@ std::int32_t ProductEditor::indexOf(const char* module, const char* parameter) c
 
 float ProductEditor::value(std::int32_t index) const { return engine->getParameterValue(index, false); }
 
-FakeView::FakeView() : GS_View_Interface(nullptr) {}
+FakeView::FakeView() : TestViewInterface(nullptr) {}
 
 std::int32_t FakeView::addModule(const char* shortName)
 {

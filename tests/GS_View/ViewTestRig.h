@@ -13,6 +13,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "tests/support/TestViewInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ class Quorivane_AudioMan;
 
 namespace gs::test {
 
-class InProcessView : public GS_View_Interface {
+class InProcessView : public TestViewInterface {
 public:
     explicit InProcessView(GS_AudioMan* engine);
 
@@ -57,7 +58,7 @@ public:
     std::unique_ptr<GS_ViewMan> viewMan;
 };
 
-class FakeView : public GS_View_Interface {
+class FakeView : public TestViewInterface {
 public:
     FakeView();
 

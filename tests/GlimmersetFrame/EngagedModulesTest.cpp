@@ -12,6 +12,7 @@
 #include "GlimmersetFrame/GS_StopWatch.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/TestViewInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +68,9 @@ public:
 
 // The editor's receivers, recording what reaches them. The control "Asker" sends "ECHO" to
 // the module "FDN" when it is asked, while the dispatch is still running.
-class TestView : public GS_View_Interface {
+class TestView : public gs::test::TestViewInterface {
 public:
-    using GS_View_Interface::GS_View_Interface;
+    using gs::test::TestViewInterface::TestViewInterface;
 
 protected:
     void viewManagerReceiveCom(const char* subject, const char* text) override

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +154,63 @@ TEST(MemoryRecordRefusalsDeathTest, ImpossibleSizeStopsWithOutOfMemory)
     // A size that cannot be satisfied must not wrap into a small allocation.
     EXPECT_DEATH(GS_MemoryRecord::allocate(UINT64_MAX - 8, "big.cpp", 1),
                  "Assert failed at GlimmersetFrame/GS_STD line 277: \"Out of Memory\\?\"");
+}
+
+// Sizes from outside input go through tryAllocate: a size the heap cannot give is logged
+// and answered with null, and the process goes on.
+TEST(MemoryRecordRefusals, TryAllocateRefusesWhatCannotBeHadAndGoesOn)
+{
+    void* block = reinterpret_cast<void*>(1);
+    const std::string log = gs::test::captureLog([&] { block = GS_MemoryRecord::tryAllocate(UINT64_MAX - 8, "dir/big.cpp", 5); });
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(log, "Could not allocate 18446744073709551607 bytes in dir/big.cpp - 5\n");
+
+    const std::string zero = gs::test::captureLog([&] { block = GS_MemoryRecord::tryAllocate(0, "dir/big.cpp", 6); });
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(zero, "Allocating 0 bytes in dir/big.cpp - 6\n");
+
+    // What it can have is an ordinary tagged block.
+    const std::string quiet = gs::test::captureLog([&] {
+        block = GS_MemoryRecord::tryAllocate(100, "dir/Image.cpp", 7);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+        EXPECT_STREQ(readHeader(block).tag, "Image.cpp-7");
+        EXPECT_EQ(readHeader(block).size, 100u);
+        std::memset(block, 0x5A, 100);
+        GS_MemoryRecord::release(block, "MemoryRecordTest.cpp", 3);
+    });
+    EXPECT_EQ(quiet, "");
+}
+
+// A real heap failure (an address-space limit, or the address sanitizer's allocation cap):
+// tryAllocate logs and returns null, the counts stay right, and allocation still works.
+GS_CHILD_SCENARIO(memory_try_allocate_heap_failure)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = rlim_t(1) << 31;  // 2 GB of address space
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    constexpr std::uint64_t tooBig = std::uint64_t(3) << 30;
+#else
+    constexpr std::uint64_t tooBig = std::uint64_t(4) << 20;  // over the cap set by the parent
+#endif
+    if (GS_MemoryRecord::tryAllocate(tooBig, "decode.cpp", 11) != nullptr) return 3;
+    void* block = GS_MemoryRecord::allocate(64, "after.cpp", 12);
+    if (block == nullptr) return 4;
+    GS_MemoryRecord::release(block, "after.cpp", 13);
+    return 0;
+}
+
+TEST(MemoryRecordRefusals, TryAllocateSurvivesAHeapThatSaysNo)
+{
+    const gs::test::ChildResult child = gs::test::runChild(
+        "memory_try_allocate_heap_failure", {{"ASAN_OPTIONS", "max_allocation_size_mb=1:allocator_may_return_null=1"}});
+    ASSERT_EQ(child.exitCode, 0) << child.err;
+    EXPECT_EQ(countOf(child.err, "Could not allocate "), 1u) << child.err;
+    EXPECT_EQ(countOf(child.err, " bytes in decode.cpp - 11"), 1u) << child.err;
+    // The exit report counts the one block that was had, not the refused one.
+    EXPECT_EQ(countOf(child.err, "GS_MemoryRecord closing down with 1 allocations vs 1 freed"), 1u) << child.err;
 }
 
 TEST(MemoryRecordRefusals, ReleasesInAnyOrderAreQuiet)

@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace {
@@ -96,26 +97,66 @@ TEST(DelayNetNetwork, PrepareBuildsTheSetUpNetwork)
     EXPECT_EQ(data.runCount, 8);
     EXPECT_EQ(data.outputCount, 8);
     for (std::int32_t j = 0; j < 8; ++j) {
-        EXPECT_EQ(data.runGroup[j], data.sets[5][j]);
-        EXPECT_EQ(data.inputElement[j], data.in[j & 3]);
-        EXPECT_EQ(data.outputElement[j], data.sets[5][j]);
+        EXPECT_EQ(data.runGroup[j], data.sets[5][j].get());
+        EXPECT_EQ(data.inputElement[j], data.in[j & 3].get());
+        EXPECT_EQ(data.outputElement[j], data.sets[5][j].get());
         EXPECT_EQ(data.outputPan[j], float(j & 1));
         EXPECT_EQ(data.in[j]->getLength(), 1.0f);
     }
     // The clearing tree and the three sets of 16 share the lines.
     EXPECT_EQ(data.root->getLineCount(), 64);
-    EXPECT_EQ(data.sets[0][5]->getLine(2), data.lines[22]);
-    EXPECT_EQ(data.sets[1][5]->getLine(2), data.lines[22]);
-    EXPECT_EQ(data.sets[2][15]->getLine(3), data.lines[63]);
-    EXPECT_EQ(data.sets[3][9]->getLine(5), data.lines[59]);
-    EXPECT_EQ(data.sets[4][7]->getLine(7), data.lines[63]);
+    EXPECT_EQ(data.sets[0][5]->getLine(2), data.lines[22].get());
+    EXPECT_EQ(data.sets[1][5]->getLine(2), data.lines[22].get());
+    EXPECT_EQ(data.sets[2][15]->getLine(3), data.lines[63].get());
+    EXPECT_EQ(data.sets[3][9]->getLine(5), data.lines[59].get());
+    EXPECT_EQ(data.sets[4][7]->getLine(7), data.lines[63].get());
     for (std::int32_t i = 0; i < 64; ++i) {
         EXPECT_EQ(data.lines[i]->getSource(), nullptr);
         EXPECT_EQ(data.lines[i]->getBuffer()->size, 8192);
     }
     EXPECT_EQ(data.lines[1]->getLength(), 8039.0f);
     EXPECT_EQ(data.lines[63]->getLength(), 6112.0f);
-    for (const fixedDelay* history : data.histories) EXPECT_NE(history, nullptr);
+    for (const auto& history : data.histories) EXPECT_NE(history, nullptr);
+}
+
+// Guards the record's ownership: release frees the network and zeroes the rest, so a record
+// prepared again sounds like a new one; a record dropped without release frees its network
+// too (the leak checker would report it).
+TEST(DelayNetNetwork, ReleaseLeavesARecordThatPreparesAfresh)
+{
+    DelayNetControls used;
+    used.feedback = 90.0f;
+    used.hostRate = 44100.0f;
+    DelayNetControls controls;
+    controls.wet = 100.0f;
+    const StereoSignal input = impulse(4800);
+    PreparedNetwork fresh;
+    const StereoSignal expected = fresh.render(input, controls);
+
+    PreparedNetwork again;
+    DelayNetData& data = again.data();
+    captureLog([&] {
+        DelayNetModelBuilder builder;
+        builder.apply("FGL2Y7-r", 9);
+        DelayNet::adoptModel(data, *builder.takeNewModel());
+    });
+    again.render(whiteNoise(4800), used);
+    DelayNet::release(data);
+    EXPECT_EQ(data.root, nullptr);
+    EXPECT_EQ(data.lines[0], nullptr);
+    EXPECT_EQ(data.sets[5][0], nullptr);
+    EXPECT_EQ(data.histories[3], nullptr);
+    EXPECT_EQ(data.runGroup[0], nullptr);
+    EXPECT_EQ(data.plan.ring[0], nullptr);
+    EXPECT_EQ(data.cachedRatio, 0.0f);
+    captureLog([&] { DelayNet::prepare(data); });
+    const StereoSignal output = again.render(input, controls);
+    EXPECT_EQ(std::memcmp(output.left.data(), expected.left.data(), input.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(output.right.data(), expected.right.data(), input.size() * sizeof(float)), 0);
+
+    auto dropped = std::make_unique<DelayNetData>();
+    captureLog([&] { DelayNet::prepare(*dropped); });
+    dropped.reset();
 }
 
 TEST(DelayNetNetwork, KernelsAreWindowedSincTables)
@@ -165,14 +206,14 @@ TEST(DelayNetNetwork, FeedbackGainsFollowTheMode)
     const float t = amount * amount * 3990000.0f + 10000.0f;
 
     DelayNet::setFeedback(data, 1, 1.0f);
-    for (const fixedDelay* line : data.lines) EXPECT_EQ(const_cast<fixedDelay*>(line)->getGain(), 1.0f);
+    for (const auto& line : data.lines) EXPECT_EQ(line->getGain(), 1.0f);
 
     DelayNet::setFeedback(data, 1, amount);
-    for (fixedDelay* line : data.lines) EXPECT_EQ(line->getGain(), std::pow(0.001f, line->getLength() / t));
+    for (const auto& line : data.lines) EXPECT_EQ(line->getGain(), std::pow(0.001f, line->getLength() / t));
 
     DelayNet::setFeedback(data, 2, amount);
     for (std::int32_t j = 0; j < 10; ++j) {
-        iDelayMatrix* group = data.sets[3][j];
+        iDelayMatrix* group = data.sets[3][j].get();
         const float gain = std::pow(0.001f, (group->getLength() / 6.0f) / t);
         for (std::int32_t k = 0; k < 6; ++k) EXPECT_EQ(data.lines[6 * j + k]->getGain(), gain) << j;
     }
@@ -180,8 +221,8 @@ TEST(DelayNetNetwork, FeedbackGainsFollowTheMode)
 
     DelayNet::setFeedback(data, 0, amount);
     float mean = 0.0f;
-    for (fixedDelay* line : data.lines) mean += line->getLength() * 0.015625f;
-    for (fixedDelay* line : data.lines) EXPECT_EQ(line->getGain(), std::pow(0.001f, mean / t));
+    for (const auto& line : data.lines) mean += line->getLength() * 0.015625f;
+    for (const auto& line : data.lines) EXPECT_EQ(line->getGain(), std::pow(0.001f, mean / t));
     EXPECT_EQ(data.plan.lineGain[17], data.lines[17]->getGain());
 }
 
@@ -206,7 +247,7 @@ TEST(DelayNetNetwork, AdoptingAModelKeepsTheLinesContents)
         EXPECT_NE(data.outputElement[k], nullptr);
     }
     // Chains on HHD: group m reads group m - 2.
-    EXPECT_EQ(data.lines[16]->getSource(), data.lines[8]);
+    EXPECT_EQ(data.lines[16]->getSource(), data.lines[8].get());
     EXPECT_EQ(data.plan.readLine[16], 8);
 }
 
@@ -274,7 +315,7 @@ TEST(DelayNetProcess, FeedbackHundredSustains)
     const double late =
         energyBetween(response, static_cast<std::size_t>(9 * kRate), static_cast<std::size_t>(10 * kRate));
     EXPECT_NEAR(10.0 * std::log10(late / early), 0.0, 1.0);
-    for (const fixedDelay* line : network.data().lines) EXPECT_EQ(const_cast<fixedDelay*>(line)->getGain(), 1.0f);
+    for (const auto& line : network.data().lines) EXPECT_EQ(line->getGain(), 1.0f);
 }
 
 TEST(DelayNetProcess, HalfTheInternalRateDoublesTheDecay)

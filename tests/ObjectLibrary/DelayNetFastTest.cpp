@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -194,6 +195,61 @@ TEST(DelayNetFast, ModelSwitchesInMidStreamKeepTheBits)
                 ASSERT_EQ(firstDifference(a, b), -1);
             }
             expectSameRings(fast.data(), ringwise.data());
+        }
+    }
+}
+
+// Guards the passes over a span of internal samples: a running ring shorter than a span
+// would read what the span itself stores, so the span shrinks with the shortest running
+// ring, and below eight samples the block runs step by step. Shortest lengths around those
+// limits, host blocks from one sample to several spans, rates from two internal samples per
+// host sample to four (the most computed), input and output in one buffer pair.
+TEST(DelayNetFast, EverySpanLengthKeepsTheBits)
+{
+    struct Case {
+        std::int32_t shortest;
+        std::int32_t blockSize;
+        float rate;
+    };
+    const Case cases[] = {
+        {1, 64, 48000.0f},   {7, 64, 48000.0f},    {8, 64, 44100.0f},   {9, 17, 48000.0f},
+        {9, 64, 8000.0f},    {12, 300, 32000.0f},  {40, 1, 96000.0f},   {64, 64, 48000.0f},
+        {65, 256, 44100.0f}, {66, 300, 8000.0f},   {200, 33, 32000.0f}, {8191, 64, 48000.0f},
+    };
+    const DelayNetModel bridged = modelFor("FGL2Y7-w");
+    for (const DelayNetKernel* kernel : kernelsHere()) {
+        for (const Case& c : cases) {
+            for (const bool withBridges : {false, true}) {
+                SCOPED_TRACE(std::string(kernel->name) + " shortest " + std::to_string(c.shortest) + " block " +
+                             std::to_string(c.blockSize) + " at " + std::to_string(c.rate) +
+                             (withBridges ? " bridged" : ""));
+                DelayNetModel model = withBridges ? bridged : DelayNetModel::setUp();
+                model.length[5] = c.shortest;
+                model.length[42] = c.shortest + 3;
+                DelayNetControls controls;
+                controls.feedback = 95.0f;
+                controls.wet = 100.0f;
+                controls.hostRate = c.rate;
+                PreparedNetwork fast;
+                PreparedNetwork ringwise;
+                fast.data().kernel = kernel;
+                captureLog([&] {
+                    DelayNet::adoptModel(fast.data(), model);
+                    DelayNet::adoptModel(ringwise.data(), model);
+                });
+                const StereoSignal input = whiteNoise(3000, static_cast<std::uint32_t>(c.shortest));
+                const StereoSignal expected = ringwise.render(input, controls, Path::Ringwise, c.blockSize);
+                // In place: each block's input is overwritten by its output.
+                StereoSignal inPlace = input;
+                for (std::size_t at = 0; at < inPlace.size(); at += static_cast<std::size_t>(c.blockSize)) {
+                    const auto n = static_cast<std::int32_t>(
+                        std::min<std::size_t>(static_cast<std::size_t>(c.blockSize), inPlace.size() - at));
+                    fast.block(Path::Shipped, controls, &inPlace.left[at], &inPlace.right[at], &inPlace.left[at],
+                               &inPlace.right[at], n);
+                }
+                EXPECT_EQ(firstDifference(inPlace, expected), -1);
+                expectSameRings(fast.data(), ringwise.data());
+            }
         }
     }
 }

@@ -189,7 +189,7 @@ TEST(DelayNetWorks, ACodeIsAppliedAtTheNextBlock)
     reverb.render(silence);
     EXPECT_EQ(reverb.module.network().outputCount, 4);
     EXPECT_EQ(reverb.module.network().feedbackMode, 2);
-    EXPECT_EQ(reverb.module.network().lines[32]->getSource(), reverb.module.network().lines[16]);
+    EXPECT_EQ(reverb.module.network().lines[32]->getSource(), reverb.module.network().lines[16].get());
 
     // Other parameters are no model code.
     number = 3;
@@ -364,7 +364,7 @@ GS_CHILD_SCENARIO(ModelChangesWhileRendering)
             }
             for (std::int32_t k = 0; k < data.runCount; ++k) {
                 bool inSet = false;
-                for (std::int32_t j = 0; j < n; ++j) inSet = inSet || data.runGroup[k] == data.sets[data.set][j];
+                for (std::int32_t j = 0; j < n; ++j) inSet = inSet || data.runGroup[k] == data.sets[data.set][j].get();
                 whole = whole && inSet;
             }
             if (!whole) ++faults;

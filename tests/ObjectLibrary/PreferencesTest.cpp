@@ -16,6 +16,7 @@
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/TestViewInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -245,9 +246,9 @@ struct Notifications {
 };
 
 // An editor interface that writes what reaches the editor into the report.
-class ReportingView : public GS_View_Interface {
+class ReportingView : public gs::test::TestViewInterface {
 public:
-    using GS_View_Interface::GS_View_Interface;
+    using gs::test::TestViewInterface::TestViewInterface;
     std::string events;
 
 protected:

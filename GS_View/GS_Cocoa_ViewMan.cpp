@@ -1,0 +1,75 @@
+#include "GS_View/GS_Cocoa_ViewMan.h"
+
+#include "GS_View/GS_CG_Context.h"
+#include "GS_View/GS_CG_Graphic.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "platform/appkit/HostView.h"
+#include "platform/cf/FileURL.h"
+#include "platform/graphics/ColourSpace.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The view's context keeps the native context the host view sets and prepares nothing.
+GS_CG_Context::NativeContext* noNativeContext(GS_CG_Context*, void*, std::int32_t) { return nullptr; }
+void prepareNothing(GS_CG_Context::NativeContext*, void*, std::int32_t) {}
+
+constexpr std::size_t kLongestFileComponent = 63;
+
+}  // namespace
+
+GS_Cocoa_ViewMan::GS_Cocoa_ViewMan(GS_View_Interface* editorInterface, HostCallback hostCallback, void* hostData,
+                                   gs::plat::appkit::HostView* view)
+    : GS_ViewMan(editorInterface, hostCallback, hostData),
+      mContext(std::make_unique<GS_CG_Context>(&noNativeContext, &prepareNothing, view)),
+      mView(view)
+{
+}
+
+GS_Cocoa_ViewMan::~GS_Cocoa_ViewMan() = default;
+
+GS_Context* GS_Cocoa_ViewMan::getContext() { return mContext.get(); }
+
+void GS_Cocoa_ViewMan::updateColorSpace()
+{
+    if (mView == nullptr || !mView->hasWindow()) {
+        GS_STD::printf("can't update ColorSpace - no window object yet");
+        return;
+    }
+    if (!mView->hasScreen()) {
+        GS_STD::printf("can't update ColorSpace - no screen object yet");
+        return;
+    }
+    std::shared_ptr<const gs::plat::graphics::ColourSpace> screen = mView->screenColourSpace();
+    if (screen == mColorSpace) {
+        if (screen == nullptr) GS_STD::printf("can't update ColorSpace - no object yet");
+        return;
+    }
+    mColorSpace = screen;
+    if (mColorSpace != nullptr) gs::plat::graphics::setCurrentColourSpace(mColorSpace);
+    if (mColorSpace == nullptr || !mColorSpace->name()) {
+        GS_STD::printf("Switching to unnamed ColorSpace");
+        return;
+    }
+    GS_STD::printf("Switching to ColorSpace %s ", mColorSpace->name()->c_str());
+    countColourSpaceSwitch();
+    requestImageReload();
+}
+
+std::shared_ptr<const gs::plat::graphics::ColourSpace> GS_Cocoa_ViewMan::getColorSpace() { return mColorSpace; }
+
+GS_CG_Graphic* GS_Cocoa_ViewMan::createGraphicFromURL(const gs::plat::FileURL& url, std::int32_t graphicId)
+{
+    const std::optional<gs::plat::FileURL> local = url.filePathURL();
+    if (!local) return nullptr;
+    // "file://" and an absolute path, escapes removed.
+    const std::optional<std::string> path = gs::plat::removingPercentEncoding(std::string_view(local->absoluteString()).substr(7));
+    if (!path) return nullptr;
+    const std::size_t slash = path->find_last_of('/');
+    const std::string_view component = std::string_view(*path).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (component.empty() || component.size() > kLongestFileComponent) return nullptr;
+    return new GS_CG_Graphic(this, graphicId, *path);
+}

@@ -1,0 +1,123 @@
+// The platform view manager's colour space and its graphics made from files.
+#include "GS_View/GS_Cocoa_ViewMan.h"
+
+#include "GS_View/GS_CG_Graphic.h"
+#include "platform/appkit/HostView.h"
+#include "platform/cf/FileURL.h"
+#include "platform/graphics/ColourSpace.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace pg = gs::plat::graphics;
+using gs::test::captureLog;
+
+namespace {
+
+struct TestHostView : gs::plat::appkit::HostView {
+    bool hasWindow() const override { return window; }
+    bool hasScreen() const override { return window && screen; }
+    std::shared_ptr<const pg::ColourSpace> screenColourSpace() const override { return space; }
+    bool window = false;
+    bool screen = false;
+    std::shared_ptr<const pg::ColourSpace> space;
+};
+
+struct CocoaViewMan : testing::Test {
+    void SetUp() override
+    {
+        captureLog([&] { vm = std::make_unique<GS_Cocoa_ViewMan>(nullptr, nullptr, nullptr, &view); });
+    }
+    void TearDown() override
+    {
+        captureLog([&] { vm.reset(); });
+        pg::setCurrentColourSpace(nullptr);  // process-wide: back to device RGB
+    }
+    TestHostView view;
+    std::unique_ptr<GS_Cocoa_ViewMan> vm;
+};
+
+// Each step of a session in which the view is placed in a window, on a screen, and the
+// window moves between screens of different colour spaces.
+TEST_F(CocoaViewMan, FollowsTheScreensColourSpace)
+{
+    const auto p3 = pg::ColourSpace::make("Display P3");
+    const auto unnamed = pg::ColourSpace::make(std::nullopt);
+    struct Step {
+        const char* what;
+        bool window, screen;
+        std::shared_ptr<const pg::ColourSpace> space;
+        const char* log;
+        std::uint32_t generation;  // colour-space switches counted so far
+        std::shared_ptr<const pg::ColourSpace> current;
+    };
+    const Step steps[] = {
+        {"no window", false, false, p3, "can't update ColorSpace - no window object yet\n", 0, pg::ColourSpace::deviceRGB()},
+        {"no screen", true, false, p3, "can't update ColorSpace - no screen object yet\n", 0, pg::ColourSpace::deviceRGB()},
+        {"screen without space", true, true, nullptr, "can't update ColorSpace - no object yet\n", 0, pg::ColourSpace::deviceRGB()},
+        {"named space", true, true, p3, "Switching to ColorSpace Display P3 \n", 1, p3},
+        {"same screen again", true, true, p3, "", 1, p3},
+        {"unnamed space", true, true, unnamed, "Switching to unnamed ColorSpace\n", 1, unnamed},
+        {"back to the named one", true, true, p3, "Switching to ColorSpace Display P3 \n", 2, p3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        view.window = step.window;
+        view.screen = step.screen;
+        view.space = step.space;
+        EXPECT_EQ(captureLog([&] { vm->updateColorSpace(); }), step.log);
+        EXPECT_EQ(vm->getColourSpaceGeneration(), step.generation);
+        EXPECT_EQ(pg::currentColourSpace(), step.current);
+    }
+    EXPECT_EQ(vm->getColorSpace(), p3);
+    // A named switch asks for the pictures again and a redraw once they are made.
+    EXPECT_TRUE(vm->isImageLoadRequested());
+    EXPECT_TRUE(vm->isRedrawAfterImageLoad());
+}
+
+TEST_F(CocoaViewMan, WithoutViewThereIsNoWindow)
+{
+    std::unique_ptr<GS_Cocoa_ViewMan> bare;
+    captureLog([&] { bare = std::make_unique<GS_Cocoa_ViewMan>(nullptr, nullptr, nullptr, nullptr); });
+    EXPECT_EQ(captureLog([&] { bare->updateColorSpace(); }), "can't update ColorSpace - no window object yet\n");
+    EXPECT_FALSE(bare->isImageLoadRequested());
+    EXPECT_NE(bare->getContext(), nullptr);
+    captureLog([&] { bare.reset(); });
+}
+
+TEST_F(CocoaViewMan, GraphicFromAFileURL)
+{
+    struct Case {
+        const char* url;
+        const char* name;  // null: no graphic
+    };
+    const std::string tooLong(64, 'k');
+    const Case cases[] = {
+        {"file:///usr/share/skin/knob_big.png", "knob_big"},
+        {"FILE:///skin/a%20b.png", "a b"},
+        {"file:///skin/ab", "ab"},
+        {"file:///skin/", nullptr},
+        {"http://example.org/knob.png", nullptr},
+        {"file:///skin/bad%zz.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::unique_ptr<GS_CG_Graphic> graphic(vm->createGraphicFromURL(gs::plat::FileURL(c.url), 7));
+        if (c.name == nullptr) {
+            EXPECT_EQ(graphic, nullptr);
+            continue;
+        }
+        ASSERT_NE(graphic, nullptr);
+        EXPECT_STREQ(graphic->getName(), c.name);
+        EXPECT_FALSE(graphic->isLoaded());  // loaded on first use
+    }
+    std::unique_ptr<GS_CG_Graphic> sixtyFour(vm->createGraphicFromURL(gs::plat::FileURL("file:///skin/" + tooLong), 1));
+    EXPECT_EQ(sixtyFour, nullptr);
+    std::unique_ptr<GS_CG_Graphic> sixtyThree(vm->createGraphicFromURL(gs::plat::FileURL("file:///skin/" + tooLong.substr(1)), 1));
+    EXPECT_NE(sixtyThree, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The view manager's per-product instance records and the editor interface's MIDI-learn hook.
+#include "GS_View/GS_ViewMan.h"
+#include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<GS_ViewMan> editorOf(const char* product)
+{
+    std::unique_ptr<GS_ViewMan> editor;
+    gs::test::captureLog([&] { editor = std::make_unique<GS_ViewMan>(nullptr, nullptr, nullptr); });
+    GS_ProcessDescription description{};
+    std::strcpy(description.sub, product);
+    editor->setProcessDescription(description);
+    return editor;
+}
+
+struct InstanceRecordTest : testing::Test {
+    void SetUp() override
+    {
+        // Records are process-wide and go with the last view manager.
+        if (GS_ViewMan::getNumInstances() != 0) GTEST_SKIP() << "another test left a view manager alive";
+    }
+};
+
+// Two editors of one product share one record; each holds one use.
+TEST_F(InstanceRecordTest, EditorsOfOneProductShareOneRecord)
+{
+    auto first = editorOf("Quorivane");
+    auto second = editorOf("Quorivane");
+    auto other = editorOf("Other");
+    const std::string log = gs::test::captureLog([&] {
+        first->acquireInstanceRecord();
+        first->acquireInstanceRecord();  // at most one use per editor
+        second->acquireInstanceRecord();
+    });
+    EXPECT_EQ(first->getInstanceRecord(), second->getInstanceRecord());
+    EXPECT_NE(first->getInstanceRecord(), other->getInstanceRecord());
+    EXPECT_STREQ(first->getInstanceRecord()->name, "Quorivane");
+    EXPECT_EQ(GS_ViewMan::getInstanceRecordCount(), 2);
+    EXPECT_EQ(first->getInstanceRecordUseCount(), 2);
+    EXPECT_EQ(other->getInstanceRecordUseCount(), 0);
+    EXPECT_EQ(first->getPreferencesView(), nullptr);  // no store before the store exists
+
+    std::string released = gs::test::captureLog([&] { first->releaseInstanceRecord(); });
+    EXPECT_EQ(released, "Records Still existing: 1\n");
+    released = gs::test::captureLog([&] { second->releaseInstanceRecord(); });
+    EXPECT_EQ(released, "");
+    EXPECT_EQ(second->getInstanceRecordUseCount(), 0);
+}
+
+// An editor that leaves its window and is then closed gives its use back once: the count
+// never goes below 0, so a second editor's later changes are still written. Re-attached, it
+// takes its use again.
+TEST_F(InstanceRecordTest, DetachThenCloseGivesTheUseBackOnce)
+{
+    auto staying = editorOf("Quorivane");
+    auto closing = editorOf("Quorivane");
+    gs::test::captureLog([&] {
+        staying->acquireInstanceRecord();
+        closing->acquireInstanceRecord();
+    });
+    std::string log = gs::test::captureLog([&] { closing->storePreferencesOnDetach(); });
+    EXPECT_EQ(log, "Records Still existing: 1\n");
+    closing->acquireInstanceRecord();  // back in a window
+    EXPECT_EQ(staying->getInstanceRecordUseCount(), 2);
+    gs::test::captureLog([&] { closing->storePreferencesOnDetach(); });
+    log = gs::test::captureLog([&] { closing.reset(); });
+    EXPECT_EQ(log.find("Records Still existing"), std::string::npos) << log;
+    EXPECT_EQ(log.find("NO RECORD"), std::string::npos) << log;
+    EXPECT_EQ(staying->getInstanceRecordUseCount(), 1);
+}
+
+// The last view manager of the process deletes every record, in creation order.
+TEST_F(InstanceRecordTest, LastEditorDeletesTheRecords)
+{
+    auto first = editorOf("Quorivane");
+    auto second = editorOf("Other");
+    gs::test::captureLog([&] {
+        first->acquireInstanceRecord();
+        second->acquireInstanceRecord();
+    });
+    std::string log = gs::test::captureLog([&] { first.reset(); });
+    EXPECT_EQ(log.find("~GS_ViewInstanceRecord"), std::string::npos) << log;
+    EXPECT_EQ(GS_ViewMan::getInstanceRecordCount(), 2);
+    log = gs::test::captureLog([&] { second.reset(); });
+    const std::size_t quorivane = log.find("~GS_ViewInstanceRecord for Quorivane\n");
+    const std::size_t other = log.find("~GS_ViewInstanceRecord for Other\n");
+    ASSERT_NE(quorivane, std::string::npos) << log;
+    ASSERT_NE(other, std::string::npos) << log;
+    EXPECT_LT(quorivane, other);
+    EXPECT_EQ(GS_ViewMan::getInstanceRecordCount(), 0);
+}
+
+// The instance's MIDI-learn controller changed: the view manager's learn list empties.
+TEST(ViewInterfaceFrame, ControllerChangeEmptiesTheLearnList)
+{
+    gs::test::ProductEditor editor;
+    editor.viewMan->startMidiLearn(2);
+    editor.viewMan->addMidiLearn(3);
+    ASSERT_EQ(editor.viewMan->getMidiLearnCount(), 2);
+    editor.view->onMidiLearnControllerChanged(14);
+    EXPECT_EQ(editor.viewMan->getMidiLearnCount(), 0);
+    EXPECT_EQ(editor.viewMan->getMidiLearnEntry(0), -1);
+}
+
+}  // namespace
