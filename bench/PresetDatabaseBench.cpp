@@ -1,38 +1,43 @@
-// The preset browser's questions on a database of 10,000 presets: the rows of one tag, of one
-// folder and its sub-folders, one preset by name, a count without junk, and every row. The
-// database is generated once per process in a folder under TMPDIR (rows written directly: 50
-// banks of 4 folders, two category tags and one character per preset, about 5 % junk) and
-// removed at exit. Targets: each single question under 5 ms, the all-field text search in either
-// form under 10 ms, listing every row under 30 ms.
+// The preset database on 10,000 presets made by the seeded generator of the tests, in a folder
+// under TMPDIR made once per process and removed at exit:
+// - the full scan, from startScan until the scan thread has ended at Ready (real time, items
+//   are presets; target under 2 s);
+// - the preset browser's questions on the scanned rows (about 5 % of them marked junk): the rows
+//   of one tag, of one folder and its sub-folders, one preset by name, a count without junk
+//   (targets under 5 ms each), the all-field text search in either normal form (under 10 ms),
+//   and every row (under 30 ms);
+// - the product's render with and without a full scan running on another thread: render never
+//   calls the preset code and shares no lock with it, so the two figures agree within noise.
 
+#include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "bench/RenderLoop.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_PresetSchema.h"
 #include "presets/GS_Search.h"
 #include "presets/GS_TagsDatabase.h"
+#include "tests/support/GS_PresetGenerator.h"
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
 constexpr int presetCount = 10000;
 
+// A database with the tables, the generator's tags database attached and the lock held, in the
+// state the opener leaves when no scan is needed.
 class GeneratedDatabase {
 public:
-    GeneratedDatabase()
+    explicit GeneratedDatabase(const std::filesystem::path& folder, const std::string& name) : folder(folder)
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/gs-presets-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder = pattern;
-        buildTags();
-        database = std::make_unique<GS_Presets::Database>((folder / "Quorivane_Presets.presetsdb").string());
+        database = std::make_unique<GS_Presets::Database>((folder / (name + ".presetsdb")).string());
         GS_Presets::Database::Impl& impl = *database->impl;
         impl.connection.execute(GS_Presets::schema::presetsTables);
         GS_Presets::schema::createGlobals(impl.connection, 1);
@@ -41,69 +46,69 @@ public:
         attach.step();
         impl.tagDescription.load(impl.connection);
         impl.addRootFolder("/User", (folder / "Presets").string());
-        fillRows(impl);
-    }
-
-    ~GeneratedDatabase()
-    {
-        database.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        impl.lock.lock();
+        impl.connection.execute("UPDATE main.globals SET scan=0;");
+        impl.state = GS_Presets::Ready;
     }
 
     GS_Presets::Database::Impl& impl() { return *database->impl; }
 
+    // One full scan, start to Ready, on the scan thread.
+    void scan()
+    {
+        if (impl().startScan(false, false, 0) != 0) std::abort();
+        impl().scanThread.join();
+    }
+
 private:
-    void buildTags()
-    {
-        GS_Sqlite::Database tags((folder / "Quorivane.tagsdb").c_str());
-        GS_Tags::createTagDatabase(tags, "Quorivane_Presets");
-        GS_Tags::DatabaseCreationDelegate delegate(tags);
-        const std::string definition = "Favourites: 16\nCategories:\n'Hall:Big, Hall:Dark, Room:Small, Room:Wood, "
-                                       "Plate:Bright, Plate:Metal, Space:Endless, Space:Shimmer'\n"
-                                       "Features:\n'Mono, Stereo'\nCharacter:\n'Warm, Cold, Wide, Close'\n";
-        GS_Parser::parse(definition.data(), definition.size(), delegate);
-    }
-
-    static void fillRows(GS_Presets::Database::Impl& impl)
-    {
-        GS_Sqlite::Transaction transaction(impl.connection);
-        GS_Sqlite::Statement row(impl.connection,
-                                 "INSERT INTO presets VALUES(?1, ?2, 1, ?3, 1700000000, ?4, ?5, 'Play it softly.', ?6);");
-        GS_Sqlite::Statement tag(impl.connection, "INSERT INTO tagMap VALUES(?1, ?2);");
-        const std::string description(200, 'd');
-        for (std::int64_t id = 0; id < presetCount; ++id) {
-            const int bank = static_cast<int>(id % 50);
-            row.bind(1, id);
-            row.bind(2, fmt::format("Preset {:05}", id));
-            row.bind(3, fmt::format("/User/Bank{:02}/Folder{}", bank, id % 4));
-            row.bind(4, fmt::format("Author {}", id % 17));
-            row.bind(5, description);
-            row.bind(6, fmt::format("Bank {:02}", bank));
-            row.step();
-            row.reset();
-            // Two category tags (sub-groups 2 .. 5 hold tags g*10000 + 0 .. 2), one character.
-            const std::int64_t tags[] = {(2 + id % 4) * 10000 + 1 + id % 2, (2 + (id + 1) % 4) * 10000 + 2,
-                                         70000 + id % 4, id % 20 == 0 ? 0 : -1};
-            for (std::int64_t tagID : tags) {
-                if (tagID < 0) continue;
-                tag.bind(1, id);
-                tag.bind(2, tagID);
-                tag.step();
-                tag.reset();
-            }
-        }
-        transaction.commit();
-        impl.connection.execute("ANALYZE;");
-    }
-
     std::filesystem::path folder;
     std::unique_ptr<GS_Presets::Database> database;
 };
 
-GeneratedDatabase& generated()
+// The generated presets and tags database, shared by every database of the process.
+class GeneratedFolder {
+public:
+    GeneratedFolder()
+    {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/gs-presets-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path = pattern;
+        gs::test::generatePresets(path / "Presets", presetCount);
+        GS_Sqlite::Database tags((path / "Quorivane.tagsdb").c_str());
+        GS_Tags::createTagDatabase(tags, "Quorivane_Presets");
+        GS_Tags::DatabaseCreationDelegate delegate(tags);
+        const std::string definition = gs::test::generatedTagDefinition;
+        GS_Parser::parse(definition.data(), definition.size(), delegate);
+    }
+    ~GeneratedFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+
+    std::filesystem::path path;
+};
+
+GeneratedFolder& generatedFolder()
 {
-    static GeneratedDatabase database;
+    static GeneratedFolder folder;
+    return folder;
+}
+
+// The scanned database the queries ask, with junk marks on every 20th preset.
+class ScannedDatabase : public GeneratedDatabase {
+public:
+    ScannedDatabase() : GeneratedDatabase(generatedFolder().path, "Quorivane_Presets")
+    {
+        scan();
+        impl().connection.execute("INSERT INTO tagMap SELECT presetID, 0 FROM presets WHERE presetID % 20 = 0;");
+    }
+};
+
+ScannedDatabase& generated()
+{
+    static ScannedDatabase database;
     return database;
 }
 
@@ -127,14 +132,14 @@ BENCHMARK(BM_PresetDatabase_TagQuery)->Unit(benchmark::kMillisecond);
 
 void BM_PresetDatabase_FolderQuery(benchmark::State& state)
 {
-    runRows(state, GS_Presets::makePresetListQuery({}, false, std::string("/User/Bank07")));
+    runRows(state, GS_Presets::makePresetListQuery({}, false, std::string("/User/Bank 07")));
 }
 BENCHMARK(BM_PresetDatabase_FolderQuery)->Unit(benchmark::kMillisecond);
 
 void BM_PresetDatabase_NameQuery(benchmark::State& state)
 {
     GS_Presets::Database::Impl& impl = generated().impl();
-    for (auto _ : state) benchmark::DoNotOptimize(impl.findPresetId("preset 04711", ".qvp", "/User/Bank11/Folder3"));
+    for (auto _ : state) benchmark::DoNotOptimize(impl.findPresetId("preset 04711", ".qvp", gs::test::generatedFolder("/User", 4711)));
 }
 BENCHMARK(BM_PresetDatabase_NameQuery)->Unit(benchmark::kMillisecond);
 
@@ -172,5 +177,45 @@ void BM_PresetDatabase_ListEveryRow(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * presetCount);
 }
 BENCHMARK(BM_PresetDatabase_ListEveryRow)->Unit(benchmark::kMillisecond);
+
+void BM_PresetDatabase_FullScan(benchmark::State& state)
+{
+    GeneratedDatabase database(generatedFolder().path, "Quorivane_Scan");
+    for (auto _ : state) database.scan();
+    state.SetItemsProcessed(state.iterations() * presetCount);
+}
+BENCHMARK(BM_PresetDatabase_FullScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The product's render in 64-frame blocks, alone and beside full scans that follow each other
+// on another thread.
+void renderBeside(benchmark::State& state, bool scanning)
+{
+    GeneratedDatabase database(generatedFolder().path, "Quorivane_Render");
+    std::atomic<bool> stop{false};
+    std::thread scans;
+    if (scanning) {
+        scans = std::thread([&] {
+            while (!stop) database.impl().scanPresets(2, false, false, 0);
+        });
+    }
+    Quorivane_AudioMan engine(kQuorivanePluginID);
+    engine.setHostName("Bench");
+    engine.setPluginAPI("VST3");
+    renderBlocks(state, engine, true, 64);
+    stop = true;
+    if (scans.joinable()) scans.join();
+}
+
+void BM_PresetDatabase_RenderAlone(benchmark::State& state)
+{
+    renderBeside(state, false);
+}
+BENCHMARK(BM_PresetDatabase_RenderAlone);
+
+void BM_PresetDatabase_RenderBesideAScan(benchmark::State& state)
+{
+    renderBeside(state, true);
+}
+BENCHMARK(BM_PresetDatabase_RenderBesideAScan);
 
 }  // namespace

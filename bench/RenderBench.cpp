@@ -7,11 +7,7 @@
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
-#include "GlimmersetFrame/GS_HostSyncInfo.h"
-
-#include <benchmark/benchmark.h>
-
-#include <vector>
+#include "bench/RenderLoop.h"
 
 namespace {
 
@@ -32,28 +28,7 @@ public:
 void renderBlocks(benchmark::State& state, bool latencyBuffer, std::int32_t frames)
 {
     PassThroughEngine engine;
-    engine.engage();
-    GS_HostSyncInfo& record = *engine.getHostSyncInfo();
-    record.sampleRate = 48000.0f;
-    record.samplePeriod = 1.0f / 48000.0f;
-    record.sampleRateExact = 48000.0;
-    record.samplePeriodExact = 1.0 / 48000.0;
-    record.sampleRateInt = 48000;
-    engine.setEngineOption(1, latencyBuffer ? 1 : 0);
-    engine.reset();
-
-    std::vector<float> left(static_cast<std::size_t>(frames), 0.25f), right(static_cast<std::size_t>(frames), -0.25f);
-    std::vector<float> outLeft(static_cast<std::size_t>(frames)), outRight(static_cast<std::size_t>(frames));
-    record.inputs[0] = left.data();
-    record.inputs[1] = right.data();
-    record.outputs[0] = outLeft.data();
-    record.outputs[1] = outRight.data();
-    record.frames = frames;
-    for (auto _ : state) {
-        engine.render();
-        benchmark::DoNotOptimize(outLeft[0]);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * frames);  // host samples
+    ::renderBlocks(state, engine, latencyBuffer, frames);
 }
 
 void BM_Render_LatencyPath64(benchmark::State& state)

@@ -15,11 +15,6 @@ const std::string dumpSelect =
     "SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap m WHERE m.presetID = p.presetID AND "
     "m.tagID <= 9999 ORDER BY p.name COLLATE NOCASE;";
 
-void logSqliteError(const std::exception& error)
-{
-    GS_STD::printf("sqlite error:%s\n", error.what());
-}
-
 }  // namespace
 
 // The preset's mark in the group's ID range, if it has one. Throws the SQLite layer's errors.
@@ -123,11 +118,11 @@ void Database::Impl::dumpFavourites(bool profile)
     }
 }
 
-void Database::Impl::clearFavouritesDump(bool profile)
+void Database::Impl::clearFavouritesDump(bool profile, GS_Sqlite::Database* on)
 {
     const auto start = std::chrono::steady_clock::now();
     try {
-        connection.execute("DELETE FROM main.favDump");
+        (on != nullptr ? *on : connection).execute("DELETE FROM main.favDump");
     } catch (const std::runtime_error& error) {
         logSqliteError(error);
     }

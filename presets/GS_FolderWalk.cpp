@@ -26,11 +26,6 @@ bool isCollectedExtension(const std::string& extension)
                        [&extension](const char* accepted) { return extension == accepted; });
 }
 
-void logLine(const std::string& line)
-{
-    GS_STD::printf("%s", line.c_str());
-}
-
 }  // namespace
 
 bool Database::Impl::recreateFolderCache()
@@ -56,14 +51,7 @@ bool Database::Impl::recreateFolderCache()
     storedFolderCacheReady = false;
     restoreFolderCache(storedFolderCache, connection, false);
     storedFolderCacheReady = true;
-    if (observer) {
-        try {
-            observer->restart();
-        } catch (const std::exception& error) {
-            logLine(fmt::format("ERROR: during update of filesystem obsercer: {}", error.what()));
-            logLine("       browser database will require manual updates.");
-        }
-    }
+    restartObserver();
     incrementChangeCounter();
     return true;
 }

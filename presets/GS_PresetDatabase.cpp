@@ -25,16 +25,6 @@ const std::string presetRowSQL =
 const std::string presetMetaSQL = "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
 const std::string presetTagsSQL = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
 
-void logSqliteError(const std::exception& error)
-{
-    GS_STD::printf("sqlite error:%s\n", error.what());
-}
-
-void bindAll(GS_Sqlite::Statement& statement, const std::vector<std::string>& parameters)
-{
-    for (std::size_t i = 0; i < parameters.size(); ++i) statement.bind(static_cast<int>(i) + 1, parameters[i]);
-}
-
 const char* columnOf(GS_PresetMetaDataType type)
 {
     switch (type) {
@@ -70,6 +60,24 @@ void writeFolderRows(GS_Sqlite::Statement& insert, const FolderCacheNode& node, 
 }
 
 }  // namespace
+
+void logLine(const std::string& line)
+{
+    GS_STD::printf("%s", line.c_str());
+}
+
+void logSqliteError(const std::exception& error)
+{
+    GS_STD::printf("sqlite error:%s\n", error.what());
+}
+
+GS_Sqlite::Statement prepareQuery(GS_Sqlite::Database& database, const SqlQuery& query)
+{
+    GS_Sqlite::Statement statement(database, query.text);
+    for (std::size_t i = 0; i < query.parameters.size(); ++i)
+        statement.bind(static_cast<int>(i) + 1, query.parameters[i]);
+    return statement;
+}
 
 std::string extensionOfFormat(std::int64_t format)
 {
@@ -140,19 +148,8 @@ Database::Impl::~Impl()
         observer->removeListener(this);
         observer.reset();
     }
+    stopScan();
 }
-
-// --- timer and file-system events ---------------------------------------------------------
-
-bool Database::Impl::timerTick() { return true; }
-
-void Database::Impl::beginEvents() { inEventBatch = true; }
-void Database::Impl::endEvents(bool) { inEventBatch = false; }
-void Database::Impl::fileCreated(const std::string&, int) {}
-void Database::Impl::fileRemoved(const std::string&, int) {}
-void Database::Impl::fileModified(const std::string&, int) {}
-void Database::Impl::fileRenamed(const std::string&, const std::string&, int) {}
-void Database::Impl::fileMoved(const std::string&, const std::string&, int) {}
 
 // --- root folders and folder caches -------------------------------------------------------
 
@@ -253,14 +250,35 @@ bool Database::Impl::checkForExternalChanges()
     std::unique_lock<std::mutex> guard(mutex, std::try_to_lock);
     if (!guard.owns_lock()) return false;
     changeCounter = value;
+    reloadFolderCaches();
+    return true;
+}
+
+void Database::Impl::reloadFolderCaches()
+{
     storedFolderCacheReady = false;
     restoreFolderCache(storedFolderCache, connection, false);
     storedFolderCacheReady = true;
     mainFolderCacheReady = false;
     restoreFolderCache(mainFolderCache, connection, false);
     mainFolderCacheReady = true;
-    if (observer) observer->restart();
-    return true;
+    restartObserver();
+}
+
+void Database::Impl::restartObserver()
+{
+    if (!observer) return;
+    try {
+        observer->restart();
+    } catch (const std::exception& error) {
+        logObserverFailure(error);
+    }
+}
+
+void Database::Impl::logObserverFailure(const std::exception& error)
+{
+    logLine(fmt::format("ERROR: during update of filesystem obsercer: {}", error.what()));
+    logLine("       browser database will require manual updates.");
 }
 
 // --- preset rows --------------------------------------------------------------------------
@@ -274,8 +292,7 @@ PresetRows Database::Impl::readPresetRows(GS_Sqlite::Statement& statement)
 
 PresetRows Database::Impl::queryPresetRows(const SqlQuery& query, const PresetRowOrder& order)
 {
-    GS_Sqlite::Statement statement(connection, query.text);
-    bindAll(statement, query.parameters);
+    GS_Sqlite::Statement statement = prepareQuery(connection, query);
     PresetRows rows = readPresetRows(statement);
     if (order) {
         std::sort(rows.begin(), rows.end(), [&order](const auto& a, const auto& b) { return order(*a, *b); });
@@ -285,8 +302,7 @@ PresetRows Database::Impl::queryPresetRows(const SqlQuery& query, const PresetRo
 
 int Database::Impl::queryCount(const SqlQuery& query)
 {
-    GS_Sqlite::Statement statement(connection, query.text);
-    bindAll(statement, query.parameters);
+    GS_Sqlite::Statement statement = prepareQuery(connection, query);
     if (statement.stepResult() != SQLITE_ROW) return 0;
     return static_cast<int>(statement.getInt64(0));
 }

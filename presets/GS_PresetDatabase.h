@@ -6,9 +6,16 @@
 // Database is the handle the preset manager and the preset lists share; Database::Impl holds
 // everything behind it and offers the operations.
 //
-// Threads: everything here runs on the main thread unless a declaration says otherwise; the
-// scan thread works on the same Impl and holds `mutex` while it rebuilds the folder caches.
-// Never the audio thread.
+// Threads: everything here runs on the main thread unless a declaration says otherwise. The scan
+// thread ("nolt preset sca") runs scanPresets on its own connection to the same file and holds
+// `mutex` for its whole run; it shares with the main thread only the atomics `state`,
+// `scanRunning`, `abortScan` and `scanProgress`, the folder caches under `mutex`, and
+// `pendingFiles`, which only it touches while it runs. Main-thread calls that need `mutex` try
+// it and, when the scan holds it, answer so and are asked again on a later tick: the host's user
+// interface never waits for a scan. Never the audio thread.
+//
+// Marks and tags set while the state is not Ready are lost to a running full scan, which puts
+// back only the marks it dumped when it started: the preset lists write them in state 6 only.
 
 #include "GS_View/GS_TimerClient.h"
 #include "archives/GS_FilesystemObserver.h"
@@ -31,6 +38,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -111,6 +119,12 @@ std::string fsPathToDbPath(const RootFolders& roots, const boost::filesystem::pa
 bool rootHolds(const std::string& root, const std::string& path);
 // Two path texts joined with one "/" between them (none when either is empty).
 std::string joinDbPath(const std::string& first, const std::string& second);
+// One finished line to the log: the text is written as it stands, never used as a format.
+void logLine(const std::string& line);
+// The log line of a caught SQLite error: "sqlite error:<text>" and a line break.
+void logSqliteError(const std::exception& error);
+// The query prepared on `database` with its parameters bound. Throws the SQLite layer's errors.
+GS_Sqlite::Statement prepareQuery(GS_Sqlite::Database& database, const SqlQuery& query);
 
 class Database {
 public:
@@ -139,10 +153,14 @@ public:
 
     // --- timer and file-system events ---
 
-    // The timer step; always stays registered.
+    // The timer step: follows globals.scan while no scan of this process runs, joins a finished
+    // scan, makes good a batch of events that a scan blocked, and reports a changed state to
+    // the delegates. Nothing escapes it; always stays registered.
     bool timerTick() override;
-    // A batch of file-system events: inEventBatch is set from beginEvents until endEvents. The
-    // rows do not follow the events yet: file events inside a batch are accepted and dropped.
+    // A batch of file-system events. Only the holder of the lock file applies them, and only in
+    // state Ready; otherwise they are logged as blocked and a rescan is owed. Paths outside the
+    // root folders are ignored (a move out of them is a removal). No listener call lets an
+    // exception escape: a failure is logged and a rescan is owed.
     void beginEvents() override;
     void endEvents(bool rescan) override;
     void fileCreated(const std::string& path, int kind) override;
@@ -170,6 +188,29 @@ public:
     // caches are then reloaded. While the scan holds the caches, answers false and looks again on
     // the next call. Throws when the counter cannot be read.
     bool checkForExternalChanges();
+
+    // --- scanning and the state machine ---
+
+    // globals.scan: 1, 2 or 3 as stored, any other value 0; 1 when it cannot be read (logged).
+    std::int64_t readScanState();
+    // Starts a full scan (appendOnly 0) or one that only adds files without a row (1) on the
+    // scan thread: 0 when it started; otherwise the state when it is neither Ready nor Opening,
+    // or globals.scan when another scan is marked there (1 or 2). Throws the SQLite layer's
+    // error when globals.scan cannot be set, std::system_error when the thread cannot start.
+    int startScan(bool profile, bool slow, int appendOnly);
+    // Starts scanThreadMain; scanRunning is set before the thread exists. The callers (startScan
+    // and open) have set the state and globals.scan.
+    void startScanThread(int schemaOrigin, bool profile, bool slow, int appendOnly);
+    // Aborts a running scan and waits for its thread; nothing without a thread or on the scan
+    // thread itself. [any thread]
+    void stopScan();
+    // Reports `state` to the delegates when it differs from the state last reported; the first
+    // change to Ready creates the file-system observer.
+    void notifyStateChange();
+    // The scan thread's body: walks the roots, parses every preset file and rewrites the rows in
+    // one transaction (rolled back as a whole when a row fails, the dumped marks kept and
+    // globals.scan left at 3 so that the next lock holder scans again). [scan thread]
+    void scanPresets(int schemaOrigin, bool profile, bool slow, int appendOnly);
 
     // --- preset rows ---
 
@@ -215,6 +256,28 @@ public:
     // folder cache from it. False when the scan holds the caches: the caller tries again later.
     bool validateFolderCacheRoots(bool profile);
 
+    // --- keeping single rows in step (callers tell the delegates, except addPreset) ---
+
+    // Refuse an empty database path (logged): it would select every preset.
+    void setPresetPath(std::int64_t presetID, const std::string& folder);
+    void movePresetFolder(const std::string& oldFolder, const std::string& newFolder, bool rebuildFolderCache);
+    // The BEGIN failure of these three reaches the caller; their other SQLite errors are logged.
+    void renamePreset(std::int64_t presetID, const std::string& name);
+    void deletePreset(std::int64_t presetID, bool keepFavourites);
+    void deleteFolder(const std::string& folder);
+    // Deletes the preset's tags (only its category tags with keepFavourites) and then its row;
+    // true when both went. No transaction of its own; SQLite errors reach the caller.
+    bool deletePresetRows(std::int64_t presetID, bool keepFavourites);
+    // Inserts the file below its root (reinsert keeps presetID), bumps the counter and tells the
+    // delegates; a hidden file does nothing.
+    Insertion addPreset(const boost::filesystem::path& path, std::int64_t presetID, bool reinsert);
+    // Inserts without counter or delegates; a file outside the roots gives (0, false) (logged).
+    Insertion insertPresetFromPath(const boost::filesystem::path& path, std::int64_t presetID, bool reinsert);
+    Insertion insertPresetInFolder(const boost::filesystem::path& folder, const std::string& name,
+                                   const std::string& extension);
+    // addPreset for every regular file below the folder. File-system errors reach the caller.
+    void addPresetsInFolder(const boost::filesystem::path& folder);
+
     // --- walking the folders ---
 
     // Rebuilds the folder cache from the root folders, stores it for every process and restarts
@@ -240,7 +303,8 @@ public:
     // Copies every mark with its preset's folder, name and format into main.favDump, so that a
     // full rescan, which renumbers the presets, can put them back.
     void dumpFavourites(bool profile);
-    void clearFavouritesDump(bool profile);
+    // On `on` when given (the scan's connection), else on the Impl's.
+    void clearFavouritesDump(bool profile, GS_Sqlite::Database* on = nullptr);
     // Takes the marks of a legacy text file of folder and file lines over; the file is only read.
     void importLegacyFavourites(const boost::filesystem::path& path, std::int32_t mark, bool profile);
 
@@ -296,7 +360,8 @@ public:
     GS_Tags::Description tagDescription;
     GS_FileLock lock;
     std::atomic<std::int32_t> state{Closed};
-    std::int32_t notifiedState = Rebuilding;
+    std::int32_t notifiedState = Rebuilding;  // so that a first change to Rebuilding is not reported
+    bool notifying = false;                   // while notifyStateChange calls the delegates
     std::vector<DatabaseUpdatesDelegate*> delegates;  // not owned
 
     std::int64_t nextPresetID = 0;
@@ -311,15 +376,26 @@ public:
     GS_Sqlite::CachedStatement presetMetaStatement;
     GS_Sqlite::CachedStatement presetTagsStatement;
 
-    std::int64_t changeCounter = 0;
+    std::atomic<std::int64_t> changeCounter{0};
     std::atomic<bool> storedFolderCacheReady{false};
     FolderCacheNode storedFolderCache;
     std::atomic<bool> mainFolderCacheReady{false};
     FolderCacheNode mainFolderCache;
     std::vector<PendingFile> pendingFiles;
     std::atomic<bool> abortScan{false};
+    std::atomic<bool> scanRunning{false};
+    // 0 .. 1 while the scan parses, 100 when it ended well.
+    std::atomic<float> scanProgress{0.0f};
+    std::thread scanThread;  // assigned and joined on the main thread only
     std::unique_ptr<GS_FilesystemObserver::Observer> observer;
+    // What the events of the current batch did (main thread only).
     bool inEventBatch = false;
+    bool presetsChanged = false;
+    bool presetListChanged = false;
+    bool foldersChanged = false;
+    bool folderCreated = false;
+    bool rescanPending = false;        // events were blocked: a full scan is owed
+    bool folderCacheRebuildOwed = false;  // a rebuild found the scan holding the caches
     // Guards the folder caches and their ready flags.
     std::mutex mutex;
     // Timing lines count from here (the latest scan request).
@@ -328,6 +404,25 @@ public:
 
 private:
     const GS_Tags::TagGroup* favouritesGroup() const;
+    void scanThreadMain(int schemaOrigin, bool profile, bool slow, int appendOnly);
+    // The end of a scan that leaves the rows as they were: globals.scan 3, state Ready.
+    void endScanAborted(GS_Sqlite::Database& on);
+    void createObserver();
+    // Watches the root folders afresh; a failure is logged and the browser follows no changes.
+    void restartObserver();
+    static void logObserverFailure(const std::exception& error);
+    // Reloads both folder caches from dirCache and restarts the observer; the caller holds `mutex`.
+    void reloadFolderCaches();
+    // The expected product of host presets: the database file's stem less its last 8 characters.
+    std::string expectedProduct() const;
+    // The common start of the five event operations: false when the event is not applied.
+    bool acceptEvent(const std::string& blockedLine);
+    void fileChanged(const boost::filesystem::path& path);
+    void fileAppeared(const boost::filesystem::path& path);
+    void fileFollowed(const std::string& oldPath, const std::string& newPath);
+    void folderFollowed(const std::string& oldPath, const std::string& newPath);
+    template <typename Call>
+    void forEachDelegate(Call&& call);
     void collectPresetFile(const boost::filesystem::path& file, const std::string& rootFsPath,
                            const std::string& rootDbPath);
     // The pending record of a preset file below a root, or none (with the skip's log line) for a
@@ -337,5 +432,13 @@ private:
                                                          const std::string& rootFsPath, const std::string& rootDbPath);
     void logTiming(const char* step, std::chrono::steady_clock::time_point start) const;
 };
+
+template <typename Call>
+void Database::Impl::forEachDelegate(Call&& call)
+{
+    // A delegate may leave the list while it is told (handleDatabaseClosing).
+    const std::vector<DatabaseUpdatesDelegate*> current = delegates;
+    for (DatabaseUpdatesDelegate* delegate : current) call(*delegate);
+}
 
 }  // namespace GS_Presets

@@ -37,14 +37,14 @@ void PresetParseDelegate::beginKey(std::string_view key)
         keyKind = BankKey;
     } else {
         keyKind = TagKey;
-        std::tie(categoryID, categoryFound) = findTagGroupID(impl.connection, impl.tagDescription, key, 0, false);
+        std::tie(categoryID, categoryFound) = findTagGroupID(lookups, impl.tagDescription, key, 0, false);
         if (!categoryFound) GS_STD::printf("error: tag-category %s not in definition file!\n", std::string(key).c_str());
     }
 }
 
 void PresetParseDelegate::addSubCategory(std::string_view key, std::string_view category, std::optional<std::string_view>)
 {
-    auto [group, found] = findTagGroupID(impl.connection, impl.tagDescription, key, 0, false);
+    auto [group, found] = findTagGroupID(lookups, impl.tagDescription, key, 0, false);
     if (found && group != categoryID) throw std::runtime_error("error: tag list category set to different category");
     if (!found) {
         GS_STD::printf("error: tag list has not tag-category with name %s requested by %s\n", std::string(key).c_str(),
@@ -52,7 +52,7 @@ void PresetParseDelegate::addSubCategory(std::string_view key, std::string_view 
         group = categoryID;
     }
     std::tie(subCategoryID, subCategoryFound) =
-        findTagGroupID(impl.connection, impl.tagDescription, category, group, categoryFound);
+        findTagGroupID(lookups, impl.tagDescription, category, group, categoryFound);
 }
 
 void PresetParseDelegate::addValue(std::string_view key, std::string_view category, std::string_view value,
@@ -89,7 +89,7 @@ void PresetParseDelegate::addTag(std::string_view key, std::string_view category
 {
     if (!subCategoryFound && !categoryFound) return;
     const std::int64_t group = subCategoryFound ? subCategoryID : categoryID;
-    auto [tagID, found] = findTagID(impl.connection, value, group);
+    auto [tagID, found] = findTagID(lookups, value, group);
     if (!found) {
         // A tag known by one of its alternative names, in the same group only.
         const auto& groups = impl.tagDescription.groups;
@@ -108,7 +108,7 @@ void PresetParseDelegate::addTag(std::string_view key, std::string_view category
     if (!category.empty()) tagText += std::string(category) + ":";
     tagText += value;
     if (!found) {
-        ++impl.dropTagCounts[tagText];
+        ++dropCounts[tagText];
         return;
     }
     if (std::find(target.tagIDs.begin(), target.tagIDs.end(), tagID) != target.tagIDs.end()) {

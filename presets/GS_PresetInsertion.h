@@ -12,7 +12,17 @@ namespace GS_Presets {
 
 class PresetParseDelegate : public GS_Parser::Delegate {
 public:
-    PresetParseDelegate(Database::Impl& impl, Database::Impl::PendingFile& target) : impl(impl), target(target) {}
+    // Tags are looked up on the Impl's connection and unknown ones counted in its dropTagCounts.
+    PresetParseDelegate(Database::Impl& impl, Database::Impl::PendingFile& target)
+        : PresetParseDelegate(impl, target, impl.connection, impl.dropTagCounts)
+    {
+    }
+    // The scan looks up on its own connection and counts in its own table.
+    PresetParseDelegate(Database::Impl& impl, Database::Impl::PendingFile& target, GS_Sqlite::Database& lookups,
+                        std::map<std::string, int>& dropCounts)
+        : impl(impl), target(target), lookups(lookups), dropCounts(dropCounts)
+    {
+    }
 
     // A preset must not define favourites: throws std::runtime_error.
     void defineFavourites(int count) override;
@@ -33,6 +43,8 @@ private:
 
     Database::Impl& impl;
     Database::Impl::PendingFile& target;
+    GS_Sqlite::Database& lookups;
+    std::map<std::string, int>& dropCounts;
     std::int64_t categoryID = 0;
     bool categoryFound = false;
     std::int64_t subCategoryID = 0;

@@ -33,8 +33,7 @@ protected:
             GS_Sqlite::Database tags((folder / "Test.tagsdb").c_str());
             GS_Tags::createTagDatabase(tags, "Quorivane_Presets");
             GS_Tags::DatabaseCreationDelegate delegate(tags);
-            const std::string definition = "Favourites: 4\nCategories:\n'Pads:Soft, Pads:Warm/Cosy, Bass:Sub'\n"
-                                           "Features:\n'Mono/Monophonic'\nCharacter:\n'Bright, Dark/Cosy'\n";
+            const std::string definition = tagDefinition();
             GS_Parser::parse(definition.data(), definition.size(), delegate);
         }
         database = std::make_unique<GS_Presets::Database>((folder / "Quorivane_Presets.presetsdb").string());
@@ -47,6 +46,12 @@ protected:
         impl->tagDescription.load(impl->connection);
         impl->addRootFolder("/User", root.string());
         boost::filesystem::create_directories(root / "Pads");
+    }
+
+    virtual std::string tagDefinition() const
+    {
+        return "Favourites: 4\nCategories:\n'Pads:Soft, Pads:Warm/Cosy, Bass:Sub'\n"
+               "Features:\n'Mono/Monophonic'\nCharacter:\n'Bright, Dark/Cosy'\n";
     }
 
     boost::filesystem::path preset(const std::string& relative, const std::string& content)

@@ -347,6 +347,7 @@ TEST(PresetDatabase, ListensToEventBatchesAndLeavesItsObserverFirst)
         GS_Presets::Database mine(path);
         GS_Presets::Database theirs(path);
         GS_Presets::Database::Impl& impl = *theirs.impl;
+        ASSERT_TRUE(impl.lock.lock());  // only the lock holder applies events
         GS_TimerClient& client = impl;
         EXPECT_TRUE(client.timerTick());
         listener = &impl;

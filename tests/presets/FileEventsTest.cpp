@@ -1,0 +1,209 @@
+// File-system events applied to the rows: files created, changed, renamed, moved and removed,
+// folders created and removed, events blocked by a scan and made good after it, and events the
+// database must not act on (no lock, outside the roots, files that cannot be read).
+
+#include "GlimmersetFrame/GS_FileReplace.h"
+#include "tests/presets/PresetScanFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using gs::test::PresetScanFixture;
+namespace bfs = boost::filesystem;
+using Heard = std::vector<std::string>;
+
+constexpr const char* ours = "#GS=Quorivane\n#cm=main\n";
+
+class FileEvents : public PresetScanFixture {
+protected:
+    std::string tagDefinition() const override { return PresetDatabaseFixture::tagDefinition(); }
+
+    // One batch as the observer delivers it; answers what the delegates heard.
+    template <typename Events>
+    Heard batch(Events&& events, bool rescan = false)
+    {
+        recorder.heard.clear();
+        impl->beginEvents();
+        events();
+        impl->endEvents(rescan);
+        return recorder.heard;
+    }
+    std::string text(const char* header) { return std::string("/*@Meta\n") + header + "\n*/\n" + ours; }
+    std::string pathOf(const std::string& relative) { return (root / relative).string(); }
+};
+
+TEST_F(FileEvents, PresetFilesAreFollowedRowByRow)
+{
+    makeReady();
+    const std::string pad = preset("Pads/Pad.qvp", text("Categories:\n'Pads:Soft'")).string();
+    EXPECT_EQ(batch([&] { impl->fileCreated(pad, 0); }), (Heard{"presets", "list"}));
+    const std::int64_t id = idOf("Pad");
+    ASSERT_GE(id, 0);
+    impl->setFavourite(id, 2);
+    // A second report of the same file, another module's preset and a sound set add nothing.
+    preset("Pads/Other.qvp", "#cm=Tuning\n");
+    preset("Pads/Set.nolt-soundset", "x");
+    batch([&] {
+        impl->fileCreated(pad, 0);
+        impl->fileCreated(pathOf("Pads/Other.qvp"), 0);
+        impl->fileCreated(pathOf("Pads/Set.nolt-soundset"), 0);
+    });
+    EXPECT_EQ(rows(), 1);
+
+    struct Step {
+        const char* why;
+        std::function<void()> change;  // on disk, then the event
+        const char* name;              // the row afterwards: name in folder, or "" for none
+        const char* folder;
+        bool sameID;  // the row keeps the first ID (checked only when set)
+        IDs tags;
+    };
+    const Step steps[] = {
+        {"a changed file is read again under its ID and keeps its mark",
+         [&] {
+             preset("Pads/Pad.qvp", text("Categories:\n'Bass:Sub'"));
+             impl->fileModified(pad, 0);
+         },
+         "Pad", "/User/Pads", true, {2, tag("Sub")}},
+        {"a file emptied mid-write keeps its row and marks",
+         [&] {
+             preset("Pads/Pad.qvp", "");
+             impl->fileModified(pad, 0);
+         },
+         "Pad", "/User/Pads", true, {2, tag("Sub")}},
+        {"a rename in the folder renames the row",
+         [&] {
+             preset("Pads/Pad.qvp", text("Categories:\n'Bass:Sub'"));
+             bfs::rename(pad, pathOf("Pads/Lead.qvp"));
+             impl->fileRenamed(pad, pathOf("Pads/Lead.qvp"), 0);
+         },
+         "Lead", "/User/Pads", true, {2, tag("Sub")}},
+        {"a move with a new name follows folder and name",
+         [&] {
+             bfs::create_directories(root / "Bass");
+             bfs::rename(pathOf("Pads/Lead.qvp"), pathOf("Bass/Low.qvp"));
+             impl->fileMoved(pathOf("Pads/Lead.qvp"), pathOf("Bass/Low.qvp"), 0);
+         },
+         "Low", "/User/Bass", true, {2, tag("Sub")}},
+        {"a rename to another format is a removal and a creation",
+         [&] {
+             bfs::rename(pathOf("Bass/Low.qvp"), pathOf("Bass/Low.fxp"));
+             impl->fileRenamed(pathOf("Bass/Low.qvp"), pathOf("Bass/Low.fxp"), 0);
+         },
+         "Low", "/User/Bass", false, {}},
+        {"a removed file takes its row",
+         [&] {
+             bfs::remove(pathOf("Bass/Low.fxp"));
+             impl->fileRemoved(pathOf("Bass/Low.fxp"), 0);
+         },
+         "", "", false, {}},
+    };
+    for (const Step& step : steps) {
+        batch(step.change);
+        if (*step.name == '\0') {
+            EXPECT_EQ(rows(), 0) << step.why;
+            continue;
+        }
+        ASSERT_EQ(rows(), 1) << step.why;
+        EXPECT_EQ(column("SELECT path FROM presets WHERE name=?1;", step.name), step.folder) << step.why;
+        if (step.sameID) {
+            EXPECT_EQ(idOf(step.name), id) << step.why;
+        }
+        EXPECT_EQ(tagsOf(idOf(step.name)), step.tags) << step.why;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tagMap;"), 0) << "no marks left behind for a later preset";
+    // Removing a file without a row still tells the lists.
+    EXPECT_EQ(batch([&] { impl->fileRemoved(pathOf("Pads/Never.qvp"), 0); }), (Heard{"presets", "list"}));
+}
+
+TEST_F(FileEvents, AReplacingWriteArrivesAsOneRenameAndUpdatesTheRowOnce)
+{
+    const bfs::path pad = preset("Pads/Pad.qvp", text("Description:\n'old words'"));
+    makeReady();
+    ASSERT_EQ(impl->startScan(false, false, 0), 0);
+    ASSERT_TRUE(tickUntilReady());
+    ASSERT_NE(impl->observer, nullptr);
+    const std::int64_t id = idOf("Pad");
+    impl->setFavourite(id, 1);
+    const std::int64_t counter = count("SELECT dbcc FROM globals;");
+
+    GS_FileReplace::replaceViaTemporary(pad, [&](const bfs::path& temporary) {
+        gs::test::writeFile(temporary.string(), text("Description:\n'new words'"));
+    });
+    recorder.heard.clear();
+    deliverEvents();
+    EXPECT_EQ(recorder.heard, Heard{"presets"});
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(idOf("Pad"), id);
+    EXPECT_EQ(column("SELECT desc FROM presets WHERE name=?1;", "Pad"), "new words");
+    EXPECT_EQ(impl->getFavourite(id), std::optional<std::int32_t>(1));
+    EXPECT_EQ(count("SELECT dbcc FROM globals;"), counter + 1) << "one deletion and one insertion, counted once";
+}
+
+TEST_F(FileEvents, FoldersCreatedAndRemoved)
+{
+    makeReady();
+    bfs::create_directories(root / "New/Deep");
+    preset("New/Deep/Copied.qvp", text("Categories:\n'Pads:Soft'"));
+    EXPECT_EQ(batch([&] { impl->fileCreated(pathOf("New"), 1); }), (Heard{"folders true", "state 2"}));
+    // The created folder is scanned for the files copied into it.
+    ASSERT_TRUE(tickUntilReady());
+    EXPECT_EQ(column("SELECT path FROM presets WHERE name=?1;", "Copied"), "/User/New/Deep");
+    EXPECT_EQ(recorder.heard.back(), "state 6");
+
+    bfs::remove_all(root / "New");
+    EXPECT_EQ(batch([&] { impl->fileRemoved(pathOf("New"), 1); }), (Heard{"folders true", "list"}));
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(FileEvents, EventsDuringAScanAreBlockedAndMadeGoodOnce)
+{
+    makeReady();
+    ASSERT_EQ(impl->startScan(false, true, 0), 0);  // slow: it waits until stopped
+    const std::string pad = preset("Pads/Pad.qvp", text("Categories:\n'Pads:Soft'")).string();
+    const std::string blocked = gs::test::captureLog([&] { batch([&] { impl->fileCreated(pad, 0); }); });
+    EXPECT_NE(blocked.find("-creation of '" + pad + "' blocked."), std::string::npos) << blocked;
+    EXPECT_NE(blocked.find("NOTE: file system changes blocked by database scan."), std::string::npos) << blocked;
+    EXPECT_TRUE(impl->rescanPending);
+    impl->stopScan();
+
+    const std::string log = gs::test::captureLog([&] { ASSERT_TRUE(tickUntilReady()); });
+    EXPECT_FALSE(impl->rescanPending);
+    EXPECT_EQ(idOf("Pad"), 0);
+    EXPECT_NE(std::find(recorder.heard.begin(), recorder.heard.end(), "folders true"), recorder.heard.end());
+    const std::size_t first = log.find("preset scan completed");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("preset scan completed", first + 1), std::string::npos) << "one rescan";
+}
+
+TEST_F(FileEvents, EventsTheDatabaseMustNotApply)
+{
+    const std::string pad = preset("Pads/Pad.qvp", text("Categories:\n'Pads:Soft'")).string();
+    impl->state = GS_Presets::Ready;
+    // Without the lock: nothing happens and nothing is said.
+    EXPECT_EQ(gs::test::captureLog([&] { batch([&] { impl->fileCreated(pad, 0); }); }), "");
+    EXPECT_EQ(rows(), 0);
+
+    makeReady();
+    const std::string outside = (folder / "Elsewhere.qvp").string();
+    gs::test::writeFile(outside, text(""));
+    const std::string empty = preset("Pads/Empty.qvp", "").string();
+    const std::string log = gs::test::captureLog([&] {
+        batch([&] {
+            impl->fileCreated(outside, 0);
+            impl->fileCreated(empty, 0);
+            impl->fileRemoved(folder.string(), 1);
+            impl->fileCreated(pad, 0);
+        });
+    });
+    EXPECT_EQ(rows(), 1) << log;
+    EXPECT_NE(log.find("ignoring '" + folder.string() + "': outside the preset folders."), std::string::npos) << log;
+    // A preset folder moved out of the roots is gone for the database.
+    bfs::rename(root / "Pads", folder / "Pads");
+    batch([&] { impl->fileMoved(pathOf("Pads"), (folder / "Pads").string(), 1); });
+    EXPECT_EQ(rows(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The scan thread and the state machine: a full scan of a generated tree reaches Ready through
+// the timer, marks survive it, an abort or a failed write leaves the rows as they were, and
+// startScan refuses while another scan is marked.
+
+#include "tests/presets/PresetScanFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using gs::test::PresetScanFixture;
+namespace bfs = boost::filesystem;
+
+class PresetScan : public PresetScanFixture {};
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(PresetScan, FullScanOfAGeneratedTreeReachesReadyThroughTheTimer)
+{
+    const gs::test::GeneratedPresets made = gs::test::generatePresets(root.string(), 2000);
+    preset("Pads/Pad.dark.qvp", "/*@Meta\nCharacter:\n'Warm'\n*/\n");
+    preset("Pads/100%s {x}.qvp", "/*@Meta\nCharacter:\n'Cold'\n*/\n");
+    makeReady();
+    const std::string log = gs::test::captureLog([&] {
+        ASSERT_EQ(impl->startScan(false, false, 0), 0);
+        ASSERT_TRUE(tickUntilReady());
+    });
+
+    EXPECT_EQ(rows(), static_cast<std::int64_t>(made.rows) + 2);
+    // Two categories, two characters and a feature per text preset; the unknown tag is dropped.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tagMap;"), static_cast<std::int64_t>(5 * made.textPresets) + 2);
+    EXPECT_TRUE(contains(log, "Dropping tag 'Categories:Hall:Cathedral' " + std::to_string(made.unknownTags) + " times."))
+        << log;
+    EXPECT_TRUE(contains(log, "preset scan completed in")) << log;
+    EXPECT_FALSE(contains(log, "preset library stats"));
+    EXPECT_EQ(column("SELECT path FROM presets WHERE name=?1;", "Preset 00057"), gs::test::generatedFolder("/User", 57));
+    EXPECT_EQ(column("SELECT path FROM presets WHERE name=?1;", "Pad.dark"), "/User/Pads");
+    EXPECT_EQ(column("SELECT path FROM presets WHERE name=?1;", "100%s {x}"), "/User/Pads");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM presets WHERE format=4;"), static_cast<std::int64_t>(made.rows - made.textPresets));
+    EXPECT_EQ(impl->scanProgress.load(), 100.0f);
+    EXPECT_EQ(impl->readScanState(), 0);
+    EXPECT_NE(count("SELECT tagCreate FROM globals;"), 0);
+
+    // Reported on this thread only: Scanning at once, Ready last, and the observer made once.
+    ASSERT_FALSE(recorder.heard.empty());
+    EXPECT_EQ(recorder.heard.front(), "state 2");
+    EXPECT_EQ(recorder.heard.back(), "state 6");
+    ASSERT_NE(impl->observer, nullptr);
+    const GS_FilesystemObserver::Observer* observer = impl->observer.get();
+    ASSERT_EQ(impl->startScan(false, false, 1), 0);
+    ASSERT_TRUE(tickUntilReady());
+    EXPECT_EQ(impl->observer.get(), observer);
+    EXPECT_EQ(rows(), static_cast<std::int64_t>(made.rows) + 2);
+}
+
+TEST_F(PresetScan, ProfiledScanLogsStatisticsAndTimings)
+{
+    gs::test::generatePresets(root.string(), 12);
+    makeReady();
+    const std::string log = gs::test::captureLog([&] {
+        ASSERT_EQ(impl->startScan(true, false, 0), 0);
+        ASSERT_TRUE(tickUntilReady());
+    });
+    for (const char* line : {"preset library stats", "  presets:0", "    fav:0", "  soundbanks cnt:0", "scanning presets:",
+                             "scan directories in", "scan qvp preset '", "preset inserted in:", "tags inserted in:",
+                             "favourites restore in", "  scan   time min", "  parse  time min"})
+        EXPECT_TRUE(contains(log, line)) << line << "\n" << log;
+}
+
+TEST_F(PresetScan, MarksComeBackAfterAFullRescanByFolderNameAndFormat)
+{
+    gs::test::generatePresets(root.string(), 40);
+    makeReady();
+    ASSERT_EQ(impl->startScan(false, false, 0), 0);
+    ASSERT_TRUE(tickUntilReady());
+    impl->setFavourite(idOf("Preset 00001"), 3);
+    impl->setFavourite(idOf("Preset 00002"), 0);
+    impl->setFavourite(idOf("Preset 00003"), 2);
+    // Renamed between dump and restore: the mark has nothing to come back to.
+    bfs::rename(root / "Bank 03/Folder 0/Preset 00003.qvp", root / "Bank 03/Folder 0/Renamed.qvp");
+    bfs::remove(root / "Bank 00/Folder 0/Preset 00000.qvp");  // renumbers every later row
+
+    ASSERT_EQ(impl->startScan(false, false, 0), 0);
+    ASSERT_TRUE(tickUntilReady());
+    EXPECT_EQ(impl->getFavourite(idOf("Preset 00001")), std::optional<std::int32_t>(3));
+    EXPECT_EQ(impl->getFavourite(idOf("Preset 00002")), std::optional<std::int32_t>(0));
+    EXPECT_EQ(impl->getFavourite(idOf("Renamed")), std::nullopt);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tagMap WHERE tagID < 10000;"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM favDump;"), 0);
+}
+
+TEST_F(PresetScan, RestoreMatchesDumpRowsByTheirOwnRules)
+{
+    bfs::create_directories(root / "Pads/Deep");
+    preset("Pads/Soft.qvp", "x");
+    preset("Pads/Deep/Low.qvp", "x");
+    preset("Pads/Airy.qvp", "x");
+    impl->connection.execute("CREATE TABLE main.favDump(path TEXT, name TEXT, format INT, tagID INT);");
+    struct Case {
+        const char* why;
+        const char* path;
+        const char* name;
+        std::int64_t tagID;
+    };
+    const Case cases[] = {
+        {"a plain row comes back", "/User/Pads", "Soft", 2},
+        {"backslashes match the slashes of the rows", "\\User\\Pads\\Deep", "Low", 3},
+        {"a mark the favourites group lacks is dropped", "/User/Pads", "Airy", 8},
+        {"a preset that is gone is dropped", "/User/Pads", "Gone", 1},
+    };
+    for (const Case& c : cases) {
+        GS_Sqlite::Statement insert(impl->connection, "INSERT INTO favDump VALUES(?1, ?2, 1, ?3);");
+        insert.bind(1, c.path);
+        insert.bind(2, c.name);
+        insert.bind(3, c.tagID);
+        insert.step();
+    }
+    makeReady();
+    impl->scanPresets(2, false, false, 0);  // on this thread: the dump must not be taken afresh
+
+    EXPECT_EQ(impl->getFavourite(idOf("Soft")), std::optional<std::int32_t>(2)) << cases[0].why;
+    EXPECT_EQ(impl->getFavourite(idOf("Low")), std::optional<std::int32_t>(3)) << cases[1].why;
+    EXPECT_EQ(impl->getFavourite(idOf("Airy")), std::nullopt) << cases[2].why;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tagMap WHERE tagID < 10000;"), 2) << cases[3].why;
+}
+
+TEST_F(PresetScan, StopScanAbortsWithoutTouchingTheRows)
+{
+    preset("Pads/Old.qvp", "x");
+    makeReady();
+    ASSERT_EQ(impl->startScan(false, false, 0), 0);
+    ASSERT_TRUE(tickUntilReady());
+    preset("Pads/New.qvp", "x");
+
+    // A slow scan waits after parsing; the abort must not wait for its minute.
+    ASSERT_EQ(impl->startScan(false, true, 0), 0);
+    const auto begun = std::chrono::steady_clock::now();
+    const std::string log = gs::test::captureLog([&] { impl->stopScan(); });
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+    EXPECT_TRUE(contains(log, "waiting for preset scan to abort...")) << log;
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(impl->readScanState(), 3);
+    EXPECT_EQ(impl->state.load(), GS_Presets::Ready);
+    EXPECT_FALSE(impl->scanRunning.load());
+    EXPECT_TRUE(impl->pendingFiles.empty());
+
+    // Without a thread it does nothing and says nothing; a marked abort lets the next scan run.
+    EXPECT_EQ(gs::test::captureLog([&] { impl->stopScan(); }), "");
+    ASSERT_EQ(impl->startScan(false, false, 0), 0);
+    ASSERT_TRUE(tickUntilReady());
+    EXPECT_EQ(rows(), 2);
+}
+
+TEST_F(PresetScan, StartScanAnswersWhyItDidNotStart)
+{
+    struct Case {
+        const char* why;
+        std::int32_t state;
+        std::int64_t marked;  // globals.scan
+        int expected;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"a closed database starts nothing and answers its state", GS_Presets::Closed, 0, 0, false},
+        {"another process scans", GS_Presets::BusyElsewhere, 0, 4, false},
+        {"a scan is marked by another connection", GS_Presets::Ready, 2, 2, false},
+        {"a first scan of new tables is marked", GS_Presets::Ready, 1, 1, false},
+        {"an aborted scan is taken up", GS_Presets::Ready, 3, 0, true},
+        {"an opening database scans", GS_Presets::Opening, 0, 0, true},
+    };
+    ASSERT_TRUE(impl->lock.lock());
+    for (const Case& c : cases) {
+        impl->state = c.state;
+        impl->connection.execute("UPDATE main.globals SET scan=" + std::to_string(c.marked) + ";");
+        EXPECT_EQ(impl->startScan(false, false, 0), c.expected) << c.why;
+        EXPECT_EQ(impl->scanThread.joinable(), c.starts) << c.why;
+        if (c.starts) {
+            ASSERT_TRUE(tickUntilReady()) << c.why;
+        }
+    }
+}
+
+TEST_F(PresetScan, AppendOnlyScanKeepsRowsAndNumbersNewOnesFromTheLargest)
+{
+    preset("Pads/A.qvp", "x");
+    preset("Pads/B.qvp", "x");
+    makeReady();
+    ASSERT_EQ(impl->startScan(false, false, 0), 0);
+    ASSERT_TRUE(tickUntilReady());
+    impl->connection.execute("UPDATE presets SET presetID = presetID + 40;");
+    impl->connection.execute("CREATE TABLE IF NOT EXISTS main.favDump(path TEXT, name TEXT, format INT, tagID INT);"
+                             "INSERT INTO favDump VALUES('/User/Pads', 'A', 1, 2);");
+    const std::int64_t a = idOf("A"), b = idOf("B");
+    preset("Pads/C.qvp", "x");
+
+    ASSERT_EQ(impl->startScan(false, false, 1), 0);
+    ASSERT_TRUE(tickUntilReady());
+    EXPECT_EQ(idOf("A"), a);
+    EXPECT_EQ(idOf("B"), b);
+    EXPECT_EQ(idOf("C"), std::max(a, b) + 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM favDump;"), 1);
+}
+
+TEST_F(PresetScan, AFailedRowWriteKeepsTheOldRowsAndTheMarks)
+{
+    gs::test::generatePresets(root.string(), 30);
+    makeReady();
+    ASSERT_EQ(impl->startScan(false, false, 0), 0);
+    ASSERT_TRUE(tickUntilReady());
+    impl->setFavourite(idOf("Preset 00011"), 2);
+    const std::int64_t before = rows();
+    for (const char* trigger :
+         {"CREATE TRIGGER refuse BEFORE INSERT ON presets WHEN NEW.name = 'Preset 00013' BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+          "CREATE TRIGGER refuse BEFORE INSERT ON tagMap WHEN NEW.tagID < 10000 BEGIN SELECT RAISE(ABORT, 'refused'); END;"}) {
+        impl->connection.execute(trigger);
+        preset("Pads/Extra.qvp", "x");
+        const std::string log = gs::test::captureLog([&] {
+            ASSERT_EQ(impl->startScan(false, false, 0), 0);
+            ASSERT_TRUE(tickUntilReady());
+        });
+        EXPECT_TRUE(contains(log, "sqlite error:constraint failed")) << log;
+        EXPECT_EQ(rows(), before) << trigger;
+        EXPECT_EQ(impl->getFavourite(idOf("Preset 00011")), std::optional<std::int32_t>(2)) << trigger;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM favDump;"), 1) << "the dump is the marks' only copy";
+        EXPECT_EQ(impl->readScanState(), 3) << "the next lock holder scans again";
+        impl->connection.execute("DROP TRIGGER refuse;");
+    }
+}
+
+TEST_F(PresetScan, FirstChangeToRebuildingIsNotReportedAndMissingRootsAreSkippedSilently)
+{
+    impl->addRootFolder("/Gone", (folder / "missing").string());
+    impl->addRootFolder("/File", (folder / "Test.tagsdb").string());
+    ASSERT_TRUE(impl->lock.lock());
+    impl->state = GS_Presets::Rebuilding;
+    impl->notifyStateChange();
+    EXPECT_TRUE(recorder.heard.empty());
+    impl->connection.execute("UPDATE main.globals SET scan=2;");
+    const std::string log = gs::test::captureLog([&] {
+        impl->startScanThread(1, false, false, 0);
+        ASSERT_TRUE(tickUntilReady());
+    });
+    EXPECT_EQ(recorder.heard, std::vector<std::string>{"state 6"});
+    // One walked root (the fixture's), none for the missing folder or the file.
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("scan directories"); at != std::string::npos; at = log.find("scan directories", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+}
+
+}  // namespace
