@@ -6,6 +6,7 @@
 
 #include "tests/presets/PresetDatabaseFixture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,7 +66,7 @@ TEST(SearchTokens, FollowTheGrammar)
 TEST(SearchTokens, LimitsGiveNoTokens)
 {
     std::string terms;
-    for (int i = 0; i < 2000; ++i) terms += "t" + std::to_string(i) + " ";
+    for (int i = 0; i < 2000; ++i) terms += fmt::format("t{} ", i);
     EXPECT_TRUE(GS_Presets::tokenizeSearch(terms).empty());
     EXPECT_TRUE(GS_Presets::tokenizeSearch(std::string(33, '(') + "x" + std::string(33, ')')).empty());
     EXPECT_EQ(GS_Presets::tokenizeSearch(std::string(32, '(') + "x" + std::string(32, ')')).size(), 65u);
