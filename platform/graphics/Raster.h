@@ -170,7 +170,9 @@ private:
         std::vector<float> cells;
         std::uint64_t lastUse = 0;
     };
+    // At most this many lines and cells (8 MB) are kept; a line of more cells is never kept.
     static constexpr std::size_t kTextCoverageEntries = 512;
+    static constexpr std::size_t kTextCoverageCells = 2 * 1024 * 1024;
     static constexpr std::size_t kTextCoverageLargestCells = 64 * 1024;
 
     void flattenInto(const OutlinePath& path, Polygons& out) const;
@@ -203,6 +205,7 @@ private:
     Polygons polygons_;         // flattened paths, reused from fill to fill
     OutlinePath placedText_;    // a line's glyph outlines on the page, reused from line to line
     std::vector<TextCoverage> textCoverage_;
+    std::size_t textCoverageCells_ = 0;  // cells held by textCoverage_
     std::vector<int> imageColumns_;  // the image column of each device column of a row, reused
     std::uint64_t textUses_ = 0;
 };

@@ -76,14 +76,19 @@ void Context::drawTextLine(const text::Line& line, Point baseline)
     const std::size_t cellCount = region.empty() ? 0 : cells_.size();
     if (cellCount > kTextCoverageLargestCells) return;
 
-    // Kept in the least recently used entry once all are taken.
-    TextCoverage* slot = nullptr;
-    if (textCoverage_.size() < kTextCoverageEntries) {
-        slot = &textCoverage_.emplace_back();
-    } else {
-        slot = &*std::min_element(textCoverage_.begin(), textCoverage_.end(),
-                                  [](const TextCoverage& x, const TextCoverage& y) { return x.lastUse < y.lastUse; });
-    }
+    // Room is made by dropping the least recently used lines.
+    auto dropLeastRecent = [this] {
+        auto oldest = std::min_element(textCoverage_.begin(), textCoverage_.end(),
+                                       [](const TextCoverage& x, const TextCoverage& y) { return x.lastUse < y.lastUse; });
+        textCoverageCells_ -= oldest->cells.size();
+        if (oldest != textCoverage_.end() - 1) *oldest = std::move(textCoverage_.back());
+        textCoverage_.pop_back();
+    };
+    while (!textCoverage_.empty() &&
+           (textCoverage_.size() >= kTextCoverageEntries || textCoverageCells_ + cellCount > kTextCoverageCells))
+        dropLeastRecent();
+    TextCoverage* slot = &textCoverage_.emplace_back();
+    textCoverageCells_ += cellCount;
     slot->face = face;
     slot->pixelSize = pixelSize;
     slot->baseline = baseline;

@@ -187,6 +187,14 @@ TEST(TextDraw, LinesDrawnAgainGiveTheBytesOfAFirstDrawing)
             EXPECT_FALSE(fresh.ink().empty());
         }
     }
+
+    // More lines than the context keeps: the first ones are dropped and drawn afresh.
+    for (int i = 0; i < 600; ++i) reused.context->drawTextLine(*white, {i * 0.125, 9.5});
+    Surface fresh(100, 20);
+    std::fill(reused.pixels.begin(), reused.pixels.end(), std::uint8_t(0));
+    fresh.context->drawTextLine(*white, {0, 9.5});
+    reused.context->drawTextLine(*white, {0, 9.5});
+    EXPECT_EQ(fresh.pixels, reused.pixels);
 }
 
 }  // namespace
