@@ -7,6 +7,7 @@
 #include "presets/GS_PresetSchema.h"
 
 #include "platform/runloop/ManualClock.h"
+#include "tests/presets/PresetScanFixture.h"
 #include "tests/support/GS_PresetGenerator.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -29,20 +30,6 @@ const char* const mapping = "FX\nNKSVersion=1.5\nType,'Reverb','Hall'\n";
 const char* const searches = R"({"predefinedSearches": [
     {"id": "warm", "name": "Warm things", "search": "warm #Pads:any"},
     {"id": "sub", "name": "Sub bass", "search": "#Sub", "extra": 1}]})";
-
-struct Counting : GS_Presets::DatabaseUpdatesDelegate {
-    int listChanged = 0;
-    void handleDatabaseStateChanged(GS_Presets::Database&, int, bool) override {}
-    void handlePresetsChanged(GS_Presets::Database&) override {}
-    void handlePresetListChanged(GS_Presets::Database&) override {}
-    void handlePresetFoldersChanged(GS_Presets::Database&, bool) override {}
-    void handlePresetTagChanged(GS_Presets::Database&) override {}
-    void handlePresetMetaDataChanged(GS_Presets::Database&, GS_PresetMetaDataType) override {}
-    void handleSearchListChanged(GS_Presets::Database&) override { ++listChanged; }
-    void handleSearchItemChanged(GS_Presets::Database&) override {}
-    void handleDatabaseClosing(GS_Presets::Database&) override {}
-    void handlePresetsInstalled(GS_Presets::Database&) override {}
-};
 
 class OpenDatabase : public testing::Test {
 protected:
@@ -125,11 +112,11 @@ TEST_F(OpenDatabase, ASecondOpenOnlyReloadsTheSearchLists)
 {
     holdLockElsewhere();
     open();
-    Counting delegate;
+    gs::test::RecordingDelegate delegate;
     impl->delegates.push_back(&delegate);
     const std::string log = gs::test::captureLog([&] { impl->open(tags().string(), nksmap().string(), false, true, false); });
     EXPECT_EQ(log, "");
-    EXPECT_EQ(delegate.listChanged, 3) << "each list's load, then the open itself";
+    EXPECT_EQ(delegate.count("search list"), 3) << "each list's load, then the open itself";
     EXPECT_EQ(impl->state, GS_Presets::Rebuilding);
     EXPECT_EQ(impl->savedSearches->getItems().size(), 2u);
 }
