@@ -65,7 +65,11 @@ TEST(SearchTokens, FollowTheGrammar)
 TEST(SearchTokens, LimitsGiveNoTokens)
 {
     std::string terms;
-    for (int i = 0; i < 2000; ++i) terms += "t" + std::to_string(i) + " ";
+    for (int i = 0; i < 2000; ++i) {
+        terms += 't';
+        terms += std::to_string(i);
+        terms += ' ';
+    }
     EXPECT_TRUE(GS_Presets::tokenizeSearch(terms).empty());
     EXPECT_TRUE(GS_Presets::tokenizeSearch(std::string(33, '(') + "x" + std::string(33, ')')).empty());
     EXPECT_EQ(GS_Presets::tokenizeSearch(std::string(32, '(') + "x" + std::string(32, ')')).size(), 65u);
