@@ -29,8 +29,8 @@ struct RecordingDelegate : GS_Presets::DatabaseUpdatesDelegate {
     }
     void handlePresetTagChanged(GS_Presets::Database&) override {}
     void handlePresetMetaDataChanged(GS_Presets::Database&, GS_PresetMetaDataType) override {}
-    void handleSearchListChanged(GS_Presets::Database&) override {}
-    void handleSearchItemChanged(GS_Presets::Database&) override {}
+    void handleSearchListChanged(GS_Presets::Database&) override { heard.push_back("search list"); }
+    void handleSearchItemChanged(GS_Presets::Database&) override { heard.push_back("search item"); }
     void handleDatabaseClosing(GS_Presets::Database&) override {}
     void handlePresetsInstalled(GS_Presets::Database&) override {}
 

@@ -3,7 +3,7 @@
 
 #include "presets/GS_SearchLists.h"
 
-#include "tests/presets/PresetDatabaseFixture.h"
+#include "tests/presets/PresetScanFixture.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +13,9 @@
 
 namespace {
 
-// Counts the two search notifications.
-struct SearchDelegate : GS_Presets::DatabaseUpdatesDelegate {
-    int listChanged = 0;
-    int itemChanged = 0;
-    void handleDatabaseStateChanged(GS_Presets::Database&, int, bool) override {}
-    void handlePresetsChanged(GS_Presets::Database&) override {}
-    void handlePresetListChanged(GS_Presets::Database&) override {}
-    void handlePresetFoldersChanged(GS_Presets::Database&, bool) override {}
-    void handlePresetTagChanged(GS_Presets::Database&) override {}
-    void handlePresetMetaDataChanged(GS_Presets::Database&, GS_PresetMetaDataType) override {}
-    void handleSearchListChanged(GS_Presets::Database&) override { ++listChanged; }
-    void handleSearchItemChanged(GS_Presets::Database&) override { ++itemChanged; }
-    void handleDatabaseClosing(GS_Presets::Database&) override {}
-    void handlePresetsInstalled(GS_Presets::Database&) override {}
-};
-
 class SearchLists : public gs::test::PresetDatabaseFixture {
 protected:
-    SearchDelegate delegate;
+    gs::test::RecordingDelegate delegate;
     std::unique_ptr<GS_Presets::SearchHistory> history;
     std::unique_ptr<GS_Presets::SavedSearches> saved;
 
@@ -72,7 +56,7 @@ TEST_F(SearchLists, AddingStoresTheRowAndTellsTheDelegates)
     EXPECT_EQ(first->ID, 0);
     EXPECT_EQ(first->searchString, "warm");
     EXPECT_EQ(first->tagsIncluded, GS_Presets::IdList{tag("Soft")});
-    EXPECT_EQ(delegate.listChanged, 1);
+    EXPECT_EQ(delegate.count("search list"), 1);
     EXPECT_EQ(dbcc(), 1);
 
     GS_Sqlite::Statement row(impl->connection, "SELECT name IS NULL, searchString, searchPath IS NULL, tagsIncluded, "
@@ -93,7 +77,7 @@ TEST_F(SearchLists, AddingStoresTheRowAndTellsTheDelegates)
 
     const auto changed = history->getItems().front();
     EXPECT_TRUE(history->changeItem(changed, "cold", {}, {}));
-    EXPECT_EQ(delegate.itemChanged, 1);
+    EXPECT_EQ(delegate.count("search item"), 1);
     history->load();
     EXPECT_EQ(history->getItems().front()->searchString, "cold");
 }
@@ -122,11 +106,11 @@ TEST_F(SearchLists, HistoryDuplicatesAndEmptyItems)
     ASSERT_TRUE(history->insertItem(item(2, 300, "pad")));
     EXPECT_EQ(ids(*history), (std::vector<std::int64_t>{2, 0})) << "the empty item went at the next insertion";
     // Not at insertion, but at the next load the older copies of the newest search go.
-    const int before = delegate.listChanged;
+    const int before = delegate.count("search list");
     history->load();
     EXPECT_EQ(ids(*history), std::vector<std::int64_t>{2});
     EXPECT_EQ(rows("searchHistory"), 1);
-    EXPECT_EQ(delegate.listChanged, before + 1);
+    EXPECT_EQ(delegate.count("search list"), before + 1);
 }
 
 TEST_F(SearchLists, SavedSearchesSortByNameBytes)
@@ -158,11 +142,11 @@ TEST_F(SearchLists, RemovingAndDamagedRows)
     EXPECT_EQ(saved->addItem("x", {}, {})->ID, 2);
 
     impl->connection.execute("INSERT INTO savedSearches VALUES(7, 1, 'zz', 's', NULL, ',,', NULL, NULL, '');");
-    const int before = delegate.listChanged;
+    const int before = delegate.count("search list");
     std::string log = gs::test::captureLog([&] { saved->load(); });
     EXPECT_NE(log.find("sqlite error:stoll"), std::string::npos) << log;
     EXPECT_EQ(saved->getItems().size(), 4u) << "the rows before the damaged one";
-    EXPECT_EQ(delegate.listChanged, before);
+    EXPECT_EQ(delegate.count("search list"), before);
 
     // A list whose table is missing keeps its items.
     impl->connection.execute("DROP TABLE savedSearches;");

@@ -1,0 +1,285 @@
+// Opening a preset database: schema check and rebuild, indexes, the tags database beside the tag
+// definition (built into a temporary file and renamed into place only when complete), its
+// attachment, the tag description, the search lists with the predefined searches, and the scan
+// decision.
+
+#include "presets/GS_PresetDatabase.h"
+
+#include "GlimmersetFrame/GS_FileReplace.h"
+#include "GlimmersetFrame/GS_FileView.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "presets/GS_MetaHeader.h"
+#include "presets/GS_PresetSchema.h"
+#include "presets/GS_TagsDatabase.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+#include <stdexcept>
+
+namespace GS_Presets {
+
+namespace {
+
+namespace bfs = boost::filesystem;
+
+bool present(const bfs::path& path)
+{
+    boost::system::error_code ignored;
+    return !path.empty() && bfs::exists(path, ignored);
+}
+
+std::int64_t now()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// The indexes an open keeps complete (idb is not examined).
+struct IndexStatement {
+    const char* name;
+    const char* sql;
+};
+const IndexStatement checkedIndexes[] = {
+    {"idi", "CREATE UNIQUE INDEX idi ON presets(presetID);"},
+    {"idx", "CREATE INDEX idx ON presets(name, format, path);"},
+    {"idp", "CREATE INDEX idp ON tagMap(presetID);"},
+    {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
+};
+
+void readPredefinedSearches(GS_Sqlite::Database& tags, const bfs::path& file)
+{
+    tags.execute("DROP TABLE IF EXISTS predefinedSearches;");
+    if (!present(file)) {
+        GS_STD::printf("No file @ '%s' - Predefined Searches are not created.", file.string().c_str());
+        return;
+    }
+    GS_STD::printf("Creating Predefined Searches from file '%s':", file.string().c_str());
+    tags.execute("CREATE TABLE predefinedSearches(id TEXT NOT NULL, name TEXT NOT NULL, search TEXT NOT NULL);");
+    std::string refusal;
+    const std::unique_ptr<GS_FileView::Buffer::Impl> view =
+        GS_FileView::FileMap::Impl::load(file, GS_FileView::kSettingsFileCap, &refusal);
+    if (!view) throw std::runtime_error(refusal);
+    const nlohmann::json document = nlohmann::json::parse(view->data(), view->data() + view->size());
+    if (!document.is_object()) throw std::runtime_error("the predefined searches are not a JSON object");
+    const auto searches = document.find("predefinedSearches");
+    if (searches == document.end()) return;
+    GS_Sqlite::Statement insert(tags, "INSERT INTO predefinedSearches(id, name, search) VALUES(?,?,?);");
+    int number = 0;
+    for (const nlohmann::json& search : searches->get_ref<const nlohmann::json::array_t&>()) {
+        const std::string id = search.at("id").get<std::string>();
+        const std::string name = search.at("name").get<std::string>();
+        const std::string text = search.at("search").get<std::string>();
+        GS_STD::printf("  %d-id:'%s' name:'%s' search:'%s'", ++number, id.c_str(), name.c_str(), text.c_str());
+        insert.bind(1, id);
+        insert.bind(2, name);
+        insert.bind(3, text);
+        insert.stepResult();
+        insert.reset();
+    }
+}
+
+}  // namespace
+
+void Database::Impl::buildTagsDatabase(const bfs::path& target, const std::string& tagsPath,
+                                       const std::string& nksmapPath)
+{
+    const bfs::path definition = tagsPath;
+    const bfs::path mapping = nksmapPath;
+    GS_FileReplace::replaceViaTemporary(target, [&](const bfs::path& temporary) {
+        GS_Sqlite::Database tags(temporary.string().c_str());
+        GS_Tags::createTagDatabase(tags, definition.stem().string());
+        boost::system::error_code ignored;
+        // The definition is read only with a mapping file beside it; otherwise the marks alone.
+        if (!present(mapping) || tagsPath.empty() || !bfs::is_regular_file(definition, ignored)) {
+            GS_Tags::createFavouriteTags(tags, 2);
+            return;
+        }
+        std::string refusal;
+        const std::unique_ptr<GS_FileView::Buffer::Impl> view =
+            GS_FileView::FileMap::Impl::load(definition, GS_FileView::kSettingsFileCap, &refusal);
+        if (!view) throw std::runtime_error(refusal);
+        {
+            GS_Tags::DatabaseCreationDelegate delegate(tags);
+            GS_Parser::parse(view->data(), static_cast<std::size_t>(view->size()), delegate);
+        }
+        GS_Tags::loadNKSMapping(mapping, tags);
+        readPredefinedSearches(tags, mapping.parent_path() / (mapping.stem().string() + predefinedSearchesFileSuffix));
+    });
+}
+
+void Database::Impl::open(const std::string& tagsPath, const std::string& nksmapPath, bool profile,
+                          bool scanOnStartup, bool slow)
+{
+    scanRequestTime = std::chrono::steady_clock::now();
+    if (state != Closed) {
+        if (savedSearches) savedSearches->load();
+        if (searchHistory) searchHistory->load();
+        for (DatabaseUpdatesDelegate* delegate : delegates) delegate->handleSearchListChanged(owner);
+        return;
+    }
+    state = Opening;
+
+    // 0: a new file, 1: tables of an older schema rebuilt, 2: the current schema.
+    int schemaOrigin = 0;
+    if (connection.tableExists("main.globals", "table")) {
+        const std::int64_t version = connection.queryInt("SELECT version FROM main.globals;");
+        if (version >= schema::version) {
+            schemaOrigin = 2;
+            try {
+                const std::int64_t count = connection.queryInt("SELECT count FROM main.globals;");
+                connection.execute(fmt::format("UPDATE main.globals SET lastUp={}, count={};", now(), count + 1));
+            } catch (const GS_Sqlite::sqlite_exception& error) {
+                GS_STD::printf("could not create tables, error: %s\n", error.what());
+            }
+            try {
+                schemaVersion = connection.queryInt("SELECT version FROM globals;");
+            } catch (const GS_Sqlite::sqlite_exception& error) {
+                GS_STD::printf("could not find version, error: %s\n", error.what());
+            }
+            // While a scan is owed (a scan failed, was stopped or crashed), main.favDump holds the
+            // marks that scan puts back and tagMap may not: dumping again would lose them.
+            std::int64_t owedScan = 0;
+            try {
+                owedScan = connection.queryInt("SELECT scan FROM main.globals;");
+            } catch (const GS_Sqlite::sqlite_exception& error) {
+                GS_STD::printf("sqlite exception: %s", error.what());
+            }
+            if (owedScan < 1 || owedScan > 3) dumpFavourites(profile);
+            for (const IndexStatement& index : checkedIndexes) {
+                try {
+                    if (!connection.tableExists(index.name, "index")) {
+                        GS_STD::printf("WARNING: index %s didn't exist. Trying to create.", index.name);
+                        connection.execute(index.sql);
+                    }
+                } catch (const std::exception& error) {
+                    GS_STD::printf("%s", fmt::format("ERROR: could not create index {}. {}", index.name, error.what()).c_str());
+                }
+            }
+            if (storedFolderCache.children.empty()) validateFolderCacheRoots(true);
+        } else {
+            connection.execute("DROP TABLE IF EXISTS main.globals;");
+            schemaOrigin = 1;
+            // Tag tables of older files would shadow the attached tags database's.
+            connection.execute("DROP TABLE IF EXISTS main.tags; DROP TABLE IF EXISTS main.tagGroups;");
+        }
+    }
+
+    if (schemaOrigin != 2) {
+        try {
+            schema::createGlobals(connection, now());
+        } catch (const GS_Sqlite::sqlite_exception& error) {
+            GS_STD::printf("could not create tables, error: %s\n", error.what());
+        }
+        // The rebuild renumbers every preset; the scan after it puts the marks back.
+        if (schemaOrigin == 1) dumpFavourites(profile);
+        try {
+            if (connection.tableExists("main.presets", "table")) {
+                const auto start = std::chrono::steady_clock::now();
+                connection.execute("DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; DROP TABLE "
+                                   "IF EXISTS main.presets;");
+                logTiming("clean old scan tables", start);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            connection.execute(schema::presetsTables);
+            logTiming("database setup", start);
+        } catch (const GS_Sqlite::sqlite_exception& error) {
+            GS_STD::printf("could not create tables, error: %s\n", error.what());
+            throw;
+        }
+    }
+
+    // The tags database: rebuilt when missing, or when the definition changed since it was built
+    // (compared in seconds) and a mapping file exists.
+    const bfs::path tagsDatabase = tagsPath + "db";
+    bool rebuild = !present(tagsDatabase);
+    if (!rebuild && present(nksmapPath) && present(tagsPath)) {
+        rebuild = bfs::last_write_time(tagsDatabase) < bfs::last_write_time(tagsPath);
+    }
+    if (rebuild) {
+        try {
+            buildTagsDatabase(tagsDatabase, tagsPath, nksmapPath);
+        } catch (const std::exception& error) {
+            GS_STD::printf("%s", fmt::format("ERROR: could not build the tags database {} - {}", tagsDatabase.string(),
+                                             error.what())
+                                     .c_str());
+            throw;
+        }
+    }
+
+    // The path is bound: a quote in it cannot end the text.
+    GS_Sqlite::Statement attach(connection, "ATTACH DATABASE ? AS tagsDB;");
+    attach.bind(1, tagsDatabase.string());
+    attach.step();
+    tagDescription.load(connection);
+
+    if (!searchHistory) {
+        searchHistory = std::make_shared<SearchHistory>(owner, 10);
+        if (connection.tableExists(searchHistory->getTableName(), "table"))
+            searchHistory->load();
+        else
+            searchHistory->createTable();
+    }
+    savedSearches = std::make_shared<SavedSearches>(owner);
+    if (connection.tableExists(savedSearches->getTableName(), "table")) {
+        // Loaded first: new items take IDs the stored ones do not use, so a predefined search
+        // added to an existing list is stored instead of refused (and then never offered again).
+        savedSearches->load();
+        savedSearches->installPredefinedSearches(connection);
+    } else {
+        savedSearches->createTable();
+        savedSearches->installPredefinedSearches(connection);
+    }
+
+    decideScanAtOpen(schemaOrigin, profile, scanOnStartup, slow);
+}
+
+void Database::Impl::decideScanAtOpen(int schemaOrigin, bool profile, bool scanOnStartup, bool slow)
+{
+    if (!lock.lock()) {
+        // Another process scans and follows the folders; this one only reads.
+        const std::int64_t scan = readScanState();
+        state = (scan == 1 || scan == 3) ? Rebuilding : BusyElsewhere;
+        return;
+    }
+    if (connection.tableExists("main.globals", "table")) connection.execute("UPDATE main.globals SET dbcc = 0;");
+    const bool newTables = schemaOrigin != 2;
+    std::int32_t scanState = Scanning;
+    switch (readScanState()) {
+    case 1:
+    case 2: GS_STD::printf("ALERT! Recovering database from crash or misbehaving host..."); break;
+    case 3: GS_STD::printf("Recovering database from quitting while scanning..."); break;
+    default: {
+        bool inStep = false;
+        try {
+            inStep = connection.queryInt("SELECT creation FROM tagsDB.tagGlobals;") ==
+                     connection.queryInt("SELECT tagCreate FROM main.globals;");
+        } catch (const GS_Sqlite::sqlite_exception& error) {
+            // A tags database without its row cannot be compared: scanned as changed.
+            GS_STD::printf("sqlite error:%s\n", error.what());
+        }
+        if (!inStep) {
+            GS_STD::printf("TagsDB and PresetDB out of sync (tag creation changed). Requires scanning...");
+            scanState = Rebuilding;
+        } else if (!scanOnStartup && !newTables) {
+            state = Ready;
+            return;
+        }
+    }
+    }
+    if (newTables) {
+        connection.execute("UPDATE main.globals SET scan=1;");
+        if (state != Rebuilding) {
+            state = Rebuilding;
+            notifyStateChange();
+        }
+    } else {
+        connection.execute("UPDATE main.globals SET scan=2;");
+        state = scanState;
+        notifyStateChange();
+    }
+    startScanThread(schemaOrigin, profile, slow, 0);
+}
+
+}  // namespace GS_Presets

@@ -1,0 +1,317 @@
+// Opening a preset database: new files, files of an older schema, current files with missing
+// indexes, the tags database built beside the tag definition (and never left half-built), the
+// predefined searches, a second open, and the scan decision. Most cases hold the lock file with a
+// second lock in this process, so that the open decides without a scan.
+
+#include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetSchema.h"
+
+#include "platform/runloop/ManualClock.h"
+#include "tests/presets/PresetScanFixture.h"
+#include "tests/support/GS_PresetGenerator.h"
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace bfs = boost::filesystem;
+
+const char* const definition = "Favourites: 4\nCategories:\n'Pads:Soft, Pads:Warm/Cosy, Bass:Sub'\n"
+                               "Features:\n'Mono/Monophonic'\nCharacter:\n'Bright, Dark/Cosy'\n";
+const char* const mapping = "FX\nNKSVersion=1.5\nType,'Reverb','Hall'\n";
+const char* const searches = R"({"predefinedSearches": [
+    {"id": "warm", "name": "Warm things", "search": "warm #Pads:any"},
+    {"id": "sub", "name": "Sub bass", "search": "#Sub", "extra": 1}]})";
+
+class OpenDatabase : public testing::Test {
+protected:
+    bfs::path folder = gs::test::makeTempDir("open").string();
+    std::string stem = "Quorivane_Presets";
+    std::unique_ptr<GS_Presets::Database> database;
+    GS_Presets::Database::Impl* impl = nullptr;
+    std::unique_ptr<GS_FileLock> elsewhere;  // another holder of the lock file
+
+    void SetUp() override
+    {
+        gs::test::writeFile(tags().string(), definition);
+        gs::test::writeFile(nksmap().string(), mapping);
+        gs::test::writeFile((folder / (stem + "_PredefinedSearches.json")).string(), searches);
+        bfs::create_directories(folder / "User");
+    }
+
+    bfs::path tags() const { return folder / (stem + ".tags"); }
+    bfs::path tagsDatabase() const { return folder / (stem + ".tagsdb"); }
+    bfs::path nksmap() const { return folder / (stem + ".nksmap"); }
+    std::string path() const { return (folder / (stem + ".presetsdb")).string(); }
+
+    void holdLockElsewhere()
+    {
+        elsewhere = std::make_unique<GS_FileLock>(path() + ".lock");
+        ASSERT_TRUE(elsewhere->lock());
+    }
+
+    // A new database object opened on the file; the log it wrote.
+    std::string open(bool scanOnStartup = false)
+    {
+        impl = nullptr;
+        database.reset();
+        database = std::make_unique<GS_Presets::Database>(path());
+        impl = database->impl.get();
+        impl->addRootFolder("/User", (folder / "User").string());
+        return gs::test::captureLog([&] { impl->open(tags().string(), nksmap().string(), false, scanOnStartup, false); });
+    }
+
+    bool has(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
+    std::int64_t query(const std::string& sql) { return impl->connection.queryInt(sql); }
+
+    void noTemporaryFiles()
+    {
+        for (const auto& entry : bfs::directory_iterator(folder)) EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+};
+
+TEST_F(OpenDatabase, ANewFileGetsEverything)
+{
+    holdLockElsewhere();
+    const std::string log = open();
+    EXPECT_FALSE(has(log, "clean old scan tables")) << log;
+    EXPECT_TRUE(has(log, ":database setup in ")) << log;
+    EXPECT_EQ(query("SELECT version FROM main.globals;"), 8);
+    EXPECT_EQ(query("SELECT scan FROM main.globals;"), 1);
+    EXPECT_TRUE(impl->connection.tableExists("main.presets", "table"));
+    EXPECT_FALSE(impl->connection.tableExists("main.favDump", "table")) << "nothing to dump in a new file";
+
+    // The tags database is built, attached and loaded; the predefined searches are saved searches.
+    EXPECT_TRUE(bfs::exists(tagsDatabase()));
+    EXPECT_EQ(impl->tagDescription.NKSKind, 1);
+    EXPECT_EQ(impl->tagDescription.NKSVersion, 1);
+    EXPECT_GE(impl->tagDescription.groups.size(), 5u);
+    EXPECT_TRUE(has(log, "  1-id:'warm' name:'Warm things' search:'warm #Pads:any'")) << log;
+    EXPECT_TRUE(has(log, "Creating Saved Search: 'sub'-'Sub bass'-'#Sub'")) << log;
+    ASSERT_EQ(impl->savedSearches->getItems().size(), 2u);
+    EXPECT_EQ(impl->savedSearches->getItems()[1]->name, "Warm things");
+    EXPECT_EQ(impl->savedSearches->getItems()[1]->searchString, "warm");
+    EXPECT_TRUE(impl->searchHistory->getItems().empty());
+    EXPECT_EQ(impl->searchHistory->limit, 10);
+
+    // Without the lock no scan starts; the scan column says a first scan is owed.
+    EXPECT_EQ(impl->state, GS_Presets::Rebuilding);
+    EXPECT_FALSE(impl->lock.isLocked());
+    noTemporaryFiles();
+}
+
+TEST_F(OpenDatabase, ASecondOpenOnlyReloadsTheSearchLists)
+{
+    holdLockElsewhere();
+    open();
+    gs::test::RecordingDelegate delegate;
+    impl->delegates.push_back(&delegate);
+    const std::string log = gs::test::captureLog([&] { impl->open(tags().string(), nksmap().string(), false, true, false); });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(delegate.count("search list"), 3) << "each list's load, then the open itself";
+    EXPECT_EQ(impl->state, GS_Presets::Rebuilding);
+    EXPECT_EQ(impl->savedSearches->getItems().size(), 2u);
+}
+
+TEST_F(OpenDatabase, PredefinedSearchesInstallOnceAndTheTagsDatabaseOnlyFollowsANewerDefinition)
+{
+    holdLockElsewhere();
+    open();
+    impl->savedSearches->removeItem(impl->savedSearches->getItems()[0]->ID);
+
+    std::string log = open();
+    EXPECT_FALSE(has(log, "Creating Predefined Searches")) << "the tags database is current";
+    EXPECT_FALSE(has(log, "Creating Saved Search")) << log;
+    EXPECT_EQ(impl->savedSearches->getItems().size(), 1u) << "a deleted predefined search does not return";
+    EXPECT_EQ(query("SELECT count FROM main.globals;"), 2);
+
+    // A newer definition (seconds) rebuilds the tags database and its predefined searches.
+    gs::test::writeFile((folder / (stem + "_PredefinedSearches.json")).string(),
+                        R"({"predefinedSearches": [{"id": "new", "name": "New", "search": "n"}]})");
+    bfs::last_write_time(tags(), bfs::last_write_time(tagsDatabase()) + 10);
+    log = open();
+    EXPECT_TRUE(has(log, "Creating Predefined Searches from file '" +
+                             (folder / (stem + "_PredefinedSearches.json")).string() + "':")) << log;
+    EXPECT_TRUE(has(log, "Creating Saved Search: 'new'-'New'-'n'")) << log;
+    std::vector<std::string> names;
+    for (const auto& item : impl->savedSearches->getItems()) names.push_back(item->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"New", "Warm things"})) << log;
+    noTemporaryFiles();
+}
+
+TEST_F(OpenDatabase, AFailedTagsBuildLeavesNothingHalfBuilt)
+{
+    const struct {
+        const char* what;
+        std::string definition;
+        std::string searches;
+        const char* error;
+    } cases[] = {
+        {"repeated tag", "Favourites: 4\nCategories:\n'Pads:Soft, Pads:Soft'\n", searches, "tag already registered: Soft"},
+        {"invalid JSON", definition, "{\"predefinedSearches\": [", "parse error"},
+        {"JSON array", definition, "[]", "not a JSON object"},
+        {"member not a string", definition, R"({"predefinedSearches": [{"id": 1, "name": "n", "search": "s"}]})",
+         "type must be string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        impl = nullptr;
+        database.reset();
+        bfs::remove_all(folder);
+        bfs::create_directories(folder);
+        SetUp();
+        holdLockElsewhere();
+        open();  // a good tags database first
+        const std::int64_t groups = query("SELECT COUNT(*) FROM tagsDB.tagGroups;");
+        const std::time_t built = bfs::last_write_time(tagsDatabase());
+
+        gs::test::writeFile(tags().string(), c.definition);
+        gs::test::writeFile((folder / (stem + "_PredefinedSearches.json")).string(), c.searches);
+        bfs::last_write_time(tags(), built + 10);
+        std::string log;
+        database.reset();
+        database = std::make_unique<GS_Presets::Database>(path());
+        impl = database->impl.get();
+        log = gs::test::captureLog([&] {
+            EXPECT_ANY_THROW(impl->open(tags().string(), nksmap().string(), false, false, false));
+        });
+        EXPECT_TRUE(has(log, "ERROR: could not build the tags database " + tagsDatabase().string() + " - ")) << log;
+        EXPECT_TRUE(has(log, c.error)) << log;
+        EXPECT_EQ(impl->state, GS_Presets::Opening);
+        EXPECT_EQ(bfs::last_write_time(tagsDatabase()), built) << "the old tags database stays";
+        noTemporaryFiles();
+        {
+            GS_Sqlite::Database old(tagsDatabase().string().c_str());
+            EXPECT_EQ(old.queryInt("SELECT COUNT(*) FROM tagGroups;"), groups);
+        }
+
+        // Mended, the next open builds it.
+        gs::test::writeFile(tags().string(), definition);
+        gs::test::writeFile((folder / (stem + "_PredefinedSearches.json")).string(), searches);
+        bfs::last_write_time(tags(), built + 20);
+        log = open();
+        EXPECT_TRUE(has(log, "Creating Predefined Searches")) << log;
+        EXPECT_EQ(impl->state, GS_Presets::Rebuilding) << "the first scan is still owed";
+        elsewhere.reset();
+    }
+}
+
+TEST_F(OpenDatabase, AnOlderSchemaIsRebuiltKeepingTheMarks)
+{
+    {
+        GS_Sqlite::Database old(path().c_str());
+        old.execute(GS_Presets::schema::globalsTable);
+        old.execute("INSERT INTO globals VALUES(7, 'x', 1, 1, 1, 0, 0, 0);");
+        old.execute(GS_Presets::schema::presetsTables);
+        old.execute("INSERT INTO presets VALUES(5, 'Warm', 1, '/User', 1, '', '', '', '');INSERT INTO tagMap VALUES(5, 2);"
+                    "CREATE TABLE main.tags(x);CREATE TABLE main.tagGroups(x);");
+    }
+    holdLockElsewhere();
+    const std::string log = open();
+    EXPECT_TRUE(has(log, ":clean old scan tables in ")) << log;
+    EXPECT_EQ(query("SELECT version FROM main.globals;"), 8);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM main.presets;"), 0);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM main.favDump;"), 1) << "the mark waits for the scan";
+    EXPECT_FALSE(impl->connection.tableExists("main.tags", "table"));
+    EXPECT_FALSE(impl->connection.tableExists("main.tagGroups", "table"));
+    EXPECT_EQ(impl->state, GS_Presets::Rebuilding);
+
+    // Until that scan has run, later opens keep the dumped marks (tagMap is empty now).
+    elsewhere.reset();
+    holdLockElsewhere();
+    open();
+    EXPECT_EQ(query("SELECT COUNT(*) FROM main.favDump;"), 1);
+}
+
+TEST_F(OpenDatabase, MissingIndexesAreRecreated)
+{
+    holdLockElsewhere();
+    open();
+    impl->connection.execute("DROP INDEX idt; DROP INDEX idb; UPDATE globals SET scan=0;");
+    const std::string log = open();
+    EXPECT_TRUE(has(log, "WARNING: index idt didn't exist. Trying to create.")) << log;
+    EXPECT_FALSE(has(log, "idi didn't exist")) << log;
+    EXPECT_TRUE(impl->connection.tableExists("idt", "index"));
+    EXPECT_FALSE(impl->connection.tableExists("idb", "index")) << "idb is not examined";
+    EXPECT_EQ(impl->state, GS_Presets::BusyElsewhere);
+}
+
+TEST_F(OpenDatabase, WithoutAMappingFileOnlyTheMarks)
+{
+    bfs::remove(nksmap());
+    holdLockElsewhere();
+    open();
+    ASSERT_EQ(impl->tagDescription.groups.size(), 1u);
+    EXPECT_EQ(impl->tagDescription.groups[0]->name, "Favourites");
+    EXPECT_EQ(impl->tagDescription.groups[0]->tags.size(), 2u);
+    EXPECT_FALSE(impl->connection.tableExists("tagsDB.predefinedSearches", "table"));
+    EXPECT_TRUE(impl->savedSearches->getItems().empty());
+}
+
+TEST_F(OpenDatabase, APathWithAQuote)
+{
+    folder /= "it's";
+    bfs::create_directories(folder);
+    SetUp();
+    stem = "Quorivane_Presets";
+    holdLockElsewhere();
+    open();
+    EXPECT_EQ(impl->connection.fileName("tagsDB"), tagsDatabase().string());
+    EXPECT_EQ(impl->savedSearches->getItems().size(), 2u);
+}
+
+// The lock holder scans a new file; later opens scan only when asked to or when the tags changed.
+TEST_F(OpenDatabase, TheLockHolderScansAndLaterOpensFollowTheTags)
+{
+    gs::plat::ManualClock::install(1'000'000'000);
+    gs::test::writeFile(tags().string(), gs::test::generatedTagDefinition);
+    const gs::test::GeneratedPresets made = gs::test::generatePresets((folder / "User").string(), 200);
+    auto tickUntilReady = [this] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            impl->timerTick();
+            if (!impl->scanRunning && !impl->scanThread.joinable() && impl->notifiedState == GS_Presets::Ready) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+
+    std::string log = open();
+    EXPECT_TRUE(has(log, "ALERT! Recovering database from crash or misbehaving host...")) << log;
+    EXPECT_TRUE(impl->lock.isLocked());
+    ASSERT_TRUE(tickUntilReady());
+    EXPECT_EQ(static_cast<std::size_t>(query("SELECT COUNT(*) FROM presets;")), made.rows);
+    EXPECT_EQ(query("SELECT scan FROM globals;"), 0);
+
+    log = open();
+    EXPECT_EQ(impl->state, GS_Presets::Ready) << log;
+    EXPECT_FALSE(impl->scanRunning);
+    EXPECT_FALSE(has(log, "Recovering")) << log;
+
+    log = open(true);
+    EXPECT_EQ(impl->state, GS_Presets::Scanning) << "scan on startup";
+    ASSERT_TRUE(tickUntilReady());
+
+    // A newer definition: the tags database is rebuilt (its creation time then differs from the
+    // one the last scan saw: the test moves the seen one back, as a rebuild a second later would).
+    impl->connection.execute("UPDATE main.globals SET tagCreate = tagCreate - 1;");
+    bfs::last_write_time(tags(), bfs::last_write_time(tagsDatabase()) + 10);
+    log = open();
+    EXPECT_TRUE(has(log, "Creating Predefined Searches")) << log;
+    EXPECT_TRUE(has(log, "TagsDB and PresetDB out of sync (tag creation changed). Requires scanning...")) << log;
+    EXPECT_EQ(impl->state, GS_Presets::Rebuilding);
+    ASSERT_TRUE(tickUntilReady());
+    EXPECT_EQ(static_cast<std::size_t>(query("SELECT COUNT(*) FROM presets;")), made.rows);
+    database.reset();
+    gs::plat::ManualClock::uninstall();
+}
+
+}  // namespace
