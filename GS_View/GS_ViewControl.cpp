@@ -346,14 +346,8 @@ void GS_ViewControl::setWantsTimer(bool wanted)
 
 GS_Rect GS_ViewControl::getPaintBounds() { return bounds; }
 void GS_ViewControl::draw(GS_Context*) {}
-void GS_ViewControl::drawOnTop(GS_Context*) {}
-bool GS_ViewControl::isOpaqueOver() { return false; }
-
-void GS_ViewControl::invalidate()
-{
-    ++invalidateCount;
-    if (viewMan != nullptr) viewMan->invalidateRect(getPaintBounds());
-}
+void GS_ViewControl::drawOnTop(GS_Context*, const GS_Rect&) {}
+bool GS_ViewControl::isOpaqueOver(const GS_Rect&) { return false; }
 
 bool GS_ViewControl::hasFocusHighlight() { return focusHighlight; }
 bool GS_ViewControl::isRound() { return false; }
@@ -362,10 +356,15 @@ GS_Context* GS_ViewControl::getOffscreenContext() { return nullptr; }
 
 void GS_ViewControl::setVisible(bool show, std::uint32_t layers, bool withSiblings)
 {
-    visible = show;
-    if (GS_ViewControl* child = firstChildControl()) child->setVisible(show, layers, true);
+    if ((layerMask & layers) != 0) {
+        if (visible && !show) invalidate();  // the old place
+        visible = show;
+        editState &= ~kSelectedBit;
+        if (GS_ViewControl* child = firstChildControl()) child->setVisible(show, 0xFFFFFFFFu, true);
+    }
     if (withSiblings)
         if (GS_ViewControl* next = nextSiblingControl()) next->setVisible(show, layers, true);
+    invalidate();
 }
 
 bool GS_ViewControl::isVisible(bool respectLayers)
