@@ -215,7 +215,6 @@ GS_ViewControl_PortInstance* GS_ViewControl::getPortInstance(std::int32_t i)
     return i >= 0 && i < numPorts ? &ports[i] : nullptr;
 }
 
-void GS_ViewControl::revealInParent() {}
 
 void GS_ViewControl::changePortListenerCount(std::int32_t i, bool add)
 {
@@ -445,8 +444,9 @@ void GS_ViewControl::offsetBy(float dx, float dy)
 {
     bounds.x += dx;
     bounds.y += dy;
-    for (GS_ViewControl* child = firstChildControl(); child != nullptr; child = child->nextSiblingControl())
-        child->offsetBy(dx, dy);
+    if (GS_ViewControl* child = firstChildControl()) child->offsetBy(bounds.x, bounds.y);
+    if (GS_ViewControl* next = nextSiblingControl()) next->offsetBy(dx, dy);
+    boundsChanged();
 }
 
 const GS_Rect* GS_ViewControl::getBounds() { return &bounds; }

@@ -189,6 +189,18 @@ public:
     // the later siblings with theirs. `layers` is the layer set to show (all bits: every one).
     virtual void setVisible(bool visible, std::uint32_t layers, bool withSiblings);
     virtual bool isVisible(bool respectLayers);
+    // Asks the parent to show the layer that holds `child`; the request climbs to the root.
+    virtual void revealChild(GS_ViewControl* child);
+    // True when visible; otherwise the parent gets numbered message 100 from this control.
+    virtual bool reveal();
+    // Moves this control and its descendants (and with `withSiblings` the later siblings with
+    // theirs; `alongSelection`: the rest of the editor's selection too), then redraws.
+    virtual void moveBy(bool withSiblings, bool alongSelection, float dx, float dy);
+    virtual void moveTo(const vec2& point, bool alongSelection);
+    // Moves each edge outwards by its amount (negative: inwards); at least 6 × 6 remains.
+    virtual void changeBounds(bool alongSelection, float left, float top, float right, float bottom);
+    // Scales the size, and the children's sizes and places relative to this control.
+    virtual void scaleBy(bool withSiblings, bool alongSelection, float sx, float sy);
     virtual void boundsChanged();
     virtual void preferencesApplied();
     virtual void resolveOverlaps(GS_ViewControl** topLevel, GS_ViewControl** overlaps, bool inserted, bool flag);
@@ -219,8 +231,12 @@ public:
     virtual void addLayer(const char* layerName);
     virtual std::int32_t getZLayer();
     virtual void setZLayer(std::int32_t z);
-    // Moves this control and its descendants by (dx, dy).
+    // Moves this control and its later siblings by (dx, dy); the children's rectangles are
+    // taken as relative to this control's new origin and moved by it, level by level.
     virtual void offsetBy(float dx, float dy);
+    // mode = 6 × h + v: h 1 left of `rect`, 2 left edges, 3 centred, 4 right edges, 5 right of
+    // it; v the same from top to bottom; 0 keeps that coordinate.
+    virtual void alignTo(const GS_Rect& rect, std::int32_t mode, bool alongSelection);
     virtual const GS_Rect* getBounds();
     // The part of the paint bounds inside a container parent; in edit mode the bounds joined
     // with the descendants'.

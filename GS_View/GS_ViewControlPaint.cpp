@@ -3,6 +3,7 @@
 
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -30,49 +31,38 @@ bool contains(const GS_Rect& r, const vec2& p)
     return r.x <= p.x && p.x <= r.x + r.width && r.y <= p.y && p.y <= r.y + r.height;
 }
 
-GS_Rect unionOf(const GS_Rect& a, const GS_Rect& b)
-{
-    const float left = std::min(a.x, b.x);
-    const float top = std::min(a.y, b.y);
-    const float right = std::max(a.x + a.width, b.x + b.width);
-    const float bottom = std::max(a.y + a.height, b.y + b.height);
-    return {left, top, right - left, bottom - top};
-}
-
 }  // namespace
 
 // --- painting ---------------------------------------------------------------------------------
 
 void GS_ViewControl::paint(GS_Context* context, const GS_Rect& clip, bool drawIt, bool overlays, bool withSiblings)
 {
-    for (GS_ViewControl* c = this; c != nullptr; c = withSiblings ? c->nextSiblingControl() : nullptr) {
-        if (c->isVisible(true)) {
+    if (isVisible(true)) {
+        context->setFont(nullptr);
+        GS_ViewControl* child = firstChildControl();
+        if (meets(clip, bounds)) {
             context->setFont(nullptr);
-            const GS_Rect& b = c->bounds;
-            const bool meets = clip.x <= b.x + b.width && b.y <= clip.y + clip.height && clip.y <= b.y + b.height &&
-                               b.x <= clip.x + clip.width;
-            GS_ViewControl* child = c->firstChildControl();
-            if (meets) {
-                context->setFont(nullptr);
-                if (drawIt) c->draw(context);
-                if (overlays) c->drawOverlay(context);
-                if (child != nullptr) child->paint(context, clip, drawIt, overlays, true);
-                context->setFont(nullptr);
-                if (overlays) c->postDraw(context);
-            } else if (child != nullptr && ((c->editState & kEditModeBit) != 0 || !c->container)) {
-                // Children of a non-container may lie outside their parent.
-                child->paint(context, clip, drawIt, overlays, true);
-            }
+            if (drawIt) draw(context);
+            if (overlays) drawOverlay(context);
+            if (child != nullptr) child->paint(context, clip, drawIt, overlays, true);
+            context->setFont(nullptr);
+            if (overlays) postDraw(context);
+        } else if (child != nullptr && ((editState & kEditModeBit) != 0 || !container)) {
+            // Children of a non-container may lie outside their parent.
+            child->paint(context, clip, drawIt, overlays, true);
         }
     }
+    // Through the sibling's own paint, which its class may override.
+    if (withSiblings)
+        if (GS_ViewControl* next = nextSiblingControl()) next->paint(context, clip, drawIt, overlays, true);
 }
 
 void GS_ViewControl::paintAll(GS_Context* context, bool withSiblings)
 {
-    for (GS_ViewControl* c = this; c != nullptr; c = withSiblings ? c->nextSiblingControl() : nullptr) {
-        c->draw(context);
-        if (GS_ViewControl* child = c->firstChildControl()) child->paintAll(context, true);
-    }
+    draw(context);
+    if (GS_ViewControl* child = firstChildControl()) child->paintAll(context, true);
+    if (withSiblings)
+        if (GS_ViewControl* next = nextSiblingControl()) next->paintAll(context, true);
 }
 
 void GS_ViewControl::drawOverlay(GS_Context* context)
@@ -306,4 +296,107 @@ float GS_ViewControl::getRelativeY()
 {
     auto* p = dynamic_cast<GS_ViewControl*>(parent);
     return p != nullptr ? bounds.y - p->bounds.y : bounds.y;
+}
+
+// --- geometry --------------------------------------------------------------------------------------
+
+void GS_ViewControl::moveBy(bool withSiblings, bool alongSelection, float dx, float dy)
+{
+    const GS_Rect old = bounds;
+    bounds.x += dx;
+    bounds.y += dy;
+    if (GS_ViewControl* child = firstChildControl()) child->moveBy(true, alongSelection, dx, dy);
+    if (withSiblings)
+        if (GS_ViewControl* next = nextSiblingControl()) next->moveBy(true, alongSelection, dx, dy);
+    if (alongSelection && (editState & kSelectedBit) != 0 && nextSelected != nullptr)
+        nextSelected->moveBy(false, true, dx, dy);
+    boundsChanged();
+    if (isVisible(true)) {
+        if (old.width > 0 && old.height > 0 && viewMan != nullptr) viewMan->invalidateRect(&old);
+        invalidate();
+    }
+}
+
+void GS_ViewControl::moveTo(const vec2& point, bool alongSelection)
+{
+    moveBy(false, alongSelection, point.x - bounds.x, point.y - bounds.y);
+}
+
+void GS_ViewControl::changeBounds(bool alongSelection, float left, float top, float right, float bottom)
+{
+    if (isVisible(true)) invalidate();
+    bounds.x -= left;
+    bounds.y -= top;
+    bounds.width += left + right;
+    bounds.height += top + bottom;
+    if (bounds.width < 6) bounds.width = 6;
+    if (bounds.height < 6) bounds.height = 6;
+    if (alongSelection && nextSelected != nullptr) nextSelected->changeBounds(true, left, top, right, bottom);
+    if (isVisible(true)) invalidate();
+    boundsChanged();
+}
+
+void GS_ViewControl::scaleBy(bool withSiblings, bool alongSelection, float sx, float sy)
+{
+    if (isVisible(true)) invalidate();
+    bounds.width *= sx;
+    bounds.height *= sy;
+    if (GS_ViewControl* first = firstChildControl()) {
+        first->scaleBy(true, false, sx, sy);
+        for (GS_ViewControl* child = first; child != nullptr; child = child->nextSiblingControl())
+            child->moveBy(false, false, (child->bounds.x - bounds.x) * (sx - 1), (child->bounds.y - bounds.y) * (sy - 1));
+    }
+    if (withSiblings)
+        if (GS_ViewControl* next = nextSiblingControl()) next->scaleBy(true, false, sx, sy);
+    if (alongSelection && (editState & kSelectedBit) != 0 && nextSelected != nullptr)
+        nextSelected->scaleBy(withSiblings, true, sx, sy);
+    boundsChanged();
+    if (isVisible(true)) invalidate();
+}
+
+void GS_ViewControl::alignTo(const GS_Rect& r, std::int32_t mode, bool alongSelection)
+{
+    const std::int32_t h = mode / 6;
+    const std::int32_t v = mode % 6;
+    float x = bounds.x;
+    float y = bounds.y;
+    switch (h) {
+    case 1: x = r.x - bounds.width; break;
+    case 2: x = r.x; break;
+    case 3: x = r.x + (r.width - bounds.width) / 2; break;
+    case 4: x = r.x + r.width - bounds.width; break;
+    case 5: x = r.x + r.width; break;
+    default: break;
+    }
+    switch (v) {
+    case 1: y = r.y - bounds.height; break;
+    case 2: y = r.y; break;
+    case 3: y = r.y + (r.height - bounds.height) / 2; break;
+    case 4: y = r.y + r.height - bounds.height; break;
+    case 5: y = r.y + r.height; break;
+    default: break;
+    }
+    moveBy(false, false, x - bounds.x, y - bounds.y);
+    boundsChanged();
+    if (alongSelection && (editState & kSelectedBit) != 0 && nextSelected != nullptr)
+        nextSelected->alignTo(r, mode, true);
+}
+
+// --- revealing -------------------------------------------------------------------------------------
+
+bool GS_ViewControl::reveal()
+{
+    if (isVisible(true)) return true;
+    if (auto* p = dynamic_cast<GS_ViewControl*>(parent)) p->receiveMessage(this, 100, 0, nullptr);
+    return false;
+}
+
+void GS_ViewControl::revealChild(GS_ViewControl*)
+{
+    if (auto* p = dynamic_cast<GS_ViewControl*>(parent)) p->revealChild(this);
+}
+
+void GS_ViewControl::revealInParent()
+{
+    if (auto* p = dynamic_cast<GS_ViewControl*>(parent)) p->revealChild(this);
 }

@@ -2,6 +2,7 @@
 // drawing of the control tree into the platform view manager's context.
 
 #include "GS_View/GS_Context.h"
+#include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -15,21 +16,6 @@
 namespace {
 
 float area(const GS_Rect& r) { return r.width * r.height; }
-
-GS_Rect unionOf(const GS_Rect& a, const GS_Rect& b)
-{
-    const float left = std::min(a.x, b.x);
-    const float top = std::min(a.y, b.y);
-    const float right = std::max(a.x + a.width, b.x + b.width);
-    const float bottom = std::max(a.y + a.height, b.y + b.height);
-    return {left, top, right - left, bottom - top};
-}
-
-// Touching counts as meeting.
-bool meets(const GS_Rect& a, const GS_Rect& b)
-{
-    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
-}
 
 }  // namespace
 

@@ -194,4 +194,89 @@ TEST_F(HitTestAndPaintTest, EditFramesAndLockMarks)
     });
 }
 
+bool same(const GS_Rect* a, GS_Rect b)
+{
+    return a->x == b.x && a->y == b.y && a->width == b.width && a->height == b.height;
+}
+
+TEST_F(HitTestAndPaintTest, BoundsChangeMoveScaleAndAlign)
+{
+    GS_ViewControl* pane = add("pane", {0, 0, 200, 200}, nullptr, true);
+    GS_ViewControl* a = add("a", {10, 10, 20, 20}, pane);
+    a->changeBounds(false, 0, 0, -30, 0);
+    EXPECT_TRUE(same(a->getBounds(), {10, 10, 6, 20}));
+    a->changeBounds(false, 2, 3, 4, 5);
+    EXPECT_TRUE(same(a->getBounds(), {8, 7, 12, 28}));
+
+    const GS_Rect r{100, 100, 40, 40};
+    GS_ViewControl* b = add("b", {0, 0, 20, 10}, pane);
+    b->alignTo(r, 6 * 3 + 3, false);
+    EXPECT_TRUE(same(b->getBounds(), {110, 115, 20, 10}));
+    b->alignTo(r, 6 * 5 + 0, false);
+    EXPECT_TRUE(same(b->getBounds(), {140, 115, 20, 10}));
+    b->alignTo(r, 6 * 1 + 1, false);
+    EXPECT_TRUE(same(b->getBounds(), {80, 90, 20, 10}));
+
+    GS_ViewControl* box = add("box", {100, 0, 50, 50}, pane, true);
+    GS_ViewControl* inner = add("inner", {110, 5, 10, 10}, box);
+    box->scaleBy(false, false, 2, 2);
+    EXPECT_TRUE(same(box->getBounds(), {100, 0, 100, 100}));
+    EXPECT_TRUE(same(inner->getBounds(), {120, 10, 20, 20}));
+
+    box->moveBy(false, false, -50, 10);
+    EXPECT_TRUE(same(box->getBounds(), {50, 10, 100, 100}));
+    EXPECT_TRUE(same(inner->getBounds(), {70, 20, 20, 20}));
+
+    // Along the selection the next selected control follows.
+    a->setEditState(a->getEditState() | GS_ViewControl::kSelectedBit);
+    a->setNextSelected(b);
+    const GS_Rect before = *b->getBounds();
+    a->moveBy(false, true, 1, 2);
+    EXPECT_TRUE(same(b->getBounds(), {before.x + 1, before.y + 2, before.width, before.height}));
+    a->setNextSelected(nullptr);
+}
+
+TEST_F(HitTestAndPaintTest, OffsetsTreatEveryLevelAsRelativeToItsParent)
+{
+    auto* outer = new Node(viewMan.get(), {10, 20, 50, 50}, "outer", true, &drawn);
+    auto* middle = new Node(viewMan.get(), {5, 5, 20, 20}, "middle", true, &drawn);
+    auto* leaf = new Node(viewMan.get(), {1, 2, 5, 5}, "leaf", false, &drawn);
+    // A subtree built with every rectangle relative to its parent, then placed at once.
+    middle->addChildControl(leaf, 0xFFFFFFFFu, false);
+    outer->addChildControl(middle, 0xFFFFFFFFu, false);
+    GS_ViewControl* pane = add("pane", {100, 200, 300, 300}, nullptr, true);
+    pane->addChildControl(outer, 0xFFFFFFFFu, true);
+    EXPECT_TRUE(same(outer->getBounds(), {110, 220, 50, 50}));
+    EXPECT_TRUE(same(middle->getBounds(), {115, 225, 20, 20}));
+    EXPECT_TRUE(same(leaf->getBounds(), {116, 227, 5, 5}));
+}
+
+TEST_F(HitTestAndPaintTest, AHiddenControlAsksItsParentsToRevealIt)
+{
+    class Revealing : public Node {
+    public:
+        using Node::Node;
+        void revealChild(GS_ViewControl* child) override { asked.push_back(child); }
+        void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+        {
+            if (message == 100) messages.push_back(sender);
+            Node::receiveMessage(sender, message, argument, data);
+        }
+        std::vector<GS_Object*> messages;
+        std::vector<GS_ViewControl*> asked;
+    };
+    auto* pane = new Revealing(viewMan.get(), {0, 0, 100, 100}, "pane", true, &drawn);
+    viewMan->addControl(pane, nullptr);
+    pane->setVisible(true, 0xFFFFFFFFu, false);
+    GS_ViewControl* a = add("a", {10, 10, 10, 10}, pane);
+    EXPECT_TRUE(a->reveal());
+    a->setVisible(false, 0xFFFFFFFFu, false);
+    EXPECT_FALSE(a->reveal());
+    EXPECT_EQ(pane->messages, (std::vector<GS_Object*>{a}));
+    a->revealInParent();
+    EXPECT_EQ(pane->asked, (std::vector<GS_ViewControl*>{a}));
+    pane->setVisible(false, 0xFFFFFFFFu, false);
+    EXPECT_FALSE(pane->reveal());  // the root has no parent to ask: nothing happens
+}
+
 }  // namespace
