@@ -1,7 +1,6 @@
 #include "tests/GS_View/HeadlessViewMan.h"
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "tests/support/LogCapture.h"
+#include "tests/GS_View/ViewTestRig.h"
 
 namespace gs::test {
 
@@ -12,13 +11,7 @@ HeadlessViewMan::HeadlessViewMan(GS_View_Interface* view, int width, int height)
 
 std::unique_ptr<HeadlessViewMan> makeHeadlessViewMan(GS_View_Interface* view, int width, int height)
 {
-    installControlFactories();
-    std::unique_ptr<HeadlessViewMan> viewMan;
-    captureLog([&] {
-        viewMan = std::make_unique<HeadlessViewMan>(view, width, height);
-        viewMan->registerControlTypes();
-    });
-    return viewMan;
+    return makeViewManOf<HeadlessViewMan>(view, width, height);
 }
 
 }  // namespace gs::test
