@@ -215,7 +215,6 @@ GS_ViewControl_PortInstance* GS_ViewControl::getPortInstance(std::int32_t i)
     return i >= 0 && i < numPorts ? &ports[i] : nullptr;
 }
 
-void GS_ViewControl::revealInParent() {}
 
 void GS_ViewControl::changePortListenerCount(std::int32_t i, bool add)
 {
@@ -346,14 +345,8 @@ void GS_ViewControl::setWantsTimer(bool wanted)
 
 GS_Rect GS_ViewControl::getPaintBounds() { return bounds; }
 void GS_ViewControl::draw(GS_Context*) {}
-void GS_ViewControl::drawOnTop(GS_Context*) {}
-bool GS_ViewControl::isOpaqueOver() { return false; }
-
-void GS_ViewControl::invalidate()
-{
-    ++invalidateCount;
-    if (viewMan != nullptr) viewMan->invalidateRect(getPaintBounds());
-}
+void GS_ViewControl::drawOnTop(GS_Context*, const GS_Rect&) {}
+bool GS_ViewControl::isOpaqueOver(const GS_Rect&) { return false; }
 
 bool GS_ViewControl::hasFocusHighlight() { return focusHighlight; }
 bool GS_ViewControl::isRound() { return false; }
@@ -362,10 +355,15 @@ GS_Context* GS_ViewControl::getOffscreenContext() { return nullptr; }
 
 void GS_ViewControl::setVisible(bool show, std::uint32_t layers, bool withSiblings)
 {
-    visible = show;
-    if (GS_ViewControl* child = firstChildControl()) child->setVisible(show, layers, true);
+    if ((layerMask & layers) != 0) {
+        if (visible && !show) invalidate();  // the old place
+        visible = show;
+        editState &= ~kSelectedBit;
+        if (GS_ViewControl* child = firstChildControl()) child->setVisible(show, 0xFFFFFFFFu, true);
+    }
     if (withSiblings)
         if (GS_ViewControl* next = nextSiblingControl()) next->setVisible(show, layers, true);
+    invalidate();
 }
 
 bool GS_ViewControl::isVisible(bool respectLayers)
@@ -446,8 +444,9 @@ void GS_ViewControl::offsetBy(float dx, float dy)
 {
     bounds.x += dx;
     bounds.y += dy;
-    for (GS_ViewControl* child = firstChildControl(); child != nullptr; child = child->nextSiblingControl())
-        child->offsetBy(dx, dy);
+    if (GS_ViewControl* child = firstChildControl()) child->offsetBy(bounds.x, bounds.y);
+    if (GS_ViewControl* next = nextSiblingControl()) next->offsetBy(dx, dy);
+    boundsChanged();
 }
 
 const GS_Rect* GS_ViewControl::getBounds() { return &bounds; }

@@ -154,21 +154,65 @@ public:
                                                 const GS_parameter* source);
     virtual GS_Rect getPaintBounds();
     virtual void draw(GS_Context* context);
-    virtual void drawOnTop(GS_Context* context);
-    virtual bool isOpaqueOver();
-    // Asks the view manager to redraw the control's paint bounds.
+    // In edit mode the editor frame (and the handles of a selected control); primitives,
+    // surfaces and filters also show their name.
+    virtual void drawOverlay(GS_Context* context);
+    // When visible, the lock mark over the bounds.
+    virtual void postDraw(GS_Context* context);
+    // Top-level controls draw again over the tree inside `clip`.
+    virtual void drawOnTop(GS_Context* context, const GS_Rect& clip);
+    // Whether the control covers `rect` with opaque pixels (a top-level control then spares
+    // the drawing of the tree below it).
+    virtual bool isOpaqueOver(const GS_Rect& rect);
+    // The outline just inside the bounds (a circle for round controls), filled first when
+    // `fill` is set; null colours leave the context's colour as it is.
+    virtual void drawFocusFrame(GS_Context* context, bool fill, GS_Colour* stroke, GS_Colour* fillColour);
+    // For the first port whose parameter is locked: the graphic "Lock" at the bottom of
+    // `rect`, or the text "locked"; nothing on containers.
+    virtual void drawLockOverlay(GS_Context* context, const GS_Rect& rect);
+    // Asks the view manager to redraw the visible part of the control: in edit mode its whole
+    // area with descendants; outside it only when visible, not empty and not under an opaque
+    // top-level control (unless it or an ancestor is lifted by a z-layer).
     virtual void invalidate();
     virtual bool hasFocusHighlight();
     virtual bool isRound();
     virtual bool isDesignatedControl();
+    // Paints the subtree (and with `withSiblings` the later siblings with theirs) where it
+    // meets `clip`: draw, overlays, the children, then the post-draw marks. Children of a
+    // non-container, or of a control in edit mode, are painted even when their parent lies
+    // outside the clip.
+    virtual void paint(GS_Context* context, const GS_Rect& clip, bool drawIt, bool overlays, bool withSiblings);
+    // draw on every control of the subtree, without visibility, clip or overlays.
+    virtual void paintAll(GS_Context* context, bool withSiblings);
     virtual GS_Context* getOffscreenContext();
     // Sets the visible flag on this control and its descendants; with `withSiblings` also on
     // the later siblings with theirs. `layers` is the layer set to show (all bits: every one).
     virtual void setVisible(bool visible, std::uint32_t layers, bool withSiblings);
     virtual bool isVisible(bool respectLayers);
+    // Asks the parent to show the layer that holds `child`; the request climbs to the root.
+    virtual void revealChild(GS_ViewControl* child);
+    // True when visible; otherwise the parent gets numbered message 100 from this control.
+    virtual bool reveal();
+    // Moves this control and its descendants (and with `withSiblings` the later siblings with
+    // theirs; `alongSelection`: the rest of the editor's selection too), then redraws.
+    virtual void moveBy(bool withSiblings, bool alongSelection, float dx, float dy);
+    virtual void moveTo(const vec2& point, bool alongSelection);
+    // Moves each edge outwards by its amount (negative: inwards); at least 6 × 6 remains.
+    virtual void changeBounds(bool alongSelection, float left, float top, float right, float bottom);
+    // Scales the size, and the children's sizes and places relative to this control.
+    virtual void scaleBy(bool withSiblings, bool alongSelection, float sx, float sy);
     virtual void boundsChanged();
     virtual void preferencesApplied();
     virtual void resolveOverlaps(GS_ViewControl** topLevel, GS_ViewControl** overlaps, bool inserted, bool flag);
+    // Hit test, called on the first control of a sibling chain: the topmost visible control
+    // containing `point` (edges included). Later siblings win over earlier ones unless the
+    // earlier one is lifted by its z-layer; in edit mode children outside their parent are
+    // found too. `candidate` is the best control found so far among the later siblings' peers.
+    virtual GS_ViewControl* getControlInPoint(vec2* point, bool relative, GS_ViewControl* candidate);
+    // The nearest earlier sibling that is visible and contains `point`.
+    virtual GS_ViewControl* findSiblingAtPoint(vec2* point);
+    // The first visible control of the sibling chain (deepest first) whose area meets `rect`.
+    virtual GS_ViewControl* getControlInRect(const GS_Rect& rect, bool relative);
     // Appends `child`; with `offsetByOrigin` its rectangle was relative to this control.
     virtual void addChildControl(GS_ViewControl* child, std::uint32_t layerMask, bool offsetByOrigin);
     virtual GS_ViewControl* createNameLabel(std::uint32_t labelFlags);
@@ -187,10 +231,22 @@ public:
     virtual void addLayer(const char* layerName);
     virtual std::int32_t getZLayer();
     virtual void setZLayer(std::int32_t z);
-    // Moves this control and its descendants by (dx, dy).
+    // Moves this control and its later siblings by (dx, dy); the children's rectangles are
+    // taken as relative to this control's new origin and moved by it, level by level.
     virtual void offsetBy(float dx, float dy);
+    // mode = 6 × h + v: h 1 left of `rect`, 2 left edges, 3 centred, 4 right edges, 5 right of
+    // it; v the same from top to bottom; 0 keeps that coordinate.
+    virtual void alignTo(const GS_Rect& rect, std::int32_t mode, bool alongSelection);
     virtual const GS_Rect* getBounds();
+    // The part of the paint bounds inside a container parent; in edit mode the bounds joined
+    // with the descendants'.
+    virtual GS_Rect getVisibleRect();
     virtual void getRect(GS_Rect* out);
+    virtual float getRelativeX();
+    virtual float getRelativeY();
+    // `rect` becomes the bounds (joined with the later siblings' when `includeSiblings`), then
+    // grows by the descendants reached through controls in edit mode.
+    virtual void getUnionBounds(GS_Rect& rect, bool includeSiblings);
     virtual void setEditMode(bool on);
     virtual void setEditState(std::uint32_t state);
     virtual std::uint32_t getEditState();
@@ -212,6 +268,9 @@ public:
     virtual bool isEnabled();
     virtual void setEnabled(bool on);
     bool listensToPreference(const char* group, const char* key) override;
+    // Appends the visible controls of the subtree at most `maxZ` high that are what a hit test
+    // finds at their own centre.
+    virtual void collectTopmostControls(std::vector<GS_ViewControl*>& list, std::int32_t maxZ);
 
     // --- chains -------------------------------------------------------------------------
     // Appends, in depth-first order, every control of the sibling chain from `first` (and
@@ -247,6 +306,9 @@ protected:
     void setLabelName(const char* label);
     // Logs "<operation>( <i> ) exceeds port in <name>" and the call stack; true when i is out.
     bool portOutOfRange(std::int32_t i, const char* operation);
+    // Whether this control lies above `candidate` in hit tests: z-layer 0, a higher z-layer,
+    // or the same one with a later place in the top-level list.
+    bool isAbove(GS_ViewControl* candidate);
 
     std::int32_t invalidateCount = 0;
     GS_Rect bounds{};

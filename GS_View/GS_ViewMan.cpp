@@ -426,12 +426,15 @@ void GS_ViewMan::scheduleModulatorActivityUpdate(bool full)
     if (full) fullModulatorUpdate = true;
 }
 
-void GS_ViewMan::redrawAll() { redrawRequested.store(true, std::memory_order_relaxed); }
-
-void GS_ViewMan::invalidateRect(const GS_Rect&)
+void GS_ViewMan::redrawAll()
 {
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "invalidateRect");
+    // Off the editor's thread only a flag is raised: the next tick adds the whole view to the
+    // dirty region.
+    if (!onEditorThread()) {
+        redrawRequested.store(true, std::memory_order_relaxed);
+        return;
+    }
+    if (rootControl != nullptr) drawRect(rootControl->getBounds());
 }
 
 // --- pages, files, geometry ----------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "GlimmersetFrame/GS_Object.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -150,7 +151,27 @@ public:
     // The whole view is redrawn at the next tick. [any thread: off the editor's thread only
     // a flag is raised]
     virtual void redrawAll();
-    virtual void invalidateRect(const GS_Rect& rect);
+
+    // --- the tick and drawing ----------------------------------------------------------------
+    // One tick of the editor's timer: host changes handed off by other threads, the parameter
+    // refresh, engine messages, the complex-update parameter, the timer chain, timer clients
+    // and controls' timers, then the dirty region is drawn. Lines that would repeat on every
+    // tick (disconnected interface, no drawing while a script loads) are logged once, then
+    // "repeated N times" when the condition ends.
+    virtual void timerTick();
+    virtual void handlePresetNameChanged();
+    // Adds `rect` (null: the root control's bounds), clipped to the root control, to the dirty
+    // region of at most eight rectangles, merging it with the stored ones where that is cheap.
+    virtual void invalidateRect(const GS_Rect* rect);
+    // Null: draws the dirty rectangles and empties them; a rectangle: draws it at once. Each
+    // region is grown to whole device pixels with a margin of one; the text-input rectangle
+    // is drawn around, never over.
+    virtual void drawRect(const GS_Rect* rect);
+    // Whether a top-level control over `rect` covers it opaquely; nothing is drawn.
+    virtual bool drawTopLevelControls(const GS_Rect* rect);
+    virtual void setUpdateRect(const GS_Rect* rect);
+    // Where a native text field or dialog lies over the view (null: none).
+    virtual void setTextInputRect(const GS_Rect* rect);
 
     // --- pages, files, geometry -------------------------------------------------------------
     virtual void selectPage(const char* pageName);
@@ -350,6 +371,17 @@ protected:
     std::int32_t midiLearnCount = 0;
     bool nativeOverlayActive = false;
     bool firstDrawPending = true;
+    std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
+    bool absolutelyNoDrawing = false;
+    bool inTick = false;
+    std::int32_t presetAutoStep = 0;
+    std::int32_t guiScaleCountdown = 5;
+    std::int32_t disconnectedTicks = 0;  // ticks refused since the line was logged
+    std::int32_t noDrawingTicks = 0;
+    bool dirty = false;
+    std::int32_t drawStartSlot = 0;
+    GS_Rect updateRect{};
+    GS_Rect textInputRect{};
     std::atomic<bool> redrawRequested{false};
     std::thread::id editorThread;
     std::vector<GS_TimerClient*> timerClients;          // not owned
@@ -359,6 +391,12 @@ protected:
     std::vector<GS_LayoutClient*> layoutClients;
 
 private:
+    void reportRepeatedTickLines(bool disconnected, bool noDrawing);
+    bool anyTopLevelOpaqueOver(const GS_Rect& rect);
+    void drawOnTopOf(GS_Context* context, const GS_Rect& part, const GS_Rect& whole, bool flush);
+    GS_Rect snappedRegion(const GS_Rect& rect);
+    void drawSnapped(GS_Context* context, const GS_Rect& rect, bool flush);
+    void drawAroundTextInput(GS_Context* context, const GS_Rect& rect, bool flush);
     // Deletes every instance record; the last view manager of the process does it.
     static void deleteInstanceRecords();
     // Writes {parameterIndex, command} into "PCore"/"MidiC"; false without that parameter.

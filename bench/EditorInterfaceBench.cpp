@@ -9,6 +9,7 @@
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "bench/EngineView.h"
 #include "bench/SurfaceFloor.h"
 
 #include <benchmark/benchmark.h>
@@ -17,19 +18,7 @@
 
 namespace {
 
-// Reads values straight from the engine, as the VST bridges do.
-class EngineView : public GS_View_Interface {
-public:
-    using GS_View_Interface::GS_View_Interface;
-    void* getParameterValuePointer(std::int32_t index) override
-    {
-        return getAudioMan()->getParaMan()->getValuePointer(index);
-    }
-    void* getNativeHandle() override { return nullptr; }
-    void nativePresetChanged(const char*) override {}
-    void setStateInfo(const void*, std::size_t, const char*) override {}
-    std::vector<std::uint8_t> getStateInfo() override { return {}; }
-};
+using gs::bench::EngineView;
 
 void BM_B8_HostAutomationIntoEightKnobs(benchmark::State& state)
 {

@@ -199,8 +199,10 @@ TEST_F(ControlBaseTest, MessagesReachOnlyTheirConditions)
 {
     auto* root = new GS_View_Pane(viewMan.get(), {0, 0, 100, 100});
     viewMan->addControl(root, nullptr);
-    auto* probe = new Probe(viewMan.get(), {});
+    auto* probe = new Probe(viewMan.get(), {10, 10, 10, 10});
     root->addChildControl(probe, 0xFFFFFFFFu, false);
+    root->setVisible(true, 0xFFFFFFFFu, false);
+    root->setEditMode(false);  // redraw requests are counted outside edit mode
     auto* red = new GS_Colour(viewMan.get(), "probe red", 0xff0000ffu);
     viewMan->addColour(red);
 

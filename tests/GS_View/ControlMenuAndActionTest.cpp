@@ -81,11 +81,7 @@ class ControlMenuAndActionTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        installControlFactories();
-        captureLog([&] {
-            viewMan = std::make_unique<RecordingViewMan>(&view, nullptr, nullptr);
-            viewMan->registerControlTypes();
-        });
+        viewMan = gs::test::makeViewManOf<RecordingViewMan>(&view, nullptr, nullptr);
     }
     void TearDown() override
     {

@@ -46,6 +46,8 @@ TEST_F(ProductPortsTest, AKnobBoundToFeedbackFollowsTheEngineBothWays)
 {
     GS_ViewControl* knob = labelledKnob(*editor.viewMan, root);
     GS_ViewControl* second = labelledKnob(*editor.viewMan, root);
+    root->setVisible(true, 0xFFFFFFFFu, false);
+    root->setEditMode(false);  // redraw requests are counted outside edit mode
     captureLog([&] {
         knob->connectParameter("Knob Value", "FDN", "FB", "percent");
         second->connectParameter("Knob Value", "FDN", "FB", nullptr);

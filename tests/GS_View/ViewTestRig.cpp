@@ -163,13 +163,7 @@ void FakeView::resizeView(float width, float height) { resizes.emplace_back(widt
 
 std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view)
 {
-    installControlFactories();
-    std::unique_ptr<GS_ViewMan> viewMan;
-    captureLog([&] {
-        viewMan = std::make_unique<GS_ViewMan>(view, nullptr, nullptr);
-        viewMan->registerControlTypes();
-    });
-    return viewMan;
+    return makeViewManOf<GS_ViewMan>(view, nullptr, nullptr);
 }
 
 void ViewFixture::TearDown()

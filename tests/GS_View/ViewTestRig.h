@@ -10,9 +10,11 @@
 //
 // ViewFixture installs the control factories and owns one view manager over an interface.
 
+#include "GS_View/Controls/GS_ControlFactories.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestViewInterface.h"
 
 #include <gtest/gtest.h>
@@ -90,8 +92,21 @@ private:
     std::unique_ptr<char[][32]> modulatorRows;
 };
 
-// Installs the control factories, then makes a view manager over `view` (which must outlive
-// it) and registers the control types; the view manager is deleted at teardown.
+// Installs the control factories, then constructs a view manager of class `ViewMan` from
+// `args` (the editor interface first, which must outlive it) and registers the control types.
+template <class ViewMan, class... Args>
+std::unique_ptr<ViewMan> makeViewManOf(Args&&... args)
+{
+    installControlFactories();
+    std::unique_ptr<ViewMan> viewMan;
+    captureLog([&] {
+        viewMan = std::make_unique<ViewMan>(std::forward<Args>(args)...);
+        viewMan->registerControlTypes();
+    });
+    return viewMan;
+}
+
+// A plain view manager over `view`.
 std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view);
 
 // A view manager with the control types registered over an empty fake interface.

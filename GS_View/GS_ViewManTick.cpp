@@ -1,0 +1,283 @@
+// The view manager's timer tick, its dirty region of at most eight rectangles, and the base
+// drawing of the control tree into the platform view manager's context.
+
+#include "GS_View/GS_Context.h"
+#include "GS_View/GS_RectOps.h"
+#include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+float area(const GS_Rect& r) { return r.width * r.height; }
+
+}  // namespace
+
+// --- the tick --------------------------------------------------------------------------------------
+
+void GS_ViewMan::reportRepeatedTickLines(bool disconnected, bool noDrawing)
+{
+    if (!disconnected && disconnectedTicks > 0) {
+        if (disconnectedTicks > 1)
+            GS_STD::printf("Timer call when Interface is disconnected repeated %d times", disconnectedTicks - 1);
+        disconnectedTicks = 0;
+    }
+    if (!noDrawing && noDrawingTicks > 0) {
+        if (noDrawingTicks > 1) GS_STD::printf("absolutelyNoDrawing repeated %d times", noDrawingTicks - 1);
+        noDrawingTicks = 0;
+    }
+}
+
+void GS_ViewMan::timerTick()
+{
+    if (deleting) return;
+    if (absolutelyNoDrawing) {
+        reportRepeatedTickLines(false, true);
+        if (noDrawingTicks++ == 0) GS_STD::printf("absolutelyNoDrawing");
+        return;
+    }
+    if (inTick) return;
+    if (editorInterface == nullptr || !editorInterface->isConnected()) {
+        reportRepeatedTickLines(true, false);
+        if (disconnectedTicks++ == 0) GS_STD::printf("Timer call when Interface is disconnected");
+        return;
+    }
+    reportRepeatedTickLines(false, false);
+
+    // Host changes that arrived on other threads are taken from the engine before the refresh.
+    editorInterface->applyPendingParameterChanges();
+    if (parameterRefreshScheduled) {
+        parameterRefreshScheduled = false;
+        editorInterface->refreshAllParameters();
+    }
+    // The preset lists are not part of this editor yet: the automatic run only counts down.
+    if (presetAutoStep > 0) --presetAutoStep;
+    else if (presetAutoStep < 0) ++presetAutoStep;
+    editorInterface->processInterComMessages();
+    if (complexRefreshParameter > 0) {
+        if (const void* value = editorInterface->getParameterValuePointer(complexRefreshParameter)) {
+            std::int32_t k;
+            std::memcpy(&k, value, sizeof k);
+            if (k >= 1) editorInterface->extern_setParameter(k, editorInterface->getParameterValuePointer(k), 0);
+        }
+    }
+
+    inTick = true;
+    if (timerChainUpdateScheduled) {
+        updateTimerChain();
+        timerChainUpdateScheduled = false;
+    }
+    tickTimerClients();
+    if (timerChainHead != nullptr) GS_ViewControl::runTimerChain(timerChainHead);
+    // A whole-view redraw asked for from another thread joins the dirty region here.
+    if (redrawRequested.exchange(false, std::memory_order_relaxed)) invalidateRect(nullptr);
+    drawRect(nullptr);
+    if (guiScaleCountdown != 0 && --guiScaleCountdown == 0) setGUIScale(guiScale);
+    inTick = false;
+}
+
+void GS_ViewMan::handlePresetNameChanged() {}
+
+// --- the dirty region ------------------------------------------------------------------------------
+
+void GS_ViewMan::invalidateRect(const GS_Rect* rect)
+{
+    if (rootControl == nullptr) return;
+    const GS_Rect& b = *rootControl->getBounds();
+    GS_Rect n = rect != nullptr ? *rect : b;
+    // Clipped to the root control; a request that is not finite is dropped here, before the
+    // snapping converts it to whole pixels.
+    const float x = std::max(n.x, b.x);
+    const float y = std::max(n.y, b.y);
+    n = {x, y, std::min(n.x + n.width, b.x + b.width) - x, std::min(n.y + n.height, b.y + b.height) - y};
+    if (!(n.width >= 1) || !(n.height >= 1)) return;
+    if (!dirty) {
+        dirtyRects[0] = n;
+        dirty = true;
+        return;
+    }
+    // A merge restarts the walk with the merged rectangle, so one request can absorb several.
+    for (;;) {
+        const float a = area(n);
+        std::int32_t firstEmpty = -1;
+        std::int32_t candidate = -1;
+        float candidateCost = 0;
+        bool restart = false;
+        for (std::int32_t i = 0; i < kDirtyRectCount; ++i) {
+            GS_Rect& s = dirtyRects[i];
+            const float sa = area(s);
+            if (sa < 1) {
+                if (firstEmpty < 0) firstEmpty = i;
+                continue;
+            }
+            const GS_Rect u = unionOf(s, n);
+            const float ua = area(u);
+            if (ua == sa) return;  // already inside a stored rectangle
+            if (ua == a) {         // holds a stored rectangle
+                s = {};
+                restart = true;
+                break;
+            }
+            if (ua < a + sa + 500) {
+                s = {};
+                n = u;
+                restart = true;
+                break;
+            }
+            if (candidate < 0 || ua - sa < candidateCost) {
+                candidate = i;
+                candidateCost = ua - sa;
+            }
+        }
+        if (restart) continue;
+        if (candidate >= 0 && candidateCost <= a) {
+            n = unionOf(dirtyRects[candidate], n);
+            dirtyRects[candidate] = {};
+            continue;
+        }
+        if (firstEmpty >= 0) {
+            dirtyRects[firstEmpty] = n;
+        } else {
+            dirtyRects[candidate] = unionOf(dirtyRects[candidate], n);
+        }
+        return;
+    }
+}
+
+// --- drawing ---------------------------------------------------------------------------------------
+
+bool GS_ViewMan::anyTopLevelOpaqueOver(const GS_Rect& r)
+{
+    if (!topLevel || topLevelSuspension > 0) return false;
+    bool opaque = false;
+    for (std::int32_t i = 0; i < kTopLevelCapacity && topLevel[i] != nullptr; ++i) {
+        GS_ViewControl* c = topLevel[i];
+        GS_Rect cr;
+        c->getRect(&cr);
+        if ((meets(cr, r) || (c->getEditState() & GS_ViewControl::kEditModeBit) != 0) && c->isOpaqueOver(r))
+            opaque = true;
+    }
+    return opaque;
+}
+
+bool GS_ViewMan::drawTopLevelControls(const GS_Rect* rect)
+{
+    return rect != nullptr && anyTopLevelOpaqueOver(*rect);
+}
+
+void GS_ViewMan::drawOnTopOf(GS_Context* context, const GS_Rect& part, const GS_Rect& whole, bool flush)
+{
+    if (!topLevel || topLevelSuspension > 0) return;
+    for (std::int32_t i = 0; i < kTopLevelCapacity && topLevel[i] != nullptr; ++i) {
+        GS_ViewControl* c = topLevel[i];
+        GS_Rect cr;
+        c->getRect(&cr);
+        if (flush) {
+            if (!meets(cr, whole)) continue;
+            context->setClipRect(part);
+        } else if (!meets(cr, whole) && (c->getEditState() & GS_ViewControl::kEditModeBit) == 0) {
+            continue;
+        }
+        c->drawOnTop(context, part);
+    }
+}
+
+GS_Rect GS_ViewMan::snappedRegion(const GS_Rect& d)
+{
+    const float s = getGUIScale();
+    const GS_Rect& b = *rootControl->getBounds();
+    const float left = std::max(0.0f, std::floor(d.x * s) - 1);
+    const float top = std::max(0.0f, std::floor(d.y * s) - 1);
+    const float right = std::min(std::ceil((b.x + b.width) * s), std::ceil((d.x + d.width) * s) + 1);
+    const float bottom = std::min(std::ceil((b.y + b.height) * s), std::ceil((d.y + d.height) * s) + 1);
+    const float inverse = getInverseGUIScale();
+    return {left * inverse, top * inverse, (right - left) * inverse, (bottom - top) * inverse};
+}
+
+void GS_ViewMan::drawSnapped(GS_Context* context, const GS_Rect& d, bool flush)
+{
+    const GS_Rect p = rootControl != nullptr ? snappedRegion(d) : d;
+    if (flush) context->saveState();
+    context->setClip(p);
+    context->setClipRect(p);
+    const bool opaque = anyTopLevelOpaqueOver(p);
+    if (rootControl != nullptr && !opaque) rootControl->paint(context, p, true, true, true);
+    drawOnTopOf(context, p, p, flush);
+    if (flush) context->restoreState();
+}
+
+void GS_ViewMan::drawAroundTextInput(GS_Context* context, const GS_Rect& whole, bool flush)
+{
+    const GS_Rect& t = textInputRect;
+    GS_Rect parts[4];
+    std::int32_t count = 0;
+    float x = whole.x, y = whole.y, w = whole.width, h = whole.height;
+    if (t.y > y) {
+        parts[count++] = {x, y, w, t.y - y};
+        h -= t.y - y;
+        y = t.y;
+    }
+    if (y + h > t.y + t.height) {
+        parts[count++] = {x, t.y + t.height, w, y + h - (t.y + t.height)};
+        h -= y + h - (t.y + t.height);
+    }
+    if (t.x > x) {
+        parts[count++] = {x, y, t.x - x, h};
+        w -= t.x - x;
+        x = t.x;
+    }
+    if (x + w > t.x + t.width) parts[count++] = {t.x + t.width, y, x + w - (t.x + t.width), h};
+    for (std::int32_t i = 0; i < count; ++i) {
+        context->saveState();
+        context->setClipRect(parts[i]);
+        if (rootControl != nullptr) rootControl->paint(context, parts[i], true, true, true);
+        if (!flush) drawOnTopOf(context, parts[i], whole, false);
+        context->restoreState();
+    }
+}
+
+void GS_ViewMan::drawRect(const GS_Rect* rect)
+{
+    GS_Context* context = getContext();
+    const auto elapsedMs = [this] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startTime).count();
+    };
+    if (firstDrawPending) GS_STD::printf("time since ViewMan started %f", elapsedMs());
+    if (context != nullptr) {
+        const char* antialiasing = getPreference("AllViews", "Text Antialiasing", 0);
+        context->setTextAntialiasing(antialiasing == nullptr || std::strcmp(antialiasing, "YES") == 0);
+        context->fetchNativeContext(0);
+        const bool aroundText = textInputRect.width > 0;
+        if (rect != nullptr) {
+            if (aroundText && meets(*rect, textInputRect)) drawAroundTextInput(context, *rect, false);
+            else drawSnapped(context, *rect, false);
+        } else {
+            std::int32_t slot = drawStartSlot;
+            for (std::int32_t step = 0; step < kDirtyRectCount; ++step) {
+                const GS_Rect d = dirtyRects[slot];
+                dirtyRects[slot] = {};
+                if (area(d) > 1) {
+                    if (aroundText && meets(d, textInputRect)) drawAroundTextInput(context, d, true);
+                    else drawSnapped(context, d, true);
+                    drawStartSlot = slot;
+                }
+                slot = (slot + 1) % kDirtyRectCount;
+            }
+        }
+        context->prepareNativeContext(0);
+    }
+    if (firstDrawPending) {
+        GS_STD::printf("first draw time since ViewMan started %f", elapsedMs());
+        firstDrawPending = false;
+    }
+}
+
+void GS_ViewMan::setUpdateRect(const GS_Rect* rect) { updateRect = rect != nullptr ? *rect : GS_Rect{}; }
+
+void GS_ViewMan::setTextInputRect(const GS_Rect* rect) { textInputRect = rect != nullptr ? *rect : GS_Rect{}; }

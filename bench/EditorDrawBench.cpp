@@ -1,0 +1,137 @@
+// Editor drawing through the view manager's tick on an offscreen context (headless):
+// B1, the full redraw of a synthetic skin of 60 controls (redrawAll and one tick) at 1× and
+// 2×; B2, one knob moved (view_setParameter on the parameter bound to it, then a tick that
+// merges, snaps and paints its region). Reported in floors beside one full-surface
+// source-over pass (bench/SurfaceFloor.h); B2 also as a share of B1 at 1× ("of_full_redraw").
+
+#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/GS_CG_Context.h"
+#include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_ParaMan.h"
+#include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "bench/EngineView.h"
+#include "bench/SurfaceFloor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using gs::bench::EngineView;
+
+// A view manager drawing into an offscreen context of the skin's size times `scale`.
+class OffscreenViewMan : public GS_ViewMan {
+public:
+    OffscreenViewMan(GS_View_Interface* view, float scale)
+        : GS_ViewMan(view, nullptr, nullptr),
+          context(std::make_unique<GS_CG_Context>(static_cast<std::int32_t>(1200 * scale),
+                                                  static_cast<std::int32_t>(600 * scale)))
+    {
+        context->setScale(scale);
+    }
+    GS_Context* getContext() override { return context.get(); }
+
+private:
+    std::unique_ptr<GS_CG_Context> context;
+};
+
+// The product engine with a skin of 60 controls: 20 coloured panes, each holding a knob and a
+// label; the first knob shows FDN/FB.
+struct Editor {
+    explicit Editor(float scale)
+    {
+        installControlFactories();
+        engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
+        engine->setHostName("Bench");
+        engine->setPluginAPI("VST");
+        engine->engage();
+        view = std::make_unique<EngineView>(engine.get());
+        viewMan = std::make_unique<OffscreenViewMan>(view.get(), scale);
+        viewMan->registerControlTypes();
+        GS_Rect all{0, 0, 1200, 600};
+        GS_ViewControl* root = viewMan->createControl("Pane", &all);
+        viewMan->addControl(root, nullptr);
+        root->setColour(viewMan->findColour("grey20"), 0);
+        for (int i = 0; i < 20; ++i) {
+            GS_Rect cell{static_cast<float>(20 + (i % 5) * 236), static_cast<float>(20 + (i / 5) * 145), 216, 125};
+            GS_ViewControl* pane = viewMan->createControl("Pane", &cell);
+            root->addChildControl(pane, 0xFFFFFFFFu, false);
+            pane->setColour(viewMan->findColour("grey40"), 0);
+            pane->setColour(viewMan->findColour("greyA0"), 1);
+            GS_Rect knobRect{cell.x + 84, cell.y + 20, 48, 48};
+            GS_ViewControl* knob = viewMan->createControl("Knob", &knobRect);
+            pane->addChildControl(knob, 0xFFFFFFFFu, false);
+            GS_Rect labelRect{cell.x + 20, cell.y + 90, 176, 16};
+            GS_ViewControl* label = viewMan->createControl("Label", &labelRect);
+            pane->addChildControl(label, 0xFFFFFFFFu, false);
+            label->setText("Feedback amount");
+            if (i == 0) {
+                knob->connectParameter("Knob Value", "FDN", "FB", "percent");
+                boundKnob = knob;
+            }
+        }
+        root->setVisible(true, 0xFFFFFFFFu, false);
+        root->setEditMode(false);
+        viewMan->setGUIScale(scale);
+        fb = engine->getParameterIndex("FDN", "FB");
+        viewMan->timerTick();  // the first draw and its timing lines
+    }
+    ~Editor()
+    {
+        viewMan->beforeDelete();
+        viewMan.reset();
+        view.reset();
+        engine.reset();
+    }
+
+    std::unique_ptr<Quorivane_AudioMan> engine;
+    std::unique_ptr<EngineView> view;
+    std::unique_ptr<OffscreenViewMan> viewMan;
+    GS_ViewControl* boundKnob = nullptr;
+    std::int32_t fb = -1;
+};
+
+double fullRedrawSeconds = 0;
+
+// Seconds per full redraw.
+double fullRedraw(benchmark::State& state, float scale)
+{
+    Editor editor(scale);
+    double total = 0;
+    gs::bench::runAgainstFloor(state, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        editor.viewMan->redrawAll();
+        editor.viewMan->timerTick();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    return state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0;
+}
+
+void BM_B1_FullRedraw60Controls_1x(benchmark::State& state) { fullRedrawSeconds = fullRedraw(state, 1.0f); }
+BENCHMARK(BM_B1_FullRedraw60Controls_1x)->Unit(benchmark::kMillisecond);
+
+void BM_B1_FullRedraw60Controls_2x(benchmark::State& state) { fullRedraw(state, 2.0f); }
+BENCHMARK(BM_B1_FullRedraw60Controls_2x)->Unit(benchmark::kMillisecond);
+
+void BM_B2_OneKnobMoved(benchmark::State& state)
+{
+    Editor editor(1.0f);
+    int i = 0;
+    double total = 0;
+    gs::bench::runAgainstFloor(state, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const float value = static_cast<float>(++i % 100);
+        editor.view->view_setParameter(editor.fb, &value);
+        editor.viewMan->timerTick();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    if (state.iterations() > 0 && fullRedrawSeconds > 0)
+        state.counters["of_full_redraw"] = total / static_cast<double>(state.iterations()) / fullRedrawSeconds;
+}
+BENCHMARK(BM_B2_OneKnobMoved)->Unit(benchmark::kMillisecond);
+
+}  // namespace
