@@ -11,7 +11,6 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <new>
 
 using namespace gs::auk;
 
@@ -31,15 +30,9 @@ constexpr AUChannelInfo kSideChainBusses[] = {
     {5, 5}, {6, 0}, {6, 6},   {7, 0},   {7, 7},   {8, 0},   {8, 8},   {9, 0},   {9, 9},     {10, 10},
     {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 16}, {100, 100}, {0, 0}};
 
-ComponentBase* constructEffect(void* memory, AudioComponentInstance instance)
-{
-    return new (memory) GlimmersetAU(instance);
-}
-
 }  // namespace
 
-const UnitClass GlimmersetAU::kUnitClass{UnitKind::MIDIEffect, sizeof(GlimmersetAU), alignof(GlimmersetAU),
-                                         &constructEffect};
+const UnitClass GlimmersetAU::kUnitClass = unitClass(UnitKind::MIDIEffect);
 
 extern "C" OSStatus GlimmersetAUEntry(ComponentParameters* params, void* storage)
 {
@@ -54,18 +47,15 @@ extern "C" AudioComponentPlugInInterface* GlimmersetAUFactory(const AudioCompone
 // --- life ------------------------------------------------------------------------------------
 
 GlimmersetAU::GlimmersetAU(AudioComponentInstance instance, const GS_AU_Construction& construction)
-    : AUMIDIEffectBase(instance, true), GS_AU_EngineLink(static_cast<AUBase&>(*this), kEffectTexts)
+    : GS_AU_Face(kEffectTexts, instance, true)
 {
-    CreateElements();
-    SetAFactoryPresetAsCurrent(AUPreset{0, CFSTR("initialize")});
-    createEngine(construction, "AU MIDIEffect", &GlimmersetAU::hostNotificationCallback, this);
+    createFaceEngine(construction, "AU MIDIEffect");
 
     const std::uint32_t inputBusses = engine->getProcessDescription()->inputBusses;
     if (inputBusses > 1) {
         const OSStatus result = SetBusCount(kAudioUnitScope_Input, inputBusses);
         GS_STD::printf("SetBusCount - %d", result);
     }
-    creationTime = gs::plat::CFAbsoluteTimeGetCurrent();
 }
 
 GlimmersetAU::~GlimmersetAU()
@@ -73,64 +63,6 @@ GlimmersetAU::~GlimmersetAU()
     GS_STD::printf("deleting AU MIDIEffect");
     destroyEngine();
     GS_STD::printf("deleted AU MIDIEffect");
-}
-
-void GlimmersetAU::hostNotificationCallback(std::int32_t kind, std::int32_t value, void* unit)
-{
-    if (unit == nullptr) return;
-    static_cast<GlimmersetAU*>(unit)->hostNotification(kind, value);
-}
-
-// --- small fixed answers ---------------------------------------------------------------------
-
-OSStatus GlimmersetAU::Version()
-{
-    return engineVersion();
-}
-
-OSStatus GlimmersetAU::GetPresets(gs::auk::CFArrayRef*)
-{
-    return kAudioUnitErr_InvalidProperty;
-}
-
-OSStatus GlimmersetAU::NewFactoryPresetSet(const AUPreset&)
-{
-    return kAudioUnitErr_InvalidProperty;
-}
-
-UInt32 GlimmersetAU::GetNumCustomUIComponents()
-{
-    return 1;
-}
-
-void GlimmersetAU::GetUIComponentDescs(AudioComponentDescription* outDescriptions)
-{
-    editorViewDescription(outDescriptions);
-}
-
-double GlimmersetAU::GetTailTime()
-{
-    return kTailSeconds;
-}
-
-bool GlimmersetAU::SupportsTail()
-{
-    return true;
-}
-
-bool GlimmersetAU::StreamFormatWritable(AudioUnitScope, AudioUnitElement)
-{
-    return true;
-}
-
-OSStatus GlimmersetAU::PrepareInstrument(MusicDeviceInstrumentID)
-{
-    return noErr;
-}
-
-OSStatus GlimmersetAU::ReleaseInstrument(MusicDeviceInstrumentID)
-{
-    return noErr;
 }
 
 // --- busses and initialisation ---------------------------------------------------------------
@@ -175,17 +107,13 @@ OSStatus GlimmersetAU::Initialize()
         if (sideChain == nullptr) throw CAXException(kAudioUnitErr_InvalidElement, "Initialize");
         if (!sideChain->HasName()) sideChain->SetName(CFSTR("External Sidechain"));
     }
-    setSampleRate(output->GetStreamFormat().mSampleRate);
-    engine->reset();
+    resetAtOutputRate("Initialize");
     return AUMIDIEffectBase::Initialize();
 }
 
 OSStatus GlimmersetAU::Reset(AudioUnitScope, AudioUnitElement)
 {
-    const AUIOElement* output = Outputs().GetIOElement(0);
-    if (output == nullptr) throw CAXException(kAudioUnitErr_InvalidElement, "Reset");
-    setSampleRate(output->GetStreamFormat().mSampleRate);
-    engine->reset();
+    resetAtOutputRate("Reset");
     return noErr;
 }
 
@@ -243,24 +171,6 @@ OSStatus GlimmersetAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
 
 // --- parameters and latency ------------------------------------------------------------------
 
-OSStatus GlimmersetAU::GetParameterList(AudioUnitScope scope, AudioUnitParameterID* outParameterList,
-                                        UInt32& outNumParameters)
-{
-    return getParameterList(scope, outParameterList, outNumParameters);
-}
-
-OSStatus GlimmersetAU::GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
-                                    AudioUnitParameterValue& outValue)
-{
-    return getParameter(id, scope, element, outValue);
-}
-
-OSStatus GlimmersetAU::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
-                                    AudioUnitParameterValue value, UInt32 bufferOffsetInFrames)
-{
-    return setParameter(id, scope, element, value, bufferOffsetInFrames);
-}
-
 OSStatus GlimmersetAU::GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& outInfo)
 {
     if (scope != kAudioUnitScope_Global || engine == nullptr) return kAudioUnitErr_InvalidParameter;
@@ -299,11 +209,6 @@ OSStatus GlimmersetAU::GetParameterInfo(AudioUnitScope scope, AudioUnitParameter
     return noErr;
 }
 
-OSStatus GlimmersetAU::GetParameterValueStrings(AudioUnitScope scope, AudioUnitParameterID id, CFArrayRef* outStrings)
-{
-    return getParameterValueStrings(scope, id, outStrings);
-}
-
 double GlimmersetAU::GetLatency()
 {
     const double seconds = latencySeconds();
@@ -314,11 +219,6 @@ double GlimmersetAU::GetLatency()
 }
 
 // --- state -----------------------------------------------------------------------------------
-
-OSStatus GlimmersetAU::SaveState(CFPropertyListRef* outData)
-{
-    return saveState(outData);
-}
 
 OSStatus GlimmersetAU::RestoreState(CFPropertyListRef plist, bool fromDocument)
 {

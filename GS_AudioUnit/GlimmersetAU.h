@@ -16,21 +16,11 @@
 // new preset); parameter values on any host thread; engine notifications on the engine's
 // thread.
 
-#include "GS_AudioUnit/GS_AU_EngineLink.h"
+#include "GS_AudioUnit/GS_AU_Face.h"
 #include "platform/au/AUMIDIBase.h"
 
-class GlimmersetAU : public gs::auk::AUMIDIEffectBase, public GS_AU_EngineLink {
+class GlimmersetAU : public GS_AU_Face<GlimmersetAU, gs::auk::AUMIDIEffectBase> {
 public:
-    using AudioUnitPropertyID = gs::auk::AudioUnitPropertyID;
-    using AudioUnitScope = gs::auk::AudioUnitScope;
-    using AudioUnitElement = gs::auk::AudioUnitElement;
-    using AudioUnitParameterID = gs::auk::AudioUnitParameterID;
-    using AudioUnitParameterValue = gs::auk::AudioUnitParameterValue;
-    using AudioUnitRenderActionFlags = gs::auk::AudioUnitRenderActionFlags;
-    using OSStatus = gs::auk::OSStatus;
-    using UInt8 = gs::auk::UInt8;
-    using UInt32 = gs::auk::UInt32;
-
     // The construction sequence up to the engaged engine with its parameters mirrored.
     // Throws what the kit or the engine throws. [main thread]
     explicit GlimmersetAU(gs::auk::AudioComponentInstance instance, const GS_AU_Construction& construction = {});
@@ -39,7 +29,6 @@ public:
     ~GlimmersetAU() override;
 
     // --- the kit's operations, in their order [main thread unless marked] --------------------
-    OSStatus Version() override;
     OSStatus Initialize() override;
     OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
     OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
@@ -48,12 +37,6 @@ public:
                          void* outData) override;
     OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
                          UInt32 inDataSize) override;
-    // [any host thread]
-    OSStatus GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
-                          AudioUnitParameterValue& outValue) override;
-    // [any host thread]
-    OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
-                          AudioUnitParameterValue value, UInt32 bufferOffsetInFrames) override;
     // [render thread]
     OSStatus ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags, const gs::auk::AudioBufferList& inBuffer,
                                 gs::auk::AudioBufferList& outBuffer, UInt32 frames) override;
@@ -61,32 +44,14 @@ public:
     // [render thread]
     OSStatus Render(AudioUnitRenderActionFlags& ioActionFlags, const gs::auk::AudioTimeStamp& timeStamp,
                     UInt32 frames) override;
-    OSStatus GetParameterList(AudioUnitScope scope, AudioUnitParameterID* outParameterList,
-                              UInt32& outNumParameters) override;
     OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
                               gs::auk::AudioUnitParameterInfo& outInfo) override;
-    OSStatus SaveState(gs::auk::CFPropertyListRef* outData) override;
     OSStatus RestoreState(gs::auk::CFPropertyListRef plist, bool fromDocument) override;
-    OSStatus GetParameterValueStrings(AudioUnitScope scope, AudioUnitParameterID id,
-                                      gs::auk::CFArrayRef* outStrings) override;
-    OSStatus GetPresets(gs::auk::CFArrayRef* outData) override;
-    OSStatus NewFactoryPresetSet(const gs::auk::AUPreset& preset) override;
-    UInt32 GetNumCustomUIComponents() override;
-    void GetUIComponentDescs(gs::auk::AudioComponentDescription* outDescriptions) override;
     double GetLatency() override;
-    double GetTailTime() override;
-    bool SupportsTail() override;
-    bool StreamFormatWritable(AudioUnitScope scope, AudioUnitElement element) override;
     UInt32 SupportedNumChannels(const gs::auk::AUChannelInfo** outInfo) override;
     OSStatus ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement element,
                                 const gs::auk::AudioStreamBasicDescription& previousFormat,
                                 const gs::auk::AudioStreamBasicDescription& newFormat) override;
-    OSStatus PrepareInstrument(gs::auk::MusicDeviceInstrumentID instrument) override;
-    OSStatus ReleaseInstrument(gs::auk::MusicDeviceInstrumentID instrument) override;
-    // [MIDI thread]
-    OSStatus MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offsetSampleFrame) override;
-    // -10867 before Initialize, else nothing. [MIDI thread]
-    OSStatus SysEx(const UInt8* data, UInt32 length) override;
     // [MIDI thread]
     OSStatus StartNote(gs::auk::MusicDeviceInstrumentID instrument, gs::auk::MusicDeviceGroupID group,
                        gs::auk::NoteInstanceID* outNoteInstanceID, UInt32 offsetSampleFrame,
@@ -94,15 +59,11 @@ public:
     // [MIDI thread]
     OSStatus StopNote(gs::auk::MusicDeviceGroupID group, gs::auk::NoteInstanceID noteInstanceID,
                       UInt32 offsetSampleFrame) override;
-    // The MIDI handlers [MIDI thread]
-    OSStatus HandlePitchWheel(UInt8 channel, UInt8 pitch1, UInt8 pitch2, UInt32 offsetSampleFrame) override;
-    OSStatus HandleNoteOn(UInt8 channel, UInt8 noteNumber, UInt8 velocity, UInt32 offsetSampleFrame) override;
-    OSStatus HandleNoteOff(UInt8 channel, UInt8 noteNumber, UInt8 velocity, UInt32 offsetSampleFrame) override;
+    // One note-off for each of the 128 keys. [MIDI thread]
     OSStatus HandleAllNotesOff(UInt8 channel) override;
-    OSStatus HandleProgramChange(UInt8 channel, UInt8 program) override;
+    // The sustain pedal becomes a sustain event at the host's offset; every other controller
+    // goes to the engine's controller handling at offset 0. [MIDI thread]
     OSStatus HandleControlChange(UInt8 channel, UInt8 controller, UInt8 value, UInt32 offsetSampleFrame) override;
-    OSStatus HandleChannelPressure(UInt8 channel, UInt8 value, UInt32 offsetSampleFrame) override;
-    OSStatus HandlePolyPressure(UInt8 channel, UInt8 noteNumber, UInt8 value, UInt32 offsetSampleFrame) override;
 
     // One render of the engine from the host's lists: channel pointers, denormal mode,
     // transport. Always noErr; a missing input element raises -10877 and an invalid side-chain
@@ -110,12 +71,11 @@ public:
     OSStatus ProcessBufferLists12001(AudioUnitRenderActionFlags& ioActionFlags, const gs::auk::AudioBufferList& inBuffer,
                                      gs::auk::AudioBufferList& outBuffer, UInt32 frames);
 
-    // The function registered with the engine; `unit` is the GlimmersetAU. [the engine's thread]
-    static void hostNotificationCallback(std::int32_t kind, std::int32_t value, void* unit);
-
     // How the entry and the factory make this class.
     static const gs::auk::UnitClass kUnitClass;
 };
+
+extern template class GS_AU_Face<GlimmersetAU, gs::auk::AUMIDIEffectBase>;
 
 // The exported entries. [the host's main thread]
 extern "C" __attribute__((visibility("default"))) gs::auk::OSStatus GlimmersetAUEntry(gs::auk::ComponentParameters* params,

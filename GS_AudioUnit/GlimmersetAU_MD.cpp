@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 
 using namespace gs::auk;
 
@@ -24,9 +23,6 @@ constexpr int kScratchAllocateLine = 218;
 constexpr int kScratchReleaseLine = 96;
 constexpr int kLeftOverNotesLine = 369;
 constexpr int kLeftOverChannelNotesLine = 374;
-constexpr std::int32_t kTypeIndexed = 0;
-constexpr std::int32_t kTypeMeter = 3;
-constexpr std::int32_t kTypeTarget = 5;
 constexpr std::int32_t kMessageStateRestored = 79;
 
 // The configurations offered, each list ended by (0,0) behind the offered entries.
@@ -69,11 +65,6 @@ constexpr UnitName kUnitNames[] = {
     {"Ratio", kAudioUnitParameterUnit_Ratio},
 };
 
-ComponentBase* constructDevice(void* memory, AudioComponentInstance instance)
-{
-    return new (memory) GlimmersetMD(instance);
-}
-
 // A record's text field as a zero-terminated copy (the field need not hold a terminator).
 template <std::size_t N>
 struct FieldText {
@@ -90,8 +81,7 @@ std::int32_t wholeSeconds(double seconds)
 
 }  // namespace
 
-const UnitClass GlimmersetMD::kUnitClass{UnitKind::MusicDevice, sizeof(GlimmersetMD), alignof(GlimmersetMD),
-                                         &constructDevice};
+const UnitClass GlimmersetMD::kUnitClass = unitClass(UnitKind::MusicDevice);
 
 extern "C" OSStatus GlimmersetMDEntry(ComponentParameters* params, void* storage)
 {
@@ -106,12 +96,9 @@ extern "C" AudioComponentPlugInInterface* GlimmersetMDFactory(const AudioCompone
 // --- life ------------------------------------------------------------------------------------
 
 GlimmersetMD::GlimmersetMD(AudioComponentInstance instance, const GS_AU_Construction& construction)
-    : MusicDeviceBase(instance, 0, 1), GS_AU_EngineLink(static_cast<AUBase&>(*this), kDeviceTexts)
+    : GS_AU_Face(kDeviceTexts, instance, 0, 1)
 {
-    CreateElements();
-    SetAFactoryPresetAsCurrent(AUPreset{0, CFSTR("initialize")});
-    createEngine(construction, "AU MusicDevice", &GlimmersetMD::hostNotificationCallback, this);
-    creationTime = gs::plat::CFAbsoluteTimeGetCurrent();
+    createFaceEngine(construction, "AU MusicDevice");
     engine->setRenderMode(0);
 
     const GS_ProcessDescription& description = *engine->getProcessDescription();
@@ -149,70 +136,12 @@ GlimmersetMD::~GlimmersetMD()
     GS_STD::printf("deleted AU MusicDevice");
 }
 
-void GlimmersetMD::hostNotificationCallback(std::int32_t kind, std::int32_t value, void* unit)
-{
-    if (unit == nullptr) return;
-    static_cast<GlimmersetMD*>(unit)->hostNotification(kind, value);
-}
-
 void GlimmersetMD::freeScratchBuffers()
 {
     for (float*& buffer : scratchBuffers) {
         if (buffer != nullptr) GS_MemoryRecord::release(buffer, kSourceLabel, kScratchReleaseLine);
         buffer = nullptr;
     }
-}
-
-// --- small fixed answers ---------------------------------------------------------------------
-
-OSStatus GlimmersetMD::Version()
-{
-    return engineVersion();
-}
-
-OSStatus GlimmersetMD::GetPresets(CFArrayRef*)
-{
-    return kAudioUnitErr_InvalidProperty;
-}
-
-OSStatus GlimmersetMD::NewFactoryPresetSet(const AUPreset&)
-{
-    return kAudioUnitErr_InvalidProperty;
-}
-
-UInt32 GlimmersetMD::GetNumCustomUIComponents()
-{
-    return 1;
-}
-
-void GlimmersetMD::GetUIComponentDescs(AudioComponentDescription* outDescriptions)
-{
-    editorViewDescription(outDescriptions);
-}
-
-double GlimmersetMD::GetTailTime()
-{
-    return kTailSeconds;
-}
-
-bool GlimmersetMD::SupportsTail()
-{
-    return true;
-}
-
-bool GlimmersetMD::StreamFormatWritable(AudioUnitScope, AudioUnitElement)
-{
-    return true;
-}
-
-OSStatus GlimmersetMD::PrepareInstrument(MusicDeviceInstrumentID)
-{
-    return noErr;
-}
-
-OSStatus GlimmersetMD::ReleaseInstrument(MusicDeviceInstrumentID)
-{
-    return noErr;
 }
 
 // --- busses, initialisation, reset -----------------------------------------------------------
@@ -270,16 +199,12 @@ OSStatus GlimmersetMD::Initialize()
         buffer = static_cast<float*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(frames) * sizeof(float),
                                                                kSourceLabel, kScratchAllocateLine));
     }
-    setSampleRate(output->GetStreamFormat().mSampleRate);
-    engine->reset();
+    resetAtOutputRate("Initialize");
     return noErr;
 }
 
 OSStatus GlimmersetMD::Reset(AudioUnitScope, AudioUnitElement)
 {
-    const AUIOElement* output = Outputs().GetIOElement(0);
-    if (output == nullptr) throw CAXException(kAudioUnitErr_InvalidElement, "Reset");
-    setSampleRate(output->GetStreamFormat().mSampleRate);
     for (UInt32 channel = 0; channel < kMidiChannels; ++channel) {
         for (UInt32 key = 0; key < kKeys; ++key) {
             for (std::uint32_t held = noteCounts[channel][key]; held > 0; --held) StopNote(channel, key, 0);
@@ -289,7 +214,7 @@ OSStatus GlimmersetMD::Reset(AudioUnitScope, AudioUnitElement)
         GS_ASSERT(channelNoteCounts[channel] == 0, kSourceLabel, kLeftOverChannelNotesLine,
                   "GlimmersetMD::Reset mismatches left Over Notes in channels");
     }
-    engine->reset();
+    resetAtOutputRate("Reset");
     return noErr;
 }
 
@@ -360,24 +285,6 @@ OSStatus GlimmersetMD::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
 
 // --- parameters and latency ------------------------------------------------------------------
 
-OSStatus GlimmersetMD::GetParameterList(AudioUnitScope scope, AudioUnitParameterID* outParameterList,
-                                        UInt32& outNumParameters)
-{
-    return getParameterList(scope, outParameterList, outNumParameters);
-}
-
-OSStatus GlimmersetMD::GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
-                                    AudioUnitParameterValue& outValue)
-{
-    return getParameter(id, scope, element, outValue);
-}
-
-OSStatus GlimmersetMD::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
-                                    AudioUnitParameterValue value, UInt32 bufferOffsetInFrames)
-{
-    return setParameter(id, scope, element, value, bufferOffsetInFrames);
-}
-
 OSStatus GlimmersetMD::GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& outInfo)
 {
     if (scope != kAudioUnitScope_Global || engine == nullptr) return kAudioUnitErr_InvalidParameter;
@@ -386,14 +293,14 @@ OSStatus GlimmersetMD::GetParameterInfo(AudioUnitScope scope, AudioUnitParameter
     if (record == nullptr) return kAudioUnitErr_InvalidParameter;
 
     outInfo.unitName = nullptr;
-    if (record->type == kTypeIndexed || record->type == kTypeTarget) {
+    if (record->type == k_int || record->type == k_target) {
         outInfo.unit = kAudioUnitParameterUnit_Indexed;
         outInfo.flags = kAudioUnitParameterFlag_IsWritable | kAudioUnitParameterFlag_IsReadable |
                         kAudioUnitParameterFlag_HasClump;
     } else {
         outInfo.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsHighResolution |
                         kAudioUnitParameterFlag_HasClump;
-        if (record->type != kTypeMeter) outInfo.flags |= kAudioUnitParameterFlag_IsWritable;
+        if (record->type != k_meter) outInfo.flags |= kAudioUnitParameterFlag_IsWritable;
         const FieldText unitText(record->unitText);
         outInfo.unit = kAudioUnitParameterUnit_Generic;
         if (unitText.text[0] != '\0') {
@@ -415,22 +322,12 @@ OSStatus GlimmersetMD::GetParameterInfo(AudioUnitScope scope, AudioUnitParameter
     return noErr;
 }
 
-OSStatus GlimmersetMD::GetParameterValueStrings(AudioUnitScope scope, AudioUnitParameterID id, CFArrayRef* outStrings)
-{
-    return getParameterValueStrings(scope, id, outStrings);
-}
-
 double GlimmersetMD::GetLatency()
 {
     return latencySeconds();
 }
 
 // --- state -----------------------------------------------------------------------------------
-
-OSStatus GlimmersetMD::SaveState(CFPropertyListRef* outData)
-{
-    return saveState(outData);
-}
 
 OSStatus GlimmersetMD::RestoreState(CFPropertyListRef plist, bool fromDocument)
 {

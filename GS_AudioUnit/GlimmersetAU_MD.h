@@ -17,24 +17,14 @@
 // engine's thread. Note counts are changed by the note calls and read by Reset without a
 // lock, as hosts do not reset a unit while they send it notes.
 
-#include "GS_AudioUnit/GS_AU_EngineLink.h"
+#include "GS_AudioUnit/GS_AU_Face.h"
 #include "platform/au/MusicDeviceBase.h"
 
 #include <cstdint>
 #include <limits>
 
-class GlimmersetMD : public gs::auk::MusicDeviceBase, public GS_AU_EngineLink {
+class GlimmersetMD : public GS_AU_Face<GlimmersetMD, gs::auk::MusicDeviceBase> {
 public:
-    using AudioUnitPropertyID = gs::auk::AudioUnitPropertyID;
-    using AudioUnitScope = gs::auk::AudioUnitScope;
-    using AudioUnitElement = gs::auk::AudioUnitElement;
-    using AudioUnitParameterID = gs::auk::AudioUnitParameterID;
-    using AudioUnitParameterValue = gs::auk::AudioUnitParameterValue;
-    using AudioUnitRenderActionFlags = gs::auk::AudioUnitRenderActionFlags;
-    using OSStatus = gs::auk::OSStatus;
-    using UInt8 = gs::auk::UInt8;
-    using UInt32 = gs::auk::UInt32;
-
     static constexpr int kMidiChannels = 16;
     static constexpr int kKeys = 128;
     static constexpr int kScratchBufferCount = 16;
@@ -49,7 +39,6 @@ public:
     ~GlimmersetMD() override;
 
     // --- the kit's operations, in their order -----------------------------------------------
-    OSStatus Version() override;
     // Checks the channel configuration (-10868 when refused), allocates the scratch buffers
     // and resets the engine at output element 0's sample rate. [main thread]
     OSStatus Initialize() override;
@@ -62,11 +51,6 @@ public:
                          void* outData) override;
     OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* inData,
                          UInt32 inDataSize) override;
-    // [any host thread]
-    OSStatus GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
-                          AudioUnitParameterValue& outValue) override;
-    OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
-                          AudioUnitParameterValue value, UInt32 bufferOffsetInFrames) override;
     // Render12001. [render thread]
     OSStatus Render(AudioUnitRenderActionFlags& ioActionFlags, const gs::auk::AudioTimeStamp& timeStamp,
                     UInt32 frames) override;
@@ -75,40 +59,22 @@ public:
     // beyond the description's output busses is -10877. [render thread]
     OSStatus RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const gs::auk::AudioTimeStamp& timeStamp,
                        UInt32 bus, UInt32 frames) override;
-    OSStatus GetParameterList(AudioUnitScope scope, AudioUnitParameterID* outParameterList,
-                              UInt32& outNumParameters) override;
     // As the effect, but types 0 and 5 are indexed, the unit comes from the record's unit text
     // (a text outside the table of units is a custom unit named by it) and every id has a
     // CFString name. With the CFNameRelease flag the host releases the name and the unit
     // name. [main thread]
     OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
                               gs::auk::AudioUnitParameterInfo& outInfo) override;
-    OSStatus SaveState(gs::auk::CFPropertyListRef* outData) override;
     // As the effect, but "GS_IMPORT_ID" hands the state to the engine's deprecated import,
     // a missing "name" presents the engine's preset name, and the engine is sent message 79
     // with the whole seconds since construction. [main thread]
     OSStatus RestoreState(gs::auk::CFPropertyListRef plist, bool fromDocument) override;
-    OSStatus GetParameterValueStrings(AudioUnitScope scope, AudioUnitParameterID id,
-                                      gs::auk::CFArrayRef* outStrings) override;
-    OSStatus GetPresets(gs::auk::CFArrayRef* outData) override;
-    OSStatus NewFactoryPresetSet(const gs::auk::AUPreset& preset) override;
-    UInt32 GetNumCustomUIComponents() override;
-    void GetUIComponentDescs(gs::auk::AudioComponentDescription* outDescriptions) override;
     double GetLatency() override;
-    double GetTailTime() override;
-    bool SupportsTail() override;
-    bool StreamFormatWritable(AudioUnitScope scope, AudioUnitElement element) override;
     UInt32 SupportedNumChannels(const gs::auk::AUChannelInfo** outInfo) override;
     // Allowed also while initialised. [main thread]
     OSStatus ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement element,
                                 const gs::auk::AudioStreamBasicDescription& previousFormat,
                                 const gs::auk::AudioStreamBasicDescription& newFormat) override;
-    OSStatus PrepareInstrument(gs::auk::MusicDeviceInstrumentID instrument) override;
-    OSStatus ReleaseInstrument(gs::auk::MusicDeviceInstrumentID instrument) override;
-    // [MIDI thread]
-    OSStatus MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offsetSampleFrame) override;
-    // -10867 before Initialize, else nothing. [MIDI thread]
-    OSStatus SysEx(const UInt8* data, UInt32 length) override;
     // Queue the note events of the effect and count the note-ons of keys 0 ... 127 per
     // channel; other pitches are queued but not counted. [MIDI thread]
     OSStatus StartNote(gs::auk::MusicDeviceInstrumentID instrument, gs::auk::MusicDeviceGroupID group,
@@ -116,21 +82,14 @@ public:
                        const gs::auk::MusicDeviceNoteParams& params) override;
     OSStatus StopNote(gs::auk::MusicDeviceGroupID group, gs::auk::NoteInstanceID noteInstanceID,
                       UInt32 offsetSampleFrame) override;
-    // The MIDI handlers. [MIDI thread]
-    OSStatus HandleNoteOn(UInt8 channel, UInt8 noteNumber, UInt8 velocity, UInt32 offsetSampleFrame) override;
-    OSStatus HandleNoteOff(UInt8 channel, UInt8 noteNumber, UInt8 velocity, UInt32 offsetSampleFrame) override;
-    OSStatus HandlePitchWheel(UInt8 channel, UInt8 pitch1, UInt8 pitch2, UInt32 offsetSampleFrame) override;
     // Queues one all-notes-off event.
     OSStatus HandleAllNotesOff(UInt8 channel) override;
     // Logs "NOLT HandleAllSoundOff", releases the channel's keys, queues one all-notes-off
     // event and resets the engine.
     OSStatus HandleAllSoundOff(UInt8 channel) override;
-    OSStatus HandleProgramChange(UInt8 channel, UInt8 program) override;
     // Every controller, the sustain pedal included, goes to the engine's controller handling
     // with the host's offset.
     OSStatus HandleControlChange(UInt8 channel, UInt8 controller, UInt8 value, UInt32 offsetSampleFrame) override;
-    OSStatus HandleChannelPressure(UInt8 channel, UInt8 value, UInt32 offsetSampleFrame) override;
-    OSStatus HandlePolyPressure(UInt8 channel, UInt8 noteNumber, UInt8 value, UInt32 offsetSampleFrame) override;
 
     // One render of the engine: its own input pulled, the output busses' channel pointers,
     // the sample rate, denormal mode and transport. noErr; a missing output element raises
@@ -138,9 +97,6 @@ public:
     // Allocates nothing. [render thread]
     OSStatus Render12001(AudioUnitRenderActionFlags& ioActionFlags, const gs::auk::AudioTimeStamp& timeStamp,
                          UInt32 frames);
-
-    // The function registered with the engine; `unit` is the GlimmersetMD. [the engine's thread]
-    static void hostNotificationCallback(std::int32_t kind, std::int32_t value, void* unit);
 
     // How the entry and the factory make this class.
     static const gs::auk::UnitClass kUnitClass;
@@ -163,6 +119,8 @@ private:
     // The sample time of the last render of bus 0; NaN before the first.
     double lastRenderedSampleTime = std::numeric_limits<double>::quiet_NaN();
 };
+
+extern template class GS_AU_Face<GlimmersetMD, gs::auk::MusicDeviceBase>;
 
 // The exported entries. [the host's main thread]
 extern "C" __attribute__((visibility("default"))) gs::auk::OSStatus GlimmersetMDEntry(gs::auk::ComponentParameters* params,

@@ -165,37 +165,6 @@ OSStatus GlimmersetMD::StopNote(MusicDeviceGroupID group, NoteInstanceID noteIns
 
 // --- MIDI ------------------------------------------------------------------------------------
 
-OSStatus GlimmersetMD::MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offsetSampleFrame)
-{
-    if (engine == nullptr) return noErr;
-    return MusicDeviceBase::MIDIEvent(status, data1, data2, offsetSampleFrame);
-}
-
-OSStatus GlimmersetMD::SysEx(const UInt8*, UInt32)
-{
-    if (!IsInitialized()) return kAudioUnitErr_Uninitialized;
-    return noErr;
-}
-
-OSStatus GlimmersetMD::HandleNoteOn(UInt8 channel, UInt8 noteNumber, UInt8 velocity, UInt32 offsetSampleFrame)
-{
-    if (engine == nullptr) return noErr;
-    if (velocity == 0) return StopNote(channel, noteNumber, offsetSampleFrame);
-    return StartNote(0, channel, nullptr, offsetSampleFrame, GS_AU_Midi::noteOnParams(noteNumber, velocity));
-}
-
-OSStatus GlimmersetMD::HandleNoteOff(UInt8 channel, UInt8 noteNumber, UInt8, UInt32 offsetSampleFrame)
-{
-    if (engine == nullptr) return noErr;
-    return StopNote(channel, noteNumber, offsetSampleFrame);
-}
-
-OSStatus GlimmersetMD::HandlePitchWheel(UInt8 channel, UInt8 pitch1, UInt8 pitch2, UInt32 offsetSampleFrame)
-{
-    if (engine != nullptr) GS_AU_Midi::queuePitchWheel(*engine, channel, pitch1, pitch2, offsetSampleFrame);
-    return noErr;
-}
-
 OSStatus GlimmersetMD::HandleAllNotesOff(UInt8)
 {
     if (engine == nullptr) return noErr;
@@ -217,12 +186,6 @@ OSStatus GlimmersetMD::HandleAllSoundOff(UInt8 channel)
     return noErr;
 }
 
-OSStatus GlimmersetMD::HandleProgramChange(UInt8, UInt8 program)
-{
-    GS_AU_Midi::changeProgram(*this, program);
-    return noErr;
-}
-
 OSStatus GlimmersetMD::HandleControlChange(UInt8 channel, UInt8 controller, UInt8 value, UInt32 offsetSampleFrame)
 {
     if (engine == nullptr) return noErr;
@@ -230,14 +193,3 @@ OSStatus GlimmersetMD::HandleControlChange(UInt8 channel, UInt8 controller, UInt
     return noErr;
 }
 
-OSStatus GlimmersetMD::HandleChannelPressure(UInt8 channel, UInt8 value, UInt32 offsetSampleFrame)
-{
-    if (engine != nullptr) GS_AU_Midi::queuePressure(*engine, channel, -1.0f, value, offsetSampleFrame);
-    return noErr;
-}
-
-OSStatus GlimmersetMD::HandlePolyPressure(UInt8 channel, UInt8 noteNumber, UInt8 value, UInt32 offsetSampleFrame)
-{
-    if (engine != nullptr) GS_AU_Midi::queuePressure(*engine, channel, static_cast<float>(noteNumber), value, offsetSampleFrame);
-    return noErr;
-}

@@ -100,18 +100,6 @@ OSStatus GlimmersetAU::ProcessBufferLists12001(AudioUnitRenderActionFlags& ioAct
 
 // --- MIDI ------------------------------------------------------------------------------------
 
-OSStatus GlimmersetAU::MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offsetSampleFrame)
-{
-    if (engine == nullptr) return noErr;
-    return AUMIDIEffectBase::MIDIEvent(status, data1, data2, offsetSampleFrame);
-}
-
-OSStatus GlimmersetAU::SysEx(const UInt8*, UInt32)
-{
-    if (!IsInitialized()) return kAudioUnitErr_Uninitialized;
-    return noErr;
-}
-
 OSStatus GlimmersetAU::StartNote(MusicDeviceInstrumentID, MusicDeviceGroupID group, NoteInstanceID* outNoteInstanceID,
                                  UInt32 offsetSampleFrame, const MusicDeviceNoteParams& params)
 {
@@ -127,36 +115,10 @@ OSStatus GlimmersetAU::StopNote(MusicDeviceGroupID group, NoteInstanceID noteIns
     return noErr;
 }
 
-OSStatus GlimmersetAU::HandlePitchWheel(UInt8 channel, UInt8 pitch1, UInt8 pitch2, UInt32 offsetSampleFrame)
-{
-    if (engine == nullptr) return noErr;
-    GS_AU_Midi::queuePitchWheel(*engine, channel, pitch1, pitch2, offsetSampleFrame);
-    return noErr;
-}
-
-OSStatus GlimmersetAU::HandleNoteOn(UInt8 channel, UInt8 noteNumber, UInt8 velocity, UInt32 offsetSampleFrame)
-{
-    if (engine == nullptr) return noErr;
-    if (velocity == 0) return StopNote(channel, noteNumber, offsetSampleFrame);
-    return StartNote(0, channel, nullptr, offsetSampleFrame, GS_AU_Midi::noteOnParams(noteNumber, velocity));
-}
-
-OSStatus GlimmersetAU::HandleNoteOff(UInt8 channel, UInt8 noteNumber, UInt8, UInt32 offsetSampleFrame)
-{
-    if (engine == nullptr) return noErr;
-    return StopNote(channel, noteNumber, offsetSampleFrame);
-}
-
 OSStatus GlimmersetAU::HandleAllNotesOff(UInt8 channel)
 {
     if (engine == nullptr) return noErr;
     for (NoteInstanceID key = 0; key < 128; ++key) StopNote(channel, key, 0);
-    return noErr;
-}
-
-OSStatus GlimmersetAU::HandleProgramChange(UInt8, UInt8 program)
-{
-    GS_AU_Midi::changeProgram(*this, program);
     return noErr;
 }
 
@@ -172,16 +134,3 @@ OSStatus GlimmersetAU::HandleControlChange(UInt8 channel, UInt8 controller, UInt
     return noErr;
 }
 
-OSStatus GlimmersetAU::HandleChannelPressure(UInt8 channel, UInt8 value, UInt32 offsetSampleFrame)
-{
-    if (engine == nullptr) return noErr;
-    GS_AU_Midi::queuePressure(*engine, channel, -1.0f, value, offsetSampleFrame);
-    return noErr;
-}
-
-OSStatus GlimmersetAU::HandlePolyPressure(UInt8 channel, UInt8 noteNumber, UInt8 value, UInt32 offsetSampleFrame)
-{
-    if (engine == nullptr) return noErr;
-    GS_AU_Midi::queuePressure(*engine, channel, static_cast<float>(noteNumber), value, offsetSampleFrame);
-    return noErr;
-}

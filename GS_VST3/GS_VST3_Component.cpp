@@ -261,7 +261,7 @@ void GS_VST3_Processor::processInputParameterChanges(IParameterChanges* changes)
         const ParamID id = queue->getParameterId();
         // A point that is not a number names no value; the idle step says so once.
         if (!gs::host::normalizedFromHost(value)) {
-            engine->audioThreadNotices.fetch_or(GS_AudioMan::kNoticeHostNumbers, std::memory_order_relaxed);
+            engine->noteRefusedHostNumber();
             continue;
         }
         offset = std::max<int32>(offset, 0);
@@ -289,14 +289,7 @@ void GS_VST3_Processor::processInputParameterChanges(IParameterChanges* changes)
                 pendingRestartFlags |= kParamValuesChanged | kParamTitlesChanged;
             }
         } else if (id == kBypassId) {
-            const bool bypass = value > 0.5;
-            // The product binds no bypass parameter; a bound one is switched through its value.
-            if (engine->bypassValue != nullptr) {
-                const bool current = *engine->bypassValue < 0.5f;
-                if (bypass != current) *engine->bypassValue = bypass ? 0.0f : 1.0f;
-            } else if (bypass != engine->renderBypassed.load()) {
-                engine->renderBypassed.store(bypass);
-            }
+            engine->setHostBypass(value > 0.5);
         } else {
             GS_STD::printf("VST3 got bad parameter %d", static_cast<std::int32_t>(id));
         }
@@ -345,7 +338,7 @@ void GS_VST3_Processor::processContext(ProcessData& data) noexcept
         playing = (context->state & ProcessContext::kPlaying) != 0;
         if (playing != transportPlaying) {
             transportPlaying = playing;
-            engine->transportChanged = 1;
+            engine->markTransportChanged();
             if (playing) engine->reset();
         }
         tempo = context->tempo != 0.0 ? context->tempo : 120.0;

@@ -323,7 +323,7 @@ tresult GS_VST3_Processor::getProgramName(ProgramListID, int32 programIndex, Str
     const GS_InstanceRec* instances = engine != nullptr ? engine->getInstanceRec() : nullptr;
     if (instances != nullptr && instances->programs != nullptr) {
         for (const MidiProgram& program : *instances->programs) {
-            if (program.bank != engine->midiBank || program.program != programIndex) continue;
+            if (program.bank != engine->getMidiBank() || program.program != programIndex) continue;
             char text[sizeof program.name + 1] = {};
             std::memcpy(text, program.name, strnlen(program.name, sizeof program.name));
             putText(name, text);

@@ -158,7 +158,6 @@ public:
     };
 
     bool latencyLogPending = false;
-    GS_AudioMan* engine = nullptr;
     std::uint32_t pluginID;
     std::int64_t initTime = 0;  // wall clock in whole seconds at initialize
     QueuedChange changeQueue[kChangeQueueSize] = {};
@@ -175,6 +174,8 @@ public:
     bool hostIsCubase = false;
 
 private:
+    GS_AudioMan* engine = nullptr;  // owned; reached from outside through getEngine
+
     // The four steps of a block. [audio thread]
     void processInputParameterChanges(gs::vst3::IParameterChanges* changes) noexcept;
     void processInputEvents(gs::vst3::IEventList* events) noexcept;

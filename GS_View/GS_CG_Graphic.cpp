@@ -17,6 +17,12 @@ namespace pg = gs::plat::graphics;
 
 namespace {
 
+// A picture's pixel block is tagged with the picture's own file, so that a block left at exit
+// names the picture; its release is tagged with this file.
+constexpr int kLinePicturePixels = 0;
+constexpr const char* kSource = "GS_View/GS_CG_Graphic";
+constexpr int kLinePicturePixelsRelease = 1;
+
 // The decoded images of the process by file path; lives while any graphic does.
 std::map<std::string, std::shared_ptr<const pg::Image>>* imageCache = nullptr;
 std::int32_t liveGraphics = 0;
@@ -127,7 +133,8 @@ bool GS_CG_Graphic::loadImagePNG_withURL(const std::string& path)
             const std::size_t count = static_cast<std::size_t>(w) * h;
             // The size comes from the file: a heap that cannot give it refuses this picture
             // rather than stopping the host.
-            auto* bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::tryAllocate(count * 4, filePath, 0));
+            auto* bytes =
+                static_cast<std::uint8_t*>(GS_MemoryRecord::tryAllocate(count * 4, filePath, kLinePicturePixels));
             if (bytes == nullptr) {
                 GS_STD::printf("if (!data)");
                 failed = true;
@@ -142,7 +149,7 @@ bool GS_CG_Graphic::loadImagePNG_withURL(const std::string& path)
                 applyAdjustments(bytes, static_cast<std::int32_t>(count), gamma);
                 image = pg::Image::wrap(
                     bytes, w, h, w * 4, transparency ? pg::Image::Alpha::premultipliedLast : pg::Image::Alpha::noneSkipLast,
-                    false, [bytes] { GS_MemoryRecord::release(bytes, __FILE__, __LINE__); }, colourSpace);
+                    false, [bytes] { GS_MemoryRecord::release(bytes, kSource, kLinePicturePixelsRelease); }, colourSpace);
                 if (image) (*imageCache)[path] = image;
             }
         }

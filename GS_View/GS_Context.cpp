@@ -12,6 +12,8 @@
 
 namespace {
 constexpr const char* kBufferTag = "GS_View/GS_ViewGraphic";
+constexpr int kLinePixels = 1;
+constexpr int kLinePixelsRelease = 2;
 constexpr std::int64_t kMaxSide = 16384;
 constexpr std::int64_t kMaxBufferBytes = 256LL * 1024 * 1024;
 }  // namespace
@@ -28,7 +30,7 @@ GS_Context::~GS_Context() { releaseBuffer(); }
 
 void GS_Context::releaseBuffer()
 {
-    if (pixels != nullptr) GS_MemoryRecord::release(pixels, kBufferTag, 2);
+    if (pixels != nullptr) GS_MemoryRecord::release(pixels, kBufferTag, kLinePixelsRelease);
     pixels = nullptr;
 }
 
@@ -51,7 +53,7 @@ void GS_Context::setSize(std::int32_t w, std::int32_t h)
     if (area > oldCapacity) {
         releaseBuffer();
         if (area != 0) {
-            pixels = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(area) * 4, kBufferTag, 1));
+            pixels = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(area) * 4, kBufferTag, kLinePixels));
             std::memset(pixels, 0, static_cast<std::size_t>(area) * 4);
         }
     }

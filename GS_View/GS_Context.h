@@ -161,6 +161,9 @@ public:
 
     // The straight value of premultiplied channel `c` at alpha `a` (c <= a), from a table.
     static std::uint8_t unpremultiplied(std::uint8_t a, std::uint8_t c);
+    // The straight values of every colour 0..a at alpha `a` (a + 1 entries), for loops that
+    // take one pixel's row once.
+    static const std::uint8_t* unpremultiplyRow(std::uint8_t a);
 
     virtual std::int32_t getNumLights();
     // Ignored beyond 32 lights; otherwise appended and prepared.

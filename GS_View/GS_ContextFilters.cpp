@@ -96,8 +96,13 @@ struct NoiseState {
 
 std::uint8_t GS_Context::unpremultiplied(std::uint8_t a, std::uint8_t c)
 {
+    return unpremultiplyRow(a)[std::min(c, a)];
+}
+
+const std::uint8_t* GS_Context::unpremultiplyRow(std::uint8_t a)
+{
     const UnpremultiplyTable& t = unpremultiplyTable();
-    return t.values[t.rowStart[a] + std::min(c, a)];
+    return t.values.data() + t.rowStart[a];
 }
 
 void GS_Context::blurOnePole(float amount, float axes)

@@ -352,6 +352,39 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Hue (degrees), saturation and value (percent) added to one straight pixel; greys have no
+// hue and take hue 0 when saturation is added.
+void shiftPixelHSV(std::uint8_t* p, float H, float S, float V)
+{
+    const float r = p[0] / 255.0f, gr = p[1] / 255.0f, b = p[2] / 255.0f;
+    const float mx = std::max({r, gr, b});
+    const float mn = std::min({r, gr, b});
+    const float delta = mx - mn;
+    float sat = mx > 0 ? delta / mx : 0.0f;
+    float hue = 0;
+    if (delta > 0) {
+        if (r >= mx) hue = 60 * ((gr - b) / delta);
+        else if (gr >= mx) hue = 60 * ((b - r) / delta + 2);
+        else hue = 60 * ((r - gr) / delta + 4);
+        if (hue < 0) hue += 360;
+    }
+    sat = std::clamp(sat + S * 0.01f, 0.0f, 1.0f);
+    const float value = std::clamp(mx + V * 0.01f, 0.0f, 1.0f);
+    if (sat <= 0) {
+        p[0] = p[1] = p[2] = static_cast<std::uint8_t>(value * 255 + 0.5f);
+        return;
+    }
+    hue += H;
+    if (hue > 360) hue -= 360;
+    float out[3];
+    GS_Colour::sectorToRGB(hue >= 360 || !(hue >= 0) ? 0.0f : hue / 60, sat, value, out);
+    for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<std::uint8_t>(std::clamp(out[ch], 0.0f, 1.0f) * 255 + 0.5f);
+}
+
+}  // namespace
+
 void GS_PngGraphic::applyAdjustments(std::uint8_t* rgba, std::int32_t count, float g)
 {
     if (rgba == nullptr || count <= 0) return;
@@ -362,11 +395,6 @@ void GS_PngGraphic::applyAdjustments(std::uint8_t* rgba, std::int32_t count, flo
             break;
         }
     if (std::fabs(g - 1) <= 0.001f && !hasAdjustments()) return;
-    if (transparency)
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::uint8_t* p = rgba + i * 4;
-            for (int ch = 0; ch < 3; ++ch) p[ch] = GS_Context::unpremultiplied(p[3], p[ch]);
-        }
     const float gain = std::pow(2.0f, getAccumulatedAdjustment(kExposure) / 3);
     const float offset = getAccumulatedAdjustment(kOffset);
     const float power = 1 / std::max(0.001f, getAccumulatedAdjustment(kGamma) + g);
@@ -376,44 +404,23 @@ void GS_PngGraphic::applyAdjustments(std::uint8_t* rgba, std::int32_t count, flo
         const float out = base < 0 || !std::isfinite(base) ? 0.0f : std::pow(base, power) * 255 + 0.5f;
         curve[v] = static_cast<std::uint8_t>(std::isfinite(out) ? std::clamp(out, 0.0f, 255.0f) : 0.0f);
     }
-    for (std::int32_t i = 0; i < count; ++i)
-        for (int ch = 0; ch < 3; ++ch) rgba[i * 4 + ch] = curve[rgba[i * 4 + ch]];
     const float H = getAccumulatedAdjustment(kHue);
     const float S = getAccumulatedAdjustment(kSaturation);
     const float V = getAccumulatedAdjustment(kValueShift);
-    if (H != 0 || S != 0 || V != 0) {
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::uint8_t* p = rgba + i * 4;
-            const float r = p[0] / 255.0f, gr = p[1] / 255.0f, b = p[2] / 255.0f;
-            const float mx = std::max({r, gr, b});
-            const float mn = std::min({r, gr, b});
-            const float delta = mx - mn;
-            float sat = mx > 0 ? delta / mx : 0.0f;
-            float hue = 0;  // greys have no hue; they take hue 0 when saturation is added
-            if (delta > 0) {
-                if (r >= mx) hue = 60 * ((gr - b) / delta);
-                else if (gr >= mx) hue = 60 * ((b - r) / delta + 2);
-                else hue = 60 * ((r - gr) / delta + 4);
-                if (hue < 0) hue += 360;
-            }
-            sat = std::clamp(sat + S * 0.01f, 0.0f, 1.0f);
-            const float value = std::clamp(mx + V * 0.01f, 0.0f, 1.0f);
-            if (sat <= 0) {
-                p[0] = p[1] = p[2] = static_cast<std::uint8_t>(value * 255 + 0.5f);
-                continue;
-            }
-            hue += H;
-            if (hue > 360) hue -= 360;
-            float out[3];
-            GS_Colour::sectorToRGB(hue >= 360 || !(hue >= 0) ? 0.0f : hue / 60, sat, value, out);
-            for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<std::uint8_t>(std::clamp(out[ch], 0.0f, 1.0f) * 255 + 0.5f);
+    const bool shiftHSV = H != 0 || S != 0 || V != 0;
+    // One pass per pixel: straight colour, tone curve, hue/saturation/value, premultiplied
+    // again. Every step reads only its own pixel, so the order of pixels does not matter.
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint8_t* p = rgba + static_cast<std::size_t>(i) * 4;
+        if (transparency) {
+            const std::uint8_t* row = GS_Context::unpremultiplyRow(p[3]);
+            for (int ch = 0; ch < 3; ++ch) p[ch] = row[std::min(p[ch], p[3])];
         }
-    }
-    if (transparency)
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::uint8_t* p = rgba + i * 4;
+        for (int ch = 0; ch < 3; ++ch) p[ch] = curve[p[ch]];
+        if (shiftHSV) shiftPixelHSV(p, H, S, V);
+        if (transparency)
             for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<std::uint8_t>((p[ch] * p[3] + 127) >> 8);
-        }
+    }
 }
 
 // --- multi-frame graphics ----------------------------------------------------------------------

@@ -138,6 +138,20 @@ public:
     virtual bool wantsTimer();
     // Sets or clears type-mask bit 0x80000 and has the view manager rebuild its timer chain.
     virtual void setWantsTimer(bool wanted);
+    // Modulation queries of the ports. Kind 0: the control chooses a modulation source through
+    // a source-selector parameter (flag 0x10); kind 1: its parameter is a modulation target
+    // (flag 0x8); the base answers no other kind. The source is `source`'s index (its leading
+    // int32, the id of a parameter record) or the row of the editor interface's modulator list
+    // that equals `sourceName`. A parameter serves source r when its source mask is unused or
+    // has bit r.
+    virtual GS_parameter* getModSourceSelectParameter(std::int32_t kind, const char* sourceName,
+                                                      const GS_parameter* source);
+    virtual GS_parameter* getModTargetParameterFor(std::int32_t kind, const char* sourceName,
+                                                   const GS_parameter* source);
+    // Kind 0: sets the first source-selector parameter serving the source to the source index.
+    virtual void assignModSource(std::int32_t kind, const char* sourceName, const GS_parameter* source);
+    virtual GS_parameter* getModTargetParameter(std::int32_t kind, const char* sourceName,
+                                                const GS_parameter* source);
     virtual GS_Rect getPaintBounds();
     virtual void draw(GS_Context* context);
     virtual void drawOnTop(GS_Context* context);
@@ -211,6 +225,13 @@ public:
 
     // Whether `record` may be MIDI-learned: a value kind, not excluded, a real range.
     static bool isLearnableParameter(const GS_parameter* record);
+    // The standard items of a parameter context menu into menu `menu` of `viewMan`'s open
+    // menu: "Lock"/"Locked" (id 28) for lockable parameters; "MidiLearn" and "MidiUnLearn"
+    // (ids k * 65536 + 26 and + 27 for list entry k, as items or as submenus when several
+    // are learnable) unless the skin has a "MidiLearnPane"; then "MouseWheel is rastered"
+    // (id 65565). Null entries of `list` are skipped.
+    static void addStandardParameterMenuItems(std::int32_t menu, GS_ViewMan* viewMan, GS_parameter* const* list,
+                                              std::int32_t count);
 
     GS_ViewControl* getNextTimer() const { return nextTimer; }
     GS_ViewControl* getNextDisplay() const { return nextDisplay; }

@@ -284,3 +284,154 @@ void GS_ViewControl::getMidiLearnableParameters(std::vector<GS_parameter*>& list
     for (std::int32_t i = 0; i < numPorts; ++i)
         if (isLearnableParameter(ports[i].ParamInfo)) list.push_back(ports[i].ParamInfo);
 }
+
+void GS_ViewControl::addStandardParameterMenuItems(std::int32_t menu, GS_ViewMan* owner, GS_parameter* const* list,
+                                                   std::int32_t count)
+{
+    constexpr std::uint32_t kCheckable = 0x20000;
+    constexpr std::uint32_t kChecked = 0x60000;
+    constexpr std::uint32_t kSeparator = 0x80000;
+    if (owner == nullptr || list == nullptr) return;
+    std::int32_t learnable = 0;
+    std::int32_t lastLearnable = -1;
+    bool lockable = false;
+    bool locked = false;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const GS_parameter* record = list[k];
+        if (record == nullptr) continue;
+        if (isLearnableParameter(record)) {
+            ++learnable;
+            lastLearnable = k;
+        }
+        if (kindOf(record) != kMeterWord && (record->flags & (0x100u | 0x400u | 0x8000u)) == 0) {
+            lockable = true;
+            if ((record->flags & 0x800u) != 0) locked = true;
+        }
+    }
+    if (lockable)
+        owner->addMenuItem(menu, 28, locked ? "Locked" : "Lock", nullptr, locked ? kChecked : kCheckable, nullptr);
+    if (learnable == 0 || findChildByName(owner->getRootControl(), "MidiLearnPane") != nullptr) return;
+    auto separator = [&] { owner->addMenuItem(menu, 0, "-", nullptr, kSeparator, nullptr); };
+    if (learnable == 1) {
+        GS_parameter* record = list[lastLearnable];
+        if (lockable) separator();
+        owner->addMenuItem(menu, lastLearnable * 65536 + 26, "MidiLearn", nullptr, 0, record);
+        owner->addMenuItem(menu, lastLearnable * 65536 + 27, "MidiUnLearn", nullptr, 0, record);
+        if (lockable) separator();
+    } else {
+        if (lockable) separator();
+        const std::int32_t learnMenu = owner->addSubMenu(menu, "MidiLearn", nullptr, false);
+        const std::int32_t unlearnMenu = owner->addSubMenu(menu, "MidiUnLearn", nullptr, false);
+        for (std::int32_t k = 0; k < count; ++k) {
+            if (list[k] == nullptr || !isLearnableParameter(list[k])) continue;
+            owner->addMenuItem(learnMenu, k * 65536 + 26, list[k]->longName, nullptr, 0, list[k]);
+            owner->addMenuItem(unlearnMenu, k * 65536 + 27, list[k]->longName, nullptr, 0, list[k]);
+        }
+        separator();
+    }
+    const char* raster = owner->getPreference("All", "MouseWheel Raster", 0);
+    const bool rastered = raster != nullptr && std::strcmp(raster, "YES") == 0;
+    owner->addMenuItem(menu, 65565, "MouseWheel is rastered", nullptr, rastered ? kChecked : kCheckable, nullptr);
+}
+
+// --- modulation queries ------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kModTargetFlag = 0x8;
+constexpr std::uint32_t kSourceSelectFlag = 0x10;
+
+// The row of the editor interface's modulator list whose text equals `name`; -1 when none.
+std::int32_t modulatorRow(GS_View_Interface* editor, const char* name)
+{
+    if (editor == nullptr || name == nullptr) return -1;
+    constexpr std::size_t kRow = 32;
+    const char* rows = editor->getModulatorList();
+    if (rows == nullptr) return -1;
+    const std::size_t length = std::strlen(name);
+    if (length >= kRow) return -1;
+    for (std::int32_t r = 0; r < editor->getNumModulators(); ++r) {
+        const char* row = rows + static_cast<std::size_t>(r) * kRow;
+        if (strnlen(row, kRow) == length && std::memcmp(row, name, length) == 0) return r;
+    }
+    return -1;
+}
+
+bool servesSource(const GS_parameter* record, std::int32_t r)
+{
+    if (!record->sourceMaskSet) return true;
+    if (r < 0 || r >= 128) return false;
+    return ((record->sourceMask[r / 32] >> (r % 32)) & 1u) != 0;
+}
+
+// The source of the three queries other than the selector query; -1 when unresolved.
+std::int32_t resolveModSource(GS_View_Interface* editor, const char* sourceName, const GS_parameter* source)
+{
+    if (source != nullptr && editor != nullptr && source->ParamID < editor->getNumModulators())
+        return source->ParamID >= 0 ? source->ParamID : -1;
+    return modulatorRow(editor, sourceName);
+}
+
+}  // namespace
+
+GS_parameter* GS_ViewControl::getModSourceSelectParameter(std::int32_t kind, const char* sourceName,
+                                                          const GS_parameter* source)
+{
+    if (kind != 0) return nullptr;
+    const std::int32_t r = source != nullptr && source->ParamID >= 0 ? source->ParamID
+                                                                 : modulatorRow(editorOf(viewMan), sourceName);
+    if (r < 0) return nullptr;
+    for (std::int32_t i = 0; i < numPorts; ++i) {
+        GS_parameter* record = ports[i].ParamInfo;
+        if (record != nullptr && (record->flags & kSourceSelectFlag) != 0 && servesSource(record, r)) return record;
+    }
+    return nullptr;
+}
+
+GS_parameter* GS_ViewControl::getModTargetParameterFor(std::int32_t kind, const char* sourceName,
+                                                       const GS_parameter* source)
+{
+    if (kind != 1) return nullptr;
+    const std::int32_t r = resolveModSource(editorOf(viewMan), sourceName, source);
+    if (r < 0) return nullptr;
+    for (std::int32_t i = 0; i < numPorts; ++i) {
+        GS_parameter* record = ports[i].ParamInfo;
+        if (record != nullptr && (record->flags & kModTargetFlag) != 0 && servesSource(record, r)) return record;
+    }
+    return nullptr;
+}
+
+void GS_ViewControl::assignModSource(std::int32_t kind, const char* sourceName, const GS_parameter* source)
+{
+    if (kind != 0) return;
+    GS_View_Interface* editor = editorOf(viewMan);
+    const std::int32_t r = resolveModSource(editor, sourceName, source);
+    if (r < 0 || editor == nullptr) return;
+    for (std::int32_t i = 0; i < numPorts; ++i) {
+        const GS_parameter* record = ports[i].ParamInfo;
+        if (record == nullptr || !servesSource(record, r)) continue;
+        if ((record->flags & kSourceSelectFlag) != 0) {
+            const float value = static_cast<float>(r);
+            editor->view_setParameter(record->ParamID, &value);
+            return;
+        }
+        if ((record->flags & kModTargetFlag) != 0) {
+            GS_STD::printf("%s doesn't know how to actually handle %s", name.c_str(),
+                           sourceName != nullptr ? sourceName : "");
+            return;
+        }
+    }
+}
+
+GS_parameter* GS_ViewControl::getModTargetParameter(std::int32_t kind, const char* sourceName,
+                                                    const GS_parameter* source)
+{
+    if (kind != 1) return nullptr;
+    const std::int32_t r = resolveModSource(editorOf(viewMan), sourceName, source);
+    for (std::int32_t i = 0; i < numPorts; ++i) {
+        GS_parameter* record = ports[i].ParamInfo;
+        if (record != nullptr && (record->flags & kModTargetFlag) != 0 && (r < 0 || servesSource(record, r)))
+            return record;
+    }
+    return nullptr;
+}

@@ -587,6 +587,26 @@ void GS_ViewMan::setPreference(const char*, const char*, const char*, std::int32
     notBuiltYet(logged, "setPreference");
 }
 
+std::int32_t GS_ViewMan::addMenuItem(std::int32_t, std::int32_t, const char*, GS_Graphic*, std::uint32_t, void*)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "addMenuItem");
+    return 0;
+}
+
+std::int32_t GS_ViewMan::addSubMenu(std::int32_t, const char*, GS_Graphic*, bool)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "addSubMenu");
+    return 0;
+}
+
+void GS_ViewMan::executeCommand(std::uint32_t, const char*)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "executeCommand");
+}
+
 GS_Context* GS_ViewMan::getContext() { return nullptr; }
 
 std::int32_t GS_ViewMan::nextUniqueId() { return uniqueIdCounter++; }

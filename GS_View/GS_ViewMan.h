@@ -176,6 +176,17 @@ public:
     virtual void setPreference(const char* group, const char* key, const char* value, std::int32_t moduleId,
                                std::int32_t scope, bool store);
 
+    // Menus and commands (their own parts of the editor; neutral until those are built).
+    // Appends an entry to menu number `menu` (0 the top menu) of the open menu: its index, 0
+    // when the entry was dropped.
+    virtual std::int32_t addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic* icon,
+                                     std::uint32_t flags, void* userData);
+    // Appends an entry that opens a new submenu to menu `menu`: the new submenu's number.
+    virtual std::int32_t addSubMenu(std::int32_t menu, const char* title, GS_Graphic* icon, bool copyTitle);
+    // Runs the command `code` (four characters, 'undo', '_lnk', ...); `argument` is the text
+    // of the commands that take one (a web address, a module name), null otherwise.
+    virtual void executeCommand(std::uint32_t code, const char* argument);
+
     // The drawing context of the platform view manager; none here.
     virtual GS_Context* getContext();
 

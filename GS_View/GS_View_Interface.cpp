@@ -154,7 +154,7 @@ char* GS_View_Interface::createModulatorList(const GS_parameter*)
     return nullptr;
 }
 
-char* GS_View_Interface::getModulatorList() { return nullptr; }
+char* GS_View_Interface::getModulatorList() { return ModSourceString; }
 void GS_View_Interface::updateModulationDisplay(bool) { GS_NOT_BUILT_YET("updateModulationDisplay"); }
 
 bool GS_View_Interface::affectsModulatorActivity(const GS_parameter*)

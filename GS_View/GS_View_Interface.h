@@ -142,7 +142,10 @@ public:
     // through GS_MemoryRecord and owned by the caller.
     virtual char* makeValueTextTable(const GS_parameter* record);
     virtual char* createModulatorList(const GS_parameter* record);
+    // The modulator list: getNumModulators() rows of 32 characters, row r the text of source
+    // value r, then an empty row; null while no list was made.
     virtual char* getModulatorList();
+    std::int32_t getNumModulators() const { return numModulators; }
     virtual void updateModulationDisplay(bool force);
     virtual bool affectsModulatorActivity(const GS_parameter* record);
 
@@ -223,6 +226,8 @@ protected:
     std::int32_t numMetaParams = 0;
     std::int32_t numModSlots = 0;
     std::int32_t metaCursor = 0;
+    std::int32_t numModulators = 0;
+    char* ModSourceString = nullptr;  // rows of the modulator list, 32 characters each
     std::int32_t modUsageParam1 = -1;
     std::int32_t modUsageParam2 = -1;
     // Host automation index -> parameter index (-1: none); filled by the bridges.

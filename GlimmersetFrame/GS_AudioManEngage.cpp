@@ -24,6 +24,9 @@
 namespace {
 
 constexpr const char* kAudioManagerSource = "GlimmersetFrame/GS_AudioManager";
+constexpr int kLineModuleTable = 2226;
+constexpr int kLineModuleInfoTable = 2254;
+constexpr int kLineProcessBlock = 2001;
 
 // Each module answers a request with this number: the engine counts the answers.
 constexpr std::int32_t kMessageCountModule = 25;
@@ -148,7 +151,7 @@ void GS_AudioMan::engage()
     processRecord->moduleIdCount = moduleIDs;
     const std::size_t tableBytes = static_cast<std::size_t>(std::max(moduleIDs, 1)) * sizeof(GS_AudioObject*);
     processRecord->modulesById =
-        static_cast<GS_AudioObject**>(GS_MemoryRecord::allocate(tableBytes, kAudioManagerSource, 2226));
+        static_cast<GS_AudioObject**>(GS_MemoryRecord::allocate(tableBytes, kAudioManagerSource, kLineModuleTable));
     std::memset(processRecord->modulesById, 0, tableBytes);
     sendToHost(kAllObjects, GS_AudioObject::kMessageRegister, 0, processRecord->modulesById);
 
@@ -163,7 +166,7 @@ void GS_AudioMan::engage()
     sendToHost(kAllModules, GS_Object::kMessageAnswerRequest, kMessageCountModule, nullptr);
     const std::size_t infoBytes = static_cast<std::size_t>(std::max(moduleCount, 1)) * sizeof(GS_parameterModuleInfo);
     moduleInfoTable =
-        static_cast<GS_parameterModuleInfo*>(GS_MemoryRecord::allocate(infoBytes, kAudioManagerSource, 2254));
+        static_cast<GS_parameterModuleInfo*>(GS_MemoryRecord::allocate(infoBytes, kAudioManagerSource, kLineModuleInfoTable));
     std::memset(moduleInfoTable, 0, infoBytes);
     sendToHost(kAllModules, GS_AudioObject::kMessageWriteModuleInfo, 0, moduleInfoTable);
 
@@ -214,7 +217,7 @@ void GS_AudioMan::allocateProcessBlock()
                              kCircuitBytesPerChannel * (8 * hostChannels + circuitChannels) + 12 * containers +
                              parameterBytes + stateBytes + 256;
     processBlockSize = static_cast<std::int32_t>(size);
-    processBlock = GS_MemoryRecord::allocate(size, kAudioManagerSource, 2001);
+    processBlock = GS_MemoryRecord::allocate(size, kAudioManagerSource, kLineProcessBlock);
     std::memset(processBlock, 0, size);
 
     std::uint8_t* cursor = alignUp16(static_cast<std::uint8_t*>(processBlock));
@@ -265,7 +268,7 @@ void GS_AudioMan::idle()
     if (resetFlag.exchange(0) != 0) {
         if ((latencyReportMode & 8) != 0) notifyLatencyChange();
     }
-    if (transportChanged.exchange(0) != 0) {
+    if (takeTransportChange()) {
         if ((latencyReportMode & 16) != 0) notifyLatencyChange();
     }
 

@@ -214,7 +214,49 @@ void GS_AudioMan::requestAutomationMapUpdate()
 
 bool GS_AudioMan::hasBypassParameter()
 {
-    return bypassValue != nullptr;
+    return hostLink_.bypassValue != nullptr;
+}
+
+// --- what the wrappers tell the engine about the host -----------------------------------------
+
+void GS_AudioMan::setHostBypass(bool bypassed) noexcept
+{
+    if (float* value = hostLink_.bypassValue) {
+        const bool current = *value < 0.5f;
+        if (bypassed != current) *value = bypassed ? 0.0f : 1.0f;
+        return;
+    }
+    hostLink_.renderBypassed.store(bypassed);
+}
+
+bool GS_AudioMan::isHostBypassed() const noexcept
+{
+    return hostLink_.renderBypassed.load();
+}
+
+void GS_AudioMan::bindBypassParameter(float* value) noexcept
+{
+    hostLink_.bypassValue = value;
+}
+
+void GS_AudioMan::markTransportChanged() noexcept
+{
+    hostLink_.transportChanged.store(1);
+}
+
+bool GS_AudioMan::takeTransportChange() noexcept
+{
+    return hostLink_.transportChanged.exchange(0) != 0;
+}
+
+void GS_AudioMan::noteRefusedHostNumber() noexcept
+{
+    audioThreadNotices.fetch_or(kNoticeHostNumbers, std::memory_order_relaxed);
+}
+
+std::int32_t GS_AudioMan::getMidiBank() const noexcept
+{
+    return hostLink_.midiBank.load(std::memory_order_relaxed);
 }
 
 void GS_AudioMan::messageToInterCom(const char* addressees, const char* subject, const char* text)

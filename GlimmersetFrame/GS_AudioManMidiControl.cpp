@@ -371,7 +371,7 @@ void GS_AudioMan::handleMidiController(std::int32_t channel, std::int32_t contro
 
     switch (controller) {
     case 0:
-        midiBank = value;
+        hostLink_.midiBank.store(value, std::memory_order_relaxed);
         GS_STD::printf("MidiBankSelect %d", value);
         return;
     case 64:

@@ -98,7 +98,7 @@ bool GS_AudioMan::setMidiProgram(std::int32_t program, char* nameBuffer)
     const std::vector<MidiProgram>* table = programTable(*record).load();
     if (table == nullptr) return false;
     for (const MidiProgram& entry : *table) {
-        if (entry.bank != midiBank || entry.program != program) continue;
+        if (entry.bank != getMidiBank() || entry.program != program) continue;
         if (nameBuffer != nullptr) {
             std::memcpy(nameBuffer, entry.name, sizeof entry.name);
             nameBuffer[sizeof entry.name - 1] = '\0';

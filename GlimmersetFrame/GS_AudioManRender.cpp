@@ -407,7 +407,7 @@ void GS_AudioMan::render() noexcept
         midiQueue.sortReadRange();
         removeDuplicateNotes(midiQueue.readBegin(), midiQueue.readSize());
 
-        if (renderBypassed) {
+        if (isHostBypassed()) {
             renderBypassedBlock(*this);
             inRender = false;
             return;

@@ -143,7 +143,7 @@ void GS_AudioMan::renderMultiBus() noexcept
     // Bypassed, the events are dropped and each output takes its input, delayed like the
     // rendered signal, so that switching bypass neither shifts the signal nor leaves stale
     // output in the host's buffers.
-    const bool bypassed = renderBypassed;
+    const bool bypassed = isHostBypassed();
 
     GS_HostSyncInfo& record = *processRecord;
     const std::int32_t frames = std::max(record.frames, 0);

@@ -19,6 +19,15 @@ namespace {
 
 constexpr const char* kAudioManagerSource = "GlimmersetFrame/GS_AudioManager";
 constexpr const char* kFFTSource = "GlimmersetFrame/GS_FFT";
+constexpr int kLineProgramSnapshotRelease = 136;
+constexpr int kLineFFTImpulse = 22;
+constexpr int kLineFFTWorkBlock = 23;
+constexpr int kLineFFTImpulseRelease = 36;
+constexpr int kLineFFTWorkBlockRelease = 40;
+constexpr int kLineModuleInfoRelease = 453;
+constexpr int kLineModulesByIdRelease = 455;
+constexpr int kLineProcessBlockRelease = 458;
+constexpr int kLineStateCacheRelease = 461;
 
 constexpr std::int32_t kFFTBlockBytes = 8192;
 constexpr std::int32_t kImpulseLength = 2048;
@@ -51,7 +60,7 @@ void clearInstanceRec(GS_InstanceRec& record)
     if (record.programs != nullptr) {
         for (MidiProgram& program : *record.programs) {
             if (program.snapshot != nullptr) {
-                GS_MemoryRecord::release(program.snapshot, kAudioManagerSource, 136);
+                GS_MemoryRecord::release(program.snapshot, kAudioManagerSource, kLineProgramSnapshotRelease);
                 program.snapshot = nullptr;
             }
         }
@@ -156,8 +165,8 @@ float GS_RandomState::currentUnit() const noexcept
 
 GS_FFT::GS_FFT()
 {
-    impulse = static_cast<float*>(GS_MemoryRecord::allocate(kFFTBlockBytes, kFFTSource, 22));
-    workBlock = static_cast<float*>(GS_MemoryRecord::allocate(kFFTBlockBytes, kFFTSource, 23));
+    impulse = static_cast<float*>(GS_MemoryRecord::allocate(kFFTBlockBytes, kFFTSource, kLineFFTImpulse));
+    workBlock = static_cast<float*>(GS_MemoryRecord::allocate(kFFTBlockBytes, kFFTSource, kLineFFTWorkBlock));
     static constexpr std::int32_t sizes[5] = {11, 12, 13, 14, 11};
     for (int i = 0; i < 5; ++i) setups[i] = gs::plat::createFFTSetup(sizes[i], 2);
     work = workBlock;
@@ -170,9 +179,9 @@ GS_FFT::~GS_FFT()
         gs::plat::destroyFFTSetup(setup);
         setup = nullptr;
     }
-    GS_MemoryRecord::release(impulse, kFFTSource, 36);
+    GS_MemoryRecord::release(impulse, kFFTSource, kLineFFTImpulseRelease);
     impulse = nullptr;
-    GS_MemoryRecord::release(workBlock, kFFTSource, 40);
+    GS_MemoryRecord::release(workBlock, kFFTSource, kLineFFTWorkBlockRelease);
     workBlock = nullptr;
     work = nullptr;
     workEnd = nullptr;
@@ -229,20 +238,20 @@ GS_AudioMan::~GS_AudioMan()
     mainLoop = nullptr;
 
     if (moduleInfoTable != nullptr) {
-        GS_MemoryRecord::release(moduleInfoTable, kAudioManagerSource, 453);
+        GS_MemoryRecord::release(moduleInfoTable, kAudioManagerSource, kLineModuleInfoRelease);
         moduleInfoTable = nullptr;
     }
     if (processRecord != nullptr && processRecord->modulesById != nullptr) {
-        GS_MemoryRecord::release(processRecord->modulesById, kAudioManagerSource, 455);
+        GS_MemoryRecord::release(processRecord->modulesById, kAudioManagerSource, kLineModulesByIdRelease);
         processRecord->modulesById = nullptr;
     }
     if (processBlock != nullptr) {
-        GS_MemoryRecord::release(processBlock, kAudioManagerSource, 458);
+        GS_MemoryRecord::release(processBlock, kAudioManagerSource, kLineProcessBlockRelease);
         processBlock = nullptr;
         processRecord = nullptr;
     }
     if (stateCache != nullptr) {
-        GS_MemoryRecord::release(stateCache, kAudioManagerSource, 461);
+        GS_MemoryRecord::release(stateCache, kAudioManagerSource, kLineStateCacheRelease);
         stateCache = nullptr;
     }
 

@@ -202,6 +202,25 @@ public:
     virtual std::int32_t getCurrentPage();
     virtual void setCurrentPage(std::int32_t page);
 
+    // --- 2a: what the wrappers tell the engine about the host [any thread] -------------------
+    // The host's bypass switch. A bound bypass parameter is switched through its value (0
+    // bypassed, 1 active); without one the render passes its input through from its next block.
+    void setHostBypass(bool bypassed) noexcept;
+    // Whether the render passes its input through for the host's bypass.
+    bool isHostBypassed() const noexcept;
+    // The value of the product's bypass parameter, which setHostBypass then switches; null:
+    // none (this product binds none). [main thread: engage]
+    void bindBypassParameter(float* value) noexcept;
+    // The host's transport jumped, started or stopped; the next idle step reports the latency
+    // again when the latency report mode asks for it (16).
+    void markTransportChanged() noexcept;
+    // Whether a change was marked since the last call, clearing the mark. [the idle step]
+    bool takeTransportChange() noexcept;
+    // A host value that was not a number was refused; the idle step says so once.
+    void noteRefusedHostNumber() noexcept;
+    // The current MIDI bank: the last value of controller 0 (bank select).
+    std::int32_t getMidiBank() const noexcept;
+
     // --- 3: selection and MIDI assignments [main thread, editor] --------------------------
     virtual void setSelectedParameter(std::int32_t index);
     virtual void clearSelectedParameters();
@@ -465,7 +484,6 @@ public:
     std::int32_t idleCountdown = 0;
     // Set by reset and the wrappers' process calls on any thread, taken by the idle step.
     std::atomic<std::uint8_t> resetFlag{0};
-    std::atomic<std::uint8_t> transportChanged{0};
     std::uint64_t lastIdleTime = 0;                  // monotonic nanoseconds
     GS_HostCallback hostCallback = nullptr;
     void* hostUserData = nullptr;
@@ -477,7 +495,6 @@ public:
     std::int32_t selectedCount = 0;
     double lastLearnTime = -1.0;
     MidiAssignEntry lastLearnedEntry{};              // copy of the entry MIDI learn added last
-    std::int32_t midiBank = 0;                       // last value of controller 0 (bank select)
     // MIDI learn changed the assignments on the audio thread; the idle step (or shutDown)
     // stores the MIDI settings.
     std::atomic<bool> midiSettingsPending{false};
@@ -505,7 +522,6 @@ public:
     GS_AudioObject* interCom = nullptr;              // "iCom"
     GS_AudioObject* stopWatch = nullptr;             // "watch: watch", outside the tree
     GS_RandomState randomState;
-    float* bypassValue = nullptr;                    // bound bypass parameter's value
     std::int32_t lastModuleLatency = 0;
     std::recursive_mutex engineMutex;
     std::uint8_t closing = 0;
@@ -563,9 +579,6 @@ public:
     // channels six rows of 64 floats (held output left and right, held input left and right,
     // held side-chain left and right), for more channels 192 floats per channel.
     bool firstRenderPending = true;                  // cleared by the first render's fades
-    // The host's bypass while the product has no bypass parameter; set by a wrapper on any
-    // thread, read by the render.
-    std::atomic<bool> renderBypassed{false};
     bool tailCaptured = false;                       // the tail of the current mute is taken
     float fadeTail[16] = {};                         // decaying tail per output channel
     float lastOutputSample[16] = {};                 // last sample of the previous block
@@ -605,6 +618,17 @@ public:
     // the block is stateCache above.
     std::int32_t stateCacheLength = 0;               // bytes, without the terminating zero
     std::int32_t stateCachePhase = 0;                // 1: prepared and not yet fetched
+
+private:
+    // What the wrappers report about the host (section 2a), written on any host thread.
+    struct HostLink {
+        std::atomic<std::uint8_t> transportChanged{0};  // taken by the idle step
+        // The host's bypass while the product has no bypass parameter; read by the render.
+        std::atomic<bool> renderBypassed{false};
+        float* bypassValue = nullptr;                   // bound bypass parameter's value
+        std::atomic<std::int32_t> midiBank{0};          // last value of controller 0 (bank select)
+    };
+    HostLink hostLink_;
 };
 
 // Reads "note <n> = <cents>" lines of a tuning text into `table` (128 offsets in semitones):

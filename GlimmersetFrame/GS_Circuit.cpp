@@ -337,12 +337,10 @@ void GS_CircuitObject::changeActivity(GS_RenderContext& record, bool active, boo
 
 GS_ProcessFunction GS_CircuitObject::getProcessFunction(GS_HostSyncInfo*) { return &GS_CircuitObject::process; }
 
-std::int32_t GS_CircuitObject::setUpProcessing(GS_HostSyncInfo* record)
+// The parameter records: routing parameters, one "Active %s" per counted bypassable child, the
+// sync trigger last.
+void GS_CircuitObject::makeParameterTable(std::int32_t routingCount)
 {
-    const std::int32_t routingCount = static_cast<std::int32_t>(routing.size());
-
-    // 1. The parameter records: routing parameters, one "Active %s" per counted bypassable
-    //    child, the sync trigger last.
     if (parameterTable != nullptr) GS_MemoryRecord::release(parameterTable, kSource, kLineTableRelease);
     parameterTableCount = routingCount + activeParameterCount + 1;
     parameterTable = static_cast<GS_parameter*>(GS_MemoryRecord::allocate(
@@ -353,8 +351,14 @@ std::int32_t GS_CircuitObject::setUpProcessing(GS_HostSyncInfo* record)
         parameterTable[routingCount + k].ParamID = routingCount + k;
     }
     parameterTable[routingCount + activeParameterCount] = syncTriggerTemplate();
+}
 
-    // 2. Process record, parameter block header and state.
+std::int32_t GS_CircuitObject::setUpProcessing(GS_HostSyncInfo* record)
+{
+    const std::int32_t routingCount = static_cast<std::int32_t>(routing.size());
+    makeParameterTable(routingCount);
+
+    // Process record, parameter block header and state.
     processRecord = record;
     dryChannels = audioManager != nullptr
                       ? kDryChannelsPerHostChannel *
@@ -441,7 +445,6 @@ std::int32_t GS_CircuitObject::setUpProcessing(GS_HostSyncInfo* record)
     // Only records that were built are run.
     block->entryCount = built;
     block->runOrderLength = built;
-    // 5.
     block->activeCount = active;
     return active;
 }
@@ -630,7 +633,7 @@ void GS_CircuitObject::runModule(GS_CircuitObject* circuit, std::int32_t* firstF
     void* const live = record->parameters;
     alignas(16) std::uint8_t snapshot[kSnapshotBytes];
 
-    // 1. Chunks, on a snapshot of the parameter block when the module wants one and it fits.
+    // Chunks, on a snapshot of the parameter block when the module wants one and it fits.
     bool chunksOnLiveBlock = false;
     GS_ChunkObject* chunk = nullptr;
     const bool wantsSnapshot = module->wantsParameterSnapshot();
@@ -652,7 +655,7 @@ void GS_CircuitObject::runModule(GS_CircuitObject* circuit, std::int32_t* firstF
         }
     }
 
-    // 2. The run itself; a sleeping record is not run.
+    // The run itself; a sleeping record is not run.
     if (gs::readShared(record->crossfadeRunning, std::memory_order_seq_cst) != 0) {
         circuit->processWithCrossfade(firstFrame, frameCount, record, processRecord);
     } else if ((gs::readShared(record->flags, std::memory_order_seq_cst) & kRecordActive) != 0 &&
@@ -660,10 +663,10 @@ void GS_CircuitObject::runModule(GS_CircuitObject* circuit, std::int32_t* firstF
         record->processFunction(firstFrame, frameCount, record, processRecord);
     }
 
-    // 3. Modulation values, also for a module that did not run.
+    // Modulation values, also for a module that did not run.
     copyModulationValues(module, *firstFrame, *frameCount, processRecord);
 
-    // 4.
+    // Chunks that ran on the live block apply their changes after the run.
     if (chunksOnLiveBlock && chunk != nullptr) circuit->applyChunks(module, chunk, processRecord);
     record->parameters = live;
 }
@@ -675,14 +678,14 @@ void GS_CircuitObject::processWithCrossfade(std::int32_t* firstFrame, std::int32
     const bool towardsDry = gs::readShared(record->crossfadeDirection, std::memory_order_seq_cst) != 0;
     float position = gs::readShared(record->crossfadePosition, std::memory_order_seq_cst);
 
-    // 1. A fade back from full bypass begins: the module restarts from its sample rate.
+    // A fade back from full bypass begins: the module restarts from its sample rate.
     if (!towardsDry && position >= 1.0f) module->sampleRateChanged();
-    // 2. A fade that sits at an end and was asked for before this sub-block completes now.
+    // A fade that sits at an end and was asked for before this sub-block completes now.
     if ((position <= 0.0f || position >= 1.0f) && gs::readShared(record->activityChangedAt, std::memory_order_seq_cst) < processRecord->subBlocksRendered) {
         position = towardsDry ? 1.0f : 0.0f;
     }
 
-    // 3. The dry input, by the module's own channels; the dry area bounds how many mix.
+    // The dry input, by the module's own channels; the dry area bounds how many mix.
     const std::int32_t offset = kFrameSamples * *firstFrame;
     const std::int32_t samples = kFrameSamples * *frameCount;
     float* const buffers = processRecord->circuitBuffers;
@@ -694,10 +697,10 @@ void GS_CircuitObject::processWithCrossfade(std::int32_t* firstFrame, std::int32
                     sizeof(float) * static_cast<std::size_t>(samples));
     }
 
-    // 4.
+    // The wet signal: the module runs over its channels.
     if (record->processFunction != nullptr) record->processFunction(firstFrame, frameCount, record, processRecord);
 
-    // 5. Mix: p is the dry share, moving by one step per sample.
+    // Mix: p is the dry share, moving by one step per sample.
     const std::int32_t fadeSamples =
         std::max<std::int32_t>(1, static_cast<std::int32_t>(processRecord->sampleRate * record->crossfadeTime));
     const float step = (towardsDry ? 1.0f : -1.0f) / static_cast<float>(fadeSamples);
@@ -727,7 +730,7 @@ void GS_CircuitObject::processWithCrossfade(std::int32_t* firstFrame, std::int32
         }
     }
 
-    // 6.
+    // Where the fade stands after this sub-block; at either end it stops.
     gs::writeShared(record->crossfadePosition, end < 0.0f ? 0.0f : (end > 1.0f ? 1.0f : end), std::memory_order_seq_cst);
     if (end <= 0.0f || end >= 1.0f) gs::writeShared<std::uint8_t>(record->crossfadeRunning, 0, std::memory_order_seq_cst);
 }

@@ -214,6 +214,9 @@ public:
 
 private:
     std::int32_t circuitParameterCount() const noexcept;
+    // The first step of setUpProcessing: the circuit's parameter records, built anew.
+    // [main thread: engage]
+    void makeParameterTable(std::int32_t routingCount);
     void changeActivity(GS_RenderContext& record, bool active, bool notifyModule) noexcept;
 
     std::int32_t parameterTableCount = 0;

@@ -23,6 +23,8 @@
 namespace {
 
 constexpr const char* kCustomSource = "GlimmersetFrame/GS_CustomParams";
+constexpr int kLineListText = 99;
+constexpr int kLineListTextRelease = 178;
 constexpr std::int32_t kLineLength = 63;
 
 template <std::size_t N>
@@ -49,12 +51,12 @@ bool startsWithNumber(const char* line)
 class ListText {
 public:
     ListText(const char* bytes, std::uint64_t size)
-        : text_(static_cast<char*>(GS_MemoryRecord::allocate(size + 1, kCustomSource, 99)))
+        : text_(static_cast<char*>(GS_MemoryRecord::allocate(size + 1, kCustomSource, kLineListText)))
     {
         std::memset(text_, 0, size + 1);
         std::memcpy(text_, bytes, size);
     }
-    ~ListText() { GS_MemoryRecord::release(text_, kCustomSource, 178); }
+    ~ListText() { GS_MemoryRecord::release(text_, kCustomSource, kLineListTextRelease); }
     ListText(const ListText&) = delete;
     ListText& operator=(const ListText&) = delete;
     const char* text() const { return text_; }

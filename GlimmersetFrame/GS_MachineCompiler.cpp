@@ -75,6 +75,7 @@ constexpr std::int32_t kForIncrementLimit = 64;
 constexpr std::int32_t kLastSubscriptRegister = 127;
 
 constexpr const char* kSource = "GlimmersetFrame/GS_MachineCompiler";
+constexpr int kLineArgumentTypesRelease = 407;
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -109,7 +110,7 @@ public:
     {
         for (std::int32_t k = 0; k <= arguments; ++k) records[k] = {k < arguments ? 0 : -2, 0};
     }
-    ~ArgumentTypeList() { GS_MemoryRecord::release(records, kSource, 407); }
+    ~ArgumentTypeList() { GS_MemoryRecord::release(records, kSource, kLineArgumentTypesRelease); }
     ArgumentTypeList(const ArgumentTypeList&) = delete;
     ArgumentTypeList& operator=(const ArgumentTypeList&) = delete;
 

@@ -94,6 +94,11 @@ bool GS_MemoryRecord::remove(void* block)
     return false;
 }
 
+GS_MemoryRecord::Counts GS_MemoryRecord::counts() noexcept
+{
+    return {registry.allocated, registry.freed};
+}
+
 void* GS_MemoryRecord::allocate(std::uint64_t size, const char* sourceFile, int sourceLine)
 {
     return allocateBlock(size, sourceFile, sourceLine, true);

@@ -40,6 +40,15 @@ public:
     // [one thread at a time; never the audio thread]
     static void release(void* block, const char* sourceFile, int sourceLine);
 
+    // What the registry has counted since it started: blocks allocated and blocks freed. A
+    // stretch of work that frees all it allocates leaves their difference as it found it.
+    // [one thread at a time]
+    struct Counts {
+        std::int32_t allocated;
+        std::int32_t freed;
+    };
+    static Counts counts() noexcept;
+
     // The exit report of the one process-wide registry: logs the allocation and release
     // counts, then switches the registry off so that later releases take the late-free path.
     ~GS_MemoryRecord();

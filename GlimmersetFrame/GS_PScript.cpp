@@ -18,6 +18,7 @@
 namespace {
 
 constexpr const char* kSource = "GlimmersetFrame/GS_PScript";
+constexpr int kLineArrayStorage = 9;
 // The state reader's "not mentioned by the text" mark: a script write counts as a mention.
 constexpr std::uint32_t kUnmentioned = 0x04000000u;
 // Arrays larger than this would let a preset exhaust the host's memory.
@@ -925,7 +926,7 @@ GS_ScriptVariable* GS_MachineCompiler::declareVariable(const char* name, std::in
                            name, count);
             return nullptr;
         }
-        void* storage = GS_MemoryRecord::allocate(static_cast<std::uint64_t>(count) * 4u, kSource, 9);
+        void* storage = GS_MemoryRecord::allocate(static_cast<std::uint64_t>(count) * 4u, kSource, kLineArrayStorage);
         if (!storage) {
             GS_STD::printf(isFloat ? "OUT OF MEMORY ERROR: can't create float array %s[ %d ]\n"
                                    : "OUT OF MEMORY ERROR: can't create int array %s[ %d ]\n",

@@ -18,6 +18,15 @@ namespace {
 
 constexpr const char* kSource = "GlimmersetFrame/GS_ParaMan";
 constexpr const char* kCustomSource = "GlimmersetFrame/GS_CustomParams";
+constexpr int kLineCustomEntries = 21;
+constexpr int kLineCustomSlotToParameter = 22;
+constexpr int kLineCustomSlotToId = 23;
+constexpr int kLineCustomEntriesRelease = 24;
+constexpr int kLineCustomSlotToParameterRelease = 27;
+constexpr int kLineCustomSlotToIdRelease = 30;
+constexpr int kLineMetaBufferDestroy = 352;
+constexpr int kLineMetaBufferRelease = 347;
+constexpr int kLineMetaBufferAllocate = 349;
 
 // The minimum capacities of the seven metadata buffers.
 constexpr std::int32_t kMetaMinimum[7] = {128, 512, 512, 512, 512, 512, 128};
@@ -76,9 +85,9 @@ CustomParamTable::CustomParamTable(std::int32_t slots) : count(std::max(slots, 0
 {
     if (count == 0) return;
     const auto n = static_cast<std::uint64_t>(count);
-    entries = static_cast<Entry*>(GS_MemoryRecord::allocate(n * sizeof(Entry), kCustomSource, 21));
-    slotToParameter = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, kCustomSource, 22));
-    slotToId = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, kCustomSource, 23));
+    entries = static_cast<Entry*>(GS_MemoryRecord::allocate(n * sizeof(Entry), kCustomSource, kLineCustomEntries));
+    slotToParameter = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, kCustomSource, kLineCustomSlotToParameter));
+    slotToId = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, kCustomSource, kLineCustomSlotToId));
     std::memset(entries, 0, n * sizeof(Entry));
     for (std::int32_t i = 0; i < count; ++i) {
         entries[i].publishedSlot = -1;
@@ -92,9 +101,9 @@ CustomParamTable::CustomParamTable(std::int32_t slots) : count(std::max(slots, 0
 
 CustomParamTable::~CustomParamTable()
 {
-    if (entries != nullptr) GS_MemoryRecord::release(entries, kCustomSource, 24);
-    if (slotToParameter != nullptr) GS_MemoryRecord::release(slotToParameter, kCustomSource, 27);
-    if (slotToId != nullptr) GS_MemoryRecord::release(slotToId, kCustomSource, 30);
+    if (entries != nullptr) GS_MemoryRecord::release(entries, kCustomSource, kLineCustomEntriesRelease);
+    if (slotToParameter != nullptr) GS_MemoryRecord::release(slotToParameter, kCustomSource, kLineCustomSlotToParameterRelease);
+    if (slotToId != nullptr) GS_MemoryRecord::release(slotToId, kCustomSource, kLineCustomSlotToIdRelease);
 }
 
 const char* CustomParamTable::getName() const
@@ -137,12 +146,12 @@ GS_ParaMan::GS_ParaMan(GS_AudioMan* engine, std::int32_t slots, std::int32_t row
 GS_ParaMan::~GS_ParaMan()
 {
     for (char*& buffer : metaBuffers) {
-        if (buffer != nullptr) GS_MemoryRecord::release(buffer, kSource, 352);
+        if (buffer != nullptr) GS_MemoryRecord::release(buffer, kSource, kLineMetaBufferDestroy);
         buffer = nullptr;
     }
-    if (meterIndices != nullptr) GS_MemoryRecord::release(meterIndices, kSource, 1201);
-    if (meterCache != nullptr) GS_MemoryRecord::release(meterCache, kSource, 1202);
-    if (snapshot != nullptr) GS_MemoryRecord::release(snapshot, kSource, 1290);
+    if (meterIndices != nullptr) GS_MemoryRecord::release(meterIndices, kSource, kLineMeterIndicesRelease);
+    if (meterCache != nullptr) GS_MemoryRecord::release(meterCache, kSource, kLineMeterCacheRelease);
+    if (snapshot != nullptr) GS_MemoryRecord::release(snapshot, kSource, kLineSnapshotRelease);
     releaseStateBuffers();
     delete[] records;
 }
@@ -165,9 +174,9 @@ void GS_ParaMan::allocateStateBuffers(std::int32_t a1, std::int32_t a2, std::int
         // The last buffer keeps whatever it got first.
         if (i == 6 && metaBuffers[i] != nullptr) continue;
         if (metaBuffers[i] != nullptr && metaCapacities[i] >= capacity) continue;
-        if (metaBuffers[i] != nullptr) GS_MemoryRecord::release(metaBuffers[i], kSource, 347);
+        if (metaBuffers[i] != nullptr) GS_MemoryRecord::release(metaBuffers[i], kSource, kLineMetaBufferRelease);
         metaBuffers[i] = static_cast<char*>(
-            GS_MemoryRecord::allocate(static_cast<std::uint64_t>(capacity) + 16, kSource, 349));
+            GS_MemoryRecord::allocate(static_cast<std::uint64_t>(capacity) + 16, kSource, kLineMetaBufferAllocate));
         std::memset(metaBuffers[i], 0, static_cast<std::size_t>(capacity));
         metaCapacities[i] = capacity;
     }
@@ -277,7 +286,24 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
         return;
     }
 
-    // 1. The module table and the state block's sections.
+    bindStateBlock(hostSyncInfo);
+    makeRecordTable(n);
+    nameModulationSources();
+    const SourceLists sources = placeModulationSources();
+    fillRecords(root, sources);
+    raiseOldRevisions();
+    publish();
+    setEveryDefault();
+    chooseHostChannelLayout();
+    markAlwaysActiveSources(root);
+    offerControllerNames();
+    setupMeterParameters();
+    allocateSnapshot();
+}
+
+// The module table and the state block's sections.
+void GS_ParaMan::bindStateBlock(GS_HostSyncInfo* hostSyncInfo)
+{
     hostSync = hostSyncInfo;
     modulesById = hostSyncInfo->modulesById;
     moduleIdCount = hostSyncInfo->moduleIdCount;
@@ -285,14 +311,19 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
     hostSync->usageBits[0] = 0x3F800000u;
     hostSync->usageBits[1] = 0x3F800000u;
     stateVersion = static_cast<std::uint32_t>(hostSync->version);
+}
 
-    // 2. The record table.
+void GS_ParaMan::makeRecordTable(std::int32_t count)
+{
     delete[] records;
-    records = new GS_parameter[static_cast<std::size_t>(n)]();
-    parameterTotal = n;
+    records = new GS_parameter[static_cast<std::size_t>(count)]();
+    parameterTotal = count;
     state->records = records;
+}
 
-    // 3. The source names: every module names its own on message 13.
+// Every module names its own sources on message 13.
+void GS_ParaMan::nameModulationSources()
+{
     sourceNames.assign(static_cast<std::size_t>(sourceCount), GS_ModSourceName{});
     for (GS_ModSourceName& entry : sourceNames) GS_STD::sprintf(entry.name, "%s", "undefined");
     GS_STD::sprintf(sourceNames[0].name, "%s", "none");
@@ -303,12 +334,12 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
             GS_STD::printf("ModulationSourceNames[ %d ] %s not initialized", i, sourceNames[i].name);
         }
     }
+}
 
-    // 4. Value slots, widths, always-used words and the two source lists.
-    std::vector<std::int32_t> listedSources;
-    std::int32_t firstOfKind[16] = {};
-    std::int32_t markedSource = 0;
-    std::int32_t firstListedPosition = -1;
+// Value slots, widths, the always-used words of the process record and the two source lists.
+GS_ParaMan::SourceLists GS_ParaMan::placeModulationSources()
+{
+    SourceLists sources;
     std::int32_t slot = 0;
     secondListCount = 0;
     secondListNames.clear();
@@ -326,18 +357,25 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
                 alwaysUsed[1] |= 1u << (i - 23);
             }
         }
-        if ((entry.flags & 0x2) != 0) listedSources.push_back(i);
+        if ((entry.flags & 0x2) != 0) sources.listed.push_back(i);
         const std::uint32_t kind = (entry.flags >> 16) & 0xFu;
-        if (kind != 0 && firstOfKind[kind] == 0) firstOfKind[kind] = i;
-        if (i > 0 && markedSource == 0 && (entry.flags & 0x800000) != 0) markedSource = i;
+        if (kind != 0 && sources.firstOfKind[kind] == 0) sources.firstOfKind[kind] = i;
+        if (i > 0 && sources.marked == 0 && (entry.flags & 0x800000) != 0) sources.marked = i;
         if ((entry.flags & 0x400000) != 0) {
-            if (firstListedPosition < 0 && (entry.flags & 0x100000) != 0) firstListedPosition = secondListCount;
+            if (sources.firstListedPosition < 0 && (entry.flags & 0x100000) != 0) {
+                sources.firstListedPosition = secondListCount;
+            }
             secondList[secondListCount++] = i;
             secondListNames.push_back(entry);
         }
     }
+    return sources;
+}
 
-    // 5 to 7. Records, value pointers, module bases, selectors, smoothing slots and lists.
+// Records, value pointers, module bases, selectors, smoothing slots and the XY and meta lists.
+void GS_ParaMan::fillRecords(GS_AudioObject* root, const SourceLists& sources)
+{
+    const std::int32_t n = parameterTotal;
     const GS_ProcessDescription* description =
         audioManager != nullptr ? audioManager->getProcessDescription() : nullptr;
     std::map<void*, std::int32_t> pointerOwners;
@@ -375,41 +413,8 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
         if (module != nullptr && static_cast<std::int32_t>(record.revision) < module->getRevision()) {
             record.revision = static_cast<std::uint32_t>(module->getRevision());
         }
-
         if ((record.flags & GS_ParamFlags::sourceSelector) != 0) {
-            if (description != nullptr && !description->hasModSources) {
-                GS_STD::printf("%s has Modsoucres, please add\nProcessDescription.hasModSources = true;\nto "
-                               "constructor to enable CTRL A/B preferences",
-                               record.longName);
-            }
-            if (record.maxValue == 0.0f) {
-                if (module != nullptr && module->modulationSourceCount > 0 && module->voiceCount >= 2) {
-                    std::int32_t last = module->firstModulationSource - 1;
-                    if ((record.moreFlags & 0x8) != 0) last += module->modulationSourceCount;
-                    record.maxValue = static_cast<float>(last);
-                } else {
-                    record.maxValue = static_cast<float>(sourceCount - 1);
-                }
-            }
-            record.minValue = 0.0f;
-            const std::uint32_t kind = (record.flags & GS_ParamFlags::sourceKindMask) >> 16;
-            if (kind != 0) record.defaultValue = static_cast<float>(firstOfKind[kind]);
-            if ((record.flags & GS_ParamFlags::secondList) != 0) {
-                record.maxValue = static_cast<float>(secondListCount - 1);
-            }
-            if ((record.flags & GS_ParamFlags::firstListedDefault) != 0) {
-                record.defaultValue = static_cast<float>(std::max(firstListedPosition, 0));
-            }
-            if ((record.flags & GS_ParamFlags::markedSourceDefault) != 0) {
-                record.defaultValue = static_cast<float>(markedSource);
-            }
-            if (kind == 14) {
-                std::memset(record.sourceMask, 0, sizeof(record.sourceMask));
-                for (std::int32_t source : listedSources) {
-                    if (source < 128) record.sourceMask[source / 32] |= 1u << (source % 32);
-                }
-                record.sourceMaskSet = true;
-            }
+            prepareSourceSelector(record, module, sources, description);
         }
 
         state->smoothingIndex[i] = -1;
@@ -433,9 +438,51 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
     }
     smoothedCount = smoothingSlots;
     state->smoothedCount = smoothingSlots;
+}
 
-    // 8. Module revisions for records of old revisions.
-    for (std::int32_t i = 0; i < n; ++i) {
+// A source selector's range and default from the sources its flags choose among.
+void GS_ParaMan::prepareSourceSelector(GS_parameter& record, const GS_AudioObject* module, const SourceLists& sources,
+                                       const GS_ProcessDescription* description)
+{
+    if (description != nullptr && !description->hasModSources) {
+        GS_STD::printf("%s has Modsoucres, please add\nProcessDescription.hasModSources = true;\nto "
+                       "constructor to enable CTRL A/B preferences",
+                       record.longName);
+    }
+    if (record.maxValue == 0.0f) {
+        if (module != nullptr && module->modulationSourceCount > 0 && module->voiceCount >= 2) {
+            std::int32_t last = module->firstModulationSource - 1;
+            if ((record.moreFlags & 0x8) != 0) last += module->modulationSourceCount;
+            record.maxValue = static_cast<float>(last);
+        } else {
+            record.maxValue = static_cast<float>(sourceCount - 1);
+        }
+    }
+    record.minValue = 0.0f;
+    const std::uint32_t kind = (record.flags & GS_ParamFlags::sourceKindMask) >> 16;
+    if (kind != 0) record.defaultValue = static_cast<float>(sources.firstOfKind[kind]);
+    if ((record.flags & GS_ParamFlags::secondList) != 0) {
+        record.maxValue = static_cast<float>(secondListCount - 1);
+    }
+    if ((record.flags & GS_ParamFlags::firstListedDefault) != 0) {
+        record.defaultValue = static_cast<float>(std::max(sources.firstListedPosition, 0));
+    }
+    if ((record.flags & GS_ParamFlags::markedSourceDefault) != 0) {
+        record.defaultValue = static_cast<float>(sources.marked);
+    }
+    if (kind == 14) {
+        std::memset(record.sourceMask, 0, sizeof(record.sourceMask));
+        for (std::int32_t source : sources.listed) {
+            if (source < 128) record.sourceMask[source / 32] |= 1u << (source % 32);
+        }
+        record.sourceMaskSet = true;
+    }
+}
+
+// Records of old revisions take their module's revision.
+void GS_ParaMan::raiseOldRevisions()
+{
+    for (std::int32_t i = 0; i < parameterTotal; ++i) {
         GS_parameter& record = records[i];
         GS_AudioObject* module = moduleByID(record.moduleID);
         if (module != nullptr && module->getRevision() != 0 && record.revision <= 999) {
@@ -443,51 +490,57 @@ void GS_ParaMan::setupParameters(GS_HostSyncInfo* hostSyncInfo)
         }
         if (record.ParamID != i) GS_STD::printf("ALERT! params_Info[ i ].ParamID %d != Param %d", record.ParamID, i);
     }
+}
 
-    // 9. The published order.
-    publish();
-
-    // 10 and 11. Cells without targets, then every value at its default.
+// Cells without targets, then every value at its default.
+void GS_ParaMan::setEveryDefault()
+{
     for (std::int32_t c = 0; c < axisRows * axisColumns; ++c) state->cells[c].target = -1;
-    for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t i = 0; i < parameterTotal; ++i) {
         const std::int32_t low = kindOf(records[i]);
-        if (low == 0 || low == 1 || low == 2 || low == 5) setParameter(i, records[i].defaultValue, true, 44100.0f);
+        if (low == k_int || low == k_float || low == k_xy || low == k_target) {
+            setParameter(i, records[i].defaultValue, true, 44100.0f);
+        }
     }
+}
 
-    // 12. One host wants its channel layout chosen.
+// One host wants its channel layout chosen.
+void GS_ParaMan::chooseHostChannelLayout()
+{
     const char* host = audioManager != nullptr ? audioManager->getHostName() : nullptr;
     if (host != nullptr && std::strcmp(host, "Bitwig Studio") == 0) {
         const std::int32_t layout = ownIndex(globalLocal(gChLay));
         if (getParameterValue(layout, false) == 0.0f) setParam(layout, 2.0f, true, 44100.0f);
     }
+}
 
-    // 13. Sources of always-active modules count as used.
+// Sources of always-active modules count as used.
+void GS_ParaMan::markAlwaysActiveSources(GS_AudioObject* root)
+{
     forEachModule(root, [this](GS_AudioObject* module) {
         if ((module->typeMask & kTypeAlwaysActive) == 0 || module->modulationSourceCount <= 0) return;
         for (std::int32_t k = 0; k < module->modulationSourceCount; ++k) {
             markModulationSourceUsed(module->firstModulationSource + k);
         }
     });
+}
 
-    // 14. The controller choice offers the controller names; the product's preferences may
-    // choose other controllers than 2 and 11.
+// The controller choice offers the controller names; the product's preferences may choose
+// other controllers than 2 and 11.
+void GS_ParaMan::offerControllerNames()
+{
     const auto lastController = static_cast<float>(controllerNames.size() - 1);
     records[ownIndex(globalLocal(gCtrlA))].maxValue = lastController;
     records[ownIndex(globalLocal(gCtrlB))].maxValue = lastController;
-    if (audioManager != nullptr) {
-        if (const AudioPrefEnum* choice = audioManager->getPreference("Control A Default"); choice != nullptr) {
-            records[ownIndex(globalLocal(gCtrlA))].defaultValue = static_cast<float>(choice->index);
-            controlA = choice->index;
-        }
-        if (const AudioPrefEnum* choice = audioManager->getPreference("Control B Default"); choice != nullptr) {
-            records[ownIndex(globalLocal(gCtrlB))].defaultValue = static_cast<float>(choice->index);
-            controlB = choice->index;
-        }
+    if (audioManager == nullptr) return;
+    if (const AudioPrefEnum* choice = audioManager->getPreference("Control A Default"); choice != nullptr) {
+        records[ownIndex(globalLocal(gCtrlA))].defaultValue = static_cast<float>(choice->index);
+        controlA = choice->index;
     }
-
-    // 15. The meters, and room for the program snapshot.
-    setupMeterParameters();
-    allocateSnapshot();
+    if (const AudioPrefEnum* choice = audioManager->getPreference("Control B Default"); choice != nullptr) {
+        records[ownIndex(globalLocal(gCtrlB))].defaultValue = static_cast<float>(choice->index);
+        controlB = choice->index;
+    }
 }
 
 void GS_ParaMan::publish()

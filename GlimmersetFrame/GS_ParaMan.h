@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+struct GS_ProcessDescription;
 class KeyWordMan;
 class GS_ParaMan;
 
@@ -373,6 +374,14 @@ public:
     std::int32_t meterCount = 0;
     std::int32_t* meterIndices = nullptr;  // GS_MemoryRecord
     float* meterCache = nullptr;           // GS_MemoryRecord
+    // The memory tags (source "GlimmersetFrame/GS_ParaMan") of the meter and snapshot blocks,
+    // made by the set-up steps and freed by them or by the destructor.
+    static constexpr int kLineMeterIndicesAllocate = 1185;
+    static constexpr int kLineMeterCacheAllocate = 1186;
+    static constexpr int kLineMeterIndicesRelease = 1201;
+    static constexpr int kLineMeterCacheRelease = 1202;
+    static constexpr int kLineSnapshotRelease = 1290;
+    static constexpr int kLineSnapshotAllocate = 1291;
     std::uint32_t meterPollInterval = 0;
     std::uint32_t meterCounter = 0;
     GS_ParameterChangeListener* changeListener = nullptr;
@@ -452,6 +461,27 @@ private:
     void layOutState(std::uint8_t* block);
     void publish();
     void allocateSnapshot();
+
+    // The steps of setupParameters, in their order. [main thread: engage]
+    // What the modulation sources offer the source selectors.
+    struct SourceLists {
+        std::vector<std::int32_t> listed;   // sources of the first list (flag 0x2)
+        std::int32_t firstOfKind[16] = {};  // per source kind its first source, 0 none
+        std::int32_t marked = 0;            // the first marked source (flag 0x800000), 0 none
+        std::int32_t firstListedPosition = -1;  // position in the second list of its first default
+    };
+    void bindStateBlock(GS_HostSyncInfo* hostSyncInfo);
+    void makeRecordTable(std::int32_t count);
+    void nameModulationSources();
+    SourceLists placeModulationSources();
+    void fillRecords(GS_AudioObject* root, const SourceLists& sources);
+    void prepareSourceSelector(GS_parameter& record, const GS_AudioObject* module, const SourceLists& sources,
+                               const GS_ProcessDescription* description);
+    void raiseOldRevisions();
+    void setEveryDefault();
+    void chooseHostChannelLayout();
+    void markAlwaysActiveSources(GS_AudioObject* root);
+    void offerControllerNames();
     void storeFloat(std::int32_t index, float value) noexcept;
     void setUsageBit(std::int32_t source, bool on) noexcept;
     void* complexValueAddress(std::int32_t index);
@@ -468,5 +498,25 @@ private:
     std::atomic<bool> setsImmediate{false};
     bool reserveStateText(std::int64_t bytes, std::int32_t keep);
     void dumpState(std::int32_t length);
+
+    // The steps of createSetting and getStateInfo, in their order. [main thread]
+    // The module whose line the text is in, and whether its parameters are left out.
+    struct SettingModule {
+        std::int32_t id = -1;
+        bool skipping = false;
+        const GS_parameterModuleInfo* info = nullptr;
+    };
+    void writeMetaHeader(ParamReportProc proc, void* user);
+    void writeHeadLines(ParamReportProc proc, void* user);
+    // Saving one module: whether the record is its own or of a module it encloses.
+    bool inSelectedModule(const GS_parameter& record);
+    // A module line when the record's module differs from `module`; inactive modules may be
+    // left out whole.
+    void enterModule(SettingModule& module, const GS_parameter& record, ParamReportProc proc, void* user);
+    // The line of the parameter's kind; false for a kind that has no line.
+    bool writeParameterLine(std::int32_t index, ParamReportProc proc, void* user);
+    // The packed records of complex data behind the text of `aligned` bytes; the blob's
+    // length, or -1 when the text could not grow.
+    std::int32_t appendComplexSection(std::int32_t aligned);
     void releaseStateBuffers();
 };

@@ -163,8 +163,8 @@ void GS_ParaMan::setCpuLoad(float percent) noexcept
 
 void GS_ParaMan::setupMeterParameters()
 {
-    if (meterIndices != nullptr) GS_MemoryRecord::release(meterIndices, kSource, 1201);
-    if (meterCache != nullptr) GS_MemoryRecord::release(meterCache, kSource, 1202);
+    if (meterIndices != nullptr) GS_MemoryRecord::release(meterIndices, kSource, kLineMeterIndicesRelease);
+    if (meterCache != nullptr) GS_MemoryRecord::release(meterCache, kSource, kLineMeterCacheRelease);
     meterIndices = nullptr;
     meterCache = nullptr;
     meterCount = 0;
@@ -173,8 +173,8 @@ void GS_ParaMan::setupMeterParameters()
     }
     if (meterCount > 0) {
         const auto bytes = static_cast<std::uint64_t>(meterCount) * 4;
-        meterIndices = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(bytes, kSource, 1185));
-        meterCache = static_cast<float*>(GS_MemoryRecord::allocate(bytes, kSource, 1186));
+        meterIndices = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(bytes, kSource, kLineMeterIndicesAllocate));
+        meterCache = static_cast<float*>(GS_MemoryRecord::allocate(bytes, kSource, kLineMeterCacheAllocate));
         std::int32_t m = 0;
         for (std::int32_t i = 0; i < parameterTotal; ++i) {
             if (kindOf(records[i]) != k_meter) continue;
@@ -225,8 +225,8 @@ void GS_ParaMan::allocateSnapshot()
         bytes += 4 + padded(static_cast<std::uint32_t>(std::min(records[i].maxValue, 65535.0f)));
     }
     if (snapshot != nullptr && static_cast<std::uint64_t>(snapshotCapacity) >= bytes) return;
-    if (snapshot != nullptr) GS_MemoryRecord::release(snapshot, kSource, 1290);
-    snapshot = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(bytes, kSource, 1291));
+    if (snapshot != nullptr) GS_MemoryRecord::release(snapshot, kSource, kLineSnapshotRelease);
+    snapshot = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(bytes, kSource, kLineSnapshotAllocate));
     std::memset(snapshot, 0, bytes);
     snapshotCapacity = static_cast<std::int32_t>(bytes);
 }

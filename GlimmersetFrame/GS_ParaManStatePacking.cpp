@@ -23,6 +23,8 @@ namespace GS_PackedSection {
 namespace {
 
 constexpr const char* kSource = "GlimmersetFrame/GS_ParaManState";
+constexpr int kLinePackBufferRelease = 1301;
+constexpr int kLinePackBufferAllocate = 1302;
 constexpr std::int32_t kWordEntries = 10;
 constexpr std::int32_t kByteEntries = 26;
 constexpr std::int32_t kLineLength = 64;
@@ -151,17 +153,17 @@ std::int32_t pack(const std::uint8_t* data, std::int32_t n, char* out, std::int3
         return -1;
     }
 
-    // 1. The word table; the output area is scratch for the marks until the first character.
+    // The word table; the output area is scratch for the marks until the first character.
     WordEntry words[kWordEntries];
     buildWordTable(data, n, reinterpret_cast<std::uint8_t*>(out), words);
 
-    // 2. Runs per byte value.
+    // Runs per byte value.
     std::uint32_t counts[256] = {};
     for (std::int32_t i = 0; i < n; ++i) {
         if (i == 0 || data[i] != data[i - 1]) ++counts[data[i]];
     }
 
-    // 3. "?" and the word table; bytes covered by a word need no letter of their own.
+    // "?" and the word table; bytes covered by a word need no letter of their own.
     PackWriter writer(out, capacity);
     writer.put('?');
     writer.startChecksum();
@@ -175,7 +177,7 @@ std::int32_t pack(const std::uint8_t* data, std::int32_t n, char* out, std::int3
         if (b[3] != b[2]) counts[b[3]] -= entry.count;
     }
 
-    // 4. The byte table: a stable sort by count, highest first, counts compared unsigned.
+    // The byte table: a stable sort by count, highest first, counts compared unsigned.
     std::uint8_t order[256];
     for (std::int32_t v = 0; v < 256; ++v) {
         std::int32_t place = v;
@@ -193,7 +195,7 @@ std::int32_t pack(const std::uint8_t* data, std::int32_t n, char* out, std::int3
         writer.put(k + 1 < kByteEntries ? ':' : '!');
     }
 
-    // 5. The items.
+    // The items.
     const bool wordItems = n % 4 == 0;
     std::int32_t p = 0;
     std::int32_t previous = -1;
@@ -234,7 +236,7 @@ std::int32_t pack(const std::uint8_t* data, std::int32_t n, char* out, std::int3
     }
     if (repeats > 0) writer.putNumber(repeats);
 
-    // 6. The checksum.
+    // The checksum.
     writer.putChecksum();
     if (writer.overflow) {
         GS_STD::printf("ALERT! packing %d bytes overran %d characters", n, capacity);
@@ -449,8 +451,8 @@ void prepare(GS_StateRecordBuffer& buffer, std::int32_t n)
 {
     const std::int32_t needed = n + kSpareBytes + kGuardBytes;
     if (buffer.capacity >= needed && buffer.bytes != nullptr) return;
-    if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, 1301);
-    buffer.bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(needed), kSource, 1302));
+    if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, kLinePackBufferRelease);
+    buffer.bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(needed), kSource, kLinePackBufferAllocate));
     std::memset(buffer.bytes, 0, static_cast<std::size_t>(needed));
     buffer.capacity = needed;
 }

@@ -220,7 +220,7 @@ void StateReader::read()
 {
     engine = m.audioManager;
 
-    // 1 and 2. Reading flag, saved position, nesting level and its record buffer.
+    // Reading flag, saved position, nesting level and its record buffer.
     const bool wasReading = m.readingState;
     m.readingState = true;
     const std::int32_t savedModule = m.currentModule;
@@ -235,10 +235,10 @@ void StateReader::read()
         bufferIndex = 0;
     }
 
-    // 3. Running ramps stop where they are.
+    // Running ramps stop where they are.
     if (level < 2) m.stopRamps();
 
-    // 4 and 5. The skip mask and the meta header.
+    // The skip mask and the meta header.
     skipMask = GS_ParamFlags::noSnapshot | (level < 2 ? GS_ParamFlags::hidden : 0u);
     std::int32_t start = 0;
     if (level < 2) {
@@ -252,7 +252,7 @@ void StateReader::read()
     }
     if (m.selectedModule != 0 || level == 2) defaults = Defaults::Off;
 
-    // 6 to 8.
+    // The product check, then a fresh position in the text.
     if (level < 2 && m.selectedModule == 0) checkProduct();
     m.currentModule = -1;
     m.patchNamed = 1;
@@ -261,7 +261,7 @@ void StateReader::read()
     limit = end - start;
     findRecords();
 
-    // 9 and 10.
+    // The lines, then what follows the last one.
     readLines();
     finish();
 
@@ -312,7 +312,7 @@ void StateReader::findRecords()
 
 void StateReader::finish()
 {
-    // 1. Parameters the text did not name go back to their defaults.
+    // Parameters the text did not name go back to their defaults.
     if (defaults == Defaults::On) {
         if (presetVersion != 0) m.setStateVersion(presetVersion, false);
         for (std::int32_t i = 0; i < m.parameterTotal; ++i) {
@@ -338,7 +338,7 @@ void StateReader::finish()
         }
     }
 
-    // 2. The script machine's variables, then the machine.
+    // The script machine's variables, then the machine.
     if (machine != nullptr) {
         for (GS_ScriptVariable* chain : machine->variables) {
             for (const GS_ScriptVariable* variable = chain; variable != nullptr; variable = variable->next) {
@@ -384,7 +384,7 @@ void StateReader::finish()
         if (m.keyWords != nullptr) m.keyWords->clear();
     }
 
-    // 3 and 4.
+    // The adapter finishes with every set immediate.
     if (adapter != nullptr) {
         const bool wasImmediate = m.immediateSet;
         m.immediateSet = true;

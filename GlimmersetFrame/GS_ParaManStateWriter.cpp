@@ -36,6 +36,12 @@
 namespace {
 
 constexpr const char* kSource = "GlimmersetFrame/GS_ParaManState";
+constexpr int kLineStateTextGrow = 1401;
+constexpr int kLineStateTextRelease = 1402;
+constexpr int kLineRowRelease = 1411;
+constexpr int kLineRowAllocate = 1412;
+constexpr int kLineStateTextFinal = 1420;
+constexpr int kLineBufferRelease = 1421;
 constexpr std::uint32_t kMarkedForRecords = GS_ParamFlags::stateMark;
 constexpr std::uint32_t kNotWritten = GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot;
 constexpr std::int32_t kLineCapacity = 512;
@@ -142,13 +148,41 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
         GS_STD::printOut("GS_ParaMan::createSetting: inParamReportProc is NULL!\n");
         return;
     }
-    Reporter report(this, proc, user);
     // Every text counts its records from 0.
     complexBytes = 0;
     complexRecordCount = 0;
+    writeMetaHeader(proc, user);
+    writeHeadLines(proc, user);
 
-    // The meta header, for a whole state with any meta text set. Every text is escaped, so
-    // that quotes and backslashes in categories, features and characters read back as written.
+    // The parameters, module by module.
+    if (selectedModule != 0) {
+        char line[64];
+        GS_STD::sprintf(line, "ParaMan selectedModule: %d\n", selectedModule);
+        GS_STD::printOut(line);
+    }
+    Reporter report(this, proc, user);
+    SettingModule module;
+    for (std::int32_t i = 0; i < parameterTotal; ++i) {
+        const GS_parameter& record = records[i];
+        if (selectedModule != 0 && record.moduleID != selectedModule && !inSelectedModule(record)) continue;
+        // What is never saved.
+        if (record.type == k_meter || (record.flags & kNotWritten) != 0) continue;
+        if (doNotSaveInstance != 0 && (record.flags & GS_ParamFlags::notInSnapshot) != 0) continue;
+        enterModule(module, record, proc, user);
+        if (module.skipping) continue;
+        if (!writeParameterLine(i, proc, user)) continue;
+        // A locked parameter keeps its lock in a project.
+        if ((record.flags & GS_ParamFlags::locked) != 0) {
+            report.line("#lock=%s:%s\n", Name(module.info->shortID).c_str(), Name(record.shortName).c_str());
+        }
+    }
+}
+
+// The meta header, for a whole state with any meta text set. Every text is escaped, so that
+// quotes and backslashes in categories, features and characters read back as written.
+void GS_ParaMan::writeMetaHeader(ParamReportProc proc, void* user)
+{
+    Reporter report(this, proc, user);
     bool allMeta = true;
     std::size_t metaLength = 0;
     for (std::int32_t k = 0; k < GS_PresetMeta::kKeyCount; ++k) {
@@ -173,8 +207,11 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
         report.text(GS_PresetMeta::kClose);
         report.text("\n\n");
     }
+}
 
-    // The head lines.
+void GS_ParaMan::writeHeadLines(ParamReportProc proc, void* user)
+{
+    Reporter report(this, proc, user);
     const GS_ProcessDescription* description = audioManager != nullptr ? audioManager->getProcessDescription() : nullptr;
     report.line("#GS=%s\n", description != nullptr ? Name(description->sub).c_str() : "");
     const std::uint32_t version =
@@ -186,158 +223,135 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
     for (const GS_ModSourceName& source : sourceNames) report.line("#ms=%s\n", Name(source.name).c_str());
     report.line("#nv=%d\n", static_cast<std::int32_t>(secondListNames.size()));
     for (const GS_ModSourceName& source : secondListNames) report.line("#mv=%s\n", Name(source.name).c_str());
+}
 
-    // The parameters, module by module.
-    std::int32_t currentModuleID = -1;
-    bool skippingModule = false;
-    const GS_parameterModuleInfo* info = nullptr;
+bool GS_ParaMan::inSelectedModule(const GS_parameter& record)
+{
+    GS_AudioObject* module = audioManager != nullptr ? audioManager->getModuleByInfoIndex(record.moduleID) : nullptr;
+    if (module == nullptr) {
+        GS_STD::printf("ALERT: Module with ID %d is NULL", record.moduleID);
+        return false;
+    }
+    for (GS_AudioObject* outer = module->parentModule(); outer != nullptr; outer = outer->parentModule()) {
+        if (outer->getModuleID() == selectedModule && (outer->typeMask & kTypeContainer) != 0) return true;
+    }
+    GS_STD::printf("%s not part of save", module->getName());
+    return false;
+}
+
+void GS_ParaMan::enterModule(SettingModule& module, const GS_parameter& record, ParamReportProc proc, void* user)
+{
+    if (record.moduleID == module.id) return;
+    module.id = record.moduleID;
+    module.skipping = false;
+    module.info = audioManager != nullptr ? audioManager->getModuleInfo(record.moduleID) : nullptr;
+    GS_AudioObject* object = moduleByID(record.moduleID);
+    if (module.info == nullptr) {
+        GS_STD::printf("ALERT! GS_ParaMan::createSetting: no module info for %d, %s not saved", record.moduleID,
+                       record.longName);
+        module.skipping = true;
+        return;
+    }
+    if (object != nullptr && !object->isActive(object->getModuleID()) && patchCompression == 1 && selectedModule == 0) {
+        module.skipping = true;
+        return;
+    }
+    Reporter report(this, proc, user);
+    if (patchFormat == 2) report.line("\n/*\n\n\t%s\n\n*/\n\n", Name(module.info->displayName).c_str());
+    const std::int32_t length =
+        GS_STD::sprintf(report.scratch(), kLineCapacity, "#cm=%s\n", Name(module.info->shortID).c_str());
     if (selectedModule != 0) {
-        char line[64];
-        GS_STD::sprintf(line, "ParaMan selectedModule: %d\n", selectedModule);
-        GS_STD::printOut(line);
+        // One module's settings fit its siblings too: "LFO12" is written "LFO".
+        char* line = report.scratch();
+        std::int32_t end = length - 1;
+        for (int cut = 0; cut < 2 && end > 0 && static_cast<unsigned char>(line[end - 1]) <= '@'; ++cut) --end;
+        line[end] = '\n';
+        line[end + 1] = '\0';
     }
-    for (std::int32_t i = 0; i < parameterTotal; ++i) {
-        GS_parameter& record = records[i];
+    report.sendScratch();
+}
 
-        // 1. Saving one module: only its parameters and those of the modules it encloses.
-        if (selectedModule != 0 && record.moduleID != selectedModule) {
-            GS_AudioObject* module =
-                audioManager != nullptr ? audioManager->getModuleByInfoIndex(record.moduleID) : nullptr;
-            if (module == nullptr) {
-                GS_STD::printf("ALERT: Module with ID %d is NULL", record.moduleID);
-                continue;
-            }
-            bool inside = false;
-            for (GS_AudioObject* outer = module->parentModule(); outer != nullptr && !inside;
-                 outer = outer->parentModule()) {
-                inside = outer->getModuleID() == selectedModule && (outer->typeMask & kTypeContainer) != 0;
-            }
-            if (!inside) {
-                GS_STD::printf("%s not part of save", module->getName());
-                continue;
-            }
+bool GS_ParaMan::writeParameterLine(std::int32_t i, ParamReportProc proc, void* user)
+{
+    Reporter report(this, proc, user);
+    GS_parameter& record = records[i];
+    const Name key(record.shortName);
+    const bool comments = patchFormat == 2;
+    switch (kindOf(record)) {
+    case k_int: {
+        const float current = getParameterValue(i, false);
+        const std::int32_t value = roundAway(current);
+        const void* list = nullptr;
+        const std::int32_t count = getParameterArray(i, &list);
+        // The name's position comes from the value itself, not from the rounded number.
+        const std::int32_t position = roundAway(current - record.minValue);
+        // A value outside the list (a list shorter than the range) is written as a number.
+        Name listed("", 0);
+        const char* name = nullptr;
+        if (list != nullptr && position >= 0 && position < count) {
+            listed = Name(static_cast<const char*>(list) + kValueNameBytes * static_cast<std::size_t>(position),
+                          kValueNameBytes);
+            name = listed.text;
         }
-
-        // 2. What is never saved.
-        if (record.type == k_meter || (record.flags & kNotWritten) != 0) continue;
-        if (doNotSaveInstance != 0 && (record.flags & GS_ParamFlags::notInSnapshot) != 0) continue;
-
-        // 3. A module line when the module changes; inactive modules may be left out whole.
-        if (record.moduleID != currentModuleID) {
-            currentModuleID = record.moduleID;
-            skippingModule = false;
-            info = audioManager != nullptr ? audioManager->getModuleInfo(record.moduleID) : nullptr;
-            GS_AudioObject* module = moduleByID(record.moduleID);
-            if (info == nullptr) {
-                GS_STD::printf("ALERT! GS_ParaMan::createSetting: no module info for %d, %s not saved", record.moduleID,
-                               record.longName);
-                skippingModule = true;
-            } else if (module != nullptr && !module->isActive(module->getModuleID()) && patchCompression == 1 &&
-                       selectedModule == 0) {
-                skippingModule = true;
-            } else {
-                if (patchFormat == 2) report.line("\n/*\n\n\t%s\n\n*/\n\n", Name(info->displayName).c_str());
-                const std::int32_t length = GS_STD::sprintf(report.scratch(), kLineCapacity, "#cm=%s\n",
-                                                            Name(info->shortID).c_str());
-                if (selectedModule != 0) {
-                    // One module's settings fit its siblings too: "LFO12" is written "LFO".
-                    char* line = report.scratch();
-                    std::int32_t end = length - 1;
-                    for (int cut = 0; cut < 2 && end > 0 && static_cast<unsigned char>(line[end - 1]) <= '@'; ++cut) {
-                        --end;
-                    }
-                    line[end] = '\n';
-                    line[end + 1] = '\0';
-                }
-                report.sendScratch();
-            }
+        char valueText[40];
+        if (name != nullptr && (record.flags & GS_ParamFlags::valueNames) != 0) {
+            GS_STD::sprintf(valueText, "'%s'", name);
+        } else {
+            GS_STD::sprintf(valueText, "%d", value);
         }
-        // 4. A left-out module.
-        if (skippingModule) continue;
-
-        // 5. The line of the parameter's type.
-        const Name key(record.shortName);
-        const bool comments = patchFormat == 2;
-        switch (kindOf(record)) {
-        case k_int: {
-            const float current = getParameterValue(i, false);
-            const std::int32_t value = roundAway(current);
-            const void* list = nullptr;
-            const std::int32_t count = getParameterArray(i, &list);
-            // The name's position comes from the value itself, not from the rounded number.
-            const std::int32_t position = roundAway(current - record.minValue);
-            // A value outside the list (a list shorter than the range) is written as a number.
-            Name listed("", 0);
-            const char* name = nullptr;
-            if (list != nullptr && position >= 0 && position < count) {
-                listed = Name(static_cast<const char*>(list) + kValueNameBytes * static_cast<std::size_t>(position),
-                              kValueNameBytes);
-                name = listed.text;
-            }
-            char valueText[40];
-            if (name != nullptr && (record.flags & GS_ParamFlags::valueNames) != 0) {
-                GS_STD::sprintf(valueText, "'%s'", name);
-            } else {
-                GS_STD::sprintf(valueText, "%d", value);
-            }
-            if (!comments) {
-                report.line("%s=%s\n", key.text, valueText);
-            } else if (name != nullptr) {
-                report.line("%s=%s\t\t\t\t// %s=%s\n", key.text, valueText, Name(record.longName).c_str(), name);
-            } else {
-                report.line("%s=%s\t\t\t\t// %s\n", key.text, valueText, Name(record.longName).c_str());
-            }
-            break;
+        if (!comments) {
+            report.line("%s=%s\n", key.text, valueText);
+        } else if (name != nullptr) {
+            report.line("%s=%s\t\t\t\t// %s=%s\n", key.text, valueText, Name(record.longName).c_str(), name);
+        } else {
+            report.line("%s=%s\t\t\t\t// %s\n", key.text, valueText, Name(record.longName).c_str());
         }
-        case k_float:
-        case k_xy:
-            if (comments) {
-                report.line("%s=%.2f\t\t\t// %s\n", key.text, getParameterValue(i, false), Name(record.longName).c_str());
-            } else {
-                report.line("%s=%.2f\n", key.text, getParameterValue(i, false));
-            }
-            break;
-        case k_complex: {
-            const std::int32_t recordIndex = complexRecordCount++;
-            complexBytes += complexSize(record) + GS_StateRecord::kHeadBytes;
-            gs::setSharedBits(record.flags, kMarkedForRecords);
-            if (comments) {
-                report.line("%s=%d\t\t\t\t// binary data for %s\n", key.text, recordIndex, Name(record.longName).c_str());
-            } else {
-                report.line("%s=%d\n", key.text, recordIndex);
-            }
-            break;
-        }
-        case k_target: {
-            const float value = getParameterValue(i, false);
-            const auto target = std::isnan(value) ? -1 : static_cast<std::int64_t>(std::trunc(value));
-            const GS_parameterModuleInfo* targetInfo =
-                target >= 0 && target < parameterTotal && audioManager != nullptr
-                    ? audioManager->getModuleInfo(records[target].moduleID)
-                    : nullptr;
-            if (targetInfo == nullptr) {
-                if (comments) {
-                    report.line("%s=none:assigned\t// %s\n", key.text, Name(record.longName).c_str());
-                } else {
-                    report.line("%s=none:assigned\n", key.text);
-                }
-            } else if (comments) {
-                report.line("%s=%s:%s\t// %s\n", key.text, Name(targetInfo->shortID).c_str(),
-                            Name(records[target].shortName).c_str(), Name(record.longName).c_str());
-            } else {
-                report.line("%s=%s:%s\n", key.text, Name(targetInfo->shortID).c_str(), Name(records[target].shortName).c_str());
-            }
-            break;
-        }
-        default:
-            continue;
-        }
-
-        // 6. A locked parameter keeps its lock in a project.
-        if ((record.flags & GS_ParamFlags::locked) != 0) {
-            report.line("#lock=%s:%s\n", Name(info->shortID).c_str(), key.text);
-        }
+        break;
     }
+    case k_float:
+    case k_xy:
+        if (comments) {
+            report.line("%s=%.2f\t\t\t// %s\n", key.text, getParameterValue(i, false), Name(record.longName).c_str());
+        } else {
+            report.line("%s=%.2f\n", key.text, getParameterValue(i, false));
+        }
+        break;
+    case k_complex: {
+        const std::int32_t recordIndex = complexRecordCount++;
+        complexBytes += complexSize(record) + GS_StateRecord::kHeadBytes;
+        gs::setSharedBits(record.flags, kMarkedForRecords);
+        if (comments) {
+            report.line("%s=%d\t\t\t\t// binary data for %s\n", key.text, recordIndex, Name(record.longName).c_str());
+        } else {
+            report.line("%s=%d\n", key.text, recordIndex);
+        }
+        break;
+    }
+    case k_target: {
+        const float value = getParameterValue(i, false);
+        const auto target = std::isnan(value) ? -1 : static_cast<std::int64_t>(std::trunc(value));
+        const GS_parameterModuleInfo* targetInfo =
+            target >= 0 && target < parameterTotal && audioManager != nullptr
+                ? audioManager->getModuleInfo(records[target].moduleID)
+                : nullptr;
+        if (targetInfo == nullptr) {
+            if (comments) {
+                report.line("%s=none:assigned\t// %s\n", key.text, Name(record.longName).c_str());
+            } else {
+                report.line("%s=none:assigned\n", key.text);
+            }
+        } else if (comments) {
+            report.line("%s=%s:%s\t// %s\n", key.text, Name(targetInfo->shortID).c_str(),
+                        Name(records[target].shortName).c_str(), Name(record.longName).c_str());
+        } else {
+            report.line("%s=%s:%s\n", key.text, Name(targetInfo->shortID).c_str(), Name(records[target].shortName).c_str());
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
 }
 
 // --- the records of complex data ---------------------------------------------------------------
@@ -388,10 +402,10 @@ bool GS_ParaMan::reserveStateText(std::int64_t bytes, std::int32_t keep)
         return false;
     }
     if (stateText == nullptr || stateTextCapacity < bytes) {
-        auto* grown = static_cast<char*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(bytes), kSource, 1401));
+        auto* grown = static_cast<char*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(bytes), kSource, kLineStateTextGrow));
         if (stateText != nullptr) {
             std::memcpy(grown, stateText, static_cast<std::size_t>(keep));
-            GS_MemoryRecord::release(stateText, kSource, 1402);
+            GS_MemoryRecord::release(stateText, kSource, kLineStateTextRelease);
         }
         stateText = grown;
         stateTextCapacity = static_cast<std::int32_t>(bytes);
@@ -410,18 +424,18 @@ char* GS_ParaMan::getStateInfo(std::int32_t* size, std::int32_t, const char* hea
     // by the audio thread meanwhile.
     for (std::int32_t i = 0; i < parameterTotal; ++i) gs::clearSharedBits(records[i].flags, kMarkedForRecords);
 
-    // 1 and 2. Measure the text; A holds header, text and terminator, rounded up to 4.
+    // Measure the text; it takes header, text and terminator, rounded up to 4.
     std::int64_t textLength = 0;
     createSetting(countReportLength, &textLength);
     const std::int64_t headerLength = header != nullptr ? static_cast<std::int64_t>(std::strlen(header)) + 1 : 0;
     const std::int64_t aligned = (headerLength + textLength + 1 + 3) & ~std::int64_t{3};
-    // 3. Room for the text and, with complex data, the section at its largest.
+    // Room for the text and, with complex data, the section at its largest.
     std::int64_t estimate = aligned;
     if (complexBytes > 0) estimate += kSectionHeaderBound + GS_PackedSection::packedSizeBound(complexBytes) + 3;
     if (!reserveStateText(estimate, 0)) return empty;
     const auto a = static_cast<std::int32_t>(aligned);
 
-    // 4 and 5. The header line and the text; a text that grew since it was measured is cut.
+    // The header line and the text; a text that grew since it was measured is cut.
     TextCursor cursor{stateText, stateText + a - 1};
     if (header != nullptr) {
         std::memcpy(stateText, header, static_cast<std::size_t>(headerLength - 1));
@@ -430,51 +444,54 @@ char* GS_ParaMan::getStateInfo(std::int32_t* size, std::int32_t, const char* hea
     }
     createSetting(appendReportLine, &cursor);
 
-    // 6. Without complex data: header, text and zero padding.
-    std::int32_t length = a;
-    if (complexBytes > 0) {
-        // 7.1 and 7.2. The records.
-        GS_StateRecordBuffer& row = recordBuffers[0];
-        const std::int32_t wanted = std::max(kMinimumRecordBuffer, 5 * complexBytes);
-        if (row.capacity < wanted) {
-            if (row.bytes != nullptr) GS_MemoryRecord::release(row.bytes, kSource, 1411);
-            row.bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(wanted), kSource, 1412));
-            row.capacity = wanted;
-        }
-        const std::int32_t recordBytes = writeComplexParameters(row.bytes, row.capacity);
+    // Without complex data the blob is header, text and zero padding.
+    const std::int32_t length = complexBytes > 0 ? appendComplexSection(a) : a;
+    if (length < 0) return empty;
 
-        // 7.3 to 7.5. The section header over the last padding byte, then the packed records.
-        const std::int32_t sectionStart = a - 1;
-        const std::int32_t needed = sectionStart + kSectionHeaderBound + GS_PackedSection::packedSizeBound(recordBytes) + 3;
-        if (needed > stateTextCapacity && !reserveStateText(needed, a)) return empty;
-        const std::int32_t headerChars = GS_STD::sprintf(stateText + sectionStart,
-                                                         static_cast<std::size_t>(stateTextCapacity - sectionStart),
-                                                         kSectionHeader, recordBytes);
-        const std::int32_t packStart = sectionStart + headerChars;
-        const std::int32_t room = stateTextCapacity - packStart - 3;
-        if (room < recordBytes) GS_STD::printf("WARNING! This may crash");
-        const std::int32_t packed = GS_PackedSection::pack(row.bytes, recordBytes, stateText + packStart, room);
-        if (packed < 0) {
-            // The text alone still restores every parameter but the complex ones.
-            std::memset(stateText + sectionStart, 0, static_cast<std::size_t>(stateTextCapacity - sectionStart));
-        } else {
-            // 7.6 and 7.7. A newline and two zero bytes; the zeros between text and section
-            // become newlines.
-            stateText[packStart + packed] = '\n';
-            stateText[packStart + packed + 1] = '\0';
-            stateText[packStart + packed + 2] = '\0';
-            for (std::int32_t p = std::max(0, a - 9); p < a + 3; ++p) {
-                if (stateText[p] == '\0') stateText[p] = '\n';
-            }
-            length = a + headerChars + packed + 2;
-        }
-    }
-
-    // 8. The blob as C source, for building it into a product.
+    // The blob as C source, for building it into a product.
     if (audioManager != nullptr && audioManager->getEngineOption(kDumpOption) != 0) dumpState(length);
 
     if (size != nullptr) *size = length;
     return stateText;
+}
+
+std::int32_t GS_ParaMan::appendComplexSection(std::int32_t aligned)
+{
+    // The records, written into the writer's record buffer.
+    GS_StateRecordBuffer& row = recordBuffers[0];
+    const std::int32_t wanted = std::max(kMinimumRecordBuffer, 5 * complexBytes);
+    if (row.capacity < wanted) {
+        if (row.bytes != nullptr) GS_MemoryRecord::release(row.bytes, kSource, kLineRowRelease);
+        row.bytes = static_cast<std::uint8_t*>(
+            GS_MemoryRecord::allocate(static_cast<std::uint64_t>(wanted), kSource, kLineRowAllocate));
+        row.capacity = wanted;
+    }
+    const std::int32_t recordBytes = writeComplexParameters(row.bytes, row.capacity);
+
+    // The section header over the last padding byte, then the packed records.
+    const std::int32_t sectionStart = aligned - 1;
+    const std::int32_t needed = sectionStart + kSectionHeaderBound + GS_PackedSection::packedSizeBound(recordBytes) + 3;
+    if (needed > stateTextCapacity && !reserveStateText(needed, aligned)) return -1;
+    const std::int32_t headerChars = GS_STD::sprintf(stateText + sectionStart,
+                                                     static_cast<std::size_t>(stateTextCapacity - sectionStart),
+                                                     kSectionHeader, recordBytes);
+    const std::int32_t packStart = sectionStart + headerChars;
+    const std::int32_t room = stateTextCapacity - packStart - 3;
+    if (room < recordBytes) GS_STD::printf("WARNING! This may crash");
+    const std::int32_t packed = GS_PackedSection::pack(row.bytes, recordBytes, stateText + packStart, room);
+    if (packed < 0) {
+        // The text alone still restores every parameter but the complex ones.
+        std::memset(stateText + sectionStart, 0, static_cast<std::size_t>(stateTextCapacity - sectionStart));
+        return aligned;
+    }
+    // A newline and two zero bytes; the zeros between text and section become newlines.
+    stateText[packStart + packed] = '\n';
+    stateText[packStart + packed + 1] = '\0';
+    stateText[packStart + packed + 2] = '\0';
+    for (std::int32_t p = std::max(0, aligned - 9); p < aligned + 3; ++p) {
+        if (stateText[p] == '\0') stateText[p] = '\n';
+    }
+    return aligned + headerChars + packed + 2;
 }
 
 void GS_ParaMan::dumpState(std::int32_t length)
@@ -509,11 +526,11 @@ void GS_ParaMan::dumpState(std::int32_t length)
 
 void GS_ParaMan::releaseStateBuffers()
 {
-    if (stateText != nullptr) GS_MemoryRecord::release(stateText, kSource, 1420);
+    if (stateText != nullptr) GS_MemoryRecord::release(stateText, kSource, kLineStateTextFinal);
     stateText = nullptr;
     stateTextCapacity = 0;
     for (GS_StateRecordBuffer& buffer : recordBuffers) {
-        if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, 1421);
+        if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, kLineBufferRelease);
         buffer = GS_StateRecordBuffer{};
     }
     delete keyWords;

@@ -198,7 +198,7 @@ void GS_MachineCompiler::writeLine(std::int32_t start, GS_ScriptResult* results)
     const std::int32_t intBase = i_ix;
     GS_PreCodeEntry* const entries = PreCode;
 
-    // 2. Placeholders take their operand; result markers reserve one register of each type so
+    // Placeholders take their operand; result markers reserve one register of each type so
     // that the operands loaded below stay above the registers the results go to.
     for (std::int32_t e = last - 1; e >= start; --e) {
         GS_PreCodeEntry& entry = entries[e];
@@ -217,7 +217,7 @@ void GS_MachineCompiler::writeLine(std::int32_t start, GS_ScriptResult* results)
         }
     }
 
-    // 3. Loads, with the prefix operators that stand before each operand.
+    // Loads, with the prefix operators that stand before each operand.
     for (std::int32_t e = start; e <= last; ++e) {
         GS_PreCodeEntry& entry = entries[e];
         const GS_ScriptOpcodeRow& op = row(entry.opcode);
@@ -244,7 +244,7 @@ void GS_MachineCompiler::writeLine(std::int32_t start, GS_ScriptResult* results)
         }
     }
 
-    // 4. Operators, level by level, each level left to right.
+    // Operators, level by level, each level left to right.
     for (std::int32_t p = 5; p <= 12; ++p) {
         std::int32_t i = start;
         while (i < last) {
@@ -278,7 +278,7 @@ void GS_MachineCompiler::writeLine(std::int32_t start, GS_ScriptResult* results)
         }
     }
 
-    // 5. Postfix increments: the expression already used a copy of the old value.
+    // Postfix increments: the expression already used a copy of the old value.
     for (std::int32_t e = start; e <= last; ++e) {
         GS_PreCodeEntry& entry = entries[e];
         if (precedence(entry.opcode) != 1) continue;
@@ -289,11 +289,11 @@ void GS_MachineCompiler::writeLine(std::int32_t start, GS_ScriptResult* results)
         entry.opcode = GS_ScriptOp::Done;
     }
 
-    // 6. Release the line's registers.
+    // Release the line's registers.
     f_ix = floatBase;
     i_ix = intBase;
 
-    // 7. and 8. Place the results.
+    // and 8. Place the results.
     if (results) {
         if (results[0].RegisterType == -1) {
             results[0].RegisterType = typeClass(entries[start].kind);
@@ -327,7 +327,7 @@ void GS_MachineCompiler::writeLine(std::int32_t start, GS_ScriptResult* results)
         }
     }
 
-    // 9. Assignments the operator passes did not reach.
+    // Assignments the operator passes did not reach.
     for (std::int32_t e = start; e <= last; ++e) {
         GS_PreCodeEntry& entry = entries[e];
         const std::int32_t kind = row(entry.opcode).kind;
@@ -336,6 +336,6 @@ void GS_MachineCompiler::writeLine(std::int32_t start, GS_ScriptResult* results)
         entry.opcode = GS_ScriptOp::Done;
     }
 
-    // 10.
+    // The pre-code pointer goes back to the line's first entry.
     PrePointer = start;
 }

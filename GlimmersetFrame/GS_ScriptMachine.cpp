@@ -14,6 +14,10 @@
 
 namespace {
 
+constexpr const char* kSource = "GlimmersetFrame/GS_ScriptMachine";
+constexpr int kLineFloatArrayRelease = 1;
+constexpr int kLineIntArrayRelease = 2;
+
 using Machine = GS_MachineCompiler;
 
 constexpr std::int32_t kEnd = GS_MachineCompiler::kEndChain;
@@ -641,14 +645,14 @@ std::int32_t GS_ScriptJSR(GS_MachineCompiler& m)
         return callIndex + 1;
     }
 
-    // 1. Save the live registers below the argument registers.
+    // Save the live registers below the argument registers.
     std::uint32_t* const saved = m.saveArea + m.saveTop;
     m.saveTop += words;
     std::memcpy(saved, m.floatRegisters, floatBase * sizeof(float));
     std::memcpy(saved + floatBase, m.intRegisters, intBase * sizeof(std::int32_t));
     std::uint32_t* const savedParameters = saved + floatBase + intBase;
 
-    // 2. Bind the parameters from the argument registers; they behave as locals of the call.
+    // Bind the parameters from the argument registers; they behave as locals of the call.
     std::uint32_t nextFloat = floatBase;
     std::uint32_t nextInt = intBase;
     for (std::int32_t k = 1; k < count; ++k) {
@@ -672,7 +676,7 @@ std::int32_t GS_ScriptJSR(GS_MachineCompiler& m)
         }
     }
 
-    // 3. Run the body's chains up to its RTS.
+    // Run the body's chains up to its RTS.
     ++m.callDepth;
     std::int32_t pc = symbol->entry;
     for (;;) {
@@ -697,13 +701,13 @@ std::int32_t GS_ScriptJSR(GS_MachineCompiler& m)
     }
     --m.callDepth;
 
-    // 4. The result goes to the first argument register of its type.
+    // The result goes to the first argument register of its type.
     const char result = symbol->signature[0];
     if (result == 'I') ireg(m, intBase) = ireg(m, 0);
     else if (result == 'F') freg(m, floatBase) = freg(m, 0);
     else logUnknownAttribute(result);
 
-    // 5. Restore the registers, then the parameters.
+    // Restore the registers, then the parameters.
     std::memcpy(m.floatRegisters, saved, floatBase * sizeof(float));
     std::memcpy(m.intRegisters, saved + floatBase, intBase * sizeof(std::int32_t));
     for (std::int32_t k = 1; k < count; ++k) {
@@ -715,7 +719,7 @@ std::int32_t GS_ScriptJSR(GS_MachineCompiler& m)
     }
     m.saveTop -= words;
 
-    // 6. The chain continues after the call.
+    // The chain continues after the call.
     m.InstructionPointer = callIndex;
     return callIndex + 1;
 }
@@ -748,8 +752,8 @@ GS_MachineCompiler::~GS_MachineCompiler()
     deleteChain(retiredVariables);
     retiredVariables = nullptr;
     for (std::int32_t slot = 0; slot < kArraySlots; ++slot) {
-        if (floatArrays[slot]) GS_MemoryRecord::release(floatArrays[slot], "GlimmersetFrame/GS_ScriptMachine", 1);
-        if (intArrays[slot]) GS_MemoryRecord::release(intArrays[slot], "GlimmersetFrame/GS_ScriptMachine", 2);
+        if (floatArrays[slot]) GS_MemoryRecord::release(floatArrays[slot], kSource, kLineFloatArrayRelease);
+        if (intArrays[slot]) GS_MemoryRecord::release(intArrays[slot], kSource, kLineIntArrayRelease);
     }
 }
 

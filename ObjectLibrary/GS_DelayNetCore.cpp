@@ -488,7 +488,7 @@ void runRingwiseBlock(DelayNetData& data, const DelayNetBuffers& buffers, const 
 }
 
 // The fast process: the network's rings and the block's controls into a DelayNetBlock, the
-// kernel's per-sample loop, the rings' positions back.
+// kernel's block loop, the rings' positions back.
 void runFast(DelayNetData& data, const DelayNetBuffers& buffers, const BlockStart& start)
 {
     const DelayNetPlan& plan = data.plan;

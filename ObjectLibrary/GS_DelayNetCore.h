@@ -11,31 +11,35 @@
 //
 // Three block processes run the same arithmetic on it:
 // - process, the shipped one. Layout: every ring keeps its own write position (read at block
-//   start into DelayNetBlock::write, stored back at its end), and one step counter t, shared
-//   by all rings, counts the internal samples of the block: a ring stores at write + t and
-//   reads at write + t + 1 - length. Each ring is read once per internal sample, right after
-//   its store; that read (a 64-float cache) feeds the output means, the group-fed inputs and
-//   the next sample's matrix step, and a bridged line reads its source's cached value, which
-//   is what a read of the source ring answers at that moment. Groups without bridged lines
-//   also keep their sums from that read on (the Hadamard-Walsh rows, whose row 0 is the plain
-//   sum; the Householder and Gerzon sum), so the output mean, the group-fed input and the
-//   next step share them; a group with a bridged line sums where it is used. The plan
-//   (DelayNetPlan) holds the adopted model as small indices, the line gains are recomputed
-//   only when feedback, mode or model change, and the resamplers use tap-major kernel tables
-//   and mirrored histories (DelayNetHistory). Every sum keeps the order of the ringwise
-//   process, so the two give the same bits.
-//   Kernel selection: the per-sample loop lives in GS_DelayNetKernelBody.h, compiled twice:
-//   for the baseline processor (eight lanes as two vectors of four) and, in a file of its own
-//   built with -mavx2 -mfma -ffp-contract=off, for AVX2 (one register of eight: a Hadamard-
-//   Walsh 8 group's rows, the resampler's kernel mix and dot product). prepare picks AVX2
+//   start into DelayNetBlock::write, stored back at its end); a step counter t counts the
+//   block's internal samples: a ring stores at write + t and reads at write + t + 1 - length.
+//   While every running ring is longer than a span (at most 64 internal samples, as a rule
+//   one host block of 64), no internal sample of the span reads what another one of it
+//   stores, and the block runs a span at a time in three passes: the decimator for all the
+//   span's internal samples into rows of the six inputs; the network one running group at a
+//   time over the whole span, from each ring's reads gathered into a row of 64 + 8 floats
+//   (one copy per ring and span; a read of a ring whose group already ran in that internal
+//   sample is the next float of its row, a bridged line reads its source's row), its new
+//   samples computed eight internal samples to a vector and stored in one run per ring, the
+//   heard groups' means summed into the stereo rows; then the interpolator for the span's host
+//   samples. While a span computes, the places its successor reads and stores are fetched
+//   (the rings, 2 MiB, are far larger than the caches and each place is visited once per
+//   pass). A network with a shorter running ring runs step by step (one internal sample, each
+//   ring read once right after its store into a 64-float cache shared by the output means,
+//   the group-fed inputs and the next step). The plan (DelayNetPlan) holds the adopted model
+//   as small indices, the line gains are recomputed only when feedback, mode or model change,
+//   and the resamplers use tap-major kernel tables and mirrored histories (DelayNetHistory).
+//   Every value is computed by the same operations in the same order as the ringwise process
+//   (a vector lane holds one internal sample), so the two give the same bits.
+//   Kernel selection: the block loop lives in GS_DelayNetKernelBody.h, compiled twice: for the
+//   baseline processor (eight lanes as two vectors of four) and, in a file of its own built
+//   with -mavx2 -mfma -ffp-contract=off, for AVX2 (one register of eight). prepare picks AVX2
 //   when __builtin_cpu_supports answers yes for both avx2 and fma; the kernel file exports
 //   nothing but its table, so no function built for AVX2 is ever linked for other callers.
-//   Cost per host sample at 48 kHz, 64-sample blocks, noise (bench/DelayNetBench.cpp, on a
-//   shared x86-64 machine with AVX2): the set-up HW8 network about 0.21 us, 0.55 of the
-//   ringwise process (0.57 with the baseline kernel); HH8, HHD, GZD and HH6 0.62 to 0.65;
-//   HWD and HW8's other routings 0.51 to 0.59; bridged codes 0.65 to 0.73. Per internal
-//   sample the network does 64 ring stores and 64 ring reads; the rest is the matrix steps'
-//   arithmetic and the two 32-tap resamplers.
+//   Cost per host sample at 48 kHz, 64-sample blocks, noise (bench/DelayNetBench.cpp, thread
+//   time on a shared x86-64 machine with AVX2): about 0.15 to 0.16 us for every model code;
+//   the set-up HW8 network 0.38 of the ringwise process (0.48 with the baseline kernel); HH8,
+//   HHD, HWD, GZD, HH6 and HW8's other routings 0.34 to 0.38; bridged codes 0.31 to 0.38.
 // - processRingwise, the one shipped before: every read taken from its ring where it is
 //   used, each ring's positions advanced one by one. Kept unchanged as the bit-for-bit
 //   yardstick of process in tests and benchmarks.

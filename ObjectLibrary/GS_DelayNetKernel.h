@@ -66,7 +66,7 @@ struct DelayNetBlock {
     std::int32_t outputPresent;
 };
 
-// One build of the fast block process. `run` performs the per-sample loop of a block.
+// One build of the fast block process. `run` performs the sample loop of a block.
 struct DelayNetKernel {
     const char* name;
     void (*run)(DelayNetBlock& block);

@@ -1,13 +1,14 @@
-// The per-sample loop of the reverb's fast block process, written once for every kernel file.
+// The block loop of the reverb's fast block process, written once for every kernel file.
 // Each kernel file includes this inside its own anonymous namespace, after it has defined
 // the lane types and helpers below for its instruction set, so every function here stays
 // internal to that file:
 //   Vec4                         4 floats (a vector type with + - * and [])
-//   Oct                          8 floats with + - * and +=
+//   Oct                          8 floats with + - * / (and unary -) and +=
 //   octSplat(x), octLoad(p), octStore(p, v), octLow(v), octHigh(v), octFirst(v)
 // Only lane-wise operations and the sums of the plain process's order are used, so every
 // kernel computes the same bits. No standard library template or inline function is used
-// here: the kernel file may be compiled for a wider instruction set.
+// here (the few inline functions of this file stay in its anonymous namespace): the kernel
+// file may be compiled for a wider instruction set.
 
 constexpr std::int32_t kBodyLines = 64;
 constexpr std::int32_t kBodyLineMask = 8191;
@@ -67,6 +68,18 @@ float bodyDot(const float* x, const Oct* kernel)
     b += octLoad(x + 24) * kernel[3];
     const Vec4 s = (octLow(a) + octHigh(a)) + (octLow(b) + octHigh(b));
     return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+// One resampled sample of both channels: the kernel between the tables' rows at position q
+// in [0, 32], over the histories' 32 newest samples. Always inlined: as a call it costs the
+// block loop a tenth of its time.
+[[gnu::always_inline]] inline void bodyResample(const float (*rows)[32], float q, const DelayNetHistory& a,
+                                                const DelayNetHistory& b, Oct* kernel, float& outA, float& outB)
+{
+    const BodyPosition at = bodyPosition(q);
+    bodyMix(rows[at.row], rows[at.row + 1], at.fraction, kernel);
+    outA = bodyDot(a.data + a.newest, kernel);
+    outB = bodyDot(b.data + b.newest, kernel);
 }
 
 // Column c's signs of the Sylvester rows 0..7: -1 where r AND c has an odd number of set
@@ -324,10 +337,9 @@ void bodyRun(DelayNetBlock& block)
         phase += ratio;
         while (phase >= 1.0f) {
             phase -= 1.0f;
-            const BodyPosition at = bodyPosition((1.0f - phase / ratio) * 32.0f);
-            bodyMix(block.decimator[at.row], block.decimator[at.row + 1], at.fraction, kernel);
-            const float sL = bodyDot(inL.data + inL.newest, kernel);
-            const float sR = bodyDot(inR.data + inR.newest, kernel);
+            float sL = 0.0f;
+            float sR = 0.0f;
+            bodyResample(block.decimator, (1.0f - phase / ratio) * 32.0f, inL, inR, kernel, sL, sR);
             inputs[0] = sL;
             inputs[1] = sR;
             inputs[2] = -sL;
@@ -341,10 +353,9 @@ void bodyRun(DelayNetBlock& block)
             bodyPush(outL, yL);
             bodyPush(outR, yR);
         }
-        const BodyPosition at = bodyPosition(phase * 32.0f);
-        bodyMix(block.interpolator[at.row], block.interpolator[at.row + 1], at.fraction, kernel);
-        const float yL = bodyDot(outL.data + outL.newest, kernel);
-        const float yR = bodyDot(outR.data + outR.newest, kernel);
+        float yL = 0.0f;
+        float yR = 0.0f;
+        bodyResample(block.interpolator, phase * 32.0f, outL, outR, kernel, yL, yR);
         const float oL = yL * wet + l * dry;
         const float oR = yR * wet + r * dry;
         block.outL[i] = oL;
@@ -548,7 +559,8 @@ struct BodySpanNetwork {
             const std::int32_t first = count < before ? count : before;
             __builtin_memcpy(ring + at, scratch.values[p], static_cast<unsigned long>(first) * sizeof(float));
             if (first < count) {
-                __builtin_memcpy(ring, scratch.values[p] + first, static_cast<unsigned long>(count - first) * sizeof(float));
+                const auto rest = static_cast<unsigned long>(count - first);
+                __builtin_memcpy(ring, scratch.values[p] + first, rest * sizeof(float));
             }
         }
     }
@@ -564,7 +576,8 @@ struct BodySpanNetwork {
             const std::int32_t g = plan.runGroup[k];
             const std::int32_t source = plan.runInput[k];
             if (source < 0) {
-                __builtin_memcpy(scratch.x, scratch.inputs[-1 - source], static_cast<unsigned long>(lanes) * sizeof(float));
+                const float* input = scratch.inputs[-1 - source];
+                __builtin_memcpy(scratch.x, input, static_cast<unsigned long>(lanes) * sizeof(float));
             } else {
                 meanOf(source, k, lanes, scratch.x);
             }
@@ -594,6 +607,14 @@ struct BodySpanNetwork {
     }
 };
 
+// How many internal samples a span may hold before it takes one more host sample, which adds
+// at most floor(ratio) + 1 of them; negative when not even one host sample fits.
+std::int32_t bodySpanRoom(const DelayNetBlock& block)
+{
+    const std::int32_t span = block.span < kBodySpan ? block.span : kBodySpan;
+    return span - static_cast<std::int32_t>(block.ratio) - 1;
+}
+
 template <int Set, bool Bridged>
 void bodyRunSpans(DelayNetBlock& block)
 {
@@ -604,16 +625,17 @@ void bodyRunSpans(DelayNetBlock& block)
     DelayNetHistory& outL = block.histories[2];
     DelayNetHistory& outR = block.histories[3];
     const float ratio = block.ratio;
-    // Internal samples per span: one host sample adds at most ceil(ratio) of them.
-    const std::int32_t most = (block.span < kBodySpan ? block.span : kBodySpan) - static_cast<std::int32_t>(ratio) - 1;
+    const std::int32_t most = bodySpanRoom(block);
     float phase = block.phase;
     float dry = block.dry;
     float wet = block.wet;
     bool outputPresent = false;
     std::int32_t steps = 0;
     Oct kernel[4];
-    for (std::int32_t c = 0; c < 8; ++c) {
-        for (std::int32_t t = 0; t < kBodySpan; ++t) scratch.inputs[c][t] = 0.0f;
+    // in6 and in7 are never written: a group that reads them reads zeros.
+    for (std::int32_t t = 0; t < kBodySpan; ++t) {
+        scratch.inputs[6][t] = 0.0f;
+        scratch.inputs[7][t] = 0.0f;
     }
 
     for (std::int32_t begin = 0; begin < block.count;) {
@@ -627,10 +649,9 @@ void bodyRunSpans(DelayNetBlock& block)
             std::int32_t due = 0;
             while (phase >= 1.0f) {
                 phase -= 1.0f;
-                const BodyPosition at = bodyPosition((1.0f - phase / ratio) * 32.0f);
-                bodyMix(block.decimator[at.row], block.decimator[at.row + 1], at.fraction, kernel);
-                const float sL = bodyDot(inL.data + inL.newest, kernel);
-                const float sR = bodyDot(inR.data + inR.newest, kernel);
+                float sL = 0.0f;
+                float sR = 0.0f;
+                bodyResample(block.decimator, (1.0f - phase / ratio) * 32.0f, inL, inR, kernel, sL, sR);
                 scratch.inputs[0][count] = sL;
                 scratch.inputs[1][count] = sR;
                 scratch.inputs[2][count] = -sL;
@@ -644,7 +665,10 @@ void bodyRunSpans(DelayNetBlock& block)
             scratch.due[end - begin] = due;
             ++end;
         }
-        // The network over the span's internal samples.
+        // The network over the span's internal samples; the lanes past them take zero inputs.
+        for (std::int32_t c = 0; c < 6; ++c) {
+            for (std::int32_t t = count; t < ((count + 7) & ~7); ++t) scratch.inputs[c][t] = 0.0f;
+        }
         if (count > 0) network.run(steps, count);
         // The interpolator over the span's host samples.
         std::int32_t t = 0;
@@ -655,10 +679,9 @@ void bodyRunSpans(DelayNetBlock& block)
                 bodyPush(outL, scratch.outL[t]);
                 bodyPush(outR, scratch.outR[t]);
             }
-            const BodyPosition at = bodyPosition(scratch.phase[i - begin] * 32.0f);
-            bodyMix(block.interpolator[at.row], block.interpolator[at.row + 1], at.fraction, kernel);
-            const float yL = bodyDot(outL.data + outL.newest, kernel);
-            const float yR = bodyDot(outR.data + outR.newest, kernel);
+            float yL = 0.0f;
+            float yR = 0.0f;
+            bodyResample(block.interpolator, scratch.phase[i - begin] * 32.0f, outL, outR, kernel, yL, yR);
             const float l = block.inL[i];
             const float r = block.inR[i];
             const float oL = yL * wet + l * dry;
@@ -707,7 +730,7 @@ void bodyRunSet(DelayNetBlock& block)
 void bodyRunBlock(DelayNetBlock& block)
 {
     const bool bridged = block.plan->bridged != 0;
-    if (block.span >= kBodyMinSpan) {
+    if (block.span >= kBodyMinSpan && block.ratio < static_cast<float>(kBodySpan) && bodySpanRoom(block) >= 0) {
         bridged ? bodyRunSpanSet<true>(block) : bodyRunSpanSet<false>(block);
         return;
     }

@@ -26,6 +26,8 @@
 namespace {
 
 constexpr const char* kPreferencesSource = "ObjectLibrary/GS_Preferences";
+constexpr int kLineReadBuffer = 228;
+constexpr int kLineReadBufferRelease = 259;
 constexpr std::int32_t kLineLength = 255;
 constexpr std::size_t kPropertyLength = 254;
 
@@ -72,11 +74,11 @@ public:
 class ReadBuffer {
 public:
     explicit ReadBuffer(std::uint64_t size)
-        : bytes_(static_cast<char*>(GS_MemoryRecord::allocate(size, kPreferencesSource, 228)))
+        : bytes_(static_cast<char*>(GS_MemoryRecord::allocate(size, kPreferencesSource, kLineReadBuffer)))
     {
         std::memset(bytes_, 0, size);
     }
-    ~ReadBuffer() { GS_MemoryRecord::release(bytes_, kPreferencesSource, 259); }
+    ~ReadBuffer() { GS_MemoryRecord::release(bytes_, kPreferencesSource, kLineReadBufferRelease); }
     ReadBuffer(const ReadBuffer&) = delete;
     ReadBuffer& operator=(const ReadBuffer&) = delete;
     char* data() const { return bytes_; }

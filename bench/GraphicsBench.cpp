@@ -1,10 +1,12 @@
 // The rasteriser's fills against the floor of one full-surface source-over pass of a
 // 1200 × 600 RGBA buffer (integer blending, no coverage). Each fill reports "floors": its
-// time per call divided by the floor measured in the same run. Budget: the full-surface fill
-// at most 3 ms; the others are reported.
+// time per call divided by the floor measured in the same run. Budgets: the software
+// full-surface fill at most 3 ms, the others reported; the native stand-in's fillRect, rounded
+// path and scaled picture 3 ms each.
 
 #include "GS_View/GS_Context.h"
 #include "bench/SurfaceFloor.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/Raster.h"
 
 #include <benchmark/benchmark.h>
@@ -146,5 +148,27 @@ void BM_B4_NativeRoundedPath(benchmark::State& state)
     });
 }
 BENCHMARK(BM_B4_NativeRoundedPath)->Unit(benchmark::kMillisecond);
+
+// A 512 × 512 picture with some transparency drawn over the whole surface (scaled to
+// 1200 × 600): nearest sampling as skin images draw, bilinear as snapshots draw.
+void drawImageScaled(benchmark::State& state, bool interpolate)
+{
+    constexpr int side = 512;
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(side) * side * 4);
+    for (std::size_t i = 0; i < picture.size(); i += 4) {
+        const auto a = static_cast<std::uint8_t>(128 + (i / 4) % 128);
+        picture[i] = static_cast<std::uint8_t>((i * 7) % (a + 1)), picture[i + 1] = static_cast<std::uint8_t>((i / 3) % (a + 1));
+        picture[i + 2] = static_cast<std::uint8_t>((i >> 9) % (a + 1)), picture[i + 3] = a;
+    }
+    const auto image = gs::plat::graphics::Image::wrap(picture.data(), side, side, side * 4,
+                                                       gs::plat::graphics::Image::Alpha::premultipliedLast, interpolate, {});
+    runNativeAgainstFloor(state, [&](gs::plat::graphics::Context& c) { c.drawImage({0, 0, kWidth, kHeight}, *image); });
+}
+
+void BM_B4_NativeDrawImage512ScaledNearest(benchmark::State& state) { drawImageScaled(state, false); }
+BENCHMARK(BM_B4_NativeDrawImage512ScaledNearest)->Unit(benchmark::kMillisecond);
+
+void BM_B4_NativeDrawImage512ScaledBilinear(benchmark::State& state) { drawImageScaled(state, true); }
+BENCHMARK(BM_B4_NativeDrawImage512ScaledBilinear)->Unit(benchmark::kMillisecond);
 
 }  // namespace

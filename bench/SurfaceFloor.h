@@ -1,14 +1,16 @@
 #pragma once
 // The floor that editor drawing costs are measured against: one full-surface source-over
 // pass of a 1200 × 600 RGBA buffer (integer blending, no coverage). A benchmark reports
-// "floors", its time per call divided by the floor measured in the same run.
+// "floors", its time per call divided by the floor measured in the same run, and "cpu_ms",
+// its time per call. Both are the thread's own CPU time, so that a busy machine (other
+// builds, other benchmarks) does not count against the work: the budgets are for one core.
 
 #include "platform/graphics/PixelKernels.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +24,14 @@ inline void sourceOverPass(std::uint8_t* pixels)
     for (int i = 0; i < kSurfaceWidth * kSurfaceHeight; ++i) gs::plat::graphics::sourceOver(pixels + i * 4, 40, 60, 80, 128);
 }
 
+// CPU seconds used by the calling thread so far.
+inline double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Seconds per floor pass, measured once per process.
 inline double floorSeconds()
 {
@@ -30,10 +40,10 @@ inline double floorSeconds()
         sourceOverPass(buffer.data());
         double best = 1e9;
         for (int run = 0; run < 20; ++run) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadSeconds();
             sourceOverPass(buffer.data());
             benchmark::DoNotOptimize(buffer.data());
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            best = std::min(best, threadSeconds() - start);
         }
         return best;
     }();
@@ -46,11 +56,15 @@ void runAgainstFloor(benchmark::State& state, Work&& work)
 {
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         work();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += threadSeconds() - start;
     }
-    if (state.iterations() > 0) state.counters["floors"] = total / static_cast<double>(state.iterations()) / floorSeconds();
+    if (state.iterations() > 0) {
+        const double perCall = total / static_cast<double>(state.iterations());
+        state.counters["floors"] = perCall / floorSeconds();
+        state.counters["cpu_ms"] = perCall * 1000;
+    }
     state.counters["floor_ms"] = floorSeconds() * 1000;
 }
 

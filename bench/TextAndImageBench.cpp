@@ -1,10 +1,11 @@
 // Two editor costs on the native drawing stand-in: 200 labels of 12 characters at 12 px,
 // each measured and drawn through the raster core into a 1200 x 600 surface (the editor's
-// text width and text drawing), and loading a 512 x 512 RGBA PNG skin image as an image
-// graphic does: decode, draw into a premultiplied bitmap, tonal adjustments at graphics
-// gamma 1.3. Both report their cost in floors (bench/SurfaceFloor.h).
+// text width and text drawing), and loading a 512 x 512 RGBA PNG skin image through an image
+// graphic: decode, premultiply, tonal adjustments at graphics gamma 1.3. Both report their
+// cost in floors (bench/SurfaceFloor.h). Budgets: 4 ms and 10 ms.
 
-#include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_CG_Graphic.h"
+#include "GS_View/GS_ViewMan.h"
 #include "bench/SurfaceFloor.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
@@ -44,16 +45,16 @@ void BM_B5_TextLabels200_MeasureAndDraw(benchmark::State& state)
 }
 BENCHMARK(BM_B5_TextLabels200_MeasureAndDraw)->Unit(benchmark::kMillisecond);
 
-// An image graphic whose pixels are always there: only its adjustments are measured.
-class AdjustingGraphic : public GS_PngGraphic {
+// The editor's view manager with the graphics gamma option 0 ("brighter", gamma 1.3).
+class BrighterViewMan : public GS_ViewMan {
 public:
-    AdjustingGraphic() : GS_PngGraphic(nullptr, 0) {}
-    bool isLoaded() override { return true; }
-    bool ensureLoaded() override { return false; }
-    void loadIfNeeded() override {}
-    void draw(GS_Context*, const GS_Rect&, std::int32_t, std::int32_t, float, float, float) override {}
+    BrighterViewMan() : GS_ViewMan(nullptr, nullptr, nullptr) {}
+    std::int32_t getGraphicsGamma() override { return 0; }
 };
 
+// What an image graphic does with a skin file: decode, premultiply, tonal adjustments at
+// graphics gamma 1.3 (exposure 0.1). The picture is dropped before each load, so every
+// iteration decodes again.
 void BM_B6_LoadPNG512(benchmark::State& state)
 {
     constexpr int side = 512;
@@ -64,18 +65,17 @@ void BM_B6_LoadPNG512(benchmark::State& state)
         state.SkipWithError("could not write the PNG");
         return;
     }
-    AdjustingGraphic graphic;
-    graphic.adjustments[0] = 0.1f;
-    gs::bench::runAgainstFloor(state, [&] {
-        const auto decoded = gs::plat::imageio::decodePNG(path);
-        std::vector<std::uint8_t> bitmap(std::size_t(side) * side * 4, 0);
-        const auto context = gs::plat::graphics::Context::bitmap(bitmap.data(), side, side, side * 4);
-        const auto image = gs::plat::graphics::Image::wrap(decoded->rgba.get(), side, side, side * 4,
-                                                           gs::plat::graphics::Image::Alpha::last, false, {});
-        context->drawImage({0, 0, side, side}, *image);
-        graphic.applyAdjustments(bitmap.data(), side * side, 1.3f);
-        benchmark::DoNotOptimize(bitmap.data());
-    });
+    {
+        BrighterViewMan viewMan;
+        GS_CG_Graphic graphic(&viewMan, 1, path);
+        graphic.adjustments[0] = 0.1f;
+        gs::bench::runAgainstFloor(state, [&] {
+            graphic.releaseImages(false);
+            graphic.loadImagePNG_withURL(path);
+            benchmark::DoNotOptimize(graphic.getCGImage());
+        });
+        if (!graphic.isLoaded()) state.SkipWithError("the PNG did not load");
+    }
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_B6_LoadPNG512)->Unit(benchmark::kMillisecond);

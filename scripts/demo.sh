@@ -1,22 +1,56 @@
 #!/usr/bin/env bash
 # Builds the release configuration with the benchmarks and runs the main job: the test host
 # loads the plug-in through its VST 3 entry and renders audio through it (the given WAV file,
-# or a generated test signal) into an output WAV, printing the model code, the latency and
-# the speed; then the benchmarks run briefly.
+# or a generated test signal) into an output WAV; then the benchmarks run briefly. Everything
+# the plug-in logs goes to a log file, not the terminal; the render summary (model code,
+# latency, speed, settings, output and the log file's path) comes last.
 #
-# usage: scripts/demo.sh [input.wav [output.wav]]
+# usage: scripts/demo.sh [--block FRAMES] [--tail SECONDS] [--set NAME=VALUE]... [input.wav [output.wav]]
+#        scripts/demo.sh --list
+#
+#   --block FRAMES     render in blocks of FRAMES (1 to 8192; default 512)
+#   --tail SECONDS     render SECONDS of silence after the input (0 to 600; default 4)
+#   --set NAME=VALUE   set the parameter titled NAME to VALUE (a plain value) before the
+#                      first block; may be given more than once
+#   --list             print the plug-in's parameters (titles, ranges, defaults, units) and stop
 set -euo pipefail
 caller="$(pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
+usage() {
+    cat >&2 <<'EOF'
+usage: scripts/demo.sh [--block FRAMES] [--tail SECONDS] [--set NAME=VALUE]... [input.wav [output.wav]]
+       scripts/demo.sh --list
+EOF
+    exit 2
+}
 absolute() {
     case "$1" in
         /*) echo "$1" ;;
         *) echo "$caller/$1" ;;
     esac
 }
-input="${1:-}"
+
+# Options for the test host, checked by it; two file names at most.
+host_options=()
+files=()
+list=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --block|--tail|--set)
+            [ $# -ge 2 ] || { echo "demo.sh: $1 needs a value" >&2; usage; }
+            host_options+=("$1" "$2")
+            shift 2 ;;
+        --list) list=1; shift ;;
+        -h|--help) usage ;;
+        --) shift; files+=("$@"); break ;;
+        -*) echo "demo.sh: unknown option $1" >&2; usage ;;
+        *) files+=("$1"); shift ;;
+    esac
+done
+[ ${#files[@]} -le 2 ] || { echo "demo.sh: at most an input and an output file" >&2; usage; }
+input="${files[0]:-}"
 [ -n "$input" ] && input="$(absolute "$input")"
 
 scripts/install-deps.sh
@@ -29,17 +63,44 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGS_BUILD_BENCH=ON -DGS_BUILD_TESTS=OFF "${launcher[@]}"
 cmake --build "$build"
+build="$(cd "$build" && pwd)"
 
-if [ -n "${2:-}" ]; then output="$(absolute "$2")"; else output="$build/quorivane-demo.wav"; fi
-render=("$build/tools/vst3host/vst3host" --plugin "$build/Quorivane.vst3" --out "$output")
+host=("$build/tools/vst3host/vst3host" --plugin "$build/Quorivane.vst3")
+# The session's log: what the plug-in and the benchmarks print on standard error.
+log="$build/demo.log"
+: >"$log"
+
+# The test host's own complaints among the plug-in's log lines, or the log's end.
+complain() {
+    grep '^vst3host: ' "$log" >&2 || tail -n 20 "$log" >&2
+}
+
+if [ "$list" = 1 ]; then
+    if ! "${host[@]}" --list 2>>"$log"; then
+        complain
+        echo "demo.sh: the test host failed; the whole log is $log" >&2
+        exit 1
+    fi
+    echo "log: $log"
+    exit 0
+fi
+
+if [ -n "${files[1]:-}" ]; then output="$(absolute "${files[1]}")"; else output="$build/quorivane-demo.wav"; fi
+render=("${host[@]}" --out "$output" "${host_options[@]}")
 [ -n "$input" ] && render+=(--in "$input")
-# The plug-in's own log goes to a file beside the output; it is shown when the render fails.
-if ! "${render[@]}" 2>"$build/vst3host.log"; then
-    cat "$build/vst3host.log" >&2
+summary="$build/demo-summary.txt"
+if ! "${render[@]}" >"$summary" 2>>"$log"; then
+    complain
+    echo "demo.sh: the render failed; the whole log is $log" >&2
     exit 1
 fi
 
-"$build/bench/gs_bench" --benchmark_min_time=0.05
+echo "Benchmarks (their log goes to $log):"
+"$build/bench/gs_bench" --benchmark_min_time=0.05 2>>"$log"
 # The reverb's speed in one line: real-time factor of the shipped block process (noise,
 # 64-frame blocks) and the kernel that ran.
-"$build/bench/gs_bench" --benchmark_filter=BM_DelayNetWorks_RealTime 2>/dev/null | grep RealTime
+"$build/bench/gs_bench" --benchmark_filter=BM_DelayNetWorks_RealTime 2>>"$log" | grep RealTime
+
+echo
+cat "$summary"
+echo "  log:        $log ($(wc -l <"$log") lines)"

@@ -23,6 +23,9 @@ using namespace gs::vst2;
 namespace {
 
 constexpr const char* kSourceTag = "GS_VST/common/GS_VST_edit";
+constexpr int kLineNksChunkDestroy = 51;
+constexpr int kLineNksChunkRelease = 94;
+constexpr int kLineNksChunkAllocate = 96;
 constexpr const char* kNksCapability = "NKSCallbacks";
 constexpr const char* kHostNksCapability = "NIMKPIVendorSpecificCallbacks";
 
@@ -72,7 +75,7 @@ GS_VST_Edit::GS_VST_Edit(audioMasterCallback host, const GS_VST_Construction& co
 GS_VST_Edit::~GS_VST_Edit()
 {
     if (nksChunkBuffer != nullptr) {
-        GS_MemoryRecord::release(nksChunkBuffer, kSourceTag, 51);
+        GS_MemoryRecord::release(nksChunkBuffer, kSourceTag, kLineNksChunkDestroy);
         nksChunkBuffer = nullptr;
     }
 }
@@ -239,8 +242,8 @@ void GS_VST_Edit::sendControllerAssignments()
         return;
     }
 
-    if (nksChunkBuffer != nullptr) GS_MemoryRecord::release(nksChunkBuffer, kSourceTag, 94);
-    nksChunkBuffer = GS_MemoryRecord::allocate(chunkBytes.size(), kSourceTag, 96);
+    if (nksChunkBuffer != nullptr) GS_MemoryRecord::release(nksChunkBuffer, kSourceTag, kLineNksChunkRelease);
+    nksChunkBuffer = GS_MemoryRecord::allocate(chunkBytes.size(), kSourceTag, kLineNksChunkAllocate);
     if (nksChunkBuffer == nullptr) return;
     std::memcpy(nksChunkBuffer, chunkBytes.data(), chunkBytes.size());
     hostVendorSpecific(notificationCode(kPropertyControllerAssignments), static_cast<VstIntPtr>(chunkBytes.size()),

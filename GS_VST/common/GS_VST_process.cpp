@@ -155,7 +155,7 @@ void GS_VST_base::processReplacing12001(float** inputs, float** outputs, VstInt3
         record->cycleStart = time->cycleStartPos;
         record->cycleEnd = time->cycleEndPos;
         record->isCycling = (time->flags & kVstTransportCycleActive) != 0 ? 1 : 0;
-        if ((time->flags & kVstTransportChanged) != 0) engine->transportChanged = 1;
+        if ((time->flags & kVstTransportChanged) != 0) engine->markTransportChanged();
         position = time->ppqPos;
         tempo = time->tempo;
         barStart = time->barStartPos;

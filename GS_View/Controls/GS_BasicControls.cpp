@@ -1,5 +1,7 @@
 #include "GS_View/Controls/GS_BasicControls.h"
 
+#include "GS_View/Controls/GS_PlaceholderControl.h"
+#include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 
@@ -81,6 +83,19 @@ void GS_View_Label::setParameterValue(std::int32_t i, const void* value)
     GS_ViewControl::setParameterValue(i, value);
 }
 
+void GS_View_Label::draw(GS_Context* context)
+{
+    if (context == nullptr) return;
+    if (colours[0] != nullptr) {
+        context->setColour(colours[0]);
+        context->fillRect(bounds);
+    }
+    if (colours[1] != nullptr && text[0] != '\0') {
+        context->setColour(colours[1]);
+        context->drawText(text, bounds, 0, 1);
+    }
+}
+
 // --- button ------------------------------------------------------------------------------------
 
 GS_View_Button::GS_View_Button(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
@@ -107,8 +122,14 @@ bool GS_View_Button::mouseDown(vec2*, std::uint32_t modifiers)
     const float off = record != nullptr ? record->minValue : 0.0f;
     const float next = ports[0].value != off ? off : 1.0f;
     changeParameterValue(0, &next);
+    // Only the web-link command takes the button's text (its address).
+    constexpr std::uint32_t kLinkCommand = 0x5F6C6E6Bu;  // '_lnk'
+    if (actionID != 0 && viewMan != nullptr)
+        viewMan->executeCommand(actionID, actionID == kLinkCommand ? buttonText : nullptr);
     return true;
 }
+
+void GS_View_Button::draw(GS_Context* context) { drawStandInFrame(context, bounds, getName()); }
 
 // --- knob --------------------------------------------------------------------------------------
 
@@ -122,3 +143,5 @@ GS_View_Knob::GS_View_Knob(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewCont
 GS_ViewControl* GS_View_Knob::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_View_Knob(owner, *rect); }
 
 const char* GS_View_Knob::getTypeName() { return "Knob"; }
+
+void GS_View_Knob::draw(GS_Context* context) { drawStandInFrame(context, bounds, getName()); }

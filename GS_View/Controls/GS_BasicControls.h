@@ -22,6 +22,8 @@ public:
     const char* getLabelText() override;
     // A text parameter's value arrives as its bytes.
     void setParameterValue(std::int32_t i, const void* value) override;
+    // Its background colour, when one is set, then its text left-aligned in the text colour.
+    void draw(GS_Context* context) override;
 
 private:
     char text[255] = {};
@@ -37,8 +39,10 @@ public:
     const char* getButtonText() const { return buttonText; }
     void setActionID(std::uint32_t code) { actionID = code; }
     std::uint32_t getActionID() const { return actionID; }
-    // A press toggles port 0 between its parameter's minimum and the on value.
+    // A press toggles port 0 between its parameter's minimum and the on value, then runs the
+    // button's action code, when it has one, through the view manager's executeCommand.
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
+    void draw(GS_Context* context) override;
 
 private:
     char buttonText[128] = "On";
@@ -50,4 +54,5 @@ public:
     GS_View_Knob(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
     const char* getTypeName() override;
+    void draw(GS_Context* context) override;
 };

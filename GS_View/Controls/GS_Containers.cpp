@@ -1,5 +1,7 @@
 #include "GS_View/Controls/GS_Containers.h"
 
+#include "GS_View/GS_Context.h"
+
 namespace {
 
 const FixedString32 kPaneColours[] = {"Background", "Border", "BackHighlight", "Tint"};
@@ -37,6 +39,19 @@ const char* GS_View_Pane::getTypeName()
     case Style::plain: break;
     }
     return "Pane";
+}
+
+void GS_View_Pane::draw(GS_Context* context)
+{
+    if (context == nullptr) return;
+    if (colours[0] != nullptr) {
+        context->setColour(colours[0]);
+        context->fillRect(bounds);
+    }
+    if (colours[1] != nullptr && bounds.width >= 1 && bounds.height >= 1) {
+        context->setColour(colours[1]);
+        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
+    }
 }
 
 GS_RootView::GS_RootView(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_Pane(owner, rect)

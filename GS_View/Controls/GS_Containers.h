@@ -16,6 +16,9 @@ public:
     static GS_ViewControl* createRounded(GS_ViewMan* viewMan, GS_Rect* bounds);
     static GS_ViewControl* createCollapsible(GS_ViewMan* viewMan, GS_Rect* bounds);
     const char* getTypeName() override;
+    // Fills the bounds with the "Background" colour and frames them with the "Border" colour,
+    // each when set.
+    void draw(GS_Context* context) override;
 
 private:
     Style style;

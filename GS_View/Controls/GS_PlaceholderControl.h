@@ -1,6 +1,7 @@
 #pragma once
 // A plain control that stands in for a control type whose class is not built yet: no ports, no
-// slots, named "<type> <unique number>".
+// slots, named "<type> <unique number>". It draws a 1-pixel frame with its name, so that a
+// skin shows its layout before the real classes exist.
 //
 // THREADS: the editor's thread.
 
@@ -10,7 +11,12 @@ class GS_PlaceholderControl : public GS_ViewControl {
 public:
     GS_PlaceholderControl(GS_ViewMan* viewMan, const GS_Rect& bounds, const char* typeName, bool isContainer);
     const char* getTypeName() override;
+    void draw(GS_Context* context) override;
 
 private:
     const char* typeName;  // a static text of the type table
 };
+
+// The look of a control that has no colour or graphic to draw with: a 1-pixel frame just
+// inside `bounds` and `name` centred in it, both light grey (0xA0A0A0).
+void drawStandInFrame(GS_Context* context, const GS_Rect& bounds, const char* name);

@@ -87,6 +87,15 @@ void Context::drawImage(const Rect& rect, const Image& image)
     // every pixel centre back through the inverse transform.
     const double uPerX = inverse->a / rect.width * image.width();
     const double vPerX = -inverse->b / rect.height * image.height();
+    bool columnsReady = false;
+    // Nearest sampling at full alpha: the source is the image pixel with colour held at its
+    // alpha, as the general loop below computes it, without the float round trip; a
+    // transparent one is skipped there too.
+    auto putNearest = [&image](std::uint8_t* px, int ix, int iy) {
+        std::uint8_t p[4];
+        image.pixel(ix, iy, p);
+        if (p[3] != 0) sourceOver(px, std::min(p[0], p[3]), std::min(p[1], p[3]), std::min(p[2], p[3]), p[3]);
+    };
     for (int y = y0; y < y1; ++y) {
         const Point start = inverse->apply({x0 + 0.5, y + 0.5});
         double u = (start.x - rect.x) / rect.width * image.width();
@@ -104,6 +113,28 @@ void Context::drawImage(const Rect& rect, const Image& image)
                 image.pixel(static_cast<int>(u + i), iy, p);
                 sourceOver(d + static_cast<std::size_t>(i) * 4, std::min(p[0], p[3]), std::min(p[1], p[3]), std::min(p[2], p[3]), p[3]);
             }
+            continue;
+        }
+        if (!image.interpolates() && mode <= 1 && mask == nullptr && alpha == 1) {
+            const int w = image.width(), h = image.height();
+            if (vPerX == 0 && inverse->c == 0) {
+                // Without rotation every row steps through the same image columns: they are
+                // worked out on the first row and read from the table on every other.
+                if (!columnsReady) {
+                    columnsReady = true;
+                    imageColumns_.resize(static_cast<std::size_t>(x1 - x0));
+                    double uc = u;
+                    for (int x = x0; x < x1; ++x, uc += uPerX)
+                        imageColumns_[static_cast<std::size_t>(x - x0)] = uc >= 0 && uc < w ? std::min(static_cast<int>(uc), w - 1) : -1;
+                }
+                if (!(v >= 0 && v < h)) continue;
+                const int iy = std::min(static_cast<int>(v), h - 1);
+                for (int x = x0; x < x1; ++x, d += 4)
+                    if (const int ix = imageColumns_[static_cast<std::size_t>(x - x0)]; ix >= 0) putNearest(d, ix, iy);
+                continue;
+            }
+            for (int x = x0; x < x1; ++x, u += uPerX, v += vPerX, d += 4)
+                if (u >= 0 && u < w && v >= 0 && v < h) putNearest(d, std::min(static_cast<int>(u), w - 1), std::min(static_cast<int>(v), h - 1));
             continue;
         }
         for (int x = x0; x < x1; ++x, u += uPerX, v += vPerX, d += 4) {

@@ -114,6 +114,8 @@ std::unique_ptr<Context> Context::bitmap(std::uint8_t* pixels, int width, int he
     return std::unique_ptr<Context>(new Context(pixels, width, height, rowBytes));
 }
 
+Context::~Context() = default;
+
 Context::Context(std::uint8_t* pixels, int width, int height, int rowBytes)
     : pixels_(pixels), width_(width), height_(height), rowBytes_(rowBytes)
 {
@@ -227,21 +229,32 @@ Rect Context::pathBounds() const
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-std::vector<std::vector<Point>> Context::flatten(const OutlinePath& path, bool) const
+void Context::flattenInto(const OutlinePath& path, Polygons& out) const
 {
-    std::vector<std::vector<Point>> out;
+    out.count = 0;
     const Affine& m = state_.ctm;
-    std::vector<Point> current;
+    // The polygon being built is the next unused entry of the list, which keeps its storage.
+    std::vector<Point>* current = nullptr;
+    auto open = [&] {
+        if (out.count == out.list.size()) out.list.emplace_back();
+        current = &out.list[out.count];
+        current->clear();
+    };
+    open();
     Point last{};
     Point start{};
     std::size_t k = 0;
     auto finish = [&] {
-        if (current.size() >= 2) out.push_back(std::move(current));
-        current.clear();
+        if (current->size() >= 2) {
+            ++out.count;
+            open();
+        } else {
+            current->clear();
+        }
     };
     auto emit = [&](Point user) {
         const Point d = m.apply(user);
-        if (usable(d)) current.push_back(d);
+        if (usable(d)) current->push_back(d);
     };
     const auto& pts = path.points();
     for (OutlinePath::Verb verb : path.verbs()) {
@@ -279,14 +292,21 @@ std::vector<std::vector<Point>> Context::flatten(const OutlinePath& path, bool) 
             break;
         }
         case OutlinePath::Verb::close:
-            if (!current.empty() && !(current.back() == current.front())) current.push_back(current.front());
+            if (!current->empty() && !(current->back() == current->front())) current->push_back(current->front());
             finish();
             last = start;
             break;
         }
     }
     finish();
-    return out;
+}
+
+std::vector<std::vector<Point>> Context::flatten(const OutlinePath& path, bool) const
+{
+    Polygons polygons;
+    flattenInto(path, polygons);
+    polygons.list.resize(polygons.count);
+    return std::move(polygons.list);
 }
 
 OutlinePath Context::strokeOutline(const OutlinePath& path) const
@@ -336,30 +356,46 @@ OutlinePath Context::strokeOutline(const OutlinePath& path) const
     return out;
 }
 
-template <typename Visit, typename VisitFull>
-void Context::rasterise(const std::vector<std::vector<Point>>& polygons, FillRule rule, Visit&& visit, VisitFull&& visitFull)
+Context::Region Context::regionOf(const Polygons& polygons) const
 {
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (const auto& poly : polygons)
-        for (const Point& p : poly) {
+    for (std::size_t i = 0; i < polygons.count; ++i)
+        for (const Point& p : polygons.list[i]) {
             minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
         }
-    if (minX > maxX) return;
-    const int x0 = std::max(state_.clipX0, static_cast<int>(std::floor(minX)));
-    const int x1 = std::min(state_.clipX1, static_cast<int>(std::ceil(maxX)));
-    const int y0 = std::max(state_.clipY0, static_cast<int>(std::floor(minY)));
-    const int y1 = std::min(state_.clipY1, static_cast<int>(std::ceil(maxY)));
-    if (x1 <= x0 || y1 <= y0) return;
-    const int columns = x1 - x0 + 2;  // cell -1 (everything left), the row's cells, one past
-    cells_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(y1 - y0), 0.0f);
-    for (const auto& poly : polygons) accumulatePolygon(poly.data(), poly.size(), -x0, -y0, cells_.data(), columns, y1 - y0);
+    if (minX > maxX) return {};
+    Region r;
+    r.x0 = std::max(state_.clipX0, static_cast<int>(std::floor(minX)));
+    r.x1 = std::min(state_.clipX1, static_cast<int>(std::ceil(maxX)));
+    r.y0 = std::max(state_.clipY0, static_cast<int>(std::floor(minY)));
+    r.y1 = std::min(state_.clipY1, static_cast<int>(std::ceil(maxY)));
+    return r;
+}
+
+void Context::accumulate(const Polygons& polygons, const Region& region)
+{
+    const int columns = region.columns();
+    cells_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(region.y1 - region.y0), 0.0f);
+    for (std::size_t i = 0; i < polygons.count; ++i) {
+        const std::vector<Point>& poly = polygons.list[i];
+        accumulatePolygon(poly.data(), poly.size(), -region.x0, -region.y0, cells_.data(), columns, region.y1 - region.y0);
+    }
+}
+
+template <typename Visit, typename VisitFull>
+void Context::shade(const float* cells, const Region& region, FillRule rule, Visit&& visit, VisitFull&& visitFull)
+{
+    const int x0 = region.x0, y0 = region.y0, x1 = region.x1, y1 = region.y1;
+    const int columns = region.columns();
     const std::vector<std::uint8_t>* mask = state_.mask.get();
     for (int row = 0; row < y1 - y0; ++row) {
-        const float* c = cells_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
+        const float* c = cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
         double winding = c[0];
         for (int x = 0; x < x1 - x0; ++x) {
             winding += c[x + 1];
+            // Outside the shape nothing is covered, whatever the rule, mask or antialiasing.
+            if (winding == 0) continue;
             // Inside the shape the cells carry nothing: the stretch up to the next edge is
             // fully covered and handed over at once.
             const bool full = rule == FillRule::nonZero ? std::fabs(winding) >= 1 : std::fmod(std::fabs(winding), 2.0) == 1;
@@ -384,7 +420,30 @@ void Context::rasterise(const std::vector<std::vector<Point>>& polygons, FillRul
     }
 }
 
-void Context::paint(const std::vector<std::vector<Point>>& polygons, FillRule rule, const double colour[4])
+template <typename Visit, typename VisitFull>
+void Context::rasterise(const Polygons& polygons, FillRule rule, Visit&& visit, VisitFull&& visitFull)
+{
+    const Region region = regionOf(polygons);
+    if (region.empty()) return;
+    accumulate(polygons, region);
+    shade(cells_.data(), region, rule, visit, visitFull);
+}
+
+void Context::paint(const Polygons& polygons, FillRule rule, const double colour[4])
+{
+    const Region region = regionOf(polygons);
+    if (region.empty()) return;
+    accumulate(polygons, region);
+    paintCells(cells_.data(), region, rule, colour);
+}
+
+void Context::paintPath(const OutlinePath& path, FillRule rule, const double colour[4])
+{
+    flattenInto(path, polygons_);
+    paint(polygons_, rule, colour);
+}
+
+void Context::paintCells(const float* cells, const Region& region, FillRule rule, const double colour[4])
 {
     const double a = std::clamp(colour[3], 0.0, 1.0) * std::clamp(state_.alpha, 0.0, 1.0) * 255;
     const float r = static_cast<float>(std::clamp(colour[0], 0.0, 1.0));
@@ -400,8 +459,8 @@ void Context::paint(const std::vector<std::vector<Point>>& polygons, FillRule ru
     std::uint8_t full[4];
     const auto fullF = static_cast<float>(a);
     sourceAt(fullF, full);
-    rasterise(
-        polygons, rule,
+    shade(
+        cells, region, rule,
         [&](int x, int y, double coverage) {
             const float F = static_cast<float>(coverage * a);
             if (F < 1) return;
@@ -425,7 +484,7 @@ void Context::paint(const std::vector<std::vector<Point>>& polygons, FillRule ru
 
 void Context::fillPath(FillRule rule)
 {
-    paint(flatten(path_, true), rule, state_.fill);
+    paintPath(path_, rule, state_.fill);
     beginPath();
 }
 
@@ -435,7 +494,7 @@ void Context::strokePath()
     // The outline is in device space already: rasterise it as it stands.
     const Affine ctm = state_.ctm;
     state_.ctm = Affine{};
-    paint(flatten(outline, true), FillRule::nonZero, state_.stroke);
+    paintPath(outline, FillRule::nonZero, state_.stroke);
     state_.ctm = ctm;
     beginPath();
 }
@@ -465,7 +524,7 @@ void Context::fillRect(const Rect& r)
     const bool savedCurrent = hasCurrent_;
     beginPath();
     addRect(r);
-    paint(flatten(path_, true), FillRule::nonZero, state_.fill);
+    paintPath(path_, FillRule::nonZero, state_.fill);
     path_ = saved;
     hasCurrent_ = savedCurrent;
 }
@@ -478,8 +537,9 @@ void Context::clipToPath(FillRule rule)
         std::memset(next->data() + static_cast<std::size_t>(y) * width_ + from, value, static_cast<std::size_t>(to - from));
         if (value != 0) x0 = std::min(x0, from), y0 = std::min(y0, y), x1 = std::max(x1, to), y1 = std::max(y1, y + 1);
     };
+    flattenInto(path_, polygons_);
     rasterise(
-        flatten(path_, true), rule,
+        polygons_, rule,
         [&](int x, int y, double coverage) {
             mark(x, x + 1, y, static_cast<std::uint8_t>(std::lround(std::clamp(coverage, 0.0, 1.0) * 255)));
         },

@@ -21,7 +21,9 @@
 #include <vector>
 
 namespace gs::plat::text {
+class Face;
 class Line;
+struct PositionedGlyph;
 }
 
 namespace gs::plat::graphics {
@@ -56,6 +58,9 @@ public:
     // A context over `pixels` (`rowBytes` per row, at least width × 4), which must outlive
     // it. Null for a missing buffer or a bad size.
     static std::unique_ptr<Context> bitmap(std::uint8_t* pixels, int width, int height, int rowBytes);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
 
     // Save and restore the transform, clip, colours, line width, alpha, blend mode and
     // antialiasing. A restore without a save does nothing.
@@ -136,14 +141,56 @@ private:
         std::shared_ptr<std::vector<std::uint8_t>> mask;
     };
 
-    // Device-space polygons of the current path: sub-paths flattened, each closed.
+    // Device-space polygons of a path: sub-paths flattened, each closed. The first `count`
+    // entries of `list` are in use; the rest keep their storage for the next path.
+    struct Polygons {
+        std::vector<std::vector<Point>> list;
+        std::size_t count = 0;
+    };
+    // Pixel rows y0..y1 and columns x0..x1 (exclusive) that a fill can touch; empty when
+    // x1 <= x0 or y1 <= y0.
+    struct Region {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        int columns() const { return x1 - x0 + 2; }  // cell -1 (everything left), the row's cells, one past
+    };
+    // A line's coverage cells, kept for the next drawing of the same glyphs of the same face
+    // and size at the same place through the same transform and clip bounds, which gives
+    // exactly the same cells (TextDraw.cpp).
+    struct TextCoverage {
+        std::shared_ptr<const text::Face> face;  // held, so that its address names it
+        double pixelSize = 0;
+        Point baseline;
+        Affine ctm;
+        int clip[4] = {};
+        std::vector<std::uint32_t> glyphs;
+        std::vector<Point> origins;
+        std::uint64_t hash = 0;
+        Region region;
+        std::vector<float> cells;
+        std::uint64_t lastUse = 0;
+    };
+    static constexpr std::size_t kTextCoverageEntries = 512;
+    static constexpr std::size_t kTextCoverageLargestCells = 64 * 1024;
+
+    void flattenInto(const OutlinePath& path, Polygons& out) const;
     std::vector<std::vector<Point>> flatten(const OutlinePath& path, bool closeAll) const;
     OutlinePath strokeOutline(const OutlinePath& path) const;
-    // Coverage (0..1) of the polygons over the clip bounds, through `visit(x, y, coverage)`
+    // The region of the polygons inside the clip bounds.
+    Region regionOf(const Polygons& polygons) const;
+    // Accumulates the polygons' coverage over `region` into cells_.
+    void accumulate(const Polygons& polygons, const Region& region);
+    // Coverage (0..1) of accumulated `cells` over `region`, through `visit(x, y, coverage)`
     // and, for fully covered stretches of a row, `visitFull(fromX, toX, y)`.
     template <typename Visit, typename VisitFull>
-    void rasterise(const std::vector<std::vector<Point>>& polygons, FillRule rule, Visit&& visit, VisitFull&& visitFull);
-    void paint(const std::vector<std::vector<Point>>& polygons, FillRule rule, const double colour[4]);
+    void shade(const float* cells, const Region& region, FillRule rule, Visit&& visit, VisitFull&& visitFull);
+    // Coverage of the polygons over the clip bounds, as shade gives it.
+    template <typename Visit, typename VisitFull>
+    void rasterise(const Polygons& polygons, FillRule rule, Visit&& visit, VisitFull&& visitFull);
+    void paint(const Polygons& polygons, FillRule rule, const double colour[4]);
+    void paintCells(const float* cells, const Region& region, FillRule rule, const double colour[4]);
+    // Flattens `path` into the context's own polygon storage and paints it.
+    void paintPath(const OutlinePath& path, FillRule rule, const double colour[4]);
 
     std::uint8_t* pixels_;
     int width_, height_, rowBytes_;
@@ -153,6 +200,11 @@ private:
     Point current_{};
     bool hasCurrent_ = false;
     std::vector<float> cells_;  // accumulation rows, reused from fill to fill
+    Polygons polygons_;         // flattened paths, reused from fill to fill
+    OutlinePath placedText_;    // a line's glyph outlines on the page, reused from line to line
+    std::vector<TextCoverage> textCoverage_;
+    std::vector<int> imageColumns_;  // the image column of each device column of a row, reused
+    std::uint64_t textUses_ = 0;
 };
 
 }  // namespace gs::plat::graphics

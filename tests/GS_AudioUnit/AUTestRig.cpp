@@ -91,9 +91,16 @@ void* RigModule::getParameterValuePointer(std::int32_t n)
 
 // --- the spy engine --------------------------------------------------------------------------
 
-SpyEngine::SpyEngine(std::uint32_t pluginID, const RigOptions& rigOptions) : Quorivane_AudioMan(pluginID), options(rigOptions)
+SpyEngine::SpyEngine(std::uint32_t pluginID, const RigOptions& rigOptions)
+    : RecordingEngine<Quorivane_AudioMan>(pluginID), options(rigOptions)
 {
-    events.reserve(1024);
+    emptyState = options.emptyState;
+    // Read at every program change, so that a test may turn it on after construction.
+    answerProgram = [this](std::int32_t program, char* nameBuffer) {
+        if (!options.programFound) return Quorivane_AudioMan::setMidiProgram(program, nameBuffer);
+        GS_STD::sprintf(nameBuffer, 64, "%s", "1:7 Church");
+        return true;
+    };
 }
 
 void SpyEngine::createModules()
@@ -102,71 +109,6 @@ void SpyEngine::createModules()
     if (!options.withModule) return;
     module = new RigModule(this);
     addModule(module);
-}
-
-void SpyEngine::addMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
-                             std::int32_t timestamp) noexcept
-{
-    if (events.size() < events.capacity()) events.push_back({type, id, field1, field2, timestamp});
-    Quorivane_AudioMan::addMidiEvent(type, id, field1, field2, timestamp);
-}
-
-void SpyEngine::handleMidiController(std::int32_t channel, std::int32_t controller, std::int32_t value,
-                                     std::int32_t sampleOffset) noexcept
-{
-    controllers.push_back({channel, controller, value, sampleOffset});
-    Quorivane_AudioMan::handleMidiController(channel, controller, value, sampleOffset);
-}
-
-bool SpyEngine::setMidiProgram(std::int32_t program, char* nameBuffer)
-{
-    programs.push_back(program);
-    if (!options.programFound) return Quorivane_AudioMan::setMidiProgram(program, nameBuffer);
-    GS_STD::sprintf(nameBuffer, 64, "%s", "1:7 Church");
-    return true;
-}
-
-char* SpyEngine::getStateInfo(std::int32_t* length, std::int32_t flag, const char* header)
-{
-    stateFlags.push_back(flag);
-    if (options.emptyState) {
-        if (length != nullptr) *length = 0;
-        return nullptr;
-    }
-    return Quorivane_AudioMan::getStateInfo(length, flag, header);
-}
-
-void SpyEngine::setStateInfo(const char* blob, std::int32_t length, bool mode)
-{
-    states.emplace_back(std::string(blob, blob + std::max(length, 0)), mode);
-    Quorivane_AudioMan::setStateInfo(blob, length, mode);
-}
-
-void SpyEngine::render() noexcept
-{
-    const GS_HostSyncInfo* sync = getHostSyncInfo();
-    std::copy(std::begin(sync->outputs), std::end(sync->outputs), capture.outputs.begin());
-    std::copy(std::begin(sync->inputs), std::end(sync->inputs), capture.inputs.begin());
-    std::copy(std::begin(sync->sideChains), std::end(sync->sideChains), capture.sideChains.begin());
-    capture.mxcsr = gs::plat::floatingPointControl();
-    capture.tempo = sync->tempo;
-    capture.quartersPerBar = sync->quartersPerBar;
-    capture.quarterPosition = sync->quarterPosition;
-    capture.hostQuarter = sync->hostQuarter;
-    capture.barStart = sync->barStart;
-    capture.isPlaying = sync->isPlaying;
-    capture.cycleStart = sync->cycleStart;
-    capture.cycleEnd = sync->cycleEnd;
-    capture.isCycling = sync->isCycling;
-    capture.frames = sync->frames;
-    ++capture.renders;
-    Quorivane_AudioMan::render();
-}
-
-void SpyEngine::reset()
-{
-    ++resets;
-    Quorivane_AudioMan::reset();
 }
 
 std::int32_t SpyEngine::indexOf(RigParameter parameter) const

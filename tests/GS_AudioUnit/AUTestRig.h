@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "tests/support/GS_RecordingEngine.h"
 #include "tools/auhost/AUTestHost.h"
 
 #include <gtest/gtest.h>
@@ -67,60 +68,20 @@ struct RigOptions {
     int throwOnCreate = 0;
 };
 
-struct QueuedEvent {
-    std::int32_t type;
-    std::int32_t id;
-    float field1;
-    float field2;
-    std::int32_t timestamp;
-};
-
-struct RenderCapture {
-    std::array<float*, 16> outputs{};
-    std::array<float*, 16> inputs{};
-    std::array<float*, 16> sideChains{};
-    std::uint32_t mxcsr = 0;
-    std::int32_t renders = 0;
-    // The transport as the render found it.
-    double tempo = 0.0;
-    float quartersPerBar = 0.0f;
-    double quarterPosition = 0.0;
-    double hostQuarter = 0.0;
-    double barStart = 0.0;
-    std::int32_t isPlaying = 0;
-    double cycleStart = 0.0;
-    double cycleEnd = 0.0;
-    std::int32_t isCycling = 0;
-    std::int32_t frames = 0;
-};
-
-class SpyEngine : public Quorivane_AudioMan {
+// The rig's engine: the shared recording engine over the product's engine, with the rig module
+// when the options ask for it. The options' program and state answers become the recording
+// engine's answers.
+class SpyEngine : public RecordingEngine<Quorivane_AudioMan> {
 public:
     SpyEngine(std::uint32_t pluginID, const RigOptions& options);
 
     void createModules() override;
-    void addMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
-                      std::int32_t timestamp) noexcept override;
-    void handleMidiController(std::int32_t channel, std::int32_t controller, std::int32_t value,
-                              std::int32_t sampleOffset) noexcept override;
-    bool setMidiProgram(std::int32_t program, char* nameBuffer) override;
-    char* getStateInfo(std::int32_t* length, std::int32_t flag, const char* header) override;
-    void setStateInfo(const char* blob, std::int32_t length, bool mode) override;
-    void render() noexcept override;
-    void reset() override;
 
     // Internal index of a rig module parameter.
     std::int32_t indexOf(RigParameter parameter) const;
 
     RigOptions options;
     RigModule* module = nullptr;
-    std::vector<QueuedEvent> events;
-    std::vector<std::array<std::int32_t, 4>> controllers;  // channel, controller, value, offset
-    std::vector<std::int32_t> programs;
-    std::vector<std::int32_t> stateFlags;                  // flag of every getStateInfo
-    std::vector<std::pair<std::string, bool>> states;      // bytes and mode of every setStateInfo
-    RenderCapture capture;
-    std::int32_t resets = 0;
 };
 
 // The options the next rig unit uses; reset by every fixture.

@@ -81,18 +81,6 @@ void MDSpyEngine::createModules()
     addModule(units);
 }
 
-void MDSpyEngine::importStateInfo(const void* data, std::int32_t length)
-{
-    imports.emplace_back(static_cast<const char*>(data), static_cast<const char*>(data) + std::max(length, 0));
-    SpyEngine::importStateInfo(data, length);
-}
-
-void MDSpyEngine::sendToHost(std::uint32_t kindMask, std::int32_t message, std::int32_t argument, void* data)
-{
-    messages.emplace_back(message, argument);
-    SpyEngine::sendToHost(kindMask, message, argument, data);
-}
-
 std::int32_t MDSpyEngine::indexOf(UnitParameter parameter) const
 {
     return units->getParameterBase() + parameter;

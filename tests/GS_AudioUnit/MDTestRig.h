@@ -54,16 +54,12 @@ public:
     MDSpyEngine(std::uint32_t pluginID, const MDOptions& options);
 
     void createModules() override;
-    void importStateInfo(const void* data, std::int32_t length) override;
-    void sendToHost(std::uint32_t kindMask, std::int32_t message, std::int32_t argument, void* data) override;
 
     // Internal index of a unit module parameter.
     std::int32_t indexOf(UnitParameter parameter) const;
 
     MDOptions mdOptions;
     UnitModule* units = nullptr;
-    std::vector<std::string> imports;                             // bytes of every import
-    std::vector<std::pair<std::int32_t, std::int32_t>> messages;  // message, argument
 };
 
 // The options the next rig music device uses; reset by every fixture.

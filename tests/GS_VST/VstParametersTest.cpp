@@ -281,9 +281,9 @@ TEST_F(VstParameters, ShortChunksAreIgnored)
     };
     const Case cases[] = {{"", false}, {"#pgm=", false}, {"#pgm=abc", false}, {"#pgm=abcd", true}};
     for (const Case& c : cases) {
-        engine->stateModes.clear();
+        engine->states.clear();
         EXPECT_EQ(host->setChunk(c.bytes), 1) << c.bytes;
-        EXPECT_EQ(engine->stateModes.size(), c.applied ? 1u : 0u) << c.bytes;
+        EXPECT_EQ(engine->states.size(), c.applied ? 1u : 0u) << c.bytes;
     }
     EXPECT_STREQ(effect->getCurrentProgramName(), "abcd") << "the header ends at the chunk's end";
     EXPECT_EQ(host->dispatch(kEffSetChunk, 0, 100, nullptr), 1);
@@ -326,10 +326,10 @@ TEST_F(VstParameters, ProjectLoadWindow)
         const std::string chunk = host->getChunk(false);
         clock.advance(c.after);
         engine->getProcessDescription()->stored = false;
-        engine->stateModes.clear();
+        engine->states.clear();
         captureLog([&] { host->setChunk(chunk); });
-        ASSERT_EQ(engine->stateModes.size(), 1u);
-        EXPECT_EQ(engine->stateModes[0], c.projectLoad) << c.after;
+        ASSERT_EQ(engine->states.size(), 1u);
+        EXPECT_EQ(engine->states[0].second, c.projectLoad) << c.after;
         EXPECT_EQ(engine->getProcessDescription()->stored, c.projectLoad) << c.after;
     }
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -274,7 +275,7 @@ TEST_F(VstProcess, TransportFromTheHost)
         HostSettings settings;
         settings.time = c.time;
         make(settings);
-        engine->transportChanged = 0;
+        engine->takeTransportChange();
         render();
         EXPECT_EQ(host->lastTimeRequest(), 0xAE06) << c.what;
         EXPECT_EQ(record->tempo, c.tempo) << c.what;
@@ -286,7 +287,7 @@ TEST_F(VstProcess, TransportFromTheHost)
         EXPECT_EQ(record->hostQuarter, 8.0) << c.what;
         EXPECT_EQ(record->barStart, 6.0) << c.what;
         EXPECT_EQ(record->frames, kFrames) << c.what;
-        EXPECT_EQ(engine->transportChanged.load(), c.changed) << c.what;
+        EXPECT_EQ(engine->takeTransportChange(), c.changed != 0) << c.what;
     }
 }
 
@@ -298,7 +299,7 @@ TEST_F(VstProcess, NoTransportFromTheHost)
     record->cycleEnd = 9.0;
     record->isCycling = 1;
     record->isPlaying = 1;
-    engine->transportChanged = 0;
+    engine->takeTransportChange();
     render();
     EXPECT_EQ(record->tempo, 120.0);
     EXPECT_EQ(record->quartersPerBar, 4.0f);
@@ -308,7 +309,7 @@ TEST_F(VstProcess, NoTransportFromTheHost)
     EXPECT_EQ(record->cycleStart, 5.0);
     EXPECT_EQ(record->cycleEnd, 9.0);
     EXPECT_EQ(record->isCycling, 1);
-    EXPECT_EQ(engine->transportChanged.load(), 0);
+    EXPECT_FALSE(engine->takeTransportChange());
 }
 
 // Play start prints one line; an unchanged position leaves the engine's own position alone.
@@ -494,7 +495,7 @@ TEST_F(VstProcess, MidiEventsBecomeEngineEvents)
         const char* what;
         std::array<std::int32_t, 4> midi;  // status, d1, d2, offset
         std::vector<QueuedEvent> events;
-        std::vector<std::vector<std::int32_t>> controllers;
+        std::vector<std::array<std::int32_t, 4>> controllers;
     };
     const Case cases[] = {
         {"note on", {0x90, 60, 100, 5}, {{0, 0, 60, 100, 5}}, {}},
@@ -569,7 +570,10 @@ TEST_F(VstProcess, ProgramChangeNamesTheProgram)
     EXPECT_STREQ(effect->getCurrentProgramName(), "initialize") << "no program found";
     EXPECT_EQ(view->presetChanges, 0);
 
-    engine->programFound = true;
+    engine->answerProgram = [](std::int32_t program, char* name) {
+        GS_STD::sprintf(name, 64, "Bank:%d Hall", program);
+        return true;
+    };
     host->sendMidi({{0xC0, 5, 0, 0}});
     EXPECT_STREQ(effect->getCurrentProgramName(), "Bank:5 Hall");
     EXPECT_EQ(host->count(kHostUpdateDisplay), 1);

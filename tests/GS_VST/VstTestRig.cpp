@@ -22,7 +22,7 @@ const FixedString32 kSwitchNames[2] = {"Off", "On"};
 KeyModule::KeyModule(GS_AudioMan* engine, float keyBytes) : GS_AudioObject(engine, "MIDI: Key Module")
 {
     parameterCount = kKeyParameterCount;
-    initParamInfo(&records[kKeyState], "KeyP", "Key State", 4, "", 0.0f, keyBytes, 0.0f);
+    initParamInfo(&records[kKeyState], "KeyP", "Key State", k_complex, "", 0.0f, keyBytes, 0.0f);
     initParamInfo(&records[kGain], "Gain", "Gain", 1, "", -100.0f, 100.0f, 0.0f);
     initParamInfo(&records[kLevel], "Level", "Level", 1, "dB", 0.0f, 10.0f, 5.0f);
     initParamInfo(&records[kSteps], "Steps", "Steps", 0, "", 0.0f, 2.0f, 0.0f);
@@ -68,8 +68,11 @@ void* KeyModule::getParameterValuePointer(std::int32_t n)
 
 // --- rig engine ------------------------------------------------------------------------------
 
-RigEngine::RigEngine(std::uint32_t id, const RigOptions& rigOptions) : GS_AudioMan(nullptr, 10), options(rigOptions)
+RigEngine::RigEngine(std::uint32_t id, const RigOptions& rigOptions)
+    : RecordingEngine<GS_AudioMan>(nullptr, 10), options(rigOptions)
 {
+    keepMidi = true;
+    answerProgram = [](std::int32_t, char*) { return false; };
     setPluginID(id);
     GS_STD::sprintf(description.name, "%s", "Quorivane 1.0.1");
     GS_STD::sprintf(description.manufacturer, "%s", "nolt");
@@ -85,42 +88,6 @@ void RigEngine::createModules()
 {
     keys = new KeyModule(this, options.keyBytes);
     addModule(keys);
-}
-
-void RigEngine::addMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
-                             std::int32_t timestamp) noexcept
-{
-    events.push_back({type, id, field1, field2, timestamp});
-}
-
-void RigEngine::handleMidiController(std::int32_t channel, std::int32_t controller, std::int32_t value,
-                                     std::int32_t sampleOffset) noexcept
-{
-    controllers.push_back({channel, controller, value, sampleOffset});
-}
-
-bool RigEngine::setMidiProgram(std::int32_t program, char* nameBuffer)
-{
-    if (programFound) GS_STD::sprintf(nameBuffer, 64, "Bank:%d Hall", program);
-    return programFound;
-}
-
-void RigEngine::setStateInfo(const char* blob, std::int32_t length, bool mode)
-{
-    stateModes.push_back(mode);
-    GS_AudioMan::setStateInfo(blob, length, mode);
-}
-
-void RigEngine::sendToHost(std::uint32_t kindMask, std::int32_t message, std::int32_t argument, void* data)
-{
-    messages.emplace_back(message, argument);
-    GS_AudioMan::sendToHost(kindMask, message, argument, data);
-}
-
-void RigEngine::setStandAloneHost(void* host)
-{
-    ++standAloneCalls;
-    GS_AudioMan::setStandAloneHost(host);
 }
 
 void RigEngine::getControllerLayout(std::int32_t, std::int32_t, std::vector<GS_ControllerLayoutPage>& pages)

@@ -12,6 +12,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_ControllerLayout.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "tests/support/GS_RecordingEngine.h"
 #include "tools/vst2host/Vst2TestHost.h"
 #include "tests/support/TestViewInterface.h"
 
@@ -75,28 +76,14 @@ struct RigOptions {
     bool failCreation = false;                   // the factory throws instead
 };
 
-// One MIDI event as the engine received it.
-struct QueuedEvent {
-    std::int32_t type;
-    std::int32_t id;
-    float field1;
-    float field2;
-    std::int32_t timestamp;
-};
-
-class RigEngine : public GS_AudioMan {
+// The rig's engine: the shared recording engine over the framework's engine, with the key
+// module and the description of the rig options. MIDI is recorded only, and program changes
+// find nothing unless a test sets answerProgram.
+class RigEngine : public RecordingEngine<GS_AudioMan> {
 public:
     RigEngine(std::uint32_t pluginID, const RigOptions& options);
 
     void createModules() override;
-    void addMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,
-                      std::int32_t timestamp) noexcept override;
-    void handleMidiController(std::int32_t channel, std::int32_t controller, std::int32_t value,
-                              std::int32_t sampleOffset) noexcept override;
-    bool setMidiProgram(std::int32_t program, char* nameBuffer) override;
-    void setStateInfo(const char* blob, std::int32_t length, bool mode) override;
-    void sendToHost(std::uint32_t kindMask, std::int32_t message, std::int32_t argument, void* data) override;
-    void setStandAloneHost(void* host) override;
     void getControllerLayout(std::int32_t layoutKind, std::int32_t slotsPerPage,
                              std::vector<GS_ControllerLayoutPage>& pages) override;
 
@@ -105,12 +92,6 @@ public:
 
     KeyModule* keys = nullptr;
     RigOptions options;
-    std::vector<QueuedEvent> events;
-    std::vector<std::vector<std::int32_t>> controllers;  // channel, controller, value, offset
-    std::vector<std::pair<std::int32_t, std::int32_t>> messages;  // message, argument
-    std::vector<bool> stateModes;                        // mode of every setStateInfo
-    bool programFound = false;                           // setMidiProgram's answer
-    std::int32_t standAloneCalls = 0;
 };
 
 // The options the next rig entry uses; reset by every fixture.

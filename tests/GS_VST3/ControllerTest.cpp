@@ -356,10 +356,10 @@ TEST(Vst3Controller, ProgramNamesComeFromTheCurrentBank)
     programs[1].program = 5;
     instances->programs = &programs;
     String128 name{};
-    rig.engine().midiBank = 1;
+    rig.engine().handleMidiController(0, 0, 1, 0);  // bank select
     ASSERT_EQ(rig.processor().getProgramName(0, 5, name), kResultOk);
     EXPECT_EQ(asciiText(name), "1:5 Hall");
-    rig.engine().midiBank = 0;
+    rig.engine().handleMidiController(0, 0, 0, 0);
     ASSERT_EQ(rig.processor().getProgramName(3, 5, name), kResultOk);
     EXPECT_EQ(asciiText(name), "0:5 Room");
     instances->programs = saved;

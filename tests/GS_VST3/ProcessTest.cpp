@@ -101,7 +101,7 @@ TEST(Vst3Process, InputParameterChangesByIdRange)
          [](Vst3Rig& rig) { rig.changes->add(200000 + 5, 0, 3.0 / 127.0); },
          [](Vst3Rig& rig, auto&, auto&) {
              EXPECT_EQ(rig.handler->restarts, std::vector<int32>{16});
-             EXPECT_EQ(rig.engine().midiBank, 3);
+             EXPECT_EQ(rig.engine().getMidiBank(), 3);
              EXPECT_EQ(rig.processor().pendingRestartFlags, 0);
          }},
         {"a program change", u"Host",
@@ -127,7 +127,7 @@ TEST(Vst3Process, InputParameterChangesByIdRange)
          }},
         {"bypass on", u"Host",
          [](Vst3Rig& rig) { rig.changes->add(400000, 0, 1.0); },
-         [](Vst3Rig& rig, auto&, auto&) { EXPECT_TRUE(rig.engine().renderBypassed.load()); }},
+         [](Vst3Rig& rig, auto&, auto&) { EXPECT_TRUE(rig.engine().isHostBypassed()); }},
         {"points that are not numbers name no value", u"Host",
          [](Vst3Rig& rig) {
              rig.changes->add(400001, 0, std::nan(""));
@@ -172,7 +172,7 @@ TEST(Vst3Process, BypassFollowsTheHostBothWays)
     for (double value : {1.0, 0.6, 0.0, 0.5}) {
         rig.changes->add(400000, 0, value);
         rig.block(64, nullptr, kNoOutput);
-        EXPECT_EQ(rig.engine().renderBypassed.load(), value > 0.5) << value;
+        EXPECT_EQ(rig.engine().isHostBypassed(), value > 0.5) << value;
     }
 }
 
@@ -233,9 +233,9 @@ TEST(Vst3Process, TransportFromTheProcessContext)
     context.timeSigDenominator = 8;
     context.projectTimeMusic = 8.5;
     context.barPositionMusic = 6.0;
-    rig.engine().transportChanged = 0;
+    rig.engine().takeTransportChange();
     std::string log = captureLog([&] { rig.block(64, &context, kNoOutput); });
-    EXPECT_EQ(rig.engine().transportChanged.load(), 1);
+    EXPECT_TRUE(rig.engine().takeTransportChange());
     EXPECT_NE(log.find("GS_AudioMan::reset()"), std::string::npos) << log;
     EXPECT_TRUE(rig.processor().transportPlaying);
     EXPECT_EQ(record.tempo, 120.0);
@@ -246,12 +246,12 @@ TEST(Vst3Process, TransportFromTheProcessContext)
     EXPECT_EQ(record.isPlaying, 1);
 
     // Still playing: no new transport change; a time signature of 0/0 plays in 4/4.
-    rig.engine().transportChanged = 0;
+    rig.engine().takeTransportChange();
     context.tempo = 90.0;
     context.timeSigNumerator = 0;
     context.timeSigDenominator = 0;
     log = captureLog([&] { rig.block(64, &context, kNoOutput); });
-    EXPECT_EQ(rig.engine().transportChanged.load(), 0);
+    EXPECT_FALSE(rig.engine().takeTransportChange());
     EXPECT_EQ(log.find("reset"), std::string::npos);
     EXPECT_EQ(record.tempo, 90.0);
     EXPECT_EQ(record.quartersPerBar, 4.0f);
@@ -259,7 +259,7 @@ TEST(Vst3Process, TransportFromTheProcessContext)
     // Stopping raises the flag again without a reset.
     context.state = 0;
     log = captureLog([&] { rig.block(64, &context, kNoOutput); });
-    EXPECT_EQ(rig.engine().transportChanged.load(), 1);
+    EXPECT_TRUE(rig.engine().takeTransportChange());
     EXPECT_EQ(log.find("reset"), std::string::npos);
     EXPECT_EQ(record.isPlaying, 0);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -157,8 +158,8 @@ TEST(Vst3State, ABlobWithoutAProgramLineStillLoads)
     const std::vector<char> saved = saveState(source);
     const std::string blob(saved.begin() + 4, saved.end());
     const std::string rest = blob.substr(blob.find('\n') + 1);
-    std::vector<char> bytes = withLength(static_cast<std::int32_t>(rest.size()), 0);
-    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    std::vector<char> bytes = withLength(static_cast<std::int32_t>(rest.size()), rest.size());
+    std::copy(rest.begin(), rest.end(), bytes.begin() + 4);
 
     Vst3Rig target;
     const std::string log = restore(target, bytes, kResultOk);

@@ -9,6 +9,7 @@
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -95,7 +96,7 @@ TEST_F(CGGraphic, TransparencyComesFromThePixels)
     };
     const Case cases[] = {{255, false, pg::Image::Alpha::noneSkipLast}, {254, true, pg::Image::Alpha::premultipliedLast}};
     for (const Case& c : cases) {
-        const std::string path = writePng("t" + std::to_string(c.cornerAlpha) + ".png", 2, 2, {255, 0, 0, 255}, c.cornerAlpha);
+        const std::string path = writePng(fmt::format("t{}.png", c.cornerAlpha), 2, 2, {255, 0, 0, 255}, c.cornerAlpha);
         GS_CG_Graphic g(vm, 1, path);
         captureLog([&] { g.loadIfNeeded(); });
         ASSERT_TRUE(g.isLoaded());

@@ -52,7 +52,9 @@ TEST(EditorSandbox, BuildsTheProductFoldersAndPinsTheFont)
     EXPECT_FALSE(std::filesystem::exists(script));
     EXPECT_FALSE(std::filesystem::exists(image));
     const auto font = gs::plat::text::Font::system("LucidaGrande", 12);
-    if (font) EXPECT_NE(font->face()->path().find("/usr/share/fonts"), std::string::npos);  // fontconfig again
+    if (font) {
+        EXPECT_NE(font->face()->path().find("/usr/share/fonts"), std::string::npos);  // fontconfig again
+    }
 }
 
 }  // namespace

@@ -467,4 +467,105 @@ TEST_F(FakePortsTest, HostChangesFromAnotherThreadWaitForTheEditorsTick)
     EXPECT_TRUE(viewMan->isRedrawRequested());
 }
 
+// Ports bound to a source selector and two modulation targets, with a modulator list.
+class ModulationPortsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::int32_t mod = view.addModule("Mod");
+        target2 = view.addParameter(mod, "Amt2", "Amount 2", 1, 0, 1, 0, 0x8);
+        selector = view.addParameter(mod, "Src", "Source", 0, 0, 5, 0, 0x10);
+        target = view.addParameter(mod, "Amt", "Amount", 1, 0, 1, 0, 0x8);
+        // The selector offers sources 0, 1, 2 and 5; the second target only source 3.
+        view.record(selector).sourceMaskSet = true;
+        view.record(selector).sourceMask[0] = 0x27;
+        view.record(target2).sourceMaskSet = true;
+        view.record(target2).sourceMask[0] = 0x8;
+        view.setModulators({"none", "LFO1", "LFO2", "Env1", "Env2", "Velo"});
+        viewMan = gs::test::makeViewMan(&view);
+        control = new PortProbe(viewMan.get());
+        viewMan->addControl(control, nullptr);
+        captureLog([&] {
+            control->connectParameterPort(0, view.getParamInfo(target2, false));
+            control->connectParameterPort(1, view.getParamInfo(selector, false));
+            control->connectParameterPort(3, view.getParamInfo(target, false));
+        });
+    }
+    void TearDown() override
+    {
+        captureLog([&] { viewMan.reset(); });
+    }
+    GS_parameter* record(std::int32_t index) { return index < 0 ? nullptr : view.getParamInfo(index, false); }
+
+    FakeView view;
+    std::int32_t target2 = 0, selector = 0, target = 0;
+    std::unique_ptr<GS_ViewMan> viewMan;
+    PortProbe* control = nullptr;
+};
+
+TEST_F(ModulationPortsTest, QueriesResolveTheSourceAndAnswerTheFirstServingPort)
+{
+    enum Query { select, targetFor, anyTarget };
+    struct Case {
+        Query query;
+        std::int32_t kind;
+        const char* name;
+        std::int32_t sourceIndex;  // -2: no source record
+        std::int32_t* expected;    // null: none
+    };
+    std::int32_t none = -1;
+    const Case cases[] = {
+        {select, 0, "Velo", -2, &selector},
+        {select, 0, "Env1", -2, &none},         // the selector does not offer source 3
+        {select, 0, nullptr, -2, &none},
+        {select, 0, "Nope", -2, &none},
+        {select, 0, "Velocity and more text than a row holds", -2, &none},
+        {select, 1, "Velo", -2, &none},         // wrong kind
+        {select, 0, nullptr, 2, &selector},     // the record's index wins
+        {select, 0, "Velo", 99, &none},         // an index beyond the list is still taken here
+        {select, 0, "Velo", -1, &selector},     // a negative index falls back to the name
+        {targetFor, 1, "Env1", -2, &target2},
+        {targetFor, 1, "Velo", -2, &target},
+        {targetFor, 1, nullptr, -2, &none},     // unresolved
+        {targetFor, 0, "Velo", -2, &none},
+        {targetFor, 1, "Env1", 99, &target2},   // beyond the list: the name decides
+        {anyTarget, 1, nullptr, -2, &target2},  // unresolved: the first target
+        {anyTarget, 1, "Velo", -2, &target},
+        {anyTarget, 1, nullptr, 3, &target2},
+        {anyTarget, 2, nullptr, -2, &none},
+    };
+    for (const Case& c : cases) {
+        GS_parameter source{};
+        source.ParamID = c.sourceIndex;
+        const GS_parameter* e = c.sourceIndex == -2 ? nullptr : &source;
+        GS_parameter* got = c.query == select      ? control->getModSourceSelectParameter(c.kind, c.name, e)
+                            : c.query == targetFor ? control->getModTargetParameterFor(c.kind, c.name, e)
+                                                   : control->getModTargetParameter(c.kind, c.name, e);
+        EXPECT_EQ(got, record(*c.expected)) << "query " << c.query << " kind " << c.kind << " name "
+                                            << (c.name ? c.name : "(none)") << " index " << c.sourceIndex;
+    }
+}
+
+TEST_F(ModulationPortsTest, AssigningASourceSetsTheSelectorOrReportsATarget)
+{
+    view.writes.clear();
+    control->assignModSource(0, "Velo", nullptr);
+    ASSERT_EQ(view.writes.size(), 1u);
+    float written;
+    std::memcpy(&written, view.writes[0].second.data(), sizeof written);
+    EXPECT_EQ(view.writes[0].first, selector);
+    EXPECT_EQ(written, 5.0f);
+
+    // Source 3 reaches the second target first, on port 0.
+    view.writes.clear();
+    const std::string log = captureLog([&] { control->assignModSource(0, "Env1", nullptr); });
+    EXPECT_NE(log.find(std::string(control->getName()) + " doesn't know how to actually handle Env1"),
+              std::string::npos) << log;
+    EXPECT_TRUE(view.writes.empty());
+
+    control->assignModSource(1, "Velo", nullptr);   // wrong kind
+    control->assignModSource(0, "Nope", nullptr);   // unresolved
+    EXPECT_TRUE(view.writes.empty());
+}
+
 }  // namespace

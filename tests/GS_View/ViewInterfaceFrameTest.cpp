@@ -70,7 +70,9 @@ TEST(ViewInterfaceFrame, UnbuiltOperationsAnswerNeutrallyAndSaySoOnce)
                              "exportJukeboxPatch", "affectsModulatorActivity"}) {
         const std::string line = std::string("not built yet: ") + what + "\n";
         const std::size_t first = log.find(line);
-        if (first != std::string::npos) EXPECT_EQ(log.find(line, first + 1), std::string::npos) << what;
+        if (first != std::string::npos) {
+            EXPECT_EQ(log.find(line, first + 1), std::string::npos) << what;
+        }
     }
 }
 

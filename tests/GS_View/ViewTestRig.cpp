@@ -119,6 +119,14 @@ std::int32_t FakeView::addParameter(std::int32_t module, const char* shortName, 
     return r.ParamID;
 }
 
+void FakeView::setModulators(const std::vector<std::string>& texts)
+{
+    modulatorRows = std::make_unique<char[][32]>(texts.size() + 1);
+    for (std::size_t r = 0; r < texts.size(); ++r) std::strncpy(modulatorRows[r], texts[r].c_str(), 31);
+    numModulators = static_cast<std::int32_t>(texts.size());
+    ModSourceString = modulatorRows[0];
+}
+
 void FakeView::setValue(std::int32_t index, float value)
 {
     std::memcpy(values[static_cast<std::size_t>(index)].data(), &value, sizeof value);

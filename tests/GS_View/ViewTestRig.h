@@ -71,6 +71,8 @@ public:
     GS_parameter& record(std::int32_t index) { return records[static_cast<std::size_t>(index)]; }
     void setValue(std::int32_t index, float value);
     void setAutomatable(std::vector<std::int32_t> table) { automatableTable = std::move(table); }
+    // Makes the modulator list: one row per text, then a NUL row.
+    void setModulators(const std::vector<std::string>& texts);
 
     GS_parameter* getParamInfo(std::int32_t index, bool customOrder) override;
     std::int32_t getNumParametersOfKind(std::int32_t kind) override;
@@ -85,6 +87,7 @@ public:
 private:
     std::vector<GS_parameter> records;
     std::vector<std::array<char, 128>> values;
+    std::unique_ptr<char[][32]> modulatorRows;
 };
 
 // Installs the control factories, then makes a view manager over `view` (which must outlive

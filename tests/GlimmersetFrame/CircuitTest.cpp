@@ -8,6 +8,7 @@
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -543,7 +544,7 @@ TEST_F(CircuitTest, RunListHoldsActiveOrFadingRecordsWithAProcessFunction)
 TEST_F(CircuitTest, RunListOfManyRecordsKeepsItsEndMarkInside)
 {
     Rig rig(&engine, 2);
-    for (std::int32_t i = 0; i < 70; ++i) rig.add(("M" + std::to_string(i) + ": m").c_str());
+    for (std::int32_t i = 0; i < 70; ++i) rig.add(fmt::format("M{}: m", i).c_str());
     rig.setUp();
     EXPECT_EQ(rig.circuit->buildRunList(&rig.own, &rig.record), 63);
     EXPECT_EQ(rig.block().runList[62], 62);

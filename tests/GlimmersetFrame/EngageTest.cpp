@@ -299,7 +299,7 @@ TEST_F(EngageTest, SafeReportingWaitsForAResetOrATransportChange)
 
     engine->setLatency(48);
     run(500);
-    engine->transportChanged = 1;
+    engine->markTransportChanged();
     run(50);
     EXPECT_EQ(notifications.calls, (Calls{{3, 32}, {3, 48}}));
 }

@@ -226,13 +226,42 @@ TEST_F(HostLinkTest, SixteenListenersAreKeptAndFoundByExactName)
     EXPECT_EQ(engine->findListener("L4"), nullptr);
 }
 
+// The host's bypass: a bound bypass parameter is switched through its value (0 bypassed) and
+// the render stays unbypassed; without one the render's own bypass follows the host.
+TEST_F(HostLinkTest, HostBypassSwitchesTheBoundParameterOrTheRender)
+{
+    struct Case {
+        const char* what;
+        bool bound;
+        bool bypassed;
+        float parameterAfter;
+        bool renderBypassedAfter;
+    };
+    const Case cases[] = {
+        {"bound, bypassed", true, true, 0.0f, false},
+        {"bound, active", true, false, 1.0f, false},
+        {"unbound, bypassed", false, true, 0.5f, true},
+        {"unbound, active", false, false, 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        float parameter = 0.5f;
+        engine->bindBypassParameter(c.bound ? &parameter : nullptr);
+        engine->setHostBypass(!c.bypassed);
+        engine->setHostBypass(c.bypassed);
+        EXPECT_EQ(parameter, c.parameterAfter) << c.what;
+        EXPECT_EQ(engine->isHostBypassed(), c.renderBypassedAfter) << c.what;
+        engine->bindBypassParameter(nullptr);
+        engine->setHostBypass(false);
+    }
+}
+
 TEST_F(HostLinkTest, SmallServices)
 {
     EXPECT_FALSE(engine->hasBypassParameter());
     float bypass = 0.0f;
-    engine->bypassValue = &bypass;
+    engine->bindBypassParameter(&bypass);
     EXPECT_TRUE(engine->hasBypassParameter());
-    engine->bypassValue = nullptr;
+    engine->bindBypassParameter(nullptr);
 
     engine->requestAutomationMapUpdate();
     EXPECT_TRUE(engine->automationMapRequested);

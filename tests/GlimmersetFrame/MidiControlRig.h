@@ -12,6 +12,7 @@
 #include "ObjectLibrary/GS_Preferences.h"
 #include "platform/runloop/ManualClock.h"
 #include "tests/GlimmersetFrame/EngineTestRig.h"
+#include "tests/support/GS_RecordingEngine.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
@@ -31,14 +32,6 @@
 namespace gs::test {
 
 inline constexpr std::uint32_t kMidiTestID = 0x6E6C4D54;  // 'nlMT', a product without a definition row
-
-struct QueuedEvent {
-    std::int32_t type;
-    std::int32_t id;
-    float field1;
-    float field2;
-    std::int32_t timestamp;
-};
 
 class MidiRigEngine : public TestEngine {
 public:

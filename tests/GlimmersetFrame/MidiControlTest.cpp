@@ -56,8 +56,8 @@ TEST_F(MidiControlTest, SpecialControllersQueueTheirEvents)
     for (const Case& c : cases) {
         engine->paraMan->controlA = c.controlA;
         engine->paraMan->controlB = c.controlB;
+        captureLog([&] { engine->handleMidiController(3, 0, 0, 0); });  // back to bank 0
         engine->events.clear();
-        engine->midiBank = 0;
         const std::string log = captureLog([&] { engine->handleMidiController(3, c.controller, c.value, 17); });
         ASSERT_EQ(engine->events.size(), c.expected.size()) << c.controller;
         for (std::size_t i = 0; i < c.expected.size(); ++i) {
@@ -69,10 +69,10 @@ TEST_F(MidiControlTest, SpecialControllersQueueTheirEvents)
             EXPECT_EQ(e.timestamp, 17);
         }
         if (c.controller == 0) {
-            EXPECT_EQ(engine->midiBank, 5);
+            EXPECT_EQ(engine->getMidiBank(), 5);
             EXPECT_NE(log.find("MidiBankSelect 5"), std::string::npos);
         } else {
-            EXPECT_EQ(engine->midiBank, 0);
+            EXPECT_EQ(engine->getMidiBank(), 0);
         }
     }
 

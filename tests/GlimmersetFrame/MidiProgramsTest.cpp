@@ -1,6 +1,7 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "tests/GlimmersetFrame/MidiControlRig.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -141,9 +142,9 @@ TEST_F(MidiProgramsTest, FoldersWithoutProgramsGiveAnEmptyTable)
 TEST_F(MidiProgramsTest, AProgramChangeMessageLoadsFromTheSelectedBankAndTellsTheHost)
 {
     for (int bank = 1; bank <= 5; ++bank) {
-        const std::filesystem::path sub = folder / ("s" + std::to_string(bank));
+        const std::filesystem::path sub = folder / fmt::format("s{}", bank);
         for (int program = 0; program < 4; ++program) {
-            preset(sub / ("w" + std::to_string(program) + ".qvp"), static_cast<float>(bank * 2) + 0.25f * static_cast<float>(program));
+            preset(sub / fmt::format("w{}.qvp", program), static_cast<float>(bank * 2) + 0.25f * static_cast<float>(program));
         }
     }
     captureLog([&] { engine->createMidiPrograms(); });
@@ -156,7 +157,7 @@ TEST_F(MidiProgramsTest, AProgramChangeMessageLoadsFromTheSelectedBankAndTellsTh
         engine->parseMidi(bankSelect, 0);
         engine->parseMidi(programChange, 0);
     });
-    EXPECT_EQ(engine->midiBank, 5);
+    EXPECT_EQ(engine->getMidiBank(), 5);
     EXPECT_FLOAT_EQ(rangeValue(), 10.75f);
     EXPECT_EQ(engine->fadePhase.load(), 1);
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), std::make_pair(2, 0)), host.calls.end());

@@ -1,5 +1,6 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -111,7 +112,7 @@ TEST(NameTables, CounterNamesFollowTheControllerNumbers)
         EXPECT_EQ(std::string(midiCCNumberNames[k].c_str()), std::to_string(k + 1)) << k;
     }
     for (int n = 0; n < 32; ++n) {
-        std::string expected = (n < 10 ? "0" : "") + std::to_string(n) + "+" + std::to_string(n + 32);
+        const std::string expected = fmt::format("{:02}+{}", n, n + 32);
         EXPECT_EQ(std::string(midiCCNumberNames[127 + n].c_str()), expected) << n;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -232,7 +233,7 @@ TEST(ObjectBroadcast, TableGrownByAReceiverIsReadAfresh)
     a.setHost(&host);
     a.onReceive = [&](std::int32_t) {
         for (int i = 0; i < 30; ++i) {
-            added.push_back(std::make_unique<Probe>("n" + std::to_string(i), 1, &journal));
+            added.push_back(std::make_unique<Probe>(fmt::format("n{}", i), 1, &journal));
             added.back()->setHost(&host);
         }
     };
@@ -316,13 +317,25 @@ TEST(ObjectMessages, AnswerRequestIsAnsweredWithTheRequestedNumber)
 
 TEST(ObjectMessages, AnswerRequestForNumber33DoesNotBounceForever)
 {
+    // Two objects that answer as the base does: a request for 33 itself reaches its receiver
+    // once and is never answered, so it cannot bounce; a request for another number is
+    // answered once, and a request without a sender is not answered at all.
+    Journal journal;
     GS_ObjectHost host(256);
-    GS_Object a, b;
+    Probe a("a", 0, &journal), b("b", 0, &journal);
     a.setHost(&host);
     b.setHost(&host);
-    a.sendToHost(0, 33, 33, nullptr);  // two base objects would otherwise answer each other endlessly
+    a.sendToHost(0, 33, 33, nullptr);
+    EXPECT_EQ(receiversOf(journal), (std::vector<std::string>{"b"}));
+    journal.clear();
+    a.sendToHost(0, 33, 57, nullptr);
+    ASSERT_EQ(receiversOf(journal), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(journal[1].sender, &b);
+    EXPECT_EQ(journal[1].message, 57);
+    EXPECT_EQ(journal[1].argument, 33);
+    journal.clear();
     b.receiveMessage(nullptr, 33, 5, nullptr);  // nobody to answer
-    SUCCEED();
+    EXPECT_EQ(receiversOf(journal), (std::vector<std::string>{"b"}));
 }
 
 // --- host growth and limits -----------------------------------------------------------------

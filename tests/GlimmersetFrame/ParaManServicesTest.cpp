@@ -398,10 +398,10 @@ TEST(ParaManSnapshot, DamagedSnapshotsAreAppliedOnlyAsFarAsTheyHold)
     const auto plain = static_cast<std::uint32_t>(s.at(SnapshotRig::plain));
     const auto data = static_cast<std::uint32_t>(s.at(SnapshotRig::data));
     auto floatRecord = [](std::uint32_t index, float value) {
-        std::vector<std::uint8_t> r = {4, 0, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8)};
-        std::uint8_t bytes[4];
-        std::memcpy(bytes, &value, 4);
-        r.insert(r.end(), bytes, bytes + 4);
+        // The record's four leading bytes, then the value's four bytes in place.
+        std::vector<std::uint8_t> r = {4, 0, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
+                                       0, 0, 0, 0};
+        std::memcpy(r.data() + 4, &value, 4);
         return r;
     };
     auto join = [](std::vector<std::vector<std::uint8_t>> parts) {

@@ -260,18 +260,18 @@ TEST(RenderBypass, OutputIsTheInputDelayedByTheReportedLatency)
         constexpr std::int32_t kFrames = 64 * 47;  // whole blocks on the direct path
         const Stereo input = testSignal(kFrames, 21);
         Stereo output{std::vector<float>(kFrames), std::vector<float>(kFrames)};
-        engine.renderBypassed = true;
+        engine.setHostBypass(true);
         std::int32_t block = 0;
         for (std::int32_t done = 0; done < kFrames; ++block) {
             const std::int32_t frames = std::min(c.block, kFrames - done);
-            if (c.toggle && block % 3 == 2) engine.renderBypassed = !engine.renderBypassed;
+            if (c.toggle && block % 3 == 2) engine.setHostBypass(!engine.isHostBypassed());
             engine.addMidiEvent(1, 0, 3.0f, 0.5f, 0);
             const std::int32_t eventsBefore = engine.probe->eventCount;
             std::fill(output.left.begin() + done, output.left.begin() + done + frames, kSentinel);
             std::fill(output.right.begin() + done, output.right.begin() + done + frames, kSentinel);
             renderBlock(engine, frames, {input.left.data() + done, input.right.data() + done},
                         {output.left.data() + done, output.right.data() + done});
-            if (engine.renderBypassed) {
+            if (engine.isHostBypassed()) {
                 EXPECT_EQ(engine.probe->eventCount, eventsBefore);
                 EXPECT_EQ(engine.midiQueue.pendingCount(), 0);
             }

@@ -1,5 +1,6 @@
 #include "GS_View/GS_ScriptRecord.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,7 +67,7 @@ TEST(ScriptRecord, RecordEndsMovePastTheLineEnd)
 TEST(ScriptRecord, LongRecordsAreCutButReadToTheirEnd)
 {
     std::string many;
-    for (int i = 0; i < 40; ++i) many += "w" + std::to_string(i) + " ";
+    for (int i = 0; i < 40; ++i) many += fmt::format("w{} ", i);
     const ReadResult words = readOne(many + "\nnext");
     ASSERT_EQ(words.words.size(), 32u);
     EXPECT_EQ(words.words.back(), "w31");

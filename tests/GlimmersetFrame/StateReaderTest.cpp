@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -418,11 +419,11 @@ std::string withRecords(const std::string& text, const std::vector<std::uint8_t>
 std::vector<std::uint8_t> record(const char* tag, std::uint32_t size, const std::vector<std::uint8_t>& data,
                                  bool bigEndian = false)
 {
-    std::vector<std::uint8_t> out(16);
+    std::vector<std::uint8_t> out(16 + data.size());
     std::memcpy(out.data(), tag, 4);
     const std::uint32_t stored = bigEndian ? __builtin_bswap32(size) : size;
     std::memcpy(out.data() + 4, &stored, 4);
-    out.insert(out.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), out.begin() + 16);
     return out;
 }
 

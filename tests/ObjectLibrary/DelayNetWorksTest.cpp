@@ -1,5 +1,6 @@
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "ObjectLibrary/GS_DelayNetCore.h"
 #include "ObjectLibrary/GS_DelayNetHandover.h"
 #include "ObjectLibrary/GS_DelayNetWorks.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -396,14 +398,22 @@ TEST(DelayNetWorks, ModelChangesWhileRendering)
 
 TEST(DelayNetWorks, ReleasesItsNetwork)
 {
-    // Instances come and go (host scans, undo): each releases its 64 rings. A leak shows in
-    // the leak checker and the allocation report at exit.
+    // Instances come and go (host scans, undo): each releases the rings it took from the
+    // framework's allocator, prepared or not.
+    const GS_MemoryRecord::Counts before = GS_MemoryRecord::counts();
+    std::int32_t takenWhileLiving = 0;
     for (int i = 0; i < 3; ++i) {
         auto reverb = std::make_unique<ReverbModule>();
         reverb->prepare();
         reverb->render(whiteNoise(640));
+        const GS_MemoryRecord::Counts living = GS_MemoryRecord::counts();
+        takenWhileLiving = std::max(takenWhileLiving, (living.allocated - living.freed) - (before.allocated - before.freed));
     }
-    ReverbModule unprepared;
+    { ReverbModule unprepared; }
+    const GS_MemoryRecord::Counts after = GS_MemoryRecord::counts();
+    EXPECT_GE(takenWhileLiving, 64);  // the counter sees the rings: at least one per line
+    EXPECT_GT(after.allocated, before.allocated);
+    EXPECT_EQ(after.allocated - after.freed, before.allocated - before.freed);
 }
 
 // Guards "reset means clean": a loud tail is gone after the module hears of a reset, from the

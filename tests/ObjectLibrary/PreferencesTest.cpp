@@ -18,6 +18,7 @@
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/TestViewInterface.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -545,7 +546,7 @@ GS_CHILD_SCENARIO(longAssignLines)
         preferences->receiveCom(c.subject, c.text.c_str(), engine.get());
         report += std::string(c.what) + ": count " + std::to_string(map->entryCount);
         for (std::int32_t i = 0; i < map->entryCount; ++i) {
-            report += " " + std::to_string(map->entries[i].channel) + ":" + std::to_string(map->entries[i].controller);
+            report += fmt::format(" {}:{}", map->entries[i].channel, map->entries[i].controller);
         }
         report += "\n";
     }

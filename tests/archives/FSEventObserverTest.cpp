@@ -7,6 +7,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <boost/filesystem/path.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -158,7 +159,7 @@ TEST_F(FSEventObserverTest, FoldersThatCannotBeWatchedAreLoggedAndLeftOut)
 TEST_F(FSEventObserverTest, AnOverflowingQueueAsksForARescan)
 {
     // Each file gives two events; the kernel queues 16,384 by default.
-    for (int i = 0; i < 9000; ++i) write(root / "sub" / ("f" + std::to_string(i)));
+    for (int i = 0; i < 9000; ++i) write(root / "sub" / fmt::format("f{}", i));
     const Lines batch = runTo(1000);
     ASSERT_FALSE(batch.empty());
     EXPECT_EQ(batch.back(), "end rescan");

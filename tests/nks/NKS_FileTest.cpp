@@ -106,7 +106,10 @@ std::string describe(const NKS_Data& data)
     out += "] modes " + describe(soundInfo.getModes()) + "\nNICA";
     for (const auto& page : data.getControllerAssignmentChunk().getPages()) {
         out += "\n page";
-        for (const ParameterAssignmetChunk& slot : page) out += " " + describe(slot);
+        for (const ParameterAssignmetChunk& slot : page) {
+            out += ' ';
+            out += describe(slot);
+        }
     }
     out += "\nPLID " + describe(data.getPluginInfoChunk()) + "\nPCHK ";
     if (data.getPluginState() == nullptr) return out + "none";

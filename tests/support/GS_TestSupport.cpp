@@ -76,12 +76,51 @@ int runChildScenario(const std::string& name)
     return found->second();
 }
 
-ChildResult runChild(std::string_view name, const EnvOverrides& env)
+namespace {
+
+// Starts `program` with `arguments` and the environment `envp`, its output captured in files of
+// a fresh folder, and waits for it.
+ChildResult spawnAndWait(const std::string& program, const std::vector<std::string>& arguments, char* const* envp)
 {
     std::filesystem::path dir = makeTempDir("child");
     std::filesystem::path outPath = dir / "stdout.txt";
     std::filesystem::path errPath = dir / "stderr.txt";
 
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+
+    ChildResult result;
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        result.err = std::string("posix_spawn failed: ") + std::strerror(spawned);
+        return result;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) break;
+    }
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+}  // namespace
+
+ChildResult runChild(std::string_view name, const EnvOverrides& env)
+{
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         std::string_view text(*entry);
@@ -98,33 +137,13 @@ ChildResult runChild(std::string_view name, const EnvOverrides& env)
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string flag = "--gs-child=" + std::string(name);
-    char* argv[] = {program.data(), flag.data(), nullptr};
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    return spawnAndWait(program, {"--gs-child=" + std::string(name)}, envp.data());
+}
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-
-    ChildResult result;
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        result.err = std::string("posix_spawn failed: ") + std::strerror(spawned);
-        return result;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) break;
-    }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    return result;
+ChildResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+{
+    return spawnAndWait(program.string(), arguments, environ);
 }
 
 }  // namespace gs::test

@@ -39,6 +39,10 @@ using EnvOverrides = std::vector<std::pair<std::string, std::string>>;
 // of its own unless the overrides set HOME.
 ChildResult runChild(std::string_view name, const EnvOverrides& env = {});
 
+// Runs `program` with `arguments` in this process's environment (its sandbox included) and
+// waits for it; standard input is empty.
+ChildResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+
 using ChildScenario = int (*)();
 bool registerChildScenario(const char* name, ChildScenario function);
 

@@ -1,7 +1,11 @@
 #include "tools/vst3host/HostObjects.h"
 
+#include <utf8.h>
+
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace gs::vst3host {
 
@@ -11,6 +15,18 @@ std::string asciiText(const TChar* text)
 {
     std::string result;
     for (; text != nullptr && *text != 0; ++text) result += *text < 0x80 ? static_cast<char>(*text) : '?';
+    return result;
+}
+
+std::string utf8Text(const TChar* text)
+{
+    const std::u16string_view units = text != nullptr ? std::u16string_view(text) : std::u16string_view();
+    std::string result;
+    try {
+        utf8::utf16to8(units.begin(), units.end(), std::back_inserter(result));
+    } catch (const utf8::exception&) {
+        return asciiText(text);
+    }
     return result;
 }
 

@@ -70,6 +70,8 @@ Owned<Interface> queryInterface(vst3::FUnknown* unknown)
 
 // A UTF-16 text of ASCII characters as narrow text; other units become '?'.
 std::string asciiText(const vst3::TChar* text);
+// A terminated UTF-16 text as UTF-8; a text with an unpaired surrogate as asciiText gives it.
+std::string utf8Text(const vst3::TChar* text);
 
 class HostApplication : public vst3::FObject, public vst3::IHostApplication {
 public:

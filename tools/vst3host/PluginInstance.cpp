@@ -119,6 +119,27 @@ tresult PluginInstance::process(float** inputs, int32 inputChannels, float** out
                         events, outChanges);
 }
 
+std::vector<ListedParameter> PluginInstance::parameters() const
+{
+    std::vector<ListedParameter> result;
+    const int32 count = controller->getParameterCount();
+    for (int32 i = 0; i < count; ++i) {
+        ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) != kResultOk) continue;
+        ListedParameter parameter;
+        parameter.id = info.id;
+        parameter.title = utf8Text(info.title);
+        parameter.units = utf8Text(info.units);
+        parameter.minimum = controller->normalizedParamToPlain(info.id, 0.0);
+        parameter.maximum = controller->normalizedParamToPlain(info.id, 1.0);
+        parameter.defaultValue = controller->normalizedParamToPlain(info.id, info.defaultNormalizedValue);
+        parameter.stepCount = info.stepCount;
+        parameter.flags = info.flags;
+        result.push_back(std::move(parameter));
+    }
+    return result;
+}
+
 std::optional<ParamID> PluginInstance::findParameter(std::u16string_view title) const
 {
     const int32 count = controller->getParameterCount();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gs::vst3host {
 
@@ -21,6 +22,18 @@ vst3::tresult processBlock(vst3::IAudioProcessor* processor, float** inputs, vst
                            float** outputs, vst3::int32 outputChannels, vst3::int32 frames,
                            vst3::ProcessContext* context = nullptr, vst3::IParameterChanges* inChanges = nullptr,
                            vst3::IEventList* events = nullptr, vst3::IParameterChanges* outChanges = nullptr);
+
+// One parameter as the controller describes it, its range and default in plain values.
+struct ListedParameter {
+    vst3::ParamID id = 0;
+    std::string title;  // UTF-8
+    std::string units;  // UTF-8
+    double minimum = 0.0;
+    double maximum = 1.0;
+    double defaultValue = 0.0;
+    vst3::int32 stepCount = 0;  // 0: continuous
+    vst3::int32 flags = 0;
+};
 
 class PluginInstance {
 public:
@@ -47,6 +60,9 @@ public:
                           vst3::int32 frames, vst3::ProcessContext* context = nullptr,
                           vst3::IParameterChanges* inChanges = nullptr, vst3::IEventList* events = nullptr,
                           vst3::IParameterChanges* outChanges = nullptr);
+
+    // Every parameter the controller lists, in its order.
+    std::vector<ListedParameter> parameters() const;
 
     // The id of the parameter titled `title` (UTF-16), if the controller lists one.
     std::optional<vst3::ParamID> findParameter(std::u16string_view title) const;

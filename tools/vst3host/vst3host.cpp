@@ -1,15 +1,19 @@
 // The test host's render job: loads a VST 3 bundle as a Linux host does, renders a WAV file
 // (or a generated test signal) through it into an output WAV, and reports the plug-in's
-// model code, its latency and how fast it ran.
+// model code, its latency and how fast it ran. With --list it prints the plug-in's
+// parameters instead: the titles --set takes, their ranges, defaults and units.
 //
 //   vst3host --plugin <bundle> [--in <file.wav>] [--out <file.wav>] [--block <frames>]
 //            [--tail <seconds>] [--set "<parameter title>=<value>"]...
+//   vst3host --plugin <bundle> --list
 
 #include "tools/vst3host/HostObjects.h"
 #include "tools/vst3host/PluginInstance.h"
 #include "tools/vst3host/PluginModule.h"
 #include "tools/vst3host/StateText.h"
 #include "tools/vst3host/Wav.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -25,7 +29,13 @@ using namespace gs::vst3host;
 
 namespace {
 
+// Where this host's report goes: the original standard output. Whatever the plug-in prints
+// goes to standard error with its log (see main).
+std::FILE* report = stdout;
+
 constexpr std::int32_t kGeneratedRate = 48000;
+constexpr std::int32_t kLargestBlock = 8192;
+constexpr double kLongestTail = 600.0;
 
 struct Options {
     std::string plugin;
@@ -33,7 +43,8 @@ struct Options {
     std::string output = "quorivane-demo.wav";
     std::int32_t block = 512;
     double tail = 4.0;
-    std::vector<std::pair<std::u16string, double>> settings;
+    bool list = false;
+    std::vector<std::pair<std::string, double>> settings;  // title (UTF-8), plain value
 };
 
 std::string number(double value, int decimals)
@@ -43,15 +54,26 @@ std::string number(double value, int decimals)
     return std::string(text, result.ptr);
 }
 
-std::u16string widen(std::string_view text)
-{
-    // Parameter titles given on the command line are ASCII.
-    return std::u16string(text.begin(), text.end());
-}
-
+// A number that is the whole of `text` and finite: "nan", "inf" and "3x" are refused.
 bool parseNumber(std::string_view text, double& value)
 {
-    return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+bool parseInteger(std::string_view text, std::int32_t& value)
+{
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// A plain value in six significant digits, as short as they allow: 0.5, 20000, 1e-05. Engine
+// values are single precision: 30.000001907 prints as 30.
+std::string shortNumber(double value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, result.ptr);
 }
 
 int usage(const char* message)
@@ -59,7 +81,8 @@ int usage(const char* message)
     std::fprintf(stderr, "vst3host: %s\n", message);
     std::fprintf(stderr,
                  "usage: vst3host --plugin <bundle> [--in <file.wav>] [--out <file.wav>] [--block <frames>]\n"
-                 "                [--tail <seconds>] [--set \"<parameter title>=<value>\"]...\n");
+                 "                [--tail <seconds>] [--set \"<parameter title>=<value>\"]...\n"
+                 "       vst3host --plugin <bundle> --list\n");
     return 2;
 }
 
@@ -96,7 +119,98 @@ Audio generatedSignal()
     return audio;
 }
 
-int run(const Options& options)
+// The parameters' titles with their digits hidden: "CC 7, CH 2" and "CC 9, CH 16" have one
+// pattern, so a run of such parameters prints as one line.
+std::string titlePattern(std::string_view title)
+{
+    std::string pattern;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const bool digit = title[i] >= '0' && title[i] <= '9';
+        if (!digit) pattern += title[i];
+        else if (i == 0 || title[i - 1] < '0' || title[i - 1] > '9') pattern += '#';
+    }
+    return pattern;
+}
+
+bool sameKind(const ListedParameter& a, const ListedParameter& b)
+{
+    return a.units == b.units && a.minimum == b.minimum && a.maximum == b.maximum &&
+           a.defaultValue == b.defaultValue && a.stepCount == b.stepCount && a.flags == b.flags &&
+           titlePattern(a.title) == titlePattern(b.title);
+}
+
+std::string flagWords(std::int32_t flags)
+{
+    std::string words;
+    const std::pair<std::int32_t, const char*> names[] = {
+        {ParameterInfo::kIsBypass, "bypass"},     {ParameterInfo::kIsProgramChange, "program"},
+        {ParameterInfo::kIsList, "list"},         {ParameterInfo::kIsReadOnly, "read-only"},
+        {ParameterInfo::kIsHidden, "hidden"},     {ParameterInfo::kIsWrapAround, "wraps"},
+    };
+    for (const auto& [flag, name] : names) {
+        if ((flags & flag) == 0) continue;
+        if (!words.empty()) words += ", ";
+        words += name;
+    }
+    if ((flags & ParameterInfo::kCanAutomate) == 0) words += words.empty() ? "not automatable" : ", not automatable";
+    return words;
+}
+
+// Prints every parameter the controller lists: id, title, range, default (plain values, as
+// --set takes them), units ("-" when the plug-in names none), steps (blank for continuous)
+// and flags. A run of three or more alike parameters whose titles differ only in their
+// numbers prints as one line.
+void listParameters(const PluginInstance& plugin)
+{
+    const std::vector<ListedParameter> parameters = plugin.parameters();
+    struct Row {
+        std::string id, title;
+        const ListedParameter* parameter;
+    };
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < parameters.size();) {
+        std::size_t end = i + 1;
+        while (end < parameters.size() && sameKind(parameters[i], parameters[end])) ++end;
+        if (end - i >= 3) {
+            const ListedParameter& last = parameters[end - 1];
+            std::string title = parameters[i].title;
+            title += " .. ";
+            title += last.title;
+            title += " (";
+            title += std::to_string(end - i);
+            title += ')';
+            std::string id = std::to_string(parameters[i].id);
+            id += '-';
+            id += std::to_string(last.id);
+            rows.push_back({std::move(id), std::move(title), &parameters[i]});
+        } else {
+            end = i + 1;
+            rows.push_back({std::to_string(parameters[i].id), parameters[i].title, &parameters[i]});
+        }
+        i = end;
+    }
+    std::size_t idWidth = 2;
+    std::size_t titleWidth = 5;
+    for (const Row& row : rows) {
+        idWidth = std::max(idWidth, row.id.size());
+        titleWidth = std::max(titleWidth, row.title.size());
+    }
+
+    std::fprintf(report, "%s: %zu parameters (plain values, as --set takes them)\n", plugin.getClassInfo().name,
+                 parameters.size());
+    std::fprintf(report, "%-*s  %-*s  %12s  %12s  %12s  %-8s  %5s  %s\n", static_cast<int>(idWidth), "id",
+                 static_cast<int>(titleWidth), "title", "minimum", "maximum", "default", "units", "steps", "flags");
+    for (const Row& row : rows) {
+        const ListedParameter& p = *row.parameter;
+        const std::string steps = p.stepCount > 0 ? std::to_string(p.stepCount) : std::string();
+        std::fprintf(report, "%-*s  %-*s  %12s  %12s  %12s  %-8s  %5s  %s\n", static_cast<int>(idWidth), row.id.c_str(),
+                     static_cast<int>(titleWidth), row.title.c_str(), shortNumber(p.minimum).c_str(),
+                     shortNumber(p.maximum).c_str(), shortNumber(p.defaultValue).c_str(),
+                     p.units.empty() ? "-" : p.units.c_str(), steps.c_str(), flagWords(p.flags).c_str());
+    }
+}
+
+int render(PluginInstance& plugin, const Options& options)
 {
     Audio input;
     std::string source;
@@ -114,31 +228,37 @@ int run(const Options& options)
         if (input.channels.size() == 1) input.channels.push_back(input.channels.front());
     }
 
-    PluginModule module(options.plugin);
-    if (!module.loaded()) {
-        std::fprintf(stderr, "vst3host: cannot load %s: %s\n", options.plugin.c_str(), module.error().c_str());
-        return 1;
+    // Every setting is checked before anything renders: a title the plug-in does not list, or
+    // a value outside its range, ends the job with the range to choose from.
+    const std::vector<ListedParameter> parameters = plugin.parameters();
+    std::vector<std::pair<ListedParameter, double>> settings;
+    for (const auto& [title, value] : options.settings) {
+        const auto parameter = std::find_if(parameters.begin(), parameters.end(),
+                                            [&](const ListedParameter& p) { return p.title == title; });
+        if (parameter == parameters.end()) {
+            std::fprintf(stderr, "vst3host: no parameter \"%s\" (--list shows the titles)\n", title.c_str());
+            return 1;
+        }
+        const double low = std::min(parameter->minimum, parameter->maximum);
+        const double high = std::max(parameter->minimum, parameter->maximum);
+        if (value < low || value > high) {
+            std::fprintf(stderr, "vst3host: %s for \"%s\" is outside %s .. %s%s%s\n", shortNumber(value).c_str(),
+                         title.c_str(), shortNumber(low).c_str(), shortNumber(high).c_str(),
+                         parameter->units.empty() ? "" : " ", parameter->units.c_str());
+            return 1;
+        }
+        settings.emplace_back(*parameter, value);
     }
-    const Owned<HostApplication> host(new HostApplication(u"Glimmerset test host"));
-    PluginInstance plugin(module.getFactory(), host->unknown());
-    if (!plugin.ok()) {
-        std::fprintf(stderr, "vst3host: %s\n", plugin.error().c_str());
-        return 1;
-    }
-    const std::int32_t block = std::clamp(options.block, 1, 8192);
+
+    const std::int32_t block = options.block;
     if (!plugin.prepare(input.sampleRate, block, kOffline)) {
         std::fprintf(stderr, "vst3host: %s\n", plugin.error().c_str());
         return 1;
     }
 
     const Owned<ParameterChanges> changes(new ParameterChanges());
-    for (const auto& [title, value] : options.settings) {
-        const std::optional<ParamID> id = plugin.findParameter(title);
-        if (!id) {
-            std::fprintf(stderr, "vst3host: no parameter \"%s\"\n", std::string(title.begin(), title.end()).c_str());
-            return 1;
-        }
-        changes->add(*id, 0, plugin.getController()->plainParamToNormalized(*id, value));
+    for (const auto& [parameter, value] : settings) {
+        changes->add(parameter.id, 0, plugin.getController()->plainParamToNormalized(parameter.id, value));
     }
 
     const std::size_t inputFrames = input.frames();
@@ -191,17 +311,48 @@ int run(const Options& options)
         for (float sample : channel) peak = std::max(peak, std::fabs(sample));
     }
 
-    std::printf("%s through its VST 3 entry (%s)\n", plugin.getClassInfo().name, options.plugin.c_str());
-    std::printf("  input:      %s, %s s + %s s tail at %d Hz\n", source.c_str(),
-                number(static_cast<double>(inputFrames) / input.sampleRate, 2).c_str(), number(options.tail, 2).c_str(),
-                static_cast<int>(input.sampleRate));
-    std::printf("  model code: %s\n", state ? modelCodeFromState(*state).c_str() : "?");
-    std::printf("  latency:    %u samples\n", static_cast<unsigned>(plugin.getProcessor()->getLatencySamples()));
-    std::printf("  speed:      %s s of audio in %s s, %s x real time (blocks of %d)\n", number(seconds, 2).c_str(),
-                number(busySeconds, 3).c_str(), number(busySeconds > 0.0 ? seconds / busySeconds : 0.0, 1).c_str(),
-                static_cast<int>(block));
-    std::printf("  output:     %s (peak %s)\n", options.output.c_str(), number(peak, 3).c_str());
+    std::fprintf(report, "%s through its VST 3 entry (%s)\n", plugin.getClassInfo().name, options.plugin.c_str());
+    std::fprintf(report, "  input:      %s, %s s + %s s tail at %d Hz\n", source.c_str(),
+                 number(static_cast<double>(inputFrames) / input.sampleRate, 2).c_str(),
+                 number(options.tail, 2).c_str(), static_cast<int>(input.sampleRate));
+    std::fprintf(report, "  model code: %s\n", state ? modelCodeFromState(*state).c_str() : "?");
+    std::fprintf(report, "  latency:    %u samples\n",
+                 static_cast<unsigned>(plugin.getProcessor()->getLatencySamples()));
+    std::fprintf(report, "  speed:      %s s of audio in %s s, %s x real time (blocks of %d)\n",
+                 number(seconds, 2).c_str(), number(busySeconds, 3).c_str(),
+                 number(busySeconds > 0.0 ? seconds / busySeconds : 0.0, 1).c_str(), static_cast<int>(block));
+    // What each setting became, as the plug-in shows it.
+    for (const auto& [parameter, value] : settings) {
+        String128 shown{};
+        IEditController* controller = plugin.getController();
+        const bool ok = controller->getParamStringByValue(parameter.id, controller->getParamNormalized(parameter.id),
+                                                          shown) == kResultOk;
+        std::fprintf(report, "  setting:    %s = %s%s%s\n", parameter.title.c_str(),
+                     ok ? utf8Text(shown).c_str() : shortNumber(value).c_str(), parameter.units.empty() ? "" : " ",
+                     parameter.units.c_str());
+    }
+    std::fprintf(report, "  output:     %s (peak %s)\n", options.output.c_str(), number(peak, 3).c_str());
     return 0;
+}
+
+int run(const Options& options)
+{
+    PluginModule module(options.plugin);
+    if (!module.loaded()) {
+        std::fprintf(stderr, "vst3host: cannot load %s: %s\n", options.plugin.c_str(), module.error().c_str());
+        return 1;
+    }
+    const Owned<HostApplication> host(new HostApplication(u"Glimmerset test host"));
+    PluginInstance plugin(module.getFactory(), host->unknown());
+    if (!plugin.ok()) {
+        std::fprintf(stderr, "vst3host: %s\n", plugin.error().c_str());
+        return 1;
+    }
+    if (options.list) {
+        listParameters(plugin);
+        return 0;
+    }
+    return render(plugin, options);
 }
 
 }  // namespace
@@ -219,25 +370,39 @@ int main(int argc, char** argv)
         } else if (argument == "--out" && hasValue) {
             options.output = argv[++i];
         } else if (argument == "--block" && hasValue) {
-            double value = 0.0;
-            if (!parseNumber(argv[++i], value) || value < 1.0) return usage("--block needs a frame count");
-            options.block = static_cast<std::int32_t>(value);
+            if (!parseInteger(argv[++i], options.block) || options.block < 1 || options.block > kLargestBlock) {
+                return usage("--block needs a frame count (1 to 8192)");
+            }
         } else if (argument == "--tail" && hasValue) {
-            if (!parseNumber(argv[++i], options.tail) || options.tail < 0.0 || options.tail > 600.0) {
+            if (!parseNumber(argv[++i], options.tail) || options.tail < 0.0 || options.tail > kLongestTail) {
                 return usage("--tail needs seconds (0 to 600)");
             }
         } else if (argument == "--set" && hasValue) {
+            // The value follows the last '=': a title may hold one.
             const std::string_view setting = argv[++i];
             const std::size_t equals = setting.rfind('=');
             double value = 0.0;
-            if (equals == std::string_view::npos || !parseNumber(setting.substr(equals + 1), value)) {
-                return usage("--set needs \"<parameter title>=<value>\"");
+            if (equals == std::string_view::npos || equals == 0 || !parseNumber(setting.substr(equals + 1), value)) {
+                return usage("--set needs \"<parameter title>=<value>\" with a finite number");
             }
-            options.settings.emplace_back(widen(setting.substr(0, equals)), value);
+            options.settings.emplace_back(std::string(setting.substr(0, equals)), value);
+        } else if (argument == "--list") {
+            options.list = true;
         } else {
             return usage("unknown or incomplete option");
         }
     }
     if (options.plugin.empty()) return usage("--plugin is required");
-    return run(options);
+    // The plug-in prints parts of its log on standard output; that descriptor becomes standard
+    // error, so that the report (the parameter list or the render summary) stands alone.
+    std::fflush(stdout);
+    const int reportDescriptor = dup(STDOUT_FILENO);
+    if (reportDescriptor >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
+        if (std::FILE* stream = fdopen(reportDescriptor, "w")) report = stream;
+    } else if (reportDescriptor >= 0) {
+        close(reportDescriptor);
+    }
+    const int status = run(options);
+    std::fflush(report);
+    return status;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -139,3 +140,53 @@ TEST(TextDraw, TransformClipAndCurrentPathAreThoseOfTheContext)
     blank.context->drawTextLine(*Line::make("", dejaVu(12), {0, 0, 0, 1}), {0, 5});
     EXPECT_TRUE(blank.ink().empty());
 }
+
+namespace {
+
+// A line drawn again under the same conditions is painted from the coverage the context kept:
+// the bytes are those of a first drawing, over any background and in any colour, and a line
+// moved, clipped or transformed otherwise is drawn afresh.
+TEST(TextDraw, LinesDrawnAgainGiveTheBytesOfAFirstDrawing)
+{
+    const auto font = dejaVu(12);
+    ASSERT_NE(font, nullptr);
+    const auto white = Line::make("Feedback 123", font, {1, 1, 1, 1});
+    const auto amber = Line::make("Feedback 123", font, {0.9f, 0.6f, 0.2f, 0.8f});
+    ASSERT_TRUE(white && amber);
+
+    struct Case {
+        const char* what;
+        Point at;
+        Rect clip;  // zero width: no clip
+        double rotate;
+        const Line* line;
+    };
+    const Case cases[] = {
+        {"same place", {3.25, 9.5}, {}, 0, &*white},
+        {"same place, other colour", {3.25, 9.5}, {}, 0, &*amber},
+        {"moved by a fraction", {3.5, 9.5}, {}, 0, &*white},
+        {"clipped", {3.25, 9.5}, {10, 0, 30, 20}, 0, &*white},
+        {"rotated", {3.25, 9.5}, {}, 0.1, &*white},
+        {"first place again", {3.25, 9.5}, {}, 0, &*white},
+    };
+    Surface reused(100, 20);
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (round == 0 ? " (first round)" : " (second round)"));
+            Surface fresh(100, 20);
+            std::fill(fresh.pixels.begin(), fresh.pixels.end(), std::uint8_t(round == 0 ? 0 : 90));
+            std::fill(reused.pixels.begin(), reused.pixels.end(), std::uint8_t(round == 0 ? 0 : 90));
+            for (Surface* s : {&fresh, &reused}) {
+                s->context->saveGState();
+                if (c.clip.width > 0) s->context->clipToRect(c.clip);
+                if (c.rotate != 0) s->context->rotateCTM(c.rotate);
+                s->context->drawTextLine(*c.line, c.at);
+                s->context->restoreGState();
+            }
+            EXPECT_EQ(fresh.pixels, reused.pixels);
+            EXPECT_FALSE(fresh.ink().empty());
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// How the stand-ins of controls whose classes are not built yet draw: placeholders, knobs and
+// buttons a grey frame with their name; panes their colours; labels their text.
+#include "GS_View/Controls/GS_BasicControls.h"
+#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_ViewMan.h"
+#include "tests/GS_View/ContextTestSupport.h"
+#include "tests/GS_View/ViewTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using gs::test::fillAll;
+
+// A software context that also records the texts drawn into it.
+class TextRecordingContext : public gs::test::SoftwareContext {
+public:
+    void drawText(const char* text, const GS_Rect& r, std::int32_t h, std::int32_t v) override
+    {
+        texts.push_back({text, r.x, r.y, r.width, r.height, static_cast<float>(h), static_cast<float>(v)});
+    }
+    struct Text {
+        std::string text;
+        float x, y, w, h, hAlign, vAlign;
+        bool operator==(const Text&) const = default;
+    };
+    std::vector<Text> texts;
+};
+
+class StandInDrawTest : public gs::test::ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        context.setSize(40, 40);
+        fillAll(context, {0, 0, 0, 255});
+    }
+    GS_ViewControl* make(const char* type, GS_Rect rect)
+    {
+        GS_ViewControl* c = viewMan->createControl(type, &rect);
+        viewMan->addControl(c, nullptr);
+        return c;
+    }
+    TextRecordingContext context;
+};
+
+TEST_F(StandInDrawTest, ControlsWithoutLooksDrawAGreyFrameAndTheirName)
+{
+    for (const char* type : {"Meter", "Knob", "Button On-Off", "PresetBrowser"}) {
+        SCOPED_TRACE(type);
+        fillAll(context, {0, 0, 0, 255});
+        context.texts.clear();
+        GS_ViewControl* c = make(type, {10, 10, 20, 12});
+        c->draw(&context);
+        EXPECT_PIXEL(context, 10, 10, 160, 160, 160, 255);  // corners and edges, exactly one pixel
+        EXPECT_PIXEL(context, 29, 21, 160, 160, 160, 255);
+        EXPECT_PIXEL(context, 20, 10, 160, 160, 160, 255);
+        EXPECT_PIXEL(context, 11, 11, 0, 0, 0, 255);        // inside and outside untouched
+        EXPECT_PIXEL(context, 9, 9, 0, 0, 0, 255);
+        EXPECT_PIXEL(context, 30, 22, 0, 0, 0, 255);
+        ASSERT_EQ(context.texts.size(), 1u);
+        EXPECT_EQ(context.texts[0], (TextRecordingContext::Text{c->getName(), 10, 10, 20, 12, 1, 1}));
+    }
+}
+
+TEST_F(StandInDrawTest, PanesFillTheirBackgroundAndFrameTheirBorderWhenSet)
+{
+    GS_ViewControl* pane = make("Pane", {4, 4, 20, 20});
+    pane->draw(&context);
+    EXPECT_PIXEL(context, 10, 10, 0, 0, 0, 255);  // no colours, nothing drawn
+    EXPECT_TRUE(context.texts.empty());
+
+    pane->setColour(viewMan->findColour("red"), 0);
+    pane->draw(&context);
+    EXPECT_PIXEL(context, 4, 4, 255, 0, 0, 255);
+    EXPECT_PIXEL(context, 23, 23, 255, 0, 0, 255);
+    EXPECT_PIXEL(context, 24, 24, 0, 0, 0, 255);
+
+    pane->setColour(viewMan->findColour("blue"), 1);
+    pane->draw(&context);
+    EXPECT_PIXEL(context, 4, 4, 0, 0, 255, 255);
+    EXPECT_PIXEL(context, 23, 12, 0, 0, 255, 255);
+    EXPECT_PIXEL(context, 5, 5, 255, 0, 0, 255);
+}
+
+TEST_F(StandInDrawTest, LabelsDrawTheirTextOverTheirBackground)
+{
+    auto* label = static_cast<GS_View_Label*>(make("Label", {2, 2, 30, 12}));
+    label->draw(&context);
+    EXPECT_TRUE(context.texts.empty());  // no text yet
+    label->setText("Feedback");
+    label->setColour(viewMan->findColour("grey40"), 0);
+    label->draw(&context);
+    EXPECT_PIXEL(context, 2, 2, 64, 64, 64, 255);
+    EXPECT_PIXEL(context, 31, 13, 64, 64, 64, 255);
+    ASSERT_EQ(context.texts.size(), 1u);
+    EXPECT_EQ(context.texts[0], (TextRecordingContext::Text{"Feedback", 2, 2, 30, 12, 0, 1}));
+}
+
+}  // namespace
