@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -103,6 +104,7 @@ public:
     {
         scan();
         impl().connection.execute("INSERT INTO tagMap SELECT presetID, 0 FROM presets WHERE presetID % 20 = 0;");
+        impl().connection.execute("ANALYZE;");
     }
 };
 
@@ -178,9 +180,20 @@ void BM_PresetDatabase_ListEveryRow(benchmark::State& state)
 }
 BENCHMARK(BM_PresetDatabase_ListEveryRow)->Unit(benchmark::kMillisecond);
 
+// A database file of its own per benchmark, made once: the benchmark library may run a
+// benchmark function more than once.
+GeneratedDatabase& databaseNamed(const char* name)
+{
+    const std::filesystem::path& folder = generatedFolder().path;  // made first, so removed last
+    static std::map<std::string, std::unique_ptr<GeneratedDatabase>> databases;
+    std::unique_ptr<GeneratedDatabase>& database = databases[name];
+    if (!database) database = std::make_unique<GeneratedDatabase>(folder, name);
+    return *database;
+}
+
 void BM_PresetDatabase_FullScan(benchmark::State& state)
 {
-    GeneratedDatabase database(generatedFolder().path, "Quorivane_Scan");
+    GeneratedDatabase& database = databaseNamed("Quorivane_Scan");
     for (auto _ : state) database.scan();
     state.SetItemsProcessed(state.iterations() * presetCount);
 }
@@ -190,7 +203,7 @@ BENCHMARK(BM_PresetDatabase_FullScan)->Unit(benchmark::kMillisecond)->UseRealTim
 // on another thread.
 void renderBeside(benchmark::State& state, bool scanning)
 {
-    GeneratedDatabase database(generatedFolder().path, "Quorivane_Render");
+    GeneratedDatabase& database = databaseNamed("Quorivane_Render");
     std::atomic<bool> stop{false};
     std::thread scans;
     if (scanning) {

@@ -421,6 +421,7 @@ private:
     void fileAppeared(const boost::filesystem::path& path);
     void fileFollowed(const std::string& oldPath, const std::string& newPath);
     void folderFollowed(const std::string& oldPath, const std::string& newPath);
+    void pathChanged(const std::string& oldPath, const std::string& newPath, int kind, const std::string& blockedLine);
     template <typename Call>
     void forEachDelegate(Call&& call);
     void collectPresetFile(const boost::filesystem::path& file, const std::string& rootFsPath,

@@ -183,19 +183,20 @@ void Database::Impl::fileModified(const std::string& path, int kind)
 
 void Database::Impl::fileRenamed(const std::string& oldPath, const std::string& newPath, int kind)
 {
-    if ((kind != 0 && kind != 1) ||
-        !acceptEvent(fmt::format("-renaming of '{}' to '{}' blocked.", oldPath, newPath)))
-        return;
-    if (!guarded("rename", oldPath, [&] { kind == 0 ? fileFollowed(oldPath, newPath) : folderFollowed(oldPath, newPath); }))
-        rescanPending = true;
+    pathChanged(oldPath, newPath, kind, fmt::format("-renaming of '{}' to '{}' blocked.", oldPath, newPath));
 }
 
 void Database::Impl::fileMoved(const std::string& oldPath, const std::string& newPath, int kind)
 {
-    if ((kind != 0 && kind != 1) ||
-        !acceptEvent(fmt::format("-moving of '{}' to '{}' blocked.", oldPath, newPath)))
-        return;
-    if (!guarded("move", oldPath, [&] { kind == 0 ? fileFollowed(oldPath, newPath) : folderFollowed(oldPath, newPath); }))
+    pathChanged(oldPath, newPath, kind, fmt::format("-moving of '{}' to '{}' blocked.", oldPath, newPath));
+}
+
+void Database::Impl::pathChanged(const std::string& oldPath, const std::string& newPath, int kind,
+                                 const std::string& blockedLine)
+{
+    // A rename and a move differ only in the columns that change, which the rows decide.
+    if ((kind != 0 && kind != 1) || !acceptEvent(blockedLine)) return;
+    if (!guarded("rename", oldPath, [&] { kind == 0 ? fileFollowed(oldPath, newPath) : folderFollowed(oldPath, newPath); }))
         rescanPending = true;
 }
 

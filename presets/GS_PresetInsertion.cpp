@@ -18,6 +18,25 @@ namespace GS_Presets {
 
 // --- the parse delegate -------------------------------------------------------------------
 
+std::pair<std::int64_t, bool> PresetParseDelegate::lookUpGroup(std::string_view name, std::int64_t parent, bool hasParent)
+{
+    if (memo == nullptr) return findTagGroupID(lookups, impl.tagDescription, name, parent, hasParent);
+    auto key = std::make_tuple(std::string(name), hasParent ? parent : 0, hasParent);
+    auto found = memo->groups.find(key);
+    if (found == memo->groups.end())
+        found = memo->groups.emplace(std::move(key), findTagGroupID(lookups, impl.tagDescription, name, parent, hasParent)).first;
+    return found->second;
+}
+
+std::pair<std::int64_t, bool> PresetParseDelegate::lookUpTag(std::string_view name, std::int64_t group)
+{
+    if (memo == nullptr) return findTagID(lookups, name, group);
+    auto key = std::make_pair(std::string(name), group);
+    auto found = memo->tags.find(key);
+    if (found == memo->tags.end()) found = memo->tags.emplace(std::move(key), findTagID(lookups, name, group)).first;
+    return found->second;
+}
+
 void PresetParseDelegate::defineFavourites(int)
 {
     throw std::runtime_error("favourties can't be defined in presets");
@@ -37,14 +56,14 @@ void PresetParseDelegate::beginKey(std::string_view key)
         keyKind = BankKey;
     } else {
         keyKind = TagKey;
-        std::tie(categoryID, categoryFound) = findTagGroupID(lookups, impl.tagDescription, key, 0, false);
+        std::tie(categoryID, categoryFound) = lookUpGroup(key, 0, false);
         if (!categoryFound) GS_STD::printf("error: tag-category %s not in definition file!\n", std::string(key).c_str());
     }
 }
 
 void PresetParseDelegate::addSubCategory(std::string_view key, std::string_view category, std::optional<std::string_view>)
 {
-    auto [group, found] = findTagGroupID(lookups, impl.tagDescription, key, 0, false);
+    auto [group, found] = lookUpGroup(key, 0, false);
     if (found && group != categoryID) throw std::runtime_error("error: tag list category set to different category");
     if (!found) {
         GS_STD::printf("error: tag list has not tag-category with name %s requested by %s\n", std::string(key).c_str(),
@@ -52,7 +71,7 @@ void PresetParseDelegate::addSubCategory(std::string_view key, std::string_view 
         group = categoryID;
     }
     std::tie(subCategoryID, subCategoryFound) =
-        findTagGroupID(lookups, impl.tagDescription, category, group, categoryFound);
+        lookUpGroup(category, group, categoryFound);
 }
 
 void PresetParseDelegate::addValue(std::string_view key, std::string_view category, std::string_view value,
@@ -89,7 +108,7 @@ void PresetParseDelegate::addTag(std::string_view key, std::string_view category
 {
     if (!subCategoryFound && !categoryFound) return;
     const std::int64_t group = subCategoryFound ? subCategoryID : categoryID;
-    auto [tagID, found] = findTagID(lookups, value, group);
+    auto [tagID, found] = lookUpTag(value, group);
     if (!found) {
         // A tag known by one of its alternative names, in the same group only.
         const auto& groups = impl.tagDescription.groups;

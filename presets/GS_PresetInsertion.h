@@ -8,7 +8,17 @@
 #include "presets/GS_MetaHeader.h"
 #include "presets/GS_PresetDatabase.h"
 
+#include <map>
+#include <tuple>
+
 namespace GS_Presets {
+
+// The answers of the tags database to the lookups of one scan: it does not change while the scan
+// runs, so each group and tag name is asked once.
+struct TagLookupMemo {
+    std::map<std::tuple<std::string, std::int64_t, bool>, std::pair<std::int64_t, bool>> groups;
+    std::map<std::pair<std::string, std::int64_t>, std::pair<std::int64_t, bool>> tags;
+};
 
 class PresetParseDelegate : public GS_Parser::Delegate {
 public:
@@ -19,8 +29,8 @@ public:
     }
     // The scan looks up on its own connection and counts in its own table.
     PresetParseDelegate(Database::Impl& impl, Database::Impl::PendingFile& target, GS_Sqlite::Database& lookups,
-                        std::map<std::string, int>& dropCounts)
-        : impl(impl), target(target), lookups(lookups), dropCounts(dropCounts)
+                        std::map<std::string, int>& dropCounts, TagLookupMemo* memo = nullptr)
+        : impl(impl), target(target), lookups(lookups), dropCounts(dropCounts), memo(memo)
     {
     }
 
@@ -45,6 +55,10 @@ private:
     Database::Impl::PendingFile& target;
     GS_Sqlite::Database& lookups;
     std::map<std::string, int>& dropCounts;
+    TagLookupMemo* memo;
+
+    std::pair<std::int64_t, bool> lookUpGroup(std::string_view name, std::int64_t parent, bool hasParent);
+    std::pair<std::int64_t, bool> lookUpTag(std::string_view name, std::int64_t group);
     std::int64_t categoryID = 0;
     bool categoryFound = false;
     std::int64_t subCategoryID = 0;

@@ -305,6 +305,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
     }
 
     std::map<std::string, int> dropCounts;
+    TagLookupMemo memo;
     {
         // One read transaction for every tag lookup of the parse.
         std::optional<GS_Sqlite::Transaction> reading;
@@ -318,7 +319,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                     GS_FileView::FileMap::Impl::load(file.fsPath, GS_FileView::kPresetFileCap);
                 if (!mapped) throw std::runtime_error("the file cannot be mapped");
                 const Clock::time_point t1 = Clock::now();
-                PresetParseDelegate delegate(*this, file, scan, dropCounts);
+                PresetParseDelegate delegate(*this, file, scan, dropCounts, &memo);
                 GS_Parser::parse(mapped->data(), mapped->size(), delegate);
                 const Clock::time_point t2 = Clock::now();
                 const double total = secondsBetween(t0, t2), load = secondsBetween(t0, t1), parse = secondsBetween(t1, t2);
