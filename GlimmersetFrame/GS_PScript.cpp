@@ -20,8 +20,6 @@ namespace {
 constexpr const char* kSource = "GlimmersetFrame/GS_PScript";
 // The state reader's "not mentioned by the text" mark: a script write counts as a mention.
 constexpr std::uint32_t kUnmentioned = 0x04000000u;
-// Arrays larger than this would let a preset exhaust the host's memory.
-constexpr std::int32_t kMaxArrayElements = 1 << 20;
 // The sample rate the preset reader passes with the values it sets.
 constexpr float kReaderSampleRate = 44100.0f;
 
@@ -919,7 +917,7 @@ GS_ScriptVariable* GS_MachineCompiler::declareVariable(const char* name, std::in
                            name);
             return nullptr;
         }
-        if (count > kMaxArrayElements) {
+        if (count > limits.arrayElements) {
             GS_STD::printf(isFloat ? "OUT OF MEMORY ERROR: can't create float array %s[ %d ]\n"
                                    : "OUT OF MEMORY ERROR: can't create int array %s[ %d ]\n",
                            name, count);
