@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include <algorithm>
 #include <charconv>
@@ -115,7 +116,7 @@ std::int32_t recordIntOfKind(GS_ParaMan* paraMan, const GS_parameter& record, st
 // mentioned so that the reader's defaults pass does not undo the script's write.
 void writeValue(GS_ParaMan* paraMan, GS_parameter& record, float value)
 {
-    record.flags &= ~kUnmentioned;
+    gs::clearSharedBits(record.flags, kUnmentioned);
     paraMan->setParameter(record.ParamID, value, true, kReaderSampleRate);
 }
 
@@ -814,7 +815,7 @@ bool ParamKeyWords::resolveWritable(const char* name, float value)
     GS_ScriptHooks* hooks = hooksOf(moduleAt(paraMan, m));
     if (type == k_complex && hooks &&
         hooks->setComplexMember(static_cast<std::int32_t>(record->number), segments, n, value)) {
-        record->flags &= ~kUnmentioned;
+        gs::clearSharedBits(record->flags, kUnmentioned);
         return true;
     }
     printOut("ERROR: Can't write to %s.%s.%s\n", segments[0], segments[1], segments[2]);
@@ -836,7 +837,7 @@ bool ParamKeyWords::resolveMethod(const char* name, float a1, float a2, float a3
     GS_ScriptHooks* hooks = hooksOf(moduleAt(paraMan, m));
     if (kindOf(*record) == k_complex && hooks &&
         hooks->callComplexMethod(static_cast<std::int32_t>(record->number), segments, n, a3, a1, a2)) {
-        record->flags &= ~kUnmentioned;
+        gs::clearSharedBits(record->flags, kUnmentioned);
         return true;
     }
     printOut("ERROR: No method for %s.%s.%s\n", segments[0], segments[1], segments[2]);
