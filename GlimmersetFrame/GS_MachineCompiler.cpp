@@ -1427,6 +1427,11 @@ std::int32_t Compile_Scope(Compilation& compilation, std::int32_t mode, GS_Scrip
                        compilation.machine.lineNumber);
         return kNestingTooDeep;
     }
+    if (compilation.machine.stackBudgetSpent()) {
+        GS_STD::printf("ERROR: nesting deeper than the compiler's stack allows (%d levels) in Line %d\n",
+                       compilation.nesting, compilation.machine.lineNumber);
+        return kNestingTooDeep;
+    }
     ++compilation.nesting;
     ScopeCompiler level(compilation, mode, results);
     const std::int32_t result = level.run();
@@ -1476,6 +1481,7 @@ std::int32_t GS_MachineCompiler::compileAndRun(char* text, std::int32_t line, st
         cutCharacter = *cut;
         *cut = 0;
     }
+    const StackMark mark(*this);
     Compilation compilation{*this, text, 0, scopeLevel, nullptr};
     const std::int32_t result = Compile_Scope(compilation, Block, nullptr);
     if (cut != nullptr) *cut = cutCharacter;

@@ -14,7 +14,8 @@
 // are the ones outside input most often meets; the full list is in the compiler's source.
 //
 // Limits that keep a preset from crashing or hanging its host: Compile_Scope nests at most
-// kMaxNesting levels (parentheses, subscripts, argument lists, statement bodies); names are
+// kMaxNesting levels (parentheses, subscripts, argument lists, statement bodies), and fewer
+// when the levels' frames would use more than the machine's kStackBudget; names are
 // refused when longer than their fixed fields; a "}" without its "{" is refused; the code array
 // and the register files are never written past (the line writer and the machine refuse).
 //
@@ -56,7 +57,7 @@ inline constexpr std::int32_t kSecondDefinition = -70;      // a definition whil
 inline constexpr std::int32_t kBadParameterList = -71;
 inline constexpr std::int32_t kBreakOutsideLoop = -73;
 inline constexpr std::int32_t kReturnOutsideFunction = -74;
-inline constexpr std::int32_t kNestingTooDeep = -80;        // more than kMaxNesting levels
+inline constexpr std::int32_t kNestingTooDeep = -80;        // more than kMaxNesting levels, or the stack budget
 inline constexpr std::int32_t kNameTooLong = -81;           // a name over 127 characters, a function name over 63
 
 }  // namespace GS_ScriptCompile

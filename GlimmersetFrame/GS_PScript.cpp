@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,8 +22,6 @@ constexpr const char* kSource = "GlimmersetFrame/GS_PScript";
 constexpr int kLineArrayStorage = 9;
 // The state reader's "not mentioned by the text" mark: a script write counts as a mention.
 constexpr std::uint32_t kUnmentioned = 0x04000000u;
-// Arrays larger than this would let a preset exhaust the host's memory.
-constexpr std::int32_t kMaxArrayElements = 1 << 20;
 // The sample rate the preset reader passes with the values it sets.
 constexpr float kReaderSampleRate = 44100.0f;
 
@@ -118,7 +117,7 @@ std::int32_t recordIntOfKind(GS_ParaMan* paraMan, const GS_parameter& record, st
 // mentioned so that the reader's defaults pass does not undo the script's write.
 void writeValue(GS_ParaMan* paraMan, GS_parameter& record, float value)
 {
-    record.flags &= ~kUnmentioned;
+    gs::clearSharedBits(record.flags, kUnmentioned);
     paraMan->setParameter(record.ParamID, value, true, kReaderSampleRate);
 }
 
@@ -817,7 +816,7 @@ bool ParamKeyWords::resolveWritable(const char* name, float value)
     GS_ScriptHooks* hooks = hooksOf(moduleAt(paraMan, m));
     if (type == k_complex && hooks &&
         hooks->setComplexMember(static_cast<std::int32_t>(record->number), segments, n, value)) {
-        record->flags &= ~kUnmentioned;
+        gs::clearSharedBits(record->flags, kUnmentioned);
         return true;
     }
     printOut("ERROR: Can't write to %s.%s.%s\n", segments[0], segments[1], segments[2]);
@@ -839,7 +838,7 @@ bool ParamKeyWords::resolveMethod(const char* name, float a1, float a2, float a3
     GS_ScriptHooks* hooks = hooksOf(moduleAt(paraMan, m));
     if (kindOf(*record) == k_complex && hooks &&
         hooks->callComplexMethod(static_cast<std::int32_t>(record->number), segments, n, a3, a1, a2)) {
-        record->flags &= ~kUnmentioned;
+        gs::clearSharedBits(record->flags, kUnmentioned);
         return true;
     }
     printOut("ERROR: No method for %s.%s.%s\n", segments[0], segments[1], segments[2]);
@@ -920,7 +919,7 @@ GS_ScriptVariable* GS_MachineCompiler::declareVariable(const char* name, std::in
                            name);
             return nullptr;
         }
-        if (count > kMaxArrayElements) {
+        if (count > limits.arrayElements) {
             GS_STD::printf(isFloat ? "OUT OF MEMORY ERROR: can't create float array %s[ %d ]\n"
                                    : "OUT OF MEMORY ERROR: can't create int array %s[ %d ]\n",
                            name, count);

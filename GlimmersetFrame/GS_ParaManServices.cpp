@@ -97,10 +97,10 @@ void GS_ParaMan::handleTextCommand(const char* subject, const char* text)
     if (index < 0 || index >= parameterTotal) return;
     GS_parameter& record = records[index];
     if (lock) {
-        record.flags |= GS_ParamFlags::locked;
+        gs::setSharedBits(record.flags, GS_ParamFlags::locked);
         GS_STD::printf("locked %s", record.longName);
     } else {
-        record.flags &= ~GS_ParamFlags::locked;
+        gs::clearSharedBits(record.flags, GS_ParamFlags::locked);
         GS_STD::printf("unlocked %s", record.longName);
     }
 }

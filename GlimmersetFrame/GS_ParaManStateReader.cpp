@@ -318,7 +318,7 @@ void StateReader::finish()
         for (std::int32_t i = 0; i < m.parameterTotal; ++i) {
             GS_parameter& record = m.records[i];
             if ((record.flags & kUnmentioned) == 0) continue;
-            record.flags &= ~kUnmentioned;
+            gs::clearSharedBits(record.flags, kUnmentioned);
             if ((record.flags & kNoDefault) != 0) continue;
             const std::int32_t low = kindOf(record);
             if (low == k_int || low == k_float || low == k_xy || low == k_target) {
@@ -649,7 +649,7 @@ void StateReader::lockLine(const char* text)
     const char* parameter = nullptr;
     if (!splitTarget(text, module, parameter) || engine == nullptr) return;
     if (GS_parameter* record = engine->findParameter(module, parameter); record != nullptr) {
-        record->flags |= GS_ParamFlags::locked;
+        gs::setSharedBits(record->flags, GS_ParamFlags::locked);
         return;
     }
     // An unknown target costs only this line: the settings behind it are still read.

@@ -8,6 +8,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -630,7 +631,7 @@ std::int32_t GS_ScriptJSR(GS_MachineCompiler& m)
     const GS_Symbol* symbol = in.operand.symbol;
     // A guard has fired: no new calls, the block stops at its next check.
     if (!symbol || m.stopped) return callIndex + 1;
-    if (m.callDepth >= GS_MachineCompiler::kMaxCallDepth) {
+    if (m.callDepth >= GS_MachineCompiler::kMaxCallDepth || m.stackBudgetSpent()) {
         GS_STD::printf("returning from function after %d nested calls\n", m.callDepth);
         m.stopRun();
         return callIndex + 1;
@@ -690,8 +691,8 @@ std::int32_t GS_ScriptJSR(GS_MachineCompiler& m)
         m.runChain();
         // A guard fired further in: unwind without a message per level.
         if (m.stopped) break;
-        if (m.chainCounter++ >= GS_MachineCompiler::kChainLimit) {
-            GS_STD::printf("returning from function after 100000 instruction chains\n");
+        if (m.chainCounter++ >= m.limits.chains) {
+            GS_STD::printf("returning from function after %d instruction chains\n", m.limits.chains);
             m.stopRun();
             break;
         }
@@ -725,6 +726,28 @@ std::int32_t GS_ScriptJSR(GS_MachineCompiler& m)
 }
 
 // --- the machine ---------------------------------------------------------------------------------
+
+namespace {
+
+// The process's run guards; relaxed, as each is read once when a machine is made.
+std::atomic<std::int32_t> chainLimit{GS_MachineCompiler::kChainLimit};
+std::atomic<std::int32_t> backwardBranchLimit{GS_MachineCompiler::kBackwardBranchLimit};
+std::atomic<std::int32_t> arrayElementLimit{GS_MachineCompiler::kMaxArrayElements};
+
+}  // namespace
+
+void GS_MachineCompiler::setRunLimits(const RunLimits& limits) noexcept
+{
+    chainLimit.store(std::max(limits.chains, 1), std::memory_order_relaxed);
+    backwardBranchLimit.store(std::max(limits.backwardBranches, 1), std::memory_order_relaxed);
+    arrayElementLimit.store(std::max(limits.arrayElements, 1), std::memory_order_relaxed);
+}
+
+GS_MachineCompiler::RunLimits GS_MachineCompiler::runLimits() noexcept
+{
+    return {chainLimit.load(std::memory_order_relaxed), backwardBranchLimit.load(std::memory_order_relaxed),
+            arrayElementLimit.load(std::memory_order_relaxed)};
+}
 
 GS_MachineCompiler::GS_MachineCompiler(KeyWordMan* keyWordManager) : keyWords(keyWordManager)
 {
@@ -788,6 +811,7 @@ void GS_MachineCompiler::appendBlockEnd(std::int32_t line)
 
 void GS_MachineCompiler::runBlock(std::int32_t first)
 {
+    const StackMark mark(*this);
     const std::int32_t end = std::clamp(InstructionPointer, 0, kCodeCapacity);
     chainCounter = 0;
     callDepth = 0;
@@ -802,8 +826,8 @@ void GS_MachineCompiler::runBlock(std::int32_t first)
         }
         InstructionPointer = pc;
         runChain();
-        if (chainCounter++ >= kChainLimit) {
-            GS_STD::printf("stopped machine after 100000 instruction chains\n");
+        if (chainCounter++ >= limits.chains) {
+            GS_STD::printf("stopped machine after %d instruction chains\n", limits.chains);
             break;
         }
         pc = InstructionPointer + 1;
@@ -826,8 +850,9 @@ void GS_MachineCompiler::runChain()
         if (next <= at) {
             // A loop whose chain never reaches an end of line: count its turns.
             if (stopped) return;
-            if (++backwardBranches > kBackwardBranchLimit) {
-                GS_STD::printf("stopped machine after %d backward branches without an end of line\n", kBackwardBranchLimit);
+            if (++backwardBranches > limits.backwardBranches) {
+                GS_STD::printf("stopped machine after %d backward branches without an end of line\n",
+                               limits.backwardBranches);
                 stopRun();
                 return;
             }
@@ -864,8 +889,31 @@ void GS_MachineCompiler::noteDivisionByZero() noexcept
     GS_STD::printf("WARNING: integer division by zero in %d, the result is 0\n", InstructionPointer);
 }
 
+namespace {
+
+// The caller's stack position (stacks grow downwards here).
+[[gnu::always_inline]] inline std::uintptr_t stackPosition() noexcept
+{
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+
+}  // namespace
+
+GS_MachineCompiler::StackMark::StackMark(GS_MachineCompiler& m) noexcept : machine(m), outer(m.stackMark)
+{
+    if (outer == 0) machine.stackMark = stackPosition();
+}
+
+GS_MachineCompiler::StackMark::~StackMark() { machine.stackMark = outer; }
+
+bool GS_MachineCompiler::stackBudgetSpent() const noexcept
+{
+    const std::uintptr_t here = stackPosition();
+    return stackMark != 0 && here < stackMark && stackMark - here > kStackBudget;
+}
+
 void GS_MachineCompiler::stopRun() noexcept
 {
     stopped = true;
-    if (chainCounter < kChainLimit) chainCounter = kChainLimit;
+    if (chainCounter < limits.chains) chainCounter = limits.chains;
 }

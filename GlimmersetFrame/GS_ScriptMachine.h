@@ -19,10 +19,10 @@
 //
 // Limits that keep outside input from crashing a host: integer division and remainder by
 // zero give 0 (one log line per block); float-to-int conversions saturate (NaN gives 0);
-// script-function calls nest at most kMaxCallDepth deep and save their registers in a fixed
-// save area inside the machine (a call that does not fit is refused); the code array refuses
-// instructions once full (writeError = kErrorCodeFull); register numbers above 255 make the
-// line writer refuse the line (writeError = -35 or -36).
+// script-function calls nest at most kMaxCallDepth deep (fewer when kStackBudget is spent)
+// and save their registers in a fixed save area inside the machine (a call that does not fit
+// is refused); the code array refuses instructions once full (writeError = kErrorCodeFull);
+// register numbers above 255 make the line writer refuse the line (writeError = -35 or -36).
 //
 // THREADS: a machine is used only by the thread that reads the preset text (the host's main
 // thread); nothing here takes a lock. The "rand" generator is process-wide and unlocked.
@@ -302,6 +302,28 @@ public:
     static constexpr std::int32_t kBackwardBranchLimit = 100000;
     // Nested script-function calls; each runs its chains on the native stack.
     static constexpr std::int32_t kMaxCallDepth = 256;
+    // Elements one declared array may have; larger arrays would let a preset exhaust the
+    // host's memory.
+    static constexpr std::int32_t kMaxArrayElements = 1 << 20;
+
+    // The run guards every machine of the process applies: chains per block, backward branches
+    // per chain, elements per array. The defaults are the constants above; only a test harness
+    // lowers them (a fuzzer, so that one input runs in milliseconds rather than up to the
+    // product's limits). A machine takes the values current when it is made. Values below 1
+    // give 1. [any thread; set it before the machines that should see it are made]
+    struct RunLimits {
+        std::int32_t chains = kChainLimit;
+        std::int32_t backwardBranches = kBackwardBranchLimit;
+        std::int32_t arrayElements = kMaxArrayElements;
+    };
+    static void setRunLimits(const RunLimits& limits) noexcept;
+    static RunLimits runLimits() noexcept;
+    // Native stack one compile and run (compileAndRun, runBlock) may use for the compiler's
+    // nesting and the nested script-function calls: beyond it the compiler refuses the nesting
+    // and a call returns at once, each with a log line. Frames differ many times between
+    // builds (a sanitizer build's are far larger), so depth counts alone cannot keep a thread's
+    // stack (8 MiB for a host's main thread, often 1 to 2 MiB for others) from overflowing.
+    static constexpr std::uintptr_t kStackBudget = 1024 * 1024;
     // 32-bit words of the register save area of script-function calls.
     static constexpr std::int32_t kSaveAreaWords = 16384;
     // Two records at the end of the code array stay free for a block's "end of line" and "stop".
@@ -372,6 +394,23 @@ public:
     void noteDivisionByZero() noexcept;
     // Stops the run: the block driver and every running call stop at their next check.
     void stopRun() noexcept;
+    // Whether the caller's frame lies more than kStackBudget below the stack mark of the
+    // compile or run in progress (false when none is). [preset reader's thread]
+    bool stackBudgetSpent() const noexcept;
+
+    // Marks where a compile or run begins to use the native stack; an inner mark (runBlock
+    // inside compileAndRun) keeps the outer one. [preset reader's thread]
+    class StackMark {
+    public:
+        explicit StackMark(GS_MachineCompiler& machine) noexcept;
+        ~StackMark();
+        StackMark(const StackMark&) = delete;
+        StackMark& operator=(const StackMark&) = delete;
+
+    private:
+        GS_MachineCompiler& machine;
+        std::uintptr_t outer;
+    };
 
     // --- runtime fields, in order ---
     KeyWordMan* keyWords = nullptr;                 // the name resolver; not owned
@@ -406,6 +445,8 @@ public:
     std::int32_t writeError = 0;                    // 0, or the compile error a line ran into
 
     // --- run guards ---
+    const RunLimits limits = runLimits();           // taken when the machine is made
+    std::uintptr_t stackMark = 0;                   // 0 while no compile or run is in progress
     std::int32_t callDepth = 0;
     std::int32_t saveTop = 0;                       // used words of saveArea
     bool stopped = false;                           // a guard fired: stop at the next check

@@ -182,11 +182,12 @@ TEST(MemoryRecordRefusals, TryAllocateRefusesWhatCannotBeHadAndGoesOn)
     EXPECT_EQ(quiet, "");
 }
 
-// A real heap failure (an address-space limit, or the address sanitizer's allocation cap):
-// tryAllocate logs and returns null, the counts stay right, and allocation still works.
+// A real heap failure (an address-space limit, or a sanitizer's allocation cap: a sanitizer's
+// runtime cannot live within an address-space limit): tryAllocate logs and returns null, the
+// counts stay right, and allocation still works.
 GS_CHILD_SCENARIO(memory_try_allocate_heap_failure)
 {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     rlimit limit{};
     getrlimit(RLIMIT_AS, &limit);
     limit.rlim_cur = rlim_t(1) << 31;  // 2 GB of address space
@@ -205,7 +206,8 @@ GS_CHILD_SCENARIO(memory_try_allocate_heap_failure)
 TEST(MemoryRecordRefusals, TryAllocateSurvivesAHeapThatSaysNo)
 {
     const gs::test::ChildResult child = gs::test::runChild(
-        "memory_try_allocate_heap_failure", {{"ASAN_OPTIONS", "max_allocation_size_mb=1:allocator_may_return_null=1"}});
+        "memory_try_allocate_heap_failure", {{"ASAN_OPTIONS", "max_allocation_size_mb=1:allocator_may_return_null=1"},
+         {"TSAN_OPTIONS", "max_allocation_size_mb=1:allocator_may_return_null=1"}});
     ASSERT_EQ(child.exitCode, 0) << child.err;
     EXPECT_EQ(countOf(child.err, "Could not allocate "), 1u) << child.err;
     EXPECT_EQ(countOf(child.err, " bytes in decode.cpp - 11"), 1u) << child.err;

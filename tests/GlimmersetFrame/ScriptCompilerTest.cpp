@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -408,6 +410,68 @@ TEST(ScriptCompiler, HostileScriptsEndCleanly)
     }
 }
 
+// Runs `action` on a thread whose stack holds `bytes`.
+template <typename Action>
+void onStackOf(std::size_t bytes, Action&& action)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    auto body = [](void* argument) -> void* {
+        (*static_cast<Action*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, &action), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+}
+
+std::string repeated(const std::string& part, int count)
+{
+    std::string text;
+    for (int k = 0; k < count; ++k) text += part;
+    return text;
+}
+
+// Deep nesting is refused before it exhausts the stack, however large this build's frames are
+// (a sanitizer build's are many times a release build's): on a thread of 2 MiB, about a
+// quarter of a host's main thread, each script ends in its log line, and ordinary nesting
+// still compiles.
+TEST(ScriptCompiler, DeepNestingIsRefusedWithinTheStackBudget)
+{
+    ASSERT_LE(GS_MachineCompiler::kStackBudget * 2, 2u * 1024 * 1024);
+    struct Case {
+        std::string script;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"int x = 0; " + repeated("if (1) ", 256) + "x = 1; ?>", "ERROR: nesting deeper than "},
+        {"int x = 0; " + repeated("if (1) { ", 1000) + "x = 1; ?>", "ERROR: nesting deeper than "},
+        {"float q = " + repeated("(", 1000) + "1" + repeated(")", 1000) + "; ?>", "ERROR: nesting deeper than "},
+        {"float f( float v ) { return v; } float r = " + repeated("f(", 1000) + "1" + repeated(")", 1000) + "; ?>",
+         "ERROR: nesting deeper than "},
+        {"int a[4]; int i = " + repeated("a[", 1000) + "0" + repeated("]", 1000) + "; ?>", "ERROR: nesting deeper than "},
+        {"float f( float v ) { return f(v); } float r = f(1); ?>", "returning from function after "},
+        {"int g( int a ) { return g(a + 1) + g(a); } int s = g(0); ?>", "returning from function after "},
+        {"int x = 0; " + repeated("if (1) { ", 8) + "x = (((1))); " + repeated("} ", 8) + "?>", nullptr},
+    };
+    for (const Case& c : cases) {
+        CompilerRig rig;
+        std::vector<char> text(c.script.begin(), c.script.end());
+        text.push_back(0);
+        const std::string log = gs::test::captureLog([&] {
+            onStackOf(2u * 1024 * 1024, [&] { rig.machine->compileAndRun(text.data(), 1, 0); });
+        });
+        if (c.logged) {
+            EXPECT_TRUE(contains(log, c.logged)) << c.script.substr(0, 80) << "\n" << log.substr(0, 4000);
+        } else {
+            EXPECT_FALSE(contains(log, "Error in Line")) << c.script << "\n" << log.substr(0, 4000);
+            EXPECT_EQ(rig.i("x"), 1) << c.script;
+        }
+    }
+}
+
 TEST(ScriptCompiler, ALongLoopStopsAtTheChainGuardAndTheTextGoesOn)
 {
     CompilerRig rig;
@@ -441,4 +505,26 @@ TEST(ScriptCompiler, AFullCodeArrayRefusesTheBlock)
     const gs::test::ChildResult result = gs::test::runChild("script_code_array_full");
     EXPECT_EQ(result.exitCode, 0) << result.err.substr(0, 4000);
     EXPECT_TRUE(contains(result.out, "refused 1, a 0, next refused 1\n")) << result.out;
+}
+
+// A harness's lowered run guards (the fuzzers') hold for machines made afterwards, and only
+// for those; in a child process, as the guards are process-wide.
+GS_CHILD_SCENARIO(script_lowered_run_limits)
+{
+    CompilerRig before;
+    GS_MachineCompiler::setRunLimits({500, 300, 64});
+    CompilerRig after;
+    const std::string loop = "int n = 0; for (int i = 0; i < 1000000; i++) n++; ?>";
+    const bool lowChains = contains(after.block(loop).log, "stopped machine after 500 instruction chains\n");
+    const bool smallArrays = contains(after.block("int a[65]; ?>").log, "can't create int array a[ 65 ]");
+    const bool fullChains = contains(before.block(loop).log, "stopped machine after 100000 instruction chains\n");
+    std::printf("lowered %d %d, earlier machine %d\n", lowChains ? 1 : 0, smallArrays ? 1 : 0, fullChains ? 1 : 0);
+    return 0;
+}
+
+TEST(ScriptCompiler, LoweredRunLimitsHoldForMachinesMadeAfterwards)
+{
+    const gs::test::ChildResult result = gs::test::runChild("script_lowered_run_limits");
+    EXPECT_EQ(result.exitCode, 0) << result.err.substr(0, 4000);
+    EXPECT_TRUE(contains(result.out, "lowered 1 1, earlier machine 1\n")) << result.out;
 }

@@ -14,20 +14,32 @@
 #include "GlimmersetFrame/GS_ScriptMachine.h"
 #include "GlimmersetFrame/GS_STD.h"
 
+#include "tests/GlimmersetFrame/ScriptFuzzLimits.h"
 #include "tests/GlimmersetFrame/ScriptTestObjects.h"
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <vector>
 
 // libFuzzer calls this once before the first input: the log is switched off, so that each
-// run costs the reading and not the writing of its log lines.
+// run costs the reading and not the writing of its log lines, and the scripts' run guards are
+// lowered, so that a script that loops or declares huge arrays stops within milliseconds
+// instead of at the product's limits (the corpus replay in the test suite keeps those).
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     GS_STD::setLogSink(GS_STD::discardLog);
+    GS_MachineCompiler::setRunLimits(gs::test::kFuzzRunLimits);
     return 0;
 }
+
+namespace {
+
+// One machine's storage for every input. A machine is about 800 KB: fresh memory of that size
+// per input (mapped, faulted in, unmapped again) costs more than most inputs' compile and run.
+alignas(GS_MachineCompiler) unsigned char machineStorage[sizeof(GS_MachineCompiler)];
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
@@ -39,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::size_t length = std::strlen(text.data());
 
     gs::test::TestKeyWords keyWords;
-    auto machine = std::make_unique<GS_MachineCompiler>(&keyWords);
+    GS_MachineCompiler* const machine = new (machineStorage) GS_MachineCompiler(&keyWords);
     std::size_t position = 0;
     std::int32_t line = 1;
     for (int block = 0; block < kMaxBlocks && position < length; ++block) {
@@ -51,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     // The text is given back exactly as it came.
     if (std::memcmp(text.data(), bytes, length) != 0) __builtin_trap();
-    machine.reset();
+    machine->~GS_MachineCompiler();
     keyWords.clear();
     return 0;
 }

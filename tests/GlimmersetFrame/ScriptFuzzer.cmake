@@ -7,14 +7,5 @@
 #       <new corpus folder> tests/GlimmersetFrame/script_corpus
 option(GS_SCRIPT_FUZZER "Build the libFuzzer program gs_script_fuzzer (needs clang)" OFF)
 if(GS_SCRIPT_FUZZER)
-    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-        message(FATAL_ERROR "GS_SCRIPT_FUZZER needs clang (libFuzzer)")
-    endif()
-    # Coverage for the code under test, without libFuzzer's main in the library.
-    target_compile_options(GlimmersetFrame PRIVATE -fsanitize=fuzzer-no-link)
-    add_executable(gs_script_fuzzer ScriptFuzzTarget.cpp)
-    target_compile_options(gs_script_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_options(gs_script_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(gs_script_fuzzer PRIVATE GlimmersetFrame)
-    target_include_directories(gs_script_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
+    gs_add_fuzzer(gs_script_fuzzer SOURCES ScriptFuzzTarget.cpp LIBS GlimmersetFrame COVERED GlimmersetFrame)
 endif()

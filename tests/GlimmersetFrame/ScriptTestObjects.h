@@ -25,7 +25,8 @@ namespace gs::test {
 class CellProperty : public GSM_ObjectProperty {
 public:
     CellProperty(float* cell, bool isInt) : cell(cell) { integerResult = isInt ? 1 : 0; }
-    std::int32_t getInt() override { return static_cast<std::int32_t>(*cell); }
+    // Saturating, as the machine converts (a script can store any float in the cell).
+    std::int32_t getInt() override { return GS_MachineCompiler::toInt(*cell); }
     float getFloat() override { return *cell; }
     void setInt(std::int32_t value) override { setFloat(static_cast<float>(value)); }
     void setFloat(float value) override { *cell = value; }

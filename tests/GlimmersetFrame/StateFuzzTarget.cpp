@@ -15,6 +15,7 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 
+#include "tests/GlimmersetFrame/ScriptFuzzLimits.h"
 #include "tests/GlimmersetFrame/StateTestRig.h"
 
 #include <cstdint>
@@ -43,10 +44,13 @@ void readAt(GS_ParaMan& paraMan, const std::uint8_t* bytes, std::size_t size, st
 }  // namespace
 
 // libFuzzer calls this once before the first input: the log is switched off, so that each
-// run costs the reading and not the writing of its log lines.
+// run costs the reading and not the writing of its log lines, and the scripts' run guards are
+// lowered, so that a script that loops or declares huge arrays stops within milliseconds
+// instead of at the product's limits (the corpus replay in the test suite keeps those).
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     GS_STD::setLogSink(GS_STD::discardLog);
+    GS_MachineCompiler::setRunLimits(gs::test::kFuzzRunLimits);
     return 0;
 }
 

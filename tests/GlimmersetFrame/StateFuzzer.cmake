@@ -6,14 +6,5 @@
 #       -rss_limit_mb=512 <new corpus folder> tests/GlimmersetFrame/state_corpus
 option(GS_STATE_FUZZER "Build the libFuzzer program gs_state_fuzzer (needs clang)" OFF)
 if(GS_STATE_FUZZER)
-    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-        message(FATAL_ERROR "GS_STATE_FUZZER needs clang (libFuzzer)")
-    endif()
-    # Coverage for the code under test, without libFuzzer's main in the library.
-    target_compile_options(GlimmersetFrame PRIVATE -fsanitize=fuzzer-no-link)
-    add_executable(gs_state_fuzzer StateFuzzTarget.cpp ParaManTestRig.cpp)
-    target_compile_options(gs_state_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_options(gs_state_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(gs_state_fuzzer PRIVATE GlimmersetFrame GTest::gtest)
-    target_include_directories(gs_state_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
+    gs_add_fuzzer(gs_state_fuzzer SOURCES StateFuzzTarget.cpp ParaManTestRig.cpp LIBS GlimmersetFrame GTest::gtest COVERED GlimmersetFrame)
 endif()

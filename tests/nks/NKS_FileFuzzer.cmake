@@ -5,15 +5,5 @@
 #   build-fuzz/tests/nks/gs_nks_file_fuzzer -max_len=4096 <new corpus folder> tests/nks/corpus
 option(GS_NKS_FUZZER "Build the libFuzzer program gs_nks_file_fuzzer (needs clang)" OFF)
 if(GS_NKS_FUZZER)
-    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-        message(FATAL_ERROR "GS_NKS_FUZZER needs clang (libFuzzer)")
-    endif()
-    # Coverage for the code under test, without libFuzzer's main in the libraries.
-    foreach(library gs_nks GlimmersetFrame)
-        target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
-    endforeach()
-    add_executable(gs_nks_file_fuzzer NKS_FileFuzzTarget.cpp)
-    target_compile_options(gs_nks_file_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_options(gs_nks_file_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(gs_nks_file_fuzzer PRIVATE gs_nks)
+    gs_add_fuzzer(gs_nks_file_fuzzer SOURCES NKS_FileFuzzTarget.cpp LIBS gs_nks COVERED gs_nks GlimmersetFrame)
 endif()
