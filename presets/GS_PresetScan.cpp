@@ -443,9 +443,9 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                             find.reset();
                         }
                         if (profile) logTiming("favourites restore", stepStart);
+                        // The dump goes only with a restore that worked: it is the marks' only copy.
+                        clearFavouritesDump(profile, &scan);
                     }
-                    // The dump goes only with a restore that worked: it is the marks' only copy.
-                    clearFavouritesDump(profile, &scan);
                 }
                 const Clock::time_point endStart = Clock::now();
                 writing->commit();

@@ -287,7 +287,11 @@ TEST_F(OpenDatabase, TheLockHolderScansAndLaterOpensFollowTheTags)
     std::string log = open();
     EXPECT_TRUE(has(log, "ALERT! Recovering database from crash or misbehaving host...")) << log;
     EXPECT_TRUE(impl->lock.isLocked());
-    ASSERT_TRUE(tickUntilReady());
+    bool ready = false;
+    const std::string scanLog = gs::test::captureLog([&] { ready = tickUntilReady(); });
+    ASSERT_TRUE(ready);
+    // The first scan of a new file has no favourites dump to clear, and says nothing about it.
+    EXPECT_FALSE(has(scanLog, "sqlite error")) << scanLog;
     EXPECT_EQ(static_cast<std::size_t>(query("SELECT COUNT(*) FROM presets;")), made.rows);
     EXPECT_EQ(query("SELECT scan FROM globals;"), 0);
 
