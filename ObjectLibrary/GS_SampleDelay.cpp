@@ -10,6 +10,8 @@
 namespace {
 
 constexpr const char* kSource = "ObjectLibrary/GS_SampleDelay";
+constexpr int kLineRingAllocate = 41;
+constexpr int kLineRingRelease = 52;
 
 // Sylvester ordering: the sign of row r, column c is negative when r AND c has an odd
 // number of set bits.
@@ -24,7 +26,7 @@ constexpr bool negativeSign(int r, int c)
 
 sampleDelay::sampleDelay(std::int32_t ringSize)
     : buffer(static_cast<float*>(
-          GS_MemoryRecord::allocate(static_cast<std::uint64_t>(ringSize) * sizeof(float), kSource, 41))),
+          GS_MemoryRecord::allocate(static_cast<std::uint64_t>(ringSize) * sizeof(float), kSource, kLineRingAllocate))),
       length(ringSize - 1),
       size(ringSize),
       mask(ringSize - 1)
@@ -34,7 +36,7 @@ sampleDelay::sampleDelay(std::int32_t ringSize)
 
 sampleDelay::~sampleDelay()
 {
-    if (ownsBuffer && buffer != nullptr) GS_MemoryRecord::release(buffer, kSource, 52);
+    if (ownsBuffer && buffer != nullptr) GS_MemoryRecord::release(buffer, kSource, kLineRingRelease);
 }
 
 void sampleDelay::clear() noexcept

@@ -11,6 +11,9 @@ namespace gs::vst3host {
 
 namespace {
 
+constexpr const char* kSource = "tools/vst3host/StateText";
+constexpr int kLineUnpackedRelease = 59;  // the unpacked state's buffer
+
 // The record number of "Params" in the "FDN" module's section, or -1.
 int paramsRecord(std::string_view text)
 {
@@ -56,7 +59,7 @@ std::string modelCodeFromState(const std::vector<char>& state)
         }
         offset += GS_StateRecord::kHeadBytes + size;
     }
-    if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, "StateText", 1);
+    if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, kLineUnpackedRelease);
     return code;
 }
 
