@@ -232,7 +232,9 @@ int render(PluginInstance& plugin, const Options& options)
     // a value outside its range, ends the job with the range to choose from.
     const std::vector<ListedParameter> parameters = plugin.parameters();
     std::vector<std::pair<ListedParameter, double>> settings;
-    for (const auto& [title, value] : options.settings) {
+    for (const auto& setting : options.settings) {
+        const std::string& title = setting.first;
+        const double value = setting.second;
         const auto parameter = std::find_if(parameters.begin(), parameters.end(),
                                             [&](const ListedParameter& p) { return p.title == title; });
         if (parameter == parameters.end()) {
