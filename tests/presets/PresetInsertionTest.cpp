@@ -146,7 +146,7 @@ TEST_F(PresetInsertion, HostPresetsAndReinserts)
     EXPECT_EQ(impl->nextPresetID, 2);
 
     std::pair<std::int64_t, bool> again;
-    const std::string log = gs::test::captureLog([&] { again = insert(host, id, true); });
+    const std::string log = gs::test::captureLog([&, id = id] { again = insert(host, id, true); });
     EXPECT_EQ(again, std::make_pair(std::int64_t{-1}, false));
     EXPECT_EQ(log, "preset Hall @ /User format: 4 could not be saved with error code: 19\n");
 
