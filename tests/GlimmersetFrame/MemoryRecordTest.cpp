@@ -185,9 +185,18 @@ TEST(MemoryRecordRefusals, TryAllocateRefusesWhatCannotBeHadAndGoesOn)
 // A real heap failure (an address-space limit, or a sanitizer's allocation cap: a sanitizer's
 // runtime cannot live within an address-space limit): tryAllocate logs and returns null, the
 // counts stay right, and allocation still works.
+// gcc says so with __SANITIZE_*__, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GS_TEST_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define GS_TEST_SANITIZED_HEAP 1
+#endif
+#endif
+
 GS_CHILD_SCENARIO(memory_try_allocate_heap_failure)
 {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(GS_TEST_SANITIZED_HEAP)
     rlimit limit{};
     getrlimit(RLIMIT_AS, &limit);
     limit.rlim_cur = rlim_t(1) << 31;  // 2 GB of address space
