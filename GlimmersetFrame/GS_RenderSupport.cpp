@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_StopWatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace gs::render {
@@ -47,7 +48,7 @@ bool guardInput(float* samples, std::int32_t n) noexcept
         const float sample = samples[k];
         if (isHostileSample(sample)) {
             hostile = true;
-            samples[k] = 0.0f;
+            if (!std::isfinite(sample)) samples[k] = 0.0f;
         } else if (sample < kSmallestNormal && sample > -kSmallestNormal) {
             samples[k] = 0.0f;
         }
