@@ -28,17 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using gs::test::captureLog;
 
-struct Entry {
-    std::int32_t menu;
-    std::int32_t id;
-    std::string title;
-    std::uint32_t flags;
-    void* userData;
-};
+using Entry = gs::test::MenuEntry;
 
-class FontViewMan : public GS_ViewMan {
+class FontViewMan : public gs::test::MenuRecordingViewMan {
 public:
-    using GS_ViewMan::GS_ViewMan;
+    using MenuRecordingViewMan::MenuRecordingViewMan;
 
     void beginMenu(GS_ViewControl* control, vec2*, std::int32_t menuValue) override
     {
@@ -46,17 +40,6 @@ public:
         subMenus = 0;
         menuControl = control;
         openedWith = menuValue;
-    }
-    std::int32_t addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic*, std::uint32_t flags,
-                             void* userData) override
-    {
-        entries.push_back({menu, id, title, flags, userData});
-        return static_cast<std::int32_t>(entries.size());
-    }
-    std::int32_t addSubMenu(std::int32_t menu, const char* title, GS_Graphic*, bool) override
-    {
-        entries.push_back({menu, ++subMenus, title, 0x10000, nullptr});
-        return subMenus;
     }
     // Chooses the entry titled `choice` (none when empty) and hands it to the menu's control, as
     // the platform's menu does.
@@ -84,8 +67,6 @@ public:
         stores.push_back(std::string(key) + "=" + value + (store ? " stored" : "") + " scope " + std::to_string(scope));
     }
 
-    std::vector<Entry> entries;
-    std::int32_t subMenus = 0;
     GS_ViewControl* menuControl = nullptr;
     std::int32_t openedWith = 0;
     std::string choice;
