@@ -600,7 +600,9 @@ bool Context::fillWholePixelRect(const Rect& r)
     const SourcePixel source = sourceOf(state_.fill);
     const auto columns = static_cast<std::size_t>(region.x1 - region.x0);
     const auto rows = static_cast<std::size_t>(region.y1 - region.y0);
-    if (source.mode <= 1 && source.full[3] == 255 && columns * rows * 4 >= kUncachedFillBytes) {
+    const std::size_t bytes = columns * rows * 4;
+    const bool beyondCaches = static_cast<std::size_t>(rowBytes_) * static_cast<std::size_t>(height_) >= kUncachedFillBytes;
+    if (source.mode <= 1 && source.full[3] == 255 && beyondCaches && bytes >= kUncachedFillLeast) {
         fillOpaqueRowsUncached(pixels_ + static_cast<std::size_t>(region.y0) * rowBytes_ + static_cast<std::size_t>(region.x0) * 4,
                                static_cast<std::size_t>(rowBytes_), rows, columns, source.full[0], source.full[1], source.full[2]);
         return true;

@@ -179,9 +179,11 @@ private:
     static constexpr std::size_t kTextCoverageEntries = 512;
     static constexpr std::size_t kTextCoverageRuns = 512 * 1024;
     static constexpr std::size_t kTextCoverageLargestRuns = 16 * 1024;
-    // An opaque rectangle of at least this many bytes is written past the caches: it would
-    // push everything else out of them anyway.
+    // On a bitmap of at least kUncachedFillBytes, which the caches cannot hold, an opaque
+    // rectangle of at least kUncachedFillLeast bytes is written past the caches: reading its
+    // lines in only to overwrite them would double the memory traffic.
     static constexpr std::size_t kUncachedFillBytes = 8 * 1024 * 1024;
+    static constexpr std::size_t kUncachedFillLeast = 256 * 1024;
 
     void flattenInto(const OutlinePath& path, Polygons& out) const;
     std::vector<std::vector<Point>> flatten(const OutlinePath& path, bool closeAll) const;

@@ -243,4 +243,21 @@ TEST(Raster, WholePixelFillRectMatchesThePathFill)
     }
 }
 
+// On a bitmap larger than the caches, big opaque rectangles are written past them: the same
+// bytes still.
+TEST(Raster, OpaqueFillsBeyondTheCachesMatchThePathFill)
+{
+    const int w = 1501, h = 1400;  // more than 8 MB, rows not a multiple of 16 bytes
+    std::vector<std::uint8_t> direct = mixedBackground(static_cast<std::size_t>(w) * h), path = direct;
+    auto a = Context::bitmap(direct.data(), w, h, w * 4), b = Context::bitmap(path.data(), w, h, w * 4);
+    for (Context* k : {a.get(), b.get()}) k->setFillColor(0.3, 0.6, 0.1, 1);
+    for (const Rect& r : {Rect{3, 5, 1001, 700}, Rect{0, 0, 1501, 1400}, Rect{1200, 1, 300, 300}, Rect{17, 900, 301, 2}}) {
+        a->fillRect(r);
+        b->beginPath();
+        b->addRect(r);
+        b->fillPath();
+        ASSERT_EQ(direct, path) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    }
+}
+
 }  // namespace
