@@ -32,6 +32,7 @@ class GS_ValueToStringObject;
 class GS_ViewControl;
 class GS_ViewMan;
 struct GS_MenuItem;
+class View_AbstractButtonActionProvider;
 
 struct GS_ViewControl_PortDescriptor {
     std::int32_t number;         // index within its table
@@ -106,7 +107,8 @@ public:
     virtual void showParameterValue(std::int32_t i, const void* value);
     // The skew curve of port `i`'s parameter; selector 0 maps, selector 1 maps back.
     virtual float applyParameterCurve(std::int32_t i, std::int32_t selector, float x);
-    virtual void* getButtonActionProvider();
+    // The control's button-action provider part; none for a control that offers no actions.
+    virtual View_AbstractButtonActionProvider* getButtonActionProvider();
     virtual float getValue(std::int32_t i);
     virtual float getMinValue(std::int32_t i);
     virtual float getMaxValue(std::int32_t i);
@@ -116,8 +118,14 @@ public:
     virtual void setListener(std::int32_t j, GS_ViewControl_PortInstance* port);
     virtual void listenerValueChanged(std::int32_t j, const void* value);
     virtual std::int32_t findListenerByName(const char* listenerName);
+    // Fills slot `slot`. On a selected control the slot of that name changes on every control
+    // of the selection instead. While the selection is editable, the copies of this control
+    // follow (messages 43 and 44). A colour index outside the slots is refused with an
+    // "Error! Index out of bounds" line; a graphic index outside them changes nothing.
     virtual void setGraphic(GS_Graphic* graphic, std::int32_t slot);
     virtual void setColour(GS_Colour* colour, std::int32_t slot);
+    // Every slot of exactly that name gets the graphic or colour, here and on the controls
+    // selected after this one; true when this control has such a slot.
     virtual bool setGraphicForSlotName(GS_Graphic* graphic, const char* slotName);
     virtual bool setColourForSlotName(GS_Colour* colour, const char* slotName);
     virtual const char* getGraphicSlotName(std::int32_t slot);

@@ -789,6 +789,8 @@ void GS_ViewMan::recordRecentParameter(GS_parameter* record)
 
 GS_ViewControl* GS_ViewMan::getSelection() { return firstSelected; }
 void GS_ViewMan::setSelection(GS_ViewControl* control) { firstSelected = control; }
+bool GS_ViewMan::hasMultipleSelection() { return firstSelected != nullptr && firstSelected->getNextSelected() != nullptr; }
+bool GS_ViewMan::isSelectionEditable() { return editMode && !hasMultipleSelection(); }
 GS_ViewControl* GS_ViewMan::getRootControl() { return rootControl; }
 GS_ViewControl* GS_ViewMan::getEditRootControl() { return setupRoot; }
 bool GS_ViewMan::isEditorFlag1() { return handles; }

@@ -167,7 +167,8 @@ public:
 
     // --- the tick and drawing ----------------------------------------------------------------
     // One tick of the editor's timer: host changes handed off by other threads, the parameter
-    // refresh, engine messages, the complex-update parameter, the timer chain, timer clients
+    // refresh, engine messages, the complex-update parameter, the modulator activity asked for
+    // since the last tick (once after construction), the timer chain, timer clients
     // and controls' timers, then the dirty region is drawn. Lines that would repeat on every
     // tick (disconnected interface, no drawing while a script loads) are logged once, then
     // "repeated N times" when the condition ends.
@@ -270,6 +271,11 @@ public:
     virtual GS_parameter* getRecentParameter(std::int32_t i);
     virtual GS_ViewControl* getSelection();
     virtual void setSelection(GS_ViewControl* control);
+    // Whether the selection holds two or more controls.
+    virtual bool hasMultipleSelection();
+    // Edit mode with fewer than two controls selected: changes to one control's bounds and
+    // slots then reach the controls that copy it.
+    virtual bool isSelectionEditable();
     virtual GS_ViewControl* getRootControl();
     virtual GS_ViewControl* getEditRootControl();
     // The GUI editor's flags: resize handles (1), first click selects (2), clone keeps

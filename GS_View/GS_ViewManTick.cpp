@@ -69,6 +69,10 @@ void GS_ViewMan::timerTick()
     }
 
     inTick = true;
+    if (modulatorUpdateRequested && editorInterface != nullptr) {
+        editorInterface->updateModulationDisplay(fullModulatorUpdate);
+        modulatorUpdateRequested = fullModulatorUpdate = false;
+    }
     if (timerChainUpdateScheduled) {
         updateTimerChain();
         timerChainUpdateScheduled = false;
