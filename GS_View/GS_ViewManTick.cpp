@@ -69,6 +69,11 @@ void GS_ViewMan::timerTick()
     }
 
     inTick = true;
+    // A wheel gesture ends on the twentieth tick after the last turn that renewed it.
+    if (wheelGestureControl != nullptr && gestureCountdown-- <= 1) {
+        wheelGestureControl->endWheelGesture();
+        wheelGestureControl = nullptr;
+    }
     if (timerChainUpdateScheduled) {
         updateTimerChain();
         timerChainUpdateScheduled = false;
