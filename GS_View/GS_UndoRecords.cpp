@@ -28,6 +28,9 @@ std::int64_t complexByteCount(const GS_parameter& record)
 
 bool differs(float a, float b) { return !(a == b); }  // a NaN differs from everything
 
+// Kinds whose value the records keep as one float: integer, float, binary and reference.
+bool isFloatKind(std::int32_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 5; }
+
 GS_View_Interface* editorOf(GS_ViewMan* viewMan)
 {
     return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
@@ -84,22 +87,19 @@ GS_ViewControl_ParameterUndo::GS_ViewControl_ParameterUndo(GS_ViewMan* owner, co
     : GS_UndoObject(owner), record(parameter), control(through), kind(parameter != nullptr ? kindOf(*parameter) : -1)
 {
     setName(label);
-    GS_View_Interface* editor = editorOf(viewMan);
-    const void* value = editor != nullptr && record != nullptr ? editor->getParameterValuePointer(record->ParamID)
-                                                               : nullptr;
-    switch (kind) {
-    case 0:
-    case 1:
-    case 2:
-    case 5:
+    const void* value = currentValue();
+    if (isFloatKind(kind)) {
         if (value != nullptr) std::memcpy(&valueBefore, value, sizeof valueBefore);
-        break;
-    case 4:
+    } else if (kind == 4) {
         byteCount = complexByteCount(*record);
         if (byteCount > 0 && value != nullptr) bytesBefore = copyBytes(value, byteCount, kLineBytesBefore);
-        break;
-    default: break;
     }
+}
+
+const void* GS_ViewControl_ParameterUndo::currentValue()
+{
+    GS_View_Interface* editor = editorOf(viewMan);
+    return editor != nullptr && record != nullptr ? editor->getParameterValuePointer(record->ParamID) : nullptr;
 }
 
 GS_ViewControl_ParameterUndo::~GS_ViewControl_ParameterUndo()
@@ -110,31 +110,24 @@ GS_ViewControl_ParameterUndo::~GS_ViewControl_ParameterUndo()
 
 bool GS_ViewControl_ParameterUndo::end()
 {
-    GS_View_Interface* editor = editorOf(viewMan);
-    const void* value = editor != nullptr && record != nullptr ? editor->getParameterValuePointer(record->ParamID)
-                                                               : nullptr;
-    switch (kind) {
-    case 0:
-    case 1:
-    case 2:
-    case 5:
+    const void* value = currentValue();
+    if (isFloatKind(kind)) {
         if (value != nullptr) std::memcpy(&valueAfter, value, sizeof valueAfter);
         return differs(valueAfter, valueBefore);
-    case 4:
-        if (byteCount <= 0 || value == nullptr || bytesBefore == nullptr) return false;
-        if (std::memcmp(value, bytesBefore, static_cast<std::size_t>(byteCount)) == 0) return false;
-        if (bytesAfter != nullptr) GS_MemoryRecord::release(bytesAfter, kSource, kLineBytesRelease);
-        bytesAfter = copyBytes(value, byteCount, kLineBytesAfter);
-        return true;
-    default: return true;
     }
+    if (kind != 4) return true;
+    if (byteCount <= 0 || value == nullptr || bytesBefore == nullptr) return false;
+    if (std::memcmp(value, bytesBefore, static_cast<std::size_t>(byteCount)) == 0) return false;
+    if (bytesAfter != nullptr) GS_MemoryRecord::release(bytesAfter, kSource, kLineBytesRelease);
+    bytesAfter = copyBytes(value, byteCount, kLineBytesAfter);
+    return true;
 }
 
 void GS_ViewControl_ParameterUndo::restore(float value, const void* bytes)
 {
     GS_View_Interface* editor = editorOf(viewMan);
     if (editor != nullptr && record != nullptr) {
-        if (kind == 0 || kind == 1 || kind == 2 || kind == 5) editor->view_setParameter(record->ParamID, &value);
+        if (isFloatKind(kind)) editor->view_setParameter(record->ParamID, &value);
         else if (kind == 4 && bytes != nullptr) editor->view_setParameter(record->ParamID, bytes);
     }
     if (control != nullptr) control->reveal();

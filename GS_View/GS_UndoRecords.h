@@ -62,6 +62,8 @@ public:
     float getValueAfter() const { return valueAfter; }
 
 private:
+    // The parameter's current value through the editor interface, or null.
+    const void* currentValue();
     void restore(float value, const void* bytes);
 
     GS_parameter* record;
