@@ -8,13 +8,6 @@
 
 #include <cstring>
 
-namespace {
-
-// The text typed for value entry is under way; a new control ends it.
-bool typingValue = false;
-
-}  // namespace
-
 bool GS_View_IPreferenceListener::listensToPreference(const char*, const char*) { return false; }
 
 GS_ViewControl::GS_ViewControl(GS_ViewMan* owner, const GS_Rect& rect) : GS_GuiObject(owner), bounds(rect)
@@ -229,7 +222,7 @@ void* GS_ViewControl::getParameterValuePointer(std::int32_t i)
     return editor != nullptr ? editor->getParameterValuePointer(ports[i].ParamInfo->ParamID) : nullptr;
 }
 
-const char* const* GS_ViewControl::getValueNameList(std::int32_t) { return nullptr; }
+const GS_ValueMenu* GS_ViewControl::getValueNameList(std::int32_t) { return nullptr; }
 View_AbstractButtonActionProvider* GS_ViewControl::getButtonActionProvider() { return nullptr; }
 std::int32_t GS_ViewControl::getNumListeners() { return numListeners; }
 

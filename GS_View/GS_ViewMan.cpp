@@ -127,6 +127,8 @@ void GS_ViewMan::beforeDelete()
     GS_STD::printf("GS_ViewMan::beforeDelete()");
     deleting = true;
     releaseInstanceRecord();
+    // The records may point at controls: they go before the tree.
+    flushUndoHistory();
     // The tree goes first: its controls disconnect their ports and forget themselves here.
     GS_ViewControl* root = rootControl;
     rootControl = nullptr;
@@ -808,6 +810,11 @@ void GS_ViewMan::forgetControl(GS_ViewControl* control)
 {
     if (control == nullptr) return;
     if (activeControl == control) activeControl = nullptr;
+    if (wheelGestureControl == control) {
+        wheelGestureControl = nullptr;
+        gestureCountdown = 0;
+    }
+    forgetControlInUndoRecords(control);
     if (designatedControl == control) designatedControl = nullptr;
     if (firstSelected == control) firstSelected = control->getNextSelected();
     if (setupRoot == control) setupRoot = nullptr;
