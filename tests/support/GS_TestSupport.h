@@ -55,7 +55,7 @@ public:
     // nothing came within `timeoutMs`.
     std::string readLine(int timeoutMs = 20000);
     void writeLine(std::string_view line);
-    // Closes the child's input and waits for it to end.
+    // Closes the child's input and waits for it to end (killing it after a minute).
     ChildResult finish();
 
 private:
