@@ -137,7 +137,7 @@ TEST(SearchCondition, OperatorsOnlyWhereTheyHaveOperands)
         // A key left before a parenthesis (its value, a key too, went with the blank) takes no
         // parenthesis as its value: the parentheses keep their partners and stay inside.
         {"x=a= (pad) OR (bass y=b= )", " ( " + all + " )  OR  ( " + all + " ) "},
-        {"#tag=M\xD2c= ()\xE1F", all},
+        {"#tag=M\xD2" "c= ()\xE1" "F", all},
         {"name:a: (pad)", " ( " + all + " ) "},
     };
     for (const auto& c : cases) {
