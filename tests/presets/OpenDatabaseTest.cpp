@@ -248,25 +248,16 @@ TEST_F(OpenDatabase, MissingIndexesAreRecreated)
 {
     holdLockElsewhere();
     open();
-    impl->connection.execute("DROP INDEX idt; DROP INDEX idb; UPDATE globals SET scan=0;");
+    impl->connection.execute("DROP INDEX idt; DROP INDEX idb; DROP INDEX idm; UPDATE globals SET scan=0;");
     const std::string log = open();
     EXPECT_TRUE(has(log, "WARNING: index idt didn't exist. Trying to create.")) << log;
     EXPECT_FALSE(has(log, "idi didn't exist")) << log;
     EXPECT_TRUE(impl->connection.tableExists("idt", "index"));
     EXPECT_FALSE(impl->connection.tableExists("idb", "index")) << "idb is not examined";
     EXPECT_EQ(impl->state, GS_Presets::BusyElsewhere);
-}
-
-// Files made before the marks index get it on open, without a word: its absence is no damage.
-TEST_F(OpenDatabase, AFileWithoutTheMarksIndexGetsIt)
-{
-    holdLockElsewhere();
-    open();
-    impl->connection.execute("DROP INDEX idm; UPDATE globals SET scan=0;");
-    const std::string log = open();
-    EXPECT_FALSE(has(log, "idm")) << log;
+    // Files made before the marks index get it without a word: its absence is no damage.
     EXPECT_TRUE(impl->connection.tableExists("idm", "index"));
-    EXPECT_EQ(impl->state, GS_Presets::BusyElsewhere);
+    EXPECT_FALSE(has(log, "idm")) << log;
 }
 
 TEST_F(OpenDatabase, WithoutAMappingFileOnlyTheMarks)
