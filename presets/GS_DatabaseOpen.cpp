@@ -157,6 +157,12 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
                     GS_STD::printf("%s", fmt::format("ERROR: could not create index {}. {}", index.name, error.what()).c_str());
                 }
             }
+            // Files older than the marks index lack it; that is no damage, so nothing is said.
+            try {
+                connection.execute(schema::marksIndex);
+            } catch (const std::exception& error) {
+                GS_STD::printf("%s", fmt::format("ERROR: could not create index idm. {}", error.what()).c_str());
+            }
             if (storedFolderCache.children.empty()) validateFolderCacheRoots(true);
         } else {
             connection.execute("DROP TABLE IF EXISTS main.globals;");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <unordered_map>
 
 namespace GS_Presets {
 
@@ -37,7 +38,11 @@ const char* columnOf(GS_PresetMetaDataType type)
     return nullptr;
 }
 
-std::unique_ptr<PresetRow> makeRow(const GS_Sqlite::Statement& statement, const RootFolders& roots)
+// Folders on disk of the database folders one read has met so far.
+using FolderMapping = std::unordered_map<std::string, boost::filesystem::path>;
+
+std::unique_ptr<PresetRow> makeRow(const GS_Sqlite::Statement& statement, const RootFolders& roots,
+                                   FolderMapping* folders = nullptr)
 {
     auto row = std::make_unique<PresetRow>();
     row->presetID = statement.getInt64(0);
@@ -45,7 +50,14 @@ std::unique_ptr<PresetRow> makeRow(const GS_Sqlite::Statement& statement, const 
     row->dbFolder = statement.getString(2);
     row->extension = extensionOfFormat(statement.getInt64(3));
     row->tagID = statement.isNull(4) ? -1 : static_cast<std::int32_t>(statement.getInt64(4));
-    row->fsFolder = dbPathToFsPath(roots, row->dbFolder);
+    if (folders == nullptr) {
+        row->fsFolder = dbPathToFsPath(roots, row->dbFolder);
+    } else {
+        // Thousands of rows share a few hundred folders: each is mapped once per read.
+        auto [known, added] = folders->try_emplace(row->dbFolder);
+        if (added) known->second = dbPathToFsPath(roots, row->dbFolder);
+        row->fsFolder = known->second;
+    }
     return row;
 }
 
@@ -286,7 +298,8 @@ void Database::Impl::logObserverFailure(const std::exception& error)
 PresetRows Database::Impl::readPresetRows(GS_Sqlite::Statement& statement)
 {
     PresetRows rows;
-    while (statement.stepResult() == SQLITE_ROW) rows.push_back(makeRow(statement, rootFolders));
+    FolderMapping folders;
+    while (statement.stepResult() == SQLITE_ROW) rows.push_back(makeRow(statement, rootFolders, &folders));
     return rows;
 }
 

@@ -2,6 +2,8 @@
 
 namespace GS_Presets::schema {
 
+const std::string marksIndex = "CREATE INDEX IF NOT EXISTS idm ON tagMap(presetID) WHERE tagID < 10000;";
+
 const std::string presetsTables =
     "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,"
     "path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
@@ -10,7 +12,8 @@ const std::string presetsTables =
     "CREATE INDEX idb ON presets(bank);"
     "CREATE INDEX idx ON presets(name, format, path);"
     "CREATE INDEX idp ON tagMap(presetID);"
-    "CREATE INDEX idt ON tagMap(tagID);";
+    "CREATE INDEX idt ON tagMap(tagID);" +
+    marksIndex;
 
 // "INT NO NULL" is the column's declared type as the file format has always had it: tagCreate
 // accepts NULL, which an attached tags database without a creation time leaves there.

@@ -138,12 +138,14 @@ std::vector<Unit> placeOperators(const std::vector<std::string>& tokens)
         if (!isOperator(token)) {
             if (!isKey(token)) {
                 units.push_back({token, {}, true});
-            } else if (i + 1 < tokens.size()) {
+            } else if (i + 1 < tokens.size() && tokens[i + 1] != "(" && tokens[i + 1] != ")") {
                 units.push_back({token, tokens[i + 1], true});
                 ++i;
             }
-            // A key without a value (only an empty quoted value at the very end leaves one) asks for
-            // nothing.
+            // A key without a value asks for nothing: an empty quoted value at the very end leaves
+            // one, and so does a value that was itself a key dropped by the blank after it ("a=b= (")
+            // which leaves the first key before a parenthesis. A parenthesis is never taken as a
+            // value: its partner would be left to close the caller's parentheses.
             continue;
         }
         if (token == "AND" || token == "OR") {

@@ -15,6 +15,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -71,6 +72,18 @@ protected:
 
     bool has(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
     std::int64_t query(const std::string& sql) { return impl->connection.queryInt(sql); }
+
+    // Ticks the timer until the scan has ended at Ready (false after a minute).
+    bool tickUntilReady()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            impl->timerTick();
+            if (!impl->scanRunning && !impl->scanThread.joinable() && impl->notifiedState == GS_Presets::Ready) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
 
     void noTemporaryFiles()
     {
@@ -235,13 +248,16 @@ TEST_F(OpenDatabase, MissingIndexesAreRecreated)
 {
     holdLockElsewhere();
     open();
-    impl->connection.execute("DROP INDEX idt; DROP INDEX idb; UPDATE globals SET scan=0;");
+    impl->connection.execute("DROP INDEX idt; DROP INDEX idb; DROP INDEX idm; UPDATE globals SET scan=0;");
     const std::string log = open();
     EXPECT_TRUE(has(log, "WARNING: index idt didn't exist. Trying to create.")) << log;
     EXPECT_FALSE(has(log, "idi didn't exist")) << log;
     EXPECT_TRUE(impl->connection.tableExists("idt", "index"));
     EXPECT_FALSE(impl->connection.tableExists("idb", "index")) << "idb is not examined";
     EXPECT_EQ(impl->state, GS_Presets::BusyElsewhere);
+    // Files made before the marks index get it without a word: its absence is no damage.
+    EXPECT_TRUE(impl->connection.tableExists("idm", "index"));
+    EXPECT_FALSE(has(log, "idm")) << log;
 }
 
 TEST_F(OpenDatabase, WithoutAMappingFileOnlyTheMarks)
@@ -268,21 +284,96 @@ TEST_F(OpenDatabase, APathWithAQuote)
     EXPECT_EQ(impl->savedSearches->getItems().size(), 2u);
 }
 
+// The other process of the test below: it opens the database in `GS_OPEN_FOLDER` (taking the
+// lock), says "ready", and on "change" adds a folder with one preset the way the lock holder's
+// file-system events do ("changed"); it ends, releasing the lock, when its input closes.
+GS_CHILD_SCENARIO(preset_database_elsewhere)
+{
+    const bfs::path folder = std::getenv("GS_OPEN_FOLDER");
+    const std::string stem = "Quorivane_Presets";
+    GS_Presets::Database database((folder / (stem + ".presetsdb")).string());
+    GS_Presets::Database::Impl& impl = *database.impl;
+    impl.addRootFolder("/User", (folder / "User").string());
+    impl.open((folder / (stem + ".tags")).string(), (folder / (stem + ".nksmap")).string(), false, false, false);
+    if (!impl.lock.isLocked() || impl.state != GS_Presets::Ready) {
+        gs::test::tellParent("state " + std::to_string(impl.state));
+        return 1;
+    }
+    gs::test::tellParent("ready");
+    if (gs::test::nextLineFromParent() != "change") return 2;
+    bfs::create_directories(folder / "User" / "Fresh");
+    gs::test::writeFile((folder / "User" / "Fresh" / "Fresh Pad.qvp").string(),
+                        "/*@Meta\nAuthor:\n'Elsewhere'\n*/\n#GS=Quorivane\n#cm=main\n");
+    if (!impl.recreateFolderCache()) return 3;
+    if (!impl.addPreset(folder / "User" / "Fresh" / "Fresh Pad.qvp", 0, false).second) return 4;
+    gs::test::tellParent("changed");
+    while (!gs::test::nextLineFromParent().empty()) {
+    }
+    return 0;
+}
+
+// Two processes on one file: while another process holds the lock, an open here only reads
+// (BusyElsewhere), leaves file-system events to the holder, and sees the holder's changes through
+// the change counter, folder caches included; once the holder ends, the lock is free.
+TEST_F(OpenDatabase, AnotherProcessHoldsTheLockAndItsChangesAreSeen)
+{
+    gs::plat::ManualClock::install(1'000'000'000);
+    gs::test::writeFile(tags().string(), gs::test::generatedTagDefinition);
+    const gs::test::GeneratedPresets made = gs::test::generatePresets((folder / "User").string(), 20);
+    open();
+    ASSERT_TRUE(tickUntilReady());
+    impl = nullptr;
+    database.reset();
+    ASSERT_FALSE(bfs::exists(path() + ".lock"));
+
+    gs::test::RunningChild elsewhere("preset_database_elsewhere", {{"GS_OPEN_FOLDER", folder.string()}});
+    ASSERT_EQ(elsewhere.readLine(), "ready") << elsewhere.finish().err;
+
+    std::string log = open();
+    EXPECT_EQ(impl->state, GS_Presets::BusyElsewhere) << log;
+    EXPECT_FALSE(impl->lock.isLocked());
+    EXPECT_FALSE(GS_FileLock(path() + ".lock").lock()) << "the lock is held elsewhere";
+    EXPECT_FALSE(impl->checkForExternalChanges()) << "nothing changed since this open";
+
+    // Events are the holder's business: this process neither applies nor logs them.
+    const bfs::path ignored = folder / "User" / "Ignored.qvp";
+    gs::test::writeFile(ignored.string(), "/*@Meta\nAuthor:\n'Here'\n*/\n#GS=Quorivane\n#cm=main\n");
+    log = gs::test::captureLog([&] {
+        impl->beginEvents();
+        impl->fileCreated(ignored.string(), 0);
+        impl->endEvents(false);
+    });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(query("SELECT COUNT(*) FROM presets WHERE name='Ignored';"), 0);
+
+    elsewhere.writeLine("change");
+    ASSERT_EQ(elsewhere.readLine(), "changed") << elsewhere.finish().err;
+    EXPECT_TRUE(impl->checkForExternalChanges());
+    EXPECT_FALSE(impl->checkForExternalChanges()) << "each change is news once";
+    EXPECT_EQ(query("SELECT COUNT(*) FROM presets WHERE name='Fresh Pad' AND path='/User/Fresh';"), 1);
+    EXPECT_EQ(static_cast<std::size_t>(query("SELECT COUNT(*) FROM presets;")), made.rows + 1);
+    ASSERT_TRUE(impl->mainFolderCacheReady);
+    ASSERT_EQ(impl->mainFolderCache.children.size(), 1u);
+    bool fresh = false;
+    for (const auto& root : impl->mainFolderCache.children.front().children) {
+        for (const auto& child : root.children) fresh = fresh || child.dbPath == "/User/Fresh";
+    }
+    EXPECT_TRUE(fresh) << "the folder cache was read back from the holder's";
+
+    const gs::test::ChildResult ended = elsewhere.finish();
+    EXPECT_EQ(ended.exitCode, 0) << ended.out << ended.err;
+    EXPECT_FALSE(bfs::exists(path() + ".lock")) << "the holder released its lock";
+    EXPECT_TRUE(impl->lock.lock());
+    database.reset();
+    gs::plat::ManualClock::uninstall();
+}
+
 // The lock holder scans a new file; later opens scan only when asked to or when the tags changed.
 TEST_F(OpenDatabase, TheLockHolderScansAndLaterOpensFollowTheTags)
 {
     gs::plat::ManualClock::install(1'000'000'000);
     gs::test::writeFile(tags().string(), gs::test::generatedTagDefinition);
     const gs::test::GeneratedPresets made = gs::test::generatePresets((folder / "User").string(), 200);
-    auto tickUntilReady = [this] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            impl->timerTick();
-            if (!impl->scanRunning && !impl->scanThread.joinable() && impl->notifiedState == GS_Presets::Ready) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    };
 
     std::string log = open();
     EXPECT_TRUE(has(log, "ALERT! Recovering database from crash or misbehaving host...")) << log;

@@ -134,6 +134,11 @@ TEST(SearchCondition, OperatorsOnlyWhereTheyHaveOperands)
         {"(a) (b)", " ( " + all + " )  AND  ( " + all + " ) "},
         {"pad ) OR ( bass", ""},
         {"(pad", ""},
+        // A key left before a parenthesis (its value, a key too, went with the blank) takes no
+        // parenthesis as its value: the parentheses keep their partners and stay inside.
+        {"x=a= (pad) OR (bass y=b= )", " ( " + all + " )  OR  ( " + all + " ) "},
+        {"#tag=M\xD2" "c= ()\xE1" "F", all},
+        {"name:a: (pad)", " ( " + all + " ) "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GS_Presets::buildSearchCondition(GS_Presets::tokenizeSearch(c.text)).text, c.sql) << c.text;

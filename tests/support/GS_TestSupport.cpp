@@ -1,17 +1,22 @@
 #include "tests/support/GS_TestSupport.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -78,6 +83,24 @@ int runChildScenario(const std::string& name)
 
 namespace {
 
+// The words as a null-ended array for exec, pointing into `words`.
+std::vector<char*> pointersTo(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// The exit status, or 128 + the signal that ended the process.
+ChildResult statusOf(int status)
+{
+    ChildResult result;
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+    return result;
+}
+
 // Starts `program` with `arguments` and the environment `envp`, its output captured in files of
 // a fresh folder, and waits for it.
 ChildResult spawnAndWait(const std::string& program, const std::vector<std::string>& arguments, char* const* envp)
@@ -88,9 +111,7 @@ ChildResult spawnAndWait(const std::string& program, const std::vector<std::stri
 
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointersTo(words);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -110,8 +131,7 @@ ChildResult spawnAndWait(const std::string& program, const std::vector<std::stri
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) break;
     }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+    result.exitCode = statusOf(status).exitCode;
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
@@ -119,7 +139,11 @@ ChildResult spawnAndWait(const std::string& program, const std::vector<std::stri
 
 }  // namespace
 
-ChildResult runChild(std::string_view name, const EnvOverrides& env)
+namespace {
+
+// This process's environment for a child scenario: the sandbox variables are never inherited
+// (the child builds its own sandbox around whatever the overrides give it).
+std::vector<std::string> childEnvironment(const EnvOverrides& env)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -132,13 +156,147 @@ ChildResult runChild(std::string_view name, const EnvOverrides& env)
         if (!dropped) environment.emplace_back(text);
     }
     for (const auto& [key, value] : env) environment.push_back(key + "=" + value);
+    return environment;
+}
 
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+std::string thisProgram()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
 
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    return spawnAndWait(program, {"--gs-child=" + std::string(name)}, envp.data());
+}  // namespace
+
+ChildResult runChild(std::string_view name, const EnvOverrides& env)
+{
+    std::vector<std::string> environment = childEnvironment(env);
+    std::vector<char*> envp = pointersTo(environment);
+    return spawnAndWait(thisProgram(), {"--gs-child=" + std::string(name)}, envp.data());
+}
+
+RunningChild::RunningChild(std::string_view name, const EnvOverrides& env)
+{
+    errPath = makeTempDir("child") / "stderr.txt";
+    int toChild[2];
+    int fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(fromChild, O_CLOEXEC) != 0) {
+        close(toChild[0]);
+        close(toChild[1]);
+        throw std::runtime_error("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    std::vector<std::string> environment = childEnvironment(env);
+    std::vector<char*> envp = pointersTo(environment);
+    std::vector<std::string> words{thisProgram(), "--gs-child=" + std::string(name)};
+    std::vector<char*> argv = pointersTo(words);
+    const int spawned = posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    input = toChild[1];
+    output = fromChild[0];
+    if (spawned != 0) {
+        pid = -1;
+        result.err = std::string("posix_spawn failed: ") + std::strerror(spawned);
+    }
+}
+
+RunningChild::~RunningChild()
+{
+    finish();
+}
+
+std::string RunningChild::readLine(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (output >= 0) {
+        const std::size_t end = buffered.find('\n');
+        if (end != std::string::npos) {
+            std::string line = buffered.substr(0, end);
+            buffered.erase(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return {};
+        pollfd waiting{output, POLLIN, 0};
+        const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return {};
+        char chunk[256];
+        const ssize_t count = read(output, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return {};
+        buffered.append(chunk, static_cast<std::size_t>(count));
+    }
+    return {};
+}
+
+void RunningChild::writeLine(std::string_view line)
+{
+    if (input < 0) return;
+    std::string text(line);
+    text += '\n';
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = write(input, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        written += static_cast<std::size_t>(count);
+    }
+}
+
+ChildResult RunningChild::finish()
+{
+    if (input >= 0) close(input);
+    input = -1;
+    if (pid > 0) {
+        // A child that does not end within a minute of its input closing is killed, so that a
+        // test fails instead of hanging.
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const pid_t ended = waitpid(pid, &status, WNOHANG);
+            if (ended == pid || (ended < 0 && errno != EINTR)) break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        pid = -1;
+        result = statusOf(status);
+        result.err = readFile(errPath);
+    }
+    if (output >= 0) {
+        char chunk[256];
+        ssize_t count = 0;
+        while ((count = read(output, chunk, sizeof chunk)) > 0) buffered.append(chunk, static_cast<std::size_t>(count));
+        close(output);
+        output = -1;
+        result.out = buffered;
+    }
+    return result;
+}
+
+void tellParent(std::string_view line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string nextLineFromParent()
+{
+    std::string line;
+    int c = 0;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
+    return line;
 }
 
 ChildResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments)

@@ -39,6 +39,39 @@ using EnvOverrides = std::vector<std::pair<std::string, std::string>>;
 // of its own unless the overrides set HOME.
 ChildResult runChild(std::string_view name, const EnvOverrides& env = {});
 
+// A child scenario that runs beside the test: it reads lines the test writes to its standard
+// input and writes lines the test reads from its standard output, so each side can wait for the
+// other at a point of its choosing (one process holds a lock or an open database while the other
+// looks). Closing the input (`finish`, or the destructor) tells the child to end; the destructor
+// then waits for it.
+class RunningChild {
+public:
+    RunningChild(std::string_view name, const EnvOverrides& env = {});
+    ~RunningChild();
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
+
+    // One line (without its line feed) of the child's output; empty when the child ended or
+    // nothing came within `timeoutMs`.
+    std::string readLine(int timeoutMs = 20000);
+    void writeLine(std::string_view line);
+    // Closes the child's input and waits for it to end (killing it after a minute).
+    ChildResult finish();
+
+private:
+    int pid = -1;
+    int input = -1;   // the child's standard input
+    int output = -1;  // the child's standard output
+    std::string buffered;
+    std::filesystem::path errPath;
+    ChildResult result;
+};
+
+// Inside a RunningChild's scenario: a line to the test, and the next line from it (empty at the
+// end of the input).
+void tellParent(std::string_view line);
+std::string nextLineFromParent();
+
 // Runs `program` with `arguments` in this process's environment (its sandbox included) and
 // waits for it; standard input is empty.
 ChildResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments);
