@@ -15,8 +15,6 @@ bool typingValue = false;
 
 }  // namespace
 
-bool GS_View_IPreferenceListener::listensToPreference(const char*, const char*) { return false; }
-
 GS_ViewControl::GS_ViewControl(GS_ViewMan* owner, const GS_Rect& rect) : GS_GuiObject(owner), bounds(rect)
 {
     typeMask = kGuiObjectBit | kControlBit | kEditableBit;
