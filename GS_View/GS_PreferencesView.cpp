@@ -153,9 +153,14 @@ void GS_PreferencesView::setPreference(const char* group, const char* key, const
         copyField(entry->value, value);
         if (store) writeFile(description);
         if (!notify) return;
-        // A listener may unregister itself, or another one, while it is told.
+        // A listener may unregister itself, or another one, while it is told: one that was
+        // taken off the list meanwhile is not told (it may be gone).
         const std::vector<GS_View_IPreferenceListener*> told = entry->listeners;
-        for (GS_View_IPreferenceListener* listener : told) listener->preferenceChanged(entry->key, entry->value);
+        for (GS_View_IPreferenceListener* listener : told) {
+            const auto& now = entry->listeners;
+            if (std::find(now.begin(), now.end(), listener) != now.end())
+                listener->preferenceChanged(entry->key, entry->value);
+        }
         return;
     }
     auto* entry = new GS_PreferenceEntry;

@@ -165,6 +165,25 @@ TEST_F(PreferenceStoreTest, ScopesStoreFlagAndListeners)
     EXPECT_EQ(listener.heard.size(), 1u);
 }
 
+// Listeners may leave while others are told: one taken off meanwhile hears nothing, and the
+// one that left itself is not told again.
+TEST_F(PreferenceStoreTest, ListenersMayLeaveWhileTheyAreTold)
+{
+    captureLog([&] { editor->setPreference("AllViews", "Zoom", "1", 0, 1, false); });
+    Listener first;
+    Listener second;
+    first.onChange = [&] {
+        editor->unregisterListenerToPreference("AllViews", "Zoom", 0, &first);
+        editor->unregisterListenerToPreference("AllViews", "Zoom", 0, &second);
+    };
+    editor->registerListenerToPreference("AllViews", "Zoom", 0, &first);
+    editor->registerListenerToPreference("AllViews", "Zoom", 0, &second);
+    editor->setPreference("AllViews", "Zoom", "2", 0, 1, false);
+    editor->setPreference("AllViews", "Zoom", "3", 0, 1, false);
+    EXPECT_EQ(first.heard, std::vector<std::string>{"Zoom=2"});
+    EXPECT_TRUE(second.heard.empty());
+}
+
 // The typed getters store a missing value with its default (and write the file); a stored one
 // is read. Their argument orders differ: default then scope for int, scope then default for float.
 TEST_F(PreferenceStoreTest, TypedGettersStoreTheirDefaults)
