@@ -20,6 +20,24 @@ bool looksNumeric(const char* text)
     return *text >= '0' && *text <= '9';
 }
 
+// The stored text read with `format`; a missing preference is stored as `defaultValue`
+// written with `format` (and the file written). A text that holds no number answers the
+// default and stays as it is.
+template <typename T>
+T readNumber(GS_ViewMan& viewMan, const char* group, const char* key, std::int32_t moduleId, std::int32_t scope,
+             const char* format, T defaultValue)
+{
+    if (const char* stored = viewMan.getPreference(group, key, moduleId)) {
+        T value = defaultValue;
+        if (!looksNumeric(stored) || GS_STD::SScanf(stored, format, &value) != 1) return defaultValue;
+        return value;
+    }
+    char text[32] = {};
+    GS_STD::sprintf(text, format, defaultValue);
+    viewMan.setPreference(group, key, text, moduleId, scope, true);
+    return defaultValue;
+}
+
 }  // namespace
 
 void GS_ViewMan::loadPreferences()
@@ -57,30 +75,13 @@ void GS_ViewMan::setPreferenceSilently(const char* group, const char* key, const
 std::int32_t GS_ViewMan::getPreferenceInt(const char* group, const char* key, std::int32_t moduleId,
                                           std::int32_t defaultValue, std::int32_t scope)
 {
-    if (const char* stored = getPreference(group, key, moduleId)) {
-        std::int32_t value = defaultValue;
-        // A text that holds no number answers the default and stays as it is.
-        if (!looksNumeric(stored) || GS_STD::SScanf(stored, "%d", &value) != 1) return defaultValue;
-        return value;
-    }
-    char text[32] = {};
-    GS_STD::sprintf(text, "%d", defaultValue);
-    setPreference(group, key, text, moduleId, scope, true);
-    return defaultValue;
+    return readNumber(*this, group, key, moduleId, scope, "%d", defaultValue);
 }
 
 float GS_ViewMan::getPreferenceFloat(const char* group, const char* key, std::int32_t moduleId, std::int32_t scope,
                                      float defaultValue)
 {
-    if (const char* stored = getPreference(group, key, moduleId)) {
-        float value = defaultValue;
-        if (!looksNumeric(stored) || GS_STD::SScanf(stored, "%f", &value) != 1) return defaultValue;
-        return value;
-    }
-    char text[32] = {};
-    GS_STD::sprintf(text, "%f", defaultValue);
-    setPreference(group, key, text, moduleId, scope, true);
-    return defaultValue;
+    return readNumber(*this, group, key, moduleId, scope, "%f", defaultValue);
 }
 
 const char* GS_ViewMan::getPreferenceOrDefault(const char* group, const char* key, std::int32_t moduleId,
