@@ -24,7 +24,7 @@ char author[127] = {};  // at most 126 characters
 void copyField(char (&field)[32], const char* text)
 {
     std::memset(field, 0, sizeof field);
-    if (text != nullptr) std::strncpy(field, text, sizeof field - 1);
+    if (text != nullptr) std::memcpy(field, text, strnlen(text, sizeof field - 1));
 }
 
 // Whether `field` holds `text` cut to 31 characters, byte for byte.
@@ -218,7 +218,7 @@ const char* GS_PreferencesView::authorName() { return author; }
 void GS_PreferencesView::setAuthorName(const char* name)
 {
     std::memset(author, 0, sizeof author);
-    if (name != nullptr) std::strncpy(author, name, sizeof author - 1);
+    if (name != nullptr) std::memcpy(author, name, strnlen(name, sizeof author - 1));
 }
 
 void GS_PreferencesView::writeFile(const GS_ProcessDescription* description)
