@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-bool GS_View_IPreferenceListener::listensToPreference(const char*, const char*) { return false; }
 
 GS_ViewControl::GS_ViewControl(GS_ViewMan* owner, const GS_Rect& rect) : GS_GuiObject(owner), bounds(rect)
 {

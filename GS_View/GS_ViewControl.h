@@ -16,6 +16,7 @@
 
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_GuiObject.h"
+#include "GS_View/GS_PreferencesView.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,14 +51,6 @@ struct GS_ViewControl_PortInstance {
     std::int32_t listenerCount = 0;             // listener slots of other controls watching it
     GS_ValueToStringObject* ValueToString = nullptr;
     float value = 0;                            // last value received, through the skew curve
-};
-
-// The interface through which a control follows editor preferences; the preference side of
-// the editor fills it in.
-class GS_View_IPreferenceListener {
-public:
-    virtual ~GS_View_IPreferenceListener() = default;
-    virtual bool listensToPreference(const char* group, const char* key);
 };
 
 class GS_ViewControl : public GS_GuiObject, public GS_View_IPreferenceListener {
@@ -206,6 +199,11 @@ public:
     // For the first port whose parameter is locked: the graphic "Lock" at the bottom of
     // `rect`, or the text "locked"; nothing on containers.
     virtual void drawLockOverlay(GS_Context* context, const GS_Rect& rect);
+    // The MIDI-learn mark of a control with learnable parameters: the focus frame, filled in
+    // "CC set" when one of them has a MIDI assignment, outlined in "CC select" while one is
+    // being learned, else in "CC unset". The product's preference store gets an empty
+    // assignment map when it holds none.
+    virtual void drawMidiLearnState(GS_Context* context);
     // Asks the view manager to redraw the visible part of the control: in edit mode its whole
     // area with descendants; outside it only when visible, not empty and not under an opaque
     // top-level control (unless it or an ancestor is lifted by a z-layer).

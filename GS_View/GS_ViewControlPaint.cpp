@@ -1,5 +1,5 @@
-// How a control paints itself and its subtree, draws its editor frame and lock mark, asks for
-// redraws, and answers hit tests.
+// How a control paints itself and its subtree, draws its editor frame, lock and MIDI-learn
+// marks, asks for redraws, and answers hit tests.
 
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
@@ -8,8 +8,10 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "ObjectLibrary/GS_MIDIAssign.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -155,6 +157,41 @@ void GS_ViewControl::drawLockOverlay(GS_Context* context, const GS_Rect& r)
         }
         return;
     }
+}
+
+namespace {
+
+// Whether the map binds a controller to the parameter `id` in a mode that counts as an
+// assignment (the modes 6 and 7 do not).
+bool isAssigned(MidiAssignMap& map, std::int32_t id)
+{
+    // The audio thread may append or change entries meanwhile.
+    std::lock_guard<std::mutex> lock(map.mutex);
+    for (std::int32_t i = 0; i < map.entryCount && i < MidiAssignMap::kEntrySlots; ++i) {
+        const MidiAssignEntry& entry = map.entries[i];
+        if (entry.parameter == id && entry.mode != 6 && entry.mode != 7) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void GS_ViewControl::drawMidiLearnState(GS_Context* context)
+{
+    if (viewMan == nullptr || context == nullptr) return;
+    std::vector<GS_parameter*> learnable;
+    getMidiLearnableParameters(learnable);
+    if (learnable.empty()) return;
+    GS_PreferencesView* preferences = viewMan->getPreferencesView();
+    MidiAssignMap* map = preferences != nullptr ? preferences->createMidiAssignMap() : nullptr;
+    bool assigned = false;
+    bool learning = false;
+    for (const GS_parameter* record : learnable) {
+        assigned = assigned || (map != nullptr && isAssigned(*map, record->ParamID));
+        learning = learning || viewMan->isMidiLearnParameter(record->ParamID);
+    }
+    drawFocusFrame(context, assigned, viewMan->findColour(learning ? "CC select" : "CC unset"),
+                   viewMan->findColour("CC set"));
 }
 
 // --- redraw requests and visible area --------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_PreferencesView.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <atomic>
@@ -20,7 +21,6 @@
 namespace {
 
 std::int32_t liveViewManagers = 0;
-char authorName[127] = {};
 bool constructing = false;
 bool destructing = false;
 
@@ -172,6 +172,7 @@ void GS_ViewMan::deleteInstanceRecords()
         GS_ViewInstanceRecord* record = firstInstanceRecord;
         firstInstanceRecord = record->next;
         GS_STD::printf("~GS_ViewInstanceRecord for %s", record->name);
+        GS_PreferencesView::destroy(record->preferencesView);
         delete record;
     }
 }
@@ -188,9 +189,7 @@ GS_ViewInstanceRecord* GS_ViewMan::getInstanceRecord()
     if (GS_ViewInstanceRecord* found = findInstanceRecord(processDescription.sub)) return found;
     auto* record = new GS_ViewInstanceRecord;
     GS_STD::sprintf(record->name, sizeof record->name, "%s", processDescription.sub);
-    // The product's preference store is made with the store itself.
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "GS_PreferencesView");
+    record->preferencesView = GS_PreferencesView::findOrMake(record->name, nullptr);
     GS_ViewInstanceRecord** end = &firstInstanceRecord;
     while (*end != nullptr) end = &(*end)->next;
     *end = record;
@@ -219,10 +218,8 @@ void GS_ViewMan::releaseInstanceRecord()
         return;
     }
     if (--record->useCount == 0) {
-        if (record->preferencesView != nullptr) {
-            static std::atomic<bool> logged{false};
-            notBuiltYet(logged, "storeUIPreferences of the preference store");
-        }
+        // The product's last use ended: its editors' preferences go to the file now.
+        if (record->preferencesView != nullptr) record->preferencesView->writeFile(&processDescription);
     } else {
         GS_STD::printf("Records Still existing: %d", record->useCount);
     }
@@ -579,47 +576,6 @@ std::int32_t GS_ViewMan::getGraphicsGamma()
     return 2;
 }
 
-const char* GS_ViewMan::getPreference(const char*, const char*, std::int32_t)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "getPreference");
-    return nullptr;
-}
-
-void GS_ViewMan::setPreference(const char*, const char*, const char*, std::int32_t, std::int32_t, bool)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "setPreference");
-}
-
-std::int32_t GS_ViewMan::getPreferenceInt(const char* group, const char* key, std::int32_t moduleId,
-                                          std::int32_t defaultValue, std::int32_t scope)
-{
-    if (const char* stored = getPreference(group, key, moduleId)) {
-        std::int32_t value = 0;
-        GS_STD::SScanf(stored, "%d", &value);
-        return value;
-    }
-    char text[32];
-    GS_STD::sprintf(text, "%d", defaultValue);
-    setPreference(group, key, text, moduleId, scope, true);
-    return defaultValue;
-}
-
-float GS_ViewMan::getPreferenceFloat(const char* group, const char* key, std::int32_t moduleId, std::int32_t scope,
-                                     float defaultValue)
-{
-    if (const char* stored = getPreference(group, key, moduleId)) {
-        float value = 0;
-        GS_STD::SScanf(stored, "%f", &value);
-        return value;
-    }
-    char text[32];
-    GS_STD::sprintf(text, "%f", static_cast<double>(defaultValue));
-    setPreference(group, key, text, moduleId, scope, true);
-    return defaultValue;
-}
-
 void GS_ViewMan::beginMenu(GS_ViewControl*, vec2*, std::int32_t)
 {
     static std::atomic<bool> logged{false};
@@ -846,12 +802,16 @@ std::int32_t GS_ViewMan::getNumInstances() { return liveViewManagers; }
 
 void GS_ViewMan::setProcessDescription(const GS_ProcessDescription& description) { processDescription = description; }
 
-const char* GS_ViewMan::getAuthorName() { return authorName; }
+const char* GS_ViewMan::getAuthorName()
+{
+    getInstanceRecord();  // a store made now empties the name first
+    return GS_PreferencesView::authorName();
+}
 
 void GS_ViewMan::setAuthorName(const char* name)
 {
-    std::strncpy(authorName, name != nullptr ? name : "", sizeof authorName - 1);
-    authorName[sizeof authorName - 1] = '\0';
+    getInstanceRecord();
+    GS_PreferencesView::setAuthorName(name);
 }
 
 void GS_ViewMan::setNativeOverlayActive(bool active) { nativeOverlayActive = active; }

@@ -7,7 +7,7 @@
 // colours, graphics, value formatters, control types through the process's controls
 // registrar), the top-level list, the editor's paths and files, pages, GUI scale and view
 // origin, the timer and display chains, the MIDI learn commands and list, the per-product
-// instance records, the editor flags and small accessors. Operations whose part of the editor is not built yet log
+// instance records with their preference stores, the editor flags and small accessors. Operations whose part of the editor is not built yet log
 // "not built yet: <operation>" once per process and return the neutral value.
 //
 // THREADS: the editor's thread (the host's main thread) only, except redrawAll, which other
@@ -16,6 +16,7 @@
 // thread constructing an editor at the same time is reported by an "ALERT:" line.
 
 #include "GS_View/GS_Geometry.h"
+#include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_TimerClient.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Object.h"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 class GS_View_Interface;
@@ -82,7 +84,7 @@ public:
     virtual void layoutChanged() = 0;
 };
 
-class GS_ViewMan : public GS_Object {
+class GS_ViewMan : public GS_Object, public GS_View_IPreferenceListener, public GS_IPreferencesStorage {
 public:
     using HostCallback = std::intptr_t (*)(void* hostData, std::int32_t opcode, void* data);
 
@@ -113,7 +115,8 @@ public:
     virtual GS_PreferencesView* getPreferencesView();
     // This editor uses its product's record: the use count rises by one. An editor holds at
     // most one use at a time, so detaching and closing give back only what was taken and a
-    // re-attached editor takes it again.
+    // re-attached editor takes it again (the platform view calls this when its view enters a
+    // window again).
     void acquireInstanceRecord();
     // Gives this editor's use back. At 0 the product's preferences are written; otherwise
     // "Records Still existing: %d" is logged. Without a record of the product: "NO RECORD".
@@ -206,18 +209,48 @@ public:
     // The stored gamma option's index; a missing or unknown value gives 2 with an "ALERT!" line.
     virtual std::int32_t getGraphicsGamma();
 
-    // The editor preference store (its own part of the editor): the text stored under
-    // group/key, or null; and storing one. Neutral until the store is built.
-    virtual const char* getPreference(const char* group, const char* key, std::int32_t moduleId);
-    virtual void setPreference(const char* group, const char* key, const char* value, std::int32_t moduleId,
-                               std::int32_t scope, bool store);
-    // The stored text read as a number; a missing preference is stored (file written) with
-    // `defaultValue` first. Note the two argument orders: default then scope for integers,
-    // scope then default for floats.
+    // --- the editor preference store (GS_PreferencesView of this product) -----------------
+    // Every operation works on the store of this editor's instance record; without a store
+    // (more than 32 products in the process) it finds nothing and changes nothing.
+    // Reads the product's preferences file into the store (the file's preferences as
+    // setPreference with store false; the author line through setAuthor).
+    virtual void loadPreferences();
+    // The value text stored under group/key/moduleId, or null.
+    const char* getPreference(const char* group, const char* key, std::int32_t moduleId) override;
+    // Stores `value` (scope 0, 1, 3: kept in the file; others in memory only) and tells the
+    // entry's listeners; with `store` the file is written at once.
+    void setPreference(const char* group, const char* key, const char* value, std::int32_t moduleId,
+                       std::int32_t scope, bool store) override;
+    // The same without telling the listeners.
+    virtual void setPreferenceSilently(const char* group, const char* key, const char* value, std::int32_t moduleId,
+                                       std::int32_t scope, bool store);
+    // The stored value read as an integer; a missing one is stored as `defaultValue` (and the
+    // file written) and answered. Note the order: default, then scope.
     virtual std::int32_t getPreferenceInt(const char* group, const char* key, std::int32_t moduleId,
                                           std::int32_t defaultValue, std::int32_t scope);
+    // The same for a float (stored with two decimals). Note the order: scope, then default.
     virtual float getPreferenceFloat(const char* group, const char* key, std::int32_t moduleId, std::int32_t scope,
                                      float defaultValue);
+    // A floating default in the scope's place is the other argument order: refused.
+    template <typename T>
+        requires std::is_floating_point_v<T>
+    float getPreferenceFloat(const char*, const char*, std::int32_t, T, std::int32_t) = delete;
+    // The stored text; a missing one is stored as `defaultText` (and the file written) and
+    // `defaultText` itself is answered.
+    virtual const char* getPreferenceOrDefault(const char* group, const char* key, std::int32_t moduleId,
+                                               const char* defaultText, std::int32_t scope);
+    // Gives the stored preference a copy of the record's option names; an unknown one logs
+    // "GS_ViewMan::setPreferenceGUIInfo -> no such prederence found: %s %s %d".
+    virtual void setPreferenceGUIInfo(const char* group, const char* key, std::int32_t moduleId,
+                                      const PreferenceRecord* record);
+    // `listener` hears of changes of group/key/moduleId (once, however often it registers)
+    // until it unregisters; it is not owned and must unregister before it goes away.
+    virtual void registerListenerToPreference(const char* group, const char* key, std::int32_t moduleId,
+                                              GS_View_IPreferenceListener* listener);
+    virtual void unregisterListenerToPreference(const char* group, const char* key, std::int32_t moduleId,
+                                                GS_View_IPreferenceListener* listener);
+    // The file's author line: the process-wide author name.
+    void setAuthor(const char* name) override;
 
     // Menus and commands (their own parts of the editor; neutral until those are built).
     // Starts a new menu for `control` (may be null) at `position`; `menuValue` comes back with

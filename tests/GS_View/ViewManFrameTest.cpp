@@ -46,12 +46,15 @@ TEST_F(InstanceRecordTest, EditorsOfOneProductShareOneRecord)
     EXPECT_EQ(GS_ViewMan::getInstanceRecordCount(), 2);
     EXPECT_EQ(first->getInstanceRecordUseCount(), 2);
     EXPECT_EQ(other->getInstanceRecordUseCount(), 0);
-    EXPECT_EQ(first->getPreferencesView(), nullptr);  // no store before the store exists
+    ASSERT_NE(first->getPreferencesView(), nullptr);  // one store per product
+    EXPECT_EQ(first->getPreferencesView(), second->getPreferencesView());
+    EXPECT_NE(first->getPreferencesView(), other->getPreferencesView());
 
     std::string released = gs::test::captureLog([&] { first->releaseInstanceRecord(); });
     EXPECT_EQ(released, "Records Still existing: 1\n");
+    // The last use writes the product's preferences: none are stored.
     released = gs::test::captureLog([&] { second->releaseInstanceRecord(); });
-    EXPECT_EQ(released, "");
+    EXPECT_EQ(released, "myPrefRec == NULL\n");
     EXPECT_EQ(second->getInstanceRecordUseCount(), 0);
 }
 
