@@ -2,6 +2,7 @@
 // timer with the idle step, reset and shutting down.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -318,20 +319,20 @@ void GS_AudioMan::reset()
     const std::size_t dryFloats =
         std::min<std::size_t>(2 * gs::render::kBufferFloats, kDryBytesPerChannel / 4 * description.channelsPerBus);
     std::memset(processRecord->dryBuffers, 0, dryFloats * sizeof(float));
-    heldOutput = 0;
-    heldInput = gs::render::kLatencyFrames;
+    render_.heldOutput = 0;
+    render_.heldInput = gs::render::kLatencyFrames;
 
     if (description.channelsPerBus == 1) {
-        std::fill(std::begin(busChannels), std::end(busChannels), 1);
+        std::fill(std::begin(render_.busChannels), std::end(render_.busChannels), 1);
     } else {
-        std::fill(std::begin(busChannels), std::end(busChannels), 0);
-        busChannels[0] = 2;
+        std::fill(std::begin(render_.busChannels), std::end(render_.busChannels), 0);
+        render_.busChannels[0] = 2;
     }
-    std::memset(multiBusInputLatency, 0, sizeof multiBusInputLatency);
-    std::memset(multiBusOutputLatency, 0, sizeof multiBusOutputLatency);
-    inLatencyCounter = 0;
-    outLatencyCounter = gs::render::kLatencyFrames;
-    previousGainTarget = -1.0f;
+    std::memset(render_.multiBusInputLatency, 0, sizeof render_.multiBusInputLatency);
+    std::memset(render_.multiBusOutputLatency, 0, sizeof render_.multiBusOutputLatency);
+    render_.inLatencyCounter = 0;
+    render_.outLatencyCounter = gs::render::kLatencyFrames;
+    render_.previousGainTarget = -1.0f;
 
     mainLoop->propagateSampleRateChanged();
     outputGain = static_cast<GS_MainLoopCircuit*>(mainLoop)->getOutputLevel() * 0.01f;

@@ -3,6 +3,7 @@
 // to their own handlers at once.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -83,7 +84,7 @@ void GS_AudioMan::addMidiEvent(std::int32_t type, std::int32_t id, float field1,
     }
     // Only worth queueing when some module takes MIDI; the activity shows the input anyway.
     if (nextMidiLink != nullptr) midiQueue.enqueue(type, id, field1, field2, timestamp);
-    gs::writeShared(midiActivity, 1.0f);
+    gs::writeShared(meters_.midiActivity, 1.0f);
 }
 
 void GS_AudioMan::receiveMidiEvent(std::int32_t type, std::int32_t id, float field1, float field2,

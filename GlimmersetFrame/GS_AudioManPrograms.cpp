@@ -8,6 +8,7 @@
 // has finished; the audio thread itself never frees one.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
@@ -89,7 +90,7 @@ void setFolderText(GS_AudioMan& engine, const char* name, const std::string& tex
 bool GS_AudioMan::setMidiProgram(std::int32_t program, char* nameBuffer)
 {
     GS_STD::printf("GS_AudioMan::setMidiProgram( int inProgram, char* outText )");
-    gs::writeShared(midiActivity, 1.0f);
+    gs::writeShared(meters_.midiActivity, 1.0f);
     // Counted before the table is read: createMidiPrograms frees a replaced table only once
     // the count is back to 0.
     const ProgramChangeScope scope;
@@ -103,10 +104,10 @@ bool GS_AudioMan::setMidiProgram(std::int32_t program, char* nameBuffer)
             std::memcpy(nameBuffer, entry.name, sizeof entry.name);
             nameBuffer[sizeof entry.name - 1] = '\0';
         }
-        fadeGain.store(0.0f);
-        fadePhase.store(0);
+        fades_.fadeGain.store(0.0f);
+        fades_.fadePhase.store(0);
         if (stateHandler != nullptr) stateHandler->setBinaryState(entry.snapshot, entry.snapshotSize);
-        fadePhase.store(1);
+        fades_.fadePhase.store(1);
         return true;
     }
     return false;

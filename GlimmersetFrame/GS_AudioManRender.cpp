@@ -3,11 +3,12 @@
 // form) that carry every block through a 16-frame hold area so that the circuit only ever
 // sees whole sub-blocks, the meters and the state-load mute and fade-in.
 //
-// Hold arithmetic of the latency paths: heldOutput frames of rendered output wait for the
-// host and heldInput frames of host input wait for the circuit, always 16 together, so every
+// Hold arithmetic of the latency paths: render_.heldOutput frames of rendered output wait for the
+// host and render_.heldInput frames of host input wait for the circuit, always 16 together, so every
 // sample leaves exactly 16 frames after it entered whatever the host's block sizes.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -173,17 +174,17 @@ LatencyRouting multiChannelRouting(GS_AudioMan& engine) noexcept
     LatencyRouting routing;
     std::int32_t copied = 0;
     for (std::int32_t j = 0; j < channels; ++j) {
-        const std::int32_t k = engine.inputChannelMap[j];
+        const std::int32_t k = GS_EngineParts::render(engine).inputChannelMap[j];
         const float* host = k >= 0 ? record.inputs[k] : nullptr;
         routing.inputs[routing.inputCount++] = {host, hold + j * kChannelHold + kHoldRow, circuitBuffer(record, j)};
         if (host != nullptr) ++copied;
     }
     routing.firstUnfilled = channels;
     bool anySideChain = false;
-    for (std::int32_t j = 0; j < channels; ++j) anySideChain = anySideChain || engine.sideChainChannelMap[j] >= 0;
+    for (std::int32_t j = 0; j < channels; ++j) anySideChain = anySideChain || GS_EngineParts::render(engine).sideChainChannelMap[j] >= 0;
     if (anySideChain) {
         for (std::int32_t j = 0; j < channels && j + channels < bufferLimit; ++j) {
-            const std::int32_t k = engine.sideChainChannelMap[j];
+            const std::int32_t k = GS_EngineParts::render(engine).sideChainChannelMap[j];
             const float* host = k >= 0 ? record.sideChains[k] : nullptr;
             routing.inputs[routing.inputCount++] = {host, hold + j * kChannelHold + 2 * kHoldRow,
                                                     circuitBuffer(record, j + channels)};
@@ -194,7 +195,7 @@ LatencyRouting multiChannelRouting(GS_AudioMan& engine) noexcept
     routing.firstUnfilled = roundUpEven(routing.firstUnfilled);
     routing.inheritedValue = static_cast<std::uint8_t>(roundUpEven(copied));
     for (std::int32_t j = 0; j < channels; ++j) {
-        const std::int32_t b = engine.outputChannelMap[j];
+        const std::int32_t b = GS_EngineParts::render(engine).outputChannelMap[j];
         if (b < 0 || b >= bufferLimit) continue;
         routing.outputs[routing.outputCount++] = {record.outputs[j], hold + j * kChannelHold, circuitBuffer(record, b)};
     }
@@ -218,8 +219,8 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
     }
     EventDelivery events(engine);
 
-    const std::int32_t heldOutputBefore = std::clamp(engine.heldOutput, 0, kLatencyFrames);
-    std::int32_t heldIn = engine.heldInput;
+    const std::int32_t heldOutputBefore = std::clamp(GS_EngineParts::render(engine).heldOutput, 0, kLatencyFrames);
+    std::int32_t heldIn = GS_EngineParts::render(engine).heldInput;
     if (heldOutputBefore + heldIn != kLatencyFrames) heldIn = kLatencyFrames - heldOutputBefore;
     std::int32_t remaining = frames - heldOutputBefore;  // frames the circuit still has to render
     record.subBlocksLeft = std::max(remaining / kSubBlock, 0);
@@ -273,7 +274,7 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
             }
             events.deliver(static_cast<std::uint32_t>(produced), static_cast<std::uint32_t>(chunk));
             std::int32_t first = 0;
-            std::int32_t count = engine.fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
+            std::int32_t count = GS_EngineParts::fades(engine).fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
             if (process != nullptr) process(&first, &count, &run, &record);
         }
 
@@ -336,8 +337,8 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
         }
     }
 
-    engine.heldInput = heldIn;
-    engine.heldOutput = kLatencyFrames - heldIn;
+    GS_EngineParts::render(engine).heldInput = heldIn;
+    GS_EngineParts::render(engine).heldOutput = kLatencyFrames - heldIn;
     if (bypassed) return;
     engine.outputGain = gain;
     finishBlock(engine, events, static_cast<std::uint32_t>(produced), meterChannels, frames);
@@ -356,8 +357,8 @@ void renderBypassedBlock(GS_AudioMan& engine) noexcept
         for (std::int32_t j = 0; j < channels; ++j) {
             float* out = record.outputs[j];
             if (out == nullptr) continue;
-            const std::int32_t b = engine.outputChannelMap[j];
-            const std::int32_t k = b >= 0 && b < kHostChannels ? engine.inputChannelMap[b] : -1;
+            const std::int32_t b = GS_EngineParts::render(engine).outputChannelMap[j];
+            const std::int32_t k = b >= 0 && b < kHostChannels ? GS_EngineParts::render(engine).inputChannelMap[b] : -1;
             const float* in = k >= 0 ? record.inputs[k] : nullptr;
             if (in == nullptr) {
                 std::memset(out, 0, static_cast<std::size_t>(frames) * sizeof(float));
@@ -384,20 +385,20 @@ void renderBypassedBlock(GS_AudioMan& engine) noexcept
 
 void GS_AudioMan::render() noexcept
 {
-    inRender = true;
-    if (stateLoading) GS_STD::printf("ALERT RENDER INTERRUPTS PRESET");
+    fades_.inRender = true;
+    if (fades_.stateLoading) GS_STD::printf("ALERT RENDER INTERRUPTS PRESET");
     if (processRecord == nullptr || mainLoop == nullptr) {
         // A render before engage has no process record to describe the block.
-        inRender = false;
+        fades_.inRender = false;
         return;
     }
 
-    if (firstRenderPending) {
-        fadeGain = 1.0f;
-        fadePhase = kFadePhaseRunning;
-        tailCaptured = false;
-        std::fill(std::begin(fadeTail), std::end(fadeTail), 0.0f);
-        std::fill(std::begin(lastOutputSample), std::end(lastOutputSample), 0.0f);
+    if (render_.firstRenderPending) {
+        fades_.fadeGain = 1.0f;
+        fades_.fadePhase = kFadePhaseRunning;
+        render_.tailCaptured = false;
+        std::fill(std::begin(render_.fadeTail), std::end(render_.fadeTail), 0.0f);
+        std::fill(std::begin(render_.lastOutputSample), std::end(render_.lastOutputSample), 0.0f);
     }
 
     if (description.outputBusses >= 2) {
@@ -409,13 +410,13 @@ void GS_AudioMan::render() noexcept
 
         if (isHostBypassed()) {
             renderBypassedBlock(*this);
-            inRender = false;
+            fades_.inRender = false;
             return;
         }
 
         clearHoldAreaAfterReset(*this);
         resetCounter = 0;
-        resetHoldCleared = false;
+        render_.resetHoldCleared = false;
         if (automationMapRequested) rebuildAutomationMap();
 
         const bool latencyBuffer16 = engineOptions[1] != 0;
@@ -447,7 +448,7 @@ void GS_AudioMan::render() noexcept
     }
 
     applyFades();
-    inRender = false;
+    fades_.inRender = false;
 }
 
 void GS_AudioMan::renderMultiChannel() noexcept
@@ -455,7 +456,7 @@ void GS_AudioMan::renderMultiChannel() noexcept
     if (processRecord == nullptr || mainLoop == nullptr || latencyBuffer == nullptr) return;
     clearHoldAreaAfterReset(*this);
     resetCounter = 0;
-    resetHoldCleared = false;
+    render_.resetHoldCleared = false;
     if (automationMapRequested) rebuildAutomationMap();
     startStopWatch(*this);
 
@@ -471,7 +472,7 @@ void GS_AudioMan::renderMultiChannel() noexcept
 
 void GS_AudioMan::updateMeters(bool inputs, std::int32_t channels, std::int32_t n) noexcept
 {
-    float* levels = inputs ? inputChannelLevels : outputChannelLevels;
+    float* levels = inputs ? meters_.inputChannelLevels : meters_.outputChannelLevels;
     if (inputs && description.inputBusses == 0) {
         std::fill(levels, levels + kHostChannels, 0.0f);
         return;
@@ -512,17 +513,17 @@ void GS_AudioMan::applyFades() noexcept
         return false;
     };
 
-    float gain = fadeGain.load();
-    if (gain == 0.0f && !tailCaptured) {
-        std::copy(std::begin(lastOutputSample), std::end(lastOutputSample), std::begin(fadeTail));
-        tailCaptured = true;
+    float gain = fades_.fadeGain.load();
+    if (gain == 0.0f && !render_.tailCaptured) {
+        std::copy(std::begin(render_.lastOutputSample), std::end(render_.lastOutputSample), std::begin(render_.fadeTail));
+        render_.tailCaptured = true;
     }
     if (gain != 1.0f) {
-        const std::int32_t phase = fadePhase.load();
+        const std::int32_t phase = fades_.fadePhase.load();
         float step = 0.0f;
         if (phase == kFadePhaseRunning) {
             step = frames > 0 ? std::min(0.0005f, (1.0f - gain) / static_cast<float>(frames)) : 0.0f;
-            tailCaptured = false;
+            render_.tailCaptured = false;
         }
         float finalGain = gain;
         for (std::int32_t k = 0; k < frames; ++k) finalGain += step;
@@ -530,7 +531,7 @@ void GS_AudioMan::applyFades() noexcept
             if (shared(c)) continue;
             float* samples = outputs[c];
             float g = gain;
-            float& tail = fadeTail[c];
+            float& tail = render_.fadeTail[c];
             for (std::int32_t k = 0; k < frames; ++k) {
                 g += step;
                 samples[k] *= g;
@@ -538,9 +539,9 @@ void GS_AudioMan::applyFades() noexcept
                 samples[k] += tail;
             }
         }
-        fadeGain = finalGain > 0.99999f ? 1.0f : finalGain;
+        fades_.fadeGain = finalGain > 0.99999f ? 1.0f : finalGain;
         if (phase >= 1 && phase <= 3) {
-            fadePhase = phase + 1;
+            fades_.fadePhase = phase + 1;
             if (phase + 1 == 2) {
                 fadeResetRunning = true;
                 reset();
@@ -549,7 +550,7 @@ void GS_AudioMan::applyFades() noexcept
         }
     }
     if (frames >= 1) {
-        for (std::int32_t c = 0; c < active; ++c) lastOutputSample[c] = outputs[c][frames - 1];
+        for (std::int32_t c = 0; c < active; ++c) render_.lastOutputSample[c] = outputs[c][frames - 1];
     }
-    firstRenderPending = false;
+    render_.firstRenderPending = false;
 }

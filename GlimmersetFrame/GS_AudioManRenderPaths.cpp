@@ -4,6 +4,7 @@
 // no audio input and writes its outputs bus by bus.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_Circuit.h"
@@ -41,7 +42,7 @@ void forEachBusChannel(const GS_AudioMan& engine, Visit visit) noexcept
     const std::int32_t limit = circuitBufferLimit(engine);
     std::int32_t channel = 0;
     for (std::int32_t bus = 0; bus < kHostChannels && channel < kHostChannels; ++bus) {
-        for (std::int32_t i = 0; i < engine.busChannels[bus] && channel < kHostChannels; ++i, ++channel) {
+        for (std::int32_t i = 0; i < GS_EngineParts::render(engine).busChannels[bus] && channel < kHostChannels; ++i, ++channel) {
             visit(channel, bus, channel < limit ? channel : -1);
         }
     }
@@ -87,7 +88,7 @@ void GS_AudioMan::renderDirect() noexcept
 
         std::int32_t copied = 0;
         for (std::int32_t j = 0; j < channels; ++j) {
-            const std::int32_t k = inputChannelMap[j];
+            const std::int32_t k = render_.inputChannelMap[j];
             if (k < 0 || record.inputs[k] == nullptr) {
                 std::memset(circuitBuffer(record, j), 0, bytes(chunk));
                 continue;
@@ -106,11 +107,11 @@ void GS_AudioMan::renderDirect() noexcept
 
         events.deliver(static_cast<std::uint32_t>(done), static_cast<std::uint32_t>(chunk));
         std::int32_t first = 0;
-        std::int32_t count = fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
+        std::int32_t count = fades_.fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
         if (process != nullptr) process(&first, &count, &run, &record);
 
         for (std::int32_t j = 0; j < channels; ++j) {
-            const std::int32_t b = outputChannelMap[j];
+            const std::int32_t b = render_.outputChannelMap[j];
             if (b < 0 || b >= bufferLimit) continue;
             float* buffer = circuitBuffer(record, b);
             cleanSamples(buffer, chunk);
@@ -152,7 +153,7 @@ void GS_AudioMan::renderMultiBus() noexcept
     GS_ProcessFunction process = nullptr;
     if (!bypassed) {
         resetCounter = 0;
-        resetHoldCleared = false;
+        render_.resetHoldCleared = false;
         if (automationMapRequested) rebuildAutomationMap();
         startStopWatch(*this);
         updateMeters(true, 2, frames);
@@ -160,24 +161,24 @@ void GS_AudioMan::renderMultiBus() noexcept
         countDownUsage(*this, run, frames);
     }
 
-    if (inLatencyCounter < 0 || outLatencyCounter < 0 || inLatencyCounter + outLatencyCounter != kLatencyFrames) {
-        inLatencyCounter = 0;
-        outLatencyCounter = kLatencyFrames;
+    if (render_.inLatencyCounter < 0 || render_.outLatencyCounter < 0 || render_.inLatencyCounter + render_.outLatencyCounter != kLatencyFrames) {
+        render_.inLatencyCounter = 0;
+        render_.outLatencyCounter = kLatencyFrames;
     }
-    std::int32_t available = inLatencyCounter + frames;
-    std::int32_t outputOffset = outLatencyCounter;
+    std::int32_t available = render_.inLatencyCounter + frames;
+    std::int32_t outputOffset = render_.outLatencyCounter;
 
     const std::int32_t taken = takeDebugCount();
     const bool debug = taken - 1 > 0;
     if (taken > 1) GS_STD::printf("GS_MultiChannelRenderer::render %d", available);
     if (debug) {
-        GS_STD::printf("start inLatencyCounter %d outLatencyCounter %d", inLatencyCounter, outLatencyCounter);
+        GS_STD::printf("start inLatencyCounter %d outLatencyCounter %d", render_.inLatencyCounter, render_.outLatencyCounter);
     }
 
     const std::int32_t bufferLimit = circuitBufferLimit(*this);
     const std::int32_t circuitChannels = std::min(record.circuitChannelCount, bufferLimit);
     const auto bytes = [](std::int32_t n) { return static_cast<std::size_t>(n) * sizeof(float); };
-    std::int32_t waiting = inLatencyCounter;  // input frames of the latency buffer not yet taken
+    std::int32_t waiting = render_.inLatencyCounter;  // input frames of the latency buffer not yet taken
     std::int32_t hostTaken = 0;
     std::int32_t produced = 0;
     std::int32_t readyStart = 0;              // the last chunk's frames for the output latency
@@ -191,13 +192,13 @@ void GS_AudioMan::renderMultiBus() noexcept
             GS_STD::printf("chunkSize %d", chunk);
         }
         const std::int32_t fromWaiting = std::min(waiting, chunk);
-        const std::int32_t waitingStart = inLatencyCounter - waiting;
+        const std::int32_t waitingStart = render_.inLatencyCounter - waiting;
         std::memset(record.circuitBuffers, 0, bytes(circuitChannels * kBufferFloats));
         if (bypassed) {
             forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t, std::int32_t buffer) {
                 if (buffer < 0) return;
                 float* to = circuitBuffer(record, buffer);
-                std::memcpy(to, multiBusInputLatency[channel] + waitingStart, bytes(fromWaiting));
+                std::memcpy(to, render_.multiBusInputLatency[channel] + waitingStart, bytes(fromWaiting));
                 if (record.inputs[channel] != nullptr) {
                     std::memcpy(to + fromWaiting, record.inputs[channel] + hostTaken, bytes(chunk - fromWaiting));
                 } else {
@@ -209,7 +210,7 @@ void GS_AudioMan::renderMultiBus() noexcept
             events.deliver(static_cast<std::uint32_t>(produced), static_cast<std::uint32_t>(chunk));
             record.subBlocksLeft = available / kSubBlock;
             std::int32_t first = 0;
-            std::int32_t count = fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
+            std::int32_t count = fades_.fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
             if (process != nullptr) process(&first, &count, &run, &record);
             gs::writeShared(record.subBlocksRendered,
                             record.subBlocksRendered + static_cast<std::uint64_t>(chunk / kSubBlock));
@@ -247,14 +248,14 @@ void GS_AudioMan::renderMultiBus() noexcept
         produced += chunk;
     }
     if (debug) {
-        GS_STD::printf("post loop inLatencyCounter %d outLatencyCounter %d", inLatencyCounter, outLatencyCounter);
+        GS_STD::printf("post loop inLatencyCounter %d outLatencyCounter %d", render_.inLatencyCounter, render_.outLatencyCounter);
     }
 
     // Input the chunks did not take waits in the input latency buffer.
-    const std::int32_t waitingStart = inLatencyCounter - waiting;
+    const std::int32_t waitingStart = render_.inLatencyCounter - waiting;
     const std::int32_t hostRest = std::min(frames - hostTaken, kLatencyFrames - waiting);
     for (std::int32_t c = 0; c < kHostChannels; ++c) {
-        float* latency = multiBusInputLatency[c];
+        float* latency = render_.multiBusInputLatency[c];
         std::memmove(latency, latency + waitingStart, bytes(waiting));
         if (record.inputs[c] != nullptr) {
             std::memcpy(latency + waiting, record.inputs[c] + hostTaken, bytes(hostRest));
@@ -266,15 +267,15 @@ void GS_AudioMan::renderMultiBus() noexcept
         GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "input", hostTaken, "inlatency", waiting,
                        hostRest);
     }
-    inLatencyCounter = waiting + hostRest;
+    render_.inLatencyCounter = waiting + hostRest;
 
     // Waiting output goes to the start of the block, the rest moves up and the last chunk's
     // frames that did not fit join it.
-    const std::int32_t written = std::min(frames, outLatencyCounter);
-    const std::int32_t left = outLatencyCounter - written;
+    const std::int32_t written = std::min(frames, render_.outLatencyCounter);
+    const std::int32_t left = render_.outLatencyCounter - written;
     const std::int32_t ready = std::min(readyCount, kLatencyFrames - left);
     forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t, std::int32_t buffer) {
-        float* latency = multiBusOutputLatency[channel];
+        float* latency = render_.multiBusOutputLatency[channel];
         if (record.outputs[channel] != nullptr) std::memcpy(record.outputs[channel], latency, bytes(written));
         std::memmove(latency, latency + written, bytes(left));
         if (buffer >= 0) {
@@ -288,16 +289,16 @@ void GS_AudioMan::renderMultiBus() noexcept
         GS_STD::printf("copyBuffers %s + %d to %s + %d, numsamples %d", "AudioOutBuffers", readyStart, "outLatency",
                        left, ready);
     }
-    outLatencyCounter = left + ready;
+    render_.outLatencyCounter = left + ready;
     if (debug) {
-        GS_STD::printf("post everything inLatencyCounter %d outLatencyCounter %d", inLatencyCounter,
-                       outLatencyCounter);
+        GS_STD::printf("post everything inLatencyCounter %d outLatencyCounter %d", render_.inLatencyCounter,
+                       render_.outLatencyCounter);
     }
     if (bypassed) return;
 
     // One gain for the whole block, on the channels of the first bus.
     const float target = static_cast<GS_MainLoopCircuit*>(mainLoop)->getOutputLevel() * 0.01f;
-    const float previous = previousGainTarget < 0.0f ? target : previousGainTarget;
+    const float previous = render_.previousGainTarget < 0.0f ? target : render_.previousGainTarget;
     if (frames > 0) {
         const float gain = previous + (target - previous) / static_cast<float>(frames);
         forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t bus, std::int32_t) {
@@ -306,7 +307,7 @@ void GS_AudioMan::renderMultiBus() noexcept
             for (std::int32_t k = 0; k < frames; ++k) out[k] *= gain;
         });
     }
-    previousGainTarget = target;
+    render_.previousGainTarget = target;
 
     finishBlock(*this, events, static_cast<std::uint32_t>(produced), 2, frames);
 }

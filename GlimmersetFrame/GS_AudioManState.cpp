@@ -6,6 +6,7 @@
 // Nothing here throws to its caller: hosts call these entries directly.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
@@ -83,7 +84,7 @@ GS_NksStateReader GS_getNksStateReader() noexcept
 
 char* GS_AudioMan::getStateInfo(std::int32_t* length, std::int32_t flag, const char* header)
 {
-    if (inRender.load()) GS_STD::printf("ALERT getStateInfo INTERRUPTS RENDER");
+    if (fades_.inRender.load()) GS_STD::printf("ALERT getStateInfo INTERRUPTS RENDER");
     if (stateHandler == nullptr) {
         GS_STD::printf("ALERT! GS_AudioMan::getStateInfo without a state handler");
         if (length != nullptr) *length = 0;
@@ -143,11 +144,11 @@ void GS_AudioMan::setStateInfo(const char* blob, std::int32_t length, bool mode)
         GS_STD::printf("ALERT! GS_AudioMan::setStateInfo refused: %d bytes, more than a state can hold", length);
         return;
     }
-    fadeGain.store(0.0f);
-    fadePhase.store(0);
-    if (stateLoading.load()) GS_STD::printf("ALERT: setStateInfo interrupts setStateInfo");
-    stateLoading.store(true);
-    if (inRender.load()) GS_STD::printf("ALERT PRESET INTERRUPTS RENDER");
+    fades_.fadeGain.store(0.0f);
+    fades_.fadePhase.store(0);
+    if (fades_.stateLoading.load()) GS_STD::printf("ALERT: setStateInfo interrupts setStateInfo");
+    fades_.stateLoading.store(true);
+    if (fades_.inRender.load()) GS_STD::printf("ALERT PRESET INTERRUPTS RENDER");
 
     try {
         // The reader wants a zero-terminated text and may be handed its own buffer back
@@ -166,8 +167,8 @@ void GS_AudioMan::setStateInfo(const char* blob, std::int32_t length, bool mode)
         GS_STD::printf("ALERT! GS_AudioMan::setStateInfo failed");
     }
     // Whatever happened, the render fades the output back in.
-    stateLoading.store(false);
-    fadePhase.store(1);
+    fades_.stateLoading.store(false);
+    fades_.fadePhase.store(1);
 }
 
 void GS_AudioMan::reloadState()

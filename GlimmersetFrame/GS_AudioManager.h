@@ -552,45 +552,64 @@ public:
     std::int32_t* automationSubtreeCounts = nullptr; // per container: slots of its subtree
     std::int32_t* automationSubtreeLists = nullptr;
 
-    // Render state that reset restores.
-    std::int32_t heldOutput = 0;                     // output samples rendered, not yet delivered
-    std::int32_t heldInput = 16;                     // input samples received, not yet rendered
-    std::int32_t busChannels[16] = {};               // channels per output bus of the multi-bus path
-    std::int32_t inLatencyCounter = 0;               // frames waiting in the multi-bus latency buffers
-    std::int32_t outLatencyCounter = 16;
-    float multiBusInputLatency[16][16] = {};         // per channel, the waiting frames
-    float multiBusOutputLatency[16][16] = {};
-    float previousGainTarget = -1.0f;                // of the multi-bus path, -1: none yet
+    // --- the engine record's private groups --------------------------------------------------
+    // The render state, the meters and the state-load fade belong to the engine's own render
+    // steps, its parameter manager and its state entry; GS_EngineParts hands them out there
+    // (and to tests). Wrappers reach none of it: they use the named operations above.
 
-    // What the parameter manager's meters show ("MidiLed", "ChanMet", "inVU" ... "outPeak")
-    // and the channel levels its "Levels" data packs; reading "Levels" sets the hold counter.
-    float midiActivity = 0.0f;                       // 1.0 at MIDI input, decays per render
-    float channelMeterValue = 0.0f;
-    float inputLevel = 0.0f;
-    float inputPeak = 0.0f;
-    float outputLevel = 0.0f;
-    float outputPeak = 0.0f;
-    float inputChannelLevels[16] = {};               // -1: channel absent
-    float outputChannelLevels[16] = {};
-    std::int32_t levelHoldCounter = 0;
+    // Render state: what reset restores, the channel maps and the hold area.
+    struct RenderState {
+        std::int32_t heldOutput = 0;                     // output samples rendered, not yet delivered
+        std::int32_t heldInput = 16;                     // input samples received, not yet rendered
+        std::int32_t busChannels[16] = {};               // channels per output bus of the multi-bus path
+        std::int32_t inLatencyCounter = 0;               // frames waiting in the multi-bus latency buffers
+        std::int32_t outLatencyCounter = 16;
+        float multiBusInputLatency[16][16] = {};         // per channel, the waiting frames
+        float multiBusOutputLatency[16][16] = {};
+        float previousGainTarget = -1.0f;                // of the multi-bus path, -1: none yet
 
-    // Render state besides the hold counts above (the flags and the fade gain and phase that
-    // state loading shares are below). The hold area itself is latencyBuffer: for one or two
-    // channels six rows of 64 floats (held output left and right, held input left and right,
-    // held side-chain left and right), for more channels 192 floats per channel.
-    bool firstRenderPending = true;                  // cleared by the first render's fades
-    bool tailCaptured = false;                       // the tail of the current mute is taken
-    float fadeTail[16] = {};                         // decaying tail per output channel
-    float lastOutputSample[16] = {};                 // last sample of the previous block
-    std::int32_t inputChannelMap[16] = {};           // circuit channel -> host input, -1 none
-    std::int32_t outputChannelMap[16] = {};          // host output -> circuit buffer, -1 none
-    std::int32_t sideChainChannelMap[16] = {};       // circuit channel -> host side-chain, -1 none
-    // A reset empties the hold area; the next block clears what the reset left (side-chain
-    // rows, channels past the first), once per reset run.
-    bool resetHoldCleared = false;
-    // The hold area of a plug-in with fewer than two channels per bus, whose share of the
-    // engine block is too small for the six rows of the stereo path.
-    float narrowHoldArea[6 * 64] = {};
+        // The hold area itself is latencyBuffer: for one or two channels six rows of 64 floats
+        // (held output left and right, held input left and right, held side-chain left and
+        // right), for more channels 192 floats per channel.
+        bool firstRenderPending = true;                  // cleared by the first render's fades
+        bool tailCaptured = false;                       // the tail of the current mute is taken
+        float fadeTail[16] = {};                         // decaying tail per output channel
+        float lastOutputSample[16] = {};                 // last sample of the previous block
+        std::int32_t inputChannelMap[16] = {};           // circuit channel -> host input, -1 none
+        std::int32_t outputChannelMap[16] = {};          // host output -> circuit buffer, -1 none
+        std::int32_t sideChainChannelMap[16] = {};       // circuit channel -> host side-chain, -1 none
+        // A reset empties the hold area; the next block clears what the reset left (side-chain
+        // rows, channels past the first), once per reset run.
+        bool resetHoldCleared = false;
+        // The hold area of a plug-in with fewer than two channels per bus, whose share of the
+        // engine block is too small for the six rows of the stereo path.
+        float narrowHoldArea[6 * 64] = {};
+    };
+
+    struct Meters {
+        // What the parameter manager's meters show ("MidiLed", "ChanMet", "inVU" ... "outPeak")
+        // and the channel levels its "Levels" data packs; reading "Levels" sets the hold counter.
+        float midiActivity = 0.0f;                       // 1.0 at MIDI input, decays per render
+        float channelMeterValue = 0.0f;
+        float inputLevel = 0.0f;
+        float inputPeak = 0.0f;
+        float outputLevel = 0.0f;
+        float outputPeak = 0.0f;
+        float inputChannelLevels[16] = {};               // -1: channel absent
+        float outputChannelLevels[16] = {};
+        std::int32_t levelHoldCounter = 0;
+    };
+
+    struct Fades {
+        // State calls against the render. Neither flag excludes anything: an overlap is only
+        // logged, and the mute that setStateInfo starts (fade gain and phase 0, then phase 1)
+        // keeps the output silent while parameters change under a running render; the render
+        // runs the fade. Written by the main thread and the audio thread, hence atomic.
+        std::atomic<bool> inRender{false};               // a render call is in progress
+        std::atomic<bool> stateLoading{false};           // setStateInfo is applying a state
+        std::atomic<float> fadeGain{0.0f};               // state-load mute and fade-in, 0..1
+        std::atomic<std::int32_t> fadePhase{0};          // 0 loading, 1-3 muted blocks, 4 running
+    };
 
     // What the audio thread saw and may not log itself: it sets a bit, the idle step (main
     // thread) takes the bits and logs. The hostile-input notice is logged once per instance.
@@ -606,20 +625,17 @@ public:
     // The MIDI double buffer between addMidiEvent (any thread) and the render.
     GS_MidiQueue midiQueue;
 
-    // State calls against the render. Neither flag excludes anything: an overlap is only
-    // logged, and the mute that setStateInfo starts (fade gain and phase 0, then phase 1)
-    // keeps the output silent while parameters change under a running render; the render
-    // runs the fade. Written by the main thread and the audio thread, hence atomic.
-    std::atomic<bool> inRender{false};               // a render call is in progress
-    std::atomic<bool> stateLoading{false};           // setStateInfo is applying a state
-    std::atomic<float> fadeGain{0.0f};               // state-load mute and fade-in, 0..1
-    std::atomic<std::int32_t> fadePhase{0};          // 0 loading, 1-3 muted blocks, 4 running
     // The two-phase cache of the outgoing state (prepareStateInfo, then fetchStateInfo);
     // the block is stateCache above.
     std::int32_t stateCacheLength = 0;               // bytes, without the terminating zero
     std::int32_t stateCachePhase = 0;                // 1: prepared and not yet fetched
 
 private:
+    friend struct GS_EngineParts;
+    RenderState render_;
+    Meters meters_;
+    Fades fades_;
+
     // What the wrappers report about the host (section 2a), written on any host thread.
     struct HostLink {
         std::atomic<std::uint8_t> transportChanged{0};  // taken by the idle step

@@ -2,6 +2,7 @@
 // matrix slots and the forty-nine globals, with their value names, value places and data.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -342,8 +343,8 @@ void* GS_ParaMan::ownValuePointer(std::int32_t local)
     case gMetaH: return metaBuffers[2];
     case gChLay: return &channelLayout;
     case gSurrO: return &surroundOptions;
-    case gMidiLed: return engine != nullptr ? &engine->midiActivity : nullptr;
-    case gChanMet: return engine != nullptr ? &engine->channelMeterValue : nullptr;
+    case gMidiLed: return engine != nullptr ? &GS_EngineParts::meters(*engine).midiActivity : nullptr;
+    case gChanMet: return engine != nullptr ? &GS_EngineParts::meters(*engine).channelMeterValue : nullptr;
     case gLED: return &ledColour;
     case gPAGE: return &page;
     case gMidiL: return &midiLearnMode;
@@ -353,10 +354,10 @@ void* GS_ParaMan::ownValuePointer(std::int32_t local)
     case gCoreN: return coreName;
     case gSlice: return &slice;
     case gUIop: return &guiOpens;
-    case gInVU: return engine != nullptr ? &engine->inputLevel : nullptr;
-    case gInPeak: return engine != nullptr ? &engine->inputPeak : nullptr;
-    case gOutVU: return engine != nullptr ? &engine->outputLevel : nullptr;
-    case gOutPeak: return engine != nullptr ? &engine->outputPeak : nullptr;
+    case gInVU: return engine != nullptr ? &GS_EngineParts::meters(*engine).inputLevel : nullptr;
+    case gInPeak: return engine != nullptr ? &GS_EngineParts::meters(*engine).inputPeak : nullptr;
+    case gOutVU: return engine != nullptr ? &GS_EngineParts::meters(*engine).outputLevel : nullptr;
+    case gOutPeak: return engine != nullptr ? &GS_EngineParts::meters(*engine).outputPeak : nullptr;
     case gMidiA: return midiAParam;
     case gMidiP: return midiPParam;
     case gCPU: return &cpuLoad;
@@ -378,12 +379,12 @@ void* GS_ParaMan::getParameterData(std::int32_t local)
     if (local == globalLocal(gLevels)) {
         GS_AudioMan* engine = audioManager;
         for (int k = 0; k < 16; ++k) {
-            const float in = engine != nullptr ? engine->inputChannelLevels[k] : -1.0f;
-            const float out = engine != nullptr ? engine->outputChannelLevels[k] : -1.0f;
+            const float in = engine != nullptr ? GS_EngineParts::meters(*engine).inputChannelLevels[k] : -1.0f;
+            const float out = engine != nullptr ? GS_EngineParts::meters(*engine).outputChannelLevels[k] : -1.0f;
             levels[k] = static_cast<std::uint8_t>((levelCode(in) << 4) | levelCode(out));
         }
         // Reading the levels keeps the engine measuring them.
-        if (engine != nullptr) engine->levelHoldCounter = 2000;
+        if (engine != nullptr) GS_EngineParts::meters(*engine).levelHoldCounter = 2000;
         return levels;
     }
     if (local == globalLocal(gUpdCplx)) {

@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_RenderSupport.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -9,6 +10,7 @@
 #include "GlimmersetFrame/GS_StopWatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace gs::render {
@@ -47,7 +49,7 @@ bool guardInput(float* samples, std::int32_t n) noexcept
         const float sample = samples[k];
         if (isHostileSample(sample)) {
             hostile = true;
-            samples[k] = 0.0f;
+            if (!std::isfinite(sample)) samples[k] = 0.0f;
         } else if (sample < kSmallestNormal && sample > -kSmallestNormal) {
             samples[k] = 0.0f;
         }
@@ -127,17 +129,17 @@ float* holdArea(GS_AudioMan& engine, std::int32_t* floats) noexcept
         *floats = static_cast<std::int32_t>(channels) * kChannelHold;
         return engine.latencyBuffer;
     }
-    *floats = static_cast<std::int32_t>(sizeof engine.narrowHoldArea / sizeof(float));
-    return engine.narrowHoldArea;
+    *floats = static_cast<std::int32_t>(sizeof GS_EngineParts::render(engine).narrowHoldArea / sizeof(float));
+    return GS_EngineParts::render(engine).narrowHoldArea;
 }
 
 void clearHoldAreaAfterReset(GS_AudioMan& engine) noexcept
 {
-    if (engine.resetCounter == 0 || engine.resetHoldCleared) return;
+    if (engine.resetCounter == 0 || GS_EngineParts::render(engine).resetHoldCleared) return;
     std::int32_t floats = 0;
     float* area = holdArea(engine, &floats);
     std::memset(area, 0, static_cast<std::size_t>(floats) * sizeof(float));
-    engine.resetHoldCleared = true;
+    GS_EngineParts::render(engine).resetHoldCleared = true;
 }
 
 std::int32_t buildChannelMaps(GS_AudioMan& engine, bool sideChains) noexcept
@@ -145,21 +147,21 @@ std::int32_t buildChannelMaps(GS_AudioMan& engine, bool sideChains) noexcept
     const GS_HostSyncInfo& record = *engine.processRecord;
     std::int32_t outputs = 0;
     for (std::int32_t i = 0; i < kHostChannels; ++i) {
-        engine.inputChannelMap[i] = record.inputs[i] != nullptr ? i : -1;
-        engine.outputChannelMap[i] = record.outputs[i] != nullptr ? i : -1;
-        engine.sideChainChannelMap[i] = sideChains && record.sideChains[i] != nullptr ? i : -1;
+        GS_EngineParts::render(engine).inputChannelMap[i] = record.inputs[i] != nullptr ? i : -1;
+        GS_EngineParts::render(engine).outputChannelMap[i] = record.outputs[i] != nullptr ? i : -1;
+        GS_EngineParts::render(engine).sideChainChannelMap[i] = sideChains && record.sideChains[i] != nullptr ? i : -1;
         if (record.outputs[i] != nullptr) ++outputs;
     }
     if (outputs == 1) {
         for (std::int32_t i = 1; i < kHostChannels; ++i) {
-            if (record.inputs[i] != nullptr) engine.inputChannelMap[i] = 0;
-            if (record.outputs[i] != nullptr) engine.outputChannelMap[i] = 0;
+            if (record.inputs[i] != nullptr) GS_EngineParts::render(engine).inputChannelMap[i] = 0;
+            if (record.outputs[i] != nullptr) GS_EngineParts::render(engine).outputChannelMap[i] = 0;
         }
     } else if (outputs == 2) {
         for (std::int32_t i = 2; i < kHostChannels; ++i) {
-            engine.inputChannelMap[i] = -1;
-            engine.outputChannelMap[i] = -1;
-            engine.sideChainChannelMap[i] = -1;
+            GS_EngineParts::render(engine).inputChannelMap[i] = -1;
+            GS_EngineParts::render(engine).outputChannelMap[i] = -1;
+            GS_EngineParts::render(engine).sideChainChannelMap[i] = -1;
         }
     }
     return outputs;
@@ -173,7 +175,7 @@ void startStopWatch(GS_AudioMan& engine) noexcept
 void finishBlock(GS_AudioMan& engine, EventDelivery& events, std::uint32_t produced, std::int32_t meterChannels,
                  std::int32_t frames) noexcept
 {
-    gs::writeShared(engine.midiActivity, gs::readShared(engine.midiActivity) * 0.97f);
+    gs::writeShared(GS_EngineParts::meters(engine).midiActivity, gs::readShared(GS_EngineParts::meters(engine).midiActivity) * 0.97f);
     events.requeueFrom(produced);
     engine.updateMeters(false, meterChannels, frames);
     if (engine.paraMan != nullptr) engine.paraMan->pollMeterParameters(static_cast<std::uint32_t>(frames));

@@ -49,9 +49,17 @@ inline bool isHostileSample(float sample) noexcept
     return !(sample <= kLargestInput && sample >= -kLargestInput);
 }
 
-// Input samples the circuit must never see become 0: hostile ones, which would fill the
-// delay network for good, and subnormals. Answers whether a hostile sample was among them;
-// the engine then notes it for the idle step's log. [audio thread]
+// What a module with state (a delay line, a filter) takes in for `sample`: a hostile sample
+// counts as 0, so it can never fill the module's memory for good. [any thread]
+inline float stateInput(float sample) noexcept
+{
+    return isHostileSample(sample) ? 0.0f : sample;
+}
+
+// Input samples no module may see become 0: NaN, the infinities and subnormals. A finite
+// sample beyond kLargestInput stays, so the dry path passes what the host sent; modules with
+// state take it through stateInput. Answers whether a hostile sample was among them; the
+// engine then notes it for the idle step's log. [audio thread]
 bool guardInput(float* samples, std::int32_t n) noexcept;
 
 // Fills `record` as the run record of the main-loop circuit (its channel buffer 0, its

@@ -1,5 +1,7 @@
 #include "ObjectLibrary/GS_DelayNetCore.h"
 
+#include "GlimmersetFrame/GS_RenderSupport.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -426,8 +428,8 @@ void runRingwise(DelayNetData& data, const DelayNetBuffers& buffers, const Block
         wet += start.wetStep;
         const float l = buffers.inL[i];
         const float r = buffers.inR[i];
-        push(inL, start.flagL ? l : 0.0f);
-        push(inR, start.flagR ? r : 0.0f);
+        push(inL, start.flagL ? gs::render::stateInput(l) : 0.0f);
+        push(inR, start.flagR ? gs::render::stateInput(r) : 0.0f);
         phase += ratio;
         while (phase >= 1.0f) {
             phase -= 1.0f;
@@ -851,8 +853,8 @@ void processReference(DelayNetData& data, const DelayNetControls& controls, cons
         data.currentWet += start.wetStep;
         const float l = buffers.inL[i];
         const float r = buffers.inR[i];
-        inL.write(start.flagL ? l : 0.0f);
-        inR.write(start.flagR ? r : 0.0f);
+        inL.write(start.flagL ? gs::render::stateInput(l) : 0.0f);
+        inR.write(start.flagR ? gs::render::stateInput(r) : 0.0f);
         data.phase += ratio;
         while (data.phase >= 1.0f) {
             data.phase -= 1.0f;

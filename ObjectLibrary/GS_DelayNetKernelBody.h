@@ -22,6 +22,15 @@ constexpr int bodyLinesPerGroup()
     return Set == kBodyHH6 ? 6 : (Set == kBodyHH8 || Set == kBodyHW8) ? 8 : 4;
 }
 
+// A host sample beyond the engine's largest input reaches the dry path only: the network
+// takes it as 0, as it takes NaN and the infinities the engine has already zeroed.
+constexpr float kBodyLargestInput = 1e30f;
+
+float bodyStateInput(float x)
+{
+    return x <= kBodyLargestInput && x >= -kBodyLargestInput ? x : 0.0f;
+}
+
 bool bodyAudible(float x)
 {
     return __builtin_fabsf(x) > kBodySmallestNormal;
@@ -332,8 +341,8 @@ void bodyRun(DelayNetBlock& block)
         wet += block.wetStep;
         const float l = block.inL[i];
         const float r = block.inR[i];
-        bodyPush(inL, block.flagL != 0 ? l : 0.0f);
-        bodyPush(inR, block.flagR != 0 ? r : 0.0f);
+        bodyPush(inL, block.flagL != 0 ? bodyStateInput(l) : 0.0f);
+        bodyPush(inR, block.flagR != 0 ? bodyStateInput(r) : 0.0f);
         phase += ratio;
         while (phase >= 1.0f) {
             phase -= 1.0f;
@@ -643,8 +652,8 @@ void bodyRunSpans(DelayNetBlock& block)
         std::int32_t end = begin;
         std::int32_t count = 0;
         while (end < block.count && end - begin < kBodySpanHost && count <= most) {
-            bodyPush(inL, block.flagL != 0 ? block.inL[end] : 0.0f);
-            bodyPush(inR, block.flagR != 0 ? block.inR[end] : 0.0f);
+            bodyPush(inL, block.flagL != 0 ? bodyStateInput(block.inL[end]) : 0.0f);
+            bodyPush(inR, block.flagR != 0 ? bodyStateInput(block.inR[end]) : 0.0f);
             phase += ratio;
             std::int32_t due = 0;
             while (phase >= 1.0f) {

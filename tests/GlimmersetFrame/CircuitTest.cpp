@@ -6,6 +6,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "tests/support/GS_RecordingEngine.h"
 #include "tests/support/LogCapture.h"
 
 #include <fmt/format.h>
@@ -28,20 +29,8 @@ constexpr float kFadeStep = 1.0f / 8899.0f;  // int(48000 * 0.1854) samples per 
 std::int32_t gRunSequence = 0;
 
 // An engine that records the routing changes its circuits report.
-class RecordingEngine : public GS_AudioMan {
-public:
-    RecordingEngine() : GS_AudioMan(nullptr, kEngineChannels) {}
-
-    struct RoutingCall {
-        GS_CircuitObject* circuit;
-        std::int32_t index;
-        std::int32_t value;
-    };
-    void routingChanged(GS_CircuitObject* circuit, std::int32_t index, std::int32_t value) override
-    {
-        routingCalls.push_back({circuit, index, value});
-    }
-    std::vector<RoutingCall> routingCalls;
+struct RecordingEngine : gs::test::RecordingEngine<GS_AudioMan> {
+    RecordingEngine() : gs::test::RecordingEngine<GS_AudioMan>(nullptr, kEngineChannels) {}
 };
 
 // A chunk object that records what the circuit asks of it.

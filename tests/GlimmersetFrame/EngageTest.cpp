@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_InterCom.h"
 #include "GlimmersetFrame/GS_MainLoopCircuit.h"
@@ -372,8 +373,8 @@ TEST_F(EngageTest, ResetRunsInFullOncePerRenderedBlock)
 {
     engage();
     const std::int32_t before = engine->module->sampleRateChanges;
-    engine->heldOutput = 5;
-    engine->heldInput = 11;
+    GS_EngineParts::render(*engine).heldOutput = 5;
+    GS_EngineParts::render(*engine).heldInput = 11;
     engine->outputGain = 0.0f;
     const std::string log = captureLog([&] {
         engine->reset();
@@ -382,12 +383,12 @@ TEST_F(EngageTest, ResetRunsInFullOncePerRenderedBlock)
     EXPECT_EQ(countOf(log, "GS_AudioMan::reset()"), 2u);
     EXPECT_EQ(engine->module->sampleRateChanges, before + 1);
     EXPECT_EQ(engine->resetFlag.load(), 1);
-    EXPECT_EQ(engine->heldOutput, 0);
-    EXPECT_EQ(engine->heldInput, 16);
-    EXPECT_EQ(engine->outLatencyCounter, 16);
-    EXPECT_EQ(engine->previousGainTarget, -1.0f);
-    EXPECT_EQ(engine->busChannels[0], 2);
-    EXPECT_EQ(engine->busChannels[1], 0);
+    EXPECT_EQ(GS_EngineParts::render(*engine).heldOutput, 0);
+    EXPECT_EQ(GS_EngineParts::render(*engine).heldInput, 16);
+    EXPECT_EQ(GS_EngineParts::render(*engine).outLatencyCounter, 16);
+    EXPECT_EQ(GS_EngineParts::render(*engine).previousGainTarget, -1.0f);
+    EXPECT_EQ(GS_EngineParts::render(*engine).busChannels[0], 2);
+    EXPECT_EQ(GS_EngineParts::render(*engine).busChannels[1], 0);
     EXPECT_EQ(engine->outputGain, 1.0f);  // "Output" 100 percent
 
     // After a rendered block (the renderer clears the counter) the next reset runs again and

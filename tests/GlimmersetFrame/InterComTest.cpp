@@ -8,6 +8,7 @@
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_InterCom.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/GS_RecordingEngine.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,33 +62,9 @@ public:
     std::vector<std::string> commands;
 };
 
-// An engine that records what the message handler calls.
-class RecordingEngine : public GS_AudioMan {
-public:
-    RecordingEngine() : GS_AudioMan(nullptr, 2) {}
-    void setPreference(const char* key, const char* value) override
-    {
-        preferences.push_back(std::string(key) + "=" + value);
-    }
-    void extensionHookA(void* data) override { hookA.emplace_back(static_cast<const char*>(data)); }
-    void extensionHookF(void* data) override { hookF.push_back(data); }
-    void messageToInterCom(const char* addressees, const char* subject, const char* text) override
-    {
-        posted.push_back(std::string(addressees) + "|" + subject + "|" + text);
-    }
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
-    {
-        auto* source = dynamic_cast<GS_InterComSource*>(sender);
-        if (message == 8 && source != nullptr) {
-            commands.push_back(std::string(source->getInterComSubject()) + "|" + source->getInterComText());
-        }
-        GS_AudioMan::receiveMessage(sender, message, argument, data);
-    }
-    std::vector<std::string> preferences;
-    std::vector<std::string> hookA;
-    std::vector<void*> hookF;
-    std::vector<std::string> posted;
-    std::vector<std::string> commands;
+// An engine that records what the message handler calls; InterCom posts are only recorded.
+struct RecordingEngine : gs::test::RecordingEngine<GS_AudioMan> {
+    RecordingEngine() : gs::test::RecordingEngine<GS_AudioMan>(nullptr, 2) { keepInterComPosts = true; }
 };
 
 // A bare engine with a queue and two listeners in its object host, in this order.

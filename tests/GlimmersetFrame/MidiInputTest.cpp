@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_MidiEvent.h"
 #include "GlimmersetFrame/GS_MidiQueue.h"
@@ -356,21 +357,21 @@ TEST_F(MidiInputTest, KindsAreQueuedAppliedOrIgnored)
         {-1, false, false},
     };
     for (const Case& c : cases) {
-        engine->midiActivity = 0.25f;
+        GS_EngineParts::meters(*engine).midiActivity = 0.25f;
         engine->addMidiEvent(c.kind, 1, 2.0f, 3.0f, 4);
         EXPECT_EQ(drain(engine->midiQueue).size(), c.queued ? 1u : 0u) << "kind " << c.kind;
-        EXPECT_EQ(engine->midiActivity, c.activity ? 1.0f : 0.25f) << "kind " << c.kind;
+        EXPECT_EQ(GS_EngineParts::meters(*engine).midiActivity, c.activity ? 1.0f : 0.25f) << "kind " << c.kind;
     }
 }
 
 TEST_F(MidiInputTest, Kind7SetsTheParameterAtOnce)
 {
     const std::int32_t range = engine->indexOf(gs::test::kRange);
-    engine->midiActivity = 0.25f;
+    GS_EngineParts::meters(*engine).midiActivity = 0.25f;
     engine->addMidiEvent(7, range, 6.0f, 0.0f, 100);
     EXPECT_EQ(engine->getParameterValue(range, false), 6.0f);
     EXPECT_EQ(engine->midiQueue.pendingCount(), 0);
-    EXPECT_EQ(engine->midiActivity, 0.25f);
+    EXPECT_EQ(GS_EngineParts::meters(*engine).midiActivity, 0.25f);
 }
 
 TEST_F(MidiInputTest, OneHostPutsEveryEventAtTheBlockStart)
@@ -401,7 +402,7 @@ TEST(MidiInputWithoutChain, NothingIsQueuedButActivityShows)
     const std::uint8_t note[] = {0x90, 0x3C, 0x64};
     EXPECT_EQ(engine->parseMidi(note, 0), 3);
     EXPECT_EQ(engine->midiQueue.pendingCount(), 0);
-    EXPECT_EQ(engine->midiActivity, 1.0f);
+    EXPECT_EQ(GS_EngineParts::meters(*engine).midiActivity, 1.0f);
     captureLog([&] { engine.reset(); });
 }
 

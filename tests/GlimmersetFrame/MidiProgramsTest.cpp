@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "tests/GlimmersetFrame/MidiControlRig.h"
 
 #include <fmt/format.h>
@@ -88,17 +89,17 @@ TEST_F(MidiProgramsTest, FilesMakeBankZeroAndSubfoldersTheNextBanks)
 
     // Program changes select by the current bank and apply the snapshot behind a mute.
     char name[64] = {};
-    engine->fadePhase = 4;
-    engine->fadeGain = 1.0f;
-    engine->midiActivity = 0.0f;
+    GS_EngineParts::fades(*engine).fadePhase = 4;
+    GS_EngineParts::fades(*engine).fadeGain = 1.0f;
+    GS_EngineParts::meters(*engine).midiActivity = 0.0f;
     bool found = false;
     captureLog([&] { found = engine->setMidiProgram(1, name); });
     EXPECT_TRUE(found);
     EXPECT_STREQ(name, "0:1 c");
     EXPECT_FLOAT_EQ(rangeValue(), 2.0f);
-    EXPECT_EQ(engine->fadePhase.load(), 1);
-    EXPECT_EQ(engine->fadeGain.load(), 0.0f);
-    EXPECT_EQ(engine->midiActivity, 1.0f);
+    EXPECT_EQ(GS_EngineParts::fades(*engine).fadePhase.load(), 1);
+    EXPECT_EQ(GS_EngineParts::fades(*engine).fadeGain.load(), 0.0f);
+    EXPECT_EQ(GS_EngineParts::meters(*engine).midiActivity, 1.0f);
 
     captureLog([&] { controller(0, 0, 1); });
     captureLog([&] { found = engine->setMidiProgram(0, nullptr); });
@@ -106,13 +107,13 @@ TEST_F(MidiProgramsTest, FilesMakeBankZeroAndSubfoldersTheNextBanks)
     EXPECT_FLOAT_EQ(rangeValue(), 3.0f);
 
     // No such program: state and fades stay.
-    engine->fadePhase = 4;
+    GS_EngineParts::fades(*engine).fadePhase = 4;
     std::strcpy(name, "kept");
     const std::string missing = captureLog([&] { found = engine->setMidiProgram(1, name); });
     EXPECT_FALSE(found);
     EXPECT_NE(missing.find("GS_AudioMan::setMidiProgram( int inProgram, char* outText )"), std::string::npos);
     EXPECT_STREQ(name, "kept");
-    EXPECT_EQ(engine->fadePhase.load(), 4);
+    EXPECT_EQ(GS_EngineParts::fades(*engine).fadePhase.load(), 4);
     EXPECT_FLOAT_EQ(rangeValue(), 3.0f);
 }
 
@@ -159,7 +160,7 @@ TEST_F(MidiProgramsTest, AProgramChangeMessageLoadsFromTheSelectedBankAndTellsTh
     });
     EXPECT_EQ(engine->getMidiBank(), 5);
     EXPECT_FLOAT_EQ(rangeValue(), 10.75f);
-    EXPECT_EQ(engine->fadePhase.load(), 1);
+    EXPECT_EQ(GS_EngineParts::fades(*engine).fadePhase.load(), 1);
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), std::make_pair(2, 0)), host.calls.end());
 }
 

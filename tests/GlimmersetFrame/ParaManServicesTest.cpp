@@ -3,6 +3,7 @@
 // parameters, and the binary program snapshot.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "tests/support/LogCapture.h"
 #include "tests/GlimmersetFrame/ParaManTestRig.h"
 
@@ -39,10 +40,10 @@ TEST(ParaManServices, LevelsPackInputAndOutputLevelsIntoNibbles)
     const Case cases[] = {{-1.0f, 0}, {0.0f, 1}, {0.0005f, 1}, {0.001f, 2}, {0.5f, 8}, {1.0f, 15}, {1.7f, 15}};
     GS_AudioMan& engine = *rig.engine;
     for (int k = 0; k < 16; ++k) {
-        engine.inputChannelLevels[k] = cases[k % 7].level;
-        engine.outputChannelLevels[k] = cases[(k + 3) % 7].level;
+        GS_EngineParts::meters(engine).inputChannelLevels[k] = cases[k % 7].level;
+        GS_EngineParts::meters(engine).outputChannelLevels[k] = cases[(k + 3) % 7].level;
     }
-    engine.levelHoldCounter = 0;
+    GS_EngineParts::meters(engine).levelHoldCounter = 0;
     const auto* levels = static_cast<const std::uint8_t*>(
         rig.paraMan->getParameterData(rig.paraMan->globalLocal(GS_ParaMan::gLevels)));
     ASSERT_NE(levels, nullptr);
@@ -50,7 +51,7 @@ TEST(ParaManServices, LevelsPackInputAndOutputLevelsIntoNibbles)
         EXPECT_EQ(levels[k] >> 4, cases[k % 7].code) << k;
         EXPECT_EQ(levels[k] & 0xF, cases[(k + 3) % 7].code) << k;
     }
-    EXPECT_EQ(engine.levelHoldCounter, 2000);
+    EXPECT_EQ(GS_EngineParts::meters(engine).levelHoldCounter, 2000);
 
     const std::string log = captureLog([&rig] { EXPECT_EQ(rig.paraMan->getParameterData(0), nullptr); });
     EXPECT_NE(log.find("GS_ParaMan::getParameterData ( int id ) wrong id!!!|n"), std::string::npos);

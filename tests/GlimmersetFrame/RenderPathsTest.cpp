@@ -2,6 +2,7 @@
 // multi-channel latency path, the multi-bus path, and the host's bypass on each of them.
 
 #include "tests/support/LogCapture.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "tests/GlimmersetFrame/RenderTestRig.h"
 
 #include "GlimmersetFrame/GS_STD.h"
@@ -112,7 +113,7 @@ TEST(RenderMultiChannel, EveryChannelIsDelayedBySixteen)
             outputs.push_back(out[c].data() + done);
         }
         renderBlock(engine, frames, inputs, outputs);
-        ASSERT_EQ(engine.heldOutput + engine.heldInput, 16);
+        ASSERT_EQ(GS_EngineParts::render(engine).heldOutput + GS_EngineParts::render(engine).heldInput, 16);
         done += frames;
     }
     for (int c = 0; c < 4; ++c) EXPECT_EQ(firstMismatch(out[c].data(), in[c].data(), kFrames, 16), -1) << "channel " << c;
@@ -177,7 +178,7 @@ TEST(RenderMultiBus, CircuitOutputOnlyWithinTheBlock)
         std::vector<float> left(static_cast<std::size_t>(frames) + 8, kSentinel);
         std::vector<float> right(static_cast<std::size_t>(frames) + 8, kSentinel);
         renderBlock(engine, frames, {in.data(), in.data()}, {left.data(), right.data()});
-        ASSERT_EQ(engine.inLatencyCounter + engine.outLatencyCounter, 16) << "block " << block;
+        ASSERT_EQ(GS_EngineParts::render(engine).inLatencyCounter + GS_EngineParts::render(engine).outLatencyCounter, 16) << "block " << block;
         for (std::int32_t k = 0; k < frames; ++k) {
             const bool late = done + k >= 16;
             ASSERT_EQ(left[static_cast<std::size_t>(k)], late ? 0.25f : 0.0f) << "block " << block << " frame " << k;

@@ -2,6 +2,7 @@
 // delivery inside the block, the output cleaning, the meters and the state-load fade.
 
 #include "tests/support/LogCapture.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "tests/GlimmersetFrame/RenderTestRig.h"
 
 #include "GlimmersetFrame/GS_InterCom.h"
@@ -64,7 +65,7 @@ TEST(RenderLoop, LatencyPathDelaysEverySampleBySixteenBitForBit)
             const std::int32_t frames = std::min(c.sizes[next++ % c.sizes.size()], 37000 - done);
             renderBlock(engine, frames, {input.left.data() + done, input.right.data() + done},
                         {output.left.data() + done, output.right.data() + done});
-            ASSERT_EQ(engine.heldOutput + engine.heldInput, 16) << "after the block ending at " << done + frames;
+            ASSERT_EQ(GS_EngineParts::render(engine).heldOutput + GS_EngineParts::render(engine).heldInput, 16) << "after the block ending at " << done + frames;
             done += frames;
         }
         EXPECT_EQ(firstMismatch(output.left, input.left, 16), -1);
@@ -161,8 +162,8 @@ TEST(RenderLoop, LatencyPathChunksAndHoldCounts)
             renderBlock(engine, c.blocks[b], {in.data(), in.data()}, {left.data(), right.data()});
         }
         EXPECT_EQ(engine.probe->subBlockCounts(), c.subBlocks);
-        EXPECT_EQ(engine.heldOutput, c.heldOutput);
-        EXPECT_EQ(engine.heldInput, 16 - c.heldOutput);
+        EXPECT_EQ(GS_EngineParts::render(engine).heldOutput, c.heldOutput);
+        EXPECT_EQ(GS_EngineParts::render(engine).heldInput, 16 - c.heldOutput);
     }
 }
 
@@ -359,7 +360,7 @@ TEST(RenderLoop, OddBlockWithTheBufferOffTurnsItBackOn)
     EXPECT_NE(log.find("resetting base latency pref because num samples = 37"), std::string::npos) << log;
     EXPECT_EQ(engine.preferenceCalls, 1);
     EXPECT_EQ(engine.getEngineOption(1), 1);
-    EXPECT_EQ(engine.heldOutput + engine.heldInput, 16);
+    EXPECT_EQ(GS_EngineParts::render(engine).heldOutput + GS_EngineParts::render(engine).heldInput, 16);
     for (int k = 0; k < 16; ++k) EXPECT_EQ(out[static_cast<std::size_t>(k)], 0.0f);
     for (int k = 16; k < 37; ++k) EXPECT_EQ(out[static_cast<std::size_t>(k)], in[static_cast<std::size_t>(k - 16)]);
 
@@ -383,14 +384,14 @@ TEST(RenderLoop, StateLoadMutesThreeBlocksThenFadesIn)
     ASSERT_EQ(left[511], 0.5f);
 
     const std::string log = captureLog([&] {
-        engine.stateLoading = true;  // a render that meets a state load
+        GS_EngineParts::fades(engine).stateLoading = true;  // a render that meets a state load
         block();
-        engine.stateLoading = false;
+        GS_EngineParts::fades(engine).stateLoading = false;
     });
     EXPECT_NE(log.find("ALERT RENDER INTERRUPTS PRESET"), std::string::npos) << log;
 
     engine.setStateInfo("", 0, false);
-    EXPECT_EQ(engine.fadePhase.load(), 1);
+    EXPECT_EQ(GS_EngineParts::fades(engine).fadePhase.load(), 1);
     float tail = 0.5f;
     const std::int32_t resetsBefore = engine.plainResets;
     for (int muted = 1; muted <= 3; ++muted) {
@@ -418,7 +419,7 @@ TEST(RenderLoop, StateLoadMutesThreeBlocksThenFadesIn)
             previous = gain;
         }
     }
-    EXPECT_EQ(engine.fadeGain.load(), 1.0f);
+    EXPECT_EQ(GS_EngineParts::fades(engine).fadeGain.load(), 1.0f);
     block();
     for (float s : left) EXPECT_EQ(s, 0.5f);
 }
@@ -430,9 +431,9 @@ TEST(RenderLoop, FadeGainSnapsToFull)
     engageForRender(engine, 48000.0, true, true);
     std::vector<float> in(512, 0.5f), left(512), right(512);
     renderBlock(engine, 512, {in.data(), in.data()}, {left.data(), right.data()});
-    engine.fadeGain = 0.99995f;
+    GS_EngineParts::fades(engine).fadeGain = 0.99995f;
     renderBlock(engine, 512, {in.data(), in.data()}, {left.data(), right.data()});
-    EXPECT_EQ(engine.fadeGain.load(), 1.0f);
+    EXPECT_EQ(GS_EngineParts::fades(engine).fadeGain.load(), 1.0f);
 }
 
 // --- meters ------------------------------------------------------------------------------------
@@ -466,16 +467,16 @@ TEST(RenderLoop, MetersSkipTheLastSamplesBelowAMultipleOfFour)
     GS_HostSyncInfo& record = *engine.getHostSyncInfo();
     record.inputs[0] = signal.data();
     record.inputs[1] = nullptr;
-    engine.inputChannelLevels[0] = 0.0f;
+    GS_EngineParts::meters(engine).inputChannelLevels[0] = 0.0f;
     engine.updateMeters(true, 2, 7);  // measures the first 4 samples only
-    EXPECT_EQ(engine.inputChannelLevels[0], 0.0f);
-    EXPECT_EQ(engine.inputChannelLevels[1], -1.0f);
+    EXPECT_EQ(GS_EngineParts::meters(engine).inputChannelLevels[0], 0.0f);
+    EXPECT_EQ(GS_EngineParts::meters(engine).inputChannelLevels[1], -1.0f);
     engine.updateMeters(true, 2, 8);
-    EXPECT_NEAR(engine.inputChannelLevels[0], std::sqrt(3 * 0.03f / 8), 1e-6f);
+    EXPECT_NEAR(GS_EngineParts::meters(engine).inputChannelLevels[0], std::sqrt(3 * 0.03f / 8), 1e-6f);
 
     engine.getProcessDescription()->inputBusses = 0;
     engine.updateMeters(true, 2, 8);
-    for (float level : engine.inputChannelLevels) EXPECT_EQ(level, 0.0f);
+    for (float level : GS_EngineParts::meters(engine).inputChannelLevels) EXPECT_EQ(level, 0.0f);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "platform/runloop/ManualClock.h"
@@ -74,15 +75,15 @@ TEST_F(StateEntryTest, SetStateInfoHandsAZeroTerminatedCopyAndMutes)
 {
     useRecorder();
     const char blob[] = "#GS=1\nRange=2XXXX";  // no terminator after the 12 bytes given
-    engine->fadeGain = 1.0f;
-    engine->fadePhase = 4;
+    GS_EngineParts::fades(*engine).fadeGain = 1.0f;
+    GS_EngineParts::fades(*engine).fadePhase = 4;
     float gainInside = -1.0f;
     std::int32_t phaseInside = -1;
     bool loadingInside = false;
     recorder->duringRead = [&] {
-        gainInside = engine->fadeGain;
-        phaseInside = engine->fadePhase;
-        loadingInside = engine->stateLoading;
+        gainInside = GS_EngineParts::fades(*engine).fadeGain;
+        phaseInside = GS_EngineParts::fades(*engine).fadePhase;
+        loadingInside = GS_EngineParts::fades(*engine).stateLoading;
     };
     engine->setStateInfo(blob, 12, false);
     engine->setStateInfo(blob, 6, true);
@@ -94,9 +95,9 @@ TEST_F(StateEntryTest, SetStateInfoHandsAZeroTerminatedCopyAndMutes)
     EXPECT_EQ(gainInside, 0.0f);
     EXPECT_EQ(phaseInside, 0);
     EXPECT_TRUE(loadingInside);
-    EXPECT_FALSE(engine->stateLoading);
-    EXPECT_EQ(engine->fadeGain, 0.0f);
-    EXPECT_EQ(engine->fadePhase, 1) << "the render takes the fade from here";
+    EXPECT_FALSE(GS_EngineParts::fades(*engine).stateLoading);
+    EXPECT_EQ(GS_EngineParts::fades(*engine).fadeGain, 0.0f);
+    EXPECT_EQ(GS_EngineParts::fades(*engine).fadePhase, 1) << "the render takes the fade from here";
 }
 
 // Arguments the contract does not cover are refused whole: nothing read, nothing muted.
@@ -117,19 +118,19 @@ TEST_F(StateEntryTest, UnusableStateArgumentsAreRefusedWithoutMuting)
     };
     for (const Case& c : cases) {
         recorder->reads.clear();
-        engine->fadeGain = 1.0f;
-        engine->fadePhase = 4;
+        GS_EngineParts::fades(*engine).fadeGain = 1.0f;
+        GS_EngineParts::fades(*engine).fadePhase = 4;
         const std::string log = captureLog([&] { engine->setStateInfo(c.blob, c.length, false); });
         if (c.refused) {
             EXPECT_TRUE(recorder->reads.empty()) << c.what;
-            EXPECT_EQ(engine->fadeGain, 1.0f) << c.what;
-            EXPECT_EQ(engine->fadePhase, 4) << c.what;
+            EXPECT_EQ(GS_EngineParts::fades(*engine).fadeGain, 1.0f) << c.what;
+            EXPECT_EQ(GS_EngineParts::fades(*engine).fadePhase, 4) << c.what;
             EXPECT_NE(log.find("ALERT! GS_AudioMan::setStateInfo refused"), std::string::npos) << c.what;
         } else {
             ASSERT_EQ(recorder->reads.size(), 1u) << c.what;
             EXPECT_EQ(recorder->reads[0], (Read{"", 0, 0, true, nullptr})) << c.what;
-            EXPECT_EQ(engine->fadeGain, 0.0f) << c.what;
-            EXPECT_EQ(engine->fadePhase, 1) << c.what;
+            EXPECT_EQ(GS_EngineParts::fades(*engine).fadeGain, 0.0f) << c.what;
+            EXPECT_EQ(GS_EngineParts::fades(*engine).fadePhase, 1) << c.what;
             EXPECT_EQ(log, "") << c.what;
         }
     }
@@ -139,14 +140,14 @@ TEST_F(StateEntryTest, UnusableStateArgumentsAreRefusedWithoutMuting)
 TEST_F(StateEntryTest, OverlappingStateCallsAndRendersAreLogged)
 {
     useRecorder();
-    engine->inRender = true;
+    GS_EngineParts::fades(*engine).inRender = true;
     std::string log = captureLog([&] { engine->setStateInfo("a", 1, false); });
     EXPECT_EQ(log, "ALERT PRESET INTERRUPTS RENDER\n");
     std::int32_t length = -1;
     log = captureLog([&] { EXPECT_NE(engine->getStateInfo(&length, 1, nullptr), nullptr); });
     EXPECT_EQ(log, "ALERT getStateInfo INTERRUPTS RENDER\n");
     EXPECT_EQ(length, static_cast<std::int32_t>(recorder->blob.size()));
-    engine->inRender = false;
+    GS_EngineParts::fades(*engine).inRender = false;
 
     // A state set from inside the reader (a preset script, another thread).
     bool nested = false;
@@ -160,7 +161,7 @@ TEST_F(StateEntryTest, OverlappingStateCallsAndRendersAreLogged)
     EXPECT_EQ(log, "ALERT: setStateInfo interrupts setStateInfo\n");
     ASSERT_EQ(recorder->reads.size(), 2u);
     EXPECT_EQ(recorder->reads[1].text, "b");
-    EXPECT_FALSE(engine->stateLoading);
+    EXPECT_FALSE(GS_EngineParts::fades(*engine).stateLoading);
 }
 
 TEST_F(StateEntryTest, GetStateInfoPassesFlagAndHeaderThrough)

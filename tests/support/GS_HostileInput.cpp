@@ -67,11 +67,20 @@ void expectHostileInputIgnored(const char* wrapper, const SignalRenderer& render
                 ++nonFinite;
                 continue;
             }
-            if (k >= static_cast<std::size_t>(kBurstAt + kBurstFrames)) {
+            // The burst's dry signal arrives within the engine's latency (64 frames at most).
+            if (k >= static_cast<std::size_t>(kBurstAt + kBurstFrames + 64)) {
                 worst = std::max(worst, static_cast<double>(std::fabs(got[k] - reference[k])));
             }
         }
         EXPECT_EQ(nonFinite, 0) << wrapper << " " << burst.what;
+        if (std::isfinite(burst.value) && std::fabs(burst.value) > 1e30f) {
+            // A finite sample beyond any signal is still the host's: the dry path passes it.
+            std::int32_t passed = 0;
+            for (std::int32_t k = kBurstAt; k < kBurstAt + kBurstFrames + 64; ++k) {
+                if (std::fabs(got[static_cast<std::size_t>(k)]) > 0.5f * std::fabs(burst.value)) ++passed;
+            }
+            EXPECT_GE(passed, kBurstFrames - 64) << wrapper << " " << burst.what << ": the burst's dry signal";
+        }
         EXPECT_LT(worst, 1e-6) << wrapper << " " << burst.what << ": the output after the burst differs";
         EXPECT_NEAR(energy(got, kLaterImpulseAt, kLaterImpulseAt + 64), referenceDry, 1e-4)
             << wrapper << " " << burst.what << ": the later impulse's dry signal";

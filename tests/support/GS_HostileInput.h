@@ -1,9 +1,9 @@
 #pragma once
 // Signal checks shared by the wrapper tests. What a glitching upstream plug-in sends: a table
 // of hostile bursts, a test signal that carries one between two clean impulses, and the check
-// that the burst changed nothing: every output sample is finite, the output equals the one
-// rendered with silence in the burst's place, and the later impulse comes through dry and
-// wet. And the check that an impulse came through dry and wet at all.
+// that the burst changed nothing: every output sample is finite, the output after the burst
+// equals the one rendered with silence in the burst's place, the later impulse comes through
+// dry and wet, and a finite burst beyond any signal still passes the dry path. And the check that an impulse came through dry and wet at all.
 
 #include <cstdint>
 #include <functional>

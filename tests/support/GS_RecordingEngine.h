@@ -2,8 +2,10 @@
 // RecordingEngine<Base>: the one engine the wrapper tests put behind a wrapper. It records what
 // the wrapper hands the engine (MIDI events and controllers, program changes, state blobs in
 // and out, imports, messages to the host, resets, stand-alone hosts, what each render found in
-// the process record) and passes every call on to Base (GS_AudioMan or the product's engine),
-// unless a rig set one of the answers below. A rig derives only to add its modules.
+// the process record) and what the engine's own parts hand it (routing changes of circuits,
+// preferences, InterCom posts and commands, extension hooks), and passes every call on to Base
+// (GS_AudioMan or the product's engine), unless a rig set one of the answers below. A rig
+// derives only to add its modules.
 //
 // THREADS: the recording vectors are filled on whatever thread the wrapper calls from; those
 // the audio thread reaches are reserved up front and record only while they have room, so
@@ -11,6 +13,7 @@
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_InterCom.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/machine/FloatingPointMode.h"
 
@@ -32,6 +35,13 @@ struct QueuedEvent {
     float field1;
     float field2;
     std::int32_t timestamp;
+};
+
+// One routingChanged call of a circuit.
+struct RoutingCall {
+    GS_CircuitObject* circuit;
+    std::int32_t index;
+    std::int32_t value;
 };
 
 // What the process record held when a render began.
@@ -75,6 +85,8 @@ public:
     // Answers program changes instead of the base: writes the found program's name (64 bytes)
     // and answers true, or answers false.
     std::function<bool(std::int32_t program, char* nameBuffer)> answerProgram;
+    // messageToInterCom is recorded only, not posted to the engine's queue.
+    bool keepInterComPosts = false;
 
     // --- what it recorded ----------------------------------------------------------------------
     std::vector<QueuedEvent> events;
@@ -87,6 +99,12 @@ public:
     std::int32_t resets = 0;
     std::int32_t standAloneCalls = 0;
     RenderCapture capture;
+    std::vector<RoutingCall> routingCalls;                        // every routingChanged
+    std::vector<std::string> preferences;                         // "key=value" of every setPreference
+    std::vector<std::string> posted;                              // "addressees|subject|text" of every messageToInterCom
+    std::vector<std::string> commands;                            // "subject|text" of every InterCom command (message 8)
+    std::vector<std::string> hookA;                               // text of every extensionHookA
+    std::vector<void*> hookF;                                     // data of every extensionHookF
 
     // The modes of every setStateInfo, in order.
     std::vector<bool> stateModes() const
@@ -149,6 +167,45 @@ public:
     {
         ++standAloneCalls;
         Base::setStandAloneHost(host);
+    }
+
+    void routingChanged(GS_CircuitObject* circuit, std::int32_t index, std::int32_t value) override
+    {
+        routingCalls.push_back({circuit, index, value});
+        Base::routingChanged(circuit, index, value);
+    }
+
+    void setPreference(const char* key, const char* value) override
+    {
+        preferences.push_back(std::string(key) + "=" + value);
+        Base::setPreference(key, value);
+    }
+
+    void messageToInterCom(const char* addressees, const char* subject, const char* text) override
+    {
+        posted.push_back(std::string(addressees) + "|" + subject + "|" + text);
+        if (!keepInterComPosts) Base::messageToInterCom(addressees, subject, text);
+    }
+
+    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    {
+        auto* source = dynamic_cast<GS_InterComSource*>(sender);
+        if (message == 8 && source != nullptr) {
+            commands.push_back(std::string(source->getInterComSubject()) + "|" + source->getInterComText());
+        }
+        Base::receiveMessage(sender, message, argument, data);
+    }
+
+    void extensionHookA(void* data) override
+    {
+        hookA.emplace_back(static_cast<const char*>(data));
+        Base::extensionHookA(data);
+    }
+
+    void extensionHookF(void* data) override
+    {
+        hookF.push_back(data);
+        Base::extensionHookF(data);
     }
 
     void reset() override
