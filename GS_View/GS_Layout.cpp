@@ -4,8 +4,8 @@
 #include "GS_View/GS_Graphic.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
-#include <iterator>
 
 namespace GS_Layout {
 namespace {
@@ -51,6 +51,16 @@ std::int32_t writeRows(GS_PropertyDescriptor* table, const RowSpec* specs, void*
         row.step = 1;
     }
     return count;
+}
+
+// A class's own rows, then the four resize rows.
+template <std::size_t N>
+std::int32_t writeTable(GS_PropertyDescriptor* table, const RowSpec (&rows)[N], void* const (&members)[N],
+                        ResizeSetable& resize)
+{
+    if (table == nullptr) return 0;
+    const std::int32_t n = writeRows(table, rows, members, static_cast<std::int32_t>(N));
+    return n + resize.getResizeProperties(table + n);
 }
 
 // The value of an alignment; values outside the three names count as "min".
@@ -199,11 +209,8 @@ std::int32_t LineFlow::getProperties(GS_PropertyDescriptor* table)
         {"margin V", kFloatKind, nullptr, 0, 99, 0},
         {"line flow mode", kEnumerationKind, kFlowModeNames, 0, 1, 0},
     };
-    constexpr std::int32_t kCount = static_cast<std::int32_t>(std::size(kRows));
-    if (table == nullptr) return 0;
-    void* const members[kCount] = {&lineHeight, &alignLine, &alignItem, &itemSpacing, &marginH, &marginV, &lineFlowMode};
-    const std::int32_t n = writeRows(table, kRows, members, kCount);
-    return n + getResizeProperties(table + n);
+    void* const members[] = {&lineHeight, &alignLine, &alignItem, &itemSpacing, &marginH, &marginV, &lineFlowMode};
+    return writeTable(table, kRows, members, *this);
 }
 
 void LineFlow::layoutChildren()
@@ -342,11 +349,8 @@ std::int32_t Stack::getProperties(GS_PropertyDescriptor* table)
         {"margin H", kFloatKind, nullptr, 0, 99, 0},
         {"margin V", kFloatKind, nullptr, 0, 99, 0},
     };
-    constexpr std::int32_t kCount = static_cast<std::int32_t>(std::size(kRows));
-    if (table == nullptr) return 0;
-    void* const members[kCount] = {&orientation, &align, &spacing, &marginH, &marginV};
-    const std::int32_t n = writeRows(table, kRows, members, kCount);
-    return n + getResizeProperties(table + n);
+    void* const members[] = {&orientation, &align, &spacing, &marginH, &marginV};
+    return writeTable(table, kRows, members, *this);
 }
 
 void Stack::layoutChildren()
@@ -461,11 +465,8 @@ std::int32_t Spacer::getProperties(GS_PropertyDescriptor* table)
         {"Line Size", kFloatKind, nullptr, 0, 999, 1},
         {"Line Align", kEnumerationKind, kAlignNames, 0, 2, 1},
     };
-    constexpr std::int32_t kCount = static_cast<std::int32_t>(std::size(kRows));
-    if (table == nullptr) return 0;
-    void* const members[kCount] = {&lineSize, &lineAlign};
-    const std::int32_t n = writeRows(table, kRows, members, kCount);
-    return n + getResizeProperties(table + n);
+    void* const members[] = {&lineSize, &lineAlign};
+    return writeTable(table, kRows, members, *this);
 }
 
 void Spacer::draw(GS_Context* context)
