@@ -168,7 +168,7 @@ void GS_Graphic::outputGraphic(std::FILE* file)
                                     static_cast<double>(getHeight())));
     writeText(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='scalable' id='0' value='%s'", getName(),
                                     isScalable() ? "yes" : "no"));
-    writePropertyRecords(file, this, "GR_PROPERTY", "graphic", getName(), 0);
+    writePropertyRecords(file, this, "GR_PROPERTY", "graphic", getName(), 0, true);
 }
 
 void GS_Graphic::propertiesRead(std::FILE*) {}
@@ -186,11 +186,18 @@ void GS_Graphic::setProperty(const char* propertyName, std::int32_t, const char*
     } else if (std::strcmp(propertyName, "scalable") == 0) {
         setScalable(std::strcmp(value, "yes") == 0);
     }
+    applyPropertyRows(this, propertyName, value);
+}
+
+bool applyPropertyRows(GS_GuiObject* object, const char* name, const char* value)
+{
+    if (object == nullptr || name == nullptr) return false;
+    if (value == nullptr) value = "";
     GS_PropertyDescriptor table[iView_PropertyInterface::kMaxProperties];
-    const std::int32_t count = std::min(getProperties(table), iView_PropertyInterface::kMaxProperties);
+    const std::int32_t count = std::min(object->getProperties(table), iView_PropertyInterface::kMaxProperties);
     for (std::int32_t i = 0; i < count; ++i) {
         GS_PropertyDescriptor& row = table[i];
-        if (std::strcmp(row.name, propertyName) != 0 || row.member == nullptr) continue;
+        if (std::strcmp(row.name, name) != 0 || row.member == nullptr) continue;
         if (row.kind == 0) {
             float v;
             if (GS_STD::SScanf(value, "%f", &v) == 1) *static_cast<float*>(row.member) = v;
@@ -228,13 +235,14 @@ void GS_Graphic::setProperty(const char* propertyName, std::int32_t, const char*
                 GS_STD::SScanf(value, "%d", &result);
             }
             *static_cast<std::int32_t*>(row.member) = result;
-            return;
+            return true;
         }
         if (row.kind == 3) {
             *static_cast<bool*>(row.member) = std::strcmp(value, "YES") == 0;
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 float GS_Graphic::getAccumulatedAdjustment(std::int32_t n)
@@ -265,14 +273,14 @@ bool GS_Graphic::hasAdjustments()
 }
 
 void writePropertyRecords(std::FILE* file, GS_GuiObject* object, const char* record, const char* key, const char* owner,
-                          std::int32_t id)
+                          std::int32_t id, bool logEachRow)
 {
     if (object == nullptr) return;
     GS_PropertyDescriptor table[iView_PropertyInterface::kMaxProperties];
     const std::int32_t count = std::min(object->getProperties(table), iView_PropertyInterface::kMaxProperties);
     for (std::int32_t i = 0; i < count; ++i) {
         const GS_PropertyDescriptor& row = table[i];
-        GS_STD::printf("%d %s Property %s", i, owner, row.name);
+        if (logEachRow) GS_STD::printf("%d %s Property %s", i, owner, row.name);
         if (row.member == nullptr) continue;
         const std::string head = GS_STD::cFormat("\n%s %s='%s' name='%s' id='%d' value=", record, key, owner, row.name, id);
         switch (row.kind) {

@@ -2,6 +2,7 @@
 
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_ViewMan.h"
 
 #include <cmath>
 #include <cstddef>
@@ -22,6 +23,9 @@ constexpr FixedString32 kSpacerColours[] = {"Background", "Line"};
 constexpr std::int32_t kBackgroundSlot = 0;
 constexpr std::int32_t kBorderSlot = 1;
 constexpr std::int32_t kLineSlot = 1;
+
+// The edit-menu command that creates a control inside this one.
+constexpr std::int32_t kCreateControlCommand = 1;
 
 constexpr std::int32_t kFloatKind = 0;
 constexpr std::int32_t kEnumerationKind = 1;
@@ -184,6 +188,13 @@ void Base::draw(GS_Context* context)
         context->setColour(border);
         context->strokeRect(bounds, 2);
     }
+}
+
+bool Base::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
+{
+    if (index != 0 && menuValue == kEditMenuValue && item != nullptr && (item->id & 0xFFFF) == kCreateControlCommand)
+        setNeedsLayout();
+    return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
 }
 
 // --- line flow --------------------------------------------------------------------------------

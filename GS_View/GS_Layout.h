@@ -128,6 +128,9 @@ public:
     // The "Background" graphic, then the "Background" colour, then a two-pixel "Border" frame,
     // each when set.
     void draw(GS_Context* context) override;
+    // Creating a control inside the container (edit-menu command 1) marks it; the base carries
+    // the command out.
+    bool handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item) override;
 
 protected:
     bool shown = true;

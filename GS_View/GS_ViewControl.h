@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,6 +31,7 @@ class GS_Context;
 class GS_ValueToStringObject;
 class GS_ViewControl;
 class GS_ViewMan;
+struct GS_MenuItem;
 
 struct GS_ViewControl_PortDescriptor {
     std::int32_t number;         // index within its table
@@ -257,6 +259,21 @@ public:
     virtual void setPrototype(GS_ViewControl* control);
     virtual GS_ViewControl* getPrototype();
     virtual void propertyChanged(const char* propertyName);
+    // The edit menu of this control at `where`: with the header it is begun, titled with the
+    // control's name and run here (the answer is the run's); without it the items are added to
+    // the menu being built and the answer is true.
+    virtual bool buildEditMenu(vec2* where, bool withHeader);
+    // The chosen entry of a menu opened for this control; `menuValue` tells the edit menu
+    // (0x7FFFFFFF) from parameter context menus (0), `index` 0 means nothing was chosen.
+    // True when handled.
+    virtual bool handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item);
+    // The PROPERTY records of the settings that differ from their defaults, into the open
+    // script file; nothing without a file.
+    virtual void outputProperties(std::FILE* file);
+    // Applies one PROPERTY record: "colours" and "graphics" fill slot `index`; any other name
+    // sets the property rows of that name, and whatever no integer, enumeration or bool row
+    // took reaches propertyChanged.
+    virtual void setProperty(const char* name, std::int32_t index, const char* value);
     // Binds a port by names, as a PARAMETER record of a GUI Script asks.
     virtual void connectParameter(const char* portName, const char* moduleName, const char* parameterName,
                                   const char* formatterName);

@@ -590,6 +590,47 @@ void GS_ViewMan::setPreference(const char*, const char*, const char*, std::int32
     notBuiltYet(logged, "setPreference");
 }
 
+std::int32_t GS_ViewMan::getPreferenceInt(const char* group, const char* key, std::int32_t moduleId,
+                                          std::int32_t defaultValue, std::int32_t scope)
+{
+    if (const char* stored = getPreference(group, key, moduleId)) {
+        std::int32_t value = 0;
+        GS_STD::SScanf(stored, "%d", &value);
+        return value;
+    }
+    char text[32];
+    GS_STD::sprintf(text, "%d", defaultValue);
+    setPreference(group, key, text, moduleId, scope, true);
+    return defaultValue;
+}
+
+float GS_ViewMan::getPreferenceFloat(const char* group, const char* key, std::int32_t moduleId, std::int32_t scope,
+                                     float defaultValue)
+{
+    if (const char* stored = getPreference(group, key, moduleId)) {
+        float value = 0;
+        GS_STD::SScanf(stored, "%f", &value);
+        return value;
+    }
+    char text[32];
+    GS_STD::sprintf(text, "%f", static_cast<double>(defaultValue));
+    setPreference(group, key, text, moduleId, scope, true);
+    return defaultValue;
+}
+
+void GS_ViewMan::beginMenu(GS_ViewControl*, vec2*, std::int32_t)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "beginMenu");
+}
+
+std::int32_t GS_ViewMan::runMenu(std::int32_t, std::int32_t)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "runMenu");
+    return 0;
+}
+
 std::int32_t GS_ViewMan::addMenuItem(std::int32_t, std::int32_t, const char*, GS_Graphic*, std::uint32_t, void*)
 {
     static std::atomic<bool> logged{false};

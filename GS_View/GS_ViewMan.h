@@ -52,6 +52,19 @@ struct GS_displayInfo {
 
 class GS_PreferencesView;
 
+// One entry of the open menu's table: the low 8 bits of `flags` hold the number of the menu it
+// belongs to; a submenu entry's `id` is the number of the submenu it opens.
+// The menu value of every control's edit menu; parameter context menus use 0.
+constexpr std::int32_t kEditMenuValue = 0x7FFFFFFF;
+
+struct GS_MenuItem {
+    const char* title = nullptr;
+    std::uint32_t flags = 0;
+    std::int32_t id = 0;
+    void* userData = nullptr;
+    GS_Graphic* icon = nullptr;
+};
+
 // One record per product (module name) in the process, shared by that product's editors: how
 // many editors use it and the product's editor preference store. Records live from the first
 // lookup of a product until the last view manager of the process is deleted.
@@ -196,8 +209,21 @@ public:
     virtual const char* getPreference(const char* group, const char* key, std::int32_t moduleId);
     virtual void setPreference(const char* group, const char* key, const char* value, std::int32_t moduleId,
                                std::int32_t scope, bool store);
+    // The stored text read as a number; a missing preference is stored (file written) with
+    // `defaultValue` first. Note the two argument orders: default then scope for integers,
+    // scope then default for floats.
+    virtual std::int32_t getPreferenceInt(const char* group, const char* key, std::int32_t moduleId,
+                                          std::int32_t defaultValue, std::int32_t scope);
+    virtual float getPreferenceFloat(const char* group, const char* key, std::int32_t moduleId, std::int32_t scope,
+                                     float defaultValue);
 
     // Menus and commands (their own parts of the editor; neutral until those are built).
+    // Starts a new menu for `control` (may be null) at `position`; `menuValue` comes back with
+    // the chosen entry so that the control can tell its menus apart (0x7FFFFFFF: edit menu).
+    virtual void beginMenu(GS_ViewControl* control, vec2* position, std::int32_t menuValue);
+    // Shows the menu built since beginMenu; the platform view manager shows it, dispatches the
+    // chosen entry to the control and ends the menu. 0 here.
+    virtual std::int32_t runMenu(std::int32_t positionIndex, std::int32_t extra);
     // Appends an entry to menu number `menu` (0 the top menu) of the open menu: its index, 0
     // when the entry was dropped.
     virtual std::int32_t addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic* icon,

@@ -240,7 +240,7 @@ void GS_View_Interface::processInterComMessages()
     std::int32_t count = 0;
     {
         std::lock_guard<std::mutex> lock(GS_InterComObject::mutex());
-        if (auto* queue = dynamic_cast<GS_InterComObject*>(engine->interCom)) queue->adoptParkedMessage();
+        if (auto* queue = dynamic_cast<GS_InterComObject*>(engine->getInterCom())) queue->adoptParkedMessage();
 
         const std::int32_t queued = engine->getParameterIndex("iCom", "MSGqd");
         if (queued < 0) {

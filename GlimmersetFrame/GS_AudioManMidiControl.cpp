@@ -8,6 +8,7 @@
 // settings for storing; the idle step stores them.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 
 #include "GS_View/GS_ValueMenus.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
@@ -37,7 +38,7 @@ double engineTime(const GS_HostSyncInfo* record) noexcept
 
 void requestMidiSettingsStore(GS_AudioMan& engine) noexcept
 {
-    engine.midiSettingsPending.store(true);
+    GS_EngineParts::record(engine).midiSettingsPending.store(true);
     if (!deferralLogged.exchange(true)) {
         GS_STD::printf("MIDI learn: the MIDI settings are stored at the next idle step");
     }
@@ -58,14 +59,15 @@ std::int32_t coreValue(GS_AudioMan& engine, const GS_parameter* record) noexcept
 
 void learn(GS_AudioMan& engine, std::int32_t channel, std::int32_t controller) noexcept
 {
+    auto& core = GS_EngineParts::record(engine);
     MidiAssignMap* map = engine.getMidiAssignMap();
     // Someone is changing the map: this controller message teaches nothing, the selection
     // waits for the next one.
     if (map != nullptr && !map->mutex.try_lock()) return;
 
-    const std::int32_t places = std::min(engine.selectedCount, 8);
+    const std::int32_t places = std::min(core.selectedCount, 8);
     for (std::int32_t place = 0; place < places; ++place) {
-        const std::int32_t p = engine.selectedParameters[place];
+        const std::int32_t p = core.selectedParameters[place];
         if (p < 0) continue;
         GS_STD::printf("Midi Learning %d", p);
         std::int32_t mode = 0;
@@ -104,16 +106,16 @@ void learn(GS_AudioMan& engine, std::int32_t channel, std::int32_t controller) n
                 GS_STD::printf("error: too many midi assigns. cannot set any more!");
             } else {
                 map->entries[map->entryCount] = entry;
-                engine.lastLearnTime = engineTime(engine.processRecord);
+                core.lastLearnTime = engineTime(core.processRecord);
                 GS_STD::printf("updated timestamp for last MIDI learn");
                 map->setNumberOfMIDIassigns(map->entryCount + 1);
-                engine.lastLearnedEntry = entry;
+                core.lastLearnedEntry = entry;
             }
         }
         requestMidiSettingsStore(engine);
-        engine.selectedParameters[place] = -1;
+        core.selectedParameters[place] = -1;
     }
-    engine.selectedCount = 0;
+    core.selectedCount = 0;
     if (map != nullptr) map->mutex.unlock();
 }
 
@@ -121,15 +123,16 @@ void learn(GS_AudioMan& engine, std::int32_t channel, std::int32_t controller) n
 // turns the learned entries into 14-bit pairs.
 void detectFourteenBitPair(GS_AudioMan& engine, std::int32_t channel, std::int32_t controller) noexcept
 {
-    const MidiAssignEntry& learned = engine.lastLearnedEntry;
-    if (engine.lastLearnTime < 0.0 || learned.channel - 1 != channel) return;
+    auto& core = GS_EngineParts::record(engine);
+    const MidiAssignEntry& learned = core.lastLearnedEntry;
+    if (core.lastLearnTime < 0.0 || learned.channel - 1 != channel) return;
     if (controller + 32 != learned.controller && learned.controller + 32 != controller) return;
 
     GS_STD::printf("checking for 14 bit midi cc!");
-    const double elapsed = engineTime(engine.processRecord) - engine.lastLearnTime;
+    const double elapsed = engineTime(core.processRecord) - core.lastLearnTime;
     if (elapsed > kFourteenBitWindow) {
         GS_STD::printf("stop waiting for 14 bit cc. time passed since last learn %fs", elapsed);
-        engine.lastLearnTime = -1.0;
+        core.lastLearnTime = -1.0;
         return;
     }
     MidiAssignMap* map = engine.getMidiAssignMap();
@@ -138,7 +141,7 @@ void detectFourteenBitPair(GS_AudioMan& engine, std::int32_t channel, std::int32
     for (std::int32_t i = 0; i < map->entryCount; ++i) {
         if (sameLearnedEntry(map->entries[i], learned)) map->entries[i].controllerType = 3;
     }
-    engine.lastLearnTime = -1.0;
+    core.lastLearnTime = -1.0;
     map->mutex.unlock();
     requestMidiSettingsStore(engine);
 }
@@ -236,6 +239,7 @@ float valueOnMenu(const GS_ValueMenu& menu, const GS_parameter& record, float va
 
 void applyAssignments(GS_AudioMan& engine, std::int32_t channel, std::int32_t controller, std::int32_t v) noexcept
 {
+    auto& core = GS_EngineParts::record(engine);
     MidiAssignMap* map = engine.getMidiAssignMap();
     if (map == nullptr) return;
     // Read without the map's mutex: another thread may move entries meanwhile, so every
@@ -266,7 +270,7 @@ void applyAssignments(GS_AudioMan& engine, std::int32_t channel, std::int32_t co
         const GS_parameter* record = nullptr;
         if (mode == 6 || mode == 7) {
             // Parameter 0 is a real parameter: only "none moved yet" (negative) is skipped.
-            target = engine.lastMovedParameter;
+            target = core.lastMovedParameter;
             if (target < 0) continue;
             record = engine.parameterRecord(target);
             if (record == nullptr) continue;
@@ -274,7 +278,7 @@ void applyAssignments(GS_AudioMan& engine, std::int32_t channel, std::int32_t co
         } else {
             record = engine.parameterRecord(target);
             if (record == nullptr) continue;
-            engine.lastMovedParameter = target;
+            core.lastMovedParameter = target;
         }
 
         const double minimum = record->minValue;
@@ -287,14 +291,14 @@ void applyAssignments(GS_AudioMan& engine, std::int32_t channel, std::int32_t co
         float value = std::isnan(candidate) ? record->minValue
                                             : static_cast<float>(std::min(std::max(candidate, minimum), maximum));
         if ((record->flags & GS_ParamFlags::sourceSelector) != 0) {
-            if (const GS_ValueMenu* menu = findValueMenu("ModulationMenu", engine.description.sub); menu != nullptr) {
+            if (const GS_ValueMenu* menu = findValueMenu("ModulationMenu", core.description.sub); menu != nullptr) {
                 value = valueOnMenu(*menu, *record, value);
             }
         }
         if (value == cur) continue;
         engine.setParameterValue(target, false, value);
-        if (engine.hostCallback != nullptr) {
-            engine.hostCallback(1, target, engine.hostUserData);
+        if (core.hostCallback != nullptr) {
+            core.hostCallback(1, target, core.hostUserData);
         } else {
             GS_STD::printf("No Host-Callback!");
         }

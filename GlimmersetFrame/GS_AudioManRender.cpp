@@ -55,7 +55,7 @@ struct LatencyRouting {
 
 void noteHostileInput(GS_AudioMan& engine) noexcept
 {
-    engine.audioThreadNotices.fetch_or(GS_AudioMan::kNoticeHostileInput, std::memory_order_relaxed);
+    GS_EngineParts::record(engine).audioThreadNotices.fetch_or(GS_AudioMan::kNoticeHostileInput, std::memory_order_relaxed);
 }
 
 std::int32_t roundUpEven(std::int32_t n) noexcept
@@ -135,7 +135,7 @@ void removeDuplicateNotes(GS_MidiEvent* events, std::int32_t count) noexcept
 // that receives left + right.
 LatencyRouting stereoRouting(GS_AudioMan& engine) noexcept
 {
-    GS_HostSyncInfo& record = *engine.processRecord;
+    GS_HostSyncInfo& record = *GS_EngineParts::record(engine).processRecord;
     std::int32_t floats = 0;
     float* hold = holdArea(engine, &floats);
     const auto rightOf = [](auto* const* channels) { return channels[1] != nullptr ? channels[1] : channels[0]; };
@@ -165,11 +165,12 @@ LatencyRouting stereoRouting(GS_AudioMan& engine) noexcept
 // its map names through its hold area.
 LatencyRouting multiChannelRouting(GS_AudioMan& engine) noexcept
 {
-    GS_HostSyncInfo& record = *engine.processRecord;
+    auto& core = GS_EngineParts::record(engine);
+    GS_HostSyncInfo& record = *core.processRecord;
     buildChannelMaps(engine, true);
     const auto channels = hostChannels(engine);
     const std::int32_t bufferLimit = circuitBufferLimit(engine);
-    float* hold = engine.latencyBuffer;
+    float* hold = core.latencyBuffer;
 
     LatencyRouting routing;
     std::int32_t copied = 0;
@@ -209,7 +210,8 @@ LatencyRouting multiChannelRouting(GS_AudioMan& engine) noexcept
 void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, std::int32_t meterChannels,
                     bool bypassed) noexcept
 {
-    GS_HostSyncInfo& record = *engine.processRecord;
+    auto& core = GS_EngineParts::record(engine);
+    GS_HostSyncInfo& record = *core.processRecord;
     const std::int32_t frames = std::max(record.frames, 0);
     GS_RenderContext run;
     GS_ProcessFunction process = nullptr;
@@ -227,7 +229,7 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
     record.firstChunk = 1;
     if (!bypassed) countDownUsage(engine, run, remaining);
 
-    const float startGain = bypassed ? target : engine.outputGain;
+    const float startGain = bypassed ? target : core.outputGain;
     const float step = !bypassed && remaining >= 1 ? (target - startGain) / static_cast<float>(frames) : 0.0f;
     float gain = startGain;
     float gains[kMaxChunk];
@@ -340,7 +342,7 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
     GS_EngineParts::render(engine).heldInput = heldIn;
     GS_EngineParts::render(engine).heldOutput = kLatencyFrames - heldIn;
     if (bypassed) return;
-    engine.outputGain = gain;
+    core.outputGain = gain;
     finishBlock(engine, events, static_cast<std::uint32_t>(produced), meterChannels, frames);
 }
 
@@ -348,9 +350,10 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
 // output takes its input, delayed exactly as the rendered signal would be.
 void renderBypassedBlock(GS_AudioMan& engine) noexcept
 {
-    GS_HostSyncInfo& record = *engine.processRecord;
+    auto& core = GS_EngineParts::record(engine);
+    GS_HostSyncInfo& record = *core.processRecord;
     const auto channels = hostChannels(engine);
-    if (engine.engineOptions[1] == 0) {
+    if (core.engineOptions[1] == 0) {
         // No latency to keep: each output takes the input its channel maps route to it.
         buildChannelMaps(engine, false);
         const std::int32_t frames = std::max(record.frames, 0);

@@ -189,8 +189,10 @@ GS_FFT::~GS_FFT()
 
 // --- construction and destruction ------------------------------------------------------------
 
+GS_EngineRecord::GS_EngineRecord() : renderContext(std::make_unique<GS_RenderContext>()) {}
+GS_EngineRecord::~GS_EngineRecord() = default;
+
 GS_AudioMan::GS_AudioMan(GS_ObjectHost* objectHost, std::int32_t channelCountArgument)
-    : renderContext(std::make_unique<GS_RenderContext>())
 {
     if (objectHost != nullptr) setHost(objectHost);
 

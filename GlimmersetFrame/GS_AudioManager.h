@@ -171,11 +171,118 @@ struct GS_TransportStep {
     double swingAdvance;
 };
 
+// The engine record: the services, counters and identity of one engine. GS_AudioMan holds it
+// as a protected base, so the engine, the product's engine and the framework's own parts
+// (through GS_EngineParts) reach its fields and nothing else does: wrappers use the engine's
+// named operations. Constructed and destroyed only as part of GS_AudioMan.
+struct GS_EngineRecord {
+    GS_EngineRecord();
+    ~GS_EngineRecord();
+    GS_EngineRecord(const GS_EngineRecord&) = delete;
+    GS_EngineRecord& operator=(const GS_EngineRecord&) = delete;
+
+    GS_AudioObject* mainLoop = nullptr;              // "main: Main Output", root of the module tree
+    GS_parameterModuleInfo* moduleInfoTable = nullptr;  // one record per module, GS_MemoryRecord
+    GS_ParaMan* paraMan = nullptr;                   // "PCore: Core"
+    GS_ParaMan* stateHandler = nullptr;              // writes and reads the state
+    GS_HostSyncInfo* processRecord = nullptr;        // 16-byte aligned inside processBlock
+    void* processBlock = nullptr;                    // GS_MemoryRecord block of record and buffers
+    gs::plat::RunLoopTimer* engineTimer = nullptr;   // the idle step's run-loop timer, owned
+    std::shared_ptr<gs::plat::RunLoop> engineTimerLoop;  // the engaging thread's loop that holds it
+    std::int32_t runState = 0;                       // 0 constructed, 1 engaging, 2 running
+    std::int32_t idleCountdown = 0;
+    // Set by reset and the wrappers' process calls on any thread, taken by the idle step.
+    std::atomic<std::uint8_t> resetFlag{0};
+    std::uint64_t lastIdleTime = 0;                  // monotonic nanoseconds
+    GS_HostCallback hostCallback = nullptr;
+    void* hostUserData = nullptr;
+    std::uint8_t latencyChanged = 0;
+    std::int32_t baseLatency = 0;
+    std::int32_t latencyReportMode = 1;
+    std::int32_t currentPage = -1;
+    std::int32_t selectedParameters[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t selectedCount = 0;
+    double lastLearnTime = -1.0;
+    MidiAssignEntry lastLearnedEntry{};              // copy of the entry MIDI learn added last
+    // MIDI learn changed the assignments on the audio thread; the idle step (or shutDown)
+    // stores the MIDI settings.
+    std::atomic<bool> midiSettingsPending{false};
+    std::int32_t moduleCount = 0;
+    std::int32_t channelCount = 0;                   // 64-sample channel buffers of the main loop
+    std::int32_t containerCount = 0;
+    std::int32_t matrixRows = 0;
+    std::int32_t matrixColumns = 0;
+    std::int32_t modulationSectionCounter = 1;
+    std::int32_t modulationSourceCounter = 1;
+    std::int32_t processBlockSize = 0;               // bytes
+    float* latencyBuffer = nullptr;
+    // -1 unknown, 0 real time, 1 offline; set by a wrapper on the host's main or audio thread.
+    std::atomic<std::int32_t> renderMode{-1};
+    GS_ObjectHost* ownHost = nullptr;                // made by the engine when none was given
+    GS_Object* listeners[16] = {};                   // owned
+    std::atomic<std::int32_t> resetCounter{0};       // resets since the last rendered block
+    float outputGain = 0.0f;
+    GS_ProcessDescription description{};
+    std::uint32_t pluginID = 0xFFFFFFFFu;
+    char hostName[128] = {};
+    char pluginAPI[128] = {};
+    std::int32_t engineOptions[6] = {};
+    std::uint8_t modulationSourceFlag = 1;
+    GS_AudioObject* interCom = nullptr;              // "iCom"
+    GS_AudioObject* stopWatch = nullptr;             // "watch: watch", outside the tree
+    GS_RandomState randomState;
+    std::int32_t lastModuleLatency = 0;
+    std::recursive_mutex engineMutex;
+    std::uint8_t closing = 0;
+    void* standAloneHost = nullptr;
+    void* stateCache = nullptr;                      // GS_MemoryRecord block of the prepared state
+    bool fadeResetRunning = false;                   // set around the reset of the fade logic
+    std::unique_ptr<GS_RenderContext> renderContext; // filled by the multi-bus render path
+
+    // Parameter access: the render's countdown to its periodic module update (a parameter
+    // change sets it to 0), the automation map request, the last moved parameter.
+    std::atomic<std::int32_t> usageCountdown{0};     // [audio thread; set to 0 by any thread]
+    bool automationMapRequested = false;
+    std::int32_t lastMovedParameter = -1;
+    // The automation map that rebuildAutomationMap routes. No product of this system fills
+    // the slots, so the count stays 0; a product that does also supplies the lists (per
+    // container a row of automationSlotCount slot numbers) and their counts. Not owned.
+    struct AutomationSlot {
+        std::int32_t parameter;   // internal index, -1 none
+        void* value;
+        float step;
+        float minimum;
+        float maximum;
+    };
+    AutomationSlot* automationSlots = nullptr;
+    std::int32_t automationSlotCount = 0;
+    std::int32_t* automationRangeCounts = nullptr;   // per container: slots of its module-ID range
+    std::int32_t* automationRangeLists = nullptr;
+    std::int32_t* automationSubtreeCounts = nullptr; // per container: slots of its subtree
+    std::int32_t* automationSubtreeLists = nullptr;
+
+    // What the audio thread saw and may not log itself (GS_AudioMan's kNotice bits): it sets
+    // a bit, the idle step (main thread) takes the bits and logs. The hostile-input notice is
+    // logged once per instance.
+    std::atomic<std::uint32_t> audioThreadNotices{0};
+    bool hostileInputLogged = false;                 // [main thread]
+    bool hostNumbersLogged = false;                  // [main thread]
+
+    // The MIDI double buffer between addMidiEvent (any thread) and the render.
+    GS_MidiQueue midiQueue;
+
+    // The two-phase cache of the outgoing state (prepareStateInfo, then fetchStateInfo);
+    // the block is stateCache above.
+    std::int32_t stateCacheLength = 0;               // bytes, without the terminating zero
+    std::int32_t stateCachePhase = 0;                // 1: prepared and not yet fetched
+};
+
 class GS_AudioMan : public GS_Object,
                     public GS_MidiEventChain,
                     public GS_GateEventChain,
                     public GS_IParameterProvider,
-                    public GS_FFT {
+                    public GS_FFT,
+                    protected GS_EngineRecord {
 public:
     // `objectHost` may be null: the engine then makes its own host "AudioHost" (256 entries)
     // and registers in it. `channelCount` is the number of 64-sample channel buffers of the
@@ -465,92 +572,15 @@ public:
     // The product's MIDI assignment map (held by the audio preferences), or null while there
     // is none; creates nothing. [any thread]
     MidiAssignMap* getMidiAssignMap() noexcept;
+    // The engine's InterCom queue "iCom", or null before engage. [any thread]
+    GS_AudioObject* getInterCom() const noexcept { return interCom; }
+    // The engine's random generator, which the modules' randomise steps share. [main thread]
+    GS_RandomState& getRandomState() noexcept { return randomState; }
     // storeMidiSettings when MIDI learn asked for it. [engaging thread: idle step; shutDown]
     void storePendingMidiSettings();
     // Takes the engine timer off its loop under the engine mutex and deletes it; any thread.
     // [main thread, or the thread a host closes the instance on]
     void removeEngineTimer();
-
-    // --- the engine record ----------------------------------------------------------------
-    GS_AudioObject* mainLoop = nullptr;              // "main: Main Output", root of the module tree
-    GS_parameterModuleInfo* moduleInfoTable = nullptr;  // one record per module, GS_MemoryRecord
-    GS_ParaMan* paraMan = nullptr;                   // "PCore: Core"
-    GS_ParaMan* stateHandler = nullptr;              // writes and reads the state
-    GS_HostSyncInfo* processRecord = nullptr;        // 16-byte aligned inside processBlock
-    void* processBlock = nullptr;                    // GS_MemoryRecord block of record and buffers
-    gs::plat::RunLoopTimer* engineTimer = nullptr;   // the idle step's run-loop timer, owned
-    std::shared_ptr<gs::plat::RunLoop> engineTimerLoop;  // the engaging thread's loop that holds it
-    std::int32_t runState = 0;                       // 0 constructed, 1 engaging, 2 running
-    std::int32_t idleCountdown = 0;
-    // Set by reset and the wrappers' process calls on any thread, taken by the idle step.
-    std::atomic<std::uint8_t> resetFlag{0};
-    std::uint64_t lastIdleTime = 0;                  // monotonic nanoseconds
-    GS_HostCallback hostCallback = nullptr;
-    void* hostUserData = nullptr;
-    std::uint8_t latencyChanged = 0;
-    std::int32_t baseLatency = 0;
-    std::int32_t latencyReportMode = 1;
-    std::int32_t currentPage = -1;
-    std::int32_t selectedParameters[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    std::int32_t selectedCount = 0;
-    double lastLearnTime = -1.0;
-    MidiAssignEntry lastLearnedEntry{};              // copy of the entry MIDI learn added last
-    // MIDI learn changed the assignments on the audio thread; the idle step (or shutDown)
-    // stores the MIDI settings.
-    std::atomic<bool> midiSettingsPending{false};
-    std::int32_t moduleCount = 0;
-    std::int32_t channelCount = 0;                   // 64-sample channel buffers of the main loop
-    std::int32_t containerCount = 0;
-    std::int32_t matrixRows = 0;
-    std::int32_t matrixColumns = 0;
-    std::int32_t modulationSectionCounter = 1;
-    std::int32_t modulationSourceCounter = 1;
-    std::int32_t processBlockSize = 0;               // bytes
-    float* latencyBuffer = nullptr;
-    // -1 unknown, 0 real time, 1 offline; set by a wrapper on the host's main or audio thread.
-    std::atomic<std::int32_t> renderMode{-1};
-    GS_ObjectHost* ownHost = nullptr;                // made by the engine when none was given
-    GS_Object* listeners[16] = {};                   // owned
-    std::atomic<std::int32_t> resetCounter{0};       // resets since the last rendered block
-    float outputGain = 0.0f;
-    GS_ProcessDescription description{};
-    std::uint32_t pluginID = 0xFFFFFFFFu;
-    char hostName[128] = {};
-    char pluginAPI[128] = {};
-    std::int32_t engineOptions[6] = {};
-    std::uint8_t modulationSourceFlag = 1;
-    GS_AudioObject* interCom = nullptr;              // "iCom"
-    GS_AudioObject* stopWatch = nullptr;             // "watch: watch", outside the tree
-    GS_RandomState randomState;
-    std::int32_t lastModuleLatency = 0;
-    std::recursive_mutex engineMutex;
-    std::uint8_t closing = 0;
-    void* standAloneHost = nullptr;
-    void* stateCache = nullptr;                      // GS_MemoryRecord block of the prepared state
-    bool fadeResetRunning = false;                   // set around the reset of the fade logic
-    std::unique_ptr<GS_RenderContext> renderContext; // filled by the multi-bus render path
-
-    // Parameter access: the render's countdown to its periodic module update (a parameter
-    // change sets it to 0), the automation map request, the last moved parameter.
-    std::atomic<std::int32_t> usageCountdown{0};     // [audio thread; set to 0 by any thread]
-    bool automationMapRequested = false;
-    std::int32_t lastMovedParameter = -1;
-    // The automation map that rebuildAutomationMap routes. No product of this system fills
-    // the slots, so the count stays 0; a product that does also supplies the lists (per
-    // container a row of automationSlotCount slot numbers) and their counts. Not owned.
-    struct AutomationSlot {
-        std::int32_t parameter;   // internal index, -1 none
-        void* value;
-        float step;
-        float minimum;
-        float maximum;
-    };
-    AutomationSlot* automationSlots = nullptr;
-    std::int32_t automationSlotCount = 0;
-    std::int32_t* automationRangeCounts = nullptr;   // per container: slots of its module-ID range
-    std::int32_t* automationRangeLists = nullptr;
-    std::int32_t* automationSubtreeCounts = nullptr; // per container: slots of its subtree
-    std::int32_t* automationSubtreeLists = nullptr;
 
     // --- the engine record's private groups --------------------------------------------------
     // The render state, the meters and the state-load fade belong to the engine's own render
@@ -611,27 +641,17 @@ public:
         std::atomic<std::int32_t> fadePhase{0};          // 0 loading, 1-3 muted blocks, 4 running
     };
 
-    // What the audio thread saw and may not log itself: it sets a bit, the idle step (main
-    // thread) takes the bits and logs. The hostile-input notice is logged once per instance.
+    // What the audio thread saw and may not log itself: it sets a bit in audioThreadNotices,
+    // the idle step (main thread) takes the bits and logs.
     static constexpr std::uint32_t kNoticeRenderMode = 1u << 0;     // the render mode changed
     static constexpr std::uint32_t kNoticeHostileInput = 1u << 1;   // input held NaN, infinity or > 1e30
     static constexpr std::uint32_t kNoticeHostNumbers = 1u << 2;    // a host value was not a number
-    std::atomic<std::uint32_t> audioThreadNotices{0};
-    bool hostileInputLogged = false;                 // [main thread]
-    bool hostNumbersLogged = false;                  // [main thread]
-    // Takes the notices and logs them. [main thread: idle step]
-    void logAudioThreadNotices();
-
-    // The MIDI double buffer between addMidiEvent (any thread) and the render.
-    GS_MidiQueue midiQueue;
-
-    // The two-phase cache of the outgoing state (prepareStateInfo, then fetchStateInfo);
-    // the block is stateCache above.
-    std::int32_t stateCacheLength = 0;               // bytes, without the terminating zero
-    std::int32_t stateCachePhase = 0;                // 1: prepared and not yet fetched
 
 private:
     friend struct GS_EngineParts;
+    // Takes the notices and logs them. [main thread: idle step]
+    void logAudioThreadNotices();
+
     RenderState render_;
     Meters meters_;
     Fades fades_;

@@ -534,17 +534,17 @@ void GS_AudioObject::randomize(float amount)
         float value;
         switch (kindOf(*record)) {
         case k_int: {
-            const float h = 150.0f * audioManager->randomState.drawUnit();
+            const float h = 150.0f * audioManager->getRandomState().drawUnit();
             value = current;
             if (h > 100.0f) {
                 value = record->defaultValue;
             } else if (amount > h) {
-                value = std::roundf(minimum + (maximum - minimum) * audioManager->randomState.drawUnit());
+                value = std::roundf(minimum + (maximum - minimum) * audioManager->getRandomState().drawUnit());
             }
             break;
         }
         case k_float: {
-            const float target = minimum + (maximum - minimum) * audioManager->randomState.drawUnit();
+            const float target = minimum + (maximum - minimum) * audioManager->getRandomState().drawUnit();
             value = current + (target - current) * amount * 0.01f;
             break;
         }

@@ -22,12 +22,13 @@ float* circuitBuffer(GS_HostSyncInfo& record, std::int32_t index) noexcept
 
 std::int32_t hostChannels(const GS_AudioMan& engine) noexcept
 {
-    return static_cast<std::int32_t>(std::min<std::uint32_t>(engine.description.channelsPerBus, kHostChannels));
+    const std::uint32_t channels = GS_EngineParts::record(engine).description.channelsPerBus;
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(channels, kHostChannels));
 }
 
 std::int32_t circuitBufferLimit(const GS_AudioMan& engine) noexcept
 {
-    return engine.processRecord->circuitChannelCount + hostChannels(engine);
+    return GS_EngineParts::record(engine).processRecord->circuitChannelCount + hostChannels(engine);
 }
 
 void cleanSamples(float* samples, std::int32_t n) noexcept
@@ -59,12 +60,13 @@ bool guardInput(float* samples, std::int32_t n) noexcept
 
 GS_ProcessFunction prepareRunRecord(GS_AudioMan& engine, GS_RenderContext& record) noexcept
 {
-    GS_AudioObject* circuit = engine.mainLoop;
+    auto& core = GS_EngineParts::record(engine);
+    GS_AudioObject* circuit = core.mainLoop;
     record = GS_RenderContext{};
     record.state = circuit->getChannelBuffer(0);
     record.parameters = circuit->getParameterBlock();
     record.module = circuit;
-    record.processFunction = circuit->getProcessFunction(engine.processRecord);
+    record.processFunction = circuit->getProcessFunction(core.processRecord);
     record.inheritedValue = 2;
     record.setUpMark = 1;
     record.flags = 3;
@@ -74,17 +76,19 @@ GS_ProcessFunction prepareRunRecord(GS_AudioMan& engine, GS_RenderContext& recor
 
 void countDownUsage(GS_AudioMan& engine, GS_RenderContext& record, std::int32_t frames) noexcept
 {
-    if (engine.usageCountdown.fetch_sub(frames) - frames > 0) return;
-    static_cast<GS_MainLoopCircuit*>(engine.mainLoop)->buildRunList(&record, engine.processRecord);
-    engine.usageCountdown = engine.processRecord->sampleRateInt / kSubBlock;
+    auto& core = GS_EngineParts::record(engine);
+    if (core.usageCountdown.fetch_sub(frames) - frames > 0) return;
+    static_cast<GS_MainLoopCircuit*>(core.mainLoop)->buildRunList(&record, core.processRecord);
+    core.usageCountdown = core.processRecord->sampleRateInt / kSubBlock;
 }
 
 EventDelivery::EventDelivery(GS_AudioMan& engine) noexcept : engine(engine) {}
 
 void EventDelivery::deliver(std::uint32_t start, std::uint32_t frames) noexcept
 {
-    GS_MidiEvent* events = engine.midiQueue.readBegin();
-    const std::int32_t count = engine.midiQueue.readSize();
+    auto& core = GS_EngineParts::record(engine);
+    GS_MidiEvent* events = core.midiQueue.readBegin();
+    const std::int32_t count = core.midiQueue.readSize();
     GS_MidiEventChain* head = engine.nextMidiLink;
     const std::uint32_t end = start + frames;
     for (; next < count; ++next) {
@@ -102,13 +106,14 @@ void EventDelivery::deliver(std::uint32_t start, std::uint32_t frames) noexcept
 
 void EventDelivery::requeueFrom(std::uint32_t produced) noexcept
 {
-    GS_MidiEvent* events = engine.midiQueue.readBegin();
-    const std::int32_t count = engine.midiQueue.readSize();
+    auto& core = GS_EngineParts::record(engine);
+    GS_MidiEvent* events = core.midiQueue.readBegin();
+    const std::int32_t count = core.midiQueue.readSize();
     for (std::int32_t i = 0; i < count; ++i) {
         const GS_MidiEvent& event = events[i];
         const auto timestamp = static_cast<std::uint32_t>(event.timestamp);
         if (timestamp < produced) continue;
-        engine.midiQueue.enqueue(event.type, event.id, event.field1, event.field2,
+        core.midiQueue.enqueue(event.type, event.id, event.field1, event.field2,
                                  static_cast<std::int32_t>(timestamp - produced));
     }
 }
@@ -124,10 +129,11 @@ void endChunk(GS_HostSyncInfo& record) noexcept
 
 float* holdArea(GS_AudioMan& engine, std::int32_t* floats) noexcept
 {
-    const std::uint32_t channels = engine.description.channelsPerBus;
-    if (channels >= 2 && engine.latencyBuffer != nullptr) {
+    auto& core = GS_EngineParts::record(engine);
+    const std::uint32_t channels = core.description.channelsPerBus;
+    if (channels >= 2 && core.latencyBuffer != nullptr) {
         *floats = static_cast<std::int32_t>(channels) * kChannelHold;
-        return engine.latencyBuffer;
+        return core.latencyBuffer;
     }
     *floats = static_cast<std::int32_t>(sizeof GS_EngineParts::render(engine).narrowHoldArea / sizeof(float));
     return GS_EngineParts::render(engine).narrowHoldArea;
@@ -135,7 +141,7 @@ float* holdArea(GS_AudioMan& engine, std::int32_t* floats) noexcept
 
 void clearHoldAreaAfterReset(GS_AudioMan& engine) noexcept
 {
-    if (engine.resetCounter == 0 || GS_EngineParts::render(engine).resetHoldCleared) return;
+    if (GS_EngineParts::record(engine).resetCounter == 0 || GS_EngineParts::render(engine).resetHoldCleared) return;
     std::int32_t floats = 0;
     float* area = holdArea(engine, &floats);
     std::memset(area, 0, static_cast<std::size_t>(floats) * sizeof(float));
@@ -144,7 +150,7 @@ void clearHoldAreaAfterReset(GS_AudioMan& engine) noexcept
 
 std::int32_t buildChannelMaps(GS_AudioMan& engine, bool sideChains) noexcept
 {
-    const GS_HostSyncInfo& record = *engine.processRecord;
+    const GS_HostSyncInfo& record = *GS_EngineParts::record(engine).processRecord;
     std::int32_t outputs = 0;
     for (std::int32_t i = 0; i < kHostChannels; ++i) {
         GS_EngineParts::render(engine).inputChannelMap[i] = record.inputs[i] != nullptr ? i : -1;
@@ -169,22 +175,23 @@ std::int32_t buildChannelMaps(GS_AudioMan& engine, bool sideChains) noexcept
 
 void startStopWatch(GS_AudioMan& engine) noexcept
 {
-    GS_StopWatch::measure(static_cast<GS_StopWatch*>(engine.stopWatch), GS_StopWatch::kModeStart, 0, 0.0);
+    GS_StopWatch::measure(static_cast<GS_StopWatch*>(GS_EngineParts::record(engine).stopWatch), GS_StopWatch::kModeStart, 0, 0.0);
 }
 
 void finishBlock(GS_AudioMan& engine, EventDelivery& events, std::uint32_t produced, std::int32_t meterChannels,
                  std::int32_t frames) noexcept
 {
+    auto& core = GS_EngineParts::record(engine);
     gs::writeShared(GS_EngineParts::meters(engine).midiActivity, gs::readShared(GS_EngineParts::meters(engine).midiActivity) * 0.97f);
     events.requeueFrom(produced);
     engine.updateMeters(false, meterChannels, frames);
-    if (engine.paraMan != nullptr) engine.paraMan->pollMeterParameters(static_cast<std::uint32_t>(frames));
-    auto* watch = static_cast<GS_StopWatch*>(engine.stopWatch);
+    if (core.paraMan != nullptr) core.paraMan->pollMeterParameters(static_cast<std::uint32_t>(frames));
+    auto* watch = static_cast<GS_StopWatch*>(core.stopWatch);
     if (watch != nullptr) {
         GS_StopWatch::measure(watch, GS_StopWatch::kModeStop, static_cast<std::uint64_t>(frames),
-                              engine.processRecord->sampleRateExact);
-        if (engine.paraMan != nullptr) {
-            engine.paraMan->setCpuLoad(static_cast<float>(watch->lastInChain()->load));
+                              core.processRecord->sampleRateExact);
+        if (core.paraMan != nullptr) {
+            core.paraMan->setCpuLoad(static_cast<float>(watch->lastInChain()->load));
         }
     }
 }

@@ -357,7 +357,7 @@ void GS_DelayNetWorks::randomDelays()
     // The engine's generator, stepped differently per instance; a module without an engine
     // draws from the generator's start state.
     GS_RandomState startState;
-    GS_RandomState& engineRandom = audioManager != nullptr ? audioManager->randomState : startState;
+    GS_RandomState& engineRandom = audioManager != nullptr ? audioManager->getRandomState() : startState;
     const auto count = static_cast<std::int32_t>(std::floor(engineRandom.drawUnit() * 4.0f + 4.0f + 0.5f));
     static const char kAlphabet[] = "QWERTZUIOPASDFGHJLYXCVNBM!1234567890?";
     std::int32_t at = dash + 1;

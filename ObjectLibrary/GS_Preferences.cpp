@@ -193,7 +193,7 @@ void cutToFileLine(char (&line)[MidiAssignMap::kMaxLineLength + 1], const char* 
 
 GS_InterComObject* queueOf(GS_AudioMan* engine)
 {
-    return engine != nullptr ? static_cast<GS_InterComObject*>(engine->interCom) : nullptr;
+    return engine != nullptr ? static_cast<GS_InterComObject*>(engine->getInterCom()) : nullptr;
 }
 
 }  // namespace

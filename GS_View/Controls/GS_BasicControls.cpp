@@ -51,7 +51,7 @@ void copyCut(char* target, std::size_t capacity, const char* source)
 
 // --- label -------------------------------------------------------------------------------------
 
-GS_View_Label::GS_View_Label(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
+GS_View_Label::GS_View_Label(GS_ViewMan* owner, const GS_Rect& rect) : GS_FontControl(owner, rect)
 {
     setLabelName("Label");
     factory = &GS_View_Label::create;
@@ -91,8 +91,10 @@ void GS_View_Label::draw(GS_Context* context)
         context->fillRect(bounds);
     }
     if (colours[1] != nullptr && text[0] != '\0') {
+        context->setFont(font);
+        context->setFontSize(size);
         context->setColour(colours[1]);
-        context->drawText(text, bounds, 0, 1);
+        context->drawText(text, bounds, horizontalAlignment, verticalAlignment);
     }
 }
 

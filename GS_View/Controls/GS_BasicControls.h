@@ -2,15 +2,16 @@
 // Port-true stand-ins of the basic controls the product skin uses: the label, the on-off
 // button and the knob. They carry their real classes' port, colour-slot and graphic-slot
 // tables and the few operations the control base and the skin rely on; drawing, events and
-// properties come with the basic controls themselves.
+// properties come with the basic controls themselves. The label is already a font control.
 //
 // THREADS: the editor's thread.
 
+#include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
 
-class GS_View_Label : public GS_ViewControl {
+class GS_View_Label : public GS_FontControl {
 public:
     GS_View_Label(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
@@ -22,7 +23,8 @@ public:
     const char* getLabelText() override;
     // A text parameter's value arrives as its bytes.
     void setParameterValue(std::int32_t i, const void* value) override;
-    // Its background colour, when one is set, then its text left-aligned in the text colour.
+    // Its background colour, when one is set, then its text in the text colour with its font,
+    // size and alignments.
     void draw(GS_Context* context) override;
 
 private:

@@ -2,6 +2,7 @@
 // and destruction.
 
 #include "tests/GS_VST/VstTestRig.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
@@ -444,16 +445,16 @@ TEST_F(VstEffect, MainThreadCallsCatchUpOnDeferredWork)
     ASSERT_TRUE(host.create(&VSTPluginMain));
     GS_AudioMan* engine = effectOf(host)->getEngine();
     gs::test::learnAssignment(*engine, 21);  // something to store
-    engine->midiSettingsPending = true;
+    GS_EngineParts::record(*engine).midiSettingsPending = true;
     std::string log = captureLog([&] { host.dispatch(kEffGetProgram); });
-    EXPECT_FALSE(engine->midiSettingsPending.load());
+    EXPECT_FALSE(GS_EngineParts::record(*engine).midiSettingsPending.load());
     EXPECT_NE(log.find("WRITING midiAssignFile"), std::string::npos) << log;
 
-    engine->midiSettingsPending = true;
+    GS_EngineParts::record(*engine).midiSettingsPending = true;
     VstEvents none{};
     log = captureLog([&] { host.dispatch(kEffProcessEvents, 0, 0, &none); });
-    EXPECT_TRUE(engine->midiSettingsPending.load()) << "never on the audio thread";
-    engine->midiSettingsPending = false;
+    EXPECT_TRUE(GS_EngineParts::record(*engine).midiSettingsPending.load()) << "never on the audio thread";
+    GS_EngineParts::record(*engine).midiSettingsPending = false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "tests/GS_VST3/VST3TestRig.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 
 #include "tools/vst3host/PluginInstance.h"
 
@@ -113,8 +114,8 @@ float Vst3Rig::value(const char* module, const char* parameter) const
 
 std::vector<GS_MidiEvent> Vst3Rig::takeMidiEvents() const
 {
-    const std::int32_t count = engine().midiQueue.takeEvents();
-    const GS_MidiEvent* first = engine().midiQueue.readBegin();
+    const std::int32_t count = GS_EngineParts::record(engine()).midiQueue.takeEvents();
+    const GS_MidiEvent* first = GS_EngineParts::record(engine()).midiQueue.readBegin();
     return std::vector<GS_MidiEvent>(first, first + count);
 }
 

@@ -20,35 +20,11 @@ namespace {
 
 using gs::test::captureLog;
 
-struct Entry {
-    std::int32_t menu;
-    std::int32_t id;
-    std::string title;
-    std::uint32_t flags;
-    const void* userData;
-    bool operator==(const Entry&) const = default;
-};
+using Entry = gs::test::MenuEntry;
 
-std::ostream& operator<<(std::ostream& out, const Entry& e)
-{
-    return out << "{menu " << e.menu << ", id " << e.id << ", \"" << e.title << "\", flags " << std::hex << e.flags
-               << std::dec << ", data " << e.userData << "}";
-}
-
-class RecordingViewMan : public GS_ViewMan {
+class RecordingViewMan : public gs::test::MenuRecordingViewMan {
 public:
-    using GS_ViewMan::GS_ViewMan;
-    std::int32_t addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic*, std::uint32_t flags,
-                             void* userData) override
-    {
-        entries.push_back({menu, id, title, flags, userData});
-        return static_cast<std::int32_t>(entries.size());
-    }
-    std::int32_t addSubMenu(std::int32_t menu, const char* title, GS_Graphic*, bool) override
-    {
-        entries.push_back({menu, ++subMenus, title, 0x10000, nullptr});
-        return subMenus;
-    }
+    using MenuRecordingViewMan::MenuRecordingViewMan;
     void executeCommand(std::uint32_t code, const char* argument) override
     {
         commands.emplace_back(code, argument != nullptr ? std::optional<std::string>(argument) : std::nullopt);
@@ -60,8 +36,6 @@ public:
         return nullptr;
     }
 
-    std::vector<Entry> entries;
-    std::int32_t subMenus = 0;
     std::vector<std::pair<std::uint32_t, std::optional<std::string>>> commands;
     const char* wheelRaster = nullptr;
 };

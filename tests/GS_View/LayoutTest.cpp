@@ -1,6 +1,5 @@
 // Layout containers: line flows, stacks, spacers and weighted columns, laid out lazily in
 // their paint on the headless view manager.
-#include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Layout.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ContextTestSupport.h"
@@ -370,6 +369,33 @@ TEST_F(LayoutTest, AContainerIsLaidOutOnceInItsNextPaintHoweverOftenItWasMarked)
     EXPECT_TRUE(outer->needsLayout());
 }
 
+TEST_F(LayoutTest, CreatingAControlFromTheEditMenuMarksTheContainer)
+{
+    auto* flow = add(new LineFlow(viewMan.get(), {0, 0, 200, 100}));
+    struct Command {
+        const char* why;
+        std::int32_t menuValue;
+        std::int32_t index;
+        std::int32_t id;
+        bool marks;
+    };
+    const Command commands[] = {
+        {"create control, with an argument above the command", kEditMenuValue, 3, (7 << 16) | 1, true},
+        {"another edit-menu command", kEditMenuValue, 3, 2, false},
+        {"the same id in a parameter menu", 0, 3, 1, false},
+        {"nothing chosen", kEditMenuValue, 0, 1, false},
+    };
+    for (const Command& c : commands) {
+        paint(flow);
+        ASSERT_FALSE(flow->needsLayout());
+        GS_MenuItem chosen;
+        chosen.id = c.id;
+        vec2 where{5, 5};
+        captureLog([&] { flow->handleMenuCommand(&where, c.menuValue, c.index, &chosen); });
+        EXPECT_EQ(flow->needsLayout(), c.marks) << c.why;
+    }
+}
+
 TEST_F(LayoutTest, AStackMarksTheContainersItPlaces)
 {
     std::vector<std::string> passes;
@@ -514,7 +540,8 @@ TEST_F(LayoutTest, PropertyTablesDescribeTheFieldsWithTheirStartingValues)
     flow.setResizeModeX(kFlex);
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
-    captureLog([&] { writePropertyRecords(file, &flow, "PROPERTY", "control", "flow", 0); });
+    flow.setName("flow");
+    captureLog([&] { flow.outputProperties(file); });
     std::rewind(file);
     std::string written;
     for (int ch; (ch = std::fgetc(file)) != EOF;) written.push_back(static_cast<char>(ch));
@@ -523,6 +550,17 @@ TEST_F(LayoutTest, PropertyTablesDescribeTheFieldsWithTheirStartingValues)
               "\nPROPERTY control='flow' name='align line' id='0' value='max'"
               "\nPROPERTY control='flow' name='item spacing' id='0' value='4.00'"
               "\nPROPERTY control='flow' name='Resize Type H' id='0' value='Flexible'");
+
+    // And they read back by name.
+    LineFlow copy(viewMan.get(), {0, 0, 100, 100});
+    captureLog([&] {
+        copy.setProperty("align line", 0, "max");
+        copy.setProperty("item spacing", 0, "4.00");
+        copy.setProperty("Resize Type H", 0, "Flexible");
+    });
+    EXPECT_EQ(copy.alignLine, kMax);
+    EXPECT_EQ(copy.itemSpacing, 4);
+    EXPECT_EQ(copy.getResizeModeX(), kFlex);
 }
 
 TEST_F(LayoutTest, TheThreeTypesAreRegisteredWithTheirSizesAndNames)

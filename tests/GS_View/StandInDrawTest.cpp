@@ -98,7 +98,8 @@ TEST_F(StandInDrawTest, LabelsDrawTheirTextOverTheirBackground)
     EXPECT_PIXEL(context, 2, 2, 64, 64, 64, 255);
     EXPECT_PIXEL(context, 31, 13, 64, 64, 64, 255);
     ASSERT_EQ(context.texts.size(), 1u);
-    EXPECT_EQ(context.texts[0], (TextRecordingContext::Text{"Feedback", 2, 2, 30, 12, 0, 1}));
+    // In the font control's alignments, "center" for both unless the "Font" preferences say else.
+    EXPECT_EQ(context.texts[0], (TextRecordingContext::Text{"Feedback", 2, 2, 30, 12, 1, 1}));
 }
 
 }  // namespace

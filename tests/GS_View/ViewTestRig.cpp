@@ -166,6 +166,25 @@ std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view)
     return makeViewManOf<GS_ViewMan>(view, nullptr, nullptr);
 }
 
+std::ostream& operator<<(std::ostream& out, const MenuEntry& e)
+{
+    return out << "{menu " << e.menu << ", id " << e.id << ", \"" << e.title << "\", flags " << std::hex << e.flags
+               << std::dec << ", data " << e.userData << "}";
+}
+
+std::int32_t MenuRecordingViewMan::addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic*,
+                                               std::uint32_t flags, void* userData)
+{
+    entries.push_back({menu, id, title, flags, userData});
+    return static_cast<std::int32_t>(entries.size());
+}
+
+std::int32_t MenuRecordingViewMan::addSubMenu(std::int32_t menu, const char* title, GS_Graphic*, bool)
+{
+    entries.push_back({menu, ++subMenus, title, 0x10000, nullptr});
+    return subMenus;
+}
+
 void ViewFixture::TearDown()
 {
     captureLog([&] { viewMan.reset(); });

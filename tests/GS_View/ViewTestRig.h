@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,30 @@ std::unique_ptr<ViewMan> makeViewManOf(Args&&... args)
 
 // A plain view manager over `view`.
 std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view);
+
+// One entry a MenuRecordingViewMan was given; a submenu's entry carries its number as id and
+// the flag 0x10000.
+struct MenuEntry {
+    std::int32_t menu;
+    std::int32_t id;
+    std::string title;
+    std::uint32_t flags;
+    void* userData;
+    bool operator==(const MenuEntry&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const MenuEntry& e);
+
+// A view manager that records the menu entries it is given, numbering submenus from 1.
+class MenuRecordingViewMan : public GS_ViewMan {
+public:
+    using GS_ViewMan::GS_ViewMan;
+    std::int32_t addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic* icon,
+                             std::uint32_t flags, void* userData) override;
+    std::int32_t addSubMenu(std::int32_t menu, const char* title, GS_Graphic* icon, bool copyTitle) override;
+
+    std::vector<MenuEntry> entries;
+    std::int32_t subMenus = 0;
+};
 
 // A view manager with the control types registered over an empty fake interface.
 class ViewFixture : public testing::Test {

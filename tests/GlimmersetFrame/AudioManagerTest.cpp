@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
@@ -30,7 +31,7 @@ TEST(AudioManager, ConstructionGivesTheDefaults)
 
     EXPECT_STREQ(engine->getName(), "AudioMan");
     EXPECT_EQ(engine->typeMask, 1u);
-    EXPECT_EQ(engine->channelCount, 10);
+    EXPECT_EQ(GS_EngineParts::record(*engine).channelCount, 10);
     EXPECT_EQ(engine->getPluginID(), 0xFFFFFFFFu);
     EXPECT_EQ(engine->getInstanceRec(), nullptr);
     EXPECT_EQ(engine->getInstanceCount(), 0);
@@ -38,16 +39,16 @@ TEST(AudioManager, ConstructionGivesTheDefaults)
     EXPECT_FALSE(engine->isFadeReset());
     ASSERT_NE(engine->getRenderContext(), nullptr);
     EXPECT_EQ(engine->getRenderContext()->module, nullptr);
-    EXPECT_STREQ(engine->hostName, "unknown");
-    EXPECT_STREQ(engine->pluginAPI, "unknown");
-    EXPECT_EQ(engine->runState, 0);
-    EXPECT_EQ(engine->currentPage, -1);
-    EXPECT_EQ(engine->renderMode.load(), -1);
-    EXPECT_EQ(engine->latencyReportMode, 1);
-    EXPECT_EQ(engine->modulationSectionCounter, 1);
-    EXPECT_EQ(engine->modulationSourceCounter, 1);
-    EXPECT_EQ(engine->modulationSourceFlag, 1);
-    EXPECT_GT(engine->lastIdleTime, 0u);
+    EXPECT_STREQ(GS_EngineParts::record(*engine).hostName, "unknown");
+    EXPECT_STREQ(GS_EngineParts::record(*engine).pluginAPI, "unknown");
+    EXPECT_EQ(GS_EngineParts::record(*engine).runState, 0);
+    EXPECT_EQ(GS_EngineParts::record(*engine).currentPage, -1);
+    EXPECT_EQ(GS_EngineParts::record(*engine).renderMode.load(), -1);
+    EXPECT_EQ(GS_EngineParts::record(*engine).latencyReportMode, 1);
+    EXPECT_EQ(GS_EngineParts::record(*engine).modulationSectionCounter, 1);
+    EXPECT_EQ(GS_EngineParts::record(*engine).modulationSourceCounter, 1);
+    EXPECT_EQ(GS_EngineParts::record(*engine).modulationSourceFlag, 1);
+    EXPECT_GT(GS_EngineParts::record(*engine).lastIdleTime, 0u);
 
     const GS_ProcessDescription* description = engine->getProcessDescription();
     EXPECT_STREQ(description->name, "GS_Plugin");
@@ -79,7 +80,7 @@ TEST(AudioManager, MakesItsOwnHostOrJoinsTheGivenOne)
 {
     GS_AudioMan own(nullptr, 2);
     ASSERT_NE(own.host, nullptr);
-    EXPECT_EQ(own.host, own.ownHost);
+    EXPECT_EQ(own.host, GS_EngineParts::record(own).ownHost);
     EXPECT_STREQ(own.host->name.c_str(), "AudioHost");
     ASSERT_EQ(own.host->count, 1);
     EXPECT_EQ(own.host->entries[0].object, &own);
@@ -89,7 +90,7 @@ TEST(AudioManager, MakesItsOwnHostOrJoinsTheGivenOne)
     GS_ObjectHost given(16);
     {
         GS_AudioMan guest(&given, 2);
-        EXPECT_EQ(guest.ownHost, nullptr);
+        EXPECT_EQ(GS_EngineParts::record(guest).ownHost, nullptr);
         EXPECT_EQ(guest.host, &given);
         ASSERT_EQ(given.count, 1);
         EXPECT_EQ(given.entries[0].typeMask, 0u);  // registered before the engine took its kind
@@ -140,9 +141,9 @@ TEST(AudioManager, UnknownPluginIdKeepsTheDefaultBusses)
     const std::string log = captureLog([&] { EXPECT_EQ(engine.setPluginID(0x12345678u), 0); });
     EXPECT_EQ(log, "ALERT! No plug-in definition for Plug-In ID 12345678\n");
     EXPECT_EQ(engine.getPluginID(), 0x12345678u);
-    EXPECT_EQ(engine.description.inputBusses, 1u);
-    EXPECT_EQ(engine.description.outputBusses, 1u);
-    EXPECT_EQ(engine.description.channelsPerBus, 2u);
+    EXPECT_EQ(GS_EngineParts::record(engine).description.inputBusses, 1u);
+    EXPECT_EQ(GS_EngineParts::record(engine).description.outputBusses, 1u);
+    EXPECT_EQ(GS_EngineParts::record(engine).description.channelsPerBus, 2u);
     EXPECT_EQ(engine.getInstanceCount(), 1);  // an id without a definition still has a record
 }
 
@@ -171,7 +172,7 @@ TEST(AudioManager, RandomState)
     }
 
     GS_AudioMan engine(nullptr, 2);
-    EXPECT_EQ(engine.randomState.draw(), 566719297u);
+    EXPECT_EQ(GS_EngineParts::record(engine).randomState.draw(), 566719297u);
 }
 
 // A custom table that reports its own deletion.
@@ -295,7 +296,7 @@ GS_CHILD_SCENARIO(firstEngineClaimsTheFirstRecord)
     engine.setPluginID(kProductID);
     if (engine.getInstanceRec() != &GS_InstanceRecs[0]) return 10;
     if (engine.getInstanceCount() != 1) return 11;
-    if (engine.description.channelsPerBus != 2 || engine.description.outputBusses != 1) return 12;
+    if (GS_EngineParts::record(engine).description.channelsPerBus != 2 || GS_EngineParts::record(engine).description.outputBusses != 1) return 12;
     return 0;
 }
 

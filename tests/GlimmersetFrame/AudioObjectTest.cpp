@@ -3,6 +3,7 @@
 // parameter record's constructor initParamInfo.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -867,7 +868,7 @@ TEST(AudioObjectRandomize, DrawsFromTheEngineStateForIntegerAndContinuousParamet
     engine.addParameter(4, 1, 0, 1, 0, 0.5f, 0x400);         // 4: skipped
 
     // The expected values from a copy of the engine's random state, drawn in the same order.
-    GS_RandomState expected = engine.randomState;
+    GS_RandomState expected = GS_EngineParts::record(engine).randomState;
     const float target = 10.0f * expected.drawUnit();
     const float h = 150.0f * expected.drawUnit();
     float integer = 5.0f;
@@ -883,8 +884,8 @@ TEST(AudioObjectRandomize, DrawsFromTheEngineStateForIntegerAndContinuousParamet
     EXPECT_FLOAT_EQ(engine.values[1], 2.0f + (target - 2.0f) * 0.4f);
     EXPECT_EQ(engine.sets[1].index, 2);
     EXPECT_EQ(engine.values[2], integer);
-    EXPECT_EQ(engine.randomState.low, expected.low);
-    EXPECT_EQ(engine.randomState.high, expected.high);
+    EXPECT_EQ(GS_EngineParts::record(engine).randomState.low, expected.low);
+    EXPECT_EQ(GS_EngineParts::record(engine).randomState.high, expected.high);
 }
 
 TEST(AudioObjectRandomize, AmountZeroKeepsContinuousValuesAndResetsAThirdOfIntegers)

@@ -96,19 +96,19 @@ TEST_F(EngageTest, AnEngineWithoutProductModulesHasTheFixedParts)
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_NE(log.find("void GS_AudioMan::createModules()"), std::string::npos);
 
-    ASSERT_NE(engine->mainLoop, nullptr);
-    EXPECT_STREQ(engine->mainLoop->getName(), "main: Main Output");
-    EXPECT_EQ(childNames(engine->mainLoop), (std::vector<std::string>{"PCore: Core"}));
+    ASSERT_NE(GS_EngineParts::record(*engine).mainLoop, nullptr);
+    EXPECT_STREQ(GS_EngineParts::record(*engine).mainLoop->getName(), "main: Main Output");
+    EXPECT_EQ(childNames(GS_EngineParts::record(*engine).mainLoop), (std::vector<std::string>{"PCore: Core"}));
     EXPECT_EQ(childNames(engine->getParaMan()), (std::vector<std::string>{"iCom"}));
-    EXPECT_EQ(engine->stateHandler, engine->getParaMan());
+    EXPECT_EQ(GS_EngineParts::record(*engine).stateHandler, engine->getParaMan());
     EXPECT_EQ(engine->getNumModules(), 3);
-    EXPECT_EQ(engine->runState, 2);
+    EXPECT_EQ(GS_EngineParts::record(*engine).runState, 2);
     EXPECT_NE(engine->getHostSyncInfo(), nullptr);
-    EXPECT_TRUE(engine->engineTimerLoop->contains(engine->engineTimer));
-    EXPECT_EQ(engine->engineTimerLoop, gs::plat::RunLoop::current());
-    ASSERT_NE(engine->stopWatch, nullptr);
-    EXPECT_STREQ(engine->stopWatch->getName(), "watch: watch");
-    EXPECT_EQ(engine->stopWatch->parent, nullptr);
+    EXPECT_TRUE(GS_EngineParts::record(*engine).engineTimerLoop->contains(GS_EngineParts::record(*engine).engineTimer));
+    EXPECT_EQ(GS_EngineParts::record(*engine).engineTimerLoop, gs::plat::RunLoop::current());
+    ASSERT_NE(GS_EngineParts::record(*engine).stopWatch, nullptr);
+    EXPECT_STREQ(GS_EngineParts::record(*engine).stopWatch->getName(), "watch: watch");
+    EXPECT_EQ(GS_EngineParts::record(*engine).stopWatch->parent, nullptr);
 
     // A second engage would build a second tree over the first.
     const std::string again = captureLog([&] { engine->engage(); });
@@ -121,7 +121,7 @@ TEST_F(EngageTest, ModulesAreNumberedInRegistrationOrder)
     int context = 0;
     const std::string log = engage(true, nullptr, &context);
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-    EXPECT_EQ(childNames(engine->mainLoop), (std::vector<std::string>{"PCore: Core", "Test: Test Module"}));
+    EXPECT_EQ(childNames(GS_EngineParts::record(*engine).mainLoop), (std::vector<std::string>{"PCore: Core", "Test: Test Module"}));
     EXPECT_EQ(childNames(engine->getParaMan()), (std::vector<std::string>{"iCom", "StdAlne: StandAloneParams"}));
     EXPECT_EQ(engine->getNumModules(), 5);
     const char* shortIDs[] = {"main", "PCore", "iCom", "StdAlne", "Test"};
@@ -133,7 +133,7 @@ TEST_F(EngageTest, ModulesAreNumberedInRegistrationOrder)
     }
     EXPECT_EQ(engine->getHostSyncInfo()->moduleIdCount, 5);
     // The main loop takes MIDI: it heads the chain.
-    EXPECT_EQ(engine->getHostSyncInfo()->midiChainHead, engine->mainLoop);
+    EXPECT_EQ(engine->getHostSyncInfo()->midiChainHead, GS_EngineParts::record(*engine).mainLoop);
 }
 
 TEST_F(EngageTest, AModuleTheMainLoopRefusesIsFreed)
@@ -152,7 +152,7 @@ TEST_F(EngageTest, AModuleTheMainLoopRefusesIsFreed)
     auto wide = std::make_unique<WideEngine>();
     const std::string log = captureLog([&] { wide->engage(); });
     EXPECT_NE(log.find("needs more Channels than available! 99 vs 10"), std::string::npos) << log;
-    EXPECT_EQ(childNames(wide->mainLoop), (std::vector<std::string>{"PCore: Core"}));
+    EXPECT_EQ(childNames(GS_EngineParts::record(*wide).mainLoop), (std::vector<std::string>{"PCore: Core"}));
     EXPECT_EQ(wide->getNumModules(), 3);
     captureLog([&] { wide.reset(); });
 }
@@ -163,36 +163,36 @@ TEST_F(EngageTest, TheProcessBlockHoldsTheRecordAndEveryArea)
     EXPECT_EQ(log.find("ALERT"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     const GS_HostSyncInfo* record = engine->getHostSyncInfo();
-    const std::int64_t hostChannels = engine->description.channelsPerBus;
-    const std::int64_t expected = 1344 + 768 * hostChannels + 68 * engine->modulationSectionCounter +
-                                  256 * (8 * hostChannels + engine->channelCount) + 12 * engine->containerCount +
-                                  engine->mainLoop->sumParameterBlockSizes() + engine->mainLoop->sumStateSizes() + 256;
-    EXPECT_EQ(engine->processBlockSize, expected);
+    const std::int64_t hostChannels = GS_EngineParts::record(*engine).description.channelsPerBus;
+    const std::int64_t expected = 1344 + 768 * hostChannels + 68 * GS_EngineParts::record(*engine).modulationSectionCounter +
+                                  256 * (8 * hostChannels + GS_EngineParts::record(*engine).channelCount) + 12 * GS_EngineParts::record(*engine).containerCount +
+                                  GS_EngineParts::record(*engine).mainLoop->sumParameterBlockSizes() + GS_EngineParts::record(*engine).mainLoop->sumStateSizes() + 256;
+    EXPECT_EQ(GS_EngineParts::record(*engine).processBlockSize, expected);
 
-    const auto* block = static_cast<const std::uint8_t*>(engine->processBlock);
+    const auto* block = static_cast<const std::uint8_t*>(GS_EngineParts::record(*engine).processBlock);
     const auto* start = reinterpret_cast<const std::uint8_t*>(record);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(record) % 16, 0u);
     EXPECT_LT(start - block, 16);
     // The areas follow each other in their order and end inside the block.
     auto at = [](const void* area) { return reinterpret_cast<std::uintptr_t>(area); };
     EXPECT_EQ(at(record->extraArea), at(start + 1344));
-    EXPECT_LT(at(record->extraArea), at(engine->latencyBuffer));
-    EXPECT_LT(at(engine->latencyBuffer), at(record->circuitBuffers));
+    EXPECT_LT(at(record->extraArea), at(GS_EngineParts::record(*engine).latencyBuffer));
+    EXPECT_LT(at(GS_EngineParts::record(*engine).latencyBuffer), at(record->circuitBuffers));
     EXPECT_LT(at(record->circuitBuffers), at(record->dryBuffers));
     EXPECT_LT(at(record->dryBuffers), at(record->workArray));
     const std::uintptr_t lastState = at(engine->module->stateBlock) + engine->module->stateSize * 4;
-    EXPECT_LE(lastState, at(block + engine->processBlockSize));
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(engine->mainLoop->getParameterBlock()) % 16, 0u);
+    EXPECT_LE(lastState, at(block + GS_EngineParts::record(*engine).processBlockSize));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(GS_EngineParts::record(*engine).mainLoop->getParameterBlock()) % 16, 0u);
 
     EXPECT_EQ(record->tempo, 120.0);
     EXPECT_EQ(record->quartersPerBar, 4.0f);
     EXPECT_EQ(record->controllerSmoothing, 2);
-    EXPECT_EQ(record->version, static_cast<std::int32_t>(engine->description.Version));
-    EXPECT_EQ(record->modulationSourceCount, engine->modulationSourceCounter);
-    EXPECT_EQ(record->modulationSectionCount, engine->modulationSectionCounter);
+    EXPECT_EQ(record->version, static_cast<std::int32_t>(GS_EngineParts::record(*engine).description.Version));
+    EXPECT_EQ(record->modulationSourceCount, GS_EngineParts::record(*engine).modulationSourceCounter);
+    EXPECT_EQ(record->modulationSectionCount, GS_EngineParts::record(*engine).modulationSectionCounter);
     EXPECT_EQ(record->circuitChannelCount, 10);
-    EXPECT_EQ(engine->containerCount, 1);
-    EXPECT_EQ(record->workArray[0], engine->mainLoop->getModuleID());
+    EXPECT_EQ(GS_EngineParts::record(*engine).containerCount, 1);
+    EXPECT_EQ(record->workArray[0], GS_EngineParts::record(*engine).mainLoop->getModuleID());
 }
 
 TEST_F(EngageTest, TheParameterManagerGetsTheInterfaceItRunsUnder)
@@ -219,13 +219,13 @@ TEST_F(EngageTest, TheDefinitionRowSetsTheInstrumentFlags)
     for (bool modSources : {false, true}) {
         captureLog([&] {
             engine = std::make_unique<TestEngine>();
-            std::strcpy(engine->description.sub, "Quorivane");
-            engine->description.isSynth = true;
-            engine->description.hasModSources = modSources;
+            std::strcpy(GS_EngineParts::record(*engine).description.sub, "Quorivane");
+            GS_EngineParts::record(*engine).description.isSynth = true;
+            GS_EngineParts::record(*engine).description.hasModSources = modSources;
             engine->engage();
         });
-        EXPECT_FALSE(engine->description.isSynth);
-        EXPECT_EQ(engine->description.hasModSources, modSources);
+        EXPECT_FALSE(GS_EngineParts::record(*engine).description.isSynth);
+        EXPECT_EQ(GS_EngineParts::record(*engine).description.hasModSources, modSources);
         captureLog([&] { engine.reset(); });
     }
 }
@@ -273,7 +273,7 @@ TEST_F(EngageTest, LatencyIsReportedAtTheTimesOfTheReportMode)
 
     engine->setEngineOption(1, 1);
     engine->setLatency(100);
-    EXPECT_EQ(engine->description.latencySamples, 116u);
+    EXPECT_EQ(GS_EngineParts::record(*engine).description.latencySamples, 116u);
     run(50);
     run(200);
     EXPECT_EQ(notifications.calls, (Calls{{3, 116}}));
@@ -287,7 +287,7 @@ TEST_F(EngageTest, SafeReportingWaitsForAResetOrATransportChange)
         engine->setHostCallback(&Notifications::record, &notifications);
         engine->engage();
     });
-    EXPECT_EQ(engine->latencyReportMode, 24);
+    EXPECT_EQ(GS_EngineParts::record(*engine).latencyReportMode, 24);
     run(0);
     engine->setLatency(32);
     run(2000);
@@ -322,7 +322,7 @@ TEST_F(EngageTest, ReportModesTable)
     };
     for (const Case& c : cases) {
         engage();
-        engine->latencyReportMode = c.mode;
+        GS_EngineParts::record(*engine).latencyReportMode = c.mode;
         run(0);
         engine->setLatency(20);
         run(c.runFor);
@@ -335,7 +335,7 @@ TEST_F(EngageTest, ReportModesTable)
 TEST_F(EngageTest, Mode2ReportsAtTheFirstTickAndEvery20th)
 {
     engage();
-    engine->latencyReportMode = 2;
+    GS_EngineParts::record(*engine).latencyReportMode = 2;
     engine->setLatency(20);
     run(0);
     EXPECT_EQ(notifications.calls, (Calls{{3, 20}}));
@@ -349,7 +349,7 @@ TEST_F(EngageTest, Mode2ReportsAtTheFirstTickAndEvery20th)
 TEST_F(EngageTest, Mode4ReportsAtOnceFromReset)
 {
     engage();
-    engine->latencyReportMode = 4;
+    GS_EngineParts::record(*engine).latencyReportMode = 4;
     engine->setLatency(7);
     captureLog([&] { engine->reset(); });
     EXPECT_EQ(notifications.calls, (Calls{{3, 7}}));
@@ -361,11 +361,11 @@ TEST_F(EngageTest, TheModuleTreesLatencyIsTakenAtTheTick)
     run(0);
     engine->module->latency = 64;
     run(50);
-    EXPECT_EQ(engine->baseLatency, engine->mainLoop->getLatency());
-    EXPECT_EQ(engine->description.latencySamples, static_cast<std::uint32_t>(engine->mainLoop->getLatency()));
+    EXPECT_EQ(GS_EngineParts::record(*engine).baseLatency, GS_EngineParts::record(*engine).mainLoop->getLatency());
+    EXPECT_EQ(GS_EngineParts::record(*engine).description.latencySamples, static_cast<std::uint32_t>(GS_EngineParts::record(*engine).mainLoop->getLatency()));
     run(50);
-    if (engine->mainLoop->getLatency() != 0) {
-        EXPECT_EQ(notifications.calls, (Calls{{3, engine->mainLoop->getLatency()}}));
+    if (GS_EngineParts::record(*engine).mainLoop->getLatency() != 0) {
+        EXPECT_EQ(notifications.calls, (Calls{{3, GS_EngineParts::record(*engine).mainLoop->getLatency()}}));
     }
 }
 
@@ -375,29 +375,29 @@ TEST_F(EngageTest, ResetRunsInFullOncePerRenderedBlock)
     const std::int32_t before = engine->module->sampleRateChanges;
     GS_EngineParts::render(*engine).heldOutput = 5;
     GS_EngineParts::render(*engine).heldInput = 11;
-    engine->outputGain = 0.0f;
+    GS_EngineParts::record(*engine).outputGain = 0.0f;
     const std::string log = captureLog([&] {
         engine->reset();
         engine->reset();
     });
     EXPECT_EQ(countOf(log, "GS_AudioMan::reset()"), 2u);
     EXPECT_EQ(engine->module->sampleRateChanges, before + 1);
-    EXPECT_EQ(engine->resetFlag.load(), 1);
+    EXPECT_EQ(GS_EngineParts::record(*engine).resetFlag.load(), 1);
     EXPECT_EQ(GS_EngineParts::render(*engine).heldOutput, 0);
     EXPECT_EQ(GS_EngineParts::render(*engine).heldInput, 16);
     EXPECT_EQ(GS_EngineParts::render(*engine).outLatencyCounter, 16);
     EXPECT_EQ(GS_EngineParts::render(*engine).previousGainTarget, -1.0f);
     EXPECT_EQ(GS_EngineParts::render(*engine).busChannels[0], 2);
     EXPECT_EQ(GS_EngineParts::render(*engine).busChannels[1], 0);
-    EXPECT_EQ(engine->outputGain, 1.0f);  // "Output" 100 percent
+    EXPECT_EQ(GS_EngineParts::record(*engine).outputGain, 1.0f);  // "Output" 100 percent
 
     // After a rendered block (the renderer clears the counter) the next reset runs again and
     // takes the output level as it stands ("Output" ramps, so it is set here directly).
-    static_cast<GS_MainLoopCircuit*>(engine->mainLoop)->outputLevel = 50.0f;
-    engine->resetCounter = 0;
+    static_cast<GS_MainLoopCircuit*>(GS_EngineParts::record(*engine).mainLoop)->outputLevel = 50.0f;
+    GS_EngineParts::record(*engine).resetCounter = 0;
     captureLog([&] { engine->reset(); });
     EXPECT_EQ(engine->module->sampleRateChanges, before + 2);
-    EXPECT_EQ(engine->outputGain, 0.5f);
+    EXPECT_EQ(GS_EngineParts::record(*engine).outputGain, 0.5f);
 }
 
 TEST_F(EngageTest, ResetBeforeEngageIsRefused)
@@ -405,7 +405,7 @@ TEST_F(EngageTest, ResetBeforeEngageIsRefused)
     TestEngine early;
     const std::string log = captureLog([&] { early.reset(); });
     EXPECT_NE(log.find("ALERT! GS_AudioMan::reset before engage"), std::string::npos);
-    EXPECT_EQ(early.resetFlag.load(), 1);
+    EXPECT_EQ(GS_EngineParts::record(early).resetFlag.load(), 1);
 }
 
 TEST_F(EngageTest, ShutDownStopsTheTimer)
@@ -413,10 +413,10 @@ TEST_F(EngageTest, ShutDownStopsTheTimer)
     engage();
     run(100);
     const std::size_t ticks = engine->ticks.size();
-    auto loop = engine->engineTimerLoop;
+    auto loop = GS_EngineParts::record(*engine).engineTimerLoop;
     engine->shutDown();
-    EXPECT_EQ(engine->closing, 1);
-    EXPECT_EQ(engine->engineTimer, nullptr);
+    EXPECT_EQ(GS_EngineParts::record(*engine).closing, 1);
+    EXPECT_EQ(GS_EngineParts::record(*engine).engineTimer, nullptr);
     EXPECT_EQ(loop->timerCount(), 0);
     run(1000);
     EXPECT_EQ(engine->ticks.size(), ticks);
@@ -427,7 +427,7 @@ TEST_F(EngageTest, AnEngineDestroyedOnAnotherThreadLeavesNoTimerBehind)
     // A host may delete the instance on another thread than the one that engaged it.
     engage();
     run(0);
-    auto loop = engine->engineTimerLoop;
+    auto loop = GS_EngineParts::record(*engine).engineTimerLoop;
     std::thread closer([&] { captureLog([&] { engine.reset(); }); });
     closer.join();
     EXPECT_EQ(loop->timerCount(), 0);
@@ -454,7 +454,7 @@ TEST_F(EngageTest, MessagesToInterComNeedTheQueue)
     EXPECT_NE(log.find("GS_AudioMan::messageToInterCom can't send InterCom is NULL"), std::string::npos);
 
     engage();
-    auto* queue = static_cast<GS_InterComObject*>(engine->interCom);
+    auto* queue = static_cast<GS_InterComObject*>(GS_EngineParts::record(*engine).interCom);
     engine->messageToInterCom("ViewMan", "COM_TEST", "text");
     std::lock_guard<std::mutex> lock(GS_InterComObject::mutex());
     EXPECT_EQ(queue->waitingCount(), 1);
@@ -473,8 +473,8 @@ GS_CHILD_SCENARIO(renderWatchdog)
     loop->runUntil(kStart);
 
     // A render that started and never stopped.
-    GS_StopWatch::measure(static_cast<GS_StopWatch*>(first->stopWatch), GS_StopWatch::kModeStart, 0, 48000.0);
-    GS_StopWatch::measure(static_cast<GS_StopWatch*>(second->stopWatch), GS_StopWatch::kModeStart, 0, 48000.0);
+    GS_StopWatch::measure(static_cast<GS_StopWatch*>(GS_EngineParts::record(*first).stopWatch), GS_StopWatch::kModeStart, 0, 48000.0);
+    GS_StopWatch::measure(static_cast<GS_StopWatch*>(GS_EngineParts::record(*second).stopWatch), GS_StopWatch::kModeStart, 0, 48000.0);
     GS_STD::printf("watchdog: 1.9 s");
     loop->runUntil(kStart + 1900 * kMs);
     GS_STD::printf("watchdog: 2.1 s");

@@ -4,6 +4,7 @@
 // parameters work through the parameter manager.
 
 #include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_InterCom.h"
 #include "GlimmersetFrame/GS_MainLoopCircuit.h"
@@ -117,7 +118,7 @@ protected:
         view = std::make_unique<TestView>(engine.get());
     }
 
-    GS_InterComObject& queue() { return *static_cast<GS_InterComObject*>(engine->interCom); }
+    GS_InterComObject& queue() { return *static_cast<GS_InterComObject*>(GS_EngineParts::record(*engine).interCom); }
 
     std::unique_ptr<ComEngine> engine;
     std::unique_ptr<TestView> view;
@@ -127,15 +128,15 @@ protected:
 
 TEST_F(EngagedModulesTest, QueueAndStandAloneParametersLiveBelowTheParameterManager)
 {
-    GS_AudioObject* manager = engine->mainLoop->firstChildModule();
+    GS_AudioObject* manager = GS_EngineParts::record(*engine).mainLoop->firstChildModule();
     ASSERT_NE(manager, nullptr);
     EXPECT_STREQ(manager->getName(), "PCore: Core");
-    EXPECT_EQ(manager->firstChildModule(), engine->interCom);
-    EXPECT_EQ(engine->interCom->nextSibling, nullptr);
+    EXPECT_EQ(manager->firstChildModule(), GS_EngineParts::record(*engine).interCom);
+    EXPECT_EQ(GS_EngineParts::record(*engine).interCom->nextSibling, nullptr);
     for (const char* name : {"iMSG", "iMSGt", "MSGqd"}) EXPECT_GE(engine->getParameterIndex("iCom", name), 0) << name;
     EXPECT_EQ(engine->findModule("StdAlne"), nullptr);
 
-    auto* watch = static_cast<GS_StopWatch*>(engine->stopWatch);
+    auto* watch = static_cast<GS_StopWatch*>(GS_EngineParts::record(*engine).stopWatch);
     ASSERT_NE(watch, nullptr);
     EXPECT_STREQ(watch->getName(), "watch: watch");
     EXPECT_EQ(watch->parent, nullptr);
@@ -143,8 +144,8 @@ TEST_F(EngagedModulesTest, QueueAndStandAloneParametersLiveBelowTheParameterMana
 
     int context = 0;
     engage(&context);
-    manager = engine->mainLoop->firstChildModule();
-    auto* standAlone = dynamic_cast<GS_StandAloneParams*>(engine->interCom->nextSiblingModule());
+    manager = GS_EngineParts::record(*engine).mainLoop->firstChildModule();
+    auto* standAlone = dynamic_cast<GS_StandAloneParams*>(GS_EngineParts::record(*engine).interCom->nextSiblingModule());
     ASSERT_NE(standAlone, nullptr);
     EXPECT_EQ(standAlone->parentModule(), manager);
     EXPECT_EQ(standAlone->hostContext, &context);
@@ -155,7 +156,7 @@ TEST_F(EngagedModulesTest, QueueAndStandAloneParametersLiveBelowTheParameterMana
 
 TEST_F(EngagedModulesTest, MainLoopOutputStartsAtItsDefault)
 {
-    auto* loop = static_cast<GS_MainLoopCircuit*>(engine->mainLoop);
+    auto* loop = static_cast<GS_MainLoopCircuit*>(GS_EngineParts::record(*engine).mainLoop);
     EXPECT_EQ(loop->getOutputLevel(), 100.0f);
     EXPECT_EQ(engine->getParameterValue(engine->getParameterIndex("main", "RnDm"), false), 10.0f);
     ASSERT_NE(loop->extra(), nullptr);

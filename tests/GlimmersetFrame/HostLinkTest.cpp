@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +73,8 @@ TEST_F(HostLinkTest, HostNamesSwitchTheirHostRules)
         GS_AudioMan fresh(nullptr, 10);
         const std::string log = captureLog([&] { fresh.setHostName(c.name); });
         EXPECT_EQ(fresh.getHostName(), c.stored);
-        EXPECT_EQ(fresh.latencyReportMode, c.reportMode) << c.stored;
-        EXPECT_EQ(fresh.modulationSourceFlag, c.modulationSourceFlag) << c.stored;
+        EXPECT_EQ(GS_EngineParts::record(fresh).latencyReportMode, c.reportMode) << c.stored;
+        EXPECT_EQ(GS_EngineParts::record(fresh).modulationSourceFlag, c.modulationSourceFlag) << c.stored;
         EXPECT_EQ(log.find("Cubase/Nuendo safe reporting activated") != std::string::npos, c.safeLine) << log;
         EXPECT_NE(log.find("Hostname: '" + std::string(c.name != nullptr ? c.name : "") + "'"), std::string::npos);
     }
@@ -95,12 +96,12 @@ TEST_F(HostLinkTest, NotificationsPassOnlyWhileRunningWithACallback)
     engine->notifyHost(1, 5);  // no callback yet
     engine->setHostCallback(&Notifications::record, &notifications);
     for (std::int32_t state : {0, 1}) {
-        engine->runState = state;
+        GS_EngineParts::record(*engine).runState = state;
         engine->notifyHost(1, 5);
     }
     EXPECT_TRUE(notifications.calls.empty());
 
-    engine->runState = 2;
+    GS_EngineParts::record(*engine).runState = 2;
     engine->notifyHost(3, 116);
     engine->setHostCallback(nullptr, nullptr);
     engine->notifyHost(3, 117);
@@ -124,26 +125,26 @@ TEST_F(HostLinkTest, ReportedLatencyFollowsTheBaseLatencyOption)
         {-1, 0, 0, false},
     };
     for (const Step& step : steps) {
-        engine->latencyChanged = 0;
+        GS_EngineParts::record(*engine).latencyChanged = 0;
         if (step.option1 >= 0) engine->setEngineOption(1, step.option1);
         if (step.samples >= 0) engine->setLatency(step.samples);
         EXPECT_EQ(engine->getProcessDescription()->latencySamples, step.reported);
-        EXPECT_EQ(engine->latencyChanged != 0, step.marked) << step.reported;
+        EXPECT_EQ(GS_EngineParts::record(*engine).latencyChanged != 0, step.marked) << step.reported;
     }
 }
 
 TEST_F(HostLinkTest, LatencyIsReportedOnceAndNeverInMode0)
 {
     engine->setHostCallback(&Notifications::record, &notifications);
-    engine->runState = 2;
+    GS_EngineParts::record(*engine).runState = 2;
     engine->setLatency(40);
 
-    engine->latencyReportMode = 0;
+    GS_EngineParts::record(*engine).latencyReportMode = 0;
     engine->notifyLatencyChange();
     EXPECT_TRUE(notifications.calls.empty());
-    EXPECT_EQ(engine->latencyChanged, 1);
+    EXPECT_EQ(GS_EngineParts::record(*engine).latencyChanged, 1);
 
-    engine->latencyReportMode = 1;
+    GS_EngineParts::record(*engine).latencyReportMode = 1;
     engine->notifyLatencyChange();
     engine->notifyLatencyChange();
     EXPECT_EQ(notifications.calls, (std::vector<std::pair<std::int32_t, std::int32_t>>{{3, 40}}));
@@ -151,11 +152,11 @@ TEST_F(HostLinkTest, LatencyIsReportedOnceAndNeverInMode0)
 
 TEST_F(HostLinkTest, EngineOptionsOutsideTheSixAreRefused)
 {
-    engine->description.editorEnabled = false;
+    GS_EngineParts::record(*engine).description.editorEnabled = false;
     engine->setEngineOption(0, 2);
-    EXPECT_FALSE(engine->description.editorEnabled);
+    EXPECT_FALSE(GS_EngineParts::record(*engine).description.editorEnabled);
     engine->setEngineOption(0, 1);
-    EXPECT_TRUE(engine->description.editorEnabled);
+    EXPECT_TRUE(GS_EngineParts::record(*engine).description.editorEnabled);
     engine->setEngineOption(4, 1);  // before engage there is no process record to copy it into
     EXPECT_EQ(engine->getEngineOption(4), 1);
 
@@ -169,7 +170,7 @@ TEST_F(HostLinkTest, EngineOptionsOutsideTheSixAreRefused)
         EXPECT_NE(log.find("ALERT! GS_AudioMan::getEngineOption unknown option " + std::to_string(option)),
                   std::string::npos);
     }
-    for (std::int32_t option = 0; option < 6; ++option) EXPECT_NE(engine->engineOptions[option], 7);
+    for (std::int32_t option = 0; option < 6; ++option) EXPECT_NE(GS_EngineParts::record(*engine).engineOptions[option], 7);
 }
 
 TEST_F(HostLinkTest, RenderModeBroadcastsOnlyChanges)
@@ -214,14 +215,14 @@ TEST_F(HostLinkTest, SixteenListenersAreKeptAndFoundByExactName)
     const std::string log = captureLog([&] { engine->addListener(&extra); });
     EXPECT_NE(log.find("L16 is not kept"), std::string::npos);
 
-    EXPECT_EQ(engine->findListener("L15"), engine->listeners[15]);
+    EXPECT_EQ(engine->findListener("L15"), GS_EngineParts::record(*engine).listeners[15]);
     EXPECT_EQ(engine->findListener("L16"), nullptr);
     EXPECT_EQ(engine->findListener("L1 "), nullptr);
     EXPECT_EQ(engine->findListener(nullptr), nullptr);
 
     // The walk ends at the first empty place.
-    delete engine->listeners[3];
-    engine->listeners[3] = nullptr;
+    delete GS_EngineParts::record(*engine).listeners[3];
+    GS_EngineParts::record(*engine).listeners[3] = nullptr;
     EXPECT_NE(engine->findListener("L2"), nullptr);
     EXPECT_EQ(engine->findListener("L4"), nullptr);
 }
@@ -264,7 +265,7 @@ TEST_F(HostLinkTest, SmallServices)
     engine->bindBypassParameter(nullptr);
 
     engine->requestAutomationMapUpdate();
-    EXPECT_TRUE(engine->automationMapRequested);
+    EXPECT_TRUE(GS_EngineParts::record(*engine).automationMapRequested);
 
     const std::string log = captureLog([&] { engine->importStateInfo("x", 1); });
     EXPECT_NE(log.find("Call to deprecated method GS_AudioMan::importStateInfo()"), std::string::npos);

@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "tests/support/LogCapture.h"
 
@@ -214,7 +215,7 @@ TEST(AdvanceTransport, KeepsSubBlocksAndUsesThePlayState)
     EXPECT_EQ(engine.advanceTransport(64).endQuarter, 0.0);  // not engaged: nothing to advance
 
     GS_HostSyncInfo record = makeRecord();
-    engine.processRecord = &record;
+    GS_EngineParts::record(engine).processRecord = &record;
     record.subBlocksLeft = 3;
     record.chunkSubBlocks = 7;
     record.barStart = 0.0;
@@ -237,7 +238,7 @@ TEST(AdvanceTransport, KeepsSubBlocksAndUsesThePlayState)
     EXPECT_NE(log.find("bpm < 10.0 - 5.00"), std::string::npos) << log;
     record.tempo = 10.0;
     EXPECT_EQ(gs::test::captureLog([&] { engine.advanceTransport(64); }), "");
-    engine.processRecord = nullptr;
+    GS_EngineParts::record(engine).processRecord = nullptr;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // editor's side are in EngagedModulesTest.cpp.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_InterCom.h"
 #include "tests/support/LogCapture.h"
@@ -449,7 +450,7 @@ TEST(EngineMessages, KeyAndValueOfAPreferenceAreBounded)
 TEST(EngineMessages, ViewInitializedMakesTheSupportFolders)
 {
     Rig rig;
-    GS_STD::sprintf(rig.engine.description.main, "%s", "Quorivane");
+    GS_STD::sprintf(GS_EngineParts::record(rig.engine).description.main, "%s", "Quorivane");
     const char* data = std::getenv("XDG_DATA_HOME");
     ASSERT_NE(data, nullptr);
     const std::filesystem::path product = std::filesystem::path(data) / "nolt" / "Quorivane";
@@ -467,7 +468,7 @@ GS_CHILD_SCENARIO(ViewInitializedWithoutFolders)
     std::filesystem::create_directories(data);
     gs::test::writeFile(std::filesystem::path(data) / "nolt", "not a folder");
     Rig rig;
-    GS_STD::sprintf(rig.engine.description.main, "%s", "Quorivane");
+    GS_STD::sprintf(GS_EngineParts::record(rig.engine).description.main, "%s", "Quorivane");
     rig.deliver("\\@AudioMan\\#COM_VIEW_INITIALIZED\\+");
     if (rig.engine.posted.size() != 1) return 1;
     return rig.engine.posted[0] ==
@@ -488,12 +489,12 @@ TEST(EngineMessages, NumberedMessagesOfTheEngine)
 {
     RecordingEngine engine;
     GS_HostSyncInfo record{};
-    engine.processRecord = &record;
+    GS_EngineParts::record(engine).processRecord = &record;
 
     // 25: a module answered the count request.
-    engine.moduleCount = 3;
+    GS_EngineParts::record(engine).moduleCount = 3;
     engine.receiveMessage(nullptr, 25, 0, nullptr);
-    EXPECT_EQ(engine.moduleCount, 4);
+    EXPECT_EQ(GS_EngineParts::record(engine).moduleCount, 4);
 
     // 32 and 197: the hooks with the data.
     int token = 0;
@@ -521,8 +522,8 @@ TEST(EngineMessages, NumberedMessagesOfTheEngine)
     };
     static std::vector<Call> calls;
     calls.clear();
-    engine.hostCallback = [](std::int32_t code, std::int32_t value, void* user) { calls.push_back({code, value, user}); };
-    engine.hostUserData = &token;
+    GS_EngineParts::record(engine).hostCallback = [](std::int32_t code, std::int32_t value, void* user) { calls.push_back({code, value, user}); };
+    GS_EngineParts::record(engine).hostUserData = &token;
     engine.receiveMessage(nullptr, 191, 0, nullptr);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].code, 8);
@@ -537,7 +538,7 @@ TEST(EngineMessages, NumberedMessagesOfTheEngine)
     engine.receiveMessage(&asker, 40, 0, nullptr);
     EXPECT_EQ(asker.messages.size(), 1u);
     EXPECT_TRUE(engine.commands.empty());
-    engine.processRecord = nullptr;
+    GS_EngineParts::record(engine).processRecord = nullptr;
 }
 
 }  // namespace

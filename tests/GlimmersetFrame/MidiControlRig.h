@@ -5,6 +5,7 @@
 // "Range". Its own state is a fixed text, so a restore can be checked.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -79,9 +80,9 @@ protected:
     {
         gs::plat::ManualClock::install();
         engine = std::make_unique<MidiRigEngine>();
-        std::strcpy(engine->description.manufacturer, "nolt");
-        std::strcpy(engine->description.main, "MidiTest");
-        std::strcpy(engine->description.sub, "MidiTest");
+        std::strcpy(GS_EngineParts::record(*engine).description.manufacturer, "nolt");
+        std::strcpy(GS_EngineParts::record(*engine).description.main, "MidiTest");
+        std::strcpy(GS_EngineParts::record(*engine).description.sub, "MidiTest");
         captureLog([&] {
             engine->setPluginID(kMidiTestID);
             engine->setHostCallback(&HostCalls::record, &host);

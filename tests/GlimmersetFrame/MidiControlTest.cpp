@@ -1,4 +1,5 @@
 #include "tests/GlimmersetFrame/MidiControlRig.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ protected:
     std::int32_t integer() { return index(gs::test::kInt); }
     std::int32_t core(const char* name) { return engine->findParameter("PCore", name)->ParamID; }
     // Sets a continuous parameter's current value without the manager's checks.
-    void setRaw(std::int32_t internal, float v) { engine->paraMan->getState()->values[internal] = v; }
+    void setRaw(std::int32_t internal, float v) { GS_EngineParts::record(*engine).paraMan->getState()->values[internal] = v; }
     void setRange(std::int32_t internal, float minimum, float maximum)
     {
         engine->parameterRecord(internal)->minValue = minimum;
@@ -54,8 +55,8 @@ TEST_F(MidiControlTest, SpecialControllersQueueTheirEvents)
         {64, 1, 64, 0, {{16, 64.0f, 1 / 127.0f}, {8, 64.0f, 1.0f}}},
     };
     for (const Case& c : cases) {
-        engine->paraMan->controlA = c.controlA;
-        engine->paraMan->controlB = c.controlB;
+        GS_EngineParts::record(*engine).paraMan->controlA = c.controlA;
+        GS_EngineParts::record(*engine).paraMan->controlB = c.controlB;
         captureLog([&] { engine->handleMidiController(3, 0, 0, 0); });  // back to bank 0
         engine->events.clear();
         const std::string log = captureLog([&] { engine->handleMidiController(3, c.controller, c.value, 17); });
@@ -77,7 +78,7 @@ TEST_F(MidiControlTest, SpecialControllersQueueTheirEvents)
     }
 
     // A Control A controller still moves its assignments.
-    engine->paraMan->controlA = 11;
+    GS_EngineParts::record(*engine).paraMan->controlA = 11;
     assign(0, 11, range(), 1, 2);
     captureLog([&] { controller(0, 11, 127); });
     EXPECT_FLOAT_EQ(value(range()), 12.0f);
@@ -91,16 +92,16 @@ TEST_F(MidiControlTest, LearnWithLearnOffConsumesTheSelectionAndChangesNoFile)
     EXPECT_NE(log.find("Midi Learning " + std::to_string(range())), std::string::npos);
     EXPECT_NE(log.find("mode 0"), std::string::npos);
     EXPECT_EQ(map->entryCount, 0);
-    EXPECT_EQ(engine->selectedCount, 0);
-    EXPECT_EQ(engine->selectedParameters[0], -1);
-    EXPECT_TRUE(engine->midiSettingsPending.load());
+    EXPECT_EQ(GS_EngineParts::record(*engine).selectedCount, 0);
+    EXPECT_EQ(GS_EngineParts::record(*engine).selectedParameters[0], -1);
+    EXPECT_TRUE(GS_EngineParts::record(*engine).midiSettingsPending.load());
     EXPECT_FALSE(std::filesystem::exists(assignFile()));
 
     // The engine timer stores what learn changed; nothing is written on the MIDI thread, and
     // a map that did not change is not written at all.
     const std::int32_t writes = MidiAssignMap::writeCounter();
     captureLog([&] { engine->idle(); });
-    EXPECT_FALSE(engine->midiSettingsPending.load());
+    EXPECT_FALSE(GS_EngineParts::record(*engine).midiSettingsPending.load());
     EXPECT_EQ(MidiAssignMap::writeCounter(), writes);
     EXPECT_FALSE(std::filesystem::exists(assignFile()));
 }
@@ -109,9 +110,9 @@ TEST_F(MidiControlTest, ALearnJustBeforeCloseIsStoredAtShutDown)
 {
     engine->setSelectedParameter(range());
     captureLog([&] { controller(0, 7, 10); });
-    ASSERT_TRUE(engine->midiSettingsPending.load());
+    ASSERT_TRUE(GS_EngineParts::record(*engine).midiSettingsPending.load());
     captureLog([&] { engine->shutDown(); });
-    EXPECT_FALSE(engine->midiSettingsPending.load());
+    EXPECT_FALSE(GS_EngineParts::record(*engine).midiSettingsPending.load());
     EXPECT_NE(fileText().find("1:7=Test:Range, normal, 0, Continuous7bit, No"), std::string::npos) << fileText();
 }
 
@@ -137,8 +138,8 @@ TEST_F(MidiControlTest, LearnAddsOneEntryPerSelectedParameterOnce)
         EXPECT_EQ(e.textFlag, 0);
         EXPECT_EQ(e.accumulator, 0);
     }
-    EXPECT_EQ(engine->lastLearnedEntry.parameter, integer());
-    EXPECT_EQ(engine->selectedCount, 0);
+    EXPECT_EQ(GS_EngineParts::record(*engine).lastLearnedEntry.parameter, integer());
+    EXPECT_EQ(GS_EngineParts::record(*engine).selectedCount, 0);
 
     engine->addSelectedParameter(range());
     engine->addSelectedParameter(integer());
@@ -165,7 +166,7 @@ TEST_F(MidiControlTest, LearnTakesTheCurrentPageOnlyWhenThereArePages)
         map->entryCount = 0;
         map->pageCount = 0;
         if (c.withPages) addPage(3, "Three", 0, 0);
-        engine->currentPage = c.currentPage;
+        GS_EngineParts::record(*engine).currentPage = c.currentPage;
         engine->setSelectedParameter(range());
         captureLog([&] { controller(0, 7, 10); });
         ASSERT_EQ(map->entryCount, 1);
@@ -180,14 +181,14 @@ TEST_F(MidiControlTest, AControllerRightAfterLearnMakesAFourteenBitPair)
     captureLog([&] { controller(0, 1, 0); });
     ASSERT_EQ(map->entryCount, 1);
     EXPECT_EQ(map->entries[0].controllerType, 2);
-    engine->midiSettingsPending = false;
+    GS_EngineParts::record(*engine).midiSettingsPending = false;
 
     std::string log = captureLog([&] { controller(0, 33, 0); });
     EXPECT_NE(log.find("checking for 14 bit midi cc!"), std::string::npos);
     EXPECT_NE(log.find("14 bit midi cc detected!"), std::string::npos);
     EXPECT_EQ(map->entries[0].controllerType, 3);
-    EXPECT_LT(engine->lastLearnTime, 0.0);
-    EXPECT_TRUE(engine->midiSettingsPending.load());
+    EXPECT_LT(GS_EngineParts::record(*engine).lastLearnTime, 0.0);
+    EXPECT_TRUE(GS_EngineParts::record(*engine).midiSettingsPending.load());
 
     // Controller 1 sets the high 7 bits, controller 33 the low 7 bits of the position.
     auto at = [](std::int32_t position) { return static_cast<float>(-12.0 + 24.0 * position / 16128.0); };
@@ -216,21 +217,21 @@ TEST_F(MidiControlTest, TheFourteenBitWindowClosesAfterTenMilliseconds)
     };
     for (const Case& c : cases) {
         map->entryCount = 0;
-        engine->processRecord->sampleRate = 44100.0f;
-        engine->processRecord->subBlocksRendered = 1000;
+        GS_EngineParts::record(*engine).processRecord->sampleRate = 44100.0f;
+        GS_EngineParts::record(*engine).processRecord->subBlocksRendered = 1000;
         engine->setSelectedParameter(range());
         captureLog([&] { controller(0, 2, 0); });
         ASSERT_EQ(map->entryCount, 1);
-        engine->processRecord->subBlocksRendered += c.subBlocksLater;
+        GS_EngineParts::record(*engine).processRecord->subBlocksRendered += c.subBlocksLater;
         const std::string log = captureLog([&] { engine->handleMidiController(c.channel, c.controller, 0, 0); });
         EXPECT_EQ(map->entries[0].controllerType, c.type) << c.subBlocksLater;
         if (*c.log != '\0') {
             EXPECT_NE(log.find(c.log), std::string::npos) << log;
-            EXPECT_LT(engine->lastLearnTime, 0.0);
+            EXPECT_LT(GS_EngineParts::record(*engine).lastLearnTime, 0.0);
         } else {
             EXPECT_EQ(log.find("checking for 14 bit"), std::string::npos);
         }
-        engine->lastLearnTime = -1.0;
+        GS_EngineParts::record(*engine).lastLearnTime = -1.0;
     }
 }
 
@@ -242,7 +243,7 @@ TEST_F(MidiControlTest, LearnIntoAFullMapIsRefused)
     EXPECT_NE(log.find("error: too many midi assigns. cannot set any more!"), std::string::npos);
     EXPECT_EQ(map->entryCount, MidiAssignMap::kMaxEntries);
     EXPECT_EQ(map->entries[MidiAssignMap::kMaxEntries].controller, 0);
-    EXPECT_EQ(engine->selectedCount, 0);
+    EXPECT_EQ(GS_EngineParts::record(*engine).selectedCount, 0);
 }
 
 TEST_F(MidiControlTest, ABusyMapPostponesLearnWithoutWaiting)
@@ -257,13 +258,13 @@ TEST_F(MidiControlTest, ABusyMapPostponesLearnWithoutWaiting)
     locked.get_future().wait();
     engine->setSelectedParameter(range());
     captureLog([&] { controller(0, 7, 1); });
-    EXPECT_EQ(engine->selectedCount, 1);
+    EXPECT_EQ(GS_EngineParts::record(*engine).selectedCount, 1);
     EXPECT_EQ(map->entryCount, 0);
     release.set_value();
     holder.join();
 
     captureLog([&] { controller(0, 7, 1); });
-    EXPECT_EQ(engine->selectedCount, 0);
+    EXPECT_EQ(GS_EngineParts::record(*engine).selectedCount, 0);
     EXPECT_EQ(map->entryCount, 1);
 }
 
@@ -314,7 +315,7 @@ TEST_F(MidiControlTest, AssignmentsMoveTheirParameterInEveryMode)
         });
         EXPECT_NEAR(value(range()), c.expected, 1e-5) << c.what;
         EXPECT_EQ(entry.accumulator, c.accumulator) << c.what;
-        EXPECT_EQ(engine->lastMovedParameter, range()) << c.what;
+        EXPECT_EQ(GS_EngineParts::record(*engine).lastMovedParameter, range()) << c.what;
     }
 }
 
@@ -340,7 +341,7 @@ TEST_F(MidiControlTest, ChannelsAndTheLowHalfOfAPair)
 TEST_F(MidiControlTest, SelectedModesActOnTheLastMovedParameter)
 {
     assign(0, 21, -1, 6, 2);
-    engine->lastMovedParameter = -1;
+    GS_EngineParts::record(*engine).lastMovedParameter = -1;
     captureLog([&] { controller(0, 21, 127); });
     EXPECT_TRUE(host.calls.empty());
 
@@ -369,7 +370,7 @@ TEST_F(MidiControlTest, SelectedModesActOnTheLastMovedParameter)
     ASSERT_TRUE(kind == 0 || kind == 1 || kind == 5) << record->shortName;
     ASSERT_GT(record->maxValue, record->minValue);
     captureLog([&] { engine->setParameterValue(first, false, record->minValue); });
-    EXPECT_EQ(engine->lastMovedParameter, first);
+    EXPECT_EQ(GS_EngineParts::record(*engine).lastMovedParameter, first);
     host.calls.clear();
     captureLog([&] { controller(0, 21, 127); });
     EXPECT_FLOAT_EQ(value(first), record->maxValue);
@@ -381,7 +382,7 @@ TEST_F(MidiControlTest, PagesGateAndSwitchAssignments)
 {
     assign(0, 30, range(), 1, 2, 3, 1);  // acts only on page 3
     assign(0, 31, integer(), 1, 2, 3, 0);  // switches to page 3
-    engine->currentPage = 2;
+    GS_EngineParts::record(*engine).currentPage = 2;
     std::string log = captureLog([&] { controller(0, 30, 127); });
     EXPECT_NE(log.find("if page 3 selected - it is 2"), std::string::npos);
     EXPECT_EQ(value(range()), 0.0f);
@@ -412,7 +413,7 @@ TEST_F(MidiControlTest, PageModesFollowTheNeighbours)
         {7, 40, 127, 1, "can't find page 7"},
     };
     for (const Case& c : cases) {
-        engine->currentPage = c.from;
+        GS_EngineParts::record(*engine).currentPage = c.from;
         const std::string log = captureLog([&] { controller(0, c.controller, c.value); });
         EXPECT_EQ(engine->getCurrentPage(), c.to) << c.from << " " << c.controller;
         if (*c.log != '\0') {
@@ -473,13 +474,13 @@ TEST_F(MidiControlTest, TheSelectionHoldsEightParameters)
 {
     for (std::int32_t i = 0; i < 10; ++i) engine->addSelectedParameter(i);
     engine->addSelectedParameter(-3);
-    EXPECT_EQ(engine->selectedCount, 8);
-    EXPECT_EQ(engine->selectedParameters[7], 7);
+    EXPECT_EQ(GS_EngineParts::record(*engine).selectedCount, 8);
+    EXPECT_EQ(GS_EngineParts::record(*engine).selectedParameters[7], 7);
     engine->setSelectedParameter(5);
-    EXPECT_EQ(engine->selectedCount, 1);
-    EXPECT_EQ(engine->selectedParameters[0], 5);
+    EXPECT_EQ(GS_EngineParts::record(*engine).selectedCount, 1);
+    EXPECT_EQ(GS_EngineParts::record(*engine).selectedParameters[0], 5);
     engine->clearSelectedParameters();
-    EXPECT_EQ(engine->selectedCount, 0);
+    EXPECT_EQ(GS_EngineParts::record(*engine).selectedCount, 0);
 }
 
 }  // namespace

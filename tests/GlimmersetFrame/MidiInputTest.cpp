@@ -328,7 +328,7 @@ TEST_F(MidiInputTest, ParseMidiDecodesEachStatus)
     for (const Case& c : cases) {
         engine->calls.clear();
         EXPECT_EQ(engine->parseMidi(c.bytes.data(), 9), c.consumed) << c.what;
-        EXPECT_EQ(drain(engine->midiQueue), c.queued) << c.what;
+        EXPECT_EQ(drain(GS_EngineParts::record(*engine).midiQueue), c.queued) << c.what;
         EXPECT_EQ(engine->calls, c.calls) << c.what;
     }
 }
@@ -359,7 +359,7 @@ TEST_F(MidiInputTest, KindsAreQueuedAppliedOrIgnored)
     for (const Case& c : cases) {
         GS_EngineParts::meters(*engine).midiActivity = 0.25f;
         engine->addMidiEvent(c.kind, 1, 2.0f, 3.0f, 4);
-        EXPECT_EQ(drain(engine->midiQueue).size(), c.queued ? 1u : 0u) << "kind " << c.kind;
+        EXPECT_EQ(drain(GS_EngineParts::record(*engine).midiQueue).size(), c.queued ? 1u : 0u) << "kind " << c.kind;
         EXPECT_EQ(GS_EngineParts::meters(*engine).midiActivity, c.activity ? 1.0f : 0.25f) << "kind " << c.kind;
     }
 }
@@ -370,7 +370,7 @@ TEST_F(MidiInputTest, Kind7SetsTheParameterAtOnce)
     GS_EngineParts::meters(*engine).midiActivity = 0.25f;
     engine->addMidiEvent(7, range, 6.0f, 0.0f, 100);
     EXPECT_EQ(engine->getParameterValue(range, false), 6.0f);
-    EXPECT_EQ(engine->midiQueue.pendingCount(), 0);
+    EXPECT_EQ(GS_EngineParts::record(*engine).midiQueue.pendingCount(), 0);
     EXPECT_EQ(GS_EngineParts::meters(*engine).midiActivity, 0.25f);
 }
 
@@ -382,7 +382,7 @@ TEST_F(MidiInputTest, OneHostPutsEveryEventAtTheBlockStart)
     engine->addMidiEvent(2, 0, 0.0f, 0.5f, 17);
     engine->setHostName("AULab 2");
     engine->addMidiEvent(2, 0, 0.0f, 0.5f, 17);
-    EXPECT_EQ(drain(engine->midiQueue),
+    EXPECT_EQ(drain(GS_EngineParts::record(*engine).midiQueue),
               (std::vector<Event>{{0, 0, 64.0f, 80.0f, 0}, {2, 0, 0.0f, 0.5f, 0}, {2, 0, 0.0f, 0.5f, 17}}));
 }
 
@@ -391,7 +391,7 @@ TEST_F(MidiInputTest, TheEngineAsChainLinkQueues)
 {
     GS_MidiEventChain& link = *engine;
     link.receiveMidiEvent(8, 2, 64.0f, 127.0f, 12);
-    EXPECT_EQ(drain(engine->midiQueue), (std::vector<Event>{{8, 2, 64.0f, 127.0f, 12}}));
+    EXPECT_EQ(drain(GS_EngineParts::record(*engine).midiQueue), (std::vector<Event>{{8, 2, 64.0f, 127.0f, 12}}));
 }
 
 TEST(MidiInputWithoutChain, NothingIsQueuedButActivityShows)
@@ -401,7 +401,7 @@ TEST(MidiInputWithoutChain, NothingIsQueuedButActivityShows)
     ASSERT_EQ(engine->nextMidiLink, nullptr);
     const std::uint8_t note[] = {0x90, 0x3C, 0x64};
     EXPECT_EQ(engine->parseMidi(note, 0), 3);
-    EXPECT_EQ(engine->midiQueue.pendingCount(), 0);
+    EXPECT_EQ(GS_EngineParts::record(*engine).midiQueue.pendingCount(), 0);
     EXPECT_EQ(GS_EngineParts::meters(*engine).midiActivity, 1.0f);
     captureLog([&] { engine.reset(); });
 }

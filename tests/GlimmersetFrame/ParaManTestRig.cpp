@@ -1,4 +1,5 @@
 #include "tests/GlimmersetFrame/ParaManTestRig.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -98,23 +99,23 @@ void RigModule::setFloat(std::int32_t n, float value)
 
 ParaManRig::ParaManRig(const RigOptions& options) : engine(std::make_unique<RigEngine>())
 {
-    GS_ProcessDescription& description = engine->description;
+    GS_ProcessDescription& description = GS_EngineParts::record(*engine).description;
     description.channelsPerBus = options.channelsPerBus;
     description.inputBusses = 1;
     description.outputBusses = 1;
     description.hasModSources = options.hasModSources;
     description.Version = 65537;
-    if (options.hostName != nullptr) GS_STD::sprintf(engine->hostName, "%s", options.hostName);
-    if (options.pluginAPI != nullptr) GS_STD::sprintf(engine->pluginAPI, "%s", options.pluginAPI);
+    if (options.hostName != nullptr) GS_STD::sprintf(GS_EngineParts::record(*engine).hostName, "%s", options.hostName);
+    if (options.pluginAPI != nullptr) GS_STD::sprintf(GS_EngineParts::record(*engine).pluginAPI, "%s", options.pluginAPI);
 
     root = new GS_CircuitObject(engine.get(), "main: Main Output", 2);
-    engine->mainLoop = root;
-    root->setHost(engine->ownHost);
+    GS_EngineParts::record(*engine).mainLoop = root;
+    root->setHost(GS_EngineParts::record(*engine).ownHost);
     if (options.rootParameter) root->addRoutingParameter(2, "Route", 0.0f);
     paraMan = new GS_ParaMan(engine.get(), options.matrixSlots, options.rows, options.columns);
     root->add(paraMan);
-    engine->paraMan = paraMan;
-    engine->stateHandler = paraMan;
+    GS_EngineParts::record(*engine).paraMan = paraMan;
+    GS_EngineParts::record(*engine).stateHandler = paraMan;
 }
 
 ParaManRig::~ParaManRig() = default;
@@ -133,7 +134,7 @@ void ParaManRig::engage()
     std::int32_t sections = 1;
     std::int32_t containers = 0;
     e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageNumberSections, 0, &sections);
-    e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageNumberSources, 0, &e.modulationSourceCounter);
+    e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageNumberSources, 0, &GS_EngineParts::record(e).modulationSourceCounter);
     e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageNumberContainers, 0, &containers);
     const std::int32_t parameterBytes = root->sumParameterBlockSizes();
     const std::int32_t stateBytes = root->sumStateSizes();
@@ -141,14 +142,14 @@ void ParaManRig::engage()
     const auto total = static_cast<std::uint64_t>(kRecordBytes + parameterBytes + stateBytes);
     auto* block = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(total, kRigSource, 1));
     std::memset(block, 0, total);
-    e.processBlock = block;
+    GS_EngineParts::record(e).processBlock = block;
     sync = reinterpret_cast<GS_HostSyncInfo*>(block);
-    e.processRecord = sync;
+    GS_EngineParts::record(e).processRecord = sync;
     sync->sampleRate = 44100.0f;
     sync->samplePeriod = 1.0f / 44100.0f;
     sync->tempo = 120.0;
     sync->quartersPerBar = 4.0f;
-    sync->version = static_cast<std::int32_t>(e.description.Version);
+    sync->version = static_cast<std::int32_t>(GS_EngineParts::record(e).description.Version);
     sync->usageBits[0] = sync->usageBits[1] = 0x3F800000u;
 
     std::uint8_t* parameterCursor = block + kRecordBytes;
@@ -157,17 +158,17 @@ void ParaManRig::engage()
 
     std::int32_t ids = 0;
     e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageAssignModuleID, 0, &ids);
-    e.moduleCount = ids;
+    GS_EngineParts::record(e).moduleCount = ids;
     auto** modules = static_cast<GS_AudioObject**>(
         GS_MemoryRecord::allocate(static_cast<std::uint64_t>(ids) * sizeof(GS_AudioObject*), kRigSource, 2));
     std::memset(modules, 0, static_cast<std::size_t>(ids) * sizeof(GS_AudioObject*));
     e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageRegister, 0, modules);
     sync->modulesById = modules;
     sync->moduleIdCount = ids;
-    e.moduleInfoTable = static_cast<GS_parameterModuleInfo*>(
+    GS_EngineParts::record(e).moduleInfoTable = static_cast<GS_parameterModuleInfo*>(
         GS_MemoryRecord::allocate(static_cast<std::uint64_t>(ids) * sizeof(GS_parameterModuleInfo), kRigSource, 3));
-    std::memset(e.moduleInfoTable, 0, static_cast<std::size_t>(ids) * sizeof(GS_parameterModuleInfo));
-    e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageWriteModuleInfo, 0, e.moduleInfoTable);
+    std::memset(GS_EngineParts::record(e).moduleInfoTable, 0, static_cast<std::size_t>(ids) * sizeof(GS_parameterModuleInfo));
+    e.sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageWriteModuleInfo, 0, GS_EngineParts::record(e).moduleInfoTable);
 
     paraMan->setupParameters(sync);
     root->prepareTree();

@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "platform/runloop/ManualClock.h"
@@ -52,12 +53,12 @@ TEST_F(ParameterAccessTest, IntegerKindsAreRoundedAndBringTheModuleUpdateForward
         std::int32_t stored;
     } cases[] = {{2.6f, 3}, {-0.5f, 0}, {2.5f, 3}, {9.49f, 9}, {11.0f, 10}};
     for (const Case& c : cases) {
-        engine->usageCountdown = 500;
+        GS_EngineParts::record(*engine).usageCountdown = 500;
         captureLog([&] { engine->setParameterValue(index(gs::test::kInt), false, c.value); });
         EXPECT_EQ(values->intValue, c.stored) << c.value;
         EXPECT_EQ(engine->getParameterValue(index(gs::test::kInt), false), static_cast<float>(c.stored));
-        EXPECT_EQ(engine->usageCountdown.load(), 0);
-        EXPECT_EQ(engine->lastMovedParameter, index(gs::test::kInt));
+        EXPECT_EQ(GS_EngineParts::record(*engine).usageCountdown.load(), 0);
+        EXPECT_EQ(GS_EngineParts::record(*engine).lastMovedParameter, index(gs::test::kInt));
     }
 }
 
@@ -70,11 +71,11 @@ TEST_F(ParameterAccessTest, MetersAreRefusedAndEqualValuesOnlyMoveTheLastParamet
 
     engine->setParameterValue(index(gs::test::kInt), false, 4.0f);
     const std::int32_t changes = engine->module->changes;
-    engine->lastMovedParameter = -1;
-    engine->usageCountdown = 500;
+    GS_EngineParts::record(*engine).lastMovedParameter = -1;
+    GS_EngineParts::record(*engine).usageCountdown = 500;
     engine->setParameterValue(index(gs::test::kInt), false, 4.2f);  // rounds to the current value
     EXPECT_EQ(engine->module->changes, changes);
-    EXPECT_EQ(engine->lastMovedParameter, index(gs::test::kInt));
+    EXPECT_EQ(GS_EngineParts::record(*engine).lastMovedParameter, index(gs::test::kInt));
 }
 
 TEST_F(ParameterAccessTest, NormalizedValuesSpanTheRange)
@@ -178,10 +179,10 @@ TEST_F(ParameterAccessTest, UnknownParamInfoLogsTheCallStack)
 TEST_F(ParameterAccessTest, ComplexValuesGoThroughTheManager)
 {
     const std::int32_t text = index(gs::test::kText);
-    engine->usageCountdown = 500;
+    GS_EngineParts::record(*engine).usageCountdown = 500;
     engine->setParameterValueComplex(text, "hello", 6);
     EXPECT_STREQ(values->text, "hello");
-    EXPECT_EQ(engine->usageCountdown.load(), 0);
+    EXPECT_EQ(GS_EngineParts::record(*engine).usageCountdown.load(), 0);
     EXPECT_EQ(engine->getParameterValueComplex(text), values->text);
     EXPECT_EQ(engine->getParameterValueComplex(index(gs::test::kRange)), nullptr);
 
@@ -325,10 +326,10 @@ TEST_F(ParameterAccessTest, RecordFieldsOfTheDeclarationCalls)
 TEST_F(ParameterAccessTest, AutomationMapRoutesKind1SlotsToTheirContainers)
 {
     GS_HostSyncInfo* record = engine->getHostSyncInfo();
-    ASSERT_EQ(engine->containerCount, 1);  // the main loop
+    ASSERT_EQ(GS_EngineParts::record(*engine).containerCount, 1);  // the main loop
     EXPECT_EQ(record->workArray[0], 0);
 
-    GS_AudioMan::AutomationSlot slots[3] = {
+    GS_EngineRecord::AutomationSlot slots[3] = {
         {index(gs::test::kRange), nullptr, 0, 0, 0},
         {index(gs::test::kInt), nullptr, 0, 0, 0},  // integer: not routed
         {-1, nullptr, 0, 0, 0},
@@ -337,16 +338,16 @@ TEST_F(ParameterAccessTest, AutomationMapRoutesKind1SlotsToTheirContainers)
     std::int32_t subtreeCounts[1] = {9};
     std::int32_t rangeLists[3] = {-1, -1, -1};
     std::int32_t subtreeLists[3] = {-1, -1, -1};
-    engine->automationSlots = slots;
-    engine->automationSlotCount = 3;
-    engine->automationRangeCounts = rangeCounts;
-    engine->automationRangeLists = rangeLists;
-    engine->automationSubtreeCounts = subtreeCounts;
-    engine->automationSubtreeLists = subtreeLists;
+    GS_EngineParts::record(*engine).automationSlots = slots;
+    GS_EngineParts::record(*engine).automationSlotCount = 3;
+    GS_EngineParts::record(*engine).automationRangeCounts = rangeCounts;
+    GS_EngineParts::record(*engine).automationRangeLists = rangeLists;
+    GS_EngineParts::record(*engine).automationSubtreeCounts = subtreeCounts;
+    GS_EngineParts::record(*engine).automationSubtreeLists = subtreeLists;
     engine->requestAutomationMapUpdate();
 
     engine->rebuildAutomationMap();
-    EXPECT_FALSE(engine->automationMapRequested);
+    EXPECT_FALSE(GS_EngineParts::record(*engine).automationMapRequested);
     EXPECT_EQ(rangeCounts[0], 1);
     EXPECT_EQ(subtreeCounts[0], 1);
     EXPECT_EQ(rangeLists[0], 0);
@@ -357,8 +358,8 @@ TEST_F(ParameterAccessTest, AutomationMapRoutesKind1SlotsToTheirContainers)
     EXPECT_FLOAT_EQ(slots[0].step, 0.24f);
     EXPECT_EQ(slots[1].value, nullptr);
 
-    engine->automationSlots = nullptr;
-    engine->automationSlotCount = 0;
+    GS_EngineParts::record(*engine).automationSlots = nullptr;
+    GS_EngineParts::record(*engine).automationSlotCount = 0;
 }
 
 TEST(ParameterAccessWithoutManager, AnswersNeutralValues)

@@ -274,7 +274,7 @@ TEST(RenderBypass, OutputIsTheInputDelayedByTheReportedLatency)
                         {output.left.data() + done, output.right.data() + done});
             if (engine.isHostBypassed()) {
                 EXPECT_EQ(engine.probe->eventCount, eventsBefore);
-                EXPECT_EQ(engine.midiQueue.pendingCount(), 0);
+                EXPECT_EQ(GS_EngineParts::record(engine).midiQueue.pendingCount(), 0);
             }
             done += frames;
         }

@@ -255,7 +255,7 @@ TEST(RenderLoop, MidiEventsReachTheirChunkOrTheNextBlock)
     }
     EXPECT_EQ(inThis, thisBlock.size());
     EXPECT_EQ(inNext, nextBlock.size());
-    EXPECT_EQ(engine.midiQueue.pendingCount(), 1);  // the event at -1 waits on
+    EXPECT_EQ(GS_EngineParts::record(engine).midiQueue.pendingCount(), 1);  // the event at -1 waits on
 }
 
 // Guards a block that the hold area serves alone: none of its events is lost.
@@ -271,7 +271,7 @@ TEST(RenderLoop, BlockWithoutCircuitCallKeepsItsEvents)
     renderBlock(engine, 10, {in.data(), in.data()}, {out.data(), out.data()});
     EXPECT_EQ(engine.probe->calls, 0);
     EXPECT_EQ(engine.probe->eventCount, 0);
-    EXPECT_EQ(engine.midiQueue.pendingCount(), 2);
+    EXPECT_EQ(GS_EngineParts::record(engine).midiQueue.pendingCount(), 2);
 
     renderBlock(engine, 64, {in.data(), in.data()}, {out.data(), out.data()});
     ASSERT_EQ(engine.probe->eventCount, 2);
@@ -328,7 +328,7 @@ TEST(RenderLoop, RequeueIntoAFullQueueDropsWithTheTwoLines)
     EXPECT_NE(log.find("BAD! difference between write and after-write pointer -1"), std::string::npos) << log;
     EXPECT_NE(log.find("GS_MidiEvent( type 1, id 0, field1 1.00, field2 0.50, timestamp 4936 ) "), std::string::npos)
         << log;
-    EXPECT_EQ(engine.midiQueue.pendingCount(), GS_MidiQueue::kEventsPerHalf);
+    EXPECT_EQ(GS_EngineParts::record(engine).midiQueue.pendingCount(), GS_MidiQueue::kEventsPerHalf);
 }
 
 // --- entry, latency emergency, fades -----------------------------------------------------------
@@ -365,7 +365,7 @@ TEST(RenderLoop, OddBlockWithTheBufferOffTurnsItBackOn)
     for (int k = 16; k < 37; ++k) EXPECT_EQ(out[static_cast<std::size_t>(k)], in[static_cast<std::size_t>(k - 16)]);
 
     std::lock_guard<std::mutex> lock(GS_InterComObject::mutex());
-    auto* queue = static_cast<GS_InterComObject*>(engine.interCom);
+    auto* queue = static_cast<GS_InterComObject*>(GS_EngineParts::record(engine).interCom);
     const auto* message = static_cast<const char*>(queue->getParameterData(GS_InterComObject::kParamTransmit));
     ASSERT_NE(message, nullptr);
     EXPECT_STREQ(message, "\\@ViewMan\\#COM_LATENCY_EMERGENCY\\+reset");

@@ -5,6 +5,7 @@
 // each first engine of the id builds the published order again.
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_InterCom.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -312,7 +313,7 @@ TEST(StartupFiles, StoringMidiSettingsWritesTheBankCacheAndOnlyChangedFiles)
     StartupEngine& engine = *engaged.engine;
     Notifications notifications;
     engine.setHostCallback(&Notifications::record, &notifications);
-    auto& queue = *static_cast<GS_InterComObject*>(engine.interCom);
+    auto& queue = *static_cast<GS_InterComObject*>(GS_EngineParts::record(engine).interCom);
     takeAll(queue);
 
     const std::filesystem::path banks = gs::test::makeTempDir("banks");

@@ -231,7 +231,7 @@ TEST_F(StateEntryTest, AnEmptyCacheAnswersNull)
     log = captureLog([&] { EXPECT_EQ(engine->fetchStateInfo(&length), nullptr); });
     EXPECT_EQ(log, "stateInfoCache was empty during fetchStateInfo\n");
     EXPECT_EQ(length, 0);
-    EXPECT_EQ(engine->stateCachePhase, 1) << "a failed fetch leaves the phase";
+    EXPECT_EQ(GS_EngineParts::record(*engine).stateCachePhase, 1) << "a failed fetch leaves the phase";
 }
 
 // With the engine's own parameter manager the state carries the parameter values.

@@ -2,6 +2,7 @@
 // the settings that steer it, and the dump of a blob as C source.
 
 #include "GlimmersetFrame/GS_ParaManState.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
@@ -363,7 +364,7 @@ TEST(StateWriter, OptionThreeDumpsTheBlobAsCSource)
 {
     StateRig rig;
     rig.engage();
-    const GS_ProcessDescription& description = rig.engine->description;
+    const GS_ProcessDescription& description = GS_EngineParts::record(*rig.engine).description;
     const SFolderNames names{description.manufacturer, description.main, description.sub};
     const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, SDirectoryMode::CreateMissing);
     ASSERT_TRUE(folder.has_value());

@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_Circuit.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "ObjectLibrary/GS_DelayNetCore.h"
@@ -297,7 +298,7 @@ TEST(DelayNetWorks, RandDelayWritesANewSeedText)
         GS_STD::sprintf(reverb.parameters.paramString, "%s", c.before);
         GS_DelayNetWorks::resetButtonGenerator();
         ButtonDraws draws;
-        GS_RandomState engineDraws = engine.randomState;
+        GS_RandomState engineDraws = GS_EngineParts::record(engine).randomState;
         const auto count = static_cast<std::int32_t>(std::floor(engineDraws.drawUnit() * 4.0f + 4.0f + 0.5f));
         std::string expected = c.kept;
         for (std::int32_t k = 0; k < count; ++k) expected += draws.pick(alphabet);

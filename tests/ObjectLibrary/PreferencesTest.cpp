@@ -5,6 +5,7 @@
 // output is compared as a whole.
 
 #include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_InterCom.h"
 #include "GlimmersetFrame/GS_MainLoopCircuit.h"
@@ -223,9 +224,9 @@ TEST(AudioPreferences, ControlDefaultsReachTheParameterManager)
                         "V_PROPERTY name='Preference' id='0' value='AudioPrefs:Control A Default:" + controller + "'\n");
     captureLog([&] {
         engine.setPluginID(0x74500001u);
-        GS_STD::sprintf(engine.description.sub, "%s", "SynthPrefs");
-        engine.description.isSynth = true;
-        engine.description.hasModSources = true;
+        GS_STD::sprintf(GS_EngineParts::record(engine).description.sub, "%s", "SynthPrefs");
+        GS_EngineParts::record(engine).description.isSynth = true;
+        GS_EngineParts::record(engine).description.hasModSources = true;
         engine.engage();
     });
     EXPECT_EQ(valueOf(engine, "Control A Default"), controller);
@@ -284,7 +285,7 @@ GS_CHILD_SCENARIO(productFirstEngage)
     report += "options " + std::to_string(first->getEngineOption(1)) + " " +
               std::to_string(first->getEngineOption(4)) + " smoothing " +
               std::to_string(first->getHostSyncInfo()->controllerSmoothing) + " latency " +
-              std::to_string(first->description.latencySamples) + "\n";
+              std::to_string(GS_EngineParts::record(*first).description.latencySamples) + "\n";
     report += "controls " + std::to_string(first->getParaMan()->controlA) + " " +
               std::to_string(first->getParaMan()->controlB) + "\n";
 
@@ -303,7 +304,7 @@ GS_CHILD_SCENARIO(productFirstEngage)
               std::to_string(first->getEngineOption(4)) + "\n";
     second->setPreference("BaseLatencyBuffer16", "NO");
     report += "latency NO: option " + std::to_string(second->getEngineOption(1)) + " latency " +
-              std::to_string(second->description.latencySamples) + " first sees " +
+              std::to_string(GS_EngineParts::record(*second).description.latencySamples) + " first sees " +
               valueOf(*first, "BaseLatencyBuffer16") + "\n";
 
     ReportingView view(second.get());
@@ -367,7 +368,7 @@ GS_CHILD_SCENARIO(preferencesFileBeforeEngage)
                         "V_PROPERTY name='Preference' id='0' value='All:MouseWheel Raster:YES'\n");
     auto engine = engageProduct();
     std::printf("%s option %d latency %u\n", valueOf(*engine, "BaseLatencyBuffer16").c_str(),
-                engine->getEngineOption(1), engine->description.latencySamples);
+                engine->getEngineOption(1), GS_EngineParts::record(*engine).description.latencySamples);
     return 0;
 }
 
@@ -389,7 +390,7 @@ GS_CHILD_SCENARIO(thirtyThirdProduct)
 
     GS_AudioMan engine(nullptr, 10);
     engine.setPluginID(0x74500002u);
-    GS_STD::sprintf(engine.description.sub, "%s", "Extra");
+    GS_STD::sprintf(GS_EngineParts::record(engine).description.sub, "%s", "Extra");
     engine.engage();
     if (engine.getInstanceRec()->preferences != nullptr || engine.getPreference("SmoothMidiCtrls") != nullptr) return 13;
     engine.setPreference("SmoothMidiCtrls", "OFF");  // nothing to set, nothing logged

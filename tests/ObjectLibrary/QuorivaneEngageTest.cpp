@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -74,9 +75,9 @@ TEST_F(QuorivaneEngageTest, BuildsTheProductsTree)
     EXPECT_EQ(tail.find("ALERT"), std::string::npos) << log;  // checkModuleTree is silent
     EXPECT_EQ(tail.find("ERROR"), std::string::npos) << log;
 
-    ASSERT_NE(engine->mainLoop, nullptr);
+    ASSERT_NE(GS_EngineParts::record(*engine).mainLoop, nullptr);
     EXPECT_STREQ(engine->getModuleName(0), "main: Main Output");
-    EXPECT_EQ(childNames(engine->mainLoop), (std::vector<std::string>{"PCore: Core", "FDN: FDN"}));
+    EXPECT_EQ(childNames(GS_EngineParts::record(*engine).mainLoop), (std::vector<std::string>{"PCore: Core", "FDN: FDN"}));
     EXPECT_EQ(childNames(engine->getParaMan()), (std::vector<std::string>{"iCom"}));
 
     EXPECT_EQ(engine->getNumModules(), 4);
@@ -96,13 +97,13 @@ TEST_F(QuorivaneEngageTest, BuildsTheProductsTree)
     EXPECT_EQ(record->quartersPerBar, 4.0f);
     EXPECT_EQ(record->controllerSmoothing, 1);  // the preference "SmoothMidiCtrls" LIGHT
     EXPECT_EQ(record->version, 65537);
-    const std::int64_t size = 1344 + 768 * 2 + 68 * engine->modulationSectionCounter +
-                              256 * (8 * 2 + 10) + 12 * engine->containerCount +
-                              engine->mainLoop->sumParameterBlockSizes() + engine->mainLoop->sumStateSizes() + 256;
-    EXPECT_EQ(engine->processBlockSize, size);
+    const std::int64_t size = 1344 + 768 * 2 + 68 * GS_EngineParts::record(*engine).modulationSectionCounter +
+                              256 * (8 * 2 + 10) + 12 * GS_EngineParts::record(*engine).containerCount +
+                              GS_EngineParts::record(*engine).mainLoop->sumParameterBlockSizes() + GS_EngineParts::record(*engine).mainLoop->sumStateSizes() + 256;
+    EXPECT_EQ(GS_EngineParts::record(*engine).processBlockSize, size);
 
     EXPECT_STREQ(engine->getParaMan()->interfaceName.c_str(), "AU");
-    EXPECT_EQ(engine->runState, 2);
+    EXPECT_EQ(GS_EngineParts::record(*engine).runState, 2);
 }
 
 TEST_F(QuorivaneEngageTest, PCoreHasItsOwnParameters)
@@ -134,7 +135,7 @@ TEST_F(QuorivaneEngageTest, TheTimerRunsOnTheEngagingThread)
 {
     engage();
     auto loop = gs::plat::RunLoop::current();
-    EXPECT_EQ(engine->engineTimerLoop, loop);
+    EXPECT_EQ(GS_EngineParts::record(*engine).engineTimerLoop, loop);
     EXPECT_EQ(loop->timerCount(), 1);
     EXPECT_EQ(loop->runUntil(ManualClock::now()), 1);
     EXPECT_EQ(loop->runUntil(ManualClock::now() + 500 * kMs), 10);

@@ -1,4 +1,5 @@
 #include "GlimmersetFrame/GS_Circuit.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_NksStateReader.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -36,7 +37,7 @@ TEST(QuorivaneEngine, DescribesTheProduct)
     EXPECT_EQ(engine->getPluginID(), kQuorivanePluginID);
     // Hosts and the engine's loadPreset hand it NKS presets too.
     EXPECT_EQ(GS_getNksStateReader(), &readNksPresetState);
-    EXPECT_EQ(engine->channelCount, 10);
+    EXPECT_EQ(GS_EngineParts::record(*engine).channelCount, 10);
     const GS_ProcessDescription* description = engine->getProcessDescription();
     EXPECT_STREQ(description->name, "Quorivane 1.0.1");
     EXPECT_STREQ(description->manufacturer, "nolt");
@@ -114,8 +115,8 @@ TEST(QuorivaneEngine, CreatesTheReverbAfterSteppingTheRandomState)
     const auto rounds = static_cast<std::int32_t>((reinterpret_cast<std::uintptr_t>(module) / 32) % 56381);
     GS_RandomState reference;
     for (std::int32_t i = 0; i < rounds; ++i) reference.draw();
-    EXPECT_EQ(engine.randomState.low, reference.low);
-    EXPECT_EQ(engine.randomState.high, reference.high);
+    EXPECT_EQ(GS_EngineParts::record(engine).randomState.low, reference.low);
+    EXPECT_EQ(GS_EngineParts::record(engine).randomState.high, reference.high);
     char expected[96];
     const double value = rounds == 0 ? 0.0 : static_cast<double>(reference.currentUnit()) * 1000.0;
     GS_STD::sprintf(expected, "DelayNetWorks random %f after %d rounds\n", value, rounds);
