@@ -1,5 +1,6 @@
 // The drawing context's state: buffer, clip stack, paint, lights and primitives.
 #include "GS_View/GS_Context.h"
+#include "GS_View/GS_FillCoverage.h"
 
 #include "GS_View/GS_ViewLight.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"

@@ -14,17 +14,20 @@
 //
 // THREADS: a context is used by one thread at a time. The fills' edge tables, span arrays
 // and outline buffer are per thread, so contexts on different threads never share scratch.
-// Drawing allocates nothing per call once the per-thread scratch has grown to its size.
+// Drawing allocates nothing per call once the per-thread scratch has grown to its size and
+// the context's kept fill coverage (bounded, GS_FillCoverage.h) holds the shapes it draws.
 
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Geometry.h"
 #include "GlimmersetFrame/GS_Types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class GS_Font;
+struct GS_FillCoverage;
 class GS_ViewLight;
 class GS_ViewPrimitive;
 
@@ -215,4 +218,7 @@ private:
     template <bool Columns>
     void scanFill(vec2* pts, std::int32_t count, PathShader* shader);
     void releaseBuffer();
+    // The coverage of recent fills, painted again when the same shape is filled under the
+    // same conditions (GS_FillCoverage.h); made on first use.
+    std::unique_ptr<GS_FillCoverage> fillCoverage;
 };

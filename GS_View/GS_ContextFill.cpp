@@ -2,6 +2,7 @@
 // mode, optional shader), fillPathIntoBuffer (the same turned by 90 degrees, one colour) and
 // fillPathCoverage (tile-wise coverage with the plain paint).
 #include "GS_View/GS_Context.h"
+#include "GS_View/GS_FillCoverage.h"
 
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/graphics/PixelKernels.h"
@@ -33,13 +34,39 @@ struct ScanScratch {
     std::vector<Edge> edges;
     std::vector<float> area;
     std::vector<float> cover;
+    std::vector<std::uint64_t> marks;  // one bit per cell written in the current line
     std::vector<vec2> cleanPoints;
+    GS_FillCoverage::Entry building;  // the coverage of the fill being scanned, to be kept
 };
 
 ScanScratch& scratch()
 {
     static thread_local ScanScratch s;
     return s;
+}
+
+// Marks cells from..to (inclusive) as written.
+void markCells(std::uint64_t* marks, std::int32_t from, std::int32_t to)
+{
+    for (std::int32_t word = from >> 6; word <= to >> 6; ++word) {
+        const std::int32_t lo = std::max(from, word << 6) & 63, hi = std::min(to, (word << 6) + 63) & 63;
+        const std::uint64_t upper = hi == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (hi + 1)) - 1;
+        marks[word] |= upper & ~((std::uint64_t{1} << lo) - 1);
+    }
+}
+
+// The first marked cell from `from` on, or `limit` when none is before it.
+std::int32_t nextMarkedCell(const std::uint64_t* marks, std::int32_t from, std::int32_t limit)
+{
+    if (from >= limit) return limit;
+    std::int32_t word = from >> 6;
+    std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from & 63));
+    const std::int32_t lastWord = (limit - 1) >> 6;
+    while (bits == 0) {
+        if (++word > lastWord) return limit;
+        bits = marks[word];
+    }
+    return std::min(limit, (word << 6) + static_cast<std::int32_t>(__builtin_ctzll(bits)));
 }
 
 bool crosses(const Edge& e, float t, float& x)
@@ -55,7 +82,7 @@ double triangleArea(double slope, double w) { return slope * w * w / 2.0; }
 
 // Adds the piece of an edge from xa to xb (vertical fraction f) to the span arrays.
 void accumulate(const Edge& e, float xa, float xb, float f, std::int32_t span, float* area, float* cover,
-                float& runningCover, float& maxX, std::int32_t& maxCell, bool& touched)
+                float& runningCover, float& maxX, std::uint64_t* marks, std::int32_t& maxCell, bool& touched)
 {
     const float h = e.direction * f;
     const float left = std::min(xa, xb);
@@ -78,13 +105,21 @@ void accumulate(const Edge& e, float xa, float xb, float f, std::int32_t span, f
         const std::int32_t q = std::min(p, span - 1);
         const double w = static_cast<double>(k) - left + 1.0;
         if (k >= 0) area[k] += static_cast<float>(triangleArea(e.slope, w));
-        for (std::int32_t j = std::max(k + 1, 0); j <= q; ++j)
-            area[j] += static_cast<float>(triangleArea(e.slope, w + (j - k)) - triangleArea(e.slope, w + (j - k - 1)));
+        // Each cell takes the difference of the triangle up to its right side and up to its
+        // left side; the left one is the previous cell's right one, carried over.
+        std::int32_t j = std::max(k + 1, 0);
+        double before = triangleArea(e.slope, w + (j - k - 1));
+        for (; j <= q; ++j) {
+            const double upTo = triangleArea(e.slope, w + (j - k));
+            area[j] += static_cast<float>(upTo - before);
+            before = upTo;
+        }
         const double wr = std::floor(right) - right + 1.0;
         area[q] -= static_cast<float>(triangleArea(e.slope, wr));
         cell = q;
     }
     cover[cell] += h;
+    markCells(marks, std::max(k, 0), cell);
     maxCell = std::max(maxCell, cell);
     touched = true;
 }
@@ -95,6 +130,84 @@ void clearRows(std::uint8_t* pixels, std::int32_t rowBytes, std::int32_t from, s
 }
 
 }  // namespace
+
+// --- kept coverage ----------------------------------------------------------------------------
+
+namespace {
+
+void mixInto(std::uint64_t& hash, const void* data, std::size_t bytes)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        hash = (hash ^ word) * 0x100000001b3ull;
+        hash ^= hash >> 29;
+    }
+    for (; i < bytes; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
+}
+
+bool sameBits(const void* a, const void* b, std::size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+
+}  // namespace
+
+std::uint64_t GS_FillCoverage::hashOf(const vec2* points, std::int32_t count, float scale, const vec2& origin, const GS_Rect& clip,
+                                      std::int32_t pixelWidth, std::int32_t pixelHeight, bool gradient)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    mixInto(hash, points, sizeof(vec2) * static_cast<std::size_t>(count));
+    mixInto(hash, &scale, sizeof scale);
+    mixInto(hash, &origin, sizeof origin);
+    mixInto(hash, &clip, sizeof clip);
+    const std::int32_t rest[4] = {count, pixelWidth, pixelHeight, gradient ? 1 : 0};
+    mixInto(hash, rest, sizeof rest);
+    return hash;
+}
+
+const GS_FillCoverage::Entry* GS_FillCoverage::find(std::uint64_t hash, const vec2* points, std::int32_t count, float scale,
+                                                    const vec2& origin, const GS_Rect& clip, std::int32_t pixelWidth,
+                                                    std::int32_t pixelHeight, bool gradient)
+{
+    for (Entry& e : entries) {
+        const Shape& k = e.shape;
+        if (k.hash != hash || k.points.size() != static_cast<std::size_t>(count) || k.pixelWidth != pixelWidth ||
+            k.pixelHeight != pixelHeight || k.gradient != gradient || !sameBits(&k.scale, &scale, sizeof scale) ||
+            !sameBits(&k.origin, &origin, sizeof origin) || !sameBits(&k.clip, &clip, sizeof clip) ||
+            !sameBits(k.points.data(), points, sizeof(vec2) * static_cast<std::size_t>(count)))
+            continue;
+        e.lastUse = ++uses;
+        return &e;
+    }
+    return nullptr;
+}
+
+void GS_FillCoverage::keep(const Entry& entry)
+{
+    const std::size_t runs = entry.runs.size();
+    if (runs > kLargestRuns) return;
+    if (entries.capacity() < kEntries) entries.reserve(kEntries);
+    // Room is made by dropping the least recently used shapes; the storage of the last one
+    // dropped takes the new shape, so that an editor drawing the same shapes stops
+    // allocating once the kept coverage has grown.
+    while (!entries.empty() && (entries.size() >= kEntries || runCount + runs > kRuns)) {
+        auto oldest = std::min_element(entries.begin(), entries.end(),
+                                       [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        runCount -= oldest->runs.size();
+        std::swap(spare, *oldest);
+        if (oldest != entries.end() - 1) *oldest = std::move(entries.back());
+        entries.pop_back();
+    }
+    spare.shape = entry.shape;
+    spare.deviceTop = entry.deviceTop;
+    spare.deviceHeight = entry.deviceHeight;
+    spare.rows = entry.rows;
+    spare.runs = entry.runs;
+    spare.lastUse = ++uses;
+    entries.push_back(std::move(spare));
+    spare = Entry{};
+    runCount += runs;
+}
 
 void GS_Context::fillPath(vec2* pts, std::int32_t count, PathShader* shader) { scanFill<false>(pts, count, shader); }
 
@@ -157,6 +270,70 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
         n = count - 1;
     }
 
+    // A plain fill (no shader, not the alpha mode that clears outside the shape) paints from
+    // its coverage runs; a shape filled before under the same conditions takes them from the
+    // kept coverage.
+    const bool plainRuns = !Columns && mode != 11 && shader == nullptr;
+    const bool keepable = plainRuns && bad == 0;
+    const bool gradient = paint->isGradient();
+    float colour[4];
+    auto paintRuns = [&](std::int32_t r, const GS_FillCoverage::Run* runs, std::size_t runCount, float top, float height) {
+        const float t = height > 0 ? (static_cast<float>(r) - top) / height : 0.0f;
+        GS_Colour::sample(paint, t, colour);
+        const float a255 = colour[3] * 255.0f;
+        const int fullR = static_cast<int>(colour[0] * a255), fullG = static_cast<int>(colour[1] * a255),
+                  fullB = static_cast<int>(colour[2] * a255), fullA = static_cast<int>(a255);
+        std::uint8_t* row = pixels + static_cast<std::size_t>(r) * rowBytes;
+        for (std::size_t i = 0; i < runCount; ++i) {
+            const GS_FillCoverage::Run& run = runs[i];
+            const float F = std::min(1.0f, std::fabs(run.value)) * a255;
+            if (F < 1.0f) continue;
+            if (mode == 1) {
+                const bool whole = F == a255;
+                gs::plat::graphics::sourceOverSpan(row + static_cast<std::size_t>(run.from) * 4, static_cast<std::size_t>(run.to - run.from),
+                                                   whole ? fullR : static_cast<int>(colour[0] * F),
+                                                   whole ? fullG : static_cast<int>(colour[1] * F),
+                                                   whole ? fullB : static_cast<int>(colour[2] * F), whole ? fullA : static_cast<int>(F));
+                continue;
+            }
+            const std::uint8_t src[4] = {static_cast<std::uint8_t>(static_cast<int>(colour[0] * F)),
+                                         static_cast<std::uint8_t>(static_cast<int>(colour[1] * F)),
+                                         static_cast<std::uint8_t>(static_cast<int>(colour[2] * F)),
+                                         static_cast<std::uint8_t>(static_cast<int>(F))};
+            for (std::int32_t x = run.from; x < run.to; ++x) blendPixel(row + static_cast<std::size_t>(x) * 4, src, mode);
+        }
+    };
+    std::uint64_t shapeHash = 0;
+    if (keepable) {
+        if (!fillCoverage) fillCoverage = std::make_unique<GS_FillCoverage>();
+        shapeHash = GS_FillCoverage::hashOf(pts, count, s, origin, c, pixelWidth, pixelHeight, gradient);
+        if (const GS_FillCoverage::Entry* kept = fillCoverage->find(shapeHash, pts, count, s, origin, c, pixelWidth, pixelHeight, gradient)) {
+            for (const GS_FillCoverage::Row& row : kept->rows)
+                paintRuns(row.y, kept->runs.data() + row.firstRun, row.runCount, kept->deviceTop, kept->deviceHeight);
+            return;
+        }
+    }
+    GS_FillCoverage::Entry& building = sc.building;
+    building.rows.clear();
+    building.runs.clear();
+    // Once scanned, the coverage is kept, even when it paints nothing (a shape outside the
+    // clip, as the frames around a small dirty region are).
+    float deviceTop = 0, deviceHeight = 0;
+    auto keepScanned = [&] {
+        if (!keepable) return;
+        building.shape.hash = shapeHash;
+        building.shape.points.assign(pts, pts + count);
+        building.shape.scale = s;
+        building.shape.origin = origin;
+        building.shape.clip = c;
+        building.shape.pixelWidth = pixelWidth;
+        building.shape.pixelHeight = pixelHeight;
+        building.shape.gradient = gradient;
+        building.deviceTop = deviceTop;
+        building.deviceHeight = deviceHeight;
+        fillCoverage->keep(building);
+    };
+
     // Bounding box in device coordinates, and the edges.
     auto toDevice = [&](const vec2& p) { return vec2{p.x * s + origin.x, p.y * s + origin.y}; };
     float minSpan = 0, maxSpan = 0, minScan = 0, maxScan = 0;
@@ -201,7 +378,7 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
         edges.push_back(e);
     }
 
-    if (!Columns && edges.size() > 100 && shader == nullptr && sumHeights > 2 * sumWidths && !paint->isGradient()) {
+    if (!Columns && edges.size() > 100 && shader == nullptr && sumHeights > 2 * sumWidths && !gradient) {
         scanFill<true>(pts, appended ? count + 1 : count, nullptr);
         return;
     }
@@ -229,12 +406,18 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
         clearRows(pixels, rowBytes, 0, first);
         clearRows(pixels, rowBytes, last, pixelHeight);
     }
-    if (first >= last || edges.empty() || span <= 0) return;
+    if (first >= last || edges.empty() || span <= 0) {
+        keepScanned();
+        return;
+    }
 
     if (static_cast<std::int32_t>(sc.area.size()) < span) {
         sc.area.assign(static_cast<std::size_t>(span), 0.0f);
         sc.cover.assign(static_cast<std::size_t>(span), 0.0f);
     }
+    const auto markWords = static_cast<std::size_t>(span / 64 + 1);
+    if (sc.marks.size() < markWords) sc.marks.assign(markWords, 0);
+    std::uint64_t* marks = sc.marks.data();
     float* area = sc.area.data();
     float* cover = sc.cover.data();
 
@@ -246,10 +429,9 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
     }
 
     // The colour: once per fill for columns (position 0), once per row otherwise.
-    float colour[4];
     GS_Colour::sample(paint, 0.0f, colour);
-    const float deviceTop = minScan;
-    const float deviceHeight = maxScan - minScan;
+    deviceTop = minScan;
+    deviceHeight = maxScan - minScan;
     const auto spanStart = static_cast<std::int32_t>(clipSpanStart * s);
 
     std::size_t firstLive = 0;
@@ -282,7 +464,7 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
             }
             if (crossesNext) e.crossing = xNext;
             e.active = crossesNext;
-            if (f >= 0.000001f) accumulate(e, xa, xb, f, span, area, cover, runningCover, maxX, maxCell, touched);
+            if (f >= 0.000001f) accumulate(e, xa, xb, f, span, area, cover, runningCover, maxX, marks, maxCell, touched);
         }
 
         if (!touched) {
@@ -314,31 +496,59 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
                     blendPixel(d, src, mode);
                 }
             }
+        } else if (plainRuns) {
+            // The row's cells become runs: a stretch of empty cells (left of the first edge,
+            // inside a shape, between shapes) keeps the running cover, every other cell its
+            // own coverage. Pixels left of the clip and runs of no coverage are left out, and
+            // neighbours of the same value are joined.
+            const auto firstRun = static_cast<std::uint32_t>(building.runs.size());
+            auto addRun = [&](std::int32_t from, std::int32_t to, float value) {
+                if (value == 0) return;
+                from = std::max(from, spanStart);
+                if (from >= to) return;
+                if (building.runs.size() > firstRun) {
+                    GS_FillCoverage::Run& last = building.runs.back();
+                    if (last.to == from && last.value == value) {
+                        last.to = to;
+                        return;
+                    }
+                }
+                building.runs.push_back({from, to, value});
+            };
+            for (std::int32_t x = 0; x < limit;) {
+                if (area[x] == 0 && cover[x] == 0) {
+                    std::int32_t stretchEnd = nextMarkedCell(marks, x + 1, limit);
+                    while (stretchEnd < limit && area[stretchEnd] == 0 && cover[stretchEnd] == 0)
+                        stretchEnd = nextMarkedCell(marks, stretchEnd + 1, limit);
+                    addRun(x, stretchEnd, runningCover);
+                    x = stretchEnd;
+                    continue;
+                }
+                const float a = area[x] + runningCover;
+                runningCover += cover[x];
+                area[x] = cover[x] = 0;
+                addRun(x, x + 1, a);
+                ++x;
+            }
+            const auto runCount = static_cast<std::uint32_t>(building.runs.size() - firstRun);
+            if (runCount > 0) {
+                building.rows.push_back({r, firstRun, runCount});
+                paintRuns(r, building.runs.data() + firstRun, runCount, deviceTop, deviceHeight);
+            }
         } else {
+            // A shader colours each pixel; the alpha mode clears every pixel it does not cover.
             const float t = deviceHeight > 0 ? (static_cast<float>(r) - deviceTop) / deviceHeight : 0.0f;
             GS_Colour::sample(paint, t, colour);
             const float a255 = colour[3] * 255.0f;
-            // Fully covered pixels all take the same source pixel: computed once per row.
-            const int fullR = static_cast<int>(colour[0] * a255), fullG = static_cast<int>(colour[1] * a255),
-                      fullB = static_cast<int>(colour[2] * a255), fullA = static_cast<int>(a255);
             std::uint8_t* row = pixels + static_cast<std::size_t>(r) * rowBytes;
             const std::int32_t end = mode == 11 ? pixelWidth : limit;
-            const bool plainOver = mode == 1 && shader == nullptr;
             for (std::int32_t x = 0; x < end; ++x) {
-                // Inside a shape the cells carry nothing and the coverage stays whole: the
-                // stretch up to the next edge takes the row's full source pixel at once.
-                if (plainOver && x < limit && area[x] == 0 && cover[x] == 0 && std::fabs(runningCover) >= 1.0f) {
-                    std::int32_t stretchEnd = x + 1;
-                    while (stretchEnd < limit && area[stretchEnd] == 0 && cover[stretchEnd] == 0) ++stretchEnd;
-                    std::uint8_t* d = row + std::max(x, spanStart) * 4;
-                    std::uint8_t* const stop = row + stretchEnd * 4;
-                    if (fullA == 255) {
-                        const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(fullR), static_cast<std::uint8_t>(fullG),
-                                                       static_cast<std::uint8_t>(fullB), 255};
-                        for (; d < stop; d += 4) std::memcpy(d, pixel, 4);
-                    } else if (fullA >= 1) {
-                        for (; d < stop; d += 4) gs::plat::graphics::sourceOver(d, fullR, fullG, fullB, fullA);
-                    }
+                // A stretch of empty cells whose running cover covers nothing is skipped up to
+                // the next marked cell (a marked one may have summed to nothing).
+                if (mode != 11 && x < limit && area[x] == 0 && cover[x] == 0 && std::min(1.0f, std::fabs(runningCover)) * a255 < 1.0f) {
+                    std::int32_t stretchEnd = nextMarkedCell(marks, x + 1, limit);
+                    while (stretchEnd < limit && area[stretchEnd] == 0 && cover[stretchEnd] == 0)
+                        stretchEnd = nextMarkedCell(marks, stretchEnd + 1, limit);
                     x = stretchEnd - 1;
                     continue;
                 }
@@ -360,11 +570,6 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
                     continue;
                 }
                 if (x < spanStart || F < 1.0f) continue;
-                if (mode == 1 && shader == nullptr) {
-                    if (F == a255) gs::plat::graphics::sourceOver(d, fullR, fullG, fullB, fullA);
-                    else gs::plat::graphics::composeOver(d, colour[0], colour[1], colour[2], F);
-                    continue;
-                }
                 float red = colour[0], green = colour[1], blue = colour[2];
                 if (shader != nullptr) {
                     shadeColour.setRGBA(colour[0], colour[1], colour[2], colour[3]);
@@ -379,7 +584,9 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
                 blendPixel(d, src, mode);
             }
         }
+        if (maxCell >= 0) std::fill(marks, marks + (maxCell >> 6) + 1, std::uint64_t{0});
     }
+    keepScanned();
 }
 
 template void GS_Context::scanFill<false>(vec2*, std::int32_t, PathShader*);

@@ -197,6 +197,12 @@ bool Base::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t i
     return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
 }
 
+void Base::createUndo(const char* label, std::int32_t kind, bool withChildren, bool withSiblings)
+{
+    if (kind == 0 || kind == 1 || kind == 4) setNeedsLayout();
+    GS_ViewControl::createUndo(label, kind, withChildren, withSiblings);
+}
+
 // --- line flow --------------------------------------------------------------------------------
 
 LineFlow::LineFlow(GS_ViewMan* owner, const GS_Rect& rect) : Base(owner, rect)

@@ -131,6 +131,9 @@ public:
     // Creating a control inside the container (edit-menu command 1) marks it; the base carries
     // the command out.
     bool handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item) override;
+    // A resize (kind 0), move (1) or delete (4) of the container marks it; the base makes the
+    // records.
+    void createUndo(const char* label, std::int32_t kind, bool withChildren, bool withSiblings) override;
 
 protected:
     bool shown = true;

@@ -6,6 +6,8 @@
 
 #include "GS_View/GS_GuiObject.h"
 
+class GS_ViewControl;
+
 class GS_UndoObject : public GS_GuiObject {
 public:
     explicit GS_UndoObject(GS_ViewMan* viewMan) : GS_GuiObject(viewMan) {}
@@ -16,6 +18,9 @@ public:
     virtual bool end() { return false; }
     virtual void undo() {}
     virtual void redo() {}
+    // `control` is being deleted: a record that points at it lets go of it and restores
+    // nothing of it afterwards.
+    virtual void forgetControl(GS_ViewControl*) {}
 
     bool isDone() const { return done; }
     void setDone(bool value) { done = value; }

@@ -23,3 +23,12 @@ struct GS_ValueMenu {
 // The menu `menuName` of `productName`, else the one of that name for every product, else
 // null. [any thread]
 const GS_ValueMenu* findValueMenu(const char* menuName, const char* productName) noexcept;
+
+// The entry of [first, end) that the text typed so far names best, or null. An entry is a
+// candidate when its name starts with the first typed character (letters in either case).
+// For one typed character every candidate scores 1; otherwise the further characters are
+// found in order in the name from its second character on (either case, each at the earliest
+// place after the previous one), and the score is the place of the last one (0 when one is
+// missing). The lowest score from 1 to 63 wins, the earlier entry on a tie. [any thread]
+const GS_ValueMenuEntry* findMenuItemByTypedPrefix(const GS_ValueMenuEntry* first, const GS_ValueMenuEntry* end,
+                                                   const char* typed) noexcept;

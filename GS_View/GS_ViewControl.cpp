@@ -8,13 +8,6 @@
 
 #include <cstring>
 
-namespace {
-
-// The text typed for value entry is under way; a new control ends it.
-bool typingValue = false;
-
-}  // namespace
-
 bool GS_View_IPreferenceListener::listensToPreference(const char*, const char*) { return false; }
 
 GS_ViewControl::GS_ViewControl(GS_ViewMan* owner, const GS_Rect& rect) : GS_GuiObject(owner), bounds(rect)
@@ -229,8 +222,8 @@ void* GS_ViewControl::getParameterValuePointer(std::int32_t i)
     return editor != nullptr ? editor->getParameterValuePointer(ports[i].ParamInfo->ParamID) : nullptr;
 }
 
-const char* const* GS_ViewControl::getValueNameList(std::int32_t) { return nullptr; }
-void* GS_ViewControl::getButtonActionProvider() { return nullptr; }
+const GS_ValueMenu* GS_ViewControl::getValueNameList(std::int32_t) { return nullptr; }
+View_AbstractButtonActionProvider* GS_ViewControl::getButtonActionProvider() { return nullptr; }
 std::int32_t GS_ViewControl::getNumListeners() { return numListeners; }
 
 const GS_ViewControl_PortDescriptor* GS_ViewControl::getListenerName(std::int32_t j)
@@ -262,39 +255,67 @@ void GS_ViewControl::setListener(std::int32_t j, GS_ViewControl_PortInstance* po
 void GS_ViewControl::setGraphic(GS_Graphic* graphic, std::int32_t slot)
 {
     if (slot < 0 || slot >= numGraphics) return;
+    if ((editState & kSelectedBit) != 0) {
+        // A selected control speaks for the whole selection: the slot of that name changes on
+        // every selected control.
+        if (viewMan != nullptr)
+            if (GS_ViewControl* first = viewMan->getSelection())
+                first->setGraphicForSlotName(graphic, graphicSlotNames[slot].c_str());
+        if (graphic != nullptr) graphic->addUser();
+        return;
+    }
     graphics[slot] = graphic;
+    if (graphic != nullptr) graphic->addUser();
     invalidate();
+    if (viewMan != nullptr && viewMan->isSelectionEditable()) sendToHost(kControlBit, 43, slot, graphic);
 }
 
 void GS_ViewControl::setColour(GS_Colour* colour, std::int32_t slot)
 {
-    if (slot < 0 || slot >= numColours) return;
+    if (slot < 0 || slot >= numColours) {
+        GS_STD::printf("Error! Index out of bounds in GS_ViewControl::setColour(colour*, index). Call will be "
+                       "ignored. Still, please fix this!");
+        return;
+    }
+    if ((editState & kSelectedBit) != 0) {
+        if (viewMan != nullptr)
+            if (GS_ViewControl* first = viewMan->getSelection())
+                first->setColourForSlotName(colour, colourSlotNames[slot].c_str());
+        return;
+    }
     colours[slot] = colour;
     invalidate();
+    if (viewMan != nullptr && viewMan->isSelectionEditable()) sendToHost(kControlBit, 44, slot, colour);
 }
 
 bool GS_ViewControl::setGraphicForSlotName(GS_Graphic* graphic, const char* slotName)
 {
     if (slotName == nullptr) return false;
+    bool found = false;
     for (std::int32_t s = 0; s < numGraphics; ++s) {
-        if (std::strcmp(graphicSlotNames[s].c_str(), slotName) == 0) {
-            setGraphic(graphic, s);
-            return true;
-        }
+        if (std::strcmp(graphicSlotNames[s].c_str(), slotName) != 0) continue;
+        found = true;
+        graphics[s] = graphic;
+        if (graphic != nullptr) graphic->addUser();
+        invalidate();
+        if (viewMan != nullptr && viewMan->isSelectionEditable()) sendToHost(kControlBit, 43, s, graphic);
     }
-    return false;
+    if (nextSelected != nullptr) nextSelected->setGraphicForSlotName(graphic, slotName);
+    return found;
 }
 
 bool GS_ViewControl::setColourForSlotName(GS_Colour* colour, const char* slotName)
 {
     if (slotName == nullptr) return false;
+    bool found = false;
     for (std::int32_t s = 0; s < numColours; ++s) {
-        if (std::strcmp(colourSlotNames[s].c_str(), slotName) == 0) {
-            setColour(colour, s);
-            return true;
-        }
+        if (std::strcmp(colourSlotNames[s].c_str(), slotName) != 0) continue;
+        found = true;
+        colours[s] = colour;
+        invalidate();
     }
-    return false;
+    if (nextSelected != nullptr) nextSelected->setColourForSlotName(colour, slotName);
+    return found;
 }
 
 const char* GS_ViewControl::getGraphicSlotName(std::int32_t slot)

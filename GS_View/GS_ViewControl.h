@@ -30,8 +30,10 @@ class GS_Graphic;
 class GS_Context;
 class GS_ValueToStringObject;
 class GS_ViewControl;
+struct GS_ValueMenu;
 class GS_ViewMan;
 struct GS_MenuItem;
+class View_AbstractButtonActionProvider;
 
 struct GS_ViewControl_PortDescriptor {
     std::int32_t number;         // index within its table
@@ -96,7 +98,9 @@ public:
     virtual void revealInParent();
     virtual void changePortListenerCount(std::int32_t i, bool add);
     virtual void* getParameterValuePointer(std::int32_t i);
-    virtual const char* const* getValueNameList(std::int32_t i);
+    // The named values port `i` offers for typed value entry (classes with value names supply
+    // them); none in the base.
+    virtual const GS_ValueMenu* getValueNameList(std::int32_t i);
     // A value reached port `i` (from the editor interface or the control itself).
     virtual void setParameterValue(std::int32_t i, const void* value);
     // The user changed port `i`: to the engine through the skew curve, then shown.
@@ -106,7 +110,8 @@ public:
     virtual void showParameterValue(std::int32_t i, const void* value);
     // The skew curve of port `i`'s parameter; selector 0 maps, selector 1 maps back.
     virtual float applyParameterCurve(std::int32_t i, std::int32_t selector, float x);
-    virtual void* getButtonActionProvider();
+    // The control's button-action provider part; none for a control that offers no actions.
+    virtual View_AbstractButtonActionProvider* getButtonActionProvider();
     virtual float getValue(std::int32_t i);
     virtual float getMinValue(std::int32_t i);
     virtual float getMaxValue(std::int32_t i);
@@ -116,8 +121,14 @@ public:
     virtual void setListener(std::int32_t j, GS_ViewControl_PortInstance* port);
     virtual void listenerValueChanged(std::int32_t j, const void* value);
     virtual std::int32_t findListenerByName(const char* listenerName);
+    // Fills slot `slot`. On a selected control the slot of that name changes on every control
+    // of the selection instead. While the selection is editable, the copies of this control
+    // follow (messages 43 and 44). A colour index outside the slots is refused with an
+    // "Error! Index out of bounds" line; a graphic index outside them changes nothing.
     virtual void setGraphic(GS_Graphic* graphic, std::int32_t slot);
     virtual void setColour(GS_Colour* colour, std::int32_t slot);
+    // Every slot of exactly that name gets the graphic or colour, here and on the controls
+    // selected after this one; true when this control has such a slot.
     virtual bool setGraphicForSlotName(GS_Graphic* graphic, const char* slotName);
     virtual bool setColourForSlotName(GS_Colour* colour, const char* slotName);
     virtual const char* getGraphicSlotName(std::int32_t slot);
@@ -133,6 +144,17 @@ public:
     virtual void mouseUp(vec2* where, std::uint32_t modifiers);
     virtual void mouseDragDropFinished();
     virtual bool wantsWheelGestures();
+    // A wheel turn of `steps` whole notches; the base hands it to the parent.
+    virtual void mouseWheel(std::int32_t steps, std::uint32_t modifiers);
+    // The view manager brackets the wheel turns it routes to this control with these. A
+    // control that wants wheel gestures opens a host gesture and a "Wheel Parameter" undo
+    // record per bound port, unless a press is open; the end closes them.
+    virtual void beginWheelGesture();
+    virtual void endWheelGesture();
+    // Typed value entry on port 0 (digits, '.', '+', '-', Return; or the first letters of a
+    // value name); the typed text is shared by all controls and restarts after a press.
+    // True only when Return names no value.
+    virtual bool keyPressed(std::int32_t character, std::uint32_t modifiers);
     virtual bool mouseEnter(vec2* where);
     virtual void mouseOver(vec2* where);
     virtual void mouseExit();
@@ -140,6 +162,18 @@ public:
     virtual bool wantsTimer();
     // Sets or clears type-mask bit 0x80000 and has the view manager rebuild its timer chain.
     virtual void setWantsTimer(bool wanted);
+    // The framework's event entry points; the view manager calls these, never the handlers.
+    // Outside edit mode a press opens the host gestures and undo records of the bound
+    // parameters and hands the press to mouseDown; a press no handler takes closes them at
+    // once, as the release does. In edit mode a press starts moving or resizing the selection
+    // (eight handles, snapped to the editor's grid while dragging); with Control it opens the
+    // edit menu instead. A disabled control takes no handling of its own but its presses
+    // count as taken.
+    virtual bool dispatchMouseDown(vec2* where, std::uint32_t modifiers);
+    virtual void dispatchMouseDrag(vec2* where, std::uint32_t modifiers);
+    virtual void dispatchMouseUp(vec2* where, std::uint32_t modifiers);
+    virtual void dispatchDoubleClick(vec2* where, std::uint32_t modifiers);
+    virtual bool dispatchKeyPressed(std::int32_t character, std::uint32_t modifiers);
     // Modulation queries of the ports. Kind 0: the control chooses a modulation source through
     // a source-selector parameter (flag 0x10); kind 1: its parameter is a modulation target
     // (flag 0x8); the base answers no other kind. The source is `source`'s index (its leading
@@ -178,6 +212,12 @@ public:
     virtual void invalidate();
     virtual bool hasFocusHighlight();
     virtual bool isRound();
+    // Whether keys may type a value into port 0: keyboard control is on, and port 0 of a
+    // control that is no container is bound to an integer or float parameter without the
+    // no-typing flag 0x400.
+    virtual bool acceptsValueEntry();
+    // Shows port 0's current value in the view manager's display record 0.
+    virtual void showCurrentValue();
     virtual bool isDesignatedControl();
     // Paints the subtree (and with `withSiblings` the later siblings with theirs) where it
     // meets `clip`: draw, overlays, the children, then the post-draw marks. Children of a
@@ -254,6 +294,12 @@ public:
     virtual std::uint32_t getEditState();
     virtual void printSelection();
     virtual GS_ViewControl* getNextSelected();
+    // In edit mode, the bounds into display record 1 ("Bounds").
+    virtual void showBoundsInfo();
+    // Hands the view manager undo records of this control's rectangle: kind 0 a resize, kind
+    // 1 a move (other kinds none), with the descendants and the later siblings as asked, and
+    // the rest of the selection after it.
+    virtual void createUndo(const char* label, std::int32_t kind, bool withChildren, bool withSiblings);
     virtual void copySettingsTo(GS_ViewControl* other);
     virtual void setDisposeFlag(bool dispose, bool withSiblings);
     virtual void setPrototype(GS_ViewControl* control);
@@ -329,6 +375,11 @@ protected:
     // Whether this control lies above `candidate` in hit tests: z-layer 0, a higher z-layer,
     // or the same one with a later place in the top-level list.
     bool isAbove(GS_ViewControl* candidate);
+
+    // Typed value entry, shared by all controls: the text typed so far (at most 10
+    // characters) and whether typing is under way; a press or a new control ends it.
+    static char typedText[11];
+    static bool typingValue;
 
     std::int32_t invalidateCount = 0;
     GS_Rect bounds{};

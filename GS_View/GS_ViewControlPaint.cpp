@@ -67,9 +67,16 @@ void GS_ViewControl::paintAll(GS_Context* context, bool withSiblings)
 
 void GS_ViewControl::drawOverlay(GS_Context* context)
 {
-    // Outside edit mode only the focus frame of value entry is drawn: it comes with the
-    // keyboard routing.
-    if ((editState & kEditModeBit) == 0) return;
+    // Outside edit mode only the focus frame of the control that keys type a value into.
+    if ((editState & kEditModeBit) == 0) {
+        if (viewMan != nullptr && viewMan->isKeyControlEnabled() && viewMan->getActiveControl() == this &&
+            acceptsValueEntry()) {
+            context->setColourPacked(0xFF800080u);
+            drawFocusFrame(context, false, nullptr, nullptr);
+            focusHighlight = true;
+        }
+        return;
+    }
     const GS_Rect f{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1};
     const std::int32_t set = (typeMask & kPrimitiveBit) != 0 ? 1 : (typeMask & kSurfaceOrFilterBits) != 0 ? 2 : 0;
     const bool selected = (editState & kSelectedBit) != 0;

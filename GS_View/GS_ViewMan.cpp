@@ -127,6 +127,8 @@ void GS_ViewMan::beforeDelete()
     GS_STD::printf("GS_ViewMan::beforeDelete()");
     deleting = true;
     releaseInstanceRecord();
+    // The records may point at controls: they go before the tree.
+    flushUndoHistory();
     // The tree goes first: its controls disconnect their ports and forget themselves here.
     GS_ViewControl* root = rootControl;
     rootControl = nullptr;
@@ -789,6 +791,8 @@ void GS_ViewMan::recordRecentParameter(GS_parameter* record)
 
 GS_ViewControl* GS_ViewMan::getSelection() { return firstSelected; }
 void GS_ViewMan::setSelection(GS_ViewControl* control) { firstSelected = control; }
+bool GS_ViewMan::hasMultipleSelection() { return firstSelected != nullptr && firstSelected->getNextSelected() != nullptr; }
+bool GS_ViewMan::isSelectionEditable() { return editMode && !hasMultipleSelection(); }
 GS_ViewControl* GS_ViewMan::getRootControl() { return rootControl; }
 GS_ViewControl* GS_ViewMan::getEditRootControl() { return setupRoot; }
 bool GS_ViewMan::isEditorFlag1() { return handles; }
@@ -806,6 +810,11 @@ void GS_ViewMan::forgetControl(GS_ViewControl* control)
 {
     if (control == nullptr) return;
     if (activeControl == control) activeControl = nullptr;
+    if (wheelGestureControl == control) {
+        wheelGestureControl = nullptr;
+        gestureCountdown = 0;
+    }
+    forgetControlInUndoRecords(control);
     if (designatedControl == control) designatedControl = nullptr;
     if (firstSelected == control) firstSelected = control->getNextSelected();
     if (setupRoot == control) setupRoot = nullptr;

@@ -35,6 +35,7 @@ class GS_Colour;
 class GS_Graphic;
 class GS_Context;
 class GS_ViewControl;
+class GS_UndoObject;
 class GS_ValueToStringObject;
 class GS_View_ControlsRegistrar;
 struct GS_ControlTypeRecord;
@@ -167,7 +168,8 @@ public:
 
     // --- the tick and drawing ----------------------------------------------------------------
     // One tick of the editor's timer: host changes handed off by other threads, the parameter
-    // refresh, engine messages, the complex-update parameter, the timer chain, timer clients
+    // refresh, engine messages, the complex-update parameter, the modulator activity asked for
+    // since the last tick (once after construction), the timer chain, timer clients
     // and controls' timers, then the dirty region is drawn. Lines that would repeat on every
     // tick (disconnected interface, no drawing while a script loads) are logged once, then
     // "repeated N times" when the condition ends.
@@ -270,6 +272,11 @@ public:
     virtual GS_parameter* getRecentParameter(std::int32_t i);
     virtual GS_ViewControl* getSelection();
     virtual void setSelection(GS_ViewControl* control);
+    // Whether the selection holds two or more controls.
+    virtual bool hasMultipleSelection();
+    // Edit mode with fewer than two controls selected: changes to one control's bounds and
+    // slots then reach the controls that copy it.
+    virtual bool isSelectionEditable();
     virtual GS_ViewControl* getRootControl();
     virtual GS_ViewControl* getEditRootControl();
     // The GUI editor's flags: resize handles (1), first click selects (2), clone keeps
@@ -284,6 +291,39 @@ public:
     virtual void setEditorValue(std::int32_t value);
     virtual bool isEditorFlag4();
     virtual bool isEditorVisible();
+    // Keyboard control: the preference "AllViews"/"KeyControl" holds exactly "YES". Only then
+    // do controls take typed values and show their focus frame.
+    virtual bool isKeyControlEnabled();
+    virtual void setKeyControlEnabled(bool on);
+    // The setup root's grid correction of a dragged point (see GS_EditGrid); false without a
+    // setup root that keeps a grid.
+    virtual bool forwardToEditRoot(const vec2& point, vec2* correction);
+    // `control`'s wheel gesture ends on the twentieth tick from now unless renewed.
+    virtual void scheduleGestureEnd(GS_ViewControl* control);
+    GS_ViewControl* getWheelGestureControl() const { return wheelGestureControl; }
+    std::int32_t getGestureCountdown() const { return gestureCountdown; }
+
+    // --- undo history ------------------------------------------------------------------------
+    // Takes `record` at the start of a change: it opens the change, or joins the one already
+    // open as its last child; then it and its children remember the state before.
+    virtual void addUndoObject(GS_UndoObject* record);
+    // Closes the open change: every record of it captures the state after; a change that
+    // altered something joins the history (dropping what was undone after the newest done
+    // step, keeping the ten newest), one that altered nothing is logged and deleted.
+    virtual void checkUndoObjects();
+    // Deletes the open change and the whole history.
+    virtual void flushUndoHistory();
+    GS_UndoObject* getOpenUndoObject() const { return openUndo; }
+    // The oldest step of the history; the steps follow through their sibling links.
+    GS_UndoObject* getUndoHistory() const { return undoHistory; }
+    // Runs of wheel steps or arrow-key moves collect in one open change while these are set;
+    // checkUndoObjects clears both.
+    void setWheelUndoGroup(bool on) { wheelUndoGroup = on; }
+    bool isWheelUndoGroup() const { return wheelUndoGroup; }
+    void setArrowUndoGroup(bool on) { arrowUndoGroup = on; }
+    bool isArrowUndoGroup() const { return arrowUndoGroup; }
+    // The records of the open change and of the history let go of a control being deleted.
+    void forgetControlInUndoRecords(GS_ViewControl* control);
 
     // A control is being deleted: every pointer the view manager keeps to it is cleared and
     // the chains it was in are rebuilt before their next use.
@@ -415,6 +455,12 @@ protected:
     bool tickingTimerClients = false;
     bool holdsInstanceRecord = false;  // this editor's one use of its product's record
     std::vector<GS_LayoutClient*> layoutClients;
+    GS_ViewControl* wheelGestureControl = nullptr;
+    std::int32_t gestureCountdown = 0;
+    GS_UndoObject* undoHistory = nullptr;  // owns the chain of steps, oldest first
+    GS_UndoObject* openUndo = nullptr;     // owns the change being recorded with its children
+    bool wheelUndoGroup = false;
+    bool arrowUndoGroup = false;
 
 private:
     void reportRepeatedTickLines(bool disconnected, bool noDrawing);

@@ -69,6 +69,15 @@ void GS_ViewMan::timerTick()
     }
 
     inTick = true;
+    if (modulatorUpdateRequested && editorInterface != nullptr) {
+        editorInterface->updateModulationDisplay(fullModulatorUpdate);
+        modulatorUpdateRequested = fullModulatorUpdate = false;
+    }
+    // A wheel gesture ends on the twentieth tick after the last turn that renewed it.
+    if (wheelGestureControl != nullptr && gestureCountdown-- <= 1) {
+        wheelGestureControl->endWheelGesture();
+        wheelGestureControl = nullptr;
+    }
     if (timerChainUpdateScheduled) {
         updateTimerChain();
         timerChainUpdateScheduled = false;

@@ -2,7 +2,8 @@
 // B1, the full redraw of a synthetic skin of 60 controls (redrawAll and one tick) at 1× and
 // 2×; B2, one knob moved (view_setParameter on the parameter bound to it, then a tick that
 // merges, snaps and paints its region). Reported in floors beside one full-surface
-// source-over pass (bench/SurfaceFloor.h); B2 also as a share of B1 at 1× ("of_full_redraw").
+// source-over pass (bench/SurfaceFloor.h); B2 also as a share of B1 at 1× ("of_full_redraw"),
+// both in the thread's CPU time like the floors.
 
 #include "GS_View/Controls/GS_ControlFactories.h"
 #include "GS_View/GS_CG_Context.h"
@@ -16,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 
 namespace {
@@ -103,10 +103,10 @@ double fullRedraw(benchmark::State& state, float scale)
     Editor editor(scale);
     double total = 0;
     gs::bench::runAgainstFloor(state, [&] {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = gs::bench::threadSeconds();
         editor.viewMan->redrawAll();
         editor.viewMan->timerTick();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += gs::bench::threadSeconds() - start;
     });
     return state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0;
 }
@@ -123,11 +123,11 @@ void BM_B2_OneKnobMoved(benchmark::State& state)
     int i = 0;
     double total = 0;
     gs::bench::runAgainstFloor(state, [&] {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = gs::bench::threadSeconds();
         const float value = static_cast<float>(++i % 100);
         editor.view->view_setParameter(editor.fb, &value);
         editor.viewMan->timerTick();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += gs::bench::threadSeconds() - start;
     });
     if (state.iterations() > 0 && fullRedrawSeconds > 0)
         state.counters["of_full_redraw"] = total / static_cast<double>(state.iterations()) / fullRedrawSeconds;

@@ -128,6 +128,7 @@ bool GS_View_Button::mouseDown(vec2*, std::uint32_t modifiers)
     constexpr std::uint32_t kLinkCommand = 0x5F6C6E6Bu;  // '_lnk'
     if (actionID != 0 && viewMan != nullptr)
         viewMan->executeCommand(actionID, actionID == kLinkCommand ? buttonText : nullptr);
+    runButtonActions();
     return true;
 }
 

@@ -7,6 +7,7 @@
 // THREADS: the editor's thread.
 
 #include "GS_View/GS_FontControl.h"
+#include "GS_View/GS_ButtonAction.h"
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ private:
     char text[255] = {};
 };
 
-class GS_View_Button : public GS_ViewControl {
+class GS_View_Button : public GS_ViewControl, public View_ButtonActionClient {
 public:
     GS_View_Button(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
@@ -41,8 +42,10 @@ public:
     const char* getButtonText() const { return buttonText; }
     void setActionID(std::uint32_t code) { actionID = code; }
     std::uint32_t getActionID() const { return actionID; }
-    // A press toggles port 0 between its parameter's minimum and the on value, then runs the
-    // button's action code, when it has one, through the view manager's executeCommand.
+    GS_ViewControl* getOwnerControl() override { return this; }
+    // A press toggles port 0 between its parameter's minimum and the on value, runs the
+    // button's action code, when it has one, through the view manager's executeCommand, then
+    // its attached button actions in order.
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
     void draw(GS_Context* context) override;
 

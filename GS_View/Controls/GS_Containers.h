@@ -5,6 +5,7 @@
 // THREADS: the editor's thread.
 
 #include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_EditGrid.h"
 
 #include <cstdint>
 
@@ -24,12 +25,12 @@ private:
     Style style;
 };
 
-class GS_RootView : public GS_View_Pane {
+class GS_RootView : public GS_View_Pane, public GS_EditGrid {
 public:
     GS_RootView(GS_ViewMan* viewMan, const GS_Rect& bounds);
     const char* getTypeName() override;
     // The grid of the GUI editor is off in this product: no correction, false.
-    bool snapToGrid(const vec2& point, vec2* correction);
+    bool snapToGrid(const vec2& point, vec2* correction) override;
 
     std::int32_t CloneArray = 0;
     std::int32_t TF_x = 0;

@@ -1,6 +1,11 @@
 #include "platform/graphics/PixelKernels.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gs::plat::graphics {
 namespace {
@@ -44,6 +49,55 @@ int blendChannel(int mode, int dc, int sc, int da, int sa, int resultAlpha)
 }
 
 }  // namespace
+
+void sourceOverSpan(std::uint8_t* d, std::size_t count, int r, int g, int b, int a)
+{
+    // Sixteen bytes (four pixels) of the source, so that the loops run over whole blocks.
+    std::uint8_t block[16];
+    for (int i = 0; i < 16; i += 4) {
+        block[i] = static_cast<std::uint8_t>(r);
+        block[i + 1] = static_cast<std::uint8_t>(g);
+        block[i + 2] = static_cast<std::uint8_t>(b);
+        block[i + 3] = static_cast<std::uint8_t>(a);
+    }
+    std::size_t bytes = count * 4;
+    if (a == 255) {
+        // (d × 0 + 127) >> 8 is 0: source-over of an opaque pixel is the pixel.
+        for (; bytes >= 16; bytes -= 16, d += 16) std::memcpy(d, block, 16);
+        std::memcpy(d, block, bytes);
+        return;
+    }
+    const int k = 255 - a;
+    for (; bytes >= 16; bytes -= 16, d += 16)
+        for (int i = 0; i < 16; ++i) d[i] = static_cast<std::uint8_t>(((d[i] * k + 127) >> 8) + block[i]);
+    for (std::size_t i = 0; i < bytes; ++i) d[i] = static_cast<std::uint8_t>(((d[i] * k + 127) >> 8) + block[i]);
+}
+
+void fillOpaqueRowsUncached(std::uint8_t* d, std::size_t rowBytes, std::size_t rows, std::size_t count, int r, int g, int b)
+{
+#if defined(__SSE2__)
+    const std::uint8_t pixel[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), 255};
+    std::int32_t word;
+    std::memcpy(&word, pixel, 4);
+    const __m128i block = _mm_set1_epi32(word);
+    for (std::size_t row = 0; row < rows; ++row, d += rowBytes) {
+        std::uint8_t* p = d;
+        std::uint8_t* const stop = d + count * 4;
+        // Pixels up to the first 16-byte boundary, then whole blocks past the caches, then
+        // the rest.
+        while (p < stop && (reinterpret_cast<std::uintptr_t>(p) & 15) != 0) {
+            std::memcpy(p, pixel, 4);
+            p += 4;
+        }
+        for (; stop - p >= 16; p += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(p), block);
+        for (; p < stop; p += 4) std::memcpy(p, pixel, 4);
+    }
+    // Later ordinary stores and loads see the streamed bytes in order.
+    _mm_sfence();
+#else
+    for (std::size_t row = 0; row < rows; ++row, d += rowBytes) sourceOverSpan(d, count, r, g, b, 255);
+#endif
+}
 
 void blendPixel(std::uint8_t* d, const std::uint8_t* s, int mode)
 {

@@ -9,6 +9,7 @@
 //
 // THREADS: pure functions; any thread.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gs::plat::graphics {
@@ -31,6 +32,17 @@ inline void sourceOver(std::uint8_t* d, int r, int g, int b, int a)
     d[2] = static_cast<std::uint8_t>(((d[2] * k + 127) >> 8) + b);
     d[3] = static_cast<std::uint8_t>(((d[3] * k + 127) >> 8) + a);
 }
+
+// Source-over of the one premultiplied source pixel (r, g, b, a) into `count` pixels from
+// `d` on: the same bytes as sourceOver pixel by pixel (an opaque source is a copy), in wide
+// steps.
+void sourceOverSpan(std::uint8_t* d, std::size_t count, int r, int g, int b, int a);
+
+// Writes `rows` rows of `count` copies of the opaque pixel (r, g, b, 255), the first row at
+// `d`, each `rowBytes` after the last: the bytes sourceOverSpan gives, written past the
+// caches where the processor allows, for fills much larger than the caches (reading each
+// line into the cache before overwriting it would double the memory traffic).
+void fillOpaqueRowsUncached(std::uint8_t* d, std::size_t rowBytes, std::size_t rows, std::size_t count, int r, int g, int b);
 
 // Source-over of straight colour channels (0..1) at coverage-and-alpha weight `f` (0..255):
 // the source pixel is (trunc(r × f), trunc(g × f), trunc(b × f), trunc(f)).

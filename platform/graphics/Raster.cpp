@@ -443,43 +443,92 @@ void Context::paintPath(const OutlinePath& path, FillRule rule, const double col
     paint(polygons_, rule, colour);
 }
 
+Context::SourcePixel Context::sourceOf(const double colour[4]) const
+{
+    SourcePixel s;
+    s.a = std::clamp(colour[3], 0.0, 1.0) * std::clamp(state_.alpha, 0.0, 1.0) * 255;
+    s.r = static_cast<float>(std::clamp(colour[0], 0.0, 1.0));
+    s.g = static_cast<float>(std::clamp(colour[1], 0.0, 1.0));
+    s.b = static_cast<float>(std::clamp(colour[2], 0.0, 1.0));
+    s.fullF = static_cast<float>(s.a);
+    s.full[0] = static_cast<std::uint8_t>(static_cast<int>(s.r * s.fullF));
+    s.full[1] = static_cast<std::uint8_t>(static_cast<int>(s.g * s.fullF));
+    s.full[2] = static_cast<std::uint8_t>(static_cast<int>(s.b * s.fullF));
+    s.full[3] = static_cast<std::uint8_t>(static_cast<int>(s.fullF));
+    s.mode = state_.blendMode;
+    return s;
+}
+
+void Context::paintFull(const SourcePixel& s, int from, int to, int y)
+{
+    if (s.fullF < 1) return;
+    std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(from) * 4;
+    std::uint8_t* const stop = d + static_cast<std::size_t>(to - from) * 4;
+    if (s.mode <= 1) {
+        sourceOverSpan(d, static_cast<std::size_t>(to - from), s.full[0], s.full[1], s.full[2], s.full[3]);
+    } else {
+        for (; d < stop; d += 4) blendPixel(d, s.full, s.mode);
+    }
+}
+
 void Context::paintCells(const float* cells, const Region& region, FillRule rule, const double colour[4])
 {
-    const double a = std::clamp(colour[3], 0.0, 1.0) * std::clamp(state_.alpha, 0.0, 1.0) * 255;
-    const float r = static_cast<float>(std::clamp(colour[0], 0.0, 1.0));
-    const float g = static_cast<float>(std::clamp(colour[1], 0.0, 1.0));
-    const float b = static_cast<float>(std::clamp(colour[2], 0.0, 1.0));
-    const int mode = state_.blendMode;
-    auto sourceAt = [&](float F, std::uint8_t source[4]) {
-        source[0] = static_cast<std::uint8_t>(static_cast<int>(r * F));
-        source[1] = static_cast<std::uint8_t>(static_cast<int>(g * F));
-        source[2] = static_cast<std::uint8_t>(static_cast<int>(b * F));
-        source[3] = static_cast<std::uint8_t>(static_cast<int>(F));
-    };
-    std::uint8_t full[4];
-    const auto fullF = static_cast<float>(a);
-    sourceAt(fullF, full);
+    const SourcePixel source = sourceOf(colour);
     shade(
         cells, region, rule,
         [&](int x, int y, double coverage) {
-            const float F = static_cast<float>(coverage * a);
+            const float F = static_cast<float>(coverage * source.a);
             if (F < 1) return;
-            composeWithMode(pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, r, g, b, F, mode);
+            composeWithMode(pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, source.r, source.g,
+                            source.b, F, source.mode);
         },
-        [&](int from, int to, int y) {
-            if (fullF < 1) return;
-            std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(from) * 4;
-            std::uint8_t* const stop = d + static_cast<std::size_t>(to - from) * 4;
-            if (mode <= 1 && full[3] == 255) {
-                for (; d < stop; d += 4) std::memcpy(d, full, 4);
-            } else if (mode <= 1) {
-                // Plain integers, so the loop does not reread the source through the pixels.
-                const int fr = full[0], fg = full[1], fb = full[2], fa = full[3];
-                for (; d < stop; d += 4) sourceOver(d, fr, fg, fb, fa);
-            } else {
-                for (; d < stop; d += 4) blendPixel(d, full, mode);
+        [&](int from, int to, int y) { paintFull(source, from, to, y); });
+}
+
+void Context::windingRunsOf(const float* cells, const Region& region, std::vector<WindingRow>& rows, std::vector<WindingRun>& runs)
+{
+    const int columns = region.columns();
+    for (int row = 0; row < region.y1 - region.y0; ++row) {
+        const float* c = cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
+        const auto firstRun = static_cast<std::uint32_t>(runs.size());
+        // The same sums in the same order as shade, so the same windings.
+        double winding = c[0];
+        for (int x = 0; x < region.x1 - region.x0; ++x) {
+            winding += c[x + 1];
+            if (winding == 0) continue;
+            const int at = x + region.x0;
+            if (runs.size() > firstRun && runs.back().to == at && runs.back().value == winding) ++runs.back().to;
+            else runs.push_back({at, at + 1, winding});
+        }
+        if (runs.size() > firstRun) rows.push_back({row + region.y0, firstRun, static_cast<std::uint32_t>(runs.size() - firstRun)});
+    }
+}
+
+void Context::paintWindingRuns(const std::vector<WindingRow>& rows, const std::vector<WindingRun>& runs, const double colour[4])
+{
+    // Pixel by pixel as shade and paintCells take them for the non-zero rule: whole
+    // coverage without mask as a full stretch, everything else through its coverage.
+    const SourcePixel source = sourceOf(colour);
+    const std::vector<std::uint8_t>* mask = state_.mask.get();
+    for (const WindingRow& row : rows) {
+        const int y = row.y;
+        for (std::uint32_t i = row.firstRun; i < row.firstRun + row.runCount; ++i) {
+            const WindingRun& run = runs[i];
+            if (std::fabs(run.value) >= 1 && mask == nullptr) {
+                paintFull(source, run.from, run.to, y);
+                continue;
             }
-        });
+            for (int x = run.from; x < run.to; ++x) {
+                double coverage = std::min(1.0, std::fabs(run.value));
+                if (!state_.antialias) coverage = coverage >= 0.5 ? 1 : 0;
+                if (mask != nullptr) coverage *= (*mask)[static_cast<std::size_t>(y) * width_ + x] / 255.0;
+                const float F = static_cast<float>(coverage * source.a);
+                if (F < 1) continue;
+                composeWithMode(pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, source.r, source.g,
+                                source.b, F, source.mode);
+            }
+        }
+    }
 }
 
 void Context::fillPath(FillRule rule)
@@ -520,6 +569,7 @@ void Context::replacePathWithStroke()
 
 void Context::fillRect(const Rect& r)
 {
+    if (fillWholePixelRect(r)) return;
     const OutlinePath saved = path_;
     const bool savedCurrent = hasCurrent_;
     beginPath();
@@ -527,6 +577,38 @@ void Context::fillRect(const Rect& r)
     paintPath(path_, FillRule::nonZero, state_.fill);
     path_ = saved;
     hasCurrent_ = savedCurrent;
+}
+
+bool Context::fillWholePixelRect(const Rect& r)
+{
+    // A rectangle whose device corners are whole pixels covers each pixel inside it exactly
+    // once (its edges add exactly ±1 to the cells and nothing else), so without a clip mask
+    // every pixel of it inside the clip bounds is fully covered: the rows are painted as the
+    // rasteriser's full stretches would be, without accumulating cells.
+    const Affine& m = state_.ctm;
+    if (state_.mask != nullptr || m.b != 0 || m.c != 0) return false;
+    const Point p0 = m.apply({r.x, r.y}), p1 = m.apply({r.x + r.width, r.y + r.height});
+    auto whole = [](double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < kHugeCoordinate; };
+    if (!whole(p0.x) || !whole(p0.y) || !whole(p1.x) || !whole(p1.y)) return false;
+    if (p0.x == p1.x || p0.y == p1.y) return true;  // no area: nothing is covered
+    Region region;
+    region.x0 = std::max(state_.clipX0, static_cast<int>(std::min(p0.x, p1.x)));
+    region.x1 = std::min(state_.clipX1, static_cast<int>(std::max(p0.x, p1.x)));
+    region.y0 = std::max(state_.clipY0, static_cast<int>(std::min(p0.y, p1.y)));
+    region.y1 = std::min(state_.clipY1, static_cast<int>(std::max(p0.y, p1.y)));
+    if (region.empty()) return true;
+    const SourcePixel source = sourceOf(state_.fill);
+    const auto columns = static_cast<std::size_t>(region.x1 - region.x0);
+    const auto rows = static_cast<std::size_t>(region.y1 - region.y0);
+    const std::size_t bytes = columns * rows * 4;
+    const bool beyondCaches = static_cast<std::size_t>(rowBytes_) * static_cast<std::size_t>(height_) >= kUncachedFillBytes;
+    if (source.mode <= 1 && source.full[3] == 255 && beyondCaches && bytes >= kUncachedFillLeast) {
+        fillOpaqueRowsUncached(pixels_ + static_cast<std::size_t>(region.y0) * rowBytes_ + static_cast<std::size_t>(region.x0) * 4,
+                               static_cast<std::size_t>(rowBytes_), rows, columns, source.full[0], source.full[1], source.full[2]);
+        return true;
+    }
+    for (int y = region.y0; y < region.y1; ++y) paintFull(source, region.x0, region.x1, y);
+    return true;
 }
 
 void Context::clipToPath(FillRule rule)

@@ -13,6 +13,7 @@
 //
 // THREADS: one thread at a time per context; contexts share nothing.
 
+#include "platform/graphics/CoverageRuns.h"
 #include "platform/graphics/OutlinePath.h"
 
 #include <cstdint>
@@ -154,9 +155,13 @@ private:
         bool empty() const { return x1 <= x0 || y1 <= y0; }
         int columns() const { return x1 - x0 + 2; }  // cell -1 (everything left), the row's cells, one past
     };
-    // A line's coverage cells, kept for the next drawing of the same glyphs of the same face
-    // and size at the same place through the same transform and clip bounds, which gives
-    // exactly the same cells (TextDraw.cpp).
+    // Runs of pixels whose running sum of cells (the winding) is the run's value; what shade
+    // makes of a pixel depends on nothing else of the cells.
+    using WindingRun = CoverageRun<double>;
+    using WindingRow = CoverageRow;
+    // A line's coverage, kept for the next drawing of the same glyphs of the same face and
+    // size at the same place through the same transform and clip bounds, which gives exactly
+    // the same cells (TextDraw.cpp); kept as the windings its cells sum to, row by row.
     struct TextCoverage {
         std::shared_ptr<const text::Face> face;  // held, so that its address names it
         double pixelSize = 0;
@@ -166,14 +171,19 @@ private:
         std::vector<std::uint32_t> glyphs;
         std::vector<Point> origins;
         std::uint64_t hash = 0;
-        Region region;
-        std::vector<float> cells;
+        std::vector<WindingRow> rows;
+        std::vector<WindingRun> runs;
         std::uint64_t lastUse = 0;
     };
-    // At most this many lines and cells (8 MB) are kept; a line of more cells is never kept.
+    // At most this many lines and runs (8 MB) are kept; a line of more runs is never kept.
     static constexpr std::size_t kTextCoverageEntries = 512;
-    static constexpr std::size_t kTextCoverageCells = 2 * 1024 * 1024;
-    static constexpr std::size_t kTextCoverageLargestCells = 64 * 1024;
+    static constexpr std::size_t kTextCoverageRuns = 512 * 1024;
+    static constexpr std::size_t kTextCoverageLargestRuns = 16 * 1024;
+    // On a bitmap of at least kUncachedFillBytes, which the caches cannot hold, an opaque
+    // rectangle of at least kUncachedFillLeast bytes is written past the caches: reading its
+    // lines in only to overwrite them would double the memory traffic.
+    static constexpr std::size_t kUncachedFillBytes = 8 * 1024 * 1024;
+    static constexpr std::size_t kUncachedFillLeast = 256 * 1024;
 
     void flattenInto(const OutlinePath& path, Polygons& out) const;
     std::vector<std::vector<Point>> flatten(const OutlinePath& path, bool closeAll) const;
@@ -191,6 +201,25 @@ private:
     void rasterise(const Polygons& polygons, FillRule rule, Visit&& visit, VisitFull&& visitFull);
     void paint(const Polygons& polygons, FillRule rule, const double colour[4]);
     void paintCells(const float* cells, const Region& region, FillRule rule, const double colour[4]);
+    // The windings of accumulated `cells` over `region`, appended as runs of equal winding
+    // (none for a winding of 0) and rows that have runs.
+    static void windingRunsOf(const float* cells, const Region& region, std::vector<WindingRow>& rows, std::vector<WindingRun>& runs);
+    // What paintCells paints for the cells the runs come from, by the non-zero rule.
+    void paintWindingRuns(const std::vector<WindingRow>& rows, const std::vector<WindingRun>& runs, const double colour[4]);
+    // The source pixel of a colour through the alpha and blend mode: weight `a` (0..255) and
+    // the fully covered pixel.
+    struct SourcePixel {
+        double a = 0;
+        float r = 0, g = 0, b = 0, fullF = 0;
+        std::uint8_t full[4] = {};
+        int mode = 1;
+    };
+    SourcePixel sourceOf(const double colour[4]) const;
+    // Pixels from..to (exclusive) of row y, fully covered.
+    void paintFull(const SourcePixel& source, int from, int to, int y);
+    // fillRect of a rectangle on whole device pixels without clip mask; false when it is not
+    // one.
+    bool fillWholePixelRect(const Rect& r);
     // Flattens `path` into the context's own polygon storage and paints it.
     void paintPath(const OutlinePath& path, FillRule rule, const double colour[4]);
 
@@ -205,8 +234,10 @@ private:
     Polygons polygons_;         // flattened paths, reused from fill to fill
     OutlinePath placedText_;    // a line's glyph outlines on the page, reused from line to line
     std::vector<TextCoverage> textCoverage_;
-    std::size_t textCoverageCells_ = 0;  // cells held by textCoverage_
+    std::size_t textCoverageRuns_ = 0;  // runs held by textCoverage_
     std::vector<int> imageColumns_;  // the image column of each device column of a row, reused
+    std::vector<WindingRow> textRows_;  // a line's windings being made, reused
+    std::vector<WindingRun> textRuns_;
     std::uint64_t textUses_ = 0;
 };
 

@@ -137,10 +137,25 @@ struct Face::Impl {
     int descender = 0;
     int height = 0;
 
-    // FreeType faces are not safe for concurrent use: every call on `ft` and the outline
-    // cache hold this lock.
+    // FreeType faces are not safe for concurrent use: every call on `ft` and the caches
+    // hold this lock.
     std::mutex lock;
     std::unordered_map<std::uint32_t, graphics::OutlinePath> outlines;  // font units
+
+    // Shaping runs in font units, so a text shaped in this face gives the same glyphs and
+    // positions at every size: lines shaped lately are kept by their text. At most
+    // kShapedTexts texts of at most kShapedTextBytes each; when full, all are dropped.
+    struct ShapedGlyph {
+        std::uint32_t glyph;
+        std::int32_t xOffset, yOffset, xAdvance, yAdvance;
+    };
+    static constexpr std::size_t kShapedTexts = 1024;
+    static constexpr std::size_t kShapedTextBytes = 256;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::vector<ShapedGlyph>, TextHash, std::equal_to<>> shaped;
 
     ~Impl()
     {
@@ -342,35 +357,64 @@ void setFallbackFaceFile(std::string path)
     faces.fallbackTried = false;
 }
 
+namespace {
+
+// The glyphs of `utf8` shaped with `shaper` (in font units) over `face`; false when shaping failed.
+bool shapeText(std::string_view utf8, hb_font_t* shaper, Face::Impl& face, std::vector<Face::Impl::ShapedGlyph>& out)
+{
+    const bool keep = utf8.size() <= Face::Impl::kShapedTextBytes;
+    if (keep) {
+        std::lock_guard guard(face.lock);
+        auto found = face.shaped.find(utf8);
+        if (found != face.shaped.end()) {
+            out = found->second;
+            return true;
+        }
+    }
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(shaper, buffer, nullptr, 0);
+    if (!hb_buffer_allocation_successful(buffer)) {
+        hb_buffer_destroy(buffer);
+        return false;
+    }
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    out.clear();
+    out.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+        out.push_back({infos[i].codepoint, positions[i].x_offset, positions[i].y_offset, positions[i].x_advance, positions[i].y_advance});
+    hb_buffer_destroy(buffer);
+    if (keep) {
+        std::lock_guard guard(face.lock);
+        if (face.shaped.size() >= Face::Impl::kShapedTexts) face.shaped.clear();
+        face.shaped.emplace(std::string(utf8), out);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<Line> Line::make(std::string_view utf8, std::shared_ptr<const Font> font, graphics::Rgba colour)
 {
     if (!font || utf8.size() > INT_MAX || !utf8::is_valid(utf8.begin(), utf8.end())) return std::nullopt;
     Line line;
     line.colour_ = colour;
     if (!utf8.empty()) {
-        hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(font->shaper_->font, buffer, nullptr, 0);
-        if (!hb_buffer_allocation_successful(buffer)) {
-            hb_buffer_destroy(buffer);
-            return std::nullopt;
-        }
-        unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+        static thread_local std::vector<Face::Impl::ShapedGlyph> glyphs;
+        if (!shapeText(utf8, font->shaper_->font, *font->face()->impl_, glyphs)) return std::nullopt;
         const double scale = font->pixelSize() / font->face()->unitsPerEm();
         std::int64_t penX = 0;
         std::int64_t penY = 0;
-        line.glyphs_.reserve(count);
-        for (unsigned i = 0; i < count; ++i) {
-            line.glyphs_.push_back({infos[i].codepoint,
-                                    {double(penX + positions[i].x_offset) * scale, double(penY + positions[i].y_offset) * scale}});
-            penX += positions[i].x_advance;
-            penY += positions[i].y_advance;
+        line.glyphs_.reserve(glyphs.size());
+        for (const Face::Impl::ShapedGlyph& g : glyphs) {
+            line.glyphs_.push_back({g.glyph, {double(penX + g.xOffset) * scale, double(penY + g.yOffset) * scale}});
+            penX += g.xAdvance;
+            penY += g.yAdvance;
         }
         line.width_ = double(penX) * scale;
-        hb_buffer_destroy(buffer);
     }
     line.font_ = std::move(font);
     return line;

@@ -11,7 +11,7 @@
 // Units: pixels, x to the right and y up from the start of the baseline.
 //
 // THREADS: Face, Font and Line objects are immutable once made and may be shared between
-// threads; the outline cache of a face has its own lock. The fallback file is process-wide.
+// threads; the outline and shaping caches of a face have their own lock. The fallback file is process-wide.
 
 #include "platform/graphics/ColourSpace.h"
 #include "platform/graphics/OutlinePath.h"

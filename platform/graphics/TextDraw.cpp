@@ -3,9 +3,10 @@
 //
 // An editor draws the same labels at the same places frame after frame. The coverage cells
 // of a line depend only on its glyphs (face, size, glyph numbers and their places), the
-// baseline, the transform and the clip bounds, so the context keeps the cells of the lines it
-// drew last and paints a line drawn again under the same conditions from them: the same
-// cells, the same bytes, without flattening and accumulating the outlines again.
+// baseline, the transform and the clip bounds, so the context keeps what the cells of the
+// lines it drew last sum to (their windings, as runs of equal winding row by row) and paints
+// a line drawn again under the same conditions from them: the same windings, the same bytes,
+// without flattening, accumulating and summing again.
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/Text.h"
 
@@ -59,7 +60,7 @@ void Context::drawTextLine(const text::Line& line, Point baseline)
     for (TextCoverage& entry : textCoverage_) {
         if (!same(entry)) continue;
         entry.lastUse = textUses_;
-        if (!entry.region.empty()) paintCells(entry.cells.data(), entry.region, FillRule::nonZero, colour);
+        paintWindingRuns(entry.rows, entry.runs, colour);
         return;
     }
 
@@ -73,22 +74,25 @@ void Context::drawTextLine(const text::Line& line, Point baseline)
         accumulate(polygons_, region);
         paintCells(cells_.data(), region, FillRule::nonZero, colour);
     }
-    const std::size_t cellCount = region.empty() ? 0 : cells_.size();
-    if (cellCount > kTextCoverageLargestCells) return;
+    textRows_.clear();
+    textRuns_.clear();
+    if (!region.empty()) windingRunsOf(cells_.data(), region, textRows_, textRuns_);
+    const std::size_t runCount = textRuns_.size();
+    if (runCount > kTextCoverageLargestRuns) return;
 
     // Room is made by dropping the least recently used lines.
     auto dropLeastRecent = [this] {
         auto oldest = std::min_element(textCoverage_.begin(), textCoverage_.end(),
                                        [](const TextCoverage& x, const TextCoverage& y) { return x.lastUse < y.lastUse; });
-        textCoverageCells_ -= oldest->cells.size();
+        textCoverageRuns_ -= oldest->runs.size();
         if (oldest != textCoverage_.end() - 1) *oldest = std::move(textCoverage_.back());
         textCoverage_.pop_back();
     };
     while (!textCoverage_.empty() &&
-           (textCoverage_.size() >= kTextCoverageEntries || textCoverageCells_ + cellCount > kTextCoverageCells))
+           (textCoverage_.size() >= kTextCoverageEntries || textCoverageRuns_ + runCount > kTextCoverageRuns))
         dropLeastRecent();
     TextCoverage* slot = &textCoverage_.emplace_back();
-    textCoverageCells_ += cellCount;
+    textCoverageRuns_ += runCount;
     slot->face = face;
     slot->pixelSize = pixelSize;
     slot->baseline = baseline;
@@ -98,8 +102,8 @@ void Context::drawTextLine(const text::Line& line, Point baseline)
     slot->origins.resize(glyphs.size());
     for (std::size_t i = 0; i < glyphs.size(); ++i) slot->glyphs[i] = glyphs[i].glyph, slot->origins[i] = glyphs[i].origin;
     slot->hash = hash;
-    slot->region = region;
-    slot->cells.assign(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(cellCount));
+    slot->rows = textRows_;
+    slot->runs = textRuns_;
     slot->lastUse = textUses_;
 }
 

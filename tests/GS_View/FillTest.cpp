@@ -1,9 +1,13 @@
+#include "GS_View/GS_FillCoverage.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -288,6 +292,141 @@ TEST(Fill, BadCoordinatesAreDroppedAndHugeSpansAreSafe)
     wide->fillPath(none.data(), 0, nullptr);
     std::vector<vec2> one = {{3, 3}, {0, 0}};
     wide->fillPath(one.data(), 1, nullptr);
+}
+
+// --- kept coverage -------------------------------------------------------------------------
+
+// Every kind of pixel under the fill: opaque, translucent, empty and colour above alpha.
+void paintBackground(GS_Context& c)
+{
+    const std::size_t bytes = static_cast<std::size_t>(c.getPixelWidth()) * c.getPixelHeight() * 4;
+    for (std::size_t i = 0; i < bytes; ++i) c.getBuffer()[i] = static_cast<std::uint8_t>((i * 37 + i / 4 * 11) % 256);
+}
+
+std::vector<std::uint8_t> bytesOf(GS_Context& c)
+{
+    return {c.getBuffer(), c.getBuffer() + static_cast<std::size_t>(c.getPixelWidth()) * c.getPixelHeight() * 4};
+}
+
+struct Conditions {
+    float scale = 1;
+    vec2 origin{};
+    GS_Rect clip{0, 0, 40, 30};
+};
+
+std::unique_ptr<gs::test::SoftwareContext> contextUnder(const Conditions& k)
+{
+    auto c = makeContext(static_cast<int>(40 * k.scale), static_cast<int>(30 * k.scale));
+    c->setScale(k.scale);
+    c->setOrigin(k.origin.x, k.origin.y);
+    c->setClipRect(k.clip);
+    return c;
+}
+
+// A fill of a shape drawn before under the same conditions paints from the coverage kept the
+// first time, and one under other conditions scans again: either way the bytes are those of
+// a first fill in a fresh context, whatever paint and blend mode it has.
+TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
+{
+    std::vector<vec2> star;
+    for (int i = 0; i < 10; ++i) {
+        const float radius = i % 2 == 0 ? 11.3f : 4.7f, angle = static_cast<float>(i) * 0.6283185f;
+        star.push_back({18.2f + radius * std::sin(angle), 14.6f - radius * std::cos(angle)});
+    }
+    star.push_back({0, 0});
+    const std::vector<vec2> polyline = {{2.2f, 25.1f}, {9.7f, 3.3f}, {17.1f, 22.8f}, {30.4f, 6.6f}, {37.9f, 27.2f}, {0, 0}, {0, 0}};
+    struct Shape {
+        const char* name;
+        std::function<void(GS_Context&)> draw;
+    };
+    const Shape shapes[] = {
+        {"half-pixel rectangle", [](GS_Context& c) { auto p = rect(2.5f, 3.25f, 20.75f, 14.5f); c.fillPath(p.data(), 5, nullptr); }},
+        {"star", [&](GS_Context& c) { auto p = star; c.fillPath(p.data(), 10, nullptr); }},
+        {"frame", [](GS_Context& c) { c.strokeRect({4.5f, 4.5f, 20, 12}, 1); }},
+        {"thick frame", [](GS_Context& c) { c.strokeRect({3.3f, 5.1f, 22, 13}, 2.5f); }},
+        {"circle", [](GS_Context& c) { c.fillCircle({16, 12}, 7.3f); }},
+        {"polyline", [&](GS_Context& c) { auto p = polyline; c.strokePath(p.data(), 5, false, 1.7f); }},
+    };
+    GS_Colour gradient;
+    gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
+    auto* stop = new GS_Colour();
+    stop->setRGBA(1, 0.8f, 0.1f, 0.6f);
+    stop->setLocation(1);
+    stop->setElement(true);
+    gradient.addChild(stop);
+    GS_Colour other;
+    other.setRGBA(0.9f, 0.1f, 0.4f, 1);
+    struct Paint {
+        std::uint32_t packed;  // 0: the gradient
+        std::int32_t mode;
+    };
+    const Paint paints[] = {{0x3366CCFF, 1}, {0x3366CC80, 1}, {0xFF8800C0, 2}, {0x11EE7799, 9}, {0x22446688, 12}, {0x8899AAFF, 11}, {0, 1}};
+    const Conditions conditions[] = {{}, {2, {}, {0, 0, 40, 30}}, {1, {3, 2}, {5.5f, 2, 14, 20}}, {2, {1.5f, 0}, {0, 3.25f, 33, 30}}};
+    auto fill = [&](GS_Context& c, const Shape& shape, const Paint& paint) {
+        if (paint.packed == 0) c.setColour(&gradient);
+        else c.setColourPacked(paint.packed);
+        c.setBlendMode(paint.mode);
+        shape.draw(c);
+    };
+    for (const Shape& shape : shapes)
+        for (const Conditions& k : conditions)
+            for (const Paint& paint : paints) {
+                auto fresh = contextUnder(k);
+                paintBackground(*fresh);
+                fill(*fresh, shape, paint);
+
+                // The same shape in another colour first, then again over a new background.
+                auto again = contextUnder(k);
+                again->setColour(&other);
+                shape.draw(*again);
+                paintBackground(*again);
+                fill(*again, shape, paint);
+                EXPECT_EQ(bytesOf(*again), bytesOf(*fresh)) << shape.name << " again, scale " << k.scale << " mode " << paint.mode;
+
+                // The same shape first under other conditions: nothing of it may be reused.
+                Conditions elsewhere = k;
+                elsewhere.origin.x += 0.5f;
+                auto moved = contextUnder(elsewhere);
+                moved->setColour(&other);
+                shape.draw(*moved);
+                moved->setOrigin(k.origin.x, k.origin.y);
+                paintBackground(*moved);
+                fill(*moved, shape, paint);
+                EXPECT_EQ(bytesOf(*moved), bytesOf(*fresh)) << shape.name << " moved, scale " << k.scale << " mode " << paint.mode;
+            }
+}
+
+TEST(Fill, KeptCoverageIsBounded)
+{
+    GS_FillCoverage kept;
+    GS_FillCoverage::Entry entry;
+    entry.runs.resize(10);
+    for (std::uint64_t i = 0; i < GS_FillCoverage::kEntries + 40; ++i) {
+        entry.shape.hash = i;
+        kept.keep(entry);
+    }
+    ASSERT_EQ(kept.entries.size(), GS_FillCoverage::kEntries);
+    auto holds = [&](std::uint64_t hash) {
+        return std::any_of(kept.entries.begin(), kept.entries.end(), [&](const auto& e) { return e.shape.hash == hash; });
+    };
+    EXPECT_FALSE(holds(0)) << "the least recently kept shapes make room";
+    EXPECT_TRUE(holds(GS_FillCoverage::kEntries + 39));
+
+    GS_FillCoverage::Entry large;
+    large.shape.hash = 1u << 30;
+    large.runs.resize(GS_FillCoverage::kLargestRuns + 1);
+    kept.keep(large);
+    EXPECT_FALSE(holds(large.shape.hash)) << "a shape of too many runs is never kept";
+
+    large.runs.resize(GS_FillCoverage::kLargestRuns);
+    for (std::uint64_t i = 0; i < 2 * GS_FillCoverage::kRuns / GS_FillCoverage::kLargestRuns; ++i) {
+        large.shape.hash = (1u << 30) + i;
+        kept.keep(large);
+        std::size_t runs = 0;
+        for (const auto& e : kept.entries) runs += e.runs.size();
+        EXPECT_EQ(runs, kept.runCount);
+        EXPECT_LE(kept.runCount, GS_FillCoverage::kRuns);
+    }
 }
 
 }  // namespace

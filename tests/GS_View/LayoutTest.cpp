@@ -396,6 +396,19 @@ TEST_F(LayoutTest, CreatingAControlFromTheEditMenuMarksTheContainer)
     }
 }
 
+TEST_F(LayoutTest, ResizingOrMovingAContainerMarksIt)
+{
+    auto* flow = add(new LineFlow(viewMan.get(), {0, 0, 200, 100}));
+    const std::pair<std::int32_t, bool> kinds[] = {{0, true}, {1, true}, {2, false}, {3, false}};
+    for (const auto& [kind, marks] : kinds) {
+        paint(flow);
+        ASSERT_FALSE(flow->needsLayout());
+        captureLog([&] { flow->createUndo("change", kind, false, false); });
+        EXPECT_EQ(flow->needsLayout(), marks) << "kind " << kind;
+    }
+    captureLog([&] { viewMan->checkUndoObjects(); });
+}
+
 TEST_F(LayoutTest, AStackMarksTheContainersItPlaces)
 {
     std::vector<std::string> passes;

@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_BasicControls.h"
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -128,6 +131,42 @@ TEST_F(ProductPortsTest, AutomationFromTheHostsAudioThreadReachesTheKnobAtTheNex
     audio.join();
     editor.view->applyPendingParameterChanges();
     EXPECT_FLOAT_EQ(knob->getPortInstance(0)->value, 99.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProductPortsTest, PressesOnTheProductsControlsOpenHostGesturesAndUndoRecords)
+{
+    GS_ViewControl* knob = labelledKnob(*editor.viewMan, root);
+    GS_ViewControl* button = nullptr;
+    GS_Rect rect{200, 0, 40, 20};
+    captureLog([&] {
+        button = editor.viewMan->createControl("Button On-Off", &rect);
+        root->addChildControl(button, 0xFFFFFFFFu, false);
+        knob->connectParameter("Knob Value", "FDN", "FB", nullptr);
+        button->connectParameter("Button Value", "FDN", "Rnd", nullptr);
+    });
+    root->setVisible(true, 0xFFFFFFFFu, false);
+    root->setEditMode(false);
+
+    // Feedback is automatable: the press opens the host's gesture, and as the stand-in knob
+    // takes no press, closes it and drops the unchanged record at once.
+    vec2 p{5, 5};
+    std::string log = captureLog([&] { EXPECT_FALSE(knob->dispatchMouseDown(&p, 0)); });
+    EXPECT_EQ(editor.view->gestures, (std::vector<std::pair<std::int32_t, bool>>{{fb, true}, {fb, false}}));
+    EXPECT_NE(log.find("undoObject Change Parameter reports invalid!"), std::string::npos) << log;
+
+    // The random-model button changes the whole model: one "preset" record, no host gesture.
+    editor.view->gestures.clear();
+    p = {205, 5};
+    captureLog([&] { EXPECT_TRUE(button->dispatchMouseDown(&p, 0)); });
+    EXPECT_TRUE(editor.view->gestures.empty());
+    ASSERT_NE(editor.viewMan->getOpenUndoObject(), nullptr);
+    EXPECT_STREQ(editor.viewMan->getOpenUndoObject()->getName(), "preset");
+    captureLog([&] { button->dispatchMouseUp(&p, 0); });
+    EXPECT_EQ(editor.viewMan->getOpenUndoObject(), nullptr);
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ public:
 class ConnectableView : public gs::test::FakeView {
 public:
     bool isConnected() override { return connected; }
+    void updateModulationDisplay(bool force) override { modulationUpdates.push_back(force); }
     bool connected = true;
+    std::vector<bool> modulationUpdates;  // the force flag of each update
 };
 
 class TickAndDrawTest : public testing::Test {
@@ -242,6 +244,26 @@ TEST_F(TickAndDrawTest, ThePresetRunCountsTowardsZero)
     viewMan->setPresetAutoStep(100);
     for (int i = 0; i < 40; ++i) tick();
     EXPECT_EQ(viewMan->getPresetAutoStep(), 60);
+}
+
+TEST_F(TickAndDrawTest, TheModulatorActivityIsUpdatedOnceAtTheTickAfterEachRequest)
+{
+    tick();
+    tick();
+    EXPECT_EQ(view.modulationUpdates, (std::vector<bool>{false}));  // the request a new editor starts with
+    viewMan->scheduleModulatorActivityUpdate(false);
+    viewMan->scheduleModulatorActivityUpdate(true);
+    viewMan->scheduleModulatorActivityUpdate(false);  // a full update asked for stays asked for
+    tick();
+    viewMan->scheduleModulatorActivityUpdate(false);
+    tick();
+    tick();
+    EXPECT_EQ(view.modulationUpdates, (std::vector<bool>{false, true, false}));
+
+    view.connected = false;
+    viewMan->scheduleModulatorActivityUpdate(true);
+    tick();
+    EXPECT_EQ(view.modulationUpdates.size(), 3u);  // a disconnected tick stops before it
 }
 
 }  // namespace

@@ -83,8 +83,10 @@ public:
     void* getParameterValuePointer(std::int32_t index) override;
     void view_setParameter(std::int32_t index, const void* value) override;
     void resizeView(float width, float height) override;
+    void setParameterGesture(std::int32_t index, bool begin) override { gestures.emplace_back(index, begin); }
 
     std::vector<std::pair<std::int32_t, std::vector<char>>> writes;  // view_setParameter bytes
+    std::vector<std::pair<std::int32_t, bool>> gestures;             // host edit gestures
     std::vector<std::pair<float, float>> resizes;
 
 private:

@@ -1,3 +1,4 @@
+#include "platform/graphics/PixelKernels.h"
 #include "platform/graphics/Raster.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,103 @@ TEST(Raster, BadCoordinatesDrawNothing)
     b.context->addArc(NAN, 0, 3, 0, 1, false);
     b.context->fillRect({0, 0, 1e300, 1e300});
     for (std::uint8_t v : b.pixels) ASSERT_EQ(v, 0);
+}
+
+// A background of every kind of pixel: opaque, translucent, empty and (invalid) colour above
+// alpha, varying along the row.
+std::vector<std::uint8_t> mixedBackground(std::size_t pixels)
+{
+    std::vector<std::uint8_t> bytes(pixels * 4);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 37 + i / 4 * 11) % 256);
+    return bytes;
+}
+
+TEST(Raster, SpanKernelsGiveThePixelByPixelBytes)
+{
+    struct Case {
+        int r, g, b, a;
+    };
+    const Case sources[] = {{10, 20, 30, 255}, {0, 0, 0, 0}, {40, 60, 80, 128}, {1, 2, 3, 4}, {254, 200, 100, 254}, {255, 255, 255, 255}};
+    for (const Case& s : sources)
+        for (std::size_t offset : {0u, 1u, 2u, 3u, 5u})
+            for (std::size_t count : {0u, 1u, 3u, 4u, 5u, 17u, 64u, 301u}) {
+                const std::size_t rows = 3, rowPixels = offset + count + 7;
+                std::vector<std::uint8_t> expected = mixedBackground(rows * rowPixels);
+                std::vector<std::uint8_t> span = expected, uncached = expected;
+                for (std::size_t row = 0; row < rows; ++row) {
+                    std::uint8_t* at = expected.data() + (row * rowPixels + offset) * 4;
+                    for (std::size_t i = 0; i < count; ++i) gs::plat::graphics::sourceOver(at + i * 4, s.r, s.g, s.b, s.a);
+                    gs::plat::graphics::sourceOverSpan(span.data() + (row * rowPixels + offset) * 4, count, s.r, s.g, s.b, s.a);
+                }
+                EXPECT_EQ(span, expected) << s.a << " at " << offset << " for " << count;
+                if (s.a != 255) continue;
+                gs::plat::graphics::fillOpaqueRowsUncached(uncached.data() + offset * 4, rowPixels * 4, rows, count, s.r, s.g, s.b);
+                EXPECT_EQ(uncached, expected) << "uncached at " << offset << " for " << count;
+            }
+}
+
+// fillRect of whole-pixel rectangles takes a shortcut past the rasteriser; the same
+// rectangle as a path goes through it. Both give the same bytes, whatever the transform,
+// clip, alpha and blend mode.
+TEST(Raster, WholePixelFillRectMatchesThePathFill)
+{
+    struct Case {
+        const char* name;
+        Rect rect;
+        double alpha;
+        int mode;
+        double scale;
+        bool mask;  // a clip to a rectangle off the pixel grid
+    };
+    const Case cases[] = {
+        {"inside", {3, 4, 20, 10}, 1, 1, 1, false},
+        {"reaching past every side", {-5, -6, 60, 60}, 1, 1, 1, false},
+        {"translucent", {3, 4, 20, 10}, 0.5, 1, 1, false},
+        {"multiply", {3, 4, 20, 10}, 0.7, 2, 1, false},
+        {"difference", {2, 2, 30, 20}, 1, 9, 1, false},
+        {"erase", {2, 2, 30, 20}, 0.6, 12, 1, false},
+        {"negative size", {23, 14, -20, -10}, 1, 1, 1, false},
+        {"no width", {3, 4, 0, 10}, 1, 1, 1, false},
+        {"scaled to whole pixels", {1.5, 2, 10, 6.5}, 1, 1, 2, false},
+        {"off the grid", {1.25, 2, 10, 6}, 1, 1, 1, false},
+        {"under a clip mask", {3, 4, 20, 10}, 1, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        Bitmap direct(40, 30), path(40, 30);
+        for (Bitmap* b : {&direct, &path}) {
+            b->pixels = mixedBackground(40 * 30);
+            b->context = Context::bitmap(b->pixels.data(), 40, 30, 40 * 4);
+            Context& k = *b->context;
+            k.clipToRect({1, 1, 36, 27});
+            if (c.mask) k.clipToRect({2.5, 1.5, 30, 20});
+            k.scaleCTM(c.scale, c.scale);
+            k.setFillColor(0.2, 0.5, 0.9, 0.8);
+            k.setAlpha(c.alpha);
+            k.setBlendMode(c.mode);
+        }
+        direct.context->fillRect(c.rect);
+        path.context->beginPath();
+        path.context->addRect(c.rect);
+        path.context->fillPath();
+        EXPECT_EQ(direct.pixels, path.pixels) << c.name;
+    }
+}
+
+// On a bitmap larger than the caches, big opaque rectangles are written past them: the same
+// bytes still.
+TEST(Raster, OpaqueFillsBeyondTheCachesMatchThePathFill)
+{
+    const int w = 1501, h = 1400;  // more than 8 MB, rows not a multiple of 16 bytes
+    std::vector<std::uint8_t> direct = mixedBackground(static_cast<std::size_t>(w) * h), path = direct;
+    auto a = Context::bitmap(direct.data(), w, h, w * 4), b = Context::bitmap(path.data(), w, h, w * 4);
+    for (Context* k : {a.get(), b.get()}) k->setFillColor(0.3, 0.6, 0.1, 1);
+    for (const Rect& r : {Rect{3, 5, 1001, 700}, Rect{0, 0, 1501, 1400}, Rect{1200, 1, 300, 300}, Rect{17, 900, 301, 2}}) {
+        a->fillRect(r);
+        b->beginPath();
+        b->addRect(r);
+        b->fillPath();
+        ASSERT_EQ(direct, path) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    }
 }
 
 }  // namespace

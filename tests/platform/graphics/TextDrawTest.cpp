@@ -160,6 +160,7 @@ TEST(TextDraw, LinesDrawnAgainGiveTheBytesOfAFirstDrawing)
         Rect clip;  // zero width: no clip
         double rotate;
         const Line* line;
+        bool antialias = true;
     };
     const Case cases[] = {
         {"same place", {3.25, 9.5}, {}, 0, &*white},
@@ -167,6 +168,8 @@ TEST(TextDraw, LinesDrawnAgainGiveTheBytesOfAFirstDrawing)
         {"moved by a fraction", {3.5, 9.5}, {}, 0, &*white},
         {"clipped", {3.25, 9.5}, {10, 0, 30, 20}, 0, &*white},
         {"rotated", {3.25, 9.5}, {}, 0.1, &*white},
+        {"clipped off the pixel grid", {3.25, 9.5}, {10.5, 0.25, 30, 20}, 0, &*amber},
+        {"without antialiasing", {3.25, 9.5}, {}, 0, &*amber, false},
         {"first place again", {3.25, 9.5}, {}, 0, &*white},
     };
     Surface reused(100, 20);
@@ -180,6 +183,7 @@ TEST(TextDraw, LinesDrawnAgainGiveTheBytesOfAFirstDrawing)
                 s->context->saveGState();
                 if (c.clip.width > 0) s->context->clipToRect(c.clip);
                 if (c.rotate != 0) s->context->rotateCTM(c.rotate);
+                s->context->setShouldAntialias(c.antialias);
                 s->context->drawTextLine(*c.line, c.at);
                 s->context->restoreGState();
             }

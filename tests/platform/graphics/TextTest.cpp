@@ -21,6 +21,7 @@
 #include <fstream>
 #include <limits>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -337,6 +338,36 @@ TEST(TextLine, OutlinesArePlacedGlyphOutlinesAtTheFontSize)
         EXPECT_FALSE(open);
         EXPECT_EQ(points, path.points().size());
         EXPECT_GT(quads, 0);  // TrueType curves stay quadratic
+    }
+}
+
+// A face keeps the texts it shaped lately; a line made from a kept shaping, after the keep
+// was emptied, or from a text too long to keep is the line shaping gives.
+TEST(TextLine, KeptShapingGivesTheSameLines)
+{
+    const auto font = Font::make(pinnedFace(), 13);
+    const auto other = Font::make(pinnedFace(), 27.5);
+    auto glyphsOf = [](const Line& line) {
+        std::vector<std::tuple<std::uint32_t, double, double>> out;
+        for (const auto& g : line.glyphs()) out.emplace_back(g.glyph, g.origin.x, g.origin.y);
+        return out;
+    };
+    std::string longText;
+    for (int i = 0; i < 40; ++i) longText += "AVocado ";
+    for (const std::string& text : {std::string("Quorivane AV"), longText}) {
+        const auto first = Line::make(text, font, {});
+        const auto atOtherSize = Line::make(text, other, {});
+        const auto kept = Line::make(text, font, {});
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(glyphsOf(*kept), glyphsOf(*first)) << text;
+        for (int i = 0; i < 1100; ++i) Line::make("text " + std::to_string(i), font, {});  // more than a face keeps
+        const auto again = Line::make(text, font, {});
+        const auto againOther = Line::make(text, other, {});
+        ASSERT_TRUE(first && again && atOtherSize && againOther);
+        EXPECT_EQ(glyphsOf(*again), glyphsOf(*first)) << text;
+        EXPECT_EQ(again->bounds().width, first->bounds().width) << text;
+        EXPECT_EQ(glyphsOf(*againOther), glyphsOf(*atOtherSize)) << text;
+        EXPECT_EQ(again->glyphs().size(), atOtherSize->glyphs().size()) << text;
     }
 }
 

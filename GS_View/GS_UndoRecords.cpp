@@ -1,0 +1,180 @@
+#include "GS_View/GS_UndoRecords.h"
+
+#include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_MemoryRecord.h"
+#include "GlimmersetFrame/GS_Parameter.h"
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kSource = "GS_View/GS_UndoRecords";
+constexpr int kLineBytesBefore = 0;
+constexpr int kLineBytesAfter = 1;
+constexpr int kLineBytesRelease = 2;
+
+// A complex parameter's capacity in bytes is its maximum, truncated; one beyond any sensible
+// size (or not a number) is taken as none, so the record neither copies nor compares.
+std::int64_t complexByteCount(const GS_parameter& record)
+{
+    const float m = record.maxValue;
+    if (!(m >= 1.0f) || m > 64.0f * 1024 * 1024) return 0;
+    return static_cast<std::int64_t>(m);
+}
+
+bool differs(float a, float b) { return !(a == b); }  // a NaN differs from everything
+
+// Kinds whose value the records keep as one float: integer, float, binary and reference.
+bool isFloatKind(std::int32_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 5; }
+
+GS_View_Interface* editorOf(GS_ViewMan* viewMan)
+{
+    return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
+}
+
+void* copyBytes(const void* source, std::int64_t count, int line)
+{
+    void* block = GS_MemoryRecord::allocate(static_cast<std::uint64_t>(count), kSource, line);
+    std::memcpy(block, source, static_cast<std::size_t>(count));
+    return block;
+}
+
+}  // namespace
+
+// --- bounds --------------------------------------------------------------------------------------
+
+GS_ViewControl_BoundsUndo::GS_ViewControl_BoundsUndo(const char* label, GS_ViewControl* target, bool withSize)
+    : GS_UndoObject(nullptr), control(target), resize(withSize)
+{
+    setName(label);
+    if (control != nullptr) before = *control->getBounds();
+}
+
+bool GS_ViewControl_BoundsUndo::end()
+{
+    if (control == nullptr) return false;
+    after = *control->getBounds();
+    return differs(after.x, before.x) || differs(after.y, before.y) || differs(after.width, before.width) ||
+           differs(after.height, before.height);
+}
+
+void GS_ViewControl_BoundsUndo::restore(const GS_Rect& t)
+{
+    if (control == nullptr) return;
+    const GS_Rect b = *control->getBounds();
+    const float dx = t.x - b.x;
+    const float dy = t.y - b.y;
+    if (resize) control->changeBounds(false, -dx, -dy, (t.width - b.width) + dx, (t.height - b.height) + dy);
+    else control->moveBy(false, false, dx, dy);
+}
+
+void GS_ViewControl_BoundsUndo::undo() { restore(before); }
+void GS_ViewControl_BoundsUndo::redo() { restore(after); }
+
+void GS_ViewControl_BoundsUndo::forgetControl(GS_ViewControl* deleted)
+{
+    if (control == deleted) control = nullptr;
+}
+
+// --- one parameter -------------------------------------------------------------------------------
+
+GS_ViewControl_ParameterUndo::GS_ViewControl_ParameterUndo(GS_ViewMan* owner, const char* label,
+                                                           GS_parameter* parameter, GS_ViewControl* through)
+    : GS_UndoObject(owner), record(parameter), control(through), kind(parameter != nullptr ? kindOf(*parameter) : -1)
+{
+    setName(label);
+    const void* value = currentValue();
+    if (isFloatKind(kind)) {
+        if (value != nullptr) std::memcpy(&valueBefore, value, sizeof valueBefore);
+    } else if (kind == 4) {
+        byteCount = complexByteCount(*record);
+        if (byteCount > 0 && value != nullptr) bytesBefore = copyBytes(value, byteCount, kLineBytesBefore);
+    }
+}
+
+const void* GS_ViewControl_ParameterUndo::currentValue()
+{
+    GS_View_Interface* editor = editorOf(viewMan);
+    return editor != nullptr && record != nullptr ? editor->getParameterValuePointer(record->ParamID) : nullptr;
+}
+
+GS_ViewControl_ParameterUndo::~GS_ViewControl_ParameterUndo()
+{
+    if (bytesBefore != nullptr) GS_MemoryRecord::release(bytesBefore, kSource, kLineBytesRelease);
+    if (bytesAfter != nullptr) GS_MemoryRecord::release(bytesAfter, kSource, kLineBytesRelease);
+}
+
+bool GS_ViewControl_ParameterUndo::end()
+{
+    const void* value = currentValue();
+    if (isFloatKind(kind)) {
+        if (value != nullptr) std::memcpy(&valueAfter, value, sizeof valueAfter);
+        return differs(valueAfter, valueBefore);
+    }
+    if (kind != 4) return true;
+    if (byteCount <= 0 || value == nullptr || bytesBefore == nullptr) return false;
+    if (std::memcmp(value, bytesBefore, static_cast<std::size_t>(byteCount)) == 0) return false;
+    if (bytesAfter != nullptr) GS_MemoryRecord::release(bytesAfter, kSource, kLineBytesRelease);
+    bytesAfter = copyBytes(value, byteCount, kLineBytesAfter);
+    return true;
+}
+
+void GS_ViewControl_ParameterUndo::restore(float value, const void* bytes)
+{
+    GS_View_Interface* editor = editorOf(viewMan);
+    if (editor != nullptr && record != nullptr) {
+        if (isFloatKind(kind)) editor->view_setParameter(record->ParamID, &value);
+        else if (kind == 4 && bytes != nullptr) editor->view_setParameter(record->ParamID, bytes);
+    }
+    if (control != nullptr) control->reveal();
+}
+
+void GS_ViewControl_ParameterUndo::undo() { restore(valueBefore, bytesBefore); }
+void GS_ViewControl_ParameterUndo::redo() { restore(valueAfter, bytesAfter); }
+
+void GS_ViewControl_ParameterUndo::forgetControl(GS_ViewControl* deleted)
+{
+    if (control == deleted) control = nullptr;
+}
+
+// --- the whole state -----------------------------------------------------------------------------
+
+GS_ViewControl_StateUndo::GS_ViewControl_StateUndo(GS_ViewMan* owner, const char* label) : GS_UndoObject(owner)
+{
+    setName(label);
+    GS_STD::printf("GS_ViewControl_StateUndo");
+    if (viewMan != nullptr) captureState(before);
+}
+
+void GS_ViewControl_StateUndo::captureState(Snapshot& snapshot)
+{
+    GS_View_Interface* editor = editorOf(viewMan);
+    if (editor == nullptr) return;
+    snapshot.state = editor->setModuleSelect("Presets");
+    // The preset lists' current name and extension join the snapshot once the lists exist;
+    // until then there is no list "Presets" to read them from.
+    snapshot.presetName.clear();
+    snapshot.presetExtension.clear();
+}
+
+bool GS_ViewControl_StateUndo::end()
+{
+    GS_STD::printf("GS_ViewControl_StateUndo::end()");
+    captureState(after);
+    return !after.state.empty();
+}
+
+void GS_ViewControl_StateUndo::restore(const Snapshot& snapshot)
+{
+    GS_View_Interface* editor = editorOf(viewMan);
+    if (editor == nullptr) return;
+    editor->setStateInfo(snapshot.state.data(), snapshot.state.size(), "Presets");
+    viewMan->scheduleParameterRefresh();
+}
+
+void GS_ViewControl_StateUndo::undo() { restore(before); }
+void GS_ViewControl_StateUndo::redo() { restore(after); }
