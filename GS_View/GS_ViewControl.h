@@ -356,6 +356,9 @@ public:
     GS_ViewControl* getNextTimer() const { return nextTimer; }
     GS_ViewControl* getNextDisplay() const { return nextDisplay; }
     Factory getFactory() const { return factory; }
+    // The rectangle itself, for layout containers that place their children: writing it moves
+    // no descendant and asks for no redraw.
+    GS_Rect& placementBounds() { return bounds; }
     std::int32_t getInvalidateCount() const { return invalidateCount; }
     GS_ViewControl* firstChildControl() const;
     GS_ViewControl* nextSiblingControl() const;

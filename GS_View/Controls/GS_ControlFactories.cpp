@@ -4,6 +4,7 @@
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/GS_ControlsRegistrar.h"
+#include "GS_View/GS_Layout.h"
 
 #include <cstring>
 #include <utility>
@@ -15,9 +16,9 @@ using Registrar = GS_View_ControlsRegistrar;
 // Types that hold other controls even as placeholders.
 bool isContainerType(const char* name)
 {
-    static const char* const kContainers[] = {"Rack",           "CompositeView",  "Grid",           "PresetBrowser",
-                                              "PresetManager",  "MidiLearnPane",  "Layout-Stack",   "Layout-LineFlow",
-                                              "PresetSelector", "PresetInspector", "TagFilter"};
+    static const char* const kContainers[] = {"Rack",          "CompositeView",  "Grid",          "PresetBrowser",
+                                              "PresetManager", "MidiLearnPane",  "PresetSelector", "PresetInspector",
+                                              "TagFilter"};
     for (const char* c : kContainers)
         if (std::strcmp(c, name) == 0) return true;
     return false;
@@ -50,4 +51,7 @@ void installControlFactories()
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
+    Registrar::installFactory("Layout-LineFlow", &GS_Layout::LineFlow::create, sizeof(GS_Layout::LineFlow));
+    Registrar::installFactory("Layout-Stack", &GS_Layout::Stack::create, sizeof(GS_Layout::Stack));
+    Registrar::installFactory("Layout-Spacer", &GS_Layout::Spacer::create, sizeof(GS_Layout::Spacer));
 }
