@@ -14,6 +14,7 @@
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -320,7 +321,8 @@ TEST_F(PreferenceStoreTest, ThirtyTwoStoresAtMost)
     std::vector<std::unique_ptr<GS_ViewMan>> others;
     std::string log;
     for (int i = 1; i < 33; ++i) {
-        others.push_back(editorOf(("P" + std::to_string(i)).c_str()));
+        const std::string product = fmt::format("P{}", i);
+        others.push_back(editorOf(product.c_str()));
         log = captureLog([&] { others.back()->acquireInstanceRecord(); });
     }
     EXPECT_EQ(log, "ERROR more than 32 P32 GS_PreferencesView instances!\n");
