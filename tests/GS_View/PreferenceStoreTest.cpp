@@ -365,24 +365,41 @@ public:
     const char* getTypeName() override { return "Learnable"; }
 };
 
+// A headless editor with one learnable control at (10, 10, 40, 40) bound to a float parameter
+// of id `parameterId`.
+struct LearnRig {
+    explicit LearnRig(std::int32_t parameterId)
+    {
+        parameter.ParamID = parameterId;
+        parameter.type = 1;
+        parameter.maxValue = 1;
+        control = new LearnableControl(viewMan.get(), {10, 10, 40, 40});
+        captureLog([&] {
+            viewMan->addControl(control, nullptr);
+            control->connectParameterPort(0, &parameter);
+        });
+    }
+    ~LearnRig()
+    {
+        captureLog([&] { viewMan.reset(); });
+    }
+
+    gs::test::FakeView view;
+    std::unique_ptr<gs::test::HeadlessViewMan> viewMan = gs::test::makeHeadlessViewMan(&view, 100, 100);
+    GS_parameter parameter{};
+    LearnableControl* control = nullptr;
+};
+
 // The frame is filled in "CC set" when a learnable parameter has an assignment (modes 6 and 7
 // do not count) and outlined in "CC select" while one is learned, else in "CC unset". Without
 // a map in the store an empty one is made there.
 TEST(MidiLearnMark, AssignedAndLearningStatesPickTheirColours)
 {
     if (GS_ViewMan::getNumInstances() != 0) GTEST_SKIP() << "another test left a view manager alive";
-    gs::test::FakeView view;
-    auto viewMan = gs::test::makeHeadlessViewMan(&view, 100, 100);
+    LearnRig rig(5);
+    auto& viewMan = rig.viewMan;
+    auto* control = rig.control;
     auto& surface = viewMan->surface();
-    GS_parameter parameter{};
-    parameter.ParamID = 5;
-    parameter.type = 1;
-    parameter.maxValue = 1;
-    auto* control = new LearnableControl(viewMan.get(), {10, 10, 40, 40});
-    captureLog([&] {
-        viewMan->addControl(control, nullptr);
-        control->connectParameterPort(0, &parameter);
-    });
     GS_PreferencesView* store = viewMan->getPreferencesView();
     ASSERT_NE(store, nullptr);
     ASSERT_EQ(store->getMidiAssignMap(), nullptr);
@@ -422,30 +439,18 @@ TEST(MidiLearnMark, AssignedAndLearningStatesPickTheirColours)
     gs::test::fillAll(surface, {0, 0, 0, 255});
     control->drawMidiLearnState(&surface);
     EXPECT_PIXEL(surface, 10, 30, 0, 0, 0, 255);
-    captureLog([&] { viewMan.reset(); });
 }
 
 // The first mark drawn makes the store's empty map.
 TEST(MidiLearnMark, MakesAnEmptyMapInTheStore)
 {
     if (GS_ViewMan::getNumInstances() != 0) GTEST_SKIP() << "another test left a view manager alive";
-    gs::test::FakeView view;
-    auto viewMan = gs::test::makeHeadlessViewMan(&view, 100, 100);
-    GS_parameter parameter{};
-    parameter.ParamID = 2;
-    parameter.type = 1;
-    parameter.maxValue = 1;
-    auto* control = new LearnableControl(viewMan.get(), {10, 10, 40, 40});
-    captureLog([&] {
-        viewMan->addControl(control, nullptr);
-        control->connectParameterPort(0, &parameter);
-    });
-    ASSERT_EQ(viewMan->getPreferencesView()->getMidiAssignMap(), nullptr);
-    control->drawMidiLearnState(&viewMan->surface());
-    const MidiAssignMap* map = viewMan->getPreferencesView()->getMidiAssignMap();
+    LearnRig rig(2);
+    ASSERT_EQ(rig.viewMan->getPreferencesView()->getMidiAssignMap(), nullptr);
+    rig.control->drawMidiLearnState(&rig.viewMan->surface());
+    const MidiAssignMap* map = rig.viewMan->getPreferencesView()->getMidiAssignMap();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->entryCount, 0);
-    captureLog([&] { viewMan.reset(); });
 }
 
 }  // namespace
