@@ -711,6 +711,7 @@ TEST_F(ControlEditingTest, ParameterPageRowsAdvanceByTheTallestControlSoFar)
     view.addParameter(mine, "hid", "Hidden", 1, 0, 1, 0, GS_ParamFlags::hidden);
     view.addParameter(mine, "pre", "Preset only", 1, 0, 1, 0, GS_ParamFlags::presetOnly);
     view.addParameter(mine, "k5", "k5", 1, 0, 1, 0);
+    view.addParameter(mine, "sel2", "Selector 2", 0, 0, 3, 0);
     view.addParameter(mine, "met", "Meter", 3, 0, 1, 0);
     captureLog([&] { viewMan.reset(); });
     build();
@@ -723,6 +724,7 @@ TEST_F(ControlEditingTest, ParameterPageRowsAdvanceByTheTallestControlSoFar)
         {"Knob", 12, 84, 48, 48, "k4"},
         {"Display", 72, 84, 64, 12, ""},  // a stand-in without ports for now
         {"Knob", 12, 156, 48, 48, "k5"},
+        {"Display", 72, 156, 64, 12, ""},  // a copy of the first display
     };
     EXPECT_EQ(placed(pane), expected);
 }
