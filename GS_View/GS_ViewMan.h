@@ -44,6 +44,7 @@ class GS_Graphic;
 class GS_Context;
 class GS_ViewControl;
 class GS_UndoObject;
+class triangle;
 class GS_ValueToStringObject;
 class GS_View_ControlsRegistrar;
 struct GS_ControlTypeRecord;
@@ -166,6 +167,12 @@ public:
     // A new control of type `typeName` at `bounds` (or at (0, 0) in the type's default size);
     // not added to any tree. Null with a warning for an unknown type.
     virtual GS_ViewControl* createControl(const char* typeName, const GS_Rect* bounds);
+    // A simple page for module `moduleIndex` without any script: one control per shown
+    // parameter of the module (a knob for float and XY kinds, an on-off button for 0..1
+    // integers, a display for other integers), in rows inside `container`; each control after
+    // the first of its type is a copy of the one made before it. Logs "ParamID %d" per
+    // parameter and "Parameter %s" per parameter of the module that is not hidden.
+    virtual void createParameterControls(GS_ViewControl* container, std::int32_t moduleIndex);
 
     // --- MIDI learn ------------------------------------------------------------------------
     virtual void clearMidiLearnList();
@@ -325,10 +332,31 @@ public:
     // --- display, focus, selection, editor flags --------------------------------------------
     virtual GS_displayInfo* getDisplayInfo(std::int32_t index);
     virtual GS_ViewControl* getActiveControl();
+    // Gives the focus to `control` (null: to none). Closes a run of arrow or wheel steps, redraws
+    // the control that showed the value-entry highlight when another takes the focus, and has
+    // the new one show its value (keyboard control on, outside edit mode) and its bounds hint.
+    // Without a root control the focus stays with none.
+    virtual void setActiveControl(GS_ViewControl* control);
     // Entry (position - i + 10) mod 10 of the ring of recently touched parameters.
     virtual GS_parameter* getRecentParameter(std::int32_t i);
     virtual GS_ViewControl* getSelection();
     virtual void setSelection(GS_ViewControl* control);
+    // Selects or deselects `control` and rebuilds the selection from the setup root; null clears
+    // every selection bit. A control of an imported script is refused ("Can't select immutable
+    // control"); a locked control and the setup root are left alone.
+    virtual void selectControl(GS_ViewControl* control, bool select);
+    // Switches the GUI editor on or off for the loaded content (the setup root's first child),
+    // then rebuilds the timer chain and redraws the setup root. Nothing without a setup root.
+    virtual void showEditor(bool show);
+    // Arrow-key navigation: the control nearest to `current`'s centre (ties keep the earlier)
+    // among the visible controls from `first` on (with their children) that take typed values
+    // and whose centre lies in `rect` (edges included) or in `shape`; `best` is the best so far.
+    // An invisible control is skipped with its children; in the shape search it also ends the
+    // walk of its sibling chain.
+    GS_ViewControl* findNearestControlInRect(GS_ViewControl* first, const GS_Rect& rect, GS_ViewControl* best,
+                                             GS_ViewControl* current);
+    GS_ViewControl* findNearestControlInShape(GS_ViewControl* first, const triangle& shape, GS_ViewControl* best,
+                                              GS_ViewControl* current);
     // Whether the selection holds two or more controls.
     virtual bool hasMultipleSelection();
     // Edit mode with fewer than two controls selected: changes to one control's bounds and
