@@ -32,6 +32,20 @@ std::string keyOf(const PreferenceRecord& request)
     return std::string(request.key, strnlen(request.key, sizeof request.key));
 }
 
+// Calls visit(request, group, key) for each request `control` can follow, in order.
+template <typename Visit>
+void forEachFollowable(GS_ViewControl& control, Visit&& visit)
+{
+    if (control.getViewMan() == nullptr) return;
+    std::vector<const PreferenceRecord*> requests;
+    control.getPreferenceRequests(requests);
+    for (const PreferenceRecord* request : requests) {
+        if (request == nullptr) continue;
+        const std::string group = groupOf(control, *request);
+        if (!group.empty()) visit(*request, group, keyOf(*request));
+    }
+}
+
 }  // namespace
 
 void GS_ViewControl::getPreferenceRequests(std::vector<const PreferenceRecord*>&) {}
@@ -42,25 +56,20 @@ void GS_ViewControl::registerPreferenceListeners(bool withSiblings, std::vector<
 {
     for (GS_ViewControl* control = this; control != nullptr;
          control = withSiblings ? control->nextSiblingControl() : nullptr) {
-        std::vector<const PreferenceRecord*> requests;
-        control->getPreferenceRequests(requests);
         GS_ViewMan* owner = control->viewMan;
-        for (const PreferenceRecord* request : requests) {
-            if (request == nullptr || owner == nullptr) continue;
-            const std::string group = groupOf(*control, *request);
-            if (group.empty()) continue;
-            const std::string key = keyOf(*request);
-            if (owner->getPreference(group.c_str(), key.c_str(), request->id) == nullptr) {
-                const std::string defaultValue(request->defaultValue,
-                                               strnlen(request->defaultValue, sizeof request->defaultValue));
-                owner->setPreference(group.c_str(), key.c_str(), defaultValue.c_str(), request->id,
-                                     request->scope == 0 ? 0 : 1, false);
+        forEachFollowable(*control, [&](const PreferenceRecord& request, const std::string& group,
+                                        const std::string& key) {
+            if (owner->getPreference(group.c_str(), key.c_str(), request.id) == nullptr) {
+                const std::string defaultValue(request.defaultValue,
+                                               strnlen(request.defaultValue, sizeof request.defaultValue));
+                owner->setPreference(group.c_str(), key.c_str(), defaultValue.c_str(), request.id,
+                                     request.scope == 0 ? 0 : 1, false);
             }
-            if (std::find(list.begin(), list.end(), request) == list.end()) list.push_back(request);
-            owner->setPreferenceGUIInfo(group.c_str(), key.c_str(), request->id, request);
+            if (std::find(list.begin(), list.end(), &request) == list.end()) list.push_back(&request);
+            owner->setPreferenceGUIInfo(group.c_str(), key.c_str(), request.id, &request);
             if (control->listensToPreference(group.c_str(), key.c_str()))
-                owner->registerListenerToPreference(group.c_str(), key.c_str(), request->id, control);
-        }
+                owner->registerListenerToPreference(group.c_str(), key.c_str(), request.id, control);
+        });
         // The whole subtree, whatever the flag: a child left out would stay unregistered, or
         // (below) stay registered after it is gone.
         if (GS_ViewControl* child = control->firstChildControl()) child->registerPreferenceListeners(true, list);
@@ -71,18 +80,13 @@ void GS_ViewControl::unregisterPreferenceListeners(bool withSiblings)
 {
     for (GS_ViewControl* control = this; control != nullptr;
          control = withSiblings ? control->nextSiblingControl() : nullptr) {
-        std::vector<const PreferenceRecord*> requests;
-        control->getPreferenceRequests(requests);
         GS_ViewMan* owner = control->viewMan;
-        for (const PreferenceRecord* request : requests) {
-            if (request == nullptr || owner == nullptr) continue;
-            const std::string group = groupOf(*control, *request);
-            if (group.empty()) continue;
-            const std::string key = keyOf(*request);
-            if (!control->listensToPreference(group.c_str(), key.c_str())) continue;
+        forEachFollowable(*control, [&](const PreferenceRecord& request, const std::string& group,
+                                        const std::string& key) {
+            if (!control->listensToPreference(group.c_str(), key.c_str())) return;
             GS_STD::printf("unregister %s from prefs", control->getName());
-            owner->unregisterListenerToPreference(group.c_str(), key.c_str(), request->id, control);
-        }
+            owner->unregisterListenerToPreference(group.c_str(), key.c_str(), request.id, control);
+        });
         if (GS_ViewControl* child = control->firstChildControl()) child->unregisterPreferenceListeners(true);
     }
 }

@@ -53,7 +53,8 @@ public:
         row(2, 1, "Wave", &wave, 0, 2, 0, 1, kWaves);
         row(3, 1, "Count", &count, 0, 100, 3, 1);
         row(4, 2, "Caption", caption, 0, 0, 0, 0, nullptr, sizeof caption);
-        return 5;
+        row(5, 1, "Slot", &slot, -1, 2, 0, 1, kWaves);
+        return 6;
     }
     void propertyChanged(const char* name) override { changed.emplace_back(name); }
 
@@ -62,6 +63,7 @@ public:
     std::int32_t wave = 0;
     std::int32_t count = 3;
     char caption[8] = "hi";
+    std::int32_t slot = 0;  // an enumeration whose range takes -1
     std::vector<std::string> changed;
     std::string typeName = "ScriptProbe";
 };
@@ -174,6 +176,12 @@ TEST_F(ControlScriptTest, RecordsSetRowsAndSlotsAndTheRestReachesPropertyChanged
     EXPECT_EQ(p->fine, 0.25f);
     EXPECT_EQ(p->getPrototype(), nullptr);
 
+    p->setProperty("Slot", 0, "3a");  // -1 lies within this row's range: kept
+    EXPECT_EQ(p->slot, -1);
+    EXPECT_NE(outputOf(p).find("name='Slot' id='0' value='-1'"), std::string::npos) << "a value without a name";
+    p->setProperty("Slot", 0, "Square");
+    EXPECT_EQ(p->slot, 2);
+    p->setProperty("Slot", 0, "0");
     p->setProperty("Caption", 0, "a long caption");  // cut to the row's buffer
     EXPECT_STREQ(p->caption, "a long ");
     p->setProperty("Shadow", 0, "yes");  // only "YES" is true
