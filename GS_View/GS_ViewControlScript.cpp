@@ -73,7 +73,7 @@ void GS_ViewControl::outputControl(std::FILE* file)
                               static_cast<double>(getRelativeY()), static_cast<double>(bounds.width),
                               static_cast<double>(bounds.height));
     if (parent != nullptr) record += GS_STD::cFormat(" parent='%s'", parent->getName());
-    record += GS_STD::cFormat(" layerMask='%x'", layerMask);
+    record += GS_STD::cFormat(" layerMask='%x'", getLayerMask());
     put(file, record);
 
     for (std::int32_t s = 0; s < numColours; ++s) putSlot(file, name, "colours", s, colours[s]);
