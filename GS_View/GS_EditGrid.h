@@ -1,10 +1,13 @@
 #pragma once
-// GS_EditGrid: the GUI editor's grid, which the view manager asks through the setup root while
-// controls are dragged in edit mode.
+// GS_EditGrid: the GUI editor's grid and editor values, which the view manager and the editor's
+// commands reach through the setup root: the grid is asked while controls are dragged in edit
+// mode; the values are the whole numbers the editor's panels edit and its commands read.
 //
 // THREADS: the editor's thread.
 
 #include "GS_View/GS_Geometry.h"
+
+#include <cstdint>
 
 class GS_EditGrid {
 public:
@@ -12,4 +15,15 @@ public:
     // Writes into `correction` the shift that puts each coordinate of `point` that lies near
     // the grid onto it, leaving the other coordinate as it is; true when either got one.
     virtual bool snapToGrid(const vec2& point, vec2* correction) = 0;
+    // The editor value of that name, which the editor's panels bind to and its commands read;
+    // null for an unknown name. "CloneArray": the array count of the clone-array command;
+    // "TF_x", "TF_y": the transform offsets; "TF_w", "TF_h": the transform scales in percent;
+    // "GridSize": the grid's spacing; "Grid": 1 while the grid is on.
+    virtual std::int32_t* getEditorValue(const char* name) = 0;
 };
+
+// The correction that snaps `point` to a grid of `gridSize` units: for each coordinate the
+// remainder r = coordinate - gridSize * trunc(coordinate / gridSize); when |r| is below 8 that
+// coordinate's correction becomes -r. True when either got one. A grid size below 1 or a
+// coordinate that is not finite (or beyond the integer range) gives no correction.
+bool snapPointToGrid(const vec2& point, std::int32_t gridSize, vec2* correction);

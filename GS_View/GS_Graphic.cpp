@@ -205,11 +205,7 @@ bool applyPropertyRows(GS_GuiObject* object, const char* name, const char* value
         }
         if (row.kind == 2) {
             // Text values are cut to the buffer the row declares.
-            if (row.capacity > 0) {
-                auto* buffer = static_cast<char*>(row.member);
-                std::strncpy(buffer, value, static_cast<std::size_t>(row.capacity) - 1);
-                buffer[row.capacity - 1] = '\0';
-            }
+            storeStringSetting(row, value);
             continue;
         }
         if (row.kind == 1) {
@@ -302,9 +298,14 @@ void writePropertyRecords(std::FILE* file, GS_GuiObject* object, const char* rec
             writeText(file, head + (valueName != nullptr ? GS_STD::cFormat("'%s'", valueName) : GS_STD::cFormat("'%d'", v)));
             break;
         }
-        case 2:
-            writeText(file, head + GS_STD::cFormat("'%s'", static_cast<const char*>(row.member)));
+        case 2: {
+            // A buffer is read no further than the capacity its row declares.
+            const auto* text = static_cast<const char*>(row.member);
+            const std::size_t n = row.capacity > 0 ? strnlen(text, static_cast<std::size_t>(row.capacity))
+                                                   : std::strlen(text);
+            writeText(file, head + "'" + std::string(text, n) + "'");
             break;
+        }
         case 3: {
             const bool v = *static_cast<const bool*>(row.member);
             if (v == (row.defaultValue == 1)) break;

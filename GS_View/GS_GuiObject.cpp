@@ -4,6 +4,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -64,6 +65,48 @@ void GS_GuiObject::printTree()
 GS_ViewMan* GS_GuiObject::getViewMan() { return viewMan; }
 
 std::int32_t GS_GuiObject::getProperties(GS_PropertyDescriptor*) { return 0; }
+
+bool storeStringSetting(const GS_PropertyDescriptor& row, const char* text)
+{
+    if (row.member == nullptr || row.capacity <= 0) return false;
+    if (text == nullptr) text = "";
+    auto* buffer = static_cast<char*>(row.member);
+    const std::size_t room = static_cast<std::size_t>(row.capacity) - 1;
+    std::size_t n = strnlen(text, room + 1);
+    const bool whole = n <= room;
+    if (!whole) {
+        n = room;
+        // Back off to the start of the character the cut would split.
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    std::memmove(buffer, text, n);
+    buffer[n] = '\0';
+    return whole;
+}
+
+void copySettings(GS_GuiObject* from, GS_GuiObject* to)
+{
+    if (from == nullptr || to == nullptr || from == to) return;
+    GS_PropertyDescriptor source[iView_PropertyInterface::kMaxProperties];
+    GS_PropertyDescriptor target[iView_PropertyInterface::kMaxProperties];
+    const std::int32_t count = std::min({from->getProperties(source), to->getProperties(target),
+                                         iView_PropertyInterface::kMaxProperties});
+    for (std::int32_t i = 0; i < count; ++i) {
+        const GS_PropertyDescriptor& s = source[i];
+        const GS_PropertyDescriptor& t = target[i];
+        if (s.member == nullptr || t.member == nullptr || s.kind != t.kind) continue;
+        switch (s.kind) {
+        case 2: {
+            if (s.capacity <= 0) break;
+            const auto* text = static_cast<const char*>(s.member);
+            storeStringSetting(t, std::string(text, strnlen(text, static_cast<std::size_t>(s.capacity))).c_str());
+            break;
+        }
+        case 3: std::memcpy(t.member, s.member, 1); break;
+        default: std::memcpy(t.member, s.member, 4); break;
+        }
+    }
+}
 
 GS_GuiObject* findChildByName(GS_Tree* start, const char* name)
 {

@@ -28,6 +28,12 @@ struct GS_PropertyDescriptor {
     std::int32_t capacity = 0;  // kind 2: size of the character buffer, terminator included
 };
 
+// Stores `text` (null: empty) in the character buffer of string setting `row`, cut to the
+// row's capacity without splitting a UTF-8 character; a row without capacity or member stores
+// nothing. Answers whether the whole text fitted. Script records, the inspector and cloning
+// all store string settings through this.
+bool storeStringSetting(const GS_PropertyDescriptor& row, const char* text);
+
 class iView_PropertyInterface {
 public:
     virtual ~iView_PropertyInterface() = default;
@@ -75,6 +81,12 @@ protected:
     GS_ViewMan* viewMan = nullptr;
     std::int32_t uniqueId = 0;
 };
+
+// Copies the value of every setting of `from` into the same row of `to` (objects of one
+// class, whose tables agree row by row): a string through storeStringSetting with the target
+// row's capacity, one byte for a bool, four bytes otherwise. Rows of another kind or without
+// member in either table are skipped.
+void copySettings(GS_GuiObject* from, GS_GuiObject* to);
 
 // Pre-order search of `start`, its descendants and its following siblings (with theirs) for
 // a GUI object named exactly `name`. Null when none is, or when either argument is null.

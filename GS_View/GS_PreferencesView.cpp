@@ -196,6 +196,17 @@ void GS_PreferencesView::unregisterListenerToPreference(GS_PreferenceEntry* entr
     if (found != entry->listeners.end()) entry->listeners.erase(found);
 }
 
+void GS_PreferencesView::forgetListener(GS_View_IPreferenceListener* listener)
+{
+    if (listener == nullptr || liveStores == 0) return;
+    for (GS_PreferencesView* store : stores) {
+        if (store == nullptr) continue;
+        for (GS_PreferenceEntry* list : {store->persistent, store->memory})
+            for (GS_PreferenceEntry* entry = list; entry != nullptr; entry = entry->nextEntry())
+                std::erase(entry->listeners, listener);
+    }
+}
+
 void GS_PreferencesView::attachDescription(GS_PreferenceEntry& entry, const PreferenceRecord& record)
 {
     // A record without names attaches none, whatever count it claims.

@@ -102,6 +102,10 @@ public:
     // Removes the first occurrence of `listener`; with a null argument only logs
     // "GS_PreferencesView::unregisterListenerToPreference: why are you passing NULLs?".
     void unregisterListenerToPreference(GS_PreferenceEntry* entry, GS_View_IPreferenceListener* listener);
+    // Takes `listener` off every entry of every store of the process: a control that is
+    // deleted while it still follows a preference (a dropped delete step) leaves no pointer
+    // behind.
+    static void forgetListener(GS_View_IPreferenceListener* listener);
     // Gives the entry a copy of the record's option names; its kind becomes 2.
     static void attachDescription(GS_PreferenceEntry& entry, const PreferenceRecord& record);
 

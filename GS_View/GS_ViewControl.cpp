@@ -73,6 +73,7 @@ void GS_ViewControl::initialize(std::uint32_t flags, std::int32_t portCount,
 
 GS_ViewControl::~GS_ViewControl()
 {
+    GS_PreferencesView::forgetListener(this);
     for (std::int32_t i = 0; i < numPorts; ++i) GS_ViewControl::connectParameterPort(i, nullptr);
 
     if ((editState & kDisposeBit) != 0 && viewMan != nullptr) {
@@ -126,6 +127,14 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         for (std::int32_t j = 0; j < numListeners; ++j)
             if (listeners[j] != nullptr && listeners[j]->owner == from) setListener(j, nullptr);
         break;
+    case 39:
+        if ((editState & kEditModeBit) != 0 && (editState & kDisposeBit) == 0)
+            outputControl(static_cast<std::FILE*>(data));
+        break;
+    case 40:
+        if ((editState & kEditModeBit) != 0 && (editState & kDisposeBit) == 0)
+            outputProperties(static_cast<std::FILE*>(data));
+        break;
     case 42:
         // {int32 0; float left, top, right, bottom}: the prototype's edges moved.
         if (from != nullptr && from == prototype && (editState & kSelectedBit) == 0 && data != nullptr) {
@@ -174,6 +183,7 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         }
         break;
     }
+    case 74: applyFollowedPreferences(); break;
     case 75: boundsChanged(); break;
     case 100:
         if (!isVisible(true) && parent != nullptr) parent->receiveMessage(this, 100, 0, nullptr);

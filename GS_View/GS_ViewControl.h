@@ -26,6 +26,7 @@
 #include <vector>
 
 struct GS_parameter;
+struct PreferenceRecord;
 class GS_Colour;
 class GS_Graphic;
 class GS_Context;
@@ -331,6 +332,17 @@ public:
     // (0x7FFFFFFF) from parameter context menus (0), `index` 0 means nothing was chosen.
     // True when handled.
     virtual bool handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item);
+    // The CONTROL records of this control (when written to script) with its subtree, then of
+    // the later siblings with theirs; an imported control writes neither itself nor its
+    // children.
+    virtual void outputTree(std::FILE* file);
+    // The CONTROL record (bounds relative to the parent), one PROPERTY record per colour and
+    // graphic slot ('none' when empty) and the PARAMETER record of each bound port's base
+    // parameter, into the open script file. A control without type name writes nothing and
+    // says so on standard output; nothing without a file.
+    virtual void outputControl(std::FILE* file);
+    // outputTree's walk with outputProperties.
+    virtual void outputPropertiesTree(std::FILE* file);
     // The PROPERTY records of the settings that differ from their defaults, into the open
     // script file; nothing without a file.
     virtual void outputProperties(std::FILE* file);
@@ -349,6 +361,19 @@ public:
     virtual bool isEnabled();
     virtual void setEnabled(bool on);
     bool listensToPreference(const char* group, const char* key) override;
+    // The editor preferences this control follows (appended to `list`); none in the base.
+    virtual void getPreferenceRequests(std::vector<const PreferenceRecord*>& list);
+    // A followed preference has the value `value`; nothing in the base.
+    virtual void notifyPreferenceChanged(const char* key, const char* value);
+    // For each request of scope 0 (group: the control's name), 1 (the type name) or 4 ("All"):
+    // stores its default when the preference is missing, appends it to `list` once, attaches
+    // its description and, when listensToPreference says so, registers this control as its
+    // listener. Then the subtree, and with `withSiblings` the later siblings with theirs.
+    virtual void registerPreferenceListeners(bool withSiblings, std::vector<const PreferenceRecord*>& list);
+    // Takes this control off the listeners of the preferences it follows ("unregister %s from
+    // prefs"), then the subtree and with `withSiblings` the later siblings. A control must be
+    // unregistered before it is destroyed: the store does not own its listeners.
+    virtual void unregisterPreferenceListeners(bool withSiblings);
     // Appends the visible controls of the subtree at most `maxZ` high that are what a hit test
     // finds at their own centre.
     virtual void collectTopmostControls(std::vector<GS_ViewControl*>& list, std::int32_t maxZ);
@@ -386,6 +411,9 @@ public:
     void setMouseModifiers(std::uint32_t modifiers) { mouseDownModifiers = modifiers; }
 
 protected:
+    // Numbered message 74: each followed preference that has a value reaches
+    // notifyPreferenceChanged, then preferencesApplied.
+    void applyFollowedPreferences();
     // The name "<label> <unique number>" for a class's own label.
     void setLabelName(const char* label);
     // Logs "<operation>( <i> ) exceeds port in <name>" and the call stack; true when i is out.

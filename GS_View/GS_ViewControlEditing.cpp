@@ -34,38 +34,6 @@ GS_parameter* findInModule(GS_View_Interface* editor, std::int32_t moduleIndex, 
     return nullptr;
 }
 
-// Copies every adjustable setting of `source` to `other` through the member pointers of the
-// same row of both property tables: a string within the room of the target, one byte for a
-// bool, four bytes otherwise.
-void copyProperties(GS_ViewControl& source, GS_ViewControl& other)
-{
-    constexpr std::int32_t kRows = iView_PropertyInterface::kMaxProperties;
-    GS_PropertyDescriptor mine[kRows];
-    GS_PropertyDescriptor theirs[kRows];
-    const std::int32_t count = std::min({source.getProperties(mine), other.getProperties(theirs), kRows});
-    for (std::int32_t r = 0; r < count; ++r) {
-        const GS_PropertyDescriptor& from = mine[r];
-        const GS_PropertyDescriptor& to = theirs[r];
-        if (from.member == nullptr || to.member == nullptr || from.kind != to.kind) continue;
-        switch (from.kind) {
-        case 2: {
-            // A string row without a capacity has no known room: it is left alone.
-            if (from.capacity <= 0 || to.capacity <= 0) break;
-            const auto* text = static_cast<const char*>(from.member);
-            auto* out = static_cast<char*>(to.member);
-            const std::size_t room = static_cast<std::size_t>(to.capacity) - 1;
-            const std::size_t length = strnlen(text, static_cast<std::size_t>(from.capacity));
-            const std::size_t n = std::min(length, room);
-            std::memmove(out, text, n);
-            out[n] = '\0';
-            break;
-        }
-        case 3: std::memcpy(to.member, from.member, 1); break;
-        default: std::memcpy(to.member, from.member, 4); break;
-        }
-    }
-}
-
 // The copy's ports, as the editor's clone settings say: the same parameters when copies keep
 // their connections; otherwise none for editor value 0, the parameter that many places further
 // for values up to 16, the same short name in the next module for larger ones.
@@ -176,7 +144,7 @@ GS_ViewControl* GS_ViewControl::clone(bool withSiblings, GS_ViewControl* newPare
         made->setScriptOwnership(isEditable(), !isWrittenToScript(), false);
         editState &= ~kSelectedBit;
 
-        copyProperties(*this, *made);
+        copySettings(this, made);
         bindClonedPorts(*this, *made);
 
         for (GS_ViewControl* child = firstChildControl(); child != nullptr; child = child->nextSiblingControl())

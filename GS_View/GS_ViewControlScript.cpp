@@ -1,13 +1,100 @@
-// The control's side of the GUI Script: the PROPERTY, prototype and LISTENER records it writes,
-// and the PROPERTY records it reads back.
+// The control's side of the GUI Script: the CONTROL, slot, PARAMETER, PROPERTY, prototype and
+// LISTENER records it writes, and the PROPERTY records it reads back.
+#include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_CFormat.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <cstring>
 #include <string>
+
+namespace {
+
+void put(std::FILE* file, const std::string& text) { std::fwrite(text.data(), 1, text.size(), file); }
+
+// An engine name field of 32 bytes, which need not be terminated; of an alias list only the
+// first name.
+std::string fieldText(const char (&field)[32]) { return std::string(field, strnlen(field, sizeof field)); }
+
+// The slot record: the object's name, or 'none' for an empty slot.
+void putSlot(std::FILE* file, const std::string& control, const char* kind, std::int32_t slot, const GS_Object* object)
+{
+    if (object != nullptr)
+        put(file, GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='%d' value='%s'", control, kind, slot,
+                                  object->getName()));
+    else
+        put(file, GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='%d' value='none'", control, kind, slot));
+}
+
+}  // namespace
+
+void GS_ViewControl::outputTree(std::FILE* file)
+{
+    // Iterative over the siblings: a long row of siblings must not deepen the stack.
+    for (GS_ViewControl* control = this; control != nullptr; control = control->nextSiblingControl()) {
+        if (!control->isWrittenToScript()) continue;
+        control->outputControl(file);
+        if (GS_ViewControl* child = control->firstChildControl()) child->outputTree(file);
+    }
+}
+
+void GS_ViewControl::outputPropertiesTree(std::FILE* file)
+{
+    for (GS_ViewControl* control = this; control != nullptr; control = control->nextSiblingControl()) {
+        if (!control->isWrittenToScript()) continue;
+        control->outputProperties(file);
+        if (GS_ViewControl* child = control->firstChildControl()) child->outputPropertiesTree(file);
+    }
+}
+
+void GS_ViewControl::outputControl(std::FILE* file)
+{
+    const std::string name = getName();
+    if ((editState & kDisposeBit) != 0) {
+        std::fputs(GS_STD::cFormat("%s OUTPUTTING DESPITE DISPOSEFLAG!!!!\n", name).c_str(), stdout);
+        std::fflush(stdout);
+    }
+    const char* typeName = getTypeName();
+    if (typeName == nullptr || *typeName == '\0') {
+        std::fputs(GS_STD::cFormat("\n# unspecified control %s", name).c_str(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    if (file == nullptr) return;
+
+    std::string record = GS_STD::cFormat("\n\nCONTROL type='%s' name='%s'", typeName, name);
+    record += GS_STD::cFormat(" bounds='%.2f %.2f %.2f %.2f'", static_cast<double>(getRelativeX()),
+                              static_cast<double>(getRelativeY()), static_cast<double>(bounds.width),
+                              static_cast<double>(bounds.height));
+    if (parent != nullptr) record += GS_STD::cFormat(" parent='%s'", parent->getName());
+    record += GS_STD::cFormat(" layerMask='%x'", getLayerMask());
+    put(file, record);
+
+    for (std::int32_t s = 0; s < numColours; ++s) putSlot(file, name, "colours", s, colours[s]);
+    for (std::int32_t s = 0; s < numGraphics; ++s) putSlot(file, name, "graphics", s, graphics[s]);
+
+    GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
+    for (std::int32_t i = 0; i < numPorts && editor != nullptr; ++i) {
+        const GS_ViewControl_PortInstance& port = ports[i];
+        if (port.ParamInfo == nullptr) continue;
+        // The script names the parameter the port was bound to, not the one a bank offset moved
+        // it to: reading the script back and applying the offset again gives the same binding.
+        const GS_parameter* base = editor->getParamInfo(port.ParamInfo->ParamID - port.offset, false);
+        if (base == nullptr) continue;
+        const GS_parameterModuleInfo* module = editor->getModuleInfo(base->moduleID);
+        record = GS_STD::cFormat("\nPARAMETER control='%s' port='%s' module='%s' parameter='%s'", name,
+                                 port.descriptor->name, module != nullptr ? fieldText(module->shortID) : std::string(),
+                                 fieldText(base->shortName));
+        if (port.ValueToString != nullptr) record += GS_STD::cFormat(" valuestring='%s'", port.ValueToString->getName());
+        put(file, record);
+    }
+}
 
 void GS_ViewControl::outputProperties(std::FILE* file)
 {

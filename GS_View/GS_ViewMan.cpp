@@ -122,6 +122,9 @@ void GS_ViewMan::beforeDelete()
     if (deleting) return;
     GS_STD::printf("GS_ViewMan::beforeDelete()");
     deleting = true;
+    // The preference store outlives this editor when another editor of the product is open:
+    // the controls leave its listener lists while the store is still reachable.
+    if (rootControl != nullptr) rootControl->unregisterPreferenceListeners(true);
     releaseInstanceRecord();
     // The records may point at controls: they go before the tree.
     flushUndoHistory();

@@ -1,6 +1,10 @@
 #include "GS_View/Controls/GS_Containers.h"
 
 #include "GS_View/GS_Context.h"
+#include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_CFormat.h"
+
+#include <cstring>
 
 namespace {
 
@@ -62,4 +66,39 @@ GS_RootView::GS_RootView(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_Pane(
 
 const char* GS_RootView::getTypeName() { return "root"; }
 
-bool GS_RootView::snapToGrid(const vec2&, vec2*) { return false; }
+void GS_RootView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+{
+    if (message != 64) {
+        GS_View_Pane::receiveMessage(sender, message, argument, data);
+        return;
+    }
+    Grid = Grid != 0 ? 0 : 1;
+    if (GS_displayInfo* info = viewMan != nullptr ? viewMan->getDisplayInfo(0) : nullptr) {
+        info->object = this;
+        GS_STD::cFormat(info->name, sizeof info->name, "%s", "Grid");
+        GS_STD::cFormat(info->text, sizeof info->text, "%s", Grid != 0 ? "on" : "off");
+        viewMan->setDisplayInfoState(0, true);
+    }
+}
+
+bool GS_RootView::snapToGrid(const vec2& point, vec2* correction)
+{
+    return Grid != 0 && snapPointToGrid(point, GridSize, correction);
+}
+
+std::int32_t* GS_RootView::getEditorValue(const char* valueName)
+{
+    if (valueName == nullptr) return nullptr;
+    struct Row {
+        const char* name;
+        std::int32_t GS_RootView::*member;
+    };
+    static constexpr Row kRows[] = {
+        {"CloneArray", &GS_RootView::CloneArray}, {"TF_x", &GS_RootView::TF_x}, {"TF_y", &GS_RootView::TF_y},
+        {"TF_w", &GS_RootView::TF_w},             {"TF_h", &GS_RootView::TF_h}, {"GridSize", &GS_RootView::GridSize},
+        {"Grid", &GS_RootView::Grid},
+    };
+    for (const Row& row : kRows)
+        if (std::strcmp(row.name, valueName) == 0) return &(this->*row.member);
+    return nullptr;
+}

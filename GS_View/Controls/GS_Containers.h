@@ -29,12 +29,18 @@ class GS_RootView : public GS_View_Pane, public GS_EditGrid {
 public:
     GS_RootView(GS_ViewMan* viewMan, const GS_Rect& bounds);
     const char* getTypeName() override;
-    // The grid of the GUI editor is off in this product: no correction, false.
+    // Message 64 switches the grid on or off and shows its new state in the view manager's
+    // display record 0; the rest as a pane.
+    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    // With the grid on, snapPointToGrid with the grid size; with it off, false and no correction.
     bool snapToGrid(const vec2& point, vec2* correction) override;
+    std::int32_t* getEditorValue(const char* name) override;
 
     std::int32_t CloneArray = 0;
     std::int32_t TF_x = 0;
     std::int32_t TF_y = 0;
     std::int32_t TF_w = 100;
     std::int32_t TF_h = 100;
+    std::int32_t GridSize = 10;
+    std::int32_t Grid = 0;  // 1 while the grid is on
 };
