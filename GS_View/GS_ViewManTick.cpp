@@ -1,6 +1,7 @@
 // The view manager's timer tick, its dirty region of at most eight rectangles, and the base
 // drawing of the control tree into the platform view manager's context.
 
+#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ViewControl.h"
@@ -56,9 +57,18 @@ void GS_ViewMan::timerTick()
         parameterRefreshScheduled = false;
         editorInterface->refreshAllParameters();
     }
-    // The preset lists are not part of this editor yet: the automatic run only counts down.
-    if (presetAutoStep > 0) --presetAutoStep;
-    else if (presetAutoStep < 0) ++presetAutoStep;
+    // An automatic preset run loads one preset per tick; without the list "Presets" only the
+    // counter moves.
+    if (presetAutoStep != 0) {
+        ModulePresetList* list = editorInterface->findModulePresetList("Presets");
+        if (presetAutoStep > 0) {
+            --presetAutoStep;
+            if (list != nullptr) list->loadNextPreset();
+        } else {
+            ++presetAutoStep;
+            if (list != nullptr) list->loadPreviousPreset();
+        }
+    }
     editorInterface->processInterComMessages();
     if (complexRefreshParameter > 0) {
         if (const void* value = editorInterface->getParameterValuePointer(complexRefreshParameter)) {
