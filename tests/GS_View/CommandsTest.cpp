@@ -9,6 +9,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "ObjectLibrary/GS_Preferences.h"
+#include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/appkit/Workspace.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -408,6 +410,25 @@ TEST_F(CommandsTest, TheModelCodeIsReadWithinTheParametersCapacity)
     run(command("_pst"));
     EXPECT_EQ(recorder.opened,
               std::vector<std::string>{std::string(GS_ViewMan::makerWebSite()) + "/quorivane-submit?code=AAAAAAAA"});
+}
+
+TEST(ProductCommands, TheProductSubmitsItsOwnModelCode)
+{
+    gs::test::ProductEditor editor;
+    const GS_ProcessDescription& description = *editor.engine->getProcessDescription();
+    editor.viewMan->setProcessDescription(description);
+    const auto* text = static_cast<const char*>(editor.view->getParameterValuePointer(editor.indexOf("FDN", "Params")));
+    ASSERT_NE(text, nullptr);
+    std::string code;
+    for (const char* c = text; *c != '\0'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' || *c == '!' || *c == '?')
+            code += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    ASSERT_FALSE(code.empty());
+    OpenRecorder recorder;
+    const std::string log = captureLog([&] { editor.viewMan->executeCommand(command("_pst"), nullptr); });
+    EXPECT_STREQ(description.sub, "Quorivane") << log;
+    EXPECT_EQ(recorder.opened,
+              std::vector<std::string>{std::string(GS_ViewMan::makerWebSite()) + "/quorivane-submit?code=" + code});
 }
 
 TEST_F(CommandsTest, WebAddressesAndFoldersPassTheCheckBeforeAnythingOpens)
