@@ -4,7 +4,7 @@
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Commands.h"
-#include "GS_View/GS_EditRootValues.h"
+#include "GS_View/GS_EditGrid.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -57,6 +57,14 @@ constexpr const char* kPresetList = "Presets";
 constexpr std::int32_t kAutoStepRun = 100;
 constexpr std::int32_t kLongestSubmittedCode = 31;
 constexpr std::int32_t kLongestModelText = 256;
+
+// The setup root's editor value `name`, or `fallback` when it keeps none of that name.
+std::int32_t setupRootValue(GS_ViewControl* setupRoot, const char* name, std::int32_t fallback)
+{
+    auto* values = dynamic_cast<GS_EditGrid*>(setupRoot);
+    const std::int32_t* value = values != nullptr ? values->getEditorValue(name) : nullptr;
+    return value != nullptr ? *value : fallback;
+}
 
 }  // namespace
 
@@ -149,12 +157,11 @@ void GS_ViewMan::alignSelection(std::int32_t mode)
 void GS_ViewMan::transformSelection()
 {
     GS_ViewControl* first = getSelection();
-    const auto* values = dynamic_cast<GS_EditRootValues*>(setupRoot);
-    if (first == nullptr || values == nullptr) return;
-    const auto dx = static_cast<float>(values->TF_x);
-    const auto dy = static_cast<float>(values->TF_y);
-    const float sx = static_cast<float>(values->TF_w) * 0.01f;
-    const float sy = static_cast<float>(values->TF_h) * 0.01f;
+    if (first == nullptr || setupRoot == nullptr) return;
+    const auto dx = static_cast<float>(setupRootValue(setupRoot, "TF_x", 0));
+    const auto dy = static_cast<float>(setupRootValue(setupRoot, "TF_y", 0));
+    const float sx = static_cast<float>(setupRootValue(setupRoot, "TF_w", 100)) * 0.01f;
+    const float sy = static_cast<float>(setupRootValue(setupRoot, "TF_h", 100)) * 0.01f;
     if (sx == 1.0f && sy == 1.0f) {
         first->createUndo("move", 0, false, false);
         first->moveBy(false, true, dx, dy);
@@ -171,8 +178,7 @@ void GS_ViewMan::continueArray()
     GS_ViewControl* first = getSelection();
     GS_ViewControl* prototype = first != nullptr ? first->getPrototype() : nullptr;
     if (prototype == nullptr) return;
-    const auto* values = dynamic_cast<GS_EditRootValues*>(setupRoot);
-    const std::int32_t count = values != nullptr ? values->CloneArray : 0;
+    const std::int32_t count = setupRootValue(setupRoot, "CloneArray", 0);
     GS_STD::printf("doing %d clones now...", count);
     if (count < 3) return;
     // The copies are made by the control editing's cloning, which this editor does not have

@@ -6,7 +6,6 @@
 
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_EditGrid.h"
-#include "GS_View/GS_EditRootValues.h"
 
 #include <cstdint>
 
@@ -26,10 +25,16 @@ private:
     Style style;
 };
 
-class GS_RootView : public GS_View_Pane, public GS_EditGrid, public GS_EditRootValues {
+class GS_RootView : public GS_View_Pane, public GS_EditGrid {
 public:
     GS_RootView(GS_ViewMan* viewMan, const GS_Rect& bounds);
     const char* getTypeName() override;
     // The grid of the GUI editor is off in this product: no correction, false.
     bool snapToGrid(const vec2& point, vec2* correction) override;
+
+    std::int32_t CloneArray = 0;
+    std::int32_t TF_x = 0;
+    std::int32_t TF_y = 0;
+    std::int32_t TF_w = 100;
+    std::int32_t TF_h = 100;
 };

@@ -3,7 +3,7 @@
 // submission, and web addresses and folders (recorded, never opened).
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Commands.h"
-#include "GS_View/GS_EditRootValues.h"
+#include "GS_View/GS_EditGrid.h"
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -53,9 +53,21 @@ public:
 };
 
 // A setup root with the GUI editor's values.
-class SetupRoot : public Plain, public GS_EditRootValues {
+class SetupRoot : public Plain, public GS_EditGrid {
 public:
     using Plain::Plain;
+    bool snapToGrid(const vec2&, vec2*) override { return false; }
+    std::int32_t* getEditorValue(const char* name) override
+    {
+        const std::string n = name;
+        return n == "CloneArray" ? &CloneArray
+               : n == "TF_x"     ? &TF_x
+               : n == "TF_y"     ? &TF_y
+               : n == "TF_w"     ? &TF_w
+               : n == "TF_h"     ? &TF_h
+                                 : nullptr;
+    }
+    std::int32_t CloneArray = 0, TF_x = 0, TF_y = 0, TF_w = 100, TF_h = 100;
 };
 
 // A view manager whose setup root the test names.
