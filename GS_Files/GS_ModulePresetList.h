@@ -21,20 +21,6 @@ class GS_View_Interface;
 class ModulePresetList;
 struct PreferenceRecord;
 
-namespace GS_Presets {
-// How far a preset list's database has come; the view manager reads it to tell whether a
-// background operation runs.
-enum class DatabaseState : std::int32_t {
-    closed = 0,
-    opening = 1,
-    scanningFolders = 2,
-    foldersKnown = 3,
-    otherInstanceScanning = 4,
-    writingScanResults = 5,
-    ready = 6,
-};
-}  // namespace GS_Presets
-
 // The text before the first "/" of `name` (the whole text when it has none).
 std::string moduleBaseName(const char* name);
 

@@ -56,6 +56,23 @@ std::error_code spawnOpener(const std::string& argument)
     return {};
 }
 
+// A copy of the handler in `slot`, taken under the lock; a request runs it outside the lock.
+template <class Handler>
+Handler installed(const Handler& slot)
+{
+    const std::lock_guard lock(handlerMutex);
+    return slot;
+}
+
+template <class Handler>
+Handler replaceHandler(Handler& slot, Handler replacement)
+{
+    const std::lock_guard lock(handlerMutex);
+    Handler previous = std::move(slot);
+    slot = std::move(replacement);
+    return previous;
+}
+
 bool startsWithNoCase(const std::string& text, const char* prefix)
 {
     std::size_t i = 0;
@@ -98,21 +115,11 @@ bool isOpenableWebAddress(const std::string& address)
 std::error_code openWebAddress(const std::string& address)
 {
     if (!isOpenableWebAddress(address)) return std::make_error_code(std::errc::operation_not_permitted);
-    WebHandler handler;
-    {
-        const std::lock_guard lock(handlerMutex);
-        handler = currentWebHandler;
-    }
+    const WebHandler handler = installed(currentWebHandler);
     return handler ? handler(address) : openInWebBrowser(address);
 }
 
-WebHandler setWebHandler(WebHandler handler)
-{
-    const std::lock_guard lock(handlerMutex);
-    WebHandler previous = std::move(currentWebHandler);
-    currentWebHandler = std::move(handler);
-    return previous;
-}
+WebHandler setWebHandler(WebHandler handler) { return replaceHandler(currentWebHandler, std::move(handler)); }
 
 std::error_code openInWebBrowser(const std::string& address)
 {
@@ -122,20 +129,10 @@ std::error_code openInWebBrowser(const std::string& address)
 
 std::error_code selectFile(const RevealRequest& request)
 {
-    RevealHandler handler;
-    {
-        const std::lock_guard lock(handlerMutex);
-        handler = currentHandler;
-    }
+    const RevealHandler handler = installed(currentHandler);
     return handler ? handler(request) : openInFileManager(request);
 }
 
-RevealHandler setRevealHandler(RevealHandler handler)
-{
-    const std::lock_guard lock(handlerMutex);
-    RevealHandler previous = std::move(currentHandler);
-    currentHandler = std::move(handler);
-    return previous;
-}
+RevealHandler setRevealHandler(RevealHandler handler) { return replaceHandler(currentHandler, std::move(handler)); }
 
 }  // namespace gs::plat

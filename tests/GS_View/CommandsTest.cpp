@@ -154,16 +154,7 @@ protected:
         c->setVisible(true, 0xFFFFFFFFu, false);
         return c;
     }
-    void select(std::initializer_list<GS_ViewControl*> controls)
-    {
-        GS_ViewControl* previous = nullptr;
-        for (GS_ViewControl* c : controls) {
-            c->setEditState(c->getEditState() | GS_ViewControl::kSelectedBit);
-            if (previous != nullptr) previous->setNextSelected(c);
-            else viewMan->setSelection(c);
-            previous = c;
-        }
-    }
+    void select(std::initializer_list<GS_ViewControl*> controls) { gs::test::selectInOrder(viewMan.get(), controls); }
     std::string run(std::uint32_t code, const char* argument = nullptr)
     {
         return captureLog([&] { viewMan->executeCommand(code, argument); });
