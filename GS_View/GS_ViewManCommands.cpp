@@ -13,7 +13,6 @@
 #include "ObjectLibrary/GS_Preferences.h"
 #include "platform/appkit/Workspace.h"
 
-#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -91,10 +90,7 @@ void GS_ViewMan::executeCommand(std::uint32_t command, const char* argument)
     if (is("nepr") || is("pvpr")) {
         const bool forward = is("nepr");
         if ((modifiers & 8u) != 0) presetAutoStep = forward ? kAutoStepRun : -kAutoStepRun;
-        if (ModulePresetList* list = presetList(hasArgument ? argument : kPresetList)) {
-            if (forward) list->loadNextPreset();
-            else list->loadPreviousPreset();
-        }
+        stepPresetList(presetList(hasArgument ? argument : kPresetList), forward);
     } else if (is("undo")) {
         undo();
     } else if (is("redo")) {
@@ -180,11 +176,20 @@ void GS_ViewMan::continueArray()
     if (prototype == nullptr) return;
     const std::int32_t count = setupRootValue(setupRoot, "CloneArray", 0);
     GS_STD::printf("doing %d clones now...", count);
-    if (count < 3) return;
-    // The copies are made by the control editing's cloning, which this editor does not have
-    // yet: the run stops here.
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) GS_STD::printf("not built yet: %s", "clone");
+    // The prototype and its first copy count: each pass copies the newest copy one step on.
+    const vec2 step{first->getBounds()->x - prototype->getBounds()->x, first->getBounds()->y - prototype->getBounds()->y};
+    for (std::int32_t i = 0; i < count - 2; ++i) {
+        GS_ViewControl* newest = getSelection();
+        if (newest == nullptr) break;
+        GS_ViewControl* copy = newest->clone(false, nullptr, step.x, step.y);
+        if (copy == nullptr) break;
+        firstSelected = nullptr;
+        if (setupRoot != nullptr) {
+            GS_ViewControl** cursor = &firstSelected;
+            setupRoot->updateSelection(cursor, nullptr, false, false);
+        }
+        setActiveControl(copy);
+    }
 }
 
 void GS_ViewMan::submitModelCode()

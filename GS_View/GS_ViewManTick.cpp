@@ -1,7 +1,6 @@
 // The view manager's timer tick, its dirty region of at most eight rectangles, and the base
 // drawing of the control tree into the platform view manager's context.
 
-#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ViewControl.h"
@@ -57,19 +56,15 @@ void GS_ViewMan::timerTick()
         parameterRefreshScheduled = false;
         editorInterface->refreshAllParameters();
     }
-    // An automatic preset run loads one preset per tick; without the list "Presets" only the
-    // counter moves.
+    // An automatic preset run loads one preset per tick; without a list "Presets" only the
+    // count moves.
     if (presetAutoStep != 0) {
-        ModulePresetList* list = editorInterface->findModulePresetList("Presets");
-        if (presetAutoStep > 0) {
-            --presetAutoStep;
-            if (list != nullptr) list->loadNextPreset();
-        } else {
-            ++presetAutoStep;
-            if (list != nullptr) list->loadPreviousPreset();
-        }
+        const bool next = presetAutoStep > 0;
+        presetAutoStep += next ? -1 : 1;
+        if (ModulePresetList* list = editorInterface->findModulePresetList("Presets")) stepPresetList(list, next);
     }
     editorInterface->processInterComMessages();
+    if (messageBoxOnScreen || !messageBoxQueue.empty()) serveMessageBoxQueue();
     if (complexRefreshParameter > 0) {
         if (const void* value = editorInterface->getParameterValuePointer(complexRefreshParameter)) {
             std::int32_t k;
@@ -79,6 +74,10 @@ void GS_ViewMan::timerTick()
     }
 
     inTick = true;
+    if (pendingScriptPosition >= 0) {
+        loadScriptFile(pendingScriptPosition);
+        pendingScriptPosition = -1;
+    }
     if (modulatorUpdateRequested && editorInterface != nullptr) {
         editorInterface->updateModulationDisplay(fullModulatorUpdate);
         modulatorUpdateRequested = fullModulatorUpdate = false;
@@ -98,6 +97,7 @@ void GS_ViewMan::timerTick()
     if (redrawRequested.exchange(false, std::memory_order_relaxed)) invalidateRect(nullptr);
     drawRect(nullptr);
     if (guiScaleCountdown != 0 && --guiScaleCountdown == 0) setGUIScale(guiScale);
+    if (imageLoadRequested) startImageLoader();
     inTick = false;
 }
 

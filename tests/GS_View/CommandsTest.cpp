@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -293,17 +294,36 @@ TEST_F(CommandsTest, TransformMovesOrScalesTheSelectionByTheSetupRootsValues)
     EXPECT_EQ(b->getBounds()->x, 100);
 }
 
-TEST_F(CommandsTest, TheArrayCommandNeedsAPrototypeAndACountOfThree)
+TEST_F(CommandsTest, TheArrayCommandContinuesASeriesOfCopiesUpToItsCount)
 {
-    Plain* original = add({10, 10, 20, 20}, "Original");
-    Plain* copy = add({40, 10, 20, 20}, "Copy");
-    select({copy});
+    const GS_Rect place{10, 10, 20, 20};
+    GS_ViewControl* original = nullptr;
+    GS_ViewControl* copy = nullptr;
+    captureLog([&] {
+        original = viewMan->createControl("Knob", &place);
+        root->addChildControl(original, 0xFFFFFFFFu, false);
+        copy = original->clone(false, nullptr, 30, 5);
+    });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(run(command("xarr")), "");  // nothing selected
+    select({original});
     EXPECT_EQ(run(command("xarr")), "");  // no prototype
-    copy->setPrototype(original);
+    select({copy});
     root->CloneArray = 2;
     EXPECT_EQ(run(command("xarr")), "doing 2 clones now...\n");
-    EXPECT_EQ(root->firstChild->nextSibling, copy);
-    EXPECT_EQ(copy->nextSibling, nullptr);
+    root->CloneArray = 5;
+    run(command("xarr"));
+    // The prototype, its first copy and three new copies, each one step on from the one before.
+    std::vector<std::pair<float, float>> places;
+    for (GS_Tree* c = root->firstChild; c != nullptr; c = c->nextSibling) {
+        const GS_Rect& b = *static_cast<GS_ViewControl*>(c)->getBounds();
+        places.emplace_back(b.x, b.y);
+    }
+    EXPECT_EQ(places, (std::vector<std::pair<float, float>>{{10, 10}, {40, 15}, {70, 20}, {100, 25}, {130, 30}}));
+    GS_ViewControl* newest = static_cast<GS_ViewControl*>(root->firstChild->nextSibling->nextSibling->nextSibling->nextSibling);
+    EXPECT_EQ(viewMan->getSelection(), newest);
+    EXPECT_EQ(newest->getNextSelected(), nullptr);
+    EXPECT_EQ(viewMan->getActiveControl(), newest);
 }
 
 // --- presets ------------------------------------------------------------------------------------
