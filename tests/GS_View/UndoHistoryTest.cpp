@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -150,7 +151,9 @@ TEST_F(UndoHistoryTest, ADeletedControlGoesBackToItsPlaceAmongItsSiblings)
         std::vector<std::string> names;
         std::vector<Plain*> children;
         for (int i = 0; i < c.siblings; ++i) {
-            names.push_back("C" + std::to_string(i));
+            char name[8];
+            std::snprintf(name, sizeof name, "C%d", i);
+            names.emplace_back(name);
             children.push_back(add({10.0f * static_cast<float>(i), 0, 10, 10}, pane, names.back().c_str()));
         }
         Plain* doomed = children[static_cast<std::size_t>(c.deleted)];
