@@ -151,7 +151,7 @@ TEST_F(UndoHistoryTest, ADeletedControlGoesBackToItsPlaceAmongItsSiblings)
         std::vector<std::string> names;
         std::vector<Plain*> children;
         for (int i = 0; i < c.siblings; ++i) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "C%d", i);
             names.emplace_back(name);
             children.push_back(add({10.0f * static_cast<float>(i), 0, 10, 10}, pane, names.back().c_str()));
