@@ -308,6 +308,7 @@ TEST_F(CommandsTest, TheArrayCommandContinuesASeriesOfCopiesUpToItsCount)
     EXPECT_EQ(run(command("xarr")), "");  // nothing selected
     select({original});
     EXPECT_EQ(run(command("xarr")), "");  // no prototype
+    original->setEditState(original->getEditState() & ~GS_ViewControl::kSelectedBit);
     select({copy});
     root->CloneArray = 2;
     EXPECT_EQ(run(command("xarr")), "doing 2 clones now...\n");
