@@ -1,5 +1,6 @@
 #include "GS_View/GS_UndoRecords.h"
 
+#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -80,6 +81,105 @@ void GS_ViewControl_BoundsUndo::forgetControl(GS_ViewControl* deleted)
     if (control == deleted) control = nullptr;
 }
 
+// --- a deleted control ----------------------------------------------------------------------------
+
+namespace {
+
+// Takes `node` out of its sibling chain and away from its parent; a detached node stays as it is.
+void detach(GS_Tree* node)
+{
+    GS_Tree* previous = node->previousSibling;
+    GS_Tree* next = node->nextSibling;
+    if (previous != nullptr) {
+        previous->nextSibling = next;
+        if (next != nullptr) next->previousSibling = previous;
+    } else {
+        if (next != nullptr) next->previousSibling = nullptr;
+        if (node->parent != nullptr && node->parent->firstChild == node) node->parent->firstChild = next;
+    }
+    node->previousSibling = nullptr;
+    node->nextSibling = nullptr;
+    node->parent = nullptr;
+}
+
+}  // namespace
+
+GS_ViewControl_DeleteUndo::GS_ViewControl_DeleteUndo(const char* label, GS_ViewControl* target)
+    : GS_UndoObject(nullptr), control(target), parent(target != nullptr ? target->parent : nullptr),
+      previousSibling(target != nullptr ? target->previousSibling : nullptr)
+{
+    setName(label);
+}
+
+GS_ViewControl_DeleteUndo::~GS_ViewControl_DeleteUndo()
+{
+    // Only a control this record took out of the tree is deleted: one that never left it (the
+    // change was dropped while open) or that went back belongs to the tree.
+    if (holding && control != nullptr) {
+        GS_ViewControl* doomed = control;
+        control = nullptr;
+        delete doomed;
+    }
+}
+
+void GS_ViewControl_DeleteUndo::remove()
+{
+    if (control == nullptr) return;
+    detach(control);
+    control->setDisposeFlag(true, false);
+    holding = true;
+    if (auto* p = dynamic_cast<GS_ViewControl*>(parent)) p->invalidate();
+}
+
+bool GS_ViewControl_DeleteUndo::end()
+{
+    remove();
+    return true;
+}
+
+void GS_ViewControl_DeleteUndo::redo() { remove(); }
+
+void GS_ViewControl_DeleteUndo::undo()
+{
+    if (control == nullptr) return;
+    if (previousSibling != nullptr) {
+        detach(control);
+        GS_Tree* next = previousSibling->nextSibling;
+        control->previousSibling = previousSibling;
+        control->nextSibling = next;
+        control->parent = previousSibling->parent;
+        previousSibling->nextSibling = control;
+        if (next != nullptr) next->previousSibling = control;
+    } else if (parent != nullptr && parent->firstChild != nullptr) {
+        detach(control);
+        GS_Tree* first = parent->firstChild;
+        control->nextSibling = first;
+        control->parent = first->parent;
+        first->previousSibling = control;
+        parent->firstChild = control;
+    } else if (parent != nullptr) {
+        detach(control);
+        parent->firstChild = control;
+        control->parent = parent;
+    }
+    // With no place left to go back to, the control stays out of the tree and the record
+    // keeps owning it, so that it is not lost.
+    if (control->parent != nullptr || control->previousSibling != nullptr) holding = false;
+    control->setDisposeFlag(false, false);
+    control->invalidate();
+}
+
+void GS_ViewControl_DeleteUndo::forgetControl(GS_ViewControl* deleted)
+{
+    if (deleted == nullptr) return;
+    if (control == deleted) {
+        control = nullptr;
+        holding = false;
+    }
+    if (parent == static_cast<GS_Tree*>(deleted)) parent = nullptr;
+    if (previousSibling == static_cast<GS_Tree*>(deleted)) previousSibling = nullptr;
+}
+
 // --- one parameter -------------------------------------------------------------------------------
 
 GS_ViewControl_ParameterUndo::GS_ViewControl_ParameterUndo(GS_ViewMan* owner, const char* label,
@@ -155,10 +255,9 @@ void GS_ViewControl_StateUndo::captureState(Snapshot& snapshot)
     GS_View_Interface* editor = editorOf(viewMan);
     if (editor == nullptr) return;
     snapshot.state = editor->setModuleSelect("Presets");
-    // The preset lists' current name and extension join the snapshot once the lists exist;
-    // until then there is no list "Presets" to read them from.
-    snapshot.presetName.clear();
-    snapshot.presetExtension.clear();
+    const ModulePresetList* list = editor->findModulePresetList("Presets");
+    snapshot.presetName = list != nullptr ? list->getCurrentPresetName() : std::string();
+    snapshot.presetExtension = list != nullptr ? list->getCurrentPresetExtension() : std::string();
 }
 
 bool GS_ViewControl_StateUndo::end()
@@ -173,6 +272,9 @@ void GS_ViewControl_StateUndo::restore(const Snapshot& snapshot)
     GS_View_Interface* editor = editorOf(viewMan);
     if (editor == nullptr) return;
     editor->setStateInfo(snapshot.state.data(), snapshot.state.size(), "Presets");
+    // The preset views show the preset the restored state came from.
+    if (ModulePresetList* list = editor->findModulePresetList("Presets"))
+        list->setCurrentPreset(snapshot.presetName.c_str(), snapshot.presetExtension.c_str(), 0, false);
     viewMan->scheduleParameterRefresh();
 }
 

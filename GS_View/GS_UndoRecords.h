@@ -1,6 +1,7 @@
 #pragma once
-// The undo records of the editor's own changes: a control's rectangle moved or resized, one
-// parameter changed through a control, and the whole plug-in state changed by a preset. Each
+// The undo records of the editor's own changes: a control's rectangle moved or resized, a
+// control deleted, one parameter changed through a control, and the whole plug-in state
+// changed by a preset. Each
 // record remembers the state before when it is made and the state after when the history
 // closes it (end), and restores either side on demand.
 //
@@ -38,6 +39,37 @@ private:
     GS_Rect before{};
     GS_Rect after{};
     bool resize;
+};
+
+// A control deleted in the editor. Closing the record takes the control out of its tree and
+// marks it disposed; undoing puts it back after its old previous sibling (or first under its
+// old parent) and clears the mark. While the deletion is in force the record owns the
+// control: a record dropped then deletes it (and the view manager forgets every pointer to
+// it); one dropped after its undo leaves the control in the tree, where it lives on.
+class GS_ViewControl_DeleteUndo : public GS_UndoObject {
+public:
+    GS_ViewControl_DeleteUndo(const char* label, GS_ViewControl* control);
+    ~GS_ViewControl_DeleteUndo() override;
+
+    // Takes the control out of the tree and marks it disposed; always true.
+    bool end() override;
+    void undo() override;
+    void redo() override;
+    // A control deleted elsewhere (the tree it went back to was cleared, say) is no longer
+    // restored; a deleted parent or sibling is no longer a place to restore to.
+    void forgetControl(GS_ViewControl* deleted) override;
+
+    GS_ViewControl* getControl() const { return control; }
+    // Whether the deletion is in force, so that the record owns the control.
+    bool holdsControl() const { return holding; }
+
+private:
+    void remove();
+
+    GS_ViewControl* control;
+    GS_Tree* parent;
+    GS_Tree* previousSibling;
+    bool holding = false;
 };
 
 // One parameter changed through `control` (which may be none). Values of integer, float,

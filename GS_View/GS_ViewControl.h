@@ -313,10 +313,13 @@ public:
     virtual GS_ViewControl* clone(bool withSiblings, GS_ViewControl* newParent, float dx, float dy);
     // In edit mode, the bounds into display record 1 ("Bounds").
     virtual void showBoundsInfo();
-    // Hands the view manager undo records of this control's rectangle: kind 0 a resize, kind
-    // 1 a move (other kinds none), with the descendants and the later siblings as asked, and
-    // the rest of the selection after it.
+    // Hands the view manager undo records: kind 0 a resize, kind 1 a move, kind 4 a deletion
+    // (other kinds none), with the descendants and the later siblings as asked, and the rest
+    // of the selection after it.
     virtual void createUndo(const char* label, std::int32_t kind, bool withChildren, bool withSiblings);
+    // Records the deletion of this control (and of the rest of the selection); the control
+    // leaves the tree when the history closes the record.
+    void deleteControl();
     virtual void copySettingsTo(GS_ViewControl* other);
     virtual void setDisposeFlag(bool dispose, bool withSiblings);
     // A prototype that would follow this control, directly or through others, is refused with

@@ -404,12 +404,21 @@ void GS_ViewControl::showBoundsInfo()
 
 void GS_ViewControl::createUndo(const char* label, std::int32_t kind, bool withChildren, bool withSiblings)
 {
-    // Deleting a control records itself with the control editing; only rectangles here.
     if ((kind == 0 || kind == 1) && viewMan != nullptr)
         viewMan->addUndoObject(new GS_ViewControl_BoundsUndo(label, this, kind == 0));
+    if (kind == 4 && viewMan != nullptr) {
+        // A control with neither parent nor previous sibling heads a chain of the view manager
+        // (the editor's root): taking it out would orphan its siblings, and undo could not put
+        // it back.
+        if (parent == nullptr && previousSibling == nullptr)
+            GS_STD::printf("GS_ViewControl::createUndo: %s heads its tree and is not deleted", name.c_str());
+        else viewMan->addUndoObject(new GS_ViewControl_DeleteUndo(label, this));
+    }
     if (withChildren)
         if (GS_ViewControl* child = firstChildControl()) child->createUndo(label, kind, true, true);
     if (withSiblings)
         if (GS_ViewControl* next = nextSiblingControl()) next->createUndo(label, kind, withChildren, true);
     if (nextSelected != nullptr) nextSelected->createUndo(label, kind, false, false);
 }
+
+void GS_ViewControl::deleteControl() { createUndo("delete control", 4, false, false); }

@@ -605,12 +605,6 @@ std::int32_t GS_ViewMan::addSubMenu(std::int32_t, const char*, GS_Graphic*, bool
     return 0;
 }
 
-void GS_ViewMan::executeCommand(std::uint32_t, const char*)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "executeCommand");
-}
-
 GS_Context* GS_ViewMan::getContext() { return nullptr; }
 
 std::int32_t GS_ViewMan::nextUniqueId() { return uniqueIdCounter++; }

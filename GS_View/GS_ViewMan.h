@@ -297,8 +297,19 @@ public:
     // Appends an entry that opens a new submenu to menu `menu`: the new submenu's number.
     virtual std::int32_t addSubMenu(std::int32_t menu, const char* title, GS_Graphic* icon, bool copyTitle);
     // Runs the command `code` (four characters, 'undo', '_lnk', ...); `argument` is the text
-    // of the commands that take one (a web address, a module name), null otherwise.
+    // of the commands that take one (a web address, a module name), null otherwise. Unknown
+    // codes, and commands whose selection, prototype, preset list or box is missing, do nothing.
     virtual void executeCommand(std::uint32_t code, const char* argument);
+    // Adds one entry per named command to menu `menu`, all with `id`; an entry's user data is
+    // its GS_Commands::NamedCommand row.
+    virtual void addCommandMenuItems(std::int32_t menu, std::int32_t id);
+    // The maker's web site (a build setting): the home page the web command opens without an
+    // address, and the host of the model-code submission page.
+    static const char* makerWebSite();
+    // The modifier word of the last mouse or key event (1 Shift, 2 Control, 4 Option, 8
+    // Command); the event routing stores it.
+    std::uint32_t getModifiers() const { return modifiers; }
+    void setModifiers(std::uint32_t word) { modifiers = word; }
 
     // The drawing context of the platform view manager; none here.
     virtual GS_Context* getContext();
@@ -398,6 +409,13 @@ public:
     virtual void checkUndoObjects();
     // Deletes the open change and the whole history.
     virtual void flushUndoHistory();
+    // Takes back the newest done step (redo: makes the oldest undone step again), with edit
+    // mode off while a step of several records runs; draws at once what that made dirty.
+    virtual void undo();
+    virtual void redo();
+    // "UndoButton" and "RedoButton" show "UndoHighlight" and "RedoHighlight" as graphic 0
+    // while there is a step to undo or redo, and no graphic otherwise.
+    virtual void updateUndoButtons();
     GS_UndoObject* getOpenUndoObject() const { return openUndo; }
     // The oldest step of the history; the steps follow through their sibling links.
     GS_UndoObject* getUndoHistory() const { return undoHistory; }
@@ -695,6 +713,7 @@ protected:
     GS_UndoObject* openUndo = nullptr;     // owns the change being recorded with its children
     bool wheelUndoGroup = false;
     bool arrowUndoGroup = false;
+    std::uint32_t modifiers = 0;
     std::filesystem::path currentScriptPath;  // the script file the view shows
     std::deque<std::unique_ptr<GS_View_IModalMessageBox>> messageBoxQueue;  // first in, first out
     std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
@@ -717,5 +736,15 @@ private:
     static void deleteInstanceRecords();
     // Writes {parameterIndex, command} into "PCore"/"MidiC"; false without that parameter.
     bool sendMidiLearnCommand(std::int32_t parameterIndex, std::int32_t command);
+    // The commands' parts: the align and transform commands, the array command, the model
+    // code's submission and the opening of web addresses and folders.
+    void alignSelection(std::int32_t mode);
+    void transformSelection();
+    void continueArray();
+    void submitModelCode();
+    void openWebAddress(const char* address);
+    // The newest done step and the oldest undone one.
+    GS_UndoObject* undoTarget() const;
+    GS_UndoObject* redoTarget() const;
     bool hasMidiLearnParameter();
 };

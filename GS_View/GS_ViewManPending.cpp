@@ -3,6 +3,7 @@
 // take ownership (message boxes, dialog delegates) already keep and delete what they are given,
 // so nothing leaks before their part is built.
 
+#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -243,10 +244,11 @@ bool GS_ViewMan::getBackgroundOperationState()
 
 // --- steps of the tick -------------------------------------------------------------------------
 
-void GS_ViewMan::stepPresetList(ModulePresetList*, bool next)
+void GS_ViewMan::stepPresetList(ModulePresetList* list, bool next)
 {
-    if (next) GS_NOT_BUILT_YET("loadNextPreset");
-    else GS_NOT_BUILT_YET("loadPreviousPreset");
+    if (list == nullptr) return;
+    if (next) list->loadNextPreset();
+    else list->loadPreviousPreset();
 }
 
 void GS_ViewMan::serveMessageBoxQueue() { GS_NOT_BUILT_YET("message box queue"); }

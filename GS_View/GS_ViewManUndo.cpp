@@ -2,6 +2,7 @@
 // closed changes, done ones first, then the undone ones.
 
 #include "GS_View/GS_UndoObject.h"
+#include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -46,6 +47,7 @@ void GS_ViewMan::checkUndoObjects()
     if (!endUndoTree(record, true)) {
         GS_STD::printf("undoObject %s reports invalid!\n", record->getName());
         delete record;
+        updateUndoButtons();
         return;
     }
 
@@ -75,13 +77,98 @@ void GS_ViewMan::checkUndoObjects()
         oldest->nextSibling = nullptr;
         delete oldest;
     }
+    updateUndoButtons();
 }
 
 void GS_ViewMan::flushUndoHistory()
 {
     GS_STD::printf("flushing Undo History");
-    delete openUndo;
+    // The records leave the history before they go, so that a control a record deletes finds
+    // no half-deleted record when the history is told to forget it.
+    GS_UndoObject* open = openUndo;
     openUndo = nullptr;
-    delete undoHistory;
+    delete open;
+    GS_UndoObject* history = undoHistory;
     undoHistory = nullptr;
+    delete history;
+    updateUndoButtons();
+}
+
+GS_UndoObject* GS_ViewMan::undoTarget() const
+{
+    GS_UndoObject* newestDone = nullptr;
+    for (GS_Tree* step = undoHistory; step != nullptr; step = step->nextSibling) {
+        auto* record = static_cast<GS_UndoObject*>(step);
+        if (!record->isDone()) break;
+        newestDone = record;
+    }
+    return newestDone;
+}
+
+GS_UndoObject* GS_ViewMan::redoTarget() const
+{
+    for (GS_Tree* step = undoHistory; step != nullptr; step = step->nextSibling) {
+        auto* record = static_cast<GS_UndoObject*>(step);
+        if (!record->isDone()) return record;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Runs `step` on a history step. A step of several records runs with edit mode off, so that
+// the controls it restores do not carry the change on to their copies or the selection.
+template <class Step>
+void runStep(GS_UndoObject* record, bool& editMode, Step&& step)
+{
+    const bool several = record->firstChild != nullptr;
+    const bool wasEditing = editMode;
+    if (several) editMode = false;
+    step(record, true);
+    if (several) editMode = wasEditing;
+}
+
+// What a step made dirty is shown now, not on the next tick.
+void drawAtOnceWhenDirty(GS_ViewMan& viewMan)
+{
+    for (std::int32_t i = 0; i < GS_ViewMan::kDirtyRectCount; ++i) {
+        const GS_Rect& r = viewMan.getDirtyRect(i);
+        if (r.width * r.height > 1) {
+            viewMan.drawRect(nullptr);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void GS_ViewMan::undo()
+{
+    GS_STD::printf("undo!\n");
+    if (arrowUndoGroup) checkUndoObjects();
+    if (GS_UndoObject* target = undoTarget()) runStep(target, editMode, undoTree);
+    drawAtOnceWhenDirty(*this);
+    updateUndoButtons();
+}
+
+void GS_ViewMan::redo()
+{
+    GS_STD::printf("redo!\n");
+    if (arrowUndoGroup) checkUndoObjects();
+    if (GS_UndoObject* target = redoTarget()) runStep(target, editMode, redoTree);
+    drawAtOnceWhenDirty(*this);
+    updateUndoButtons();
+}
+
+void GS_ViewMan::updateUndoButtons()
+{
+    if (rootControl == nullptr || deleting) return;  // a closing editor shows nothing more
+    const auto show = [this](const char* buttonName, const char* graphicName, bool possible) {
+        auto* button = dynamic_cast<GS_ViewControl*>(findChildByName(rootControl, buttonName));
+        if (button == nullptr) return;
+        button->setGraphic(possible ? findGraphic(graphicName) : nullptr, 0);
+        button->invalidate();
+    };
+    show("UndoButton", "UndoHighlight", undoTarget() != nullptr);
+    show("RedoButton", "RedoHighlight", redoTarget() != nullptr);
 }

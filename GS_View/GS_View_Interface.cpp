@@ -1,5 +1,6 @@
 #include "GS_View/GS_View_Interface.h"
 
+#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_ViewMan.h"
 
@@ -27,7 +28,7 @@ GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioMa
     GS_STD::printf("CONNECTIONS_PER_PARAMETER: %d", CONNECTIONS_PER_PARAMETER);
 }
 
-GS_View_Interface::~GS_View_Interface() = default;
+GS_View_Interface::~GS_View_Interface() { deleteModulePresetLists(); }
 
 void GS_View_Interface::externSetPresetName(const char*) {}
 void GS_View_Interface::presentPresetChanged() {}
@@ -166,9 +167,12 @@ void GS_View_Interface::onMidiLearnControllerChanged(std::int32_t)
     if (viewMan != nullptr) viewMan->clearMidiLearnList();
 }
 
-void GS_View_Interface::openPresetManager(const char*, const char*, std::int32_t, std::uint64_t)
+void GS_View_Interface::openPresetManager(const char* moduleName, const char* moduleShortName, std::int32_t kind,
+                                          std::uint64_t extra)
 {
-    GS_NOT_BUILT_YET("openPresetManager");
+    if (ModulePresetList* list =
+            GS_PresetManager::instance().createModulePresetList(viewMan, moduleName, moduleShortName, kind, extra))
+        presetLists.push_back(list);
 }
 
 std::string GS_View_Interface::getModulePresetList(const GS_parameter*)
@@ -177,9 +181,21 @@ std::string GS_View_Interface::getModulePresetList(const GS_parameter*)
     return "not applicable";
 }
 
-// No preset list is made until the preset lists exist, so there is none to find or delete.
-ModulePresetList* GS_View_Interface::findModulePresetList(const char*) { return nullptr; }
-void GS_View_Interface::deleteModulePresetLists() {}
+ModulePresetList* GS_View_Interface::findModulePresetList(const char* name)
+{
+    if (name == nullptr || name[0] == '\0') return nullptr;
+    for (ModulePresetList* list : presetLists)
+        if (list->getModuleName() == name) return list;
+    return nullptr;
+}
+
+void GS_View_Interface::deleteModulePresetLists()
+{
+    while (!presetLists.empty()) {
+        delete presetLists.back();
+        presetLists.pop_back();
+    }
+}
 
 const char* GS_View_Interface::getPresetFileExtension() { return "qvp"; }
 void GS_View_Interface::selectModuleAs(const char*, std::uint64_t) { GS_NOT_BUILT_YET("selectModuleAs"); }

@@ -169,11 +169,14 @@ public:
     virtual void setStateInfo(const void* bytes, std::size_t size, const char* listName) = 0;
     // The instance changed its MIDI-learn controller: the learn list is emptied.
     virtual void onMidiLearnControllerChanged(std::int32_t controller);
+    // Has the process's preset manager make a preset list and keeps it; a list the manager
+    // does not make is not kept.
     virtual void openPresetManager(const char* moduleName, const char* moduleShortName, std::int32_t kind,
                                    std::uint64_t extra);
     // The name of the tuning preset list, "not applicable" without one.
     virtual std::string getModulePresetList(const GS_parameter* tuning);
-    // The preset list of that module name; none for an empty name or without lists.
+    // The first kept preset list of exactly that module name; none for an empty name or
+    // without lists.
     virtual ModulePresetList* findModulePresetList(const char* name);
     // The extension of the format's own preset files, without dot ("qvp").
     virtual const char* getPresetFileExtension();
@@ -185,7 +188,8 @@ public:
     virtual void setPresetFlag(std::int32_t flag);
     virtual std::int32_t getPresetFlag();
     virtual std::int32_t getNativeOption();
-    // Deletes the editor's preset lists; the bridges call it before the view manager goes.
+    // Deletes the editor's preset lists, the last first; the bridges call it before the view
+    // manager goes.
     virtual void deleteModulePresetLists();
     // The host named the program; the editor shows the name. [main thread]
     virtual void externSetPresetName(const char* name);
@@ -238,6 +242,7 @@ protected:
     std::int32_t presetFlag = 1;
     const char* comSubject = nullptr;
     const char* comText = nullptr;
+    std::vector<ModulePresetList*> presetLists;  // owned, in the order they were opened
 
 private:
     // Raises the flag of a host change that arrived off the editor's thread.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 
 std::mutex handlerMutex;
 RevealHandler currentHandler;  // empty: the default
+WebHandler currentWebHandler;  // empty: the default
 
 // xdg-open is not waited for, yet a child that has ended must be collected or it stays a
 // zombie. Installing a SIGCHLD handler would take the signal from the host, so every later
@@ -32,17 +34,14 @@ void collectEndedChildren()
     });
 }
 
-}  // namespace
-
-std::error_code openInFileManager(const RevealRequest& request)
+// Starts "xdg-open <argument>" without a shell and does not wait for it.
+std::error_code spawnOpener(const std::string& argument)
 {
-    if (request.rootFolder.empty()) return std::make_error_code(std::errc::invalid_argument);
-
     std::string program = "xdg-open";
-    std::string folder = request.rootFolder;
-    char* const arguments[] = {program.data(), folder.data(), nullptr};
+    std::string target = argument;
+    char* const arguments[] = {program.data(), target.data(), nullptr};
 
-    // A session of its own keeps the file manager out of the host's terminal signals.
+    // A session of its own keeps the opened program out of the host's terminal signals.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -57,22 +56,83 @@ std::error_code openInFileManager(const RevealRequest& request)
     return {};
 }
 
+// A copy of the handler in `slot`, taken under the lock; a request runs it outside the lock.
+template <class Handler>
+Handler installed(const Handler& slot)
+{
+    const std::lock_guard lock(handlerMutex);
+    return slot;
+}
+
+template <class Handler>
+Handler replaceHandler(Handler& slot, Handler replacement)
+{
+    const std::lock_guard lock(handlerMutex);
+    Handler previous = std::move(slot);
+    slot = std::move(replacement);
+    return previous;
+}
+
+bool startsWithNoCase(const std::string& text, const char* prefix)
+{
+    std::size_t i = 0;
+    for (; prefix[i] != '\0'; ++i) {
+        if (i >= text.size()) return false;
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::error_code openInFileManager(const RevealRequest& request)
+{
+    if (request.rootFolder.empty()) return std::make_error_code(std::errc::invalid_argument);
+    return spawnOpener(request.rootFolder);
+}
+
+std::error_code openFolder(const std::string& path)
+{
+    if (path.empty() || path.front() == '-') return std::make_error_code(std::errc::operation_not_permitted);
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) return std::make_error_code(std::errc::no_such_file_or_directory);
+    return selectFile({"", path});
+}
+
+bool isOpenableWebAddress(const std::string& address)
+{
+    const std::size_t schemeLength = startsWithNoCase(address, "https://") ? 8 : startsWithNoCase(address, "http://") ? 7 : 0;
+    if (schemeLength == 0 || address.size() == schemeLength) return false;
+    for (const char c : address) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7F) return false;
+    }
+    return true;
+}
+
+std::error_code openWebAddress(const std::string& address)
+{
+    if (!isOpenableWebAddress(address)) return std::make_error_code(std::errc::operation_not_permitted);
+    const WebHandler handler = installed(currentWebHandler);
+    return handler ? handler(address) : openInWebBrowser(address);
+}
+
+WebHandler setWebHandler(WebHandler handler) { return replaceHandler(currentWebHandler, std::move(handler)); }
+
+std::error_code openInWebBrowser(const std::string& address)
+{
+    if (!isOpenableWebAddress(address)) return std::make_error_code(std::errc::operation_not_permitted);
+    return spawnOpener(address);
+}
+
 std::error_code selectFile(const RevealRequest& request)
 {
-    RevealHandler handler;
-    {
-        const std::lock_guard lock(handlerMutex);
-        handler = currentHandler;
-    }
+    const RevealHandler handler = installed(currentHandler);
     return handler ? handler(request) : openInFileManager(request);
 }
 
-RevealHandler setRevealHandler(RevealHandler handler)
-{
-    const std::lock_guard lock(handlerMutex);
-    RevealHandler previous = std::move(currentHandler);
-    currentHandler = std::move(handler);
-    return previous;
-}
+RevealHandler setRevealHandler(RevealHandler handler) { return replaceHandler(currentHandler, std::move(handler)); }
 
 }  // namespace gs::plat

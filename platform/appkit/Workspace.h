@@ -1,6 +1,6 @@
 #pragma once
-// The desktop's file manager: the one request the framework makes of it, to show a folder,
-// optionally with one of its entries picked out.
+// The desktop's file manager and web browser: the requests the framework makes of them, to
+// show a folder (optionally with one of its entries picked out) and to open a web address.
 //
 // The request goes to a replaceable handler. By default it starts "xdg-open <root folder>"
 // (no shell, not waited for); freedesktop file managers cannot be asked to select an entry, so
@@ -29,5 +29,31 @@ RevealHandler setRevealHandler(RevealHandler handler);
 
 // The default handler: spawns xdg-open on the root folder, detached. [any thread]
 std::error_code openInFileManager(const RevealRequest& request);
+
+// Addresses and paths may come from files a user can write (a skin's buttons), so they are
+// checked before any program sees them: a web address must be http or https and hold no
+// blank or control character; a folder must exist; neither may begin with "-" (it would be
+// read as an option). A refused request answers errc::operation_not_permitted (a folder that
+// does not exist: errc::no_such_file_or_directory) and reaches no handler.
+
+// Opens an existing folder in the file manager, nothing selected, through the reveal handler.
+// [any thread]
+std::error_code openFolder(const std::string& path);
+
+// Whether `address` passes the web-address check above.
+bool isOpenableWebAddress(const std::string& address);
+
+// Answers a checked web address; an error code when it could not be passed on.
+using WebHandler = std::function<std::error_code(const std::string& address)>;
+
+// Checks `address` and hands it to the current web handler. [any thread]
+std::error_code openWebAddress(const std::string& address);
+
+// Installs `handler` (an empty one restores the default) and returns the one it replaces.
+// [any thread]
+WebHandler setWebHandler(WebHandler handler);
+
+// The default web handler: spawns xdg-open on the address, detached. [any thread]
+std::error_code openInWebBrowser(const std::string& address);
 
 }  // namespace gs::plat

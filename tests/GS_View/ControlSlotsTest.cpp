@@ -53,16 +53,7 @@ protected:
         return graphic;
     }
     // Selects `controls` in this order as the view manager's selection list.
-    void select(std::initializer_list<GS_ViewControl*> controls)
-    {
-        GS_ViewControl* previous = nullptr;
-        for (GS_ViewControl* c : controls) {
-            c->setEditState(c->getEditState() | GS_ViewControl::kSelectedBit);
-            if (previous != nullptr) previous->setNextSelected(c);
-            else viewMan->setSelection(c);
-            previous = c;
-        }
-    }
+    void select(std::initializer_list<GS_ViewControl*> controls) { gs::test::selectInOrder(viewMan.get(), controls); }
 };
 
 TEST_F(ControlSlotsTest, AColourIndexOutsideTheSlotsIsRefusedWithALine)

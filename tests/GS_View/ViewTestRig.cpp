@@ -1,6 +1,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 
 #include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -170,6 +171,17 @@ std::ostream& operator<<(std::ostream& out, const MenuEntry& e)
 {
     return out << "{menu " << e.menu << ", id " << e.id << ", \"" << e.title << "\", flags " << std::hex << e.flags
                << std::dec << ", data " << e.userData << "}";
+}
+
+void selectInOrder(GS_ViewMan* viewMan, std::initializer_list<GS_ViewControl*> controls)
+{
+    GS_ViewControl* previous = nullptr;
+    for (GS_ViewControl* c : controls) {
+        c->setEditState(c->getEditState() | GS_ViewControl::kSelectedBit);
+        if (previous != nullptr) previous->setNextSelected(c);
+        else viewMan->setSelection(c);
+        previous = c;
+    }
 }
 
 std::int32_t MenuRecordingViewMan::addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic*,

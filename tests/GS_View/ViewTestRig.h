@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -108,6 +109,9 @@ std::unique_ptr<ViewMan> makeViewManOf(Args&&... args)
     });
     return viewMan;
 }
+
+// Marks `controls` selected and links them, in this order, as the view manager's selection.
+void selectInOrder(GS_ViewMan* viewMan, std::initializer_list<GS_ViewControl*> controls);
 
 // A plain view manager over `view`.
 std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view);

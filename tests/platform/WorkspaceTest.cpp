@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,76 @@ TEST(RevealHandler, DefaultRefusesARequestWithoutFolder)
 {
     // Nothing to open: refused before any program is started.
     EXPECT_EQ(gs::plat::openInFileManager({"/some/file", ""}), std::errc::invalid_argument);
+}
+
+// Records what reaches the handlers; restores the previous handlers when it goes.
+class OpenRecorder {
+public:
+    OpenRecorder()
+    {
+        previousWeb = gs::plat::setWebHandler([this](const std::string& address) {
+            opened.push_back("web " + address);
+            return std::error_code();
+        });
+        previousReveal = gs::plat::setRevealHandler([this](const RevealRequest& request) {
+            opened.push_back("folder " + request.rootFolder + "|" + request.fileToSelect);
+            return std::error_code();
+        });
+    }
+    ~OpenRecorder()
+    {
+        gs::plat::setWebHandler(previousWeb);
+        gs::plat::setRevealHandler(previousReveal);
+    }
+    std::vector<std::string> opened;
+
+private:
+    gs::plat::WebHandler previousWeb;
+    gs::plat::RevealHandler previousReveal;
+};
+
+TEST(OpenWebAddress, OnlyHttpAndHttpsWithoutBlanksReachTheHandler)
+{
+    const struct {
+        const char* address;
+        bool opened;
+    } cases[] = {
+        {"https://nolt.example/quorivane-submit?code=AB-3X!", true},
+        {"http://example.org", true},
+        {"HTTPS://EXAMPLE.ORG/", true},
+        {"https://", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"-https://example.org", false},
+        {"--help", false},
+        {"ftp://example.org", false},
+        {"https://example.org/a b", false},
+        {"https://example.org/\n", false},
+        {"https://example.org/\x7f", false},
+        {"example.org", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        OpenRecorder recorder;
+        const std::error_code error = gs::plat::openWebAddress(c.address);
+        EXPECT_EQ(!error, c.opened) << c.address;
+        EXPECT_EQ(recorder.opened.size(), c.opened ? 1u : 0u) << c.address;
+        if (c.opened) EXPECT_EQ(recorder.opened[0], std::string("web ") + c.address);
+        else EXPECT_EQ(error, std::errc::operation_not_permitted) << c.address;
+    }
+    // The default handler checks too: a refused address never starts a program.
+    EXPECT_EQ(gs::plat::openInWebBrowser("file:///tmp"), std::errc::operation_not_permitted);
+}
+
+TEST(OpenFolder, OnlyExistingFoldersWithoutLeadingDashReachTheRevealHandler)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    OpenRecorder recorder;
+    EXPECT_FALSE(gs::plat::openFolder(folder.string()));
+    EXPECT_EQ(gs::plat::openFolder((folder / "no such folder here").string()), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(gs::plat::openFolder("-rf"), std::errc::operation_not_permitted);
+    EXPECT_EQ(gs::plat::openFolder(""), std::errc::operation_not_permitted);
+    EXPECT_EQ(recorder.opened, std::vector<std::string>{"folder " + folder.string() + "|"});
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+#include "GS_Files/GS_ModulePresetList.h"
+
+#include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_NameTables.h"
+#include "ObjectLibrary/GS_Preferences.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kGroup = "PresetBrowser";
+
+void copyField(char (&target)[32], const char* source)
+{
+    std::memset(target, 0, sizeof target);
+    std::strncpy(target, source, sizeof target - 1);
+}
+
+const PreferenceRecord& recordOf(const char* key)
+{
+    const PreferenceRecord* records = presetBrowserPreferenceRecords();
+    for (std::int32_t i = 0; i < kPresetBrowserPreferenceCount; ++i)
+        if (std::strcmp(records[i].key, key) == 0) return records[i];
+    return records[0];
+}
+
+}  // namespace
+
+std::string moduleBaseName(const char* name)
+{
+    if (name == nullptr) return {};
+    const char* slash = std::strchr(name, '/');
+    return slash != nullptr ? std::string(name, slash) : std::string(name);
+}
+
+const PreferenceRecord* presetBrowserPreferenceRecords()
+{
+    static const PreferenceRecord* const table = [] {
+        const struct {
+            const char* key;
+            const char* defaultValue;
+        } rows[kPresetBrowserPreferenceCount] = {
+            {"ShowJunk", "NO"},
+            {"ShowEmptyFolders", "NO"},
+            {"ShowTagInspector", "YES"},
+            {"ShowPresetInspector", "YES"},
+            {"Always Save Into User Folder", "YES"},
+            {"Generational Save", "YES"},
+            {"Duplicate Names Folder", "NO"},
+            {"Scan On Startup", "YES"},
+            {"Profile Preset Scan", "NO"},
+            {"Slow Preset Scan", "NO"},
+            {"Show Folder Icons", "YES"},
+            {"Consolidate Library", "NO"},
+        };
+        auto* records = new PreferenceRecord[kPresetBrowserPreferenceCount]{};  // lives with the process
+        for (std::int32_t i = 0; i < kPresetBrowserPreferenceCount; ++i) {
+            copyField(records[i].group, kGroup);
+            copyField(records[i].key, rows[i].key);
+            copyField(records[i].defaultValue, rows[i].defaultValue);
+            records[i].id = 0;
+            records[i].scope = 1;
+            records[i].options = noYesOptions;
+            records[i].optionCount = noYesOptionCount;
+        }
+        return records;
+    }();
+    return table;
+}
+
+// --- PreferencesSyncedValue ----------------------------------------------------------------------
+
+PreferencesSyncedValue::PreferencesSyncedValue(const PreferenceRecord* record, std::function<void(bool)> callback)
+    : descriptor(record), onChange(std::move(callback))
+{
+}
+
+bool PreferencesSyncedValue::listensToPreference(const char* group, const char* key)
+{
+    return descriptor != nullptr && group != nullptr && key != nullptr && std::strcmp(group, descriptor->group) == 0 &&
+           std::strcmp(key, descriptor->key) == 0;
+}
+
+void PreferencesSyncedValue::preferenceChanged(const char*, const char* text)
+{
+    value = text != nullptr && std::strcmp(text, textFor(true)) == 0;
+    if (onChange) onChange(value);
+}
+
+const char* PreferencesSyncedValue::textFor(bool on) const
+{
+    const std::int32_t option = on ? 1 : 0;
+    if (descriptor == nullptr || descriptor->options == nullptr || descriptor->optionCount <= option)
+        return on ? "YES" : "NO";
+    return descriptor->options[option].c_str();
+}
+
+// --- ModulePresetList ----------------------------------------------------------------------------
+
+ModulePresetList::ModulePresetList(GS_ViewMan* owner, const char* name, std::int32_t listKind)
+    : viewMan(owner), moduleName(name != nullptr ? name : ""), kind(listKind),
+      showJunk(&recordOf("ShowJunk"), nullptr)
+{
+    if (viewMan == nullptr) return;
+    const char* stored = viewMan->getPreference(kGroup, "ShowJunk", 0);
+    showJunk.value = stored != nullptr && std::strcmp(stored, showJunk.textFor(true)) == 0;
+}
+
+// The editor interface may delete its lists after the view manager is gone: nothing of the
+// view manager is touched here.
+ModulePresetList::~ModulePresetList() = default;
+
+void ModulePresetList::setCurrentPreset(const char* name, const char* extension, std::int64_t, bool)
+{
+    if (busy) return;
+    currentPresetName = name != nullptr ? name : "";
+    const std::string ext = extension != nullptr ? extension : "";
+    currentPresetExtension = ext.empty() || ext.front() == '.' ? ext : "." + ext;
+}
+
+void ModulePresetList::setPendingPreset(const char* name, const char* extension)
+{
+    const std::lock_guard lock(mutex);
+    pendingName = name != nullptr ? name : "";
+    pendingExtension = extension != nullptr ? extension : "";
+    pending.store(true, std::memory_order_release);
+}
+
+void ModulePresetList::applyPendingPreset()
+{
+    if (!pending.load(std::memory_order_acquire)) return;
+    std::string name;
+    std::string extension;
+    {
+        const std::lock_guard lock(mutex);
+        name = pendingName;
+        extension = pendingExtension;
+        pending.store(false, std::memory_order_release);
+    }
+    setCurrentPreset(name.c_str(), extension.c_str(), 0, false);
+    if (viewMan != nullptr) {
+        viewMan->scheduleParameterRefresh();
+        viewMan->handlePresetNameChanged();
+    }
+}
+
+std::int32_t ModulePresetList::loadNextPreset() { return -1; }
+std::int32_t ModulePresetList::loadPreviousPreset() { return -1; }
+
+void ModulePresetList::hideEmptyFolders()
+{
+    if (viewMan != nullptr) viewMan->setPreference(kGroup, "ShowEmptyFolders", "NO", 0, 1, true);
+}
+
+void ModulePresetList::toggleShowTagInspector()
+{
+    if (viewMan == nullptr) return;
+    const char* shown = viewMan->getPreferenceOrDefault(kGroup, "ShowTagInspector", 0, "YES", 1);
+    const bool on = shown != nullptr && std::strcmp(shown, "YES") == 0;
+    viewMan->setPreference(kGroup, "ShowTagInspector", on ? "NO" : "YES", 0, 1, true);
+}
+
+void ModulePresetList::refreshSelectedFolder() {}
+
+// --- GS_PresetManager ----------------------------------------------------------------------------
+
+GS_PresetManager& GS_PresetManager::instance()
+{
+    static GS_PresetManager manager;
+    return manager;
+}
+
+ModulePresetList* GS_PresetManager::createModulePresetList(GS_ViewMan* viewMan, const char* moduleName,
+                                                           const char* moduleShortName, std::int32_t kind,
+                                                           std::uint64_t extra)
+{
+    return factory ? factory(viewMan, moduleName, moduleShortName, kind, extra) : nullptr;
+}
+
+GS_PresetManager::ListFactory GS_PresetManager::setListFactory(ListFactory replacement)
+{
+    ListFactory previous = std::move(factory);
+    factory = std::move(replacement);
+    return previous;
+}

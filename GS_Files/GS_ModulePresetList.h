@@ -1,0 +1,131 @@
+#pragma once
+// The preset list of one module as far as the editor needs it today: which preset is current,
+// a preset handed over from another thread to become current on the editor's next tick, the
+// stepping and folder commands the editor's buttons run, and the browser preferences the list
+// follows. Folders, rows and the preset database join it with the preset-list subsystem; until
+// then stepping finds no preset and the folder commands only change their preferences.
+//
+// THREADS: the editor's thread, except setPendingPreset (any thread; the pending name is
+// guarded by the list's recursive mutex and raised by an atomic flag).
+
+#include "GS_View/GS_PreferencesView.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class GS_ViewMan;
+class GS_View_Interface;
+class ModulePresetList;
+struct PreferenceRecord;
+
+// The text before the first "/" of `name` (the whole text when it has none).
+std::string moduleBaseName(const char* name);
+
+// The preset browser's twelve preference records (group "PresetBrowser", module id 0, scope 1,
+// options "NO", "YES"): "ShowJunk", "ShowEmptyFolders", "ShowTagInspector",
+// "ShowPresetInspector", "Always Save Into User Folder", "Generational Save",
+// "Duplicate Names Folder", "Scan On Startup", "Profile Preset Scan", "Slow Preset Scan",
+// "Show Folder Icons", "Consolidate Library". [process lifetime]
+constexpr std::int32_t kPresetBrowserPreferenceCount = 12;
+const PreferenceRecord* presetBrowserPreferenceRecords();
+
+// A boolean kept in step with one stored preference: option 1 of its record means true,
+// option 0 false. The change callback hears every new value.
+class PreferencesSyncedValue : public GS_View_IPreferenceListener {
+public:
+    PreferencesSyncedValue(const PreferenceRecord* descriptor, std::function<void(bool)> onChange);
+
+    bool listensToPreference(const char* group, const char* key) override;
+    // Takes `value` (the text of option 1 is true) and runs the change callback.
+    void preferenceChanged(const char* key, const char* value) override;
+
+    // The text that stands for `on`: option 1 or option 0 of the record.
+    const char* textFor(bool on) const;
+
+    bool value = false;
+    const PreferenceRecord* descriptor;
+    std::function<void(bool)> onChange;
+};
+
+class ModulePresetList {
+public:
+    // A list of `moduleName` (kind 2: one module's state; 4: tuning files) for the editor of
+    // `viewMan` (may be none). "ShowJunk" starts as the editor's store holds it.
+    ModulePresetList(GS_ViewMan* viewMan, const char* moduleName, std::int32_t kind);
+    virtual ~ModulePresetList();
+    ModulePresetList(const ModulePresetList&) = delete;
+    ModulePresetList& operator=(const ModulePresetList&) = delete;
+
+    // Makes `name` with `extension` (a leading "." is added when missing) the current preset;
+    // nothing while the list is busy.
+    virtual void setCurrentPreset(const char* name, const char* extension, std::int64_t presetId, bool idGiven);
+    // The list's timer step: a pending preset becomes current, then the view manager refreshes
+    // every parameter and shows the new name.
+    virtual void applyPendingPreset();
+    // Hands a preset over for the next timer step. [any thread]
+    void setPendingPreset(const char* name, const char* extension);
+    bool isPresetPending() const { return pending.load(std::memory_order_acquire); }
+    // The next (previous) preset is loaded into the engine: its row index, -1 when there is
+    // none. No rows are listed yet, so -1.
+    virtual std::int32_t loadNextPreset();
+    virtual std::int32_t loadPreviousPreset();
+    // Stores "ShowEmptyFolders" as "NO" (written to the file).
+    virtual void hideEmptyFolders();
+    // Stores the opposite of "ShowTagInspector" (written to the file).
+    virtual void toggleShowTagInspector();
+    // Rebuilds the list from the selected folder; no folders are listed yet.
+    virtual void refreshSelectedFolder();
+
+    const std::string& getModuleName() const { return moduleName; }
+    std::int32_t getKind() const { return kind; }
+    const std::string& getCurrentPresetName() const { return currentPresetName; }
+    // With its leading "."; empty until a preset is chosen.
+    const std::string& getCurrentPresetExtension() const { return currentPresetExtension; }
+    void setBusy(bool on) { busy = on; }
+    bool isBusy() const { return busy; }
+    PreferencesSyncedValue& getShowJunk() { return showJunk; }
+
+    // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
+    std::int32_t parameterIndexPlusOne = 0;
+    bool parameterBound = false;
+
+protected:
+    GS_ViewMan* viewMan;
+
+private:
+    std::string moduleName;
+    std::int32_t kind;
+    std::string currentPresetName = "...";
+    std::string currentPresetExtension;
+    bool busy = false;
+    std::recursive_mutex mutex;  // guards the pending name and extension
+    std::string pendingName;
+    std::string pendingExtension;
+    std::atomic<bool> pending{false};
+    PreferencesSyncedValue showJunk;
+};
+
+// The process-wide preset manager, which makes the editors' preset lists.
+class GS_PresetManager {
+public:
+    using ListFactory = std::function<ModulePresetList*(GS_ViewMan* viewMan, const char* moduleName,
+                                                        const char* moduleShortName, std::int32_t kind,
+                                                        std::uint64_t extra)>;
+
+    // Built on first use. [editor's thread]
+    static GS_PresetManager& instance();
+
+    // A new list owned by the caller, or none. Lists of module state are made by the preset
+    // lists' own subsystem; until it is in, only an installed factory makes them.
+    ModulePresetList* createModulePresetList(GS_ViewMan* viewMan, const char* moduleName, const char* moduleShortName,
+                                             std::int32_t kind, std::uint64_t extra);
+    // Installs `factory` (empty: none) and returns the one it replaces.
+    ListFactory setListFactory(ListFactory factory);
+
+private:
+    GS_PresetManager() = default;
+    ListFactory factory;
+};
