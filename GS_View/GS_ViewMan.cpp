@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_PreferencesView.h"
+#include "GS_View/GS_ScriptReader.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <atomic>
@@ -712,7 +713,9 @@ GS_Graphic* GS_ViewMan::findGraphic(const char* name)
 
 GS_Graphic* GS_ViewMan::findGraphicInTheme(const char* name, std::int32_t themeIndex)
 {
-    return firstGraphic != nullptr ? firstGraphic->findGraphic(name, themeIndex) : nullptr;
+    if (firstGraphic == nullptr || name == nullptr) return nullptr;
+    // Names are stored cut to 31 characters; a longer name from a script must find them.
+    return firstGraphic->findGraphic(FixedString32(name).c_str(), themeIndex);
 }
 
 GS_Graphic* GS_ViewMan::getGraphicsRoot() { return firstGraphic; }
@@ -721,7 +724,8 @@ GS_Colour* GS_ViewMan::findColour(const char* name)
 {
     if (firstColour == nullptr) return nullptr;
     if (name == nullptr) return firstColour;
-    return dynamic_cast<GS_Colour*>(findChildByName(firstColour, name));
+    // Names are stored cut to 31 characters; a longer name from a script must find them.
+    return dynamic_cast<GS_Colour*>(findChildByName(firstColour, FixedString32(name).c_str()));
 }
 
 // --- display, focus, selection, editor flags ---------------------------------------------------
@@ -765,6 +769,7 @@ bool GS_ViewMan::isEditorVisible() { return editorVisible; }
 void GS_ViewMan::forgetControl(GS_ViewControl* control)
 {
     if (control == nullptr) return;
+    GS_ScriptReader::forget(control);
     if (activeControl == control) activeControl = nullptr;
     if (wheelGestureControl == control) {
         wheelGestureControl = nullptr;

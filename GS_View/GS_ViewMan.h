@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -43,6 +44,8 @@ class GS_View_ControlsRegistrar;
 struct GS_ControlTypeRecord;
 struct GS_parameter;
 struct GS_parameterModuleInfo;
+struct GS_ScriptRecord;
+struct GS_ScriptReader;
 
 // One of the two hover-information records: record 0 the parameter under the mouse, record 1
 // the GUI editor's bounds hint.
@@ -76,6 +79,16 @@ struct GS_ViewInstanceRecord {
     std::int32_t useCount = 0;
     GS_ViewInstanceRecord* next = nullptr;
     GS_PreferencesView* preferencesView = nullptr;  // the store; none until the store exists
+};
+
+// One known GUI Script: the name shown to the user (the skin's option text), its theme (0: a
+// plain alternative script, 1, 2, ... the themes in the order found) and whether it brings an
+// editor setup.
+struct AlternativeScript {
+    std::filesystem::path path;
+    std::string name;
+    std::int32_t themeIndex = 0;
+    bool hasEditorSetup = false;
 };
 
 class GS_LayoutClient {
@@ -414,6 +427,38 @@ public:
     // One round of calls; a client that answers false leaves the list.
     void tickTimerClients();
 
+    // --- the GUI Script: reading and loading ------------------------------------------------
+    // The fallback screen, reading and applying script text, the known scripts of the Scripts
+    // folder and the themes, and what a loaded script leaves behind.
+    virtual void loadFallbackScript(const char* message, bool centre);
+    // Reads every record of `text` (`length` bytes) in order and applies it. A script reads
+    // other scripts (INCLUDE, THEME) at most 8 deep; a script whose work grows beyond a fixed
+    // budget (lookups, objects, messages) is cut off with a log line, so that no script can
+    // hang the editor.
+    virtual void parseScript(const char* text, std::int32_t length, bool editable);
+    // A script file read into the view; with `placeholder`, the file's "*placeholder*" word
+    // is replaced by it first. A file already being read (a script that includes itself) and
+    // files above 8 MB are refused with a log line.
+    virtual void loadSetup(const std::filesystem::path& path, std::int32_t editable, const char* placeholder);
+    // The inject script of the Scripts folder read into the view.
+    virtual void injectSetup(std::int32_t editable, const char* placeholder);
+    // A script held in memory read into the view.
+    virtual void injectScriptText(const char* text, std::int32_t editable, const char* placeholder);
+    // Loads a script by name from the Scripts folder, or through the "default" indirection.
+    virtual void chooseScript(const std::filesystem::path& scriptName);
+    // The known scripts, in the order they were added; a path is known once.
+    virtual void addAlternativeScript(const std::filesystem::path& path, const char* name, std::int32_t themeIndex,
+                                      bool hasEditorSetup);
+    virtual AlternativeScript* findAlternativeScript(const char* name);
+    // A V_PROPERTY record of a script.
+    virtual void setVProperty(const char* name, std::int32_t id, const char* value);
+    // The script file the view shows; empty before one was loaded.
+    virtual std::filesystem::path getCurrentScriptPath();
+    // Delivers a script record beginning with "." to the view's objects.
+    virtual void passScriptLine(GS_ScriptRecord& record, std::int32_t wordCount);
+    // Where the whole script is saved: the last file loadSetup read without placeholder text.
+    const std::filesystem::path& getSetupPath() const { return setupPath; }
+
 protected:
     // The editor's thread: the thread that built the view manager.
     bool onEditorThread() const { return std::this_thread::get_id() == editorThread; }
@@ -494,8 +539,11 @@ protected:
     GS_UndoObject* openUndo = nullptr;     // owns the change being recorded with its children
     bool wheelUndoGroup = false;
     bool arrowUndoGroup = false;
+    std::filesystem::path currentScriptPath;  // the script file the view shows
+    std::filesystem::path setupPath;          // where the writer saves the whole script
 
 private:
+    friend struct GS_ScriptReader;  // the GUI Script reader applies records to the view
     void reportRepeatedTickLines(bool disconnected, bool noDrawing);
     bool anyTopLevelOpaqueOver(const GS_Rect& rect);
     void drawOnTopOf(GS_Context* context, const GS_Rect& part, const GS_Rect& whole, bool flush);
