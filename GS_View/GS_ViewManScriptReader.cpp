@@ -334,19 +334,14 @@ struct Records {
         if (slot >= 0 && sourcePort != nullptr) listening->setListener(slot, sourcePort);
     }
 
-    // The location attribute, when given and finite, becomes the colour's stop position.
-    void applyLocation(GS_Colour* colour, std::int32_t row)
+    // The colour of a COLOUR record, or with `gradient` the stop of a COL_ELEMENT record: an
+    // existing one of the name takes the value, else a new one is made (a stop as a child of
+    // its gradient). None when the record declares no colour (no name, or rgba 0).
+    void declareColour(std::int32_t nameRow, std::int32_t rgbaRow, std::int32_t locationRow, GS_Colour* gradient)
     {
-        std::int32_t count = 0;
-        attribute(r, row, &count);
-        if (count > 0 && std::isfinite(r.floats[0])) colour->setLocation(r.floats[0]);
-    }
-
-    void colour()
-    {
-        const char* name = attribute(r, kAttrColourName);
+        const char* name = attribute(r, nameRow);
         std::int32_t rgbaCount = 0;
-        attribute(r, kAttrColourRgba, &rgbaCount);
+        attribute(r, rgbaRow, &rgbaCount);
         if (name == nullptr || rgbaCount == 0 || r.hexValues[0] == 0) return;
         const std::uint32_t rgba = r.hexValues[0];
         if (!state.charge(objectCount())) return;
@@ -357,35 +352,23 @@ struct Records {
             if (!ReadState::allow(state.newColours, state.coloursFullLogged, "colours")) return;
             colour = new GS_Colour(&view, name, rgba);
             if (!editable) colour->setScriptOwnership(true, true, false);
-            view.addColour(colour);
+            if (gradient != nullptr) gradient->addChild(colour);
+            else view.addColour(colour);
         }
-        applyLocation(colour, kAttrColourLocation);
+        if (gradient != nullptr) colour->setElement(true);
+        std::int32_t locationCount = 0;
+        attribute(r, locationRow, &locationCount);
+        if (locationCount > 0 && std::isfinite(r.floats[0])) colour->setLocation(r.floats[0]);
     }
+
+    void colour() { declareColour(kAttrColourName, kAttrColourRgba, kAttrColourLocation, nullptr); }
 
     void colourElement()
     {
         const char* parentWord = attribute(r, kAttrColElementParent);
-        if (parentWord == nullptr) return;
-        if (!state.charge(objectCount())) return;
-        GS_Colour* gradient = view.findColour(parentWord);
-        if (gradient == nullptr) return;
-        const char* name = attribute(r, kAttrColElementName);
-        std::int32_t rgbaCount = 0;
-        attribute(r, kAttrColElementRgba, &rgbaCount);
-        if (name == nullptr || rgbaCount == 0 || r.hexValues[0] == 0) return;
-        const std::uint32_t rgba = r.hexValues[0];
-        if (!state.charge(objectCount())) return;
-        GS_Colour* stop = view.findColour(name);
-        if (stop != nullptr) {
-            stop->setRGBA32(rgba);
-        } else {
-            if (!ReadState::allow(state.newColours, state.coloursFullLogged, "colours")) return;
-            stop = new GS_Colour(&view, name, rgba);
-            if (!editable) stop->setScriptOwnership(true, true, false);
-            gradient->addChild(stop);
-        }
-        stop->setElement(true);
-        applyLocation(stop, kAttrColElementLocation);
+        if (parentWord == nullptr || !state.charge(objectCount())) return;
+        if (GS_Colour* gradient = view.findColour(parentWord))
+            declareColour(kAttrColElementName, kAttrColElementRgba, kAttrColElementLocation, gradient);
     }
 
     void graphic()

@@ -129,7 +129,9 @@ TEST_F(ScriptReaderTest, ExampleScriptBuildsItsTreeImported)
         EXPECT_EQ(b->y, e.bounds.y) << e.name;
         EXPECT_EQ(b->width, e.bounds.width) << e.name;
         EXPECT_EQ(b->height, e.bounds.height) << e.name;
-        if (c != mainPane) EXPECT_EQ(c->parent, mainPane) << e.name;
+        if (c != mainPane) {
+            EXPECT_EQ(c->parent, mainPane) << e.name;
+        }
         EXPECT_EQ(c->getEditState() & GS_ViewControl::kEditModeBit, 0u) << e.name;
         EXPECT_NE(c->getObjectFlags() & GS_GuiObject::kImportedBit, 0u) << e.name;
     }
@@ -256,7 +258,9 @@ TEST_F(ScriptReaderTest, BoundsOffWholeUnitsAreReportedAndAbsurdOnesRefusedOrCla
         const std::string log = parse(std::string("CONTROL type='Pane' name='") + c.name + "' bounds='" + c.bounds +
                                       "' parent='root'\n");
         EXPECT_EQ(log.find(std::string("Crazy Bounds - ") + c.name) != std::string::npos, c.crazy) << c.name << log;
-        if (c.line != nullptr) EXPECT_NE(log.find(c.line), std::string::npos) << c.name << log;
+        if (c.line != nullptr) {
+            EXPECT_NE(log.find(c.line), std::string::npos) << c.name << log;
+        }
         GS_ViewControl* made = control(c.name);
         ASSERT_EQ(made != nullptr, c.made) << c.name;
         if (made == nullptr) continue;
@@ -308,7 +312,7 @@ TEST_F(ScriptReaderTest, LinesThatAreNoRecordsAreIgnoredQuietly)
         "control type='Pane' name='b' parent='root'\n"
         "1CONTROL type='Pane' name='c' parent='root'\n"
         "   \n"
-        "\xc3\xa9CONTROL type='Pane' name='d' parent='root'\n"
+        "\xc3\xa9" "CONTROL type='Pane' name='d' parent='root'\n"
         "/* a comment \xe2\x80\x94 over\nlines */\n"
         "BOGUS x='1'\n"
         "CONTROL name='no type' parent='root'\n");
