@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -612,7 +613,12 @@ void GS_ViewMan::executeCommand(std::uint32_t, const char*)
 
 GS_Context* GS_ViewMan::getContext() { return nullptr; }
 
-std::int32_t GS_ViewMan::nextUniqueId() { return uniqueIdCounter++; }
+std::int32_t GS_ViewMan::nextUniqueId()
+{
+    // A script may set the counter (V_PROPERTY "ObjectInstance"): at the top it stays there
+    // rather than overflow.
+    return uniqueIdCounter < INT32_MAX ? uniqueIdCounter++ : uniqueIdCounter;
+}
 
 // --- registries ------------------------------------------------------------------------------------
 

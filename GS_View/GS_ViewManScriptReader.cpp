@@ -531,7 +531,7 @@ void GS_ViewMan::setVProperty(const char* name, std::int32_t id, const char* val
     if (name == nullptr) return;
     if (std::strcmp(name, "ObjectInstance") == 0) {
         std::int32_t number = 0;
-        if (value == nullptr || GS_STD::SScanf(value, "%d", &number) != 1) number = 0;
+        if (value == nullptr || GS_STD::SScanf(value, "%d", &number) != 1 || number < 0) number = 0;
         uniqueIdCounter = number;
     } else if (std::strcmp(name, "Author") == 0) {
         setAuthorName(value != nullptr ? value : "");

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -384,6 +385,12 @@ TEST_F(ScriptReaderTest, ViewPropertiesAndDefaults)
         "DEFAULT property='p' id='0'\n"
         "DEFAULT type='Skin' property='Accent' id='3' value='warm'\n");
     EXPECT_EQ(viewMan->nextUniqueId(), 500);
+    // The counter from a script neither goes negative nor overflows at the top.
+    parse("V_PROPERTY name='ObjectInstance' id='0' value='-7'\n");
+    EXPECT_EQ(viewMan->nextUniqueId(), 0);
+    parse("V_PROPERTY name='ObjectInstance' id='0' value='99999999999'\n");
+    EXPECT_EQ(viewMan->nextUniqueId(), INT32_MAX);
+    EXPECT_EQ(viewMan->nextUniqueId(), INT32_MAX);
     EXPECT_STREQ(viewMan->getAuthorName(), "Ada");
     EXPECT_STREQ(viewMan->getPreference("AllViews", "KeyControl", 0), "YES");
     EXPECT_NE(log.find("type NULL"), std::string::npos);
