@@ -1,4 +1,5 @@
 // The base of a control's menus: the edit menu's frame and the dispatch of chosen entries.
+#include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -8,11 +9,7 @@
 namespace {
 // The base's own items and commands (creating children, ports, listeners, graphics, colours,
 // layers, stacking, locking, renaming) come with the editing of controls.
-void reportItemsNotBuilt()
-{
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) GS_STD::printf("not built yet: %s", "edit menu items of GS_ViewControl");
-}
+void reportItemsNotBuilt() { GS_NOT_BUILT_YET("edit menu items of GS_ViewControl"); }
 }  // namespace
 
 bool GS_ViewControl::buildEditMenu(vec2* where, bool withHeader)

@@ -8,6 +8,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ScriptReader.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -29,12 +30,7 @@ bool destructing = false;
 // The process's instance records, in creation order.
 GS_ViewInstanceRecord* firstInstanceRecord = nullptr;
 
-// Logs "not built yet: <what>" once per process and operation.
-void notBuiltYet(std::atomic<bool>& logged, const char* what)
-{
-    // A plain load first: this runs for every redraw request until the drawing is built.
-    if (!logged.load(std::memory_order_relaxed) && !logged.exchange(true)) GS_STD::printf("not built yet: %s", what);
-}
+using gs::view::notBuiltYet;
 
 struct DefaultColour {
     const char* name;
@@ -143,6 +139,9 @@ void GS_ViewMan::beforeDelete()
     firstColour = nullptr;
     topLevel.reset();
     overlaps.reset();
+    // Boxes may hold controls of the tree's panes: waiting ones first, then the one shown.
+    messageBoxQueue.clear();
+    messageBoxOnScreen.reset();
     --liveViewManagers;
     if (objectHost) {
         objectHost->remove(this);

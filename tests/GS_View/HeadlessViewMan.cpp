@@ -9,6 +9,14 @@ HeadlessViewMan::HeadlessViewMan(GS_View_Interface* view, int width, int height)
 {
 }
 
+bool HeadlessViewMan::copyTextToClipboard(const char* text)
+{
+    // As the system pasteboard: the earlier content is cleared, null copies nothing.
+    if (text == nullptr) return false;
+    pasteboard = text;
+    return true;
+}
+
 std::unique_ptr<HeadlessViewMan> makeHeadlessViewMan(GS_View_Interface* view, int width, int height)
 {
     return makeViewManOf<HeadlessViewMan>(view, width, height);

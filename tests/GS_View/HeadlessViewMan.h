@@ -8,6 +8,7 @@
 #include "tests/GS_View/ContextTestSupport.h"
 
 #include <memory>
+#include <string>
 
 namespace gs::test {
 
@@ -24,8 +25,13 @@ public:
     std::int32_t getPresetAutoStep() const { return presetAutoStep; }
     void setPresetAutoStep(std::int32_t steps) { presetAutoStep = steps; }
 
+    // An in-memory pasteboard: what was copied last, empty at first.
+    bool copyTextToClipboard(const char* text) override;
+    std::string pasteTextFromClipboard() override { return pasteboard; }
+
 private:
     std::unique_ptr<SoftwareContext> context;
+    std::string pasteboard;
 };
 
 // Installs the control factories, makes a headless view manager over `view` (which must

@@ -429,7 +429,7 @@ TEST_F(ScriptReaderTest, ThemeRecordReadsTheKnownScriptOfTheTheme)
     viewMan->addAlternativeScript("Plain.txt", "Plain", 0, false);
     parse("THEME name='Plain'\n");
     EXPECT_EQ(viewMan->chosen, (std::vector<std::string>{"Plain.txt"}));
-    EXPECT_EQ(viewMan->getCurrentThemeIndex(), 0);
+    EXPECT_EQ(viewMan->getCurrentTheme(), 0);
 }
 
 // A script that asks for more work or more objects than any skin needs stops with log lines
