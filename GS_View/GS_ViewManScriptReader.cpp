@@ -276,16 +276,23 @@ struct Records {
         state.currentControl = made;
     }
 
+    // The control a PROPERTY or PARAMETER record names in attribute `row`: the current
+    // control when it has the name, else the first of the name from `first` (when given), else
+    // from the root control. None when the attribute is absent or nothing has the name.
+    GS_ViewControl* namedControl(std::int32_t row, GS_ViewControl* first)
+    {
+        const char* word = attribute(r, row);
+        if (word == nullptr) return nullptr;
+        const FixedString32 wanted(word);
+        if (state.currentControl != nullptr && sameName(state.currentControl->getName(), wanted))
+            return state.currentControl;
+        GS_ViewControl* found = first != nullptr ? findControl(first, wanted) : nullptr;
+        return found != nullptr ? found : findControl(GS_ScriptReader::rootControl(view), wanted);
+    }
+
     void property()
     {
-        const char* controlWord = attribute(r, kAttrPropertyControl);
-        if (controlWord == nullptr) return;
-        const FixedString32 wanted(controlWord);
-        GS_ViewControl* target = nullptr;
-        if (state.currentControl != nullptr && sameName(state.currentControl->getName(), wanted))
-            target = state.currentControl;
-        if (target == nullptr) target = findControl(state.currentContainer, wanted);
-        if (target == nullptr) target = findControl(GS_ScriptReader::rootControl(view), wanted);
+        GS_ViewControl* target = namedControl(kAttrPropertyControl, state.currentContainer);
         if (target == nullptr) return;
 
         state.currentControl = target;
@@ -307,13 +314,7 @@ struct Records {
 
     void parameter()
     {
-        const char* controlWord = attribute(r, kAttrParameterControl);
-        if (controlWord == nullptr) return;
-        const FixedString32 wanted(controlWord);
-        GS_ViewControl* target = nullptr;
-        if (state.currentControl != nullptr && sameName(state.currentControl->getName(), wanted))
-            target = state.currentControl;
-        if (target == nullptr) target = findControl(GS_ScriptReader::rootControl(view), wanted);
+        GS_ViewControl* target = namedControl(kAttrParameterControl, nullptr);
         if (target == nullptr) return;
         target->connectParameter(attribute(r, kAttrParameterPort), attribute(r, kAttrParameterModule),
                                  attribute(r, kAttrParameterParameter), attribute(r, kAttrParameterValueString));
