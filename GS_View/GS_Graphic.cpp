@@ -38,7 +38,8 @@ float readFloat(const char* value)
 {
     float v = 0;
     if (value == nullptr || GS_STD::SScanf(value, "%f", &v) != 1) return 0;
-    return v;
+    // A digit run too long for a float reads as infinity: refused like a missing value.
+    return std::isfinite(v) ? v : 0;
 }
 
 }  // namespace

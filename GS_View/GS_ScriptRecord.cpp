@@ -60,8 +60,10 @@ public:
     void put(char c)
     {
         open();
-        if (full_) return;
-        if (stored_ + 1 >= GS_ScriptRecord::kTextSize) return;
+        if (full_ || stored_ + 1 >= GS_ScriptRecord::kTextSize) {
+            record_.truncated = true;
+            return;
+        }
         record_.text[stored_++] = c;
         touched_ = true;
     }
@@ -70,6 +72,7 @@ public:
     void touch()
     {
         open();
+        if (full_) record_.truncated = true;
         touched_ = true;
     }
 
@@ -114,12 +117,17 @@ private:
 template <typename T>
 std::int32_t readNumbers(GS_ScriptRecord& record, const char* value, const char* format, T* targets)
 {
+    if (std::strlen(value) >= GS_ScriptRecord::kValueTextSize) record.truncated = true;
     GS_STD::sprintf(record.valueText, "%s", value);
     std::int32_t found = 0;
     char* piece = record.valueText;
-    while (*piece != '\0' && found < GS_ScriptRecord::kMaxNumbers) {
+    while (*piece != '\0') {
         while (*piece == ' ') ++piece;
         if (*piece == '\0') break;
+        if (found == GS_ScriptRecord::kMaxNumbers) {
+            record.truncated = true;
+            break;
+        }
         char* end = piece;
         while (*end != '\0' && *end != ' ') ++end;
         const char saved = *end;
@@ -142,6 +150,7 @@ void readScriptRecord(std::int32_t& position, const char* text, std::int32_t end
     std::memset(record.hexValues, 0, sizeof record.hexValues);
     std::memset(record.words, 0, sizeof record.words);
     record.count = 0;
+    record.truncated = false;
 
     RecordWriter writer(record);
     if (text == nullptr) {

@@ -27,6 +27,7 @@ struct GS_ScriptRecord {
     std::uint32_t hexValues[kMaxNumbers];  // numbers of the last converted hexadecimal attribute
     std::int32_t count;                    // words after the first
     const char* words[kMaxWords];          // start of each word in text; word 0 is the record kind
+    bool truncated;                        // words, characters or numbers beyond the limits were dropped
 };
 
 // Rows of the attribute table (getScriptAttribute): each names one attribute of one record kind.

@@ -10,10 +10,12 @@
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_PreferencesView.h"
+#include "GS_View/GS_ScriptReader.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <atomic>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -607,7 +609,12 @@ std::int32_t GS_ViewMan::addSubMenu(std::int32_t, const char*, GS_Graphic*, bool
 
 GS_Context* GS_ViewMan::getContext() { return nullptr; }
 
-std::int32_t GS_ViewMan::nextUniqueId() { return uniqueIdCounter++; }
+std::int32_t GS_ViewMan::nextUniqueId()
+{
+    // A script may set the counter (V_PROPERTY "ObjectInstance"): at the top it stays there
+    // rather than overflow.
+    return uniqueIdCounter < INT32_MAX ? uniqueIdCounter++ : uniqueIdCounter;
+}
 
 // --- registries ------------------------------------------------------------------------------------
 
@@ -708,7 +715,9 @@ GS_Graphic* GS_ViewMan::findGraphic(const char* name)
 
 GS_Graphic* GS_ViewMan::findGraphicInTheme(const char* name, std::int32_t themeIndex)
 {
-    return firstGraphic != nullptr ? firstGraphic->findGraphic(name, themeIndex) : nullptr;
+    if (firstGraphic == nullptr || name == nullptr) return nullptr;
+    // Names are stored cut to 31 characters; a longer name from a script must find them.
+    return firstGraphic->findGraphic(FixedString32(name).c_str(), themeIndex);
 }
 
 GS_Graphic* GS_ViewMan::getGraphicsRoot() { return firstGraphic; }
@@ -717,7 +726,8 @@ GS_Colour* GS_ViewMan::findColour(const char* name)
 {
     if (firstColour == nullptr) return nullptr;
     if (name == nullptr) return firstColour;
-    return dynamic_cast<GS_Colour*>(findChildByName(firstColour, name));
+    // Names are stored cut to 31 characters; a longer name from a script must find them.
+    return dynamic_cast<GS_Colour*>(findChildByName(firstColour, FixedString32(name).c_str()));
 }
 
 // --- display, focus, selection, editor flags ---------------------------------------------------
@@ -761,6 +771,7 @@ bool GS_ViewMan::isEditorVisible() { return editorVisible; }
 void GS_ViewMan::forgetControl(GS_ViewControl* control)
 {
     if (control == nullptr) return;
+    GS_ScriptReader::forget(control);
     if (activeControl == control) activeControl = nullptr;
     if (wheelGestureControl == control) {
         wheelGestureControl = nullptr;

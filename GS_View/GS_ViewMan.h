@@ -51,6 +51,7 @@ struct GS_ControlTypeRecord;
 struct GS_parameter;
 struct GS_parameterModuleInfo;
 struct GS_ScriptRecord;
+struct GS_ScriptReader;
 namespace GS_DragDrop {
 class Session;
 }
@@ -543,10 +544,14 @@ public:
     // The GUI Script: the fallback screen, reading and applying script text, the known
     // scripts of the Scripts folder and the themes, and what a loaded script leaves behind.
     virtual void loadFallbackScript(const char* message, bool centre);
-    // Reads every record of `text` (`length` bytes) in order and applies it.
+    // Reads every record of `text` (`length` bytes) in order and applies it. A script reads
+    // other scripts (INCLUDE, THEME) at most 8 deep; a script whose work grows beyond a fixed
+    // budget (lookups, objects, messages) is cut off with a log line, so that no script can
+    // hang the editor.
     virtual void parseScript(const char* text, std::int32_t length, bool editable);
     // A script file read into the view; with `placeholder`, the file's "*placeholder*" word
-    // is replaced by it first.
+    // is replaced by it first. A file already being read (a script that includes itself) and
+    // files above 8 MB are refused with a log line.
     virtual void loadSetup(const std::filesystem::path& path, std::int32_t editable, const char* placeholder);
     // The inject script of the Scripts folder read into the view.
     virtual void injectSetup(std::int32_t editable, const char* placeholder);
@@ -586,6 +591,8 @@ public:
     virtual AlternativeScript* findCurrentScript();
     // Delivers a script record beginning with "." to the view's objects.
     virtual void passScriptLine(GS_ScriptRecord& record, std::int32_t wordCount);
+    // Where the whole script is saved: the last file loadSetup read without placeholder text.
+    const std::filesystem::path& getSetupPath() const { return setupPath; }
     // The part of `path` after its last "/" or "\" (the whole text when there is none).
     virtual const char* fileNameOfPath(const char* path);
 
@@ -715,11 +722,13 @@ protected:
     bool arrowUndoGroup = false;
     std::uint32_t modifiers = 0;
     std::filesystem::path currentScriptPath;  // the script file the view shows
+    std::filesystem::path setupPath;          // where the writer saves the whole script
     std::deque<std::unique_ptr<GS_View_IModalMessageBox>> messageBoxQueue;  // first in, first out
     std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
     std::unique_ptr<GS_Dialog::Delegate> dialogDelegate;
 
 private:
+    friend struct GS_ScriptReader;  // the GUI Script reader applies records to the view
     void reportRepeatedTickLines(bool disconnected, bool noDrawing);
     // Steps of the tick whose parts are not built yet: one automatic preset step of the list
     // "Presets" (towards the next preset or the previous one), the message-box queue, and the

@@ -50,15 +50,7 @@ void GS_ViewMan::unregisterViewsPreferenceListeners() { GS_NOT_BUILT_YET("unregi
 
 void GS_ViewMan::initialize(GS_Rect*) { GS_NOT_BUILT_YET("initialize"); }
 void GS_ViewMan::loadFallbackScript(const char*, bool) { GS_NOT_BUILT_YET("loadFallbackScript"); }
-void GS_ViewMan::parseScript(const char*, std::int32_t, bool) { GS_NOT_BUILT_YET("parseScript"); }
 
-void GS_ViewMan::loadSetup(const std::filesystem::path&, std::int32_t, const char*)
-{
-    GS_NOT_BUILT_YET("loadSetup");
-}
-
-void GS_ViewMan::injectSetup(std::int32_t, const char*) { GS_NOT_BUILT_YET("injectSetup"); }
-void GS_ViewMan::injectScriptText(const char*, std::int32_t, const char*) { GS_NOT_BUILT_YET("injectScriptText"); }
 void GS_ViewMan::loadPreferencesPane() { GS_NOT_BUILT_YET("loadPreferencesPane"); }
 void GS_ViewMan::chooseScript(const std::filesystem::path&) { GS_NOT_BUILT_YET("chooseScript"); }
 
@@ -94,16 +86,12 @@ void GS_ViewMan::scanScripts() { GS_NOT_BUILT_YET("scanScripts"); }
 void GS_ViewMan::clearSetup() { GS_NOT_BUILT_YET("clearSetup"); }
 void GS_ViewMan::saveSetup() { GS_NOT_BUILT_YET("saveSetup"); }
 void GS_ViewMan::saveControlScript(GS_ViewControl*) { GS_NOT_BUILT_YET("saveControlScript"); }
-void GS_ViewMan::setVProperty(const char*, std::int32_t, const char*) { GS_NOT_BUILT_YET("setVProperty"); }
-std::filesystem::path GS_ViewMan::getCurrentScriptPath() { return currentScriptPath; }
 
 AlternativeScript* GS_ViewMan::findCurrentScript()
 {
     GS_NOT_BUILT_YET("findCurrentScript");
     return nullptr;
 }
-
-void GS_ViewMan::passScriptLine(GS_ScriptRecord&, std::int32_t) { GS_NOT_BUILT_YET("passScriptLine"); }
 
 const char* GS_ViewMan::fileNameOfPath(const char* path)
 {

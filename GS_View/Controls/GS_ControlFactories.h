@@ -8,5 +8,6 @@
 // THREADS: installControlFactories on the editor's thread, before the first editor registers
 // its control types.
 
-// Installs a factory for every standard control type. Idempotent.
+// Installs a factory for every standard control type and every shape graphic type of GRAPHIC
+// records. Idempotent.
 void installControlFactories();

@@ -30,7 +30,6 @@ struct Pending {
 // Every neutral operation, each called once, with the neutral answer it must give.
 std::vector<Pending> pendingOperations()
 {
-    static GS_ScriptRecord record{};
     static char buffer[32] = "name";
     return {
         {"receiveCom", [](GS_ViewMan& v) { return v.receiveCom("COM_WARNING_DIALOG", "text"), true; }},
@@ -90,10 +89,6 @@ std::vector<Pending> pendingOperations()
              return v.createContext(&r) == nullptr;
          }},
         {"loadFallbackScript", [](GS_ViewMan& v) { return v.loadFallbackScript(nullptr, true), true; }},
-        {"parseScript", [](GS_ViewMan& v) { return v.parseScript("COLOUR name='x'", 15, true), true; }},
-        {"loadSetup", [](GS_ViewMan& v) { return v.loadSetup("Scripts/none.txt", 1, nullptr), true; }},
-        {"injectSetup", [](GS_ViewMan& v) { return v.injectSetup(1, "MainPane"), true; }},
-        {"injectScriptText", [](GS_ViewMan& v) { return v.injectScriptText("", 1, nullptr), true; }},
         {"loadPreferencesPane", [](GS_ViewMan& v) { return v.loadPreferencesPane(), true; }},
         {"chooseScript", [](GS_ViewMan& v) { return v.chooseScript("Quorivane.txt"), true; }},
         {"getScriptFromParameter",
@@ -112,9 +107,7 @@ std::vector<Pending> pendingOperations()
         {"clearSetup", [](GS_ViewMan& v) { return v.clearSetup(), true; }},
         {"saveSetup", [](GS_ViewMan& v) { return v.saveSetup(), true; }},
         {"saveControlScript", [](GS_ViewMan& v) { return v.saveControlScript(nullptr), true; }},
-        {"setVProperty", [](GS_ViewMan& v) { return v.setVProperty("x", 0, "1"), true; }},
         {"findCurrentScript", [](GS_ViewMan& v) { return v.findCurrentScript() == nullptr; }},
-        {"passScriptLine", [](GS_ViewMan& v) { return v.passScriptLine(record, 0), true; }},
         {"collectPreferences",
          [](GS_ViewMan& v) {
              std::vector<const PreferenceRecord*> list;
