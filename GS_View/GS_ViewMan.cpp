@@ -129,6 +129,7 @@ void GS_ViewMan::beforeDelete()
     releaseInstanceRecord();
     // The records may point at controls: they go before the tree.
     flushUndoHistory();
+    if (menuOpen || heldMenuModel != nullptr) endMenu();
     // The tree goes first: its controls disconnect their ports and forget themselves here.
     GS_ViewControl* root = rootControl;
     rootControl = nullptr;
@@ -576,37 +577,28 @@ std::int32_t GS_ViewMan::getGraphicsGamma()
     return 2;
 }
 
-void GS_ViewMan::beginMenu(GS_ViewControl*, vec2*, std::int32_t)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "beginMenu");
-}
-
-std::int32_t GS_ViewMan::runMenu(std::int32_t, std::int32_t)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "runMenu");
-    return 0;
-}
-
-std::int32_t GS_ViewMan::addMenuItem(std::int32_t, std::int32_t, const char*, GS_Graphic*, std::uint32_t, void*)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "addMenuItem");
-    return 0;
-}
-
-std::int32_t GS_ViewMan::addSubMenu(std::int32_t, const char*, GS_Graphic*, bool)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "addSubMenu");
-    return 0;
-}
-
 void GS_ViewMan::executeCommand(std::uint32_t, const char*)
 {
     static std::atomic<bool> logged{false};
     notBuiltYet(logged, "executeCommand");
+}
+
+void GS_ViewMan::createParameterControls(GS_ViewControl*, std::int32_t)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "createParameterControls");
+}
+
+void GS_ViewMan::selectControl(GS_ViewControl*, bool)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "selectControl");
+}
+
+void GS_ViewMan::openTextInput(GS_ViewControl*, std::int32_t, char*, void*, bool)
+{
+    static std::atomic<bool> logged{false};
+    notBuiltYet(logged, "openTextInput");
 }
 
 GS_Context* GS_ViewMan::getContext() { return nullptr; }
@@ -766,6 +758,7 @@ void GS_ViewMan::forgetControl(GS_ViewControl* control)
 {
     if (control == nullptr) return;
     if (activeControl == control) activeControl = nullptr;
+    if (menuControl == control) menuControl = nullptr;
     if (wheelGestureControl == control) {
         wheelGestureControl = nullptr;
         gestureCountdown = 0;
