@@ -147,6 +147,9 @@ Database::Impl::Impl(const std::string& path, Database& owner)
 {
     connection.execute("PRAGMA foreign_keys=OFF");
     connection.execute("PRAGMA synchronous=3");
+    // The browser's questions touch rows all over the file; with SQLite's default 2 MiB page
+    // cache a library of ten thousand presets (about 6 MB) is read from the OS on every question.
+    connection.execute("PRAGMA cache_size=-8192");
     GS_Sqlite::Statement journalMode(connection, "PRAGMA journal_mode;");
     const bool wal = journalMode.step() && boost::iequals(journalMode.getString(0), "WAL");
     journalMode.reset();
