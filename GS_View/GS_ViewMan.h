@@ -6,7 +6,7 @@
 // Built so far: construction and teardown, the unique numbers, the registries (controls,
 // colours, graphics, value formatters, control types through the process's controls
 // registrar), the top-level list, the editor's paths and files, pages, GUI scale and view
-// origin, the timer and display chains, the MIDI learn commands and list, the per-product
+// origin, the timer and display chains, the menus, the MIDI learn commands and list, the per-product
 // instance records with their preference stores, the editor flags and small accessors. Operations whose part of the editor is not built yet log
 // "not built yet: <operation>" once per process and return the neutral value.
 //

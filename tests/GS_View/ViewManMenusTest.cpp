@@ -181,6 +181,22 @@ TEST_F(ViewManMenusTest, AMenuLeftOpenIsEndedByTheNextBeginMenu)
     EXPECT_EQ(after.allocated - after.freed, before.allocated - before.freed);
 }
 
+TEST_F(ViewManMenusTest, ClosingTheEditorEndsAnOpenMenu)
+{
+    const auto before = GS_MemoryRecord::counts();
+    gs::test::FakeView otherView;
+    auto other = gs::test::makeViewMan(&otherView);  // its runMenu shows nothing and ends nothing
+    other->beginMenu(nullptr, nullptr, 0);
+    other->addMenuItem(0, 1, "copied title", nullptr, 0x100000, nullptr);
+    GS_Menu::Menu model;
+    model.addAction("held", nullptr);
+    other->addMenuModel(model, 0);
+    EXPECT_TRUE(other->isMenuOpen());
+    EXPECT_TRUE(contains(captureLog([&] { other.reset(); }), "GS_ViewMan::endMenu() freeing copied title"));
+    const auto after = GS_MemoryRecord::counts();
+    EXPECT_EQ(after.allocated - after.freed, before.allocated - before.freed);
+}
+
 // The model of the menu's own examples: two actions, an alternate on the first, and a
 // sub-menu holding one action.
 struct ModelFixture {
