@@ -127,6 +127,14 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         for (std::int32_t j = 0; j < numListeners; ++j)
             if (listeners[j] != nullptr && listeners[j]->owner == from) setListener(j, nullptr);
         break;
+    case 42:
+        // {int32 0; float left, top, right, bottom}: the prototype's edges moved.
+        if (from != nullptr && from == prototype && (editState & kSelectedBit) == 0 && data != nullptr) {
+            float edges[4];
+            std::memcpy(edges, static_cast<const char*>(data) + sizeof(std::int32_t), sizeof edges);
+            changeBounds(false, edges[0], edges[1], edges[2], edges[3]);
+        }
+        break;
     case 43:
         if (from != nullptr && from == prototype) setGraphic(static_cast<GS_Graphic*>(data), argument);
         break;
@@ -513,7 +521,17 @@ void GS_ViewControl::setDisposeFlag(bool dispose, bool withSiblings)
         if (GS_ViewControl* next = nextSiblingControl()) next->setDisposeFlag(dispose, true);
 }
 
-void GS_ViewControl::setPrototype(GS_ViewControl* control) { prototype = control; }
+void GS_ViewControl::setPrototype(GS_ViewControl* control)
+{
+    // Prototype chains end: the walk is bounded all the same.
+    std::int32_t steps = 0;
+    for (GS_ViewControl* p = control; p != nullptr && steps < 100000; p = p->prototype, ++steps) {
+        if (p != this) continue;
+        GS_STD::printf("GS_ViewControl::setPrototype: %s would follow itself, refused", name.c_str());
+        return;
+    }
+    prototype = control;
+}
 GS_ViewControl* GS_ViewControl::getPrototype() { return prototype; }
 void GS_ViewControl::propertyChanged(const char*) {}
 std::uint32_t GS_ViewControl::getMouseModifiers() { return mouseDownModifiers; }

@@ -63,6 +63,7 @@ public:
     // Edit-state bits.
     static constexpr std::uint32_t kEditModeBit = 0x10000;
     static constexpr std::uint32_t kSelectedBit = 0x100000;
+    static constexpr std::uint32_t kInsideSelectedBit = 0x200000;
     static constexpr std::uint32_t kDisposeBit = 0x1000000;
     static constexpr std::uint32_t kHiddenBit = 0x2000000;
 
@@ -292,17 +293,33 @@ public:
     virtual std::uint32_t getEditState();
     virtual void printSelection();
     virtual GS_ViewControl* getNextSelected();
+    // Rebuilds the selection over this control, its descendants and its later siblings (the
+    // view manager calls it on the setup root): `clicked` becomes selected, a control below a
+    // selected one is marked inside the selection, and every selected control without a
+    // selected ancestor is appended, in tree order, where `cursor` points. With `reset` every
+    // selection bit is cleared first.
+    virtual void updateSelection(GS_ViewControl**& cursor, GS_ViewControl* clicked, bool insideSelected, bool reset);
+    // Logs "GS_ViewControl::selectionMessage <name>", hands the message to `receiver` with this
+    // control as sender, then does the same for the rest of the selection.
+    virtual void selectionMessage(GS_Object* receiver, std::int32_t message, std::int32_t argument, void* data);
+    // A copy made by the class's factory at the relative place moved by (dx, dy), inside
+    // `newParent` (none: this control's parent): same visibility, slots, layer mask, edit state,
+    // ownership and adjustable settings, its children copied at the same relative places, its
+    // ports bound as the editor's clone settings say; this control becomes its prototype and
+    // loses its selected bit. With `withSiblings` the later siblings are copied too, and the
+    // rest of the selection always is. None when the factory makes none or `newParent` lies
+    // inside this control.
+    virtual GS_ViewControl* clone(bool withSiblings, GS_ViewControl* newParent, float dx, float dy);
     // In edit mode, the bounds into display record 1 ("Bounds").
     virtual void showBoundsInfo();
     // Hands the view manager undo records of this control's rectangle: kind 0 a resize, kind
     // 1 a move (other kinds none), with the descendants and the later siblings as asked, and
     // the rest of the selection after it.
     virtual void createUndo(const char* label, std::int32_t kind, bool withChildren, bool withSiblings);
-    // A copy of this control (with `withSiblings` of its later siblings too) under `newParent`
-    // (none: the same parent), moved by (dx, dy); none when it cannot be made.
-    virtual GS_ViewControl* clone(bool withSiblings, GS_ViewControl* newParent, float dx, float dy);
     virtual void copySettingsTo(GS_ViewControl* other);
     virtual void setDisposeFlag(bool dispose, bool withSiblings);
+    // A prototype that would follow this control, directly or through others, is refused with
+    // a log line: copies follow their prototypes' changes, so a loop would never end.
     virtual void setPrototype(GS_ViewControl* control);
     virtual GS_ViewControl* getPrototype();
     virtual void propertyChanged(const char* propertyName);

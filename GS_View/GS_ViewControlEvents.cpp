@@ -413,11 +413,3 @@ void GS_ViewControl::createUndo(const char* label, std::int32_t kind, bool withC
         if (GS_ViewControl* next = nextSiblingControl()) next->createUndo(label, kind, withChildren, true);
     if (nextSelected != nullptr) nextSelected->createUndo(label, kind, false, false);
 }
-
-GS_ViewControl* GS_ViewControl::clone(bool, GS_ViewControl*, float, float)
-{
-    // Cloning comes with the control editing; until then nothing is copied.
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) GS_STD::printf("not built yet: %s", "clone");
-    return nullptr;
-}

@@ -377,6 +377,14 @@ void GS_ViewControl::changeBounds(bool alongSelection, float left, float top, fl
     if (bounds.height < 6) bounds.height = 6;
     if (alongSelection && nextSelected != nullptr) nextSelected->changeBounds(true, left, top, right, bottom);
     if (isVisible(true)) invalidate();
+    if (viewMan != nullptr && viewMan->isSelectionEditable()) {
+        // The copies of this control move their edges by the same amounts.
+        struct {
+            std::int32_t zero;
+            float edges[4];
+        } change{0, {left, top, right, bottom}};
+        sendToHost(kControlBit, 42, 0, &change);
+    }
     boundsChanged();
 }
 

@@ -8,6 +8,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -27,12 +28,7 @@ bool destructing = false;
 // The process's instance records, in creation order.
 GS_ViewInstanceRecord* firstInstanceRecord = nullptr;
 
-// Logs "not built yet: <what>" once per process and operation.
-void notBuiltYet(std::atomic<bool>& logged, const char* what)
-{
-    // A plain load first: this runs for every redraw request until the drawing is built.
-    if (!logged.load(std::memory_order_relaxed) && !logged.exchange(true)) GS_STD::printf("not built yet: %s", what);
-}
+using gs::view::notBuiltYet;
 
 struct DefaultColour {
     const char* name;
@@ -142,6 +138,9 @@ void GS_ViewMan::beforeDelete()
     firstColour = nullptr;
     topLevel.reset();
     overlaps.reset();
+    // Boxes may hold controls of the tree's panes: waiting ones first, then the one shown.
+    messageBoxQueue.clear();
+    messageBoxOnScreen.reset();
     --liveViewManagers;
     if (objectHost) {
         objectHost->remove(this);
@@ -581,24 +580,6 @@ void GS_ViewMan::executeCommand(std::uint32_t, const char*)
 {
     static std::atomic<bool> logged{false};
     notBuiltYet(logged, "executeCommand");
-}
-
-void GS_ViewMan::createParameterControls(GS_ViewControl*, std::int32_t)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "createParameterControls");
-}
-
-void GS_ViewMan::selectControl(GS_ViewControl*, bool)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "selectControl");
-}
-
-void GS_ViewMan::openTextInput(GS_ViewControl*, std::int32_t, char*, void*, bool)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "openTextInput");
 }
 
 GS_Context* GS_ViewMan::getContext() { return nullptr; }

@@ -7,14 +7,17 @@
 // colours, graphics, value formatters, control types through the process's controls
 // registrar), the top-level list, the editor's paths and files, pages, GUI scale and view
 // origin, the timer and display chains, the menus, the MIDI learn commands and list, the per-product
-// instance records with their preference stores, the editor flags and small accessors. Operations whose part of the editor is not built yet log
-// "not built yet: <operation>" once per process and return the neutral value.
+// instance records with their preference stores, the editor flags and small accessors.
+// Operations whose part of the editor is not built yet are declared in their final form, log
+// "not built yet: <operation>" once per process and return the neutral value; the tick already
+// calls them, so those parts only fill bodies.
 //
 // THREADS: the editor's thread (the host's main thread) only, except redrawAll, which other
 // threads may call: it then only raises a flag the next tick serves. The process-wide count
 // of live view managers and the constructing/destructing flags are plain values: a second
 // thread constructing an editor at the same time is reported by an "ALERT:" line.
 
+#include "GS_View/GS_EditorDialogs.h"
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_TimerClient.h"
@@ -23,21 +26,25 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 class GS_View_Interface;
+class ModulePresetList;
 class GS_Colour;
 class GS_Graphic;
 class GS_Context;
 class GS_ViewControl;
 class GS_UndoObject;
+class triangle;
 class GS_ValueToStringObject;
 class GS_View_ControlsRegistrar;
 struct GS_ControlTypeRecord;
@@ -45,6 +52,14 @@ struct GS_parameter;
 struct GS_parameterModuleInfo;
 namespace GS_Menu {
 class Menu;
+}
+struct GS_ScriptRecord;
+namespace GS_DragDrop {
+class Session;
+}
+namespace GS_Clipboard {
+struct Item;
+class Initiator;
 }
 
 // One of the two hover-information records: record 0 the parameter under the mouse, record 1
@@ -79,6 +94,16 @@ struct GS_ViewInstanceRecord {
     std::int32_t useCount = 0;
     GS_ViewInstanceRecord* next = nullptr;
     GS_PreferencesView* preferencesView = nullptr;  // the store; none until the store exists
+};
+
+// One known GUI Script: the name shown to the user (the skin's option text), its theme (0: a
+// plain alternative script, 1, 2, ... the themes in the order found) and whether it brings an
+// editor setup.
+struct AlternativeScript {
+    std::filesystem::path path;
+    std::string name;
+    std::int32_t themeIndex = 0;
+    bool hasEditorSetup = false;
 };
 
 class GS_LayoutClient {
@@ -145,7 +170,11 @@ public:
     // A new control of type `typeName` at `bounds` (or at (0, 0) in the type's default size);
     // not added to any tree. Null with a warning for an unknown type.
     virtual GS_ViewControl* createControl(const char* typeName, const GS_Rect* bounds);
-    // One control per visible parameter of module `moduleIndex`, in rows inside `container`.
+    // A simple page for module `moduleIndex` without any script: one control per shown
+    // parameter of the module (a knob for float and XY kinds, an on-off button for 0..1
+    // integers, a display for other integers), in rows inside `container`; each control after
+    // the first of its type is a copy of the one made before it. Logs "ParamID %d" per
+    // parameter and "Parameter %s" per parameter of the module that is not hidden.
     virtual void createParameterControls(GS_ViewControl* container, std::int32_t moduleIndex);
 
     // --- MIDI learn ------------------------------------------------------------------------
@@ -195,10 +224,6 @@ public:
     virtual void setUpdateRect(const GS_Rect* rect);
     // Where a native text field or dialog lies over the view (null: none).
     virtual void setTextInputRect(const GS_Rect* rect);
-    // Edits `buffer` (`bufferSize` bytes, terminator included) in a text field over `target`;
-    // the target hears message 67 with the buffer when the field closes.
-    virtual void openTextInput(GS_ViewControl* target, std::int32_t bufferSize, char* buffer, void* userData,
-                               bool multiLine);
 
     // --- pages, files, geometry -------------------------------------------------------------
     virtual void selectPage(const char* pageName);
@@ -346,14 +371,33 @@ public:
     // --- display, focus, selection, editor flags --------------------------------------------
     virtual GS_displayInfo* getDisplayInfo(std::int32_t index);
     virtual GS_ViewControl* getActiveControl();
+    // Gives the focus to `control` (null: to none). Closes a run of arrow or wheel steps, redraws
+    // the control that showed the value-entry highlight when another takes the focus, and has
+    // the new one show its value (keyboard control on, outside edit mode) and its bounds hint.
+    // Without a root control the focus stays with none.
+    virtual void setActiveControl(GS_ViewControl* control);
     // Entry (position - i + 10) mod 10 of the ring of recently touched parameters.
     virtual GS_parameter* getRecentParameter(std::int32_t i);
     virtual GS_ViewControl* getSelection();
     virtual void setSelection(GS_ViewControl* control);
+    // Selects or deselects `control` and rebuilds the selection from the setup root; null clears
+    // every selection bit. A control of an imported script is refused ("Can't select immutable
+    // control"); a locked control and the setup root are left alone.
+    virtual void selectControl(GS_ViewControl* control, bool select);
+    // Switches the GUI editor on or off for the loaded content (the setup root's first child),
+    // then rebuilds the timer chain and redraws the setup root. Nothing without a setup root.
+    virtual void showEditor(bool show);
+    // Arrow-key navigation: the control nearest to `current`'s centre (ties keep the earlier)
+    // among the visible controls from `first` on (with their children) that take typed values
+    // and whose centre lies in `rect` (edges included) or in `shape`; `best` is the best so far.
+    // An invisible control is skipped with its children; in the shape search it also ends the
+    // walk of its sibling chain.
+    GS_ViewControl* findNearestControlInRect(GS_ViewControl* first, const GS_Rect& rect, GS_ViewControl* best,
+                                             GS_ViewControl* current);
+    GS_ViewControl* findNearestControlInShape(GS_ViewControl* first, const triangle& shape, GS_ViewControl* best,
+                                              GS_ViewControl* current);
     // Whether the selection holds two or more controls.
     virtual bool hasMultipleSelection();
-    // Selects or deselects `control`; none clears the selection.
-    virtual void selectControl(GS_ViewControl* control, bool select);
     // Edit mode with fewer than two controls selected: changes to one control's bounds and
     // slots then reach the controls that copy it.
     virtual bool isSelectionEditable();
@@ -426,7 +470,6 @@ public:
     GS_View_ControlsRegistrar* getRegistrar() const { return registrar; }
     bool isDeleting() const { return deleting; }
     std::int32_t getPendingScriptPosition() const { return pendingScriptPosition; }
-    std::int32_t getCurrentThemeIndex() const { return currentTheme; }
     const GS_Rect& getDirtyRect(std::int32_t i) const { return dirtyRects[i]; }
     GS_ViewControl* getTimerChain() const { return timerChainHead; }
     GS_ViewControl* getDisplayChain() const { return displayChainHead; }
@@ -460,6 +503,150 @@ public:
     void removeTimerClient(GS_TimerClient* client);
     // One round of calls; a client that answers false leaves the list.
     void tickTimerClients();
+
+    // --- operations of parts of the editor still to come -------------------------------------
+    // Declared here in their final form so that the tick, the platform view manager and the
+    // controls already call them; until their part is built each logs "not built yet:
+    // <operation>" once per process and answers the neutral value (none, false, 0, empty).
+
+    // Numbered object messages: 70 schedules a parameter refresh, 76 runs a key command named
+    // by the text in `data` ("^" Shift and "@" Command prefixes); others as for any object.
+    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    // A text message of the engine addressed to "ViewMan" (audio preferences, clipboard
+    // requests, warnings to show).
+    virtual void receiveCom(const char* subject, const char* text);
+    // Stores the defaults of every editor preference not stored yet and follows the ones the
+    // view manager reacts to.
+    virtual void setupPreferences();
+
+    // Builds the editor: preferences, control types, GUI scale and the GUI Script. On return
+    // the rectangle's width and height hold the scaled content size.
+    virtual void initialize(GS_Rect* viewRect);
+
+    // Mouse events from the platform view, points in view pixels from the top-left corner.
+    // Presses, double clicks, drags, releases and wheel turns convert `point` in place into
+    // control coordinates.
+    virtual bool wantsDoubleClick(const vec2& point, std::uint32_t modifiers);
+    virtual void handleDoubleClick(vec2& point, std::uint32_t modifiers);
+    // True when a control took the press; its drags and release then go to it.
+    virtual bool handleMouseDown(vec2& point, std::uint32_t modifiers);
+    virtual void handleMouseDrag(vec2& point);
+    virtual void handleMouseUp(vec2& point);
+    virtual void handleMouseWheel(vec2& point, std::uint32_t modifiers, float delta);
+    virtual void handleMouseMove(const vec2& point);
+    // The converted point of the last press, drag, release or wheel turn.
+    virtual vec2 getMousePosition();
+
+    // Keys: the key's first character (8 delete, 28-31 left, right, up, down) and the modifier
+    // word. True when the key was used; an unused key goes on to the host.
+    virtual bool handleKeyEvent(std::int32_t key, std::uint32_t modifiers);
+    // A key while a native text field or dialog has the input.
+    virtual bool handleTextInputKey(std::int32_t key, std::uint32_t modifiers);
+    // The key handed to the control that takes the keys nobody else takes.
+    virtual bool forwardToDesignatedControl(std::int32_t key, std::uint32_t modifiers);
+
+    // Text input over the view: `target` hears numbered message 67 when it closes; the result
+    // is written into `buffer` (`bufferSize` bytes with the terminating zero).
+    virtual void openTextEditor();
+    virtual void openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData,
+                               bool multiLine);
+    // A single-line field over the target control, closed by Return or Escape.
+    virtual void openTextInputOnce(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData);
+    virtual void abortTextInput(bool cancelled);
+    // Escape and Return in the platform's text field end the input.
+    virtual void onTextInputEscape();
+    virtual void onTextInputReturn();
+
+    // A new offscreen drawing context of the rectangle's size (whole pixels); the caller owns
+    // it. None without a platform view manager.
+    virtual GS_Context* createContext(const GS_Rect* rect);
+
+    // The GUI Script: the fallback screen, reading and applying script text, the known
+    // scripts of the Scripts folder and the themes, and what a loaded script leaves behind.
+    virtual void loadFallbackScript(const char* message, bool centre);
+    // Reads every record of `text` (`length` bytes) in order and applies it.
+    virtual void parseScript(const char* text, std::int32_t length, bool editable);
+    // A script file read into the view; with `placeholder`, the file's "*placeholder*" word
+    // is replaced by it first.
+    virtual void loadSetup(const std::filesystem::path& path, std::int32_t editable, const char* placeholder);
+    // The inject script of the Scripts folder read into the view.
+    virtual void injectSetup(std::int32_t editable, const char* placeholder);
+    // A script held in memory read into the view.
+    virtual void injectScriptText(const char* text, std::int32_t editable, const char* placeholder);
+    // Shows the control "preferencesPane", loading the preferences-menu script when needed.
+    virtual void loadPreferencesPane();
+    // Loads a script by name from the Scripts folder, or through the "default" indirection.
+    virtual void chooseScript(const std::filesystem::path& scriptName);
+    // The theme index and (in `path`) the script the "default" indirection file names.
+    virtual std::int32_t getScriptFromParameter(std::filesystem::path& path);
+    // The known scripts, in the order they were added; a path is known once.
+    virtual void addAlternativeScript(const std::filesystem::path& path, const char* name, std::int32_t themeIndex,
+                                      bool hasEditorSetup);
+    virtual AlternativeScript* getAlternativeScript(std::int32_t index);
+    virtual AlternativeScript* findAlternativeScript(const char* name);
+    // The next tick loads known script number `index`.
+    virtual void scheduleScriptLoad(std::int32_t index);
+    // Clears the loaded script and loads the known script at `index`.
+    virtual void loadScriptFile(std::int32_t index);
+    // Writes the default indirection file for the current script or theme.
+    virtual void makeDefaultScript();
+    // The current theme (0: none).
+    virtual std::int32_t getCurrentTheme();
+    // One known script per theme found on disk, each theme's images registered.
+    virtual void scanScripts();
+    // Drops the undo history, the top-level lists and the loaded script's controls.
+    virtual void clearSetup();
+    // Writes the whole script to the setup path; a control's children as a piece beside it.
+    virtual void saveSetup();
+    virtual void saveControlScript(GS_ViewControl* control);
+    // A V_PROPERTY record of a script.
+    virtual void setVProperty(const char* name, std::int32_t id, const char* value);
+    // The script file the view shows; empty before one was loaded.
+    virtual std::filesystem::path getCurrentScriptPath();
+    // The known script that is loaded now, or none.
+    virtual AlternativeScript* findCurrentScript();
+    // Delivers a script record beginning with "." to the view's objects.
+    virtual void passScriptLine(GS_ScriptRecord& record, std::int32_t wordCount);
+    // The part of `path` after its last "/" or "\" (the whole text when there is none).
+    virtual const char* fileNameOfPath(const char* path);
+
+    // The editor preferences the view manager declares and follows.
+    void collectPreferences(std::vector<const PreferenceRecord*>& list) override;
+    void preferenceChanged(const char* key, const char* value) override;
+    bool listensToPreference(const char* group, const char* key) override;
+    // The view manager stops following its preferences; before it goes away.
+    virtual void unregisterViewsPreferenceListeners();
+
+    // Message boxes and dialogs. The pane that dims the editor behind a box (none while the
+    // root control has no child).
+    virtual GS_ViewControl* getModalMessageBlockerPane();
+    // Queues `box` (made with new) behind the boxes waiting; the view manager owns it.
+    virtual void queueModalMessageBox(GS_View_IModalMessageBox* box);
+    // The save-preset dialog for module `moduleName` ("Presets" when none), offering
+    // `presetName`; `value` is remembered for the dialog's answer.
+    virtual void openSavePresetDialog(const char* moduleName, const char* presetName, std::int32_t value);
+    // Whether to replace the existing `target`: 2 overwrite, 1 back up and save, 0 cancel.
+    virtual std::int32_t confirmOverwrite(const std::filesystem::path& target);
+    // The largest size the host window allows, when the platform knows one.
+    virtual std::optional<vec2> getSafeViewSize();
+    // Takes `delegate` (deleting an earlier one) and returns it.
+    virtual GS_Dialog::Delegate* openDialog(GS_Dialog::Delegate* delegate);
+    // Deletes the dialog's delegate.
+    virtual void closeDialog();
+
+    // The pasteboard: false / empty here; the platform view manager reaches the system's.
+    virtual bool copyTextToClipboard(const char* text);
+    virtual std::string pasteTextFromClipboard();
+    // Drags: clipboard items for files the editor offers, sessions the platform layer starts
+    // or receives, and the moves, drop and end of an incoming drag.
+    virtual void makeClipboardItemsForPaths(const std::vector<std::filesystem::path>& paths,
+                                            std::vector<std::unique_ptr<GS_Clipboard::Item>>& items);
+    virtual GS_DragDrop::Session* startDragSession(GS_Clipboard::Initiator* initiator, const vec2& point);
+    virtual GS_DragDrop::Session* setDragSession(void* platformDrag);
+    // The drag operations the receiver under the drag allows (0: none).
+    virtual std::int32_t handleDragUpdate(GS_DragDrop::Session* session);
+    virtual bool handleDrop(GS_DragDrop::Session* session);
+    virtual void handleDragEnded(GS_DragDrop::Session* session);
 
 protected:
     // The editor's thread: the thread that built the view manager.
@@ -551,9 +738,19 @@ protected:
     bool menuOpen = false;
     bool lastWasSeparator = false;
     GS_Menu::Menu* heldMenuModel = nullptr;  // owned while the menu is open
+    std::filesystem::path currentScriptPath;  // the script file the view shows
+    std::deque<std::unique_ptr<GS_View_IModalMessageBox>> messageBoxQueue;  // first in, first out
+    std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
+    std::unique_ptr<GS_Dialog::Delegate> dialogDelegate;
 
 private:
     void reportRepeatedTickLines(bool disconnected, bool noDrawing);
+    // Steps of the tick whose parts are not built yet: one automatic preset step of the list
+    // "Presets" (towards the next preset or the previous one), the message-box queue, and the
+    // start of the image loader once a load is requested.
+    void stepPresetList(ModulePresetList* list, bool next);
+    void serveMessageBoxQueue();
+    void startImageLoader();
     bool anyTopLevelOpaqueOver(const GS_Rect& rect);
     void drawOnTopOf(GS_Context* context, const GS_Rect& part, const GS_Rect& whole, bool flush);
     GS_Rect snappedRegion(const GS_Rect& rect);

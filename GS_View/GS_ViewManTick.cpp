@@ -56,10 +56,15 @@ void GS_ViewMan::timerTick()
         parameterRefreshScheduled = false;
         editorInterface->refreshAllParameters();
     }
-    // The preset lists are not part of this editor yet: the automatic run only counts down.
-    if (presetAutoStep > 0) --presetAutoStep;
-    else if (presetAutoStep < 0) ++presetAutoStep;
+    // An automatic preset run loads one preset per tick; without a list "Presets" only the
+    // count moves.
+    if (presetAutoStep != 0) {
+        const bool next = presetAutoStep > 0;
+        presetAutoStep += next ? -1 : 1;
+        if (ModulePresetList* list = editorInterface->findModulePresetList("Presets")) stepPresetList(list, next);
+    }
     editorInterface->processInterComMessages();
+    if (messageBoxOnScreen || !messageBoxQueue.empty()) serveMessageBoxQueue();
     if (complexRefreshParameter > 0) {
         if (const void* value = editorInterface->getParameterValuePointer(complexRefreshParameter)) {
             std::int32_t k;
@@ -69,6 +74,10 @@ void GS_ViewMan::timerTick()
     }
 
     inTick = true;
+    if (pendingScriptPosition >= 0) {
+        loadScriptFile(pendingScriptPosition);
+        pendingScriptPosition = -1;
+    }
     if (modulatorUpdateRequested && editorInterface != nullptr) {
         editorInterface->updateModulationDisplay(fullModulatorUpdate);
         modulatorUpdateRequested = fullModulatorUpdate = false;
@@ -88,6 +97,7 @@ void GS_ViewMan::timerTick()
     if (redrawRequested.exchange(false, std::memory_order_relaxed)) invalidateRect(nullptr);
     drawRect(nullptr);
     if (guiScaleCountdown != 0 && --guiScaleCountdown == 0) setGUIScale(guiScale);
+    if (imageLoadRequested) startImageLoader();
     inTick = false;
 }
 

@@ -1,5 +1,6 @@
 #include "GS_View/GS_View_Interface.h"
 
+#include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_ViewMan.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -32,18 +33,6 @@ void GS_View_Interface::externSetPresetName(const char*) {}
 void GS_View_Interface::presentPresetChanged() {}
 
 namespace {
-
-// Logs "not built yet: <what>" once per process and operation.
-void notBuiltYet(std::atomic<bool>& logged, const char* what)
-{
-    if (!logged.exchange(true)) GS_STD::printf("not built yet: %s", what);
-}
-
-#define GS_NOT_BUILT_YET(what)                   \
-    do {                                         \
-        static std::atomic<bool> logged{false};  \
-        notBuiltYet(logged, what);               \
-    } while (0)
 
 void noEngine()
 {
@@ -310,7 +299,10 @@ const char* GS_View_Interface::getInterComSubject() { return comSubject; }
 
 const char* GS_View_Interface::getInterComText() { return comText; }
 
-void GS_View_Interface::viewManagerReceiveCom(const char*, const char*) {}
+void GS_View_Interface::viewManagerReceiveCom(const char* subject, const char* text)
+{
+    if (viewMan != nullptr) viewMan->receiveCom(subject, text);
+}
 
 void GS_View_Interface::sendKindMessage(std::uint32_t) {}
 

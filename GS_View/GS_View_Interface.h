@@ -5,8 +5,8 @@
 // receivers. It talks to the engine directly through the engine's pointer.
 //
 // The receivers are the view manager, the editor's objects of a kind (numbered message 8)
-// and the controls by name; they arrive with the view manager and are reached through the
-// three protected hooks, which do nothing here.
+// and the controls by name; they are reached through three protected hooks: the first hands
+// the message to the view manager's receiveCom, the other two do nothing here.
 //
 // It is also the editor's parameter provider: the parameter and module records of the
 // instance, by index or name. The operations of the parameter connections, the modulation
@@ -199,7 +199,7 @@ public:
     bool hasPendingParameterChanges() const;
 
 protected:
-    // The view manager's receiveCom. [editor thread]
+    // Hands the message to the view manager's receiveCom. [editor thread]
     virtual void viewManagerReceiveCom(const char* subject, const char* text);
     // Numbered message 8 to the editor's objects whose kind shares a bit with `kindMask`;
     // they read the subject and text from this interface. [editor thread]

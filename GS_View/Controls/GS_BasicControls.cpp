@@ -71,6 +71,13 @@ void GS_View_Label::setText(const char* newText)
 
 const char* GS_View_Label::getLabelText() { return text; }
 
+std::int32_t GS_View_Label::getProperties(GS_PropertyDescriptor* table)
+{
+    if (table == nullptr) return 0;
+    const std::int32_t n = GS_FontControl::getProperties(table);
+    return n + getResizeProperties(table + n);
+}
+
 void GS_View_Label::setParameterValue(std::int32_t i, const void* value)
 {
     const GS_parameter* record = i == 0 && numPorts > 0 ? ports[0].ParamInfo : nullptr;
@@ -94,7 +101,11 @@ void GS_View_Label::draw(GS_Context* context)
         context->setFont(font);
         context->setFontSize(size);
         context->setColour(colours[1]);
-        context->drawText(text, bounds, horizontalAlignment, verticalAlignment);
+        const GS_Rect textRect{bounds.x, bounds.y + verticalOffset, bounds.width, bounds.height};
+        context->saveState();
+        context->setClipRect({bounds.x, bounds.y, bounds.width, bounds.height * 1.5f});
+        context->drawText(text, textRect, horizontalAlignment, verticalAlignment);
+        context->restoreState();
     }
 }
 

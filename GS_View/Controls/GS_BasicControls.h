@@ -7,12 +7,15 @@
 // THREADS: the editor's thread.
 
 #include "GS_View/GS_FontControl.h"
+#include "GS_View/GS_Layout.h"
 #include "GS_View/GS_ButtonAction.h"
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
 
-class GS_View_Label : public GS_FontControl {
+// A label takes part in layout containers: it carries the resize modes and weights a stack
+// reads, as four property rows after the font control's.
+class GS_View_Label : public GS_FontControl, public GS_Layout::ResizeSetable {
 public:
     GS_View_Label(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
@@ -24,8 +27,11 @@ public:
     const char* getLabelText() override;
     // A text parameter's value arrives as its bytes.
     void setParameterValue(std::int32_t i, const void* value) override;
+    // The font control's rows, then the resize rows.
+    std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     // Its background colour, when one is set, then its text in the text colour with its font,
-    // size and alignments.
+    // size and alignments, moved down by the vertical offset and clipped to the bounds made
+    // half as high again (so a line may reach a little below the bounds, never above them).
     void draw(GS_Context* context) override;
 
 private:

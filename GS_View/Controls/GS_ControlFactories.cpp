@@ -29,7 +29,7 @@ template <std::size_t Row>
 GS_ViewControl* placeholder(GS_ViewMan* viewMan, GS_Rect* bounds)
 {
     const char* name = Registrar::kStandardTypes[Row].name;
-    return new GS_PlaceholderControl(viewMan, *bounds, name, isContainerType(name));
+    return new GS_PlaceholderControl(viewMan, *bounds, name, isContainerType(name), &placeholder<Row>);
 }
 
 template <std::size_t... Rows>

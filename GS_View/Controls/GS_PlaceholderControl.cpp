@@ -9,9 +9,10 @@ constexpr std::uint32_t kStandInGrey = 0xA0A0A0FFu;
 }  // namespace
 
 GS_PlaceholderControl::GS_PlaceholderControl(GS_ViewMan* owner, const GS_Rect& rect, const char* type,
-                                             bool isContainer)
+                                             bool isContainer, Factory madeBy)
     : GS_ViewControl(owner, rect), typeName(type)
 {
+    factory = madeBy;
     setLabelName(typeName);
     container = isContainer;
     initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);

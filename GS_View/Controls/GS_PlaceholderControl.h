@@ -9,7 +9,9 @@
 
 class GS_PlaceholderControl : public GS_ViewControl {
 public:
-    GS_PlaceholderControl(GS_ViewMan* viewMan, const GS_Rect& bounds, const char* typeName, bool isContainer);
+    // `madeBy` is the factory of its type, so that the editor can copy it.
+    GS_PlaceholderControl(GS_ViewMan* viewMan, const GS_Rect& bounds, const char* typeName, bool isContainer,
+                          Factory madeBy = nullptr);
     const char* getTypeName() override;
     void draw(GS_Context* context) override;
 

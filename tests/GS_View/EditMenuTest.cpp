@@ -131,8 +131,8 @@ public:
 class EditorViewMan : public HeadlessViewMan {
 public:
     using HeadlessViewMan::HeadlessViewMan;
-    void showEditor(bool on) { editorVisible = on; }
-    void openTextInput(GS_ViewControl* target, std::int32_t size, char* buffer, void*, bool multiLine) override
+    void setEditorShown(bool on) { editorVisible = on; }
+    void openTextInput(GS_Object* target, std::int32_t size, char* buffer, void*, bool multiLine) override
     {
         textTarget = target;
         textBuffer = buffer;
@@ -147,7 +147,7 @@ public:
     void startMidiLearn(std::int32_t index) override { learned.push_back(index); }
     void midiUnlearn(std::int32_t index) override { unlearned.push_back(index); }
 
-    GS_ViewControl* textTarget = nullptr;
+    GS_Object* textTarget = nullptr;
     char* textBuffer = nullptr;
     std::int32_t textSize = 0;
     bool textMultiLine = true;
@@ -162,7 +162,7 @@ protected:
     void SetUp() override
     {
         viewMan = gs::test::makeViewManOf<EditorViewMan>(&view, 1200, 600);
-        viewMan->showEditor(true);
+        viewMan->setEditorShown(true);
         GS_Rect rootRect{0, 0, 1200, 600};
         root = viewMan->createControl("Pane", &rootRect);
         root->setName("MainPane");
@@ -304,7 +304,7 @@ TEST_F(EditMenuTest, AContainerWithOnePortAndThreeModulesGetsTheFullEditMenu)
 
 TEST_F(EditMenuTest, WithoutTheEditorShownOnlyTheHeaderIsOffered)
 {
-    viewMan->showEditor(false);
+    viewMan->setEditorShown(false);
     Probe* probe = addProbe("Plain", {.ports = 1, .colours = 1});
     EXPECT_EQ(editMenu(probe), (std::vector<Entry>{{0, 0, "Plain", 0, nullptr}}));
 }
@@ -321,7 +321,7 @@ TEST_F(EditMenuTest, ManyModulesOfferOneModuleAtATimeAndTheIndexIsKeptInRange)
         SCOPED_TRACE(testing::Message() << c.modules << " modules, index " << c.storedIndex);
         MenuView caseView;
         auto caseMan = gs::test::makeViewManOf<EditorViewMan>(&caseView, 1200, 600);
-        caseMan->showEditor(true);
+        caseMan->setEditorShown(true);
         for (std::int32_t k = 0; k < c.modules; ++k) {
             caseView.addModule("m");
             caseView.nameModule(k, ("Module " + std::to_string(k)).c_str());
@@ -819,11 +819,13 @@ TEST_F(InspectorTest, MissingRowsAreClonedFromThePreviousOne)
     Probe* inspected = addProbe("Inspected", {.colours = 2});
     const std::string log = captureLog([&] { inspected->updateInspector(); });
     EXPECT_TRUE(contains(log, "creating clone!"));
-    // Where cloning is available the clone sits one row below and shows slot 1.
-    if (auto* clone = dynamic_cast<GS_View_EditMenus*>(findChildByName(root, "*i*CtrlColour1"))) {
-        EXPECT_EQ(clone->getBounds()->y, first->getBounds()->y + 20);
-        EXPECT_EQ(clone->getCalls().back(), (Call{"colour", inspected, 1, ""}));
-    }
+    // The clone sits one row below and shows slot 1; the pane holds both rows.
+    auto* clone = dynamic_cast<GS_View_EditMenus*>(findChildByName(root, "*i*CtrlColour1"));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->getBounds()->y, first->getBounds()->y + 20);
+    EXPECT_EQ(clone->getCalls().back(), (Call{"colour", inspected, 1, ""}));
+    EXPECT_EQ(clone->getLayerMask(), 1u);
+    EXPECT_EQ(pane->getBounds()->height, 40);
 }
 
 TEST_F(InspectorTest, GraphicPortAndPropertyPanes)

@@ -37,6 +37,14 @@ HeadlessViewMan::Chooser HeadlessViewMan::choose(std::string title, std::int32_t
     return [title = std::move(title), menu](HeadlessViewMan& viewMan) { return viewMan.findMenuEntry(title, menu); };
 }
 
+bool HeadlessViewMan::copyTextToClipboard(const char* text)
+{
+    // As the system pasteboard: the earlier content is cleared, null copies nothing.
+    if (text == nullptr) return false;
+    pasteboard = text;
+    return true;
+}
+
 std::unique_ptr<HeadlessViewMan> makeHeadlessViewMan(GS_View_Interface* view, int width, int height)
 {
     return makeViewManOf<HeadlessViewMan>(view, width, height);

@@ -46,8 +46,13 @@ public:
     std::int32_t menusRun = 0;
     bool lastDispatchHandled = false;
 
+    // An in-memory pasteboard: what was copied last, empty at first.
+    bool copyTextToClipboard(const char* text) override;
+    std::string pasteTextFromClipboard() override { return pasteboard; }
+
 private:
     std::unique_ptr<SoftwareContext> context;
+    std::string pasteboard;
 };
 
 // Installs the control factories, makes a headless view manager over `view` (which must

@@ -285,6 +285,24 @@ TEST_F(LayoutTest, StackSharesTheFreeLengthByWeightAndPlacesItsChildren)
     for (const StackCase& c : cases) runStackCase(c);
 }
 
+// A label is a text control that takes part in layouts: made flexible by its script property,
+// it takes its share of a stack's free length.
+TEST_F(LayoutTest, ALabelTakesItsShareOfAStack)
+{
+    auto* stack = add(new Stack(viewMan.get(), {0, 0, 300, 40}));
+    stack->orientation = Stack::kHorizontal;
+    stack->align = kMin;
+    Item* fixed = item(stack, 50, 20);
+    GS_Rect labelRect{kKept, kKept, 10, 20};
+    GS_ViewControl* label = viewMan->createControl("Label", &labelRect);
+    ASSERT_NE(label, nullptr);
+    add(label, stack);
+    captureLog([&] { label->setProperty("Resize Type H", 0, "Flexible"); });
+    paint(stack);
+    EXPECT_TRUE(sameRect(*fixed->getBounds(), {0, 0, 50, 20})) << describe(*fixed->getBounds());
+    EXPECT_TRUE(sameRect(*label->getBounds(), {50, 0, 250, 20})) << describe(*label->getBounds());
+}
+
 TEST_F(LayoutTest, FlexibleChildrenWhoseWeightsSumToZeroKeepTheirLengths)
 {
     // The unit of such a stack was a division by zero.
@@ -518,6 +536,7 @@ TEST_F(LayoutTest, PropertyTablesDescribeTheFieldsWithTheirStartingValues)
          {"line height", "align line", "align item (V)", "item spacing", "margin H", "margin V", "line flow mode"}},
         {"Layout-Stack", {"orientation", "align (non orientation)", "spacing", "margin H", "margin V"}},
         {"Layout-Spacer", {"Line Size", "Line Align"}},
+        {"Label", {"FontSize", "FontVOffset", "FontAlignment", "FontVAlignment"}},
     };
     for (const Table& t : tables) {
         GS_ViewControl* control = viewMan->createControl(t.type, nullptr);

@@ -22,6 +22,7 @@ public:
     void drawText(const char* text, const GS_Rect& r, std::int32_t h, std::int32_t v) override
     {
         texts.push_back({text, r.x, r.y, r.width, r.height, static_cast<float>(h), static_cast<float>(v)});
+        clips.push_back(getClipRect());
     }
     struct Text {
         std::string text;
@@ -29,6 +30,7 @@ public:
         bool operator==(const Text&) const = default;
     };
     std::vector<Text> texts;
+    std::vector<GS_Rect> clips;  // the clip of each text
 };
 
 class StandInDrawTest : public gs::test::ViewFixture {
@@ -98,8 +100,44 @@ TEST_F(StandInDrawTest, LabelsDrawTheirTextOverTheirBackground)
     EXPECT_PIXEL(context, 2, 2, 64, 64, 64, 255);
     EXPECT_PIXEL(context, 31, 13, 64, 64, 64, 255);
     ASSERT_EQ(context.texts.size(), 1u);
-    // In the font control's alignments, "center" for both unless the "Font" preferences say else.
-    EXPECT_EQ(context.texts[0], (TextRecordingContext::Text{"Feedback", 2, 2, 30, 12, 1, 1}));
+    // In the font control's alignments, "center" for both unless the "Font" preferences say else,
+    // and moved by its vertical offset (-2 unless they say else).
+    EXPECT_EQ(context.texts[0], (TextRecordingContext::Text{"Feedback", 2, 0, 30, 12, 1, 1}));
+}
+
+// The vertical offset moves the text rectangle; the clip is the bounds made half as high again,
+// within the clip the label is painted with, which it leaves as it found it.
+TEST_F(StandInDrawTest, LabelsMoveTheirTextByTheVerticalOffsetWithinTheirClip)
+{
+    auto* label = static_cast<GS_View_Label*>(make("Label", {2, 4, 30, 12}));
+    label->setText("Wet");
+    const struct {
+        float offset;
+        GS_Rect paintClip;
+        float textY;
+        GS_Rect clip;
+    } cases[] = {
+        {-2, {0, 0, 40, 40}, 2, {2, 4, 30, 18}},
+        {5, {0, 0, 40, 40}, 9, {2, 4, 30, 18}},
+        {0, {0, 0, 40, 10}, 4, {2, 4, 30, 6}},
+    };
+    for (const auto& c : cases) {
+        context.texts.clear();
+        context.clips.clear();
+        context.setClip(c.paintClip);
+        label->setFontVOffset(c.offset);
+        label->draw(&context);
+        ASSERT_EQ(context.texts.size(), 1u) << c.offset;
+        EXPECT_EQ(context.texts[0], (TextRecordingContext::Text{"Wet", 2, c.textY, 30, 12, 1, 1})) << c.offset;
+        const GS_Rect& clip = context.clips[0];
+        EXPECT_TRUE(clip.x == c.clip.x && clip.y == c.clip.y && clip.width == c.clip.width &&
+                    clip.height == c.clip.height)
+            << c.offset << ": " << clip.x << " " << clip.y << " " << clip.width << " " << clip.height;
+        const GS_Rect after = context.getClipRect();
+        EXPECT_TRUE(after.x == c.paintClip.x && after.y == c.paintClip.y && after.width == c.paintClip.width &&
+                    after.height == c.paintClip.height)
+            << c.offset;
+    }
 }
 
 }  // namespace

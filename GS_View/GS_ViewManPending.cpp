@@ -1,0 +1,242 @@
+// The view manager's operations whose parts of the editor are not built yet: each logs
+// "not built yet: <operation>" once per process and answers the neutral value. The few that
+// take ownership (message boxes, dialog delegates) already keep and delete what they are given,
+// so nothing leaks before their part is built.
+
+#include "GS_View/GS_NotBuiltYet.h"
+#include "GS_View/GS_ViewMan.h"
+
+// --- messages and preferences -----------------------------------------------------------------
+
+void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+{
+    constexpr std::int32_t kPresetChanged = 70;
+    constexpr std::int32_t kKeyCommand = 76;
+    constexpr std::uint32_t kShift = 1;
+    constexpr std::uint32_t kCommand = 8;
+    if (message == kPresetChanged) {
+        scheduleParameterRefresh();
+    } else if (message == kKeyCommand) {
+        if (data == nullptr) return;
+        const char* key = static_cast<const char*>(data);
+        std::uint32_t modifiers = 0;
+        for (;; ++key) {
+            if (*key == '^') modifiers |= kShift;
+            else if (*key == '@') modifiers |= kCommand;
+            else break;
+        }
+        handleKeyEvent(static_cast<unsigned char>(*key), modifiers);
+    } else {
+        GS_Object::receiveMessage(sender, message, argument, data);
+    }
+}
+
+void GS_ViewMan::receiveCom(const char*, const char*) { GS_NOT_BUILT_YET("receiveCom"); }
+void GS_ViewMan::setupPreferences() { GS_NOT_BUILT_YET("setupPreferences"); }
+void GS_ViewMan::collectPreferences(std::vector<const PreferenceRecord*>&) { GS_NOT_BUILT_YET("collectPreferences"); }
+void GS_ViewMan::preferenceChanged(const char*, const char*) { GS_NOT_BUILT_YET("preferenceChanged"); }
+
+bool GS_ViewMan::listensToPreference(const char*, const char*)
+{
+    GS_NOT_BUILT_YET("listensToPreference");
+    return false;
+}
+
+void GS_ViewMan::unregisterViewsPreferenceListeners() { GS_NOT_BUILT_YET("unregisterViewsPreferenceListeners"); }
+
+// --- initialisation and the GUI Script ---------------------------------------------------------
+
+void GS_ViewMan::initialize(GS_Rect*) { GS_NOT_BUILT_YET("initialize"); }
+void GS_ViewMan::loadFallbackScript(const char*, bool) { GS_NOT_BUILT_YET("loadFallbackScript"); }
+void GS_ViewMan::parseScript(const char*, std::int32_t, bool) { GS_NOT_BUILT_YET("parseScript"); }
+
+void GS_ViewMan::loadSetup(const std::filesystem::path&, std::int32_t, const char*)
+{
+    GS_NOT_BUILT_YET("loadSetup");
+}
+
+void GS_ViewMan::injectSetup(std::int32_t, const char*) { GS_NOT_BUILT_YET("injectSetup"); }
+void GS_ViewMan::injectScriptText(const char*, std::int32_t, const char*) { GS_NOT_BUILT_YET("injectScriptText"); }
+void GS_ViewMan::loadPreferencesPane() { GS_NOT_BUILT_YET("loadPreferencesPane"); }
+void GS_ViewMan::chooseScript(const std::filesystem::path&) { GS_NOT_BUILT_YET("chooseScript"); }
+
+std::int32_t GS_ViewMan::getScriptFromParameter(std::filesystem::path& path)
+{
+    GS_NOT_BUILT_YET("getScriptFromParameter");
+    path.clear();
+    return 0;
+}
+
+void GS_ViewMan::addAlternativeScript(const std::filesystem::path&, const char*, std::int32_t, bool)
+{
+    GS_NOT_BUILT_YET("addAlternativeScript");
+}
+
+AlternativeScript* GS_ViewMan::getAlternativeScript(std::int32_t)
+{
+    GS_NOT_BUILT_YET("getAlternativeScript");
+    return nullptr;
+}
+
+AlternativeScript* GS_ViewMan::findAlternativeScript(const char*)
+{
+    GS_NOT_BUILT_YET("findAlternativeScript");
+    return nullptr;
+}
+
+void GS_ViewMan::scheduleScriptLoad(std::int32_t) { GS_NOT_BUILT_YET("scheduleScriptLoad"); }
+void GS_ViewMan::loadScriptFile(std::int32_t) { GS_NOT_BUILT_YET("loadScriptFile"); }
+void GS_ViewMan::makeDefaultScript() { GS_NOT_BUILT_YET("makeDefaultScript"); }
+std::int32_t GS_ViewMan::getCurrentTheme() { return currentTheme; }
+void GS_ViewMan::scanScripts() { GS_NOT_BUILT_YET("scanScripts"); }
+void GS_ViewMan::clearSetup() { GS_NOT_BUILT_YET("clearSetup"); }
+void GS_ViewMan::saveSetup() { GS_NOT_BUILT_YET("saveSetup"); }
+void GS_ViewMan::saveControlScript(GS_ViewControl*) { GS_NOT_BUILT_YET("saveControlScript"); }
+void GS_ViewMan::setVProperty(const char*, std::int32_t, const char*) { GS_NOT_BUILT_YET("setVProperty"); }
+std::filesystem::path GS_ViewMan::getCurrentScriptPath() { return currentScriptPath; }
+
+AlternativeScript* GS_ViewMan::findCurrentScript()
+{
+    GS_NOT_BUILT_YET("findCurrentScript");
+    return nullptr;
+}
+
+void GS_ViewMan::passScriptLine(GS_ScriptRecord&, std::int32_t) { GS_NOT_BUILT_YET("passScriptLine"); }
+
+const char* GS_ViewMan::fileNameOfPath(const char* path)
+{
+    if (path == nullptr) return nullptr;
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c)
+        if (*c == '/' || *c == '\\') name = c + 1;
+    return name;
+}
+
+// --- mouse, keys and text input ----------------------------------------------------------------
+
+bool GS_ViewMan::wantsDoubleClick(const vec2&, std::uint32_t)
+{
+    GS_NOT_BUILT_YET("wantsDoubleClick");
+    return false;
+}
+
+void GS_ViewMan::handleDoubleClick(vec2&, std::uint32_t) { GS_NOT_BUILT_YET("handleDoubleClick"); }
+
+bool GS_ViewMan::handleMouseDown(vec2&, std::uint32_t)
+{
+    GS_NOT_BUILT_YET("handleMouseDown");
+    return false;
+}
+
+void GS_ViewMan::handleMouseDrag(vec2&) { GS_NOT_BUILT_YET("handleMouseDrag"); }
+void GS_ViewMan::handleMouseUp(vec2&) { GS_NOT_BUILT_YET("handleMouseUp"); }
+void GS_ViewMan::handleMouseWheel(vec2&, std::uint32_t, float) { GS_NOT_BUILT_YET("handleMouseWheel"); }
+void GS_ViewMan::handleMouseMove(const vec2&) { GS_NOT_BUILT_YET("handleMouseMove"); }
+
+vec2 GS_ViewMan::getMousePosition()
+{
+    GS_NOT_BUILT_YET("getMousePosition");
+    return {};
+}
+
+bool GS_ViewMan::handleKeyEvent(std::int32_t, std::uint32_t)
+{
+    GS_NOT_BUILT_YET("handleKeyEvent");
+    return false;
+}
+
+bool GS_ViewMan::handleTextInputKey(std::int32_t, std::uint32_t)
+{
+    GS_NOT_BUILT_YET("handleTextInputKey");
+    return false;
+}
+
+bool GS_ViewMan::forwardToDesignatedControl(std::int32_t, std::uint32_t)
+{
+    GS_NOT_BUILT_YET("forwardToDesignatedControl");
+    return false;
+}
+
+void GS_ViewMan::openTextEditor() { GS_NOT_BUILT_YET("openTextEditor"); }
+
+void GS_ViewMan::openTextInput(GS_Object*, std::int32_t, char*, void*, bool) { GS_NOT_BUILT_YET("openTextInput"); }
+void GS_ViewMan::openTextInputOnce(GS_Object*, std::int32_t, char*, void*) { GS_NOT_BUILT_YET("openTextInputOnce"); }
+void GS_ViewMan::abortTextInput(bool) { GS_NOT_BUILT_YET("abortTextInput"); }
+void GS_ViewMan::onTextInputEscape() { GS_NOT_BUILT_YET("onTextInputEscape"); }
+void GS_ViewMan::onTextInputReturn() { GS_NOT_BUILT_YET("onTextInputReturn"); }
+
+GS_Context* GS_ViewMan::createContext(const GS_Rect*)
+{
+    GS_NOT_BUILT_YET("createContext");
+    return nullptr;
+}
+
+// --- message boxes and dialogs -----------------------------------------------------------------
+
+GS_ViewControl* GS_ViewMan::getModalMessageBlockerPane()
+{
+    GS_NOT_BUILT_YET("getModalMessageBlockerPane");
+    return nullptr;
+}
+
+void GS_ViewMan::queueModalMessageBox(GS_View_IModalMessageBox* box)
+{
+    if (box != nullptr) messageBoxQueue.emplace_back(box);
+}
+
+void GS_ViewMan::openSavePresetDialog(const char*, const char*, std::int32_t) { GS_NOT_BUILT_YET("openSavePresetDialog"); }
+
+std::int32_t GS_ViewMan::confirmOverwrite(const std::filesystem::path&)
+{
+    GS_NOT_BUILT_YET("confirmOverwrite");
+    return 0;
+}
+
+std::optional<vec2> GS_ViewMan::getSafeViewSize() { return std::nullopt; }
+
+GS_Dialog::Delegate* GS_ViewMan::openDialog(GS_Dialog::Delegate* delegate)
+{
+    dialogDelegate.reset(delegate);
+    return delegate;
+}
+
+void GS_ViewMan::closeDialog() { dialogDelegate.reset(); }
+
+// --- pasteboard and drags ----------------------------------------------------------------------
+
+bool GS_ViewMan::copyTextToClipboard(const char*) { return false; }
+std::string GS_ViewMan::pasteTextFromClipboard() { return {}; }
+
+void GS_ViewMan::makeClipboardItemsForPaths(const std::vector<std::filesystem::path>&,
+                                            std::vector<std::unique_ptr<GS_Clipboard::Item>>&)
+{
+    GS_NOT_BUILT_YET("makeClipboardItemsForPaths");
+}
+
+GS_DragDrop::Session* GS_ViewMan::startDragSession(GS_Clipboard::Initiator*, const vec2&) { return nullptr; }
+GS_DragDrop::Session* GS_ViewMan::setDragSession(void*) { return nullptr; }
+
+std::int32_t GS_ViewMan::handleDragUpdate(GS_DragDrop::Session*)
+{
+    GS_NOT_BUILT_YET("handleDragUpdate");
+    return 0;
+}
+
+bool GS_ViewMan::handleDrop(GS_DragDrop::Session*)
+{
+    GS_NOT_BUILT_YET("handleDrop");
+    return false;
+}
+
+void GS_ViewMan::handleDragEnded(GS_DragDrop::Session*) { GS_NOT_BUILT_YET("handleDragEnded"); }
+
+// --- steps of the tick -------------------------------------------------------------------------
+
+void GS_ViewMan::stepPresetList(ModulePresetList*, bool next)
+{
+    if (next) GS_NOT_BUILT_YET("loadNextPreset");
+    else GS_NOT_BUILT_YET("loadPreviousPreset");
+}
+
+void GS_ViewMan::serveMessageBoxQueue() { GS_NOT_BUILT_YET("message box queue"); }
+void GS_ViewMan::startImageLoader() { GS_NOT_BUILT_YET("image loader start"); }

@@ -1,0 +1,298 @@
+// The view manager's operations whose parts are not built yet: each answers its neutral value,
+// crashes on nothing it is given, and logs "not built yet: <operation>" once per process. Also
+// the tick steps that already call them, the owned boxes and dialogs, and the pasteboard.
+#include "GS_View/GS_ScriptRecord.h"
+#include "GS_View/GS_ViewMan.h"
+#include "tests/GS_View/HeadlessViewMan.h"
+#include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using gs::test::captureLog;
+using gs::test::HeadlessViewMan;
+
+struct Pending {
+    const char* name;
+    // Calls the operation with ordinary arguments; true when the answer is the neutral one.
+    std::function<bool(GS_ViewMan&)> call;
+};
+
+// Every neutral operation, each called once, with the neutral answer it must give.
+std::vector<Pending> pendingOperations()
+{
+    static GS_ScriptRecord record{};
+    static char buffer[32] = "name";
+    return {
+        {"receiveCom", [](GS_ViewMan& v) { return v.receiveCom("COM_WARNING_DIALOG", "text"), true; }},
+        {"setupPreferences", [](GS_ViewMan& v) { return v.setupPreferences(), true; }},
+        {"initialize",
+         [](GS_ViewMan& v) {
+             GS_Rect r{0, 0, 100, 50};
+             v.initialize(&r);
+             return r.width == 100 && r.height == 50;
+         }},
+        {"wantsDoubleClick", [](GS_ViewMan& v) { return !v.wantsDoubleClick({3, 4}, 0); }},
+        {"handleDoubleClick",
+         [](GS_ViewMan& v) {
+             vec2 p{3, 4};
+             v.handleDoubleClick(p, 0);
+             return p.x == 3 && p.y == 4;
+         }},
+        {"handleMouseDown",
+         [](GS_ViewMan& v) {
+             vec2 p{3, 4};
+             return !v.handleMouseDown(p, 1);
+         }},
+        {"handleMouseDrag",
+         [](GS_ViewMan& v) {
+             vec2 p{3, 4};
+             return v.handleMouseDrag(p), true;
+         }},
+        {"handleMouseUp",
+         [](GS_ViewMan& v) {
+             vec2 p{3, 4};
+             return v.handleMouseUp(p), true;
+         }},
+        {"handleMouseWheel",
+         [](GS_ViewMan& v) {
+             vec2 p{3, 4};
+             return v.handleMouseWheel(p, 0, 1.5f), true;
+         }},
+        {"handleMouseMove", [](GS_ViewMan& v) { return v.handleMouseMove({3, 4}), true; }},
+        {"getMousePosition",
+         [](GS_ViewMan& v) {
+             const vec2 p = v.getMousePosition();
+             return p.x == 0 && p.y == 0;
+         }},
+        {"handleKeyEvent", [](GS_ViewMan& v) { return !v.handleKeyEvent('a', 0); }},
+        {"handleTextInputKey", [](GS_ViewMan& v) { return !v.handleTextInputKey(28, 1); }},
+        {"forwardToDesignatedControl", [](GS_ViewMan& v) { return !v.forwardToDesignatedControl(8, 0); }},
+        {"openTextEditor", [](GS_ViewMan& v) { return v.openTextEditor(), true; }},
+        {"openTextInput",
+         [](GS_ViewMan& v) { return v.openTextInput(&v, sizeof buffer, buffer, nullptr, false), true; }},
+        {"openTextInputOnce", [](GS_ViewMan& v) { return v.openTextInputOnce(&v, sizeof buffer, buffer, nullptr), true; }},
+        {"abortTextInput", [](GS_ViewMan& v) { return v.abortTextInput(true), std::strcmp(buffer, "name") == 0; }},
+        {"onTextInputEscape", [](GS_ViewMan& v) { return v.onTextInputEscape(), true; }},
+        {"onTextInputReturn", [](GS_ViewMan& v) { return v.onTextInputReturn(), true; }},
+        {"createContext",
+         [](GS_ViewMan& v) {
+             const GS_Rect r{0, 0, 10, 10};
+             return v.createContext(&r) == nullptr;
+         }},
+        {"loadFallbackScript", [](GS_ViewMan& v) { return v.loadFallbackScript(nullptr, true), true; }},
+        {"parseScript", [](GS_ViewMan& v) { return v.parseScript("COLOUR name='x'", 15, true), true; }},
+        {"loadSetup", [](GS_ViewMan& v) { return v.loadSetup("Scripts/none.txt", 1, nullptr), true; }},
+        {"injectSetup", [](GS_ViewMan& v) { return v.injectSetup(1, "MainPane"), true; }},
+        {"injectScriptText", [](GS_ViewMan& v) { return v.injectScriptText("", 1, nullptr), true; }},
+        {"loadPreferencesPane", [](GS_ViewMan& v) { return v.loadPreferencesPane(), true; }},
+        {"chooseScript", [](GS_ViewMan& v) { return v.chooseScript("Quorivane.txt"), true; }},
+        {"getScriptFromParameter",
+         [](GS_ViewMan& v) {
+             std::filesystem::path path = "left over";
+             return v.getScriptFromParameter(path) == 0 && path.empty();
+         }},
+        {"addAlternativeScript", [](GS_ViewMan& v) { return v.addAlternativeScript("a.txt", "A", 0, false), true; }},
+        {"getAlternativeScript", [](GS_ViewMan& v) { return v.getAlternativeScript(0) == nullptr; }},
+        {"findAlternativeScript", [](GS_ViewMan& v) { return v.findAlternativeScript("A") == nullptr; }},
+        {"scheduleScriptLoad",
+         [](GS_ViewMan& v) { return v.scheduleScriptLoad(0), v.getPendingScriptPosition() == -1; }},
+        {"loadScriptFile", [](GS_ViewMan& v) { return v.loadScriptFile(0), true; }},
+        {"makeDefaultScript", [](GS_ViewMan& v) { return v.makeDefaultScript(), true; }},
+        {"scanScripts", [](GS_ViewMan& v) { return v.scanScripts(), true; }},
+        {"clearSetup", [](GS_ViewMan& v) { return v.clearSetup(), true; }},
+        {"saveSetup", [](GS_ViewMan& v) { return v.saveSetup(), true; }},
+        {"saveControlScript", [](GS_ViewMan& v) { return v.saveControlScript(nullptr), true; }},
+        {"setVProperty", [](GS_ViewMan& v) { return v.setVProperty("x", 0, "1"), true; }},
+        {"findCurrentScript", [](GS_ViewMan& v) { return v.findCurrentScript() == nullptr; }},
+        {"passScriptLine", [](GS_ViewMan& v) { return v.passScriptLine(record, 0), true; }},
+        {"collectPreferences",
+         [](GS_ViewMan& v) {
+             std::vector<const PreferenceRecord*> list;
+             v.collectPreferences(list);
+             return list.empty();
+         }},
+        {"preferenceChanged", [](GS_ViewMan& v) { return v.preferenceChanged("Graphics Gamma", "dark"), true; }},
+        {"listensToPreference", [](GS_ViewMan& v) { return !v.listensToPreference("AllViews", "DefaultSkin"); }},
+        {"unregisterViewsPreferenceListeners", [](GS_ViewMan& v) { return v.unregisterViewsPreferenceListeners(), true; }},
+        {"getModalMessageBlockerPane", [](GS_ViewMan& v) { return v.getModalMessageBlockerPane() == nullptr; }},
+        {"openSavePresetDialog", [](GS_ViewMan& v) { return v.openSavePresetDialog(nullptr, "Init", 64), true; }},
+        {"confirmOverwrite", [](GS_ViewMan& v) { return v.confirmOverwrite("Presets/a.qvp") == 0; }},
+        {"makeClipboardItemsForPaths",
+         [](GS_ViewMan& v) {
+             // The item type comes with the drag layer: the list is never destroyed here.
+             static auto* items = new std::vector<std::unique_ptr<GS_Clipboard::Item>>();
+             v.makeClipboardItemsForPaths({"a.qvp", "b.qvp"}, *items);
+             return items->empty();
+         }},
+        {"handleDragUpdate", [](GS_ViewMan& v) { return v.handleDragUpdate(nullptr) == 0; }},
+        {"handleDrop", [](GS_ViewMan& v) { return !v.handleDrop(nullptr); }},
+        {"handleDragEnded", [](GS_ViewMan& v) { return v.handleDragEnded(nullptr), true; }},
+    };
+}
+
+std::string lineOf(const char* name) { return std::string("not built yet: ") + name + "\n"; }
+
+struct PendingOperations : testing::Test {
+    gs::test::FakeView view;
+    std::unique_ptr<HeadlessViewMan> viewMan = gs::test::makeHeadlessViewMan(&view, 200, 100);
+    void TearDown() override
+    {
+        captureLog([&] { viewMan.reset(); });
+    }
+};
+
+// Each operation answers its neutral value and logs at most its own line (other tests of this
+// process may have logged it already).
+TEST_F(PendingOperations, AnswerTheNeutralValue)
+{
+    for (const Pending& op : pendingOperations()) {
+        SCOPED_TRACE(op.name);
+        bool neutral = false;
+        const std::string log = captureLog([&] { neutral = op.call(*viewMan); });
+        EXPECT_TRUE(neutral);
+        EXPECT_TRUE(log.empty() || log == lineOf(op.name)) << log;
+    }
+}
+
+// In a fresh process the first call of each operation logs its line and the second nothing.
+GS_CHILD_SCENARIO(pendingOperationsLogOnce)
+{
+    gs::test::FakeView view;
+    auto viewMan = gs::test::makeHeadlessViewMan(&view, 200, 100);
+    int failures = 0;
+    for (const Pending& op : pendingOperations()) {
+        const std::string first = captureLog([&] { op.call(*viewMan); });
+        const std::string second = captureLog([&] { op.call(*viewMan); });
+        if (first != lineOf(op.name) || !second.empty()) {
+            std::printf("%s: '%s' then '%s'\n", op.name, first.c_str(), second.c_str());
+            ++failures;
+        }
+    }
+    captureLog([&] { viewMan.reset(); });
+    return failures;
+}
+
+TEST(PendingOperationsOnce, EachLogsItsLineOncePerProcess)
+{
+    const gs::test::ChildResult child = gs::test::runChild("pendingOperationsLogOnce");
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
+// What is already whole: the base pasteboard is empty and refuses, the headless one keeps the
+// last text; the theme and script path accessors, the file name of a path, and the drag
+// sessions and safe size that only a platform view manager has.
+TEST_F(PendingOperations, PasteboardAndAccessors)
+{
+    std::unique_ptr<GS_ViewMan> base = gs::test::makeViewMan(&view);
+    EXPECT_FALSE(base->copyTextToClipboard("text"));
+    EXPECT_EQ(base->pasteTextFromClipboard(), "");
+    EXPECT_EQ(base->startDragSession(nullptr, {1, 1}), nullptr);
+    EXPECT_EQ(base->setDragSession(nullptr), nullptr);
+    EXPECT_FALSE(base->getSafeViewSize().has_value());
+    EXPECT_EQ(base->getCurrentTheme(), 0);
+    base->setCurrentTheme(2);
+    EXPECT_EQ(base->getCurrentTheme(), 2);
+    EXPECT_TRUE(base->getCurrentScriptPath().empty());
+    captureLog([&] { base.reset(); });
+
+    EXPECT_EQ(viewMan->pasteTextFromClipboard(), "");
+    EXPECT_TRUE(viewMan->copyTextToClipboard("first"));
+    EXPECT_TRUE(viewMan->copyTextToClipboard("second line\nwith two"));
+    EXPECT_EQ(viewMan->pasteTextFromClipboard(), "second line\nwith two");
+    EXPECT_FALSE(viewMan->copyTextToClipboard(nullptr));
+
+    const std::pair<const char*, const char*> names[] = {
+        {"/a/b/Quorivane.txt", "Quorivane.txt"}, {"C:\\Skins\\dark.txt", "dark.txt"}, {"plain.txt", "plain.txt"},
+        {"folder/", ""},                          {"", ""},                            {"a/b\\c", "c"},
+    };
+    for (const auto& [path, name] : names) EXPECT_STREQ(viewMan->fileNameOfPath(path), name) << path;
+    EXPECT_EQ(viewMan->fileNameOfPath(nullptr), nullptr);
+}
+
+// Message boxes and dialog delegates are owned from the moment they are handed over: a later
+// delegate replaces the earlier one, closing deletes it, and the editor's end deletes what
+// is left. The tick hands waiting boxes to the queue step.
+TEST_F(PendingOperations, BoxesAndDialogsAreOwned)
+{
+    struct Box : GS_View_IModalMessageBox {
+        explicit Box(int& count) : deleted(count) {}
+        ~Box() override { ++deleted; }
+        int& deleted;
+    };
+    struct Delegate : GS_Dialog::Delegate {
+        explicit Delegate(int& count) : deleted(count) {}
+        ~Delegate() override { ++deleted; }
+        int& deleted;
+    };
+    int boxes = 0;
+    int delegates = 0;
+    viewMan->queueModalMessageBox(new Box(boxes));
+    viewMan->queueModalMessageBox(new Box(boxes));
+    viewMan->queueModalMessageBox(nullptr);
+    captureLog([&] { viewMan->timerTick(); });
+
+    auto* first = new Delegate(delegates);
+    EXPECT_EQ(viewMan->openDialog(first), first);
+    viewMan->openDialog(new Delegate(delegates));
+    EXPECT_EQ(delegates, 1);
+    viewMan->closeDialog();
+    EXPECT_EQ(delegates, 2);
+    viewMan->openDialog(new Delegate(delegates));
+
+    EXPECT_EQ(boxes, 0);
+    captureLog([&] { viewMan.reset(); });
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(delegates, 3);
+}
+
+// A view manager that records the operations the tick and the numbered messages reach.
+class RecordingViewMan : public HeadlessViewMan {
+public:
+    using HeadlessViewMan::HeadlessViewMan;
+    void loadScriptFile(std::int32_t index) override { calls.push_back("loadScriptFile " + std::to_string(index)); }
+    bool handleKeyEvent(std::int32_t key, std::uint32_t modifiers) override
+    {
+        calls.push_back("key " + std::to_string(key) + " " + std::to_string(modifiers));
+        return true;
+    }
+    void setPendingScript(std::int32_t index) { pendingScriptPosition = index; }
+    std::vector<std::string> calls;
+};
+
+// A pending script is loaded by the next tick, once; message 70 schedules a refresh and 76
+// turns its "^"/"@" prefixes into Shift and Command.
+TEST(PendingOperationsWiring, TickLoadsPendingScriptAndMessagesReachKeys)
+{
+    gs::test::FakeView view;
+    auto viewMan = gs::test::makeViewManOf<RecordingViewMan>(&view, 100, 100);
+    viewMan->setPendingScript(2);
+    captureLog([&] {
+        viewMan->timerTick();
+        viewMan->timerTick();
+    });
+    EXPECT_EQ(viewMan->getPendingScriptPosition(), -1);
+
+    viewMan->receiveMessage(nullptr, 76, 0, const_cast<char*>("^@z"));
+    viewMan->receiveMessage(nullptr, 76, 0, const_cast<char*>("a"));
+    viewMan->receiveMessage(nullptr, 76, 0, const_cast<char*>("@^^"));
+    viewMan->receiveMessage(nullptr, 76, 0, nullptr);
+    EXPECT_EQ(viewMan->calls,
+              (std::vector<std::string>{"loadScriptFile 2", "key 122 9", "key 97 0", "key 0 9"}));
+
+    EXPECT_FALSE(viewMan->isParameterRefreshScheduled());
+    viewMan->receiveMessage(nullptr, 70, 0, nullptr);
+    EXPECT_TRUE(viewMan->isParameterRefreshScheduled());
+    captureLog([&] { viewMan.reset(); });
+}
+
+}  // namespace
