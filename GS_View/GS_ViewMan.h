@@ -647,6 +647,12 @@ public:
     virtual std::int32_t handleDragUpdate(GS_DragDrop::Session* session);
     virtual bool handleDrop(GS_DragDrop::Session* session);
     virtual void handleDragEnded(GS_DragDrop::Session* session);
+    // A new incoming drag: chooses the receiver for the whole view (the sound-set archive
+    // receiver for sound sets and folders of them, else none).
+    void updateDropReceiver(GS_DragDrop::Session* session);
+    // Whether a background operation runs (an archive being installed, the preset database
+    // not ready or missing); drops and installs are refused meanwhile.
+    bool getBackgroundOperationState();
 
 protected:
     // The editor's thread: the thread that built the view manager.

@@ -5,6 +5,7 @@
 
 #include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_View_Interface.h"
 
 // --- messages and preferences -----------------------------------------------------------------
 
@@ -229,6 +230,16 @@ bool GS_ViewMan::handleDrop(GS_DragDrop::Session*)
 }
 
 void GS_ViewMan::handleDragEnded(GS_DragDrop::Session*) { GS_NOT_BUILT_YET("handleDragEnded"); }
+void GS_ViewMan::updateDropReceiver(GS_DragDrop::Session*) { GS_NOT_BUILT_YET("updateDropReceiver"); }
+
+bool GS_ViewMan::getBackgroundOperationState()
+{
+    // No archive receiver exists yet; without the preset list "Presets" the database counts as
+    // busy, and with one its state cannot be asked yet.
+    if (editorInterface == nullptr || editorInterface->findModulePresetList("Presets") == nullptr) return true;
+    GS_NOT_BUILT_YET("getBackgroundOperationState");
+    return true;
+}
 
 // --- steps of the tick -------------------------------------------------------------------------
 

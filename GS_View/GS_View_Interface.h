@@ -76,12 +76,12 @@ public:
     // "iCom:iMSG"; the engine delivers it before this returns. An addressee list or subject
     // longer than 31 characters is refused with a log line, as is a missing "iCom:iMSG".
     // [editor thread]
-    void sendInterComMessage(const char* addressees, const char* subject, const char* text);
+    virtual void sendInterComMessage(const char* addressees, const char* subject, const char* text);
     // Takes every message the engine has queued for the editor, then dispatches each: a
     // "ViewMan" addressee to the view manager (the other kinds of that message are then left
     // out), other kind addressees as one numbered message 8, then each remaining name to the
     // control of that name. [editor timer]
-    void processInterComMessages();
+    virtual void processInterComMessages();
 
     // The subject and text of the message being dispatched; null otherwise. [editor thread]
     const char* getInterComText() override;

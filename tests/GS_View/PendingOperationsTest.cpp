@@ -137,6 +137,7 @@ std::vector<Pending> pendingOperations()
         {"handleDragUpdate", [](GS_ViewMan& v) { return v.handleDragUpdate(nullptr) == 0; }},
         {"handleDrop", [](GS_ViewMan& v) { return !v.handleDrop(nullptr); }},
         {"handleDragEnded", [](GS_ViewMan& v) { return v.handleDragEnded(nullptr), true; }},
+        {"updateDropReceiver", [](GS_ViewMan& v) { return v.updateDropReceiver(nullptr), true; }},
     };
 }
 
@@ -203,6 +204,8 @@ TEST_F(PendingOperations, PasteboardAndAccessors)
     base->setCurrentTheme(2);
     EXPECT_EQ(base->getCurrentTheme(), 2);
     EXPECT_TRUE(base->getCurrentScriptPath().empty());
+    // Without the preset list "Presets" a background operation counts as running.
+    EXPECT_TRUE(base->getBackgroundOperationState());
     captureLog([&] { base.reset(); });
 
     EXPECT_EQ(viewMan->pasteTextFromClipboard(), "");
