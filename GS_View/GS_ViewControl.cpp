@@ -74,6 +74,7 @@ void GS_ViewControl::initialize(std::uint32_t flags, std::int32_t portCount,
 GS_ViewControl::~GS_ViewControl()
 {
     GS_PreferencesView::forgetListener(this);
+    if (renamingControl == this) renamingControl = nullptr;
     for (std::int32_t i = 0; i < numPorts; ++i) GS_ViewControl::connectParameterPort(i, nullptr);
 
     if ((editState & kDisposeBit) != 0 && viewMan != nullptr) {
@@ -184,6 +185,12 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         break;
     }
     case 74: applyFollowedPreferences(); break;
+    case 47:
+    case 49:
+    case 50:
+    case 51:
+    case 52:
+    case 67: receiveMenuMessage(sender, message, argument, data); break;
     case 75: boundsChanged(); break;
     case 100:
         if (!isVisible(true) && parent != nullptr) parent->receiveMessage(this, 100, 0, nullptr);
@@ -198,6 +205,7 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         break;
     case 108:
         setColour(static_cast<GS_Colour*>(data), argument);
+        updateInspector();
         break;
     default: GS_GuiObject::receiveMessage(sender, message, argument, data); break;
     }

@@ -346,6 +346,24 @@ public:
     virtual void outputControl(std::FILE* file);
     // outputTree's walk with outputProperties.
     virtual void outputPropertiesTree(std::FILE* file);
+    // The "assign to" submenu of each port bound to a modulation target, one item per meta
+    // parameter (ids (port << 24) | (source << 16) | 24), checked where assigned.
+    virtual void addAssignMenuItems(std::int32_t menu);
+    // The standard parameter items for the parameters of the first ports (at most 20).
+    virtual void addParameterMenuItems(std::int32_t menu);
+    // "MidiLearn"/"MidiUnLearn" (ids (k << 16) | 26 and | 27) for the first 20 learnable
+    // parameters: plain items for one, submenus for several.
+    virtual void addMidiLearnMenuItems(std::int32_t menu);
+    // Fills the inspector panes of the editor's own GUI ("*i*..." controls below the root)
+    // with this control's colours, graphics, ports and properties.
+    virtual void updateInspector();
+    // Whether the control is selected (edit-state bit 0x100000).
+    virtual bool isInspected();
+    // The module index "Select Module" chose, shared by all controls.
+    static std::int32_t getEditModuleIndex();
+    static void setEditModuleIndex(std::int32_t index);
+    // Sizes an inspector pane to `rows` rows of 20 and places it below its rider.
+    static void sizeInspector(GS_ViewControl* rider, GS_ViewControl* pane, std::int32_t rows);
     // The PROPERTY records of the settings that differ from their defaults, into the open
     // script file; nothing without a file.
     virtual void outputProperties(std::FILE* file);
@@ -424,6 +442,13 @@ protected:
     // Whether this control lies above `candidate` in hit tests: z-layer 0, a higher z-layer,
     // or the same one with a later place in the top-level list.
     bool isAbove(GS_ViewControl* candidate);
+    // The menu offers (messages 47, 49, 50, 51, 52) and the end of a rename (67).
+    void receiveMenuMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data);
+
+    // Renaming, shared by all controls: the control whose name is being edited and its name
+    // before the edit.
+    static GS_ViewControl* renamingControl;
+    static char renamingOldName[32];
 
     // Typed value entry, shared by all controls: the text typed so far (at most 10
     // characters) and whether typing is under way; a press or a new control ends it.

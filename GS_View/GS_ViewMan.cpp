@@ -130,6 +130,7 @@ void GS_ViewMan::beforeDelete()
     releaseInstanceRecord();
     // The records may point at controls: they go before the tree.
     flushUndoHistory();
+    if (menuOpen || heldMenuModel != nullptr) endMenu();
     // The tree goes first: its controls disconnect their ports and forget themselves here.
     GS_ViewControl* root = rootControl;
     rootControl = nullptr;
@@ -580,33 +581,6 @@ std::int32_t GS_ViewMan::getGraphicsGamma()
     return 2;
 }
 
-void GS_ViewMan::beginMenu(GS_ViewControl*, vec2*, std::int32_t)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "beginMenu");
-}
-
-std::int32_t GS_ViewMan::runMenu(std::int32_t, std::int32_t)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "runMenu");
-    return 0;
-}
-
-std::int32_t GS_ViewMan::addMenuItem(std::int32_t, std::int32_t, const char*, GS_Graphic*, std::uint32_t, void*)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "addMenuItem");
-    return 0;
-}
-
-std::int32_t GS_ViewMan::addSubMenu(std::int32_t, const char*, GS_Graphic*, bool)
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "addSubMenu");
-    return 0;
-}
-
 GS_Context* GS_ViewMan::getContext() { return nullptr; }
 
 std::int32_t GS_ViewMan::nextUniqueId()
@@ -773,6 +747,7 @@ void GS_ViewMan::forgetControl(GS_ViewControl* control)
     if (control == nullptr) return;
     GS_ScriptReader::forget(control);
     if (activeControl == control) activeControl = nullptr;
+    if (menuControl == control) menuControl = nullptr;
     if (wheelGestureControl == control) {
         wheelGestureControl = nullptr;
         gestureCountdown = 0;

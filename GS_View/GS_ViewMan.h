@@ -6,7 +6,7 @@
 // Built so far: construction and teardown, the unique numbers, the registries (controls,
 // colours, graphics, value formatters, control types through the process's controls
 // registrar), the top-level list, the editor's paths and files, pages, GUI scale and view
-// origin, the timer and display chains, the MIDI learn commands and list, the per-product
+// origin, the timer and display chains, the menus, the MIDI learn commands and list, the per-product
 // instance records with their preference stores, the editor flags and small accessors.
 // Operations whose part of the editor is not built yet are declared in their final form, log
 // "not built yet: <operation>" once per process and return the neutral value; the tick already
@@ -50,6 +50,9 @@ class GS_View_ControlsRegistrar;
 struct GS_ControlTypeRecord;
 struct GS_parameter;
 struct GS_parameterModuleInfo;
+namespace GS_Menu {
+class Menu;
+}
 struct GS_ScriptRecord;
 struct GS_ScriptReader;
 namespace GS_DragDrop {
@@ -284,19 +287,55 @@ public:
     // The file's author line: the process-wide author name.
     void setAuthor(const char* name) override;
 
-    // Menus and commands (their own parts of the editor; neutral until those are built).
+    // --- menus: one flat table of entries, one open menu at a time ---------------------------
     // Starts a new menu for `control` (may be null) at `position`; `menuValue` comes back with
     // the chosen entry so that the control can tell its menus apart (0x7FFFFFFF: edit menu).
+    // A menu still open is ended first.
     virtual void beginMenu(GS_ViewControl* control, vec2* position, std::int32_t menuValue);
+    virtual bool isMenuOpen();
     // Shows the menu built since beginMenu; the platform view manager shows it, dispatches the
     // chosen entry to the control and ends the menu. 0 here.
     virtual std::int32_t runMenu(std::int32_t positionIndex, std::int32_t extra);
-    // Appends an entry to menu number `menu` (0 the top menu) of the open menu: its index, 0
-    // when the entry was dropped.
+    // Appends an entry to menu number `menu` (0 the top menu, at most 255) of the open menu:
+    // its index, 0 when the entry was dropped (a repeated or leading separator, a menu number
+    // outside 0..255). With flag 0x100000 the title is copied (at most 63 bytes, cut on a
+    // UTF-8 character boundary). Past 8191 entries the last entry is overwritten.
     virtual std::int32_t addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic* icon,
                                      std::uint32_t flags, void* userData);
-    // Appends an entry that opens a new submenu to menu `menu`: the new submenu's number.
+    // Appends an entry that opens a new submenu to menu `menu`: the new submenu's number
+    // (at most 255; past it items meant for new submenus share submenu 255).
     virtual std::int32_t addSubMenu(std::int32_t menu, const char* title, GS_Graphic* icon, bool copyTitle);
+    // Logs that sorting is not offered; the order stays the order of adding.
+    virtual void sortMenus();
+    // Flattens `model` into the table (actions numbered 0x20, 0x10020, ...), keeps its items
+    // (leaving `model` empty) until the menu ends, then runs the menu.
+    virtual void addMenuModel(GS_Menu::Menu& model, std::int32_t extra);
+    virtual void openMenuModel(vec2* position, std::int32_t extra, GS_Menu::Menu& model);
+    // Hands the chosen entry (index 0 and entry 0: nothing chosen) to the held model, then to
+    // the control (or to every selected control for an entry with 0x200000 on the inspected
+    // control). True when handled; always true with a model and no control.
+    virtual bool dispatchMenuCommand(GS_ViewControl* control, vec2* position, std::int32_t menuValue,
+                                     std::int32_t index, GS_MenuItem* item);
+    // Frees the copied titles ("GS_ViewMan::endMenu() freeing %s"), closes the menu and drops
+    // the held model. The table keeps its entries.
+    virtual void endMenu();
+    // The menu of graphic categories: 9 categories, "no path" for an index outside 0..8.
+    virtual std::int32_t getNumGraphicCategories();
+    virtual std::int32_t indexOfGraphicCategory(const char* name);
+    virtual const char* getGraphicCategoryName(std::int32_t index);
+    // Submenus menu + 1 .. menu + 8 for categories 1..8, then one entry with `id` per editable
+    // graphic in the submenu of its category (category 0 and unknown ones into `menu`).
+    virtual void addGraphicsMenu(std::int32_t menu, std::int32_t id);
+    // The platform view manager registers the pictures of a theme's folder; nothing here.
+    virtual void setImagePath(const std::filesystem::path& path, std::int32_t themeIndex);
+    static constexpr std::int32_t kMaxMenuItems = 8192;
+    static constexpr std::int32_t kMaxSubMenus = 255;
+    const GS_MenuItem& getMenuItem(std::int32_t index) const { return menuItems[index]; }
+    std::int32_t getMenuItemCount() const { return menuItemCount; }
+    std::int32_t getSubMenuCount() const { return subMenuCount; }
+    GS_ViewControl* getMenuControl() const { return menuControl; }
+    vec2* getMenuPosition() { return &menuPosition; }
+    std::int32_t getMenuValue() const { return menuItems[0].id; }
     // Runs the command `code` (four characters, 'undo', '_lnk', ...); `argument` is the text
     // of the commands that take one (a web address, a module name), null otherwise. Unknown
     // codes, and commands whose selection, prototype, preset list or box is missing, do nothing.
@@ -721,6 +760,16 @@ protected:
     bool wheelUndoGroup = false;
     bool arrowUndoGroup = false;
     std::uint32_t modifiers = 0;
+    // The open menu: entry 0 is the top menu; the rest are stored inline so that building a
+    // menu allocates only copied titles and the held model.
+    GS_MenuItem menuItems[kMaxMenuItems] = {};
+    std::int32_t menuItemCount = 0;
+    std::int32_t subMenuCount = 0;
+    GS_ViewControl* menuControl = nullptr;
+    vec2 menuPosition{};
+    bool menuOpen = false;
+    bool lastWasSeparator = false;
+    GS_Menu::Menu* heldMenuModel = nullptr;  // owned while the menu is open
     std::filesystem::path currentScriptPath;  // the script file the view shows
     std::filesystem::path setupPath;          // where the writer saves the whole script
     std::deque<std::unique_ptr<GS_View_IModalMessageBox>> messageBoxQueue;  // first in, first out

@@ -1,13 +1,17 @@
 #pragma once
 // Port-true stand-ins of the containers: the pane ("Pane", "RoundedPane", "CollPane") with its
-// colour slots, and the setup root "root" with the editor values its commands read.
+// colour slots, the setup root "root" with the editor values its commands read, and the rows of
+// the editor's inspector ("EditMenus").
 //
 // THREADS: the editor's thread.
 
-#include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_EditGrid.h"
+#include "GS_View/GS_InspectorRow.h"
+#include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class GS_View_Pane : public GS_ViewControl {
 public:
@@ -43,4 +47,44 @@ public:
     std::int32_t TF_h = 100;
     std::int32_t GridSize = 10;
     std::int32_t Grid = 0;  // 1 while the grid is on
+};
+
+// A row of the editor's inspector. Until the editor views exist a row keeps what it was last
+// asked to show and the calls it was given, so that the inspector's filling can be followed;
+// a colour cell (message 107) hands a picked colour back to its control with message 108.
+class GS_View_EditMenus : public GS_ViewControl, public GS_InspectorRow {
+public:
+    struct Call {
+        std::string operation;  // "colour", "graphic", "port", "setting", "text", "cell"
+        GS_ViewControl* control;
+        std::int32_t index;     // slot or port; -1 for settings and texts
+        std::string text;       // the setting's name or the text's label
+        bool operator==(const Call&) const = default;
+    };
+
+    GS_View_EditMenus(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
+    const char* getTypeName() override;
+    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+
+    void showColourSlot(GS_ViewControl* control, std::int32_t slot) override;
+    void showGraphicSlot(GS_ViewControl* control, std::int32_t slot) override;
+    void showPort(GS_ViewControl* control, std::int32_t port) override;
+    void showSetting(GS_ViewControl* control, const GS_PropertyDescriptor& property) override;
+    void editText(GS_ViewControl* control, char* buffer, std::int32_t capacity, const char* label) override;
+
+    // The user picked `colour` in this cell: the control it shows (when it is still in the
+    // editor's tree) sets it in the cell's slot.
+    void pickColour(GS_Colour* colour);
+
+    const std::vector<Call>& getCalls() const { return calls; }
+    GS_Colour* getCellColour() const { return cellColour; }
+
+private:
+    void record(const char* operation, GS_ViewControl* control, std::int32_t index, const char* text);
+
+    std::vector<Call> calls;
+    GS_ViewControl* shown = nullptr;
+    std::int32_t shownIndex = -1;
+    GS_Colour* cellColour = nullptr;
 };

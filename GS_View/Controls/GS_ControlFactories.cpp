@@ -52,6 +52,7 @@ void installControlFactories()
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
+    Registrar::installFactory("EditMenus", &GS_View_EditMenus::create, sizeof(GS_View_EditMenus));
     Registrar::installFactory("Layout-LineFlow", &GS_Layout::LineFlow::create, sizeof(GS_Layout::LineFlow));
     Registrar::installFactory("Layout-Stack", &GS_Layout::Stack::create, sizeof(GS_Layout::Stack));
     Registrar::installFactory("Layout-Spacer", &GS_Layout::Spacer::create, sizeof(GS_Layout::Spacer));

@@ -9,6 +9,34 @@ HeadlessViewMan::HeadlessViewMan(GS_View_Interface* view, int width, int height)
 {
 }
 
+std::int32_t HeadlessViewMan::runMenu(std::int32_t, std::int32_t)
+{
+    ++menusRun;
+    lastMenu = readMenuTable(*this);
+    std::int32_t index = chooser ? chooser(*this) : 0;
+    if (index < 0 || index > getMenuItemCount()) index = 0;
+    lastDispatchHandled = dispatchMenuCommand(getMenuControl(), getMenuPosition(), getMenuValue(), index,
+                                              const_cast<GS_MenuItem*>(&getMenuItem(index)));
+    endMenu();
+    return index;
+}
+
+std::int32_t HeadlessViewMan::findMenuEntry(const std::string& title, std::int32_t menu) const
+{
+    for (std::int32_t i = 1; i <= getMenuItemCount(); ++i) {
+        const GS_MenuItem& entry = getMenuItem(i);
+        if (entry.title != nullptr && title == entry.title &&
+            (menu < 0 || static_cast<std::int32_t>(entry.flags & 0xFF) == menu))
+            return i;
+    }
+    return 0;
+}
+
+HeadlessViewMan::Chooser HeadlessViewMan::choose(std::string title, std::int32_t menu)
+{
+    return [title = std::move(title), menu](HeadlessViewMan& viewMan) { return viewMan.findMenuEntry(title, menu); };
+}
+
 bool HeadlessViewMan::copyTextToClipboard(const char* text)
 {
     // As the system pasteboard: the earlier content is cleared, null copies nothing.

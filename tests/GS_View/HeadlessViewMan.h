@@ -1,14 +1,19 @@
 #pragma once
 // The headless test view manager: a view manager whose drawing context is a software context
-// of its own (no window), with the tick's inner state open to tests.
+// of its own (no window), with the tick's inner state open to tests. Its runMenu stands in for
+// the native pop-up menu: a chooser set by the test picks the entry, which is dispatched as the
+// platform layer would, and the menu ends.
 //
 // THREADS: the test's thread, which is the editor's thread.
 
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ContextTestSupport.h"
+#include "tests/GS_View/ViewTestRig.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gs::test {
 
@@ -24,6 +29,22 @@ public:
     bool isInTick() const { return inTick; }
     std::int32_t getPresetAutoStep() const { return presetAutoStep; }
     void setPresetAutoStep(std::int32_t steps) { presetAutoStep = steps; }
+
+    // Picks the index of the entry the user chooses from the open menu (0: none).
+    using Chooser = std::function<std::int32_t(HeadlessViewMan&)>;
+    // Records the table, asks the chooser, dispatches the chosen entry to the menu's control
+    // and ends the menu; answers the chosen index.
+    std::int32_t runMenu(std::int32_t positionIndex, std::int32_t extra) override;
+    // The index of the first entry titled `title` (in menu `menu` when not negative); 0 when
+    // none.
+    std::int32_t findMenuEntry(const std::string& title, std::int32_t menu = -1) const;
+    // A chooser that picks the entry of that title.
+    static Chooser choose(std::string title, std::int32_t menu = -1);
+
+    Chooser chooser;                 // none: nothing is chosen
+    std::vector<MenuEntry> lastMenu;  // the entries of the last menu run, from index 1
+    std::int32_t menusRun = 0;
+    bool lastDispatchHandled = false;
 
     // An in-memory pasteboard: what was copied last, empty at first.
     bool copyTextToClipboard(const char* text) override;

@@ -182,6 +182,21 @@ void selectInOrder(GS_ViewMan* viewMan, std::initializer_list<GS_ViewControl*> c
         else viewMan->setSelection(c);
         previous = c;
     }
+testing::AssertionResult contains(const std::string& text, const std::string& part)
+{
+    if (text.find(part) != std::string::npos) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "\"" << part << "\" not in:\n" << text;
+}
+
+std::vector<MenuEntry> readMenuTable(const GS_ViewMan& viewMan)
+{
+    std::vector<MenuEntry> entries;
+    for (std::int32_t i = 1; i <= viewMan.getMenuItemCount(); ++i) {
+        const GS_MenuItem& e = viewMan.getMenuItem(i);
+        entries.push_back({static_cast<std::int32_t>(e.flags & 0xFF), e.id, e.title != nullptr ? e.title : "",
+                           e.flags & ~0xFFu, e.userData});
+    }
+    return entries;
 }
 
 std::int32_t MenuRecordingViewMan::addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic*,

@@ -11,6 +11,7 @@
 // ViewFixture installs the control factories and owns one view manager over an interface.
 
 #include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -116,6 +117,15 @@ void selectInOrder(GS_ViewMan* viewMan, std::initializer_list<GS_ViewControl*> c
 // A plain view manager over `view`.
 std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view);
 
+// Whether `text` holds `part`; a failure shows the text.
+testing::AssertionResult contains(const std::string& text, const std::string& part);
+
+// A graphic that draws nothing.
+struct PlainGraphic : GS_Graphic {
+    using GS_Graphic::GS_Graphic;
+    void draw(GS_Context*, const GS_Rect&, std::int32_t, std::int32_t, float, float, float) override {}
+};
+
 // One entry a MenuRecordingViewMan was given; a submenu's entry carries its number as id and
 // the flag 0x10000.
 struct MenuEntry {
@@ -127,6 +137,9 @@ struct MenuEntry {
     bool operator==(const MenuEntry&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const MenuEntry& e);
+// The entries of `viewMan`'s menu table from index 1 to the item count; the menu number is
+// taken out of the flags.
+std::vector<MenuEntry> readMenuTable(const GS_ViewMan& viewMan);
 
 // A view manager that records the menu entries it is given, numbering submenus from 1.
 class MenuRecordingViewMan : public GS_ViewMan {

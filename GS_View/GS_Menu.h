@@ -1,0 +1,91 @@
+#pragma once
+// The menu model: a tree of titled items whose actions carry callbacks. The view manager
+// flattens a model into its menu table (GS_ViewMan::addMenuModel), holds it while the menu is
+// open and runs the callback of the chosen action.
+//
+// THREADS: the editor's thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GS_Graphic;
+class GS_ViewMan;
+
+namespace GS_Menu {
+
+class Action;
+
+class Item {
+public:
+    Item(std::string title, GS_Graphic* icon) : title(std::move(title)), icon(icon) {}
+    virtual ~Item() = default;
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+
+    // The chosen entry's id: true when this item (or one below it) took it.
+    virtual bool handleSelection(std::int32_t id) = 0;
+    // The action of that id below this item, or none.
+    virtual Action* findItem(std::int32_t id) = 0;
+    // Writes this item into menu `menu` of `viewMan`'s open menu. Actions take the id
+    // (counter << 16) | (baseId & 0xFFFF) and raise the counter.
+    virtual void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter) = 0;
+
+    std::string title;
+    GS_Graphic* icon = nullptr;
+};
+
+class Action : public Item {
+public:
+    using Callback = std::function<void()>;
+    Action(std::string title, Callback callback, GS_Graphic* icon);
+
+    // A checkable action toggles its checked flag, then its callback runs.
+    bool handleSelection(std::int32_t id) override;
+    Action* findItem(std::int32_t id) override;
+    void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter) override;
+
+    // Replaces the alternate (shown instead of this action while Option is held).
+    Action* setAlternate(std::string title, Callback callback, GS_Graphic* icon);
+
+    Callback callback;
+    std::uint32_t flags = 0;  // entry flags of GS_MenuItem
+    std::int32_t id = 0;      // 0 until the action is placed in a menu
+    std::unique_ptr<Action> alternate;
+};
+
+class Separator : public Item {
+public:
+    Separator() : Item("-", nullptr) {}
+    bool handleSelection(std::int32_t) override { return false; }
+    Action* findItem(std::int32_t) override { return nullptr; }
+    void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter) override;
+};
+
+class Menu : public Item {
+public:
+    explicit Menu(std::string title = {}, GS_Graphic* icon = nullptr, GS_ViewMan* owner = nullptr)
+        : Item(std::move(title), icon), owner(owner)
+    {
+    }
+
+    // Asks the items in order; the first that takes the id ends the walk.
+    bool handleSelection(std::int32_t id) override;
+    Action* findItem(std::int32_t id) override;
+    // A sub-menu opens a submenu of `menu` and writes its items there.
+    void addToViewMan(GS_ViewMan* viewMan, std::int32_t menu, std::int32_t baseId, std::int32_t& counter) override;
+
+    Action* addAction(std::string title, Action::Callback callback, GS_Graphic* icon = nullptr);
+    Action* addActionCopy(const std::string& title, const Action::Callback& callback, GS_Graphic* icon = nullptr);
+    // A new empty sub-menu with this menu's owner.
+    Menu* addSubMenu(std::string title, GS_Graphic* icon = nullptr);
+    // A new sub-menu that takes over `menu`'s items, title, icon and owner.
+    Menu* addMenu(Menu& menu);
+
+    std::vector<std::unique_ptr<Item>> items;
+    GS_ViewMan* owner = nullptr;
+};
+
+}  // namespace GS_Menu
