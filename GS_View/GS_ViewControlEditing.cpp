@@ -78,6 +78,7 @@ void GS_ViewControl::updateSelection(GS_ViewControl**& cursor, GS_ViewControl* c
         if (c == clicked) {
             c->editState |= kSelectedBit;
             c->invalidate();
+            c->updateInspector();
         }
         if (insideSelected) {
             if ((c->editState & kInsideSelectedBit) == 0) {

@@ -101,6 +101,7 @@ std::int32_t* GS_RootView::getEditorValue(const char* valueName)
     for (const Row& row : kRows)
         if (std::strcmp(row.name, valueName) == 0) return &(this->*row.member);
     return nullptr;
+}
 
 GS_View_EditMenus::GS_View_EditMenus(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
 {

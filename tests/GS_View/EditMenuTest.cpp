@@ -812,6 +812,19 @@ TEST_F(InspectorTest, ColourRowsShowTheSlotsAndHideTheRest)
     EXPECT_EQ(pane->getBounds()->height, 20);
 }
 
+TEST_F(InspectorTest, SelectingAControlFillsTheInspector)
+{
+    Probe* pane = addPane("*i*ColoursRider", "*i*CtrlColours", 100);
+    GS_View_EditMenus* row = addRow(pane, "*i*CtrlColour%d", 0, 140);
+    Probe* inspected = addProbe("Inspected", {.colours = 1});
+    GS_ViewControl* head = nullptr;
+    GS_ViewControl** cursor = &head;
+    captureLog([&] { root->updateSelection(cursor, inspected, false, false); });
+    EXPECT_EQ(head, inspected);
+    ASSERT_FALSE(row->getCalls().empty());
+    EXPECT_EQ(row->getCalls().back(), (Call{"colour", inspected, 0, ""}));
+}
+
 TEST_F(InspectorTest, MissingRowsAreClonedFromThePreviousOne)
 {
     Probe* pane = addPane("*i*ColoursRider", "*i*CtrlColours", 100);

@@ -182,6 +182,8 @@ void selectInOrder(GS_ViewMan* viewMan, std::initializer_list<GS_ViewControl*> c
         else viewMan->setSelection(c);
         previous = c;
     }
+}
+
 testing::AssertionResult contains(const std::string& text, const std::string& part)
 {
     if (text.find(part) != std::string::npos) return testing::AssertionSuccess();
