@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,32 @@ GS_View_Interface::~GS_View_Interface() { deleteModulePresetLists(); }
 
 void GS_View_Interface::externSetPresetName(const char*) {}
 void GS_View_Interface::presentPresetChanged() {}
+
+void GS_View_Interface::getPresetnameFromState(GS_ViewMan* viewMan, char* buffer, std::size_t size, bool keepExtension)
+{
+    if (viewMan == nullptr || buffer == nullptr || size == 0) return;
+    GS_View_Interface* editor = viewMan->getEditorInterface();
+    GS_parameter* record = editor != nullptr ? editor->findParameter("PCore", "PFile") : nullptr;
+    if (record == nullptr) return;
+    // The text is the parameter's own bytes: read no further than their size, terminated or not.
+    std::size_t limit = size - 1;
+    if ((record->type & 0xFF) == 4 && record->maxValue > 0.0f)
+        limit = std::min(limit, static_cast<std::size_t>(record->maxValue));
+    const char* text = static_cast<const char*>(editor->getParameterValuePointer(record->ParamID));
+    std::size_t length = 0;
+    while (text != nullptr && length < limit && text[length] != '\0') ++length;
+    if (length > 0) std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    GS_STD::printf("GS_View_Interface::getPresetnameFromState %s", buffer);
+    // Short names and names whose only dot leads them keep their text whole.
+    if (keepExtension || length < 5) return;
+    for (std::size_t i = length - 1; i >= 1; --i) {
+        if (buffer[i] == '.') {
+            buffer[i] = '\0';
+            break;
+        }
+    }
+}
 
 namespace {
 

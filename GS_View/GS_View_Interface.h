@@ -161,6 +161,10 @@ public:
     // The preset changed (state restore, MIDI program change); the editor shows the new one.
     // [main thread; a MIDI program change arrives on the audio thread]
     virtual void presentPresetChanged();
+    // The preset file name the instance's state keeps ("PCore" "PFile") into `buffer` (at most
+    // `size` - 1 characters, always terminated), without its extension unless `keepExtension`.
+    // Without that parameter the buffer is left as it is.
+    static void getPresetnameFromState(GS_ViewMan* viewMan, char* buffer, std::size_t size, bool keepExtension);
     // The instance's state for the preset list `listName` (that module's state for a list of
     // one module). Not built yet: empty.
     virtual std::vector<std::uint8_t> setModuleSelect(const char* listName);

@@ -569,3 +569,58 @@ TEST_F(ModulationPortsTest, AssigningASourceSetsTheSelectorOrReportsATarget)
 }
 
 }  // namespace
+
+namespace {
+
+// The preset name kept in the instance's state, as the editor reads it back.
+TEST(PresetNameFromState, CutsTheExtensionOfLongNamesOnlyAndNeverReadsPastTheText)
+{
+    FakeView view;
+    const std::int32_t pcore = view.addModule("PCore");
+    const std::int32_t file = view.addParameter(pcore, "PFile", "PatchFileName", 0x604, 0, 8, 0);
+    std::unique_ptr<GS_ViewMan> viewMan = gs::test::makeViewMan(&view);
+    char* stored = static_cast<char*>(view.getParameterValuePointer(file));
+
+    struct Case {
+        const char* stored;
+        bool keepExtension;
+        std::size_t size;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Hall.qvp", false, 256, "Hall"},        {"Hall.qvp", true, 256, "Hall.qvp"},
+        {"a.b.c", false, 256, "a.b"},            {"ab.c", false, 256, "ab.c"},  // four characters stay whole
+        {".hidden", false, 256, ".hidden"},      {"Hall.qvp", true, 4, "Hal"},
+        {"", false, 256, ""},
+    };
+    for (const Case& c : cases) {
+        std::memset(stored, 0, 128);
+        std::memcpy(stored, c.stored, std::strlen(c.stored));
+        char buffer[256];
+        std::memset(buffer, 'x', sizeof buffer);
+        const std::string log =
+            captureLog([&] { GS_View_Interface::getPresetnameFromState(viewMan.get(), buffer, c.size, c.keepExtension); });
+        EXPECT_STREQ(buffer, c.expected) << c.stored;
+        EXPECT_NE(log.find("GS_View_Interface::getPresetnameFromState"), std::string::npos);
+    }
+
+    // Eight bytes without a terminator: the parameter's size ends the text.
+    std::memcpy(stored, "ABCDEFGHIJ", 10);
+    char buffer[256];
+    captureLog([&] { GS_View_Interface::getPresetnameFromState(viewMan.get(), buffer, sizeof buffer, true); });
+    EXPECT_STREQ(buffer, "ABCDEFGH");
+    captureLog([&] { viewMan.reset(); });
+}
+
+TEST(PresetNameFromState, WithoutTheParameterTheBufferStaysAsItIs)
+{
+    FakeView view;
+    view.addModule("PCore");
+    std::unique_ptr<GS_ViewMan> viewMan = gs::test::makeViewMan(&view);
+    char buffer[8] = "kept";
+    GS_View_Interface::getPresetnameFromState(viewMan.get(), buffer, sizeof buffer, false);
+    EXPECT_STREQ(buffer, "kept");
+    captureLog([&] { viewMan.reset(); });
+}
+
+}  // namespace
