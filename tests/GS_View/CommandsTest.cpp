@@ -14,6 +14,7 @@
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/OpenRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::OpenRecorder;
 using GS_Commands::code;
 
 // The code of a four-character text.
@@ -94,32 +96,6 @@ public:
     }
     void refreshSelectedFolder() override { ++refreshes; }
     int next = 0, previous = 0, refreshes = 0;
-};
-
-// Records what would have been opened; restores the handlers when it goes.
-class OpenRecorder {
-public:
-    OpenRecorder()
-    {
-        previousWeb = gs::plat::setWebHandler([this](const std::string& address) {
-            opened.push_back(address);
-            return std::error_code();
-        });
-        previousReveal = gs::plat::setRevealHandler([this](const gs::plat::RevealRequest& request) {
-            opened.push_back("folder " + request.rootFolder);
-            return std::error_code();
-        });
-    }
-    ~OpenRecorder()
-    {
-        gs::plat::setWebHandler(previousWeb);
-        gs::plat::setRevealHandler(previousReveal);
-    }
-    std::vector<std::string> opened;
-
-private:
-    gs::plat::WebHandler previousWeb;
-    gs::plat::RevealHandler previousReveal;
 };
 
 class CommandsTest : public testing::Test {
@@ -413,7 +389,7 @@ TEST_F(CommandsTest, TheModelCodeIsSubmittedCleanedAndUpperCased)
         OpenRecorder recorder;
         const std::string log = run(command("_pst"));
         if (c.submitted != nullptr) {
-            EXPECT_EQ(recorder.opened, std::vector<std::string>{page + c.submitted}) << c.text;
+            EXPECT_EQ(recorder.opened, std::vector<std::string>{"web " + page + c.submitted}) << c.text;
             EXPECT_EQ(log, page + c.submitted + "\n");
         } else {
             EXPECT_TRUE(recorder.opened.empty()) << c.text;
@@ -433,7 +409,7 @@ TEST_F(CommandsTest, TheModelCodeIsReadWithinTheParametersCapacity)
     OpenRecorder recorder;
     run(command("_pst"));
     EXPECT_EQ(recorder.opened,
-              std::vector<std::string>{std::string(GS_ViewMan::makerWebSite()) + "/quorivane-submit?code=AAAAAAAA"});
+              std::vector<std::string>{"web " + std::string(GS_ViewMan::makerWebSite()) + "/quorivane-submit?code=AAAAAAAA"});
 }
 
 TEST(ProductCommands, TheProductSubmitsItsOwnModelCode)
@@ -452,7 +428,7 @@ TEST(ProductCommands, TheProductSubmitsItsOwnModelCode)
     const std::string log = captureLog([&] { editor.viewMan->executeCommand(command("_pst"), nullptr); });
     EXPECT_STREQ(description.sub, "Quorivane") << log;
     EXPECT_EQ(recorder.opened,
-              std::vector<std::string>{std::string(GS_ViewMan::makerWebSite()) + "/quorivane-submit?code=" + code});
+              std::vector<std::string>{"web " + std::string(GS_ViewMan::makerWebSite()) + "/quorivane-submit?code=" + code});
 }
 
 TEST_F(CommandsTest, WebAddressesAndFoldersPassTheCheckBeforeAnythingOpens)
@@ -464,14 +440,14 @@ TEST_F(CommandsTest, WebAddressesAndFoldersPassTheCheckBeforeAnythingOpens)
         std::string opened;  // empty: nothing
         bool logged;
     } cases[] = {
-        {"_web", nullptr, GS_ViewMan::makerWebSite(), false},
-        {"_lnk", nullptr, GS_ViewMan::makerWebSite(), false},
-        {"_lnk", "https://example.org/page", "https://example.org/page", false},
-        {"_web", "http://example.org", "http://example.org", false},
+        {"_web", nullptr, "web " + std::string(GS_ViewMan::makerWebSite()), false},
+        {"_lnk", nullptr, "web " + std::string(GS_ViewMan::makerWebSite()), false},
+        {"_lnk", "https://example.org/page", "web https://example.org/page", false},
+        {"_web", "http://example.org", "web http://example.org", false},
         {"_lnk", "file:///etc/passwd", "", true},
         {"_lnk", "-https://example.org", "", true},
         {"_lnk", "https://example.org/a b", "", true},
-        {"_dir", folder.c_str(), "folder " + folder, false},
+        {"_dir", folder.c_str(), "folder " + folder + "|", false},
         {"_dir", "/no/such/folder/here", "", true},
         {"_dir", "-rf", "", true},
         {"_dir", nullptr, "", false},

@@ -1,4 +1,5 @@
 #include "platform/appkit/Workspace.h"
+#include "tests/support/OpenRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 using gs::plat::RevealRequest;
+using gs::test::OpenRecorder;
 
 namespace {
 
@@ -37,32 +39,6 @@ TEST(RevealHandler, DefaultRefusesARequestWithoutFolder)
     // Nothing to open: refused before any program is started.
     EXPECT_EQ(gs::plat::openInFileManager({"/some/file", ""}), std::errc::invalid_argument);
 }
-
-// Records what reaches the handlers; restores the previous handlers when it goes.
-class OpenRecorder {
-public:
-    OpenRecorder()
-    {
-        previousWeb = gs::plat::setWebHandler([this](const std::string& address) {
-            opened.push_back("web " + address);
-            return std::error_code();
-        });
-        previousReveal = gs::plat::setRevealHandler([this](const RevealRequest& request) {
-            opened.push_back("folder " + request.rootFolder + "|" + request.fileToSelect);
-            return std::error_code();
-        });
-    }
-    ~OpenRecorder()
-    {
-        gs::plat::setWebHandler(previousWeb);
-        gs::plat::setRevealHandler(previousReveal);
-    }
-    std::vector<std::string> opened;
-
-private:
-    gs::plat::WebHandler previousWeb;
-    gs::plat::RevealHandler previousReveal;
-};
 
 TEST(OpenWebAddress, OnlyHttpAndHttpsWithoutBlanksReachTheHandler)
 {
