@@ -34,10 +34,9 @@ constexpr std::uint32_t kChangesWholeState = GS_ParamFlags::button;  // a press 
 constexpr std::uint32_t kNoUndoRecord = GS_ParamFlags::formatControl;
 constexpr std::uint32_t kNoTypedValue = 0x400;
 
-// Modifier bits.
-constexpr std::uint32_t kShift = 1;
-constexpr std::uint32_t kControl = 2;
-constexpr std::uint32_t kOption = 4;
+using GS_Modifiers::kControl;
+using GS_Modifiers::kOption;
+using GS_Modifiers::kShift;
 
 // Key codes.
 constexpr std::int32_t kEnter = 3;

@@ -79,6 +79,14 @@ class GS_PreferencesView;
 // The menu value of every control's edit menu; parameter context menus use 0.
 constexpr std::int32_t kEditMenuValue = 0x7FFFFFFF;
 
+// The bits of an event's modifier word.
+namespace GS_Modifiers {
+constexpr std::uint32_t kShift = 1;
+constexpr std::uint32_t kControl = 2;
+constexpr std::uint32_t kOption = 4;
+constexpr std::uint32_t kCommand = 8;
+}  // namespace GS_Modifiers
+
 struct GS_MenuItem {
     const char* title = nullptr;
     std::uint32_t flags = 0;
@@ -346,8 +354,8 @@ public:
     // The maker's web site (a build setting): the home page the web command opens without an
     // address, and the host of the model-code submission page.
     static const char* makerWebSite();
-    // The modifier word of the last mouse or key event (1 Shift, 2 Control, 4 Option, 8
-    // Command); the event routing stores it.
+    // The modifier word (GS_Modifiers) of the last mouse or key event; the event routing
+    // stores it.
     std::uint32_t getModifiers() const { return modifiers; }
     void setModifiers(std::uint32_t word) { modifiers = word; }
 

@@ -89,7 +89,7 @@ void GS_ViewMan::executeCommand(std::uint32_t command, const char* argument)
 
     if (is("nepr") || is("pvpr")) {
         const bool forward = is("nepr");
-        if ((modifiers & 8u) != 0) presetAutoStep = forward ? kAutoStepRun : -kAutoStepRun;
+        if ((modifiers & GS_Modifiers::kCommand) != 0) presetAutoStep = forward ? kAutoStepRun : -kAutoStepRun;
         stepPresetList(presetList(hasArgument ? argument : kPresetList), forward);
     } else if (is("undo")) {
         undo();

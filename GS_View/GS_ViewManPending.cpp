@@ -14,8 +14,6 @@ void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::in
 {
     constexpr std::int32_t kPresetChanged = 70;
     constexpr std::int32_t kKeyCommand = 76;
-    constexpr std::uint32_t kShift = 1;
-    constexpr std::uint32_t kCommand = 8;
     if (message == kPresetChanged) {
         scheduleParameterRefresh();
     } else if (message == kKeyCommand) {
@@ -23,8 +21,8 @@ void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::in
         const char* key = static_cast<const char*>(data);
         std::uint32_t modifiers = 0;
         for (;; ++key) {
-            if (*key == '^') modifiers |= kShift;
-            else if (*key == '@') modifiers |= kCommand;
+            if (*key == '^') modifiers |= GS_Modifiers::kShift;
+            else if (*key == '@') modifiers |= GS_Modifiers::kCommand;
             else break;
         }
         handleKeyEvent(static_cast<unsigned char>(*key), modifiers);
