@@ -123,6 +123,8 @@ void GS_ViewMan::beforeDelete()
 {
     if (deleting) return;
     GS_STD::printf("GS_ViewMan::beforeDelete()");
+    // The loader's passes reach the view's objects: it ends before anything is deleted.
+    stopImageLoader();
     deleting = true;
     // The preference store outlives this editor when another editor of the product is open:
     // the controls leave its listener lists while the store is still reachable.

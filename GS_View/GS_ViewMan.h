@@ -19,6 +19,7 @@
 
 #include "GS_View/GS_EditorDialogs.h"
 #include "GS_View/GS_Geometry.h"
+#include "GS_View/GS_ImageLoader.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_TimerClient.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -516,12 +517,27 @@ public:
     // How often the window's colour space has changed: pictures made under an older count
     // were made in another colour space.
     std::uint32_t getColourSpaceGeneration() const { return colourSpaceGeneration; }
-    void countColourSpaceSwitch() { ++colourSpaceGeneration; }
+    void countColourSpaceSwitch()
+    {
+        ++colourSpaceGeneration;
+        ++colourSpaceSwitches;
+    }
     // The pictures are to be made again (the image loader's load request) and the whole view
     // redrawn once they are.
     void requestImageReload() { imageLoadRequested = redrawAfterImageLoad = true; }
     bool isImageLoadRequested() const { return imageLoadRequested; }
     bool isRedrawAfterImageLoad() const { return redrawAfterImageLoad; }
+    // The image loader: started by the tick once a load is requested and the preset database
+    // has reported ready; stopped first thing by beforeDelete. The module's preset list reports
+    // the database ready (each time it is).
+    void setPresetDatabaseReady();
+    // The editor's start: the only editor of the process takes the initial load request (true
+    // here, false for the platform view manager, whose colour-space switches ask instead).
+    void applyInitialImageLoadRequest();
+    // The loader's pauses (tests make them instant); the default waits on its stop token.
+    void setImageLoaderSleeper(GS_ImageLoader::Sleeper sleeper);
+    bool isImageLoaderRunning() const;
+    std::int32_t getColourSpaceSwitches() const { return colourSpaceSwitches; }
 
     // Timer clients are called on every tick of the editor's timer, in registration order.
     // Adding a client that is already there does nothing. Removing one while the clients are
@@ -658,6 +674,7 @@ public:
     // The save-preset dialog for module `moduleName` ("Presets" when none), offering
     // `presetName`; `value` is remembered for the dialog's answer.
     virtual void openSavePresetDialog(const char* moduleName, const char* presetName, std::int32_t value);
+    std::int32_t getPresetDialogValue() const { return presetDialogValue; }
     // Whether to replace the existing `target`: 2 overwrite, 1 back up and save, 0 cancel.
     virtual std::int32_t confirmOverwrite(const std::filesystem::path& target);
     // The largest size the host window allows, when the platform knows one.
@@ -734,6 +751,10 @@ protected:
     std::uint32_t colourSpaceGeneration = 0;
     bool imageLoadRequested = false;
     bool redrawAfterImageLoad = false;
+    bool initialImageLoadRequest = true;
+    bool presetDatabaseReady = false;
+    std::int32_t colourSpaceSwitches = 0;  // since the loader's last start
+    std::unique_ptr<GS_ImageLoader> imageLoader = std::make_unique<GS_ImageLoader>();
     float guiScale = 1.0f;
     float inverseGuiScale = 1.0f;
     std::uint32_t uiOptionWord = 0;
@@ -783,16 +804,25 @@ protected:
     std::deque<std::unique_ptr<GS_View_IModalMessageBox>> messageBoxQueue;  // first in, first out
     std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
     std::unique_ptr<GS_Dialog::Delegate> dialogDelegate;
+    std::int32_t presetDialogValue = 0;  // remembered by openSavePresetDialog
 
 private:
     friend struct GS_ScriptReader;  // the GUI Script reader applies records to the view
     void reportRepeatedTickLines(bool disconnected, bool noDrawing);
-    // Steps of the tick whose parts are not built yet: one automatic preset step of the list
-    // "Presets" (towards the next preset or the previous one), the message-box queue, and the
-    // start of the image loader once a load is requested.
+    // Steps of the tick: one automatic preset step of the list "Presets" (towards the next
+    // preset or the previous one), the message-box queue (a finished box is deleted, then the
+    // next waiting one is shown), and the start of the image loader once a load is requested.
     void stepPresetList(ModulePresetList* list, bool next);
     void serveMessageBoxQueue();
     void startImageLoader();
+    // The message box on screen hears a button's command (0 confirm, 1 abort, 2 disagree) and
+    // is then hidden and finished; nothing without a box or when it has finished.
+    void runMessageBoxCommand(std::int32_t button);
+    // One load pass (message 127 to every object; the pictures loaded), the end of a loader that
+    // ended by itself (the redraw after a colour-space switch), and the loader's stop.
+    std::int32_t sendImageLoadPass();
+    void imageLoaderEnded();
+    void stopImageLoader();
     bool anyTopLevelOpaqueOver(const GS_Rect& rect);
     void drawOnTopOf(GS_Context* context, const GS_Rect& part, const GS_Rect& whole, bool flush);
     GS_Rect snappedRegion(const GS_Rect& rect);
