@@ -580,25 +580,50 @@ public:
     // The converted point of the last press, drag, release or wheel turn.
     virtual vec2 getMousePosition();
 
-    // Keys: the key's first character (8 delete, 28-31 left, right, up, down) and the modifier
-    // word. True when the key was used; an unused key goes on to the host.
+    // Keys: the key's first character (8 delete, 9 tab, 13 return, 27 escape, 28-31 left,
+    // right, up, down) and the modifier word, which is stored as the last event's. True when
+    // the key was used; an unused key goes on to the host. Command-'u' and Command-'r' undo
+    // and redo. With the product's editor mode available the GUI editor's key table decides;
+    // otherwise the active control takes the key first, the arrow keys then move the focus to
+    // the nearest control that takes typed values in that direction (a run of moves keeps to
+    // the row or column it started in), and other keys go to the designated control. A key
+    // is refused while another event is handled, while a press is tracked, while a native
+    // field or dialog lies over the view, and while the editor is being torn down.
     virtual bool handleKeyEvent(std::int32_t key, std::uint32_t modifiers);
-    // A key while a native text field or dialog has the input.
+    // A key while a native text field or dialog has the input: Return and Escape end a text
+    // field (states 1 and 2), Escape the save-preset dialog (state 4).
     virtual bool handleTextInputKey(std::int32_t key, std::uint32_t modifiers);
-    // The key handed to the control that takes the keys nobody else takes.
+    // The key handed to the control that takes the keys nobody else takes; false without one.
     virtual bool forwardToDesignatedControl(std::int32_t key, std::uint32_t modifiers);
 
-    // Text input over the view: `target` hears numbered message 67 when it closes; the result
-    // is written into `buffer` (`bufferSize` bytes with the terminating zero).
+    // Text input over the view: `target` hears numbered message 67 when it closes (argument 1
+    // when cancelled, data the user data); the result is written into `buffer` (`bufferSize`
+    // bytes with the terminating zero). The base keeps the input's state; the platform view
+    // manager shows the native field and writes the text.
     virtual void openTextEditor();
     virtual void openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData,
                                bool multiLine);
-    // A single-line field over the target control, closed by Return or Escape.
+    // A single-line field over the target control, closed by Return or Escape; ignored while
+    // one is open.
     virtual void openTextInputOnce(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData);
+    // Closes the input: state 0, the target told, target and buffer forgotten, the event guard
+    // cleared, the open count lowered (never below 0).
     virtual void abortTextInput(bool cancelled);
-    // Escape and Return in the platform's text field end the input.
+    // Escape and Return in the platform's text field end the input. Without a native field
+    // (the base) Return keeps the buffer as it is and Escape cancels.
     virtual void onTextInputEscape();
     virtual void onTextInputReturn();
+    // The text input's state: 0 none, 1 a field of openTextInputOnce, 2 the platform's own
+    // text field, 4 its save-preset dialog.
+    std::int32_t getTextInputState() const { return textInputState; }
+    // Text inputs opened and not yet closed.
+    std::int32_t getTextInputOpenCount() const { return textInputOpenCount; }
+    GS_Object* getTextInputTarget() const { return textInputTarget; }
+    // The arrow-key navigation: the control whose row or column a run of moves follows, and
+    // the run's direction (1 left, 2 up, 3 right, 4 down, 0 none; a press resets it).
+    GS_ViewControl* getNavigationAnchor() const { return navigationAnchor; }
+    std::int32_t getNavigationDirection() const { return navigationDirection; }
+    void setNavigationDirection(std::int32_t direction) { navigationDirection = direction; }
 
     // A new offscreen drawing context of the rectangle's size (whole pixels); the caller owns
     // it. None without a platform view manager.
@@ -763,6 +788,16 @@ protected:
     std::int32_t midiLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t midiLearnCount = 0;
     bool nativeOverlayActive = false;
+    bool eventGuard = false;  // a press, double click, wheel turn or key is being handled
+    bool tracking = false;    // a control took the last press; its drags and release go to it
+    GS_ViewControl* navigationAnchor = nullptr;
+    std::int32_t navigationDirection = 0;
+    std::int32_t textInputState = 0;
+    GS_Object* textInputTarget = nullptr;  // told by message 67; a control clears it when deleted
+    std::int32_t textInputBufferSize = 0;
+    char* textInputBuffer = nullptr;
+    void* textInputUserData = nullptr;
+    std::int32_t textInputOpenCount = 0;
     bool firstDrawPending = true;
     std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
     bool absolutelyNoDrawing = false;
@@ -843,4 +878,10 @@ private:
     GS_UndoObject* undoTarget() const;
     GS_UndoObject* redoTarget() const;
     bool hasMidiLearnParameter();
+    // The key routing's parts: the GUI editor's key table, the focus move of an arrow key,
+    // the selection's Tab step and the showing or hiding of an editor panel.
+    bool handleEditorKey(std::int32_t key, std::uint32_t modifiers);
+    bool moveFocus(std::int32_t key, std::uint32_t modifiers);
+    bool selectNextSibling();
+    bool togglePanel(std::int32_t key, const char* panelName);
 };

@@ -125,32 +125,6 @@ vec2 GS_ViewMan::getMousePosition()
     return {};
 }
 
-bool GS_ViewMan::handleKeyEvent(std::int32_t, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("handleKeyEvent");
-    return false;
-}
-
-bool GS_ViewMan::handleTextInputKey(std::int32_t, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("handleTextInputKey");
-    return false;
-}
-
-bool GS_ViewMan::forwardToDesignatedControl(std::int32_t, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("forwardToDesignatedControl");
-    return false;
-}
-
-void GS_ViewMan::openTextEditor() { GS_NOT_BUILT_YET("openTextEditor"); }
-
-void GS_ViewMan::openTextInput(GS_Object*, std::int32_t, char*, void*, bool) { GS_NOT_BUILT_YET("openTextInput"); }
-void GS_ViewMan::openTextInputOnce(GS_Object*, std::int32_t, char*, void*) { GS_NOT_BUILT_YET("openTextInputOnce"); }
-void GS_ViewMan::abortTextInput(bool) { GS_NOT_BUILT_YET("abortTextInput"); }
-void GS_ViewMan::onTextInputEscape() { GS_NOT_BUILT_YET("onTextInputEscape"); }
-void GS_ViewMan::onTextInputReturn() { GS_NOT_BUILT_YET("onTextInputReturn"); }
-
 GS_Context* GS_ViewMan::createContext(const GS_Rect*)
 {
     GS_NOT_BUILT_YET("createContext");

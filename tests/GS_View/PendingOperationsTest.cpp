@@ -30,7 +30,6 @@ struct Pending {
 // Every neutral operation, each called once, with the neutral answer it must give.
 std::vector<Pending> pendingOperations()
 {
-    static char buffer[32] = "name";
     return {
         {"receiveCom", [](GS_ViewMan& v) { return v.receiveCom("COM_WARNING_DIALOG", "text"), true; }},
         {"setupPreferences", [](GS_ViewMan& v) { return v.setupPreferences(), true; }},
@@ -73,16 +72,6 @@ std::vector<Pending> pendingOperations()
              const vec2 p = v.getMousePosition();
              return p.x == 0 && p.y == 0;
          }},
-        {"handleKeyEvent", [](GS_ViewMan& v) { return !v.handleKeyEvent('a', 0); }},
-        {"handleTextInputKey", [](GS_ViewMan& v) { return !v.handleTextInputKey(28, 1); }},
-        {"forwardToDesignatedControl", [](GS_ViewMan& v) { return !v.forwardToDesignatedControl(8, 0); }},
-        {"openTextEditor", [](GS_ViewMan& v) { return v.openTextEditor(), true; }},
-        {"openTextInput",
-         [](GS_ViewMan& v) { return v.openTextInput(&v, sizeof buffer, buffer, nullptr, false), true; }},
-        {"openTextInputOnce", [](GS_ViewMan& v) { return v.openTextInputOnce(&v, sizeof buffer, buffer, nullptr), true; }},
-        {"abortTextInput", [](GS_ViewMan& v) { return v.abortTextInput(true), std::strcmp(buffer, "name") == 0; }},
-        {"onTextInputEscape", [](GS_ViewMan& v) { return v.onTextInputEscape(), true; }},
-        {"onTextInputReturn", [](GS_ViewMan& v) { return v.onTextInputReturn(), true; }},
         {"createContext",
          [](GS_ViewMan& v) {
              const GS_Rect r{0, 0, 10, 10};
