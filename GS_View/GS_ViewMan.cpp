@@ -129,6 +129,8 @@ void GS_ViewMan::beforeDelete()
     // The preference store outlives this editor when another editor of the product is open:
     // the controls leave its listener lists while the store is still reachable.
     if (rootControl != nullptr) rootControl->unregisterPreferenceListeners(true);
+    // So does the view manager itself, whichever preferences it followed.
+    GS_PreferencesView::forgetListener(this);
     releaseInstanceRecord();
     // The records may point at controls: they go before the tree.
     flushUndoHistory();
@@ -237,12 +239,6 @@ void GS_ViewMan::storePreferencesOnDetach()
     if (rootControl != nullptr) rootControl->sendToHost(0x800, 199, 0, nullptr);
     releaseInstanceRecord();
     if (editorInterface != nullptr) editorInterface->onNativeEvent();
-}
-
-void GS_ViewMan::loadMidiAssignFile()
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "loadMidiAssignFile");
 }
 
 // --- control types and formatters -------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 
-// --- messages and preferences -----------------------------------------------------------------
+// --- messages -----------------------------------------------------------------
 
 void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
@@ -29,25 +29,12 @@ void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::in
     }
 }
 
-void GS_ViewMan::receiveCom(const char*, const char*) { GS_NOT_BUILT_YET("receiveCom"); }
-void GS_ViewMan::setupPreferences() { GS_NOT_BUILT_YET("setupPreferences"); }
-void GS_ViewMan::collectPreferences(std::vector<const PreferenceRecord*>&) { GS_NOT_BUILT_YET("collectPreferences"); }
-void GS_ViewMan::preferenceChanged(const char*, const char*) { GS_NOT_BUILT_YET("preferenceChanged"); }
-
-bool GS_ViewMan::listensToPreference(const char*, const char*)
-{
-    GS_NOT_BUILT_YET("listensToPreference");
-    return false;
-}
-
-void GS_ViewMan::unregisterViewsPreferenceListeners() { GS_NOT_BUILT_YET("unregisterViewsPreferenceListeners"); }
 
 // --- initialisation and the GUI Script ---------------------------------------------------------
 
 void GS_ViewMan::initialize(GS_Rect*) { GS_NOT_BUILT_YET("initialize"); }
 void GS_ViewMan::loadFallbackScript(const char*, bool) { GS_NOT_BUILT_YET("loadFallbackScript"); }
 
-void GS_ViewMan::loadPreferencesPane() { GS_NOT_BUILT_YET("loadPreferencesPane"); }
 void GS_ViewMan::chooseScript(const std::filesystem::path&) { GS_NOT_BUILT_YET("chooseScript"); }
 
 std::int32_t GS_ViewMan::getScriptFromParameter(std::filesystem::path& path)
@@ -74,7 +61,6 @@ AlternativeScript* GS_ViewMan::findAlternativeScript(const char*)
     return nullptr;
 }
 
-void GS_ViewMan::scheduleScriptLoad(std::int32_t) { GS_NOT_BUILT_YET("scheduleScriptLoad"); }
 void GS_ViewMan::loadScriptFile(std::int32_t) { GS_NOT_BUILT_YET("loadScriptFile"); }
 void GS_ViewMan::makeDefaultScript() { GS_NOT_BUILT_YET("makeDefaultScript"); }
 std::int32_t GS_ViewMan::getCurrentTheme() { return currentTheme; }

@@ -31,8 +31,6 @@ struct Pending {
 std::vector<Pending> pendingOperations()
 {
     return {
-        {"receiveCom", [](GS_ViewMan& v) { return v.receiveCom("COM_WARNING_DIALOG", "text"), true; }},
-        {"setupPreferences", [](GS_ViewMan& v) { return v.setupPreferences(), true; }},
         {"initialize",
          [](GS_ViewMan& v) {
              GS_Rect r{0, 0, 100, 50};
@@ -78,7 +76,6 @@ std::vector<Pending> pendingOperations()
              return v.createContext(&r) == nullptr;
          }},
         {"loadFallbackScript", [](GS_ViewMan& v) { return v.loadFallbackScript(nullptr, true), true; }},
-        {"loadPreferencesPane", [](GS_ViewMan& v) { return v.loadPreferencesPane(), true; }},
         {"chooseScript", [](GS_ViewMan& v) { return v.chooseScript("Quorivane.txt"), true; }},
         {"getScriptFromParameter",
          [](GS_ViewMan& v) {
@@ -88,8 +85,6 @@ std::vector<Pending> pendingOperations()
         {"addAlternativeScript", [](GS_ViewMan& v) { return v.addAlternativeScript("a.txt", "A", 0, false), true; }},
         {"getAlternativeScript", [](GS_ViewMan& v) { return v.getAlternativeScript(0) == nullptr; }},
         {"findAlternativeScript", [](GS_ViewMan& v) { return v.findAlternativeScript("A") == nullptr; }},
-        {"scheduleScriptLoad",
-         [](GS_ViewMan& v) { return v.scheduleScriptLoad(0), v.getPendingScriptPosition() == -1; }},
         {"loadScriptFile", [](GS_ViewMan& v) { return v.loadScriptFile(0), true; }},
         {"makeDefaultScript", [](GS_ViewMan& v) { return v.makeDefaultScript(), true; }},
         {"scanScripts", [](GS_ViewMan& v) { return v.scanScripts(), true; }},
@@ -97,15 +92,6 @@ std::vector<Pending> pendingOperations()
         {"saveSetup", [](GS_ViewMan& v) { return v.saveSetup(), true; }},
         {"saveControlScript", [](GS_ViewMan& v) { return v.saveControlScript(nullptr), true; }},
         {"findCurrentScript", [](GS_ViewMan& v) { return v.findCurrentScript() == nullptr; }},
-        {"collectPreferences",
-         [](GS_ViewMan& v) {
-             std::vector<const PreferenceRecord*> list;
-             v.collectPreferences(list);
-             return list.empty();
-         }},
-        {"preferenceChanged", [](GS_ViewMan& v) { return v.preferenceChanged("Graphics Gamma", "dark"), true; }},
-        {"listensToPreference", [](GS_ViewMan& v) { return !v.listensToPreference("AllViews", "DefaultSkin"); }},
-        {"unregisterViewsPreferenceListeners", [](GS_ViewMan& v) { return v.unregisterViewsPreferenceListeners(), true; }},
         {"confirmOverwrite", [](GS_ViewMan& v) { return v.confirmOverwrite("Presets/a.qvp") == 0; }},
         {"makeClipboardItemsForPaths",
          [](GS_ViewMan& v) {
