@@ -721,8 +721,8 @@ GS_parameter* GS_ViewMan::getRecentParameter(std::int32_t i)
 
 void GS_ViewMan::recordRecentParameter(GS_parameter* record)
 {
-    recentPosition = (recentPosition + 1) % 10;
     recentParameters[recentPosition] = record;
+    recentPosition = (recentPosition + 1) % 10;
 }
 
 GS_ViewControl* GS_ViewMan::getSelection() { return firstSelected; }
@@ -754,6 +754,10 @@ void GS_ViewMan::forgetControl(GS_ViewControl* control)
     }
     forgetControlInUndoRecords(control);
     if (designatedControl == control) designatedControl = nullptr;
+    if (hoverInfo.control == control) {
+        hoverInfo.control = nullptr;
+        hoverInfo.inside = false;
+    }
     if (firstSelected == control) firstSelected = control->getNextSelected();
     if (setupRoot == control) setupRoot = nullptr;
     if (rootControl == control) rootControl = nullptr;  // its later siblings go with it
