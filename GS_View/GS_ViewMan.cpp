@@ -719,8 +719,8 @@ GS_parameter* GS_ViewMan::getRecentParameter(std::int32_t i)
 
 void GS_ViewMan::recordRecentParameter(GS_parameter* record)
 {
-    recentPosition = (recentPosition + 1) % 10;
     recentParameters[recentPosition] = record;
+    recentPosition = (recentPosition + 1) % 10;
 }
 
 GS_ViewControl* GS_ViewMan::getSelection() { return firstSelected; }
@@ -760,6 +760,10 @@ void GS_ViewMan::forgetControl(GS_ViewControl* control)
         textInputBuffer = nullptr;
         textInputBufferSize = 0;
         textInputUserData = nullptr;
+    }
+    if (hoverInfo.control == control) {
+        hoverInfo.control = nullptr;
+        hoverInfo.inside = false;
     }
     if (firstSelected == control) firstSelected = control->getNextSelected();
     if (setupRoot == control) setupRoot = nullptr;

@@ -86,31 +86,6 @@ const char* GS_ViewMan::fileNameOfPath(const char* path)
 
 // --- mouse, keys and text input ----------------------------------------------------------------
 
-bool GS_ViewMan::wantsDoubleClick(const vec2&, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("wantsDoubleClick");
-    return false;
-}
-
-void GS_ViewMan::handleDoubleClick(vec2&, std::uint32_t) { GS_NOT_BUILT_YET("handleDoubleClick"); }
-
-bool GS_ViewMan::handleMouseDown(vec2&, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("handleMouseDown");
-    return false;
-}
-
-void GS_ViewMan::handleMouseDrag(vec2&) { GS_NOT_BUILT_YET("handleMouseDrag"); }
-void GS_ViewMan::handleMouseUp(vec2&) { GS_NOT_BUILT_YET("handleMouseUp"); }
-void GS_ViewMan::handleMouseWheel(vec2&, std::uint32_t, float) { GS_NOT_BUILT_YET("handleMouseWheel"); }
-void GS_ViewMan::handleMouseMove(const vec2&) { GS_NOT_BUILT_YET("handleMouseMove"); }
-
-vec2 GS_ViewMan::getMousePosition()
-{
-    GS_NOT_BUILT_YET("getMousePosition");
-    return {};
-}
-
 GS_Context* GS_ViewMan::createContext(const GS_Rect*)
 {
     GS_NOT_BUILT_YET("createContext");

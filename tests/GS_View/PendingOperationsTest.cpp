@@ -37,39 +37,6 @@ std::vector<Pending> pendingOperations()
              v.initialize(&r);
              return r.width == 100 && r.height == 50;
          }},
-        {"wantsDoubleClick", [](GS_ViewMan& v) { return !v.wantsDoubleClick({3, 4}, 0); }},
-        {"handleDoubleClick",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             v.handleDoubleClick(p, 0);
-             return p.x == 3 && p.y == 4;
-         }},
-        {"handleMouseDown",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return !v.handleMouseDown(p, 1);
-         }},
-        {"handleMouseDrag",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseDrag(p), true;
-         }},
-        {"handleMouseUp",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseUp(p), true;
-         }},
-        {"handleMouseWheel",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseWheel(p, 0, 1.5f), true;
-         }},
-        {"handleMouseMove", [](GS_ViewMan& v) { return v.handleMouseMove({3, 4}), true; }},
-        {"getMousePosition",
-         [](GS_ViewMan& v) {
-             const vec2 p = v.getMousePosition();
-             return p.x == 0 && p.y == 0;
-         }},
         {"createContext",
          [](GS_ViewMan& v) {
              const GS_Rect r{0, 0, 10, 10};
