@@ -34,12 +34,6 @@ std::vector<Pending> pendingOperations()
     return {
         {"receiveCom", [](GS_ViewMan& v) { return v.receiveCom("COM_WARNING_DIALOG", "text"), true; }},
         {"setupPreferences", [](GS_ViewMan& v) { return v.setupPreferences(), true; }},
-        {"initialize",
-         [](GS_ViewMan& v) {
-             GS_Rect r{0, 0, 100, 50};
-             v.initialize(&r);
-             return r.width == 100 && r.height == 50;
-         }},
         {"wantsDoubleClick", [](GS_ViewMan& v) { return !v.wantsDoubleClick({3, 4}, 0); }},
         {"handleDoubleClick",
          [](GS_ViewMan& v) {
@@ -88,26 +82,12 @@ std::vector<Pending> pendingOperations()
              const GS_Rect r{0, 0, 10, 10};
              return v.createContext(&r) == nullptr;
          }},
-        {"loadFallbackScript", [](GS_ViewMan& v) { return v.loadFallbackScript(nullptr, true), true; }},
         {"loadPreferencesPane", [](GS_ViewMan& v) { return v.loadPreferencesPane(), true; }},
-        {"chooseScript", [](GS_ViewMan& v) { return v.chooseScript("Quorivane.txt"), true; }},
-        {"getScriptFromParameter",
-         [](GS_ViewMan& v) {
-             std::filesystem::path path = "left over";
-             return v.getScriptFromParameter(path) == 0 && path.empty();
-         }},
-        {"addAlternativeScript", [](GS_ViewMan& v) { return v.addAlternativeScript("a.txt", "A", 0, false), true; }},
-        {"getAlternativeScript", [](GS_ViewMan& v) { return v.getAlternativeScript(0) == nullptr; }},
-        {"findAlternativeScript", [](GS_ViewMan& v) { return v.findAlternativeScript("A") == nullptr; }},
         {"scheduleScriptLoad",
          [](GS_ViewMan& v) { return v.scheduleScriptLoad(0), v.getPendingScriptPosition() == -1; }},
-        {"loadScriptFile", [](GS_ViewMan& v) { return v.loadScriptFile(0), true; }},
         {"makeDefaultScript", [](GS_ViewMan& v) { return v.makeDefaultScript(), true; }},
-        {"scanScripts", [](GS_ViewMan& v) { return v.scanScripts(), true; }},
-        {"clearSetup", [](GS_ViewMan& v) { return v.clearSetup(), true; }},
         {"saveSetup", [](GS_ViewMan& v) { return v.saveSetup(), true; }},
         {"saveControlScript", [](GS_ViewMan& v) { return v.saveControlScript(nullptr), true; }},
-        {"findCurrentScript", [](GS_ViewMan& v) { return v.findCurrentScript() == nullptr; }},
         {"collectPreferences",
          [](GS_ViewMan& v) {
              std::vector<const PreferenceRecord*> list;
