@@ -699,6 +699,12 @@ public:
     const std::filesystem::path& getSetupPath() const { return setupPath; }
     // The part of `path` after its last "/" or "\" (the whole text when there is none).
     virtual const char* fileNameOfPath(const char* path);
+    // Path kind `kind` becomes Scripts folder / `fileName` when it is unset and the Scripts
+    // folder (kind 3) is set; a kind already set keeps its path.
+    virtual void setDefaultScriptPath(std::int32_t kind, const char* fileName);
+    // Clears the edit-state bit 0x10000 on `first`, its later siblings and all their
+    // descendants ("EDITABLE: %s" for a control that keeps it).
+    virtual void clearEditableMarks(GS_ViewControl* first);
 
     // The editor preferences the view manager declares and follows.
     void collectPreferences(std::vector<const PreferenceRecord*>& list) override;
@@ -862,10 +868,15 @@ protected:
     std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
     std::unique_ptr<GS_Dialog::Delegate> dialogDelegate;
     std::int32_t presetDialogValue = 0;  // remembered by openSavePresetDialog
+    std::vector<AlternativeScript> alternativeScripts;  // the known scripts, in the order added
 
 private:
     friend struct GS_ScriptReader;  // the GUI Script reader applies records to the view
     void reportRepeatedTickLines(bool disconnected, bool noDrawing);
+    // Moves the loaded content (the setup root's first child) to `origin` and gives the
+    // editor root and the setup root its size; the dirty region is emptied. False without
+    // content.
+    bool fitViewToContent(vec2 origin);
     // Steps of the tick: one automatic preset step of the list "Presets" (towards the next
     // preset or the previous one), the message-box queue (a finished box is deleted, then the
     // next waiting one is shown), and the start of the image loader once a load is requested.
