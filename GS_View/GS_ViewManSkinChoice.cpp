@@ -76,16 +76,18 @@ const PreferenceRecord* audioRecord(const char* key)
 // The eleven records every view manager declares, in the order it declares them.
 const std::vector<const PreferenceRecord*>& staticViewManRecords()
 {
-    static const std::vector<const PreferenceRecord*> records = [] {
+    // Never destroyed: a view manager torn down by the process's exit handlers (one held in a
+    // static) still walks the records after static destruction has begun.
+    static const auto* records = [] {
         const PreferenceRecord* editor = editorPreferenceRecords();
-        return std::vector<const PreferenceRecord*>{
+        return new std::vector<const PreferenceRecord*>{
             audioRecord("BaseLatencyBuffer16"), audioRecord("SmoothMidiCtrls"), audioRecord("Control A Default"),
             audioRecord("Control B Default"),   &editor[0],                     &editor[1],
             &editor[2],                         &editor[3],                     &editor[4],
             audioRecord("NKS Auto Map"),        audioRecord("NKS Colour Fit"),
         };
     }();
-    return records;
+    return *records;
 }
 
 // The process's one skin preference: its options are the names of the known scripts of the

@@ -364,6 +364,7 @@ void GS_ViewMan::loadScriptFile(std::int32_t index)
     if (found == nullptr) return;
     // A copy: the script read below may add known scripts, which moves the entries.
     const AlternativeScript entry = *found;
+    hoverInfo = {};
     absolutelyNoDrawing = true;
 
     clearSetup();

@@ -48,6 +48,9 @@ public:
     using HeadlessViewMan::HeadlessViewMan;
     bool isNoDrawing() const { return absolutelyNoDrawing; }
     void setDesignatedControl(GS_ViewControl* control) { designatedControl = control; }
+    void setNavigationAnchor(GS_ViewControl* control) { navigationAnchor = control; }
+    void setTextInputTarget(GS_Object* target) { textInputTarget = target; }
+    void setHover(GS_ViewControl* control) { hoverInfo = {control, {5, 5}, true}; }
     GS_ViewControl* getDesignatedControl() const { return designatedControl; }
 };
 
@@ -434,8 +437,12 @@ TEST_F(EditorStart, LoadScriptFileSwitchesTheSkin)
     viewMan->addAlternativeScript("Alt1.txt", "One", 0, false);
     viewMan->addAlternativeScript("Alt2.txt", "Two", 0, false);
 
+    viewMan->setHover(findControl(*viewMan, "MainPane"));
     std::string out;
     const std::string log = captureLog([&] { out = captureStdout([&] { viewMan->loadScriptFile(1); }); });
+    EXPECT_EQ(viewMan->getHoverInfo().control, nullptr);
+    EXPECT_EQ(viewMan->getHoverInfo().position.x, -1);
+    EXPECT_FALSE(viewMan->getHoverInfo().inside);
     const std::filesystem::path alt2 = sandbox.scriptsFolder() / "Alt2.txt";
     EXPECT_EQ(out, "done loading '" + alt2.string() + "'\n");
     EXPECT_EQ(viewMan->getPath(6), alt2);
@@ -487,7 +494,11 @@ TEST_F(EditorStart, ClearSetupForgetsTheOldControls)
     viewMan->scheduleGestureEnd(dial);
     viewMan->setDesignatedControl(dial);
     viewMan->setSelection(dial);
+    viewMan->setNavigationAnchor(dial);
+    viewMan->setTextInputTarget(dial);
     captureLog([&] { viewMan->clearSetup(); });
+    EXPECT_EQ(viewMan->getNavigationAnchor(), nullptr);
+    EXPECT_EQ(viewMan->getTextInputTarget(), nullptr);
 
     EXPECT_EQ(viewMan->getActiveControl(), nullptr);
     EXPECT_EQ(viewMan->getWheelGestureControl(), nullptr);
