@@ -492,6 +492,10 @@ protected:
     bool enabled = true;
 };
 
+// Moves `control` to the front (last) or the back (first) of its parent's children, keeping
+// the order of the others; nothing for a control without parent.
+void restackControl(GS_ViewControl& control, bool toBack);
+
 // Calls `visit` on `node` when it is a control, then on its descendants and its later siblings
 // with theirs (depth-first, pre-order). `node` must not be null.
 void forEachViewControl(GS_Tree* node, std::function<void(GS_ViewControl*)> visit);

@@ -123,6 +123,8 @@ void GS_ViewMan::beforeDelete()
 {
     if (deleting) return;
     GS_STD::printf("GS_ViewMan::beforeDelete()");
+    // The loader's passes reach the view's objects: it ends before anything is deleted.
+    stopImageLoader();
     deleting = true;
     // The preference store outlives this editor when another editor of the product is open:
     // the controls leave its listener lists while the store is still reachable.
@@ -750,6 +752,15 @@ void GS_ViewMan::forgetControl(GS_ViewControl* control)
     }
     forgetControlInUndoRecords(control);
     if (designatedControl == control) designatedControl = nullptr;
+    if (navigationAnchor == control) navigationAnchor = nullptr;
+    // The text input's buffer may be the control's own name: the platform layer must not
+    // write into it once the control is gone.
+    if (textInputTarget == static_cast<GS_Object*>(control)) {
+        textInputTarget = nullptr;
+        textInputBuffer = nullptr;
+        textInputBufferSize = 0;
+        textInputUserData = nullptr;
+    }
     if (firstSelected == control) firstSelected = control->getNextSelected();
     if (setupRoot == control) setupRoot = nullptr;
     if (rootControl == control) rootControl = nullptr;  // its later siblings go with it

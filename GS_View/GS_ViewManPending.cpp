@@ -1,7 +1,5 @@
 // The view manager's operations whose parts of the editor are not built yet: each logs
-// "not built yet: <operation>" once per process and answers the neutral value. The few that
-// take ownership (message boxes, dialog delegates) already keep and delete what they are given,
-// so nothing leaks before their part is built.
+// "not built yet: <operation>" once per process and answers the neutral value.
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_NotBuiltYet.h"
@@ -113,68 +111,19 @@ vec2 GS_ViewMan::getMousePosition()
     return {};
 }
 
-bool GS_ViewMan::handleKeyEvent(std::int32_t, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("handleKeyEvent");
-    return false;
-}
-
-bool GS_ViewMan::handleTextInputKey(std::int32_t, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("handleTextInputKey");
-    return false;
-}
-
-bool GS_ViewMan::forwardToDesignatedControl(std::int32_t, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("forwardToDesignatedControl");
-    return false;
-}
-
-void GS_ViewMan::openTextEditor() { GS_NOT_BUILT_YET("openTextEditor"); }
-
-void GS_ViewMan::openTextInput(GS_Object*, std::int32_t, char*, void*, bool) { GS_NOT_BUILT_YET("openTextInput"); }
-void GS_ViewMan::openTextInputOnce(GS_Object*, std::int32_t, char*, void*) { GS_NOT_BUILT_YET("openTextInputOnce"); }
-void GS_ViewMan::abortTextInput(bool) { GS_NOT_BUILT_YET("abortTextInput"); }
-void GS_ViewMan::onTextInputEscape() { GS_NOT_BUILT_YET("onTextInputEscape"); }
-void GS_ViewMan::onTextInputReturn() { GS_NOT_BUILT_YET("onTextInputReturn"); }
-
 GS_Context* GS_ViewMan::createContext(const GS_Rect*)
 {
     GS_NOT_BUILT_YET("createContext");
     return nullptr;
 }
 
-// --- message boxes and dialogs -----------------------------------------------------------------
-
-GS_ViewControl* GS_ViewMan::getModalMessageBlockerPane()
-{
-    GS_NOT_BUILT_YET("getModalMessageBlockerPane");
-    return nullptr;
-}
-
-void GS_ViewMan::queueModalMessageBox(GS_View_IModalMessageBox* box)
-{
-    if (box != nullptr) messageBoxQueue.emplace_back(box);
-}
-
-void GS_ViewMan::openSavePresetDialog(const char*, const char*, std::int32_t) { GS_NOT_BUILT_YET("openSavePresetDialog"); }
+// --- dialogs -------------------------------------------------------------------------------------
 
 std::int32_t GS_ViewMan::confirmOverwrite(const std::filesystem::path&)
 {
     GS_NOT_BUILT_YET("confirmOverwrite");
     return 0;
 }
-
-std::optional<vec2> GS_ViewMan::getSafeViewSize() { return std::nullopt; }
-
-GS_Dialog::Delegate* GS_ViewMan::openDialog(GS_Dialog::Delegate* delegate)
-{
-    dialogDelegate.reset(delegate);
-    return delegate;
-}
-
-void GS_ViewMan::closeDialog() { dialogDelegate.reset(); }
 
 // --- pasteboard and drags ----------------------------------------------------------------------
 
@@ -223,5 +172,3 @@ void GS_ViewMan::stepPresetList(ModulePresetList* list, bool next)
     else list->loadPreviousPreset();
 }
 
-void GS_ViewMan::serveMessageBoxQueue() { GS_NOT_BUILT_YET("message box queue"); }
-void GS_ViewMan::startImageLoader() { GS_NOT_BUILT_YET("image loader start"); }

@@ -1,6 +1,6 @@
 // The view manager's operations whose parts are not built yet: each answers its neutral value,
 // crashes on nothing it is given, and logs "not built yet: <operation>" once per process. Also
-// the tick steps that already call them, the owned boxes and dialogs, and the pasteboard.
+// the tick steps that already call them and the pasteboard.
 #include "GS_View/GS_ScriptRecord.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/HeadlessViewMan.h"
@@ -30,7 +30,6 @@ struct Pending {
 // Every neutral operation, each called once, with the neutral answer it must give.
 std::vector<Pending> pendingOperations()
 {
-    static char buffer[32] = "name";
     return {
         {"initialize",
          [](GS_ViewMan& v) {
@@ -71,16 +70,6 @@ std::vector<Pending> pendingOperations()
              const vec2 p = v.getMousePosition();
              return p.x == 0 && p.y == 0;
          }},
-        {"handleKeyEvent", [](GS_ViewMan& v) { return !v.handleKeyEvent('a', 0); }},
-        {"handleTextInputKey", [](GS_ViewMan& v) { return !v.handleTextInputKey(28, 1); }},
-        {"forwardToDesignatedControl", [](GS_ViewMan& v) { return !v.forwardToDesignatedControl(8, 0); }},
-        {"openTextEditor", [](GS_ViewMan& v) { return v.openTextEditor(), true; }},
-        {"openTextInput",
-         [](GS_ViewMan& v) { return v.openTextInput(&v, sizeof buffer, buffer, nullptr, false), true; }},
-        {"openTextInputOnce", [](GS_ViewMan& v) { return v.openTextInputOnce(&v, sizeof buffer, buffer, nullptr), true; }},
-        {"abortTextInput", [](GS_ViewMan& v) { return v.abortTextInput(true), std::strcmp(buffer, "name") == 0; }},
-        {"onTextInputEscape", [](GS_ViewMan& v) { return v.onTextInputEscape(), true; }},
-        {"onTextInputReturn", [](GS_ViewMan& v) { return v.onTextInputReturn(), true; }},
         {"createContext",
          [](GS_ViewMan& v) {
              const GS_Rect r{0, 0, 10, 10};
@@ -103,8 +92,6 @@ std::vector<Pending> pendingOperations()
         {"saveSetup", [](GS_ViewMan& v) { return v.saveSetup(), true; }},
         {"saveControlScript", [](GS_ViewMan& v) { return v.saveControlScript(nullptr), true; }},
         {"findCurrentScript", [](GS_ViewMan& v) { return v.findCurrentScript() == nullptr; }},
-        {"getModalMessageBlockerPane", [](GS_ViewMan& v) { return v.getModalMessageBlockerPane() == nullptr; }},
-        {"openSavePresetDialog", [](GS_ViewMan& v) { return v.openSavePresetDialog(nullptr, "Init", 64), true; }},
         {"confirmOverwrite", [](GS_ViewMan& v) { return v.confirmOverwrite("Presets/a.qvp") == 0; }},
         {"makeClipboardItemsForPaths",
          [](GS_ViewMan& v) {
@@ -199,42 +186,6 @@ TEST_F(PendingOperations, PasteboardAndAccessors)
     };
     for (const auto& [path, name] : names) EXPECT_STREQ(viewMan->fileNameOfPath(path), name) << path;
     EXPECT_EQ(viewMan->fileNameOfPath(nullptr), nullptr);
-}
-
-// Message boxes and dialog delegates are owned from the moment they are handed over: a later
-// delegate replaces the earlier one, closing deletes it, and the editor's end deletes what
-// is left. The tick hands waiting boxes to the queue step.
-TEST_F(PendingOperations, BoxesAndDialogsAreOwned)
-{
-    struct Box : GS_View_IModalMessageBox {
-        explicit Box(int& count) : deleted(count) {}
-        ~Box() override { ++deleted; }
-        int& deleted;
-    };
-    struct Delegate : GS_Dialog::Delegate {
-        explicit Delegate(int& count) : deleted(count) {}
-        ~Delegate() override { ++deleted; }
-        int& deleted;
-    };
-    int boxes = 0;
-    int delegates = 0;
-    viewMan->queueModalMessageBox(new Box(boxes));
-    viewMan->queueModalMessageBox(new Box(boxes));
-    viewMan->queueModalMessageBox(nullptr);
-    captureLog([&] { viewMan->timerTick(); });
-
-    auto* first = new Delegate(delegates);
-    EXPECT_EQ(viewMan->openDialog(first), first);
-    viewMan->openDialog(new Delegate(delegates));
-    EXPECT_EQ(delegates, 1);
-    viewMan->closeDialog();
-    EXPECT_EQ(delegates, 2);
-    viewMan->openDialog(new Delegate(delegates));
-
-    EXPECT_EQ(boxes, 0);
-    captureLog([&] { viewMan.reset(); });
-    EXPECT_EQ(boxes, 2);
-    EXPECT_EQ(delegates, 3);
 }
 
 // A view manager that records the operations the tick and the numbered messages reach.
