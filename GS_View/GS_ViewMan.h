@@ -7,7 +7,8 @@
 // colours, graphics, value formatters, control types through the process's controls
 // registrar), the top-level list, the editor's paths and files, pages, GUI scale and view
 // origin, the timer and display chains, the menus, the MIDI learn commands and list, the per-product
-// instance records with their preference stores, the editor flags and small accessors.
+// instance records with their preference stores, the editor flags and small accessors, and the
+// mouse routing (GS_ViewManMouse.cpp).
 // Operations whose part of the editor is not built yet are declared in their final form, log
 // "not built yet: <operation>" once per process and return the neutral value; the tick already
 // calls them, so those parts only fill bodies.
@@ -71,6 +72,14 @@ struct GS_displayInfo {
     bool state = false;
     char name[32] = {};
     char text[32] = {};
+};
+
+// The control under the mouse: the last converted mouse-move point, and whether the control
+// answered its mouseEnter with true (only then does it hear mouseOver and mouseExit).
+struct GS_MoverOverInfo {
+    GS_ViewControl* control = nullptr;
+    vec2 position{-1, -1};
+    bool inside = false;
 };
 
 class GS_PreferencesView;
@@ -397,7 +406,9 @@ public:
     // the new one show its value (keyboard control on, outside edit mode) and its bounds hint.
     // Without a root control the focus stays with none.
     virtual void setActiveControl(GS_ViewControl* control);
-    // Entry (position - i + 10) mod 10 of the ring of recently touched parameters.
+    // Entry (position - i + 10) mod 10 of the ring of recently touched parameters, where the
+    // position is the slot written next: 1 gives the latest, 0 none before ten entries, then
+    // the oldest.
     virtual GS_parameter* getRecentParameter(std::int32_t i);
     virtual GS_ViewControl* getSelection();
     virtual void setSelection(GS_ViewControl* control);
@@ -579,6 +590,11 @@ public:
     virtual void handleMouseMove(const vec2& point);
     // The converted point of the last press, drag, release or wheel turn.
     virtual vec2 getMousePosition();
+    // Whether a control took the last press (its drags and release go to it), the hover
+    // record, and the GUI editor's selection stroke that follows a selecting press.
+    bool isMouseTracking() const { return mouseTracking; }
+    const GS_MoverOverInfo& getHoverInfo() const { return hoverInfo; }
+    bool isDragSelectPending() const { return dragSelectPending; }
 
     // Keys: the key's first character (8 delete, 9 tab, 13 return, 27 escape, 28-31 left,
     // right, up, down) and the modifier word, which is stored as the last event's. True when
@@ -683,6 +699,12 @@ public:
     const std::filesystem::path& getSetupPath() const { return setupPath; }
     // The part of `path` after its last "/" or "\" (the whole text when there is none).
     virtual const char* fileNameOfPath(const char* path);
+    // Path kind `kind` becomes Scripts folder / `fileName` when it is unset and the Scripts
+    // folder (kind 3) is set; a kind already set keeps its path.
+    virtual void setDefaultScriptPath(std::int32_t kind, const char* fileName);
+    // Clears the edit-state bit 0x10000 on `first`, its later siblings and all their
+    // descendants ("EDITABLE: %s" for a control that keeps it).
+    virtual void clearEditableMarks(GS_ViewControl* first);
 
     // The editor preferences the view manager declares and follows.
     void collectPreferences(std::vector<const PreferenceRecord*>& list) override;
@@ -789,7 +811,6 @@ protected:
     std::int32_t midiLearnCount = 0;
     bool nativeOverlayActive = false;
     bool eventGuard = false;  // a press, double click, wheel turn or key is being handled
-    bool tracking = false;    // a control took the last press; its drags and release go to it
     GS_ViewControl* navigationAnchor = nullptr;
     std::int32_t navigationDirection = 0;
     std::int32_t textInputState = 0;
@@ -824,6 +845,13 @@ protected:
     bool wheelUndoGroup = false;
     bool arrowUndoGroup = false;
     std::uint32_t modifiers = 0;
+    // Mouse routing: a control took the last press; its drags and release go to it.
+    bool mouseTracking = false;
+    std::uint32_t pressModifiers = 0;  // the tracked press's word, passed on with its drags and release
+    vec2 lastMousePosition{};
+    GS_MoverOverInfo hoverInfo{};
+    bool dragSelectPending = false;
+    bool dragSelectMode = true;  // the stroke selects (true) or deselects
     // The open menu: entry 0 is the top menu; the rest are stored inline so that building a
     // menu allocates only copied titles and the held model.
     GS_MenuItem menuItems[kMaxMenuItems] = {};
@@ -840,10 +868,15 @@ protected:
     std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
     std::unique_ptr<GS_Dialog::Delegate> dialogDelegate;
     std::int32_t presetDialogValue = 0;  // remembered by openSavePresetDialog
+    std::vector<AlternativeScript> alternativeScripts;  // the known scripts, in the order added
 
 private:
     friend struct GS_ScriptReader;  // the GUI Script reader applies records to the view
     void reportRepeatedTickLines(bool disconnected, bool noDrawing);
+    // Moves the loaded content (the setup root's first child) to `origin` and gives the
+    // editor root and the setup root its size; the dirty region is emptied. False without
+    // content.
+    bool fitViewToContent(vec2 origin);
     // Steps of the tick: one automatic preset step of the list "Presets" (towards the next
     // preset or the previous one), the message-box queue (a finished box is deleted, then the
     // next waiting one is shown), and the start of the image loader once a load is requested.
@@ -884,4 +917,7 @@ private:
     bool moveFocus(std::int32_t key, std::uint32_t modifiers);
     bool selectNextSibling();
     bool togglePanel(std::int32_t key, const char* panelName);
+    // Rebuilds the selection from the setup root: `clicked` becomes selected; with `reset`
+    // every other selection bit is cleared first.
+    void rebuildSelection(GS_ViewControl* clicked, bool reset);
 };

@@ -31,67 +31,14 @@ struct Pending {
 std::vector<Pending> pendingOperations()
 {
     return {
-        {"initialize",
-         [](GS_ViewMan& v) {
-             GS_Rect r{0, 0, 100, 50};
-             v.initialize(&r);
-             return r.width == 100 && r.height == 50;
-         }},
-        {"wantsDoubleClick", [](GS_ViewMan& v) { return !v.wantsDoubleClick({3, 4}, 0); }},
-        {"handleDoubleClick",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             v.handleDoubleClick(p, 0);
-             return p.x == 3 && p.y == 4;
-         }},
-        {"handleMouseDown",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return !v.handleMouseDown(p, 1);
-         }},
-        {"handleMouseDrag",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseDrag(p), true;
-         }},
-        {"handleMouseUp",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseUp(p), true;
-         }},
-        {"handleMouseWheel",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseWheel(p, 0, 1.5f), true;
-         }},
-        {"handleMouseMove", [](GS_ViewMan& v) { return v.handleMouseMove({3, 4}), true; }},
-        {"getMousePosition",
-         [](GS_ViewMan& v) {
-             const vec2 p = v.getMousePosition();
-             return p.x == 0 && p.y == 0;
-         }},
         {"createContext",
          [](GS_ViewMan& v) {
              const GS_Rect r{0, 0, 10, 10};
              return v.createContext(&r) == nullptr;
          }},
-        {"loadFallbackScript", [](GS_ViewMan& v) { return v.loadFallbackScript(nullptr, true), true; }},
-        {"chooseScript", [](GS_ViewMan& v) { return v.chooseScript("Quorivane.txt"), true; }},
-        {"getScriptFromParameter",
-         [](GS_ViewMan& v) {
-             std::filesystem::path path = "left over";
-             return v.getScriptFromParameter(path) == 0 && path.empty();
-         }},
-        {"addAlternativeScript", [](GS_ViewMan& v) { return v.addAlternativeScript("a.txt", "A", 0, false), true; }},
-        {"getAlternativeScript", [](GS_ViewMan& v) { return v.getAlternativeScript(0) == nullptr; }},
-        {"findAlternativeScript", [](GS_ViewMan& v) { return v.findAlternativeScript("A") == nullptr; }},
-        {"loadScriptFile", [](GS_ViewMan& v) { return v.loadScriptFile(0), true; }},
         {"makeDefaultScript", [](GS_ViewMan& v) { return v.makeDefaultScript(), true; }},
-        {"scanScripts", [](GS_ViewMan& v) { return v.scanScripts(), true; }},
-        {"clearSetup", [](GS_ViewMan& v) { return v.clearSetup(), true; }},
         {"saveSetup", [](GS_ViewMan& v) { return v.saveSetup(), true; }},
         {"saveControlScript", [](GS_ViewMan& v) { return v.saveControlScript(nullptr), true; }},
-        {"findCurrentScript", [](GS_ViewMan& v) { return v.findCurrentScript() == nullptr; }},
         {"confirmOverwrite", [](GS_ViewMan& v) { return v.confirmOverwrite("Presets/a.qvp") == 0; }},
         {"makeClipboardItemsForPaths",
          [](GS_ViewMan& v) {
