@@ -21,6 +21,7 @@
 #include "ObjectLibrary/GS_PreferencesFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -73,21 +74,23 @@ const PreferenceRecord* audioRecord(const char* key)
     return nullptr;
 }
 
-// The eleven records every view manager declares, in the order it declares them.
-const std::vector<const PreferenceRecord*>& staticViewManRecords()
+// The eleven records every view manager declares, in the order it declares them. A plain
+// array of pointers: a view manager that outlives the program's static objects (one closed
+// at exit) still reads it.
+using ViewManRecords = std::array<const PreferenceRecord*, 11>;
+
+const ViewManRecords& staticViewManRecords()
 {
-    // Never destroyed: a view manager torn down by the process's exit handlers (one held in a
-    // static) still walks the records after static destruction has begun.
-    static const auto* records = [] {
+    static const ViewManRecords records = [] {
         const PreferenceRecord* editor = editorPreferenceRecords();
-        return new std::vector<const PreferenceRecord*>{
+        return ViewManRecords{
             audioRecord("BaseLatencyBuffer16"), audioRecord("SmoothMidiCtrls"), audioRecord("Control A Default"),
             audioRecord("Control B Default"),   &editor[0],                     &editor[1],
             &editor[2],                         &editor[3],                     &editor[4],
             audioRecord("NKS Auto Map"),        audioRecord("NKS Colour Fit"),
         };
     }();
-    return *records;
+    return records;
 }
 
 // The process's one skin preference: its options are the names of the known scripts of the

@@ -352,7 +352,7 @@ TEST_F(SkinChoice, DefaultSkinName)
 }
 
 // Choosing the skin at option 1 keeps its name in "GFile" and has the next tick load script 1
-// (once); the controls stop following preferences meanwhile. An unknown name changes nothing.
+// (once); presses are refused meanwhile. An unknown name changes nothing.
 TEST_F(SkinChoice, ChoosingASkinKeepsItInGFileAndLoadsOnTheNextTick)
 {
     viewMan->setScripts(2);
@@ -365,6 +365,12 @@ TEST_F(SkinChoice, ChoosingASkinKeepsItInGFileAndLoadsOnTheNextTick)
     EXPECT_EQ(view.gFileText(), "Skin 1");
     EXPECT_EQ(viewMan->getPendingScriptPosition(), 1);
     EXPECT_TRUE(viewMan->loads.empty());
+    // Until the tick loads it, presses are refused.
+    vec2 press{10, 10};
+    bool taken = true;
+    const std::string refused = captureLog([&] { taken = viewMan->handleMouseDown(press, 0); });
+    EXPECT_FALSE(taken);
+    EXPECT_NE(refused.find("omg... handleMouseDown during timed setup"), std::string::npos) << refused;
     captureLog([&] {
         viewMan->timerTick();
         viewMan->timerTick();
