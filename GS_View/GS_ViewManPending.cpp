@@ -78,12 +78,9 @@ AlternativeScript* GS_ViewMan::findAlternativeScript(const char*)
 
 void GS_ViewMan::scheduleScriptLoad(std::int32_t) { GS_NOT_BUILT_YET("scheduleScriptLoad"); }
 void GS_ViewMan::loadScriptFile(std::int32_t) { GS_NOT_BUILT_YET("loadScriptFile"); }
-void GS_ViewMan::makeDefaultScript() { GS_NOT_BUILT_YET("makeDefaultScript"); }
 std::int32_t GS_ViewMan::getCurrentTheme() { return currentTheme; }
 void GS_ViewMan::scanScripts() { GS_NOT_BUILT_YET("scanScripts"); }
 void GS_ViewMan::clearSetup() { GS_NOT_BUILT_YET("clearSetup"); }
-void GS_ViewMan::saveSetup() { GS_NOT_BUILT_YET("saveSetup"); }
-void GS_ViewMan::saveControlScript(GS_ViewControl*) { GS_NOT_BUILT_YET("saveControlScript"); }
 
 AlternativeScript* GS_ViewMan::findCurrentScript()
 {

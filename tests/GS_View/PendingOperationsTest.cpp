@@ -102,11 +102,8 @@ std::vector<Pending> pendingOperations()
         {"scheduleScriptLoad",
          [](GS_ViewMan& v) { return v.scheduleScriptLoad(0), v.getPendingScriptPosition() == -1; }},
         {"loadScriptFile", [](GS_ViewMan& v) { return v.loadScriptFile(0), true; }},
-        {"makeDefaultScript", [](GS_ViewMan& v) { return v.makeDefaultScript(), true; }},
         {"scanScripts", [](GS_ViewMan& v) { return v.scanScripts(), true; }},
         {"clearSetup", [](GS_ViewMan& v) { return v.clearSetup(), true; }},
-        {"saveSetup", [](GS_ViewMan& v) { return v.saveSetup(), true; }},
-        {"saveControlScript", [](GS_ViewMan& v) { return v.saveControlScript(nullptr), true; }},
         {"findCurrentScript", [](GS_ViewMan& v) { return v.findCurrentScript() == nullptr; }},
         {"collectPreferences",
          [](GS_ViewMan& v) {
