@@ -27,6 +27,8 @@ GS_Cocoa_ViewMan::GS_Cocoa_ViewMan(GS_View_Interface* editorInterface, HostCallb
       mContext(std::make_unique<GS_CG_Context>(&noNativeContext, &prepareNothing, view)),
       mView(view)
 {
+    // Pictures load as they are drawn until the window's colour space asks for a load.
+    initialImageLoadRequest = false;
 }
 
 GS_Cocoa_ViewMan::~GS_Cocoa_ViewMan() = default;

@@ -110,11 +110,14 @@ GS_ViewMan::GS_ViewMan(GS_View_Interface* editor, HostCallback callback, void* d
 GS_ViewMan::~GS_ViewMan()
 {
     if (destructing) GS_STD::printf("ALERT: MultiThreaded UI deconstruction");
+    if (inTick) GS_STD::printf("ALERT: UI deconstruction druing timer");
     destructing = true;
     if (constructing) GS_STD::printf("ALERT: MultiThreaded UI constrcution/deconstruction");
     // A view manager deleted without beforeDelete still owns its colours and host.
     if (!deleting) beforeDelete();
     destructing = false;
+    // The members go in reverse order of declaration: the known scripts, the paths, the
+    // dialog delegate and the lists; no control, graphic, colour or box is left by now.
 }
 
 const char* GS_ViewMan::getName() const { return "ViewMan"; }
@@ -123,11 +126,17 @@ void GS_ViewMan::beforeDelete()
 {
     if (deleting) return;
     GS_STD::printf("GS_ViewMan::beforeDelete()");
+    // The loader's passes reach the view's objects: it ends before anything is deleted.
+    stopImageLoader();
     deleting = true;
     // The preference store outlives this editor when another editor of the product is open:
-    // the controls leave its listener lists while the store is still reachable.
+    // the view manager and the controls leave its listener lists while it is still reachable.
+    unregisterViewsPreferenceListeners();
     if (rootControl != nullptr) rootControl->unregisterPreferenceListeners(true);
+    // So does the view manager itself, whichever preferences it followed.
+    GS_PreferencesView::forgetListener(this);
     releaseInstanceRecord();
+    if (editorInterface != nullptr) editorInterface->onNativeEvent();
     // The records may point at controls: they go before the tree.
     flushUndoHistory();
     if (menuOpen || heldMenuModel != nullptr) endMenu();
@@ -143,6 +152,7 @@ void GS_ViewMan::beforeDelete()
     firstColour = nullptr;
     topLevel.reset();
     overlaps.reset();
+    for (GS_Rect& d : dirtyRects) d = {};
     // Boxes may hold controls of the tree's panes: waiting ones first, then the one shown.
     messageBoxQueue.clear();
     messageBoxOnScreen.reset();
@@ -235,12 +245,6 @@ void GS_ViewMan::storePreferencesOnDetach()
     if (rootControl != nullptr) rootControl->sendToHost(0x800, 199, 0, nullptr);
     releaseInstanceRecord();
     if (editorInterface != nullptr) editorInterface->onNativeEvent();
-}
-
-void GS_ViewMan::loadMidiAssignFile()
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "loadMidiAssignFile");
 }
 
 // --- control types and formatters -------------------------------------------------------------
@@ -721,8 +725,8 @@ GS_parameter* GS_ViewMan::getRecentParameter(std::int32_t i)
 
 void GS_ViewMan::recordRecentParameter(GS_parameter* record)
 {
-    recentPosition = (recentPosition + 1) % 10;
     recentParameters[recentPosition] = record;
+    recentPosition = (recentPosition + 1) % 10;
 }
 
 GS_ViewControl* GS_ViewMan::getSelection() { return firstSelected; }
@@ -754,6 +758,19 @@ void GS_ViewMan::forgetControl(GS_ViewControl* control)
     }
     forgetControlInUndoRecords(control);
     if (designatedControl == control) designatedControl = nullptr;
+    if (navigationAnchor == control) navigationAnchor = nullptr;
+    // The text input's buffer may be the control's own name: the platform layer must not
+    // write into it once the control is gone.
+    if (textInputTarget == static_cast<GS_Object*>(control)) {
+        textInputTarget = nullptr;
+        textInputBuffer = nullptr;
+        textInputBufferSize = 0;
+        textInputUserData = nullptr;
+    }
+    if (hoverInfo.control == control) {
+        hoverInfo.control = nullptr;
+        hoverInfo.inside = false;
+    }
     if (firstSelected == control) firstSelected = control->getNextSelected();
     if (setupRoot == control) setupRoot = nullptr;
     if (rootControl == control) rootControl = nullptr;  // its later siblings go with it

@@ -64,6 +64,8 @@ GS_RootView::GS_RootView(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_Pane(
     factory = nullptr;
 }
 
+GS_ViewControl* GS_RootView::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_RootView(owner, *rect); }
+
 const char* GS_RootView::getTypeName() { return "root"; }
 
 void GS_RootView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
@@ -134,6 +136,17 @@ void GS_View_EditMenus::showSetting(GS_ViewControl* control, const GS_PropertyDe
 void GS_View_EditMenus::editText(GS_ViewControl* control, char*, std::int32_t, const char* label)
 {
     record("text", control, -1, label);
+}
+
+void GS_View_EditMenus::bindValue(GS_ViewControl* owner, const char*, std::int32_t* value, const char (*names)[32],
+                                  std::int32_t first, std::int32_t last)
+{
+    if (value == nullptr) return;
+    const std::int32_t current = *value;
+    const bool named = names != nullptr && current >= first && current <= last;
+    // Not a shown item: a colour picked later must not reach the owner.
+    calls.push_back({"value", owner, current, named ? names[current] : ""});
+    invalidate();
 }
 
 void GS_View_EditMenus::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)

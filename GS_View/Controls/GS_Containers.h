@@ -32,6 +32,7 @@ private:
 class GS_RootView : public GS_View_Pane, public GS_EditGrid {
 public:
     GS_RootView(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
     const char* getTypeName() override;
     // Message 64 switches the grid on or off and shows its new state in the view manager's
     // display record 0; the rest as a pane.
@@ -72,6 +73,10 @@ public:
     void showPort(GS_ViewControl* control, std::int32_t port) override;
     void showSetting(GS_ViewControl* control, const GS_PropertyDescriptor& property) override;
     void editText(GS_ViewControl* control, char* buffer, std::int32_t capacity, const char* label) override;
+    // Recorded as "value" with the value read at once and the name of its item (empty when
+    // the value lies outside the items).
+    void bindValue(GS_ViewControl* owner, const char* label, std::int32_t* value, const char (*names)[32],
+                   std::int32_t first, std::int32_t last) override;
 
     // The user picked `colour` in this cell: the control it shows (when it is still in the
     // editor's tree) sets it in the cell's slot.

@@ -48,6 +48,9 @@ public:
 
     std::vector<std::pair<std::int32_t, bool>> gestures;
     std::vector<std::pair<float, float>> resizes;
+
+private:
+    float wholeValue = 0;  // the value of a whole-number parameter, read as a float
 };
 
 // The product engine, engaged, with its editor interface and view manager.
@@ -94,7 +97,6 @@ public:
 private:
     std::vector<GS_parameter> records;
     std::vector<std::array<char, 128>> values;
-    std::unique_ptr<char[][32]> modulatorRows;
 };
 
 // Installs the control factories, then constructs a view manager of class `ViewMan` from
