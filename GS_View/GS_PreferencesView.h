@@ -118,6 +118,8 @@ public:
     static const char* authorName();
     static void setAuthorName(const char* name);
     const GS_PreferenceEntry* firstPersistent() const { return persistent; }
+    // The entries kept in memory only (the script defaults among them), newest first.
+    const GS_PreferenceEntry* firstMemory() const { return memory; }
 
     // The product's MIDI assignment map (owned), or null before anybody needed one.
     MidiAssignMap* getMidiAssignMap() const { return midiAssignMap; }

@@ -33,10 +33,7 @@ void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::in
 // --- initialisation and the GUI Script ---------------------------------------------------------
 
 
-void GS_ViewMan::makeDefaultScript() { GS_NOT_BUILT_YET("makeDefaultScript"); }
 std::int32_t GS_ViewMan::getCurrentTheme() { return currentTheme; }
-void GS_ViewMan::saveSetup() { GS_NOT_BUILT_YET("saveSetup"); }
-void GS_ViewMan::saveControlScript(GS_ViewControl*) { GS_NOT_BUILT_YET("saveControlScript"); }
 
 const char* GS_ViewMan::fileNameOfPath(const char* path)
 {

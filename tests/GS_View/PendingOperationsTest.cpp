@@ -36,9 +36,6 @@ std::vector<Pending> pendingOperations()
              const GS_Rect r{0, 0, 10, 10};
              return v.createContext(&r) == nullptr;
          }},
-        {"makeDefaultScript", [](GS_ViewMan& v) { return v.makeDefaultScript(), true; }},
-        {"saveSetup", [](GS_ViewMan& v) { return v.saveSetup(), true; }},
-        {"saveControlScript", [](GS_ViewMan& v) { return v.saveControlScript(nullptr), true; }},
         {"confirmOverwrite", [](GS_ViewMan& v) { return v.confirmOverwrite("Presets/a.qvp") == 0; }},
         {"makeClipboardItemsForPaths",
          [](GS_ViewMan& v) {
