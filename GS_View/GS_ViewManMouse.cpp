@@ -93,7 +93,8 @@ bool GS_ViewMan::handleMouseDown(vec2& point, std::uint32_t eventModifiers)
     point = toControlPoint(point, viewOrigin, guiScale, inverseGuiScale);
     lastMousePosition = point;
 
-    auto refuse = [this](bool result) {
+    // Every way out clears the event guard.
+    auto done = [this](bool result) {
         eventGuard = false;
         return result;
     };
@@ -104,14 +105,14 @@ bool GS_ViewMan::handleMouseDown(vec2& point, std::uint32_t eventModifiers)
         wheelGestureControl = nullptr;
         gesture->endWheelGesture();
     }
-    if (textInputRect.width > 0 && insideRect(textInputRect, point)) return refuse(false);
+    if (textInputRect.width > 0 && insideRect(textInputRect, point)) return done(false);
     if (pendingScriptPosition >= 0) {
         GS_STD::printf("omg... handleMouseDown during timed setup");
-        return refuse(false);
+        return done(false);
     }
     if (absolutelyNoDrawing) {
         GS_STD::printf("omg... handleMouseDown during absolutelyNoDrawing");
-        return refuse(false);
+        return done(false);
     }
     if (mouseTracking && activeControl != nullptr) {
         // The release of the last press never arrived (the button was let go outside the
@@ -127,14 +128,14 @@ bool GS_ViewMan::handleMouseDown(vec2& point, std::uint32_t eventModifiers)
         navigationDirection = 0;
         setActiveControl(rootControl->getControlInPoint(&point, false, nullptr));
     }
-    if (activeControl == nullptr) return refuse(false);
+    if (activeControl == nullptr) return done(false);
 
     const std::uint32_t state = activeControl->getEditState();
     const bool editing = (state & GS_ViewControl::kEditModeBit) != 0;
     if (editing && (eventModifiers & GS_Modifiers::kControl) == 0) {
         if ((eventModifiers & GS_Modifiers::kShift) != 0) {
             // Shift toggles the control's selection; the control itself does not see the press.
-            if (activeControl == setupRoot) return refuse(false);
+            if (activeControl == setupRoot) return done(false);
             activeControl->setEditState(activeControl->getEditState() ^ GS_ViewControl::kSelectedBit);
             activeControl->invalidate();
             rebuildSelection(nullptr, false);
@@ -142,7 +143,7 @@ bool GS_ViewMan::handleMouseDown(vec2& point, std::uint32_t eventModifiers)
             if (selected) activeControl->updateInspector();
             dragSelectMode = selected;
             dragSelectPending = true;
-            return refuse(true);
+            return done(true);
         }
         bool newlySelected = false;
         if ((state & GS_ViewControl::kSelectedBit) != 0) {
@@ -167,7 +168,7 @@ bool GS_ViewMan::handleMouseDown(vec2& point, std::uint32_t eventModifiers)
             if (newlySelected) {
                 dragSelectPending = true;
                 dragSelectMode = true;
-                return refuse(true);
+                return done(true);
             }
             GS_STD::printf("firstClickEnabled");
         }
@@ -176,7 +177,7 @@ bool GS_ViewMan::handleMouseDown(vec2& point, std::uint32_t eventModifiers)
         const GS_parameter* first = activeControl->getNumPorts() > 0 ? activeControl->getParamInfo(0) : nullptr;
         if (first != nullptr && (first->flags & GS_ParamFlags::automatable) != 0 && editor != nullptr &&
             editor->getParameterExtra() != nullptr)
-            return refuse(false);
+            return done(false);
     }
 
     if (!editing && activeControl->isWrittenToScript()) {
@@ -191,7 +192,7 @@ bool GS_ViewMan::handleMouseDown(vec2& point, std::uint32_t eventModifiers)
     if (activeControl == pressed && pressed->getNumPorts() > 0)
         if (GS_parameter* record = pressed->getParamInfo(0)) recordRecentParameter(record);
     if (activeControl == nullptr) mouseTracking = false;
-    return refuse(mouseTracking);
+    return done(mouseTracking);
 }
 
 void GS_ViewMan::handleMouseDrag(vec2& point)

@@ -82,6 +82,12 @@ public:
     void mouseOver(vec2* where) override { note("over", *where, 0); }
     void mouseExit() override { events->push_back(std::string("exit ") + getName()); }
     void wantWheelGestures(bool on) { wheelGesturesWanted = on; }
+    // Probes have no factory: the copy fails. Records whether clones keep their connections.
+    GS_ViewControl* clone(bool withSiblings, GS_ViewControl* newParent, float dx, float dy) override
+    {
+        events->push_back(std::string("clone ") + getName() + (viewMan->isEditorFlag3() ? " keeping" : ""));
+        return GS_ViewControl::clone(withSiblings, newParent, dx, dy);
+    }
 
     bool takesPress = true;
     bool doubleClicks = true;
@@ -809,6 +815,27 @@ TEST_F(EditorMouseTest, OptionClonesTheSelectionAndThePressGoesToTheClone)
     up(50, 110);
     EXPECT_EQ(clone->getBounds()->x, 40);
     EXPECT_EQ(knobA->getBounds()->x, 20);
+}
+
+TEST_F(MouseRoutingTest, ACloneThatFailsLeavesThePressWithTheSelectedControl)
+{
+    Probe* p = probe("P", {0, 0, 100, 100});
+    p->setEditMode(true);
+    down(10, 10);  // selects it
+    up(10, 10);
+    take();
+    for (std::uint32_t modifiers : {kOption, kOption | kCommand}) {
+        bool taken = false;
+        captureLog([&] {
+            vec2 at{10, 10};
+            taken = viewMan->handleMouseDown(at, modifiers);
+        });
+        EXPECT_TRUE(taken);  // the edit-mode press moves the control
+        EXPECT_EQ(viewMan->getActiveControl(), p);
+        EXPECT_FALSE(viewMan->isEditorFlag3());
+        up(10, 10);
+    }
+    EXPECT_EQ(take(), (Events{"clone P", "clone P keeping"}));
 }
 
 TEST_F(EditorMouseTest, ControlAndAPressOpenTheEditMenu)
