@@ -563,6 +563,9 @@ public:
     virtual void handleMouseMove(const vec2& point);
     // The converted point of the last press, drag, release or wheel turn.
     virtual vec2 getMousePosition();
+    // The last arrow-key direction (1 left, 2 up, 3 right, 4 down, 0 none); a press resets it
+    // to 0.
+    std::int32_t getNavigationDirection() const { return navigationDirection; }
 
     // Keys: the key's first character (8 delete, 9 tab, 13 return, 27 escape, 28-31 left,
     // right, up, down) and the modifier word, which is stored as the last event's. True when
@@ -603,11 +606,8 @@ public:
     // Text inputs opened and not yet closed.
     std::int32_t getTextInputOpenCount() const { return textInputOpenCount; }
     GS_Object* getTextInputTarget() const { return textInputTarget; }
-    // The arrow-key navigation: the control whose row or column a run of moves follows, and
-    // the run's direction (1 left, 2 up, 3 right, 4 down, 0 none; a press resets it).
+    // The control whose row or column a run of arrow-key moves follows.
     GS_ViewControl* getNavigationAnchor() const { return navigationAnchor; }
-    std::int32_t getNavigationDirection() const { return navigationDirection; }
-    void setNavigationDirection(std::int32_t direction) { navigationDirection = direction; }
 
     // A new offscreen drawing context of the rectangle's size (whole pixels); the caller owns
     // it. None without a platform view manager.
@@ -767,10 +767,7 @@ protected:
     std::int32_t midiLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t midiLearnCount = 0;
     bool nativeOverlayActive = false;
-    bool eventGuard = false;  // a press, double click, wheel turn or key is being handled
-    bool tracking = false;    // a control took the last press; its drags and release go to it
     GS_ViewControl* navigationAnchor = nullptr;
-    std::int32_t navigationDirection = 0;
     std::int32_t textInputState = 0;
     GS_Object* textInputTarget = nullptr;  // told by message 67; a control clears it when deleted
     std::int32_t textInputBufferSize = 0;
@@ -803,6 +800,11 @@ protected:
     bool wheelUndoGroup = false;
     bool arrowUndoGroup = false;
     std::uint32_t modifiers = 0;
+    // The event guard is set while a press, double click, wheel turn or key is handled; an
+    // event arriving meanwhile is refused.
+    bool eventGuard = false;
+    bool mouseTracking = false;  // a control took the last press; its drags and release go to it
+    std::int32_t navigationDirection = 0;
     // The open menu: entry 0 is the top menu; the rest are stored inline so that building a
     // menu allocates only copied titles and the held model.
     GS_MenuItem menuItems[kMaxMenuItems] = {};

@@ -89,7 +89,7 @@ bool GS_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers)
         eventGuard = false;
         return false;
     }
-    if (tracking) {
+    if (mouseTracking) {
         std::fputs("no key events while mousing please!", stdout);
         std::fflush(stdout);
         eventGuard = false;

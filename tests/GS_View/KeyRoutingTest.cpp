@@ -82,7 +82,7 @@ class KeyViewMan : public gs::test::HeadlessViewMan {
 public:
     using HeadlessViewMan::HeadlessViewMan;
     void setSetupRoot(GS_ViewControl* control) { setupRoot = control; }
-    void setTracking(bool on) { tracking = on; }
+    void setTracking(bool on) { mouseTracking = on; }
     void setEventGuard(bool on) { eventGuard = on; }
     bool isEventGuardSet() const { return eventGuard; }
     void setEditorAvailable(bool on)
