@@ -62,5 +62,6 @@ private:
     std::string url;
     std::shared_ptr<const gs::plat::graphics::ColourSpace> colourSpace;
     bool loadFailed = false;
+    std::int32_t repeatedFailures = 0;  // failed loads not logged since the first
     std::uint32_t colourSpaceGeneration = 0;
 };

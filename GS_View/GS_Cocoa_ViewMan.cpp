@@ -27,6 +27,8 @@ GS_Cocoa_ViewMan::GS_Cocoa_ViewMan(GS_View_Interface* editorInterface, HostCallb
       mContext(std::make_unique<GS_CG_Context>(&noNativeContext, &prepareNothing, view)),
       mView(view)
 {
+    // Only the window's colour-space switches ask for a load here.
+    initialImageLoadRequest = false;
 }
 
 GS_Cocoa_ViewMan::~GS_Cocoa_ViewMan() = default;

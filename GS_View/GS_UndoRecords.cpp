@@ -83,27 +83,6 @@ void GS_ViewControl_BoundsUndo::forgetControl(GS_ViewControl* deleted)
 
 // --- a deleted control ----------------------------------------------------------------------------
 
-namespace {
-
-// Takes `node` out of its sibling chain and away from its parent; a detached node stays as it is.
-void detach(GS_Tree* node)
-{
-    GS_Tree* previous = node->previousSibling;
-    GS_Tree* next = node->nextSibling;
-    if (previous != nullptr) {
-        previous->nextSibling = next;
-        if (next != nullptr) next->previousSibling = previous;
-    } else {
-        if (next != nullptr) next->previousSibling = nullptr;
-        if (node->parent != nullptr && node->parent->firstChild == node) node->parent->firstChild = next;
-    }
-    node->previousSibling = nullptr;
-    node->nextSibling = nullptr;
-    node->parent = nullptr;
-}
-
-}  // namespace
-
 GS_ViewControl_DeleteUndo::GS_ViewControl_DeleteUndo(const char* label, GS_ViewControl* target)
     : GS_UndoObject(nullptr), control(target), parent(target != nullptr ? target->parent : nullptr),
       previousSibling(target != nullptr ? target->previousSibling : nullptr)
@@ -125,7 +104,7 @@ GS_ViewControl_DeleteUndo::~GS_ViewControl_DeleteUndo()
 void GS_ViewControl_DeleteUndo::remove()
 {
     if (control == nullptr) return;
-    detach(control);
+    detachFromTree(control);
     control->setDisposeFlag(true, false);
     holding = true;
     if (auto* p = dynamic_cast<GS_ViewControl*>(parent)) p->invalidate();
@@ -143,7 +122,7 @@ void GS_ViewControl_DeleteUndo::undo()
 {
     if (control == nullptr) return;
     if (previousSibling != nullptr) {
-        detach(control);
+        detachFromTree(control);
         GS_Tree* next = previousSibling->nextSibling;
         control->previousSibling = previousSibling;
         control->nextSibling = next;
@@ -151,14 +130,14 @@ void GS_ViewControl_DeleteUndo::undo()
         previousSibling->nextSibling = control;
         if (next != nullptr) next->previousSibling = control;
     } else if (parent != nullptr && parent->firstChild != nullptr) {
-        detach(control);
+        detachFromTree(control);
         GS_Tree* first = parent->firstChild;
         control->nextSibling = first;
         control->parent = first->parent;
         first->previousSibling = control;
         parent->firstChild = control;
     } else if (parent != nullptr) {
-        detach(control);
+        detachFromTree(control);
         parent->firstChild = control;
         control->parent = parent;
     }

@@ -261,6 +261,9 @@ public:
     // On a control that is no container and whose first child is a "Label": that label's text.
     virtual void setLabelText(const char* text);
     virtual const char* getLabelText();
+    // Opens the text input on the control's own name (32 bytes); the edited name is taken when
+    // the input closes (message 67), unless another control has it already.
+    void beginRename();
     // A control that shows a text of its own (the label) takes `text`; nothing in the base.
     virtual void setText(const char* text);
     virtual void setLayerMask(std::uint32_t mask);

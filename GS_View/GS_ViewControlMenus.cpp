@@ -276,6 +276,13 @@ bool GS_ViewControl::buildEditMenu(vec2* where, bool withHeader)
 
 // --- offers from other objects ---------------------------------------------------------------------
 
+void GS_ViewControl::beginRename()
+{
+    std::memcpy(renamingOldName, name.text, sizeof renamingOldName);
+    renamingControl = this;
+    if (viewMan != nullptr) viewMan->openTextInput(this, 32, name.text, nullptr, false);
+}
+
 void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
     if (viewMan == nullptr) return;
@@ -395,9 +402,7 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
         }
         case 2:
             std::fputs("GS_EditMenuCmd_RenameControl, ok\n", stdout);
-            std::memcpy(renamingOldName, name.text, sizeof renamingOldName);
-            renamingControl = this;
-            viewMan->openTextInput(this, 32, name.text, nullptr, false);
+            beginRename();
             return true;
         case 3: viewMan->createParameterControls(this, arg); return true;
         case 4: setGraphic(static_cast<GS_Graphic*>(item->userData), arg); return true;

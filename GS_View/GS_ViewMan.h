@@ -7,7 +7,8 @@
 // colours, graphics, value formatters, control types through the process's controls
 // registrar), the top-level list, the editor's paths and files, pages, GUI scale and view
 // origin, the timer and display chains, the menus, the MIDI learn commands and list, the per-product
-// instance records with their preference stores, the editor flags and small accessors.
+// instance records with their preference stores, the editor flags and small accessors, and the
+// mouse routing (GS_ViewManMouse.cpp).
 // Operations whose part of the editor is not built yet are declared in their final form, log
 // "not built yet: <operation>" once per process and return the neutral value; the tick already
 // calls them, so those parts only fill bodies.
@@ -19,6 +20,7 @@
 
 #include "GS_View/GS_EditorDialogs.h"
 #include "GS_View/GS_Geometry.h"
+#include "GS_View/GS_ImageLoader.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_TimerClient.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -70,6 +72,14 @@ struct GS_displayInfo {
     bool state = false;
     char name[32] = {};
     char text[32] = {};
+};
+
+// The control under the mouse: the last converted mouse-move point, and whether the control
+// answered its mouseEnter with true (only then does it hear mouseOver and mouseExit).
+struct GS_MoverOverInfo {
+    GS_ViewControl* control = nullptr;
+    vec2 position{-1, -1};
+    bool inside = false;
 };
 
 class GS_PreferencesView;
@@ -396,7 +406,9 @@ public:
     // the new one show its value (keyboard control on, outside edit mode) and its bounds hint.
     // Without a root control the focus stays with none.
     virtual void setActiveControl(GS_ViewControl* control);
-    // Entry (position - i + 10) mod 10 of the ring of recently touched parameters.
+    // Entry (position - i + 10) mod 10 of the ring of recently touched parameters, where the
+    // position is the slot written next: 1 gives the latest, 0 none before ten entries, then
+    // the oldest.
     virtual GS_parameter* getRecentParameter(std::int32_t i);
     virtual GS_ViewControl* getSelection();
     virtual void setSelection(GS_ViewControl* control);
@@ -516,12 +528,27 @@ public:
     // How often the window's colour space has changed: pictures made under an older count
     // were made in another colour space.
     std::uint32_t getColourSpaceGeneration() const { return colourSpaceGeneration; }
-    void countColourSpaceSwitch() { ++colourSpaceGeneration; }
+    void countColourSpaceSwitch()
+    {
+        ++colourSpaceGeneration;
+        ++colourSpaceSwitches;
+    }
     // The pictures are to be made again (the image loader's load request) and the whole view
     // redrawn once they are.
     void requestImageReload() { imageLoadRequested = redrawAfterImageLoad = true; }
     bool isImageLoadRequested() const { return imageLoadRequested; }
     bool isRedrawAfterImageLoad() const { return redrawAfterImageLoad; }
+    // The image loader: started by the tick once a load is requested and the preset database
+    // has reported ready; stopped first thing by beforeDelete. The module's preset list reports
+    // the database ready (each time it is).
+    void setPresetDatabaseReady();
+    // The editor's start: the only editor of the process takes the initial load request (true
+    // here, false for the platform view manager, whose colour-space switches ask instead).
+    void applyInitialImageLoadRequest();
+    // The loader's pauses (tests make them instant); the default waits on its stop token.
+    void setImageLoaderSleeper(GS_ImageLoader::Sleeper sleeper);
+    bool isImageLoaderRunning() const;
+    std::int32_t getColourSpaceSwitches() const { return colourSpaceSwitches; }
 
     // Timer clients are called on every tick of the editor's timer, in registration order.
     // Adding a client that is already there does nothing. Removing one while the clients are
@@ -563,8 +590,12 @@ public:
     virtual void handleMouseMove(const vec2& point);
     // The converted point of the last press, drag, release or wheel turn.
     virtual vec2 getMousePosition();
-    // The last arrow-key direction (1 left, 2 up, 3 right, 4 down, 0 none); a press resets it
-    // to 0.
+    // Whether a control took the last press (its drags and release go to it), the hover
+    // record, and the GUI editor's selection stroke that follows a selecting press.
+    bool isMouseTracking() const { return mouseTracking; }
+    const GS_MoverOverInfo& getHoverInfo() const { return hoverInfo; }
+    bool isDragSelectPending() const { return dragSelectPending; }
+    // The last arrow-key direction; a press resets it to 0.
     std::int32_t getNavigationDirection() const { return navigationDirection; }
 
     // Keys: the key's first character (8 delete, 9 tab, 13 return, 27 escape, 28-31 left,
@@ -683,6 +714,7 @@ public:
     // The save-preset dialog for module `moduleName` ("Presets" when none), offering
     // `presetName`; `value` is remembered for the dialog's answer.
     virtual void openSavePresetDialog(const char* moduleName, const char* presetName, std::int32_t value);
+    std::int32_t getPresetDialogValue() const { return presetDialogValue; }
     // Whether to replace the existing `target`: 2 overwrite, 1 back up and save, 0 cancel.
     virtual std::int32_t confirmOverwrite(const std::filesystem::path& target);
     // The largest size the host window allows, when the platform knows one.
@@ -759,6 +791,10 @@ protected:
     std::uint32_t colourSpaceGeneration = 0;
     bool imageLoadRequested = false;
     bool redrawAfterImageLoad = false;
+    bool initialImageLoadRequest = true;
+    bool presetDatabaseReady = false;
+    std::int32_t colourSpaceSwitches = 0;  // since the loader's last start
+    std::unique_ptr<GS_ImageLoader> imageLoader = std::make_unique<GS_ImageLoader>();
     float guiScale = 1.0f;
     float inverseGuiScale = 1.0f;
     std::uint32_t uiOptionWord = 0;
@@ -800,10 +836,15 @@ protected:
     bool wheelUndoGroup = false;
     bool arrowUndoGroup = false;
     std::uint32_t modifiers = 0;
-    // The event guard is set while a press, double click, wheel turn or key is handled; an
-    // event arriving meanwhile is refused.
+    // Mouse routing. The event guard is set while a press, double click, wheel turn or key is
+    // handled; an event arriving meanwhile is refused.
     bool eventGuard = false;
-    bool mouseTracking = false;  // a control took the last press; its drags and release go to it
+    bool mouseTracking = false;
+    std::uint32_t pressModifiers = 0;  // the tracked press's word, passed on with its drags and release
+    vec2 lastMousePosition{};
+    GS_MoverOverInfo hoverInfo{};
+    bool dragSelectPending = false;
+    bool dragSelectMode = true;  // the stroke selects (true) or deselects
     std::int32_t navigationDirection = 0;
     // The open menu: entry 0 is the top menu; the rest are stored inline so that building a
     // menu allocates only copied titles and the held model.
@@ -820,16 +861,25 @@ protected:
     std::deque<std::unique_ptr<GS_View_IModalMessageBox>> messageBoxQueue;  // first in, first out
     std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
     std::unique_ptr<GS_Dialog::Delegate> dialogDelegate;
+    std::int32_t presetDialogValue = 0;  // remembered by openSavePresetDialog
 
 private:
     friend struct GS_ScriptReader;  // the GUI Script reader applies records to the view
     void reportRepeatedTickLines(bool disconnected, bool noDrawing);
-    // Steps of the tick whose parts are not built yet: one automatic preset step of the list
-    // "Presets" (towards the next preset or the previous one), the message-box queue, and the
-    // start of the image loader once a load is requested.
+    // Steps of the tick: one automatic preset step of the list "Presets" (towards the next
+    // preset or the previous one), the message-box queue (a finished box is deleted, then the
+    // next waiting one is shown), and the start of the image loader once a load is requested.
     void stepPresetList(ModulePresetList* list, bool next);
     void serveMessageBoxQueue();
     void startImageLoader();
+    // The message box on screen hears a button's command (0 confirm, 1 abort, 2 disagree) and
+    // is then hidden and finished; nothing without a box or when it has finished.
+    void runMessageBoxCommand(std::int32_t button);
+    // One load pass (message 127 to every object; the pictures loaded), the end of a loader that
+    // ended by itself (the redraw after a colour-space switch), and the loader's stop.
+    std::int32_t sendImageLoadPass();
+    void imageLoaderEnded();
+    void stopImageLoader();
     bool anyTopLevelOpaqueOver(const GS_Rect& rect);
     void drawOnTopOf(GS_Context* context, const GS_Rect& part, const GS_Rect& whole, bool flush);
     GS_Rect snappedRegion(const GS_Rect& rect);
@@ -856,4 +906,7 @@ private:
     bool moveFocus(std::int32_t key, std::uint32_t modifiers);
     bool selectNextSibling();
     bool togglePanel(std::int32_t key, const char* panelName);
+    // Rebuilds the selection from the setup root: `clicked` becomes selected; with `reset`
+    // every other selection bit is cleared first.
+    void rebuildSelection(GS_ViewControl* clicked, bool reset);
 };

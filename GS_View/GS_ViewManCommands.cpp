@@ -115,9 +115,12 @@ void GS_ViewMan::executeCommand(std::uint32_t command, const char* argument)
             GS_STD::printf("GS_ViewMan::executeCommand: folder not opened (%s): %s", error.message().c_str(), argument);
     } else if (is("rmaM")) {
         clearAllMidiAssigns();
-    } else if (is("mmCC") || is("mmDC") || is("mmAC")) {
-        // The buttons of the message box on screen; this editor shows no message boxes yet,
-        // so there is never one to press.
+    } else if (is("mmCC")) {
+        runMessageBoxCommand(0);
+    } else if (is("mmAC")) {
+        runMessageBoxCommand(1);
+    } else if (is("mmDC")) {
+        runMessageBoxCommand(2);
     } else if (is("tgsj")) {
         if (ModulePresetList* list = presetList(kPresetList)) {
             PreferencesSyncedValue& showJunk = list->getShowJunk();

@@ -1,14 +1,12 @@
 // The view manager's operations whose parts of the editor are not built yet: each logs
-// "not built yet: <operation>" once per process and answers the neutral value. The few that
-// take ownership (message boxes, dialog delegates) already keep and delete what they are given,
-// so nothing leaks before their part is built.
+// "not built yet: <operation>" once per process and answers the neutral value.
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 
-// --- messages and preferences -----------------------------------------------------------------
+// --- messages -----------------------------------------------------------------
 
 void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
@@ -31,25 +29,12 @@ void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::in
     }
 }
 
-void GS_ViewMan::receiveCom(const char*, const char*) { GS_NOT_BUILT_YET("receiveCom"); }
-void GS_ViewMan::setupPreferences() { GS_NOT_BUILT_YET("setupPreferences"); }
-void GS_ViewMan::collectPreferences(std::vector<const PreferenceRecord*>&) { GS_NOT_BUILT_YET("collectPreferences"); }
-void GS_ViewMan::preferenceChanged(const char*, const char*) { GS_NOT_BUILT_YET("preferenceChanged"); }
-
-bool GS_ViewMan::listensToPreference(const char*, const char*)
-{
-    GS_NOT_BUILT_YET("listensToPreference");
-    return false;
-}
-
-void GS_ViewMan::unregisterViewsPreferenceListeners() { GS_NOT_BUILT_YET("unregisterViewsPreferenceListeners"); }
 
 // --- initialisation and the GUI Script ---------------------------------------------------------
 
 void GS_ViewMan::initialize(GS_Rect*) { GS_NOT_BUILT_YET("initialize"); }
 void GS_ViewMan::loadFallbackScript(const char*, bool) { GS_NOT_BUILT_YET("loadFallbackScript"); }
 
-void GS_ViewMan::loadPreferencesPane() { GS_NOT_BUILT_YET("loadPreferencesPane"); }
 void GS_ViewMan::chooseScript(const std::filesystem::path&) { GS_NOT_BUILT_YET("chooseScript"); }
 
 std::int32_t GS_ViewMan::getScriptFromParameter(std::filesystem::path& path)
@@ -76,7 +61,6 @@ AlternativeScript* GS_ViewMan::findAlternativeScript(const char*)
     return nullptr;
 }
 
-void GS_ViewMan::scheduleScriptLoad(std::int32_t) { GS_NOT_BUILT_YET("scheduleScriptLoad"); }
 void GS_ViewMan::loadScriptFile(std::int32_t) { GS_NOT_BUILT_YET("loadScriptFile"); }
 void GS_ViewMan::makeDefaultScript() { GS_NOT_BUILT_YET("makeDefaultScript"); }
 std::int32_t GS_ViewMan::getCurrentTheme() { return currentTheme; }
@@ -102,67 +86,19 @@ const char* GS_ViewMan::fileNameOfPath(const char* path)
 
 // --- mouse, keys and text input ----------------------------------------------------------------
 
-bool GS_ViewMan::wantsDoubleClick(const vec2&, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("wantsDoubleClick");
-    return false;
-}
-
-void GS_ViewMan::handleDoubleClick(vec2&, std::uint32_t) { GS_NOT_BUILT_YET("handleDoubleClick"); }
-
-bool GS_ViewMan::handleMouseDown(vec2&, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("handleMouseDown");
-    return false;
-}
-
-void GS_ViewMan::handleMouseDrag(vec2&) { GS_NOT_BUILT_YET("handleMouseDrag"); }
-void GS_ViewMan::handleMouseUp(vec2&) { GS_NOT_BUILT_YET("handleMouseUp"); }
-void GS_ViewMan::handleMouseWheel(vec2&, std::uint32_t, float) { GS_NOT_BUILT_YET("handleMouseWheel"); }
-void GS_ViewMan::handleMouseMove(const vec2&) { GS_NOT_BUILT_YET("handleMouseMove"); }
-
-vec2 GS_ViewMan::getMousePosition()
-{
-    GS_NOT_BUILT_YET("getMousePosition");
-    return {};
-}
-
 GS_Context* GS_ViewMan::createContext(const GS_Rect*)
 {
     GS_NOT_BUILT_YET("createContext");
     return nullptr;
 }
 
-// --- message boxes and dialogs -----------------------------------------------------------------
-
-GS_ViewControl* GS_ViewMan::getModalMessageBlockerPane()
-{
-    GS_NOT_BUILT_YET("getModalMessageBlockerPane");
-    return nullptr;
-}
-
-void GS_ViewMan::queueModalMessageBox(GS_View_IModalMessageBox* box)
-{
-    if (box != nullptr) messageBoxQueue.emplace_back(box);
-}
-
-void GS_ViewMan::openSavePresetDialog(const char*, const char*, std::int32_t) { GS_NOT_BUILT_YET("openSavePresetDialog"); }
+// --- dialogs -------------------------------------------------------------------------------------
 
 std::int32_t GS_ViewMan::confirmOverwrite(const std::filesystem::path&)
 {
     GS_NOT_BUILT_YET("confirmOverwrite");
     return 0;
 }
-
-std::optional<vec2> GS_ViewMan::getSafeViewSize() { return std::nullopt; }
-
-GS_Dialog::Delegate* GS_ViewMan::openDialog(GS_Dialog::Delegate* delegate)
-{
-    dialogDelegate.reset(delegate);
-    return delegate;
-}
-
-void GS_ViewMan::closeDialog() { dialogDelegate.reset(); }
 
 // --- pasteboard and drags ----------------------------------------------------------------------
 
@@ -211,5 +147,3 @@ void GS_ViewMan::stepPresetList(ModulePresetList* list, bool next)
     else list->loadPreviousPreset();
 }
 
-void GS_ViewMan::serveMessageBoxQueue() { GS_NOT_BUILT_YET("message box queue"); }
-void GS_ViewMan::startImageLoader() { GS_NOT_BUILT_YET("image loader start"); }

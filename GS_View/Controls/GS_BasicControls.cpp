@@ -143,6 +143,27 @@ bool GS_View_Button::mouseDown(vec2*, std::uint32_t modifiers)
     return true;
 }
 
+void GS_View_Button::setProperty(const char* name, std::int32_t index, const char* value)
+{
+    if (name == nullptr || std::strcmp(name, "ActionID") != 0) {
+        GS_ViewControl::setProperty(name, index, value);
+        return;
+    }
+    if (value == nullptr) return;
+    std::uint32_t code = 0;
+    std::size_t digits = 0;
+    for (; value[digits] != '\0'; ++digits) {
+        const char c = value[digits];
+        const int nibble = c >= '0' && c <= '9' ? c - '0'
+                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                : -1;
+        if (nibble < 0 || digits == 8) return;
+        code = code << 4 | static_cast<std::uint32_t>(nibble);
+    }
+    if (digits > 0) actionID = code;
+}
+
 void GS_View_Button::draw(GS_Context* context) { drawStandInFrame(context, bounds, getName()); }
 
 // --- knob --------------------------------------------------------------------------------------

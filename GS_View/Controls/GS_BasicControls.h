@@ -54,6 +54,9 @@ public:
     // its attached button actions in order.
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
     void draw(GS_Context* context) override;
+    // "ActionID" takes the action code as eight hexadecimal digits ("6D6D4343" is 'mmCC');
+    // a value that is not one leaves the code as it was.
+    void setProperty(const char* name, std::int32_t index, const char* value) override;
 
 private:
     char buttonText[128] = "On";

@@ -117,12 +117,39 @@ std::uint64_t RunLoop::earliestFire() const
     return earliest;
 }
 
+void RunLoop::post(std::function<void()> task)
+{
+    if (!task) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    posted.push_back(std::move(task));
+    changed.notify_all();
+}
+
+std::int32_t RunLoop::postedCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<std::int32_t>(posted.size());
+}
+
 std::int32_t RunLoop::runPending()
 {
     if (!isOwner()) return 0;
     std::unique_lock<std::mutex> lock(mutex);
-    const std::uint64_t pass = ++passes;
     std::int32_t fired = 0;
+    // Only the tasks posted so far: a task that posts again runs in the next pass, so a task
+    // that keeps posting cannot hold the loop here.
+    if (!posted.empty()) {
+        std::vector<std::function<void()>> tasks;
+        tasks.swap(posted);
+        lock.unlock();
+        for (std::function<void()>& task : tasks) {
+            task();
+            ++fired;
+        }
+        tasks.clear();  // destroyed outside the lock: a task's captures may post or remove timers
+        lock.lock();
+    }
+    const std::uint64_t pass = ++passes;
     for (;;) {
         const std::uint64_t now = monotonicNanoseconds();
         RunLoopTimer* timer = earliestDue(now, pass);
@@ -160,6 +187,7 @@ std::int32_t RunLoop::runUntil(std::uint64_t deadline)
         if (now >= deadline) return fired;
 
         std::unique_lock<std::mutex> lock(mutex);
+        if (!posted.empty()) continue;
         const std::uint64_t next = std::min(earliestFire(), deadline);
         if (ManualClock::isInstalled()) {
             lock.unlock();

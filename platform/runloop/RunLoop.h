@@ -12,12 +12,17 @@
 // the timer's callback at that moment, removal waits until the callback has returned, so the
 // callback's context may be deleted right after removeTimer returns.
 //
+// Tasks posted from any thread run on the owner thread, in the order they were posted, the
+// next time the loop runs (runPending, runUntil, pumpIfOwner). A task posted to a loop whose
+// owner never runs it again is destroyed with the loop, unrun.
+//
 // Times are nanoseconds of the monotonic clock (platform/machine/MonotonicClock.h); tests
 // install the ManualClock and let runUntil move it from tick to tick, without sleeping.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -86,11 +91,18 @@ public:
     bool contains(const RunLoopTimer* timer) const;
     std::int32_t timerCount() const;
 
-    // Fires every timer whose tick is due now, each at most once and in the order of their
-    // ticks. Answers the ticks fired; 0 on any thread but the owner. [owner thread]
+    // Queues `task` to run on the owner thread the next time the loop runs; an empty task
+    // is dropped. [any thread]
+    void post(std::function<void()> task);
+    // The tasks posted and not run yet. [any thread]
+    std::int32_t postedCount() const;
+
+    // Runs the tasks posted before the call, then fires every timer whose tick is due now,
+    // each at most once and in the order of their ticks. Answers the tasks run and ticks
+    // fired; 0 on any thread but the owner. [owner thread]
     std::int32_t runPending();
-    // Runs the loop until the monotonic clock reaches `deadline`: fires each tick when it is
-    // due, in between it waits for the next tick (the ManualClock, when installed, is moved
+    // Runs the loop until the monotonic clock reaches `deadline`: runs posted tasks and fires
+    // each tick when it is due, in between it waits for the next tick or task (the ManualClock, when installed, is moved
     // there instead). A tick due exactly at the deadline fires. Answers the ticks fired; 0 on
     // any thread but the owner. [owner thread]
     std::int32_t runUntil(std::uint64_t deadline);
@@ -105,6 +117,7 @@ private:
     mutable std::mutex mutex;
     std::condition_variable changed;  // a callback returned, or the timers changed
     std::vector<RunLoopTimer*> timers;
+    std::vector<std::function<void()>> posted;  // in posting order
     std::uint64_t passes = 0;
 };
 

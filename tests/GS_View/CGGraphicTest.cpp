@@ -122,10 +122,28 @@ TEST_F(CGGraphic, BadFilesAreLoggedRefusedAndTriedAgain)
         EXPECT_TRUE(g.hasFailed());
         EXPECT_FALSE(g.hasTransparency());
         GS_CG_Context ctx(8, 8);
-        const std::string again = captureLog([&] { g.drawSimple(&ctx, {0, 0, 8, 8}, 0); });
-        EXPECT_NE(again.find("Error! loading"), std::string::npos) << "each use tries again";
+        // Each use tries again; the line is not repeated while the file keeps failing.
+        const std::string again = captureLog([&] {
+            g.drawSimple(&ctx, {0, 0, 8, 8}, 0);
+            g.drawSimple(&ctx, {0, 0, 8, 8}, 0);
+        });
+        EXPECT_EQ(again.find("Error! loading"), std::string::npos) << again;
+        EXPECT_TRUE(g.hasFailed());
         EXPECT_PIXEL(ctx, 4, 4, 0, 0, 0, 0);
     }
+    // Once the file is readable the repeats are reported with the load.
+    const std::string mended = (dir / "mended.png").string();
+    std::ofstream(mended) << "not yet";
+    GS_CG_Graphic g(vm, 1, mended);
+    captureLog([&] {
+        g.ensureLoaded();
+        g.ensureLoaded();
+        g.ensureLoaded();
+    });
+    writePng("mended.png", 2, 2, {0, 0, 255, 255});
+    const std::string log = captureLog([&] { EXPECT_FALSE(g.ensureLoaded()); });
+    EXPECT_NE(log.find("failed! repeated 2 times"), std::string::npos) << log;
+    EXPECT_TRUE(g.isLoaded());
 }
 
 TEST_F(CGGraphic, CachedPictureOfAnOlderColourSpaceIsLoggedAndStillShown)

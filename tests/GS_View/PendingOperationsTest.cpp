@@ -1,6 +1,6 @@
 // The view manager's operations whose parts are not built yet: each answers its neutral value,
 // crashes on nothing it is given, and logs "not built yet: <operation>" once per process. Also
-// the tick steps that already call them, the owned boxes and dialogs, and the pasteboard.
+// the tick steps that already call them and the pasteboard.
 #include "GS_View/GS_ScriptRecord.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/HeadlessViewMan.h"
@@ -31,46 +31,11 @@ struct Pending {
 std::vector<Pending> pendingOperations()
 {
     return {
-        {"receiveCom", [](GS_ViewMan& v) { return v.receiveCom("COM_WARNING_DIALOG", "text"), true; }},
-        {"setupPreferences", [](GS_ViewMan& v) { return v.setupPreferences(), true; }},
         {"initialize",
          [](GS_ViewMan& v) {
              GS_Rect r{0, 0, 100, 50};
              v.initialize(&r);
              return r.width == 100 && r.height == 50;
-         }},
-        {"wantsDoubleClick", [](GS_ViewMan& v) { return !v.wantsDoubleClick({3, 4}, 0); }},
-        {"handleDoubleClick",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             v.handleDoubleClick(p, 0);
-             return p.x == 3 && p.y == 4;
-         }},
-        {"handleMouseDown",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return !v.handleMouseDown(p, 1);
-         }},
-        {"handleMouseDrag",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseDrag(p), true;
-         }},
-        {"handleMouseUp",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseUp(p), true;
-         }},
-        {"handleMouseWheel",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseWheel(p, 0, 1.5f), true;
-         }},
-        {"handleMouseMove", [](GS_ViewMan& v) { return v.handleMouseMove({3, 4}), true; }},
-        {"getMousePosition",
-         [](GS_ViewMan& v) {
-             const vec2 p = v.getMousePosition();
-             return p.x == 0 && p.y == 0;
          }},
         {"createContext",
          [](GS_ViewMan& v) {
@@ -78,7 +43,6 @@ std::vector<Pending> pendingOperations()
              return v.createContext(&r) == nullptr;
          }},
         {"loadFallbackScript", [](GS_ViewMan& v) { return v.loadFallbackScript(nullptr, true), true; }},
-        {"loadPreferencesPane", [](GS_ViewMan& v) { return v.loadPreferencesPane(), true; }},
         {"chooseScript", [](GS_ViewMan& v) { return v.chooseScript("Quorivane.txt"), true; }},
         {"getScriptFromParameter",
          [](GS_ViewMan& v) {
@@ -88,8 +52,6 @@ std::vector<Pending> pendingOperations()
         {"addAlternativeScript", [](GS_ViewMan& v) { return v.addAlternativeScript("a.txt", "A", 0, false), true; }},
         {"getAlternativeScript", [](GS_ViewMan& v) { return v.getAlternativeScript(0) == nullptr; }},
         {"findAlternativeScript", [](GS_ViewMan& v) { return v.findAlternativeScript("A") == nullptr; }},
-        {"scheduleScriptLoad",
-         [](GS_ViewMan& v) { return v.scheduleScriptLoad(0), v.getPendingScriptPosition() == -1; }},
         {"loadScriptFile", [](GS_ViewMan& v) { return v.loadScriptFile(0), true; }},
         {"makeDefaultScript", [](GS_ViewMan& v) { return v.makeDefaultScript(), true; }},
         {"scanScripts", [](GS_ViewMan& v) { return v.scanScripts(), true; }},
@@ -97,17 +59,6 @@ std::vector<Pending> pendingOperations()
         {"saveSetup", [](GS_ViewMan& v) { return v.saveSetup(), true; }},
         {"saveControlScript", [](GS_ViewMan& v) { return v.saveControlScript(nullptr), true; }},
         {"findCurrentScript", [](GS_ViewMan& v) { return v.findCurrentScript() == nullptr; }},
-        {"collectPreferences",
-         [](GS_ViewMan& v) {
-             std::vector<const PreferenceRecord*> list;
-             v.collectPreferences(list);
-             return list.empty();
-         }},
-        {"preferenceChanged", [](GS_ViewMan& v) { return v.preferenceChanged("Graphics Gamma", "dark"), true; }},
-        {"listensToPreference", [](GS_ViewMan& v) { return !v.listensToPreference("AllViews", "DefaultSkin"); }},
-        {"unregisterViewsPreferenceListeners", [](GS_ViewMan& v) { return v.unregisterViewsPreferenceListeners(), true; }},
-        {"getModalMessageBlockerPane", [](GS_ViewMan& v) { return v.getModalMessageBlockerPane() == nullptr; }},
-        {"openSavePresetDialog", [](GS_ViewMan& v) { return v.openSavePresetDialog(nullptr, "Init", 64), true; }},
         {"confirmOverwrite", [](GS_ViewMan& v) { return v.confirmOverwrite("Presets/a.qvp") == 0; }},
         {"makeClipboardItemsForPaths",
          [](GS_ViewMan& v) {
@@ -202,42 +153,6 @@ TEST_F(PendingOperations, PasteboardAndAccessors)
     };
     for (const auto& [path, name] : names) EXPECT_STREQ(viewMan->fileNameOfPath(path), name) << path;
     EXPECT_EQ(viewMan->fileNameOfPath(nullptr), nullptr);
-}
-
-// Message boxes and dialog delegates are owned from the moment they are handed over: a later
-// delegate replaces the earlier one, closing deletes it, and the editor's end deletes what
-// is left. The tick hands waiting boxes to the queue step.
-TEST_F(PendingOperations, BoxesAndDialogsAreOwned)
-{
-    struct Box : GS_View_IModalMessageBox {
-        explicit Box(int& count) : deleted(count) {}
-        ~Box() override { ++deleted; }
-        int& deleted;
-    };
-    struct Delegate : GS_Dialog::Delegate {
-        explicit Delegate(int& count) : deleted(count) {}
-        ~Delegate() override { ++deleted; }
-        int& deleted;
-    };
-    int boxes = 0;
-    int delegates = 0;
-    viewMan->queueModalMessageBox(new Box(boxes));
-    viewMan->queueModalMessageBox(new Box(boxes));
-    viewMan->queueModalMessageBox(nullptr);
-    captureLog([&] { viewMan->timerTick(); });
-
-    auto* first = new Delegate(delegates);
-    EXPECT_EQ(viewMan->openDialog(first), first);
-    viewMan->openDialog(new Delegate(delegates));
-    EXPECT_EQ(delegates, 1);
-    viewMan->closeDialog();
-    EXPECT_EQ(delegates, 2);
-    viewMan->openDialog(new Delegate(delegates));
-
-    EXPECT_EQ(boxes, 0);
-    captureLog([&] { viewMan.reset(); });
-    EXPECT_EQ(boxes, 2);
-    EXPECT_EQ(delegates, 3);
 }
 
 // A view manager that records the operations the tick and the numbered messages reach.

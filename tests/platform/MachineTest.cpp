@@ -1,11 +1,17 @@
 #include "platform/accelerate/FFTSetup.h"
 #include "platform/machine/MonotonicClock.h"
 #include "platform/machine/SystemInfo.h"
+#include "platform/machine/ThreadName.h"
 #include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -123,3 +129,28 @@ TEST(FFTSetup, KeepsItsSizeAndRefusesWhatNoTransformServes)
 }
 
 }  // namespace
+
+// Thread names are cut to 15 bytes, never inside a UTF-8 character, and the cut name is
+// what the system then reports.
+TEST(ThreadName, CutToFifteenBytesOnACharacterBoundary)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"short", "short"},
+        {"exactly15bytes!", "exactly15bytes!"},
+        {"com.example.quorivane.image-loader", "com.example.quo"},
+        {"fourteen bytes\xC3\xA9", "fourteen bytes"},  // the é would end at byte 16
+        {"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
+    };
+    for (const auto& [name, cut] : cases) EXPECT_EQ(gs::plat::cutThreadName(name), cut) << name;
+
+    std::string seen;
+    std::thread named([&] {
+        gs::plat::setCurrentThreadName("com.example.quorivane.image-loader");
+        char buffer[32] = {};
+        pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+        seen = buffer;
+    });
+    named.join();
+    EXPECT_EQ(seen, "com.example.quo");
+}

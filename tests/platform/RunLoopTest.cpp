@@ -218,6 +218,52 @@ TEST_F(RunLoopTest, ADestroyedTimerLeavesItsLoop)
     EXPECT_EQ(loop->runUntil(start() + 200 * kMs), 0);
 }
 
+// Tasks posted from other threads run on the owner, in posting order, when the loop runs; a
+// task that posts again runs in the next pass; another thread running the loop runs none.
+TEST_F(RunLoopTest, PostedTasksRunOnTheOwnerInOrder)
+{
+    std::shared_ptr<RunLoop> loop = RunLoop::current();
+    const std::thread::id owner = std::this_thread::get_id();
+    std::vector<int> order;
+    std::atomic<int> offOwner{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t)
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i)
+                loop->post([&, t] {
+                    if (std::this_thread::get_id() != owner) ++offOwner;
+                    order.push_back(t);
+                });
+            EXPECT_EQ(loop->runPending(), 0);  // not the owner: nothing runs here
+        });
+    for (std::thread& poster : posters) poster.join();
+    loop->post({});  // empty: dropped
+    EXPECT_EQ(loop->postedCount(), 100);
+    EXPECT_EQ(RunLoop::pumpIfOwner(), 100);
+    EXPECT_EQ(order.size(), 100u);
+    EXPECT_EQ(offOwner.load(), 0);
+
+    int again = 0;
+    loop->post([&] { loop->post([&] { ++again; }); });
+    EXPECT_EQ(loop->runPending(), 1);
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(loop->runPending(), 1);
+    EXPECT_EQ(again, 1);
+}
+
+// A task posted while the owner waits in runUntil wakes it before the deadline (real clock).
+TEST(RunLoopPost, WakesTheWaitingOwner)
+{
+    std::shared_ptr<RunLoop> loop = RunLoop::current();
+    std::atomic<bool> ran{false};
+    std::thread poster([&] { loop->post([&] { ran = true; }); });
+    const std::uint64_t deadline = gs::plat::monotonicNanoseconds() + 60'000 * kMs;
+    while (!ran && gs::plat::monotonicNanoseconds() < deadline)
+        loop->runUntil(std::min(deadline, gs::plat::monotonicNanoseconds() + 10 * kMs));
+    poster.join();
+    EXPECT_TRUE(ran);
+}
+
 TEST(ManualClock, MovesOnlyForwardAndOnlyWhenTold)
 {
     ManualClock::install(5000);
