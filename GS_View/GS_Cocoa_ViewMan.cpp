@@ -27,7 +27,7 @@ GS_Cocoa_ViewMan::GS_Cocoa_ViewMan(GS_View_Interface* editorInterface, HostCallb
       mContext(std::make_unique<GS_CG_Context>(&noNativeContext, &prepareNothing, view)),
       mView(view)
 {
-    // Only the window's colour-space switches ask for a load here.
+    // Pictures load as they are drawn until the window's colour space asks for a load.
     initialImageLoadRequest = false;
 }
 

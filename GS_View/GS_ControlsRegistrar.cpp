@@ -149,6 +149,13 @@ void GS_View_ControlsRegistrar::installFactory(const char* typeName, GS_ViewCont
     installedFactories().push_back({FixedString32(typeName), factory, instanceSize});
 }
 
+GS_ViewControl::Factory GS_View_ControlsRegistrar::installedFactory(const char* typeName)
+{
+    if (typeName == nullptr) return nullptr;
+    const InstalledFactory* installed = findInstalled(typeName);
+    return installed != nullptr ? installed->factory : nullptr;
+}
+
 GS_View_ControlsRegistrar::GS_View_ControlsRegistrar()
 {
     ++instanceCounter;

@@ -51,6 +51,9 @@ public:
     // Installs the factory of `typeName` (replacing an earlier one of that name). Takes
     // effect for registrations made afterwards.
     static void installFactory(const char* typeName, GS_ViewControl::Factory factory, std::int32_t instanceSize);
+    // The factory installed under `typeName`, or null. Factories of the editor's own frame
+    // (the setup root "root") are installed too but never registered as script types.
+    static GS_ViewControl::Factory installedFactory(const char* typeName);
 
     ~GS_View_ControlsRegistrar();
     GS_View_ControlsRegistrar(const GS_View_ControlsRegistrar&) = delete;

@@ -114,23 +114,6 @@ GS_GuiObject* findChildByName(GS_Tree* start, const char* name)
     return dynamic_cast<GS_GuiObject*>(start->findByName(name));
 }
 
-void detachFromTree(GS_Tree* node)
-{
-    if (node == nullptr) return;
-    GS_Tree* previous = node->previousSibling;
-    GS_Tree* next = node->nextSibling;
-    if (previous != nullptr) {
-        previous->nextSibling = next;
-        if (next != nullptr) next->previousSibling = previous;
-    } else {
-        if (next != nullptr) next->previousSibling = nullptr;
-        if (node->parent != nullptr && node->parent->firstChild == node) node->parent->firstChild = next;
-    }
-    node->previousSibling = nullptr;
-    node->nextSibling = nullptr;
-    node->parent = nullptr;
-}
-
 namespace {
 
 template <typename Visit>

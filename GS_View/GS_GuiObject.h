@@ -91,9 +91,6 @@ void copySettings(GS_GuiObject* from, GS_GuiObject* to);
 // Pre-order search of `start`, its descendants and its following siblings (with theirs) for
 // a GUI object named exactly `name`. Null when none is, or when either argument is null.
 GS_GuiObject* findChildByName(GS_Tree* start, const char* name);
-// Takes `node` (with its subtree) out of its sibling chain and away from its parent; the node
-// is then owned by the caller. A node that is in no tree stays as it is.
-void detachFromTree(GS_Tree* node);
 
 // Walks over a tree of undo records: the record, everything below it, then (unless `single`)
 // its following siblings with everything below them.

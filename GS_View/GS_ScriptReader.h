@@ -36,6 +36,12 @@ struct GS_ScriptReader {
     // Whether the outermost read was cut off (work budget used up); false outside any read.
     static bool stopped();
 
+    // Whether a script may name `name` (INCLUDE, ALTERNATIVE, the script choice): a relative
+    // name inside the Scripts folder, so that a script can neither read nor (through a later
+    // save) overwrite a file elsewhere. An absolute name or one with ".." is refused with a
+    // log line.
+    static bool isScriptsFolderName(const char* name);
+
     // Applies one record of a script read as `editable` (or imported).
     static void apply(GS_ViewMan& viewMan, GS_ScriptRecord& record, bool editable);
 

@@ -104,7 +104,7 @@ GS_ViewControl_DeleteUndo::~GS_ViewControl_DeleteUndo()
 void GS_ViewControl_DeleteUndo::remove()
 {
     if (control == nullptr) return;
-    detachFromTree(control);
+    control->detach();
     control->setDisposeFlag(true, false);
     holding = true;
     if (auto* p = dynamic_cast<GS_ViewControl*>(parent)) p->invalidate();
@@ -122,7 +122,7 @@ void GS_ViewControl_DeleteUndo::undo()
 {
     if (control == nullptr) return;
     if (previousSibling != nullptr) {
-        detachFromTree(control);
+        control->detach();
         GS_Tree* next = previousSibling->nextSibling;
         control->previousSibling = previousSibling;
         control->nextSibling = next;
@@ -130,14 +130,14 @@ void GS_ViewControl_DeleteUndo::undo()
         previousSibling->nextSibling = control;
         if (next != nullptr) next->previousSibling = control;
     } else if (parent != nullptr && parent->firstChild != nullptr) {
-        detachFromTree(control);
+        control->detach();
         GS_Tree* first = parent->firstChild;
         control->nextSibling = first;
         control->parent = first->parent;
         first->previousSibling = control;
         parent->firstChild = control;
     } else if (parent != nullptr) {
-        detachFromTree(control);
+        control->detach();
         parent->firstChild = control;
         control->parent = parent;
     }

@@ -110,11 +110,14 @@ GS_ViewMan::GS_ViewMan(GS_View_Interface* editor, HostCallback callback, void* d
 GS_ViewMan::~GS_ViewMan()
 {
     if (destructing) GS_STD::printf("ALERT: MultiThreaded UI deconstruction");
+    if (inTick) GS_STD::printf("ALERT: UI deconstruction druing timer");
     destructing = true;
     if (constructing) GS_STD::printf("ALERT: MultiThreaded UI constrcution/deconstruction");
     // A view manager deleted without beforeDelete still owns its colours and host.
     if (!deleting) beforeDelete();
     destructing = false;
+    // The members go in reverse order of declaration: the known scripts, the paths, the
+    // dialog delegate and the lists; no control, graphic, colour or box is left by now.
 }
 
 const char* GS_ViewMan::getName() const { return "ViewMan"; }
@@ -127,11 +130,13 @@ void GS_ViewMan::beforeDelete()
     stopImageLoader();
     deleting = true;
     // The preference store outlives this editor when another editor of the product is open:
-    // the controls leave its listener lists while the store is still reachable.
+    // the view manager and the controls leave its listener lists while it is still reachable.
+    unregisterViewsPreferenceListeners();
     if (rootControl != nullptr) rootControl->unregisterPreferenceListeners(true);
     // So does the view manager itself, whichever preferences it followed.
     GS_PreferencesView::forgetListener(this);
     releaseInstanceRecord();
+    if (editorInterface != nullptr) editorInterface->onNativeEvent();
     // The records may point at controls: they go before the tree.
     flushUndoHistory();
     if (menuOpen || heldMenuModel != nullptr) endMenu();
@@ -147,6 +152,7 @@ void GS_ViewMan::beforeDelete()
     firstColour = nullptr;
     topLevel.reset();
     overlaps.reset();
+    for (GS_Rect& d : dirtyRects) d = {};
     // Boxes may hold controls of the tree's panes: waiting ones first, then the one shown.
     messageBoxQueue.clear();
     messageBoxOnScreen.reset();

@@ -595,8 +595,6 @@ public:
     bool isMouseTracking() const { return mouseTracking; }
     const GS_MoverOverInfo& getHoverInfo() const { return hoverInfo; }
     bool isDragSelectPending() const { return dragSelectPending; }
-    // The last arrow-key direction; a press resets it to 0.
-    std::int32_t getNavigationDirection() const { return navigationDirection; }
 
     // Keys: the key's first character (8 delete, 9 tab, 13 return, 27 escape, 28-31 left,
     // right, up, down) and the modifier word, which is stored as the last event's. True when
@@ -637,8 +635,11 @@ public:
     // Text inputs opened and not yet closed.
     std::int32_t getTextInputOpenCount() const { return textInputOpenCount; }
     GS_Object* getTextInputTarget() const { return textInputTarget; }
-    // The control whose row or column a run of arrow-key moves follows.
+    // The arrow-key navigation: the control whose row or column a run of moves follows, and
+    // the run's direction (1 left, 2 up, 3 right, 4 down, 0 none; a press resets it).
     GS_ViewControl* getNavigationAnchor() const { return navigationAnchor; }
+    std::int32_t getNavigationDirection() const { return navigationDirection; }
+    void setNavigationDirection(std::int32_t direction) { navigationDirection = direction; }
 
     // A new offscreen drawing context of the rectangle's size (whole pixels); the caller owns
     // it. None without a platform view manager.
@@ -698,6 +699,12 @@ public:
     const std::filesystem::path& getSetupPath() const { return setupPath; }
     // The part of `path` after its last "/" or "\" (the whole text when there is none).
     virtual const char* fileNameOfPath(const char* path);
+    // Path kind `kind` becomes Scripts folder / `fileName` when it is unset and the Scripts
+    // folder (kind 3) is set; a kind already set keeps its path.
+    virtual void setDefaultScriptPath(std::int32_t kind, const char* fileName);
+    // Clears the edit-state bit 0x10000 on `first`, its later siblings and all their
+    // descendants ("EDITABLE: %s" for a control that keeps it).
+    virtual void clearEditableMarks(GS_ViewControl* first);
 
     // The editor preferences the view manager declares and follows.
     void collectPreferences(std::vector<const PreferenceRecord*>& list) override;
@@ -803,7 +810,9 @@ protected:
     std::int32_t midiLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t midiLearnCount = 0;
     bool nativeOverlayActive = false;
+    bool eventGuard = false;  // a press, double click, wheel turn or key is being handled
     GS_ViewControl* navigationAnchor = nullptr;
+    std::int32_t navigationDirection = 0;
     std::int32_t textInputState = 0;
     GS_Object* textInputTarget = nullptr;  // told by message 67; a control clears it when deleted
     std::int32_t textInputBufferSize = 0;
@@ -836,16 +845,13 @@ protected:
     bool wheelUndoGroup = false;
     bool arrowUndoGroup = false;
     std::uint32_t modifiers = 0;
-    // Mouse routing. The event guard is set while a press, double click, wheel turn or key is
-    // handled; an event arriving meanwhile is refused.
-    bool eventGuard = false;
+    // Mouse routing: a control took the last press; its drags and release go to it.
     bool mouseTracking = false;
     std::uint32_t pressModifiers = 0;  // the tracked press's word, passed on with its drags and release
     vec2 lastMousePosition{};
     GS_MoverOverInfo hoverInfo{};
     bool dragSelectPending = false;
     bool dragSelectMode = true;  // the stroke selects (true) or deselects
-    std::int32_t navigationDirection = 0;
     // The open menu: entry 0 is the top menu; the rest are stored inline so that building a
     // menu allocates only copied titles and the held model.
     GS_MenuItem menuItems[kMaxMenuItems] = {};
@@ -862,10 +868,15 @@ protected:
     std::unique_ptr<GS_View_IModalMessageBox> messageBoxOnScreen;
     std::unique_ptr<GS_Dialog::Delegate> dialogDelegate;
     std::int32_t presetDialogValue = 0;  // remembered by openSavePresetDialog
+    std::vector<AlternativeScript> alternativeScripts;  // the known scripts, in the order added
 
 private:
     friend struct GS_ScriptReader;  // the GUI Script reader applies records to the view
     void reportRepeatedTickLines(bool disconnected, bool noDrawing);
+    // Moves the loaded content (the setup root's first child) to `origin` and gives the
+    // editor root and the setup root its size; the dirty region is emptied. False without
+    // content.
+    bool fitViewToContent(vec2 origin);
     // Steps of the tick: one automatic preset step of the list "Presets" (towards the next
     // preset or the previous one), the message-box queue (a finished box is deleted, then the
     // next waiting one is shown), and the start of the image loader once a load is requested.

@@ -182,7 +182,7 @@ bool GS_View_BaseModalMessageBox::init()
         blockerPane = blocker;
         // The pane of an earlier box is no longer reachable once this layout is in: it goes.
         if (GS_ViewControl* old = findControl(viewMan, "ModalMessageBoxPane")) {
-            detachFromTree(old);
+            old->detach();
             delete old;
         }
         viewMan->injectScriptText(getLayoutScript(), 0, kBlockerName);

@@ -32,48 +32,11 @@ void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::in
 
 // --- initialisation and the GUI Script ---------------------------------------------------------
 
-void GS_ViewMan::initialize(GS_Rect*) { GS_NOT_BUILT_YET("initialize"); }
-void GS_ViewMan::loadFallbackScript(const char*, bool) { GS_NOT_BUILT_YET("loadFallbackScript"); }
 
-void GS_ViewMan::chooseScript(const std::filesystem::path&) { GS_NOT_BUILT_YET("chooseScript"); }
-
-std::int32_t GS_ViewMan::getScriptFromParameter(std::filesystem::path& path)
-{
-    GS_NOT_BUILT_YET("getScriptFromParameter");
-    path.clear();
-    return 0;
-}
-
-void GS_ViewMan::addAlternativeScript(const std::filesystem::path&, const char*, std::int32_t, bool)
-{
-    GS_NOT_BUILT_YET("addAlternativeScript");
-}
-
-AlternativeScript* GS_ViewMan::getAlternativeScript(std::int32_t)
-{
-    GS_NOT_BUILT_YET("getAlternativeScript");
-    return nullptr;
-}
-
-AlternativeScript* GS_ViewMan::findAlternativeScript(const char*)
-{
-    GS_NOT_BUILT_YET("findAlternativeScript");
-    return nullptr;
-}
-
-void GS_ViewMan::loadScriptFile(std::int32_t) { GS_NOT_BUILT_YET("loadScriptFile"); }
 void GS_ViewMan::makeDefaultScript() { GS_NOT_BUILT_YET("makeDefaultScript"); }
 std::int32_t GS_ViewMan::getCurrentTheme() { return currentTheme; }
-void GS_ViewMan::scanScripts() { GS_NOT_BUILT_YET("scanScripts"); }
-void GS_ViewMan::clearSetup() { GS_NOT_BUILT_YET("clearSetup"); }
 void GS_ViewMan::saveSetup() { GS_NOT_BUILT_YET("saveSetup"); }
 void GS_ViewMan::saveControlScript(GS_ViewControl*) { GS_NOT_BUILT_YET("saveControlScript"); }
-
-AlternativeScript* GS_ViewMan::findCurrentScript()
-{
-    GS_NOT_BUILT_YET("findCurrentScript");
-    return nullptr;
-}
 
 const char* GS_ViewMan::fileNameOfPath(const char* path)
 {

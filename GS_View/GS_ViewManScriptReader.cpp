@@ -158,19 +158,19 @@ bool edgesOnWholeUnits(const float v[4])
     return sum == 0.0f;
 }
 
-// A file name that INCLUDE or ALTERNATIVE may give: a name inside the Scripts folder, so that
-// a script can neither read nor (through a later save) overwrite a file elsewhere.
-bool isScriptsFolderName(const char* name)
+}  // namespace
+
+bool GS_ScriptReader::isScriptsFolderName(const char* name)
 {
-    const std::filesystem::path path(name);
+    const std::filesystem::path path(name != nullptr ? name : "");
     bool safe = !path.empty() && !path.has_root_path();
     for (const std::filesystem::path& part : path)
         if (part == "..") safe = false;
-    if (!safe) GS_STD::printf("ERROR: GUI Script names '%s', which is not a file of the Scripts folder: refused", name);
+    if (!safe)
+        GS_STD::printf("ERROR: GUI Script names '%s', which is not a file of the Scripts folder: refused",
+                       name != nullptr ? name : "");
     return safe;
 }
-
-}  // namespace
 
 GS_ViewControl* GS_ScriptReader::rootControl(GS_ViewMan& viewMan) { return viewMan.rootControl; }
 GS_ViewControl* GS_ScriptReader::setupRoot(GS_ViewMan& viewMan) { return viewMan.setupRoot; }
@@ -433,7 +433,7 @@ struct Records {
     void include()
     {
         const char* fileName = attribute(r, kAttrIncludeFilename);
-        if (fileName == nullptr || !isScriptsFolderName(fileName)) return;
+        if (fileName == nullptr || !GS_ScriptReader::isScriptsFolderName(fileName)) return;
         view.chooseScript(fileName);
     }
 
@@ -441,7 +441,7 @@ struct Records {
     {
         const char* fileName = attribute(r, kAttrAlternativeFilename);
         const char* name = attribute(r, kAttrAlternativeName);
-        if (fileName == nullptr || name == nullptr || !isScriptsFolderName(fileName)) return;
+        if (fileName == nullptr || name == nullptr || !GS_ScriptReader::isScriptsFolderName(fileName)) return;
         view.addAlternativeScript(fileName, name, 0, false);
     }
 

@@ -101,6 +101,10 @@ extern const FixedString32 threadCountOptions[threadCountOptionCount];
 
 inline constexpr int uiSizeOptionCount = 14;
 extern const FixedString32 uiSizeOptions[uiSizeOptionCount];
+// The GUI scale of each interface size option ("70%" is 0.7, ..., "200%" is 2.0); also the
+// scale of "PCore"/"GScale" value v at index v + 3.
+inline constexpr float guiScaleFactors[uiSizeOptionCount] = {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f,
+                                                             1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
 
 inline constexpr int graphicsGammaOptionCount = 5;
 extern const FixedString32 graphicsGammaOptions[graphicsGammaOptionCount];

@@ -110,6 +110,22 @@ void GS_Tree::addSibling(GS_Tree* node)
     if (host != nullptr) node->setHost(host);
 }
 
+void GS_Tree::detach()
+{
+    GS_Tree* previous = previousSibling;
+    GS_Tree* next = nextSibling;
+    if (previous != nullptr) {
+        previous->nextSibling = next;
+        if (next != nullptr) next->previousSibling = previous;
+    } else {
+        if (next != nullptr) next->previousSibling = nullptr;
+        if (parent != nullptr && parent->firstChild == this) parent->firstChild = next;
+    }
+    previousSibling = nullptr;
+    nextSibling = nullptr;
+    parent = nullptr;
+}
+
 void GS_Tree::addChild(GS_Tree* node)
 {
     if (node == nullptr) return;

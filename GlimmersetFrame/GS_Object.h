@@ -91,6 +91,9 @@ public:
     // The same walk, comparing only the first `length` characters of `text` and the name;
     // a `length` of 0 (or less) means the length of `text`. [the tree owner's thread]
     virtual GS_Tree* findByNamePrefix(const char* text, std::int32_t length);
+    // Takes this node (with its subtree) out of its sibling chain and away from its parent;
+    // a node that is not in a tree stays as it is. [the tree owner's thread]
+    void detach();
 
     GS_Tree* previousSibling = nullptr;
     GS_Tree* nextSibling = nullptr;

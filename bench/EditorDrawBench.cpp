@@ -3,7 +3,11 @@
 // 2×; B2, one knob moved (view_setParameter on the parameter bound to it, then a tick that
 // merges, snaps and paints its region). Reported in floors beside one full-surface
 // source-over pass (bench/SurfaceFloor.h); B2 also as a share of B1 at 1× ("of_full_redraw"),
-// both in the thread's CPU time like the floors.
+// both in the thread's CPU time like the floors. B7, the editor's start (initialize) with the
+// product's GUI Script: cold, as the first editor of the process (the controls registrar and
+// the font list made anew), and warm, beside an editor already open; in CPU milliseconds
+// against their budgets (300 cold, 50 warm). The start reads and writes its folders in a
+// temporary home, never the user's.
 
 #include "GS_View/Controls/GS_ControlFactories.h"
 #include "GS_View/GS_CG_Context.h"
@@ -17,7 +21,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -133,5 +144,117 @@ void BM_B2_OneKnobMoved(benchmark::State& state)
         state.counters["of_full_redraw"] = total / static_cast<double>(state.iterations()) / fullRedrawSeconds;
 }
 BENCHMARK(BM_B2_OneKnobMoved)->Unit(benchmark::kMillisecond);
+
+// --- B7: the editor's start ----------------------------------------------------------------------
+
+// The product's folders in a temporary home: HOME and the XDG folders point into it while the
+// benchmark runs; the Scripts folder holds the product's GUI Script.
+class StartFolders {
+public:
+    StartFolders()
+    {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/gs-start-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        home = pattern;
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME"}) {
+            const char* old = std::getenv(name);
+            saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        }
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / "user").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (home / "local").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        scripts = home / "Scripts";
+        std::filesystem::create_directories(scripts);
+        std::filesystem::copy_file(std::filesystem::path(GS_SOURCE_DIR) / "resources/Scripts/Quorivane.txt",
+                                   scripts / "Quorivane.txt");
+    }
+    ~StartFolders()
+    {
+        for (const auto& [name, value] : saved) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+    StartFolders(const StartFolders&) = delete;
+    StartFolders& operator=(const StartFolders&) = delete;
+
+    std::filesystem::path home;
+    std::filesystem::path scripts;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+// The product engine and its editor interface, without a view manager.
+struct StartRig {
+    StartRig()
+    {
+        installControlFactories();
+        engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
+        engine->setHostName("Bench");
+        engine->setPluginAPI("VST");
+        engine->engage();
+    }
+    // A view manager as the bridge makes it, started; over an interface of its own.
+    std::unique_ptr<OffscreenViewMan> open(std::unique_ptr<EngineView>& view, const StartFolders& folders)
+    {
+        view = std::make_unique<EngineView>(engine.get());
+        auto viewMan = std::make_unique<OffscreenViewMan>(view.get(), 1.0f);
+        viewMan->setProcessDescription(*engine->getProcessDescription());
+        viewMan->setPath(3, folders.scripts);
+        GS_Rect rect{0, 0, 1200, 600};
+        viewMan->initialize(&rect);
+        return viewMan;
+    }
+    static void close(std::unique_ptr<OffscreenViewMan>& viewMan)
+    {
+        viewMan->beforeDelete();
+        viewMan.reset();
+    }
+    std::unique_ptr<Quorivane_AudioMan> engine;
+};
+
+// Opens and closes a further editor per iteration; the thread's CPU time of the openings is
+// reported beside the budget.
+void measureStarts(benchmark::State& state, StartRig& rig, const StartFolders& folders, double budgetMs)
+{
+    double total = 0;
+    for (auto _ : state) {
+        std::unique_ptr<EngineView> view;
+        const double start = gs::bench::threadSeconds();
+        std::unique_ptr<OffscreenViewMan> viewMan = rig.open(view, folders);
+        total += gs::bench::threadSeconds() - start;
+        state.PauseTiming();
+        StartRig::close(viewMan);
+        state.ResumeTiming();
+    }
+    if (state.iterations() > 0) state.counters["cpu_ms"] = total / static_cast<double>(state.iterations()) * 1000;
+    state.counters["budget_ms"] = budgetMs;
+}
+
+// The only editor of the process: its teardown deletes the registrar and the font list again.
+void BM_B7_EditorStartCold(benchmark::State& state)
+{
+    StartFolders folders;
+    StartRig rig;
+    measureStarts(state, rig, folders, 300);
+}
+BENCHMARK(BM_B7_EditorStartCold)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Beside an editor that stays open.
+void BM_B7_EditorStartWarm(benchmark::State& state)
+{
+    StartFolders folders;
+    StartRig rig;
+    std::unique_ptr<EngineView> firstView;
+    std::unique_ptr<OffscreenViewMan> first = rig.open(firstView, folders);
+    measureStarts(state, rig, folders, 50);
+    StartRig::close(first);
+}
+BENCHMARK(BM_B7_EditorStartWarm)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace

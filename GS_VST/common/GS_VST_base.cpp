@@ -5,6 +5,7 @@
 
 #include "GS_VST/common/GS_VST_Editor.h"
 #include "GS_VST/common/GS_VST_Text.h"
+#include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -25,8 +26,8 @@ constexpr std::string_view kAntiCollideName = "QuorivaneANTICOLLIDE";
 constexpr const char* kProductName = "Quorivane";
 
 // Editor scale by "GUI Scale" + 3 (the parameter runs from -3 to 10).
-constexpr float kGuiScales[] = {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
-constexpr std::int32_t kGuiScaleCount = sizeof kGuiScales / sizeof kGuiScales[0];
+constexpr const float* kGuiScales = guiScaleFactors;
+constexpr std::int32_t kGuiScaleCount = uiSizeOptionCount;
 
 // The capabilities the effect claims; everything else is answered 0.
 constexpr std::string_view kCapabilities[] = {"receiveVstEvents",    "receiveVstMidiEvent", "receiveVstTimeInfo",

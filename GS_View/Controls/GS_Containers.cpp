@@ -64,6 +64,8 @@ GS_RootView::GS_RootView(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_Pane(
     factory = nullptr;
 }
 
+GS_ViewControl* GS_RootView::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_RootView(owner, *rect); }
+
 const char* GS_RootView::getTypeName() { return "root"; }
 
 void GS_RootView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)

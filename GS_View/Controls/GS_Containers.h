@@ -32,6 +32,7 @@ private:
 class GS_RootView : public GS_View_Pane, public GS_EditGrid {
 public:
     GS_RootView(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
     const char* getTypeName() override;
     // Message 64 switches the grid on or off and shows its new state in the view manager's
     // display record 0; the rest as a pane.

@@ -31,34 +31,14 @@ struct Pending {
 std::vector<Pending> pendingOperations()
 {
     return {
-        {"initialize",
-         [](GS_ViewMan& v) {
-             GS_Rect r{0, 0, 100, 50};
-             v.initialize(&r);
-             return r.width == 100 && r.height == 50;
-         }},
         {"createContext",
          [](GS_ViewMan& v) {
              const GS_Rect r{0, 0, 10, 10};
              return v.createContext(&r) == nullptr;
          }},
-        {"loadFallbackScript", [](GS_ViewMan& v) { return v.loadFallbackScript(nullptr, true), true; }},
-        {"chooseScript", [](GS_ViewMan& v) { return v.chooseScript("Quorivane.txt"), true; }},
-        {"getScriptFromParameter",
-         [](GS_ViewMan& v) {
-             std::filesystem::path path = "left over";
-             return v.getScriptFromParameter(path) == 0 && path.empty();
-         }},
-        {"addAlternativeScript", [](GS_ViewMan& v) { return v.addAlternativeScript("a.txt", "A", 0, false), true; }},
-        {"getAlternativeScript", [](GS_ViewMan& v) { return v.getAlternativeScript(0) == nullptr; }},
-        {"findAlternativeScript", [](GS_ViewMan& v) { return v.findAlternativeScript("A") == nullptr; }},
-        {"loadScriptFile", [](GS_ViewMan& v) { return v.loadScriptFile(0), true; }},
         {"makeDefaultScript", [](GS_ViewMan& v) { return v.makeDefaultScript(), true; }},
-        {"scanScripts", [](GS_ViewMan& v) { return v.scanScripts(), true; }},
-        {"clearSetup", [](GS_ViewMan& v) { return v.clearSetup(), true; }},
         {"saveSetup", [](GS_ViewMan& v) { return v.saveSetup(), true; }},
         {"saveControlScript", [](GS_ViewMan& v) { return v.saveControlScript(nullptr), true; }},
-        {"findCurrentScript", [](GS_ViewMan& v) { return v.findCurrentScript() == nullptr; }},
         {"confirmOverwrite", [](GS_ViewMan& v) { return v.confirmOverwrite("Presets/a.qvp") == 0; }},
         {"makeClipboardItemsForPaths",
          [](GS_ViewMan& v) {

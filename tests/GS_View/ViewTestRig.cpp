@@ -39,7 +39,17 @@ std::int32_t InProcessView::hostIndexOf(std::int32_t parameterIndex) const
 void* InProcessView::getParameterValuePointer(std::int32_t index)
 {
     GS_ParaMan* paraMan = getAudioMan()->getParaMan();
-    return paraMan != nullptr ? paraMan->getValuePointer(index) : nullptr;
+    void* value = paraMan != nullptr ? paraMan->getValuePointer(index) : nullptr;
+    // The engine keeps whole-number kinds as int32 fields; the editor reads one float, as a
+    // bridge hands it over.
+    const GS_parameter* record = value != nullptr ? getParamInfo(index, false) : nullptr;
+    if (record != nullptr && isIntegerKind(record->type)) {
+        std::int32_t whole;
+        std::memcpy(&whole, value, sizeof whole);
+        wholeValue = static_cast<float>(whole);
+        return &wholeValue;
+    }
+    return value;
 }
 
 void InProcessView::view_setParameter(std::int32_t index, const void* value)
