@@ -99,7 +99,8 @@ protected:
     {
         const std::int32_t m = view.addModule("FDN");
         for (int i = 0; i < 8; ++i) {
-            const std::string name = "P" + std::to_string(i);
+            std::string name(1, 'P');
+            name += std::to_string(i);
             parameters.push_back(view.addParameter(m, name.c_str(), name.c_str(), 1, 0, 10, 5));
         }
         viewMan = gs::test::makeViewManOf<KeyViewMan>(&view, 1000, 1000);
