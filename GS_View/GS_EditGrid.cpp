@@ -25,3 +25,8 @@ bool snapPointToGrid(const vec2& point, std::int32_t gridSize, vec2* correction)
     const bool y = snapCoordinate(point.y, gridSize, correction->y);
     return x || y;
 }
+
+const char kCloneModeNames[18][32] = {
+    "unconnected", "+1",  "+2",  "+3",  "+4",  "+5",  "+6",  "+7",  "+8",
+    "+9",          "+10", "+11", "+12", "+13", "+14", "+15", "+16", "next module",
+};

@@ -261,6 +261,9 @@ public:
     // On a control that is no container and whose first child is a "Label": that label's text.
     virtual void setLabelText(const char* text);
     virtual const char* getLabelText();
+    // Opens the text input on the control's own name (32 bytes); the edited name is taken when
+    // the input closes (message 67), unless another control has it already.
+    void beginRename();
     // A control that shows a text of its own (the label) takes `text`; nothing in the base.
     virtual void setText(const char* text);
     virtual void setLayerMask(std::uint32_t mask);
@@ -491,6 +494,10 @@ protected:
     GS_parameter* menuParameters[20] = {};
     bool enabled = true;
 };
+
+// Moves `control` to the front (last) or the back (first) of its parent's children, keeping
+// the order of the others; nothing for a control without parent.
+void restackControl(GS_ViewControl& control, bool toBack);
 
 // Calls `visit` on `node` when it is a control, then on its descendants and its later siblings
 // with theirs (depth-first, pre-order). `node` must not be null.

@@ -224,9 +224,9 @@ void addArrangeItems(GS_ViewMan& viewMan, GS_ViewControl& control)
     if (control.firstChild != nullptr) viewMan.addMenuItem(0, 8, "Select Children", nullptr, 0, nullptr);
 }
 
-// Moves `control` to the front (last) or the back (first) of its parent's children, keeping
-// the order of the others.
-void restack(GS_ViewControl& control, bool toBack)
+}  // namespace
+
+void restackControl(GS_ViewControl& control, bool toBack)
 {
     GS_Tree* parent = control.parent;
     if (parent == nullptr) return;
@@ -249,8 +249,6 @@ void restack(GS_ViewControl& control, bool toBack)
         node->nextSibling = nullptr;
     }
 }
-
-}  // namespace
 
 std::int32_t GS_ViewControl::getEditModuleIndex() { return editModuleIndex; }
 void GS_ViewControl::setEditModuleIndex(std::int32_t index) { editModuleIndex = index; }
@@ -277,6 +275,13 @@ bool GS_ViewControl::buildEditMenu(vec2* where, bool withHeader)
 }
 
 // --- offers from other objects ---------------------------------------------------------------------
+
+void GS_ViewControl::beginRename()
+{
+    std::memcpy(renamingOldName, name.text, sizeof renamingOldName);
+    renamingControl = this;
+    if (viewMan != nullptr) viewMan->openTextInput(this, 32, name.text, nullptr, false);
+}
 
 void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
@@ -397,9 +402,7 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
         }
         case 2:
             std::fputs("GS_EditMenuCmd_RenameControl, ok\n", stdout);
-            std::memcpy(renamingOldName, name.text, sizeof renamingOldName);
-            renamingControl = this;
-            viewMan->openTextInput(this, 32, name.text, nullptr, false);
+            beginRename();
             return true;
         case 3: viewMan->createParameterControls(this, arg); return true;
         case 4: setGraphic(static_cast<GS_Graphic*>(item->userData), arg); return true;
@@ -411,7 +414,7 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
             return true;
         case 11: editState ^= kLockedBit; return true;
         case 12:
-            restack(*this, arg == 1);
+            restackControl(*this, arg == 1);
             invalidate();
             return true;
         case 13: setLayer(arg); return true;

@@ -129,6 +129,8 @@ void GS_ViewMan::beforeDelete()
     // The preference store outlives this editor when another editor of the product is open:
     // the controls leave its listener lists while the store is still reachable.
     if (rootControl != nullptr) rootControl->unregisterPreferenceListeners(true);
+    // So does the view manager itself, whichever preferences it followed.
+    GS_PreferencesView::forgetListener(this);
     releaseInstanceRecord();
     // The records may point at controls: they go before the tree.
     flushUndoHistory();
@@ -237,12 +239,6 @@ void GS_ViewMan::storePreferencesOnDetach()
     if (rootControl != nullptr) rootControl->sendToHost(0x800, 199, 0, nullptr);
     releaseInstanceRecord();
     if (editorInterface != nullptr) editorInterface->onNativeEvent();
-}
-
-void GS_ViewMan::loadMidiAssignFile()
-{
-    static std::atomic<bool> logged{false};
-    notBuiltYet(logged, "loadMidiAssignFile");
 }
 
 // --- control types and formatters -------------------------------------------------------------
@@ -723,8 +719,8 @@ GS_parameter* GS_ViewMan::getRecentParameter(std::int32_t i)
 
 void GS_ViewMan::recordRecentParameter(GS_parameter* record)
 {
-    recentPosition = (recentPosition + 1) % 10;
     recentParameters[recentPosition] = record;
+    recentPosition = (recentPosition + 1) % 10;
 }
 
 GS_ViewControl* GS_ViewMan::getSelection() { return firstSelected; }
@@ -756,6 +752,19 @@ void GS_ViewMan::forgetControl(GS_ViewControl* control)
     }
     forgetControlInUndoRecords(control);
     if (designatedControl == control) designatedControl = nullptr;
+    if (navigationAnchor == control) navigationAnchor = nullptr;
+    // The text input's buffer may be the control's own name: the platform layer must not
+    // write into it once the control is gone.
+    if (textInputTarget == static_cast<GS_Object*>(control)) {
+        textInputTarget = nullptr;
+        textInputBuffer = nullptr;
+        textInputBufferSize = 0;
+        textInputUserData = nullptr;
+    }
+    if (hoverInfo.control == control) {
+        hoverInfo.control = nullptr;
+        hoverInfo.inside = false;
+    }
     if (firstSelected == control) firstSelected = control->getNextSelected();
     if (setupRoot == control) setupRoot = nullptr;
     if (rootControl == control) rootControl = nullptr;  // its later siblings go with it

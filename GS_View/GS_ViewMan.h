@@ -7,7 +7,8 @@
 // colours, graphics, value formatters, control types through the process's controls
 // registrar), the top-level list, the editor's paths and files, pages, GUI scale and view
 // origin, the timer and display chains, the menus, the MIDI learn commands and list, the per-product
-// instance records with their preference stores, the editor flags and small accessors.
+// instance records with their preference stores, the editor flags and small accessors, and the
+// mouse routing (GS_ViewManMouse.cpp).
 // Operations whose part of the editor is not built yet are declared in their final form, log
 // "not built yet: <operation>" once per process and return the neutral value; the tick already
 // calls them, so those parts only fill bodies.
@@ -71,6 +72,14 @@ struct GS_displayInfo {
     bool state = false;
     char name[32] = {};
     char text[32] = {};
+};
+
+// The control under the mouse: the last converted mouse-move point, and whether the control
+// answered its mouseEnter with true (only then does it hear mouseOver and mouseExit).
+struct GS_MoverOverInfo {
+    GS_ViewControl* control = nullptr;
+    vec2 position{-1, -1};
+    bool inside = false;
 };
 
 class GS_PreferencesView;
@@ -397,7 +406,9 @@ public:
     // the new one show its value (keyboard control on, outside edit mode) and its bounds hint.
     // Without a root control the focus stays with none.
     virtual void setActiveControl(GS_ViewControl* control);
-    // Entry (position - i + 10) mod 10 of the ring of recently touched parameters.
+    // Entry (position - i + 10) mod 10 of the ring of recently touched parameters, where the
+    // position is the slot written next: 1 gives the latest, 0 none before ten entries, then
+    // the oldest.
     virtual GS_parameter* getRecentParameter(std::int32_t i);
     virtual GS_ViewControl* getSelection();
     virtual void setSelection(GS_ViewControl* control);
@@ -579,26 +590,58 @@ public:
     virtual void handleMouseMove(const vec2& point);
     // The converted point of the last press, drag, release or wheel turn.
     virtual vec2 getMousePosition();
+    // Whether a control took the last press (its drags and release go to it), the hover
+    // record, and the GUI editor's selection stroke that follows a selecting press.
+    bool isMouseTracking() const { return mouseTracking; }
+    const GS_MoverOverInfo& getHoverInfo() const { return hoverInfo; }
+    bool isDragSelectPending() const { return dragSelectPending; }
+    // The last arrow-key direction; a press resets it to 0.
+    std::int32_t getNavigationDirection() const { return navigationDirection; }
 
-    // Keys: the key's first character (8 delete, 28-31 left, right, up, down) and the modifier
-    // word. True when the key was used; an unused key goes on to the host.
+    // Keys: the key's first character (8 delete, 9 tab, 13 return, 27 escape, 28-31 left,
+    // right, up, down) and the modifier word, which is stored as the last event's. True when
+    // the key was used; an unused key goes on to the host. Command-'u' and Command-'r' undo
+    // and redo. With the product's editor mode available the GUI editor's key table decides;
+    // otherwise the active control takes the key first, the arrow keys then move the focus to
+    // the nearest control that takes typed values in that direction (a run of moves keeps to
+    // the row or column it started in), and other keys go to the designated control. A key
+    // is refused while another event is handled, while a press is tracked, while a native
+    // field or dialog lies over the view, and while the editor is being torn down.
     virtual bool handleKeyEvent(std::int32_t key, std::uint32_t modifiers);
-    // A key while a native text field or dialog has the input.
+    // A key while a native text field or dialog has the input: Return and Escape end a text
+    // field (states 1 and 2), Escape the save-preset dialog (state 4).
     virtual bool handleTextInputKey(std::int32_t key, std::uint32_t modifiers);
-    // The key handed to the control that takes the keys nobody else takes.
+    // The key handed to the control that takes the keys nobody else takes; false without one.
     virtual bool forwardToDesignatedControl(std::int32_t key, std::uint32_t modifiers);
 
-    // Text input over the view: `target` hears numbered message 67 when it closes; the result
-    // is written into `buffer` (`bufferSize` bytes with the terminating zero).
+    // Text input over the view: `target` hears numbered message 67 when it closes (argument 1
+    // when cancelled, data the user data); the result is written into `buffer` (`bufferSize`
+    // bytes with the terminating zero). The base keeps the input's state; the platform view
+    // manager shows the native field and writes the text.
     virtual void openTextEditor();
     virtual void openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData,
                                bool multiLine);
-    // A single-line field over the target control, closed by Return or Escape.
+    // A single-line field over the target control, closed by Return or Escape; ignored while
+    // one is open.
     virtual void openTextInputOnce(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData);
+    // Closes the input: state 0, the target told, target and buffer forgotten, the event guard
+    // cleared, the open count lowered (never below 0).
     virtual void abortTextInput(bool cancelled);
-    // Escape and Return in the platform's text field end the input.
+    // Escape and Return in the platform's text field end the input. Without a native field
+    // (the base) Return keeps the buffer as it is and Escape cancels.
     virtual void onTextInputEscape();
     virtual void onTextInputReturn();
+    // The text input's state: 0 none, 1 a field of openTextInputOnce, 2 the platform's own
+    // text field, 4 its save-preset dialog.
+    std::int32_t getTextInputState() const { return textInputState; }
+    // Text inputs opened and not yet closed.
+    std::int32_t getTextInputOpenCount() const { return textInputOpenCount; }
+    GS_Object* getTextInputTarget() const { return textInputTarget; }
+    // The arrow-key navigation: the control whose row or column a run of moves follows, and
+    // the run's direction (1 left, 2 up, 3 right, 4 down, 0 none; a press resets it).
+    GS_ViewControl* getNavigationAnchor() const { return navigationAnchor; }
+    std::int32_t getNavigationDirection() const { return navigationDirection; }
+    void setNavigationDirection(std::int32_t direction) { navigationDirection = direction; }
 
     // A new offscreen drawing context of the rectangle's size (whole pixels); the caller owns
     // it. None without a platform view manager.
@@ -763,6 +806,16 @@ protected:
     std::int32_t midiLearnList[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::int32_t midiLearnCount = 0;
     bool nativeOverlayActive = false;
+    bool eventGuard = false;  // a press, double click, wheel turn or key is being handled
+    bool tracking = false;    // a control took the last press; its drags and release go to it
+    GS_ViewControl* navigationAnchor = nullptr;
+    std::int32_t navigationDirection = 0;
+    std::int32_t textInputState = 0;
+    GS_Object* textInputTarget = nullptr;  // told by message 67; a control clears it when deleted
+    std::int32_t textInputBufferSize = 0;
+    char* textInputBuffer = nullptr;
+    void* textInputUserData = nullptr;
+    std::int32_t textInputOpenCount = 0;
     bool firstDrawPending = true;
     std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
     bool absolutelyNoDrawing = false;
@@ -789,6 +842,16 @@ protected:
     bool wheelUndoGroup = false;
     bool arrowUndoGroup = false;
     std::uint32_t modifiers = 0;
+    // Mouse routing. The event guard is set while a press, double click, wheel turn or key is
+    // handled; an event arriving meanwhile is refused.
+    bool eventGuard = false;
+    bool mouseTracking = false;
+    std::uint32_t pressModifiers = 0;  // the tracked press's word, passed on with its drags and release
+    vec2 lastMousePosition{};
+    GS_MoverOverInfo hoverInfo{};
+    bool dragSelectPending = false;
+    bool dragSelectMode = true;  // the stroke selects (true) or deselects
+    std::int32_t navigationDirection = 0;
     // The open menu: entry 0 is the top menu; the rest are stored inline so that building a
     // menu allocates only copied titles and the held model.
     GS_MenuItem menuItems[kMaxMenuItems] = {};
@@ -843,4 +906,13 @@ private:
     GS_UndoObject* undoTarget() const;
     GS_UndoObject* redoTarget() const;
     bool hasMidiLearnParameter();
+    // The key routing's parts: the GUI editor's key table, the focus move of an arrow key,
+    // the selection's Tab step and the showing or hiding of an editor panel.
+    bool handleEditorKey(std::int32_t key, std::uint32_t modifiers);
+    bool moveFocus(std::int32_t key, std::uint32_t modifiers);
+    bool selectNextSibling();
+    bool togglePanel(std::int32_t key, const char* panelName);
+    // Rebuilds the selection from the setup root: `clicked` becomes selected; with `reset`
+    // every other selection bit is cleared first.
+    void rebuildSelection(GS_ViewControl* clicked, bool reset);
 };

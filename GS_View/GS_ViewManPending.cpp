@@ -6,7 +6,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 
-// --- messages and preferences -----------------------------------------------------------------
+// --- messages -----------------------------------------------------------------
 
 void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
@@ -29,25 +29,12 @@ void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::in
     }
 }
 
-void GS_ViewMan::receiveCom(const char*, const char*) { GS_NOT_BUILT_YET("receiveCom"); }
-void GS_ViewMan::setupPreferences() { GS_NOT_BUILT_YET("setupPreferences"); }
-void GS_ViewMan::collectPreferences(std::vector<const PreferenceRecord*>&) { GS_NOT_BUILT_YET("collectPreferences"); }
-void GS_ViewMan::preferenceChanged(const char*, const char*) { GS_NOT_BUILT_YET("preferenceChanged"); }
-
-bool GS_ViewMan::listensToPreference(const char*, const char*)
-{
-    GS_NOT_BUILT_YET("listensToPreference");
-    return false;
-}
-
-void GS_ViewMan::unregisterViewsPreferenceListeners() { GS_NOT_BUILT_YET("unregisterViewsPreferenceListeners"); }
 
 // --- initialisation and the GUI Script ---------------------------------------------------------
 
 void GS_ViewMan::initialize(GS_Rect*) { GS_NOT_BUILT_YET("initialize"); }
 void GS_ViewMan::loadFallbackScript(const char*, bool) { GS_NOT_BUILT_YET("loadFallbackScript"); }
 
-void GS_ViewMan::loadPreferencesPane() { GS_NOT_BUILT_YET("loadPreferencesPane"); }
 void GS_ViewMan::chooseScript(const std::filesystem::path&) { GS_NOT_BUILT_YET("chooseScript"); }
 
 std::int32_t GS_ViewMan::getScriptFromParameter(std::filesystem::path& path)
@@ -74,7 +61,6 @@ AlternativeScript* GS_ViewMan::findAlternativeScript(const char*)
     return nullptr;
 }
 
-void GS_ViewMan::scheduleScriptLoad(std::int32_t) { GS_NOT_BUILT_YET("scheduleScriptLoad"); }
 void GS_ViewMan::loadScriptFile(std::int32_t) { GS_NOT_BUILT_YET("loadScriptFile"); }
 void GS_ViewMan::makeDefaultScript() { GS_NOT_BUILT_YET("makeDefaultScript"); }
 std::int32_t GS_ViewMan::getCurrentTheme() { return currentTheme; }
@@ -99,57 +85,6 @@ const char* GS_ViewMan::fileNameOfPath(const char* path)
 }
 
 // --- mouse, keys and text input ----------------------------------------------------------------
-
-bool GS_ViewMan::wantsDoubleClick(const vec2&, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("wantsDoubleClick");
-    return false;
-}
-
-void GS_ViewMan::handleDoubleClick(vec2&, std::uint32_t) { GS_NOT_BUILT_YET("handleDoubleClick"); }
-
-bool GS_ViewMan::handleMouseDown(vec2&, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("handleMouseDown");
-    return false;
-}
-
-void GS_ViewMan::handleMouseDrag(vec2&) { GS_NOT_BUILT_YET("handleMouseDrag"); }
-void GS_ViewMan::handleMouseUp(vec2&) { GS_NOT_BUILT_YET("handleMouseUp"); }
-void GS_ViewMan::handleMouseWheel(vec2&, std::uint32_t, float) { GS_NOT_BUILT_YET("handleMouseWheel"); }
-void GS_ViewMan::handleMouseMove(const vec2&) { GS_NOT_BUILT_YET("handleMouseMove"); }
-
-vec2 GS_ViewMan::getMousePosition()
-{
-    GS_NOT_BUILT_YET("getMousePosition");
-    return {};
-}
-
-bool GS_ViewMan::handleKeyEvent(std::int32_t, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("handleKeyEvent");
-    return false;
-}
-
-bool GS_ViewMan::handleTextInputKey(std::int32_t, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("handleTextInputKey");
-    return false;
-}
-
-bool GS_ViewMan::forwardToDesignatedControl(std::int32_t, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("forwardToDesignatedControl");
-    return false;
-}
-
-void GS_ViewMan::openTextEditor() { GS_NOT_BUILT_YET("openTextEditor"); }
-
-void GS_ViewMan::openTextInput(GS_Object*, std::int32_t, char*, void*, bool) { GS_NOT_BUILT_YET("openTextInput"); }
-void GS_ViewMan::openTextInputOnce(GS_Object*, std::int32_t, char*, void*) { GS_NOT_BUILT_YET("openTextInputOnce"); }
-void GS_ViewMan::abortTextInput(bool) { GS_NOT_BUILT_YET("abortTextInput"); }
-void GS_ViewMan::onTextInputEscape() { GS_NOT_BUILT_YET("onTextInputEscape"); }
-void GS_ViewMan::onTextInputReturn() { GS_NOT_BUILT_YET("onTextInputReturn"); }
 
 GS_Context* GS_ViewMan::createContext(const GS_Rect*)
 {

@@ -78,10 +78,7 @@ void GS_ViewMan::selectControl(GS_ViewControl* control, bool select)
         control->invalidate();
         if (select) clicked = control;
     }
-    firstSelected = nullptr;
-    if (setupRoot == nullptr) return;
-    GS_ViewControl** cursor = &firstSelected;
-    setupRoot->updateSelection(cursor, clicked, false, reset);
+    rebuildSelection(clicked, reset);
 }
 
 void GS_ViewMan::showEditor(bool show)

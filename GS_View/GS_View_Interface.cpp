@@ -2,10 +2,13 @@
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_NotBuiltYet.h"
+#include "GS_View/GS_GuiObject.h"
+#include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_InterCom.h"
+#include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -21,6 +24,8 @@ constexpr std::size_t kLongestName = GS_InterComMessage::kFieldSize - 1;
 constexpr std::size_t kSlotSize = GS_InterComObject::kSlotSize;
 constexpr std::int32_t kViewManBit = 8;
 constexpr const char* kDispatcher = "GS_View_Interface::processInterComMessages";
+// Numbered message of a text message to the editor's objects of a kind.
+constexpr std::int32_t kMessageInterComText = 8;
 
 }  // namespace
 
@@ -29,7 +34,11 @@ GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioMa
     GS_STD::printf("CONNECTIONS_PER_PARAMETER: %d", CONNECTIONS_PER_PARAMETER);
 }
 
-GS_View_Interface::~GS_View_Interface() { deleteModulePresetLists(); }
+GS_View_Interface::~GS_View_Interface()
+{
+    deleteModulePresetLists();
+    if (ModSourceString != nullptr) GS_MemoryRecord::release(ModSourceString, "GS_View/GS_View_Interface", 1);
+}
 
 void GS_View_Interface::externSetPresetName(const char*) {}
 void GS_View_Interface::presentPresetChanged() {}
@@ -112,20 +121,6 @@ bool GS_View_Interface::isConnected() { return true; }
 GS_ViewMan* GS_View_Interface::getViewMan() { return viewMan; }
 GS_AudioMan* GS_View_Interface::getAudioMan() { return engine; }
 
-GS_parameterModuleInfo* GS_View_Interface::findModuleInfoByPath(const char*)
-{
-    GS_NOT_BUILT_YET("findModuleInfoByPath");
-    return nullptr;
-}
-
-void GS_View_Interface::setModuleFlag(std::int32_t, std::uint32_t, bool) { GS_NOT_BUILT_YET("setModuleFlag"); }
-void GS_View_Interface::setModuleFlagByPath(const char*, std::uint32_t, bool) { GS_NOT_BUILT_YET("setModuleFlagByPath"); }
-
-bool GS_View_Interface::isModuleFlagSet(std::int32_t, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("isModuleFlagSet");
-    return false;
-}
 
 void* GS_View_Interface::getParameterExtra() { return nullptr; }
 void* GS_View_Interface::getParameterValuePointer(std::int32_t) { return nullptr; }
@@ -135,59 +130,10 @@ void GS_View_Interface::setParameterGesture(std::int32_t, bool) {}
 
 
 
-std::int32_t GS_View_Interface::resetModulationCounter()
-{
-    metaCursor = 0;
-    return numMetaParams;
-}
-
-std::int32_t GS_View_Interface::getNumModulationSources() { return numModSlots; }
-
-const char* GS_View_Interface::getMetaName()
-{
-    GS_NOT_BUILT_YET("getMetaName");
-    return "NoMeta";
-}
-
-void GS_View_Interface::getModulationSlotText(std::int32_t, std::int32_t, std::int32_t) { GS_NOT_BUILT_YET("getModulationSlotText"); }
-
-std::int32_t GS_View_Interface::getModulationTarget(std::int32_t, std::int32_t)
-{
-    GS_NOT_BUILT_YET("getModulationTarget");
-    return -1;
-}
-
-void GS_View_Interface::lockParameter(GS_parameter*, bool) { GS_NOT_BUILT_YET("lockParameter"); }
-
-char* GS_View_Interface::makeValueTextTable(const GS_parameter*)
-{
-    GS_NOT_BUILT_YET("makeValueTextTable");
-    return nullptr;
-}
-
-char* GS_View_Interface::createModulatorList(const GS_parameter*)
-{
-    GS_NOT_BUILT_YET("createModulatorList");
-    return nullptr;
-}
-
-char* GS_View_Interface::getModulatorList() { return ModSourceString; }
-void GS_View_Interface::updateModulationDisplay(bool) { GS_NOT_BUILT_YET("updateModulationDisplay"); }
-
-bool GS_View_Interface::affectsModulatorActivity(const GS_parameter*)
-{
-    GS_NOT_BUILT_YET("affectsModulatorActivity");
-    return false;
-}
 
 void* GS_View_Interface::getPluginInfo() { return nullptr; }
 void GS_View_Interface::getProcessDescription(GS_ProcessDescription&) {}
 
-std::vector<std::uint8_t> GS_View_Interface::setModuleSelect(const char*)
-{
-    GS_NOT_BUILT_YET("setModuleSelect");
-    return {};
-}
 
 void GS_View_Interface::onMidiLearnControllerChanged(std::int32_t)
 {
@@ -225,7 +171,6 @@ void GS_View_Interface::deleteModulePresetLists()
 }
 
 const char* GS_View_Interface::getPresetFileExtension() { return "qvp"; }
-void GS_View_Interface::selectModuleAs(const char*, std::uint64_t) { GS_NOT_BUILT_YET("selectModuleAs"); }
 
 std::vector<std::uint8_t> GS_View_Interface::exportJukeboxPatch()
 {
@@ -243,27 +188,46 @@ void GS_View_Interface::sendInterComMessage(const char* addressees, const char* 
     if (subject == nullptr) subject = "";
     if (text == nullptr) text = "";
 
-    const std::int32_t index = engine != nullptr ? engine->getParameterIndex("iCom", "iMSG") : -1;
+    // Bound, the interface finds "iMSG" among its own records; before binding it asks the
+    // engine, so that the view manager's construction may already send.
+    const GS_parameter* record = moduleFirstParam ? findParameter("iCom", "iMSG") : nullptr;
+    std::int32_t index = record != nullptr ? record->ParamID : -1;
+    if (index < 0 && !moduleFirstParam && engine != nullptr) index = engine->getParameterIndex("iCom", "iMSG");
     // The engine keeps each name and the subject in fields of 31 characters.
     if (std::strlen(subject) > kLongestName) {
-        GS_STD::printf("GS_View_Interface::sendInterComMessage: subject longer than %d characters, nothing sent: \"%s\"",
-                       static_cast<int>(kLongestName), subject);
+        GS_STD::printf("this subject string will explode in your face (32 chars max). will return instead.. it's for "
+                       "your own good. trust me.");
         return;
     }
     if (std::strlen(addressees) > kLongestName) {
-        GS_STD::printf(
-            "GS_View_Interface::sendInterComMessage: addressee list longer than %d characters, nothing sent: \"%s\"",
-            static_cast<int>(kLongestName), addressees);
+        GS_STD::printf("this addressee string will explode in your face (32 chars max). will return instead.. it's "
+                       "for your own good. trust me.");
         return;
     }
     if (index < 0) {
         GS_STD::printf("CAN'T FIND iCom:iMSG");
         return;
     }
-    char message[1024];
-    GS_STD::sprintf(message, "\\@%s\\#%s\\+%s", addressees, subject, text);
-    // Length 0: the parameter's whole capacity, which refuses a text that does not fit.
-    engine->setParameterValueComplex(index, message, 0);
+    // The parameter holds what the engine reads (its declared length with the terminator): a
+    // longer message is cut to that, and said so.
+    std::string message = "\\@";
+    message.append(addressees).append("\\#").append(subject).append("\\+").append(text);
+    const GS_parameter* declared = getParamInfo(index, false);
+    std::size_t limit = kSlotSize - 2;
+    if (declared != nullptr && declared->maxValue >= 1.0f && declared->maxValue <= kSlotSize)
+        limit = static_cast<std::size_t>(declared->maxValue) - 1;
+    if (message.size() > limit) {
+        GS_STD::printf("GS_View_Interface::sendInterComMessage: message \"%s\" cut to %d characters", subject,
+                       static_cast<int>(limit));
+        message.resize(limit);
+    }
+    // In process the engine is the instance: the text goes to it at once, on this thread, so
+    // the engine's answer may already be queued when this returns. A bridge that reaches the
+    // instance only through its host hands the string on in its view_setParameter.
+    if (GS_AudioMan* audioMan = getAudioMan())
+        audioMan->setParameterValueComplex(index, message.c_str(), 0);
+    else if (declared != nullptr)
+        setStringParameter(this, declared, message.c_str());  // the parameter's whole length, zero-filled
 }
 
 void GS_View_Interface::processInterComMessages()
@@ -347,6 +311,13 @@ void GS_View_Interface::viewManagerReceiveCom(const char* subject, const char* t
     if (viewMan != nullptr) viewMan->receiveCom(subject, text);
 }
 
-void GS_View_Interface::sendKindMessage(std::uint32_t) {}
+void GS_View_Interface::sendKindMessage(std::uint32_t kindMask)
+{
+    if (viewMan != nullptr) viewMan->sendToHost(kindMask, kMessageInterComText, 0, nullptr);
+}
 
-void GS_View_Interface::controlReceiveCom(const char*, const char*, const char*) {}
+void GS_View_Interface::controlReceiveCom(const char* name, const char* subject, const char* text)
+{
+    if (viewMan == nullptr || name == nullptr || name[0] == '\0') return;
+    if (GS_GuiObject* control = findChildByName(viewMan->getRootControl(), name)) control->receiveCom(subject, text);
+}

@@ -4,14 +4,15 @@
 // engine's waiting messages ("iCom:MSGqd", "iCom:iMSGt") and handing them to the editor's
 // receivers. It talks to the engine directly through the engine's pointer.
 //
-// The receivers are the view manager, the editor's objects of a kind (numbered message 8)
-// and the controls by name; they are reached through three protected hooks: the first hands
-// the message to the view manager's receiveCom, the other two do nothing here.
+// The receivers are the view manager, the editor's objects of a kind (numbered message 8
+// through the view manager's object host) and the controls by name under the root control;
+// they are reached through three protected hooks that test interfaces may watch.
 //
 // It is also the editor's parameter provider: the parameter and module records of the
-// instance, by index or name. The operations of the parameter connections, the modulation
-// model and the preset lists are declared here in their final order; until their part of
-// the editor is built they log "not built yet: <operation>" once per process and answer the
+// instance, by index or name, and the modulation side (GS_View_InterfaceModulation.cpp): the
+// modulator list, assignments of sources to targets through the "PCore" slots, modulator
+// activity, meta parameters, locking and module selection. Operations whose part of the
+// editor is not built yet log "not built yet: <operation>" once per process and answer the
 // neutral value. What only a host format can do is pure: the host object, a preset made
 // current by name, and handing state to and from the instance.
 //
@@ -46,6 +47,25 @@ class GS_ViewMan;
 class GS_ViewControl_PortInstance;
 class ModulePresetList;
 struct GS_ProcessDescription;
+class GS_View_Interface;
+
+namespace GS_View_Modulation {
+
+// One modulation-matrix module: its short name (inside the interface's module records) and the
+// number of its destinations Dest1, Dest2, ...
+struct ModMatrix {
+    GS_View_Interface* editor;
+    const char* shortName;
+    std::int32_t destinations;
+};
+
+// The modulation model of one editor interface.
+struct Interface {
+    GS_View_Interface* editor = nullptr;
+    std::vector<ModMatrix> matrices;
+};
+
+}  // namespace GS_View_Modulation
 
 class GS_View_Interface : public GS_IParameterProvider, public GS_InterComSource {
 public:
@@ -100,10 +120,16 @@ public:
     virtual GS_ViewMan* getViewMan();
     // The engine this interface talks to, or null.
     virtual GS_AudioMan* getAudioMan();
+    // The first module record whose display name equals the path's base name (the text before
+    // its first '/', the whole path without one); null without records.
     virtual GS_parameterModuleInfo* findModuleInfoByPath(const char* path);
-    virtual void setModuleFlag(std::int32_t moduleIndex, std::uint32_t flag, bool on);
-    virtual void setModuleFlagByPath(const char* path, std::uint32_t flag, bool on);
-    virtual bool isModuleFlagSet(std::int32_t moduleIndex, std::uint32_t flag);
+    // Sets or clears the active flag (kModuleActive) of the module found by findModuleInfo
+    // respectively findModuleInfoByPath; nothing without one. The flags are the editor's own:
+    // every module starts active when the interface is bound.
+    virtual void setModuleFlag(const char* moduleName, bool on);
+    virtual void setModuleFlagByPath(const char* path, bool on);
+    // Whether the module found by findModuleInfo is active; false without one.
+    virtual bool isModuleFlagSet(const char* moduleName);
     virtual void refreshAllParameters();
     virtual void refreshParameter(std::int32_t moduleIndex);
     // A control changed a value (towards the host). The base hands it to every control bound
@@ -125,7 +151,7 @@ public:
     virtual GS_parameter* findParameter(const char* moduleName, const char* parameterName);
     virtual void warnUnconnectedAutomatables();
     virtual bool getFirstConnection(std::int32_t index);
-    // --- modulation (declared in their final order; not built yet) -------------------------
+    // --- modulation ---------------------------------------------------------------------------
     // Sets the meta-parameter cursor to 0 and answers the number of meta parameters.
     virtual std::int32_t resetModulationCounter();
     // The number of modulation slots per source.
@@ -137,17 +163,33 @@ public:
     virtual void getModulationSlotText(std::int32_t source, std::int32_t target, std::int32_t slot);
     // The parameter modulated by slot `slot` of source `source` (both from 0); -1 when none.
     virtual std::int32_t getModulationTarget(std::int32_t source, std::int32_t slot);
+    // Sets or clears the record's locked flag and tells "PCore,GC1" ("lock Parameter" /
+    // "unlock Parameter", the index as text); nothing when the flag is already so.
     virtual void lockParameter(GS_parameter* record, bool lock);
-    // One 32-character row per integer value of `record`, then an empty row; allocated
-    // through GS_MemoryRecord and owned by the caller.
+    // One 32-character row per integer value of `record` (its value text), then an empty row;
+    // allocated through GS_MemoryRecord and released by the caller with
+    // GS_MemoryRecord::release. A range of more than kMaxValueRows values, or one that is not
+    // finite, is refused with a log line: null.
     virtual char* makeValueTextTable(const GS_parameter* record);
+    // Replaces the modulator list by the value text table of the source selector `record`.
     virtual char* createModulatorList(const GS_parameter* record);
     // The modulator list: getNumModulators() rows of 32 characters, row r the text of source
     // value r, then an empty row; null while no list was made.
     virtual char* getModulatorList();
     std::int32_t getNumModulators() const { return numModulators; }
+    // Follows the usage masks "ModU1" and "ModU2": a source whose bit changed (every source
+    // with `force`) gets its module's active flag and numbered message 35 (argument 1 or 0,
+    // data its name) to the controls.
     virtual void updateModulationDisplay(bool force);
+    // Whether a change of `record` needs the activity update: integer source selectors
+    // (kind 0 with 0x10), flag 0x40, and the usage masks themselves.
     virtual bool affectsModulatorActivity(const GS_parameter* record);
+    // The modulation-matrix modules ("MM" and digits, with "Source", "Via" and "Dest1"), found
+    // on the first call and kept while the interface lives.
+    GS_View_Modulation::Interface& getModulationInterface();
+
+    static constexpr std::uint32_t kModuleActive = 0x100;  // the module flag of modulator activity
+    static constexpr std::int32_t kMaxValueRows = 4096;     // rows a value text table may have
 
     // --- the instance's side, presets and state ---------------------------------------------
     virtual void* getPluginInfo();
@@ -165,8 +207,8 @@ public:
     // `size` - 1 characters, always terminated), without its extension unless `keepExtension`.
     // Without that parameter the buffer is left as it is.
     static void getPresetnameFromState(GS_ViewMan* viewMan, char* buffer, std::size_t size, bool keepExtension);
-    // The instance's state for the preset list `listName` (that module's state for a list of
-    // one module). Not built yet: empty.
+    // The instance's state for the preset list `listName`: for a list of kind 2, "PCore"
+    // "SelMod" holds that module's index while the engine writes it, then 0 again.
     virtual std::vector<std::uint8_t> setModuleSelect(const char* listName);
     // Hands a preset's state (`size` bytes) to the instance; `listName` names the preset list
     // it comes from. [editor thread]
@@ -184,6 +226,7 @@ public:
     virtual ModulePresetList* findModulePresetList(const char* name);
     // The extension of the format's own preset files, without dot ("qvp").
     virtual const char* getPresetFileExtension();
+    // Records the module of `modulePath` (none: clears the name and value) with `value`.
     virtual void selectModuleAs(const char* modulePath, std::uint64_t value);
     // The instance's whole state as the content of a preset file of the bridge's format.
     // [editor thread]
@@ -220,6 +263,9 @@ protected:
     bool onEditorThread() const { return std::this_thread::get_id() == editorThread; }
     // Copies the engine's module records into ModuleInfo when no bridge filled it.
     void copyModuleRecordsFromEngine();
+    // Gives the range slot parameter `record` the limits -width..width and default 0: through
+    // the engine's range call in process, else in the interface's own copy of the record.
+    void setModulationRange(const GS_parameter* record, float width);
     // Matches a short name or, with `hasAliases`, any name of a NUL-separated alias list.
     static bool matchesName(const char* names, bool hasAliases, const char* wanted);
 
@@ -235,7 +281,7 @@ protected:
     std::int32_t numModSlots = 0;
     std::int32_t metaCursor = 0;
     std::int32_t numModulators = 0;
-    char* ModSourceString = nullptr;  // rows of the modulator list, 32 characters each
+    char* ModSourceString = nullptr;  // the modulator list (owned, GS_MemoryRecord), 32 characters a row
     std::int32_t modUsageParam1 = -1;
     std::int32_t modUsageParam2 = -1;
     // Host automation index -> parameter index (-1: none); filled by the bridges.
@@ -247,6 +293,13 @@ protected:
     const char* comSubject = nullptr;
     const char* comText = nullptr;
     std::vector<ModulePresetList*> presetLists;  // owned, in the order they were opened
+    std::vector<std::uint32_t> moduleFlags;      // the editor's flags of ModuleInfo[i]
+    std::int32_t selectedModuleIndex = -1;
+    std::string selectedModuleName;
+    std::uint64_t selectedModuleValue = 0;
+    std::uint32_t lastModUsage1 = 0x8FFFFFFF;
+    std::uint32_t lastModUsage2 = 0x8FFFFFFF;
+    std::unique_ptr<GS_View_Modulation::Interface> modulation;
 
 private:
     // Raises the flag of a host change that arrived off the editor's thread.

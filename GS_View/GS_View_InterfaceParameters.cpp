@@ -77,6 +77,7 @@ void GS_View_Interface::buildParameterConnections(GS_ViewMan* owner)
     editorThread = std::this_thread::get_id();
     copyModuleRecordsFromEngine();
     numModules = static_cast<std::int32_t>(ModuleInfo.size());
+    moduleFlags.assign(ModuleInfo.size(), kModuleActive);
 
     const std::int32_t n = getNumParameters();
     connectionParameters = n > 0 ? n : 0;
@@ -238,10 +239,12 @@ void GS_View_Interface::extern_setParameter(std::int32_t index, const void* valu
         GS_STD::printf("extern_setParameter with excessive paramID %d", index);
         return;
     }
-    if (getParamInfo(index, false) == nullptr) {
+    const GS_parameter* record = getParamInfo(index, false);
+    if (record == nullptr) {
         GS_STD::printf("extern_setParameter with inParamInfo NULL %d", index);
         return;
     }
+    if (affectsModulatorActivity(record)) viewMan->scheduleModulatorActivityUpdate(false);
 
     if (index == LEDParam) viewMan->notifyGraphicsRoot(readFloat(value));
     if (index == PAGEParam) {

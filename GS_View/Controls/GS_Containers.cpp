@@ -136,6 +136,17 @@ void GS_View_EditMenus::editText(GS_ViewControl* control, char*, std::int32_t, c
     record("text", control, -1, label);
 }
 
+void GS_View_EditMenus::bindValue(GS_ViewControl* owner, const char*, std::int32_t* value, const char (*names)[32],
+                                  std::int32_t first, std::int32_t last)
+{
+    if (value == nullptr) return;
+    const std::int32_t current = *value;
+    const bool named = names != nullptr && current >= first && current <= last;
+    // Not a shown item: a colour picked later must not reach the owner.
+    calls.push_back({"value", owner, current, named ? names[current] : ""});
+    invalidate();
+}
+
 void GS_View_EditMenus::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
     if (message != 107) {

@@ -72,6 +72,10 @@ public:
     void showPort(GS_ViewControl* control, std::int32_t port) override;
     void showSetting(GS_ViewControl* control, const GS_PropertyDescriptor& property) override;
     void editText(GS_ViewControl* control, char* buffer, std::int32_t capacity, const char* label) override;
+    // Recorded as "value" with the value read at once and the name of its item (empty when
+    // the value lies outside the items).
+    void bindValue(GS_ViewControl* owner, const char* label, std::int32_t* value, const char (*names)[32],
+                   std::int32_t first, std::int32_t last) override;
 
     // The user picked `colour` in this cell: the control it shows (when it is still in the
     // editor's tree) sets it in the cell's slot.

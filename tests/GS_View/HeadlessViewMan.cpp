@@ -1,6 +1,9 @@
 #include "tests/GS_View/HeadlessViewMan.h"
 
+#include "GS_View/GS_ViewControl.h"
 #include "tests/GS_View/ViewTestRig.h"
+
+#include <algorithm>
 
 namespace gs::test {
 
@@ -43,6 +46,48 @@ bool HeadlessViewMan::copyTextToClipboard(const char* text)
     if (text == nullptr) return false;
     pasteboard = text;
     return true;
+}
+
+void HeadlessViewMan::openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData,
+                                    bool multiLine)
+{
+    GS_ViewMan::openTextInput(target, bufferSize, buffer, userData, multiLine);
+    if (textInputState == 0) textInputState = 2;
+    fieldText = buffer != nullptr ? buffer : "";
+    fieldOpen = true;
+    fieldMultiLine = multiLine;
+}
+
+void HeadlessViewMan::openTextInputOnce(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData)
+{
+    if (textInputState != 0) return;
+    GS_ViewMan::openTextInputOnce(target, bufferSize, buffer, userData);
+    setNativeOverlayActive(true);
+    if (auto* control = dynamic_cast<GS_ViewControl*>(target)) setTextInputRect(control->getBounds());
+}
+
+void HeadlessViewMan::abortTextInput(bool cancelled)
+{
+    GS_ViewMan::abortTextInput(cancelled);
+    fieldOpen = false;
+    setTextInputRect(nullptr);
+    setNativeOverlayActive(false);
+}
+
+void HeadlessViewMan::onTextInputReturn()
+{
+    if (textInputState != 1 && textInputState != 2) return;
+    if (textInputBuffer != nullptr && textInputBufferSize > 0) {
+        const std::size_t n = std::min(fieldText.size(), static_cast<std::size_t>(textInputBufferSize - 1));
+        fieldText.copy(textInputBuffer, n);
+        textInputBuffer[n] = '\0';
+    }
+    abortTextInput(false);
+}
+
+void HeadlessViewMan::onTextInputEscape()
+{
+    if (textInputState == 1 || textInputState == 2 || textInputState == 4) abortTextInput(true);
 }
 
 std::unique_ptr<HeadlessViewMan> makeHeadlessViewMan(GS_View_Interface* view, int width, int height)

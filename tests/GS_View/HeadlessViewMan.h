@@ -50,6 +50,27 @@ public:
     bool copyTextToClipboard(const char* text) override;
     std::string pasteTextFromClipboard() override { return pasteboard; }
 
+    // A stand-in for the platform's native text field. openTextInput fills `fieldText` with
+    // the buffer's text and, unless openTextInputOnce opened it (state 1, with the native
+    // overlay set and the field over the target control), makes the state 2; the test types
+    // by writing `fieldText`. Return copies it into the buffer (at most buffer size - 1
+    // characters) and closes the input, Escape cancels it; closing takes the field away.
+    void openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData,
+                       bool multiLine) override;
+    void openTextInputOnce(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData) override;
+    void abortTextInput(bool cancelled) override;
+    void onTextInputReturn() override;
+    void onTextInputEscape() override;
+    // The platform's save-preset dialog takes the keys (state 4).
+    void showSavePresetDialog()
+    {
+        textInputState = 4;
+        setNativeOverlayActive(true);
+    }
+    std::string fieldText;
+    bool fieldOpen = false;
+    bool fieldMultiLine = false;
+
 private:
     std::unique_ptr<SoftwareContext> context;
     std::string pasteboard;

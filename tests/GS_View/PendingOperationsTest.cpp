@@ -30,66 +30,19 @@ struct Pending {
 // Every neutral operation, each called once, with the neutral answer it must give.
 std::vector<Pending> pendingOperations()
 {
-    static char buffer[32] = "name";
     return {
-        {"receiveCom", [](GS_ViewMan& v) { return v.receiveCom("COM_WARNING_DIALOG", "text"), true; }},
-        {"setupPreferences", [](GS_ViewMan& v) { return v.setupPreferences(), true; }},
         {"initialize",
          [](GS_ViewMan& v) {
              GS_Rect r{0, 0, 100, 50};
              v.initialize(&r);
              return r.width == 100 && r.height == 50;
          }},
-        {"wantsDoubleClick", [](GS_ViewMan& v) { return !v.wantsDoubleClick({3, 4}, 0); }},
-        {"handleDoubleClick",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             v.handleDoubleClick(p, 0);
-             return p.x == 3 && p.y == 4;
-         }},
-        {"handleMouseDown",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return !v.handleMouseDown(p, 1);
-         }},
-        {"handleMouseDrag",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseDrag(p), true;
-         }},
-        {"handleMouseUp",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseUp(p), true;
-         }},
-        {"handleMouseWheel",
-         [](GS_ViewMan& v) {
-             vec2 p{3, 4};
-             return v.handleMouseWheel(p, 0, 1.5f), true;
-         }},
-        {"handleMouseMove", [](GS_ViewMan& v) { return v.handleMouseMove({3, 4}), true; }},
-        {"getMousePosition",
-         [](GS_ViewMan& v) {
-             const vec2 p = v.getMousePosition();
-             return p.x == 0 && p.y == 0;
-         }},
-        {"handleKeyEvent", [](GS_ViewMan& v) { return !v.handleKeyEvent('a', 0); }},
-        {"handleTextInputKey", [](GS_ViewMan& v) { return !v.handleTextInputKey(28, 1); }},
-        {"forwardToDesignatedControl", [](GS_ViewMan& v) { return !v.forwardToDesignatedControl(8, 0); }},
-        {"openTextEditor", [](GS_ViewMan& v) { return v.openTextEditor(), true; }},
-        {"openTextInput",
-         [](GS_ViewMan& v) { return v.openTextInput(&v, sizeof buffer, buffer, nullptr, false), true; }},
-        {"openTextInputOnce", [](GS_ViewMan& v) { return v.openTextInputOnce(&v, sizeof buffer, buffer, nullptr), true; }},
-        {"abortTextInput", [](GS_ViewMan& v) { return v.abortTextInput(true), std::strcmp(buffer, "name") == 0; }},
-        {"onTextInputEscape", [](GS_ViewMan& v) { return v.onTextInputEscape(), true; }},
-        {"onTextInputReturn", [](GS_ViewMan& v) { return v.onTextInputReturn(), true; }},
         {"createContext",
          [](GS_ViewMan& v) {
              const GS_Rect r{0, 0, 10, 10};
              return v.createContext(&r) == nullptr;
          }},
         {"loadFallbackScript", [](GS_ViewMan& v) { return v.loadFallbackScript(nullptr, true), true; }},
-        {"loadPreferencesPane", [](GS_ViewMan& v) { return v.loadPreferencesPane(), true; }},
         {"chooseScript", [](GS_ViewMan& v) { return v.chooseScript("Quorivane.txt"), true; }},
         {"getScriptFromParameter",
          [](GS_ViewMan& v) {
@@ -99,8 +52,6 @@ std::vector<Pending> pendingOperations()
         {"addAlternativeScript", [](GS_ViewMan& v) { return v.addAlternativeScript("a.txt", "A", 0, false), true; }},
         {"getAlternativeScript", [](GS_ViewMan& v) { return v.getAlternativeScript(0) == nullptr; }},
         {"findAlternativeScript", [](GS_ViewMan& v) { return v.findAlternativeScript("A") == nullptr; }},
-        {"scheduleScriptLoad",
-         [](GS_ViewMan& v) { return v.scheduleScriptLoad(0), v.getPendingScriptPosition() == -1; }},
         {"loadScriptFile", [](GS_ViewMan& v) { return v.loadScriptFile(0), true; }},
         {"makeDefaultScript", [](GS_ViewMan& v) { return v.makeDefaultScript(), true; }},
         {"scanScripts", [](GS_ViewMan& v) { return v.scanScripts(), true; }},
@@ -108,15 +59,6 @@ std::vector<Pending> pendingOperations()
         {"saveSetup", [](GS_ViewMan& v) { return v.saveSetup(), true; }},
         {"saveControlScript", [](GS_ViewMan& v) { return v.saveControlScript(nullptr), true; }},
         {"findCurrentScript", [](GS_ViewMan& v) { return v.findCurrentScript() == nullptr; }},
-        {"collectPreferences",
-         [](GS_ViewMan& v) {
-             std::vector<const PreferenceRecord*> list;
-             v.collectPreferences(list);
-             return list.empty();
-         }},
-        {"preferenceChanged", [](GS_ViewMan& v) { return v.preferenceChanged("Graphics Gamma", "dark"), true; }},
-        {"listensToPreference", [](GS_ViewMan& v) { return !v.listensToPreference("AllViews", "DefaultSkin"); }},
-        {"unregisterViewsPreferenceListeners", [](GS_ViewMan& v) { return v.unregisterViewsPreferenceListeners(), true; }},
         {"confirmOverwrite", [](GS_ViewMan& v) { return v.confirmOverwrite("Presets/a.qvp") == 0; }},
         {"makeClipboardItemsForPaths",
          [](GS_ViewMan& v) {

@@ -3,6 +3,7 @@
 #include "GS_View/Controls/GS_ControlFactories.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "tests/support/LogCapture.h"
@@ -122,10 +123,13 @@ std::int32_t FakeView::addParameter(std::int32_t module, const char* shortName, 
 
 void FakeView::setModulators(const std::vector<std::string>& texts)
 {
-    modulatorRows = std::make_unique<char[][32]>(texts.size() + 1);
-    for (std::size_t r = 0; r < texts.size(); ++r) std::strncpy(modulatorRows[r], texts[r].c_str(), 31);
+    // The interface owns its list and releases it through the framework's allocator.
+    if (ModSourceString != nullptr) GS_MemoryRecord::release(ModSourceString, "tests/GS_View/ViewTestRig", 1);
+    const std::size_t size = (texts.size() + 1) * 32;
+    ModSourceString = static_cast<char*>(GS_MemoryRecord::allocate(size, "tests/GS_View/ViewTestRig", 2));
+    std::memset(ModSourceString, 0, size);
+    for (std::size_t r = 0; r < texts.size(); ++r) std::strncpy(ModSourceString + r * 32, texts[r].c_str(), 31);
     numModulators = static_cast<std::int32_t>(texts.size());
-    ModSourceString = modulatorRows[0];
 }
 
 void FakeView::setValue(std::int32_t index, float value)

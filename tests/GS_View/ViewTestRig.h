@@ -94,7 +94,6 @@ public:
 private:
     std::vector<GS_parameter> records;
     std::vector<std::array<char, 128>> values;
-    std::unique_ptr<char[][32]> modulatorRows;
 };
 
 // Installs the control factories, then constructs a view manager of class `ViewMan` from

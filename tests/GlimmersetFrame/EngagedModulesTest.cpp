@@ -206,11 +206,18 @@ TEST_F(EngagedModulesTest, TheEditorsWriterRefusesWhatTheEngineCannotHold)
     const Case cases[] = {
         {"FDN", std::string(31, 's'), "T", true, ""},
         {"FDN", std::string(32, 's'), "T", false,
-         "GS_View_Interface::sendInterComMessage: subject longer than 31 characters, nothing sent"},
+         "this subject string will explode in your face (32 chars max). will return instead.. it's for your own "
+         "good. trust me.\n"},
+        // 31 characters: sent; the engine knows no such module and says so.
+        {"FDN," + std::string(27, 'n'), "S", "T", true,
+         "GS_InterComObject::setParameterComplex addressee not found for name: \"" + std::string(27, 'n') + "\"\n"},
         {"FDN," + std::string(28, 'n'), "S", "T", false,
-         "GS_View_Interface::sendInterComMessage: addressee list longer than 31 characters, nothing sent"},
+         "this addressee string will explode in your face (32 chars max). will return instead.. it's for your own "
+         "good. trust me.\n"},
         {"FDN", "S", std::string(500, 't'), true, ""},  // 510 characters in all
-        {"FDN", "S", std::string(501, 't'), false, "ALERT! GS_AudioMan::setParameterValueComplex text too long"},
+        // One more than the engine's parameter holds: cut to what it holds and delivered.
+        {"FDN", "S", std::string(501, 't'), true,
+         "GS_View_Interface::sendInterComMessage: message \"S\" cut to 510 characters\n"},
     };
     for (const Case& c : cases) {
         gEvents.clear();
