@@ -595,8 +595,6 @@ public:
     bool isMouseTracking() const { return mouseTracking; }
     const GS_MoverOverInfo& getHoverInfo() const { return hoverInfo; }
     bool isDragSelectPending() const { return dragSelectPending; }
-    // The last arrow-key direction; a press resets it to 0.
-    std::int32_t getNavigationDirection() const { return navigationDirection; }
 
     // Keys: the key's first character (8 delete, 9 tab, 13 return, 27 escape, 28-31 left,
     // right, up, down) and the modifier word, which is stored as the last event's. True when
@@ -843,15 +841,13 @@ protected:
     bool arrowUndoGroup = false;
     std::uint32_t modifiers = 0;
     // Mouse routing. The event guard is set while a press, double click, wheel turn or key is
-    // handled; an event arriving meanwhile is refused.
-    bool eventGuard = false;
+    // handled; an event arriving meanwhile is refused (the flag is declared with the keys').
     bool mouseTracking = false;
     std::uint32_t pressModifiers = 0;  // the tracked press's word, passed on with its drags and release
     vec2 lastMousePosition{};
     GS_MoverOverInfo hoverInfo{};
     bool dragSelectPending = false;
     bool dragSelectMode = true;  // the stroke selects (true) or deselects
-    std::int32_t navigationDirection = 0;
     // The open menu: entry 0 is the top menu; the rest are stored inline so that building a
     // menu allocates only copied titles and the held model.
     GS_MenuItem menuItems[kMaxMenuItems] = {};

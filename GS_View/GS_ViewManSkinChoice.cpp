@@ -8,7 +8,7 @@
 #include "GS_View/GS_EditorPreferenceRecords.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_GuiObject.h"
-#include "GS_View/GS_ModalMessageBoxes.h"
+#include "GS_View/GS_ModalMessageBox.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -362,18 +362,6 @@ void GS_ViewMan::receiveCom(const char* subject, const char* text)
     } else if (std::strcmp(subject, "COPY_STRING_TO_CLIPBOARD") == 0) {
         if (!copyTextToClipboard(message)) GS_STD::printf("copyTextToClipboard didn't work");
     }
-}
-
-GS_View_WavetableFileMissingMessageBox::GS_View_WavetableFileMissingMessageBox(GS_ViewMan* viewMan,
-                                                                             const char* fileName)
-    : GS_View_BaseModalMessageBox("File Missing", nullptr, "OK", viewMan)
-{
-    char text[1024] = {};
-    GS_STD::sprintf(text, sizeof text,
-                    "Wavetable file '%s' could not be found in preset or wavetable directory. Maybe it was moved or "
-                    "renamed.\nPlease check wavetable settings.",
-                    fileName != nullptr ? fileName : "");
-    message = text;
 }
 
 // --- the preferences pane and the MIDI assignment file --------------------------------------

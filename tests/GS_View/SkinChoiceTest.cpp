@@ -5,7 +5,7 @@
 // and the MIDI assignment file.
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_EditorPreferenceRecords.h"
-#include "GS_View/GS_ModalMessageBoxes.h"
+#include "GS_View/GS_ModalMessageBox.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -81,10 +81,10 @@ public:
     }
     std::string pasteTextFromClipboard() override { return pasteboard; }
 
-    std::vector<const GS_View_BaseModalMessageBox*> boxes() const
+    std::vector<GS_View_BaseModalMessageBox*> boxes() const
     {
-        std::vector<const GS_View_BaseModalMessageBox*> list;
-        for (const auto& box : messageBoxQueue) list.push_back(dynamic_cast<const GS_View_BaseModalMessageBox*>(box.get()));
+        std::vector<GS_View_BaseModalMessageBox*> list;
+        for (const auto& box : messageBoxQueue) list.push_back(dynamic_cast<GS_View_BaseModalMessageBox*>(box.get()));
         return list;
     }
     void setScripts(std::int32_t count, const std::string& prefix = "Skin ")
@@ -475,15 +475,15 @@ TEST_F(SkinChoice, EngineMessagesQueueTheirBoxes)
     const auto boxes = viewMan->boxes();
     ASSERT_EQ(boxes.size(), 4u);
     ASSERT_NE(dynamic_cast<const GS_View_SimpleMessageBox*>(boxes[0]), nullptr);
-    const auto* warning = boxes[0];
+    auto* warning = boxes[0];
     EXPECT_STREQ(warning->getHeadline(), "Warning");
     EXPECT_STREQ(warning->getMessage(), "The disk is full");
     EXPECT_STREQ(warning->getConfirmLabel(), "OK");
-    const auto* latency = boxes[1];
+    auto* latency = boxes[1];
     EXPECT_NE(dynamic_cast<const GS_View_BaseLatencyEmergencyMessageBox*>(latency), nullptr);
     EXPECT_STREQ(latency->getHeadline(), "Base Latency Reset");
     EXPECT_EQ(std::string(latency->getMessage()).rfind("'Base Latency' was reset to the default setting", 0), 0u);
-    const auto* missing = boxes[2];
+    auto* missing = boxes[2];
     EXPECT_STREQ(missing->getHeadline(), "File Missing");
     EXPECT_STREQ(missing->getMessage(),
                  "Wavetable file 'Pad.wt' could not be found in preset or wavetable directory. Maybe it was moved or "
