@@ -116,6 +116,8 @@ protected:
         return n;
     }
 
+    // Boxes left on screen are deleted with the view manager in TearDown: they count here.
+    int deletions = 0;
     gs::test::FakeView view;
     std::unique_ptr<gs::test::HeadlessViewMan> viewMan = gs::test::makeHeadlessViewMan(&view, 1200, 600);
 };
@@ -124,7 +126,6 @@ protected:
 // with its texts; OK hides it, the next tick deletes it and brings up the next box.
 TEST_F(MessageBoxes, QueuedBoxesComeUpOneAtATime)
 {
-    int deletions = 0;
     viewMan->queueModalMessageBox(new CountedBox(viewMan.get(), "Warning", &Style::oneButton, deletions));
     viewMan->queueModalMessageBox(new CountedBox(viewMan.get(), "Second", &Style::oneButton, deletions));
     EXPECT_EQ(control("ModalMessageBlockerPane"), nullptr) << "made on first use";
@@ -197,7 +198,6 @@ TEST_F(MessageBoxes, TheThreeLayoutsAndTheirButtons)
         {&Style::threeButtons, "ModalMessageDisagreeButton", "onAbortButtonClicked", {}, {451, 187, 298, 226}},
         {&Style::threeButtons, "ModalMessageConfirmButton", "onConfirmButtonClicked", {}, {451, 187, 298, 226}},
     };
-    int deletions = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         SCOPED_TRACE(c.style->hasDisagreeButton ? 3 : c.style->hasAbortButton ? 2 : 1);
@@ -227,7 +227,6 @@ TEST_F(MessageBoxes, CommandsWithoutABoxOnScreenDoNothing)
     for (const GS_Commands::Command command : {code("mmCC"), code("mmAC"), code("mmDC")})
         EXPECT_EQ(captureLog([&] { viewMan->executeCommand(command, nullptr); }), "") << command;
 
-    int deletions = 0;
     viewMan->queueModalMessageBox(new CountedBox(viewMan.get(), "Once", &Style::oneButton, deletions));
     tick();
     EXPECT_TRUE(contains(captureLog([&] { viewMan->executeCommand(code("mmCC"), nullptr); }), "onConfirmButtonClicked"));
@@ -242,7 +241,6 @@ TEST_F(MessageBoxes, ALayoutWithoutAControlDropsTheBox)
     const std::string messageLabel = "CONTROL type='Label' name='ModalMessageMessageLabel'";
     layout.replace(layout.find(messageLabel), messageLabel.size(), "CONTROL type='Label' name='SomethingElse'");
     const Style broken{true, false, layout.c_str()};
-    int deletions = 0;
     viewMan->queueModalMessageBox(new CountedBox(viewMan.get(), "Broken", &broken, deletions));
     viewMan->queueModalMessageBox(new CountedBox(viewMan.get(), "Fine", &Style::oneButton, deletions));
 
@@ -277,7 +275,6 @@ TEST(MessageBoxesWithoutSkin, NoBlockerPaneAndTheBoxIsDropped)
 // The blocker pane and the box's controls are the editor's own: a saved script holds none.
 TEST_F(MessageBoxes, TheBoxIsNeverWrittenIntoAScript)
 {
-    int deletions = 0;
     viewMan->queueModalMessageBox(new CountedBox(viewMan.get(), "Warning", &Style::threeButtons, deletions));
     tick();
     const std::filesystem::path path = gs::test::makeTempDir("boxscript") / "saved.txt";
@@ -295,7 +292,6 @@ TEST_F(MessageBoxes, TheBoxIsNeverWrittenIntoAScript)
 // object count stays the same from box to box.
 TEST_F(MessageBoxes, EachBoxReplacesThePaneOfTheLast)
 {
-    int deletions = 0;
     std::vector<std::int32_t> objects;
     for (int i = 0; i < 3; ++i) {
         viewMan->queueModalMessageBox(new CountedBox(viewMan.get(), "Again", &Style::twoButtons, deletions));
