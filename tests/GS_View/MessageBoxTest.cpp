@@ -1,6 +1,7 @@
 // The editor's message boxes: the queue the tick serves one box at a time, the blocker pane,
 // the three layouts with their buttons' commands, broken layouts, and the boxes of the
 // editor and of the basic controls.
+#include "GS_View/Controls/GS_BasicControls.h"
 #include "GS_View/Controls/GS_InitStateMessageBox.h"
 #include "GS_View/GS_Commands.h"
 #include "GS_View/GS_ModalMessageBox.h"
@@ -343,6 +344,24 @@ TEST_F(MessageBoxes, TheEditorsBoxes)
     press("ModalMessageConfirmButton");
     EXPECT_EQ(inits, 1);
     EXPECT_FALSE(shown("ModalMessageBlockerPane"));
+}
+
+// A button's "ActionID" is eight hexadecimal digits at most; anything else keeps the code.
+TEST_F(MessageBoxes, ButtonActionIdsFromScripts)
+{
+    GS_Rect bounds{0, 0, 20, 20};
+    std::unique_ptr<GS_ViewControl> made(viewMan->createControl("Button On-Off", &bounds));
+    auto* button = dynamic_cast<GS_View_Button*>(made.get());
+    ASSERT_NE(button, nullptr);
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"6D6D4343", 0x6D6D4343u}, {"6d6d4443", 0x6D6D4443u}, {"1", 1u},
+        {"123456789", 1u},  // nine digits: kept
+        {"6D6D41XY", 1u},   {"", 1u},
+    };
+    for (const auto& [value, expected] : cases) {
+        captureLog([&] { button->setProperty("ActionID", 0, value); });
+        EXPECT_EQ(button->getActionID(), expected) << value;
+    }
 }
 
 // The plain dialog hooks: the save-preset dialog remembers its value and tells the editor
