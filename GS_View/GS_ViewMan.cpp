@@ -126,6 +126,9 @@ void GS_ViewMan::beforeDelete()
     // The loader's passes reach the view's objects: it ends before anything is deleted.
     stopImageLoader();
     deleting = true;
+    // The whole-view receiver leaves the timer clients while they are still there.
+    wholeViewReceiver.reset();
+    dragSession.reset();
     // The preference store outlives this editor when another editor of the product is open:
     // the controls leave its listener lists while the store is still reachable.
     if (rootControl != nullptr) rootControl->unregisterPreferenceListeners(true);

@@ -32,7 +32,6 @@ GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioMa
 GS_View_Interface::~GS_View_Interface() { deleteModulePresetLists(); }
 
 void GS_View_Interface::externSetPresetName(const char*) {}
-void GS_View_Interface::presentPresetChanged() {}
 
 void GS_View_Interface::getPresetnameFromState(GS_ViewMan* viewMan, char* buffer, std::size_t size, bool keepExtension)
 {
@@ -183,12 +182,6 @@ bool GS_View_Interface::affectsModulatorActivity(const GS_parameter*)
 void* GS_View_Interface::getPluginInfo() { return nullptr; }
 void GS_View_Interface::getProcessDescription(GS_ProcessDescription&) {}
 
-std::vector<std::uint8_t> GS_View_Interface::setModuleSelect(const char*)
-{
-    GS_NOT_BUILT_YET("setModuleSelect");
-    return {};
-}
-
 void GS_View_Interface::onMidiLearnControllerChanged(std::int32_t)
 {
     if (viewMan != nullptr) viewMan->clearMidiLearnList();
@@ -200,12 +193,6 @@ void GS_View_Interface::openPresetManager(const char* moduleName, const char* mo
     if (ModulePresetList* list =
             GS_PresetManager::instance().createModulePresetList(viewMan, moduleName, moduleShortName, kind, extra))
         presetLists.push_back(list);
-}
-
-std::string GS_View_Interface::getModulePresetList(const GS_parameter*)
-{
-    GS_NOT_BUILT_YET("getModulePresetList");
-    return "not applicable";
 }
 
 ModulePresetList* GS_View_Interface::findModulePresetList(const char* name)
@@ -226,12 +213,6 @@ void GS_View_Interface::deleteModulePresetLists()
 
 const char* GS_View_Interface::getPresetFileExtension() { return "qvp"; }
 void GS_View_Interface::selectModuleAs(const char*, std::uint64_t) { GS_NOT_BUILT_YET("selectModuleAs"); }
-
-std::vector<std::uint8_t> GS_View_Interface::exportJukeboxPatch()
-{
-    GS_NOT_BUILT_YET("exportJukeboxPatch");
-    return {};
-}
 
 void GS_View_Interface::setPresetFlag(std::int32_t flag) { presetFlag = flag; }
 std::int32_t GS_View_Interface::getPresetFlag() { return presetFlag; }

@@ -60,14 +60,10 @@ TEST(ViewInterfaceFrame, UnbuiltOperationsAnswerNeutrallyAndSaySoOnce)
         EXPECT_EQ(view.getModulationTarget(0, 0), -1);
         EXPECT_EQ(view.getModulationTarget(1, 2), -1);
         EXPECT_STREQ(view.getMetaName(), "NoMeta");
-        EXPECT_EQ(view.getModulePresetList(nullptr), "not applicable");
-        EXPECT_TRUE(view.setModuleSelect("Presets").empty());
-        EXPECT_TRUE(view.exportJukeboxPatch().empty());
         EXPECT_FALSE(view.affectsModulatorActivity(nullptr));
     });
     // Another test may have met one of them first; none is logged twice.
-    for (const char* what : {"getModulationTarget", "getMetaName", "getModulePresetList", "setModuleSelect",
-                             "exportJukeboxPatch", "affectsModulatorActivity"}) {
+    for (const char* what : {"getModulationTarget", "getMetaName", "affectsModulatorActivity"}) {
         const std::string line = std::string("not built yet: ") + what + "\n";
         const std::size_t first = log.find(line);
         if (first != std::string::npos) {
