@@ -3,6 +3,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "ObjectLibrary/GS_Preferences.h"
+#include "presets/GS_PresetDatabase.h"
 
 #include <cstring>
 
@@ -142,6 +143,12 @@ void ModulePresetList::applyPendingPreset()
         viewMan->scheduleParameterRefresh();
         viewMan->handlePresetNameChanged();
     }
+}
+
+void ModulePresetList::handleDatabaseStateChanged(std::int32_t state)
+{
+    databaseState = state;
+    if (state == GS_Presets::Ready && viewMan != nullptr) viewMan->setPresetDatabaseReady();
 }
 
 std::int32_t ModulePresetList::loadNextPreset() { return -1; }

@@ -88,6 +88,13 @@ public:
     bool isBusy() const { return busy; }
     PreferencesSyncedValue& getShowJunk() { return showJunk; }
 
+    // The state the list's preset database last reported (a GS_Presets::DatabaseState; 0,
+    // closed, while the list has no database).
+    std::int32_t getDatabaseState() const { return databaseState; }
+    // The database reports its state; each report of the ready state tells the view manager
+    // (its image loader waits for it).
+    void handleDatabaseStateChanged(std::int32_t state);
+
     // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
     std::int32_t parameterIndexPlusOne = 0;
     bool parameterBound = false;
@@ -101,6 +108,7 @@ private:
     std::string currentPresetName = "...";
     std::string currentPresetExtension;
     bool busy = false;
+    std::int32_t databaseState = 0;
     std::recursive_mutex mutex;  // guards the pending name and extension
     std::string pendingName;
     std::string pendingExtension;

@@ -4,6 +4,7 @@
 #include "GS_View/GS_CG_Graphic.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/appkit/HostView.h"
+#include "platform/appkit/Pasteboard.h"
 #include "platform/cf/FileURL.h"
 #include "platform/graphics/ColourSpace.h"
 
@@ -74,4 +75,41 @@ GS_CG_Graphic* GS_Cocoa_ViewMan::createGraphicFromURL(const gs::plat::FileURL& u
     const std::string_view component = std::string_view(*path).substr(slash == std::string::npos ? 0 : slash + 1);
     if (component.empty() || component.size() > kLongestFileComponent) return nullptr;
     return new GS_CG_Graphic(this, graphicId, *path);
+}
+
+// --- pasteboard and drags ------------------------------------------------------------------------
+
+bool GS_Cocoa_ViewMan::copyTextToClipboard(const char* text)
+{
+    if (text == nullptr) return false;
+    gs::plat::appkit::Pasteboard::general().setText(text);
+    return true;
+}
+
+std::string GS_Cocoa_ViewMan::pasteTextFromClipboard()
+{
+    return gs::plat::appkit::Pasteboard::general().text().value_or(std::string());
+}
+
+GS_DragDrop::Session* GS_Cocoa_ViewMan::startDragSession(GS_Clipboard::Initiator* initiator, const vec2& point)
+{
+    if (initiator == nullptr) return nullptr;
+    auto session = std::make_unique<GS_DragDrop::Session>();
+    session->getCore().mMousePoint = point;
+    initiator->provideItems(session->getCore().mClipboard);
+    return adoptDragSession(std::move(session));
+}
+
+GS_DragDrop::Session* GS_Cocoa_ViewMan::setDragSession(void* platformDrag)
+{
+    if (platformDrag == nullptr) return nullptr;
+    const auto& drag = *static_cast<const gs::plat::appkit::Drag*>(platformDrag);
+    auto session = std::make_unique<GS_DragDrop::Session>();
+    GS_DragDrop::SessionCore& core = session->getCore();
+    core.mMousePoint = {drag.x, drag.y};
+    core.mModifierKeys = drag.modifiers;
+    appendFileItems(drag.files, core.mClipboard, false);
+    GS_DragDrop::Session* current = adoptDragSession(std::move(session));
+    updateDropReceiver(current);
+    return current;
 }

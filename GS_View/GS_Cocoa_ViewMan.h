@@ -3,8 +3,9 @@
 // what the window system must: the editor's drawing context, the colour space of the screen
 // the editor is on, and image graphics made from the skin's PNG files.
 //
-// Built so far: the context, the colour space and the graphic for a file. The frame timer,
-// painting, native menus, text fields and dialogs come with the host view.
+// Built so far: the context, the colour space, the graphic for a file, the pasteboard and drag
+// sessions. The frame timer, painting, native menus, text fields and dialogs come with the
+// host view.
 //
 // THREADS: the editor's thread (the host's main thread). The current colour space it sets is
 // process-wide (an atomic pointer that new bitmaps and images read).
@@ -50,6 +51,18 @@ public:
     // the URL names no local file, has no last path component, or that component is longer
     // than 63 bytes.
     virtual GS_CG_Graphic* createGraphicFromURL(const gs::plat::FileURL& url, std::int32_t graphicId);
+
+    // The general pasteboard: copying puts the text there (false only without a text); pasting
+    // answers its text, empty when it holds none.
+    bool copyTextToClipboard(const char* text) override;
+    std::string pasteTextFromClipboard() override;
+    // A drag out of the editor: the initiator fills the new session's clipboard; the session
+    // becomes the current one. None without an initiator.
+    GS_DragDrop::Session* startDragSession(GS_Clipboard::Initiator* initiator, const vec2& point) override;
+    // An incoming drag (`platformDrag` is a gs::plat::appkit::Drag): its files become clipboard
+    // items by kind, the session becomes the current one and the whole-view receiver is
+    // chosen for it. None without a drag.
+    GS_DragDrop::Session* setDragSession(void* platformDrag) override;
 
 private:
     std::unique_ptr<GS_CG_Context> mContext;

@@ -129,6 +129,9 @@ void GS_ViewMan::beforeDelete()
     // The loader's passes reach the view's objects: it ends before anything is deleted.
     stopImageLoader();
     deleting = true;
+    // The whole-view receiver leaves the timer clients while they are still there.
+    wholeViewReceiver.reset();
+    dragSession.reset();
     // The preference store outlives this editor when another editor of the product is open:
     // the view manager and the controls leave its listener lists while it is still reachable.
     unregisterViewsPreferenceListeners();

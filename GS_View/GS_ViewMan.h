@@ -18,6 +18,7 @@
 // of live view managers and the constructing/destructing flags are plain values: a second
 // thread constructing an editor at the same time is reported by an "ALERT:" line.
 
+#include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_EditorDialogs.h"
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_ImageLoader.h"
@@ -57,13 +58,6 @@ class Menu;
 }
 struct GS_ScriptRecord;
 struct GS_ScriptReader;
-namespace GS_DragDrop {
-class Session;
-}
-namespace GS_Clipboard {
-struct Item;
-class Initiator;
-}
 
 // One of the two hover-information records: record 0 the parameter under the mouse, record 1
 // the GUI editor's bounds hint.
@@ -750,6 +744,12 @@ public:
     // Whether a background operation runs (an archive being installed, the preset database
     // not ready or missing); drops and installs are refused meanwhile.
     bool getBackgroundOperationState();
+    // The receiver every drag over the editor goes to while it exists (none: the controls
+    // under the drag). Setting one deletes the earlier one.
+    GS_DragDrop::Receiver* getWholeViewReceiver() const { return wholeViewReceiver.get(); }
+    void setWholeViewReceiver(std::unique_ptr<GS_DragDrop::Receiver> receiver);
+    // The current drag session, owned; none before the first drag.
+    GS_DragDrop::Session* getDragSession() const { return dragSession.get(); }
 
 protected:
     // The editor's thread: the thread that built the view manager.
@@ -869,6 +869,15 @@ protected:
     std::unique_ptr<GS_Dialog::Delegate> dialogDelegate;
     std::int32_t presetDialogValue = 0;  // remembered by openSavePresetDialog
     std::vector<AlternativeScript> alternativeScripts;  // the known scripts, in the order added
+    // Drag and drop. The platform layer makes a new session current with adoptDragSession,
+    // which deletes the earlier one.
+    GS_DragDrop::Session* adoptDragSession(std::unique_ptr<GS_DragDrop::Session> session);
+    // Appends one item of kind 1 per group of files of equal kind, product and module, in the
+    // order they first appear; files of no known kind are left out with a log line. Items the
+    // editor offers carry the marker "DropSource".
+    void appendFileItems(const std::vector<std::filesystem::path>& paths, GS_Clipboard::Items& items, bool offered);
+    std::unique_ptr<GS_DragDrop::Session> dragSession;
+    std::unique_ptr<GS_DragDrop::Receiver> wholeViewReceiver;
 
 private:
     friend struct GS_ScriptReader;  // the GUI Script reader applies records to the view
@@ -881,6 +890,8 @@ private:
     // preset or the previous one), the message-box queue (a finished box is deleted, then the
     // next waiting one is shown), and the start of the image loader once a load is requested.
     void stepPresetList(ModulePresetList* list, bool next);
+    // The topmost control under the drag point of `session` (none without a root).
+    GS_ViewControl* controlUnderDrag(GS_DragDrop::Session* session);
     void serveMessageBoxQueue();
     void startImageLoader();
     // The message box on screen hears a button's command (0 confirm, 1 abort, 2 disagree) and

@@ -60,44 +60,6 @@ std::int32_t GS_ViewMan::confirmOverwrite(const std::filesystem::path&)
     return 0;
 }
 
-// --- pasteboard and drags ----------------------------------------------------------------------
-
-bool GS_ViewMan::copyTextToClipboard(const char*) { return false; }
-std::string GS_ViewMan::pasteTextFromClipboard() { return {}; }
-
-void GS_ViewMan::makeClipboardItemsForPaths(const std::vector<std::filesystem::path>&,
-                                            std::vector<std::unique_ptr<GS_Clipboard::Item>>&)
-{
-    GS_NOT_BUILT_YET("makeClipboardItemsForPaths");
-}
-
-GS_DragDrop::Session* GS_ViewMan::startDragSession(GS_Clipboard::Initiator*, const vec2&) { return nullptr; }
-GS_DragDrop::Session* GS_ViewMan::setDragSession(void*) { return nullptr; }
-
-std::int32_t GS_ViewMan::handleDragUpdate(GS_DragDrop::Session*)
-{
-    GS_NOT_BUILT_YET("handleDragUpdate");
-    return 0;
-}
-
-bool GS_ViewMan::handleDrop(GS_DragDrop::Session*)
-{
-    GS_NOT_BUILT_YET("handleDrop");
-    return false;
-}
-
-void GS_ViewMan::handleDragEnded(GS_DragDrop::Session*) { GS_NOT_BUILT_YET("handleDragEnded"); }
-void GS_ViewMan::updateDropReceiver(GS_DragDrop::Session*) { GS_NOT_BUILT_YET("updateDropReceiver"); }
-
-bool GS_ViewMan::getBackgroundOperationState()
-{
-    // No archive receiver exists yet; without the preset list "Presets" the database counts as
-    // busy, and with one its state cannot be asked yet.
-    if (editorInterface == nullptr || editorInterface->findModulePresetList("Presets") == nullptr) return true;
-    GS_NOT_BUILT_YET("getBackgroundOperationState");
-    return true;
-}
-
 // --- steps of the tick -------------------------------------------------------------------------
 
 void GS_ViewMan::stepPresetList(ModulePresetList* list, bool next)

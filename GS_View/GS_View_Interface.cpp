@@ -41,7 +41,6 @@ GS_View_Interface::~GS_View_Interface()
 }
 
 void GS_View_Interface::externSetPresetName(const char*) {}
-void GS_View_Interface::presentPresetChanged() {}
 
 void GS_View_Interface::getPresetnameFromState(GS_ViewMan* viewMan, char* buffer, std::size_t size, bool keepExtension)
 {
@@ -134,7 +133,6 @@ void GS_View_Interface::setParameterGesture(std::int32_t, bool) {}
 void* GS_View_Interface::getPluginInfo() { return nullptr; }
 void GS_View_Interface::getProcessDescription(GS_ProcessDescription&) {}
 
-
 void GS_View_Interface::onMidiLearnControllerChanged(std::int32_t)
 {
     if (viewMan != nullptr) viewMan->clearMidiLearnList();
@@ -146,12 +144,6 @@ void GS_View_Interface::openPresetManager(const char* moduleName, const char* mo
     if (ModulePresetList* list =
             GS_PresetManager::instance().createModulePresetList(viewMan, moduleName, moduleShortName, kind, extra))
         presetLists.push_back(list);
-}
-
-std::string GS_View_Interface::getModulePresetList(const GS_parameter*)
-{
-    GS_NOT_BUILT_YET("getModulePresetList");
-    return "not applicable";
 }
 
 ModulePresetList* GS_View_Interface::findModulePresetList(const char* name)
@@ -171,12 +163,6 @@ void GS_View_Interface::deleteModulePresetLists()
 }
 
 const char* GS_View_Interface::getPresetFileExtension() { return "qvp"; }
-
-std::vector<std::uint8_t> GS_View_Interface::exportJukeboxPatch()
-{
-    GS_NOT_BUILT_YET("exportJukeboxPatch");
-    return {};
-}
 
 void GS_View_Interface::setPresetFlag(std::int32_t flag) { presetFlag = flag; }
 std::int32_t GS_View_Interface::getPresetFlag() { return presetFlag; }

@@ -67,6 +67,15 @@ struct Interface {
 
 }  // namespace GS_View_Modulation
 
+// One row of the patch export's mapping: a parameter (module and parameter short names) and
+// the property of the receiving device it becomes. A table ends with a row whose module name
+// is empty.
+struct GS_JukeboxMappingRow {
+    char moduleName[8];
+    char parameterName[8];
+    char propertyName[32];
+};
+
 class GS_View_Interface : public GS_IParameterProvider, public GS_InterComSource {
 public:
     static constexpr std::int32_t CONNECTIONS_PER_PARAMETER = 8;
@@ -200,8 +209,10 @@ public:
     // A preset called `name` became current: the bridge passes it to its host side and has
     // the editor follow. [editor thread]
     virtual void nativePresetChanged(const char* name) = 0;
-    // The preset changed (state restore, MIDI program change); the editor shows the new one.
-    // [main thread; a MIDI program change arrives on the audio thread]
+    // The preset changed (state restore, MIDI program change); the editor shows the new one:
+    // when the list "Presets" has no preset chosen yet, the preset the instance's state names
+    // becomes its pending preset. [editor thread; elsewhere (a MIDI program change on the
+    // audio thread) it only raises a flag that the editor's next tick serves]
     virtual void presentPresetChanged();
     // The preset file name the instance's state keeps ("PCore" "PFile") into `buffer` (at most
     // `size` - 1 characters, always terminated), without its extension unless `keepExtension`.
@@ -231,7 +242,11 @@ public:
     // The instance's whole state as the content of a preset file of the bridge's format.
     // [editor thread]
     virtual std::vector<std::uint8_t> getStateInfo() = 0;
+    // The product's parameter values as an XML patch document; empty (with a log line) when a
+    // mapped parameter does not exist.
     virtual std::vector<std::uint8_t> exportJukeboxPatch();
+    // The same over the mapping `rows` (at most `count`, ending at an empty module name).
+    std::vector<std::uint8_t> exportJukeboxPatch(const GS_JukeboxMappingRow* rows, std::size_t count);
     virtual void setPresetFlag(std::int32_t flag);
     virtual std::int32_t getPresetFlag();
     virtual std::int32_t getNativeOption();
@@ -304,11 +319,14 @@ protected:
 private:
     // Raises the flag of a host change that arrived off the editor's thread.
     void deferParameter(std::int32_t index, const void* value, std::int32_t hostIndex);
+    // Follows a preset change that was announced off the editor's thread.
+    void applyPendingPresetChange();
 
     std::thread::id editorThread;
     std::unique_ptr<std::atomic<bool>[]> pendingParameters;  // one per parameter
     std::atomic<bool> anyPending{false};
     std::atomic<bool> refreshAllPending{false};
+    std::atomic<bool> presetChangePending{false};  // a preset change announced off the editor's thread
     std::vector<char> taken;  // the messages copied out of the engine, one slot each
 };
 

@@ -135,39 +135,6 @@ void GS_View_Interface::selectModuleAs(const char* modulePath, std::uint64_t val
     selectedModuleIndex = module->moduleID;
 }
 
-std::vector<std::uint8_t> GS_View_Interface::setModuleSelect(const char* listName)
-{
-    const ModulePresetList* list = findModulePresetList(listName);
-    const bool oneModule = list != nullptr && list->getKind() == 2;
-    const GS_parameter* select = oneModule ? findParameter("PCore", "SelMod") : nullptr;
-    if (oneModule) {
-        if (const GS_parameterModuleInfo* module = findModuleInfoByPath(listName)) {
-            const auto index = static_cast<float>(module->moduleID);
-            fmt::print(stdout, "setting ModuleSelect {:f} - {}\n", index, listName);
-            if (select != nullptr)
-                view_setParameter(select->ParamID, &index);
-            else
-                std::fputs("findParameter ( PCore, SelMod ) FAILED", stdout);
-        } else {
-            fmt::print(stdout, "getStateInfo Module not found: {}/n", listName);
-        }
-        std::fflush(stdout);
-    }
-
-    std::vector<std::uint8_t> state;
-    GS_AudioMan* audioMan = getAudioMan();
-    if (audioMan == nullptr) return state;
-    std::int32_t length = 1000;
-    const char* bytes = audioMan->getStateInfo(&length, 0, nullptr);
-    if (bytes == nullptr) return state;
-    if (length > 0) state.assign(bytes, bytes + length);
-    if (select != nullptr) {
-        const float whole = 0.0f;
-        view_setParameter(select->ParamID, &whole);
-    }
-    return state;
-}
-
 // --- value texts and the modulator list ------------------------------------------------------
 
 char* GS_View_Interface::makeValueTextTable(const GS_parameter* record)

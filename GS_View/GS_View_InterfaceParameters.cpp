@@ -274,6 +274,7 @@ void GS_View_Interface::extern_setParameter(std::int32_t index, const void* valu
 void GS_View_Interface::applyPendingParameterChanges()
 {
     if (!onEditorThread() || viewMan == nullptr) return;
+    applyPendingPresetChange();
     if (refreshAllPending.exchange(false, std::memory_order_acq_rel)) {
         anyPending.store(false, std::memory_order_relaxed);
         for (std::int32_t i = 0; i < connectionParameters; ++i) pendingParameters[i].store(false);

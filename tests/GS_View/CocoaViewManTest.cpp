@@ -1,16 +1,22 @@
-// The platform view manager's colour space and its graphics made from files.
+// The platform view manager's colour space, its graphics made from files, the general
+// pasteboard and the drag sessions it makes.
 #include "GS_View/GS_Cocoa_ViewMan.h"
 
 #include "GS_View/GS_CG_Graphic.h"
+#include "archives/GS_ArchiveReceiver.h"
 #include "platform/appkit/HostView.h"
+#include "platform/appkit/Pasteboard.h"
 #include "platform/cf/FileURL.h"
 #include "platform/graphics/ColourSpace.h"
+#include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pg = gs::plat::graphics;
 using gs::test::captureLog;
@@ -118,6 +124,70 @@ TEST_F(CocoaViewMan, GraphicFromAFileURL)
     EXPECT_EQ(sixtyFour, nullptr);
     std::unique_ptr<GS_CG_Graphic> sixtyThree(vm->createGraphicFromURL(gs::plat::FileURL("file:///skin/" + tooLong.substr(1)), 1));
     EXPECT_NE(sixtyThree, nullptr);
+}
+
+// Copying puts the text on the process's general pasteboard, where any editor pastes it from.
+TEST_F(CocoaViewMan, TextGoesThroughTheGeneralPasteboard)
+{
+    gs::plat::appkit::Pasteboard::general().clear();
+    EXPECT_EQ(vm->pasteTextFromClipboard(), "");
+    EXPECT_FALSE(vm->copyTextToClipboard(nullptr));
+    EXPECT_TRUE(vm->copyTextToClipboard("first"));
+    EXPECT_TRUE(vm->copyTextToClipboard("second\nline"));
+    EXPECT_EQ(vm->pasteTextFromClipboard(), "second\nline");
+    EXPECT_EQ(gs::plat::appkit::Pasteboard::general().text(), "second\nline");
+    EXPECT_TRUE(vm->copyTextToClipboard(""));
+    EXPECT_EQ(vm->pasteTextFromClipboard(), "");
+    gs::plat::appkit::Pasteboard::general().clear();
+}
+
+// An incoming drag becomes the current session with its point, modifiers and files as items
+// (not marked as the editor's own); a drag of sound-set folders gets the archive receiver, the
+// next drag replaces both.
+TEST_F(CocoaViewMan, IncomingDragsBecomeSessions)
+{
+    EXPECT_EQ(vm->setDragSession(nullptr), nullptr);
+    const std::filesystem::path root = gs::test::makeTempDir("drag");
+    std::filesystem::create_directories(root / "Set");
+    gs::test::writeFile(root / "Set" / "config.json", "{}");
+    gs::plat::appkit::Drag drag{{root / "Set"}, 12, 34, 8};
+    GS_DragDrop::Session* first = vm->setDragSession(&drag);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(vm->getDragSession(), first);
+    EXPECT_EQ(first->getCore().mMousePoint, (vec2{12, 34}));
+    EXPECT_EQ(first->getCore().mModifierKeys, 8u);
+    ASSERT_EQ(first->getCore().mClipboard.size(), 1u);
+    EXPECT_EQ(first->getCore().mClipboard[0]->type, 1);
+    EXPECT_FALSE(first->getCore().mClipboard[0]->hasUserData("DropSource"));
+    EXPECT_NE(dynamic_cast<GS_ArchiveReceiver*>(vm->getWholeViewReceiver()), nullptr);
+
+    gs::plat::appkit::Drag other{{root / "missing.qvp"}, 1, 2, 0};
+    GS_DragDrop::Session* second = nullptr;
+    captureLog([&] { second = vm->setDragSession(&other); });
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(vm->getDragSession(), second);
+    EXPECT_TRUE(second->getCore().mClipboard.empty());
+    EXPECT_EQ(vm->getWholeViewReceiver(), nullptr);
+}
+
+// A drag out of the editor: the initiator fills the new session's clipboard.
+TEST_F(CocoaViewMan, DragsOutOfTheEditorTakeTheInitiatorsItems)
+{
+    struct Offer : GS_Clipboard::Initiator {
+        void provideItems(GS_Clipboard::Items& items) override
+        {
+            auto item = std::make_unique<GS_Clipboard::Item>();
+            item->kind = GS_Clipboard::kFilePaths;
+            item->content = std::vector<std::filesystem::path>{"a.qvp"};
+            items.push_back(std::move(item));
+        }
+    } offer;
+    EXPECT_EQ(vm->startDragSession(nullptr, {1, 1}), nullptr);
+    GS_DragDrop::Session* session = vm->startDragSession(&offer, {5, 6});
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(vm->getDragSession(), session);
+    EXPECT_EQ(session->getCore().mMousePoint, (vec2{5, 6}));
+    EXPECT_EQ(session->getCore().countClipboardThings(), 1);
 }
 
 }  // namespace

@@ -37,17 +37,6 @@ std::vector<Pending> pendingOperations()
              return v.createContext(&r) == nullptr;
          }},
         {"confirmOverwrite", [](GS_ViewMan& v) { return v.confirmOverwrite("Presets/a.qvp") == 0; }},
-        {"makeClipboardItemsForPaths",
-         [](GS_ViewMan& v) {
-             // The item type comes with the drag layer: the list is never destroyed here.
-             static auto* items = new std::vector<std::unique_ptr<GS_Clipboard::Item>>();
-             v.makeClipboardItemsForPaths({"a.qvp", "b.qvp"}, *items);
-             return items->empty();
-         }},
-        {"handleDragUpdate", [](GS_ViewMan& v) { return v.handleDragUpdate(nullptr) == 0; }},
-        {"handleDrop", [](GS_ViewMan& v) { return !v.handleDrop(nullptr); }},
-        {"handleDragEnded", [](GS_ViewMan& v) { return v.handleDragEnded(nullptr), true; }},
-        {"updateDropReceiver", [](GS_ViewMan& v) { return v.updateDropReceiver(nullptr), true; }},
     };
 }
 

@@ -51,23 +51,4 @@ TEST(ViewInterfaceFrame, WithoutEngineTheProviderAnswersNeutrallyAndSaysSo)
     view.onMidiLearnControllerChanged(7);  // no view manager bound: nothing to clear
 }
 
-// Operations whose part is missing log "not built yet: <operation>" once per process and
-// answer their neutral value.
-TEST(ViewInterfaceFrame, UnbuiltOperationsAnswerNeutrallyAndSaySoOnce)
-{
-    gs::test::TestViewInterface view(nullptr);
-    std::string log = gs::test::captureLog([&] {
-        EXPECT_EQ(view.getModulePresetList(nullptr), "not applicable");
-        EXPECT_TRUE(view.exportJukeboxPatch().empty());
-    });
-    // Another test may have met one of them first; none is logged twice.
-    for (const char* what : {"getModulePresetList", "exportJukeboxPatch"}) {
-        const std::string line = std::string("not built yet: ") + what + "\n";
-        const std::size_t first = log.find(line);
-        if (first != std::string::npos) {
-            EXPECT_EQ(log.find(line, first + 1), std::string::npos) << what;
-        }
-    }
-}
-
 }  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// Named user data of an object: text keys with values of any type. Setting a key replaces its
+// earlier value. Clipboard items carry where they come from this way ("DropSource", "Product",
+// "ShortModuleType"), so that a receiver can tell the editor's own drags from others.
+//
+// THREADS: the owner's thread.
+
+#include <any>
+#include <map>
+#include <string>
+#include <utility>
+
+class GS_UserDataMixIn {
+public:
+    template <typename T>
+    void setUserData(const std::string& key, T value)
+    {
+        userData[key] = std::any(std::move(value));
+    }
+    bool hasUserData(const std::string& key) const { return userData.find(key) != userData.end(); }
+    // The value under `key` when it is of type T; none otherwise.
+    template <typename T>
+    const T* getUserData(const std::string& key) const
+    {
+        const auto found = userData.find(key);
+        return found != userData.end() ? std::any_cast<T>(&found->second) : nullptr;
+    }
+    void removeUserData(const std::string& key) { userData.erase(key); }
+
+private:
+    std::map<std::string, std::any, std::less<>> userData;
+};
