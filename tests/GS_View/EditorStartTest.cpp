@@ -7,6 +7,7 @@
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "tests/GS_View/Golden.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorSandbox.h"
@@ -228,6 +229,21 @@ TEST_F(EditorStart, StartsWithTheProductScript)
     EXPECT_EQ(viewMan->getInstanceRecordUseCount(), 1);
     EXPECT_TRUE(viewMan->isImageLoadRequested());
     viewMan->getObjectHost()->remove(&listener);
+}
+
+// The product skin as a user first sees it, at 1x: drawn whole after the start, it matches its
+// stored picture.
+TEST_F(EditorStart, ProductSkinMatchesItsGolden)
+{
+    sandbox.writeScript("Quorivane.txt", productScript());
+    GS_Rect rect{0, 0, 1200, 600};
+    start(rect);
+    ASSERT_EQ(rect.width, 1200);
+    captureLog([&] {
+        viewMan->invalidateRect(nullptr);
+        viewMan->drawRect(nullptr);
+    });
+    EXPECT_TRUE(gs::test::matchesGolden(viewMan->surface(), "product-skin-1x"));
 }
 
 // "GScale" picks the scale by value + 3; 0 leaves it to the preference "DefaultUISize". The
