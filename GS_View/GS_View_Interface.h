@@ -265,6 +265,11 @@ public:
     bool hasPendingParameterChanges() const;
 
 protected:
+    // The engine's value of parameter `index` as the editor reads it, one float, for
+    // interfaces that hand the engine's own fields over (in process: tests and benchmarks).
+    // Whole-number kinds are int32 fields in the engine: their value is converted into a
+    // float kept here, valid until the next call. Null without an engine or value.
+    void* engineValueAsFloat(std::int32_t index);
     // Hands the message to the view manager's receiveCom. [editor thread]
     virtual void viewManagerReceiveCom(const char* subject, const char* text);
     // Numbered message 8 to the editor's objects whose kind shares a bit with `kindMask`;
@@ -317,6 +322,7 @@ protected:
     std::unique_ptr<GS_View_Modulation::Interface> modulation;
 
 private:
+    float wholeValueScratch = 0;
     // Raises the flag of a host change that arrived off the editor's thread.
     void deferParameter(std::int32_t index, const void* value, std::int32_t hostIndex);
     // Follows a preset change that was announced off the editor's thread.

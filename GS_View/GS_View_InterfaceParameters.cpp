@@ -6,6 +6,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -365,4 +366,19 @@ void setStringParameter(GS_View_Interface* editor, const GS_parameter* record, c
         std::memcpy(buffer.data(), text, n);
     }
     editor->view_setParameter(record->ParamID, buffer.data());
+}
+
+void* GS_View_Interface::engineValueAsFloat(std::int32_t index)
+{
+    GS_AudioMan* audio = getAudioMan();
+    GS_ParaMan* paraMan = audio != nullptr ? audio->getParaMan() : nullptr;
+    void* value = paraMan != nullptr ? paraMan->getValuePointer(index) : nullptr;
+    const GS_parameter* record = value != nullptr ? getParamInfo(index, false) : nullptr;
+    if (record != nullptr && isIntegerKind(record->type)) {
+        std::int32_t whole;
+        std::memcpy(&whole, value, sizeof whole);
+        wholeValueScratch = static_cast<float>(whole);
+        return &wholeValueScratch;
+    }
+    return value;
 }

@@ -36,21 +36,7 @@ std::int32_t InProcessView::hostIndexOf(std::int32_t parameterIndex) const
     return -1;
 }
 
-void* InProcessView::getParameterValuePointer(std::int32_t index)
-{
-    GS_ParaMan* paraMan = getAudioMan()->getParaMan();
-    void* value = paraMan != nullptr ? paraMan->getValuePointer(index) : nullptr;
-    // The engine keeps whole-number kinds as int32 fields; the editor reads one float, as a
-    // bridge hands it over.
-    const GS_parameter* record = value != nullptr ? getParamInfo(index, false) : nullptr;
-    if (record != nullptr && isIntegerKind(record->type)) {
-        std::int32_t whole;
-        std::memcpy(&whole, value, sizeof whole);
-        wholeValue = static_cast<float>(whole);
-        return &wholeValue;
-    }
-    return value;
-}
+void* InProcessView::getParameterValuePointer(std::int32_t index) { return engineValueAsFloat(index); }
 
 void InProcessView::view_setParameter(std::int32_t index, const void* value)
 {

@@ -48,9 +48,6 @@ public:
 
     std::vector<std::pair<std::int32_t, bool>> gestures;
     std::vector<std::pair<float, float>> resizes;
-
-private:
-    float wholeValue = 0;  // the value of a whole-number parameter, read as a float
 };
 
 // The product engine, engaged, with its editor interface and view manager.
