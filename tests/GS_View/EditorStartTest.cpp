@@ -113,10 +113,7 @@ protected:
         ASSERT_TRUE(sandbox.ready());
         forgetPreferencesFile();
         captureLog([&] {
-            engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-            engine->setHostName("TestHost");
-            engine->setPluginAPI("VST");
-            engine->engage();
+            engine = gs::test::makeProductEngine();
             view = std::make_unique<RecordingView>(engine.get());
         });
         viewMan = makeEditor();

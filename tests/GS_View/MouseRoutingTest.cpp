@@ -639,10 +639,7 @@ TEST(MouseRoutingProductTest, ADragOnAKnobChangesTheEngineAndTheNextTickPaintsIt
     std::unique_ptr<Quorivane_AudioMan> engine;
     std::unique_ptr<gs::test::InProcessView> view;
     captureLog([&] {
-        engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-        engine->setHostName("TestHost");
-        engine->setPluginAPI("VST");
-        engine->engage();
+        engine = gs::test::makeProductEngine();
         view = std::make_unique<gs::test::InProcessView>(engine.get());
     });
     auto viewMan = gs::test::makeViewManOf<MouseViewMan>(view.get(), 400, 300);

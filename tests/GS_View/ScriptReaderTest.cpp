@@ -55,10 +55,7 @@ protected:
     void SetUp() override
     {
         captureLog([&] {
-            engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-            engine->setHostName("TestHost");
-            engine->setPluginAPI("VST");
-            engine->engage();
+            engine = gs::test::makeProductEngine();
             view = std::make_unique<gs::test::InProcessView>(engine.get());
         });
         viewMan = gs::test::makeViewManOf<ScriptViewMan>(view.get(), nullptr, nullptr);

@@ -112,10 +112,7 @@ protected:
     {
         ASSERT_TRUE(sandbox.ready());
         captureLog([&] {
-            engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-            engine->setHostName("TestHost");
-            engine->setPluginAPI("VST");
-            engine->engage();
+            engine = gs::test::makeProductEngine();
             view = std::make_unique<gs::test::InProcessView>(engine.get());
         });
         viewMan = makeView();

@@ -56,13 +56,19 @@ void InProcessView::setParameterGesture(std::int32_t index, bool begin) { gestur
 
 void InProcessView::resizeView(float width, float height) { resizes.emplace_back(width, height); }
 
+std::unique_ptr<Quorivane_AudioMan> makeProductEngine()
+{
+    auto engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
+    engine->setHostName("TestHost");
+    engine->setPluginAPI("VST");
+    engine->engage();
+    return engine;
+}
+
 ProductEditor::ProductEditor()
 {
     captureLog([&] {
-        engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-        engine->setHostName("TestHost");
-        engine->setPluginAPI("VST");
-        engine->engage();
+        engine = makeProductEngine();
         view = std::make_unique<InProcessView>(engine.get());
     });
     viewMan = makeViewMan(view.get());

@@ -50,6 +50,10 @@ public:
     std::vector<std::pair<float, float>> resizes;
 };
 
+// The product engine as a host makes it (host "TestHost", the VST interface), engaged. Its
+// start logs: call it inside captureLog.
+std::unique_ptr<Quorivane_AudioMan> makeProductEngine();
+
 // The product engine, engaged, with its editor interface and view manager.
 class ProductEditor {
 public:
