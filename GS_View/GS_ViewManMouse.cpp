@@ -4,6 +4,7 @@
 // or clones; wheel turns form gestures that end 20 ticks after the last turn; mouse moves keep
 // the hover record.
 
+#include "GS_View/GS_TreeViewTarget.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -156,6 +157,12 @@ bool GS_ViewMan::handleMouseDown(vec2& point, std::uint32_t eventModifiers)
         } else {
             rebuildSelection(activeControl == setupRoot ? nullptr : activeControl, true);
             newlySelected = true;
+            // The GUI editor's tree view follows the selection: it shows what holds the control.
+            auto* treeView = dynamic_cast<GS_TreeViewTarget*>(findChildByName(rootControl, "*i*TreeView"));
+            if (treeView != nullptr && activeControl->parent != nullptr) {
+                treeView->showTree(activeControl->parent);
+                if (auto* shown = dynamic_cast<GS_ViewControl*>(treeView)) shown->invalidate();
+            }
         }
         if ((eventModifiers & GS_Modifiers::kOption) != 0 && firstSelected != nullptr) {
             // Option clones the whole selection in place and the press goes on to the clone.

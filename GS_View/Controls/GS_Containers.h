@@ -7,6 +7,7 @@
 
 #include "GS_View/GS_EditGrid.h"
 #include "GS_View/GS_InspectorRow.h"
+#include "GS_View/GS_TreeViewTarget.h"
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
@@ -53,6 +54,20 @@ public:
 // A row of the editor's inspector. Until the editor views exist a row keeps what it was last
 // asked to show and the calls it was given, so that the inspector's filling can be followed;
 // a colour cell (message 107) hands a picked colour back to its control with message 108.
+// The GUI editor's tree view, as far as the view manager uses it: the object whose tree it
+// shows. It only keeps the pointer, never reading through it.
+class GS_View_TreeGraph : public GS_ViewControl, public GS_TreeViewTarget {
+public:
+    GS_View_TreeGraph(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
+    const char* getTypeName() override;
+    void showTree(GS_Tree* object) override { shownObject = object; }
+    GS_Tree* getShownObject() const { return shownObject; }
+
+private:
+    GS_Tree* shownObject = nullptr;
+};
+
 class GS_View_EditMenus : public GS_ViewControl, public GS_InspectorRow {
 public:
     struct Call {

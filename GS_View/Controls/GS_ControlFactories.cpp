@@ -55,6 +55,7 @@ void installControlFactories()
     // The setup root every loaded script hangs below; not a type a script may name.
     Registrar::installFactory("root", &GS_RootView::create, sizeof(GS_RootView));
     Registrar::installFactory("EditMenus", &GS_View_EditMenus::create, sizeof(GS_View_EditMenus));
+    Registrar::installFactory("TreeGraph", &GS_View_TreeGraph::create, sizeof(GS_View_TreeGraph));
     Registrar::installFactory("Layout-LineFlow", &GS_Layout::LineFlow::create, sizeof(GS_Layout::LineFlow));
     Registrar::installFactory("Layout-Stack", &GS_Layout::Stack::create, sizeof(GS_Layout::Stack));
     Registrar::installFactory("Layout-Spacer", &GS_Layout::Spacer::create, sizeof(GS_Layout::Spacer));

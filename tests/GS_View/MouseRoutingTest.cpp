@@ -744,6 +744,30 @@ TEST_F(EditorMouseTest, TheFirstPressOnlySelectsAndTheSecondReachesTheControl)
     up(90, 110);
 }
 
+// A press that selects a control shows what holds it in the GUI editor's tree view; a press
+// inside the selection leaves the tree view as it is.
+TEST_F(EditorMouseTest, ASelectingPressShowsWhatHoldsTheControlInTheTreeView)
+{
+    GS_Rect corner{390, 290, 10, 10};
+    GS_View_TreeGraph* tree = nullptr;
+    captureLog([&] {
+        tree = dynamic_cast<GS_View_TreeGraph*>(viewMan->createControl("TreeGraph", &corner));
+        ASSERT_NE(tree, nullptr);
+        tree->setName("*i*TreeView");
+        viewMan->getRootControl()->addChildControl(tree, 0xFFFFFFFFu, false);
+    });
+    down(220, 120);
+    up(220, 120);
+    EXPECT_EQ(tree->getShownObject(), group);
+    down(30, 110);
+    up(30, 110);
+    EXPECT_EQ(tree->getShownObject(), knobA->parent);
+    tree->showTree(nullptr);
+    down(30, 110);  // already selected: not a new selection
+    up(30, 110);
+    EXPECT_EQ(tree->getShownObject(), nullptr);
+}
+
 TEST_F(EditorMouseTest, ShiftTogglesAndTheDragStrokesControlsOfTheSameDepth)
 {
     bool taken = false;
