@@ -1,6 +1,6 @@
 // Editor drawing through the view manager's tick on an offscreen context (headless):
 // B1, the full redraw of a synthetic skin of 60 controls (redrawAll and one tick) at 1× and
-// 2×; B2, one knob moved (view_setParameter on the parameter bound to it, then a tick that
+// 2×, and of the product's own skin once its editor has started at 1×; B2, one knob moved (view_setParameter on the parameter bound to it, then a tick that
 // merges, snaps and paints its region). Reported in floors beside one full-surface
 // source-over pass (bench/SurfaceFloor.h); B2 also as a share of B1 at 1× ("of_full_redraw"),
 // both in the thread's CPU time like the floors. B7, the editor's start (initialize) with the
@@ -256,5 +256,20 @@ void BM_B7_EditorStartWarm(benchmark::State& state)
     StartRig::close(first);
 }
 BENCHMARK(BM_B7_EditorStartWarm)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// B1 on the product's own skin at 1x: the started editor redrawn whole, in floors.
+void BM_B1_FullRedrawProductSkin_1x(benchmark::State& state)
+{
+    StartFolders folders;
+    StartRig rig;
+    std::unique_ptr<EngineView> view;
+    std::unique_ptr<OffscreenViewMan> viewMan = rig.open(view, folders);
+    gs::bench::runAgainstFloor(state, [&] {
+        viewMan->redrawAll();
+        viewMan->timerTick();
+    });
+    StartRig::close(viewMan);
+}
+BENCHMARK(BM_B1_FullRedrawProductSkin_1x)->Unit(benchmark::kMillisecond);
 
 }  // namespace
