@@ -327,6 +327,26 @@ std::string codePageToUTF8(const char* bytes, std::size_t count, std::int32_t ki
     return out;
 }
 
+std::string utf8ToCodePage(std::string_view text, std::int32_t kind, std::size_t maxBytes)
+{
+    if (kind != kCodePageMacRoman && kind != kCodePageWindows1252) return {};
+    if (!utf8::is_valid(text.begin(), text.end())) return {};
+    const char32_t* const table = kind == kCodePageMacRoman ? kMacRoman : kWindows1252;
+    std::string out;
+    for (auto it = text.begin(); it != text.end() && out.size() < maxBytes;) {
+        const char32_t codePoint = utf8::next(it, text.end());
+        if (codePoint == 0) continue;
+        if (codePoint < 0x80) {
+            out += static_cast<char>(codePoint);
+            continue;
+        }
+        // Only keys and short names come this way: a walk of the 128 entries is enough.
+        const char32_t* found = std::find(table, table + 128, codePoint);
+        if (found != table + 128) out += static_cast<char>(0x80 + (found - table));
+    }
+    return out;
+}
+
 // --- file names and paths ---------------------------------------------------------------
 
 void removeExtension(char* path, const char* extensions)

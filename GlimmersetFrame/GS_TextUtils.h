@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace GS_STD {
@@ -63,6 +64,10 @@ int truncateUTF8(std::string& out, const std::string& text, std::size_t maxBytes
 inline constexpr std::int32_t kCodePageMacRoman = 1;
 inline constexpr std::int32_t kCodePageWindows1252 = 2;
 std::string codePageToUTF8(const char* bytes, std::size_t count, std::int32_t kind);
+// The reverse, for kinds 1 and 2: the UTF-8 `text` as at most `maxBytes` bytes of the code
+// page. Characters the code page has no byte for are left out; text that is not valid UTF-8
+// gives nothing. Any other kind answers nothing. [any thread]
+std::string utf8ToCodePage(std::string_view text, std::int32_t kind, std::size_t maxBytes);
 
 // The extensions of every preset format the framework reads, for removeExtension.
 inline constexpr const char* kPresetExtensions = "qvp,aupreset,vstpreset,fxp,fxb,nksf,nksfx";

@@ -270,6 +270,44 @@ TEST(CodePage, MacRomanTableIsOneToOne)
     EXPECT_EQ(seen.size(), 128u);
 }
 
+// Keys arrive as Mac OS Roman bytes: the reverse of the table, within a byte budget.
+TEST(CodePage, FromUTF8)
+{
+    struct Case {
+        std::string text;
+        std::int32_t kind;
+        std::size_t maxBytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a", 1, 6, "a"},
+        {"\xC3\xA9", 1, 6, "\x8E"},               // é
+        {"\xE2\x82\xAC", 1, 6, "\xDB"},          // €
+        {"\xE2\x82\xAC", 2, 6, "\x80"},
+        {"\xE2\x86\x92", 1, 6, ""},              // → has no byte
+        {"x\xE2\x86\x92y", 1, 6, "xy"},
+        {"abcdefgh", 1, 6, "abcdef"},
+        {"\xC3", 1, 6, ""},                        // not UTF-8
+        {std::string("a\0b", 3), 1, 6, "ab"},
+        {"\xC3\xA9", 0, 6, ""},
+        {"a", 1, 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GS_STD::utf8ToCodePage(c.text, c.kind, c.maxBytes), c.expected) << c.text << " kind " << c.kind;
+}
+
+TEST(CodePage, EveryMappedByteComesBack)
+{
+    for (const std::int32_t kind : {GS_STD::kCodePageMacRoman, GS_STD::kCodePageWindows1252}) {
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const char c = static_cast<char>(byte);
+            const std::string text = GS_STD::codePageToUTF8(&c, 1, kind);
+            if (text.size() < 2) continue;  // a byte the code page leaves undefined: dropped, or a blank
+            EXPECT_EQ(GS_STD::utf8ToCodePage(text, kind, 6), std::string(1, c)) << "kind " << kind << " byte " << byte;
+        }
+    }
+}
+
 // --- file names and paths ---------------------------------------------------------------
 
 TEST(FileNames, RemoveExtension)
