@@ -212,7 +212,7 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
     scheduleModulatorActivityUpdate(true);
     GS_STD::printf("GS_ViewMan::initialize after scheduleModulatorActivityUpdate %f", elapsedMs());
 
-    if (getNumInstances() == 1) imageLoadRequested = initialImageLoadRequest;
+    applyInitialImageLoadRequest();
 
     if (editorInterface != nullptr) editorInterface->warnUnconnectedAutomatables();
     GS_STD::printf("GS_ViewMan::initialize ended %f", elapsedMs());
