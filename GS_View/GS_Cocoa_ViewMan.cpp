@@ -3,10 +3,11 @@
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_CG_Graphic.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "platform/appkit/HostView.h"
+#include "platform/appkit/Window.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/cf/FileURL.h"
 #include "platform/graphics/ColourSpace.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <optional>
 #include <string>
@@ -23,7 +24,7 @@ constexpr std::size_t kLongestFileComponent = 63;
 }  // namespace
 
 GS_Cocoa_ViewMan::GS_Cocoa_ViewMan(GS_View_Interface* editorInterface, HostCallback hostCallback, void* hostData,
-                                   gs::plat::appkit::HostView* view)
+                                   GS_CocoaHostView* view)
     : GS_ViewMan(editorInterface, hostCallback, hostData),
       mContext(std::make_unique<GS_CG_Context>(&noNativeContext, &prepareNothing, view)),
       mView(view)
@@ -38,15 +39,16 @@ GS_Context* GS_Cocoa_ViewMan::getContext() { return mContext.get(); }
 
 void GS_Cocoa_ViewMan::updateColorSpace()
 {
-    if (mView == nullptr || !mView->hasWindow()) {
+    gs::plat::appkit::Window* window = mView != nullptr ? mView->hostWindow() : nullptr;
+    if (window == nullptr) {
         GS_STD::printf("can't update ColorSpace - no window object yet");
         return;
     }
-    if (!mView->hasScreen()) {
+    if (window->screen() == nullptr) {
         GS_STD::printf("can't update ColorSpace - no screen object yet");
         return;
     }
-    std::shared_ptr<const gs::plat::graphics::ColourSpace> screen = mView->screenColourSpace();
+    std::shared_ptr<const gs::plat::graphics::ColourSpace> screen = window->screen()->colourSpace();
     if (screen == mColorSpace) {
         if (screen == nullptr) GS_STD::printf("can't update ColorSpace - no object yet");
         return;
@@ -113,3 +115,29 @@ GS_DragDrop::Session* GS_Cocoa_ViewMan::setDragSession(void* platformDrag)
     updateDropReceiver(current);
     return current;
 }
+
+// --- not built yet: each answers its neutral result --------------------------------------------
+
+GS_Context* GS_Cocoa_ViewMan::createContext(const GS_Rect* rect) { return GS_ViewMan::createContext(rect); }
+void GS_Cocoa_ViewMan::setUpGUI(const GS_ProcessDescription*, GS_Rect*) {}
+std::int32_t GS_Cocoa_ViewMan::getEditorFrameRate() { return 30; }
+std::int32_t GS_Cocoa_ViewMan::updateViewUpdateMode() { return 0; }
+std::int32_t GS_Cocoa_ViewMan::onViewUpdateModeChanged() { return 0; }
+bool GS_Cocoa_ViewMan::isCocoa() { return true; }
+void GS_Cocoa_ViewMan::timerTick() { GS_ViewMan::timerTick(); }
+void GS_Cocoa_ViewMan::paintRegion(const GS_Rect*) {}
+void GS_Cocoa_ViewMan::drawRect(const GS_Rect* rect) { GS_ViewMan::drawRect(rect); }
+void GS_Cocoa_ViewMan::invalidateViewRegion(const GS_Rect*) {}
+void GS_Cocoa_ViewMan::redrawAll() { GS_ViewMan::redrawAll(); }
+bool GS_Cocoa_ViewMan::handleMouseDown(vec2& point, std::uint32_t modifiers) { return GS_ViewMan::handleMouseDown(point, modifiers); }
+void GS_Cocoa_ViewMan::handleMouseMove(const vec2& point) { GS_ViewMan::handleMouseMove(point); }
+void GS_Cocoa_ViewMan::handlePresetNameChanged() {}
+vec2 GS_Cocoa_ViewMan::mouseLocationInView() { return {}; }
+std::optional<vec2> GS_Cocoa_ViewMan::getSafeViewSize() { return std::nullopt; }
+void GS_Cocoa_ViewMan::commitTextInput() {}
+void GS_Cocoa_ViewMan::endTextInput() {}
+GS_Dialog::Delegate* GS_Cocoa_ViewMan::openDialog(GS_Dialog::Delegate* delegate) { return GS_ViewMan::openDialog(delegate); }
+void GS_Cocoa_ViewMan::closeDialog() { GS_ViewMan::closeDialog(); }
+std::int32_t GS_Cocoa_ViewMan::liveInstanceCount() { return 0; }
+void GS_Cocoa_ViewMan::resetViewUpdateModeForTesting() {}
+void GS_Cocoa_ViewMan::viewTimerCallback(gs::plat::RunLoopTimer*, void*) {}

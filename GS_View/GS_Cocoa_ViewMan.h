@@ -3,40 +3,121 @@
 // what the window system must: the editor's drawing context, the colour space of the screen
 // the editor is on, and image graphics made from the skin's PNG files.
 //
-// Built so far: the context, the colour space, the graphic for a file, the pasteboard and drag
-// sessions. The frame timer, painting, native menus, text fields and dialogs come with the
-// host view.
+// Drawing is pulled: controls record dirty rectangles in the view manager's ring; each tick of
+// the frame timer turns at most eight of them into invalidations of the host view, and the
+// host view paints each region it is asked to draw through paintRegion.
 //
-// THREADS: the editor's thread (the host's main thread). The current colour space it sets is
-// process-wide (an atomic pointer that new bitmaps and images read).
+// THREADS: the editor's thread (the host's main thread), which owns the run loop the frame
+// timer is added to. The current colour space it sets is process-wide (an atomic pointer that
+// new bitmaps and images read); the live-instance count and the update mode are process-wide
+// too, used on that thread only.
 
 #include "GS_View/GS_ViewMan.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class GS_CG_Context;
 class GS_CG_Graphic;
 
 namespace gs::plat {
 class FileURL;
+class RunLoop;
+class RunLoopTimer;
 namespace appkit {
-class HostView;
-}
+class Window;
+struct Size;
+}  // namespace appkit
 namespace graphics {
 class ColourSpace;
 }
 }  // namespace gs::plat
+
+// What the view manager asks of the host view it lives in (the platform's editor view
+// implements it).
+class GS_CocoaHostView {
+public:
+    // The view's window; null while it is in none.
+    virtual gs::plat::appkit::Window* hostWindow() const = 0;
+    // A dirty rectangle in editor coordinates (points, y down); its width and height may be
+    // clamped in place to the view's frame.
+    virtual void flippedUpdateRegion(GS_Rect* rect) = 0;
+    // Once per frame-timer tick, after the view manager's own tick.
+    virtual void doTimerBasedUpdate() = 0;
+    // The largest editor size that fits on the window's screen; (-1, -1) without a window.
+    virtual gs::plat::appkit::Size viewSafeSize() = 0;
+
+protected:
+    ~GS_CocoaHostView() = default;
+};
 
 class GS_Cocoa_ViewMan : public GS_ViewMan {
 public:
     // A view manager over `editorInterface` bound to `view` (not owned; may be null). Its
     // context has no native context until the view hands one over, native height 100, scale 1.
     GS_Cocoa_ViewMan(GS_View_Interface* editorInterface, HostCallback hostCallback, void* hostData,
-                     gs::plat::appkit::HostView* view);
+                     GS_CocoaHostView* view);
+    // Takes the frame timer out of the run loop it was added to, then deletes the context.
     ~GS_Cocoa_ViewMan() override;
 
     GS_Context* getContext() override;
+    // An offscreen context of the rectangle's whole size, scale 1, owned by the caller.
+    GS_Context* createContext(const GS_Rect* rect) override;
+
+    // --- set-up and the frame timer ----------------------------------------------------------
+    // Makes the resource folders, builds the editor into a 2048 x 1024 rectangle at the
+    // caller's origin, copies the editor's size back into `rect` and starts the frame timer
+    // on the calling thread's run loop (first tick 0.3 s later).
+    virtual void setUpGUI(const GS_ProcessDescription* description, GS_Rect* rect);
+    // "AllViews"/"Editor Frame Rate" clamped to 12..120 (20 when it does not parse).
+    virtual std::int32_t getEditorFrameRate();
+    // 0: the window system schedules dirty rectangles ("ECO", "AUTO"); 1: the host view
+    // collects and merges them ("SMOOTH"). Process-wide, read again every 600 calls.
+    virtual std::int32_t updateViewUpdateMode();
+    // Called before each read of the update mode; answers 0.
+    virtual std::int32_t onViewUpdateModeChanged();
+    virtual bool isCocoa();
+    // The view manager's tick, then the host view's timer update, then the colour space.
+    void timerTick() override;
+    gs::plat::RunLoopTimer* getViewTimer() const { return mViewTimer.get(); }
+
+    // --- drawing -----------------------------------------------------------------------------
+    // Paints the region `rect` (view points; null: everything) into the context the host
+    // view handed over.
+    virtual void paintRegion(const GS_Rect* rect);
+    // A rectangle (GUI units): invalidated in the host view around the native overlay. Null:
+    // the pending rectangles of the ring are invalidated and cleared, at most eight.
+    void drawRect(const GS_Rect* rect) override;
+    // One region (GUI units) to the host view, widened by a pixel and clipped to the root.
+    virtual void invalidateViewRegion(const GS_Rect* rect);
+    void redrawAll() override;
+
+    // --- events ------------------------------------------------------------------------------
+    bool handleMouseDown(vec2& point, std::uint32_t modifiers) override;
+    void handleMouseMove(const vec2& point) override;
+    void handlePresetNameChanged() override;
+    // The pointer in editor units.
+    virtual vec2 mouseLocationInView();
+    std::optional<vec2> getSafeViewSize() override;
+    // The window the editor is in is the key window (set and cleared by the host view).
+    void setWindowIsKey(bool key) { windowIsKey = key; }
+    bool isWindowKey() const { return windowIsKey; }
+    // A native dialog is open over the view.
+    bool isNativeDialogOpen() const { return mDialogBox != nullptr; }
+    // An in-place text field is open: a text input without a dialog around it.
+    bool isInPlaceTextInputOpen() const { return getTextInputTarget() != nullptr && mDialogBox == nullptr; }
+
+    // --- native text entry and dialogs (the native widgets come with text entry) -------------
+    virtual void commitTextInput();
+    virtual void endTextInput();
+    GS_Dialog::Delegate* openDialog(GS_Dialog::Delegate* delegate) override;
+    void closeDialog() override;
+
+    // Process-wide state, for tests: live view managers, and a fresh read of the update mode
+    // at the next call (mode back to 0).
+    static std::int32_t liveInstanceCount();
+    static void resetViewUpdateModeForTesting();
 
     // Follows the screen of the view's window: when its colour space is not the one last
     // taken, it becomes the process's current colour space. A named one also counts one
@@ -65,7 +146,14 @@ public:
     GS_DragDrop::Session* setDragSession(void* platformDrag) override;
 
 private:
+    static void viewTimerCallback(gs::plat::RunLoopTimer* timer, void* info);
+
     std::unique_ptr<GS_CG_Context> mContext;
-    gs::plat::appkit::HostView* mView = nullptr;
+    GS_CocoaHostView* mView = nullptr;
+    std::unique_ptr<gs::plat::RunLoopTimer> mViewTimer;
+    std::shared_ptr<gs::plat::RunLoop> mViewTimerLoop;  // the loop the timer was added to
+    void* mDialogBox = nullptr;  // the native dialog's box while one is open
+    bool mPresetListRescanned = false;
+    bool windowIsKey = false;
     std::shared_ptr<const gs::plat::graphics::ColourSpace> mColorSpace;
 };

@@ -4,7 +4,7 @@
 
 #include "GS_View/GS_CG_Graphic.h"
 #include "archives/GS_ArchiveReceiver.h"
-#include "platform/appkit/HostView.h"
+#include "platform/appkit/Window.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/cf/FileURL.h"
 #include "platform/graphics/ColourSpace.h"
@@ -23,13 +23,25 @@ using gs::test::captureLog;
 
 namespace {
 
-struct TestHostView : gs::plat::appkit::HostView {
-    bool hasWindow() const override { return window; }
-    bool hasScreen() const override { return window && screen; }
-    std::shared_ptr<const pg::ColourSpace> screenColourSpace() const override { return space; }
+namespace ak = gs::plat::appkit;
+
+// A host view that is in a window or not, whose window is on a screen or not.
+struct TestHostView : GS_CocoaHostView {
+    ak::Window* hostWindow() const override
+    {
+        if (!window) return nullptr;
+        onScreen.setScreen(screen ? &display : nullptr);
+        display.setColourSpace(space);
+        return &onScreen;
+    }
+    void flippedUpdateRegion(GS_Rect*) override {}
+    void doTimerBasedUpdate() override {}
+    ak::Size viewSafeSize() override { return {-1, -1}; }
     bool window = false;
     bool screen = false;
     std::shared_ptr<const pg::ColourSpace> space;
+    mutable ak::Screen display{{0, 0, 1280, 800}, {0, 0, 1280, 775}, 1, nullptr};
+    mutable ak::Window onScreen{{100, 100, 200, 100}, nullptr};
 };
 
 struct CocoaViewMan : testing::Test {
