@@ -361,12 +361,16 @@ void View::draw(const std::vector<Rect>& rects)
     context->translateCTM(origin.x * s, origin.y * s);
     context->scaleCTM(s, s);
     Rect all;
-    context->beginPath();
-    for (const Rect& r : rects) {
-        context->addRect({r.x, r.y, r.width, r.height});
-        all = all.unionWith(r);
+    for (const Rect& r : rects) all = all.unionWith(r);
+    if (rects.size() == 1) {
+        // One rectangle clips by its bounds alone, without a coverage mask over the surface,
+        // so that whole-pixel fills inside it take the context's fast path.
+        context->clipToRect({all.x, all.y, all.width, all.height});
+    } else {
+        context->beginPath();
+        for (const Rect& r : rects) context->addRect({r.x, r.y, r.width, r.height});
+        context->clipToPath();
     }
-    context->clipToPath();
     beingDrawn_ = rects;
     currentContext_ = context.get();
     ++drawCount_;
