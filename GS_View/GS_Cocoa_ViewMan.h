@@ -145,8 +145,19 @@ public:
     // chosen for it. None without a drag.
     GS_DragDrop::Session* setDragSession(void* platformDrag) override;
 
-private:
+    // The frame timer's callback: ticks the view manager `info` while any view manager lives;
+    // once none does, a late fire only logs. Nothing with no `info`.
     static void viewTimerCallback(gs::plat::RunLoopTimer* timer, void* info);
+
+private:
+    // Why the colour space could not be followed; each reason is logged when it begins, and
+    // how often it came again when it ends.
+    enum ColourSpaceRefusal : std::int32_t { kNoRefusal, kNoWindow, kNoScreen, kNoColourSpace };
+    void refuseColourSpace(ColourSpaceRefusal why);
+    void reportColourSpaceRefusals(ColourSpaceRefusal next);
+    // `rect` (GUI units) to invalidateViewRegion, cut around the native overlay rectangle.
+    void invalidateAroundOverlay(const GS_Rect& rect);
+    void stopViewTimer();
 
     std::unique_ptr<GS_CG_Context> mContext;
     GS_CocoaHostView* mView = nullptr;
@@ -156,4 +167,6 @@ private:
     bool mPresetListRescanned = false;
     bool windowIsKey = false;
     std::shared_ptr<const gs::plat::graphics::ColourSpace> mColorSpace;
+    ColourSpaceRefusal colourSpaceRefusal = kNoRefusal;
+    std::int32_t colourSpaceRefusalCount = 0;
 };
