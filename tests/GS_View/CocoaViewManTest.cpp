@@ -9,6 +9,7 @@
 #include "GS_View/GS_CG_Graphic.h"
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ViewControl.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "archives/GS_ArchiveReceiver.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/Window.h"
@@ -731,12 +732,25 @@ protected:
     {
         ASSERT_TRUE(sandbox.ready());
         gs::plat::ManualClock::install();
-        viewMan = gs::test::makeViewManOf<RecordingCocoa>(&fake, nullptr, nullptr, &host);
+        viewMan = makeEditor();
+    }
+    // As the embedders make it: the instance's description copied in before the set-up.
+    std::unique_ptr<RecordingCocoa> makeEditor()
+    {
+        auto made = gs::test::makeViewManOf<RecordingCocoa>(&fake, nullptr, nullptr, &host);
+        made->setProcessDescription(productDescription());
+        return made;
     }
     void TearDown() override
     {
         CocoaEditor::TearDown();
         gs::plat::ManualClock::uninstall();
+        // The last editor wrote the product's preferences; the next test starts without them.
+        const SFolderNames maker{"nolt", "", ""};
+        if (const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &maker, SDirectoryMode::ExistingOnly)) {
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::path(folder->string()) / "com.nolt.Quorivane.Preferences.txt", ignored);
+        }
     }
     std::string setUp(GS_Rect& rect)
     {
@@ -794,6 +808,38 @@ TEST_F(CocoaSetUp, BuildsTheEditorAndStartsTheTimer)
     ASSERT_NE(viewMan->getViewTimer(), nullptr);
     EXPECT_TRUE(gs::plat::RunLoop::current()->contains(viewMan->getViewTimer()));
     EXPECT_EQ(viewMan->getViewTimer()->intervalNanoseconds(), 33'333'333u);
+}
+
+// The stored frame rate, as the editor reads it back from the product's preferences file:
+// ticks in the second after the first one.
+TEST_F(CocoaSetUp, TheTimerTicksAtTheStoredFrameRate)
+{
+    struct Case {
+        const char* text;  // null: none stored
+        std::int32_t ticks;
+    };
+    const Case cases[] = {{nullptr, 30}, {"5", 12}, {"500", 120}, {"abc", 20}};
+    const auto loop = gs::plat::RunLoop::current();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text != nullptr ? c.text : "none");
+        captureLog([&] {
+            viewMan->beforeDelete();
+            viewMan.reset();
+        });
+        viewMan = makeEditor();
+        // Written to the file at once: the set-up reads the file again.
+        if (c.text != nullptr)
+            captureLog([&] { viewMan->setPreference("AllViews", "Editor Frame Rate", c.text, 0, 1, true); });
+        host.timerUpdates = 0;
+        const std::uint64_t start = gs::plat::ManualClock::now();
+        GS_Rect rect{0, 0, 100, 100};
+        setUp(rect);
+        captureLog([&] { loop->runUntil(start + 300'000'000u); });
+        const std::int32_t first = host.timerUpdates;
+        captureLog([&] { loop->runUntil(start + 1'299'000'000u); });
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(host.timerUpdates, c.ticks);
+    }
 }
 
 // No tick before 0.3 s, then one every 1/30 s; after the view manager is gone its timer has
