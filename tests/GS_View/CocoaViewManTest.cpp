@@ -33,6 +33,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Found by argument lookup for the rectangle type, which lives in the global namespace.
@@ -598,13 +599,22 @@ TEST_F(CocoaEditor, RegionsAreWidenedAndEndAtTheRoot)
     captureLog([&] { bare.reset(); });
 }
 
-// A whole redraw is one dirty rectangle of the root's bounds, invalidated at the next tick.
+// A whole redraw is one dirty rectangle of the root's bounds, invalidated at the next tick;
+// asked from another thread it only raises the flag the next tick serves.
 TEST_F(CocoaEditor, RedrawAllInvalidatesTheRootAtTheNextTick)
 {
     viewMan->redrawAll();
     EXPECT_EQ(viewMan->getDirtyRect(0), (GS_Rect{0, 0, 1000, 600}));
     EXPECT_TRUE(root->painted.empty());
     EXPECT_EQ(flush(), (Rects{{0, 0, 1000, 600}}));
+
+    std::thread([&] { viewMan->redrawAll(); }).join();
+    EXPECT_EQ(viewMan->getDirtyRect(0), (GS_Rect{}));
+    EXPECT_TRUE(viewMan->isRedrawRequested());
+    viewMan->pieces.clear();
+    captureLog([&] { viewMan->timerTick(); });
+    EXPECT_EQ(viewMan->pieces, (Rects{{0, 0, 1000, 600}}));
+    EXPECT_FALSE(viewMan->isRedrawRequested());
 }
 
 // The tick: the view manager's own, the host view's timer update, the colour space.
