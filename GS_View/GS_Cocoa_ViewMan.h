@@ -94,8 +94,12 @@ public:
     void redrawAll() override;
 
     // --- events ------------------------------------------------------------------------------
+    // The first press of the editor's life asks the list "Presets" to look for changes on
+    // disk; a press while an in-place field is open commits the field first.
     bool handleMouseDown(vec2& point, std::uint32_t modifiers) override;
+    // Dropped while an in-place field is open.
     void handleMouseMove(const vec2& point) override;
+    // The display chain hears numbered message 63 with the current preset name of "Presets".
     void handlePresetNameChanged() override;
     // The pointer in editor units.
     virtual vec2 mouseLocationInView();
@@ -109,6 +113,8 @@ public:
     bool isInPlaceTextInputOpen() const { return getTextInputTarget() != nullptr && mDialogBox == nullptr; }
 
     // --- native text entry and dialogs (the native widgets come with text entry) -------------
+    // Copies the native field's text into the input's buffer (no native field yet: nothing)
+    // and ends the input as not cancelled.
     virtual void commitTextInput();
     virtual void endTextInput();
     GS_Dialog::Delegate* openDialog(GS_Dialog::Delegate* delegate) override;
