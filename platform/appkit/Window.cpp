@@ -336,7 +336,7 @@ void View::setNeedsDisplay(bool needed)
 
 void View::displayIfNeededInRectIgnoringOpacity(Rect rect)
 {
-    if (window_ == nullptr || dirty_.empty()) return;
+    if (window_ == nullptr || !window_->displays_ || dirty_.empty()) return;
     std::vector<Rect> now, later;
     for (const Rect& d : dirty_) {
         const Rect part = d.intersection(rect);

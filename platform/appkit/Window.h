@@ -369,8 +369,8 @@ public:
 
     // Draws every view that needs display; answers the number of views drawn.
     std::int32_t displayIfNeeded();
-    // When false (a test's choice), displayIfNeeded draws nothing, as a window that is not
-    // on screen would.
+    // When false (a test's choice), displayIfNeeded and the views' immediate display draw
+    // nothing, as a window that is not on screen would.
     void setDisplays(bool on) { displays_ = on; }
 
     // The window's pixels: content width × backing scale by content height × backing scale,
