@@ -852,3 +852,14 @@ void GS_ViewMan::tickTimerClients()
     for (GS_TimerClient* client : deferredTimerRemovals) std::erase(timerClients, client);
     deferredTimerRemovals.clear();
 }
+
+void GS_ViewMan::addLayoutClient(GS_LayoutClient* client) { layoutClients.push_back(client); }
+
+void GS_ViewMan::runLayoutPass()
+{
+    layoutPass = true;
+    // By index: a client added during the pass is laid out from the next pass on.
+    const std::size_t count = layoutClients.size();
+    for (std::size_t i = 0; i < count; ++i) layoutClients[i]->updateLayout();
+    layoutPass = false;
+}

@@ -122,7 +122,8 @@ struct AlternativeScript {
 class GS_LayoutClient {
 public:
     virtual ~GS_LayoutClient() = default;
-    virtual void layoutChanged() = 0;
+    // Lays itself out again; called before each paint of the view.
+    virtual void updateLayout() = 0;
 };
 
 class GS_ViewMan : public GS_Object, public GS_View_IPreferenceListener, public GS_IPreferencesStorage {
@@ -552,6 +553,12 @@ public:
     // One round of calls; a client that answers false leaves the list.
     void tickTimerClients();
 
+    // Layout clients are laid out again before each paint of the view (runLayoutPass), in the
+    // order they were added, with the layout-pass flag set meanwhile. Not owned.
+    void addLayoutClient(GS_LayoutClient* client);
+    void runLayoutPass();
+    bool isInLayoutPass() const { return layoutPass; }
+
     // --- operations of parts of the editor still to come -------------------------------------
     // Declared here in their final form so that the tick, the platform view manager and the
     // controls already call them; until their part is built each logs "not built yet:
@@ -838,6 +845,7 @@ protected:
     bool tickingTimerClients = false;
     bool holdsInstanceRecord = false;  // this editor's one use of its product's record
     std::vector<GS_LayoutClient*> layoutClients;
+    bool layoutPass = false;
     GS_ViewControl* wheelGestureControl = nullptr;
     std::int32_t gestureCountdown = 0;
     GS_UndoObject* undoHistory = nullptr;  // owns the chain of steps, oldest first
