@@ -852,3 +852,30 @@ void GS_ViewMan::tickTimerClients()
     for (GS_TimerClient* client : deferredTimerRemovals) std::erase(timerClients, client);
     deferredTimerRemovals.clear();
 }
+
+// --- layout clients -----------------------------------------------------------------------
+
+void GS_ViewMan::addLayoutClient(GS_LayoutClient* client)
+{
+    if (client != nullptr) layoutClients.push_back(client);
+}
+
+void GS_ViewMan::removeLayoutClient(GS_LayoutClient* client)
+{
+    if (client == nullptr) return;
+    // During a pass the entries stay in place, so the pass's walk by index keeps its way.
+    if (layoutPass) std::replace(layoutClients.begin(), layoutClients.end(), client, static_cast<GS_LayoutClient*>(nullptr));
+    else std::erase(layoutClients, client);
+}
+
+void GS_ViewMan::runLayoutPass()
+{
+    if (layoutPass) return;
+    layoutPass = true;
+    // Clients added during the pass are called from the next pass on.
+    const std::size_t count = layoutClients.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (GS_LayoutClient* client = layoutClients[i]) client->updateLayout();
+    layoutPass = false;
+    std::erase(layoutClients, nullptr);
+}

@@ -12,7 +12,7 @@
 // Dispatch (Window::post): local monitors whose mask matches see a mouse-down first and may
 // swallow it; a mouse-down goes to the deepest view under the pointer, which becomes first
 // responder when it accepts (ending whatever the previous one did); drags and the mouse-up go
-// to the view that got the mouse-down; wheel and moves go to the view under the pointer
+// to the view that got that button's mouse-down; wheel and moves go to the view under the pointer
 // (moves only while the window accepts mouse-moved events); keys go to the first responder.
 // A view that does not handle an event passes it to its next responder: the superview, and
 // after the content view the window, which records the keys nobody took.
@@ -396,7 +396,7 @@ private:
     Screen* screen_;
     View* content_ = nullptr;
     View* firstResponder_ = nullptr;
-    View* mouseDownView_ = nullptr;
+    View* mouseDownView_[3] = {};  // per button: left, right, other
     bool acceptsMouseMoved_ = false;
     bool displays_ = true;
     std::vector<std::uint8_t> surface_;

@@ -114,12 +114,14 @@ void EditorHarness::move(vec2 p, std::uint32_t mods)
 void EditorHarness::press(vec2 p, std::uint32_t mods, std::int32_t clickCount)
 {
     rightButton_ = false;
+    clicks_ = clickCount;
     if (window_) window_->post(mouseEvent(ak::EventType::leftMouseDown, p, mods, clickCount));
 }
 
 void EditorHarness::rightPress(vec2 p, std::uint32_t mods)
 {
     rightButton_ = true;
+    clicks_ = 1;
     if (window_) window_->post(mouseEvent(ak::EventType::rightMouseDown, p, mods, 1));
 }
 
@@ -128,7 +130,7 @@ void EditorHarness::drag(vec2 p, std::uint32_t mods)
     if (!window_) return;
     // The host view computes drags from the pointer's screen location, not the event's.
     const ak::Event event =
-        mouseEvent(rightButton_ ? ak::EventType::rightMouseDragged : ak::EventType::leftMouseDragged, p, mods, 1);
+        mouseEvent(rightButton_ ? ak::EventType::rightMouseDragged : ak::EventType::leftMouseDragged, p, mods, clicks_);
     ak::setMouseLocation(window_->convertPointToScreen(event.locationInWindow));
     window_->post(event);
 }
@@ -136,7 +138,13 @@ void EditorHarness::drag(vec2 p, std::uint32_t mods)
 void EditorHarness::release(vec2 p, std::uint32_t mods)
 {
     if (window_)
-        window_->post(mouseEvent(rightButton_ ? ak::EventType::rightMouseUp : ak::EventType::leftMouseUp, p, mods, 1));
+        window_->post(mouseEvent(rightButton_ ? ak::EventType::rightMouseUp : ak::EventType::leftMouseUp, p, mods, clicks_));
+    rightButton_ = false;
+}
+
+void EditorHarness::rightRelease(vec2 p, std::uint32_t mods)
+{
+    if (window_) window_->post(mouseEvent(ak::EventType::rightMouseUp, p, mods, 1));
     rightButton_ = false;
 }
 

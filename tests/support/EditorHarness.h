@@ -109,6 +109,8 @@ public:
     void drag(vec2 p, std::uint32_t mods = 0);
     // Releases the button pressed last.
     void release(vec2 p, std::uint32_t mods = 0);
+    // Releases the right button, whichever was pressed last.
+    void rightRelease(vec2 p, std::uint32_t mods = 0);
     void click(vec2 p, std::uint32_t mods = 0);
     // Two clicks, the second with click count 2.
     void doubleClick(vec2 p, std::uint32_t mods = 0);
@@ -149,6 +151,7 @@ private:
     GS_View_Interface* editorInterface_ = nullptr;
     GS_Rect editorRect_{};
     bool rightButton_ = false;  // the last press was the right button's
+    std::int32_t clicks_ = 1;    // the click count of the last press, which its release repeats
 };
 
 }  // namespace gs::test
