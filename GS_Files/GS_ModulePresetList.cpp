@@ -169,6 +169,8 @@ void ModulePresetList::toggleShowTagInspector()
 
 void ModulePresetList::refreshSelectedFolder() {}
 
+void ModulePresetList::rescanIfNeeded() { ++rescanRequests; }
+
 // --- GS_PresetManager ----------------------------------------------------------------------------
 
 GS_PresetManager& GS_PresetManager::instance()

@@ -78,6 +78,11 @@ public:
     virtual void toggleShowTagInspector();
     // Rebuilds the list from the selected folder; no folders are listed yet.
     virtual void refreshSelectedFolder();
+    // Looks for presets added or removed on disk since the last scan (the editor asks on its
+    // first press and whenever its window becomes key). No folders are listed yet: only the
+    // requests are counted.
+    virtual void rescanIfNeeded();
+    std::int32_t getRescanRequests() const { return rescanRequests; }
 
     const std::string& getModuleName() const { return moduleName; }
     std::int32_t getKind() const { return kind; }
@@ -109,6 +114,7 @@ private:
     std::string currentPresetExtension;
     bool busy = false;
     std::int32_t databaseState = 0;
+    std::int32_t rescanRequests = 0;
     std::recursive_mutex mutex;  // guards the pending name and extension
     std::string pendingName;
     std::string pendingExtension;

@@ -2,13 +2,25 @@
 
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_CG_Graphic.h"
+#include "GS_Files/GS_ModulePresetList.h"
+#include "GS_View/GS_RectOps.h"
+#include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/cf/FileURL.h"
 #include "platform/graphics/ColourSpace.h"
+#include "platform/machine/MonotonicClock.h"
 #include "platform/runloop/RunLoop.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +33,40 @@ void prepareNothing(GS_CG_Context::NativeContext*, void*, std::int32_t) {}
 
 constexpr std::size_t kLongestFileComponent = 63;
 
+constexpr int kLocalDomain = 1;
+constexpr std::int32_t kScriptsPath = 3;
+constexpr std::int32_t kImagesPath = 4;
+constexpr std::int32_t kFontsPath = 5;
+// The editor is built into the largest rectangle it may take; the script then sets its size.
+constexpr float kLargestWidth = 2048;
+constexpr float kLargestHeight = 1024;
+// The first tick comes a moment after the set-up, so the host can show the view first.
+constexpr float kFirstTickDelay = 0.3f;
+constexpr std::int32_t kUnreadableFrameRate = 20;
+constexpr std::int32_t kSlowestFrameRate = 12;
+constexpr std::int32_t kFastestFrameRate = 120;
+constexpr std::int32_t kViewUpdateRereadCalls = 600;
+constexpr std::int32_t kPresetNameMessage = 63;
+
+// Indexed by GS_Cocoa_ViewMan::ColourSpaceRefusal.
+constexpr const char* kColourSpaceRefusalLines[] = {
+    "",
+    "can't update ColorSpace - no window object yet",
+    "can't update ColorSpace - no screen object yet",
+    "can't update ColorSpace - no object yet",
+};
+
+template <std::size_t N>
+std::string_view fieldText(const char (&field)[N])
+{
+    return std::string_view(field, strnlen(field, N));
+}
+
+// Process-wide, on the editor's thread only (see the header).
+std::int32_t liveInstances = 0;
+bool viewUpdateMode = false;
+std::int32_t viewUpdateCountdown = 0;
+
 }  // namespace
 
 GS_Cocoa_ViewMan::GS_Cocoa_ViewMan(GS_View_Interface* editorInterface, HostCallback hostCallback, void* hostData,
@@ -31,9 +77,22 @@ GS_Cocoa_ViewMan::GS_Cocoa_ViewMan(GS_View_Interface* editorInterface, HostCallb
 {
     // Pictures load as they are drawn until the window's colour space asks for a load.
     initialImageLoadRequest = false;
+    ++liveInstances;
 }
 
-GS_Cocoa_ViewMan::~GS_Cocoa_ViewMan() = default;
+GS_Cocoa_ViewMan::~GS_Cocoa_ViewMan()
+{
+    if (mViewTimer) {
+        // From the loop it was added to, which need not be this thread's.
+        if (mViewTimerLoop) mViewTimerLoop->removeTimer(mViewTimer.get());
+        mViewTimer.reset();
+        mViewTimerLoop.reset();
+        GS_STD::printf("ViewTimer removed!");
+    }
+    reportColourSpaceRefusals(kNoRefusal);
+    mContext.reset();
+    --liveInstances;
+}
 
 GS_Context* GS_Cocoa_ViewMan::getContext() { return mContext.get(); }
 
@@ -41,18 +100,20 @@ void GS_Cocoa_ViewMan::updateColorSpace()
 {
     gs::plat::appkit::Window* window = mView != nullptr ? mView->hostWindow() : nullptr;
     if (window == nullptr) {
-        GS_STD::printf("can't update ColorSpace - no window object yet");
+        refuseColourSpace(kNoWindow);
         return;
     }
     if (window->screen() == nullptr) {
-        GS_STD::printf("can't update ColorSpace - no screen object yet");
+        refuseColourSpace(kNoScreen);
         return;
     }
     std::shared_ptr<const gs::plat::graphics::ColourSpace> screen = window->screen()->colourSpace();
     if (screen == mColorSpace) {
-        if (screen == nullptr) GS_STD::printf("can't update ColorSpace - no object yet");
+        if (screen == nullptr) refuseColourSpace(kNoColourSpace);
+        else reportColourSpaceRefusals(kNoRefusal);
         return;
     }
+    reportColourSpaceRefusals(kNoRefusal);
     mColorSpace = screen;
     if (mColorSpace != nullptr) gs::plat::graphics::setCurrentColourSpace(mColorSpace);
     if (mColorSpace == nullptr || !mColorSpace->name()) {
@@ -62,6 +123,22 @@ void GS_Cocoa_ViewMan::updateColorSpace()
     GS_STD::printf("Switching to ColorSpace %s ", mColorSpace->name()->c_str());
     countColourSpaceSwitch();
     requestImageReload();
+}
+
+// The tick asks on every frame: a refusal is logged when it begins and counted while it lasts.
+void GS_Cocoa_ViewMan::refuseColourSpace(ColourSpaceRefusal why)
+{
+    reportColourSpaceRefusals(why);
+    if (colourSpaceRefusalCount++ == 0) GS_STD::printf("%s", kColourSpaceRefusalLines[why]);
+}
+
+void GS_Cocoa_ViewMan::reportColourSpaceRefusals(ColourSpaceRefusal next)
+{
+    if (next == colourSpaceRefusal) return;
+    if (colourSpaceRefusalCount > 1)
+        GS_STD::printf("%s repeated %d times", kColourSpaceRefusalLines[colourSpaceRefusal], colourSpaceRefusalCount - 1);
+    colourSpaceRefusal = next;
+    colourSpaceRefusalCount = 0;
 }
 
 std::shared_ptr<const gs::plat::graphics::ColourSpace> GS_Cocoa_ViewMan::getColorSpace() { return mColorSpace; }
@@ -116,28 +193,265 @@ GS_DragDrop::Session* GS_Cocoa_ViewMan::setDragSession(void* platformDrag)
     return current;
 }
 
-// --- not built yet: each answers its neutral result --------------------------------------------
+// --- set-up and the frame timer -------------------------------------------------------------------
 
-GS_Context* GS_Cocoa_ViewMan::createContext(const GS_Rect* rect) { return GS_ViewMan::createContext(rect); }
-void GS_Cocoa_ViewMan::setUpGUI(const GS_ProcessDescription*, GS_Rect*) {}
-std::int32_t GS_Cocoa_ViewMan::getEditorFrameRate() { return 30; }
-std::int32_t GS_Cocoa_ViewMan::updateViewUpdateMode() { return 0; }
+void GS_Cocoa_ViewMan::setUpGUI(const GS_ProcessDescription* description, GS_Rect* rect)
+{
+    GS_STD::printf("setUpGUI");
+    updateColorSpace();
+
+    const GS_ProcessDescription& names = description != nullptr ? *description : processDescription;
+    const SFolderNames folders{fieldText(names.manufacturer), fieldText(names.main), fieldText(names.sub)};
+    const std::optional<boost::filesystem::path> product =
+        SFindPluginDirectory(SDirectoryType::ProductSupport, kLocalDomain, &folders, SDirectoryMode::CreateMissing);
+    if (product) {
+        const std::filesystem::path base(product->string());
+        createFolderPath(base, "Scripts", kScriptsPath);
+        createFolderPath(base, "Images", kImagesPath);
+        createFolderPath(base, "Fonts", kFontsPath);
+    } else {
+        GS_STD::printf("ERROR(setUpGUI): could not create pathes.");
+    }
+
+    GS_Rect bounds{rect != nullptr ? rect->x : 0, rect != nullptr ? rect->y : 0, kLargestWidth, kLargestHeight};
+    initialize(&bounds);
+    if (rect != nullptr) *rect = bounds;
+    GS_STD::printf("guiBounds: %d %d", static_cast<int>(bounds.width), static_cast<int>(bounds.height));
+
+    const std::int32_t framesPerSecond = getEditorFrameRate();
+    stopViewTimer();
+    const auto firstDelay = static_cast<std::uint64_t>(static_cast<double>(kFirstTickDelay) * 1e9);
+    mViewTimer = std::make_unique<gs::plat::RunLoopTimer>(gs::plat::monotonicNanoseconds() + firstDelay,
+                                                          1.0 / framesPerSecond, &viewTimerCallback, this);
+    mViewTimerLoop = gs::plat::RunLoop::current();
+    mViewTimerLoop->addTimer(mViewTimer.get());
+    GS_STD::printf("ViewTimer started (%d FPS).", framesPerSecond);
+}
+
+void GS_Cocoa_ViewMan::stopViewTimer()
+{
+    if (mViewTimer && mViewTimerLoop) mViewTimerLoop->removeTimer(mViewTimer.get());
+    mViewTimer.reset();
+    mViewTimerLoop.reset();
+}
+
+void GS_Cocoa_ViewMan::viewTimerCallback(gs::plat::RunLoopTimer*, void* info)
+{
+    if (info == nullptr) return;
+    if (liveInstances == 0) {
+        GS_STD::printf("BAD TIMER AFTER ALL VIEWS CLOSED");
+        return;
+    }
+    // Nothing thrown reaches the run loop and the host behind it.
+    try {
+        static_cast<GS_Cocoa_ViewMan*>(info)->timerTick();
+    } catch (const std::exception& error) {
+        GS_STD::printf("Exception:%s", error.what());
+    }
+}
+
+void GS_Cocoa_ViewMan::timerTick()
+{
+    GS_ViewMan::timerTick();
+    if (mView != nullptr) mView->doTimerBasedUpdate();
+    updateColorSpace();
+}
+
+std::int32_t GS_Cocoa_ViewMan::getEditorFrameRate()
+{
+    const char* text = getPreferenceOrDefault("AllViews", "Editor Frame Rate", 0, "30", 1);
+    std::int32_t framesPerSecond = kUnreadableFrameRate;
+    if (text != nullptr) GS_STD::SScanf(text, "%d", &framesPerSecond);
+    return std::clamp(framesPerSecond, kSlowestFrameRate, kFastestFrameRate);
+}
+
+std::int32_t GS_Cocoa_ViewMan::updateViewUpdateMode()
+{
+    if (viewUpdateCountdown-- <= 1) {
+        onViewUpdateModeChanged();
+        const char* stored = getPreferenceOrDefault("AllViews", "Cocoa View Updates", 0, "ECO", 1);
+        const std::string_view text = stored != nullptr ? stored : "ECO";
+        if (text == "SMOOTH") {
+            if (!viewUpdateMode) GS_STD::printf("Cocoa draws optimized (artifacts? issues?)");
+            viewUpdateMode = true;
+        } else if (text == "ECO" || text == "AUTO") {
+            if (viewUpdateMode) GS_STD::printf("Cocoa schedules rectangles itself");
+            viewUpdateMode = false;
+        } else {
+            GS_STD::printf("Unknown COCOA_VIEW_UPDATE_STRATEGY: %s", stored);
+        }
+        viewUpdateCountdown = kViewUpdateRereadCalls;
+    }
+    return viewUpdateMode ? 1 : 0;
+}
+
 std::int32_t GS_Cocoa_ViewMan::onViewUpdateModeChanged() { return 0; }
+
 bool GS_Cocoa_ViewMan::isCocoa() { return true; }
-void GS_Cocoa_ViewMan::timerTick() { GS_ViewMan::timerTick(); }
-void GS_Cocoa_ViewMan::paintRegion(const GS_Rect*) {}
-void GS_Cocoa_ViewMan::drawRect(const GS_Rect* rect) { GS_ViewMan::drawRect(rect); }
-void GS_Cocoa_ViewMan::invalidateViewRegion(const GS_Rect*) {}
-void GS_Cocoa_ViewMan::redrawAll() { GS_ViewMan::redrawAll(); }
-bool GS_Cocoa_ViewMan::handleMouseDown(vec2& point, std::uint32_t modifiers) { return GS_ViewMan::handleMouseDown(point, modifiers); }
-void GS_Cocoa_ViewMan::handleMouseMove(const vec2& point) { GS_ViewMan::handleMouseMove(point); }
-void GS_Cocoa_ViewMan::handlePresetNameChanged() {}
-vec2 GS_Cocoa_ViewMan::mouseLocationInView() { return {}; }
-std::optional<vec2> GS_Cocoa_ViewMan::getSafeViewSize() { return std::nullopt; }
-void GS_Cocoa_ViewMan::commitTextInput() {}
+
+std::int32_t GS_Cocoa_ViewMan::liveInstanceCount() { return liveInstances; }
+
+void GS_Cocoa_ViewMan::resetViewUpdateModeForTesting()
+{
+    viewUpdateMode = false;
+    viewUpdateCountdown = 0;
+}
+
+// --- drawing ---------------------------------------------------------------------------------------
+
+GS_Context* GS_Cocoa_ViewMan::createContext(const GS_Rect* rect)
+{
+    if (rect == nullptr) return nullptr;
+    // A size that is no whole number of pixels the context takes is handed on as -1, which the
+    // context refuses with its own log line.
+    const auto side = [](float v) {
+        return std::isfinite(v) && v >= 0 && v <= static_cast<float>(INT32_MAX / 2) ? static_cast<std::int32_t>(v) : -1;
+    };
+    return new GS_CG_Context(side(rect->width), side(rect->height));
+}
+
+void GS_Cocoa_ViewMan::paintRegion(const GS_Rect* rect)
+{
+    GS_Context* context = getContext();
+    if (context == nullptr) return;
+    applyTextAntialiasing(context);
+    GS_Rect clip = rootControl != nullptr ? *rootControl->getBounds() : GS_Rect{};
+    if (rect != nullptr) {
+        const float inverse = getInverseGUIScale();
+        clip = {rect->x * inverse, rect->y * inverse, rect->width * inverse, rect->height * inverse};
+        context->setClip(clip);
+        context->setClipRect(clip);
+    }
+    // A top-level control that covers the region opaquely spares the tree below it.
+    if (rootControl != nullptr && !drawTopLevelControls(&clip)) rootControl->paint(context, clip, true, true, true);
+    drawOnTopOf(context, clip, clip, false);
+    if (firstDrawPending) {
+        GS_STD::printf("GS_Cocoa_ViewMan::paintRegion time since ViewMan started %f", millisecondsSinceStart());
+        GS_STD::printf("%s: %f %f %f %f", "bounds", clip.x, clip.y, clip.width, clip.height);
+        firstDrawPending = false;
+    }
+}
+
+void GS_Cocoa_ViewMan::drawRect(const GS_Rect* rect)
+{
+    if (rect != nullptr) {
+        invalidateAroundOverlay(*rect);
+        return;
+    }
+    const std::int32_t start = drawStartSlot;
+    GS_Rect taken[kDirtyRectCount];
+    std::int32_t lastTaken = start;
+    const std::int32_t count = takeDirtyRects(taken, lastTaken);
+    // Every slot was looked at: the ring index stays at the last of them.
+    drawStartSlot = (start + kDirtyRectCount - 1) % kDirtyRectCount;
+    for (std::int32_t i = 0; i < count; ++i) invalidateAroundOverlay(taken[i]);
+}
+
+void GS_Cocoa_ViewMan::invalidateAroundOverlay(const GS_Rect& rect)
+{
+    // The native widget over the view is not painted over: only what lies around it.
+    if (textInputRect.width > 0 && meets(rect, textInputRect)) {
+        GS_Rect parts[4];
+        const int count = partsAround(rect, textInputRect, parts);
+        for (int i = 0; i < count; ++i) invalidateViewRegion(&parts[i]);
+        return;
+    }
+    invalidateViewRegion(&rect);
+}
+
+void GS_Cocoa_ViewMan::invalidateViewRegion(const GS_Rect* rect)
+{
+    if (rect == nullptr || mView == nullptr) return;
+    const float s = getGUIScale();
+    const float x = rect->x * s, y = rect->y * s, w = rect->width * s, h = rect->height * s;
+    const float left = std::max(0.0f, std::floor(x) - 1);
+    const float top = std::max(0.0f, std::floor(y) - 1);
+    float right = std::floor(x + w) + 1;
+    float bottom = std::floor(y + h) + 1;
+    // Before the editor is built there is no root to end at.
+    if (rootControl != nullptr) {
+        const GS_Rect& b = *rootControl->getBounds();
+        right = std::min(right, std::ceil((b.x + b.width) * s));
+        bottom = std::min(bottom, std::ceil((b.y + b.height) * s));
+    }
+    if (!(right > left) || !(bottom > top)) return;
+    GS_Rect region{left, top, right - left, bottom - top};
+    mView->flippedUpdateRegion(&region);
+}
+
+void GS_Cocoa_ViewMan::redrawAll()
+{
+    // Off the editor's thread only a flag is raised: the next tick adds the whole view.
+    if (!onEditorThread()) {
+        redrawRequested.store(true, std::memory_order_relaxed);
+        return;
+    }
+    if (rootControl != nullptr) invalidateRect(rootControl->getBounds());
+}
+
+// --- events ----------------------------------------------------------------------------------------
+
+bool GS_Cocoa_ViewMan::handleMouseDown(vec2& point, std::uint32_t modifiers)
+{
+    if (!mPresetListRescanned) {
+        mPresetListRescanned = true;
+        if (ModulePresetList* list = editorInterface != nullptr ? editorInterface->findModulePresetList("Presets") : nullptr)
+            list->rescanIfNeeded();
+    }
+    // A press beside an open in-place field keeps what was typed.
+    if (isInPlaceTextInputOpen()) commitTextInput();
+    return GS_ViewMan::handleMouseDown(point, modifiers);
+}
+
+void GS_Cocoa_ViewMan::handleMouseMove(const vec2& point)
+{
+    if (isInPlaceTextInputOpen()) return;
+    GS_ViewMan::handleMouseMove(point);
+}
+
+void GS_Cocoa_ViewMan::handlePresetNameChanged()
+{
+    if (displayChainHead == nullptr) {
+        GS_STD::printf("void GS_Cocoa_ViewMan::handlePresetNameChanged displayChain == NULL");
+        updateDisplayChain();
+        if (displayChainHead == nullptr) return;
+    }
+    ModulePresetList* list = editorInterface != nullptr ? editorInterface->findModulePresetList("Presets") : nullptr;
+    if (list == nullptr) return;
+    displayChainHead->receiveMessage(this, kPresetNameMessage, 0, const_cast<char*>(list->getCurrentPresetName().c_str()));
+}
+
+vec2 GS_Cocoa_ViewMan::mouseLocationInView()
+{
+    const gs::plat::appkit::Point p = gs::plat::appkit::mouseLocation();
+    const float scale = mContext->getNativeScale();
+    return {static_cast<float>(p.x) / scale, (mContext->getNativeHeight() - static_cast<float>(p.y)) / scale};
+}
+
+std::optional<vec2> GS_Cocoa_ViewMan::getSafeViewSize()
+{
+    if (mView == nullptr) return std::nullopt;
+    const gs::plat::appkit::Size size = mView->viewSafeSize();
+    if (size.width == -1) return std::nullopt;
+    return vec2{static_cast<float>(size.width), static_cast<float>(size.height)};
+}
+
+// --- native text entry and dialogs -----------------------------------------------------------------
+
+// The native field that holds the typed text comes with native text entry; until then there
+// is nothing to copy, and the input ends as not cancelled with the buffer as it stands.
+void GS_Cocoa_ViewMan::commitTextInput() { abortTextInput(false); }
+
 void GS_Cocoa_ViewMan::endTextInput() {}
-GS_Dialog::Delegate* GS_Cocoa_ViewMan::openDialog(GS_Dialog::Delegate* delegate) { return GS_ViewMan::openDialog(delegate); }
-void GS_Cocoa_ViewMan::closeDialog() { GS_ViewMan::closeDialog(); }
-std::int32_t GS_Cocoa_ViewMan::liveInstanceCount() { return 0; }
-void GS_Cocoa_ViewMan::resetViewUpdateModeForTesting() {}
-void GS_Cocoa_ViewMan::viewTimerCallback(gs::plat::RunLoopTimer*, void*) {}
+
+GS_Dialog::Delegate* GS_Cocoa_ViewMan::openDialog(GS_Dialog::Delegate* delegate)
+{
+    setNativeOverlayActive(true);
+    return GS_ViewMan::openDialog(delegate);
+}
+
+void GS_Cocoa_ViewMan::closeDialog()
+{
+    GS_ViewMan::closeDialog();
+    setNativeOverlayActive(false);
+}

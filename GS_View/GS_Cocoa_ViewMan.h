@@ -94,8 +94,12 @@ public:
     void redrawAll() override;
 
     // --- events ------------------------------------------------------------------------------
+    // The first press of the editor's life asks the list "Presets" to look for changes on
+    // disk; a press while an in-place field is open commits the field first.
     bool handleMouseDown(vec2& point, std::uint32_t modifiers) override;
+    // Dropped while an in-place field is open.
     void handleMouseMove(const vec2& point) override;
+    // The display chain hears numbered message 63 with the current preset name of "Presets".
     void handlePresetNameChanged() override;
     // The pointer in editor units.
     virtual vec2 mouseLocationInView();
@@ -109,6 +113,8 @@ public:
     bool isInPlaceTextInputOpen() const { return getTextInputTarget() != nullptr && mDialogBox == nullptr; }
 
     // --- native text entry and dialogs (the native widgets come with text entry) -------------
+    // Copies the native field's text into the input's buffer (no native field yet: nothing)
+    // and ends the input as not cancelled.
     virtual void commitTextInput();
     virtual void endTextInput();
     GS_Dialog::Delegate* openDialog(GS_Dialog::Delegate* delegate) override;
@@ -145,8 +151,19 @@ public:
     // chosen for it. None without a drag.
     GS_DragDrop::Session* setDragSession(void* platformDrag) override;
 
-private:
+    // The frame timer's callback: ticks the view manager `info` while any view manager lives;
+    // once none does, a late fire only logs. Nothing with no `info`.
     static void viewTimerCallback(gs::plat::RunLoopTimer* timer, void* info);
+
+private:
+    // Why the colour space could not be followed; each reason is logged when it begins, and
+    // how often it came again when it ends.
+    enum ColourSpaceRefusal : std::int32_t { kNoRefusal, kNoWindow, kNoScreen, kNoColourSpace };
+    void refuseColourSpace(ColourSpaceRefusal why);
+    void reportColourSpaceRefusals(ColourSpaceRefusal next);
+    // `rect` (GUI units) to invalidateViewRegion, cut around the native overlay rectangle.
+    void invalidateAroundOverlay(const GS_Rect& rect);
+    void stopViewTimer();
 
     std::unique_ptr<GS_CG_Context> mContext;
     GS_CocoaHostView* mView = nullptr;
@@ -156,4 +173,6 @@ private:
     bool mPresetListRescanned = false;
     bool windowIsKey = false;
     std::shared_ptr<const gs::plat::graphics::ColourSpace> mColorSpace;
+    ColourSpaceRefusal colourSpaceRefusal = kNoRefusal;
+    std::int32_t colourSpaceRefusalCount = 0;
 };

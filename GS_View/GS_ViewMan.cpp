@@ -853,13 +853,29 @@ void GS_ViewMan::tickTimerClients()
     deferredTimerRemovals.clear();
 }
 
-void GS_ViewMan::addLayoutClient(GS_LayoutClient* client) { layoutClients.push_back(client); }
+// --- layout clients -----------------------------------------------------------------------
+
+void GS_ViewMan::addLayoutClient(GS_LayoutClient* client)
+{
+    if (client != nullptr) layoutClients.push_back(client);
+}
+
+void GS_ViewMan::removeLayoutClient(GS_LayoutClient* client)
+{
+    if (client == nullptr) return;
+    // During a pass the entries stay in place, so the pass's walk by index keeps its way.
+    if (layoutPass) std::replace(layoutClients.begin(), layoutClients.end(), client, static_cast<GS_LayoutClient*>(nullptr));
+    else std::erase(layoutClients, client);
+}
 
 void GS_ViewMan::runLayoutPass()
 {
+    if (layoutPass) return;
     layoutPass = true;
-    // By index: a client added during the pass is laid out from the next pass on.
+    // Clients added during the pass are called from the next pass on.
     const std::size_t count = layoutClients.size();
-    for (std::size_t i = 0; i < count; ++i) layoutClients[i]->updateLayout();
+    for (std::size_t i = 0; i < count; ++i)
+        if (GS_LayoutClient* client = layoutClients[i]) client->layoutChanged();
     layoutPass = false;
+    std::erase(layoutClients, nullptr);
 }

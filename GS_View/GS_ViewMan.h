@@ -122,8 +122,7 @@ struct AlternativeScript {
 class GS_LayoutClient {
 public:
     virtual ~GS_LayoutClient() = default;
-    // Lays itself out again; called before each paint of the view.
-    virtual void updateLayout() = 0;
+    virtual void layoutChanged() = 0;
 };
 
 class GS_ViewMan : public GS_Object, public GS_View_IPreferenceListener, public GS_IPreferencesStorage {
@@ -552,12 +551,14 @@ public:
     void removeTimerClient(GS_TimerClient* client);
     // One round of calls; a client that answers false leaves the list.
     void tickTimerClients();
-
-    // Layout clients are laid out again before each paint of the view (runLayoutPass), in the
-    // order they were added, with the layout-pass flag set meanwhile. Not owned.
+    // Layout clients lay themselves out again on every layout pass, in registration order; a
+    // client added twice is called twice. Removing one during a pass takes it out at once.
     void addLayoutClient(GS_LayoutClient* client);
+    void removeLayoutClient(GS_LayoutClient* client);
+    // The pass the host view runs before it paints: the layout-pass flag is set while each
+    // client is called. A pass started from inside a pass does nothing.
     void runLayoutPass();
-    bool isInLayoutPass() const { return layoutPass; }
+    bool isLayoutPass() const { return layoutPass; }
 
     // --- operations of parts of the editor still to come -------------------------------------
     // Declared here in their final form so that the tick, the platform view manager and the
@@ -844,7 +845,7 @@ protected:
     std::vector<GS_TimerClient*> deferredTimerRemovals;  // removed during a round
     bool tickingTimerClients = false;
     bool holdsInstanceRecord = false;  // this editor's one use of its product's record
-    std::vector<GS_LayoutClient*> layoutClients;
+    std::vector<GS_LayoutClient*> layoutClients;  // not owned; null while removed during a pass
     bool layoutPass = false;
     GS_ViewControl* wheelGestureControl = nullptr;
     std::int32_t gestureCountdown = 0;
@@ -877,6 +878,17 @@ protected:
     std::unique_ptr<GS_Dialog::Delegate> dialogDelegate;
     std::int32_t presetDialogValue = 0;  // remembered by openSavePresetDialog
     std::vector<AlternativeScript> alternativeScripts;  // the known scripts, in the order added
+    // Drawing parts the platform view manager shares. takeDirtyRects empties the ring of dirty
+    // rectangles in ring order from the drawing start slot and copies out those of area above
+    // 1 (answers how many; `lastTaken` gets the slot of the last one copied, unchanged when
+    // none). drawOnTopOf has the top-level controls that meet `whole` (or, unless `flush`, are
+    // being edited) draw on top within `part`.
+    std::int32_t takeDirtyRects(GS_Rect (&taken)[kDirtyRectCount], std::int32_t& lastTaken);
+    void drawOnTopOf(GS_Context* context, const GS_Rect& part, const GS_Rect& whole, bool flush);
+    // Text is antialiased unless "AllViews"/"Text Antialiasing" holds another text than "YES".
+    void applyTextAntialiasing(GS_Context* context);
+    // Milliseconds since the view manager was built (the first-draw timing lines).
+    double millisecondsSinceStart() const;
     // Drag and drop. The platform layer makes a new session current with adoptDragSession,
     // which deletes the earlier one.
     GS_DragDrop::Session* adoptDragSession(std::unique_ptr<GS_DragDrop::Session> session);
@@ -911,7 +923,6 @@ private:
     void imageLoaderEnded();
     void stopImageLoader();
     bool anyTopLevelOpaqueOver(const GS_Rect& rect);
-    void drawOnTopOf(GS_Context* context, const GS_Rect& part, const GS_Rect& whole, bool flush);
     GS_Rect snappedRegion(const GS_Rect& rect);
     void drawSnapped(GS_Context* context, const GS_Rect& rect, bool flush);
     void drawAroundTextInput(GS_Context* context, const GS_Rect& rect, bool flush);

@@ -233,26 +233,9 @@ void GS_ViewMan::drawSnapped(GS_Context* context, const GS_Rect& d, bool flush)
 
 void GS_ViewMan::drawAroundTextInput(GS_Context* context, const GS_Rect& whole, bool flush)
 {
-    const GS_Rect& t = textInputRect;
     GS_Rect parts[4];
-    std::int32_t count = 0;
-    float x = whole.x, y = whole.y, w = whole.width, h = whole.height;
-    if (t.y > y) {
-        parts[count++] = {x, y, w, t.y - y};
-        h -= t.y - y;
-        y = t.y;
-    }
-    if (y + h > t.y + t.height) {
-        parts[count++] = {x, t.y + t.height, w, y + h - (t.y + t.height)};
-        h -= y + h - (t.y + t.height);
-    }
-    if (t.x > x) {
-        parts[count++] = {x, y, t.x - x, h};
-        w -= t.x - x;
-        x = t.x;
-    }
-    if (x + w > t.x + t.width) parts[count++] = {t.x + t.width, y, x + w - (t.x + t.width), h};
-    for (std::int32_t i = 0; i < count; ++i) {
+    const int count = partsAround(whole, textInputRect, parts);
+    for (int i = 0; i < count; ++i) {
         context->saveState();
         context->setClipRect(parts[i]);
         if (rootControl != nullptr) rootControl->paint(context, parts[i], true, true, true);
@@ -261,38 +244,56 @@ void GS_ViewMan::drawAroundTextInput(GS_Context* context, const GS_Rect& whole, 
     }
 }
 
+std::int32_t GS_ViewMan::takeDirtyRects(GS_Rect (&taken)[kDirtyRectCount], std::int32_t& lastTaken)
+{
+    std::int32_t count = 0;
+    std::int32_t slot = drawStartSlot;
+    for (std::int32_t step = 0; step < kDirtyRectCount; ++step) {
+        const GS_Rect d = dirtyRects[slot];
+        dirtyRects[slot] = {};
+        if (area(d) > 1) {
+            taken[count++] = d;
+            lastTaken = slot;
+        }
+        slot = (slot + 1) % kDirtyRectCount;
+    }
+    return count;
+}
+
+double GS_ViewMan::millisecondsSinceStart() const
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startTime).count();
+}
+
+void GS_ViewMan::applyTextAntialiasing(GS_Context* context)
+{
+    const char* antialiasing = getPreference("AllViews", "Text Antialiasing", 0);
+    context->setTextAntialiasing(antialiasing == nullptr || std::strcmp(antialiasing, "YES") == 0);
+}
+
 void GS_ViewMan::drawRect(const GS_Rect* rect)
 {
     GS_Context* context = getContext();
-    const auto elapsedMs = [this] {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startTime).count();
-    };
-    if (firstDrawPending) GS_STD::printf("time since ViewMan started %f", elapsedMs());
+    if (firstDrawPending) GS_STD::printf("time since ViewMan started %f", millisecondsSinceStart());
     if (context != nullptr) {
-        const char* antialiasing = getPreference("AllViews", "Text Antialiasing", 0);
-        context->setTextAntialiasing(antialiasing == nullptr || std::strcmp(antialiasing, "YES") == 0);
+        applyTextAntialiasing(context);
         context->fetchNativeContext(0);
         const bool aroundText = textInputRect.width > 0;
         if (rect != nullptr) {
             if (aroundText && meets(*rect, textInputRect)) drawAroundTextInput(context, *rect, false);
             else drawSnapped(context, *rect, false);
         } else {
-            std::int32_t slot = drawStartSlot;
-            for (std::int32_t step = 0; step < kDirtyRectCount; ++step) {
-                const GS_Rect d = dirtyRects[slot];
-                dirtyRects[slot] = {};
-                if (area(d) > 1) {
-                    if (aroundText && meets(d, textInputRect)) drawAroundTextInput(context, d, true);
-                    else drawSnapped(context, d, true);
-                    drawStartSlot = slot;
-                }
-                slot = (slot + 1) % kDirtyRectCount;
+            GS_Rect taken[kDirtyRectCount];
+            const std::int32_t count = takeDirtyRects(taken, drawStartSlot);
+            for (std::int32_t i = 0; i < count; ++i) {
+                if (aroundText && meets(taken[i], textInputRect)) drawAroundTextInput(context, taken[i], true);
+                else drawSnapped(context, taken[i], true);
             }
         }
         context->prepareNativeContext(0);
     }
     if (firstDrawPending) {
-        GS_STD::printf("first draw time since ViewMan started %f", elapsedMs());
+        GS_STD::printf("first draw time since ViewMan started %f", millisecondsSinceStart());
         firstDrawPending = false;
     }
 }

@@ -220,7 +220,8 @@ View::~View()
     desktop().liveViews.erase(this);
     if (window_ != nullptr) {
         if (window_->firstResponder_ == this) window_->firstResponder_ = nullptr;
-        if (window_->mouseDownView_ == this) window_->mouseDownView_ = nullptr;
+        for (View*& pressed : window_->mouseDownView_)
+            if (pressed == this) pressed = nullptr;
     }
     const std::vector<View*> children = subviews_;
     subviews_.clear();
@@ -284,7 +285,8 @@ void View::moveToWindow(Window* window)
     Window* old = window_;
     if (old != nullptr) {
         if (old->firstResponder_ == this) old->firstResponder_ = nullptr;
-        if (old->mouseDownView_ == this) old->mouseDownView_ = nullptr;
+        for (View*& pressed : old->mouseDownView_)
+            if (pressed == this) pressed = nullptr;
     }
     window_ = window;
     const std::vector<View*> children = subviews_;
@@ -336,7 +338,7 @@ void View::setNeedsDisplay(bool needed)
 
 void View::displayIfNeededInRectIgnoringOpacity(Rect rect)
 {
-    if (window_ == nullptr || dirty_.empty()) return;
+    if (window_ == nullptr || !window_->displays_ || dirty_.empty()) return;
     std::vector<Rect> now, later;
     for (const Rect& d : dirty_) {
         const Rect part = d.intersection(rect);
@@ -506,6 +508,27 @@ void Window::updateTracking(Point windowPoint, const Event& event)
     });
 }
 
+namespace {
+
+// 0 left, 1 right, 2 other: the button a mouse event is about.
+int buttonOf(EventType type)
+{
+    switch (type) {
+    case EventType::rightMouseDown:
+    case EventType::rightMouseDragged:
+    case EventType::rightMouseUp:
+        return 1;
+    case EventType::otherMouseDown:
+    case EventType::otherMouseDragged:
+    case EventType::otherMouseUp:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
 void Window::post(Event event)
 {
     event.window = this;
@@ -535,19 +558,20 @@ void Window::post(Event event)
         updateTracking(event.locationInWindow, event);
         target = viewAt(event.locationInWindow);
         if (target != nullptr && target != firstResponder_ && target->acceptsFirstResponder()) makeFirstResponder(target);
-        mouseDownView_ = target;
+        mouseDownView_[buttonOf(event.type)] = target;
         break;
     case EventType::leftMouseDragged:
     case EventType::rightMouseDragged:
     case EventType::otherMouseDragged:
         updateTracking(event.locationInWindow, event);
-        target = mouseDownView_;
+        target = mouseDownView_[buttonOf(event.type)];
         break;
     case EventType::leftMouseUp:
     case EventType::rightMouseUp:
     case EventType::otherMouseUp:
-        target = mouseDownView_;
-        mouseDownView_ = nullptr;
+        // Each button's release goes to the view that got that button's press.
+        target = mouseDownView_[buttonOf(event.type)];
+        mouseDownView_[buttonOf(event.type)] = nullptr;
         break;
     case EventType::mouseMoved:
         updateTracking(event.locationInWindow, event);

@@ -12,7 +12,7 @@
 // Dispatch (Window::post): local monitors whose mask matches see a mouse-down first and may
 // swallow it; a mouse-down goes to the deepest view under the pointer, which becomes first
 // responder when it accepts (ending whatever the previous one did); drags and the mouse-up go
-// to the view that got the mouse-down; wheel and moves go to the view under the pointer
+// to the view that got that button's mouse-down; wheel and moves go to the view under the pointer
 // (moves only while the window accepts mouse-moved events); keys go to the first responder.
 // A view that does not handle an event passes it to its next responder: the superview, and
 // after the content view the window, which records the keys nobody took.
@@ -369,8 +369,8 @@ public:
 
     // Draws every view that needs display; answers the number of views drawn.
     std::int32_t displayIfNeeded();
-    // When false (a test's choice), displayIfNeeded draws nothing, as a window that is not
-    // on screen would.
+    // When false (a test's choice), displayIfNeeded and the views' immediate display draw
+    // nothing, as a window that is not on screen would.
     void setDisplays(bool on) { displays_ = on; }
 
     // The window's pixels: content width × backing scale by content height × backing scale,
@@ -396,7 +396,7 @@ private:
     Screen* screen_;
     View* content_ = nullptr;
     View* firstResponder_ = nullptr;
-    View* mouseDownView_ = nullptr;
+    View* mouseDownView_[3] = {};  // per button: left, right, other
     bool acceptsMouseMoved_ = false;
     bool displays_ = true;
     std::vector<std::uint8_t> surface_;

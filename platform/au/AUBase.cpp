@@ -1,4 +1,5 @@
 #include "platform/au/AUBase.h"
+#include "platform/au/AUHosting.h"
 
 #include <algorithm>
 #include <bit>
@@ -663,19 +664,41 @@ OSStatus AUBase::AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyLi
 OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, bool anyRefCon,
                                         void* refCon)
 {
-    std::erase_if(mPropertyListeners, [&](const PropertyListener& listener) {
+    const auto removed = [&](const PropertyListener& listener) {
         return listener.id == id && listener.proc == proc && (anyRefCon || listener.refCon == refCon);
-    });
+    };
+    if (mNotifyingListeners > 0) {
+        // A listener removed while the listeners are being called is only marked, so that the
+        // running loop neither calls it again nor skips the one after it.
+        for (PropertyListener& listener : mPropertyListeners) {
+            if (removed(listener)) listener.proc = nullptr;
+        }
+        return noErr;
+    }
+    std::erase_if(mPropertyListeners, removed);
     return noErr;
+}
+
+OSStatus AUBase::FindViewFactory(const char* className, AUCocoaUIBase** outFactory)
+{
+    if (outFactory == nullptr) return kAudio_ParamError;
+    *outFactory = AUViewFactoryFind(className);
+    return *outFactory != nullptr ? noErr : kAudioUnitErr_InvalidProperty;
 }
 
 void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element)
 {
-    // By index, without a copy: this may run on the render thread, and a listener may remove
-    // itself meanwhile.
+    // By index, without a copy: this may run on the render thread, and a listener may add or
+    // remove listeners meanwhile (removals are swept once the outermost call is done).
+    ++mNotifyingListeners;
     for (std::size_t i = 0; i < mPropertyListeners.size(); ++i) {
         const PropertyListener listener = mPropertyListeners[i];
-        if (listener.id == id) listener.proc(listener.refCon, GetComponentInstance(), id, scope, element);
+        if (listener.id == id && listener.proc != nullptr) {
+            listener.proc(listener.refCon, GetComponentInstance(), id, scope, element);
+        }
+    }
+    if (--mNotifyingListeners == 0) {
+        std::erase_if(mPropertyListeners, [](const PropertyListener& listener) { return listener.proc == nullptr; });
     }
 }
 

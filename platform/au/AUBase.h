@@ -33,6 +33,8 @@
 
 namespace gs::auk {
 
+class AUCocoaUIBase;
+
 inline constexpr UInt32 kAUDefaultMaxFramesPerSlice = 1156;
 inline constexpr Float64 kAUDefaultSampleRate = 44100.0;
 
@@ -72,6 +74,9 @@ public:
     // Removes every registration of `proc` for `id` (any refCon, or only `refCon`).
     OSStatus RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc, bool anyRefCon,
                                     void* refCon);
+    // The editor view factory registered under `className` in this unit's library;
+    // kAudioUnitErr_InvalidProperty when there is none. [main thread]
+    OSStatus FindViewFactory(const char* className, AUCocoaUIBase** outFactory);
     OSStatus ComponentEntryDispatch(ComponentParameters* params) override;
 
     // --- the unit's virtual operations ------------------------------------------------------
@@ -184,7 +189,8 @@ private:
     UInt32 mMaxFramesPerSlice = kAUDefaultMaxFramesPerSlice;
     AUPreset mCurrentPreset{-1, nullptr};
     HostCallbackInfo mHostCallbackInfo{};
-    std::vector<PropertyListener> mPropertyListeners;
+    std::vector<PropertyListener> mPropertyListeners;  // a null proc: removed during a notification
+    int mNotifyingListeners = 0;                        // PropertyChanged calls running
     OSStatus mLastRenderError = noErr;
     UInt32 mOfflineRender = 0;
 };

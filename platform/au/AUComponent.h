@@ -15,14 +15,19 @@
 namespace gs::auk {
 
 struct AudioComponentHostServices;
+struct AudioComponentPlugInInterface;
+struct ComponentParameters;
 
 // The host's record of one unit instance; the host creates it before opening the unit and
-// keeps it until the unit is closed.
+// keeps it until the unit is closed. The way in (`plugIn` or `entry`) lets any code holding
+// the instance call the unit through the kit's unit calls (AUHosting.h).
 struct OpaqueAudioComponentInstance {
     AudioComponentDescription description;     // the component the instance was made from
     void* storage;                             // the unit object of a Component Manager entry
     const AudioComponentHostServices* services;  // the hosting side's services, or null
     void* servicesContext;                     // handed back to every service call
+    AudioComponentPlugInInterface* plugIn;     // the factory's record of an opened unit, or null
+    OSStatus (*entry)(ComponentParameters* params, void* storage);  // the entry of an opened unit, or null
 };
 using AudioComponentInstance = OpaqueAudioComponentInstance*;
 using AudioUnit = AudioComponentInstance;

@@ -1,6 +1,7 @@
 #include "platform/au/ComponentBase.h"
 
 #include "platform/au/AUBase.h"
+#include "platform/au/AUHosting.h"
 #include "platform/au/AUMIDIBase.h"
 
 #include <bit>
@@ -220,6 +221,13 @@ OSStatus methodStopNote(void* self, MusicDeviceGroupID group, NoteInstanceID not
     return guardedMIDI(self, [&](PlugInRecord& r) { return r.midi->StopNote(group, noteInstanceID, offsetSampleFrame); });
 }
 
+// The kit's view-factory selector, answered from this library's registry so that a host
+// finds the editor of a unit loaded from another library.
+OSStatus methodViewFactory(void* self, const char* className, AUCocoaUIBase** outFactory)
+{
+    return guarded(self, [&](PlugInRecord& r) { return r.audioUnit->FindViewFactory(className, outFactory); });
+}
+
 template <typename Function>
 AudioComponentMethod method(Function function) noexcept
 {
@@ -241,6 +249,7 @@ AudioComponentMethod lookupAudioUnit(SInt16 selector)
     case kAudioUnitRemovePropertyListenerSelect: return method(&methodRemovePropertyListener);
     case kAudioUnitRemovePropertyListenerWithUserDataSelect: return method(&methodRemovePropertyListenerWithUserData);
     case kAudioUnitRenderSelect: return method(&methodRender);
+    case kAudioUnitKitViewFactorySelect: return method(&methodViewFactory);
     default: return nullptr;
     }
 }
@@ -505,6 +514,8 @@ OSStatus AUBase::ComponentEntryDispatch(ComponentParameters* params)
         return DoRender(reinterpret_cast<AudioUnitRenderActionFlags*>(argument(0)),
                         reinterpret_cast<const AudioTimeStamp*>(argument(1)), static_cast<UInt32>(argument(2)),
                         static_cast<UInt32>(argument(3)), reinterpret_cast<AudioBufferList*>(argument(4)));
+    case kAudioUnitKitViewFactorySelect:
+        return FindViewFactory(reinterpret_cast<const char*>(argument(0)), reinterpret_cast<AUCocoaUIBase**>(argument(1)));
     default: return badComponentSelector;
     }
 }

@@ -39,6 +39,14 @@ RunLoopTimer::~RunLoopTimer()
     if (std::shared_ptr<RunLoop> owner = ownerLoop.lock()) owner->removeTimer(this);
 }
 
+bool RunLoopTimer::setNextFireTime(std::uint64_t time) noexcept
+{
+    // No loop reads the tick of a timer it does not hold.
+    if (scheduled.load()) return false;
+    nextFire = time;
+    return true;
+}
+
 // --- RunLoop ---------------------------------------------------------------------------------
 
 std::shared_ptr<RunLoop> RunLoop::current()

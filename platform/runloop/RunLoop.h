@@ -51,6 +51,10 @@ public:
     // is in no loop]
     std::uint64_t nextFireTime() const noexcept { return nextFire; }
     std::uint64_t intervalNanoseconds() const noexcept { return interval; }
+    // Moves the next tick of a timer that is in no loop, so that a one-shot timer can be
+    // added again for a later time; false (nothing moved) while it is in a loop. The caller
+    // keeps other threads from adding the timer meanwhile. [any thread]
+    bool setNextFireTime(std::uint64_t time) noexcept;
 
 private:
     friend class RunLoop;

@@ -4,6 +4,9 @@
 #include "tests/GS_AudioUnit/AUTestRig.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "platform/au/AUHosting.h"
+#include "platform/runloop/ManualClock.h"
+#include "platform/runloop/RunLoop.h"
 #include "tests/support/LogCapture.h"
 
 #include <cstring>
@@ -251,6 +254,54 @@ TEST_F(AUParametersTest, EngineNotificationsReachTheHost)
     GlimmersetAU::hostNotificationCallback(3, 0, nullptr);
     ASSERT_EQ(host->propertyNotices.size(), 1u);
     EXPECT_EQ(host->propertyNotices[0].id, kAudioUnitProperty_Latency);
+}
+
+// The road of a value between the unit, the host and an editor that listens like the host:
+// the host's listener hears the engine and the editor, the editor hears only the others.
+TEST_F(AUParametersTest, ListenersHearTheUnitAndEachOtherButNotThemselves)
+{
+    gs::plat::ManualClock::install();
+    struct Ear {
+        std::vector<float> values;
+        static void hear(void* refCon, void*, const AudioUnitParameter*, AudioUnitParameterValue value)
+        {
+            static_cast<Ear*>(refCon)->values.push_back(value);
+        }
+    } hostEar, editorEar;
+    const auto loop = gs::plat::RunLoop::current();
+    const AudioUnitParameter feedback{host->instance(), static_cast<AudioUnitParameterID>(publishedOf(*host, "FDN", "FB")),
+                                      kGlobal, 0};
+    AUParameterListenerRef hostListener = nullptr, editorListener = nullptr;
+    ASSERT_EQ(AUListenerCreate(&Ear::hear, &hostEar, loop.get(), nullptr, 0.1f, &hostListener), noErr);
+    ASSERT_EQ(AUListenerCreate(&Ear::hear, &editorEar, loop.get(), nullptr, 0.1f, &editorListener), noErr);
+    int record = 0;
+    ASSERT_EQ(AUListenerAddParameter(hostListener, nullptr, &feedback), noErr);
+    ASSERT_EQ(AUListenerAddParameter(editorListener, &record, &feedback), noErr);
+    const auto advance = [&loop] { loop->runUntil(gs::plat::ManualClock::now() + 100'000'000u); };
+
+    // The editor sets 60, naming itself: the engine takes it and the host hears it.
+    ASSERT_EQ(AUParameterSet(editorListener, &editorEar, &feedback, 60.0f, 0), noErr);
+    EXPECT_EQ(engine->getParameterValue(indexOf(*host, "FDN", "FB"), false), 60.0f);
+    advance();
+    EXPECT_EQ(hostEar.values, std::vector<float>{60.0f});
+    EXPECT_TRUE(editorEar.values.empty());
+
+    // The engine reports 20: both hear it, after the interval.
+    engine->setParameterValue(indexOf(*host, "FDN", "FB"), false, 20.0f);
+    engine->notifyHost(1, indexOf(*host, "FDN", "FB"));
+    EXPECT_EQ(editorEar.values.size(), 0u);
+    advance();
+    EXPECT_EQ(hostEar.values, (std::vector<float>{60.0f, 20.0f}));
+    EXPECT_EQ(editorEar.values, std::vector<float>{20.0f});
+
+    // A closed unit is forgotten: nothing queued for it is delivered.
+    engine->notifyHost(1, indexOf(*host, "FDN", "FB"));
+    host.reset();
+    advance();
+    EXPECT_EQ(hostEar.values.size(), 2u);
+    EXPECT_EQ(AUListenerDispose(hostListener), noErr);
+    EXPECT_EQ(AUListenerDispose(editorListener), noErr);
+    gs::plat::ManualClock::uninstall();
 }
 
 }  // namespace

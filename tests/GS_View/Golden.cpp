@@ -1,8 +1,8 @@
 #include "tests/GS_View/Golden.h"
 
 #include "platform/graphics/ImageIO.h"
-#include "tests/GS_View/ContextTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -29,17 +29,24 @@ bool capturing()
 
 testing::AssertionResult matchesGolden(GS_Context& context, const std::string& name)
 {
-    const int width = context.getPixelWidth();
-    const int height = context.getPixelHeight();
+    return matchesGolden(context.getBuffer(), context.getPixelWidth(), context.getPixelHeight(), name);
+}
+
+testing::AssertionResult matchesGolden(const std::uint8_t* rgba, int width, int height, const std::string& name)
+{
     if (capturing()) {
         std::string error;
-        if (!plat::imageio::encodePNG(goldenPath(name).string(), width, height, context.getBuffer(), true, &error))
+        if (!plat::imageio::encodePNG(goldenPath(name).string(), width, height, rgba, true, &error))
             return testing::AssertionFailure() << "could not write the golden picture " << name << ": " << error;
         return testing::AssertionSuccess() << "captured";
     }
     // The rendered pixels take the same way as the stored ones: premultiplied colour is
     // divided out by the encoder, so both sides compare in straight alpha.
-    const std::string rendered = dumpContext(context, name);
+    const std::filesystem::path folder = std::filesystem::current_path() / "pixel-dumps";
+    const std::string rendered = (folder / (name + ".png")).string();
+    std::filesystem::create_directories(folder);
+    if (!plat::imageio::encodePNG(rendered, width, height, rgba, true))
+        return testing::AssertionFailure() << "could not write " << rendered;
     const auto expected = plat::imageio::decodePNG(goldenPath(name).string());
     const auto actual = plat::imageio::decodePNG(rendered);
     if (!expected) return testing::AssertionFailure() << "no golden picture " << goldenPath(name).string();

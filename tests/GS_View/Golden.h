@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace gs::test {
@@ -16,5 +17,8 @@ namespace gs::test {
 // rendered picture is written beside the test binary (pixel-dumps/<name>.png) and named in
 // the failure.
 testing::AssertionResult matchesGolden(GS_Context& context, const std::string& name);
+// The same for `width` × `height` premultiplied RGBA pixels, rows top to bottom (a window's
+// surface).
+testing::AssertionResult matchesGolden(const std::uint8_t* rgba, int width, int height, const std::string& name);
 
 }  // namespace gs::test

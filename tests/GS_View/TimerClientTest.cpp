@@ -83,4 +83,52 @@ TEST_F(TimerClientTest, RemovalDuringARoundWaitsForTheRoundToEnd)
     EXPECT_EQ(round(), (Names{"c"}));
 }
 
+// Layout clients: called on each layout pass in registration order (twice when added twice),
+// with the pass flag set meanwhile; one removed during a pass is not called again, one added
+// during a pass waits for the next.
+struct LayoutRecorder : GS_LayoutClient {
+    LayoutRecorder(std::string name, std::vector<std::string>& journal, GS_ViewMan*& vm)
+        : name(std::move(name)), journal(journal), vm(vm)
+    {
+    }
+    void layoutChanged() override
+    {
+        journal.push_back(name + (vm->isLayoutPass() ? "" : " outside the pass"));
+        if (action) action();
+    }
+    std::string name;
+    std::vector<std::string>& journal;
+    GS_ViewMan*& vm;
+    std::function<void()> action;
+};
+
+TEST_F(TimerClientTest, LayoutPassesCallTheClientsInOrder)
+{
+    GS_ViewMan* owner = vm.get();
+    LayoutRecorder a("a", journal, owner), b("b", journal, owner), c("c", journal, owner);
+    const auto pass = [&] {
+        journal.clear();
+        vm->runLayoutPass();
+        EXPECT_FALSE(vm->isLayoutPass());
+        return journal;
+    };
+    EXPECT_EQ(pass(), Names{});
+    vm->addLayoutClient(&a);
+    vm->addLayoutClient(&b);
+    vm->addLayoutClient(&a);
+    EXPECT_EQ(pass(), (Names{"a", "b", "a"}));
+    vm->removeLayoutClient(&a);
+    EXPECT_EQ(pass(), (Names{"b"}));
+
+    b.action = [&] {
+        vm->removeLayoutClient(&b);
+        vm->removeLayoutClient(&c);
+        vm->addLayoutClient(&a);
+        vm->runLayoutPass();  // nested: nothing
+    };
+    vm->addLayoutClient(&c);
+    EXPECT_EQ(pass(), (Names{"b"}));
+    EXPECT_EQ(pass(), (Names{"a"}));
+}
+
 }  // namespace

@@ -117,6 +117,17 @@ TEST_F(RunLoopTest, TimersFireInTheOrderOfTheirTicksAndAOneShotLeaves)
     EXPECT_FALSE(loop->removeTimer(&once));
     EXPECT_TRUE(loop->removeTimer(&repeating));
     EXPECT_EQ(loop->timerCount(), 0);
+
+    // A one-shot timer that left is moved to a later tick and added again; a timer in a loop
+    // keeps its tick.
+    order.clear();
+    ASSERT_TRUE(once.setNextFireTime(start() + 200 * kMs));
+    loop->addTimer(&once);
+    EXPECT_FALSE(once.setNextFireTime(start() + 150 * kMs));
+    loop->runUntil(start() + 199 * kMs);
+    EXPECT_TRUE(order.empty());
+    loop->runUntil(start() + 200 * kMs);
+    EXPECT_EQ(order, (std::vector<int>{1}));
 }
 
 TEST_F(RunLoopTest, OnlyTheOwnerThreadRunsTheLoop)

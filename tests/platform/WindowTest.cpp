@@ -23,6 +23,7 @@ public:
     void mouseUp(const ak::Event& e) override { note("up", e); }
     void mouseDragged(const ak::Event& e) override { note("drag", e); }
     void rightMouseDown(const ak::Event& e) override { note("rdown", e); }
+    void rightMouseUp(const ak::Event& e) override { note("rup", e); }
     void mouseMoved(const ak::Event& e) override { note("move", e); }
     void scrollWheel(const ak::Event& e) override { note("wheel", e); }
     void mouseEntered(const ak::Event& e) override { note("enter", e); }
@@ -104,6 +105,11 @@ TEST_F(WindowSystem, RoutesEachEventToItsView)
         {"release outside", mouse(T::leftMouseUp, 300, 250), {"inner up 240,220"}},
         {"press on the outer view", mouse(T::leftMouseDown, 20, 20), {"outer down 10,10"}},
         {"release", mouse(T::leftMouseUp, 20, 20), {"outer up 10,10"}},
+        // Each button's release goes to the view that got that button's press.
+        {"right press on the inner view", mouse(T::rightMouseDown, 65, 35), {"inner rdown 5,5"}},
+        {"left press on the outer view meanwhile", mouse(T::leftMouseDown, 20, 20), {"outer down 10,10"}},
+        {"left release", mouse(T::leftMouseUp, 20, 20), {"outer up 10,10"}},
+        {"right release", mouse(T::rightMouseUp, 20, 20), {"inner rup -40,-10"}},
         // The wheel goes to the view under the pointer.
         {"wheel", mouse(T::scrollWheel, 65, 35), {"inner wheel 5,5"}},
         // Moves reach views only while the window asks for them.
@@ -167,7 +173,7 @@ TEST_F(WindowSystem, MonitorsSeeMatchingEventsFirstAndMaySwallowThem)
     swallow = true;
     window.post(mouse(ak::EventType::leftMouseDown, 65, 35));
     EXPECT_EQ(seen, (std::vector<ak::EventType>{ak::EventType::rightMouseDown, ak::EventType::leftMouseDown}));
-    EXPECT_EQ(log, (std::vector<std::string>{"inner rdown 5,5"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"inner rdown 5,5", "inner rup 5,5"}));
 
     ak::removeMonitor(monitor);
     EXPECT_EQ(ak::monitorCount(), 0);

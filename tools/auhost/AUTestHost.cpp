@@ -1,21 +1,13 @@
 #include "tools/auhost/AUTestHost.h"
 
+#include "platform/au/AUHosting.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace gs::auhost {
-
-namespace {
-
-std::intptr_t floatBits(float value)
-{
-    return static_cast<std::intptr_t>(std::bit_cast<std::uint32_t>(value));
-}
-
-}  // namespace
 
 AudioComponentDescription effectDescription()
 {
@@ -68,12 +60,14 @@ std::unique_ptr<HostUnit> HostUnit::open(const Entries& entries, Path path, cons
             host->record_->Close(host->record_);
             host->record_ = nullptr;
         }
+        if (status == noErr) host->instance_.plugIn = host->record_;
     } else if (path == Path::Entry && entries.entry != nullptr) {
         ComponentParameters params{};
         params.what = kComponentOpenSelect;
         params.paramCount = 1;
         params.params[0] = reinterpret_cast<std::intptr_t>(host->instance());
         status = entries.entry(&params, nullptr);
+        if (status == noErr) host->instance_.entry = entries.entry;
     }
     if (result != nullptr) *result = status;
     if (status != noErr) return nullptr;
@@ -84,6 +78,7 @@ std::unique_ptr<HostUnit> HostUnit::open(const Entries& entries, Path path, cons
 HostUnit::~HostUnit()
 {
     if (!opened_) return;
+    AUListenersForgetUnit(instance());
     if (path_ == Path::Factory) {
         record_->Close(record_);
     } else {
@@ -94,11 +89,6 @@ HostUnit::~HostUnit()
 void* HostUnit::unitStorage() const noexcept
 {
     return path_ == Path::Factory ? static_cast<void*>(record_) : instance_.storage;
-}
-
-AudioComponentMethod HostUnit::method(SInt16 selector) const
-{
-    return record_ != nullptr ? record_->Lookup(selector) : nullptr;
 }
 
 OSStatus HostUnit::entryCall(SInt16 selector, std::vector<std::intptr_t> arguments, void* storage)
@@ -113,110 +103,68 @@ OSStatus HostUnit::entryCall(SInt16 selector, std::vector<std::intptr_t> argumen
 
 OSStatus HostUnit::initialize()
 {
-    if (path_ == Path::Entry) return entryCall(kAudioUnitInitializeSelect, {}, instance_.storage);
-    return invoke<AudioUnitInitializeProc>(kAudioUnitInitializeSelect, record_);
+    return AudioUnitInitialize(instance());
 }
 
 OSStatus HostUnit::uninitialize()
 {
-    if (path_ == Path::Entry) return entryCall(kAudioUnitUninitializeSelect, {}, instance_.storage);
-    return invoke<AudioUnitUninitializeProc>(kAudioUnitUninitializeSelect, record_);
+    return AudioUnitUninitialize(instance());
 }
 
 OSStatus HostUnit::reset(AudioUnitScope scope, AudioUnitElement element)
 {
-    if (path_ == Path::Entry) return entryCall(kAudioUnitResetSelect, {scope, element}, instance_.storage);
-    return invoke<AudioUnitResetProc>(kAudioUnitResetSelect, record_, scope, element);
+    return AudioUnitReset(instance(), scope, element);
 }
 
 OSStatus HostUnit::getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, UInt32* size,
                                    Boolean* writable)
 {
-    if (path_ == Path::Entry) {
-        return entryCall(kAudioUnitGetPropertyInfoSelect,
-                         {id, scope, element, reinterpret_cast<std::intptr_t>(size), reinterpret_cast<std::intptr_t>(writable)},
-                         instance_.storage);
-    }
-    return invoke<AudioUnitGetPropertyInfoProc>(kAudioUnitGetPropertyInfoSelect, record_, id, scope, element, size,
-                                                writable);
+    return AudioUnitGetPropertyInfo(instance(), id, scope, element, size, writable);
 }
 
 OSStatus HostUnit::getProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data,
                                UInt32* size)
 {
-    if (path_ == Path::Entry) {
-        return entryCall(kAudioUnitGetPropertySelect,
-                         {id, scope, element, reinterpret_cast<std::intptr_t>(data), reinterpret_cast<std::intptr_t>(size)},
-                         instance_.storage);
-    }
-    return invoke<AudioUnitGetPropertyProc>(kAudioUnitGetPropertySelect, record_, id, scope, element, data, size);
+    return AudioUnitGetProperty(instance(), id, scope, element, data, size);
 }
 
 OSStatus HostUnit::setProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* data,
                                UInt32 size)
 {
-    if (path_ == Path::Entry) {
-        return entryCall(kAudioUnitSetPropertySelect, {id, scope, element, reinterpret_cast<std::intptr_t>(data), size},
-                         instance_.storage);
-    }
-    return invoke<AudioUnitSetPropertyProc>(kAudioUnitSetPropertySelect, record_, id, scope, element, data, size);
+    return AudioUnitSetProperty(instance(), id, scope, element, data, size);
 }
 
 OSStatus HostUnit::getParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                 AudioUnitParameterValue* value)
 {
-    if (path_ == Path::Entry) {
-        return entryCall(kAudioUnitGetParameterSelect, {id, scope, element, reinterpret_cast<std::intptr_t>(value)},
-                         instance_.storage);
-    }
-    return invoke<AudioUnitGetParameterProc>(kAudioUnitGetParameterSelect, record_, id, scope, element, value);
+    return AudioUnitGetParameter(instance(), id, scope, element, value);
 }
 
 OSStatus HostUnit::setParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                 AudioUnitParameterValue value, UInt32 offset)
 {
-    if (path_ == Path::Entry) {
-        return entryCall(kAudioUnitSetParameterSelect, {id, scope, element, floatBits(value), offset}, instance_.storage);
-    }
-    return invoke<AudioUnitSetParameterProc>(kAudioUnitSetParameterSelect, record_, id, scope, element, value, offset);
+    return AudioUnitSetParameter(instance(), id, scope, element, value, offset);
 }
 
 OSStatus HostUnit::render(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp, UInt32 bus, UInt32 frames,
                           AudioBufferList* data)
 {
-    if (path_ == Path::Entry) {
-        return entryCall(kAudioUnitRenderSelect,
-                         {reinterpret_cast<std::intptr_t>(flags), reinterpret_cast<std::intptr_t>(timeStamp), bus, frames,
-                          reinterpret_cast<std::intptr_t>(data)},
-                         instance_.storage);
-    }
-    return invoke<AudioUnitRenderProc>(kAudioUnitRenderSelect, record_, flags, timeStamp, bus, frames, data);
+    return AudioUnitRender(instance(), flags, timeStamp, bus, frames, data);
 }
 
 OSStatus HostUnit::midiEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset)
 {
-    if (path_ == Path::Entry) return entryCall(kMusicDeviceMIDIEventSelect, {status, data1, data2, offset}, instance_.storage);
-    return invoke<MusicDeviceMIDIEventProc>(kMusicDeviceMIDIEventSelect, record_, status, data1, data2, offset);
+    return MusicDeviceMIDIEvent(instance(), status, data1, data2, offset);
 }
 
 OSStatus HostUnit::sysEx(const UInt8* data, UInt32 length)
 {
-    if (path_ == Path::Entry) {
-        return entryCall(kMusicDeviceSysExSelect, {reinterpret_cast<std::intptr_t>(data), length}, instance_.storage);
-    }
-    return invoke<MusicDeviceSysExProc>(kMusicDeviceSysExSelect, record_, data, length);
+    return MusicDeviceSysEx(instance(), data, length);
 }
 
 OSStatus HostUnit::addPropertyListener(AudioUnitPropertyID id)
 {
-    if (path_ == Path::Entry) {
-        return entryCall(kAudioUnitAddPropertyListenerSelect,
-                         {id, reinterpret_cast<std::intptr_t>(&HostUnit::propertyListener),
-                          reinterpret_cast<std::intptr_t>(this)},
-                         instance_.storage);
-    }
-    return invoke<AudioUnitAddPropertyListenerProc>(kAudioUnitAddPropertyListenerSelect, record_, id,
-                                                    &HostUnit::propertyListener, static_cast<void*>(this));
+    return AudioUnitAddPropertyListener(instance(), id, &HostUnit::propertyListener, this);
 }
 
 // --- conveniences -----------------------------------------------------------------------------
@@ -309,14 +257,16 @@ long HostUnit::publishedId(const char* name)
 
 // --- what the hosting side offers ---------------------------------------------------------------
 
-OSStatus HostUnit::parameterSet(void* context, AUParameterListenerRef, void*, const AudioUnitParameter* parameter,
+OSStatus HostUnit::parameterSet(void* context, AUParameterListenerRef sendingListener, void* sendingObject,
+                                const AudioUnitParameter* parameter,
                                 AudioUnitParameterValue value, UInt32 offset)
 {
     auto* host = static_cast<HostUnit*>(context);
     if (host == nullptr || parameter == nullptr || parameter->mAudioUnit != host->instance()) return kAudio_ParamError;
     const OSStatus result = host->setParameter(parameter->mParameterID, parameter->mScope, parameter->mElement, value, offset);
-    if (result == noErr) host->parameterNotices.push_back({parameter->mParameterID, parameter->mScope, value});
-    return result;
+    if (result != noErr) return result;
+    host->parameterNotices.push_back({parameter->mParameterID, parameter->mScope, value});
+    return AUParameterListenerNotify(sendingListener, sendingObject, parameter);
 }
 
 void HostUnit::propertyListener(void* refCon, AudioUnit, AudioUnitPropertyID id, AudioUnitScope scope,

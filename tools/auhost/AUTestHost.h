@@ -1,8 +1,8 @@
 #pragma once
 // A small Audio Unit host for tests and the auhost tool: it opens a unit through a factory
 // (plug-in record and method lookup) or through a Component Manager entry, owns the unit's
-// instance record with the hosting side's services (AUParameterSet and the parameter
-// listeners behind it), installs host callbacks with a settable transport, feeds inputs
+// instance record with the hosting side's services (AUParameterSet, which also tells the
+// kit's parameter and event listeners, platform/au/AUHosting.h), installs host callbacks with a settable transport, feeds inputs
 // through render callbacks, renders into buffers of its own, and records every property
 // and parameter notification.
 //
@@ -157,15 +157,6 @@ public:
 
 private:
     HostUnit(const Entries& entries, Path path, const AudioComponentDescription& description);
-    AudioComponentMethod method(SInt16 selector) const;
-    // Calls the method of `selector` through the plug-in record.
-    template <typename Proc, typename... Args>
-    OSStatus invoke(SInt16 selector, Args... arguments) const
-    {
-        const AudioComponentMethod found = method(selector);
-        if (found == nullptr) return badComponentSelector;
-        return reinterpret_cast<Proc>(found)(arguments...);
-    }
 
     static OSStatus parameterSet(void* context, AUParameterListenerRef sendingListener, void* sendingObject,
                                  const AudioUnitParameter* parameter, AudioUnitParameterValue value, UInt32 offset);

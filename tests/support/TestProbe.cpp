@@ -1,0 +1,80 @@
+#include "tests/support/TestProbe.h"
+
+#include "GS_View/GS_Context.h"
+#include "GS_View/GS_ControlsRegistrar.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace gs::test {
+
+TestProbe::TestProbe(GS_ViewMan* viewMan, const GS_Rect& bounds) : GS_ViewControl(viewMan, bounds)
+{
+    initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+}
+
+GS_ViewControl* TestProbe::create(GS_ViewMan* viewMan, GS_Rect* bounds)
+{
+    return new TestProbe(viewMan, bounds != nullptr ? *bounds : GS_Rect{0, 0, 20, 20});
+}
+
+void TestProbe::draw(GS_Context* context)
+{
+    ++paintCount;
+    if (context == nullptr) return;
+    context->setColourPacked(kFill << 8 | 0xFFu);
+    context->fillRect(bounds);
+}
+
+bool TestProbe::mouseDown(vec2* where, std::uint32_t modifiers)
+{
+    note("down", *where, modifiers);
+    return takesPresses;
+}
+
+void TestProbe::mouseDrag(vec2* where, std::uint32_t modifiers) { note("drag", *where, modifiers); }
+void TestProbe::mouseUp(vec2* where, std::uint32_t modifiers) { note("up", *where, modifiers); }
+void TestProbe::mouseDoubleClick(vec2* where, std::uint32_t modifiers) { note("double", *where, modifiers); }
+
+void TestProbe::mouseWheel(std::int32_t steps, std::uint32_t modifiers)
+{
+    std::string line = "wheel " + std::to_string(steps);
+    if (modifiers != 0) line += " m" + std::to_string(modifiers);
+    events.push_back(line);
+}
+
+bool TestProbe::keyPressed(std::int32_t character, std::uint32_t modifiers)
+{
+    std::string line = "key " + std::to_string(character);
+    if (modifiers != 0) line += " m" + std::to_string(modifiers);
+    events.push_back(line);
+    return takesKeys;
+}
+
+void TestProbe::note(const char* what, const vec2& where, std::uint32_t modifiers)
+{
+    const long x = std::lround(where.x - bounds.x);
+    const long y = std::lround(where.y - bounds.y);
+    std::string line = std::string(what) + " " + std::to_string(x) + "," + std::to_string(y);
+    if (modifiers != 0) line += " m" + std::to_string(modifiers);
+    events.push_back(line);
+}
+
+void registerTestProbeType()
+{
+    // Only beside a registry that a view manager made: asking for one would make (and count) it.
+    if (!GS_View_ControlsRegistrar::hasInstance()) return;
+    GS_View_ControlsRegistrar* registrar = GS_View_ControlsRegistrar::getInstance();
+    if ( registrar->findType(TestProbe::kTypeName) != nullptr) return;
+    auto* record = new GS_ControlTypeRecord{};
+    std::strncpy(record->name, TestProbe::kTypeName, sizeof record->name - 1);
+    record->defaultWidth = 20;
+    record->defaultHeight = 20;
+    record->factory = &TestProbe::create;
+    record->instanceSize = static_cast<std::int32_t>(sizeof(TestProbe));
+    GS_ControlTypeRecord** end = &registrar->typeList;
+    while (*end != nullptr) end = &(*end)->next;
+    *end = record;
+}
+
+}  // namespace gs::test

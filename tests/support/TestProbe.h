@@ -1,0 +1,56 @@
+#pragma once
+// A control type for editor tests: "TestProbe". It fills its bounds with one colour, counts
+// how often it is drawn and records every event that reaches its own handlers, in its own
+// control coordinates (relative to its top left, in GUI units), as lines such as
+// "down 10,5 m2", "drag 12,5", "up 12,5", "double 10,5", "wheel 3", "key 29 m1".
+//
+// The type is registered only by test view managers (registerTestProbeType); a GUI Script
+// places it like any other: CONTROL type='TestProbe' name='P1' bounds='100 100 50 20' ...
+//
+// THREADS: the editor's thread.
+
+#include "GS_View/GS_ViewControl.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GS_ViewMan;
+
+namespace gs::test {
+
+class TestProbe : public GS_ViewControl {
+public:
+    static constexpr const char* kTypeName = "TestProbe";
+    static constexpr std::uint32_t kFill = 0x3366CCu;  // 0xRRGGBB, opaque
+
+    TestProbe(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
+
+    const char* getTypeName() override { return kTypeName; }
+    void draw(GS_Context* context) override;
+    bool mouseDown(vec2* where, std::uint32_t modifiers) override;
+    void mouseDrag(vec2* where, std::uint32_t modifiers) override;
+    void mouseUp(vec2* where, std::uint32_t modifiers) override;
+    bool wantsDoubleClick() override { return takesDoubleClicks; }
+    void mouseDoubleClick(vec2* where, std::uint32_t modifiers) override;
+    void mouseWheel(std::int32_t steps, std::uint32_t modifiers) override;
+    bool keyPressed(std::int32_t character, std::uint32_t modifiers) override;
+
+    // What the probe answers.
+    bool takesPresses = true;
+    bool takesDoubleClicks = false;
+    bool takesKeys = false;
+
+    std::vector<std::string> events;
+    std::int32_t paintCount = 0;
+
+private:
+    void note(const char* what, const vec2& where, std::uint32_t modifiers);
+};
+
+// Adds the "TestProbe" row to the process's control registry when it has none; call it after
+// the view manager registered its types.
+void registerTestProbeType();
+
+}  // namespace gs::test
