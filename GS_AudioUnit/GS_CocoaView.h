@@ -170,7 +170,6 @@ public:
     const GS_Rect& getUpdateRect(std::int32_t i) const { return updateRects[i]; }
     std::int32_t getRedrawDebugCounter() const { return redrawDebugCounter; }
     bool isLayerRendered() const { return useLayeredRendering; }
-    std::int32_t getTrackingRect() const { return mTrackingRect; }
     bool hasLocalMouseMonitor() const { return localMouseEventMonitor != nullptr; }
     SessionCoreCocoa& getSessionCore() { return mSessionCore; }
 
@@ -180,8 +179,8 @@ protected:
     ~GS_Quorivane_Coco2View() override;
 
     // Begins the outgoing dragging session of the armed drag; called by mouseDragged once the
-    // pointer has moved far enough for long enough. Begins none yet: the pasteboard side of
-    // outgoing drags is not part of the view.
+    // pointer has moved far enough for long enough. Begins none: dragging sessions out of the
+    // editor, with their drag images and promised files, are not built.
     virtual void createDragSession(const gs::plat::appkit::Event& event, const vec2& mousePoint);
 
 private:
