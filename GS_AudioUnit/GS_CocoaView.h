@@ -120,6 +120,8 @@ public:
     // resignation of any key window: the window is no longer key, and an open in-place text
     // input commits what was typed.
     void mouseDownInWindowOutsideView(const gs::plat::appkit::Event& event);
+    // Any window became key: the editor's window is key, and the "Presets" list looks at the
+    // disk again.
     void windowDidBecomeKey(const gs::plat::appkit::Notification& notification);
     void windowDidResignKey(const gs::plat::appkit::Notification& notification);
 

@@ -122,7 +122,7 @@ struct AlternativeScript {
 class GS_LayoutClient {
 public:
     virtual ~GS_LayoutClient() = default;
-    virtual void layoutChanged() = 0;
+    virtual void updateLayout() = 0;
 };
 
 class GS_ViewMan : public GS_Object, public GS_View_IPreferenceListener, public GS_IPreferencesStorage {

@@ -619,7 +619,7 @@ TEST_F(CocoaView, LayoutPassBeforePainting)
 {
     struct Client : GS_LayoutClient {
         Client(std::string n, CocoaView* f) : name(std::move(n)), fixture(f) {}
-        void layoutChanged() override
+        void updateLayout() override
         {
             fixture->journal.push_back(name + (fixture->viewMan->isLayoutPass() ? " in pass" : " outside"));
         }
