@@ -51,7 +51,7 @@ void Context::drawLinearGradient(const Gradient& gradient, Point from, Point to,
     const double axisLength2 = axisX * axisX + axisY * axisY;
     if (!inverse || !(axisLength2 > 0) || !std::isfinite(axisLength2)) return;
     const double alpha = std::clamp(state_.alpha, 0.0, 1.0) * 255;
-    const std::vector<std::uint8_t>* mask = state_.mask.get();
+    const ClipMask* mask = state_.mask.get();
     for (int y = state_.clipY0; y < state_.clipY1; ++y) {
         std::uint8_t* row = pixels_ + static_cast<std::size_t>(y) * rowBytes_;
         for (int x = state_.clipX0; x < state_.clipX1; ++x) {
@@ -59,7 +59,7 @@ void Context::drawLinearGradient(const Gradient& gradient, Point from, Point to,
             const double t = ((user.x - from.x) * axisX + (user.y - from.y) * axisY) / axisLength2;
             if ((t < 0 && !extendBefore) || (t > 1 && !extendAfter)) continue;
             double coverage = 1;
-            if (mask != nullptr) coverage = (*mask)[static_cast<std::size_t>(y) * width_ + x] / 255.0;
+            if (mask != nullptr) coverage = mask->at(x, y) / 255.0;
             const Rgba c = gradient.colourAt(t);
             const float F = static_cast<float>(coverage * std::clamp<double>(c.alpha, 0, 1) * alpha);
             if (F < 1) continue;

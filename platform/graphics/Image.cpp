@@ -81,7 +81,7 @@ void Context::drawImage(const Rect& rect, const Image& image)
     const int y0 = static_cast<int>(std::max<double>(state_.clipY0, std::floor(minY)));
     const int y1 = static_cast<int>(std::min<double>(state_.clipY1, std::ceil(maxY)));
     const double alpha = std::clamp(state_.alpha, 0.0, 1.0);
-    const std::vector<std::uint8_t>* mask = state_.mask.get();
+    const ClipMask* mask = state_.mask.get();
     const int mode = state_.blendMode;
     // Image coordinates are affine in the device x of a row: step them instead of mapping
     // every pixel centre back through the inverse transform.
@@ -140,7 +140,7 @@ void Context::drawImage(const Rect& rect, const Image& image)
         for (int x = x0; x < x1; ++x, u += uPerX, v += vPerX, d += 4) {
             if (!(u >= 0 && u < image.width() && v >= 0 && v < image.height())) continue;
             double k = alpha;
-            if (mask != nullptr) k *= (*mask)[static_cast<std::size_t>(y) * width_ + x] / 255.0;
+            if (mask != nullptr) k *= mask->at(x, y) / 255.0;
             float s[4];
             sample(image, u, v, s);
             // Colour above alpha (pixels that were never premultiplied) is held at alpha, so

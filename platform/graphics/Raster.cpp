@@ -388,7 +388,7 @@ void Context::shade(const float* cells, const Region& region, FillRule rule, Vis
 {
     const int x0 = region.x0, y0 = region.y0, x1 = region.x1, y1 = region.y1;
     const int columns = region.columns();
-    const std::vector<std::uint8_t>* mask = state_.mask.get();
+    const ClipMask* mask = state_.mask.get();
     for (int row = 0; row < y1 - y0; ++row) {
         const float* c = cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
         double winding = c[0];
@@ -414,7 +414,7 @@ void Context::shade(const float* cells, const Region& region, FillRule rule, Vis
                 coverage = u > 1 ? 2 - u : u;
             }
             if (!state_.antialias) coverage = coverage >= 0.5 ? 1 : 0;
-            if (mask != nullptr) coverage *= (*mask)[static_cast<std::size_t>(row + y0) * width_ + (x + x0)] / 255.0;
+            if (mask != nullptr) coverage *= mask->at(x + x0, row + y0) / 255.0;
             visit(x + x0, row + y0, coverage);
         }
     }
@@ -509,7 +509,7 @@ void Context::paintWindingRuns(const std::vector<WindingRow>& rows, const std::v
     // Pixel by pixel as shade and paintCells take them for the non-zero rule: whole
     // coverage without mask as a full stretch, everything else through its coverage.
     const SourcePixel source = sourceOf(colour);
-    const std::vector<std::uint8_t>* mask = state_.mask.get();
+    const ClipMask* mask = state_.mask.get();
     for (const WindingRow& row : rows) {
         const int y = row.y;
         for (std::uint32_t i = row.firstRun; i < row.firstRun + row.runCount; ++i) {
@@ -521,7 +521,7 @@ void Context::paintWindingRuns(const std::vector<WindingRow>& rows, const std::v
             for (int x = run.from; x < run.to; ++x) {
                 double coverage = std::min(1.0, std::fabs(run.value));
                 if (!state_.antialias) coverage = coverage >= 0.5 ? 1 : 0;
-                if (mask != nullptr) coverage *= (*mask)[static_cast<std::size_t>(y) * width_ + x] / 255.0;
+                if (mask != nullptr) coverage *= mask->at(x, y) / 255.0;
                 const float F = static_cast<float>(coverage * source.a);
                 if (F < 1) continue;
                 composeWithMode(pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, source.r, source.g,
@@ -613,13 +613,22 @@ bool Context::fillWholePixelRect(const Rect& r)
 
 void Context::clipToPath(FillRule rule)
 {
-    auto next = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width_) * height_, 0);
+    flattenInto(path_, polygons_);
+    // The mask covers only what the path can reach inside the present clip: a fill clipped
+    // by a small shape must not clear a mask the size of the whole bitmap.
+    const Region reach = regionOf(polygons_);
+    auto next = std::make_shared<ClipMask>();
+    if (!reach.empty()) {
+        next->x0 = reach.x0, next->y0 = reach.y0, next->stride = reach.x1 - reach.x0;
+        next->data.assign(static_cast<std::size_t>(next->stride) * static_cast<std::size_t>(reach.y1 - reach.y0), 0);
+    }
     int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
     auto mark = [&](int from, int to, int y, std::uint8_t value) {
-        std::memset(next->data() + static_cast<std::size_t>(y) * width_ + from, value, static_cast<std::size_t>(to - from));
+        std::memset(next->data.data() + static_cast<std::size_t>(y - next->y0) * static_cast<std::size_t>(next->stride) +
+                        static_cast<std::size_t>(from - next->x0),
+                    value, static_cast<std::size_t>(to - from));
         if (value != 0) x0 = std::min(x0, from), y0 = std::min(y0, y), x1 = std::max(x1, to), y1 = std::max(y1, y + 1);
     };
-    flattenInto(path_, polygons_);
     rasterise(
         polygons_, rule,
         [&](int x, int y, double coverage) {

@@ -128,6 +128,16 @@ public:
 private:
     Context(std::uint8_t* pixels, int width, int height, int rowBytes);
 
+    // Coverage 0..255 of the pixels x0 <= x < x0 + stride, y0 <= y < y0 + rows.
+    struct ClipMask {
+        std::vector<std::uint8_t> data;
+        int x0 = 0, y0 = 0, stride = 0;
+        std::uint8_t at(int x, int y) const
+        {
+            return data[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x - x0)];
+        }
+    };
+
     struct State {
         Affine ctm;
         double fill[4] = {0, 0, 0, 1};
@@ -136,10 +146,11 @@ private:
         double alpha = 1;
         int blendMode = 1;
         bool antialias = true;
-        // The clip: whole-pixel bounds, and a coverage mask over the bitmap when the clip is
-        // not a whole rectangle (shared between saved states until changed).
+        // The clip: whole-pixel bounds, and a coverage mask when the clip is not a whole
+        // rectangle (shared between saved states until changed). The mask covers only the
+        // area the clip bounds had when it was made, which holds every later bounds.
         int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
-        std::shared_ptr<std::vector<std::uint8_t>> mask;
+        std::shared_ptr<const ClipMask> mask;
     };
 
     // Device-space polygons of a path: sub-paths flattened, each closed. The first `count`
