@@ -34,6 +34,23 @@ std::string moduleBaseName(const char* name)
     return slash != nullptr ? std::string(name, slash) : std::string(name);
 }
 
+bool splitPresetFileName(const char* fileName, std::string& name, std::string& extension)
+{
+    if (fileName == nullptr) return false;
+    const std::string text(fileName);
+    if (text.size() < 5) return false;
+    // A leading dot belongs to the name: ".abcd" is a name without extension.
+    const std::size_t dot = text.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        name = text;
+        extension.clear();
+    } else {
+        name = text.substr(0, dot);
+        extension = text.substr(dot + 1);
+    }
+    return true;
+}
+
 const PreferenceRecord* presetBrowserPreferenceRecords()
 {
     static const PreferenceRecord* const table = [] {

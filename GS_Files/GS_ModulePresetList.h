@@ -24,6 +24,11 @@ struct PreferenceRecord;
 // The text before the first "/" of `name` (the whole text when it has none).
 std::string moduleBaseName(const char* name);
 
+// A preset file name split into preset name and extension at its last dot that is not its
+// first character (no such dot: the whole text and an empty extension). Names shorter than 5
+// characters are not split: false, `name` and `extension` untouched.
+bool splitPresetFileName(const char* fileName, std::string& name, std::string& extension);
+
 // The preset browser's twelve preference records (group "PresetBrowser", module id 0, scope 1,
 // options "NO", "YES"): "ShowJunk", "ShowEmptyFolders", "ShowTagInspector",
 // "ShowPresetInspector", "Always Save Into User Folder", "Generational Save",

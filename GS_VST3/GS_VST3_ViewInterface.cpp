@@ -22,7 +22,7 @@ constexpr const char* kHeadlessViewType = "NSView";
 }  // namespace
 
 GS_VST3_ViewInterface::GS_VST3_ViewInterface(GS_VST3_Processor* owner)
-    : GS_View_Interface(owner != nullptr ? owner->getEngine() : nullptr), component(owner)
+    : GS_Bridge_View_Interface(owner != nullptr ? owner->getEngine() : nullptr), component(owner)
 {
     GS_STD::printf("GS_Base_View_Interface::GS_Base_View_Interface()");
     GS_STD::sprintf(presetExtension, "%s", "fxp");

@@ -4,12 +4,14 @@
 // view's platform type "NSView", refuses every other (X11 included) and never touches the
 // parent handle it is given. It still plays its part for the component: it counts as
 // attached between attached and removed, hears of parameter and preset changes while it
-// exists, and remembers the last of them (which is what tests look at).
+// exists, and remembers the last of them (which is what tests look at). Its parameter and
+// module tables, value cell and preset-file extension ("fxp") are those every editor bridge
+// shares (GS_Bridge_View_Interface); its state still leaves as the engine's own state text.
 //
 // THREADS: the host's main thread for the IPlugView calls; the notifications arrive on the
 // thread of the change (the audio thread for changes inside process) and allocate nothing.
 
-#include "GS_View/GS_View_Interface.h"
+#include "GS_View/GS_Bridge_View_Interface.h"
 #include "platform/vst3/PlugView.h"
 
 #include <atomic>
@@ -19,7 +21,7 @@
 
 class GS_VST3_Processor;
 
-class GS_VST3_ViewInterface : public GS_View_Interface, public gs::vst3::IPlugView {
+class GS_VST3_ViewInterface : public GS_Bridge_View_Interface, public gs::vst3::IPlugView {
 public:
     static constexpr std::int32_t kDefaultWidth = 1200;
     static constexpr std::int32_t kDefaultHeight = 600;
@@ -72,8 +74,6 @@ public:
     // [main thread]
     void setStateInfo(const void* bytes, std::size_t size, const char* listName) override;
     std::vector<std::uint8_t> getStateInfo() override;
-    // The extension of the preset files the editor offers (presetExtension).
-    const char* getPresetFileExtension() override { return presetExtension; }
 
     // The component's engine is gone (terminate); the view stays usable without it.
     // [main thread]
@@ -91,7 +91,7 @@ public:
     char presetName[64] = {};
     std::int32_t presetNotices = 0;
 
-    char presetExtension[8] = {};   // the preset-file extension the editor offers
+    using GS_Bridge_View_Interface::presetExtension;  // "fxp": the preset files the editor offers
     gs::vst3::ViewRect size{0, 0, kDefaultWidth, kDefaultHeight};
 
 private:

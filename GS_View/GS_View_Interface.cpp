@@ -59,13 +59,10 @@ void GS_View_Interface::getPresetnameFromState(GS_ViewMan* viewMan, char* buffer
     buffer[length] = '\0';
     GS_STD::printf("GS_View_Interface::getPresetnameFromState %s", buffer);
     // Short names and names whose only dot leads them keep their text whole.
-    if (keepExtension || length < 5) return;
-    for (std::size_t i = length - 1; i >= 1; --i) {
-        if (buffer[i] == '.') {
-            buffer[i] = '\0';
-            break;
-        }
-    }
+    std::string name;
+    std::string extension;
+    if (keepExtension || !splitPresetFileName(buffer, name, extension)) return;
+    buffer[name.size()] = '\0';
 }
 
 namespace {
@@ -162,7 +159,7 @@ void GS_View_Interface::deleteModulePresetLists()
     }
 }
 
-const char* GS_View_Interface::getPresetFileExtension() { return "qvp"; }
+const char* GS_View_Interface::getPresetFileExtension() { return presetExtension; }
 
 void GS_View_Interface::setPresetFlag(std::int32_t flag) { presetFlag = flag; }
 std::int32_t GS_View_Interface::getPresetFlag() { return presetFlag; }

@@ -235,7 +235,7 @@ public:
     // The first kept preset list of exactly that module name; none for an empty name or
     // without lists.
     virtual ModulePresetList* findModulePresetList(const char* name);
-    // The extension of the format's own preset files, without dot ("qvp").
+    // The extension of the format's own preset files, without dot: presetExtension.
     virtual const char* getPresetFileExtension();
     // Records the module of `modulePath` (none: clears the name and value) with `value`.
     virtual void selectModuleAs(const char* modulePath, std::uint64_t value);
@@ -315,6 +315,8 @@ protected:
     std::int32_t PAGEParam = -1;
     std::int32_t PagesOn = -1;
     std::int32_t presetFlag = 1;
+    // The host format's preset file extension, without dot; "qvp" unless a bridge sets its own.
+    char presetExtension[16] = "qvp";
     const char* comSubject = nullptr;
     const char* comText = nullptr;
     std::vector<ModulePresetList*> presetLists;  // owned, in the order they were opened
