@@ -875,7 +875,7 @@ void GS_ViewMan::runLayoutPass()
     // Clients added during the pass are called from the next pass on.
     const std::size_t count = layoutClients.size();
     for (std::size_t i = 0; i < count; ++i)
-        if (GS_LayoutClient* client = layoutClients[i]) client->layoutChanged();
+        if (GS_LayoutClient* client = layoutClients[i]) client->updateLayout();
     layoutPass = false;
     std::erase(layoutClients, nullptr);
 }

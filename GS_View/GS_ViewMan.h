@@ -122,7 +122,8 @@ struct AlternativeScript {
 class GS_LayoutClient {
 public:
     virtual ~GS_LayoutClient() = default;
-    virtual void layoutChanged() = 0;
+    // Lays itself out again; called before each paint of the view.
+    virtual void updateLayout() = 0;
 };
 
 class GS_ViewMan : public GS_Object, public GS_View_IPreferenceListener, public GS_IPreferencesStorage {

@@ -361,12 +361,16 @@ void View::draw(const std::vector<Rect>& rects)
     context->translateCTM(origin.x * s, origin.y * s);
     context->scaleCTM(s, s);
     Rect all;
-    context->beginPath();
-    for (const Rect& r : rects) {
-        context->addRect({r.x, r.y, r.width, r.height});
-        all = all.unionWith(r);
+    for (const Rect& r : rects) all = all.unionWith(r);
+    if (rects.size() == 1) {
+        // One rectangle clips by its bounds alone, without a coverage mask over the surface,
+        // so that whole-pixel fills inside it take the context's fast path.
+        context->clipToRect({all.x, all.y, all.width, all.height});
+    } else {
+        context->beginPath();
+        for (const Rect& r : rects) context->addRect({r.x, r.y, r.width, r.height});
+        context->clipToPath();
     }
-    context->clipToPath();
     beingDrawn_ = rects;
     currentContext_ = context.get();
     ++drawCount_;
@@ -392,6 +396,8 @@ void View::viewWillMoveToWindow(Window*) {}
 void View::viewDidMoveToWindow() {}
 void View::viewDidMoveToSuperview() {}
 bool View::acceptsFirstResponder() { return false; }
+bool View::resignFirstResponder() { return true; }
+bool View::becomeFirstResponder() { return true; }
 bool View::isOpaque() const { return false; }
 
 void View::passOn(const Event& event)
@@ -431,6 +437,7 @@ Window::~Window()
 {
     if (desktop().keyWindow == this) desktop().keyWindow = nullptr;
     close();
+    if (fieldEditor_ != nullptr) fieldEditor_->release();
     content_->window_ = nullptr;
     content_->release();
 }
@@ -478,6 +485,14 @@ bool Window::makeFirstResponder(View* view)
 {
     if (view == firstResponder_) return true;
     if (view != nullptr && (view->window_ != this || !view->acceptsFirstResponder())) return false;
+    // Both stay alive while the old one resigns: ending an edit may close the editor.
+    Retained holdNew(view);
+    if (View* old = firstResponder_) {
+        Retained holdOld(old);
+        if (!old->resignFirstResponder()) return false;
+        if (firstResponder_ == old) firstResponder_ = nullptr;
+    }
+    if (view != nullptr && (view->window_ != this || !view->becomeFirstResponder())) return false;
     firstResponder_ = view;
     return true;
 }
@@ -557,7 +572,6 @@ void Window::post(Event event)
     case EventType::otherMouseDown:
         updateTracking(event.locationInWindow, event);
         target = viewAt(event.locationInWindow);
-        if (target != nullptr && target != firstResponder_ && target->acceptsFirstResponder()) makeFirstResponder(target);
         mouseDownView_[buttonOf(event.type)] = target;
         break;
     case EventType::leftMouseDragged:
@@ -590,6 +604,14 @@ void Window::post(Event event)
     }
     if (target == nullptr) return;
     Retained hold(target);
+    const bool press = event.type == EventType::leftMouseDown || event.type == EventType::rightMouseDown ||
+                       event.type == EventType::otherMouseDown;
+    if (press && target != firstResponder_ && target->acceptsFirstResponder()) {
+        // The previous responder's resigning may end an edit whose close removes views: the
+        // press goes on only to a target still in this window.
+        makeFirstResponder(target);
+        if (target->window_ != this) return;
+    }
     deliver(*target, event);
 }
 

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,7 @@ constexpr std::uint64_t eventMask(EventType type) { return std::uint64_t{1} << s
 
 class Window;
 class View;
+class TextView;
 
 struct Event {
     EventType type = EventType::mouseMoved;
@@ -137,6 +139,7 @@ inline constexpr const char* kWindowDidResignKeyNotification = "NSWindowDidResig
 struct Notification {
     std::string name;
     const void* object = nullptr;  // the window, for the key-window notifications
+    std::map<std::string, std::int64_t> userInfo{};  // e.g. "NSTextMovement" when editing ends
 };
 
 class NotificationCenter {
@@ -276,6 +279,10 @@ public:
     virtual void viewDidMoveToWindow();
     virtual void viewDidMoveToSuperview();
     virtual bool acceptsFirstResponder();
+    // Asked by Window::makeFirstResponder: the view that is losing its turn may refuse
+    // (false keeps it); a text field ends its editing here. Both default to true.
+    virtual bool resignFirstResponder();
+    virtual bool becomeFirstResponder();
     virtual bool isOpaque() const;
     // The responder chain: each default passes the event to the next responder.
     virtual void mouseDown(const Event& event);
@@ -356,8 +363,14 @@ public:
     void makeKeyWindow();
     void resignKeyWindow();
     bool isKeyWindow() const;
-    // Null ends the current responder's turn; a view that refuses stays out (false).
+    // Null ends the current responder's turn; a view that refuses stays out (false). The
+    // current responder is asked to resign first (an editing text field ends its editing
+    // with movement 0) and may keep its turn (false).
     bool makeFirstResponder(View* view);
+    // The text view that edits the window's text fields, made on first use when `create`;
+    // null otherwise. `forObject` is the field it is asked for (any field shares it). Defined
+    // with the text widgets (TextField.cpp).
+    TextView* fieldEditor(bool create, const View* forObject);
     View* firstResponder() const { return firstResponder_; }
 
     // Window points from and to global screen points.
@@ -397,6 +410,7 @@ private:
     View* content_ = nullptr;
     View* firstResponder_ = nullptr;
     View* mouseDownView_[3] = {};  // per button: left, right, other
+    View* fieldEditor_ = nullptr;  // a TextView, held; made by fieldEditor(true, …)
     bool acceptsMouseMoved_ = false;
     bool displays_ = true;
     std::vector<std::uint8_t> surface_;

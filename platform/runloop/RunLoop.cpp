@@ -47,6 +47,19 @@ bool RunLoopTimer::setNextFireTime(std::uint64_t time) noexcept
     return true;
 }
 
+// --- RunLoopObserver -------------------------------------------------------------------------
+
+RunLoopObserver::RunLoopObserver(std::uint32_t activities, bool repeats, std::int32_t order,
+                                 RunLoopObserverCallback callbackFunction, void* context)
+    : activities_(activities), repeats_(repeats), order_(order), callback(callbackFunction), info(context)
+{
+}
+
+RunLoopObserver::~RunLoopObserver()
+{
+    if (std::shared_ptr<RunLoop> owner = ownerLoop.lock()) owner->removeObserver(this);
+}
+
 // --- RunLoop ---------------------------------------------------------------------------------
 
 std::shared_ptr<RunLoop> RunLoop::current()
@@ -64,6 +77,7 @@ RunLoop::RunLoop(std::thread::id ownerThread) : owner(ownerThread) {}
 
 RunLoop::~RunLoop()
 {
+    for (RunLoopObserver* observer : observers) observer->ownerLoop.reset();
     // Every timer still here keeps a weak pointer only; it simply finds no loop any more.
     for (RunLoopTimer* timer : timers) timer->scheduled.store(false);
 }
@@ -123,6 +137,46 @@ std::uint64_t RunLoop::earliestFire() const
     std::uint64_t earliest = kNever;
     for (const RunLoopTimer* timer : timers) earliest = std::min(earliest, timer->nextFire);
     return earliest;
+}
+
+bool RunLoop::addObserver(RunLoopObserver* observer)
+{
+    if (observer == nullptr || !isOwner() || !observer->ownerLoop.expired()) return false;
+    observer->ownerLoop = weak_from_this();
+    // After every observer of the same order: equal orders run in the order they were added.
+    const auto place = std::upper_bound(observers.begin(), observers.end(), observer,
+                                        [](const RunLoopObserver* a, const RunLoopObserver* b) { return a->order_ < b->order_; });
+    observers.insert(place, observer);
+    return true;
+}
+
+bool RunLoop::removeObserver(RunLoopObserver* observer)
+{
+    if (observer == nullptr || !isOwner()) return false;
+    const auto place = std::find(observers.begin(), observers.end(), observer);
+    if (place == observers.end()) return false;
+    observers.erase(place);
+    observer->ownerLoop.reset();
+    return true;
+}
+
+std::int32_t RunLoop::observerCount() const { return static_cast<std::int32_t>(observers.size()); }
+
+std::int32_t RunLoop::runObservers(std::uint32_t activity)
+{
+    if (!isOwner()) return 0;
+    // By copy, checking membership before each call: a callback may add or remove observers
+    // (itself included) or delete one it removed.
+    const std::vector<RunLoopObserver*> present = observers;
+    std::int32_t told = 0;
+    for (RunLoopObserver* observer : present) {
+        if (std::find(observers.begin(), observers.end(), observer) == observers.end()) continue;
+        if ((observer->activities_ & activity) == 0) continue;
+        if (!observer->repeats_) removeObserver(observer);
+        observer->callback(observer, activity, observer->info);
+        ++told;
+    }
+    return told;
 }
 
 void RunLoop::post(std::function<void()> task)
@@ -194,6 +248,12 @@ std::int32_t RunLoop::runUntil(std::uint64_t deadline)
         const std::uint64_t now = monotonicNanoseconds();
         if (now >= deadline) return fired;
 
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!posted.empty()) continue;
+        }
+        // About to wait: the observers may still post work, which then runs first.
+        runObservers(kRunLoopBeforeWaiting);
         std::unique_lock<std::mutex> lock(mutex);
         if (!posted.empty()) continue;
         const std::uint64_t next = std::min(earliestFire(), deadline);

@@ -16,6 +16,11 @@
 // next time the loop runs (runPending, runUntil, pumpIfOwner). A task posted to a loop whose
 // owner never runs it again is destroyed with the loop, unrun.
 //
+// Observers hear the loop's activities; only "before waiting" exists here: runUntil tells them
+// each time it is about to wait for the next tick or task, and a nested loop that tracks the
+// pointer (a menu being shown) tells them itself through runObservers. They live on the owner
+// thread: added, removed, run and destroyed there.
+//
 // Times are nanoseconds of the monotonic clock (platform/machine/MonotonicClock.h); tests
 // install the ManualClock and let runUntil move it from tick to tick, without sleeping.
 
@@ -32,6 +37,7 @@ namespace gs::plat {
 
 class RunLoop;
 class RunLoopTimer;
+class RunLoopObserver;
 
 // Called on the loop's owner thread with the timer and the context it was created with.
 using RunLoopTimerCallback = void (*)(RunLoopTimer* timer, void* info);
@@ -67,6 +73,41 @@ private:
     std::atomic<bool> scheduled{false};
     std::int32_t activeCallbacks = 0;  // callbacks running now, under the loop's lock
     std::uint64_t lastPass = 0;        // the runPending pass that fired it last
+};
+
+// The activities an observer can ask for, as bits (the desktop's numbering).
+enum RunLoopActivity : std::uint32_t {
+    kRunLoopBeforeWaiting = 1u << 5,
+};
+
+// Called on the loop's owner thread with the observer, the activity and its context.
+using RunLoopObserverCallback = void (*)(RunLoopObserver* observer, std::uint32_t activity, void* info);
+
+class RunLoopObserver {
+public:
+    // An observer of the `activities` bits; a repeating one stays in its loop until removed,
+    // another leaves it after its first call. Lower `order` runs first. [owner thread]
+    RunLoopObserver(std::uint32_t activities, bool repeats, std::int32_t order, RunLoopObserverCallback callback,
+                    void* info);
+    // Leaves its loop first when it is still in one. [the loop's owner thread]
+    ~RunLoopObserver();
+
+    RunLoopObserver(const RunLoopObserver&) = delete;
+    RunLoopObserver& operator=(const RunLoopObserver&) = delete;
+
+    std::uint32_t activities() const noexcept { return activities_; }
+    bool repeats() const noexcept { return repeats_; }
+    std::int32_t order() const noexcept { return order_; }
+
+private:
+    friend class RunLoop;
+
+    const std::uint32_t activities_;
+    const bool repeats_;
+    const std::int32_t order_;
+    const RunLoopObserverCallback callback;
+    void* const info;
+    std::weak_ptr<RunLoop> ownerLoop;
 };
 
 class RunLoop : public std::enable_shared_from_this<RunLoop> {
@@ -111,6 +152,19 @@ public:
     // any thread but the owner. [owner thread]
     std::int32_t runUntil(std::uint64_t deadline);
 
+    // Adds the observer; false off the owner thread or when it is in a loop already.
+    // [owner thread]
+    bool addObserver(RunLoopObserver* observer);
+    // Takes it out of this loop (also from inside its own callback); false when it is not in
+    // it or off the owner thread. [owner thread]
+    bool removeObserver(RunLoopObserver* observer);
+    std::int32_t observerCount() const;
+    // Tells the observers of `activity`, by order and then in the order they were added; an
+    // observer removed by an earlier one is not told. Answers the observers told; 0 off the
+    // owner thread. runUntil calls it before each wait; a nested tracking loop calls it
+    // itself. [owner thread]
+    std::int32_t runObservers(std::uint32_t activity);
+
     bool isOwner() const noexcept { return std::this_thread::get_id() == owner; }
 
 private:
@@ -123,6 +177,7 @@ private:
     std::vector<RunLoopTimer*> timers;
     std::vector<std::function<void()>> posted;  // in posting order
     std::uint64_t passes = 0;
+    std::vector<RunLoopObserver*> observers;  // owner thread only; sorted by order, stable
 };
 
 }  // namespace gs::plat

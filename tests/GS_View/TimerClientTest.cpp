@@ -91,7 +91,7 @@ struct LayoutRecorder : GS_LayoutClient {
         : name(std::move(name)), journal(journal), vm(vm)
     {
     }
-    void layoutChanged() override
+    void updateLayout() override
     {
         journal.push_back(name + (vm->isLayoutPass() ? "" : " outside the pass"));
         if (action) action();

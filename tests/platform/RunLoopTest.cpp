@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -260,6 +261,91 @@ TEST_F(RunLoopTest, PostedTasksRunOnTheOwnerInOrder)
     EXPECT_EQ(again, 0);
     EXPECT_EQ(loop->runPending(), 1);
     EXPECT_EQ(again, 1);
+}
+
+// Observers hear "before waiting" each time runUntil is about to wait: between the ticks,
+// not after the deadline; by order, then in the order added; a one-shot hears it once.
+struct ObserverLog {
+    std::vector<std::string> calls;
+    struct Entry {
+        ObserverLog* log;
+        std::string name;
+        gs::plat::RunLoopObserver* removeOnCall = nullptr;  // removed (and so not told) by this one
+    };
+    static void record(gs::plat::RunLoopObserver*, std::uint32_t activity, void* info)
+    {
+        auto* e = static_cast<Entry*>(info);
+        EXPECT_EQ(activity, gs::plat::kRunLoopBeforeWaiting);
+        e->log->calls.push_back(e->name + "@" + std::to_string((gs::plat::monotonicNanoseconds() - 1000 * kMs) / kMs));
+        if (e->removeOnCall != nullptr) RunLoop::current()->removeObserver(e->removeOnCall);
+    }
+};
+
+TEST_F(RunLoopTest, ObserversRunBeforeEachWaitByOrderAndOneShotsOnce)
+{
+    using gs::plat::RunLoopObserver;
+    std::shared_ptr<RunLoop> loop = RunLoop::current();
+    ObserverLog log;
+    ObserverLog::Entry late{&log, "late"}, early{&log, "early"}, once{&log, "once"}, other{&log, "other"};
+    RunLoopObserver lateObserver(gs::plat::kRunLoopBeforeWaiting, true, 5, &ObserverLog::record, &late);
+    RunLoopObserver earlyObserver(gs::plat::kRunLoopBeforeWaiting, true, -1, &ObserverLog::record, &early);
+    RunLoopObserver onceObserver(gs::plat::kRunLoopBeforeWaiting, false, 5, &ObserverLog::record, &once);
+    RunLoopObserver otherActivity(1u << 1, true, 0, &ObserverLog::record, &other);  // never "before waiting"
+    ASSERT_TRUE(loop->addObserver(&lateObserver));
+    ASSERT_TRUE(loop->addObserver(&earlyObserver));
+    ASSERT_TRUE(loop->addObserver(&onceObserver));
+    ASSERT_TRUE(loop->addObserver(&otherActivity));
+    EXPECT_FALSE(loop->addObserver(&lateObserver));  // already in
+
+    TickLog ticks;
+    RunLoopTimer timer(start() + 10 * kMs, 0.010, &TickLog::record, &ticks);
+    loop->addTimer(&timer);
+    loop->runUntil(start() + 20 * kMs);
+    // Waits at 0 (until the tick at 10) and at 10 (until 20); at 20 the deadline ends the run.
+    const std::vector<std::string> expected{"early@0", "late@0", "once@0", "early@10", "late@10"};
+    EXPECT_EQ(log.calls, expected);
+    EXPECT_EQ(loop->observerCount(), 3);
+    loop->removeTimer(&timer);
+
+    // Told explicitly (a nested tracking loop does this); the earlier one removes the later.
+    log.calls.clear();
+    early.removeOnCall = &lateObserver;
+    EXPECT_EQ(loop->runObservers(gs::plat::kRunLoopBeforeWaiting), 1);
+    EXPECT_EQ(log.calls, std::vector<std::string>{"early@20"});
+    EXPECT_FALSE(loop->removeObserver(&lateObserver));
+
+    // Only the owner adds, removes or runs them.
+    std::thread([&] {
+        EXPECT_FALSE(loop->addObserver(&lateObserver));
+        EXPECT_FALSE(loop->removeObserver(&earlyObserver));
+        EXPECT_EQ(loop->runObservers(gs::plat::kRunLoopBeforeWaiting), 0);
+    }).join();
+    EXPECT_EQ(loop->observerCount(), 2);
+}
+
+// An observer that posts work before the wait has it run at once, not after the wait; a
+// destroyed observer leaves its loop.
+TEST_F(RunLoopTest, WorkPostedByAnObserverRunsBeforeTheWait)
+{
+    std::shared_ptr<RunLoop> loop = RunLoop::current();
+    struct Poster {
+        RunLoop* loop;
+        std::vector<std::uint64_t> ran;
+        static void post(gs::plat::RunLoopObserver*, std::uint32_t, void* info)
+        {
+            auto* p = static_cast<Poster*>(info);
+            if (!p->ran.empty()) return;
+            p->loop->post([p] { p->ran.push_back(gs::plat::monotonicNanoseconds()); });
+        }
+    } poster{loop.get(), {}};
+    {
+        gs::plat::RunLoopObserver observer(gs::plat::kRunLoopBeforeWaiting, true, 0, &Poster::post, &poster);
+        loop->addObserver(&observer);
+        loop->runUntil(start() + 50 * kMs);
+        EXPECT_EQ(loop->observerCount(), 1);
+    }
+    EXPECT_EQ(poster.ran, std::vector<std::uint64_t>{start()});
+    EXPECT_EQ(loop->observerCount(), 0);
 }
 
 // A task posted while the owner waits in runUntil wakes it before the deadline (real clock).

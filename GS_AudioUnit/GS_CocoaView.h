@@ -1,0 +1,236 @@
+#pragma once
+// GS_Quorivane_Coco2View: the one view the whole editor lives in, under every host interface.
+// It owns nothing of the editor's drawing or controls. It binds a GS_Cocoa_ViewMan and a
+// GS_View_Interface, turns the window system's events into calls on the view manager,
+// collects the dirty rectangles the view manager reports and paints them through the view
+// manager into the window's current graphics context.
+//
+// Coordinates: view points have their origin at the bottom left (the view is not flipped);
+// editor coordinates have it at the top left with y growing downwards: a view point (x, y)
+// becomes (x, windowHeight - y). Control coordinates further subtract the view manager's view
+// origin and divide by the GUI scale (globalToLocal).
+//
+// Update mode (GS_Cocoa_ViewMan::updateViewUpdateMode, asked again at every use): 0, the
+// window system schedules the dirty rectangles and the view only forwards them; 1, the view
+// collects and merges up to 32 of them itself and paints them one by one.
+//
+// Embedding: whoever keeps the view manager binds it (setViewMan) before embed, because
+// initFrame asks it for the update mode, and fills the rectangle through
+// GS_Cocoa_ViewMan::setUpGUI first, because the view takes its size from it. Before deleting
+// the view manager or releasing the view it unbinds both (setViewMan(nullptr, false),
+// setViewInterface(nullptr, false)) and removes the view from its superview.
+//
+// THREADS: the host's main thread only (events, notifications, the local event monitor, the
+// view manager's timer, drawing). Nothing here locks.
+
+#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/GS_DragDrop.h"
+#include "GS_View/GS_Geometry.h"
+#include "GlimmersetFrame/GS_AudioManager.h"
+#include "platform/appkit/Window.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class GS_View_Interface;
+
+// The view's side of the one drag it takes part in: the shared session state plus what the
+// view keeps of the press that may start an outgoing drag.
+class SessionCoreCocoa : public GS_DragDrop::SessionCore {
+public:
+    // The drag is over: the clipboard is emptied, the state goes back to idle and the drop
+    // information to "Not Allowed".
+    void reset();
+
+    // 0 idle; 1 a control of this editor armed an outgoing drag; 2 a drag from outside was
+    // adopted.
+    std::int32_t mState = 0;
+    // The drag source that filled the clipboard; none after reset.
+    GS_Clipboard::Initiator* mInitiator = nullptr;
+    gs::plat::appkit::Point mMouseDownLocation;  // view points of the last left press
+    double mMouseDownEventTime = 0;              // its time stamp, seconds
+};
+
+class GS_Quorivane_Coco2View : public gs::plat::appkit::View, public GS_CocoaHostView {
+public:
+    // Tags of the native widgets' actions (parseTextInput).
+    static constexpr std::int32_t kCancelTextInputTag = 1;
+    static constexpr std::int32_t kCommitTextInputTag = 2;
+    static constexpr std::int32_t kApplySavePresetTag = 4;
+    // Dirty rectangles kept in update mode 1; the count kOverflowed marks an overflowed
+    // collection, which is redrawn as a whole.
+    static constexpr std::int32_t kMaxUpdateRects = 32;
+    static constexpr std::int32_t kOverflowed = 33;
+    // The mouse-down types the local monitor watches: left, right and other.
+    static constexpr std::uint64_t kOutsideClickMask = 0x200000A;
+    // A press arms an outgoing drag that starts once the pointer has moved this far (points,
+    // horizontal plus vertical) and this long (seconds) after the press.
+    static constexpr double kDragStartDistance = 10;
+    static constexpr double kDragStartDelay = 0.25;
+
+    // initWithFrame: no autoresizing, nothing bound, no open windows.
+    explicit GS_Quorivane_Coco2View(gs::plat::appkit::Rect frame);
+
+    // --- life and embedding ---------------------------------------------------------------
+    // Sizes the view to the rectangle's width and height at (0, 0) (the origin is not used),
+    // sets up layer drawing and registers the drag types.
+    void initFrame(const GS_Rect* rect);
+    // Adds the view to `hostView`, which then resizes its subviews, and sizes it (initFrame).
+    void embed(gs::plat::appkit::View* hostView, const GS_Rect* rect);
+    // A bound view manager that the view is responsible for is deleted when another replaces
+    // it (without beforeDelete).
+    void setViewMan(GS_Cocoa_ViewMan* viewMan, bool responsibleForFree);
+    // Never deletes the interface bound before.
+    void setViewInterface(GS_View_Interface* viewInterface, bool responsibleForFree);
+    // The view's new height, after its frame changed.
+    void setResized(float height);
+    void setFrame(gs::plat::appkit::Rect frame) override;
+    void setBounds(gs::plat::appkit::Rect bounds) override;
+    void viewWillMoveToWindow(gs::plat::appkit::Window* newWindow) override;
+    void viewDidMoveToWindow() override;
+    // Closes the open windows and unregisters the drag types first; may delete the view.
+    void removeFromSuperview() override;
+    // Closes and forgets every window in openWindows().
+    void closeAllChildren();
+    // Windows an embedder opened for the view (not owned); closeAllChildren closes them.
+    std::vector<gs::plat::appkit::Window*>& openWindows() { return mOpenWindows; }
+
+    // --- answers to the window system ------------------------------------------------------
+    bool acceptsFirstResponder() override { return true; }
+    bool isOpaque() const override { return true; }
+    // Modifier changes alone are swallowed.
+    void flagsChanged(const gs::plat::appkit::Event&) override {}
+
+    // --- events (nothing happens while no view manager is bound, except entered/exited) ----
+    void mouseDown(const gs::plat::appkit::Event& event) override;
+    void mouseDragged(const gs::plat::appkit::Event& event) override;
+    void mouseUp(const gs::plat::appkit::Event& event) override;
+    void rightMouseDown(const gs::plat::appkit::Event& event) override;
+    void rightMouseDragged(const gs::plat::appkit::Event& event) override;
+    void rightMouseUp(const gs::plat::appkit::Event& event) override;
+    void mouseMoved(const gs::plat::appkit::Event& event) override;
+    void mouseEntered(const gs::plat::appkit::Event& event) override;
+    void mouseExited(const gs::plat::appkit::Event& event) override;
+    void scrollWheel(const gs::plat::appkit::Event& event) override;
+    // A key the view manager does not take goes up the responder chain to the host.
+    void keyDown(const gs::plat::appkit::Event& event) override;
+    // A press in the view's window outside the view (from the local monitor), and the
+    // resignation of any key window: the window is no longer key, and an open in-place text
+    // input commits what was typed.
+    void mouseDownInWindowOutsideView(const gs::plat::appkit::Event& event);
+    void windowDidBecomeKey(const gs::plat::appkit::Notification& notification);
+    void windowDidResignKey(const gs::plat::appkit::Notification& notification);
+
+    // --- drawing and coordinates -----------------------------------------------------------
+    void drawRect(gs::plat::appkit::Rect dirty) override;
+    gs::plat::appkit::Window* hostWindow() const override { return window(); }
+    void flippedUpdateRegion(GS_Rect* rect) override;
+    void doTimerBasedUpdate() override;
+    gs::plat::appkit::Size viewSafeSize() override;
+    void setlayerDrawingProperties();
+    // A window point in control coordinates (rounded to whole numbers).
+    vec2 globalToLocal(gs::plat::appkit::Point windowPoint) const;
+    // An editor point in view points; no origin or scale is applied.
+    gs::plat::appkit::Point localToNSView(const vec2& point) const;
+
+    // --- native text field, menus and pasteboard text ----------------------------------------
+    // The action of the native text field and of dialog buttons, by the sender's tag: 1
+    // cancels the open text input, 2 commits it, 4 applies the save-preset dialog.
+    void parseTextInput(std::int32_t senderTag);
+    // The native field ended editing by `textMovement` (0 other, such as loss of focus; 17
+    // Tab): its tag becomes 2 when it is still 0, and the field's action follows.
+    void controlTextDidEndEditing(std::int32_t textMovement, std::int32_t& fieldTag);
+    // The field's editor asks about a command: Return and Tab commit, Escape cancels; Tab and
+    // Escape also end the window's first responder. Always false: the window system's own
+    // handling follows.
+    bool doCommandBySelector(std::string_view selector, std::int32_t& controlTag,
+                             gs::plat::appkit::Window* controlWindow);
+    // The action of every native menu entry.
+    void parseMenu(std::int32_t entryTag) { menuResult = entryTag; }
+    // The tag chosen last (0: none), reset to 0.
+    std::int32_t getMenuResult();
+    // The mouse event being passed to the view manager; null at other times.
+    const gs::plat::appkit::Event* getCurrentEvent() const { return currentEvent; }
+    const std::string& clipboardText() const { return mClipboardText; }
+    void setClipboardText(std::string text) { mClipboardText = std::move(text); }
+
+    // --- the Audio Unit's parameter listener -------------------------------------------------
+    // Disposes of the listener; without one logs "no listeners to be removed".
+    void _removeListeners();
+
+    // --- state, for the embedders and tests ---------------------------------------------------
+    GS_Cocoa_ViewMan* getViewMan() const { return Cocoa_ViewMan; }
+    GS_View_Interface* getViewInterface() const { return Cocoa_ViewInterface; }
+    std::int32_t getCurrentMouseButton() const { return currentMouseButton; }
+    std::uint32_t getMouseDragType() const { return mouseDragType; }
+    float getWindowHeight() const { return windowHeight; }
+    std::int32_t getNumUpdateRects() const { return numUpdateRects; }
+    const GS_Rect& getUpdateRect(std::int32_t i) const { return updateRects[i]; }
+    std::int32_t getRedrawDebugCounter() const { return redrawDebugCounter; }
+    bool isLayerRendered() const { return useLayeredRendering; }
+    std::int32_t getTrackingRect() const { return mTrackingRect; }
+    bool hasLocalMouseMonitor() const { return localMouseEventMonitor != nullptr; }
+    SessionCoreCocoa& getSessionCore() { return mSessionCore; }
+
+protected:
+    // dealloc: the listener goes; a view manager and a view interface the view is
+    // responsible for are deleted (the editor's preset lists and beforeDelete first).
+    ~GS_Quorivane_Coco2View() override;
+
+    // Begins the outgoing dragging session of the armed drag; called by mouseDragged once the
+    // pointer has moved far enough for long enough. Begins none yet: the pasteboard side of
+    // outgoing drags is not part of the view.
+    virtual void createDragSession(const gs::plat::appkit::Event& event, const vec2& mousePoint);
+
+private:
+    // The event's window location in view points, and in editor coordinates.
+    gs::plat::appkit::Point viewPoint(const gs::plat::appkit::Event& event) const;
+    vec2 editorPoint(gs::plat::appkit::Point viewPoint) const;
+    static std::uint32_t modifierBits(const gs::plat::appkit::Event& event);
+    // A dirty rectangle in editor coordinates as view points (by the frame's height), and a
+    // view rectangle in editor coordinates (by windowHeight, as every point the view manager
+    // gets).
+    gs::plat::appkit::Rect toViewRect(const GS_Rect& rect) const;
+    GS_Rect toEditorRect(gs::plat::appkit::Rect rect) const;
+    // One region in editor coordinates, with the graphics state saved around it.
+    void paintEditorRegion(const GS_Rect& rect);
+    void paintViewRegion(gs::plat::appkit::Rect rect);
+    gs::plat::appkit::Rect wholeFrame() const;
+    void replaceTrackingRect();
+    void removeWindowHooks();
+    // The editor's window is no longer key; an open in-place text input commits.
+    void windowLostKey();
+
+    void* mAU = nullptr;                // the Audio Unit bound by setAU; none under VST
+    void* mParameterListener = nullptr;  // the Audio Unit's parameter listener
+    bool isResponsibleToFreeViewMan = false;
+    bool isResponsibleToFreeViewInterface = false;
+    GS_Cocoa_ViewMan* Cocoa_ViewMan = nullptr;
+    GS_View_Interface* Cocoa_ViewInterface = nullptr;
+    GS_ProcessDescription ProcessDescription{};
+    std::uint32_t mouseDragType = 0;  // 1 while the view manager took the current press
+    float windowHeight = 0;
+    const gs::plat::appkit::Event* currentEvent = nullptr;
+    std::int32_t menuResult = 0;
+    std::int32_t currentMouseButton = 0;  // 0 none, 1 left-button gesture, 2 right-button gesture
+    std::string mClipboardText;
+    void* localMouseEventMonitor = nullptr;
+    gs::plat::appkit::Point mouseLocDifference;  // screen location minus view point of the last press or move
+    bool mWasAcceptingMouseEvents = false;
+    std::int32_t mTrackingRect = 0;
+    SessionCoreCocoa mSessionCore;
+    std::vector<gs::plat::appkit::Window*> mOpenWindows;
+    GS_Rect updateRects[kMaxUpdateRects] = {};
+    std::int32_t numUpdateRects = 0;
+    std::int32_t redrawDebugCounter = 0;
+    bool useLayeredRendering = false;
+};
+
+// The Audio Unit host's factory of the view.
+class GS_Quorivane_Coco2ViewFactory {
+public:
+    static constexpr std::uint32_t interfaceVersion() { return 0; }
+    static std::string description() { return "nolt Cocoa View"; }
+};

@@ -1,0 +1,273 @@
+#pragma once
+// Text entry: a single-line text field and a multi-line text view, edited by keys posted to
+// their window, with the delegate conversation the desktop has with them.
+//
+// A text field edits while it is its window's first responder: becoming first responder
+// begins editing with the whole text selected; losing the turn (a press on another view that
+// accepts first responder, makeFirstResponder with another view or null) ends editing with
+// movement 0. Keys reach the field through Window::post: printable text replaces the
+// selection, Backspace deletes backwards; each change is first offered to
+// shouldChangeTextInRange, which may refuse it. Return, Tab and Escape become the commands
+// insertNewline, insertTab and cancelOperation, offered to the delegate's
+// doCommandBySelector first; when it answers false and the field is still editing:
+//   insertNewline  ends editing with movement 16 (the delegate hears
+//                  controlTextDidEndEditing), then sends the action; a field still first
+//                  responder begins editing again, all selected;
+//   insertTab      ends editing with movement 17; there is no key-view chain, so the field
+//                  takes its turn again (editing, all selected) while it is first responder;
+//   cancelOperation does nothing.
+// A field removed from its window while editing stops editing silently (no notification).
+//
+// A text view edits its own text while first responder: Return and Tab insert a line break
+// and a tab unless the delegate handles the command; losing the turn ends editing with
+// movement 0 (textDidEndEditing).
+//
+// Each window has one field editor (Window::fieldEditor), a text view that stands for the
+// editor of whichever field is being edited; it carries the editing look (the insertion
+// point colour) while the field keeps its text.
+//
+// Ranges and lengths are UTF-8 byte offsets; typing goes one code point at a time.
+//
+// THREADS: main thread only (the thread that owns the main run loop).
+
+#include "platform/appkit/Control.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gs::plat::appkit {
+
+struct TextRange {
+    std::size_t location = 0;
+    std::size_t length = 0;
+    bool operator==(const TextRange&) const = default;
+};
+
+// The value under kTextMovementKey in the end-of-editing notification's user info.
+enum TextMovement : std::int64_t {
+    kOtherTextMovement = 0,  // focus lost
+    kReturnTextMovement = 16,
+    kTabTextMovement = 17,
+};
+inline constexpr const char* kTextMovementKey = "NSTextMovement";
+inline constexpr const char* kControlTextDidEndEditingNotification = "NSControlTextDidEndEditingNotification";
+inline constexpr const char* kTextDidEndEditingNotification = "NSTextDidEndEditingNotification";
+
+// The commands that keys become.
+enum class TextCommand {
+    insertNewline,    // Return
+    insertTab,        // Tab
+    cancelOperation,  // Escape
+    deleteBackward,   // Backspace
+};
+
+// Virtual key codes of the keys the simulation presses.
+enum KeyCode : std::uint16_t {
+    kReturnKeyCode = 36,
+    kTabKeyCode = 48,
+    kDeleteKeyCode = 51,
+    kEscapeKeyCode = 53,
+};
+
+// The text a field or view holds, its selection, and the command a key stands for.
+class EditableText {
+public:
+    const std::string& text() const { return text_; }
+    // Replaces the text; the insertion point goes to its end.
+    void setText(std::string text);
+    TextRange selection() const { return selection_; }
+    // Clamped to the text and to code point boundaries.
+    void select(TextRange range);
+    void selectAll() { selection_ = {0, text_.size()}; }
+    // Replaces `range` (a checked range) with `replacement`; the insertion point follows it.
+    void replace(TextRange range, std::string_view replacement);
+    // What Backspace removes: the selection, else the code point before the insertion point
+    // (empty at the start).
+    TextRange rangeToDeleteBackward() const;
+
+    // Replaces `range` with `replacement` when `allow(range, replacement)` agrees; an edit
+    // that would change nothing is not offered.
+    template <typename Allow>
+    void edit(TextRange range, std::string_view replacement, Allow&& allow)
+    {
+        if (range.length == 0 && replacement.empty()) return;
+        if (allow(range, replacement)) replace(range, replacement);
+    }
+    // A key typed while editing: a command goes to `perform`, characters replace the selection
+    // through edit. False for a key the text does not take (with Command: a key equivalent).
+    template <typename Perform, typename Allow>
+    bool type(const Event& key, Perform&& perform, Allow&& allow)
+    {
+        if ((key.modifierFlags & kCommandKey) != 0) return false;
+        TextCommand command;
+        if (commandForKey(key, command)) perform(command);
+        else if (!key.characters.empty()) edit(selection_, key.characters, allow);
+        return true;
+    }
+
+    // The command a key event stands for; false for a key that types its characters.
+    static bool commandForKey(const Event& key, TextCommand& command);
+
+private:
+    std::string text_;
+    TextRange selection_;
+};
+
+class TextField;
+class TextView;
+
+// Told by a text field. The field keeps a plain pointer: the delegate outlives it or is
+// cleared first.
+class TextFieldDelegate {
+public:
+    virtual ~TextFieldDelegate() = default;
+    // Whether the edit replacing `range` with `replacement` may happen (asked by the field's
+    // default shouldChangeTextInRange).
+    virtual bool shouldChangeTextInRange(TextField& field, TextRange range, std::string_view replacement);
+    // Editing ended: object = the field, userInfo[kTextMovementKey] = the movement.
+    virtual void controlTextDidEndEditing(const Notification& notification);
+    // True when the delegate handled `command` itself (the field then does nothing more).
+    virtual bool doCommandBySelector(TextField& control, TextCommand command);
+};
+
+class TextViewDelegate {
+public:
+    virtual ~TextViewDelegate() = default;
+    virtual bool shouldChangeTextInRange(TextView& view, TextRange range, std::string_view replacement);
+    virtual void textDidEndEditing(const Notification& notification);
+    virtual bool doCommandBySelector(TextView& view, TextCommand command);
+};
+
+class TextField : public Control {
+public:
+    explicit TextField(Rect frame);
+
+    void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
+    TextFieldDelegate* delegate() const { return delegate_; }
+
+    // The text; while editing, setting it replaces the edited text (insertion point at the
+    // end). [main thread]
+    std::string stringValue() const override { return text_.text(); }
+    void setStringValue(std::string value) override { text_.setText(std::move(value)); }
+
+    // Edits pass through here; a subclass may refuse them. The default asks the delegate
+    // (none: allowed).
+    virtual bool shouldChangeTextInRange(TextRange range, std::string_view replacement);
+
+    bool isEditing() const { return editing_; }
+    // The window's field editor while editing, else null.
+    TextView* currentEditor() const;
+    // Stops editing without telling anyone; false when it was not editing.
+    bool abortEditing();
+    // The selection while editing.
+    TextRange selectedRange() const { return text_.selection(); }
+    void setSelectedRange(TextRange range) { text_.select(range); }
+
+    bool isEditable() const { return editable_; }
+    void setEditable(bool on) { editable_ = on; }
+    bool isBordered() const { return bordered_; }
+    void setBordered(bool on) { bordered_ = on; }
+    bool showsFocusRing() const { return focusRing_; }
+    void setShowsFocusRing(bool on) { focusRing_ = on; }
+    const Colour& textColour() const { return textColour_; }
+    void setTextColour(Colour colour) { textColour_ = colour; }
+    const Colour& backgroundColour() const { return backgroundColour_; }
+    void setBackgroundColour(Colour colour) { backgroundColour_ = colour; }
+    bool drawsBackground() const { return drawsBackground_; }
+    void setDrawsBackground(bool on) { drawsBackground_ = on; }
+
+    bool acceptsFirstResponder() override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    void keyDown(const Event& event) override;
+    void viewWillMoveToWindow(Window* newWindow) override;
+    // The background when drawn; the text itself is not rendered here.
+    void drawRect(Rect dirty) override;
+
+private:
+    void beginEditing();
+    void endEditing(TextMovement movement);
+    void perform(TextCommand command);
+    bool allowEdit(TextRange range, std::string_view replacement) { return shouldChangeTextInRange(range, replacement); }
+
+    TextFieldDelegate* delegate_ = nullptr;
+    EditableText text_;
+    bool editing_ = false;
+    bool editable_ = true;
+    bool bordered_ = true;
+    bool focusRing_ = true;
+    bool drawsBackground_ = true;
+    Colour textColour_ = Colour::black();
+    Colour backgroundColour_ = Colour::white();
+};
+
+class TextView : public View {
+public:
+    explicit TextView(Rect frame);
+
+    void setDelegate(TextViewDelegate* delegate) { delegate_ = delegate; }
+    TextViewDelegate* delegate() const { return delegate_; }
+
+    // The text (insertion point at its end after setString). [main thread]
+    const std::string& string() const { return text_.text(); }
+    void setString(std::string text) { text_.setText(std::move(text)); }
+    TextRange selectedRange() const { return text_.selection(); }
+    void setSelectedRange(TextRange range) { text_.select(range); }
+
+    // Edits pass through here; a subclass may refuse them. The default asks the delegate.
+    virtual bool shouldChangeTextInRange(TextRange range, std::string_view replacement);
+
+    // The colour of the blinking insertion point; black until set.
+    const Colour& insertionPointColour() const { return insertionPointColour_; }
+    void setInsertionPointColour(Colour colour) { insertionPointColour_ = colour; }
+    const Colour& textColour() const { return textColour_; }
+    void setTextColour(Colour colour) { textColour_ = colour; }
+    const Colour& backgroundColour() const { return backgroundColour_; }
+    void setBackgroundColour(Colour colour) { backgroundColour_ = colour; }
+    bool drawsBackground() const { return drawsBackground_; }
+    void setDrawsBackground(bool on) { drawsBackground_ = on; }
+    const Font& font() const { return font_; }
+    void setFont(Font font) { font_ = std::move(font); }
+    bool isEditable() const { return editable_; }
+    void setEditable(bool on) { editable_ = on; }
+    // True for a window's field editor.
+    bool isFieldEditor() const { return fieldEditor_; }
+    void setFieldEditor(bool on) { fieldEditor_ = on; }
+
+    bool isEditing() const { return editing_; }
+
+    bool acceptsFirstResponder() override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    void keyDown(const Event& event) override;
+    void viewWillMoveToWindow(Window* newWindow) override;
+    void drawRect(Rect dirty) override;
+
+private:
+    void perform(TextCommand command);
+    bool allowEdit(TextRange range, std::string_view replacement) { return shouldChangeTextInRange(range, replacement); }
+
+    TextViewDelegate* delegate_ = nullptr;
+    EditableText text_;
+    bool editing_ = false;
+    bool editable_ = true;
+    bool fieldEditor_ = false;
+    bool drawsBackground_ = true;
+    Colour insertionPointColour_ = Colour::black();
+    Colour textColour_ = Colour::black();
+    Colour backgroundColour_ = Colour::white();
+    Font font_{"system", 13};
+};
+
+// The keyboard: key-down events posted to `window`, reaching its first responder as typed
+// keys do. [main thread]
+// One event per code point of `text` (its characters that code point, key code 0).
+void typeText(Window& window, std::string_view text);
+void pressReturn(Window& window);
+void pressTab(Window& window);
+void pressEscape(Window& window);
+void pressBackspace(Window& window);
+
+}  // namespace gs::plat::appkit
