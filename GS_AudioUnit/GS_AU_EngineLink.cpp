@@ -2,6 +2,7 @@
 // the standard properties both answer alike, parameters, notifications, presets and state.
 
 #include "GS_AudioUnit/GS_AU_EngineLink.h"
+#include "GS_AudioUnit/GS_CocoaView.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
@@ -91,6 +92,8 @@ void GS_AU_EngineLink::createEngine(const GS_AU_Construction& construction, cons
                                     GS_AU_HostCallback callback, void* userData)
 {
     declareBundle();
+    // The editor's view class that property 31 names is found from the first unit on.
+    GS_Quorivane_Coco2ViewFactory::registerFactory();
     const std::uint32_t pluginID = unit_.GetComponentDescription().componentSubType;
     engine.reset(construction.makeEngine != nullptr ? construction.makeEngine(pluginID)
                                                     : new Quorivane_AudioMan(pluginID));

@@ -71,7 +71,8 @@ public:
     // Creates the engine for the component's subtype, registers `callback` with the unit as
     // user data, names the host (the process name) and the interface, clears the state
     // transfer, engages the engine and stores every published parameter's value in the
-    // global element (-10877 raised without one). Throws what the engine throws.
+    // global element (-10877 raised without one). Registers the editor's view factory first.
+    // Throws what the engine throws.
     void createEngine(const GS_AU_Construction& construction, const char* pluginAPI, GS_AU_HostCallback callback,
                       void* userData);
     // The last instance of the plug-in id stores the MIDI settings; the engine is shut down

@@ -620,5 +620,7 @@ void GS_Quorivane_Coco2View::_removeListeners()
         GS_STD::printf("no listeners to be removed");
         return;
     }
+    if (mListenerDispose != nullptr) mListenerDispose(mParameterListener);
     mParameterListener = nullptr;
+    mListenerDispose = nullptr;
 }

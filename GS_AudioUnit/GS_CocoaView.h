@@ -28,6 +28,7 @@
 #include "GS_View/GS_Geometry.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "platform/appkit/Window.h"
+#include "platform/au/AUHosting.h"
 
 #include <cstdint>
 #include <string>
@@ -159,6 +160,18 @@ public:
     void setClipboardText(std::string text) { mClipboardText = std::move(text); }
 
     // --- the Audio Unit's parameter listener -------------------------------------------------
+    // Binds the Audio Unit `unit`, once per view: the view's own listener, the unit's
+    // description, a GS_CocoaViewInterface and a GS_Cocoa_ViewMan that the view owns, the
+    // editor built and the view sized to it, then the unit's present preset. Defined with the
+    // Audio Unit wrappers (GS_CocoaViewAU.cpp). [main thread]
+    void setAU(gs::auk::AudioUnit unit);
+    // A listener on the calling thread's run loop (every 0.1 s) with the view as reference; no
+    // parameter is added to it, since the bridge keeps its own.
+    void _addListeners();
+    // Logs "ParamID %d Value %f".
+    void _parameterListener(const gs::auk::AudioUnitParameter& parameter, float value);
+    // Nothing: the bridge's listeners keep the controls in step.
+    void _synchronizeUIWithParameterValues() {}
     // Disposes of the listener; without one logs "no listeners to be removed".
     void _removeListeners();
 
@@ -206,6 +219,7 @@ private:
 
     void* mAU = nullptr;                // the Audio Unit bound by setAU; none under VST
     void* mParameterListener = nullptr;  // the Audio Unit's parameter listener
+    void (*mListenerDispose)(void* listener) = nullptr;  // how that listener goes, set with it
     bool isResponsibleToFreeViewMan = false;
     bool isResponsibleToFreeViewInterface = false;
     GS_Cocoa_ViewMan* Cocoa_ViewMan = nullptr;
@@ -229,9 +243,15 @@ private:
     bool useLayeredRendering = false;
 };
 
-// The Audio Unit host's factory of the view.
-class GS_Quorivane_Coco2ViewFactory {
+// The Audio Unit host's factory of the view, found by the class name property 31 reports.
+class GS_Quorivane_Coco2ViewFactory : public gs::auk::AUCocoaUIBase {
 public:
-    static constexpr std::uint32_t interfaceVersion() { return 0; }
-    static std::string description() { return "nolt Cocoa View"; }
+    gs::auk::UInt32 interfaceVersion() override;  // 0
+    gs::plat::CFStringRef description() override;  // "nolt Cocoa View"
+    // A view of 480 x 480 bound to `unit` (setAU), whatever size is asked for; the caller takes
+    // its one reference.
+    gs::plat::appkit::View* uiViewForAudioUnit(gs::auk::AudioUnit unit,
+                                               const gs::plat::appkit::Size& preferredSize) override;
+    // Registers the process's one factory under that class name (again: nothing changes).
+    static void registerFactory();
 };

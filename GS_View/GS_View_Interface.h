@@ -283,6 +283,11 @@ protected:
     bool onEditorThread() const { return std::this_thread::get_id() == editorThread; }
     // Copies the engine's module records into ModuleInfo when no bridge filled it.
     void copyModuleRecordsFromEngine();
+    // For a preset list of kind 2 (one module's state) named `listName`: "PCore" "SelMod" is
+    // set to the list's module (its key) through view_setParameter, with the lines of
+    // setModuleSelect when `verbose`. Answers the "SelMod" record, which the caller sets back to
+    // 0 once the state went; none for any other list.
+    GS_parameter* selectModuleForState(const char* listName, bool verbose);
     // Gives the range slot parameter `record` the limits -width..width and default 0: through
     // the engine's range call in process, else in the interface's own copy of the record.
     void setModulationRange(const GS_parameter* record, float width);

@@ -112,31 +112,36 @@ void GS_View_Interface::applyPendingPresetChange()
     if (presetChangePending.exchange(false, std::memory_order_acq_rel)) presentPresetChanged();
 }
 
-std::vector<std::uint8_t> GS_View_Interface::setModuleSelect(const char* listName)
+GS_parameter* GS_View_Interface::selectModuleForState(const char* listName, bool verbose)
 {
     ModulePresetList* list = findModulePresetList(listName);
-    const bool moduleState = list != nullptr && list->getKind() == kModuleStateKind;
-    GS_parameter* select = moduleState ? findParameter("PCore", "SelMod") : nullptr;
-    if (moduleState) {
-        if (const GS_parameterModuleInfo* module = findModuleInfoByPath(listName)) {
-            const float index = static_cast<float>(module->moduleID);
-            if (select != nullptr) {
-                printToStandardOutput(fmt::format("setting ModuleSelect {:f} - {}\n", index, listName));
-                view_setParameter(select->ParamID, &index);
-            } else {
-                printToStandardOutput("findParameter ( PCore, SelMod ) FAILED");
-            }
-        } else {
-            printToStandardOutput(fmt::format("getStateInfo Module not found: {}/n", listName));
-        }
+    if (list == nullptr || list->getKind() != kModuleStateKind) return nullptr;
+    GS_parameter* select = findParameter("PCore", "SelMod");
+    const GS_parameterModuleInfo* module = findModuleInfoByPath(listName);
+    if (module == nullptr) {
+        if (verbose) printToStandardOutput(fmt::format("getStateInfo Module not found: {}/n", listName));
+        return select;
     }
+    const float index = static_cast<float>(module->moduleID);
+    if (select == nullptr) {
+        if (verbose) printToStandardOutput("findParameter ( PCore, SelMod ) FAILED");
+        return nullptr;
+    }
+    if (verbose) printToStandardOutput(fmt::format("setting ModuleSelect {:f} - {}\n", index, listName));
+    view_setParameter(select->ParamID, &index);
+    return select;
+}
+
+std::vector<std::uint8_t> GS_View_Interface::setModuleSelect(const char* listName)
+{
+    GS_parameter* select = selectModuleForState(listName, true);
 
     GS_AudioMan* audio = getAudioMan();
     std::int32_t size = kStateSizeAsked;
     const char* state = audio != nullptr ? audio->getStateInfo(&size, 0, nullptr) : nullptr;
     if (state == nullptr || size <= 0) return {};
     std::vector<std::uint8_t> bytes(state, state + size);
-    if (moduleState && select != nullptr) {
+    if (select != nullptr) {
         const float none = 0.0f;
         view_setParameter(select->ParamID, &none);
     }

@@ -1,6 +1,9 @@
 #pragma once
-// Property lists as the Audio Unit preset files hold them (XML or binary), read through
-// libplist: only the one question the engine asks of them.
+// Property lists as the Audio Unit preset files hold them (XML or binary), through libplist:
+// the one question the engine asks of them, and the XML form of a Core Foundation value that
+// the editor saves as a preset file.
+
+#include "platform/cf/CoreFoundation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,5 +18,10 @@ namespace gs::plat {
 // [any thread but the audio thread: allocates]
 std::optional<std::vector<std::uint8_t>> propertyListDictionaryData(const void* bytes, std::size_t size,
                                                                     const char* key);
+
+// The XML property list of `root`: dictionaries (string keys), arrays, strings, numbers
+// (whole or real) and data. Nothing when the root is null or holds any other value (a URL, a
+// bundle, a dictionary key that is no string). [any thread but the audio thread: allocates]
+std::optional<std::vector<std::uint8_t>> propertyListXMLData(CFPropertyListRef root);
 
 }  // namespace gs::plat

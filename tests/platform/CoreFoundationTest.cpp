@@ -1,7 +1,8 @@
 // The Core Foundation stand-in: values, their ownership, comparison by content, URLs,
-// bundles and the replaceable absolute-time clock.
+// bundles, the replaceable absolute-time clock, and values written as XML property lists.
 
 #include "platform/cf/CoreFoundation.h"
+#include "platform/cf/PropertyList.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace gs::plat {
 namespace {
@@ -206,6 +208,45 @@ TEST(CoreFoundationTest, AbsoluteTimeIsReplaceable)
     EXPECT_EQ(CFAbsoluteTimeGetCurrent(), 12.5);
     setCFAbsoluteTimeSource(nullptr);
     EXPECT_NEAR(CFAbsoluteTimeGetCurrent(), now - 978307200.0, 5.0);
+}
+
+TEST(CoreFoundationTest, ValuesAreWrittenAsXMLPropertyLists)
+{
+    const std::uint8_t blob[] = {0, 1, 2, 0xFF};
+    const std::int32_t type = 0x61756D66;
+    const std::int32_t negative = -7;
+    const double real = 0.25;
+    CFMutableDictionaryRef root = CFDictionaryCreateMutable();
+    CFMutableArrayRef list = CFArrayCreateMutable();
+    const CFTypeRef values[] = {make("Big Hall"), CFNumberCreate(kCFNumberSInt32Type, &type),
+                                CFNumberCreate(kCFNumberSInt32Type, &negative), CFNumberCreate(kCFNumberDoubleType, &real),
+                                CFDataCreate(blob, sizeof blob)};
+    const char* keys[] = {"name", "type", "negative", "real", "GS_STATE"};
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        CFDictionarySetValue(root, CFStringMakeConstant(keys[i]), values[i]);
+        CFArrayAppendValue(list, values[i]);
+        CFRelease(values[i]);
+    }
+    CFDictionarySetValue(root, CFStringMakeConstant("list"), list);
+    CFRelease(list);
+
+    const auto xml = propertyListXMLData(root);
+    ASSERT_TRUE(xml.has_value());
+    const std::string text(xml->begin(), xml->end());
+    for (const char* part : {"<?xml", "<key>name</key>", "<string>Big Hall</string>", "<integer>1635085670</integer>",
+                             "<integer>-7</integer>", "<real>0.25", "<array>"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    const auto data = propertyListDictionaryData(xml->data(), xml->size(), "GS_STATE");
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(*data, std::vector<std::uint8_t>(std::begin(blob), std::end(blob)));
+
+    // What a property list cannot hold is refused whole.
+    const CFURLRef url = CFURLCreateWithFileSystemPath("/tmp", true);
+    CFDictionarySetValue(root, CFStringMakeConstant("url"), url);
+    CFRelease(url);
+    EXPECT_FALSE(propertyListXMLData(root).has_value());
+    EXPECT_FALSE(propertyListXMLData(nullptr).has_value());
+    CFRelease(root);
 }
 
 }  // namespace
