@@ -1,5 +1,6 @@
 #include "GS_AudioUnit/GS_CocoaView.h"
 
+#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_View_Interface.h"
@@ -395,6 +396,10 @@ void GS_Quorivane_Coco2View::windowDidBecomeKey(const ui::Notification&)
 {
     if (Cocoa_ViewMan == nullptr) return;
     Cocoa_ViewMan->setWindowIsKey(true);
+    // Coming back from another application or window, presets may have been added or removed.
+    GS_View_Interface* editor = Cocoa_ViewMan->getEditorInterface();
+    if (ModulePresetList* list = editor != nullptr ? editor->findModulePresetList("Presets") : nullptr)
+        list->rescanIfNeeded();
 }
 
 void GS_Quorivane_Coco2View::windowDidResignKey(const ui::Notification&) { windowLostKey(); }

@@ -120,6 +120,8 @@ public:
     // resignation of any key window: the window is no longer key, and an open in-place text
     // input commits what was typed.
     void mouseDownInWindowOutsideView(const gs::plat::appkit::Event& event);
+    // Any window became key: the editor's window is key, and the "Presets" list looks at the
+    // disk again.
     void windowDidBecomeKey(const gs::plat::appkit::Notification& notification);
     void windowDidResignKey(const gs::plat::appkit::Notification& notification);
 
@@ -171,7 +173,6 @@ public:
     const GS_Rect& getUpdateRect(std::int32_t i) const { return updateRects[i]; }
     std::int32_t getRedrawDebugCounter() const { return redrawDebugCounter; }
     bool isLayerRendered() const { return useLayeredRendering; }
-    std::int32_t getTrackingRect() const { return mTrackingRect; }
     bool hasLocalMouseMonitor() const { return localMouseEventMonitor != nullptr; }
     SessionCoreCocoa& getSessionCore() { return mSessionCore; }
 
@@ -181,8 +182,8 @@ protected:
     ~GS_Quorivane_Coco2View() override;
 
     // Begins the outgoing dragging session of the armed drag; called by mouseDragged once the
-    // pointer has moved far enough for long enough. Begins none yet: the pasteboard side of
-    // outgoing drags is not part of the view.
+    // pointer has moved far enough for long enough. Begins none: dragging sessions out of the
+    // editor, with their drag images and promised files, are not built.
     virtual void createDragSession(const gs::plat::appkit::Event& event, const vec2& mousePoint);
 
 private:

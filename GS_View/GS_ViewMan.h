@@ -122,7 +122,6 @@ struct AlternativeScript {
 class GS_LayoutClient {
 public:
     virtual ~GS_LayoutClient() = default;
-    // Lays itself out again; called before each paint of the view.
     virtual void updateLayout() = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "bench/EngineView.h"
+#include "bench/StartFolders.h"
 #include "bench/SurfaceFloor.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +34,7 @@
 namespace {
 
 using gs::bench::EngineView;
+using gs::bench::StartFolders;
 
 // A view manager drawing into an offscreen context of the skin's size times `scale`.
 class OffscreenViewMan : public GS_ViewMan {
@@ -112,14 +114,10 @@ double fullRedrawSeconds = 0;
 double fullRedraw(benchmark::State& state, float scale)
 {
     Editor editor(scale);
-    double total = 0;
-    gs::bench::runAgainstFloor(state, [&] {
-        const double start = gs::bench::threadSeconds();
+    return gs::bench::runAgainstFloor(state, [&] {
         editor.viewMan->redrawAll();
         editor.viewMan->timerTick();
-        total += gs::bench::threadSeconds() - start;
     });
-    return state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0;
 }
 
 void BM_B1_FullRedraw60Controls_1x(benchmark::State& state) { fullRedrawSeconds = fullRedraw(state, 1.0f); }
@@ -132,62 +130,16 @@ void BM_B2_OneKnobMoved(benchmark::State& state)
 {
     Editor editor(1.0f);
     int i = 0;
-    double total = 0;
-    gs::bench::runAgainstFloor(state, [&] {
-        const double start = gs::bench::threadSeconds();
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
         const float value = static_cast<float>(++i % 100);
         editor.view->view_setParameter(editor.fb, &value);
         editor.viewMan->timerTick();
-        total += gs::bench::threadSeconds() - start;
     });
-    if (state.iterations() > 0 && fullRedrawSeconds > 0)
-        state.counters["of_full_redraw"] = total / static_cast<double>(state.iterations()) / fullRedrawSeconds;
+    if (perCall > 0 && fullRedrawSeconds > 0) state.counters["of_full_redraw"] = perCall / fullRedrawSeconds;
 }
 BENCHMARK(BM_B2_OneKnobMoved)->Unit(benchmark::kMillisecond);
 
 // --- B7: the editor's start ----------------------------------------------------------------------
-
-// The product's folders in a temporary home: HOME and the XDG folders point into it while the
-// benchmark runs; the Scripts folder holds the product's GUI Script.
-class StartFolders {
-public:
-    StartFolders()
-    {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/gs-start-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        home = pattern;
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME"}) {
-            const char* old = std::getenv(name);
-            saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        }
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "user").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (home / "local").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        scripts = home / "Scripts";
-        std::filesystem::create_directories(scripts);
-        std::filesystem::copy_file(std::filesystem::path(GS_SOURCE_DIR) / "resources/Scripts/Quorivane.txt",
-                                   scripts / "Quorivane.txt");
-    }
-    ~StartFolders()
-    {
-        for (const auto& [name, value] : saved) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    }
-    StartFolders(const StartFolders&) = delete;
-    StartFolders& operator=(const StartFolders&) = delete;
-
-    std::filesystem::path home;
-    std::filesystem::path scripts;
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-};
 
 // The product engine and its editor interface, without a view manager.
 struct StartRig {

@@ -50,9 +50,10 @@ inline double floorSeconds()
     return seconds;
 }
 
-// Runs `work` once per iteration and reports its cost in floors beside the floor itself.
+// Runs `work` once per iteration and reports its cost in floors beside the floor itself;
+// answers the CPU seconds per call (0 without iterations).
 template <typename Work>
-void runAgainstFloor(benchmark::State& state, Work&& work)
+double runAgainstFloor(benchmark::State& state, Work&& work)
 {
     double total = 0;
     for (auto _ : state) {
@@ -60,12 +61,12 @@ void runAgainstFloor(benchmark::State& state, Work&& work)
         work();
         total += threadSeconds() - start;
     }
-    if (state.iterations() > 0) {
-        const double perCall = total / static_cast<double>(state.iterations());
-        state.counters["floors"] = perCall / floorSeconds();
-        state.counters["cpu_ms"] = perCall * 1000;
-    }
     state.counters["floor_ms"] = floorSeconds() * 1000;
+    if (state.iterations() == 0) return 0;
+    const double perCall = total / static_cast<double>(state.iterations());
+    state.counters["floors"] = perCall / floorSeconds();
+    state.counters["cpu_ms"] = perCall * 1000;
+    return perCall;
 }
 
 }  // namespace gs::bench

@@ -3,6 +3,7 @@
 // its teardown.
 #include "GS_AudioUnit/GS_CocoaView.h"
 
+#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_View_Interface.h"
 #include "platform/graphics/Raster.h"
 #include "tests/support/LogCapture.h"
@@ -902,6 +903,49 @@ TEST_F(CocoaView, KeyWindowAndClicksBesideTheView)
     viewMan->openTextInputFor(nullptr);
 }
 
+// Any window becoming key, the editor's or another, has the "Presets" list look for presets
+// added or removed meanwhile; resigning does not.
+TEST(CocoaViewPresets, AnyKeyWindowRescansThePresets)
+{
+    std::vector<std::string> journal;
+    JournalInterface editor(&journal);
+    GS_PresetManager::ListFactory earlier = GS_PresetManager::instance().setListFactory(
+        [](GS_ViewMan* viewMan, const char* name, const char*, std::int32_t kind, std::uint64_t) {
+            return new ModulePresetList(viewMan, name, kind);
+        });
+    ui::Screen screen{{0, 0, 1280, 800}, {0, 0, 1280, 775}, 1, nullptr};
+    ui::Window window{{0, 0, 200, 200}, &screen};
+    ui::Window other{{300, 0, 100, 100}, &screen};
+    TestCocoaView* view = nullptr;
+    std::unique_ptr<RecordingViewMan> viewMan;
+    ModulePresetList* list = nullptr;
+    captureLog([&] {
+        view = new TestCocoaView({0, 0, 480, 480});
+        viewMan = std::make_unique<RecordingViewMan>(view, &editor, &journal);
+        editor.openPresetManager("Presets", "Presets", 2, 0);
+        list = editor.findModulePresetList("Presets");
+        view->setViewMan(viewMan.get(), false);
+        GS_Rect rect{0, 0, 200, 200};
+        view->embed(window.contentView(), &rect);
+    });
+    GS_PresetManager::instance().setListFactory(std::move(earlier));
+    ASSERT_NE(list, nullptr);
+    other.makeKeyWindow();
+    EXPECT_EQ(list->getRescanRequests(), 1);
+    window.makeKeyWindow();  // the other window resigns first
+    EXPECT_EQ(list->getRescanRequests(), 2);
+    window.resignKeyWindow();
+    EXPECT_EQ(list->getRescanRequests(), 2);
+    captureLog([&] {
+        view->setViewMan(nullptr, false);
+        view->removeFromSuperview();
+        view->release();
+        editor.deleteModulePresetLists();
+        viewMan->beforeDelete();
+        viewMan.reset();
+    });
+}
+
 // Entering and leaving a window: the key-window observers and the local monitor come and go
 // with it; a view that owns its interface builds and removes its native connections.
 TEST_F(CocoaView, WindowHooksComeAndGo)
@@ -910,10 +954,18 @@ TEST_F(CocoaView, WindowHooksComeAndGo)
     EXPECT_EQ(ui::NotificationCenter::defaultCenter().observerCount(view), 2);
     JournalInterface editor(&journal);
     view->setViewInterface(&editor, true);
+    // A window an embedder opened for the view is closed when the view leaves.
+    ui::Window child{{500, 0, 100, 100}, &screen};
+    ui::View* inChild = new ui::View({0, 0, 10, 10});
+    child.contentView()->addSubview(inChild);
+    inChild->release();
+    view->openWindows().push_back(&child);
     captureLog([&] {
         view->retain();
         view->removeFromSuperview();
     });
+    EXPECT_TRUE(child.contentView()->subviews().empty());
+    EXPECT_TRUE(view->openWindows().empty());
     EXPECT_EQ(ui::monitorCount(), monitors - 1);
     EXPECT_EQ(ui::NotificationCenter::defaultCenter().observerCount(view), 0);
     EXPECT_FALSE(view->hasLocalMouseMonitor());

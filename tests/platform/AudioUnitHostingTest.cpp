@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -465,6 +466,24 @@ TEST_F(AudioUnitHostingTest, NoDeliveryRunsAfterItsListenerWasDisposed)
     EXPECT_EQ(AUListenerCreate(&Ear::parameter, nullptr, nullptr, nullptr, 0.1f, &none), kAudio_ParamError);
     EXPECT_EQ(AUListenerCreate(nullptr, nullptr, loop.get(), nullptr, 0.1f, &none), kAudio_ParamError);
     EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(AudioUnitHostingTest, AChangeFromAnotherThreadIsDeliveredOnTheListenersLoop)
+{
+    Ear& ear = listen();
+    const AudioUnitParameter a = parameter(12);
+    ASSERT_EQ(AUListenerAddParameter(ear.listener, nullptr, &a), noErr);
+    std::thread::id deliveredOn;
+    ear.onFirstDelivery = [&deliveredOn] { deliveredOn = std::this_thread::get_id(); };
+    std::thread worker([&a] {
+        for (const float v : {0.1f, 0.2f, 0.3f}) AUParameterSet(nullptr, nullptr, &a, v, 0);
+        RunLoop::current()->runUntil(ManualClock::now() + 200 * kMs);  // not the listener's loop
+    });
+    worker.join();
+    EXPECT_TRUE(ear.heard.empty());
+    advance(0);
+    EXPECT_EQ(ear.values(), std::vector<float>{0.3f});
+    EXPECT_EQ(deliveredOn, std::this_thread::get_id());
 }
 
 TEST_F(AudioUnitHostingTest, ADisposedUnitIsForgotten)
