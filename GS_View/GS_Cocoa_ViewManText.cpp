@@ -108,11 +108,16 @@ void GS_Cocoa_ViewMan::openTextInputOnce(GS_Object* target, std::int32_t bufferS
     if (getTextInputState() != 0 || mTextField != nullptr) return;
     ak::View* host = mView != nullptr ? mView->hostNativeView() : nullptr;
     auto* control = dynamic_cast<GS_ViewControl*>(target);
-    if (host == nullptr || control == nullptr || bufferSize < 1 || buffer == nullptr) {
-        GS_STD::printf("GS_Cocoa_ViewMan::openTextInputOnce: no view, control or buffer to type into");
+    if (bufferSize < 1 || buffer == nullptr) {
+        GS_STD::printf("GS_Cocoa_ViewMan::openTextInputOnce: no buffer to type into");
         return;
     }
     GS_ViewMan::openTextInputOnce(target, bufferSize, buffer, userData);
+    if (host == nullptr || control == nullptr) {
+        // Open without a native field: ending it keeps the buffer as it stands.
+        GS_STD::printf("GS_Cocoa_ViewMan::openTextInputOnce: no view or control to lay a field over");
+        return;
+    }
     setNativeOverlayActive(true);
     mTextInputMultiLine = false;
 
