@@ -129,6 +129,7 @@ public:
     // --- drawing and coordinates -----------------------------------------------------------
     void drawRect(gs::plat::appkit::Rect dirty) override;
     gs::plat::appkit::Window* hostWindow() const override { return window(); }
+    gs::plat::appkit::View* hostNativeView() override { return this; }
     void flippedUpdateRegion(GS_Rect* rect) override;
     void doTimerBasedUpdate() override;
     gs::plat::appkit::Size viewSafeSize() override;
@@ -141,21 +142,21 @@ public:
     // --- native text field, menus and pasteboard text ----------------------------------------
     // The action of the native text field and of dialog buttons, by the sender's tag: 1
     // cancels the open text input, 2 commits it, 4 applies the save-preset dialog.
-    void parseTextInput(std::int32_t senderTag);
+    void parseTextInput(std::int32_t senderTag) override;
     // The native field ended editing by `textMovement` (0 other, such as loss of focus; 17
     // Tab): its tag becomes 2 when it is still 0, and the field's action follows.
-    void controlTextDidEndEditing(std::int32_t textMovement, std::int32_t& fieldTag);
+    void controlTextDidEndEditing(std::int32_t textMovement, std::int32_t& fieldTag) override;
     // The field's editor asks about a command: Return and Tab commit, Escape cancels; Tab and
     // Escape also end the window's first responder. Always false: the window system's own
     // handling follows.
     bool doCommandBySelector(std::string_view selector, std::int32_t& controlTag,
-                             gs::plat::appkit::Window* controlWindow);
+                             gs::plat::appkit::Window* controlWindow) override;
     // The action of every native menu entry.
-    void parseMenu(std::int32_t entryTag) { menuResult = entryTag; }
+    void parseMenu(std::int32_t entryTag) override { menuResult = entryTag; }
     // The tag chosen last (0: none), reset to 0.
-    std::int32_t getMenuResult();
+    std::int32_t getMenuResult() override;
     // The mouse event being passed to the view manager; null at other times.
-    const gs::plat::appkit::Event* getCurrentEvent() const { return currentEvent; }
+    const gs::plat::appkit::Event* getCurrentEvent() const override { return currentEvent; }
     const std::string& clipboardText() const { return mClipboardText; }
     void setClipboardText(std::string text) { mClipboardText = std::move(text); }
 

@@ -10,6 +10,7 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/Pasteboard.h"
+#include "platform/appkit/TextField.h"
 #include "platform/cf/FileURL.h"
 #include "platform/graphics/ColourSpace.h"
 #include "platform/machine/MonotonicClock.h"
@@ -90,6 +91,7 @@ GS_Cocoa_ViewMan::~GS_Cocoa_ViewMan()
         GS_STD::printf("ViewTimer removed!");
     }
     reportColourSpaceRefusals(kNoRefusal);
+    closeTextField();
     mContext.reset();
     --liveInstances;
 }
@@ -437,10 +439,6 @@ std::optional<vec2> GS_Cocoa_ViewMan::getSafeViewSize()
 }
 
 // --- native text entry and dialogs -----------------------------------------------------------------
-
-// The native field that holds the typed text comes with native text entry; until then there
-// is nothing to copy, and the input ends as not cancelled with the buffer as it stands.
-void GS_Cocoa_ViewMan::commitTextInput() { abortTextInput(false); }
 
 void GS_Cocoa_ViewMan::endTextInput() {}
 

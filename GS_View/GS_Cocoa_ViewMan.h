@@ -14,12 +14,15 @@
 
 #include "GS_View/GS_ViewMan.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 class GS_CG_Context;
 class GS_CG_Graphic;
+class GS_Quorivane_TextField;
 
 namespace gs::plat {
 class FileURL;
@@ -27,6 +30,12 @@ class RunLoop;
 class RunLoopTimer;
 namespace appkit {
 class Window;
+class View;
+class TextView;
+class TextFieldDelegate;
+struct Colour;
+struct Event;
+class Menu;
 struct Size;
 }  // namespace appkit
 namespace graphics {
@@ -47,6 +56,20 @@ public:
     virtual void doTimerBasedUpdate() = 0;
     // The largest editor size that fits on the window's screen; (-1, -1) without a window.
     virtual gs::plat::appkit::Size viewSafeSize() = 0;
+    // The view native menus and widgets are shown over; null when there is none.
+    virtual gs::plat::appkit::View* hostNativeView() { return nullptr; }
+    // The mouse event being handled; null at other times.
+    virtual const gs::plat::appkit::Event* getCurrentEvent() const { return nullptr; }
+    // The action of every native menu entry: remembers the entry's tag.
+    virtual void parseMenu(std::int32_t) {}
+    // The tag remembered last (0: none), reset to 0.
+    virtual std::int32_t getMenuResult() { return 0; }
+    // The native text field's conversation (the view manager's field delegate forwards it):
+    // the action by the sender's tag, the end of editing by its movement, and the commands
+    // of Return, Tab and Escape ("insertNewline:", "insertTab:", "cancelOperation:").
+    virtual void parseTextInput(std::int32_t) {}
+    virtual void controlTextDidEndEditing(std::int32_t, std::int32_t&) {}
+    virtual bool doCommandBySelector(std::string_view, std::int32_t&, gs::plat::appkit::Window*) { return false; }
 
 protected:
     ~GS_CocoaHostView() = default;
@@ -112,11 +135,34 @@ public:
     // An in-place text field is open: a text input without a dialog around it.
     bool isInPlaceTextInputOpen() const { return getTextInputTarget() != nullptr && mDialogBox == nullptr; }
 
+    // --- native menus -------------------------------------------------------------------------
+    // Builds the native menu tree of the open menu table (menu n of the table in slot n),
+    // shows it modally (with entry `positionIndex` under the mouse, else as a context menu for
+    // the current event), hands the chosen entry (0: none) to dispatchMenuCommand and ends
+    // the menu. A refused choice prints "Control doesn't want to handle Menu :-(". Answers 0.
+    std::int32_t runMenu(std::int32_t positionIndex, std::int32_t extra) override;
+    // The native menu built for menu number `number` by the running menu; null outside it.
+    gs::plat::appkit::Menu* nativeMenu(std::int32_t number) const;
+    static constexpr std::int32_t kNativeMenuSlots = 256;
+
     // --- native text entry and dialogs (the native widgets come with text entry) -------------
     // Copies the native field's text into the input's buffer (no native field yet: nothing)
     // and ends the input as not cancelled.
     virtual void commitTextInput();
     virtual void endTextInput();
+    // Logs that no native text editor is offered.
+    void openTextEditor() override;
+    // A borderless field laid over the target control (its bounds through the context), holding
+    // at most bufferSize - 1 bytes, in the control's colours and pixel font size; it takes the
+    // keyboard. Return, Tab and a loss of focus commit; Escape cancels.
+    void openTextInputOnce(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData) override;
+    // Ends the input (the target hears message 67), then closes the native widgets.
+    void abortTextInput(bool cancelled) override;
+    void onTextInputReturn() override;
+    void onTextInputEscape() override;
+    // Removes the native widgets; the field editor gets back the insertion colour it had.
+    virtual void closeTextField();
+    GS_Quorivane_TextField* getTextField() const { return mTextField; }
     GS_Dialog::Delegate* openDialog(GS_Dialog::Delegate* delegate) override;
     void closeDialog() override;
 
@@ -170,6 +216,13 @@ private:
     std::unique_ptr<gs::plat::RunLoopTimer> mViewTimer;
     std::shared_ptr<gs::plat::RunLoop> mViewTimerLoop;  // the loop the timer was added to
     void* mDialogBox = nullptr;  // the native dialog's box while one is open
+    GS_Quorivane_TextField* mTextField = nullptr;         // the open in-place field, held
+    gs::plat::appkit::TextView* mTextView = nullptr;      // the open multi-line area, held
+    bool mTextInputMultiLine = false;
+    std::unique_ptr<gs::plat::appkit::Colour> mSavedInsertionColor;  // the field editor's own
+    std::unique_ptr<gs::plat::appkit::TextFieldDelegate> mFieldDelegate;
+    // The native menus of the running menu, by menu number; emptied at every build and after.
+    std::array<std::shared_ptr<gs::plat::appkit::Menu>, kNativeMenuSlots> mMenus;
     bool mPresetListRescanned = false;
     bool windowIsKey = false;
     std::shared_ptr<const gs::plat::graphics::ColourSpace> mColorSpace;
