@@ -3,6 +3,7 @@
 #include "GS_View/GS_Cocoa_ViewMan.h"
 
 #include "GS_View/GS_CG_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/Window.h"
@@ -16,13 +17,7 @@ namespace ak = gs::plat::appkit;
 
 namespace {
 
-constexpr std::uint32_t kMenuNumberMask = 0xFF;
-constexpr std::uint32_t kOpensSubMenu = 0x10000;
-constexpr std::uint32_t kChecked = 0x40000;
-constexpr std::uint32_t kSeparator = 0x80000;
-constexpr std::uint32_t kDisabled = 0x400000;
-constexpr std::uint32_t kShownWithOption = 0x800000;
-constexpr std::uint32_t kHiddenWithOption = 0x1000000;
+using namespace GS_Menu;
 
 // The item with `tag` in `menu`, else the first in its submenus, depth first in item order.
 ak::MenuItem* findByTag(const ak::Menu& menu, std::int64_t tag)
@@ -62,11 +57,11 @@ public:
         const std::int32_t count = viewMan.getMenuItemCount();
         for (std::int32_t i = 0; i <= count && i < GS_ViewMan::kMaxMenuItems; ++i) {
             const std::uint32_t flags = viewMan.getMenuItem(i).flags;
-            if ((flags & (kShownWithOption | kHiddenWithOption)) == 0) continue;
+            if ((flags & (kAlternateFlag | kHasAlternateFlag)) == 0) continue;
             ak::MenuItem* item = findByTag(*shownMenu, i);
             if (item == nullptr) continue;
-            if (flags & kShownWithOption) item->setHidden(!option);
-            if (flags & kHiddenWithOption) item->setHidden(option);
+            if (flags & kAlternateFlag) item->setHidden(!option);
+            if (flags & kHasAlternateFlag) item->setHidden(option);
         }
         // Taking the last item out and back makes the open menu lay itself out anew.
         const std::int32_t last = shownMenu->numberOfItems() - 1;
@@ -135,7 +130,7 @@ std::int32_t GS_Cocoa_ViewMan::runMenu(std::int32_t positionIndex, std::int32_t)
             continue;
         }
         std::shared_ptr<ak::MenuItem> item;
-        if (entry.flags & kSeparator) {
+        if (entry.flags & kSeparatorFlag) {
             item = ak::MenuItem::separatorItem();
         } else {
             item = std::make_shared<ak::MenuItem>(
@@ -155,10 +150,10 @@ std::int32_t GS_Cocoa_ViewMan::runMenu(std::int32_t positionIndex, std::int32_t)
             if (i == positionIndex) positioningItem = item.get();
         }
         menu->insertItemAtIndex(item, inserted[number]++);
-        item->setEnabled((entry.flags & kDisabled) == 0);
-        if (entry.flags & kShownWithOption) item->setHidden(true);
-        if (entry.flags & kChecked) item->setState(ak::kOnState);
-        if ((entry.flags & kOpensSubMenu) && !(entry.flags & kSeparator)) {
+        item->setEnabled((entry.flags & kDisabledFlag) == 0);
+        if (entry.flags & kAlternateFlag) item->setHidden(true);
+        if (entry.flags & kCheckedFlag) item->setState(ak::kOnState);
+        if ((entry.flags & kSubMenuFlag) && !(entry.flags & kSeparatorFlag)) {
             if (entry.id < 0 || entry.id >= kNativeMenuSlots) {
                 GS_STD::printf("GS_Cocoa_ViewMan::runMenu: entry %d opens menu %d, outside 0..255; shown as a plain entry",
                                i, entry.id);

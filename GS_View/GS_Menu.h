@@ -16,6 +16,21 @@ class GS_ViewMan;
 
 namespace GS_Menu {
 
+// The flags word of an entry of the view manager's menu table: the low byte names the menu
+// the entry belongs to (or, with kSubMenuFlag, the menu it opens).
+inline constexpr std::uint32_t kMenuNumberMask = 0xFF;
+inline constexpr std::uint32_t kSubMenuFlag = 0x10000;
+inline constexpr std::uint32_t kCheckableFlag = 0x20000;
+inline constexpr std::uint32_t kCheckedFlag = 0x40000;
+inline constexpr std::uint32_t kSeparatorFlag = 0x80000;
+inline constexpr std::uint32_t kCopiedTitleFlag = 0x100000;
+inline constexpr std::uint32_t kSelectionFlag = 0x200000;
+inline constexpr std::uint32_t kDisabledFlag = 0x400000;
+// Shown only while Option is held, in place of the entry before it.
+inline constexpr std::uint32_t kAlternateFlag = 0x800000;
+// Hidden while Option is held: the entry after it is its alternate.
+inline constexpr std::uint32_t kHasAlternateFlag = 0x1000000;
+
 class Action;
 
 class Item {

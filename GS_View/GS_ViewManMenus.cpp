@@ -13,15 +13,7 @@
 
 namespace {
 
-constexpr std::uint32_t kMenuNumberMask = 0xFF;
-constexpr std::uint32_t kSubMenuFlag = 0x10000;
-constexpr std::uint32_t kCheckableFlag = 0x20000;
-constexpr std::uint32_t kCheckedFlag = 0x40000;
-constexpr std::uint32_t kSeparatorFlag = 0x80000;
-constexpr std::uint32_t kCopiedTitleFlag = 0x100000;
-constexpr std::uint32_t kSelectionFlag = 0x200000;
-constexpr std::uint32_t kAlternateFlag = 0x800000;
-constexpr std::uint32_t kHasAlternateFlag = 0x1000000;
+using namespace GS_Menu;
 
 // A copied title lives in a block of this size, terminator included.
 constexpr std::size_t kTitleBlock = 64;
