@@ -190,15 +190,21 @@ TEST_F(ViewInterfaceMessages, PostersOnOtherThreadsAreHeardOnTheEditorThreadOnly
 {
     constexpr int kMessages = 400;
     std::atomic<int> finished{0};
+    std::atomic<bool> audioDone{false};
     const auto post = [&](const char* subject, bool audio) {
         for (int i = 0; i < kMessages; ++i) {
             const std::string text = std::to_string(i);
+            // The full ring drops its oldest message: the waiting poster's last one is posted
+            // after the audio poster's, so that a slow editor thread cannot lose it.
+            if (!audio && i == kMessages - 1)
+                while (!audioDone.load()) std::this_thread::yield();
             if (audio)
                 queue().postMessageNoWait("ViewMan", subject, text.c_str());
             else
                 queue().postMessage("ViewMan", subject, text.c_str());
             if (i % 16 == 0) std::this_thread::yield();
         }
+        if (audio) audioDone.store(true);
         finished.fetch_add(1);
     };
     captureLog([&] {
