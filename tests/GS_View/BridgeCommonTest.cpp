@@ -59,7 +59,8 @@ std::vector<GS_parameter> makeRecords(const std::vector<Param>& params)
     for (std::size_t i = 0; i < params.size(); ++i) {
         GS_parameter& r = records[i];
         std::memset(&r, 0, sizeof r);
-        const std::string name = "P" + std::to_string(i);
+        std::string name = "P";
+        name += std::to_string(i);
         initParamInfo(&r, name.c_str(), name.c_str(), params[i].type, "", params[i].minimum, params[i].maximum,
                       params[i].minimum);
         r.ParamID = static_cast<std::int32_t>(i);

@@ -119,6 +119,7 @@ protected:
     }
 
     MenuHostView host;
+    ak::Event click;  // the event a context menu is shown for; outlives every menu run
     std::unique_ptr<GS_Cocoa_ViewMan> vm;
     MenuProbe* probe = nullptr;
 };
@@ -180,7 +181,6 @@ TEST_F(NativeMenus, TheChoiceReachesTheControlOrIsRefusedOrDismissed)
 
 TEST_F(NativeMenus, PositioningItemOrContextMenu)
 {
-    ak::Event click;
     click.type = ak::EventType::leftMouseDown;
     host.event = &click;
     struct Case {
