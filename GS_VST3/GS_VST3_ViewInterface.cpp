@@ -31,6 +31,8 @@ namespace {
 // The one platform type this view takes: our headless host view's.
 constexpr const char* kHeadlessViewType = "NSView";
 constexpr const char* kPresetList = "Presets";
+// Each entry of an engine's table of value names.
+constexpr std::size_t kValueNameLength = 32;
 // Record flags whose parameters a loaded state does not hand to the controls.
 constexpr std::uint32_t kNotRefreshedAfterState = 0x100u | 0x400u | 0x10000000u;
 // The snapshot waits this long for the editor's first frame-timer tick (it comes 0.3 s after
@@ -411,6 +413,34 @@ void* GS_VST3_ViewInterface::getParameterValuePointer(std::int32_t index)
         if (kindOf(*record) == k_int) valueCell = std::floor(valueCell + 0.5f);
     }
     return &valueCell;
+}
+
+void GS_VST3_ViewInterface::getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity)
+{
+    const GS_parameter* record = getParamInfo(index, false);
+    if (out == nullptr || capacity == 0 || record == nullptr || kindOf(*record) != k_int) {
+        GS_Base_View_Interface::getParameterValueText(index, value, out, capacity);
+        return;
+    }
+    if (value == nullptr) value = getParameterValuePointer(index);
+    if (value == nullptr) {
+        GS_STD::sprintf(out, capacity, "%s", "void");
+        return;
+    }
+    float plain = 0;
+    std::memcpy(&plain, value, sizeof plain);
+    const double rounded = std::isfinite(plain) ? std::floor(static_cast<double>(plain) + 0.5) : 0.0;
+    const auto whole = static_cast<std::int32_t>(std::clamp(rounded, -2147483648.0, 2147483647.0));
+    const char* names = nullptr;
+    const std::int32_t count = engine != nullptr ? engine->getParameterValueStrings(index, &names, false) : 0;
+    const double row = rounded - std::trunc(static_cast<double>(record->minValue));
+    // A value outside the names shows as its number: the table has no entry to read there.
+    if (names != nullptr && row >= 0 && row < count) {
+        const char* name = names + static_cast<std::size_t>(row) * kValueNameLength;
+        GS_STD::sprintf(out, capacity, "%s", std::string(name, strnlen(name, kValueNameLength)).c_str());
+        return;
+    }
+    GS_STD::sprintf(out, capacity, "%d", whole);
 }
 
 void GS_VST3_ViewInterface::setParameterGesture(std::int32_t index, bool begin)

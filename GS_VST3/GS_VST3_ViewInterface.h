@@ -101,6 +101,10 @@ public:
     void extern_setParameter(std::int32_t id, const void* value, std::int32_t flag) override;
     // Complex parameters: the engine's bytes; others: valueCell, whole-number kinds rounded.
     void* getParameterValuePointer(std::int32_t index) override;
+    // Whole-number parameters: the engine's value name of the value rounded (its entry counted
+    // from the minimum), "%d" of it when the parameter has no names or the value lies outside
+    // them; "void" without a value. Other kinds: as every bridge shows them.
+    void getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity) override;
     // beginEdit / endEdit of an automatable parameter on the component handler.
     void setParameterGesture(std::int32_t index, bool begin) override;
     // The host view while attached, else null.

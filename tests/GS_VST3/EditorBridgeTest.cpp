@@ -430,7 +430,10 @@ TEST_F(Vst3Editor, SnapshotWritesThePictureAtBothScales)
         int height;
     };
     for (const Case& c : {Case{1, 1200, 600}, Case{2, 2400, 1200}}) {
-        const auto path = folder / ("editor-" + std::to_string(static_cast<int>(c.scale)) + "x.png");
+        std::string name = "editor-";
+        name += std::to_string(static_cast<int>(c.scale));
+        name += "x.png";
+        const auto path = folder / name;
         tresult result = kResultFalse;
         const std::string written = captureLog([&] { result = snapshot->writeSnapshot(c.scale, path.c_str()); });
         ASSERT_EQ(result, kResultOk) << written;
@@ -454,6 +457,44 @@ TEST_F(Vst3Editor, SnapshotWritesThePictureAtBothScales)
     EXPECT_EQ(captureLog([&] { EXPECT_EQ(snapshot->writeSnapshot(1, (folder / "y.png").c_str()), kResultFalse); }),
               "GS_VST3_ViewInterface::writeSnapshot: the view is attached to a host window\n");
     snapshot->release();
+}
+
+}  // namespace
+
+namespace {
+
+// Whole-number parameters show the engine's value names, counted from the minimum; a value
+// outside the names shows its number instead of reading past them.
+TEST_F(Vst3Editor, WholeNumberValuesShowTheirNames)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    const char* names = nullptr;
+    const GS_parameter* named = nullptr;
+    std::int32_t count = 0;
+    for (std::int32_t p = 0; p < view->getNumParameters() && named == nullptr; ++p) {
+        const GS_parameter* record = view->getParamInfo(p, false);
+        if (record == nullptr || kindOf(*record) != k_int) continue;
+        count = rig->engine().getParameterValueStrings(p, &names, false);
+        if (names != nullptr && count > 1) named = record;
+    }
+    if (named == nullptr) GTEST_SKIP() << "the product has no parameter with value names";
+    const std::int32_t p = named->ParamID;
+    char text[64];
+    const auto textOf = [&](float value) {
+        view->getParameterValueText(p, &value, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(textOf(named->minValue), std::string(names, strnlen(names, 32)));
+    EXPECT_EQ(textOf(named->minValue + 0.6f), std::string(names + 32, strnlen(names + 32, 32)));
+    const float beyond = std::trunc(named->minValue) + static_cast<float>(count) + 3;
+    EXPECT_EQ(textOf(beyond), std::to_string(static_cast<int>(beyond)));
+    EXPECT_EQ(textOf(named->minValue - 5), std::to_string(static_cast<int>(std::floor(named->minValue - 5 + 0.5f))));
+    // The current value, through the value cell, rounded.
+    view->getParameterValueText(p, nullptr, text, sizeof text);
+    EXPECT_STRNE(text, "void");
+    // No record: the shared rule's "void".
+    view->getParameterValueText(view->getNumParameters() + 5, nullptr, text, sizeof text);
+    EXPECT_STREQ(text, "void");
 }
 
 }  // namespace
