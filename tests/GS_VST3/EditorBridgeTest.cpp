@@ -313,9 +313,11 @@ TEST_F(Vst3Editor, HostChangesReachTheKnob)
     const auto plainAt = [&](double normalised) {
         return record->minValue + static_cast<float>(normalised) * (record->maxValue - record->minValue);
     };
+    // What the knob keeps for a plain value: the value through the parameter's curve.
+    const auto shown = [&](double normalised) { return knob->applyParameterCurve(port, 0, plainAt(normalised)); };
 
     rig->controller()->setParamNormalized(feedbackId(), 0.2);
-    EXPECT_NEAR(knob->getValue(port), plainAt(0.2), 1e-3);
+    EXPECT_NEAR(knob->getValue(port), shown(0.2), 1e-3);
 
     std::thread audio([&] {
         rig->changes->add(feedbackId(), 0, 0.7);
@@ -323,10 +325,10 @@ TEST_F(Vst3Editor, HostChangesReachTheKnob)
     });
     audio.join();
     EXPECT_NEAR(rig->engine().getParameterValue(feedbackIndex(), false), plainAt(0.7), 1e-3);
-    EXPECT_NEAR(knob->getValue(port), plainAt(0.2), 1e-3);  // not touched from the audio thread
+    EXPECT_NEAR(knob->getValue(port), shown(0.2), 1e-3);  // not touched from the audio thread
     EXPECT_TRUE(view->hasPendingParameterChanges());
     harness.advance(0.5);
-    EXPECT_NEAR(knob->getValue(port), plainAt(0.7), 1e-3);
+    EXPECT_NEAR(knob->getValue(port), shown(0.7), 1e-3);
     EXPECT_FALSE(view->hasPendingParameterChanges());
 
     // Detached, host changes are dropped; the next attach shows the engine's value.
@@ -336,7 +338,7 @@ TEST_F(Vst3Editor, HostChangesReachTheKnob)
     knob = harness.control("FB Knob");
     ASSERT_NE(knob, nullptr);
     harness.advance(0.5);
-    EXPECT_NEAR(knob->getValue(boundPort(knob)), plainAt(0.4), 1e-3);
+    EXPECT_NEAR(knob->getValue(boundPort(knob)), knob->applyParameterCurve(boundPort(knob), 0, plainAt(0.4)), 1e-3);
 }
 
 // The preset file name in "PCore" "PFile" goes to the "Presets" list split at its last dot.

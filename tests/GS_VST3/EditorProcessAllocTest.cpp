@@ -71,7 +71,7 @@ TEST(Vst3EditorProcessAllocation, ProcessWithTheEditorAttachedAllocatesNothing)
     std::int32_t port = 0;
     while (port < 16 && knob->getPortDescriptor(port) != nullptr && knob->getParamInfo(port) == nullptr) ++port;
     ASSERT_NE(knob->getParamInfo(port), nullptr);
-    EXPECT_NEAR(knob->getValue(port), rig->value("FDN", "FB"), 1e-3);
+    EXPECT_NEAR(knob->getValue(port), knob->applyParameterCurve(port, 0, rig->value("FDN", "FB")), 1e-3);
 
     harness.removeVST3();
     captureLog([&] {
