@@ -3,6 +3,7 @@
 #include "GS_AudioUnit/GS_CocoaView.h"
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST3/GS_VST3_Processor.h"
+#include "GS_View/Controls/GS_ControlFactories.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Exception.h"
@@ -141,6 +142,8 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
 
     GS_STD::printf("GS_VST3_ViewInterface::attached");
     attachedState = true;
+    // The GUI Script names its controls by type: their classes must be known before it loads.
+    installControlFactories();
     GS_ProcessDescription description{};
     getProcessDescription(description);
     cocoaView = new GS_Quorivane_Coco2View(ak::Rect{0, 0, kInitialViewSize, kInitialViewSize});

@@ -74,10 +74,8 @@ TEST(Vst3EditorProcessAllocation, ProcessWithTheEditorAttachedAllocatesNothing)
     EXPECT_NEAR(knob->getValue(port), knob->applyParameterCurve(port, 0, rig->value("FDN", "FB")), 1e-3);
 
     harness.removeVST3();
-    captureLog([&] {
-        plugView->release();
-        rig.reset();
-    });
+    captureLog([&] { plugView->release(); });
+    rig.reset();  // the rig keeps its own log
 }
 
 }  // namespace
