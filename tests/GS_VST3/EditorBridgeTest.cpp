@@ -517,3 +517,33 @@ TEST_F(Vst3Editor, WholeNumberValuesShowTheirNames)
 }
 
 }  // namespace
+
+namespace {
+
+// Changes made inside the engine reach the attached editor: a published parameter through the
+// host's way, an unpublished one by its index.
+TEST_F(Vst3Editor, EngineChangesReachTheAttachedKnobs)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    struct Case {
+        const char* knob;
+        const char* parameter;
+    };
+    for (const Case& c : {Case{"FB Knob", "FB"}, Case{"Freq Knob", "Freq"}}) {
+        SCOPED_TRACE(c.knob);
+        GS_ViewControl* knob = harness.control(c.knob);
+        ASSERT_NE(knob, nullptr);
+        const std::int32_t port = boundPort(knob);
+        ASSERT_GE(port, 0);
+        const std::int32_t index = rig->internalIndexOf("FDN", c.parameter);
+        const GS_parameter* record = view->getParamInfo(index, false);
+        ASSERT_NE(record, nullptr);
+        const float value = record->minValue + 0.3f * (record->maxValue - record->minValue);
+        rig->engine().setParameterValue(index, false, value);
+        captureLog([&] { GS_VST3_Processor::hostCallback(1, index, &rig->processor()); });
+        EXPECT_NEAR(knob->getValue(port), knob->applyParameterCurve(port, 0, rig->engine().getParameterValue(index, false)),
+                    1e-3);
+    }
+}
+
+}  // namespace
