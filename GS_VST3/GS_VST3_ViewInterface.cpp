@@ -1,34 +1,78 @@
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 
+#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST3/GS_VST3_Processor.h"
-#include "GS_View/GS_ViewMan.h"
+#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_Exception.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "platform/appkit/Window.h"
+#include "platform/graphics/ColourSpace.h"
+#include "platform/graphics/ImageIO.h"
+#include "platform/machine/MonotonicClock.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
 
 using namespace gs::vst3;
+namespace ak = gs::plat::appkit;
 
 namespace {
 
-// The only platform type this view takes: the headless host view's. A Linux host's X11
-// window id is refused until the editor can draw into one.
+// The one platform type this view takes: our headless host view's.
 constexpr const char* kHeadlessViewType = "NSView";
+constexpr const char* kPresetList = "Presets";
+// Each entry of an engine's table of value names.
+constexpr std::size_t kValueNameLength = 32;
+// Record flags whose parameters a loaded state does not hand to the controls.
+constexpr std::uint32_t kNotRefreshedAfterState = 0x100u | 0x400u | 0x10000000u;
+// The snapshot waits this long for the editor's first frame-timer tick (it comes 0.3 s after
+// the set-up).
+constexpr std::uint64_t kSnapshotSettleNanoseconds = 400'000'000;
+
+std::int32_t truncated(float value)
+{
+    if (!std::isfinite(value)) return 0;
+    return static_cast<std::int32_t>(std::clamp(value, static_cast<float>(INT32_MIN / 2), static_cast<float>(INT32_MAX / 2)));
+}
+
+// Counts a call from any thread as inside the editor while it runs.
+class InsideCall {
+public:
+    explicit InsideCall(std::atomic<std::int32_t>& counter) : count(counter) { count.fetch_add(1); }
+    ~InsideCall() { count.fetch_sub(1); }
+    InsideCall(const InsideCall&) = delete;
+    InsideCall& operator=(const InsideCall&) = delete;
+
+private:
+    std::atomic<std::int32_t>& count;
+};
 
 }  // namespace
 
 GS_VST3_ViewInterface::GS_VST3_ViewInterface(GS_VST3_Processor* owner)
-    : GS_Bridge_View_Interface(owner != nullptr ? owner->getEngine() : nullptr), component(owner)
+    : GS_Base_View_Interface(owner != nullptr ? owner->getEngine() : nullptr), controller(owner)
 {
-    GS_STD::printf("GS_Base_View_Interface::GS_Base_View_Interface()");
-    GS_STD::sprintf(presetExtension, "%s", "fxp");
 }
 
-GS_VST3_ViewInterface::~GS_VST3_ViewInterface() = default;
+GS_VST3_ViewInterface::~GS_VST3_ViewInterface()
+{
+    // The editor goes first; the frame is released here once and forgotten.
+    removed();
+    if (plugFrame != nullptr) std::exchange(plugFrame, nullptr)->release();
+}
+
+// --- FUnknown -------------------------------------------------------------------------------------
 
 tresult GS_VST3_ViewInterface::queryInterface(const TUID iid, void** object)
 {
@@ -38,24 +82,28 @@ tresult GS_VST3_ViewInterface::queryInterface(const TUID iid, void** object)
         addRef();
         return kResultOk;
     }
+    if (IHeadlessSnapshot::iid.matches(iid)) {
+        *object = static_cast<IHeadlessSnapshot*>(this);
+        addRef();
+        return kResultOk;
+    }
     *object = nullptr;
     return kNoInterface;
 }
 
-uint32 GS_VST3_ViewInterface::addRef()
-{
-    return static_cast<uint32>(refCount.fetch_add(1) + 1);
-}
+uint32 GS_VST3_ViewInterface::addRef() { return static_cast<uint32>(refCount.fetch_add(1) + 1); }
 
 uint32 GS_VST3_ViewInterface::release()
 {
     const std::int32_t count = refCount.fetch_sub(1) - 1;
-    if (count != 0) return static_cast<uint32>(count);
+    if (count != 0) return static_cast<uint32>(std::max(count, 0));
+    // A release during the teardown must not start a second one.
     refCount.store(-1000);
-    if (isAttached()) removed();
     delete this;
     return 0;
 }
+
+// --- IPlugView -------------------------------------------------------------------------------------
 
 tresult GS_VST3_ViewInterface::isPlatformTypeSupported(FIDString type)
 {
@@ -64,137 +112,418 @@ tresult GS_VST3_ViewInterface::isPlatformTypeSupported(FIDString type)
 
 tresult GS_VST3_ViewInterface::attached(void* parent, FIDString type)
 {
-    if (parent == nullptr) return kInvalidArgument;
-    if (isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
-    attachedFlag.store(true);
+    return GS_guardEntry<tresult>("VST 3 attached", kResultFalse, [&] { return attachTo(parent, type); });
+}
+
+tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
+{
+    // A foreign handle would be taken for a view object and crash the host: refuse it before
+    // anything is built.
+    if (isPlatformTypeSupported(type) != kResultTrue) {
+        GS_STD::printf("GS_VST3_ViewInterface::attached: platform type '%s' is not supported",
+                       type != nullptr ? type : "(none)");
+        return kResultFalse;
+    }
+    ak::View* parentView = ak::View::fromHandle(parent);
+    if (parentView == nullptr) {
+        GS_STD::printf("GS_VST3_ViewInterface::attached: parent is not a supported view");
+        return kResultFalse;
+    }
+    // A second editor would leak the first with its running timer.
+    if (attachedState || cocoaView != nullptr) {
+        GS_STD::printf("GS_VST3_ViewInterface::attached: already attached");
+        return kResultFalse;
+    }
+    if (controller != nullptr) engine = controller->getEngine();
+    if (engine == nullptr) {
+        GS_STD::printf("GS_VST3_ViewInterface::attached: the instance has no engine");
+        return kResultFalse;
+    }
+
+    GS_STD::printf("GS_VST3_ViewInterface::attached");
+    attachedState = true;
+    // The GUI Script names its controls by type: their classes must be known before it loads.
+    installControlFactories();
+    GS_ProcessDescription description{};
+    getProcessDescription(description);
+    cocoaView = new GS_Quorivane_Coco2View(ak::Rect{0, 0, kInitialViewSize, kInitialViewSize});
+    cocoaViewMan = new GS_Cocoa_ViewMan(this, nullptr, this, cocoaView);
+    cocoaView->setViewMan(cocoaViewMan, false);
+    cocoaViewMan->setProcessDescription(description);
+    cocoaViewMan->setUpGUI(&description, &viewRect);
+    cocoaView->embed(parentView, &viewRect);
+    if (plugFrame != nullptr) {
+        ViewRect size{0, 0, truncated(viewRect.width), truncated(viewRect.height)};
+        plugFrame->resizeView(this, &size);
+        setFrameSize(size.right, size.bottom);
+    }
+
+    const ModulePresetList* list = findModulePresetList(kPresetList);
+    const auto currentName = [&] { return list != nullptr ? list->getCurrentPresetName() : std::string(); };
+    GS_STD::printf("presentPresetChanged(); from attach Editor %s", currentName().c_str());
+    // The editor is whole from here on: host changes may reach its controls.
+    hostUpdates.store(true);
+    presentPresetChanged();
+    GS_STD::printf("/ presentPresetChanged(); from attach Editor %s", currentName().c_str());
+    cocoaViewMan->handlePresetNameChanged();
+    GS_STD::printf("/ handlePresetNameChanged(); from attach Editor %s", currentName().c_str());
     return kResultOk;
 }
 
 tresult GS_VST3_ViewInterface::removed()
 {
-    attachedFlag.store(false);
-    return kResultOk;
+    return GS_guardEntry<tresult>("VST 3 removed", kResultOk, [&] {
+        tearDown();
+        return kResultOk;
+    });
 }
 
-tresult GS_VST3_ViewInterface::onWheel(float)
+void GS_VST3_ViewInterface::tearDown()
 {
-    return kResultFalse;
+    GS_STD::printf("GS_VST3_ViewInterface::removed ()");
+    attachedState = false;
+    // No call from another thread may be inside the editor once it starts to go.
+    hostUpdates.store(false);
+    while (hostCallsInside.load() != 0) std::this_thread::yield();
+    if (cocoaView == nullptr) {
+        GS_STD::printf("but there is no cocoaview");
+        return;
+    }
+    cocoaView->setViewMan(nullptr, false);
+    if (cocoaViewMan != nullptr) {
+        deleteModulePresetLists();
+        cocoaViewMan->beforeDelete();
+        delete std::exchange(cocoaViewMan, nullptr);
+        viewMan = nullptr;
+    }
+    cocoaView->removeFromSuperview();
+    std::exchange(cocoaView, nullptr)->release();
+    GS_STD::printf("GS_VST3_ViewInterface::removed: delete cocoaView");
 }
 
-tresult GS_VST3_ViewInterface::onKeyDown(char16, int16, int16)
+tresult GS_VST3_ViewInterface::onWheel(float) { return kResultOk; }
+
+std::int32_t GS_VST3_ViewInterface::editorKeyCode(std::int32_t keyCode)
 {
-    return kResultFalse;
+    const std::int32_t low = keyCode & 0xFF;
+    // Virtual codes from 128 on carry a character: 128 + n is the character 48 + n.
+    if ((low & 0x80) != 0) return low - 80;
+    if (keyCode == 7) return 32;  // space
+    switch (keyCode) {
+    case 4: return 13;    // return
+    case 6: return 27;    // escape
+    case 11: return 28;   // left
+    case 12: return 30;   // up
+    case 13: return 29;   // right
+    case 14: return 31;   // down
+    case 40: return 103;  // F1
+    case 41: return 99;   // F2
+    case 42: return 115;  // F3
+    case 43: return 105;  // F4
+    case 44: return 104;  // F5
+    default: return 0;
+    }
 }
 
-tresult GS_VST3_ViewInterface::onKeyUp(char16, int16, int16)
+std::uint32_t GS_VST3_ViewInterface::editorModifiers(std::int32_t modifiers)
 {
-    return kResultFalse;
+    std::uint32_t bits = 0;
+    if ((modifiers & kShiftKey) != 0) bits |= 1;
+    if ((modifiers & kAlternateKey) != 0) bits |= 4;
+    if ((modifiers & kCommandKey) != 0) bits |= 8;
+    if ((modifiers & kControlKey) != 0) bits |= 2;
+    return bits;
 }
 
-tresult GS_VST3_ViewInterface::getSize(ViewRect* rect)
+tresult GS_VST3_ViewInterface::onKeyDown(char16, int16 keyCode, int16 modifiers)
 {
-    if (rect == nullptr) return kInvalidArgument;
-    *rect = size;
+    return GS_guardEntry<tresult>("VST 3 onKeyDown", kResultFalse, [&] {
+        if (cocoaViewMan == nullptr) return kResultFalse;
+        return cocoaViewMan->handleKeyEvent(editorKeyCode(keyCode), editorModifiers(modifiers)) ? kResultTrue
+                                                                                                : kResultFalse;
+    });
+}
+
+tresult GS_VST3_ViewInterface::onKeyUp(char16, int16, int16) { return kResultOk; }
+
+tresult GS_VST3_ViewInterface::getSize(ViewRect* size)
+{
+    if (size == nullptr) return kInvalidArgument;
+    size->left = truncated(viewRect.x);
+    size->top = truncated(viewRect.y);
+    size->right = truncated(viewRect.x + viewRect.width);
+    size->bottom = truncated(viewRect.y + viewRect.height);
     return kResultOk;
 }
 
 tresult GS_VST3_ViewInterface::onSize(ViewRect* newSize)
 {
     if (newSize == nullptr) return kInvalidArgument;
-    size = *newSize;
+    GS_STD::printf("onSize. %d %d %d %d", newSize->left, newSize->right, newSize->top, newSize->bottom);
+    viewRect = GS_Rect{static_cast<float>(newSize->left), static_cast<float>(newSize->top),
+                       static_cast<float>(newSize->right) - static_cast<float>(newSize->left),
+                       static_cast<float>(newSize->bottom) - static_cast<float>(newSize->top)};
+    if (cocoaView != nullptr) cocoaView->setFrame(ak::Rect{viewRect.x, viewRect.y, viewRect.width, viewRect.height});
     return kResultOk;
 }
 
-tresult GS_VST3_ViewInterface::onFocus(TBool)
+tresult GS_VST3_ViewInterface::onFocus(TBool) { return kResultOk; }
+
+tresult GS_VST3_ViewInterface::setFrame(IPlugFrame* frame)
 {
+    if (frame == plugFrame) return kResultOk;
+    if (frame != nullptr) frame->addRef();
+    if (plugFrame != nullptr) plugFrame->release();
+    plugFrame = frame;
     return kResultOk;
 }
 
-tresult GS_VST3_ViewInterface::setFrame(IPlugFrame* hostFrame)
-{
-    frame = hostFrame;
-    return kResultOk;
-}
-
-tresult GS_VST3_ViewInterface::canResize()
-{
-    return kResultFalse;
-}
+tresult GS_VST3_ViewInterface::canResize() { return kResultFalse; }
 
 tresult GS_VST3_ViewInterface::checkSizeConstraint(ViewRect* rect)
 {
     return rect != nullptr ? kResultOk : kInvalidArgument;
 }
 
-void GS_VST3_ViewInterface::extern_setParameter(std::int32_t id, const void* value, std::int32_t flag)
+// --- the headless snapshot -------------------------------------------------------------------------
+
+tresult GS_VST3_ViewInterface::writeSnapshot(double backingScale, FIDString pngPath)
 {
-    ParameterNotice notice;
-    notice.id = id;
-    notice.fromHost = flag != 0;
-    // The record tells a text from a number: a host change names the parameter by its VST 3
-    // id, an engine change by its internal index.
-    const GS_parameter* record = nullptr;
-    if (engine != nullptr && id >= 0) {
-        const auto number = static_cast<std::uint32_t>(id);
-        record = !notice.fromHost ? engine->parameterRecord(id)
-                 : number < GS_VST3_Processor::kHiddenIdBase
-                     ? engine->parameterRecord(engine->internalIndex(id, true))
-                     : engine->parameterRecord(static_cast<std::int32_t>(number - GS_VST3_Processor::kHiddenIdBase));
-    }
-    if (value != nullptr) {
-        if (record != nullptr && kindOf(*record) == k_complex) {
-            const auto capacity = static_cast<std::size_t>(std::clamp(record->maxValue, 0.0f, 4096.0f));
-            const auto* text = static_cast<const char*>(value);
-            std::memcpy(notice.text, text, std::min(strnlen(text, capacity), sizeof notice.text - 1));
-        } else {
-            std::memcpy(&notice.value, value, sizeof notice.value);
+    return GS_guardEntry<tresult>("VST 3 writeSnapshot", kResultFalse, [&]() -> tresult {
+        if (pngPath == nullptr || pngPath[0] == '\0' || !(backingScale == 1.0 || backingScale == 2.0)) {
+            GS_STD::printf("GS_VST3_ViewInterface::writeSnapshot: needs a file and a scale of 1 or 2");
+            return kResultFalse;
         }
-    }
-    lastParameter = notice;
-    ++parameterNotices;
+        if (attachedState || cocoaView != nullptr) {
+            GS_STD::printf("GS_VST3_ViewInterface::writeSnapshot: the view is attached to a host window");
+            return kResultFalse;
+        }
+        const ak::Rect screenFrame{0, 0, 4096, 4096};
+        ak::Screen screen(screenFrame, screenFrame, backingScale, gs::plat::graphics::ColourSpace::make(std::nullopt));
+        std::optional<ak::Window> window;
+        // The window takes the editor's size; when the editor turns out another size than the
+        // rectangle it starts from, it is attached once more to a window of its own size.
+        tresult result = kResultFalse;
+        for (int round = 0; round < 2; ++round) {
+            const double width = std::max(1.0f, viewRect.width);
+            const double height = std::max(1.0f, viewRect.height);
+            window.emplace(ak::Rect{0, 0, width, height}, &screen);
+            result = attached(window->contentView(), kHeadlessViewType);
+            if (result != kResultOk) break;
+            if (viewRect.width == width && viewRect.height == height) break;
+            removed();
+        }
+        if (result != kResultOk) {
+            window.reset();
+            gs::plat::graphics::setCurrentColourSpace(nullptr);
+            return kResultFalse;
+        }
+        const auto loop = gs::plat::RunLoop::current();
+        loop->runUntil(gs::plat::monotonicNanoseconds() + kSnapshotSettleNanoseconds);
+        window->displayIfNeeded();
+
+        // A whole picture or none: written beside the target and renamed over it.
+        const std::string target(pngPath);
+        const std::string partial = target + ".partial";
+        std::string error;
+        bool written = gs::plat::imageio::encodePNG(partial, window->surfaceWidth(), window->surfaceHeight(),
+                                                    window->surface().data(), true, &error);
+        if (written && std::rename(partial.c_str(), target.c_str()) != 0) {
+            error = "could not rename the file";
+            written = false;
+        }
+        if (!written) {
+            std::remove(partial.c_str());
+            GS_STD::printf("GS_VST3_ViewInterface::writeSnapshot: %s not written: %s", target.c_str(), error.c_str());
+        }
+        removed();
+        window.reset();
+        gs::plat::graphics::setCurrentColourSpace(nullptr);
+        return written ? kResultOk : kResultFalse;
+    });
 }
 
-void GS_VST3_ViewInterface::externSetPresetName(const char* name)
+// --- the editor bridge -------------------------------------------------------------------------------
+
+IComponentHandler* GS_VST3_ViewInterface::componentHandler() const
 {
-    GS_STD::sprintf(presetName, "%s", name != nullptr ? name : "");
+    return controller != nullptr ? controller->componentHandler : nullptr;
+}
+
+void GS_VST3_ViewInterface::resizeView(float width, float height)
+{
+    if (plugFrame == nullptr) return;
+    ViewRect size{0, 0, truncated(width), truncated(height)};
+    plugFrame->resizeView(this, &size);
+    if (cocoaView != nullptr) cocoaView->setFrameSize(ak::Size{width, height});
+}
+
+void GS_VST3_ViewInterface::setFrameSize(std::int32_t width, std::int32_t height)
+{
+    if (cocoaView != nullptr) cocoaView->setFrameSize(ak::Size{static_cast<double>(width), static_cast<double>(height)});
+}
+
+GS_AudioMan* GS_VST3_ViewInterface::getAudioMan() { return engine; }
+
+void GS_VST3_ViewInterface::view_setParameter(std::int32_t index, const void* value)
+{
+    const GS_parameter* record = getParamInfo(index, false);
+    if (record == nullptr || value == nullptr) return;
+    if (engine != nullptr) {
+        if (kindOf(*record) == k_complex) {
+            engine->setParameterValueComplex(index, value, static_cast<std::int32_t>(std::max(record->maxValue, 0.0f)));
+        } else {
+            float plain = 0;
+            std::memcpy(&plain, value, sizeof plain);
+            engine->setParameterValue(index, false, plain);
+            IComponentHandler* handler = componentHandler();
+            if (isAutomatable(*record) && handler != nullptr) {
+                const float span = record->maxValue - record->minValue;
+                const double normalised =
+                    span == 0.0f || !std::isfinite(plain) ? 0.0 : std::clamp((plain - record->minValue) / span, 0.0f, 1.0f);
+                handler->performEdit(static_cast<ParamID>(record->publishedIndex), normalised);
+            }
+        }
+    }
+    GS_Base_View_Interface::view_setParameter(index, value);
+}
+
+void GS_VST3_ViewInterface::hostIdToIndex(std::int32_t& id, std::int32_t& flag)
+{
+    if (flag != 0 && id >= 0 && static_cast<std::uint32_t>(id) >= GS_VST3_Processor::kHiddenIdBase) {
+        id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) - GS_VST3_Processor::kHiddenIdBase);
+        flag = 0;
+    }
+}
+
+void GS_VST3_ViewInterface::extern_setParameter(std::int32_t id, const void* value, std::int32_t flag)
+{
+    // Nothing here may allocate, lock or log before the base decides which thread this is.
+    const InsideCall inside(hostCallsInside);
+    if (!hostUpdates.load()) return;
+    hostIdToIndex(id, flag);
+    GS_Base_View_Interface::extern_setParameter(id, value, flag);
+}
+
+void* GS_VST3_ViewInterface::getParameterValuePointer(std::int32_t index)
+{
+    const GS_parameter* record = getParamInfo(index, false);
+    if (record == nullptr) return nullptr;
+    if (kindOf(*record) == k_complex) return engine != nullptr ? engine->getParameterValueComplex(index) : nullptr;
+    valueCell = 0;
+    if (engine != nullptr && index >= 0) {
+        valueCell = engine->getParameterValue(index, false);
+        if (kindOf(*record) == k_int) valueCell = std::floor(valueCell + 0.5f);
+    }
+    return &valueCell;
+}
+
+void GS_VST3_ViewInterface::getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity)
+{
+    const GS_parameter* record = getParamInfo(index, false);
+    if (out == nullptr || capacity == 0 || record == nullptr || kindOf(*record) != k_int) {
+        GS_Base_View_Interface::getParameterValueText(index, value, out, capacity);
+        return;
+    }
+    if (value == nullptr) value = getParameterValuePointer(index);
+    if (value == nullptr) {
+        GS_STD::sprintf(out, capacity, "%s", "void");
+        return;
+    }
+    float plain = 0;
+    std::memcpy(&plain, value, sizeof plain);
+    const double rounded = std::isfinite(plain) ? std::floor(static_cast<double>(plain) + 0.5) : 0.0;
+    const auto whole = static_cast<std::int32_t>(std::clamp(rounded, -2147483648.0, 2147483647.0));
+    const char* names = nullptr;
+    const std::int32_t count = engine != nullptr ? engine->getParameterValueStrings(index, &names, false) : 0;
+    const double row = rounded - std::trunc(static_cast<double>(record->minValue));
+    // A value outside the names shows as its number: the table has no entry to read there.
+    if (names != nullptr && row >= 0 && row < count) {
+        const char* name = names + static_cast<std::size_t>(row) * kValueNameLength;
+        GS_STD::sprintf(out, capacity, "%s", std::string(name, strnlen(name, kValueNameLength)).c_str());
+        return;
+    }
+    GS_STD::sprintf(out, capacity, "%d", whole);
+}
+
+void GS_VST3_ViewInterface::setParameterGesture(std::int32_t index, bool begin)
+{
+    const GS_parameter* record = getParamInfo(index, false);
+    IComponentHandler* handler = componentHandler();
+    if (record == nullptr || handler == nullptr || !isAutomatable(*record)) return;
+    const auto id = static_cast<ParamID>(record->publishedIndex);
+    if (begin)
+        handler->beginEdit(id);
+    else
+        handler->endEdit(id);
+}
+
+void* GS_VST3_ViewInterface::getNativeHandle() { return cocoaView != nullptr ? static_cast<ak::View*>(cocoaView) : nullptr; }
+
+void GS_VST3_ViewInterface::nativePresetChanged(const char*)
+{
+    GS_STD::printf("GS_VST3_ViewInterface::nativePresetChanged");
+    presentPresetChanged();
 }
 
 void GS_VST3_ViewInterface::presentPresetChanged()
 {
-    if (engine != nullptr) engine->getPresetName(presetName, static_cast<std::int32_t>(sizeof presetName));
-    ++presetNotices;
+    const InsideCall inside(hostCallsInside);
+    // Without an editor there is no list to tell; the next attach shows the current preset.
+    if (!hostUpdates.load()) return;
+    if (!onEditorThread()) {
+        // The base only raises its flag off the editor's thread; the next tick calls back here.
+        GS_Base_View_Interface::presentPresetChanged();
+        return;
+    }
+    const GS_parameter* record = findParameter("PCore", "PFile");
+    ModulePresetList* list = findModulePresetList(kPresetList);
+    if (record == nullptr || list == nullptr || engine == nullptr) return;
+    const auto* bytes = static_cast<const char*>(getParameterValuePointer(record->ParamID));
+    if (bytes == nullptr) return;
+    // The parameter's bytes need not end in a zero inside their declared length.
+    const auto capacity = static_cast<std::size_t>(std::clamp(record->maxValue, 0.0f, 4096.0f));
+    const std::string fileName(bytes, strnlen(bytes, capacity));
+    std::string name;
+    std::string extension;
+    if (!splitPresetFileName(fileName.c_str(), name, extension)) return;
+    GS_STD::printf("GS_VST3_ViewInterface::presentPresetChanged %s %s", name.c_str(), extension.c_str());
+    list->setPendingPreset(name.c_str(), extension.c_str());
 }
 
-void* GS_VST3_ViewInterface::getNativeHandle() { return component; }
-
-void GS_VST3_ViewInterface::nativePresetChanged(const char* name)
+void GS_VST3_ViewInterface::setStateInfo(const void* bytes, std::size_t size, const char* listName)
 {
-    GS_STD::sprintf(presetName, "%s", name != nullptr ? name : "");
-    ++presetNotices;
-    if (GS_ViewMan* owner = getViewMan()) owner->scheduleParameterRefresh();
-}
-
-void GS_VST3_ViewInterface::setStateInfo(const void* bytes, std::size_t size, const char*)
-{
-    // The engine reads at most its state cap; a larger block is refused before it is handed on.
+    GS_STD::printf("GS_VST3_ViewInterface::setStateInfo called! inModuleName %s", listName != nullptr ? listName : "");
     if (engine == nullptr || bytes == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
         GS_STD::printf("GS_VST3_ViewInterface::setStateInfo: no state handed on");
         return;
     }
+    ModulePresetList* list = findModulePresetList(listName);
+    const GS_parameter* select = nullptr;
+    if (list != nullptr && list->getKind() == 2) {
+        const GS_parameterModuleInfo* module = findModuleInfoByPath(listName);
+        select = findParameter("PCore", "SelMod");
+        if (module != nullptr && select != nullptr)
+            engine->setParameterValue(select->ParamID, false, static_cast<float>(module->moduleID));
+        else
+            select = nullptr;
+    }
     engine->setStateInfo(static_cast<const char*>(bytes), static_cast<std::int32_t>(size), false);
-}
+    if (select != nullptr) engine->setParameterValue(select->ParamID, false, 0.0f);
 
-std::vector<std::uint8_t> GS_VST3_ViewInterface::getStateInfo()
-{
-    if (engine == nullptr) return {};
-    std::int32_t length = 0;
-    const char* blob = engine->getStateInfo(&length, 0, nullptr);
-    if (blob == nullptr || length <= 0) return {};
-    return std::vector<std::uint8_t>(blob, blob + length);
+    const std::int32_t count = getNumParameters();
+    for (std::int32_t p = 0; p < count; ++p) {
+        const GS_parameter* record = getParamInfo(p, false);
+        if (record == nullptr || kindOf(*record) == 3 || (record->flags & kNotRefreshedAfterState) != 0) continue;
+        const void* value = getParameterValuePointer(p);
+        if (value != nullptr && attachedState) extern_setParameter(p, value, 0);
+    }
 }
 
 void GS_VST3_ViewInterface::engineGone() noexcept
 {
+    // The controls must not outlive the engine they read.
+    if (cocoaView != nullptr) removed();
     engine = nullptr;
-    component = nullptr;
+    controller = nullptr;
 }

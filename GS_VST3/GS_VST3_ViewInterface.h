@@ -1,17 +1,30 @@
 #pragma once
-// The VST 3 plug view of one component: what createView hands to a host. Until the editor
-// can show in a Linux host's window it opens no window: it accepts only the headless host
-// view's platform type "NSView", refuses every other (X11 included) and never touches the
-// parent handle it is given. It still plays its part for the component: it counts as
-// attached between attached and removed, hears of parameter and preset changes while it
-// exists, and remembers the last of them (which is what tests look at). Its parameter and
-// module tables, value cell and preset-file extension ("fxp") are those every editor bridge
-// shares (GS_Bridge_View_Interface); its state still leaves as the engine's own state text.
+// The VST 3 plug view of one controller, which is also its editor bridge. The host attaches
+// it to a parent view; attaching builds the host view (GS_Quorivane_Coco2View) and its view
+// manager, which binds this bridge and builds the editor from the product's GUI Script;
+// removing tears both down again and keeps the bridge for the next attach. The object lives by
+// reference counting; the controller keeps one reference, so every createView hands out the
+// same object.
 //
-// THREADS: the host's main thread for the IPlugView calls; the notifications arrive on the
-// thread of the change (the audio thread for changes inside process) and allocate nothing.
+// Parent views: only our own headless views ("NSView") are taken. A foreign handle, such as a
+// Linux host's X11 window id, is refused before anything is built, whatever platform type the
+// host names. The view also offers IHeadlessSnapshot: it can attach itself to a headless
+// window of its own and write what it shows as a PNG.
+//
+// Controls move parameters through view_setParameter, which sets the engine and tells the host
+// through the controller's component handler (performEdit between beginEdit and endEdit of the
+// control's gesture). Host and engine changes come back through extern_setParameter while the
+// view is attached.
+//
+// THREADS: the IPlugView calls, attaching, removing and every editor operation run on the
+// host's main thread. extern_setParameter and presentPresetChanged may also arrive on the
+// audio thread (process): there they only raise the bridge's atomic flags, which the editor's
+// next tick serves, and they allocate, lock and log nothing. Removing waits until such a call
+// that is already inside has left, so the editor never goes while the audio thread reads its
+// tables. Reference counts are atomic.
 
-#include "GS_View/GS_Bridge_View_Interface.h"
+#include "GS_VST3/GS_Base_View_Interface.h"
+#include "GS_View/GS_Geometry.h"
 #include "platform/vst3/PlugView.h"
 
 #include <atomic>
@@ -20,83 +33,128 @@
 #include <vector>
 
 class GS_VST3_Processor;
+class GS_Quorivane_Coco2View;
+class GS_Cocoa_ViewMan;
+namespace gs::vst3 {
+class IComponentHandler;
+}
 
-class GS_VST3_ViewInterface : public GS_Bridge_View_Interface, public gs::vst3::IPlugView {
+class GS_VST3_ViewInterface : public gs::vst3::IPlugView,
+                              public GS_Base_View_Interface,
+                              public gs::vst3::IHeadlessSnapshot {
 public:
     static constexpr std::int32_t kDefaultWidth = 1200;
     static constexpr std::int32_t kDefaultHeight = 600;
+    // The host view's size before the editor sizes it.
+    static constexpr double kInitialViewSize = 480;
 
-    // A view bound to `component` (and its engine), one reference, not attached; logs its
-    // construction. [main thread]
-    explicit GS_VST3_ViewInterface(GS_VST3_Processor* component);
-    ~GS_VST3_ViewInterface() override;
+    // A view of `controller` (and its engine), one reference, not attached, editor rectangle
+    // (0, 0, 1200, 600); logs its construction. [main thread]
+    explicit GS_VST3_ViewInterface(GS_VST3_Processor* controller);
 
-    // FUnknown: IPlugView and FUnknown. [main thread]
+    // --- FUnknown ---------------------------------------------------------------------------
+    // FUnknown, IPlugView and IHeadlessSnapshot. [main thread]
     gs::vst3::tresult queryInterface(const gs::vst3::TUID iid, void** object) override;
-    // Atomic counts; at zero the view is removed (when attached) and deleted. [any thread]
+    // Atomic counts; at zero the view is removed, the frame released and the object deleted.
+    // [any thread]
     gs::vst3::uint32 addRef() override;
     gs::vst3::uint32 release() override;
 
-    // IPlugView [main thread]
+    // --- IPlugView [main thread] ------------------------------------------------------------
+    // kResultTrue for "NSView" only.
     gs::vst3::tresult isPlatformTypeSupported(gs::vst3::FIDString type) override;
+    // Builds host view, view manager and editor into `parent` and sizes the host's frame to
+    // the editor. kResultFalse, with a log line and nothing built, for another platform type,
+    // a parent that is not one of our live views, while attached already, or without engine.
     gs::vst3::tresult attached(void* parent, gs::vst3::FIDString type) override;
+    // Tears down the editor: the view manager is unbound from the view, the preset lists, the
+    // view manager and then the view go. Without a view only logs. Always kResultOk.
     gs::vst3::tresult removed() override;
     gs::vst3::tresult onWheel(float distance) override;
+    // The VST 3 virtual key or character code as the editor's key code, the VST 3 modifiers as
+    // the editor's bits (editorKeyCode, editorModifiers); kResultTrue when the editor took it.
     gs::vst3::tresult onKeyDown(gs::vst3::char16 key, gs::vst3::int16 keyCode, gs::vst3::int16 modifiers) override;
     gs::vst3::tresult onKeyUp(gs::vst3::char16 key, gs::vst3::int16 keyCode, gs::vst3::int16 modifiers) override;
+    // The editor rectangle, truncated to whole pixels.
     gs::vst3::tresult getSize(gs::vst3::ViewRect* size) override;
+    // The host sized the view: the editor rectangle and the host view follow.
     gs::vst3::tresult onSize(gs::vst3::ViewRect* newSize) override;
     gs::vst3::tresult onFocus(gs::vst3::TBool state) override;
+    // Keeps one reference to a new frame, releasing the one held before.
     gs::vst3::tresult setFrame(gs::vst3::IPlugFrame* frame) override;
     gs::vst3::tresult canResize() override;
     gs::vst3::tresult checkSizeConstraint(gs::vst3::ViewRect* rect) override;
 
-    // Whether the host has attached the view and not yet removed it. [any thread]
-    bool isAttached() const noexcept { return attachedFlag.load(); }
+    // --- IHeadlessSnapshot [main thread] -------------------------------------------------------
+    gs::vst3::tresult writeSnapshot(double backingScale, gs::vst3::FIDString pngPath) override;
 
-    // A parameter changed. With `flag` 1 the host changed it and `id` is its VST 3 id (a
-    // published index, or 100000 + internal index); with 0 the engine changed it and `id` is
-    // its internal index. `value` points to the float, or to the text of a text parameter.
-    // [any thread, the audio thread included; allocates nothing]
+    // --- the editor bridge [main thread unless said otherwise] -------------------------------
+    // Asks the host's frame for the size, then sizes the host view.
+    void resizeView(float width, float height) override;
+    GS_AudioMan* getAudioMan() override;
+    // Sets the engine (complex parameters: their bytes), tells the host of an automatable
+    // parameter's normalised value through performEdit, then the controls follow.
+    void view_setParameter(std::int32_t index, const void* value) override;
+    // While attached, the controls follow (with `flag`: `id` is the host's VST 3 id, a
+    // published index or kHiddenIdBase + parameter index). Otherwise dropped: the controls read
+    // the current values at the next attach. [any thread; off the main thread only flags]
     void extern_setParameter(std::int32_t id, const void* value, std::int32_t flag) override;
-    // The host named the program. [main thread]
-    void externSetPresetName(const char* name) override;
-    // The preset changed: takes the preset name from "PCore" "PFile". [any thread; allocates
-    // nothing]
-    void presentPresetChanged() override;
-
-    // The component. [main thread]
+    // Complex parameters: the engine's bytes; others: valueCell, whole-number kinds rounded.
+    void* getParameterValuePointer(std::int32_t index) override;
+    // Whole-number parameters: the engine's value name of the value rounded (its entry counted
+    // from the minimum), "%d" of it when the parameter has no names or the value lies outside
+    // them; "void" without a value. Other kinds: as every bridge shows them.
+    void getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity) override;
+    // beginEdit / endEdit of an automatable parameter on the component handler.
+    void setParameterGesture(std::int32_t index, bool begin) override;
+    // The host view while attached, else null.
     void* getNativeHandle() override;
-    // A preset became current under `name`: remembered, and the editor refreshes every
-    // parameter at its next tick. [main thread]
+    // Logs, then presentPresetChanged (the name is not used).
     void nativePresetChanged(const char* name) override;
-    // Preset state to and from the component's engine: the engine's own state text.
-    // [main thread]
+    // The preset file named in "PCore" "PFile" is handed to the "Presets" list. Only while
+    // attached; [any thread; off the main thread only a flag for the next tick]
+    void presentPresetChanged() override;
+    // Loads a preset's state into the engine (for a module's own list with that module
+    // selected) and refreshes every control.
     void setStateInfo(const void* bytes, std::size_t size, const char* listName) override;
-    std::vector<std::uint8_t> getStateInfo() override;
+    // Sizes the host view, when there is one.
+    void setFrameSize(std::int32_t width, std::int32_t height);
 
-    // The component's engine is gone (terminate); the view stays usable without it.
-    // [main thread]
+    // --- for the controller and tests ------------------------------------------------------------
+    // Between a successful attached and removed. [any thread]
+    bool isAttached() const noexcept { return hostUpdates.load(); }
+    // The controller's engine is going (terminate, or the controller's end): the editor is
+    // removed first, then the view keeps no engine. [main thread]
     void engineGone() noexcept;
+    GS_Quorivane_Coco2View* getCocoaView() const noexcept { return cocoaView; }
+    GS_Cocoa_ViewMan* getCocoaViewMan() const noexcept { return cocoaViewMan; }
+    const GS_Rect& getViewRect() const noexcept { return viewRect; }
+    gs::vst3::IPlugFrame* getPlugFrame() const noexcept { return plugFrame; }
+    std::int32_t getRefCount() const noexcept { return refCount.load(); }
 
-    // What the view heard last, and how often.
-    struct ParameterNotice {
-        std::int32_t id = -1;
-        float value = 0.0f;
-        char text[64] = {};
-        bool fromHost = false;
-    };
-    ParameterNotice lastParameter;
-    std::int32_t parameterNotices = 0;
-    char presetName[64] = {};
-    std::int32_t presetNotices = 0;
-
-    using GS_Bridge_View_Interface::presetExtension;  // "fxp": the preset files the editor offers
-    gs::vst3::ViewRect size{0, 0, kDefaultWidth, kDefaultHeight};
+    // The editor's key code for VST 3 key code `keyCode` (0: none), and the editor's modifier
+    // bits for VST 3 key modifiers.
+    static std::int32_t editorKeyCode(std::int32_t keyCode);
+    static std::uint32_t editorModifiers(std::int32_t modifiers);
 
 private:
-    GS_VST3_Processor* component;
-    gs::vst3::IPlugFrame* frame = nullptr;  // the host's, not counted
+    ~GS_VST3_ViewInterface() override;
+    gs::vst3::tresult attachTo(void* parent, gs::vst3::FIDString type);
+    void tearDown();
+    // The host's id of a parameter change as the bridge's: a hidden id becomes its parameter
+    // index with `flag` 0.
+    static void hostIdToIndex(std::int32_t& id, std::int32_t& flag);
+    gs::vst3::IComponentHandler* componentHandler() const;
+
     std::atomic<std::int32_t> refCount{1};
-    std::atomic<bool> attachedFlag{false};
+    GS_VST3_Processor* controller;
+    gs::vst3::IPlugFrame* plugFrame = nullptr;  // one reference
+    GS_Rect viewRect{0, 0, static_cast<float>(kDefaultWidth), static_cast<float>(kDefaultHeight)};
+    bool attachedState = false;                   // between attached and removed
+    GS_Quorivane_Coco2View* cocoaView = nullptr;  // one reference while attached
+    GS_Cocoa_ViewMan* cocoaViewMan = nullptr;     // owned while attached
+    // Open while the editor is whole: calls from other threads go in only then, and removed
+    // waits for those inside before it takes anything down.
+    std::atomic<bool> hostUpdates{false};
+    std::atomic<std::int32_t> hostCallsInside{0};
 };

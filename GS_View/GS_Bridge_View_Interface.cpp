@@ -64,7 +64,9 @@ GS_parameter* GS_Bridge_View_Interface::getParamInfo(std::int32_t index, bool au
 std::int32_t GS_Bridge_View_Interface::getNumParameters()
 {
     if (tablesFilled || getAudioMan() == nullptr) return numParams;
-    return GS_View_Interface::getNumParameters();
+    // The engine's count itself: the base's count asks getNumParametersOfKind, which comes
+    // back here.
+    return GS_View_Interface::getNumParametersOfKind(0);
 }
 
 std::int32_t GS_Bridge_View_Interface::getNumParametersOfKind(std::int32_t kind)

@@ -3,7 +3,8 @@
 # loads the plug-in through its VST 3 entry and renders audio through it (the given WAV file,
 # or a generated test signal) into an output WAV; then the benchmarks run briefly. Everything
 # the plug-in logs goes to a log file, not the terminal; the render summary (model code,
-# latency, speed, settings, output and the log file's path) comes last.
+# latency, speed, settings, output and the log file's path) comes last, with the pictures of
+# the plug-in's editor at 1x and 2x that the test host draws headless through the VST 3 view.
 #
 # usage: scripts/demo.sh [--block FRAMES] [--tail SECONDS] [--set NAME=VALUE]... [input.wav [output.wav]]
 #        scripts/demo.sh --list
@@ -95,6 +96,20 @@ if ! "${render[@]}" >"$summary" 2>>"$log"; then
     exit 1
 fi
 
+# The editor's pictures: the plug-in finds its skin in a product folder of its own under the
+# build tree, and its home (preferences) there too, never the user's.
+editor="$build/demo-editor"
+rm -rf "$editor"
+mkdir -p "$editor/home" "$editor/share/nolt/Quorivane"
+cp -R "$build/resources/." "$editor/share/nolt/Quorivane/"
+pictures="$build/demo-editor-summary.txt"
+if ! HOME="$editor/home" XDG_DATA_HOME="$editor/home/.local/share" XDG_CONFIG_HOME="$editor/home/.config" \
+    XDG_DATA_DIRS="$editor/share" "${host[@]}" --snapshot "$build/quorivane-editor" >"$pictures" 2>>"$log"; then
+    complain
+    echo "demo.sh: the editor's pictures failed; the whole log is $log" >&2
+    exit 1
+fi
+
 echo "Benchmarks (their log goes to $log):"
 "$build/bench/gs_bench" --benchmark_min_time=0.05 2>>"$log"
 # The reverb's speed in one line: real-time factor of the shipped block process (noise,
@@ -103,4 +118,5 @@ echo "Benchmarks (their log goes to $log):"
 
 echo
 cat "$summary"
+grep '^  editor' "$pictures"
 echo "  log:        $log ($(wc -l <"$log") lines)"

@@ -1,20 +1,39 @@
 #pragma once
-// The editor view a controller hands to a host (IPlugView) and its rectangle.
+// The editor view a controller hands to a host (IPlugView), its rectangle, the host's frame
+// around it (IPlugFrame), a recorder of what a view asks of its frame, and our own headless
+// snapshot interface that a view may offer beside IPlugView.
 // THREADS: the host's main thread.
 
 #include "platform/vst3/Unknown.h"
 
+#include <vector>
+
 namespace gs::vst3 {
 
+// Edges in pixels: left, top, right, bottom.
 struct ViewRect {
     int32 left;
     int32 top;
     int32 right;
     int32 bottom;
+
+    int32 getWidth() const noexcept { return right - left; }
+    int32 getHeight() const noexcept { return bottom - top; }
 };
 static_assert(sizeof(ViewRect) == 16);
 
-class IPlugFrame;
+class IPlugView;
+
+// The host's side of a view: the view asks it to change the size of its window.
+class IPlugFrame : public FUnknown {
+public:
+    virtual tresult resizeView(IPlugView* view, ViewRect* newSize) = 0;
+
+    static constexpr FUID iid = FUID::fromWords(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
+
+protected:
+    ~IPlugFrame() = default;
+};
 
 class IPlugView : public FUnknown {
 public:
@@ -36,6 +55,48 @@ public:
 
 protected:
     ~IPlugView() = default;
+};
+
+// Key modifier bits of onKeyDown.
+enum KeyModifier : int16 {
+    kShiftKey = 1 << 0,
+    kAlternateKey = 1 << 1,
+    kCommandKey = 1 << 2,
+    kControlKey = 1 << 3,
+};
+
+// Ours, not part of the host interface: a view that can show itself without a host window.
+// The view attaches itself to a headless window of its own on a screen of `backingScale`
+// (1 or 2), draws once and writes the window's pixels to `pngPath` as a PNG (through a
+// temporary file, so the path holds a whole picture or is left as it was), then removes
+// itself again. kResultOk when the picture was written; kResultFalse (with a log line) when
+// the view is attached to a host window, the scale is not 1 or 2, or nothing could be written.
+class IHeadlessSnapshot : public FUnknown {
+public:
+    virtual tresult writeSnapshot(double backingScale, FIDString pngPath) = 0;
+
+    static constexpr FUID iid = FUID::fromWords(0x51B0A7E2, 0x4C1D4E8B, 0x9E52B7D0, 0x6A3F1C94);
+
+protected:
+    ~IHeadlessSnapshot() = default;
+};
+
+// A host's frame that records what views ask of it and grants every size.
+class PlugFrameRecorder : public FObject, public IPlugFrame {
+public:
+    struct Resize {
+        IPlugView* view;
+        ViewRect size;
+    };
+
+    tresult queryInterface(const TUID iid, void** object) override;
+    uint32 addRef() override { return FObject::addRef(); }
+    uint32 release() override { return FObject::release(); }
+
+    // Records the view and the size; kInvalidArgument without a size.
+    tresult resizeView(IPlugView* view, ViewRect* newSize) override;
+
+    std::vector<Resize> resizes;  // in order
 };
 
 }  // namespace gs::vst3

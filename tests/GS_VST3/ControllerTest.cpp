@@ -258,33 +258,28 @@ TEST(Vst3Controller, OneViewForEveryEditorRequest)
     view->release();
     EXPECT_EQ(rig.controller()->createView("view"), nullptr);
     EXPECT_EQ(rig.controller()->createView(nullptr), nullptr);
-    EXPECT_STREQ(view->presetExtension, "fxp");
+    EXPECT_STREQ(view->getPresetFileExtension(), "fxp");
 
     ViewRect size{};
     EXPECT_EQ(first->getSize(&size), kResultOk);
     EXPECT_EQ(size.right - size.left, 1200);
     EXPECT_EQ(size.bottom - size.top, 600);
-    // A Linux host's window is refused; only the headless host view is taken.
+    // A Linux host's window is refused, and so is any handle that is not one of our views;
+    // nothing is built, and host changes then reach no editor.
     int window = 0;
     EXPECT_EQ(first->isPlatformTypeSupported("X11EmbedWindowID"), kResultFalse);
-    EXPECT_EQ(first->attached(&window, "X11EmbedWindowID"), kResultFalse);
-    EXPECT_FALSE(view->isAttached());
     EXPECT_EQ(first->isPlatformTypeSupported("NSView"), kResultTrue);
-    EXPECT_EQ(first->attached(nullptr, "NSView"), kInvalidArgument);
-    EXPECT_EQ(first->attached(&window, "NSView"), kResultOk);
-    EXPECT_TRUE(view->isAttached());
-
-    // While attached, a host change reaches the view.
+    for (const char* type : {"X11EmbedWindowID", "NSView"}) {
+        tresult result = kResultOk;
+        captureLog([&] { result = first->attached(&window, type); });
+        EXPECT_EQ(result, kResultFalse) << type;
+        EXPECT_FALSE(view->isAttached());
+        EXPECT_EQ(view->getCocoaView(), nullptr);
+    }
     const auto feedback = static_cast<ParamID>(rig.publishedIndexOf("Feedback"));
-    rig.controller()->setParamNormalized(feedback, 0.5);
-    EXPECT_EQ(view->lastParameter.id, static_cast<std::int32_t>(feedback));
-    EXPECT_FLOAT_EQ(view->lastParameter.value, 50.0f);
-    EXPECT_TRUE(view->lastParameter.fromHost);
-    EXPECT_EQ(first->removed(), kResultOk);
-    EXPECT_FALSE(view->isAttached());
-    const std::int32_t notices = view->parameterNotices;
-    rig.controller()->setParamNormalized(feedback, 0.6);
-    EXPECT_EQ(view->parameterNotices, notices);
+    EXPECT_EQ(rig.controller()->setParamNormalized(feedback, 0.5), kResultOk);
+    EXPECT_FALSE(view->hasPendingParameterChanges());
+    EXPECT_EQ(view->getNativeHandle(), nullptr);
 
     first->release();
     second->release();

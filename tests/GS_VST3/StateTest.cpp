@@ -238,7 +238,8 @@ TEST(Vst3State, PresetNameFromTheHostsFilePath)
     EXPECT_NE(log.find("No PresetAttributes::kFilePathStringType"), std::string::npos) << log;
 }
 
-TEST(Vst3State, AViewHearsOfARestoredPreset)
+// A restore while the view exists but shows no editor reaches no editor and builds none.
+TEST(Vst3State, ARestoreWithoutEditorLeavesTheViewAlone)
 {
     Vst3Rig source;
     const std::vector<char> bytes = saveState(source);
@@ -246,13 +247,14 @@ TEST(Vst3State, AViewHearsOfARestoredPreset)
     IPlugView* view = nullptr;
     captureLog([&] { view = rig.controller()->createView("editor"); });
     restore(rig, bytes, kResultOk, 64, {{"FilePathString", u"/p/Cathedral.vstpreset"}});
-    EXPECT_EQ(rig.processor().getView()->presetNotices, 1);
-    EXPECT_STREQ(rig.processor().getView()->presetName, "Cathedral");
+    EXPECT_FALSE(rig.processor().getView()->isAttached());
+    EXPECT_EQ(rig.processor().getView()->getCocoaView(), nullptr);
+    EXPECT_FALSE(rig.processor().getView()->hasPendingParameterChanges());
     view->release();
 }
 
-// The view's own state operations: the component as host object, the engine's state text out
-// and back in, and a preset made current by name.
+// The view's own state operations: no host object without an editor, the program-file image
+// of the engine's state out, a state handed to the engine, and a preset made current by name.
 TEST(Vst3State, TheViewHandsStateToAndFromTheEngine)
 {
     Vst3Rig rig;
@@ -260,16 +262,29 @@ TEST(Vst3State, TheViewHandsStateToAndFromTheEngine)
     captureLog([&] { plugView = rig.controller()->createView("editor"); });
     GS_VST3_ViewInterface* view = rig.processor().getView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->getNativeHandle(), static_cast<void*>(&rig.processor()));
+    EXPECT_EQ(view->getNativeHandle(), nullptr);
     EXPECT_STREQ(view->getPresetFileExtension(), "fxp");
 
     GS_AudioMan* engine = rig.processor().getEngine();
     const std::int32_t feedback = engine->mapParameterIndex(rig.publishedIndexOf("Feedback"));
     ASSERT_GE(feedback, 0);
     const float before = engine->getParameterValue(feedback, false);
-    std::vector<std::uint8_t> state;
-    captureLog([&] { state = view->getStateInfo(); });
+    std::vector<char> state;
+    std::vector<std::uint8_t> image;
+    captureLog([&] {
+        std::int32_t length = 0;
+        const char* blob = engine->getStateInfo(&length, 0, nullptr);
+        ASSERT_NE(blob, nullptr);
+        state.assign(blob, blob + length);
+        image = view->getStateInfo();
+    });
     ASSERT_FALSE(state.empty());
+    // The image: "CcnK", size, "FPCh", ..., the name "init" (no list), the state as its chunk.
+    ASSERT_EQ(image.size(), state.size() + 60);
+    EXPECT_EQ(std::string(image.begin(), image.begin() + 4), "CcnK");
+    EXPECT_EQ(std::string(image.begin() + 8, image.begin() + 12), "FPCh");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()) + 28), "init");
+    EXPECT_TRUE(std::equal(state.begin(), state.end(), image.begin() + 60));
 
     captureLog([&] {
         engine->setParameterValue(feedback, false, before > 50 ? before - 10 : before + 10);
@@ -278,12 +293,11 @@ TEST(Vst3State, TheViewHandsStateToAndFromTheEngine)
     });
     EXPECT_FLOAT_EQ(engine->getParameterValue(feedback, false), before);
     EXPECT_EQ(captureLog([&] { view->setStateInfo(nullptr, 0, "Presets"); }),
+              "GS_VST3_ViewInterface::setStateInfo called! inModuleName Presets\n"
               "GS_VST3_ViewInterface::setStateInfo: no state handed on\n");
 
-    const std::int32_t notices = view->presetNotices;
-    view->nativePresetChanged("Hall");
-    EXPECT_STREQ(view->presetName, "Hall");
-    EXPECT_EQ(view->presetNotices, notices + 1);
+    EXPECT_EQ(captureLog([&] { view->nativePresetChanged("Hall"); }), "GS_VST3_ViewInterface::nativePresetChanged\n");
+    EXPECT_EQ(captureLog([&] { view->externSetPresetName("Hall"); }), "externSetPresetName\n");
     plugView->release();
 }
 
@@ -332,37 +346,19 @@ TEST(Vst3Notifications, ParameterChangesInsideTheEngine)
     IPlugView* plugView = nullptr;
     captureLog([&] { plugView = rig.controller()->createView("editor"); });
     GS_VST3_ViewInterface* view = rig.processor().getView();
-    int window = 0;
-    plugView->attached(&window, "NSView");
 
-    // A published parameter goes the host's way: set again, and the attached view told.
+    // A published parameter goes the host's way: set again, not announced as an edit. Without
+    // an editor nothing else follows, and a place without a record is nothing.
     const std::int32_t feedback = rig.internalIndexOf("FDN", "FB");
     rig.engine().setParameterValue(feedback, false, 60.0f);
     GS_VST3_Processor::hostCallback(1, feedback, &rig.processor());
-    EXPECT_EQ(view->lastParameter.id, rig.publishedIndexOf("Feedback"));
-    EXPECT_FLOAT_EQ(view->lastParameter.value, 60.0f);
-    EXPECT_TRUE(view->lastParameter.fromHost);
+    EXPECT_FLOAT_EQ(rig.value("FDN", "FB"), 60.0f);
     EXPECT_TRUE(rig.handler->edits.empty());
-
-    // A text parameter: only the view hears of it, with its text.
-    const std::int32_t params = rig.internalIndexOf("FDN", "Params");
-    GS_VST3_Processor::hostCallback(1, params, &rig.processor());
-    EXPECT_EQ(view->lastParameter.id, params);
-    EXPECT_STREQ(view->lastParameter.text, "press button");
-    EXPECT_FALSE(view->lastParameter.fromHost);
-
-    // An unpublished number: the view hears of it by its internal index.
-    const std::int32_t frequency = rig.internalIndexOf("FDN", "Freq");
-    GS_VST3_Processor::hostCallback(1, frequency, &rig.processor());
-    EXPECT_EQ(view->lastParameter.id, frequency);
-    EXPECT_FLOAT_EQ(view->lastParameter.value, rig.value("FDN", "Freq"));
-
-    // Detached, or for a place without a record: nothing.
-    plugView->removed();
-    const std::int32_t notices = view->parameterNotices;
-    GS_VST3_Processor::hostCallback(1, params, &rig.processor());
-    GS_VST3_Processor::hostCallback(1, 100000, &rig.processor());
-    EXPECT_EQ(view->parameterNotices, notices);
+    for (const std::int32_t place :
+         {rig.internalIndexOf("FDN", "Params"), rig.internalIndexOf("FDN", "Freq"), std::int32_t{100000}, std::int32_t{-1}})
+        GS_VST3_Processor::hostCallback(1, place, &rig.processor());
+    EXPECT_FALSE(view->hasPendingParameterChanges());
+    EXPECT_TRUE(rig.handler->edits.empty());
     plugView->release();
 }
 

@@ -7,6 +7,7 @@
 #include "tools/vst3host/PluginInstance.h"
 #include "tools/vst3host/PluginModule.h"
 #include "tools/vst3host/Wav.h"
+#include "platform/graphics/ImageIO.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,8 @@ TEST(Vst3HostProgram, RefusesBadOptionsBeforeRendering)
         {{"--set", "Wet=3dB"}, 2, "--set needs"},
         {{"--block"}, 2, "unknown or incomplete option"},
         {{"--frobnicate"}, 2, "unknown or incomplete option"},
+        {{"--snapshot"}, 2, "unknown or incomplete option"},
+        {{"--snapshot", ""}, 2, "--snapshot needs a path prefix"},
         {{"--set", "Reverb Size=3"}, 1, "no parameter \"Reverb Size\""},
         {{"--set", "wet=3"}, 1, "no parameter \"wet\""},
         {{"--set", "Wet=101"}, 1, "101 for \"Wet\" is outside 0 .. 100"},
@@ -210,6 +213,34 @@ TEST(Vst3HostProgram, RefusesBadOptionsBeforeRendering)
         EXPECT_NE(result.err.find(c.reason), std::string::npos) << name << "\n" << result.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << name;
     }
+}
+
+// --snapshot: the editor drawn headless through the plug-in's view, one picture at 1x and one at
+// 2x, both named in the report; a place that cannot take them fails with a reason and leaves
+// nothing there.
+TEST(Vst3HostProgram, SnapshotWritesTheEditorAtBothScales)
+{
+    const std::filesystem::path folder = gs::test::makeTempDir("snapshot");
+    const std::string prefix = (folder / "editor").string();
+    const gs::test::ChildResult result = host({"--snapshot", prefix});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string one = prefix + "-1x.png";
+    const std::string two = prefix + "-2x.png";
+    EXPECT_NE(result.out.find("  editor 1x:  " + one), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("  editor 2x:  " + two), std::string::npos) << result.out;
+    const auto small = gs::plat::imageio::decodePNG(one);
+    const auto large = gs::plat::imageio::decodePNG(two);
+    ASSERT_TRUE(small.has_value());
+    ASSERT_TRUE(large.has_value());
+    EXPECT_GT(small->width, 0);
+    EXPECT_EQ(large->width, 2 * small->width);
+    EXPECT_EQ(large->height, 2 * small->height);
+
+    const std::filesystem::path missing = folder / "missing" / "editor";
+    const gs::test::ChildResult refused = host({"--snapshot", missing.string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("was not written"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
 }  // namespace

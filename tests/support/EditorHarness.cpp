@@ -63,6 +63,7 @@ EditorHarness::EditorHarness(double backingScale)
 EditorHarness::~EditorHarness()
 {
     if (isOpen()) close();
+    if (isAttachedVST3()) removeVST3();
     window_.reset();
     ak::setMouseLocation({0, 0});
     ak::setCurrentModifierFlags(0);
@@ -203,8 +204,9 @@ void EditorHarness::key(const std::string& utf8, std::uint16_t keyCode, std::uin
 
 GS_ViewControl* EditorHarness::control(const char* name)
 {
-    if (!viewMan_ || viewMan_->getRootControl() == nullptr) return nullptr;
-    return dynamic_cast<GS_ViewControl*>(findChildByName(viewMan_->getRootControl(), name));
+    GS_ViewMan* shown = boundViewMan();
+    if (shown == nullptr || shown->getRootControl() == nullptr) return nullptr;
+    return dynamic_cast<GS_ViewControl*>(findChildByName(shown->getRootControl(), name));
 }
 
 namespace {
@@ -224,7 +226,7 @@ vec2 EditorHarness::controlCentre(const char* name)
 {
     GS_ViewControl* found = control(name);
     if (found == nullptr) return {-1, -1};
-    const GS_Rect r = editorRectOf(found, viewMan_.get());
+    const GS_Rect r = editorRectOf(found, boundViewMan());
     return {r.x + r.width / 2, r.y + r.height / 2};
 }
 
@@ -232,7 +234,7 @@ GS_Rect EditorHarness::controlRectInSurface(const char* name)
 {
     GS_ViewControl* found = control(name);
     if (found == nullptr || !window_) return {};
-    const GS_Rect r = editorRectOf(found, viewMan_.get());
+    const GS_Rect r = editorRectOf(found, boundViewMan());
     // The top left corner in window points, then rows counted from the window's top.
     const ak::Point topLeft = toWindow({r.x, r.y});
     const double scale = window_->backingScaleFactor();

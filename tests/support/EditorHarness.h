@@ -37,6 +37,9 @@ struct GS_ProcessDescription;
 namespace gs::plat {
 class RunLoop;
 }
+namespace gs::vst3 {
+class IPlugView;
+}
 
 namespace gs::test {
 
@@ -138,7 +141,22 @@ public:
     // The colour (0xRRGGBB) of the device pixel under editor point (x, y).
     std::uint32_t probe(double x, double y) const;
 
+    // --- the VST 3 way in (EditorHarnessVST3.cpp) ----------------------------------------------
+    // As a VST 3 host shows a plug view: a window of the size the view reports (getSize), and
+    // attached (its content view, "NSView"); the view builds the editor itself. `result` gets
+    // attached's answer. The controls, events and frames then reach that editor. Answers the
+    // log of the attach.
+    std::string attachVST3(gs::vst3::IPlugView* view, std::int32_t* result = nullptr);
+    // removed on the view attached last (it stays the caller's); answers the log.
+    std::string removeVST3();
+    bool isAttachedVST3() const { return vst3View_ != nullptr; }
+
 private:
+    // The view manager of the editor shown: the harness's own, or the one an attached plug
+    // view built.
+    GS_ViewMan* boundViewMan() const;
+    gs::vst3::IPlugView* vst3View_ = nullptr;  // attached by attachVST3, not counted
+    GS_ViewMan* vst3ViewMan_ = nullptr;
     plat::appkit::Event mouseEvent(plat::appkit::EventType type, vec2 p, std::uint32_t mods, std::int32_t clicks) const;
 
     EditorSandbox sandbox_;

@@ -63,19 +63,22 @@ tresult ComponentHandler::queryInterface(const TUID iid, void** object)
     return FObject::queryInterface(iid, object);
 }
 
-tresult ComponentHandler::beginEdit(ParamID)
+tresult ComponentHandler::beginEdit(ParamID id)
 {
+    editCalls.push_back({'b', id, 0.0});
     return kResultOk;
 }
 
 tresult ComponentHandler::performEdit(ParamID id, ParamValue value)
 {
     edits.emplace_back(id, value);
+    editCalls.push_back({'p', id, value});
     return kResultOk;
 }
 
-tresult ComponentHandler::endEdit(ParamID)
+tresult ComponentHandler::endEdit(ParamID id)
 {
+    editCalls.push_back({'e', id, 0.0});
     return kResultOk;
 }
 

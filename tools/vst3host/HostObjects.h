@@ -105,6 +105,13 @@ public:
 
     std::vector<vst3::int32> restarts;                           // flags, in order
     std::vector<std::pair<vst3::ParamID, vst3::ParamValue>> edits;  // performEdit calls
+    // Every edit call in order: 'b' beginEdit, 'p' performEdit (with its value), 'e' endEdit.
+    struct EditCall {
+        char kind;
+        vst3::ParamID id;
+        vst3::ParamValue value;
+    };
+    std::vector<EditCall> editCalls;
 };
 
 class ParamValueQueue : public vst3::FObject, public vst3::IParamValueQueue {

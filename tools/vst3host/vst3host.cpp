@@ -1,17 +1,22 @@
 // The test host's render job: loads a VST 3 bundle as a Linux host does, renders a WAV file
 // (or a generated test signal) through it into an output WAV, and reports the plug-in's
 // model code, its latency and how fast it ran. With --list it prints the plug-in's
-// parameters instead: the titles --set takes, their ranges, defaults and units.
+// parameters instead: the titles --set takes, their ranges, defaults and units. With
+// --snapshot it opens the plug-in's editor without a window, as the plug-in's headless
+// snapshot offers it, and writes its picture at 1x and 2x as <prefix>-1x.png and
+// <prefix>-2x.png.
 //
 //   vst3host --plugin <bundle> [--in <file.wav>] [--out <file.wav>] [--block <frames>]
 //            [--tail <seconds>] [--set "<parameter title>=<value>"]...
 //   vst3host --plugin <bundle> --list
+//   vst3host --plugin <bundle> --snapshot <prefix>
 
 #include "tools/vst3host/HostObjects.h"
 #include "tools/vst3host/PluginInstance.h"
 #include "tools/vst3host/PluginModule.h"
 #include "tools/vst3host/StateText.h"
 #include "tools/vst3host/Wav.h"
+#include "platform/vst3/PlugView.h"
 
 #include <unistd.h>
 
@@ -44,6 +49,7 @@ struct Options {
     std::int32_t block = 512;
     double tail = 4.0;
     bool list = false;
+    std::string snapshot;  // the pictures' path prefix; empty: no snapshot
     std::vector<std::pair<std::string, double>> settings;  // title (UTF-8), plain value
 };
 
@@ -82,7 +88,8 @@ int usage(const char* message)
     std::fprintf(stderr,
                  "usage: vst3host --plugin <bundle> [--in <file.wav>] [--out <file.wav>] [--block <frames>]\n"
                  "                [--tail <seconds>] [--set \"<parameter title>=<value>\"]...\n"
-                 "       vst3host --plugin <bundle> --list\n");
+                 "       vst3host --plugin <bundle> --list\n"
+                 "       vst3host --plugin <bundle> --snapshot <prefix>\n");
     return 2;
 }
 
@@ -337,6 +344,45 @@ int render(PluginInstance& plugin, const Options& options)
     return 0;
 }
 
+// The editor's pictures: the plug view from createView, told of a frame, draws itself headless
+// at 1x and 2x. The report names both files and the size the editor asked its frame for.
+int snapshot(PluginInstance& plugin, const Options& options)
+{
+    IPlugView* view = plugin.getController()->createView("editor");
+    if (view == nullptr) {
+        std::fprintf(stderr, "vst3host: the plug-in has no editor view\n");
+        return 1;
+    }
+    const Owned<IPlugView> held(view);
+    const Owned<PlugFrameRecorder> frame(new PlugFrameRecorder());
+    view->setFrame(frame.get());
+    const Owned<IHeadlessSnapshot> headless = queryInterface<IHeadlessSnapshot>(view);
+    if (!headless) {
+        std::fprintf(stderr, "vst3host: the editor view cannot draw without a window\n");
+        view->setFrame(nullptr);
+        return 1;
+    }
+    std::vector<std::string> written;
+    for (const int scale : {1, 2}) {
+        const std::string path = options.snapshot + "-" + std::to_string(scale) + "x.png";
+        if (headless->writeSnapshot(scale, path.c_str()) != kResultOk) {
+            std::fprintf(stderr, "vst3host: the editor's picture at %dx was not written (%s)\n", scale, path.c_str());
+            view->setFrame(nullptr);
+            return 1;
+        }
+        written.push_back(path);
+    }
+    view->setFrame(nullptr);
+    std::fprintf(report, "%s editor through its VST 3 view (%s)\n", plugin.getClassInfo().name, options.plugin.c_str());
+    if (!frame->resizes.empty()) {
+        const ViewRect& size = frame->resizes.back().size;
+        std::fprintf(report, "  size:       %d x %d\n", static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight()));
+    }
+    std::fprintf(report, "  editor 1x:  %s\n", written[0].c_str());
+    std::fprintf(report, "  editor 2x:  %s\n", written[1].c_str());
+    return 0;
+}
+
 int run(const Options& options)
 {
     PluginModule module(options.plugin);
@@ -354,6 +400,7 @@ int run(const Options& options)
         listParameters(plugin);
         return 0;
     }
+    if (!options.snapshot.empty()) return snapshot(plugin, options);
     return render(plugin, options);
 }
 
@@ -390,6 +437,9 @@ int main(int argc, char** argv)
             options.settings.emplace_back(std::string(setting.substr(0, equals)), value);
         } else if (argument == "--list") {
             options.list = true;
+        } else if (argument == "--snapshot" && hasValue) {
+            options.snapshot = argv[++i];
+            if (options.snapshot.empty()) return usage("--snapshot needs a path prefix");
         } else {
             return usage("unknown or incomplete option");
         }

@@ -1,0 +1,549 @@
+// The VST 3 plug view as a host drives it: attached into a headless window with the product's
+// skin, sized through the host's frame, driven by keys and parameter changes both ways, taken
+// down in its order, and refusing what it cannot show.
+
+#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_Files/GS_ModulePresetList.h"
+#include "GS_VST3/GS_VST3_ViewInterface.h"
+#include "GS_View/GS_ViewControl.h"
+#include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_Parameter.h"
+#include "platform/graphics/ImageIO.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/vst3/PlugView.h"
+#include "tests/GS_VST3/VST3TestRig.h"
+#include "tests/support/EditorHarness.h"
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace gs::vst3;
+using gs::test::captureLog;
+using gs::test::EditorHarness;
+using gs::test::Vst3Rig;
+
+// The harness (sandbox, screen, clock) first, then the instance; the product's skin in the
+// sandbox's Scripts folder; one view from createView with the host's frame set.
+class Vst3Editor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.sandbox().ready());
+        std::filesystem::copy_file(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt",
+                                   harness.sandbox().scriptsFolder() / "Quorivane.txt",
+                                   std::filesystem::copy_options::overwrite_existing);
+        rig = std::make_unique<Vst3Rig>();
+        captureLog([&] { plugView = rig->controller()->createView("editor"); });
+        ASSERT_NE(plugView, nullptr);
+        view = rig->processor().getView();
+        plugView->setFrame(frame.get());
+    }
+
+    void TearDown() override
+    {
+        harness.removeVST3();
+        if (plugView != nullptr) captureLog([&] { plugView->release(); });
+        rig.reset();  // the rig keeps its own log
+    }
+
+    tresult attach()
+    {
+        std::int32_t result = -100;
+        log = harness.attachVST3(plugView, &result);
+        return result;
+    }
+
+    // The first port of `control` bound to a parameter; -1 when none.
+    static std::int32_t boundPort(GS_ViewControl* control)
+    {
+        for (std::int32_t i = 0; i < 16 && control->getPortDescriptor(i) != nullptr; ++i)
+            if (control->getParamInfo(i) != nullptr) return i;
+        return -1;
+    }
+
+    ParamID feedbackId() const { return static_cast<ParamID>(rig->publishedIndexOf("Feedback")); }
+    std::int32_t feedbackIndex() const { return rig->internalIndexOf("FDN", "FB"); }
+
+    EditorHarness harness;
+    std::unique_ptr<Vst3Rig> rig;
+    gs::vst3host::Owned<PlugFrameRecorder> frame{new PlugFrameRecorder()};
+    IPlugView* plugView = nullptr;
+    GS_VST3_ViewInterface* view = nullptr;
+    std::string log;
+};
+
+TEST_F(Vst3Editor, AttachBuildsTheEditorAndSizesTheHostFrame)
+{
+    EXPECT_EQ(view->getRefCount(), 2);  // the controller's and the host's
+    EXPECT_EQ(plugView->isPlatformTypeSupported("NSView"), kResultTrue);
+    for (const char* type : {"X11EmbedWindowID", "HWND", "nsview", "", static_cast<const char*>(nullptr)})
+        EXPECT_EQ(plugView->isPlatformTypeSupported(type), kResultFalse) << (type != nullptr ? type : "null");
+
+    ASSERT_EQ(attach(), kResultOk) << log;
+    EXPECT_TRUE(view->isAttached());
+    ASSERT_NE(view->getCocoaView(), nullptr);
+    EXPECT_EQ(view->getNativeHandle(), static_cast<void*>(static_cast<gs::plat::appkit::View*>(view->getCocoaView())));
+    EXPECT_EQ(view->getCocoaView()->getViewMan(), view->getCocoaViewMan());
+    EXPECT_EQ(view->getViewMan(), view->getCocoaViewMan());  // the view manager bound the bridge
+    for (const char* line : {"GS_VST3_ViewInterface::attached", "presentPresetChanged(); from attach Editor",
+                             "/ presentPresetChanged(); from attach Editor", "/ handlePresetNameChanged(); from attach Editor"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+    // The host's frame is told the skin's size once, and the host view takes it.
+    ASSERT_EQ(frame->resizes.size(), 1u);
+    EXPECT_EQ(frame->resizes[0].view, plugView);
+    EXPECT_EQ(frame->resizes[0].size.left, 0);
+    EXPECT_EQ(frame->resizes[0].size.top, 0);
+    EXPECT_EQ(frame->resizes[0].size.right, 1200);
+    EXPECT_EQ(frame->resizes[0].size.bottom, 600);
+    EXPECT_EQ(view->getCocoaView()->frame().width, 1200);
+    EXPECT_EQ(view->getCocoaView()->frame().height, 600);
+
+    // The tables are the engine's, and the product's skin is up.
+    EXPECT_EQ(view->getNumParameters(), rig->engine().getNumParametersOfKind(0));
+    EXPECT_EQ(view->getNumAutomatable(), rig->published());
+    const GS_parameter* byHost = view->getParamInfo(static_cast<std::int32_t>(feedbackId()), true);
+    ASSERT_NE(byHost, nullptr);
+    EXPECT_EQ(byHost->ParamID, feedbackIndex());
+    EXPECT_NE(harness.control("FB Knob"), nullptr);
+    EXPECT_GT(harness.displayIfNeeded(), 0);
+}
+
+// A foreign handle or platform type, or a second attach, builds nothing and leaves the view
+// as it was.
+TEST_F(Vst3Editor, RefusedParentsBuildNothing)
+{
+    harness.openWindow(1200, 600);
+    int notAView = 0;
+    struct Case {
+        const char* what;
+        void* parent;
+        const char* type;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"X11 type, our view", harness.window()->contentView(), "X11EmbedWindowID", "platform type 'X11EmbedWindowID' is not supported"},
+        {"unknown handle", &notAView, "NSView", "parent is not a supported view"},
+        {"an X11 window id", reinterpret_cast<void*>(std::uintptr_t{0x3a00007}), "NSView", "parent is not a supported view"},
+        {"no parent", nullptr, "NSView", "parent is not a supported view"},
+        {"no type", harness.window()->contentView(), nullptr, "platform type '(none)' is not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tresult result = kResultOk;
+        const std::string refusal = captureLog([&] { result = plugView->attached(c.parent, c.type); });
+        EXPECT_EQ(result, kResultFalse);
+        EXPECT_NE(refusal.find(c.line), std::string::npos) << refusal;
+        EXPECT_FALSE(view->isAttached());
+        EXPECT_EQ(view->getCocoaView(), nullptr);
+        EXPECT_EQ(view->getCocoaViewMan(), nullptr);
+        EXPECT_TRUE(harness.window()->contentView()->subviews().empty());
+        EXPECT_TRUE(frame->resizes.empty());
+    }
+
+    // Attached twice: the second is refused and the first editor stays the one shown.
+    ASSERT_EQ(attach(), kResultOk) << log;
+    GS_Quorivane_Coco2View* first = view->getCocoaView();
+    tresult again = kResultOk;
+    const std::string refusal = captureLog([&] { again = plugView->attached(harness.window()->contentView(), "NSView"); });
+    EXPECT_EQ(again, kResultFalse);
+    EXPECT_NE(refusal.find("GS_VST3_ViewInterface::attached: already attached"), std::string::npos) << refusal;
+    EXPECT_EQ(view->getCocoaView(), first);
+    EXPECT_EQ(harness.window()->contentView()->subviews().size(), 1u);
+    EXPECT_EQ(frame->resizes.size(), 1u);
+}
+
+// Editor close: the view manager is unbound from the view, the preset lists and the view
+// manager go, the view goes last, and the bridge stays for the next attach.
+TEST_F(Vst3Editor, RemovedTearsDownInOrderAndKeepsTheBridge)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    const std::string closing = harness.removeVST3();
+    const auto at = [&](const char* line) { return closing.find(line); };
+    ASSERT_NE(at("GS_VST3_ViewInterface::removed ()"), std::string::npos) << closing;
+    ASSERT_NE(at("GS_ViewMan::beforeDelete()"), std::string::npos) << closing;
+    ASSERT_NE(at("GS_VST3_ViewInterface::removed: delete cocoaView"), std::string::npos) << closing;
+    EXPECT_LT(at("GS_VST3_ViewInterface::removed ()"), at("GS_ViewMan::beforeDelete()"));
+    EXPECT_LT(at("GS_ViewMan::beforeDelete()"), at("GS_VST3_ViewInterface::removed: delete cocoaView"));
+    EXPECT_EQ(closing.find("but there is no cocoaview"), std::string::npos);
+    EXPECT_FALSE(view->isAttached());
+    EXPECT_EQ(view->getCocoaView(), nullptr);
+    EXPECT_EQ(view->getCocoaViewMan(), nullptr);
+    EXPECT_EQ(view->findModulePresetList("Presets"), nullptr);
+    EXPECT_TRUE(harness.window()->contentView()->subviews().empty());
+    EXPECT_EQ(view->getRefCount(), 2);
+
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(plugView->removed(), kResultOk); }),
+              "GS_VST3_ViewInterface::removed ()\nbut there is no cocoaview\n");
+
+    // The next attach builds everything again over the same bridge.
+    ASSERT_EQ(attach(), kResultOk) << log;
+    EXPECT_NE(view->getCocoaView(), nullptr);
+    EXPECT_EQ(view->getNumParameters(), rig->engine().getNumParametersOfKind(0));
+    EXPECT_NE(harness.control("FB Knob"), nullptr);
+    EXPECT_EQ(frame->resizes.size(), 2u);
+}
+
+TEST_F(Vst3Editor, SizesAndKeys)
+{
+    ViewRect size{10, 20, 810, 620};
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(plugView->onSize(&size), kResultOk); }), "onSize. 10 810 20 620\n");
+    ViewRect answered{};
+    ASSERT_EQ(plugView->getSize(&answered), kResultOk);
+    EXPECT_EQ(answered.left, 10);
+    EXPECT_EQ(answered.top, 20);
+    EXPECT_EQ(answered.right, 810);
+    EXPECT_EQ(answered.bottom, 620);
+    EXPECT_EQ(plugView->canResize(), kResultFalse);
+    ViewRect odd{0, 0, 3, 100000};
+    EXPECT_EQ(plugView->checkSizeConstraint(&odd), kResultOk);
+    EXPECT_EQ(odd.right, 3);
+    EXPECT_EQ(odd.bottom, 100000);
+    EXPECT_EQ(plugView->onSize(nullptr), kInvalidArgument);
+    EXPECT_EQ(plugView->getSize(nullptr), kInvalidArgument);
+
+    struct Key {
+        std::int16_t vst3;
+        std::int32_t editor;
+    };
+    const Key keys[] = {
+        {145, 65}, {128, 48}, {137, 57}, {4, 13},  {6, 27},  {7, 32},  {11, 28}, {12, 30}, {13, 29},
+        {14, 31},  {40, 103}, {41, 99},  {42, 115}, {43, 105}, {44, 104}, {1, 0},  {45, 0},  {70, 0},
+        {71, 0},   {127, 0},  {0, 0},    {0x191, 65},
+    };
+    for (const Key& k : keys) EXPECT_EQ(GS_VST3_ViewInterface::editorKeyCode(k.vst3), k.editor) << k.vst3;
+    struct Modifiers {
+        std::int16_t vst3;
+        std::uint32_t editor;
+    };
+    const Modifiers modifiers[] = {
+        {0, 0}, {kShiftKey, 1}, {kAlternateKey, 4}, {kCommandKey, 8}, {kControlKey, 2}, {kShiftKey | kCommandKey, 9},
+        {kShiftKey | kAlternateKey | kCommandKey | kControlKey, 15},
+    };
+    for (const Modifiers& m : modifiers) EXPECT_EQ(GS_VST3_ViewInterface::editorModifiers(m.vst3), m.editor) << m.vst3;
+
+    // Without an editor no key is taken; attached, the view manager hears of it.
+    EXPECT_EQ(plugView->onKeyDown(0, 4, 0), kResultFalse);
+    ASSERT_EQ(attach(), kResultOk) << log;
+    captureLog([&] { plugView->onKeyDown(0, 4, kShiftKey | kCommandKey); });
+    EXPECT_EQ(plugView->onKeyUp(0, 4, 0), kResultOk);
+    EXPECT_EQ(plugView->onWheel(1.0f), kResultOk);
+    EXPECT_EQ(plugView->onFocus(1), kResultOk);
+}
+
+// A control's move reaches the engine and the host's automation between the gesture's begin
+// and end, normalised over the parameter's range.
+TEST_F(Vst3Editor, AControlMoveIsAutomatedBetweenBeginAndEnd)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    const std::int32_t fb = feedbackIndex();
+    const GS_parameter* record = view->getParamInfo(fb, false);
+    ASSERT_NE(record, nullptr);
+    const float span = record->maxValue - record->minValue;
+    ASSERT_GT(span, 0);
+
+    rig->handler->editCalls.clear();
+    view->setParameterGesture(fb, true);
+    for (const float fraction : {0.5f, 0.525f, 0.55f, 0.575f, 0.6f}) {
+        const float plain = record->minValue + span * fraction;
+        view->view_setParameter(fb, &plain);
+    }
+    view->setParameterGesture(fb, false);
+    const auto& calls = rig->handler->editCalls;
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls.front().kind, 'b');
+    EXPECT_EQ(calls.back().kind, 'e');
+    const double expected[] = {0.5, 0.525, 0.55, 0.575, 0.6};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(calls[i + 1].kind, 'p');
+        EXPECT_NEAR(calls[i + 1].value, expected[i], 1e-6);
+    }
+    for (const auto& call : calls) EXPECT_EQ(call.id, feedbackId());
+    EXPECT_NEAR(rig->engine().getParameterValue(fb, false), record->minValue + span * 0.6f, 1e-4);
+
+    // Values beyond the range are clamped for the host; a parameter the host does not see is
+    // set without telling it.
+    rig->handler->editCalls.clear();
+    const float above = record->maxValue + span;
+    view->view_setParameter(fb, &above);
+    const float below = record->minValue - span;
+    view->view_setParameter(fb, &below);
+    ASSERT_EQ(rig->handler->editCalls.size(), 2u);
+    EXPECT_EQ(rig->handler->editCalls[0].value, 1.0);
+    EXPECT_EQ(rig->handler->editCalls[1].value, 0.0);
+    rig->handler->editCalls.clear();
+    const std::int32_t freq = rig->internalIndexOf("FDN", "Freq");
+    const float frequency = view->getParamInfo(freq, false)->minValue;
+    view->setParameterGesture(freq, true);
+    view->view_setParameter(freq, &frequency);
+    view->setParameterGesture(freq, false);
+    EXPECT_TRUE(rig->handler->editCalls.empty());
+    EXPECT_FLOAT_EQ(rig->engine().getParameterValue(freq, false), frequency);
+
+    // Without a component handler only the engine changes.
+    rig->controller()->setComponentHandler(nullptr);
+    const float half = record->minValue + span * 0.5f;
+    view->setParameterGesture(fb, true);
+    view->view_setParameter(fb, &half);
+    view->setParameterGesture(fb, false);
+    EXPECT_TRUE(rig->handler->editCalls.empty());
+    EXPECT_NEAR(rig->engine().getParameterValue(fb, false), half, 1e-4);
+}
+
+// Host changes: on the main thread the knob follows at once; from process on another thread
+// the controls are untouched until the editor's next tick.
+TEST_F(Vst3Editor, HostChangesReachTheKnob)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    GS_ViewControl* knob = harness.control("FB Knob");
+    ASSERT_NE(knob, nullptr);
+    const std::int32_t port = boundPort(knob);
+    ASSERT_GE(port, 0);
+    const GS_parameter* record = view->getParamInfo(feedbackIndex(), false);
+    ASSERT_NE(record, nullptr);
+    const auto plainAt = [&](double normalised) {
+        return record->minValue + static_cast<float>(normalised) * (record->maxValue - record->minValue);
+    };
+    // What the knob keeps for a plain value: the value through the parameter's curve.
+    const auto shown = [&](double normalised) { return knob->applyParameterCurve(port, 0, plainAt(normalised)); };
+
+    rig->controller()->setParamNormalized(feedbackId(), 0.2);
+    EXPECT_NEAR(knob->getValue(port), shown(0.2), 1e-3);
+
+    std::thread audio([&] {
+        rig->changes->add(feedbackId(), 0, 0.7);
+        rig->block();
+    });
+    audio.join();
+    EXPECT_NEAR(rig->engine().getParameterValue(feedbackIndex(), false), plainAt(0.7), 1e-3);
+    EXPECT_NEAR(knob->getValue(port), shown(0.2), 1e-3);  // not touched from the audio thread
+    EXPECT_TRUE(view->hasPendingParameterChanges());
+    harness.advance(0.5);
+    EXPECT_NEAR(knob->getValue(port), shown(0.7), 1e-3);
+    EXPECT_FALSE(view->hasPendingParameterChanges());
+
+    // Detached, host changes are dropped; the next attach shows the engine's value.
+    harness.removeVST3();
+    rig->controller()->setParamNormalized(feedbackId(), 0.4);
+    ASSERT_EQ(attach(), kResultOk) << log;
+    knob = harness.control("FB Knob");
+    ASSERT_NE(knob, nullptr);
+    harness.advance(0.5);
+    EXPECT_NEAR(knob->getValue(boundPort(knob)), knob->applyParameterCurve(boundPort(knob), 0, plainAt(0.4)), 1e-3);
+}
+
+// The preset file name in "PCore" "PFile" goes to the "Presets" list split at its last dot.
+TEST_F(Vst3Editor, PresetChangesReachThePresetList)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    // The preset lists' own subsystem is not in this build: a factory stands in for it.
+    auto previous = GS_PresetManager::instance().setListFactory(
+        [](GS_ViewMan* viewMan, const char* moduleName, const char*, std::int32_t kind, std::uint64_t) {
+            return new ModulePresetList(viewMan, moduleName, kind);
+        });
+    if (view->findModulePresetList("Presets") == nullptr)
+        captureLog([&] { view->openPresetManager("Presets", "Presets", 0, 0); });
+    GS_PresetManager::instance().setListFactory(std::move(previous));
+    ModulePresetList* list = view->findModulePresetList("Presets");
+    ASSERT_NE(list, nullptr);
+    const GS_parameter* file = view->findParameter("PCore", "PFile");
+    ASSERT_NE(file, nullptr);
+    std::string text = "a.b.qvp";
+    text.resize(static_cast<std::size_t>(file->maxValue), '\0');
+    rig->engine().setParameterValueComplex(file->ParamID, text.data(), static_cast<std::int32_t>(text.size()));
+    const std::string handed = captureLog([&] { view->presentPresetChanged(); });
+    EXPECT_NE(handed.find("GS_VST3_ViewInterface::presentPresetChanged a.b qvp"), std::string::npos) << handed;
+    EXPECT_TRUE(list->isPresetPending());
+
+    // Too short to name a preset: nothing is handed over.
+    list->applyPendingPreset();
+    ASSERT_FALSE(list->isPresetPending());
+    std::string shortName = "a.qv";
+    shortName.resize(static_cast<std::size_t>(file->maxValue), '\0');
+    rig->engine().setParameterValueComplex(file->ParamID, shortName.data(), static_cast<std::int32_t>(shortName.size()));
+    captureLog([&] { view->presentPresetChanged(); });
+    EXPECT_FALSE(list->isPresetPending());
+
+    // The removed editor's lists are gone, and a change then reaches nothing.
+    harness.removeVST3();
+    EXPECT_EQ(captureLog([&] { view->presentPresetChanged(); }), "");
+}
+
+// Reference counting: createView hands out one object; the last release removes the editor,
+// releases the host's frame once and destroys the bridge.
+TEST_F(Vst3Editor, TheLastReleaseTearsDownAndReleasesTheFrameOnce)
+{
+    EXPECT_EQ(frame->getRefCount(), 2);  // ours and the view's
+    IPlugView* again = nullptr;
+    captureLog([&] { again = rig->controller()->createView("Editor"); });
+    EXPECT_EQ(again, plugView);
+    EXPECT_EQ(view->getRefCount(), 3);
+    again->release();
+
+    // Setting the same frame again keeps one reference; another frame swaps it.
+    plugView->setFrame(frame.get());
+    EXPECT_EQ(frame->getRefCount(), 2);
+    gs::vst3host::Owned<PlugFrameRecorder> other{new PlugFrameRecorder()};
+    plugView->setFrame(other.get());
+    EXPECT_EQ(frame->getRefCount(), 1);
+    EXPECT_EQ(other->getRefCount(), 2);
+    plugView->setFrame(frame.get());
+    EXPECT_EQ(other->getRefCount(), 1);
+
+    // Attached without the harness knowing: the host releases without removing first, and the
+    // controller's reference goes last.
+    harness.openWindow(1200, 600);
+    ASSERT_EQ(captureLog([&] { EXPECT_EQ(plugView->attached(harness.window()->contentView(), "NSView"), kResultOk); })
+                  .find("already attached"),
+              std::string::npos);
+    captureLog([&] { plugView->release(); });
+    plugView = nullptr;
+    EXPECT_TRUE(view->isAttached());
+    const std::int32_t timersBefore = gs::plat::RunLoop::current()->timerCount();
+    rig.reset();  // the controller's release is the last; the rig keeps its own log
+    EXPECT_EQ(frame->getRefCount(), 1);
+    EXPECT_LT(gs::plat::RunLoop::current()->timerCount(), timersBefore);
+    EXPECT_TRUE(harness.window()->contentView()->subviews().empty());
+}
+
+// Opening and closing the editor many times in one process leaves no timer behind (and, under
+// the address sanitizer, no leak).
+TEST_F(Vst3Editor, FiftyOpenAndCloseCyclesLeaveNothingBehind)
+{
+    const std::int32_t timers = gs::plat::RunLoop::current()->timerCount();
+    for (int i = 0; i < 50; ++i) {
+        IPlugView* cycle = nullptr;
+        captureLog([&] { cycle = rig->controller()->createView("editor"); });
+        ASSERT_EQ(cycle, plugView);
+        std::int32_t result = -1;
+        log = harness.attachVST3(cycle, &result);
+        ASSERT_EQ(result, kResultOk) << log;
+        harness.advance(0.1);
+        harness.displayIfNeeded();
+        harness.removeVST3();
+        captureLog([&] { cycle->release(); });
+        ASSERT_EQ(gs::plat::RunLoop::current()->timerCount(), timers) << "cycle " << i;
+    }
+    EXPECT_EQ(view->getRefCount(), 2);
+    EXPECT_EQ(frame->resizes.size(), 50u);
+}
+
+// The snapshot: the view attaches itself headless and writes its picture at both scales.
+TEST_F(Vst3Editor, SnapshotWritesThePictureAtBothScales)
+{
+    auto* snapshot = static_cast<IHeadlessSnapshot*>(nullptr);
+    ASSERT_EQ(plugView->queryInterface(IHeadlessSnapshot::iid.data(), reinterpret_cast<void**>(&snapshot)), kResultOk);
+    const auto folder = harness.sandbox().scratch();
+    struct Case {
+        double scale;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{1, 1200, 600}, Case{2, 2400, 1200}}) {
+        std::string name = "editor-";
+        name += std::to_string(static_cast<int>(c.scale));
+        name += "x.png";
+        const auto path = folder / name;
+        tresult result = kResultFalse;
+        const std::string written = captureLog([&] { result = snapshot->writeSnapshot(c.scale, path.c_str()); });
+        ASSERT_EQ(result, kResultOk) << written;
+        const auto image = gs::plat::imageio::decodePNG(path.string());
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+        EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
+        EXPECT_FALSE(view->isAttached());
+    }
+    // Refused: a scale other than 1 or 2, no path, a folder that does not exist, and while a
+    // host has the view attached.
+    for (const auto& [scale, path] : std::initializer_list<std::pair<double, std::string>>{
+             {3, (folder / "x.png").string()}, {1, ""}, {1, (folder / "missing" / "x.png").string()}}) {
+        tresult result = kResultOk;
+        captureLog([&] { result = snapshot->writeSnapshot(scale, path.c_str()); });
+        EXPECT_EQ(result, kResultFalse) << scale << " " << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+    ASSERT_EQ(attach(), kResultOk) << log;
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(snapshot->writeSnapshot(1, (folder / "y.png").c_str()), kResultFalse); }),
+              "GS_VST3_ViewInterface::writeSnapshot: the view is attached to a host window\n");
+    snapshot->release();
+}
+
+}  // namespace
+
+namespace {
+
+// Whole-number parameters show the engine's value names, counted from the minimum; a value
+// outside the names shows its number instead of reading past them.
+TEST_F(Vst3Editor, WholeNumberValuesShowTheirNames)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    const char* names = nullptr;
+    const GS_parameter* named = nullptr;
+    std::int32_t count = 0;
+    for (std::int32_t p = 0; p < view->getNumParameters() && named == nullptr; ++p) {
+        const GS_parameter* record = view->getParamInfo(p, false);
+        if (record == nullptr || kindOf(*record) != k_int) continue;
+        count = rig->engine().getParameterValueStrings(p, &names, false);
+        if (names != nullptr && count > 1) named = record;
+    }
+    if (named == nullptr) GTEST_SKIP() << "the product has no parameter with value names";
+    const std::int32_t p = named->ParamID;
+    char text[64];
+    const auto textOf = [&](float value) {
+        view->getParameterValueText(p, &value, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(textOf(named->minValue), std::string(names, strnlen(names, 32)));
+    EXPECT_EQ(textOf(named->minValue + 0.6f), std::string(names + 32, strnlen(names + 32, 32)));
+    const float beyond = std::trunc(named->minValue) + static_cast<float>(count) + 3;
+    EXPECT_EQ(textOf(beyond), std::to_string(static_cast<int>(beyond)));
+    EXPECT_EQ(textOf(named->minValue - 5), std::to_string(static_cast<int>(std::floor(named->minValue - 5 + 0.5f))));
+    // The current value, through the value cell, rounded.
+    view->getParameterValueText(p, nullptr, text, sizeof text);
+    EXPECT_STRNE(text, "void");
+    // No record: the shared rule's "void".
+    view->getParameterValueText(view->getNumParameters() + 5, nullptr, text, sizeof text);
+    EXPECT_STREQ(text, "void");
+}
+
+}  // namespace
+
+namespace {
+
+// Changes made inside the engine reach the attached editor: a published parameter through the
+// host's way, an unpublished one by its index.
+TEST_F(Vst3Editor, EngineChangesReachTheAttachedKnobs)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    struct Case {
+        const char* knob;
+        const char* parameter;
+    };
+    for (const Case& c : {Case{"FB Knob", "FB"}, Case{"Freq Knob", "Freq"}}) {
+        SCOPED_TRACE(c.knob);
+        GS_ViewControl* knob = harness.control(c.knob);
+        ASSERT_NE(knob, nullptr);
+        const std::int32_t port = boundPort(knob);
+        ASSERT_GE(port, 0);
+        const std::int32_t index = rig->internalIndexOf("FDN", c.parameter);
+        const GS_parameter* record = view->getParamInfo(index, false);
+        ASSERT_NE(record, nullptr);
+        const float value = record->minValue + 0.3f * (record->maxValue - record->minValue);
+        rig->engine().setParameterValue(index, false, value);
+        captureLog([&] { GS_VST3_Processor::hostCallback(1, index, &rig->processor()); });
+        EXPECT_NEAR(knob->getValue(port), knob->applyParameterCurve(port, 0, rig->engine().getParameterValue(index, false)),
+                    1e-3);
+    }
+}
+
+}  // namespace
