@@ -306,6 +306,43 @@ TEST_F(VstEditor, HostKeysMapToTheViewManagersCodes)
     }
 }
 
+// The host's key record as the dispatcher builds it: character from the index, virtual key from
+// the value, the modifier byte from the float, where one that is no byte (not a number,
+// negative, too large) carries none instead of an out-of-range conversion.
+TEST_F(VstEditor, DispatcherBuildsTheKeyRecord)
+{
+    struct KeyRecorder : public AEffEditor {
+        using AEffEditor::AEffEditor;
+        bool onKeyDown(VstKeyCode& key) override
+        {
+            keys.push_back(key);
+            return true;
+        }
+        std::vector<VstKeyCode> keys;
+    };
+    create();
+    GS_VST_Edit* effect = effectOf(*host);
+    delete effect->getEditor();
+    auto* recorder = new KeyRecorder(effect);
+    effect->setEditor(recorder);
+    struct Case {
+        float modifiers;
+        unsigned char expected;
+    };
+    const Case cases[] = {{0.0f, 0}, {9.0f, 9}, {255.0f, 255}, {256.0f, 0}, {-1.0f, 0}, {1e9f, 0}, {std::nanf(""), 0}};
+    for (const Case& c : cases) {
+        recorder->keys.clear();
+        EXPECT_EQ(host->dispatch(kEffEditKeyDown, 'q', kVKeyReturn, nullptr, c.modifiers), 1);
+        ASSERT_EQ(recorder->keys.size(), 1u);
+        EXPECT_EQ(recorder->keys[0].character, 'q');
+        EXPECT_EQ(recorder->keys[0].virt, kVKeyReturn);
+        EXPECT_EQ(recorder->keys[0].modifier, c.expected) << c.modifiers;
+    }
+    // The base editor takes no key up and no knob mode.
+    EXPECT_EQ(host->dispatch(kEffEditKeyUp, 'q', kVKeyReturn), 0);
+    EXPECT_EQ(host->dispatch(kEffSetEditKnobMode, 0, 2), 0);
+}
+
 // Carbon modifier words become the editor's bits (shift 1, control 2, option 4, command 8); a
 // closed editor takes no key.
 TEST_F(VstEditor, CarbonModifiersBecomeEditorBits)
