@@ -7,6 +7,7 @@
 #include "GS_VST/common/GS_VST_base.h"
 #include "GS_View/Controls/GS_ControlFactories.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/appkit/Window.h"
@@ -173,10 +174,10 @@ std::int32_t GS_VST_Editor::keyCodeOf(const VstKeyCode& key)
 std::uint32_t GS_VST_Editor::modifierBitsOf(std::uint32_t carbon)
 {
     std::uint32_t bits = 0;
-    if ((carbon & kCarbonShiftKey) != 0) bits |= kShiftBit;
-    if ((carbon & kCarbonControlKey) != 0) bits |= kControlBit;
-    if ((carbon & kCarbonOptionKey) != 0) bits |= kOptionBit;
-    if ((carbon & kCarbonCommandKey) != 0) bits |= kCommandBit;
+    if ((carbon & kCarbonShiftKey) != 0) bits |= GS_Modifiers::kShift;
+    if ((carbon & kCarbonControlKey) != 0) bits |= GS_Modifiers::kControl;
+    if ((carbon & kCarbonOptionKey) != 0) bits |= GS_Modifiers::kOption;
+    if ((carbon & kCarbonCommandKey) != 0) bits |= GS_Modifiers::kCommand;
     return bits;
 }
 

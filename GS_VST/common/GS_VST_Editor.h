@@ -24,12 +24,6 @@ class GS_Quorivane_Coco2View;
 
 class GS_VST_Editor : public gs::vst2::AEffEditor {
 public:
-    // Carbon modifier bits of handleKeyEvent become the editor's modifier bits.
-    static constexpr std::uint32_t kShiftBit = 1;
-    static constexpr std::uint32_t kControlBit = 2;
-    static constexpr std::uint32_t kOptionBit = 4;
-    static constexpr std::uint32_t kCommandBit = 8;
-
     // Closed, rectangle top 0, left 0, `height` × `width`. [main thread]
     GS_VST_Editor(gs::vst2::AudioEffect* effect, std::int16_t width, std::int16_t height);
     // Closes an open editor. [main thread]
@@ -78,7 +72,7 @@ public:
     static bool isEditorSize(float width, float height);
     // The framework key code of a host key (0: not passed on).
     static std::int32_t keyCodeOf(const gs::vst2::VstKeyCode& key);
-    // The editor's modifier bits of a Carbon modifier word.
+    // The editor's modifier bits (GS_Modifiers) of a Carbon modifier word.
     static std::uint32_t modifierBitsOf(std::uint32_t carbonModifiers);
 
 private:

@@ -332,8 +332,8 @@ enum VirtualKey : unsigned char {
     kVKeyFirstUnnamed = 58,
 };
 
-// Modifier bits of a key event as the host window system reports them (the classic desktop
-// event record's modifier word), which handleKeyEvent-style editor entries take.
+// Modifier bits of the classic desktop event record's modifier word, in which editors take a
+// key's modifiers from their own window events.
 inline constexpr std::uint32_t kCarbonCommandKey = 0x100;
 inline constexpr std::uint32_t kCarbonShiftKey = 0x200;
 inline constexpr std::uint32_t kCarbonOptionKey = 0x800;
