@@ -120,7 +120,8 @@ bool GS_VST_Editor::open(void* parent)
     }
 
     char programName[kProgramNameLength + 1] = {};
-    std::strncpy(programName, vstEffect->getCurrentProgramName(), kProgramNameLength);
+    const char* current = vstEffect->getCurrentProgramName();
+    std::memcpy(programName, current, strnlen(current, kProgramNameLength));
     const bool unnamed = std::strcmp(programName, "...") == 0 || std::strcmp(programName, kInitialPreset) == 0;
     if (unnamed) {
         viewInterface->externSetPresetName(kInitialPreset);
