@@ -1,7 +1,60 @@
+// The VST 2 editor: building the editor into the host's view, tearing it down, sizes and keys.
+
 #include "GS_VST/common/GS_VST_Editor.h"
 
-GS_VST_Editor::GS_VST_Editor(gs::vst2::AudioEffect* owner, std::int16_t width, std::int16_t height)
-    : AEffEditor(owner)
+#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_VST/common/GS_VST_View_Interface.h"
+#include "GS_VST/common/GS_VST_base.h"
+#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "platform/appkit/Window.h"
+#include "platform/runloop/RunLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace gs::vst2;
+namespace ui = gs::plat::appkit;
+
+namespace {
+
+// The rectangle the editor is set up in before its script gives it its size.
+constexpr float kSetUpWidth = 1300;
+constexpr float kSetUpHeight = 700;
+// The host view's frame until it is embedded.
+constexpr double kInitialViewSize = 480;
+constexpr const char* kInitialPreset = "initialize";
+// Program names the effect keeps: at most this many characters.
+constexpr std::size_t kProgramNameLength = 63;
+
+// Host virtual key codes below kVKeyFirstUnnamed and the key codes the view manager knows.
+struct KeyRow {
+    unsigned char virtualKey;
+    std::int32_t code;
+};
+constexpr KeyRow kKeyTable[] = {
+    {kVKeyReturn, 13}, {kVKeyEscape, 27}, {kVKeyLeft, 28}, {kVKeyUp, 30}, {kVKeyRight, 29}, {kVKeyDown, 31},
+    {kVKeyDelete, 8},  {kVKeyF1, 103},    {kVKeyF2, 99},   {kVKeyF3, 115}, {kVKeyF4, 105},  {kVKeyF5, 104},
+};
+
+// Lines the editor's teardown and resize steps write to standard output.
+void printLine(const std::string& line)
+{
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+GS_VST_Editor::GS_VST_Editor(AudioEffect* owner, std::int16_t width, std::int16_t height)
+    : AEffEditor(owner), vstEffect(dynamic_cast<GS_VST_base*>(owner))
 {
     rect.top = 0;
     rect.left = 0;
@@ -9,19 +62,198 @@ GS_VST_Editor::GS_VST_Editor(gs::vst2::AudioEffect* owner, std::int16_t width, s
     rect.right = width;
 }
 
-GS_VST_Editor::~GS_VST_Editor() = default;
-
-bool GS_VST_Editor::isOpen()
+GS_VST_Editor::~GS_VST_Editor()
 {
+    close();
+    editorOpen.store(false, std::memory_order_release);
+}
+
+bool GS_VST_Editor::getRect(ERect** out)
+{
+    if (out == nullptr) return false;
+    *out = &rect;
+    return true;
+}
+
+bool GS_VST_Editor::open(void* parent)
+{
+    // No parent: the editor runs headless (test hosts, renders without a window).
+    ui::View* parentView = ui::View::fromHandle(parent);
+    if (parent != nullptr && parentView == nullptr) {
+        GS_STD::printf("GS_VST_Editor::open: parent is not a supported view");
+        return false;
+    }
+    GS_AudioMan* engine = vstEffect != nullptr ? vstEffect->getEngine() : nullptr;
+    if (engine == nullptr || engine->getProcessDescription() == nullptr) {
+        GS_STD::printf("GS_VST_Editor::open: the effect has no engine");
+        return false;
+    }
+    // A second open would leave the first editor drawing into the host's view with its timer
+    // running: it goes first.
+    if (editorOpen) {
+        GS_STD::printf("GS_VST_Editor::open: the editor is open, closing it first");
+        close();
+    }
+
+    systemWindow = parent;
+    GS_STD::printf("GS_VST_Editor::open");
+    GS_ProcessDescription* description = engine->getProcessDescription();
+    viewInterface = std::make_unique<GS_VST_View_Interface>(this, vstEffect, engine);
+    GS_Rect editorRect{0, 0, kSetUpWidth, kSetUpHeight};
+
+    view = new GS_Quorivane_Coco2View(ui::Rect{0, 0, kInitialViewSize, kInitialViewSize});
+    // The control types are in place before the first view manager registers them.
+    installControlFactories();
+    viewMan = std::make_unique<GS_Cocoa_ViewMan>(viewInterface.get(), nullptr, this, view);
+    // The editor keeps ownership of the view manager.
+    view->setViewMan(viewMan.get(), false);
+
+    viewMan->setProcessDescription(*description);
+    GS_STD::printf("Before ViewMan->initialize()");
+    viewMan->setUpGUI(description, &editorRect);
+    GS_STD::printf("After ViewMan->initialize()");
+    if (parentView != nullptr) {
+        view->embed(parentView, &editorRect);
+    } else {
+        GS_STD::printf("GS_VST_Editor::open: no parent view, the editor runs headless");
+        view->initFrame(&editorRect);
+    }
+
+    char programName[kProgramNameLength + 1] = {};
+    const char* current = vstEffect->getCurrentProgramName();
+    std::memcpy(programName, current, strnlen(current, kProgramNameLength));
+    const bool unnamed = std::strcmp(programName, "...") == 0 || std::strcmp(programName, kInitialPreset) == 0;
+    if (unnamed) {
+        viewInterface->externSetPresetName(kInitialPreset);
+    } else {
+        viewInterface->presentPresetChanged();
+        viewMan->handlePresetNameChanged();
+    }
+
+    resizePending = true;
+    setEditorBounds(std::trunc(editorRect.width), std::trunc(editorRect.height));
+    GS_STD::printf("/ GS_VST_Editor::open");
+    editorOpen.store(true, std::memory_order_release);
+    return true;
+}
+
+void GS_VST_Editor::close()
+{
+    if (!editorOpen.exchange(false, std::memory_order_acq_rel)) return;
+    if (view != nullptr) {
+        GS_STD::printf("[view removeFromSuperview];");
+        if (view->superview() != nullptr) view->removeFromSuperview();
+        GS_STD::printf("[view release];");
+        view->setViewInterface(nullptr, false);
+        view->setViewMan(nullptr, false);
+        view->release();
+        view = nullptr;
+    }
+    if (viewMan) {
+        if (viewInterface) viewInterface->deleteModulePresetLists();
+        viewMan->beforeDelete();
+        viewMan.reset();
+    }
+    viewInterface.reset();
+    systemWindow = nullptr;
+    GS_STD::printf("closed editor.");
+}
+
+void GS_VST_Editor::idle()
+{
+    gs::plat::RunLoop::pumpIfOwner();
+}
+
+std::int32_t GS_VST_Editor::keyCodeOf(const VstKeyCode& key)
+{
+    if (key.virt >= kVKeyFirstUnnamed) return key.character;
+    for (const KeyRow& row : kKeyTable)
+        if (row.virtualKey == key.virt) return row.code;
+    return 0;
+}
+
+std::uint32_t GS_VST_Editor::modifierBitsOf(std::uint32_t carbon)
+{
+    std::uint32_t bits = 0;
+    if ((carbon & kCarbonShiftKey) != 0) bits |= GS_Modifiers::kShift;
+    if ((carbon & kCarbonControlKey) != 0) bits |= GS_Modifiers::kControl;
+    if ((carbon & kCarbonOptionKey) != 0) bits |= GS_Modifiers::kOption;
+    if ((carbon & kCarbonCommandKey) != 0) bits |= GS_Modifiers::kCommand;
+    return bits;
+}
+
+bool GS_VST_Editor::onKeyDown(VstKeyCode& key)
+{
+    // The modifier byte of the host's record is not passed on: the editor reads modifiers
+    // from its own events.
+    const std::int32_t code = keyCodeOf(key);
+    if (code != 0 && handleKeyEvent(code, 0)) {
+        GS_STD::printf("key handled by nolt plugin");
+        return true;
+    }
+    GS_STD::printf("nolt plugin doesn't use key, returns false (VST) or jumps to default key handler (WindowProc)");
     return false;
 }
 
-bool GS_VST_Editor::getRect(gs::vst2::ERect**)
+bool GS_VST_Editor::isEditorSize(float width, float height)
 {
-    return false;
+    const auto fits = [](float v) { return std::isfinite(v) && v >= 0.0f && v <= static_cast<float>(INT16_MAX); };
+    return fits(width) && fits(height);
+}
+
+bool GS_VST_Editor::setEditorBounds(float width, float height)
+{
+    if (!isEditorSize(width, height)) {
+        GS_STD::printf("GS_VST_Editor::setEditorBounds: size refused");
+        return false;
+    }
+    const auto w = static_cast<std::int32_t>(width);
+    const auto h = static_cast<std::int32_t>(height);
+    rect.right = static_cast<std::int16_t>(std::min<std::int32_t>(rect.left + w, INT16_MAX));
+    rect.bottom = static_cast<std::int16_t>(std::min<std::int32_t>(rect.top + h, INT16_MAX));
+    if (view != nullptr) {
+        ui::Rect frame = view->frame();
+        GS_STD::printf("pb.x %f, pb.y %f", frame.x, frame.y);
+        GS_STD::printf("pb.w %f, pb.h %f", frame.width, frame.height);
+        frame.width = w;
+        frame.height = h;
+        view->setFrame(frame);
+    }
+    return vstEffect != nullptr && vstEffect->sizeWindow(w, h);
 }
 
 GS_View_Interface* GS_VST_Editor::getViewInterface()
 {
-    return nullptr;
+    return viewInterface.get();
+}
+
+void GS_VST_Editor::resizeIfNeeded()
+{
+    if (resizePending) {
+        resizePending = false;
+        std::string line = "editVST->sizeWindow ( ";
+        line += std::to_string(rect.right);
+        line += ", ";
+        line += std::to_string(rect.bottom);
+        line += " );\n";
+        printLine(line);
+        if (vstEffect == nullptr || !vstEffect->sizeWindow(rect.right, rect.bottom)) printLine("resize failed!");
+        if (vstEffect == nullptr || !vstEffect->updateDisplay()) printLine("updateDisplay failed!");
+    }
+    if (viewMan) viewMan->timerTick();
+}
+
+bool GS_VST_Editor::handleKeyEvent(std::int32_t key, std::uint32_t modifiers)
+{
+    if (!viewMan) return false;
+    GS_STD::printf("GS_VST_Editor::handleKeyEvent %d", key);
+    return viewMan->handleKeyEvent(key, modifierBitsOf(modifiers));
+}
+
+void GS_VST_Editor::redrawEditor()
+{
+    if (!viewMan) return;
+    const GS_Rect area{static_cast<float>(rect.left), static_cast<float>(rect.top),
+                       static_cast<float>(rect.right - rect.left), static_cast<float>(rect.bottom - rect.top)};
+    viewMan->invalidateRect(&area);
 }

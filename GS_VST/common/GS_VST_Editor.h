@@ -1,26 +1,86 @@
 #pragma once
-// The VST 2 editor of an effect. Until the editor can show inside a host's window it never
-// opens: the host is told of no editor, asked for the editor's rectangle it gets none, and an
-// open request is refused (the plug-in works without its editor). Engine notifications reach the editor through its view interface, which
-// exists only while the editor is open.
+// The VST 2 editor of an effect. While open it owns the editor's bridge (GS_VST_View_Interface),
+// the view manager and the host view, which it embeds in the host's parent view; closing takes
+// the view out first, then the view manager, then the bridge. Engine notifications reach the
+// editor through its bridge, which exists only while the editor is open.
+//
+// Parent views: only our own live views are accepted (View::fromHandle). Anything else, such as
+// an X11 window id from a Linux host, is refused with a log line and nothing is built; the
+// plug-in works on without its editor. Without a parent the editor runs headless, in no window.
 //
 // THREADS: the host's main thread.
 
 #include "platform/vst2/AudioEffect.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 class GS_View_Interface;
+class GS_VST_View_Interface;
+class GS_VST_base;
+class GS_Cocoa_ViewMan;
+class GS_Quorivane_Coco2View;
 
 class GS_VST_Editor : public gs::vst2::AEffEditor {
 public:
     // Closed, rectangle top 0, left 0, `height` × `width`. [main thread]
     GS_VST_Editor(gs::vst2::AudioEffect* effect, std::int16_t width, std::int16_t height);
+    // Closes an open editor. [main thread]
     ~GS_VST_Editor() override;
 
-    bool isOpen() override;
-    // No rectangle while no host window can hold the editor. [main thread]
+    // The editor's rectangle; true. [main thread]
     bool getRect(gs::vst2::ERect** rect) override;
-    // The open editor's view interface; null while closed. [main thread]
+    // Builds the bridge, the host view and the view manager for `parent` (one of our own live
+    // views, or none: headless), sets the editor up, embeds it and tells the host its size. An
+    // editor that is open is closed first. False, with nothing built, for a parent that is no
+    // live view of ours or an effect without engine. [main thread]
+    bool open(void* parent) override;
+    // View, view manager, bridge, in that order; nothing when closed. [main thread]
+    void close() override;
+    // [main thread; the effect's setParameter asks it on the host's parameter thread]
+    bool isOpen() override { return editorOpen.load(std::memory_order_acquire); }
+    // Runs what is due on the thread's run loop (the editor's frame timer among it). [main thread]
+    void idle() override;
+    // The host's key: its virtual code picks the editor's key code (the character for codes of
+    // 58 and up); keys without code are not passed on. True when the editor took the key.
+    // [main thread]
+    bool onKeyDown(gs::vst2::VstKeyCode& key) override;
+
+    // The effect, as the bridge needs it; null for an effect of another kind. [main thread]
+    GS_VST_base* getVSTEffect() const { return vstEffect; }
+    // The rectangle's width and height become `width` × `height` (whole points), the view's
+    // frame follows, and the host is asked to size its window; the host's answer. A size that
+    // is not finite, negative or beyond the rectangle's range is refused. [main thread]
+    bool setEditorBounds(float width, float height);
+    // The open editor's bridge; null while closed. [main thread]
     virtual GS_View_Interface* getViewInterface();
+    // After open: the host is told the rectangle's size once more and the view manager ticks.
+    // [main thread]
+    void resizeIfNeeded();
+    // Key `key` with the Carbon modifier word `modifiers` to the view manager; false without
+    // one or when it does not take the key. [main thread]
+    bool handleKeyEvent(std::int32_t key, std::uint32_t modifiers);
+    // Asks the view manager to redraw the editor's rectangle. [main thread]
+    void redrawEditor();
+
+    // For tests and the test host: the host view and the view manager while open. [main thread]
+    GS_Quorivane_Coco2View* getView() const { return view; }
+    GS_Cocoa_ViewMan* getViewMan() const { return viewMan.get(); }
+
+    // Whether `width` × `height` is a size the rectangle can hold.
+    static bool isEditorSize(float width, float height);
+    // The framework key code of a host key (0: not passed on).
+    static std::int32_t keyCodeOf(const gs::vst2::VstKeyCode& key);
+    // The editor's modifier bits (GS_Modifiers) of a Carbon modifier word.
+    static std::uint32_t modifierBitsOf(std::uint32_t carbonModifiers);
+
+private:
+    GS_VST_base* vstEffect = nullptr;  // the effect, when it is ours
+    void* systemWindow = nullptr;      // the parent the host gave to open
+    std::unique_ptr<GS_VST_View_Interface> viewInterface;
+    std::atomic<bool> editorOpen{false};
+    std::unique_ptr<GS_Cocoa_ViewMan> viewMan;
+    GS_Quorivane_Coco2View* view = nullptr;  // retained while open
+    bool resizePending = false;
 };

@@ -67,8 +67,8 @@ GS_VST_Edit::GS_VST_Edit(audioMasterCallback host, const GS_VST_Construction& co
 {
     setEditor(new GS_VST_Editor(this, static_cast<std::int16_t>(getSizedWidth()),
                                 static_cast<std::int16_t>(getSizedHeight())));
-    // The editor object carries the view notifications, but it cannot show in a host window
-    // yet: a host told of an editor would offer a window that stays empty.
+    // The editor opens only in our own headless views; a Linux host's window id is refused. A
+    // host told of an editor would offer a window that stays empty, so none is claimed.
     setFlag(kFlagHasEditor, false);
 }
 

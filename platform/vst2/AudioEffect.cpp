@@ -113,6 +113,26 @@ bool AEffEditor::isOpen()
 
 void AEffEditor::idle() {}
 
+bool AEffEditor::onKeyDown(VstKeyCode&)
+{
+    return false;
+}
+
+bool AEffEditor::onKeyUp(VstKeyCode&)
+{
+    return false;
+}
+
+bool AEffEditor::onWheel(float)
+{
+    return false;
+}
+
+bool AEffEditor::setKnobMode(VstInt32)
+{
+    return false;
+}
+
 // --- AudioEffect -----------------------------------------------------------------------------
 
 AudioEffect::AudioEffect(audioMasterCallback host, VstInt32 programs, VstInt32 parameters)
@@ -312,6 +332,12 @@ bool AudioEffect::updateDisplay()
     return callHost(kHostUpdateDisplay) != 0;
 }
 
+void AudioEffect::setParameterAutomated(VstInt32 index, float value)
+{
+    setParameter(index, value);
+    callHost(kHostAutomate, index, 0, nullptr, value);
+}
+
 void AudioEffect::setFlag(VstInt32 flag, bool state)
 {
     if (state) {
@@ -380,6 +406,19 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         return startProcess();
     case kEffStopProcess:
         return stopProcess();
+    case kEffEditKeyDown:
+    case kEffEditKeyUp: {
+        if (editor == nullptr) return 0;
+        VstKeyCode key{};
+        key.character = index;
+        key.virt = static_cast<unsigned char>(value);
+        // The modifier bits travel as a float; one that is no byte carries none.
+        key.modifier = opt >= 0.0f && opt < 256.0f ? static_cast<unsigned char>(opt) : 0;
+        const bool taken = opcode == kEffEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
+        return taken ? 1 : 0;
+    }
+    case kEffSetEditKnobMode:
+        return editor != nullptr && editor->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0;
     default:
         return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
@@ -510,6 +549,21 @@ bool AudioEffectX::wantEvents(VstInt32 filter)
 bool AudioEffectX::ioChanged()
 {
     return callHost(kHostIOChanged) != 0;
+}
+
+bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height)
+{
+    return callHost(kHostSizeWindow, width, height) != 0;
+}
+
+bool AudioEffectX::beginEdit(VstInt32 index)
+{
+    return callHost(kHostBeginEdit, index) != 0;
+}
+
+bool AudioEffectX::endEdit(VstInt32 index)
+{
+    return callHost(kHostEndEdit, index) != 0;
 }
 
 bool AudioEffectX::allocateArrangement(VstSpeakerArrangement** arrangement, VstInt32 channels)

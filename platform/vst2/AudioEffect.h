@@ -32,6 +32,14 @@ public:
     virtual void close();
     virtual bool isOpen();
     virtual void idle();
+    // A key pressed or released while the editor has the host window's focus; true when the
+    // editor took it (the host then does not). The base takes none. [main thread]
+    virtual bool onKeyDown(VstKeyCode& key);
+    virtual bool onKeyUp(VstKeyCode& key);
+    // A wheel step over the editor; true when taken. The base takes none. [main thread]
+    virtual bool onWheel(float distance);
+    // How knobs follow the mouse (the host's choice); true when taken. [main thread]
+    virtual bool setKnobMode(VstInt32 mode);
 
     AudioEffect* getEffect() const { return effect; }
 
@@ -107,6 +115,9 @@ public:
                        float opt = 0.0f) const;
     // Asks the host to read names and values again. [main thread]
     bool updateDisplay();
+    // Sets parameter `index` to `value` (0..1) as the user's own change: setParameter, then the
+    // host's automation hears of it. [main thread]
+    virtual void setParameterAutomated(VstInt32 index, float value);
 
 protected:
     void setFlag(VstInt32 flag, bool state);
@@ -169,6 +180,13 @@ public:
     bool wantEvents(VstInt32 filter = 1);
     // Tells the host that channel counts or latency changed. [main thread]
     bool ioChanged();
+    // Asks the host to size the editor's window to `width` × `height`; false when it refuses.
+    // [main thread]
+    bool sizeWindow(VstInt32 width, VstInt32 height);
+    // The user grabs, respectively lets go of, parameter `index` (an edit gesture around its
+    // automated changes); false when the host does not take gestures. [main thread]
+    bool beginEdit(VstInt32 index);
+    bool endEdit(VstInt32 index);
 
     // A new arrangement of `channels` channels, zeroed, replacing (and freeing) `*arrangement`.
     // False for a negative count. [main thread]

@@ -112,6 +112,9 @@ enum EffectOpcode : VstInt32 {
     kEffCanDo = 51,
     kEffGetTailSize = 52,
     kEffGetVstVersion = 58,
+    kEffEditKeyDown = 59,       // index: character, value: virtual key, opt: modifier bits
+    kEffEditKeyUp = 60,         // the same fields
+    kEffSetEditKnobMode = 61,   // value: the knob mode
     kEffGetSpeakerArrangement = 69,
     kEffShellGetNextPlugin = 70,
     kEffStartProcess = 71,
@@ -120,15 +123,19 @@ enum EffectOpcode : VstInt32 {
 
 // Opcodes of the host callback, called by the effect.
 enum HostOpcode : VstInt32 {
+    kHostAutomate = 0,          // index: parameter, opt: its new normalised value
     kHostVersion = 1,
     kHostWantMidi = 6,
     kHostGetTime = 7,
     kHostIOChanged = 13,
+    kHostSizeWindow = 15,       // index: width, value: height
     kHostGetCurrentProcessLevel = 23,
     kHostGetProductString = 33,
     kHostVendorSpecific = 35,
     kHostCanDo = 37,
     kHostUpdateDisplay = 42,
+    kHostBeginEdit = 43,        // index: parameter
+    kHostEndEdit = 44,          // index: parameter
 };
 
 // Answers of kHostGetCurrentProcessLevel.
@@ -288,5 +295,48 @@ struct ERect {
     std::int16_t right;
 };
 static_assert(sizeof(ERect) == 8);
+
+// A key the host passes to the editor: the character (0 for keys that have none), the
+// host's virtual key code (VirtualKey, 0 when the key has none) and the modifier bits.
+struct VstKeyCode {
+    VstInt32 character;
+    unsigned char virt;
+    unsigned char modifier;
+};
+static_assert(sizeof(VstKeyCode) == 8);
+
+// Virtual key codes of VstKeyCode::virt (those below 58; the codes from 58 on are not keys of
+// their own, the character says which key it was).
+enum VirtualKey : unsigned char {
+    kVKeyBack = 1,
+    kVKeyTab = 2,
+    kVKeyReturn = 4,
+    kVKeyEscape = 6,
+    kVKeySpace = 7,
+    kVKeyEnd = 9,
+    kVKeyHome = 10,
+    kVKeyLeft = 11,
+    kVKeyUp = 12,
+    kVKeyRight = 13,
+    kVKeyDown = 14,
+    kVKeyPageUp = 15,
+    kVKeyPageDown = 16,
+    kVKeyEnter = 19,
+    kVKeyInsert = 21,
+    kVKeyDelete = 22,
+    kVKeyF1 = 40,
+    kVKeyF2 = 41,
+    kVKeyF3 = 42,
+    kVKeyF4 = 43,
+    kVKeyF5 = 44,
+    kVKeyFirstUnnamed = 58,
+};
+
+// Modifier bits of the classic desktop event record's modifier word, in which editors take a
+// key's modifiers from their own window events.
+inline constexpr std::uint32_t kCarbonCommandKey = 0x100;
+inline constexpr std::uint32_t kCarbonShiftKey = 0x200;
+inline constexpr std::uint32_t kCarbonOptionKey = 0x800;
+inline constexpr std::uint32_t kCarbonControlKey = 0x1000;
 
 }  // namespace gs::vst2

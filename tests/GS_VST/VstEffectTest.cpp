@@ -417,18 +417,21 @@ TEST_F(VstEffect, EditorSizeFollowsGuiScale)
     EXPECT_EQ(effect->getEditorHeight(), 600);
 }
 
-// Until the editor can show in a host window, no editor is claimed, every window is refused and
-// the effect works on.
+// The editor opens only in our own views: no editor is claimed to hosts, a host's window is
+// refused and the effect works on. The rectangle is the "GUI Scale" size.
 TEST_F(VstEffect, EditorNeverOpensInAHostWindow)
 {
     TestHost host;
     ASSERT_TRUE(host.create(&VSTPluginMain));
     EXPECT_EQ(host.effect()->flags & kFlagHasEditor, 0);
     ERect* rect = nullptr;
-    EXPECT_EQ(host.dispatch(kEffEditGetRect, 0, 0, &rect), 0);
-    EXPECT_EQ(rect, nullptr);
+    EXPECT_EQ(host.dispatch(kEffEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right, 1200);
+    EXPECT_EQ(rect->bottom, 600);
     int window = 0;
-    EXPECT_EQ(host.dispatch(kEffEditOpen, 0, 0, &window), 0);
+    const std::string log = captureLog([&] { EXPECT_EQ(host.dispatch(kEffEditOpen, 0, 0, &window), 0); });
+    EXPECT_NE(log.find("GS_VST_Editor::open: parent is not a supported view"), std::string::npos);
     auto* editor = dynamic_cast<GS_VST_Editor*>(effectOf(host)->getEditor());
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->isOpen());

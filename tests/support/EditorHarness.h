@@ -40,6 +40,9 @@ class RunLoop;
 namespace gs::vst3 {
 class IPlugView;
 }
+namespace gs::vst2 {
+struct AEffect;
+}
 
 namespace gs::test {
 
@@ -87,6 +90,17 @@ public:
     // Tears the editor down as the embedder does; answers the log.
     std::string close();
     bool isOpen() const { return view_ != nullptr; }
+
+    // --- the VST 2 way in (EditorHarnessVST2.cpp, library gs_editor_harness_vst2) -------------
+    // Opens the editor of the VST 2 effect behind `effect` as a host does: a window of the
+    // editor's rectangle (effEditGetRect), then effEditOpen with the window's content view as
+    // parent. The event verbs and probes then reach the effect's editor. Answers the log;
+    // `answer` gets the dispatcher's answer.
+    std::string openVST2(gs::vst2::AEffect* effect, std::int64_t* answer = nullptr);
+    // effEditClose through the dispatcher; answers the log.
+    std::string closeVST2();
+    // The view manager of the editor the VST 2 way opened; null while none is open.
+    GS_ViewMan* vst2ViewMan() const;
 
     // A window of that content size at the screen's origin, replacing the one there is; open
     // makes one of the editor's size.
@@ -168,6 +182,7 @@ private:
     std::unique_ptr<HarnessViewMan> viewMan_;
     GS_View_Interface* editorInterface_ = nullptr;
     GS_Rect editorRect_{};
+    gs::vst2::AEffect* vst2Effect_ = nullptr;  // the effect whose editor openVST2 opened
     bool rightButton_ = false;  // the last press was the right button's
     std::int32_t clicks_ = 1;    // the click count of the last press, which its release repeats
 };

@@ -158,15 +158,16 @@ void TestHost::clearCalls()
     counts.fill(0);
 }
 
-VstIntPtr TestHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float)
+VstIntPtr TestHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                             float opt)
 {
     TestHost* host = creatingHost;
     if (const auto found = hosts().find(effect); effect != nullptr && found != hosts().end()) host = found->second;
     if (host == nullptr) return opcode == kHostVersion ? 2400 : 0;
-    return host->answer(opcode, index, value, ptr);
+    return host->answer(opcode, index, value, ptr, opt);
 }
 
-VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr)
+VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     if (opcode >= 0 && opcode < static_cast<VstInt32>(counts.size())) ++counts[static_cast<std::size_t>(opcode)];
     if (!audioPath(opcode)) {
@@ -174,6 +175,7 @@ VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, voi
         call.opcode = opcode;
         call.index = index;
         call.value = value;
+        call.opt = opt;
         if (opcode == kHostCanDo && ptr != nullptr) call.text = static_cast<const char*>(ptr);
         if (opcode == kHostVendorSpecific && ptr != nullptr && value > 0) {
             const auto* bytes = static_cast<const std::uint8_t*>(ptr);
@@ -198,10 +200,15 @@ VstIntPtr TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, voi
         return 1;
     case kHostCanDo:
         return ptr != nullptr && settings.canDo.count(static_cast<const char*>(ptr)) != 0 ? 1 : 0;
+    case kHostSizeWindow:
+        return settings.sizeWindow ? 1 : 0;
     case kHostWantMidi:
     case kHostIOChanged:
     case kHostUpdateDisplay:
     case kHostVendorSpecific:
+    case kHostAutomate:
+    case kHostBeginEdit:
+    case kHostEndEdit:
         return 1;
     default:
         return 0;

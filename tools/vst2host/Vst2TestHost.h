@@ -30,6 +30,7 @@ struct HostSettings {
     VstInt32 processLevel = gs::vst2::kProcessLevelRealtime;
     std::optional<gs::vst2::VstTimeInfo> time;              // none: no transport
     std::set<std::string> canDo;                            // can-do texts answered 1
+    bool sizeWindow = true;                                 // the editor's window may be sized
 };
 
 // One call the effect made on the host (audio-path calls are only counted).
@@ -37,6 +38,7 @@ struct HostCall {
     VstInt32 opcode = 0;
     VstInt32 index = 0;
     VstIntPtr value = 0;
+    float opt = 0.0f;                  // the float argument (an automated value)
     std::string text;                  // the can-do question's text
     std::vector<std::uint8_t> data;    // the bytes of a vendor-specific notification
 };
@@ -90,7 +92,7 @@ public:
                               float opt);
 
 private:
-    VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
+    VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
     AEffect* plugin = nullptr;
     std::vector<HostCall> recorded;

@@ -1,17 +1,21 @@
 // vst2host: loads a plug-in library with dlopen, creates its VST 2 effect and drives it through
 // a host's usual call sequence: open, sample rate and block size, resume, processing with MIDI
 // events and transport, parameters and their texts, the program, chunks (save, load, save
-// again byte for byte), the NKS vendor-specific calls, and close. Every check prints one line;
-// the exit status is 1 when any check failed.
+// again byte for byte), the NKS vendor-specific calls, the editor opened headless (no parent
+// window) and closed, and close. Every check prints one line; the exit status is 1 when any
+// check failed.
 //
-//   gs_vst2host [--sandbox FOLDER] LIBRARY
+//   gs_vst2host [--sandbox FOLDER [--skin FOLDER]] LIBRARY
 //
 // With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
-// library is loaded, so that the plug-in writes nothing elsewhere.
+// library is loaded, so that the plug-in writes nothing elsewhere. --skin copies the editor's
+// resources (a folder with "Scripts" and "Fonts") into the sandbox's product folder, and the
+// editor must then open at the skin's size, 1200 × 600.
 
 #include "tools/vst2host/Vst2TestHost.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,8 +81,6 @@ void identity(TestHost& host)
     // No editor is claimed while none can show in a host's window.
     check((effect.flags & wanted) == wanted && (effect.flags & (kFlagIsSynth | kFlagHasEditor)) == 0,
           "flags " + std::to_string(effect.flags));
-    gs::vst2::ERect* rect = nullptr;
-    check(host.dispatch(kEffEditGetRect, 0, 0, &rect) == 0 && rect == nullptr, "no editor rectangle");
     check(effect.numPrograms == 1, "one program");
     check(effect.numParams > 0, std::to_string(effect.numParams) + " parameters");
     const std::string name = host.text(kEffGetEffectName).text;
@@ -175,20 +177,71 @@ void nks(TestHost& host)
     check(host.dispatch(kEffVendorSpecific, 0x12340001, 0, &version) == 0, "unknown vendor request refused");
 }
 
+// Copies the editor's resources into the product folder of the sandbox's local domain.
+bool installSkin(const std::filesystem::path& from)
+{
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    if (dataDirs == nullptr) return false;
+    const std::filesystem::path product = std::filesystem::path(dataDirs) / "nolt" / "Quorivane";
+    std::error_code error;
+    std::filesystem::create_directories(product, error);
+    if (!error) std::filesystem::copy(from, product, std::filesystem::copy_options::recursive, error);
+    if (error) {
+        std::fprintf(stderr, "vst2host: cannot install the skin from %s: %s\n", from.c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+// The editor as a host without windows opens it: its rectangle, open with no parent, the size
+// the host is asked for, idle, close; a foreign window handle is refused.
+void editor(TestHost& host, bool skinInstalled)
+{
+    gs::vst2::ERect* rect = nullptr;
+    check(host.dispatch(kEffEditGetRect, 0, 0, &rect) == 1 && rect != nullptr, "editor rectangle");
+    const std::size_t before = host.callsOf(kHostSizeWindow).size();
+    check(host.dispatch(kEffEditOpen, 0, 0, nullptr) == 1, "the editor opens headless");
+    const auto sizes = host.callsOf(kHostSizeWindow);
+    if (sizes.size() > before) {
+        const VstInt32 width = sizes.back().index;
+        const auto height = static_cast<VstInt32>(sizes.back().value);
+        const bool expected = !skinInstalled || (width == 1200 && height == 600);
+        check(rect != nullptr && rect->right - rect->left == width && rect->bottom - rect->top == height && expected,
+              "audioMasterSizeWindow(" + std::to_string(width) + ", " + std::to_string(height) + ")");
+    } else {
+        check(false, "audioMasterSizeWindow asked for");
+    }
+    host.dispatch(kEffEditIdle);
+    host.dispatch(kEffEditClose);
+    // A Linux host hands an X11 window id: refused, nothing built.
+    check(host.dispatch(kEffEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x3a00007})) == 0,
+          "a foreign window handle is refused");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string library;
+    bool sandboxed = false;
+    bool skinInstalled = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sandbox") == 0 && i + 1 < argc) {
             if (!prepareSandbox(argv[++i])) return 2;
+            sandboxed = true;
+        } else if (std::strcmp(argv[i], "--skin") == 0 && i + 1 < argc) {
+            if (!sandboxed) {
+                std::fprintf(stderr, "vst2host: --skin needs --sandbox first\n");
+                return 2;
+            }
+            if (!installSkin(argv[++i])) return 2;
+            skinInstalled = true;
         } else {
             library = argv[i];
         }
     }
     if (library.empty()) {
-        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER] LIBRARY\n");
+        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER]] LIBRARY\n");
         return 2;
     }
 
@@ -224,6 +277,7 @@ int main(int argc, char** argv)
     parameters(host);
     programAndChunks(host);
     nks(host);
+    editor(host, skinInstalled);
     host.dispatch(kEffStopProcess);
     host.dispatch(kEffMainsChanged, 0, 0);
     host.close();
