@@ -250,13 +250,18 @@ TEST_F(AUEditorView, ClosingTakesTheViewManagerDownBeforeTheBridgeAndLeavesNoTim
     const std::string log = host->close();
     EXPECT_FALSE(host->isOpen());
 
-    // The view had its own listener, and the view manager went after beforeDelete.
+    // The view had its own listener; the view manager went after beforeDelete (and before the
+    // bridge, which it still tells of the end); the whole editor went before the host disposed
+    // of the unit it reads.
     EXPECT_EQ(log.find("no listeners to be removed"), std::string::npos) << log;
-    const std::size_t beforeDelete = log.find("GS_ViewMan::beforeDelete()");
-    const std::size_t timerRemoved = log.find("ViewTimer removed!");
-    ASSERT_NE(beforeDelete, std::string::npos) << log;
-    ASSERT_NE(timerRemoved, std::string::npos) << log;
-    EXPECT_LT(beforeDelete, timerRemoved) << log;
+    const char* const order[] = {"GS_ViewMan::beforeDelete()", "ViewTimer removed!", "deleting AU MIDIEffect",
+                                 "deleted AU MIDIEffect"};
+    std::size_t last = 0;
+    for (const char* line : order) {
+        const std::size_t at = log.find(line, last);
+        ASSERT_NE(at, std::string::npos) << line << " missing or out of order in\n" << log;
+        last = at;
+    }
     EXPECT_EQ(gs::plat::RunLoop::current()->timerCount(), timersBefore);
     EXPECT_FALSE(GS_View_ControlsRegistrar::hasInstance()) << "the last editor keeps the control registry";
 }
