@@ -251,7 +251,7 @@ public:
     gs::auk::UInt32 interfaceVersion() override;  // 0
     gs::plat::CFStringRef description() override;  // "nolt Cocoa View"
     // A view of 480 x 480 bound to `unit` (setAU), whatever size is asked for; the caller takes
-    // its one reference.
+    // its one reference. Null, with a log line, without a unit.
     gs::plat::appkit::View* uiViewForAudioUnit(gs::auk::AudioUnit unit,
                                                const gs::plat::appkit::Size& preferredSize) override;
     // Registers the process's one factory under that class name (again: nothing changes).

@@ -121,6 +121,11 @@ gs::plat::CFStringRef GS_Quorivane_Coco2ViewFactory::description()
 
 ui::View* GS_Quorivane_Coco2ViewFactory::uiViewForAudioUnit(AudioUnit unit, const ui::Size&)
 {
+    // An editor of no unit could neither read nor move a parameter.
+    if (unit == nullptr) {
+        GS_STD::printf("uiViewForAudioUnit: no unit, no view");
+        return nullptr;
+    }
     // The size the host asks for is not used: the editor's script decides.
     auto* view = new GS_Quorivane_Coco2View({0, 0, kInitialViewSize, kInitialViewSize});
     view->setAU(unit);

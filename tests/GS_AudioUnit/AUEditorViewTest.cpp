@@ -295,6 +295,19 @@ TEST_F(AUEditorView, AViewThatShowsAnEditorRefusesASecondUnit)
     EXPECT_EQ(gs::plat::RunLoop::current()->timerCount(), timersBefore);
 }
 
+TEST_F(AUEditorView, TheFactoryRefusesAViewForNoUnit)
+{
+    open();
+    ASSERT_TRUE(host->isOpen());
+    AUCocoaUIBase* factory = AUViewFactoryFind(GS_AU_EngineLink::kCocoaViewFactory);
+    ASSERT_NE(factory, nullptr);
+    gs::plat::appkit::View* made = nullptr;
+    const std::string log = captureLog([&] { made = factory->uiViewForAudioUnit(nullptr, {100, 100}); });
+    EXPECT_EQ(made, nullptr);
+    EXPECT_NE(log.find("uiViewForAudioUnit: no unit, no view"), std::string::npos) << log;
+    if (made != nullptr) made->release();
+}
+
 // A component whose factory makes no unit.
 AudioComponentPlugInInterface* noUnit(const AudioComponentDescription*) { return nullptr; }
 
