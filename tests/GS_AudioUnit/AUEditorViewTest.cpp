@@ -23,6 +23,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace gs::test {
 namespace {
 
@@ -266,7 +270,7 @@ TEST_F(AUEditorView, ClosingTakesTheViewManagerDownBeforeTheBridgeAndLeavesNoTim
     EXPECT_FALSE(GS_View_ControlsRegistrar::hasInstance()) << "the last editor keeps the control registry";
 }
 
-TEST_F(AUEditorView, OpeningAndClosingFiftyTimesLeavesNoTimer)
+TEST_F(AUEditorView, OpeningAndClosingFiftyTimesLeaksNothingAndLeavesNoTimer)
 {
     for (int i = 0; i < 50; ++i) {
         SCOPED_TRACE(i);
@@ -278,6 +282,10 @@ TEST_F(AUEditorView, OpeningAndClosingFiftyTimesLeavesNoTimer)
         ASSERT_EQ(gs::plat::RunLoop::current()->timerCount(), timersBefore);
         ASSERT_FALSE(GS_View_ControlsRegistrar::hasInstance());
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // Nothing the fifty editors made is left unreachable (the check at exit says so again).
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(AUEditorView, AViewThatShowsAnEditorRefusesASecondUnit)
