@@ -164,7 +164,8 @@ public:
     // Binds the Audio Unit `unit`, once per view: the view's own listener, the unit's
     // description, a GS_CocoaViewInterface and a GS_Cocoa_ViewMan that the view owns, the
     // editor built and the view sized to it, then the unit's present preset. Defined with the
-    // Audio Unit wrappers (GS_CocoaViewAU.cpp). [main thread]
+    // Audio Unit wrappers (GS_CocoaViewAU.cpp). A view that already has an editor (bound by
+    // setAU or an embedder) refuses another unit with a log line. [main thread]
     void setAU(gs::auk::AudioUnit unit);
     // A listener on the calling thread's run loop (every 0.1 s) with the view as reference; no
     // parameter is added to it, since the bridge keeps its own.
@@ -250,7 +251,7 @@ public:
     gs::auk::UInt32 interfaceVersion() override;  // 0
     gs::plat::CFStringRef description() override;  // "nolt Cocoa View"
     // A view of 480 x 480 bound to `unit` (setAU), whatever size is asked for; the caller takes
-    // its one reference.
+    // its one reference. Null, with a log line, without a unit.
     gs::plat::appkit::View* uiViewForAudioUnit(gs::auk::AudioUnit unit,
                                                const gs::plat::appkit::Size& preferredSize) override;
     // Registers the process's one factory under that class name (again: nothing changes).

@@ -54,6 +54,12 @@ void* GS_CocoaViewInterface::getNativeHandle() { return hostView; }
 
 void GS_Quorivane_Coco2View::setAU(AudioUnit unit)
 {
+    // A view shows one editor: a second binding would orphan the first editor's view manager,
+    // whose frame timer still calls into this view, and its bridge.
+    if (Cocoa_ViewMan != nullptr || Cocoa_ViewInterface != nullptr) {
+        GS_STD::printf("setAU: the view already shows an editor; the unit is refused");
+        return;
+    }
     // 1. The unit and the view's own listener.
     if (mAU != nullptr) _removeListeners();
     mAU = unit;
@@ -115,6 +121,11 @@ gs::plat::CFStringRef GS_Quorivane_Coco2ViewFactory::description()
 
 ui::View* GS_Quorivane_Coco2ViewFactory::uiViewForAudioUnit(AudioUnit unit, const ui::Size&)
 {
+    // An editor of no unit could neither read nor move a parameter.
+    if (unit == nullptr) {
+        GS_STD::printf("uiViewForAudioUnit: no unit, no view");
+        return nullptr;
+    }
     // The size the host asks for is not used: the editor's script decides.
     auto* view = new GS_Quorivane_Coco2View({0, 0, kInitialViewSize, kInitialViewSize});
     view->setAU(unit);

@@ -1,117 +1,333 @@
-// The Audio Unit editor as a host opens it: property 31 names the view factory, the kit finds
-// it, the factory makes the host view with its bridge and view manager, the view builds the
-// bridge's listeners when it enters a window and removes them when it leaves, and releasing
-// the view takes the editor down.
+// The Audio Unit editor as a host opens and uses it, end to end: the harness plays the host
+// through the kit (component, instance, property 31, view factory, window), a test skin binds
+// a probe control to the feedback parameter, and real window events drive the probe. Values
+// travel through the kit's listeners on virtual time; closing follows the Audio Unit order,
+// in which the view owns its view manager and its bridge.
 
 #include "GS_AudioUnit/GS_AU_EngineLink.h"
 #include "GS_AudioUnit/GS_AU_View_Interface.h"
 #include "GS_AudioUnit/GS_CocoaView.h"
-#include "platform/appkit/Window.h"
+#include "GS_AudioUnit/GlimmersetAU.h"
+#include "GS_View/GS_ControlsRegistrar.h"
+#include "GS_View/GS_ViewControl.h"
 #include "platform/au/AUHosting.h"
-#include "platform/runloop/ManualClock.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/GS_AudioUnit/AUTestRig.h"
-#include "tests/support/EditorSandbox.h"
+#include "tests/support/EditorHarness.h"
+#include "tests/support/EditorHarnessAU.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestProbe.h"
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace gs::test {
 namespace {
 
-using gs::plat::RunLoop;
-namespace ManualClock = gs::plat::ManualClock;
-namespace ui = gs::plat::appkit;
-
-constexpr std::uint64_t kMs = 1'000'000;
 constexpr AudioUnitScope kGlobal = kAudioUnitScope_Global;
 
-class AUEditorViewTest : public AUTest {
+// The feedback parameter on a probe 100 points wide: the probe's horizontal place is the
+// parameter's value (range 0 to 100).
+constexpr const char* kProbeSkin =
+    "COLOUR name='dark' rgba='202020ff'\n"
+    "CONTROL type='Pane' name='Main' bounds='0 0 400 300' parent='root' layerMask='ffffffff'\n"
+    "PROPERTY control='Main' name='colours' id='0' value='dark'\n"
+    "CONTROL type='TestProbe' name='FB' bounds='100 100 100 20' parent='Main' layerMask='ffffffff'\n"
+    "PARAMETER control='FB' port='Value' module='FDN' parameter='FB'\n";
+
+// What a host-side listener heard.
+struct Heard {
+    std::vector<std::pair<AudioUnitParameterID, float>> values;
+    std::vector<std::pair<UInt32, AudioUnitParameterID>> events;
+
+    static void value(void* refCon, void*, const AudioUnitParameter* parameter, AudioUnitParameterValue v)
+    {
+        static_cast<Heard*>(refCon)->values.emplace_back(parameter->mParameterID, v);
+    }
+    static void event(void* refCon, void*, const AudioUnitEvent* e, UInt64, AudioUnitParameterValue)
+    {
+        static_cast<Heard*>(refCon)->events.emplace_back(e->mEventType, e->mArgument.mParameter.mParameterID);
+    }
+};
+
+class AUEditorView : public AUTest {
 protected:
     void SetUp() override
     {
         AUTest::SetUp();
-        ManualClock::install(1000 * kMs);
-        loop = RunLoop::current();
-        host = open();
-        ASSERT_NE(host, nullptr);
+        harness = std::make_unique<EditorHarness>();
+        ASSERT_TRUE(harness->sandbox().ready());
+        harness->sandbox().writeScript("Quorivane.txt", kProbeSkin);
+        host = std::make_unique<AUEditorHost>(*harness);
+        timersBefore = gs::plat::RunLoop::current()->timerCount();
     }
+
     void TearDown() override
     {
+        if (hostListener != nullptr) AUListenerDispose(hostListener);
+        if (hostEvents != nullptr) AUListenerDispose(hostEvents);
         host.reset();
-        loop.reset();
-        ManualClock::uninstall();
+        harness.reset();
         AUTest::TearDown();
     }
-    void advance(std::uint64_t nanoseconds) { loop->runUntil(ManualClock::now() + nanoseconds); }
 
-    // The factory the unit names in property 31, found as a host finds it.
-    AUCocoaUIBase* factory()
+    std::string open() { return host->open(gs::auhost::effectDescription(), &GlimmersetAUFactory); }
+
+    // The editor point `fraction` of the way across the probe, halfway down.
+    vec2 acrossProbe(float fraction) const
     {
-        AudioUnitCocoaViewInfo info{};
-        EXPECT_EQ(host->read(kAudioUnitProperty_CocoaUI, kGlobal, 0, info), noErr);
-        EXPECT_EQ(textOf(info.mCocoaAUViewClass[0]), GS_AU_EngineLink::kCocoaViewFactory);
-        AUCocoaUIBase* found = nullptr;
-        EXPECT_EQ(AudioUnitGetViewFactory(host->instance(), info.mCocoaAUViewClass[0], &found), noErr);
-        gs::plat::CFRelease(info.mCocoaAUViewClass[0]);
-        gs::plat::CFRelease(info.mCocoaAUViewBundleLocation);
-        return found;
+        const vec2 centre = host->controlCentre("FB");
+        GS_ViewControl* fb = host->control("FB");
+        const float width = fb != nullptr ? fb->getBounds()->width * host->viewMan()->getGUIScale() : 0;
+        return {centre.x + (fraction - 0.5f) * width, centre.y};
     }
 
-    EditorSandbox sandbox;
-    std::shared_ptr<RunLoop> loop;
-    std::unique_ptr<HostUnit> host;
+    GS_AU_View_Interface* bridge() const { return dynamic_cast<GS_AU_View_Interface*>(host->bridge()); }
+    TestProbe* probe() const { return dynamic_cast<TestProbe*>(host->control("FB")); }
+
+    // The feedback parameter's published id, from the editor's own table.
+    std::int32_t feedbackId() const
+    {
+        const GS_parameter* record = bridge() != nullptr ? bridge()->findParameter("FDN", "FB") : nullptr;
+        return record != nullptr ? record->publishedIndex : -1;
+    }
+    AudioUnitParameter feedback() const
+    {
+        return {host->unit(), static_cast<AudioUnitParameterID>(feedbackId()), kGlobal, 0};
+    }
+    float unitValue()
+    {
+        AudioUnitParameterValue value = -1;
+        EXPECT_EQ(AudioUnitGetParameter(host->unit(), static_cast<AudioUnitParameterID>(feedbackId()), kGlobal, 0, &value),
+                  noErr);
+        return value;
+    }
+
+    // The host listens to the feedback parameter's values and gestures.
+    void hostListens()
+    {
+        const AudioUnitParameter parameter = feedback();
+        const auto loop = gs::plat::RunLoop::current();
+        ASSERT_EQ(AUListenerCreate(&Heard::value, &heard, loop.get(), nullptr, 0.1f, &hostListener), noErr);
+        ASSERT_EQ(AUListenerAddParameter(hostListener, nullptr, &parameter), noErr);
+        ASSERT_EQ(AUEventListenerCreate(&Heard::event, &heard, loop.get(), nullptr, 0.1f, 0.1f, &hostEvents), noErr);
+        for (const UInt32 type : {kAudioUnitEvent_BeginParameterChangeGesture, kAudioUnitEvent_EndParameterChangeGesture}) {
+            AudioUnitEvent event{};
+            event.mEventType = static_cast<AudioUnitEventType>(type);
+            event.mArgument.mParameter = parameter;
+            ASSERT_EQ(AUEventListenerAddEventType(hostEvents, nullptr, &event), noErr);
+        }
+    }
+
+    std::unique_ptr<EditorHarness> harness;
+    std::unique_ptr<AUEditorHost> host;
+    std::int32_t timersBefore = 0;
+    Heard heard;
+    AUParameterListenerRef hostListener = nullptr;
+    AUEventListenerRef hostEvents = nullptr;
 };
 
-TEST_F(AUEditorViewTest, TheHostOpensUsesAndClosesTheEditorThroughTheFactory)
+TEST_F(AUEditorView, TheHostOpensTheEditorThroughTheViewFactoryOfProperty31)
 {
-    AUCocoaUIBase* found = factory();
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->interfaceVersion(), 0u);
-    const gs::plat::CFStringRef description = found->description();
-    EXPECT_EQ(textOf(description), "nolt Cocoa View");
-    gs::plat::CFRelease(description);
-
-    ui::View* made = nullptr;
-    const std::string log = captureLog([&] { made = found->uiViewForAudioUnit(host->instance(), {100, 100}); });
-    ASSERT_NE(made, nullptr);
+    const std::string log = open();
+    ASSERT_TRUE(host->isOpen()) << log;
     EXPECT_NE(log.find("Fetched AudioMan sucessfully"), std::string::npos) << log;
-    auto* view = static_cast<GS_Quorivane_Coco2View*>(made);
-    auto* bridge = dynamic_cast<GS_AU_View_Interface*>(view->getViewInterface());
-    ASSERT_NE(bridge, nullptr);
-    ASSERT_NE(view->getViewMan(), nullptr);
-    EXPECT_STREQ(bridge->getPresetFileExtension(), "aupreset");
-    EXPECT_EQ(bridge->getNativeHandle(), static_cast<void*>(view));
-    // The editor's size, not the one asked for.
-    EXPECT_FALSE(view->frame().width == 100 && view->frame().height == 100);
-    EXPECT_EQ(view->getWindowHeight(), static_cast<float>(view->frame().height));
-    EXPECT_EQ(bridge->getParameterListener(), nullptr) << "listeners before the view is in a window";
+    EXPECT_EQ(host->factory().className, GS_AU_EngineLink::kCocoaViewFactory);
+    EXPECT_EQ(host->factory().interfaceVersion, 0u);
+    EXPECT_EQ(host->factory().description, "nolt Cocoa View");
 
-    {
-        ui::Screen screen({0, 0, 1280, 800}, {0, 0, 1280, 775}, 1, nullptr);
-        ui::Window window({0, 0, view->frame().width, view->frame().height}, &screen);
-        window.contentView()->addSubview(view);
-        EXPECT_NE(bridge->getParameterListener(), nullptr);
-        EXPECT_TRUE(bridge->isConnected());
+    GS_Quorivane_Coco2View* view = host->view();
+    ASSERT_NE(bridge(), nullptr);
+    EXPECT_STREQ(bridge()->getPresetFileExtension(), "aupreset");
+    EXPECT_EQ(bridge()->getNativeHandle(), static_cast<void*>(view));
+    // The skin's size, not the one the host asked for.
+    EXPECT_EQ(view->frame().width, 400.0);
+    EXPECT_EQ(view->frame().height, 300.0);
+    EXPECT_EQ(view->getWindowHeight(), 300.0f);
+    // In the window: the bridge listens.
+    EXPECT_EQ(view->window(), harness->window());
+    EXPECT_TRUE(bridge()->isConnected());
+    EXPECT_NE(bridge()->getParameterListener(), nullptr);
 
-        // A host change reaches the editor's bridge.
-        const std::int32_t fb = publishedOf(*host, "FDN", "FB");
-        const AudioUnitParameter parameter{host->instance(), static_cast<AudioUnitParameterID>(fb), kGlobal, 0};
-        ASSERT_EQ(AUParameterSet(nullptr, nullptr, &parameter, 20.0f, 0), noErr);
-        advance(100 * kMs);
-        EXPECT_FLOAT_EQ(bridge->getParameterValue(indexOf(*host, "FDN", "FB"), false), 20.0f);
+    // The probe is bound to the unit's feedback and shows it.
+    ASSERT_NE(probe(), nullptr);
+    ASSERT_FALSE(probe()->values.empty());
+    EXPECT_FLOAT_EQ(probe()->values.back(), unitValue());
+    harness->displayIfNeeded();
+    const vec2 centre = host->controlCentre("FB");
+    EXPECT_EQ(harness->probe(centre.x, centre.y), TestProbe::kFill);
+}
 
-        // Leaving the window removes the listeners; a late callback is refused.
-        view->removeFromSuperview();
-        EXPECT_FALSE(bridge->isConnected());
-        EXPECT_FALSE(bridge->isLive());
-        const std::string out =
-            captureStdout([&] { GS_AUParameterListenerProc(bridge, nullptr, &parameter, 5.0f); });
-        EXPECT_EQ(out, "dead end call!\n");
+TEST_F(AUEditorView, AMoveOfTheProbeReachesTheHostBetweenItsGestures)
+{
+    open();
+    ASSERT_TRUE(host->isOpen());
+    ASSERT_GE(feedbackId(), 0);
+    hostListens();
+    TestProbe* fb = probe();
+    ASSERT_NE(fb, nullptr);
+    const auto id = static_cast<AudioUnitParameterID>(feedbackId());
+    using Event = std::pair<UInt32, AudioUnitParameterID>;
+
+    harness->press(acrossProbe(0.5f));
+    harness->advance(0.1);
+    EXPECT_EQ(heard.events, (std::vector<Event>{{kAudioUnitEvent_BeginParameterChangeGesture, id}}));
+
+    // 60 % of the way across: the unit has 60 at once, the host hears it one interval later.
+    harness->drag(acrossProbe(0.6f));
+    EXPECT_FLOAT_EQ(unitValue(), 60.0f);
+    ASSERT_FALSE(fb->values.empty());
+    EXPECT_FLOAT_EQ(fb->values.back(), 60.0f);
+    const std::size_t shown = fb->values.size();
+    EXPECT_TRUE(heard.values.empty()) << "heard before the notification interval";
+    harness->advance(0.1);
+    EXPECT_EQ(heard.values, (std::vector<std::pair<AudioUnitParameterID, float>>{{id, 60.0f}}));
+    // The bridge set it through its own listener: nothing came back to the editor.
+    EXPECT_EQ(fb->values.size(), shown) << "the editor heard its own change";
+
+    harness->release(acrossProbe(0.6f));
+    harness->advance(0.1);
+    EXPECT_EQ(heard.events, (std::vector<Event>{{kAudioUnitEvent_BeginParameterChangeGesture, id},
+                                                {kAudioUnitEvent_EndParameterChangeGesture, id}}));
+    EXPECT_EQ(heard.values.size(), 1u);
+}
+
+TEST_F(AUEditorView, AHostChangeReachesTheProbeAfterTheNotificationInterval)
+{
+    open();
+    ASSERT_TRUE(host->isOpen());
+    TestProbe* fb = probe();
+    ASSERT_NE(fb, nullptr);
+    const std::size_t shown = fb->values.size();
+    const AudioUnitParameter parameter = feedback();
+    ASSERT_EQ(AUParameterSet(nullptr, nullptr, &parameter, 20.0f, 0), noErr);
+    harness->advance(0.05);
+    EXPECT_EQ(fb->values.size(), shown) << "delivered before its interval";
+    harness->advance(0.05);
+    ASSERT_EQ(fb->values.size(), shown + 1);
+    EXPECT_FLOAT_EQ(fb->values.back(), 20.0f);
+}
+
+TEST_F(AUEditorView, TheBridgeListensOnlyWhileTheViewIsInAWindow)
+{
+    open();
+    ASSERT_TRUE(host->isOpen());
+    GS_Quorivane_Coco2View* view = host->view();
+    GS_AU_View_Interface* live = bridge();
+    TestProbe* fb = probe();
+    ASSERT_NE(fb, nullptr);
+    const AudioUnitParameter parameter = feedback();
+
+    // Out of the window: the listeners go, a queued change is dropped, a late call refused.
+    ASSERT_EQ(AUParameterSet(nullptr, nullptr, &parameter, 30.0f, 0), noErr);
+    view->removeFromSuperview();
+    EXPECT_FALSE(live->isConnected());
+    EXPECT_FALSE(live->isLive());
+    EXPECT_EQ(live->getParameterListener(), nullptr);
+    const std::size_t shown = fb->values.size();
+    harness->advance(0.2);
+    EXPECT_EQ(fb->values.size(), shown) << "a queued delivery outlived the listener";
+    const std::string out = captureStdout([&] { GS_AUParameterListenerProc(live, nullptr, &parameter, 5.0f); });
+    EXPECT_EQ(out, "dead end call!\n");
+    EXPECT_EQ(fb->values.size(), shown);
+
+    // Back in a window, it listens again.
+    harness->window()->contentView()->addSubview(view);
+    EXPECT_TRUE(live->isConnected());
+    ASSERT_EQ(AUParameterSet(nullptr, nullptr, &parameter, 40.0f, 0), noErr);
+    harness->advance(0.1);
+    ASSERT_EQ(fb->values.size(), shown + 1);
+    EXPECT_FLOAT_EQ(fb->values.back(), 40.0f);
+}
+
+TEST_F(AUEditorView, ClosingTakesTheViewManagerDownBeforeTheBridgeAndLeavesNoTimer)
+{
+    open();
+    ASSERT_TRUE(host->isOpen());
+    EXPECT_GT(gs::plat::RunLoop::current()->timerCount(), timersBefore) << "the editor runs no frame timer";
+    const std::string log = host->close();
+    EXPECT_FALSE(host->isOpen());
+
+    // The view had its own listener; the view manager went after beforeDelete (and before the
+    // bridge, which it still tells of the end); the whole editor went before the host disposed
+    // of the unit it reads.
+    EXPECT_EQ(log.find("no listeners to be removed"), std::string::npos) << log;
+    const char* const order[] = {"GS_ViewMan::beforeDelete()", "ViewTimer removed!", "deleting AU MIDIEffect",
+                                 "deleted AU MIDIEffect"};
+    std::size_t last = 0;
+    for (const char* line : order) {
+        const std::size_t at = log.find(line, last);
+        ASSERT_NE(at, std::string::npos) << line << " missing or out of order in\n" << log;
+        last = at;
     }
-    // The host lets the view go: the view manager, then the bridge.
-    view->release();
+    EXPECT_EQ(gs::plat::RunLoop::current()->timerCount(), timersBefore);
+    EXPECT_FALSE(GS_View_ControlsRegistrar::hasInstance()) << "the last editor keeps the control registry";
+}
+
+TEST_F(AUEditorView, OpeningAndClosingFiftyTimesLeaksNothingAndLeavesNoTimer)
+{
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        const std::string log = open();
+        ASSERT_TRUE(host->isOpen()) << log;
+        ASSERT_NE(probe(), nullptr);
+        harness->advance(0.1);
+        host->close();
+        ASSERT_EQ(gs::plat::RunLoop::current()->timerCount(), timersBefore);
+        ASSERT_FALSE(GS_View_ControlsRegistrar::hasInstance());
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    // Nothing the fifty editors made is left unreachable (the check at exit says so again).
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+TEST_F(AUEditorView, AViewThatShowsAnEditorRefusesASecondUnit)
+{
+    open();
+    ASSERT_TRUE(host->isOpen());
+    GS_Cocoa_ViewMan* shown = host->viewMan();
+    GS_View_Interface* bound = host->bridge();
+    const std::string log = captureLog([&] { host->view()->setAU(host->unit()); });
+    EXPECT_NE(log.find("setAU: the view already shows an editor; the unit is refused"), std::string::npos) << log;
+    EXPECT_EQ(host->viewMan(), shown);
+    EXPECT_EQ(host->bridge(), bound);
+    // Nothing of a second editor outlives the view.
+    host->close();
+    EXPECT_EQ(gs::plat::RunLoop::current()->timerCount(), timersBefore);
+}
+
+TEST_F(AUEditorView, TheFactoryRefusesAViewForNoUnit)
+{
+    open();
+    ASSERT_TRUE(host->isOpen());
+    AUCocoaUIBase* factory = AUViewFactoryFind(GS_AU_EngineLink::kCocoaViewFactory);
+    ASSERT_NE(factory, nullptr);
+    gs::plat::appkit::View* made = nullptr;
+    const std::string log = captureLog([&] { made = factory->uiViewForAudioUnit(nullptr, {100, 100}); });
+    EXPECT_EQ(made, nullptr);
+    EXPECT_NE(log.find("uiViewForAudioUnit: no unit, no view"), std::string::npos) << log;
+    if (made != nullptr) made->release();
+}
+
+// A component whose factory makes no unit.
+AudioComponentPlugInInterface* noUnit(const AudioComponentDescription*) { return nullptr; }
+
+TEST_F(AUEditorView, AComponentThatMakesNoInstanceOpensNothing)
+{
+    AudioComponentDescription broken = gs::auhost::effectDescription();
+    broken.componentSubType = 0x7a7a7a7a;
+    const std::string log = host->open(broken, &noUnit);
+    EXPECT_NE(log.find("AU editor host: AudioComponentInstanceNew says"), std::string::npos) << log;
+    EXPECT_FALSE(host->isOpen());
+    EXPECT_EQ(host->unit(), nullptr);
+    EXPECT_EQ(gs::plat::RunLoop::current()->timerCount(), timersBefore);
 }
 
 }  // namespace

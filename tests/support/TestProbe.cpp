@@ -2,15 +2,26 @@
 
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ControlsRegistrar.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace gs::test {
 
+namespace {
+
+constexpr std::int32_t kValueKinds[] = {0, 1, 2, 3};
+constexpr GS_ViewControl_PortDescriptor kProbePorts[] = {
+    {0, "Value", 4, kValueKinds},
+};
+
+}  // namespace
+
 TestProbe::TestProbe(GS_ViewMan* viewMan, const GS_Rect& bounds) : GS_ViewControl(viewMan, bounds)
 {
-    initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+    initialize(0, 1, kProbePorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
 }
 
 GS_ViewControl* TestProbe::create(GS_ViewMan* viewMan, GS_Rect* bounds)
@@ -32,7 +43,25 @@ bool TestProbe::mouseDown(vec2* where, std::uint32_t modifiers)
     return takesPresses;
 }
 
-void TestProbe::mouseDrag(vec2* where, std::uint32_t modifiers) { note("drag", *where, modifiers); }
+void TestProbe::mouseDrag(vec2* where, std::uint32_t modifiers)
+{
+    note("drag", *where, modifiers);
+    const GS_parameter* record = getPortInstance(0) != nullptr ? getPortInstance(0)->ParamInfo : nullptr;
+    if (record == nullptr || bounds.width <= 0) return;
+    const float place = std::clamp((where->x - bounds.x) / bounds.width, 0.0f, 1.0f);
+    const float value = record->minValue + (record->maxValue - record->minValue) * place;
+    changeParameterValue(0, &value);
+}
+
+void TestProbe::setParameterValue(std::int32_t i, const void* value)
+{
+    if (i == 0 && value != nullptr) {
+        float v = 0;
+        std::memcpy(&v, value, sizeof v);
+        values.push_back(v);
+    }
+    GS_ViewControl::setParameterValue(i, value);
+}
 void TestProbe::mouseUp(vec2* where, std::uint32_t modifiers) { note("up", *where, modifiers); }
 void TestProbe::mouseDoubleClick(vec2* where, std::uint32_t modifiers) { note("double", *where, modifiers); }
 

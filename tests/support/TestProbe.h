@@ -7,6 +7,12 @@
 // The type is registered only by test view managers (registerTestProbeType); a GUI Script
 // places it like any other: CONTROL type='TestProbe' name='P1' bounds='100 100 50 20' ...
 //
+// Its one port, "Value", takes a value parameter (kinds 0 to 3):
+//   PARAMETER control='P1' port='Value' module='FDN' parameter='FB'
+// Every value that reaches the port is kept in `values`. A drag over a bound probe sets the
+// parameter from the pointer's horizontal place (the left edge the minimum, the right edge the
+// maximum), as a user moves a control: inside the gesture the press opened.
+//
 // THREADS: the editor's thread.
 
 #include "GS_View/GS_ViewControl.h"
@@ -36,6 +42,7 @@ public:
     void mouseDoubleClick(vec2* where, std::uint32_t modifiers) override;
     void mouseWheel(std::int32_t steps, std::uint32_t modifiers) override;
     bool keyPressed(std::int32_t character, std::uint32_t modifiers) override;
+    void setParameterValue(std::int32_t i, const void* value) override;
 
     // What the probe answers.
     bool takesPresses = true;
@@ -44,6 +51,8 @@ public:
 
     std::vector<std::string> events;
     std::int32_t paintCount = 0;
+    // The values that reached the "Value" port, in order.
+    std::vector<float> values;
 
 private:
     void note(const char* what, const vec2& where, std::uint32_t modifiers);
