@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 class GS_CG_Context;
@@ -32,6 +34,9 @@ namespace appkit {
 class Window;
 class View;
 class TextView;
+class Box;
+class Button;
+class Label;
 class TextFieldDelegate;
 struct Colour;
 struct Event;
@@ -73,6 +78,40 @@ public:
 
 protected:
     ~GS_CocoaHostView() = default;
+};
+
+// Where a dialog item's new view is kept: one of the view manager's fields, of the type the
+// item's kind creates (a box, a button, a text field, a text area, a label). A receiver of
+// another type is left alone (and logged); none keeps nothing.
+struct GS_NativeDialogReceiver {
+    GS_NativeDialogReceiver() = default;
+    GS_NativeDialogReceiver(gs::plat::appkit::Box** r) : box(r) {}
+    GS_NativeDialogReceiver(gs::plat::appkit::Button** r) : button(r) {}
+    GS_NativeDialogReceiver(GS_Quorivane_TextField** r) : field(r) {}
+    GS_NativeDialogReceiver(gs::plat::appkit::TextView** r) : area(r) {}
+    GS_NativeDialogReceiver(gs::plat::appkit::Label** r) : label(r) {}
+    gs::plat::appkit::Box** box = nullptr;
+    gs::plat::appkit::Button** button = nullptr;
+    GS_Quorivane_TextField** field = nullptr;
+    gs::plat::appkit::TextView** area = nullptr;
+    gs::plat::appkit::Label** label = nullptr;
+};
+
+// One item of a native dialog's description; a list ends with an item of kind 0.
+//   kind 1        the dialog's box (first in the list; its text is the box's title; only the
+//                 width and height of its bounds count)
+//   kind 2, 3     a push button (the default and the cancel button, built alike)
+//   kind 4, 6, 7  a single-line text field with a caption above it
+//   kind 5, 8-10  a multi-line text area with a caption above it
+//   kind 11       a label
+// Other kinds are skipped. Bounds are x, y, width, height in points with y measured downwards
+// from the dialog's top. A button's or field's tag is what its action hands to the host view.
+struct GS_NativeDialogItem {
+    std::int32_t kind = 0;
+    GS_Rect bounds{};
+    std::string text;
+    std::int32_t tag = 0;
+    GS_NativeDialogReceiver receiver{};
 };
 
 class GS_Cocoa_ViewMan : public GS_ViewMan {
@@ -160,9 +199,30 @@ public:
     void abortTextInput(bool cancelled) override;
     void onTextInputReturn() override;
     void onTextInputEscape() override;
-    // Removes the native widgets; the field editor gets back the insertion colour it had.
+    // Removes the native widgets; the field editor gets back the insertion colour it had. A
+    // dialog goes as a whole and the overlay rectangle is cleared.
     virtual void closeTextField();
     GS_Quorivane_TextField* getTextField() const { return mTextField; }
+    // A dialog over the view with a caption, a text field (single line: Return commits) or a
+    // text area (multi-line: Return types a line break) holding the buffer's text, and the
+    // buttons "Apply" (commits) and "Cancel". An input still open ends first: an in-place
+    // field keeps what was typed, an earlier dialog is cancelled. A size below 1 or no buffer
+    // is refused with a log line.
+    void openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData,
+                       bool multiLine) override;
+    // Builds the dialog `items` describe (up to the first item of kind 0) in a rounded box
+    // centred over the host view and shows it; the host view's whole frame becomes the native
+    // overlay rectangle, so nothing under the dialog is repainted. Any native widget open
+    // before goes first (an in-place field is committed). Buttons, fields and areas form a
+    // key-view chain in list order that Tab runs round. Items before the box are skipped with
+    // a log line; without a host view the dialog is built but shown nowhere.
+    virtual void runNativeDialog(std::span<const GS_NativeDialogItem> items);
+    gs::plat::appkit::Box* getDialogBox() const { return mDialogBox; }
+    gs::plat::appkit::TextView* getTextView() const { return mTextView; }
+    gs::plat::appkit::Button* getApplyButton() const { return mApplyButton; }
+    gs::plat::appkit::Button* getCancelButton() const { return mCancelButton; }
+    gs::plat::appkit::View* getFirstKeyView() const { return mFirstKeyView; }
+    gs::plat::appkit::View* getLastKeyView() const { return mLastKeyView; }
     GS_Dialog::Delegate* openDialog(GS_Dialog::Delegate* delegate) override;
     void closeDialog() override;
 
@@ -215,9 +275,18 @@ private:
     GS_CocoaHostView* mView = nullptr;
     std::unique_ptr<gs::plat::RunLoopTimer> mViewTimer;
     std::shared_ptr<gs::plat::RunLoop> mViewTimerLoop;  // the loop the timer was added to
-    void* mDialogBox = nullptr;  // the native dialog's box while one is open
-    GS_Quorivane_TextField* mTextField = nullptr;         // the open in-place field, held
-    gs::plat::appkit::TextView* mTextView = nullptr;      // the open multi-line area, held
+    gs::plat::appkit::Box* mDialogBox = nullptr;  // the native dialog's box while one is open, held
+    // The in-place field (held), or the field of the open dialog (held by the dialog's box).
+    GS_Quorivane_TextField* mTextField = nullptr;
+    // The dialog's widgets, held by its box and forgotten with it.
+    gs::plat::appkit::TextView* mTextView = nullptr;
+    gs::plat::appkit::Button* mApplyButton = nullptr;
+    gs::plat::appkit::Button* mCancelButton = nullptr;
+    gs::plat::appkit::TextView* mAuthorView = nullptr;
+    gs::plat::appkit::TextView* mDescriptionView = nullptr;
+    gs::plat::appkit::TextView* mUsageView = nullptr;
+    gs::plat::appkit::View* mFirstKeyView = nullptr;
+    gs::plat::appkit::View* mLastKeyView = nullptr;
     bool mTextInputMultiLine = false;
     std::unique_ptr<gs::plat::appkit::Colour> mSavedInsertionColor;  // the field editor's own
     std::unique_ptr<gs::plat::appkit::TextFieldDelegate> mFieldDelegate;

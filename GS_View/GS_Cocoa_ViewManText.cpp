@@ -8,6 +8,7 @@
 #include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "platform/appkit/DialogWidgets.h"
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/Window.h"
 
@@ -36,6 +37,12 @@ bool GS_TextFitsDecomposed(std::string_view text, ak::TextRange range, std::stri
                      static_cast<utf8proc_option_t>(UTF8PROC_NULLTERM | UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
     std::free(decomposed);
     return length >= 0 && maxLength >= length;
+}
+
+void GS_Quorivane_TextField::drawRect(ak::Rect dirty)
+{
+    TextField::drawRect(dirty);
+    ak::drawTextInView(*this, stringValue(), font(), textColour(), false);
 }
 
 namespace {
@@ -105,14 +112,17 @@ void GS_Cocoa_ViewMan::openTextEditor() { GS_STD::printf("GS_Cocoa_ViewMan::open
 
 void GS_Cocoa_ViewMan::openTextInputOnce(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData)
 {
-    if (getTextInputState() != 0 || mTextField != nullptr) return;
+    if (getTextInputState() != 0 || mTextField != nullptr || mDialogBox != nullptr) return;
     ak::View* host = mView != nullptr ? mView->hostNativeView() : nullptr;
     auto* control = dynamic_cast<GS_ViewControl*>(target);
     if (bufferSize < 1 || buffer == nullptr) {
         GS_STD::printf("GS_Cocoa_ViewMan::openTextInputOnce: no buffer to type into");
         return;
     }
-    GS_ViewMan::openTextInputOnce(target, bufferSize, buffer, userData);
+    // The base's bookkeeping only: its own form opens through the (here: dialog) overridable
+    // openTextInput.
+    textInputState = 1;
+    GS_ViewMan::openTextInput(target, bufferSize, buffer, userData, false);
     if (host == nullptr || control == nullptr) {
         // Open without a native field: ending it keeps the buffer as it stands.
         GS_STD::printf("GS_Cocoa_ViewMan::openTextInputOnce: no view or control to lay a field over");
@@ -152,6 +162,49 @@ void GS_Cocoa_ViewMan::openTextInputOnce(GS_Object* target, std::int32_t bufferS
     if (window != nullptr) window->makeFirstResponder(mTextField);
 }
 
+void GS_Cocoa_ViewMan::openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData,
+                                     bool multiLine)
+{
+    if (bufferSize < 1 || buffer == nullptr) {
+        GS_STD::printf("GS_Cocoa_ViewMan::openTextInput: no buffer to type into");
+        return;
+    }
+    // The input still open ends first, so that its control hears how: what was typed in place
+    // is kept, an earlier dialog is cancelled.
+    if (isInPlaceTextInputOpen()) commitTextInput();
+    else if (getTextInputTarget() != nullptr || mDialogBox != nullptr || mTextField != nullptr) abortTextInput(true);
+
+    GS_ViewMan::openTextInput(target, bufferSize, buffer, userData, multiLine);
+    mTextInputMultiLine = multiLine;
+    const std::string initial(buffer, strnlen(buffer, static_cast<std::size_t>(bufferSize)));
+    if (!multiLine) {
+        const GS_NativeDialogItem items[] = {
+            {1, {0, 0, 300, 104}, "text input", 0, &mDialogBox},
+            {4, {12, 36, 276, 24}, "text input", 2, &mTextField},
+            {2, {192, 72, 96, 24}, "Apply", 2, &mApplyButton},
+            {3, {96, 72, 96, 24}, "Cancel", 1, &mCancelButton},
+            {0, {}, {}, 0, {}},
+        };
+        runNativeDialog(items);
+        textInputState = 2;
+        if (mTextField != nullptr) {
+            mTextField->setStringValue(initial);
+            if (ak::Window* window = mTextField->window()) window->makeFirstResponder(mTextField);
+        }
+    } else {
+        // The mode stays as it is: Return in the area types a line break, only "Apply" commits.
+        const GS_NativeDialogItem items[] = {
+            {1, {0, 0, 300, 200}, "text input", 0, &mDialogBox},
+            {5, {12, 36, 276, 112}, "text input", 0, &mTextView},
+            {2, {192, 168, 96, 24}, "Apply", 2, &mApplyButton},
+            {3, {96, 168, 96, 24}, "Cancel", 1, &mCancelButton},
+            {0, {}, {}, 0, {}},
+        };
+        runNativeDialog(items);
+        if (mTextView != nullptr) mTextView->setString(initial);
+    }
+}
+
 void GS_Cocoa_ViewMan::commitTextInput()
 {
     if ((mTextField != nullptr || mTextView != nullptr) && textInputBuffer != nullptr && textInputBufferSize > 0) {
@@ -173,8 +226,10 @@ void GS_Cocoa_ViewMan::commitTextInput()
 
 void GS_Cocoa_ViewMan::abortTextInput(bool cancelled)
 {
-    GS_ViewMan::abortTextInput(cancelled);
+    // The widgets go before the control is told, so that a control opening its next input
+    // when it hears the end keeps the new one.
     closeTextField();
+    GS_ViewMan::abortTextInput(cancelled);
 }
 
 void GS_Cocoa_ViewMan::onTextInputReturn()
@@ -193,7 +248,20 @@ void GS_Cocoa_ViewMan::closeTextField()
 {
     textInputState = 0;
     if (mDialogBox != nullptr) {
-        // The dialog's own widgets go with it; see closeDialog.
+        // The dialog's widgets go with its box; none of them is followed after this.
+        ak::Box* box = mDialogBox;
+        mDialogBox = nullptr;
+        mTextField = nullptr;
+        mTextView = nullptr;
+        mApplyButton = nullptr;
+        mCancelButton = nullptr;
+        mAuthorView = nullptr;
+        mDescriptionView = nullptr;
+        mUsageView = nullptr;
+        mFirstKeyView = nullptr;
+        mLastKeyView = nullptr;
+        box->removeFromSuperview();
+        box->release();
         setTextInputRect(nullptr);
     } else if (mTextField != nullptr) {
         ak::Window* window = mTextField->window();

@@ -3,6 +3,7 @@
 #include "platform/graphics/Raster.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace gs::plat::appkit {
 
@@ -174,16 +175,29 @@ void TextField::endEditing(TextMovement movement)
     if (delegate_ != nullptr) delegate_->controlTextDidEndEditing(ended);
     NotificationCenter::defaultCenter().post(ended);
     if (movement == kReturnTextMovement) sendAction();
-    // Return and Tab leave the turn with the field (no key-view chain): it edits again.
+    const bool stillHere = !editing_ && window() != nullptr && window()->firstResponder() == this;
+    // Tab hands the turn on along the key-view chain when there is a view there to take it.
+    if (movement == kTabTextMovement && stillHere && selectNextKeyView(*this)) return;
+    // Otherwise Return and Tab leave the turn with the field: it edits again.
     const bool keepsTurn = movement == kReturnTextMovement || movement == kTabTextMovement;
-    if (keepsTurn && !editing_ && window() != nullptr && window()->firstResponder() == this) beginEditing();
+    if (keepsTurn && stillHere) beginEditing();
 }
 
 void TextField::keyDown(const Event& event)
 {
+    Hold hold(*this);
+    TextCommand command{};
+    const bool escape = editing_ && (event.modifierFlags & kCommandKey) == 0 &&
+                        EditableText::commandForKey(event, command) && command == TextCommand::cancelOperation;
     const auto perform = [this](TextCommand c) { this->perform(c); };
     const auto allow = [this](TextRange r, std::string_view s) { return allowEdit(r, s); };
-    if (!editing_ || !text_.type(event, perform, allow)) Control::keyDown(event);
+    if (!editing_ || !text_.type(event, perform, allow)) {
+        Control::keyDown(event);
+        return;
+    }
+    // Escape that nobody took (the field still edits, in its window) goes up the responder
+    // chain, where whatever the field lies over may cancel.
+    if (escape && editing_ && window() != nullptr && window()->firstResponder() == this) Control::keyDown(event);
 }
 
 void TextField::perform(TextCommand command)
@@ -274,6 +288,21 @@ TextView* Window::fieldEditor(bool create, const View*)
         fieldEditor_ = editor;
     }
     return static_cast<TextView*>(fieldEditor_);
+}
+
+// --- the key-view chain ------------------------------------------------------------------------
+
+bool selectNextKeyView(View& from)
+{
+    Window* window = from.window();
+    if (window == nullptr) return false;
+    std::vector<const View*> seen{&from};
+    for (View* next = from.nextKeyView(); next != nullptr; next = next->nextKeyView()) {
+        if (std::find(seen.begin(), seen.end(), next) != seen.end()) return false;
+        seen.push_back(next);
+        if (next->window() == window && next->acceptsFirstResponder()) return window->makeFirstResponder(next);
+    }
+    return false;
 }
 
 // --- the keyboard ------------------------------------------------------------------------------

@@ -13,9 +13,11 @@
 //   insertNewline  ends editing with movement 16 (the delegate hears
 //                  controlTextDidEndEditing), then sends the action; a field still first
 //                  responder begins editing again, all selected;
-//   insertTab      ends editing with movement 17; there is no key-view chain, so the field
-//                  takes its turn again (editing, all selected) while it is first responder;
-//   cancelOperation does nothing.
+//   insertTab      ends editing with movement 17; while the field is still first responder
+//                  the next view along its key-view chain (View::nextKeyView) that accepts
+//                  the turn takes it, otherwise the field takes its turn again (editing,
+//                  all selected);
+//   cancelOperation does nothing to the field; the key goes on up the responder chain.
 // A field removed from its window while editing stops editing silently (no notification).
 //
 // A text view edits its own text while first responder: Return and Tab insert a line break
@@ -260,6 +262,11 @@ private:
     Colour backgroundColour_ = Colour::white();
     Font font_{"system", 13};
 };
+
+// Tab's move: the first view after `from` along its key-view chain that is in the same window
+// and accepts the focus becomes first responder. False when the chain offers none (each view
+// is looked at once). [main thread]
+bool selectNextKeyView(View& from);
 
 // The keyboard: key-down events posted to `window`, reaching its first responder as typed
 // keys do. [main thread]

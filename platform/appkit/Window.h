@@ -234,6 +234,11 @@ public:
     // A rectangle of this view in the coordinates of `other` (same window; null: the window).
     Rect convertRectToView(Rect viewRect, const View* other) const;
 
+    // The key-view chain: the view that Tab moves the keyboard focus on to. Not held: whoever
+    // links views clears the links before any of them goes away.
+    View* nextKeyView() const { return nextKeyView_; }
+    void setNextKeyView(View* view) { nextKeyView_ = view; }
+
     // Drawing.
     void setNeedsDisplayInRect(Rect rect);
     void setNeedsDisplay(bool needed);
@@ -331,6 +336,7 @@ private:
     std::vector<Tracking> tracking_;
     std::int32_t nextTrackingTag_ = 1;
     std::vector<std::string> draggedTypes_;
+    View* nextKeyView_ = nullptr;
 };
 
 // A window on a screen with a content view that fills its content area. The frame includes

@@ -5,6 +5,7 @@
 #include "GS_View/GS_Cocoa_TextWidgets.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ViewControl.h"
+#include "platform/appkit/DialogWidgets.h"
 #include "platform/appkit/TextField.h"
 #include "platform/graphics/Raster.h"
 #include "tests/support/LogCapture.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +45,7 @@ public:
     {
         if (message == kTextInputClosed) {
             ended.push_back({argument, data, std::string(buffer)});
+            if (onEnd) onEnd();
             return;
         }
         GS_ViewControl::receiveMessage(sender, message, argument, data);
@@ -60,6 +63,19 @@ public:
     std::vector<End> ended;
     std::array<std::optional<GS_Colour>, 8> colours;
     char buffer[64] = {};
+    std::function<void()> onEnd;  // run after an end is recorded
+};
+
+// Records each region it hands on to the host view.
+class RecordingViewMan : public GS_Cocoa_ViewMan {
+public:
+    using GS_Cocoa_ViewMan::GS_Cocoa_ViewMan;
+    void invalidateViewRegion(const GS_Rect* rect) override
+    {
+        if (rect != nullptr) regions.push_back(*rect);
+        GS_Cocoa_ViewMan::invalidateViewRegion(rect);
+    }
+    std::vector<GS_Rect> regions;
 };
 
 struct TextEntry : testing::Test {
@@ -67,7 +83,9 @@ struct TextEntry : testing::Test {
     {
         captureLog([&] {
             view = new GS_Quorivane_Coco2View({0, 0, 400, 300});
-            viewMan = std::make_unique<GS_Cocoa_ViewMan>(nullptr, nullptr, nullptr, view);
+            auto made = std::make_unique<RecordingViewMan>(nullptr, nullptr, nullptr, view);
+            recorder = made.get();
+            viewMan = std::move(made);
             view->setViewMan(viewMan.get(), false);
             GS_Rect rect{0, 0, 400, 300};
             view->embed(window.contentView(), &rect);
@@ -103,6 +121,7 @@ struct TextEntry : testing::Test {
     ui::Window window{{0, 0, 400, 300}, &screen};
     GS_Quorivane_Coco2View* view = nullptr;
     std::unique_ptr<GS_Cocoa_ViewMan> viewMan;
+    RecordingViewMan* recorder = nullptr;
     TypingProbe* probe = nullptr;
     int context = 0;
 };
@@ -280,6 +299,375 @@ TEST_F(TextEntry, AClickInTheEditorCommitsBeforeThePressIsHandled)
     EXPECT_EQ(probe->ended[0].cancelled, 0);
     EXPECT_STREQ(probe->buffer, "typed");
     EXPECT_EQ(window.firstResponder(), view);
+}
+
+// --- the text input dialog ----------------------------------------------------------------------
+
+// Presses and releases the left button over the middle of `control`.
+void click(ui::Window& window, ui::View& control)
+{
+    const ui::Rect b = control.bounds();
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.locationInWindow = control.convertPointToWindow({b.width * 0.5, b.height * 0.5});
+    e.clickCount = 1;
+    window.post(e);
+    e.type = ui::EventType::leftMouseUp;
+    window.post(e);
+}
+
+struct TextDialog : TextEntry {
+    void openDialog(const char* initial, std::int32_t size, bool multiLine)
+    {
+        std::strcpy(probe->buffer, initial);
+        captureLog([&] { viewMan->openTextInput(probe, size, probe->buffer, &context, multiLine); });
+    }
+    ui::Box* box() const { return viewMan->getDialogBox(); }
+    // The content-view frame an item at (x, y, w, h) of a dialog `height` high gets.
+    static ui::Rect placed(double x, double y, double w, double h, double height) { return {x, height - y - h, w, h}; }
+    // The label just above `item` in the dialog's content view, or null.
+    ui::Label* captionOf(const ui::View& item) const
+    {
+        for (ui::View* v : box()->contentView()->subviews()) {
+            auto* label = dynamic_cast<ui::Label*>(v);
+            const ui::Rect f = item.frame();
+            if (label != nullptr && label->frame() == (ui::Rect{f.x, f.maxY() + 4, f.width, 20})) return label;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(TextDialog, TheSingleLineDialogIsCentredOverTheView)
+{
+    openDialog("start", 32, false);
+    ASSERT_NE(box(), nullptr);
+    const ui::Rect v = view->frame();
+    EXPECT_EQ(box()->frame(), (ui::Rect{(v.width - 300) * 0.5 - 9, (v.height - 104) * 0.5 + 13, 318, 130}));
+    EXPECT_EQ(box()->superview(), view);
+    EXPECT_EQ(box()->title(), "text input");
+    EXPECT_EQ(box()->boxType(), ui::BoxType::custom);
+    EXPECT_EQ(box()->cornerRadius(), 12);
+    EXPECT_EQ(box()->borderWidth(), 4);
+    EXPECT_EQ(box()->fillColour(), ui::Box::windowBackgroundColour());
+
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(field()->superview(), box()->contentView());
+    EXPECT_EQ(field()->frame(), placed(12, 36, 276, 24, 104));
+    EXPECT_EQ(field()->tag(), 2);
+    EXPECT_EQ(field()->maxLength, 31);
+    EXPECT_EQ(field()->stringValue(), "start");
+    EXPECT_EQ(window.firstResponder(), field());
+    ui::Label* caption = captionOf(*field());
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->stringValue(), "text input");
+
+    struct Button {
+        ui::Button* button;
+        const char* title;
+        std::int64_t tag;
+        ui::Rect frame;
+    };
+    const Button buttons[] = {
+        {viewMan->getApplyButton(), "Apply", 2, placed(192, 72, 96, 24, 104)},
+        {viewMan->getCancelButton(), "Cancel", 1, placed(96, 72, 96, 24, 104)},
+    };
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.title);
+        ASSERT_NE(b.button, nullptr);
+        EXPECT_EQ(b.button->title(), b.title);
+        EXPECT_EQ(b.button->tag(), b.tag);
+        EXPECT_EQ(b.button->frame(), b.frame);
+        EXPECT_EQ(b.button->bezelStyle(), ui::BezelStyle::thickSquare);
+        EXPECT_EQ(b.button->buttonType(), ui::ButtonType::momentaryLight);
+    }
+    EXPECT_EQ(viewMan->getTextInputState(), 2);
+    EXPECT_TRUE(viewMan->isNativeOverlayActive());
+    EXPECT_FALSE(viewMan->isInPlaceTextInputOpen());
+    EXPECT_EQ(viewMan->getTextInputOpenCount(), 1);
+}
+
+TEST_F(TextDialog, EveryWayTheDialogEnds)
+{
+    struct Case {
+        const char* what;
+        void (*end)(TextDialog&);
+        std::int32_t cancelled;
+        const char* buffer;
+    };
+    const Case cases[] = {
+        {"Return in the field", [](TextDialog& t) { ui::pressReturn(t.window); }, 0, "typed"},
+        {"Apply", [](TextDialog& t) { click(t.window, *t.viewMan->getApplyButton()); }, 0, "typed"},
+        {"Cancel", [](TextDialog& t) { click(t.window, *t.viewMan->getCancelButton()); }, 1, "old"},
+        {"Escape in the field", [](TextDialog& t) { ui::pressEscape(t.window); }, 1, "old"},
+        {"Escape with the focus on a button",
+         [](TextDialog& t) {
+             ui::pressTab(t.window);
+             ui::pressEscape(t.window);
+         },
+         1, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe->ended.clear();
+        openDialog("old", 32, false);
+        ASSERT_NE(field(), nullptr);
+        quietly([&] {
+            ui::typeText(window, "typed");
+            c.end(*this);
+        });
+        ASSERT_EQ(probe->ended.size(), 1u);
+        EXPECT_EQ(probe->ended[0].cancelled, c.cancelled);
+        EXPECT_EQ(probe->ended[0].context, &context);
+        EXPECT_STREQ(probe->buffer, c.buffer);
+        EXPECT_EQ(box(), nullptr);
+        EXPECT_EQ(field(), nullptr);
+        EXPECT_EQ(viewMan->getApplyButton(), nullptr);
+        EXPECT_TRUE(view->subviews().empty());
+        EXPECT_EQ(viewMan->getTextInputState(), 0);
+        EXPECT_EQ(viewMan->getTextInputOpenCount(), 0);
+        EXPECT_FALSE(viewMan->isNativeOverlayActive());
+    }
+}
+
+TEST_F(TextDialog, ACommitFromTheDialogCutsWholeCharacters)
+{
+    struct Case {
+        std::int32_t size;
+        const char* text;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {4, "abcdefghij", "abc"},
+        {5, "a\xC3\xA9\xC3\xA9", "a\xC3\xA9"},
+        {32, "short", "short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        openDialog("", c.size, false);
+        ASSERT_NE(field(), nullptr);
+        field()->setStringValue(c.text);  // past what typing would allow
+        quietly([&] { click(window, *viewMan->getApplyButton()); });
+        EXPECT_STREQ(probe->buffer, c.kept);
+    }
+    // Typing itself stops at the buffer's size.
+    openDialog("", 4, false);
+    quietly([&] { ui::typeText(window, "abcdef"); });
+    EXPECT_EQ(field()->stringValue(), "abc");
+}
+
+TEST_F(TextDialog, TheMultiLineDialogTakesLineBreaksAndCommitsOnlyOnApply)
+{
+    openDialog("first", 32, true);
+    ASSERT_NE(box(), nullptr);
+    ui::TextView* area = viewMan->getTextView();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(field(), nullptr);
+    EXPECT_EQ(box()->frame().height, 226);
+    EXPECT_EQ(area->frame(), placed(12, 36, 276, 112, 200));
+    EXPECT_EQ(area->string(), "first");
+    ASSERT_NE(captionOf(*area), nullptr);
+    EXPECT_EQ(viewMan->getApplyButton()->frame(), placed(192, 168, 96, 24, 200));
+    EXPECT_EQ(viewMan->getCancelButton()->frame(), placed(96, 168, 96, 24, 200));
+    EXPECT_EQ(viewMan->getTextInputState(), 0);  // as it was
+    quietly([&] {
+        click(window, *area);
+        ui::pressReturn(window);
+        ui::typeText(window, "second");
+        viewMan->handleKeyEvent(13, 0);  // Return that reaches the view manager ends nothing
+    });
+    EXPECT_EQ(area->string(), "first\nsecond");
+    EXPECT_TRUE(probe->ended.empty());
+    quietly([&] { click(window, *viewMan->getApplyButton()); });
+    ASSERT_EQ(probe->ended.size(), 1u);
+    EXPECT_EQ(probe->ended[0].cancelled, 0);
+    EXPECT_STREQ(probe->buffer, "first\nsecond");
+    EXPECT_EQ(box(), nullptr);
+    EXPECT_EQ(viewMan->getTextView(), nullptr);
+}
+
+TEST_F(TextDialog, TabRunsRoundTheKeyViewChain)
+{
+    openDialog("", 32, false);
+    ui::View* apply = viewMan->getApplyButton();
+    ui::View* cancel = viewMan->getCancelButton();
+    EXPECT_EQ(viewMan->getFirstKeyView(), field());
+    EXPECT_EQ(viewMan->getLastKeyView(), cancel);
+    EXPECT_EQ(field()->nextKeyView(), apply);
+    EXPECT_EQ(apply->nextKeyView(), cancel);
+    EXPECT_EQ(cancel->nextKeyView(), field());
+    const std::vector<ui::View*> expected{apply, cancel, field()};
+    std::vector<ui::View*> visited;
+    quietly([&] {
+        for (int i = 0; i < 3; ++i) {
+            ui::pressTab(window);
+            visited.push_back(window.firstResponder());
+        }
+    });
+    EXPECT_EQ(visited, expected);
+    EXPECT_TRUE(field()->isEditing());
+    EXPECT_TRUE(probe->ended.empty());
+}
+
+TEST_F(TextDialog, TheBuilderFollowsItsItemList)
+{
+    ui::Box* dialogBox = nullptr;
+    GS_Quorivane_TextField* name = nullptr;
+    ui::TextView* author = nullptr;
+    ui::TextView* description = nullptr;
+    ui::TextView* usage = nullptr;
+    ui::Button* apply = nullptr;
+    ui::Button* cancel = nullptr;
+    ui::Label* note = nullptr;
+    ui::Button* early = nullptr;
+    const GS_NativeDialogItem items[] = {
+        {2, {0, 0, 10, 10}, "early", 9, &early},  // before the box: skipped
+        {1, {0, 0, 588, 230}, "save preset", 0, &dialogBox},
+        {4, {12, 36, 276, 24}, "preset name", 4, &name},
+        {12, {0, 0, 50, 50}, "unknown", 0, {}},
+        {-3, {0, 0, 50, 50}, "unknown", 0, {}},
+        {8, {300, 36, 276, 24}, "author name", 0, &author},
+        {9, {12, 92, 276, 78}, "preset description", 0, &description},
+        {10, {300, 92, 276, 78}, "preset usage", 0, &usage},
+        {11, {12, 180, 200, 16}, "a note", 0, &note},
+        {2, {480, 198, 96, 24}, "Apply", 4, &apply},
+        {3, {384, 198, 96, 24}, "Cancel", 1, &cancel},
+        {0, {}, {}, 0, {}},
+        {2, {0, 0, 10, 10}, "after the end", 5, {}},
+    };
+    const std::string log = captureLog([&] { viewMan->runNativeDialog(items); });
+    EXPECT_NE(log.find("before the box is skipped"), std::string::npos);
+    ASSERT_NE(dialogBox, nullptr);
+    EXPECT_EQ(dialogBox, box());
+    EXPECT_EQ(early, nullptr);
+    ASSERT_TRUE(name && author && description && usage && apply && cancel && note);
+    EXPECT_EQ(name->frame(), placed(12, 36, 276, 24, 230));
+    EXPECT_EQ(usage->frame(), placed(300, 92, 276, 78, 230));
+    EXPECT_EQ(note->frame(), placed(12, 180, 200, 16, 230));
+    EXPECT_EQ(note->stringValue(), "a note");
+    EXPECT_EQ(name->tag(), 4);
+    EXPECT_EQ(apply->tag(), 4);
+    for (ui::View* v : std::vector<ui::View*>{name, author, description, usage}) {
+        ui::Label* caption = captionOf(*v);
+        ASSERT_NE(caption, nullptr);
+    }
+    EXPECT_EQ(captionOf(*usage)->stringValue(), "preset usage");
+    // Four captions, a label, four inputs and two buttons; nothing for the skipped kinds.
+    EXPECT_EQ(box()->contentView()->subviews().size(), 11u);
+    const std::vector<ui::View*> chain{name, author, description, usage, apply, cancel, name};
+    ui::View* at = viewMan->getFirstKeyView();
+    for (ui::View* expected : chain) {
+        EXPECT_EQ(at, expected);
+        at = at->nextKeyView();
+    }
+    EXPECT_EQ(viewMan->getLastKeyView(), cancel);
+    EXPECT_EQ(note->nextKeyView(), nullptr);
+    quietly([&] { viewMan->closeTextField(); });
+    EXPECT_EQ(box(), nullptr);
+    EXPECT_FALSE(viewMan->isNativeOverlayActive());
+}
+
+TEST_F(TextDialog, AListWithoutABoxShowsNothing)
+{
+    const GS_NativeDialogItem items[] = {
+        {2, {0, 0, 96, 24}, "Apply", 2, {}},
+        {0, {}, {}, 0, {}},
+    };
+    const std::string log = captureLog([&] { viewMan->runNativeDialog(items); });
+    EXPECT_NE(log.find("no box"), std::string::npos);
+    EXPECT_EQ(box(), nullptr);
+    EXPECT_TRUE(view->subviews().empty());
+    EXPECT_FALSE(viewMan->isNativeOverlayActive());
+    // An empty list, and one that does not end with kind 0, stop at their own end.
+    quietly([&] { viewMan->runNativeDialog({}); });
+    const GS_NativeDialogItem unterminated[] = {{1, {0, 0, 100, 50}, "box", 0, {}}};
+    quietly([&] { viewMan->runNativeDialog(unterminated); });
+    EXPECT_NE(box(), nullptr);
+    quietly([&] { viewMan->closeTextField(); });
+}
+
+TEST_F(TextDialog, NothingUnderTheDialogIsRepainted)
+{
+    openDialog("", 32, false);
+    const ui::Rect v = view->frame();
+    const GS_Rect inside{50, 50, 20, 20};
+    quietly([&] { viewMan->drawRect(&inside); });
+    EXPECT_TRUE(recorder->regions.empty());
+    // Around the overlay (the view's whole frame) only the pieces outside it are left.
+    const GS_Rect around{-10, -20, static_cast<float>(v.width) + 30, static_cast<float>(v.height) + 40};
+    quietly([&] { viewMan->drawRect(&around); });
+    EXPECT_EQ(recorder->regions.size(), 4u);
+    double area = 0;
+    for (const GS_Rect& r : recorder->regions) {
+        area += static_cast<double>(r.width) * r.height;
+        const bool outside = r.x + r.width <= v.x || r.x >= v.x + v.width || r.y + r.height <= v.y || r.y >= v.y + v.height;
+        EXPECT_TRUE(outside) << r.x << " " << r.y << " " << r.width << " " << r.height;
+    }
+    EXPECT_DOUBLE_EQ(area, static_cast<double>(around.width) * around.height - v.width * v.height);
+    quietly([&] { click(window, *viewMan->getCancelButton()); });
+    recorder->regions.clear();
+    quietly([&] { viewMan->drawRect(&inside); });
+    ASSERT_EQ(recorder->regions.size(), 1u);
+    EXPECT_EQ(recorder->regions[0].width, inside.width);
+}
+
+TEST_F(TextDialog, AnInputStillOpenEndsBeforeTheDialogOpens)
+{
+    // An in-place field keeps what was typed.
+    open("old", 32);
+    quietly([&] { ui::typeText(window, "typed"); });
+    auto* second = new TypingProbe(viewMan.get());
+    quietly([&] { viewMan->addControl(second, nullptr); });
+    quietly([&] { viewMan->openTextInput(second, 32, second->buffer, nullptr, false); });
+    ASSERT_EQ(probe->ended.size(), 1u);
+    EXPECT_EQ(probe->ended[0].cancelled, 0);
+    EXPECT_STREQ(probe->buffer, "typed");
+    ASSERT_NE(box(), nullptr);
+    EXPECT_EQ(viewMan->getTextInputTarget(), second);
+    EXPECT_EQ(viewMan->getTextInputOpenCount(), 1);
+    // An earlier dialog is cancelled.
+    quietly([&] { viewMan->openTextInput(probe, 32, probe->buffer, &context, true); });
+    ASSERT_EQ(second->ended.size(), 1u);
+    EXPECT_EQ(second->ended[0].cancelled, 1);
+    EXPECT_EQ(viewMan->getTextInputTarget(), probe);
+    EXPECT_EQ(viewMan->getTextInputOpenCount(), 1);
+    // No in-place field opens over an open dialog.
+    quietly([&] { viewMan->openTextInputOnce(second, 32, second->buffer, nullptr); });
+    EXPECT_EQ(viewMan->getTextInputTarget(), probe);
+    quietly([&] { click(window, *viewMan->getCancelButton()); });
+    EXPECT_EQ(viewMan->getTextInputOpenCount(), 0);
+}
+
+TEST_F(TextDialog, AControlMayOpenItsNextInputWhenToldTheLastEnded)
+{
+    probe->onEnd = [this] {
+        if (probe->ended.size() == 1) viewMan->openTextInput(probe, 32, probe->buffer, &context, false);
+    };
+    openDialog("one", 32, false);
+    quietly([&] { ui::pressReturn(window); });
+    ASSERT_EQ(probe->ended.size(), 1u);
+    ASSERT_NE(box(), nullptr);
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(field()->stringValue(), "one");
+    EXPECT_EQ(viewMan->getTextInputState(), 2);
+    EXPECT_TRUE(viewMan->isNativeOverlayActive());
+    quietly([&] { ui::pressEscape(window); });
+    EXPECT_EQ(probe->ended.size(), 2u);
+    EXPECT_EQ(box(), nullptr);
+}
+
+TEST_F(TextDialog, ABadBufferIsRefused)
+{
+    struct Case {
+        std::int32_t size;
+        bool buffer;
+    };
+    for (const Case& c : {Case{0, true}, Case{-5, true}, Case{32, false}}) {
+        const std::string log = captureLog(
+            [&] { viewMan->openTextInput(probe, c.size, c.buffer ? probe->buffer : nullptr, &context, false); });
+        EXPECT_NE(log.find("no buffer"), std::string::npos);
+        EXPECT_EQ(box(), nullptr);
+        EXPECT_EQ(viewMan->getTextInputTarget(), nullptr);
+    }
 }
 
 TEST_F(TextEntry, NoEditorIsOffered)

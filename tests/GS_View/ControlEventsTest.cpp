@@ -662,6 +662,43 @@ TEST(TypedPrefixTest, TheEarliestBestMatchWins)
     EXPECT_EQ(findMenuItemByTypedPrefix(entries, end, nullptr), nullptr);
 }
 
+// The list in the order a wave menu shows it, and names that reach the end of their field: a
+// name holds 31 characters, so a character further on in the source is never found.
+TEST(TypedPrefixTest, ScoresInAWaveListAndAtTheEndOfAName)
+{
+    const auto spelled = [](char first, std::size_t fill) {
+        std::string name(1, first);
+        name.append(fill, 'b');
+        name.push_back('z');
+        return name;
+    };
+    const std::string late30 = spelled('a', 29);  // 'z' at position 30, kept
+    const std::string late40 = spelled('c', 39);  // 'z' at position 40, cut off
+    const GS_ValueMenuEntry entries[] = {{0, "Saw"}, {1, "Square"}, {2, "Sine"}, {3, late30.c_str()}, {4, late40.c_str()}};
+    struct Case {
+        const char* typed;
+        const char* expected;  // null: none
+    };
+    const Case cases[] = {
+        {"s", "Saw"},      // one character: the earliest entry
+        {"sr", "Square"},  // 'r' at 4; Saw and Sine have none
+        {"si", "Sine"},    // 'i' at 1 beats Square's at 4
+        {"az", late30.c_str()},
+        {"cz", nullptr},
+        {"cb", entries[4].name.c_str()},
+    };
+    for (const Case& c : cases) {
+        const GS_ValueMenuEntry* found = findMenuItemByTypedPrefix(entries, entries + 5, c.typed);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(found, nullptr) << c.typed;
+        } else if (found == nullptr) {
+            ADD_FAILURE() << c.typed;
+        } else {
+            EXPECT_STREQ(found->name.c_str(), c.expected) << c.typed;
+        }
+    }
+}
+
 // --- undo records and the history ----------------------------------------------------------------------
 
 TEST_F(ControlEventsTest, TheHistoryKeepsTheTenNewestStepsAndDropsWhatWasUndone)
