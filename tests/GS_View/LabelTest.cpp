@@ -160,10 +160,12 @@ protected:
     virtual void declareParameters()
     {
         module = view.addModule("FDN");
-        for (std::int32_t capacity : {8, 16, 32, 40, 100})
-            textParameters[capacity] =
-                view.addParameter(module, ("T" + std::to_string(capacity)).c_str(), "Text", k_complexText, 0,
-                                  static_cast<float>(capacity), 0, GS_ParamFlags::notifyModule);
+        for (std::int32_t capacity : {8, 16, 32, 40, 100}) {
+            std::string shortName = "T";
+            shortName += std::to_string(capacity);
+            textParameters[capacity] = view.addParameter(module, shortName.c_str(), "Text", k_complexText, 0,
+                                                         static_cast<float>(capacity), 0, GS_ParamFlags::notifyModule);
+        }
         number = view.addParameter(module, "N", "Number", k_float, 0, 100, 5);
         view.menuIndex = view.addParameter(module, "Menu", "Menu", GS_Menu::kParameterMenuKind, 0, 0, 0);
     }
