@@ -103,4 +103,14 @@ public:
     GS_ViewMan* owner = nullptr;
 };
 
+// The parameter kind word of a menu the engine offers; its value is a ParameterMenu.
+inline constexpr std::int32_t kParameterMenuKind = 0x804;
+
+// The value of a menu parameter (kParameterMenuKind): whoever sets the menu sets `pending`; the
+// control that shows it takes the menu and clears the flag, so each menu is shown once.
+struct ParameterMenu {
+    Menu menu;
+    std::uint8_t pending = 0;
+};
+
 }  // namespace GS_Menu

@@ -442,15 +442,13 @@ void GS_ViewControl::addChildControl(GS_ViewControl* child, std::uint32_t mask, 
 GS_ViewControl* GS_ViewControl::createNameLabel(std::uint32_t labelFlags)
 {
     if (viewMan == nullptr) return nullptr;
-    GS_Rect labelBounds{0, 0, 64, 12};
-    GS_ViewControl* label = viewMan->createControl("Label", &labelBounds);
+    GS_ViewControl* label = viewMan->createControl("Label", nullptr);
     if (label == nullptr) return nullptr;
     label->setText(name.c_str());
+    // The label knows itself as its parent's name label through its script key.
+    label->setProperty("parentLabel", 0, "yes");
     addChildControl(label, 0xFFFFFFFFu, true);
-    // Alignment to this control's bounds comes with the geometry operations; until then the
-    // label sits below the control's left edge.
-    (void)labelFlags;
-    label->offsetBy(0, bounds.height);
+    label->alignTo(bounds, static_cast<std::int32_t>(labelFlags >> 8), false);
     label->setEditMode(true);
     label->setVisible(true, 0xFFFFFFFFu, false);
     label->invalidate();

@@ -10,17 +10,9 @@
 
 namespace {
 
-constexpr std::int32_t kTextWord = 0x604;
 constexpr std::int32_t kMenuWord = 0x804;
 
-constexpr std::int32_t kLabelTextTypes[] = {kTextWord};
 constexpr std::int32_t kMenuTypes[] = {kMenuWord};
-constexpr GS_ViewControl_PortDescriptor kLabelPorts[] = {
-    {0, "Text", 1, kLabelTextTypes},
-    {1, "Menu", 1, kMenuTypes},
-};
-const FixedString32 kLabelColours[] = {"LabelBackground", "Text"};
-const FixedString32 kLabelGraphics[] = {"LabelBackground"};
 
 constexpr std::int32_t kIntegerTypes[] = {0};
 constexpr GS_ViewControl_PortDescriptor kButtonPorts[] = {
@@ -48,66 +40,6 @@ void copyCut(char* target, std::size_t capacity, const char* source)
 }
 
 }  // namespace
-
-// --- label -------------------------------------------------------------------------------------
-
-GS_View_Label::GS_View_Label(GS_ViewMan* owner, const GS_Rect& rect) : GS_FontControl(owner, rect)
-{
-    setLabelName("Label");
-    factory = &GS_View_Label::create;
-    initialize(0, 2, kLabelPorts, 0, nullptr, 2, kLabelColours, 1, kLabelGraphics, false);
-    if (colours[1] == nullptr && viewMan != nullptr) colours[1] = viewMan->findColour("black");
-}
-
-GS_ViewControl* GS_View_Label::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_View_Label(owner, *rect); }
-
-const char* GS_View_Label::getTypeName() { return "Label"; }
-
-void GS_View_Label::setText(const char* newText)
-{
-    copyCut(text, sizeof text, newText);
-    invalidate();
-}
-
-const char* GS_View_Label::getLabelText() { return text; }
-
-std::int32_t GS_View_Label::getProperties(GS_PropertyDescriptor* table)
-{
-    if (table == nullptr) return 0;
-    const std::int32_t n = GS_FontControl::getProperties(table);
-    return n + getResizeProperties(table + n);
-}
-
-void GS_View_Label::setParameterValue(std::int32_t i, const void* value)
-{
-    const GS_parameter* record = i == 0 && numPorts > 0 ? ports[0].ParamInfo : nullptr;
-    if (record != nullptr && value != nullptr && record->type == kTextWord) {
-        const float declared = record->maxValue;
-        const std::size_t limit =
-            declared >= 1 ? std::min<std::size_t>(sizeof text, static_cast<std::size_t>(declared)) : 1;
-        copyCut(text, limit, static_cast<const char*>(value));
-    }
-    GS_ViewControl::setParameterValue(i, value);
-}
-
-void GS_View_Label::draw(GS_Context* context)
-{
-    if (context == nullptr) return;
-    if (colours[0] != nullptr) {
-        context->setColour(colours[0]);
-        context->fillRect(bounds);
-    }
-    if (colours[1] != nullptr && text[0] != '\0') {
-        context->setFont(font);
-        context->setFontSize(size);
-        context->setColour(colours[1]);
-        const GS_Rect textRect{bounds.x, bounds.y + verticalOffset, bounds.width, bounds.height};
-        context->saveState();
-        context->setClipRect({bounds.x, bounds.y, bounds.width, bounds.height * 1.5f});
-        context->drawText(text, textRect, horizontalAlignment, verticalAlignment);
-        context->restoreState();
-    }
-}
 
 // --- button ------------------------------------------------------------------------------------
 

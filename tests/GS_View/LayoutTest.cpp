@@ -536,7 +536,9 @@ TEST_F(LayoutTest, PropertyTablesDescribeTheFieldsWithTheirStartingValues)
          {"line height", "align line", "align item (V)", "item spacing", "margin H", "margin V", "line flow mode"}},
         {"Layout-Stack", {"orientation", "align (non orientation)", "spacing", "margin H", "margin V"}},
         {"Layout-Spacer", {"Line Size", "Line Align"}},
-        {"Label", {"FontSize", "FontVOffset", "FontAlignment", "FontVAlignment"}},
+        {"Label",
+         {"FontSize", "FontVOffset", "FontAlignment", "FontVAlignment", "clickThrough", "text truncation",
+          "user edit"}},
     };
     for (const Table& t : tables) {
         GS_ViewControl* control = viewMan->createControl(t.type, nullptr);
@@ -553,6 +555,8 @@ TEST_F(LayoutTest, PropertyTablesDescribeTheFieldsWithTheirStartingValues)
             ASSERT_NE(row.member, nullptr);
             if (row.kind == 0) {
                 EXPECT_EQ(*static_cast<float*>(row.member), row.defaultValue) << t.type << " " << row.name;
+            } else if (row.kind == 3) {
+                EXPECT_EQ(*static_cast<bool*>(row.member), row.defaultValue != 0) << t.type << " " << row.name;
             } else {
                 ASSERT_EQ(row.kind, 1) << t.type << " " << row.name;
                 EXPECT_EQ(*static_cast<std::int32_t*>(row.member), static_cast<std::int32_t>(row.defaultValue))

@@ -92,8 +92,9 @@ TEST_F(StandInDrawTest, PanesFillTheirBackgroundAndFrameTheirBorderWhenSet)
 TEST_F(StandInDrawTest, LabelsDrawTheirTextOverTheirBackground)
 {
     auto* label = static_cast<GS_View_Label*>(make("Label", {2, 2, 30, 12}));
+    label->setText("");
     label->draw(&context);
-    EXPECT_TRUE(context.texts.empty());  // no text yet
+    EXPECT_TRUE(context.texts.empty());  // an empty caption draws no text
     label->setText("Feedback");
     label->setColour(viewMan->findColour("grey40"), 0);
     label->draw(&context);
