@@ -75,7 +75,8 @@ std::int32_t optimizePath(vec2* p, std::int32_t n, float minStep, float toleranc
             j += 2;
             continue;
         }
-        const vec2 successor = p[j + 1];
+        // The last point has no successor: it is kept below, after the walk.
+        const vec2 successor = j + 1 < n ? p[j + 1] : pj;
         if ((pj - last).length() >= minStep && segmentDistance(pj, last, successor) >= tolerance) {
             p[kept++] = pj;
             last = pj;

@@ -24,13 +24,6 @@ const FixedString32 kButtonColours[] = {"Background", "Border", "Text", "Backgro
 const FixedString32 kButtonGraphics[] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic",
                                          "ButtonOFFGraphic"};
 
-constexpr std::int32_t kContinuousTypes[] = {1, 2};
-constexpr GS_ViewControl_PortDescriptor kKnobPorts[] = {
-    {0, "Knob Value", 2, kContinuousTypes},
-    {1, "Menu", 1, kIntegerTypes},
-};
-const FixedString32 kKnobGraphics[] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
-
 void copyCut(char* target, std::size_t capacity, const char* source)
 {
     const char* text = source != nullptr ? source : "";
@@ -97,18 +90,3 @@ void GS_View_Button::setProperty(const char* name, std::int32_t index, const cha
 }
 
 void GS_View_Button::draw(GS_Context* context) { drawStandInFrame(context, bounds, getName()); }
-
-// --- knob --------------------------------------------------------------------------------------
-
-GS_View_Knob::GS_View_Knob(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
-{
-    setLabelName("Knob");
-    factory = &GS_View_Knob::create;
-    initialize(0, 2, kKnobPorts, 0, nullptr, 0, nullptr, 3, kKnobGraphics, false);
-}
-
-GS_ViewControl* GS_View_Knob::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_View_Knob(owner, *rect); }
-
-const char* GS_View_Knob::getTypeName() { return "Knob"; }
-
-void GS_View_Knob::draw(GS_Context* context) { drawStandInFrame(context, bounds, getName()); }

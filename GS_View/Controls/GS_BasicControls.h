@@ -1,6 +1,6 @@
 #pragma once
-// Port-true stand-ins of the basic controls the product skin uses: the on-off button and the
-// knob. They carry their real classes' port, colour-slot and graphic-slot
+// A port-true stand-in of a basic control the product skin uses: the on-off button. It
+// carries its real class's port, colour-slot and graphic-slot
 // tables and the few operations the control base and the skin rely on; drawing, events and
 // properties come with the basic controls themselves.
 //
@@ -35,12 +35,4 @@ public:
 private:
     char buttonText[128] = "On";
     std::uint32_t actionID = 0;
-};
-
-class GS_View_Knob : public GS_ViewControl {
-public:
-    GS_View_Knob(GS_ViewMan* viewMan, const GS_Rect& bounds);
-    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
-    const char* getTypeName() override;
-    void draw(GS_Context* context) override;
 };

@@ -5,6 +5,7 @@
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_ShapePlaceholders.h"
+#include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 

@@ -1,4 +1,5 @@
 #include "GS_View/Controls/GS_BasicControls.h"
+#include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ControlsRegistrar.h"

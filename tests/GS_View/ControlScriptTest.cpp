@@ -271,7 +271,10 @@ TEST_F(ControlScriptTest, TreeWalkLeavesOutImportedControlsWithTheirChildrenButN
 
     // The properties walk visits the same controls: only the written ones speak.
     const std::string properties = fileOutput([&](std::FILE* f) { top->outputPropertiesTree(f); });
-    EXPECT_EQ(properties, "");
+    // A knob's background follows no value unless told: every written knob says so.
+    const std::string knobA = "\nPROPERTY control='A' name='backgroundNeedsValue' id='0' value='NO'";
+    const std::string knobLater = "\nPROPERTY control='LaterInner' name='backgroundNeedsValue' id='0' value='NO'";
+    EXPECT_EQ(properties, knobA + knobLater);
     auto* probeInside = new ScriptProbe(viewMan.get());
     probeInside->setName("Hidden");
     included->addChildControl(probeInside, 0xFFFFFFFFu, false);
@@ -280,7 +283,7 @@ TEST_F(ControlScriptTest, TreeWalkLeavesOutImportedControlsWithTheirChildrenButN
     later->addChildControl(probeAfter, 0xFFFFFFFFu, false);
     probeInside->setScriptOwnership(false, true, false);
     EXPECT_EQ(fileOutput([&](std::FILE* f) { top->outputPropertiesTree(f); }),
-              "\nPROPERTY control='Shown' name='Caption' id='0' value='hi'");
+              knobA + knobLater + "\nPROPERTY control='Shown' name='Caption' id='0' value='hi'");
 }
 
 TEST_F(ControlScriptTest, OddControlsSayWhyOnStandardOutput)

@@ -151,10 +151,12 @@ TEST_F(ProductPortsTest, PressesOnTheProductsControlsOpenHostGesturesAndUndoReco
     root->setVisible(true, 0xFFFFFFFFu, false);
     root->setEditMode(false);
 
-    // Feedback is automatable: the press opens the host's gesture, and as the stand-in knob
-    // takes no press, closes it and drops the unchanged record at once.
+    // Feedback is automatable: the press opens the host's gesture, which the knob keeps open
+    // until the release; a press and release without a drag drop the unchanged record.
     vec2 p{5, 5};
-    std::string log = captureLog([&] { EXPECT_FALSE(knob->dispatchMouseDown(&p, 0)); });
+    captureLog([&] { EXPECT_TRUE(knob->dispatchMouseDown(&p, 0)); });
+    EXPECT_EQ(editor.view->gestures, (std::vector<std::pair<std::int32_t, bool>>{{fb, true}}));
+    std::string log = captureLog([&] { knob->dispatchMouseUp(&p, 0); });
     EXPECT_EQ(editor.view->gestures, (std::vector<std::pair<std::int32_t, bool>>{{fb, true}, {fb, false}}));
     EXPECT_NE(log.find("undoObject Change Parameter reports invalid!"), std::string::npos) << log;
 

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(StandInDrawTest, ControlsWithoutLooksDrawAGreyFrameAndTheirName)
 {
-    for (const char* type : {"Meter", "Knob", "Button On-Off", "PresetBrowser"}) {
+    for (const char* type : {"Meter", "Button On-Off", "PresetBrowser"}) {
         SCOPED_TRACE(type);
         fillAll(context, {0, 0, 0, 255});
         context.texts.clear();

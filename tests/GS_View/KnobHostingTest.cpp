@@ -1,0 +1,117 @@
+// The knob in the product's skin, as a host shows it: real window events drag the feedback
+// knob, the engine and the host's edit gestures follow, and a value change repaints the
+// knob's region only.
+#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/GS_ViewControl.h"
+#include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "platform/appkit/Window.h"
+#include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/EditorHarness.h"
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace ak = gs::plat::appkit;
+using gs::test::captureLog;
+using gs::test::EditorHarness;
+
+class KnobHosting : public testing::Test {
+protected:
+    void TearDown() override { close(); }
+
+    void open(double scale)
+    {
+        ak::setMouseLocation({0, 0});
+        harness = std::make_unique<EditorHarness>(scale);
+        captureLog([&] {
+            engine = gs::test::makeProductEngine();
+            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
+        });
+        const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+        harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
+        harness->open(editorInterface.get(), *engine->getProcessDescription());
+        captureLog([&] { harness->displayIfNeeded(); });
+        fb = engine->getParameterIndex("FDN", "FB");
+    }
+    void close()
+    {
+        if (harness) harness->close();
+        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
+        captureLog([&] {
+            editorInterface.reset();
+            engine.reset();
+        });
+        harness.reset();
+    }
+
+    std::unique_ptr<EditorHarness> harness;
+    std::unique_ptr<Quorivane_AudioMan> engine;
+    std::unique_ptr<gs::test::InProcessView> editorInterface;
+    std::int32_t fb = -1;
+};
+
+TEST_F(KnobHosting, DraggingTheFeedbackKnobUpMovesTheEngineInOneGesture)
+{
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        open(scale);
+        ASSERT_NE(harness->control("FB Knob"), nullptr);
+        ASSERT_FLOAT_EQ(engine->getParameterValue(fb, false), 50);
+        const vec2 centre = harness->controlCentre("FB Knob");
+        editorInterface->gestures.clear();
+        // 20 points up in four steps: half a unit per point on a range of 100.
+        captureLog([&] { harness->dragPath(centre, {centre.x, centre.y - 20}, 4, 0.1); });
+        EXPECT_FLOAT_EQ(engine->getParameterValue(fb, false), 60);
+        EXPECT_EQ(editorInterface->gestures, (std::vector<std::pair<std::int32_t, bool>>{{fb, true}, {fb, false}}));
+
+        // A shift drag of 10 points is fine: a hundredth per point.
+        captureLog([&] { harness->dragPath(centre, {centre.x, centre.y - 10}, 2, 0.1, ak::kShiftKey); });
+        EXPECT_NEAR(engine->getParameterValue(fb, false), 60.1f, 1e-4f);
+        close();
+    }
+}
+
+TEST_F(KnobHosting, AHostChangeRepaintsTheKnobsRegionOnly)
+{
+    open(1);
+    captureLog([&] {
+        harness->advance(0.31);
+        harness->displayIfNeeded();
+    });
+    GS_ViewControl* knob = harness->control("FB Knob");
+    ASSERT_NE(knob, nullptr);
+    // The pointer's square straight above the centre (10 % of the width, half the radius out).
+    const vec2 centre = harness->controlCentre("FB Knob");
+    auto pointerPixels = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int dy = -7; dy <= 7; ++dy)
+            for (int dx = -7; dx <= 7; ++dx) pixels.push_back(harness->probe(centre.x + dx, centre.y - 30 + dy));
+        return pixels;
+    };
+    const std::vector<std::uint32_t> before = pointerPixels();
+
+    float v = 80;
+    captureLog([&] {
+        engine->setParameterValue(fb, false, v);
+        editorInterface->extern_setParameter(fb, &v, 0);
+        harness->advance(1.0 / 30);
+    });
+    // One region, the knob's widened by a point on every side (the view's y grows upwards).
+    const GS_Rect r = harness->controlRectInSurface("FB Knob");
+    const double height = harness->hostView()->frame().height;
+    EXPECT_EQ(harness->hostView()->dirtyRects(),
+              (std::vector<ak::Rect>{{r.x - 1, height - (r.y + r.height) - 1, r.width + 2, r.height + 2}}));
+    captureLog([&] { harness->displayIfNeeded(); });
+    // The pointer left straight up.
+    EXPECT_NE(pointerPixels(), before);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// A modulation assigner for tests: it tells the controls which depth belongs to a parameter
+// (message 29, as the real assigner does when a source is chosen), records the sources the
+// controls ask it to show (message 29 with a source and no depth), and supplies the colours
+// its clients draw with.
+//
+// THREADS: the test's thread, which is the editor's thread.
+
+#include "GS_View/Controls/GS_View_ModClient.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace gs::test {
+
+class TestModAssigner : public GS_View_ModAssigner {
+public:
+    explicit TestModAssigner(GS_ViewMan* viewMan) : GS_View_ModAssigner(viewMan, GS_Rect{0, 0, 0, 0})
+    {
+        setName("TestModAssigner");
+    }
+
+    const char* getTypeName() override { return "ModAssigner"; }
+
+    // The clients on `parameterId` show `depth` from now on.
+    void show(std::int32_t parameterId, GS_parameter* depth)
+    {
+        sendToHost(kControlBit, GS_View_ModClient::kShowDepthMessage, parameterId, depth);
+    }
+    // Every client that shows a depth stops showing it.
+    void hideAll() { sendToHost(kControlBit, GS_View_ModClient::kShowDepthMessage, -1, nullptr); }
+
+    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    {
+        if (message == GS_View_ModClient::kShowDepthMessage && data == nullptr && argument >= 0)
+            sourcesAsked.push_back(argument);
+        GS_View_ModAssigner::receiveMessage(sender, message, argument, data);
+    }
+
+    GS_Colour* getModColour() override { return outer; }
+    GS_Colour* getModInnerColour() override { return inner; }
+
+    GS_Colour* outer = nullptr;
+    GS_Colour* inner = nullptr;
+    std::vector<std::int32_t> sourcesAsked;
+};
+
+}  // namespace gs::test
