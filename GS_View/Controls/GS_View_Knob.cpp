@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_View_Knob.h"
 
+#include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
@@ -785,6 +786,8 @@ void GS_View_Knob::addChildControl(GS_ViewControl* child, std::uint32_t layerMas
     if (child == nullptr) return;
     GS_View_ModClient::addChildControl(child, layerMask, offsetByOrigin);
     if (menuTexts != nullptr) {
+        // The menu value's name is the label's text from now on, not the parameter's name.
+        if (auto* label = dynamic_cast<GS_View_Label*>(child)) label->setTextFixed(true);
         const char* text = currentMenuText();
         char entry[kRowBytes + 1] = {};
         if (text != nullptr) std::memcpy(entry, text, kRowBytes);

@@ -4,6 +4,7 @@
 // its own region only.
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_View_Knob.h"
+#include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ValueToString.h"
@@ -565,6 +566,25 @@ TEST_F(KnobTest, AValueChangeRepaintsOnlyTheKnobsRegion)
 }
 
 // --- the menu parameter ---------------------------------------------------------------------------
+
+// A label added under a knob that already has its menu keeps the menu value's name: a
+// "labeltext" read later from a script must not replace it.
+TEST_F(KnobTest, ALabelAddedUnderAMenuKnobKeepsTheValueName)
+{
+    const std::int32_t p = parameter(0, 100, 80, 30);
+    const std::int32_t menu = view->addParameter(module, "Mode", "Mode", 0, 0, 2, 1);
+    view->setValue(menu, 2);
+    view->names[menu] = {"none", "Hall", "Room"};
+    GS_View_Knob* k = knob({100, 100, 40, 40}, p);
+    captureLog([&] { k->connectParameterPort(1, &view->record(menu)); });
+    auto* label = new GS_View_Label(viewMan.get(), {100, 142, 40, 12});
+    captureLog([&] {
+        k->addChildControl(label, kAllLayers, false);
+        label->setProperty("labeltext", 0, "Caption");
+    });
+    EXPECT_TRUE(label->isTextFixed());
+    EXPECT_STREQ(label->getText(), "Room");
+}
 
 TEST_F(KnobTest, AMenuParameterNamesTheLabelAndOffersItsValues)
 {
