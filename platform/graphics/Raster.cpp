@@ -437,10 +437,57 @@ void Context::paint(const Polygons& polygons, FillRule rule, const double colour
     paintCells(cells_.data(), region, rule, colour);
 }
 
+void Context::keepCoverageIn(std::shared_ptr<CoverageStore> store) { coverage_ = std::move(store); }
+
+CoverageStore& Context::coverage()
+{
+    if (coverage_ == nullptr) coverage_ = std::make_shared<CoverageStore>();
+    return *coverage_;
+}
+
+void Context::addPlacement(CoverageKey& key) const
+{
+    const Affine& m = state_.ctm;
+    for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) key.add(v);
+    for (int v : {state_.clipX0, state_.clipY0, state_.clipX1, state_.clipY1}) key.add(v);
+}
+
+void Context::paintAndKeep(const Polygons& polygons, std::shared_ptr<const void> held, const double colour[4])
+{
+    // Kept even when it paints nothing (a shape outside the clip, as the frames around a
+    // small dirty region are), so that the next frame does not flatten it again.
+    keptRows_.clear();
+    keptRuns_.clear();
+    const Region region = regionOf(polygons);
+    if (!region.empty()) {
+        accumulate(polygons, region);
+        windingRunsOf(cells_.data(), region, keptRows_, keptRuns_);
+    }
+    paintWindingRuns(keptRows_, keptRuns_, colour);
+    coverage().keep(key_, std::move(held), keptRows_, keptRuns_);
+}
+
 void Context::paintPath(const OutlinePath& path, FillRule rule, const double colour[4])
 {
+    if (rule == FillRule::evenOdd) {
+        flattenInto(path, polygons_);
+        paint(polygons_, rule, colour);
+        return;
+    }
+    // The windings of a path depend on its verbs and points, the transform and the clip
+    // bounds, nothing else: a path filled again under the same conditions paints from the
+    // kept windings.
+    key_.clear();
+    key_.add(kPathFillKey);
+    key_.addAll(path.verbs());
+    key_.addAll(path.points());
+    addPlacement(key_);
+    if (const CoverageStore::Entry* kept = coverage().find(key_)) {
+        paintWindingRuns(kept->rows, kept->runs, colour);
+        return;
+    }
     flattenInto(path, polygons_);
-    paint(polygons_, rule, colour);
+    paintAndKeep(polygons_, nullptr, colour);
 }
 
 Context::SourcePixel Context::sourceOf(const double colour[4]) const
@@ -469,6 +516,18 @@ void Context::paintFull(const SourcePixel& s, int from, int to, int y)
     } else {
         for (; d < stop; d += 4) blendPixel(d, s.full, s.mode);
     }
+}
+
+void Context::paintWeighted(const SourcePixel& s, float F, int from, int to, int y)
+{
+    std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(from) * 4;
+    if (s.mode <= 1) {
+        // composeOver's source pixel, the same for every pixel of the stretch.
+        sourceOverSpan(d, static_cast<std::size_t>(to - from), static_cast<int>(s.r * F), static_cast<int>(s.g * F),
+                       static_cast<int>(s.b * F), static_cast<int>(F));
+        return;
+    }
+    for (int x = from; x < to; ++x, d += 4) composeWithMode(d, s.r, s.g, s.b, F, s.mode);
 }
 
 void Context::paintCells(const float* cells, const Region& region, FillRule rule, const double colour[4])
@@ -506,8 +565,9 @@ void Context::windingRunsOf(const float* cells, const Region& region, std::vecto
 
 void Context::paintWindingRuns(const std::vector<WindingRow>& rows, const std::vector<WindingRun>& runs, const double colour[4])
 {
-    // Pixel by pixel as shade and paintCells take them for the non-zero rule: whole
-    // coverage without mask as a full stretch, everything else through its coverage.
+    // As shade and paintCells take them for the non-zero rule: whole coverage without mask
+    // as a full stretch, everything else through its coverage, which without mask is the
+    // same for the whole run.
     const SourcePixel source = sourceOf(colour);
     const ClipMask* mask = state_.mask.get();
     for (const WindingRow& row : rows) {
@@ -518,10 +578,15 @@ void Context::paintWindingRuns(const std::vector<WindingRow>& rows, const std::v
                 paintFull(source, run.from, run.to, y);
                 continue;
             }
+            double runCoverage = std::min(1.0, std::fabs(run.value));
+            if (!state_.antialias) runCoverage = runCoverage >= 0.5 ? 1 : 0;
+            if (mask == nullptr) {
+                const float F = static_cast<float>(runCoverage * source.a);
+                if (F >= 1) paintWeighted(source, F, run.from, run.to, y);
+                continue;
+            }
             for (int x = run.from; x < run.to; ++x) {
-                double coverage = std::min(1.0, std::fabs(run.value));
-                if (!state_.antialias) coverage = coverage >= 0.5 ? 1 : 0;
-                if (mask != nullptr) coverage *= mask->at(x, y) / 255.0;
+                const double coverage = runCoverage * (mask->at(x, y) / 255.0);
                 const float F = static_cast<float>(coverage * source.a);
                 if (F < 1) continue;
                 composeWithMode(pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, source.r, source.g,
@@ -623,11 +688,21 @@ void Context::clipToPath(FillRule rule)
         next->data.assign(static_cast<std::size_t>(next->stride) * static_cast<std::size_t>(reach.y1 - reach.y0), 0);
     }
     int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
+    // The clip is the intersection: under a mask already in force, each pixel's coverage is
+    // the product of the two.
+    const ClipMask* previous = state_.mask.get();
     auto mark = [&](int from, int to, int y, std::uint8_t value) {
-        std::memset(next->data.data() + static_cast<std::size_t>(y - next->y0) * static_cast<std::size_t>(next->stride) +
-                        static_cast<std::size_t>(from - next->x0),
-                    value, static_cast<std::size_t>(to - from));
-        if (value != 0) x0 = std::min(x0, from), y0 = std::min(y0, y), x1 = std::max(x1, to), y1 = std::max(y1, y + 1);
+        std::uint8_t* row = next->data.data() + static_cast<std::size_t>(y - next->y0) * static_cast<std::size_t>(next->stride);
+        if (previous == nullptr) {
+            std::memset(row + (from - next->x0), value, static_cast<std::size_t>(to - from));
+            if (value != 0) x0 = std::min(x0, from), y0 = std::min(y0, y), x1 = std::max(x1, to), y1 = std::max(y1, y + 1);
+            return;
+        }
+        for (int x = from; x < to; ++x) {
+            const auto both = static_cast<std::uint8_t>((value * previous->at(x, y) + 127) / 255);
+            row[x - next->x0] = both;
+            if (both != 0) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+        }
     };
     rasterise(
         polygons_, rule,
