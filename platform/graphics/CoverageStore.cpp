@@ -21,13 +21,14 @@ std::uint64_t coverageHash(const void* data, std::size_t bytes, std::uint64_t ha
 
 void CoverageKey::append(const void* data, std::size_t bytes)
 {
-    const auto* p = static_cast<const unsigned char*>(data);
-    bytes_.insert(bytes_.end(), p, p + bytes);
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + bytes);
+    std::memcpy(bytes_.data() + at, data, bytes);
 }
 
 std::uint64_t CoverageKey::hash() const { return coverageHash(bytes_.data(), bytes_.size()); }
 
-const CoverageStore::Entry* CoverageStore::find(const CoverageKey& key)
+CoverageStore::Entry* CoverageStore::find(const CoverageKey& key)
 {
     const auto found = byHash_.find(key.hash());
     if (found == byHash_.end()) return nullptr;
@@ -75,6 +76,8 @@ void CoverageStore::keep(const CoverageKey& key, std::shared_ptr<const void> hel
     spare_.held = std::move(held);
     spare_.rows = rows;
     spare_.runs = runs;
+    spare_.sources.clear();
+    spare_.paintedWith = {};
     spare_.lastUse = ++uses_;
     byHash_[hash] = entries_.size();
     entries_.push_back(std::move(spare_));

@@ -15,6 +15,7 @@
 
 #include "platform/graphics/CoverageRuns.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,10 +67,16 @@ public:
         std::vector<CoverageRow> rows;
         std::vector<Run> runs;
         std::uint64_t lastUse = 0;
+        // The source pixel of each run (red in the low byte, alpha 0 for a run that paints
+        // nothing) for the source-over paint `paintedWith` describes, made at the first
+        // paint from the entry: a shape drawn in the same colour frame after frame paints
+        // its runs without working out their weights again.
+        std::vector<std::uint32_t> sources;
+        std::array<double, 5> paintedWith{};
     };
 
     // The kept coverage of `key`, or null.
-    const Entry* find(const CoverageKey& key);
+    Entry* find(const CoverageKey& key);
     // Keeps the coverage of `key` (unless it has too many runs), dropping the least recently
     // used shapes to make room.
     void keep(const CoverageKey& key, std::shared_ptr<const void> held, const std::vector<CoverageRow>& rows,

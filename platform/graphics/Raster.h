@@ -180,6 +180,7 @@ private:
     // The first byte of a kept coverage's key: what kind of shape the rest describes.
     static constexpr std::uint8_t kPathFillKey = 1;
     static constexpr std::uint8_t kTextLineKey = 2;
+    static constexpr std::uint8_t kStrokeKey = 3;
     // On a bitmap of at least kUncachedFillBytes, which the caches cannot hold, an opaque
     // rectangle of at least kUncachedFillLeast bytes is written past the caches: reading its
     // lines in only to overwrite them would double the memory traffic.
@@ -224,6 +225,15 @@ private:
     SourcePixel sourceOf(const double colour[4]) const;
     // Pixels from..to (exclusive) of row y, fully covered.
     void paintFull(const SourcePixel& source, int from, int to, int y);
+    // The source pixel that source-over paints for a run of `winding` without clip mask,
+    // packed red first from the low byte; 0 for a run that paints nothing.
+    static std::uint32_t overPixelOf(const SourcePixel& source, double winding, bool antialias);
+    // What paintWindingRuns paints for the runs of `kept`; without clip mask in source-over
+    // from the source pixels kept with them for the colour.
+    void paintKept(CoverageStore::Entry& kept, const double colour[4]);
+    // paintWindingRuns without clip mask in source-over, in one tight loop: the runs of text
+    // and frame edges are mostly a pixel or two long.
+    void paintWindingRunsOver(const std::vector<WindingRow>& rows, const std::vector<WindingRun>& runs, const SourcePixel& source);
     // Pixels from..to (exclusive) of row y, each at weight F (coverage × alpha × 255).
     void paintWeighted(const SourcePixel& source, float F, int from, int to, int y);
     // fillRect of a rectangle on whole device pixels without clip mask; false when it is not

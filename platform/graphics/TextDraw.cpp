@@ -31,8 +31,8 @@ void Context::drawTextLine(const text::Line& line, Point baseline)
         key_.add(g.origin);
     }
     addPlacement(key_);
-    if (const CoverageStore::Entry* kept = coverage().find(key_)) {
-        paintWindingRuns(kept->rows, kept->runs, colour);
+    if (CoverageStore::Entry* kept = coverage().find(key_)) {
+        paintKept(*kept, colour);
         return;
     }
 

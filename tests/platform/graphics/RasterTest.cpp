@@ -278,8 +278,7 @@ TEST(Raster, FillsDrawnAgainGiveTheBytesOfAFirstDrawing)
     struct Case {
         const char* what;
         double dx = 0;          // the shape moved
-        Rect clip{};            // zero width: no clip
-        bool maskClip = false;  // a clip off the pixel grid, made as a coverage mask
+        Rect clip{};  // zero width: no clip; off the pixel grid it is a coverage mask
         double rotate = 0;
         double colour[4] = {0.9, 0.6, 0.2, 1};
         int mode = 1;
@@ -288,14 +287,14 @@ TEST(Raster, FillsDrawnAgainGiveTheBytesOfAFirstDrawing)
     };
     const Case cases[] = {
         {"first drawing"},
-        {"same place, translucent", 0, {}, false, 0, {0.2, 0.4, 0.8, 0.55}},
+        {"same colour without antialiasing", 0, {}, 0, {0.9, 0.6, 0.2, 1}, 1, false},
+        {"same place, translucent", 0, {}, 0, {0.2, 0.4, 0.8, 0.55}},
         {"moved by a fraction", 0.25},
         {"clipped to whole pixels", 0, {6, 3, 20, 30}},
-        {"clipped off the pixel grid", 0, {6.5, 3.25, 20, 30}, true, 0, {0.2, 0.4, 0.8, 0.7}},
-        {"rotated", 0, {}, false, 0.2},
-        {"multiply", 0, {}, false, 0, {0.5, 0.25, 0.75, 0.8}, 2},
-        {"without antialiasing", 0, {}, false, 0, {0.9, 0.6, 0.2, 0.9}, 1, false},
-        {"stroked", 0, {}, false, 0, {0.1, 0.9, 0.3, 0.6}, 1, true, true},
+        {"clipped off the pixel grid", 0, {6.5, 3.25, 20, 30}, 0, {0.2, 0.4, 0.8, 0.7}},
+        {"rotated", 0, {}, 0.2},
+        {"multiply", 0, {}, 0, {0.5, 0.25, 0.75, 0.8}, 2},
+        {"stroked", 0, {}, 0, {0.1, 0.9, 0.3, 0.6}, 1, true, true},
         {"first drawing again"},
     };
     auto draw = [](Context& k, const Case& c) {
