@@ -2,6 +2,7 @@
 
 #include "GS_View/GS_Font.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "platform/graphics/CoverageStore.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Raster.h"
@@ -99,10 +100,13 @@ void GS_CG_Context::setCGContextRef(NativeContext* ref, float h, float s)
     native = ref;
     nativeHeight = h;
     nativeScale = s;
-    if (ref == nullptr)
+    if (ref == nullptr) {
         nativeFor(kSetCGContextRef);
-    else
-        reportNullRepeats();
+        return;
+    }
+    reportNullRepeats();
+    if (viewCoverage == nullptr) viewCoverage = std::make_shared<pg::CoverageStore>();
+    ref->keepCoverageIn(viewCoverage);
 }
 
 pg::Point GS_CG_Context::toDevicePoint(const vec2& p)

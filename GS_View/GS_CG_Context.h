@@ -24,6 +24,7 @@
 
 namespace gs::plat::graphics {
 class Context;
+class CoverageStore;
 class Image;
 struct Rect;
 struct Point;
@@ -68,7 +69,9 @@ public:
     gs::plat::graphics::Point toDevicePoint(const vec2& p);
     void applyBlendMode(std::int32_t mode);
     // The view's native context for the next paint (owned by the caller), its height and
-    // backing scale.
+    // backing scale. The view's contexts keep the coverage of what they fill in one store
+    // this context holds, so that a shape painted again in a later paint is not rasterised
+    // again.
     void setCGContextRef(NativeContext* native, float height, float scale);
     void drawCGImage(const gs::plat::graphics::Image* image, const GS_Rect& r);
     // Rotated by `angle` degrees (counter-clockwise on screen) about the centre of `r`.
@@ -148,6 +151,7 @@ private:
 
     NativeContext* native = nullptr;
     std::unique_ptr<NativeContext> ownedNative;  // the bitmap context over the own buffer
+    std::shared_ptr<gs::plat::graphics::CoverageStore> viewCoverage;  // made at the first view paint
     float nativeHeight = 100;
     float nativeScale = 1;
     std::unique_ptr<std::array<double, 2 * kDevicePoints>> devicePoints;

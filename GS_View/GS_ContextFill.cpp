@@ -5,6 +5,7 @@
 #include "GS_View/GS_FillCoverage.h"
 
 #include "GlimmersetFrame/GS_STD.h"
+#include "platform/graphics/CoverageStore.h"
 #include "platform/graphics/PixelKernels.h"
 #include "platform/graphics/Raster.h"
 
@@ -135,19 +136,6 @@ void clearRows(std::uint8_t* pixels, std::int32_t rowBytes, std::int32_t from, s
 
 namespace {
 
-void mixInto(std::uint64_t& hash, const void* data, std::size_t bytes)
-{
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        hash = (hash ^ word) * 0x100000001b3ull;
-        hash ^= hash >> 29;
-    }
-    for (; i < bytes; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
-}
-
 bool sameBits(const void* a, const void* b, std::size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
 
 }  // namespace
@@ -155,14 +143,13 @@ bool sameBits(const void* a, const void* b, std::size_t bytes) { return std::mem
 std::uint64_t GS_FillCoverage::hashOf(const vec2* points, std::int32_t count, float scale, const vec2& origin, const GS_Rect& clip,
                                       std::int32_t pixelWidth, std::int32_t pixelHeight, bool gradient)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    mixInto(hash, points, sizeof(vec2) * static_cast<std::size_t>(count));
-    mixInto(hash, &scale, sizeof scale);
-    mixInto(hash, &origin, sizeof origin);
-    mixInto(hash, &clip, sizeof clip);
+    using gs::plat::graphics::coverageHash;
+    std::uint64_t hash = coverageHash(points, sizeof(vec2) * static_cast<std::size_t>(count));
+    hash = coverageHash(&scale, sizeof scale, hash);
+    hash = coverageHash(&origin, sizeof origin, hash);
+    hash = coverageHash(&clip, sizeof clip, hash);
     const std::int32_t rest[4] = {count, pixelWidth, pixelHeight, gradient ? 1 : 0};
-    mixInto(hash, rest, sizeof rest);
-    return hash;
+    return coverageHash(rest, sizeof rest, hash);
 }
 
 const GS_FillCoverage::Entry* GS_FillCoverage::find(std::uint64_t hash, const vec2* points, std::int32_t count, float scale,

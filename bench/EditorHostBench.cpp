@@ -7,7 +7,8 @@
 // - the fallback screen repainted whole;
 // - the product's skin repainted whole at backing scale 1 and 2;
 // - one knob moved on the product's skin (a parameter change, the tick, the paint of its
-//   region), also as a share of the whole repaint at scale 1 ("of_full_redraw").
+//   region), also as a share of the whole repaint at scale 1 ("of_full_redraw"); the small
+//   rows are timed in batches of kSmallBatch calls, so that reading the clock does not count.
 
 #include "GS_AudioUnit/GS_CocoaView.h"
 #include "GS_View/Controls/GS_ControlFactories.h"
@@ -32,6 +33,8 @@ namespace {
 namespace ak = gs::plat::appkit;
 using gs::bench::EngineView;
 using gs::bench::StartFolders;
+
+constexpr int kSmallBatch = 16;
 
 // The product engine's editor embedded in a window as the VST paths embed it, in a temporary
 // home; with `productSkin` the product folder holds the product's GUI Script, else the
@@ -107,10 +110,13 @@ void BM_Host_TickAndRegion48(benchmark::State& state)
 {
     HostedEditor editor(1.0, false);
     const GS_Rect region{100, 320, 48, 48};
-    gs::bench::runAgainstFloor(state, [&] {
-        editor.viewMan->invalidateRect(&region);
-        editor.frame();
-    });
+    gs::bench::runAgainstFloor(
+        state,
+        [&] {
+            editor.viewMan->invalidateRect(&region);
+            editor.frame();
+        },
+        kSmallBatch);
 }
 BENCHMARK(BM_Host_TickAndRegion48)->Unit(benchmark::kMillisecond);
 
@@ -145,11 +151,14 @@ void BM_Host_OneKnobMoved(benchmark::State& state)
 {
     HostedEditor editor(1.0, true);
     int i = 0;
-    const double perCall = gs::bench::runAgainstFloor(state, [&] {
-        const float value = static_cast<float>(++i % 100);
-        editor.editorInterface->view_setParameter(editor.fb, &value);
-        editor.frame();
-    });
+    const double perCall = gs::bench::runAgainstFloor(
+        state,
+        [&] {
+            const float value = static_cast<float>(++i % 100);
+            editor.editorInterface->view_setParameter(editor.fb, &value);
+            editor.frame();
+        },
+        kSmallBatch);
     if (perCall > 0 && productRedrawSeconds > 0) state.counters["of_full_redraw"] = perCall / productRedrawSeconds;
 }
 BENCHMARK(BM_Host_OneKnobMoved)->Unit(benchmark::kMillisecond);

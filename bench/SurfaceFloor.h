@@ -50,20 +50,23 @@ inline double floorSeconds()
     return seconds;
 }
 
-// Runs `work` once per iteration and reports its cost in floors beside the floor itself;
-// answers the CPU seconds per call (0 without iterations).
+// Runs `work` `callsPerIteration` times per iteration and reports the cost of one call in
+// floors beside the floor itself; answers the CPU seconds per call (0 without iterations).
+// Reading the thread's CPU clock is a system call of a few microseconds on a virtual
+// machine: work of a few tens of microseconds is timed in batches, so that the clock's own
+// cost does not count as the work's.
 template <typename Work>
-double runAgainstFloor(benchmark::State& state, Work&& work)
+double runAgainstFloor(benchmark::State& state, Work&& work, int callsPerIteration = 1)
 {
     double total = 0;
     for (auto _ : state) {
         const double start = threadSeconds();
-        work();
+        for (int call = 0; call < callsPerIteration; ++call) work();
         total += threadSeconds() - start;
     }
     state.counters["floor_ms"] = floorSeconds() * 1000;
     if (state.iterations() == 0) return 0;
-    const double perCall = total / static_cast<double>(state.iterations());
+    const double perCall = total / (static_cast<double>(state.iterations()) * callsPerIteration);
     state.counters["floors"] = perCall / floorSeconds();
     state.counters["cpu_ms"] = perCall * 1000;
     return perCall;

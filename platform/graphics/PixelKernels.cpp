@@ -68,8 +68,23 @@ void sourceOverSpan(std::uint8_t* d, std::size_t count, int r, int g, int b, int
         return;
     }
     const int k = 255 - a;
+#if defined(__SSE2__)
+    // d × k + 127 is at most 65152, so the 16-bit lanes hold it exactly; the sum with the
+    // source wraps as the byte arithmetic below does.
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(k));
+    const __m128i half = _mm_set1_epi16(127);
+    for (; bytes >= 16; bytes -= 16, d += 16) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), keep), half), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), keep), half), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_add_epi8(_mm_packus_epi16(lo, hi), source));
+    }
+#else
     for (; bytes >= 16; bytes -= 16, d += 16)
         for (int i = 0; i < 16; ++i) d[i] = static_cast<std::uint8_t>(((d[i] * k + 127) >> 8) + block[i]);
+#endif
     for (std::size_t i = 0; i < bytes; ++i) d[i] = static_cast<std::uint8_t>(((d[i] * k + 127) >> 8) + block[i]);
 }
 

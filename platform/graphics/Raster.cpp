@@ -3,6 +3,7 @@
 #include "platform/graphics/PixelKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,33 @@ std::vector<Point> oriented(std::vector<Point> poly)
 {
     if (signedArea(poly) < 0) std::reverse(poly.begin(), poly.end());
     return poly;
+}
+
+// Source-over of one source pixel into `count` pixels: runs shorter than four pixels (the
+// edges of shapes and glyphs) pixel by pixel, where setting up a span costs more than it
+// saves; the same bytes either way.
+void sourceOverRun(std::uint8_t* d, int count, int r, int g, int b, int a)
+{
+    if (count >= 4) {
+        sourceOverSpan(d, static_cast<std::size_t>(count), r, g, b, a);
+        return;
+    }
+    for (int i = 0; i < count; ++i, d += 4) sourceOver(d, r, g, b, a);
+}
+
+// A source pixel in one word, red in the low byte.
+std::uint32_t packPixel(int r, int g, int b, int a)
+{
+    return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16 |
+           static_cast<std::uint32_t>(a) << 24;
+}
+
+// sourceOverRun of a packed source pixel; a pixel of alpha 0 paints nothing.
+void sourceOverPackedRun(std::uint8_t* d, int count, std::uint32_t pixel)
+{
+    if ((pixel >> 24) == 0) return;
+    sourceOverRun(d, count, static_cast<int>(pixel & 255), static_cast<int>(pixel >> 8 & 255), static_cast<int>(pixel >> 16 & 255),
+                  static_cast<int>(pixel >> 24));
 }
 
 bool usable(Point p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < kHugeCoordinate && std::fabs(p.y) < kHugeCoordinate; }
@@ -437,10 +465,57 @@ void Context::paint(const Polygons& polygons, FillRule rule, const double colour
     paintCells(cells_.data(), region, rule, colour);
 }
 
+void Context::keepCoverageIn(std::shared_ptr<CoverageStore> store) { coverage_ = std::move(store); }
+
+CoverageStore& Context::coverage()
+{
+    if (coverage_ == nullptr) coverage_ = std::make_shared<CoverageStore>();
+    return *coverage_;
+}
+
+void Context::addPlacement(CoverageKey& key) const
+{
+    const Affine& m = state_.ctm;
+    for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) key.add(v);
+    for (int v : {state_.clipX0, state_.clipY0, state_.clipX1, state_.clipY1}) key.add(v);
+}
+
+void Context::paintAndKeep(const Polygons& polygons, std::shared_ptr<const void> held, const double colour[4])
+{
+    // Kept even when it paints nothing (a shape outside the clip, as the frames around a
+    // small dirty region are), so that the next frame does not flatten it again.
+    keptRows_.clear();
+    keptRuns_.clear();
+    const Region region = regionOf(polygons);
+    if (!region.empty()) {
+        accumulate(polygons, region);
+        windingRunsOf(cells_.data(), region, keptRows_, keptRuns_);
+    }
+    paintWindingRuns(keptRows_, keptRuns_, colour);
+    coverage().keep(key_, std::move(held), keptRows_, keptRuns_);
+}
+
 void Context::paintPath(const OutlinePath& path, FillRule rule, const double colour[4])
 {
+    if (rule == FillRule::evenOdd) {
+        flattenInto(path, polygons_);
+        paint(polygons_, rule, colour);
+        return;
+    }
+    // The windings of a path depend on its verbs and points, the transform and the clip
+    // bounds, nothing else: a path filled again under the same conditions paints from the
+    // kept windings.
+    key_.clear();
+    key_.add(kPathFillKey);
+    key_.addAll(path.verbs());
+    key_.addAll(path.points());
+    addPlacement(key_);
+    if (CoverageStore::Entry* kept = coverage().find(key_)) {
+        paintKept(*kept, colour);
+        return;
+    }
     flattenInto(path, polygons_);
-    paint(polygons_, rule, colour);
+    paintAndKeep(polygons_, nullptr, colour);
 }
 
 Context::SourcePixel Context::sourceOf(const double colour[4]) const
@@ -465,10 +540,21 @@ void Context::paintFull(const SourcePixel& s, int from, int to, int y)
     std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(from) * 4;
     std::uint8_t* const stop = d + static_cast<std::size_t>(to - from) * 4;
     if (s.mode <= 1) {
-        sourceOverSpan(d, static_cast<std::size_t>(to - from), s.full[0], s.full[1], s.full[2], s.full[3]);
+        sourceOverRun(d, to - from, s.full[0], s.full[1], s.full[2], s.full[3]);
     } else {
         for (; d < stop; d += 4) blendPixel(d, s.full, s.mode);
     }
+}
+
+void Context::paintWeighted(const SourcePixel& s, float F, int from, int to, int y)
+{
+    std::uint8_t* d = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(from) * 4;
+    if (s.mode > 1) {
+        for (int x = from; x < to; ++x, d += 4) composeWithMode(d, s.r, s.g, s.b, F, s.mode);
+        return;
+    }
+    // composeOver's source pixel, the same for every pixel of the stretch.
+    sourceOverRun(d, to - from, static_cast<int>(s.r * F), static_cast<int>(s.g * F), static_cast<int>(s.b * F), static_cast<int>(F));
 }
 
 void Context::paintCells(const float* cells, const Region& region, FillRule rule, const double colour[4])
@@ -504,12 +590,65 @@ void Context::windingRunsOf(const float* cells, const Region& region, std::vecto
     }
 }
 
+std::uint32_t Context::overPixelOf(const SourcePixel& s, double winding, bool antialias)
+{
+    const double magnitude = std::fabs(winding);
+    if (magnitude >= 1) return packPixel(s.full[0], s.full[1], s.full[2], s.full[3]);
+    const double coverage = antialias ? magnitude : (magnitude >= 0.5 ? 1 : 0);
+    const float F = static_cast<float>(coverage * s.a);
+    if (F < 1) return 0;
+    return packPixel(static_cast<int>(s.r * F), static_cast<int>(s.g * F), static_cast<int>(s.b * F), static_cast<int>(F));
+}
+
+void Context::paintKept(CoverageStore::Entry& kept, const double colour[4])
+{
+    const SourcePixel source = sourceOf(colour);
+    if (state_.mask != nullptr || source.mode > 1) {
+        paintWindingRuns(kept.rows, kept.runs, colour);
+        return;
+    }
+    if (source.fullF < 1) return;
+    // The source pixels of paintWindingRunsOver, worked out once per colour and kept.
+    const std::array<double, 5> paint{source.r, source.g, source.b, source.a, state_.antialias ? 1.0 : 0.0};
+    if (kept.sources.size() != kept.runs.size() || kept.paintedWith != paint) {
+        kept.sources.resize(kept.runs.size());
+        for (std::size_t i = 0; i < kept.runs.size(); ++i) kept.sources[i] = overPixelOf(source, kept.runs[i].value, state_.antialias);
+        kept.paintedWith = paint;
+    }
+    for (const WindingRow& row : kept.rows) {
+        std::uint8_t* const line = pixels_ + static_cast<std::size_t>(row.y) * rowBytes_;
+        for (std::uint32_t i = row.firstRun; i < row.firstRun + row.runCount; ++i) {
+            const WindingRun& run = kept.runs[i];
+            sourceOverPackedRun(line + static_cast<std::size_t>(run.from) * 4, run.to - run.from, kept.sources[i]);
+        }
+    }
+}
+
+void Context::paintWindingRunsOver(const std::vector<WindingRow>& rows, const std::vector<WindingRun>& runs, const SourcePixel& source)
+{
+    // The source weighs at most fullF, so below 1 nothing is painted.
+    if (source.fullF < 1) return;
+    for (const WindingRow& row : rows) {
+        std::uint8_t* const line = pixels_ + static_cast<std::size_t>(row.y) * rowBytes_;
+        for (std::uint32_t i = row.firstRun; i < row.firstRun + row.runCount; ++i) {
+            const WindingRun& run = runs[i];
+            sourceOverPackedRun(line + static_cast<std::size_t>(run.from) * 4, run.to - run.from,
+                                overPixelOf(source, run.value, state_.antialias));
+        }
+    }
+}
+
 void Context::paintWindingRuns(const std::vector<WindingRow>& rows, const std::vector<WindingRun>& runs, const double colour[4])
 {
-    // Pixel by pixel as shade and paintCells take them for the non-zero rule: whole
-    // coverage without mask as a full stretch, everything else through its coverage.
+    // As shade and paintCells take them for the non-zero rule: whole coverage without mask
+    // as a full stretch, everything else through its coverage, which without mask is the
+    // same for the whole run.
     const SourcePixel source = sourceOf(colour);
     const ClipMask* mask = state_.mask.get();
+    if (mask == nullptr && source.mode <= 1) {
+        paintWindingRunsOver(rows, runs, source);
+        return;
+    }
     for (const WindingRow& row : rows) {
         const int y = row.y;
         for (std::uint32_t i = row.firstRun; i < row.firstRun + row.runCount; ++i) {
@@ -518,10 +657,15 @@ void Context::paintWindingRuns(const std::vector<WindingRow>& rows, const std::v
                 paintFull(source, run.from, run.to, y);
                 continue;
             }
+            double runCoverage = std::min(1.0, std::fabs(run.value));
+            if (!state_.antialias) runCoverage = runCoverage >= 0.5 ? 1 : 0;
+            if (mask == nullptr) {
+                const float F = static_cast<float>(runCoverage * source.a);
+                if (F >= 1) paintWeighted(source, F, run.from, run.to, y);
+                continue;
+            }
             for (int x = run.from; x < run.to; ++x) {
-                double coverage = std::min(1.0, std::fabs(run.value));
-                if (!state_.antialias) coverage = coverage >= 0.5 ? 1 : 0;
-                if (mask != nullptr) coverage *= mask->at(x, y) / 255.0;
+                const double coverage = runCoverage * (mask->at(x, y) / 255.0);
                 const float F = static_cast<float>(coverage * source.a);
                 if (F < 1) continue;
                 composeWithMode(pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, source.r, source.g,
@@ -539,11 +683,25 @@ void Context::fillPath(FillRule rule)
 
 void Context::strokePath()
 {
+    // The outline follows from the path, the line width and the transform: a stroke drawn
+    // again under the same conditions paints from its kept windings without building it.
+    key_.clear();
+    key_.add(kStrokeKey);
+    key_.addAll(path_.verbs());
+    key_.addAll(path_.points());
+    key_.add(state_.lineWidth);
+    addPlacement(key_);
+    if (CoverageStore::Entry* kept = coverage().find(key_)) {
+        paintKept(*kept, state_.stroke);
+        beginPath();
+        return;
+    }
     const OutlinePath outline = strokeOutline(path_);
     // The outline is in device space already: rasterise it as it stands.
     const Affine ctm = state_.ctm;
     state_.ctm = Affine{};
-    paintPath(outline, FillRule::nonZero, state_.stroke);
+    flattenInto(outline, polygons_);
+    paintAndKeep(polygons_, nullptr, state_.stroke);
     state_.ctm = ctm;
     beginPath();
 }
@@ -623,11 +781,21 @@ void Context::clipToPath(FillRule rule)
         next->data.assign(static_cast<std::size_t>(next->stride) * static_cast<std::size_t>(reach.y1 - reach.y0), 0);
     }
     int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
+    // The clip is the intersection: under a mask already in force, each pixel's coverage is
+    // the product of the two.
+    const ClipMask* previous = state_.mask.get();
     auto mark = [&](int from, int to, int y, std::uint8_t value) {
-        std::memset(next->data.data() + static_cast<std::size_t>(y - next->y0) * static_cast<std::size_t>(next->stride) +
-                        static_cast<std::size_t>(from - next->x0),
-                    value, static_cast<std::size_t>(to - from));
-        if (value != 0) x0 = std::min(x0, from), y0 = std::min(y0, y), x1 = std::max(x1, to), y1 = std::max(y1, y + 1);
+        std::uint8_t* row = next->data.data() + static_cast<std::size_t>(y - next->y0) * static_cast<std::size_t>(next->stride);
+        if (previous == nullptr) {
+            std::memset(row + (from - next->x0), value, static_cast<std::size_t>(to - from));
+            if (value != 0) x0 = std::min(x0, from), y0 = std::min(y0, y), x1 = std::max(x1, to), y1 = std::max(y1, y + 1);
+            return;
+        }
+        for (int x = from; x < to; ++x) {
+            const auto both = static_cast<std::uint8_t>((value * previous->at(x, y) + 127) / 255);
+            row[x - next->x0] = both;
+            if (both != 0) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+        }
     };
     rasterise(
         polygons_, rule,

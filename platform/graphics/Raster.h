@@ -14,6 +14,7 @@
 // THREADS: one thread at a time per context; contexts share nothing.
 
 #include "platform/graphics/CoverageRuns.h"
+#include "platform/graphics/CoverageStore.h"
 #include "platform/graphics/OutlinePath.h"
 
 #include <cstdint>
@@ -125,6 +126,12 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
+    // The coverage of fills and text lines is kept in `store` from now on, so that a surface
+    // drawn through a new context each time (a window's display pass) still paints the shapes
+    // it drew before from their kept coverage. Without a store of its own the context keeps
+    // the coverage for itself. Null goes back to the context's own.
+    void keepCoverageIn(std::shared_ptr<CoverageStore> store);
+
 private:
     Context(std::uint8_t* pixels, int width, int height, int rowBytes);
 
@@ -170,26 +177,10 @@ private:
     // makes of a pixel depends on nothing else of the cells.
     using WindingRun = CoverageRun<double>;
     using WindingRow = CoverageRow;
-    // A line's coverage, kept for the next drawing of the same glyphs of the same face and
-    // size at the same place through the same transform and clip bounds, which gives exactly
-    // the same cells (TextDraw.cpp); kept as the windings its cells sum to, row by row.
-    struct TextCoverage {
-        std::shared_ptr<const text::Face> face;  // held, so that its address names it
-        double pixelSize = 0;
-        Point baseline;
-        Affine ctm;
-        int clip[4] = {};
-        std::vector<std::uint32_t> glyphs;
-        std::vector<Point> origins;
-        std::uint64_t hash = 0;
-        std::vector<WindingRow> rows;
-        std::vector<WindingRun> runs;
-        std::uint64_t lastUse = 0;
-    };
-    // At most this many lines and runs (8 MB) are kept; a line of more runs is never kept.
-    static constexpr std::size_t kTextCoverageEntries = 512;
-    static constexpr std::size_t kTextCoverageRuns = 512 * 1024;
-    static constexpr std::size_t kTextCoverageLargestRuns = 16 * 1024;
+    // The first byte of a kept coverage's key: what kind of shape the rest describes.
+    static constexpr std::uint8_t kPathFillKey = 1;
+    static constexpr std::uint8_t kTextLineKey = 2;
+    static constexpr std::uint8_t kStrokeKey = 3;
     // On a bitmap of at least kUncachedFillBytes, which the caches cannot hold, an opaque
     // rectangle of at least kUncachedFillLeast bytes is written past the caches: reading its
     // lines in only to overwrite them would double the memory traffic.
@@ -217,6 +208,12 @@ private:
     static void windingRunsOf(const float* cells, const Region& region, std::vector<WindingRow>& rows, std::vector<WindingRun>& runs);
     // What paintCells paints for the cells the runs come from, by the non-zero rule.
     void paintWindingRuns(const std::vector<WindingRow>& rows, const std::vector<WindingRun>& runs, const double colour[4]);
+    // The polygons' windings by the non-zero rule, kept under `key` (with `held` alive) and
+    // painted: what paint gives.
+    void paintAndKeep(const Polygons& polygons, std::shared_ptr<const void> held, const double colour[4]);
+    // Adds what windings depend on besides the outline: the transform and the clip bounds.
+    void addPlacement(CoverageKey& key) const;
+    CoverageStore& coverage();
     // The source pixel of a colour through the alpha and blend mode: weight `a` (0..255) and
     // the fully covered pixel.
     struct SourcePixel {
@@ -228,10 +225,22 @@ private:
     SourcePixel sourceOf(const double colour[4]) const;
     // Pixels from..to (exclusive) of row y, fully covered.
     void paintFull(const SourcePixel& source, int from, int to, int y);
+    // The source pixel that source-over paints for a run of `winding` without clip mask,
+    // packed red first from the low byte; 0 for a run that paints nothing.
+    static std::uint32_t overPixelOf(const SourcePixel& source, double winding, bool antialias);
+    // What paintWindingRuns paints for the runs of `kept`; without clip mask in source-over
+    // from the source pixels kept with them for the colour.
+    void paintKept(CoverageStore::Entry& kept, const double colour[4]);
+    // paintWindingRuns without clip mask in source-over, in one tight loop: the runs of text
+    // and frame edges are mostly a pixel or two long.
+    void paintWindingRunsOver(const std::vector<WindingRow>& rows, const std::vector<WindingRun>& runs, const SourcePixel& source);
+    // Pixels from..to (exclusive) of row y, each at weight F (coverage × alpha × 255).
+    void paintWeighted(const SourcePixel& source, float F, int from, int to, int y);
     // fillRect of a rectangle on whole device pixels without clip mask; false when it is not
     // one.
     bool fillWholePixelRect(const Rect& r);
-    // Flattens `path` into the context's own polygon storage and paints it.
+    // Flattens `path` into the context's own polygon storage and paints it; by the non-zero
+    // rule from its kept coverage when it was filled before under the same conditions.
     void paintPath(const OutlinePath& path, FillRule rule, const double colour[4]);
 
     std::uint8_t* pixels_;
@@ -244,12 +253,11 @@ private:
     std::vector<float> cells_;  // accumulation rows, reused from fill to fill
     Polygons polygons_;         // flattened paths, reused from fill to fill
     OutlinePath placedText_;    // a line's glyph outlines on the page, reused from line to line
-    std::vector<TextCoverage> textCoverage_;
-    std::size_t textCoverageRuns_ = 0;  // runs held by textCoverage_
     std::vector<int> imageColumns_;  // the image column of each device column of a row, reused
-    std::vector<WindingRow> textRows_;  // a line's windings being made, reused
-    std::vector<WindingRun> textRuns_;
-    std::uint64_t textUses_ = 0;
+    std::shared_ptr<CoverageStore> coverage_;  // made at the first fill unless handed over
+    CoverageKey key_;                          // the key of the fill being painted, reused
+    std::vector<WindingRow> keptRows_;         // the windings of the fill being painted, reused
+    std::vector<WindingRun> keptRuns_;
 };
 
 }  // namespace gs::plat::graphics

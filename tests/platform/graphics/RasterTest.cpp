@@ -1,10 +1,14 @@
+#include "platform/graphics/CoverageStore.h"
 #include "platform/graphics/PixelKernels.h"
 #include "platform/graphics/Raster.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -258,6 +262,147 @@ TEST(Raster, OpaqueFillsBeyondTheCachesMatchThePathFill)
         b->fillPath();
         ASSERT_EQ(direct, path) << r.x << "," << r.y << " " << r.width << "x" << r.height;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A fill painted again under the same conditions is painted from the coverage kept the first
+// time: the bytes are those of a fresh context's drawing over any background and in any
+// colour, alpha and blend mode, and a shape moved, clipped or transformed otherwise is drawn
+// afresh. A context that keeps its coverage in a store handed over (a window's display pass
+// makes a new context for each paint) paints from what earlier contexts kept.
+TEST(Raster, FillsDrawnAgainGiveTheBytesOfAFirstDrawing)
+{
+    struct Case {
+        const char* what;
+        double dx = 0;          // the shape moved
+        Rect clip{};  // zero width: no clip; off the pixel grid it is a coverage mask
+        double rotate = 0;
+        double colour[4] = {0.9, 0.6, 0.2, 1};
+        int mode = 1;
+        bool antialias = true;
+        bool stroke = false;
+    };
+    const Case cases[] = {
+        {"first drawing"},
+        {"same colour without antialiasing", 0, {}, 0, {0.9, 0.6, 0.2, 1}, 1, false},
+        {"same place, translucent", 0, {}, 0, {0.2, 0.4, 0.8, 0.55}},
+        {"moved by a fraction", 0.25},
+        {"clipped to whole pixels", 0, {6, 3, 20, 30}},
+        {"clipped off the pixel grid", 0, {6.5, 3.25, 20, 30}, 0, {0.2, 0.4, 0.8, 0.7}},
+        {"rotated", 0, {}, 0.2},
+        {"multiply", 0, {}, 0, {0.5, 0.25, 0.75, 0.8}, 2},
+        {"stroked", 0, {}, 0, {0.1, 0.9, 0.3, 0.6}, 1, true, true},
+        {"first drawing again"},
+    };
+    auto draw = [](Context& k, const Case& c) {
+        k.saveGState();
+        if (c.clip.width > 0) k.clipToRect(c.clip);
+        k.rotateCTM(c.rotate);
+        k.setShouldAntialias(c.antialias);
+        k.setBlendMode(c.mode);
+        k.setFillColor(c.colour[0], c.colour[1], c.colour[2], c.colour[3]);
+        k.setStrokeColor(c.colour[0], c.colour[1], c.colour[2], c.colour[3]);
+        k.setLineWidth(2.5);
+        // A ring of two sub-paths (windings of 2 where a stroke's pieces overlap) with curves.
+        k.beginPath();
+        k.addArc(20 + c.dx, 18, 12.3, 0, 2 * M_PI, false);
+        k.closePath();
+        k.moveTo(14.2 + c.dx, 12.6);
+        k.curveTo(30 + c.dx, 4, 36 + c.dx, 30, 18.4 + c.dx, 27.7);
+        k.closePath();
+        if (c.stroke) k.strokePath();
+        else k.fillPath();
+        k.restoreGState();
+    };
+    const int w = 44, h = 36;
+    Bitmap reused(w, h), handedOver(w, h);
+    auto shared = std::make_shared<gs::plat::graphics::CoverageStore>();
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (round == 0 ? " (first round)" : " (second round)"));
+            Bitmap fresh(w, h);
+            const std::vector<std::uint8_t> background = mixedBackground(static_cast<std::size_t>(w) * h);
+            for (Bitmap* b : {&fresh, &reused, &handedOver}) std::copy(background.begin(), background.end(), b->pixels.begin());
+            handedOver.context = Context::bitmap(handedOver.pixels.data(), w, h, w * 4);
+            handedOver.context->keepCoverageIn(shared);
+            for (Bitmap* b : {&fresh, &reused, &handedOver}) draw(*b->context, c);
+            EXPECT_EQ(fresh.pixels, reused.pixels);
+            EXPECT_EQ(fresh.pixels, handedOver.pixels);
+            EXPECT_NE(fresh.pixels, background);
+        }
+    }
+    EXPECT_GT(shared->size(), 0u);
+}
+
+// The store keeps at most kEntries shapes and drops the least recently used; a shape of more
+// than kLargestRuns runs is never kept.
+TEST(Raster, CoverageStoreDropsTheLeastRecentlyUsed)
+{
+    using gs::plat::graphics::CoverageKey;
+    using gs::plat::graphics::CoverageStore;
+    CoverageStore store;
+    auto keyOf = [](int n) {
+        CoverageKey key;
+        key.add(n);
+        return key;
+    };
+    const std::vector<gs::plat::graphics::CoverageRow> rows{{3, 0, 1}};
+    auto runsOf = [](int n) { return std::vector<CoverageStore::Run>{{n, n + 1, 1.0}}; };
+    for (int n = 0; n < static_cast<int>(CoverageStore::kEntries); ++n) store.keep(keyOf(n), nullptr, rows, runsOf(n));
+    ASSERT_NE(store.find(keyOf(0)), nullptr);  // now the most recently used
+    store.keep(keyOf(-1), nullptr, rows, runsOf(-1));
+    EXPECT_EQ(store.size(), CoverageStore::kEntries);
+    EXPECT_EQ(store.find(keyOf(1)), nullptr);
+    for (int n : {0, 2, -1, static_cast<int>(CoverageStore::kEntries) - 1}) {
+        const CoverageStore::Entry* kept = store.find(keyOf(n));
+        ASSERT_NE(kept, nullptr) << n;
+        EXPECT_EQ(kept->runs.front().from, n);
+    }
+    // Kept again under a key it holds: the newer coverage replaces the older.
+    store.keep(keyOf(2), nullptr, rows, runsOf(7));
+    EXPECT_EQ(store.find(keyOf(2))->runs.front().from, 7);
+    EXPECT_EQ(store.size(), CoverageStore::kEntries);
+
+    const std::vector<CoverageStore::Run> huge(CoverageStore::kLargestRuns + 1, CoverageStore::Run{0, 1, 1.0});
+    store.keep(keyOf(-2), nullptr, rows, huge);
+    EXPECT_EQ(store.find(keyOf(-2)), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A clip to a path under a clip mask already in force is their intersection: a window paints
+// two dirty rectangles through one mask, and a shape clipped to itself inside them (a
+// gradient's fill) must not reach the pixels between them.
+TEST(Raster, ClipToPathUnderAMaskKeepsTheMask)
+{
+    Bitmap b(20, 10);
+    Context& k = *b.context;
+    k.beginPath();
+    k.addRect({1, 1, 5, 8});
+    k.addRect({12, 1, 5, 8});
+    k.clipToPath();
+    k.beginPath();
+    k.addRect({0, 2, 20, 6.5});
+    k.clipToPath(FillRule::evenOdd);
+    k.setFillColor(1, 1, 1, 1);
+    k.fillRect({0, 0, 20, 10});
+    struct Probe {
+        int x, y, alpha;
+        const char* why;
+    };
+    const Probe probes[] = {
+        {3, 5, 255, "inside both clips"},
+        {14, 5, 255, "inside both clips, second rectangle"},
+        {9, 5, 0, "between the rectangles"},
+        {3, 8, 0, "inside the rectangle, outside the path"},
+        {3, 1, 128, "half covered by the path"},
+    };
+    for (const Probe& p : probes) EXPECT_NEAR(b.at(p.x, p.y)[3], p.alpha, 1) << p.why;
 }
 
 }  // namespace
