@@ -22,7 +22,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
+
 
 using namespace gs::vst3;
 namespace ak = gs::plat::appkit;
@@ -45,18 +45,6 @@ std::int32_t truncated(float value)
     if (!std::isfinite(value)) return 0;
     return static_cast<std::int32_t>(std::clamp(value, static_cast<float>(INT32_MIN / 2), static_cast<float>(INT32_MAX / 2)));
 }
-
-// Counts a call from any thread as inside the editor while it runs.
-class InsideCall {
-public:
-    explicit InsideCall(std::atomic<std::int32_t>& counter) : count(counter) { count.fetch_add(1); }
-    ~InsideCall() { count.fetch_sub(1); }
-    InsideCall(const InsideCall&) = delete;
-    InsideCall& operator=(const InsideCall&) = delete;
-
-private:
-    std::atomic<std::int32_t>& count;
-};
 
 }  // namespace
 
@@ -162,7 +150,7 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
     const auto currentName = [&] { return list != nullptr ? list->getCurrentPresetName() : std::string(); };
     GS_STD::printf("presentPresetChanged(); from attach Editor %s", currentName().c_str());
     // The editor is whole from here on: host changes may reach its controls.
-    hostUpdates.store(true);
+    hostCalls.open();
     presentPresetChanged();
     GS_STD::printf("/ presentPresetChanged(); from attach Editor %s", currentName().c_str());
     cocoaViewMan->handlePresetNameChanged();
@@ -183,8 +171,7 @@ void GS_VST3_ViewInterface::tearDown()
     GS_STD::printf("GS_VST3_ViewInterface::removed ()");
     attachedState = false;
     // No call from another thread may be inside the editor once it starts to go.
-    hostUpdates.store(false);
-    while (hostCallsInside.load() != 0) std::this_thread::yield();
+    hostCalls.shut();
     if (cocoaView == nullptr) {
         GS_STD::printf("but there is no cocoaview");
         return;
@@ -399,8 +386,8 @@ void GS_VST3_ViewInterface::hostIdToIndex(std::int32_t& id, std::int32_t& flag)
 void GS_VST3_ViewInterface::extern_setParameter(std::int32_t id, const void* value, std::int32_t flag)
 {
     // Nothing here may allocate, lock or log before the base decides which thread this is.
-    const InsideCall inside(hostCallsInside);
-    if (!hostUpdates.load()) return;
+    const GS_HostCallDoor::Inside inside(hostCalls);
+    if (!inside.admitted()) return;
     hostIdToIndex(id, flag);
     GS_Base_View_Interface::extern_setParameter(id, value, flag);
 }
@@ -468,9 +455,9 @@ void GS_VST3_ViewInterface::nativePresetChanged(const char*)
 
 void GS_VST3_ViewInterface::presentPresetChanged()
 {
-    const InsideCall inside(hostCallsInside);
+    const GS_HostCallDoor::Inside inside(hostCalls);
     // Without an editor there is no list to tell; the next attach shows the current preset.
-    if (!hostUpdates.load()) return;
+    if (!inside.admitted()) return;
     if (!onEditorThread()) {
         // The base only raises its flag off the editor's thread; the next tick calls back here.
         GS_Base_View_Interface::presentPresetChanged();

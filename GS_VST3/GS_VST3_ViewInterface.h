@@ -25,6 +25,7 @@
 
 #include "GS_VST3/GS_Base_View_Interface.h"
 #include "GS_View/GS_Geometry.h"
+#include "GS_View/GS_HostCallDoor.h"
 #include "platform/vst3/PlugView.h"
 
 #include <atomic>
@@ -122,7 +123,7 @@ public:
 
     // --- for the controller and tests ------------------------------------------------------------
     // Between a successful attached and removed. [any thread]
-    bool isAttached() const noexcept { return hostUpdates.load(); }
+    bool isAttached() const noexcept { return hostCalls.isOpen(); }
     // The controller's engine is going (terminate, or the controller's end): the editor is
     // removed first, then the view keeps no engine. [main thread]
     void engineGone() noexcept;
@@ -155,6 +156,5 @@ private:
     GS_Cocoa_ViewMan* cocoaViewMan = nullptr;     // owned while attached
     // Open while the editor is whole: calls from other threads go in only then, and removed
     // waits for those inside before it takes anything down.
-    std::atomic<bool> hostUpdates{false};
-    std::atomic<std::int32_t> hostCallsInside{0};
+    GS_HostCallDoor hostCalls;
 };

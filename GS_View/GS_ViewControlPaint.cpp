@@ -71,7 +71,9 @@ void GS_ViewControl::drawOverlay(GS_Context* context)
 {
     // Outside edit mode only the focus frame of the control that keys type a value into.
     if ((editState & kEditModeBit) == 0) {
-        if (viewMan != nullptr && viewMan->isKeyControlEnabled() && viewMan->getActiveControl() == this &&
+        // The active-control test first: the preference lookup is the dear part, and this runs
+        // for every control on every paint.
+        if (viewMan != nullptr && viewMan->getActiveControl() == this && viewMan->isKeyControlEnabled() &&
             acceptsValueEntry()) {
             context->setColourPacked(0xFF800080u);
             drawFocusFrame(context, false, nullptr, nullptr);

@@ -65,7 +65,6 @@ GS_VST_Editor::GS_VST_Editor(AudioEffect* owner, std::int16_t width, std::int16_
 GS_VST_Editor::~GS_VST_Editor()
 {
     close();
-    editorOpen.store(false, std::memory_order_release);
 }
 
 bool GS_VST_Editor::getRect(ERect** out)
@@ -90,7 +89,7 @@ bool GS_VST_Editor::open(void* parent)
     }
     // A second open would leave the first editor drawing into the host's view with its timer
     // running: it goes first.
-    if (editorOpen) {
+    if (hostCalls.isOpen()) {
         GS_STD::printf("GS_VST_Editor::open: the editor is open, closing it first");
         close();
     }
@@ -133,13 +132,14 @@ bool GS_VST_Editor::open(void* parent)
     resizePending = true;
     setEditorBounds(std::trunc(editorRect.width), std::trunc(editorRect.height));
     GS_STD::printf("/ GS_VST_Editor::open");
-    editorOpen.store(true, std::memory_order_release);
+    hostCalls.open();
     return true;
 }
 
 void GS_VST_Editor::close()
 {
-    if (!editorOpen.exchange(false, std::memory_order_acq_rel)) return;
+    // No call from the host's parameter thread may be inside the bridge once it starts to go.
+    if (!hostCalls.shut()) return;
     if (view != nullptr) {
         GS_STD::printf("[view removeFromSuperview];");
         if (view->superview() != nullptr) view->removeFromSuperview();
@@ -157,6 +157,13 @@ void GS_VST_Editor::close()
     viewInterface.reset();
     systemWindow = nullptr;
     GS_STD::printf("closed editor.");
+}
+
+void GS_VST_Editor::forwardHostParameter(std::int32_t id, const void* value)
+{
+    const GS_HostCallDoor::Inside inside(hostCalls);
+    if (!isOpen()) return;
+    if (GS_View_Interface* bridge = getViewInterface()) bridge->extern_setParameter(id, value, 0);
 }
 
 void GS_VST_Editor::idle()

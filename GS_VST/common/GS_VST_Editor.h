@@ -10,6 +10,7 @@
 //
 // THREADS: the host's main thread.
 
+#include "GS_View/GS_HostCallDoor.h"
 #include "platform/vst2/AudioEffect.h"
 
 #include <atomic>
@@ -39,7 +40,7 @@ public:
     // View, view manager, bridge, in that order; nothing when closed. [main thread]
     void close() override;
     // [main thread; the effect's setParameter asks it on the host's parameter thread]
-    bool isOpen() override { return editorOpen.load(std::memory_order_acquire); }
+    bool isOpen() override { return hostCalls.isOpen(); }
     // Runs what is due on the thread's run loop (the editor's frame timer among it). [main thread]
     void idle() override;
     // The host's key: its virtual code picks the editor's key code (the character for codes of
@@ -53,6 +54,9 @@ public:
     // frame follows, and the host is asked to size its window; the host's answer. A size that
     // is not finite, negative or beyond the rectangle's range is refused. [main thread]
     bool setEditorBounds(float width, float height);
+    // A host's parameter change to the open editor's bridge, from any thread: it goes in only
+    // while the editor is open, and close waits for it to leave. [any thread]
+    void forwardHostParameter(std::int32_t id, const void* value);
     // The open editor's bridge; null while closed. [main thread]
     virtual GS_View_Interface* getViewInterface();
     // After open: the host is told the rectangle's size once more and the view manager ticks.
@@ -79,7 +83,9 @@ private:
     GS_VST_base* vstEffect = nullptr;  // the effect, when it is ours
     void* systemWindow = nullptr;      // the parent the host gave to open
     std::unique_ptr<GS_VST_View_Interface> viewInterface;
-    std::atomic<bool> editorOpen{false};
+    // Open while the editor is whole: the host's parameter thread goes in only then, and close
+    // waits for a call inside before it takes anything down.
+    GS_HostCallDoor hostCalls;
     std::unique_ptr<GS_Cocoa_ViewMan> viewMan;
     GS_Quorivane_Coco2View* view = nullptr;  // retained while open
     bool resizePending = false;

@@ -56,7 +56,7 @@ void GS_VST_base::setParameter(VstInt32 index, float normalised)
     if (record == nullptr) return;
     float value = toPlain(*record, checked);
     engine->setParameterValue(record->ParamID, false, value);
-    if (GS_View_Interface* view = openViewInterface(); view != nullptr) view->extern_setParameter(record->ParamID, &value, 0);
+    if (auto* vstEditor = dynamic_cast<GS_VST_Editor*>(editor)) vstEditor->forwardHostParameter(record->ParamID, &value);
 }
 
 float GS_VST_base::getParameter(VstInt32 index)

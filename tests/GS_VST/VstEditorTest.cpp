@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -516,6 +517,31 @@ TEST_F(VstEditor, HostChangesOffTheEditorThreadWaitForTheNextTick)
     EXPECT_FLOAT_EQ(engine->getParameterValue(record->ParamID, false), 6.0f);
     captureLog([&] { harness->advance(0.5); });
     EXPECT_FALSE(bridge()->hasPendingParameterChanges());
+}
+
+// The host's parameter thread keeps setting values while the editor opens and closes: a call
+// that found the editor open finishes before the bridge goes (the sanitizer sees a use after
+// free otherwise).
+TEST_F(VstEditor, CloseWaitsForAHostParameterCallInside)
+{
+    createOpen(&rigEntry);
+    RigEngine* engine = rigEffectOf(*host)->rigEngine();
+    const GS_parameter* record = bridge()->getParamInfo(engine->indexOf(kLevel), false);
+    ASSERT_NE(record, nullptr);
+    const VstInt32 id = record->publishedIndex;
+    std::atomic<bool> stop{false};
+    std::thread automation([&] {
+        for (int i = 0; !stop.load(); ++i) host->setParameter(id, static_cast<float>(i % 10) / 10.0f);
+    });
+    for (int i = 0; i < 20; ++i) {
+        harness->closeVST2();
+        std::int64_t answer = 0;
+        harness->openVST2(host->effect(), &answer);
+        EXPECT_EQ(answer, 1) << i;
+        captureLog([&] { harness->advance(1.0 / 30); });
+    }
+    stop.store(true);
+    automation.join();
 }
 
 // ---------------------------------------------------------------------------------------------
