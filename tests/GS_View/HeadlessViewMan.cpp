@@ -1,5 +1,6 @@
 #include "tests/GS_View/HeadlessViewMan.h"
 
+#include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/GS_ViewControl.h"
 #include "tests/GS_View/ViewTestRig.h"
 
@@ -93,6 +94,22 @@ void HeadlessViewMan::onTextInputEscape()
 std::unique_ptr<HeadlessViewMan> makeHeadlessViewMan(GS_View_Interface* view, int width, int height)
 {
     return makeViewManOf<HeadlessViewMan>(view, width, height);
+}
+
+GS_ViewControl* HeadlessViewMan::buildEditorRoots()
+{
+    constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+    GS_Rect bounds{0, 0, 400, 300};
+    GS_ViewControl* editRoot = createControl("Pane", &bounds);
+    editRoot->setName("editRootControl");
+    editRoot->setEditState(0);
+    addControl(editRoot, nullptr);
+    auto* root = new GS_RootView(this, bounds);
+    editRoot->addChildControl(root, kAllLayers, true);
+    setupRoot = root;
+    editRoot->setVisible(true, kAllLayers, true);
+    root->setVisible(true, kAllLayers, false);
+    return root;
 }
 
 }  // namespace gs::test

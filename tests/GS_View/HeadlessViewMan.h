@@ -21,6 +21,9 @@ class HeadlessViewMan : public GS_ViewMan {
 public:
     // A view manager over `view` with a `width` × `height` software context.
     HeadlessViewMan(GS_View_Interface* view, int width = 1200, int height = 600);
+    // The editor's two roots as its start makes them over 400 × 300: the edit root pane
+    // "editRootControl" holding the setup root, both visible; answers the setup root.
+    GS_ViewControl* buildEditorRoots();
 
     GS_Context* getContext() override { return context.get(); }
     SoftwareContext& surface() { return *context; }

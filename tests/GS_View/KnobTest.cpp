@@ -53,19 +53,7 @@ public:
 class KnobViewMan : public gs::test::HeadlessViewMan {
 public:
     explicit KnobViewMan(GS_View_Interface* view) : HeadlessViewMan(view, 400, 300) {}
-    void buildRoots()
-    {
-        GS_Rect bounds{0, 0, 400, 300};
-        GS_ViewControl* editRoot = createControl("Pane", &bounds);
-        editRoot->setName("editRootControl");
-        editRoot->setEditState(0);
-        addControl(editRoot, nullptr);
-        auto* root = new GS_RootView(this, bounds);
-        editRoot->addChildControl(root, kAllLayers, true);
-        setupRoot = root;
-        editRoot->setVisible(true, kAllLayers, true);
-        root->setVisible(true, kAllLayers, false);
-    }
+    void buildRoots() { setupRoot = buildEditorRoots(); }
     GS_ViewControl* setupRoot = nullptr;
 };
 

@@ -80,19 +80,7 @@ class LabelViewMan : public gs::test::HeadlessViewMan {
 public:
     using HeadlessViewMan::HeadlessViewMan;
 
-    void buildRoots()
-    {
-        GS_Rect bounds{0, 0, 400, 300};
-        GS_ViewControl* editRoot = createControl("Pane", &bounds);
-        editRoot->setName("editRootControl");
-        editRoot->setEditState(0);
-        addControl(editRoot, nullptr);
-        auto* root = new GS_RootView(this, bounds);
-        editRoot->addChildControl(root, kAllLayers, true);
-        setupRoot = root;
-        editRoot->setVisible(true, kAllLayers, true);
-        root->setVisible(true, kAllLayers, false);
-    }
+    void buildRoots() { buildEditorRoots(); }
     GS_ViewControl* getSetupRoot() const { return setupRoot; }
 
     void openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData,

@@ -116,19 +116,7 @@ class MouseViewMan : public gs::test::HeadlessViewMan {
 public:
     using HeadlessViewMan::HeadlessViewMan;
 
-    void buildRoots()
-    {
-        GS_Rect bounds{0, 0, 400, 300};
-        GS_ViewControl* editRoot = createControl("Pane", &bounds);
-        editRoot->setName("editRootControl");
-        editRoot->setEditState(0);
-        addControl(editRoot, nullptr);
-        auto* root = new GS_RootView(this, bounds);
-        editRoot->addChildControl(root, kAllLayers, true);
-        setupRoot = root;
-        editRoot->setVisible(true, kAllLayers, true);
-        root->setVisible(true, kAllLayers, false);
-    }
+    void buildRoots() { buildEditorRoots(); }
     GS_ViewControl* getSetupRoot() const { return setupRoot; }
     void setPendingScript(std::int32_t index) { pendingScriptPosition = index; }
 
