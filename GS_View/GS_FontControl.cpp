@@ -122,15 +122,7 @@ std::int32_t GS_FontControl::getProperties(GS_PropertyDescriptor* table)
     if (table == nullptr) return 0;
     auto row = [](GS_PropertyDescriptor& r, std::int32_t kind, const char* name, const FixedString32* names,
                   void* member, float minimum, float maximum, float defaultValue) {
-        r = GS_PropertyDescriptor{};
-        r.kind = kind;
-        std::strncpy(r.name, name, sizeof r.name - 1);
-        r.enumerationNames = names;
-        r.member = member;
-        r.minimum = minimum;
-        r.maximum = maximum;
-        r.defaultValue = defaultValue;
-        r.step = 1;
+        r = propertyRow(kind, name, names, member, minimum, maximum, defaultValue);
     };
     row(table[0], 0, "FontSize", nullptr, &size, 7, 100, 9);
     row(table[1], 0, "FontVOffset", nullptr, &verticalOffset, -20, 20, -2);

@@ -71,15 +71,9 @@ std::int32_t GS_Graphic::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     for (std::int32_t i = 0; i < 5; ++i) {
-        GS_PropertyDescriptor& row = table[i];
-        row = GS_PropertyDescriptor{};
-        row.kind = 0;
-        std::strncpy(row.name, kAdjustmentRows[i].name, sizeof row.name - 1);
-        row.member = &adjustments[i];
-        row.minimum = kAdjustmentRows[i].minimum;
-        row.maximum = kAdjustmentRows[i].maximum;
-        row.defaultValue = kAdjustmentRows[i].defaultValue;
-        row.step = kAdjustmentRows[i].step;
+        const auto& spec = kAdjustmentRows[i];
+        table[i] = propertyRow(0, spec.name, nullptr, &adjustments[i], spec.minimum, spec.maximum, spec.defaultValue,
+                               spec.step);
     }
     return 5;
 }

@@ -66,6 +66,21 @@ GS_ViewMan* GS_GuiObject::getViewMan() { return viewMan; }
 
 std::int32_t GS_GuiObject::getProperties(GS_PropertyDescriptor*) { return 0; }
 
+GS_PropertyDescriptor propertyRow(std::int32_t kind, const char* name, const FixedString32* enumerationNames,
+                                  void* member, float minimum, float maximum, float defaultValue, float step)
+{
+    GS_PropertyDescriptor r;
+    r.kind = kind;
+    std::strncpy(r.name, name, sizeof r.name - 1);
+    r.enumerationNames = enumerationNames;
+    r.member = member;
+    r.minimum = minimum;
+    r.maximum = maximum;
+    r.defaultValue = defaultValue;
+    r.step = step;
+    return r;
+}
+
 bool storeStringSetting(const GS_PropertyDescriptor& row, const char* text)
 {
     if (row.member == nullptr || row.capacity <= 0) return false;

@@ -28,6 +28,10 @@ struct GS_PropertyDescriptor {
     std::int32_t capacity = 0;  // kind 2: size of the character buffer, terminator included
 };
 
+// A row of `kind` named `name` (cut to the row's room) over `member`; the other fields as given.
+GS_PropertyDescriptor propertyRow(std::int32_t kind, const char* name, const FixedString32* enumerationNames,
+                                  void* member, float minimum, float maximum, float defaultValue, float step = 1);
+
 // Stores `text` (null: empty) in the character buffer of string setting `row`, cut to the
 // row's capacity without splitting a UTF-8 character; a row without capacity or member stores
 // nothing. Answers whether the whole text fitted. Script records, the inspector and cloning

@@ -43,16 +43,8 @@ struct RowSpec {
 std::int32_t writeRows(GS_PropertyDescriptor* table, const RowSpec* specs, void* const* members, std::int32_t count)
 {
     for (std::int32_t i = 0; i < count; ++i) {
-        GS_PropertyDescriptor& row = table[i];
-        row = GS_PropertyDescriptor{};
-        row.kind = specs[i].kind;
-        std::strncpy(row.name, specs[i].name, sizeof row.name - 1);
-        row.enumerationNames = specs[i].valueNames;
-        row.member = members[i];
-        row.minimum = specs[i].minimum;
-        row.maximum = specs[i].maximum;
-        row.defaultValue = specs[i].defaultValue;
-        row.step = 1;
+        table[i] = propertyRow(specs[i].kind, specs[i].name, specs[i].valueNames, members[i], specs[i].minimum,
+                               specs[i].maximum, specs[i].defaultValue);
     }
     return count;
 }

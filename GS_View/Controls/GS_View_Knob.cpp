@@ -73,15 +73,7 @@ float intoRange(float v, float q, float lo, float hi)
 void row(GS_PropertyDescriptor& r, std::int32_t kind, const char* name, const FixedString32* names, void* member,
          float minimum, float maximum, float defaultValue, float step)
 {
-    r = GS_PropertyDescriptor{};
-    r.kind = kind;
-    std::strncpy(r.name, name, sizeof r.name - 1);
-    r.enumerationNames = names;
-    r.member = member;
-    r.minimum = minimum;
-    r.maximum = maximum;
-    r.defaultValue = defaultValue;
-    r.step = step;
+    r = propertyRow(kind, name, names, member, minimum, maximum, defaultValue, step);
 }
 
 // Every formatter of the registrar's chain, depth first.

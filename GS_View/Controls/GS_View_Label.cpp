@@ -593,16 +593,7 @@ std::int32_t GS_View_Label::getProperties(GS_PropertyDescriptor* table)
     std::int32_t n = GS_FontControl::getProperties(table);
     auto row = [&](std::int32_t kind, const char* name, const FixedString32* names, void* member, float maximum,
                    float defaultValue) {
-        GS_PropertyDescriptor& r = table[n++];
-        r = GS_PropertyDescriptor{};
-        r.kind = kind;
-        std::strncpy(r.name, name, sizeof r.name - 1);
-        r.enumerationNames = names;
-        r.member = member;
-        r.minimum = 0;
-        r.maximum = maximum;
-        r.defaultValue = defaultValue;
-        r.step = 1;
+        table[n++] = propertyRow(kind, name, names, member, 0, maximum, defaultValue);
     };
     constexpr std::int32_t kEnumerationKind = 1;
     constexpr std::int32_t kBoolKind = 3;
