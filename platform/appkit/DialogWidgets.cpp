@@ -1,5 +1,6 @@
 #include "platform/appkit/DialogWidgets.h"
 
+#include "platform/appkit/ViewHold.h"
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/Text.h"
 
@@ -10,18 +11,6 @@
 namespace gs::plat::appkit {
 
 namespace {
-
-// Keeps a view alive while its action runs: the action may close the dialog it sits in.
-class Hold {
-public:
-    explicit Hold(View& v) : view(v) { view.retain(); }
-    ~Hold() { view.release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    View& view;
-};
 
 void addRoundedRect(graphics::Context& context, const Rect& r, double radius)
 {
@@ -165,7 +154,7 @@ void Button::mouseDragged(const Event& event)
 
 void Button::mouseUp(const Event& event)
 {
-    Hold hold(*this);
+    ViewHold hold(*this);
     const bool fire = highlighted_ && isOver(event);
     highlighted_ = false;
     setNeedsDisplay(true);

@@ -1,5 +1,6 @@
 #include "platform/appkit/TextField.h"
 
+#include "platform/appkit/ViewHold.h"
 #include "platform/graphics/Raster.h"
 
 #include <algorithm>
@@ -21,18 +22,6 @@ std::size_t sequenceLength(char lead)
     if (b >= 0xC0) return 2;
     return 1;
 }
-
-// Keeps a view alive while a delegate or an action runs: either may close the editor.
-class Hold {
-public:
-    explicit Hold(View& v) : view(v) { view.retain(); }
-    ~Hold() { view.release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    View& view;
-};
 
 Notification endOfEditing(const char* name, const void* object, TextMovement movement)
 {
@@ -169,7 +158,7 @@ void TextField::beginEditing()
 
 void TextField::endEditing(TextMovement movement)
 {
-    Hold hold(*this);
+    ViewHold hold(*this);
     editing_ = false;
     const Notification ended = endOfEditing(kControlTextDidEndEditingNotification, this, movement);
     if (delegate_ != nullptr) delegate_->controlTextDidEndEditing(ended);
@@ -185,7 +174,7 @@ void TextField::endEditing(TextMovement movement)
 
 void TextField::keyDown(const Event& event)
 {
-    Hold hold(*this);
+    ViewHold hold(*this);
     TextCommand command{};
     const bool escape = editing_ && (event.modifierFlags & kCommandKey) == 0 &&
                         EditableText::commandForKey(event, command) && command == TextCommand::cancelOperation;
@@ -202,7 +191,7 @@ void TextField::keyDown(const Event& event)
 
 void TextField::perform(TextCommand command)
 {
-    Hold hold(*this);
+    ViewHold hold(*this);
     if (delegate_ != nullptr && delegate_->doCommandBySelector(*this, command)) return;
     // The delegate may have ended the editing (by giving up the first responder) already.
     if (!editing_) return;
@@ -241,7 +230,7 @@ bool TextView::becomeFirstResponder()
 bool TextView::resignFirstResponder()
 {
     if (!editing_) return true;
-    Hold hold(*this);
+    ViewHold hold(*this);
     editing_ = false;
     if (delegate_ != nullptr) delegate_->textDidEndEditing(endOfEditing(kTextDidEndEditingNotification, this, kOtherTextMovement));
     return true;
@@ -262,7 +251,7 @@ void TextView::keyDown(const Event& event)
 void TextView::perform(TextCommand command)
 {
     const auto allow = [this](TextRange r, std::string_view s) { return allowEdit(r, s); };
-    Hold hold(*this);
+    ViewHold hold(*this);
     if (delegate_ != nullptr && delegate_->doCommandBySelector(*this, command)) return;
     if (!editing_) return;
     switch (command) {

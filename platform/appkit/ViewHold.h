@@ -1,0 +1,20 @@
+#pragma once
+// Keeps a view alive while a delegate or an action of it runs: either may close the window or
+// dialog the view sits in, which releases it.
+
+#include "platform/appkit/Window.h"
+
+namespace gs::plat::appkit {
+
+class ViewHold {
+public:
+    explicit ViewHold(View& v) : view(v) { view.retain(); }
+    ~ViewHold() { view.release(); }
+    ViewHold(const ViewHold&) = delete;
+    ViewHold& operator=(const ViewHold&) = delete;
+
+private:
+    View& view;
+};
+
+}  // namespace gs::plat::appkit
