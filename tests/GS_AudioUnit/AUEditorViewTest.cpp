@@ -41,21 +41,6 @@ constexpr const char* kProbeSkin =
     "CONTROL type='TestProbe' name='FB' bounds='100 100 100 20' parent='Main' layerMask='ffffffff'\n"
     "PARAMETER control='FB' port='Value' module='FDN' parameter='FB'\n";
 
-// What a host-side listener heard.
-struct Heard {
-    std::vector<std::pair<AudioUnitParameterID, float>> values;
-    std::vector<std::pair<UInt32, AudioUnitParameterID>> events;
-
-    static void value(void* refCon, void*, const AudioUnitParameter* parameter, AudioUnitParameterValue v)
-    {
-        static_cast<Heard*>(refCon)->values.emplace_back(parameter->mParameterID, v);
-    }
-    static void event(void* refCon, void*, const AudioUnitEvent* e, UInt64, AudioUnitParameterValue)
-    {
-        static_cast<Heard*>(refCon)->events.emplace_back(e->mEventType, e->mArgument.mParameter.mParameterID);
-    }
-};
-
 class AUEditorView : public AUTest {
 protected:
     void SetUp() override

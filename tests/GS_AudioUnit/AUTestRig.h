@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "platform/au/AUHosting.h"
 #include "tests/support/GS_RecordingEngine.h"
 #include "tools/auhost/AUTestHost.h"
 
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gs::test {
@@ -115,5 +117,20 @@ protected:
 
 // A CFString's text ("" for null or another type).
 std::string textOf(gs::plat::CFTypeRef string);
+
+// What a host-side parameter or event listener heard, in the order it heard it.
+struct Heard {
+    std::vector<std::pair<AudioUnitParameterID, float>> values;
+    std::vector<std::pair<UInt32, AudioUnitParameterID>> events;
+
+    static void value(void* refCon, void*, const AudioUnitParameter* parameter, AudioUnitParameterValue v)
+    {
+        static_cast<Heard*>(refCon)->values.emplace_back(parameter->mParameterID, v);
+    }
+    static void event(void* refCon, void*, const AudioUnitEvent* e, UInt64, AudioUnitParameterValue)
+    {
+        static_cast<Heard*>(refCon)->events.emplace_back(e->mEventType, e->mArgument.mParameter.mParameterID);
+    }
+};
 
 }  // namespace gs::test
