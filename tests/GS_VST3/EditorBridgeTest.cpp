@@ -547,3 +547,32 @@ TEST_F(Vst3Editor, EngineChangesReachTheAttachedKnobs)
 }
 
 }  // namespace
+
+// A drag on the feedback knob through the host's window is one automated gesture: begin, the
+// press's own value and one normalised value per pointer step, end; the engine keeps the last.
+TEST_F(Vst3Editor, DraggingTheFeedbackKnobIsOneAutomatedGesture)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    // A host paints the editor before anyone can point at it, and the first paint finishes the
+    // script's timed set-up, during which presses are refused.
+    harness.displayIfNeeded();
+    const vec2 centre = harness.controlCentre("FB Knob");
+    ASSERT_GE(centre.x, 0);
+    rig->handler->editCalls.clear();
+    const std::string dragLog = captureLog([&] { harness.dragPath(centre, {centre.x, centre.y - 20}, 4, 0.2); });
+
+    const auto& calls = rig->handler->editCalls;
+    ASSERT_EQ(calls.size(), 7u) << dragLog;
+    EXPECT_EQ(calls.front().kind, 'b');
+    EXPECT_EQ(calls.back().kind, 'e');
+    const double expected[] = {0.5, 0.525, 0.55, 0.575, 0.6};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(calls[i + 1].kind, 'p');
+        EXPECT_NEAR(calls[i + 1].value, expected[i], 1e-4);
+    }
+    for (const auto& call : calls) EXPECT_EQ(call.id, feedbackId());
+    const GS_parameter* record = view->getParamInfo(feedbackIndex(), false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NEAR(rig->engine().getParameterValue(feedbackIndex(), false),
+                record->minValue + (record->maxValue - record->minValue) * 0.6f, 1e-3);
+}
