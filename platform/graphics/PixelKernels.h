@@ -9,8 +9,10 @@
 //
 // THREADS: pure functions; any thread.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace gs::plat::graphics {
 
@@ -31,6 +33,29 @@ inline void sourceOver(std::uint8_t* d, int r, int g, int b, int a)
     d[1] = static_cast<std::uint8_t>(((d[1] * k + 127) >> 8) + g);
     d[2] = static_cast<std::uint8_t>(((d[2] * k + 127) >> 8) + b);
     d[3] = static_cast<std::uint8_t>(((d[3] * k + 127) >> 8) + a);
+}
+
+// sourceOver of a source pixel packed in one word (red in the low byte, as the bytes lie in
+// memory on a little-endian machine): the same bytes, with one load and one store, both
+// channel pairs in one multiply each. Single pixels are most of an antialiased edge.
+inline void sourceOverPacked(std::uint8_t* d, std::uint32_t source)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, d, 4);
+        const std::uint32_t k = 255 - (source >> 24);
+        // Each 16-bit lane holds at most 255 × 255 + 127, so the pairs never carry into
+        // each other.
+        const std::uint32_t redBlue = (((pixel & 0x00FF00FFu) * k + 0x007F007Fu) >> 8) & 0x00FF00FFu;
+        const std::uint32_t greenAlpha = ((pixel >> 8 & 0x00FF00FFu) * k + 0x007F007Fu) & 0xFF00FF00u;
+        const std::uint32_t kept = redBlue | greenAlpha;
+        // Byte-wise sum, each byte wrapping on its own as sourceOver's byte stores do.
+        const std::uint32_t sum = ((kept & 0x7F7F7F7Fu) + (source & 0x7F7F7F7Fu)) ^ ((kept ^ source) & 0x80808080u);
+        std::memcpy(d, &sum, 4);
+    } else {
+        sourceOver(d, static_cast<int>(source & 255), static_cast<int>(source >> 8 & 255),
+                   static_cast<int>(source >> 16 & 255), static_cast<int>(source >> 24));
+    }
 }
 
 // Source-over of the one premultiplied source pixel (r, g, b, a) into `count` pixels from

@@ -57,6 +57,10 @@ std::uint32_t packPixel(int r, int g, int b, int a)
 void sourceOverPackedRun(std::uint8_t* d, int count, std::uint32_t pixel)
 {
     if ((pixel >> 24) == 0) return;
+    if (count < 4) {
+        for (int i = 0; i < count; ++i, d += 4) sourceOverPacked(d, pixel);
+        return;
+    }
     sourceOverRun(d, count, static_cast<int>(pixel & 255), static_cast<int>(pixel >> 8 & 255), static_cast<int>(pixel >> 16 & 255),
                   static_cast<int>(pixel >> 24));
 }

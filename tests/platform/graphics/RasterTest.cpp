@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +198,27 @@ TEST(Raster, SpanKernelsGiveThePixelByPixelBytes)
                 if (s.a != 255) continue;
                 gs::plat::graphics::fillOpaqueRowsUncached(uncached.data() + offset * 4, rowPixels * 4, rows, count, s.r, s.g, s.b);
                 EXPECT_EQ(uncached, expected) << "uncached at " << offset << " for " << count;
+            }
+}
+
+// The packed single-pixel kernel against the byte one: every alpha, every destination byte,
+// colours at, below and (invalid) above alpha, where the byte sums wrap.
+TEST(Raster, PackedPixelKernelGivesTheByteKernelsBytes)
+{
+    for (int a = 0; a < 256; ++a)
+        for (const int colour : {0, a / 3, a, 255})
+            for (int d = 0; d < 256; ++d) {
+                const std::uint8_t background[4] = {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(255 - d),
+                                                    static_cast<std::uint8_t>(d ^ 0x55), static_cast<std::uint8_t>(d)};
+                std::uint8_t expected[4], packed[4];
+                std::memcpy(expected, background, 4);
+                std::memcpy(packed, background, 4);
+                const int g = std::min(colour + 1, 255), b = colour / 2;
+                gs::plat::graphics::sourceOver(expected, colour, g, b, a);
+                const auto source = static_cast<std::uint32_t>(colour) | static_cast<std::uint32_t>(g) << 8 |
+                                    static_cast<std::uint32_t>(b) << 16 | static_cast<std::uint32_t>(a) << 24;
+                gs::plat::graphics::sourceOverPacked(packed, source);
+                ASSERT_EQ(std::memcmp(expected, packed, 4), 0) << "alpha " << a << " colour " << colour << " over " << d;
             }
 }
 
