@@ -188,10 +188,13 @@ bool GS_CG_Context::convertPoints(const vec2* pts, std::int32_t count, bool reve
         return false;
     }
     auto& d = *devicePoints;
+    // toDevicePoint's arithmetic, with the scale asked for once rather than per point.
+    const double s = getScale();
+    const double top = nativeHeight - deviceOffset.y;
     for (std::int32_t i = 0; i < count; ++i) {
-        const pg::Point p = toDevicePoint(pts[reversed ? count - 1 - i : i]);
-        d[2 * i] = p.x;
-        d[2 * i + 1] = p.y;
+        const vec2& p = pts[reversed ? count - 1 - i : i];
+        d[2 * i] = p.x * s + deviceOffset.x;
+        d[2 * i + 1] = top - s * p.y;
     }
     return true;
 }

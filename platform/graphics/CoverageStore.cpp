@@ -9,6 +9,23 @@ std::uint64_t coverageHash(const void* data, std::size_t bytes, std::uint64_t ha
 {
     const auto* p = static_cast<const unsigned char*>(data);
     std::size_t i = 0;
+    // Long keys (the points of a path) in four independent lanes, so that the multiplies
+    // overlap instead of waiting for each other; folded into one afterwards.
+    if (bytes >= 64) {
+        std::uint64_t lanes[4] = {hash, hash ^ 0x9e3779b97f4a7c15ull, hash ^ 0xc2b2ae3d27d4eb4full, hash ^ 0x165667b19e3779f9ull};
+        for (; i + 32 <= bytes; i += 32)
+            for (int lane = 0; lane < 4; ++lane) {
+                std::uint64_t word;
+                std::memcpy(&word, p + i + 8 * static_cast<std::size_t>(lane), 8);
+                lanes[lane] = (lanes[lane] ^ word) * 0x100000001b3ull;
+                lanes[lane] ^= lanes[lane] >> 29;
+            }
+        hash = lanes[0];
+        for (int lane = 1; lane < 4; ++lane) {
+            hash = (hash ^ lanes[lane]) * 0x100000001b3ull;
+            hash ^= hash >> 29;
+        }
+    }
     for (; i + 8 <= bytes; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);

@@ -28,6 +28,7 @@ namespace gs::plat::graphics {
 class CoverageKey {
 public:
     void clear() { bytes_.clear(); }
+    void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
     void append(const void* data, std::size_t bytes);
     // A plain value without padding (numbers, points of two doubles).
     template <typename T>

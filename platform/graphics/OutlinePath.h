@@ -5,6 +5,7 @@
 //
 // THREADS: a plain value; one thread at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,18 @@ public:
     // Appends `other` with every point moved by (dx, dy) after scaling it by `scale`.
     void append(const OutlinePath& other, double scale, double dx, double dy);
 
+    // Forgets every verb and point but keeps the storage, so that a context building a path
+    // of the same size frame after frame stops allocating.
+    void clear()
+    {
+        verbs_.clear();
+        points_.clear();
+    }
+    void reserve(std::size_t points)
+    {
+        verbs_.reserve(points);
+        points_.reserve(points);
+    }
     bool empty() const { return verbs_.empty(); }
     const std::vector<Verb>& verbs() const { return verbs_; }
     const std::vector<Point>& points() const { return points_; }

@@ -177,7 +177,7 @@ void Context::rotateCTM(double radians)
 
 void Context::beginPath()
 {
-    path_ = OutlinePath{};
+    path_.clear();
     hasCurrent_ = false;
 }
 
@@ -469,7 +469,16 @@ void Context::paint(const Polygons& polygons, FillRule rule, const double colour
     paintCells(cells_.data(), region, rule, colour);
 }
 
-void Context::keepCoverageIn(std::shared_ptr<CoverageStore> store) { coverage_ = std::move(store); }
+void Context::keepCoverageIn(std::shared_ptr<CoverageStore> store)
+{
+    coverage_ = std::move(store);
+    // A context that keeps coverage draws a frame's worth of paths, each hashed as a key: room
+    // for a large path at once, rather than growing step by step in every frame's context.
+    if (coverage_ != nullptr) {
+        path_.reserve(kReservedPathPoints);
+        key_.reserve(kReservedPathPoints * (sizeof(Point) + 1) + 256);
+    }
+}
 
 CoverageStore& Context::coverage()
 {

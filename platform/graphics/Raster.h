@@ -181,6 +181,8 @@ private:
     static constexpr std::uint8_t kPathFillKey = 1;
     static constexpr std::uint8_t kTextLineKey = 2;
     static constexpr std::uint8_t kStrokeKey = 3;
+    // The path points a context keeping coverage has room for from the start.
+    static constexpr std::size_t kReservedPathPoints = 512;
     // On a bitmap of at least kUncachedFillBytes, which the caches cannot hold, an opaque
     // rectangle of at least kUncachedFillLeast bytes is written past the caches: reading its
     // lines in only to overwrite them would double the memory traffic.
