@@ -716,6 +716,57 @@ TEST_F(RotarySwitchTest, GuiScriptRoundTrip)
     }
 }
 
+// A switch read from a script: bound, set up and labelled as the records say; what it writes
+// reads back into a new editor as the same records.
+TEST_F(RotarySwitchTest, AScriptSwitchIsBoundLabelledAndWrittenBackAsRead)
+{
+    const std::int32_t p = parameter(0, 3, 2, 0, {"Hall", "Room", "Plate", "Spring"});
+    start();
+    const char* script =
+        "CONTROL type='Rotary Switch' name='Mode' bounds='10 10 28 28' parent='root'\n"
+        "PARAMETER control='Mode' port='Knob Value' module='FDN' parameter='Mode'\n"
+        "PROPERTY control='Mode' name='stepSize' id='0' value='25'\n"
+        "PROPERTY control='Mode' name='angleValueN' id='0' value='75.5'\n"
+        "CONTROL type='Label' name='ModeLabel' bounds='0 30 28 10' parent='Mode'\n"
+        "PROPERTY control='ModeLabel' name='labeltext' id='0' value='Caption'\n";
+    captureLog([&] { viewMan->injectScriptText(script, 1, nullptr); });
+    auto* s = dynamic_cast<GS_View_KnobInt*>(findChildByName(viewMan->getRootControl(), "Mode"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getParamInfo(0), &view->record(p));
+    EXPECT_EQ(s->getCurrentStep(), 2);
+    EXPECT_FLOAT_EQ(s->getFrameValue(), 2.0f / 3.0f * 0.755f);
+    auto* label = dynamic_cast<GS_View_Label*>(s->firstChildControl());
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(label->getText(), "Plate");
+
+    const std::string written = ownRecordsOf(s);
+    std::FILE* f = std::tmpfile();
+    s->outputControl(f);
+    std::rewind(f);
+    char buffer[4096] = {};
+    const std::string controlRecords(buffer, std::fread(buffer, 1, sizeof buffer - 1, f));
+    std::fclose(f);
+    EXPECT_TRUE(contains(controlRecords, "PARAMETER control='Mode' port='Knob Value' module='FDN' parameter='Mode'"));
+
+    // Into a new editor over the same interface.
+    stop();
+    start();
+    std::string again = controlRecords;
+    for (std::size_t at = written.find("\nPROPERTY"); at != std::string::npos; at = written.find("\nPROPERTY", at + 1)) {
+        const std::size_t end = written.find('\n', at + 1);
+        const std::string line = written.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.find("'stepSize'") != std::string::npos || line.find("'angle") != std::string::npos ||
+            line.find("'constSteps'") != std::string::npos)
+            continue;  // already among the control's own records
+        again += line;
+    }
+    captureLog([&] { viewMan->injectScriptText((again + "\n").c_str(), 1, nullptr); });
+    auto* read = dynamic_cast<GS_View_KnobInt*>(findChildByName(viewMan->getRootControl(), "Mode"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getParamInfo(0), &view->record(p));
+    EXPECT_EQ(ownRecordsOf(read), written);
+}
+
 TEST_F(RotarySwitchTest, ScriptValuesThatWouldBreakTheDragOrTheFrameAreRefused)
 {
     // A digit run too long for a float reads as infinity.
