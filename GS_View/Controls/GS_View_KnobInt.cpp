@@ -233,13 +233,13 @@ GS_parameter* GS_View_KnobInt::getModTargetParameter(std::int32_t kind, const ch
 
 float GS_View_KnobInt::getFrameValue() const
 {
-    // In double: the difference of two 32-bit steps need not fit 32 bits.
-    double r = static_cast<double>(maximum) - minimum;
+    // The differences of two 32-bit steps need not fit 32 bits; they are taken in double and
+    // always fit a float. The rest stays in float, where a too large result becomes infinity
+    // (the multi-frame graphic shows its first frame for it) rather than an undefined cast.
+    float r = static_cast<float>(static_cast<double>(maximum) - minimum);
     if (r == 0) r = 1;
-    const double i = static_cast<double>(currentStep) - minimum;
-    const double first = angleValue1;
-    const double last = angleValueN;
-    return static_cast<float>(first / 100 + (i / r) * (last - first) / 100);
+    const auto i = static_cast<float>(static_cast<double>(currentStep) - minimum);
+    return angleValue1 / 100 + (i / r) * (angleValueN - angleValue1) / 100;
 }
 
 void GS_View_KnobInt::draw(GS_Context* context)
