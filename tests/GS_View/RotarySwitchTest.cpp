@@ -80,7 +80,11 @@ struct RecordingGraphic : gs::test::PlainGraphic {
 std::vector<std::string> numberedNames(int count)
 {
     std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) names.push_back("v" + std::to_string(i));
+    for (int i = 0; i < count; ++i) {
+        std::string name = "v";
+        name += std::to_string(i);
+        names.push_back(name);
+    }
     return names;
 }
 
@@ -334,7 +338,9 @@ TEST_F(RotarySwitchTest, EveryWheelEventStepsOnceAndIsLogged)
         const std::int32_t p = parameter(0, 10, c.start, 0);
         rotary(p);
         const std::string logged = wheel(c.amount);
-        EXPECT_TRUE(contains(logged, "Wheel: " + std::to_string(static_cast<int>(c.amount))));
+        std::string line = "Wheel: ";
+        line += std::to_string(static_cast<int>(c.amount));
+        EXPECT_TRUE(contains(logged, line));
         EXPECT_FLOAT_EQ(value(p), c.expected);
     }
 }
