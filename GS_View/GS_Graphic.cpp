@@ -508,7 +508,8 @@ GS_Graphic* GS_MultiFrameGraphic::frameAt(std::int32_t k)
 void GS_MultiFrameGraphic::draw(GS_Context* context, const GS_Rect& rect, std::int32_t, std::int32_t, float v, float,
                                 float)
 {
-    if (!std::isfinite(v)) return;
+    // A value that is no number (a control's range of zero width) chooses the first frame.
+    if (!std::isfinite(v)) v = 0;
     const float n = static_cast<float>(std::max(frameCount, 1));
     auto index = [](float x) { return static_cast<std::int32_t>(std::clamp(x, -1.0f, 1e6f)); };
     if (led) {

@@ -98,17 +98,74 @@ GS_View_Knob::GS_View_Knob(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_Mod
     wheelGesturesWanted = true;
 }
 
-GS_View_Knob::~GS_View_Knob() { releaseMenuTable(); }
+GS_View_Knob::~GS_View_Knob() = default;
 
 GS_ViewControl* GS_View_Knob::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_View_Knob(owner, *rect); }
 
 const char* GS_View_Knob::getTypeName() { return "Knob"; }
 
-void GS_View_Knob::releaseMenuTable()
+// --- what the knob shares with the rotary switch -------------------------------------------------
+
+void GS_ValueNameTable::release()
 {
-    if (menuTexts != nullptr) GS_MemoryRecord::release(menuTexts, "GS_View/Controls/GS_View_Knob", 1);
-    menuTexts = nullptr;
-    menuTextRows = 0;
+    if (texts != nullptr) GS_MemoryRecord::release(texts, tag, 1);
+    texts = nullptr;
+    count = 0;
+}
+
+void GS_ValueNameTable::rebuild(GS_ViewMan* viewMan, const GS_parameter* record)
+{
+    release();
+    GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
+    if (editor == nullptr || record == nullptr) return;
+    // The interface checks the range before it allocates; the rows it made are counted the
+    // same way, from the truncated maximum.
+    texts = editor->makeValueTextTable(record);
+    if (texts == nullptr) return;
+    const float rowsMade = std::trunc(std::trunc(record->maxValue) - record->minValue + 1.0f);
+    count = rowsMade >= 1.0f ? static_cast<std::int32_t>(rowsMade) : 0;
+}
+
+const char* GS_ValueNameTable::row(float at) const
+{
+    if (texts == nullptr || !std::isfinite(at)) return nullptr;
+    at = std::trunc(at);
+    if (at < 0 || at >= static_cast<float>(count)) return nullptr;
+    return texts + static_cast<std::size_t>(at) * kRowBytes;
+}
+
+bool GS_ValueNameTable::copyRow(float at, char (&out)[kRowBytes + 1]) const
+{
+    const char* text = row(at);
+    std::memset(out, 0, sizeof out);
+    if (text == nullptr) return false;
+    std::memcpy(out, text, kRowBytes);
+    return true;
+}
+
+void showValueNameInChild(GS_ViewControl* child, const char* text)
+{
+    if (child == nullptr) return;
+    if (auto* label = dynamic_cast<GS_View_Label*>(child)) label->setTextFixed(true);
+    child->setText(text);
+}
+
+void offerInControlSubmenu(GS_ViewControl& control, std::int32_t submenu, const void* current)
+{
+    GS_ViewMan* viewMan = control.getViewMan();
+    if ((control.getEditState() & GS_ViewControl::kDisposeBit) != 0 || viewMan == nullptr) return;
+    viewMan->addMenuItem(submenu, submenu * 65536 + kOfferCommand, control.getName(), nullptr,
+                         kSelectable | (current == &control ? kChecked : 0u), &control);
+}
+
+void drawGraphicBlended(GS_Context* context, std::int32_t mode, GS_Graphic* graphic, const GS_Rect& rect,
+                        float value)
+{
+    if (context == nullptr || graphic == nullptr) return;
+    const std::int32_t before = context->getBlendMode();
+    if (mode > 0) context->setBlendMode(mode);
+    graphic->drawSimple(context, rect, value);
+    if (mode > 0) context->setBlendMode(before);
 }
 
 // --- properties ----------------------------------------------------------------------------------
@@ -211,30 +268,20 @@ void GS_View_Knob::connectParameterPort(std::int32_t i, GS_parameter* record)
         else if (r < 75) dragUnit = 0.4f;
         else dragUnit = 1;
     } else if (accepted && i == 1) {
-        releaseMenuTable();
         menuMin = record->minValue;
         menuMax = record->maxValue;
         menuDefault = record->defaultValue;
-        GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
-        // The table's size is checked by the interface; a refused one leaves the knob without
-        // value names, as if none of its values were "none".
-        menuTexts = editor != nullptr ? editor->makeValueTextTable(record) : nullptr;
-        if (menuTexts != nullptr)
-            menuTextRows = static_cast<std::int32_t>(std::trunc(std::trunc(menuMax) - menuMin + 1.0f));
-        if (menuTextRows > kMaxMenuEntries)
+        // A refused table leaves the knob without value names, as if none of its values were
+        // "none".
+        menuTexts.rebuild(viewMan, record);
+        if (menuTexts.rows() > kMaxMenuEntries)
             GS_STD::printf("Warning: Knob %s menu %s has %d values; entries from %d on share command numbers",
-                           name.c_str(), record->longName, menuTextRows, kMaxMenuEntries);
+                           name.c_str(), record->longName, menuTexts.rows(), kMaxMenuEntries);
     }
     GS_View_ModClient::connectParameterPort(i, record);
 }
 
-const char* GS_View_Knob::currentMenuText() const
-{
-    if (menuTexts == nullptr || !std::isfinite(menuValue - menuMin)) return nullptr;
-    const float at = std::trunc(menuValue - menuMin);
-    if (at < 0 || at >= static_cast<float>(menuTextRows)) return nullptr;
-    return menuTexts + static_cast<std::size_t>(at) * kRowBytes;
-}
+const char* GS_View_Knob::currentMenuText() const { return menuTexts.row(menuValue - menuMin); }
 
 void GS_View_Knob::setParameterValue(std::int32_t i, const void* value)
 {
@@ -323,28 +370,18 @@ void GS_View_Knob::draw(GS_Context* context)
 
     if (GS_Graphic* background = graphics[0]) background->drawSimple(context, bounds, backgroundNeedsValue ? pos : 1);
 
-    auto withBlend = [context](std::int32_t mode, auto&& drawIt) {
-        const std::int32_t before = context->getBlendMode();
-        const bool change = mode > 0;
-        if (change) context->setBlendMode(mode);
-        drawIt();
-        if (change) context->setBlendMode(before);
-    };
-    if (GS_Graphic* foreground = graphics[1])
-        withBlend(foreGroundBlend, [&] { foreground->drawSimple(context, bounds, pos); });
+    drawGraphicBlended(context, foreGroundBlend, graphics[1], bounds, pos);
     if (GS_Graphic* pointer = graphics[2]) {
-        withBlend(pointerBlend, [&] {
-            if (pointerNeedsRotation) {
-                const float side = pointerSize * w * 0.01f;
-                const float radius = pointerRadius * w * 0.005f;
-                const float a = sweepRadians(pos);
-                const GS_Rect square{cx + radius * std::sin(a) - side * 0.5f, cy - radius * std::cos(a) - side * 0.5f,
-                                     side, side};
-                pointer->drawSimple(context, square, 1);
-            } else {
-                pointer->drawSimple(context, bounds, pos);
-            }
-        });
+        if (pointerNeedsRotation) {
+            const float side = pointerSize * w * 0.01f;
+            const float radius = pointerRadius * w * 0.005f;
+            const float a = sweepRadians(pos);
+            const GS_Rect square{cx + radius * std::sin(a) - side * 0.5f, cy - radius * std::cos(a) - side * 0.5f,
+                                 side, side};
+            drawGraphicBlended(context, pointerBlend, pointer, square, 1);
+        } else {
+            drawGraphicBlended(context, pointerBlend, pointer, bounds, pos);
+        }
     }
     MC_drawMatrixSpot(context);
 }
@@ -472,12 +509,12 @@ bool GS_View_Knob::mouseDown(vec2* where, std::uint32_t modifiers)
         if (viewMan == nullptr) return false;
         viewMan->beginMenu(this, where, 0);
         std::int32_t preselected = 0;
-        if (menuTexts != nullptr) {
+        if (menuTexts.exists()) {
             const std::int32_t current = static_cast<std::int32_t>(std::trunc(menuValue));
-            for (std::int32_t k = 0; k < menuTextRows; ++k) {
+            for (std::int32_t k = 0; k < menuTexts.rows(); ++k) {
                 const std::int32_t v = static_cast<std::int32_t>(menuMin) + k;
                 char title[kRowBytes + 1] = {};
-                std::memcpy(title, menuTexts + static_cast<std::size_t>(k) * kRowBytes, kRowBytes);
+                menuTexts.copyRow(static_cast<float>(k), title);
                 const std::int32_t index =
                     viewMan->addMenuItem(0, (k << 16) | kOwnCommand, title, nullptr,
                                          0x100000u | kSelectable | (v == current ? kChecked : 0u), nullptr);
@@ -681,9 +718,7 @@ bool GS_View_Knob::acceptsValueEntry() { return menuHasValue && GS_View_ModClien
 void GS_View_Knob::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
     if (message == kCandidateMenuMessage) {
-        if ((editState & kDisposeBit) == 0 && viewMan != nullptr)
-            viewMan->addMenuItem(argument, argument * 65536 + kOfferCommand, name.c_str(), nullptr,
-                                 kSelectable | (data == this ? kChecked : 0u), this);
+        offerInControlSubmenu(*this, argument, data);
         return;
     }
     GS_View_ModClient::receiveMessage(sender, message, argument, data);
@@ -777,13 +812,11 @@ void GS_View_Knob::addChildControl(GS_ViewControl* child, std::uint32_t layerMas
 {
     if (child == nullptr) return;
     GS_View_ModClient::addChildControl(child, layerMask, offsetByOrigin);
-    if (menuTexts != nullptr) {
+    if (menuTexts.exists()) {
         // The menu value's name is the label's text from now on, not the parameter's name.
-        if (auto* label = dynamic_cast<GS_View_Label*>(child)) label->setTextFixed(true);
-        const char* text = currentMenuText();
-        char entry[kRowBytes + 1] = {};
-        if (text != nullptr) std::memcpy(entry, text, kRowBytes);
-        child->setText(text == nullptr || std::strcmp(entry, "none") != 0 ? entry : "...");
+        char entry[kRowBytes + 1];
+        const bool inside = menuTexts.copyRow(menuValue - menuMin, entry);
+        showValueNameInChild(child, !inside || std::strcmp(entry, "none") != 0 ? entry : "...");
     }
 }
 

@@ -19,6 +19,51 @@
 
 #include <cstdint>
 
+class GS_Graphic;
+
+// The value names of an integer parameter, as the knob's menu and the rotary switch keep them:
+// one 32-byte row per value from the parameter's minimum on, made by the editor interface,
+// owned by the control and freed under the control's own tag.
+class GS_ValueNameTable {
+public:
+    static constexpr std::int32_t kRowBytes = 32;
+
+    explicit GS_ValueNameTable(const char* releaseTag) : tag(releaseTag) {}
+    ~GS_ValueNameTable() { release(); }
+    GS_ValueNameTable(const GS_ValueNameTable&) = delete;
+    GS_ValueNameTable& operator=(const GS_ValueNameTable&) = delete;
+
+    // Replaces the table by the value names of `record`; a range the interface refuses (too
+    // many values, not finite) leaves none.
+    void rebuild(GS_ViewMan* viewMan, const GS_parameter* record);
+    void release();
+    bool exists() const { return texts != nullptr; }
+    std::int32_t rows() const { return count; }
+    const char* data() const { return texts; }
+    // The row of index `at` (truncated), or none when it lies outside the table.
+    const char* row(float at) const;
+    // That row with its end into `out`; false, with `out` empty, outside the table.
+    bool copyRow(float at, char (&out)[kRowBytes + 1]) const;
+
+private:
+    const char* tag;
+    char* texts = nullptr;
+    std::int32_t count = 0;
+};
+
+// Controls that show a value name in their child label: a label keeps that text from now on
+// against texts set by scripts, and shows `text`.
+void showValueNameInChild(GS_ViewControl* child, const char* text);
+
+// Adds `control` to submenu `submenu` of the open menu as the knobs and switches offer
+// themselves (message 190): checked when it is `current`, left out once marked for disposal.
+void offerInControlSubmenu(GS_ViewControl& control, std::int32_t submenu, const void* current);
+
+// Draws `graphic` at `rect` with frame value `value`, under blend mode `mode` when it is above 0
+// (the context's own mode comes back afterwards).
+void drawGraphicBlended(GS_Context* context, std::int32_t mode, GS_Graphic* graphic, const GS_Rect& rect,
+                        float value);
+
 class GS_View_Knob : public GS_View_ModClient {
 public:
     GS_View_Knob(GS_ViewMan* viewMan, const GS_Rect& bounds);
@@ -66,7 +111,7 @@ public:
     float getDragUnit() const { return dragUnit; }
     bool menuShowsValue() const { return menuHasValue; }
     // The value names of the menu parameter (32 bytes each), or none.
-    const char* getMenuTextTable() const { return menuTexts; }
+    const char* getMenuTextTable() const { return menuTexts.data(); }
 
     // Menus with more entries than this give their entries the numbers of the key-control
     // commands; such parameters are logged when they are connected.
@@ -83,7 +128,6 @@ private:
     const char* currentMenuText() const;
     // Sets the value of port 0 to position `v`.
     void sendPosition(float v);
-    void releaseMenuTable();
     // The grid-step rule of a drag once v is known (items 6 to 10 of the drag).
     void finishDrag(float v, float q);
 
@@ -91,8 +135,7 @@ private:
     float position = 50;
     float menuMin = 0, menuMax = 16, menuDefault = 0;
     float menuValue = 0;
-    char* menuTexts = nullptr;
-    std::int32_t menuTextRows = 0;
+    GS_ValueNameTable menuTexts{"GS_View/Controls/GS_View_Knob"};
     float dragStartValue = 0;
     vec2 downPoint{};
     vec2 lastDragPoint{};

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,26 @@ TEST(Graphic, FrameChoiceInPlainLedAndRotationModes)
     EXPECT_EQ(calls[1].name, "d2");
     EXPECT_FLOAT_EQ(calls[1].angle, 5);
     EXPECT_FLOAT_EQ(calls[1].alpha, 0.5f);
+}
+
+TEST(Graphic, AValueThatIsNoNumberChoosesTheFirstFrame)
+{
+    std::vector<DrawCall> calls;
+    GS_MultiFrameGraphic plain(nullptr, 0);
+    for (int i = 0; i < 4; ++i) plain.addChild(new RecordingGraphic(numbered("f", i).data(), &calls));
+    GS_MultiFrameGraphic dial(nullptr, 0);
+    dial.setName("dial_rot30");
+    for (int i = 0; i < 4; ++i) dial.addChild(new RecordingGraphic(numbered("d", i).data(), &calls));
+    for (float v : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+        calls.clear();
+        plain.drawSimple(nullptr, {}, v);
+        dial.drawSimple(nullptr, {}, v);
+        ASSERT_EQ(calls.size(), 2u) << v;
+        EXPECT_EQ(calls[0].name, "f0");
+        EXPECT_EQ(calls[0].value, 0);
+        EXPECT_EQ(calls[1].name, "d0");
+    }
 }
 
 TEST(Graphic, LedFrameValueAsksControlsToRedraw)
