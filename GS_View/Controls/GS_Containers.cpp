@@ -6,12 +6,17 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
 
 const FixedString32 kPaneColours[] = {"Background", "Border", "BackHighlight", "Tint"};
+
+constexpr std::int32_t kOfferCommand = 16;
+constexpr std::uint32_t kChecked = 0x40000;
 
 std::string defaultLayerName(std::int32_t layer) { return GS_STD::cFormat("Layer %d", layer + 1); }
 
@@ -125,8 +130,8 @@ void GS_View_Pane::receiveMessage(GS_Object* sender, std::int32_t message, std::
         if (auto* selector = dynamic_cast<LayerSelector*>(sender);
             selector != nullptr && data == &selector->getLayerSelection()) {
             if ((editState & kDisposeBit) == 0 && getNumLayers() >= 2)
-                viewMan->addMenuItem(argument, 16, getName(), nullptr,
-                                     selector->getLayerSelection().isClient(this) ? 0x40000u : 0u, this);
+                viewMan->addMenuItem(argument, kOfferCommand, getName(), nullptr,
+                                     selector->getLayerSelection().isClient(this) ? kChecked : 0u, this);
             return;
         }
     GS_ViewControl::receiveMessage(sender, message, argument, data);
@@ -142,6 +147,15 @@ void GS_View_Pane::setProperty(const char* key, std::int32_t index, const char* 
     }
     if (index >= numLayers) numLayers = static_cast<std::uint8_t>(index + 1);
     layerNames[index] = FixedString32(value);
+}
+
+void GS_View_Pane::copySettingsTo(GS_ViewControl* other)
+{
+    GS_ViewControl::copySettingsTo(other);
+    if (auto* copy = dynamic_cast<GS_View_Pane*>(other)) {
+        copy->numLayers = numLayers;
+        std::copy(std::begin(layerNames), std::end(layerNames), std::begin(copy->layerNames));
+    }
 }
 
 void GS_View_Pane::outputControl(std::FILE* file)

@@ -51,6 +51,8 @@ public:
     // "layer" (id 0 .. 31, the layer's name, cut to 31 bytes) names a layer and makes room for
     // it; other keys go to the base.
     void setProperty(const char* name, std::int32_t index, const char* value) override;
+    // A copy has the same layers with the same names.
+    void copySettingsTo(GS_ViewControl* other) override;
     // After the base records, the "layer" records, when the pane has more than its one layer
     // or a named one.
     void outputControl(std::FILE* file) override;

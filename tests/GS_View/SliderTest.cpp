@@ -14,6 +14,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -175,7 +176,7 @@ protected:
             viewMan->setupRoot->addChildControl(p, kAllLayers, false);
             p->setVisible(true, kAllLayers, false);
             p->setEditMode(false);
-            for (std::int32_t i = 1; i < layers; ++i) p->setProperty("layer", i, ("L" + std::to_string(i)).c_str());
+            for (std::int32_t i = 1; i < layers; ++i) p->setProperty("layer", i, fmt::format("L{}", i).c_str());
         });
         return p;
     }
@@ -528,10 +529,10 @@ TEST_F(SliderTest, TheIterativeModePreferenceDecidesWhichSlidersStep)
         {"Only Buttons", 3, 1, 0}, {"All", 3, 2, 1},         {"something else", 2, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + " on " + std::to_string(c.values) + " values");
+        SCOPED_TRACE(fmt::format("{} on {} values", c.mode, c.values));
         fresh();
         std::vector<std::string> names;
-        for (std::int32_t i = 0; i < c.values; ++i) names.push_back("v" + std::to_string(i));
+        for (std::int32_t i = 0; i < c.values; ++i) names.push_back(fmt::format("v{}", i));
         const std::int32_t p = named(names);
         GS_View_Slider* s = slider({100, 100, 200, 24}, p);
         setIterativeMode(s, c.mode);
@@ -927,6 +928,11 @@ TEST_F(SliderTest, APaneShowsOneLayerAtATimeAndAnnouncesIt)
     captureLog([&] { readBack(copy, written); });
     EXPECT_EQ(copy->getNumLayers(), 5);
     EXPECT_STREQ(copy->getLayerName(3), "Four");
+    GS_ViewControl* clone = nullptr;
+    captureLog([&] { clone = p->clone(false, nullptr, 5, 5); });
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->getNumLayers(), 5);
+    EXPECT_STREQ(clone->getLayerName(3), "Four");
     // A pane with its one unnamed layer writes no layer record.
     EXPECT_FALSE(contains(propertiesOf(pane("Plain", 1)), "name='layer'"));
 }
