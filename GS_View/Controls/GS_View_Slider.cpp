@@ -279,7 +279,10 @@ void GS_View_Slider::changeParameterValue(std::int32_t i, const void* value)
     v = std::clamp(v, std::min(valueMin, valueMax), std::max(valueMin, valueMax));
     const float r = range() != 0 ? range() : 1.0f;
     const float layer = std::roundf(static_cast<float>(layerSelection.getNumSelectableLayers()) * (v - valueMin) / r);
-    layerSelection.setSelectedLayer(static_cast<std::int32_t>(std::trunc(layer)));
+    // A range the engine gave as infinite selects no layer beyond the panes' own.
+    const float selectable = static_cast<float>(layerSelection.getNumSelectableLayers());
+    layerSelection.setSelectedLayer(
+        std::isfinite(layer) ? static_cast<std::int32_t>(std::clamp(std::trunc(layer), 0.0f, selectable)) : 0);
     layerSelection.applySelectedLayer();
     GS_View_ModClient::changeParameterValue(kValuePort, &v);
     if (integerMode && ports[kValuePort].ParamInfo != nullptr) showIntegerValue();
@@ -300,7 +303,9 @@ void GS_View_Slider::showIntegerValue()
         const char* entry = valueTexts + static_cast<std::size_t>(at) * kRowBytes;
         GS_STD::cFormat(info->text, sizeof info->text, "%s", std::string(entry, strnlen(entry, kRowBytes)));
     } else {
-        GS_STD::cFormat(info->text, sizeof info->text, "%d", static_cast<std::int32_t>(std::trunc(position)));
+        // Whole values beyond 32 bits are shown at the nearest end of that range.
+        const float whole = std::clamp(std::trunc(position), -2147483648.0f, 2147483520.0f);
+        GS_STD::cFormat(info->text, sizeof info->text, "%d", static_cast<std::int32_t>(whole));
     }
     viewMan->setDisplayInfoState(0, true);
 }
@@ -309,7 +314,9 @@ void GS_View_Slider::applyValue(float v) { changeParameterValue(kValuePort, &v);
 
 void GS_View_Slider::takeFeedbackAsValue()
 {
-    if (feedbackIsValue && ports[kFeedbackPort].ParamInfo != nullptr) position = feedbackValue;
+    // A meter that reads no number leaves the position as it is.
+    if (feedbackIsValue && ports[kFeedbackPort].ParamInfo != nullptr && std::isfinite(feedbackValue))
+        position = feedbackValue;
 }
 
 // --- geometry ---------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestModAssigner.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -654,6 +656,40 @@ TEST_F(SliderTest, GraphicsAreDrawnWithFrameValuesThatUpsideDownLeavesAlone)
     flat->setGraphic(valueGraphic, 1);
     flat->draw(&viewMan->surface());
     EXPECT_FLOAT_EQ(valueGraphic->drawn.at(0).second, 0);
+}
+
+TEST_F(SliderTest, TheModulationBeamRisesFromTheHandleWithinTheSlider)
+{
+    const std::int32_t target = parameter(0, 100, 50);
+    const std::int32_t depth = view->addParameter(module, "Depth", "Depth", k_float, -100, 100, 50);
+    view->setValue(depth, 50);
+    start();
+    auto* assigner = new gs::test::TestModAssigner(viewMan.get());
+    viewMan->setupRoot->addChildControl(assigner, kAllLayers, false);
+    GS_View_Slider* s = slider({100, 100, 24, 100}, target, {{"direction", "vertical"}});
+    handleGraphic(s, 24, 10);
+    captureLog([&] { assigner->show(target, &view->record(depth)); });
+    ASSERT_EQ(s->getShownDepth(), &view->record(depth));
+    assigner->outer = viewMan->findColour("red");
+    ASSERT_NE(assigner->outer, nullptr);
+    gs::test::SoftwareContext& surface = viewMan->surface();
+    // The handle's centre lies at y 150; a depth of 25 reaches a quarter of the 90 pixels the
+    // handle travels (y 127.5), a depth beyond the range stops at the top (y 105).
+    for (const auto& [depthValue, reached, clear] : {std::tuple{25.0f, 130, 122}, std::tuple{400.0f, 107, 102}}) {
+        SCOPED_TRACE(depthValue);
+        view->setValue(depth, depthValue);
+        gs::test::fillAll(surface, {0, 0, 0, 255});
+        s->postDraw(&surface);
+        EXPECT_PIXEL(surface, 112, 140, 255, 0, 0, 255);
+        EXPECT_PIXEL(surface, 112, reached, 255, 0, 0, 255);
+        EXPECT_PIXEL(surface, 112, clear, 0, 0, 0, 255);
+        // The beam does not reach below the handle's centre.
+        EXPECT_PIXEL(surface, 112, 160, 0, 0, 0, 255);
+    }
+    view->setValue(depth, 0);
+    gs::test::fillAll(surface, {0, 0, 0, 255});
+    s->postDraw(&surface);
+    EXPECT_PIXEL(surface, 112, 140, 0, 0, 0, 255);  // no depth, no beam
 }
 
 // --- layers of client panes ------------------------------------------------------------------------
