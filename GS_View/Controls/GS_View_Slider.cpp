@@ -1,10 +1,8 @@
 #include "GS_View/Controls/GS_View_Slider.h"
 
 #include "GS_View/Controls/GS_Containers.h"
-#include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewMan.h"
@@ -40,7 +38,6 @@ constexpr std::int32_t kSnapPort = 2;
 constexpr std::int32_t kRowBytes = 32;
 constexpr std::int32_t kOwnCommand = 5;
 constexpr std::int32_t kOfferCommand = 16;
-constexpr std::int32_t kCandidateMenuMessage = 190;
 constexpr std::int32_t kPaneGoneMessage = 38;
 constexpr std::int32_t kFirstSnapCommand = 2;
 constexpr std::uint32_t kSelectable = 0x20000;
@@ -67,26 +64,6 @@ void row(GS_PropertyDescriptor& r, std::int32_t kind, const char* name, void* me
          float defaultValue, float step)
 {
     r = propertyRow(kind, name, nullptr, member, minimum, maximum, defaultValue, step);
-}
-
-// Every formatter of the registrar's chain, depth first.
-template <class Visit>
-void forEachFormatter(GS_Tree* node, Visit&& visit)
-{
-    for (; node != nullptr; node = node->nextSibling) {
-        if (auto* formatter = dynamic_cast<GS_ValueToStringObject*>(node)) visit(formatter);
-        forEachFormatter(node->firstChild, visit);
-    }
-}
-
-GS_ValueToStringObject* registeredFormatter(const void* candidate)
-{
-    GS_ValueToStringObject* found = nullptr;
-    if (candidate != nullptr && GS_View_ControlsRegistrar::hasInstance())
-        forEachFormatter(GS_View_ControlsRegistrar::getInstance()->firstFormatter, [&](GS_ValueToStringObject* f) {
-            if (f == candidate) found = f;
-        });
-    return found;
 }
 
 // The control of the editor's tree at that address; menu data is only ever compared, never
@@ -161,10 +138,7 @@ const PreferenceRecord& GS_View_Slider::iterativeModePreference()
 std::int32_t GS_View_Slider::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    row(table[0], 0, "MatrixSpot X", &spotX, 0, 100, 90, 1);
-    row(table[1], 0, "MatrixSpot Y", &spotY, 0, 100, 10, 1);
-    row(table[2], 0, "MatrixSpot Radius", &spotRadius, 4, 30, 8, 0.2f);
-    row(table[3], 0, "MatrixSpot Active", &spotHitRadius, 5, 50, 10, 1);
+    spotPropertyRows(table);
     row(table[4], 0, "leftInset", &leftInset, 0, 16, 0, 1);
     row(table[5], 0, "rightInset", &rightInset, 0, 16, 0, 1);
     row(table[6], 0, "topInset", &topInset, 0, 16, 0, 1);
@@ -486,12 +460,7 @@ void GS_View_Slider::stepIteratively()
 bool GS_View_Slider::mouseDown(vec2* where, std::uint32_t modifiers)
 {
     if (where == nullptr) return false;
-    if (isOnSpot(*where) && isVisible(true) && depthParameter != nullptr) {
-        spotDragActive = true;
-        spotFine = (modifiers & kShift) != 0;
-        spotLastPoint = *where;
-        return true;
-    }
+    if (beginSpotDrag(*where, modifiers)) return true;
     refreshSnapTable();
     snapping = !vertical && (modifiers & kCommand) != 0;
     GS_parameter* record = ports[kValuePort].ParamInfo;
@@ -510,14 +479,7 @@ bool GS_View_Slider::mouseDown(vec2* where, std::uint32_t modifiers)
                                      title.c_str(), nullptr, kCopyTitle | kSelectable, nullptr);
             }
         }
-        GS_Menu::Menu model({}, nullptr, viewMan);
-        MC_createMenu(model, this, record);
-        if (!model.items.empty()) {
-            model.items.push_back(std::make_unique<GS_Menu::Separator>());
-            viewMan->addMenuModel(model, 0);
-            return false;
-        }
-        return viewMan->runMenu(0, 0) != 0;
+        return finishParameterMenu(record);
     }
 
     if (iterativeStepping()) {
@@ -635,14 +597,7 @@ void GS_View_Slider::mouseWheel(std::int32_t steps, std::uint32_t modifiers)
 void GS_View_Slider::mouseDoubleClick(vec2* where, std::uint32_t modifiers)
 {
     if (where == nullptr || viewMan == nullptr) return;
-    if (isOnSpot(*where) && isVisible(true) && depthParameter != nullptr) {
-        viewMan->addUndoObject(new GS_ViewControl_ParameterUndo(viewMan, "Reset Parameter", depthParameter, this));
-        float value = depthParameter->defaultValue;
-        if (GS_View_Interface* editor = viewMan->getEditorInterface())
-            editor->view_setParameter(depthParameter->ParamID, &value);
-        invalidate();
-        return;
-    }
+    if (resetSpotDepth(*where)) return;
     if (iterativeStepping()) {
         mouseDown(where, modifiers);
         return;
@@ -683,12 +638,7 @@ void GS_View_Slider::timer()
 
 void GS_View_Slider::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == kCandidateMenuMessage) {
-        if ((editState & kDisposeBit) == 0 && viewMan != nullptr)
-            viewMan->addMenuItem(argument, argument * 65536 + kOfferCommand, name.c_str(), nullptr,
-                                 kSelectable | (data == this ? kChecked : 0u), this);
-        return;
-    }
+    if (offerAsCandidate(message, argument, data)) return;
     if (auto* pane = dynamic_cast<GS_ViewControl*>(sender); pane != nullptr && layerSelection.isClient(pane)) {
         if (message == GS_View_Pane::kLayerChangedMessage) invalidate();
         if (message == kPaneGoneMessage) layerSelection.forgetPane(pane);
@@ -710,18 +660,7 @@ bool GS_View_Slider::buildEditMenu(vec2* where, bool withHeader)
     viewMan->addMenuItem(0, (2 << 16) | kOwnCommand, "upsideDown", nullptr,
                          kSelectable | (upsideDown ? kChecked : 0u), nullptr);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
-    GS_ViewControl_PortInstance& port = ports[kValuePort];
-    if (port.ValueToString == nullptr) {
-        port.ValueToString = viewMan->findValueToStringObject("generic");
-        if (port.ValueToString == nullptr)
-            GS_STD::printf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
-    }
-    const std::int32_t formatters = viewMan->addSubMenu(0, "Value To String", nullptr, false);
-    if (GS_View_ControlsRegistrar::hasInstance())
-        forEachFormatter(GS_View_ControlsRegistrar::getInstance()->firstFormatter, [&](GS_ValueToStringObject* f) {
-            viewMan->addMenuItem(formatters, kOfferCommand, f->getName(), nullptr,
-                                 kSelectable | (f == port.ValueToString ? kChecked : 0u), f);
-        });
+    addValueToStringMenu();
     viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, kOfferLayersMessage, panes, &layerSelection);
@@ -734,12 +673,8 @@ bool GS_View_Slider::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
     const std::int32_t tag = item->id & 0xFFFF;
     const std::int32_t number = item->id >> 16;
     if (menuValue == kEditMenuValue) {
+        if (takeValueToStringChoice(*item)) return true;
         if (tag == kOfferCommand && item->userData != nullptr) {
-            if (GS_ValueToStringObject* formatter = registeredFormatter(item->userData)) {
-                ports[kValuePort].ValueToString = formatter;
-                invalidate();
-                return true;
-            }
             if (GS_ViewControl* pane = controlInTree(viewMan, item->userData); pane != nullptr && pane->isContainer()) {
                 layerSelection.setClientPane(pane, -1);
                 invalidate();
