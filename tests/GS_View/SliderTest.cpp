@@ -7,9 +7,9 @@
 #include "GS_View/Controls/GS_View_Slider.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
@@ -20,9 +20,7 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -38,17 +36,8 @@ constexpr std::uint32_t kShift = 1, kControl = 2, kOption = 4, kCommand = 8;
 
 // A fake interface with value names for integer parameters and one snap record of the full
 // size the slider reads.
-class SliderView : public gs::test::FakeView {
+class SliderView : public gs::test::NamedValuesView {
 public:
-    void getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity) override
-    {
-        auto found = names.find(index);
-        if (found == names.end() || value == nullptr) return FakeView::getParameterValueText(index, value, out, capacity);
-        float v;
-        std::memcpy(&v, value, sizeof v);
-        const auto at = static_cast<std::size_t>(v - record(index).minValue);
-        std::snprintf(out, capacity, "%s", at < found->second.size() ? found->second[at].c_str() : "?");
-    }
     void* getParameterValuePointer(std::int32_t index) override
     {
         if (index == snapParameter) return snapRecord.data();
@@ -65,16 +54,8 @@ public:
         }
         std::memcpy(snapRecord.data() + 384, &count, sizeof count);
     }
-    std::map<std::int32_t, std::vector<std::string>> names;
     std::int32_t snapParameter = -1;
     std::array<unsigned char, GS_View_Slider::kSnapRecordBytes> snapRecord{};
-};
-
-class SliderViewMan : public gs::test::HeadlessViewMan {
-public:
-    explicit SliderViewMan(GS_View_Interface* view) : HeadlessViewMan(view, 400, 300) {}
-    void buildRoots() { setupRoot = buildEditorRoots(); }
-    GS_ViewControl* setupRoot = nullptr;
 };
 
 // A graphic of a given size that records where and at which frame value it is drawn.
@@ -88,36 +69,8 @@ struct RecordingGraphic : gs::test::PlainGraphic {
     std::vector<std::pair<GS_Rect, float>> drawn;
 };
 
-class SliderTest : public testing::Test {
+class SliderTest : public gs::test::ControlFixture<SliderView> {
 protected:
-    void SetUp() override { fresh(); }
-    void TearDown() override { stop(); }
-
-    void fresh()
-    {
-        stop();
-        view = std::make_unique<SliderView>();
-        module = view->addModule("FDN");
-    }
-    void start()
-    {
-        if (viewMan) return;
-        installControlFactories();
-        captureLog([&] {
-            viewMan = std::make_unique<SliderViewMan>(view.get());
-            viewMan->registerControlTypes();
-            viewMan->buildRoots();
-        });
-    }
-    void stop()
-    {
-        if (!viewMan) return;
-        captureLog([&] {
-            viewMan->beforeDelete();
-            viewMan.reset();
-        });
-    }
-
     std::int32_t parameter(float lo, float hi, float value, float defaultValue = 0, std::int32_t type = k_float)
     {
         EXPECT_FALSE(viewMan) << "parameters come before the editor";
@@ -183,32 +136,6 @@ protected:
         return p;
     }
 
-    float value(std::int32_t p) { return view->getParameterValue(p, false); }
-    std::string press(float x, float y, std::uint32_t mods = 0)
-    {
-        vec2 p{x, y};
-        return captureLog([&] { viewMan->handleMouseDown(p, mods); });
-    }
-    void dragTo(float x, float y)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseDrag(p); });
-    }
-    void release(float x, float y)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseUp(p); });
-    }
-    void wheel(float x, float y, float delta, std::uint32_t mods = 0)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseWheel(p, mods, delta); });
-    }
-    void doubleClick(float x, float y)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleDoubleClick(p, 0); });
-    }
     void setIterativeMode(GS_View_Slider* s, const char* mode)
     {
         std::vector<const PreferenceRecord*> list;
@@ -217,10 +144,6 @@ protected:
             viewMan->setPreference("Slider", "Iterative Mode", mode, 0, 1, false);
         });
     }
-
-    std::unique_ptr<SliderView> view;
-    std::int32_t module = 0;
-    std::unique_ptr<SliderViewMan> viewMan;
 };
 
 // --- geometry ---------------------------------------------------------------------------------------
@@ -835,40 +758,6 @@ TEST_F(SliderTest, Message190OffersTheSliderInTheAskersSubmenu)
 
 // --- GUI Script --------------------------------------------------------------------------------------
 
-// The PROPERTY records of a control's own settings (its slots left out).
-std::string propertiesOf(GS_ViewControl* c)
-{
-    std::FILE* f = std::tmpfile();
-    c->outputControl(f);
-    c->outputProperties(f);
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
-    std::string own;
-    for (std::size_t at = text.find("\nPROPERTY"); at != std::string::npos; at = text.find("\nPROPERTY", at + 1)) {
-        const std::size_t end = text.find('\n', at + 1);
-        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (line.find("name='graphics'") == std::string::npos && line.find("name='colours'") == std::string::npos)
-            own += line;
-    }
-    return own;
-}
-
-// Applies every record of `written` to `c`, in order.
-void readBack(GS_ViewControl* c, const std::string& written)
-{
-    for (std::size_t at = written.find("name='"); at != std::string::npos; at = written.find("name='", at + 1)) {
-        const std::size_t keyEnd = written.find('\'', at + 6);
-        const std::size_t idAt = written.find("id='", keyEnd) + 4;
-        const std::size_t valueAt = written.find("value='", keyEnd) + 7;
-        const std::size_t valueEnd = written.find('\'', valueAt);
-        c->setProperty(written.substr(at + 6, keyEnd - at - 6).c_str(), std::stoi(written.substr(idAt)),
-                       written.substr(valueAt, valueEnd - valueAt).c_str());
-    }
-}
-
 TEST_F(SliderTest, GuiScriptRoundTrip)
 {
     const struct {
@@ -905,12 +794,12 @@ TEST_F(SliderTest, GuiScriptRoundTrip)
         captureLog([&] {
             for (const auto& [key, text] : c.set) first->setProperty(key, 0, text);
         });
-        const std::string written = propertiesOf(first);
+        const std::string written = gs::test::ownPropertyRecords(first);
         EXPECT_EQ(written, c.written);
         GS_View_Slider* second = slider({0, 0, 24, 103});
         second->setName("S");
-        captureLog([&] { readBack(second, written); });
-        EXPECT_EQ(propertiesOf(second), written);
+        captureLog([&] { gs::test::applyPropertyRecords(second, written); });
+        EXPECT_EQ(gs::test::ownPropertyRecords(second), written);
         first->setName("done");
         second->setName("done");
     }
@@ -958,10 +847,10 @@ TEST_F(SliderTest, APaneShowsOneLayerAtATimeAndAnnouncesIt)
     EXPECT_EQ(p->getCurrentLayer(), 4);
 
     // Writing and reading back the layer records.
-    const std::string written = propertiesOf(p);
+    const std::string written = gs::test::ownPropertyRecords(p);
     EXPECT_TRUE(contains(written, "\nPROPERTY control='Tabs' name='layer' id='3' value='Four'"));
     GS_ViewControl* copy = pane("Copy", 1);
-    captureLog([&] { readBack(copy, written); });
+    captureLog([&] { gs::test::applyPropertyRecords(copy, written); });
     EXPECT_EQ(copy->getNumLayers(), 5);
     EXPECT_STREQ(copy->getLayerName(3), "Four");
     GS_ViewControl* clone = nullptr;
@@ -970,7 +859,7 @@ TEST_F(SliderTest, APaneShowsOneLayerAtATimeAndAnnouncesIt)
     EXPECT_EQ(clone->getNumLayers(), 5);
     EXPECT_STREQ(clone->getLayerName(3), "Four");
     // A pane with its one unnamed layer writes no layer record.
-    EXPECT_FALSE(contains(propertiesOf(pane("Plain", 1)), "name='layer'"));
+    EXPECT_FALSE(contains(gs::test::ownPropertyRecords(pane("Plain", 1)), "name='layer'"));
 }
 
 }  // namespace
