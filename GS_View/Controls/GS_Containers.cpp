@@ -1,14 +1,24 @@
 #include "GS_View/Controls/GS_Containers.h"
 
+#include "GS_View/Controls/GS_LayerSelection.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
+#include "GlimmersetFrame/GS_STD.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 namespace {
 
 const FixedString32 kPaneColours[] = {"Background", "Border", "BackHighlight", "Tint"};
+
+constexpr std::int32_t kOfferCommand = 16;
+constexpr std::uint32_t kChecked = 0x40000;
+
+std::string defaultLayerName(std::int32_t layer) { return GS_STD::cFormat("Layer %d", layer + 1); }
 
 }  // namespace
 
@@ -21,6 +31,8 @@ GS_View_Pane::GS_View_Pane(GS_ViewMan* owner, const GS_Rect& rect, Style paneSty
               : style == Style::collapsible ? &GS_View_Pane::createCollapsible
                                             : &GS_View_Pane::create;
     initialize(0, 0, nullptr, 0, nullptr, 4, kPaneColours, 0, nullptr, false);
+    numLayers = 1;
+    for (std::int32_t i = 0; i < kMaxLayers; ++i) layerNames[i] = FixedString32(defaultLayerName(i).c_str());
 }
 
 GS_ViewControl* GS_View_Pane::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_View_Pane(owner, *rect); }
@@ -56,6 +68,110 @@ void GS_View_Pane::draw(GS_Context* context)
         context->setColour(colours[1]);
         context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
     }
+}
+
+// --- layers ------------------------------------------------------------------------------------
+
+void GS_View_Pane::setLayer(std::int32_t layer) { showLayer(layer); }
+
+void GS_View_Pane::showLayer(std::int32_t layer)
+{
+    if (layer < 0 || layer >= numLayers) layer = 0;
+    GS_ViewControl* child = firstChildControl();
+    if (child != nullptr && layer != currentLayer) child->setVisible(false, 1u << currentLayer, true);
+    currentLayer = static_cast<std::uint8_t>(layer);
+    if (child != nullptr) child->setVisible(visible, 1u << currentLayer, true);
+    sendToHost(kControlBit, kLayerChangedMessage, layer, nullptr);
+    invalidate();
+}
+
+const char* GS_View_Pane::getLayerName(std::int32_t layer)
+{
+    return layer >= 0 && layer < kMaxLayers ? layerNames[layer].c_str() : nullptr;
+}
+
+void GS_View_Pane::addLayer(const char*)
+{
+    if (numLayers >= kMaxLayers) {
+        GS_STD::printf("%s has %d layers already, no layer added", getName(), kMaxLayers);
+        return;
+    }
+    ++numLayers;
+    setLayer(numLayers - 1);
+}
+
+void GS_View_Pane::setVisible(bool show, std::uint32_t layers, bool withSiblings)
+{
+    if ((layerMask & layers) != 0) {
+        if (visible && !show) invalidate();  // the old place
+        visible = show;
+        editState &= ~kSelectedBit;
+    }
+    if (GS_ViewControl* child = firstChildControl()) {
+        const std::uint32_t current = 1u << currentLayer;
+        child->setVisible(false, ~current, true);
+        child->setVisible(visible, current, true);
+    }
+    if (withSiblings)
+        if (GS_ViewControl* next = nextSiblingControl()) next->setVisible(show, layers, true);
+    invalidate();
+}
+
+void GS_View_Pane::addChildControl(GS_ViewControl* child, std::uint32_t mask, bool offsetByOrigin)
+{
+    if (child == nullptr) return;
+    GS_ViewControl::addChildControl(child, mask, offsetByOrigin);
+    if (!visible || (mask & (1u << currentLayer)) == 0) child->setVisible(false, 0xFFFFFFFFu, false);
+}
+
+void GS_View_Pane::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+{
+    if (message == LayerSelector::kOfferLayersMessage && viewMan != nullptr)
+        if (auto* selector = dynamic_cast<LayerSelector*>(sender);
+            selector != nullptr && data == &selector->getLayerSelection()) {
+            if ((editState & kDisposeBit) == 0 && getNumLayers() >= 2)
+                viewMan->addMenuItem(argument, kOfferCommand, getName(), nullptr,
+                                     selector->getLayerSelection().isClient(this) ? kChecked : 0u, this);
+            return;
+        }
+    GS_ViewControl::receiveMessage(sender, message, argument, data);
+}
+
+void GS_View_Pane::setProperty(const char* key, std::int32_t index, const char* value)
+{
+    GS_ViewControl::setProperty(key, index, value);
+    if (key == nullptr || value == nullptr || std::strcmp(key, "layer") != 0) return;
+    if (index < 0 || index >= kMaxLayers) {
+        GS_STD::printf("%s: layer %d refused, a pane has layers 0 to %d", getName(), index, kMaxLayers - 1);
+        return;
+    }
+    if (index >= numLayers) numLayers = static_cast<std::uint8_t>(index + 1);
+    layerNames[index] = FixedString32(value);
+}
+
+void GS_View_Pane::copySettingsTo(GS_ViewControl* other)
+{
+    GS_ViewControl::copySettingsTo(other);
+    if (auto* copy = dynamic_cast<GS_View_Pane*>(other)) {
+        copy->numLayers = numLayers;
+        std::copy(std::begin(layerNames), std::end(layerNames), std::begin(copy->layerNames));
+    }
+}
+
+void GS_View_Pane::outputControl(std::FILE* file)
+{
+    GS_ViewControl::outputControl(file);
+    if (file == nullptr) return;
+    bool named = false;
+    for (std::int32_t i = 0; i < numLayers; ++i)
+        named = named || std::strcmp(layerNames[i].c_str(), defaultLayerName(i).c_str()) != 0;
+    if (numLayers < 2 && !named) return;
+    const std::string own = getName();
+    std::string records;
+    for (std::int32_t i = 0; i < numLayers; ++i)
+        records += GS_STD::cFormat("\nPROPERTY control='%s' name='layer' id='%d' value='%s'", own, i,
+                                   std::string(layerNames[i].c_str()));
+    std::fwrite(records.data(), 1, records.size(), file);
 }
 
 GS_RootView::GS_RootView(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_Pane(owner, rect)

@@ -1,12 +1,9 @@
 #include "GS_View/Controls/GS_View_Knob.h"
 
 #include "GS_View/Controls/GS_View_Label.h"
-#include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoRecords.h"
-#include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
@@ -33,8 +30,6 @@ const FixedString32 kKnobGraphics[] = {"KnobBackground", "KnobForeGround", "Knob
 
 constexpr std::int32_t kRowBytes = 32;
 constexpr std::int32_t kOwnCommand = 5;
-constexpr std::int32_t kOfferCommand = 16;
-constexpr std::int32_t kCandidateMenuMessage = 190;
 constexpr std::uint32_t kSelectable = 0x20000;
 constexpr std::uint32_t kChecked = 0x40000;
 constexpr std::uint32_t kHiddenParameter = 0x100;
@@ -74,16 +69,6 @@ void row(GS_PropertyDescriptor& r, std::int32_t kind, const char* name, const Fi
          float minimum, float maximum, float defaultValue, float step)
 {
     r = propertyRow(kind, name, names, member, minimum, maximum, defaultValue, step);
-}
-
-// Every formatter of the registrar's chain, depth first.
-template <class Visit>
-void forEachFormatter(GS_Tree* node, Visit&& visit)
-{
-    for (; node != nullptr; node = node->nextSibling) {
-        if (auto* formatter = dynamic_cast<GS_ValueToStringObject*>(node)) visit(formatter);
-        forEachFormatter(node->firstChild, visit);
-    }
 }
 
 }  // namespace
@@ -150,14 +135,6 @@ void showValueNameInChild(GS_ViewControl* child, const char* text)
     child->setText(text);
 }
 
-void offerInControlSubmenu(GS_ViewControl& control, std::int32_t submenu, const void* current)
-{
-    GS_ViewMan* viewMan = control.getViewMan();
-    if ((control.getEditState() & GS_ViewControl::kDisposeBit) != 0 || viewMan == nullptr) return;
-    viewMan->addMenuItem(submenu, submenu * 65536 + kOfferCommand, control.getName(), nullptr,
-                         kSelectable | (current == &control ? kChecked : 0u), &control);
-}
-
 void drawGraphicBlended(GS_Context* context, std::int32_t mode, GS_Graphic* graphic, const GS_Rect& rect,
                         float value)
 {
@@ -173,10 +150,7 @@ void drawGraphicBlended(GS_Context* context, std::int32_t mode, GS_Graphic* grap
 std::int32_t GS_View_Knob::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    row(table[0], 0, "MatrixSpot X", nullptr, &spotX, 0, 100, 90, 1);
-    row(table[1], 0, "MatrixSpot Y", nullptr, &spotY, 0, 100, 10, 1);
-    row(table[2], 0, "MatrixSpot Radius", nullptr, &spotRadius, 4, 30, 8, 0.2f);
-    row(table[3], 0, "MatrixSpot Active", nullptr, &spotHitRadius, 5, 50, 10, 1);
+    spotPropertyRows(table);
     row(table[4], 1, "foreGroundBlend", blendModeNames, &foreGroundBlend, 0, 12, 0, 1);
     row(table[5], 1, "pointerBlend", blendModeNames, &pointerBlend, 0, 12, 0, 0.01f);
     row(table[6], 3, "pointerNeedsRotation", nullptr, &pointerNeedsRotation, 0, 1, 1, 1);
@@ -479,12 +453,7 @@ void GS_View_Knob::showMatrixSource()
 bool GS_View_Knob::mouseDown(vec2* where, std::uint32_t modifiers)
 {
     if (where == nullptr) return false;
-    if (isOnSpot(*where) && isVisible(true) && depthParameter != nullptr) {
-        spotDragActive = true;
-        spotFine = (modifiers & kShift) != 0;
-        spotLastPoint = *where;
-        return true;
-    }
+    if (beginSpotDrag(*where, modifiers)) return true;
     downPoint = *where;
     lastDragPoint = *where;
     jumped = false;
@@ -496,14 +465,7 @@ bool GS_View_Knob::mouseDown(vec2* where, std::uint32_t modifiers)
         viewMan->beginMenu(this, where, 0);
         addParameterMenuItems(0);
         addAssignMenuItems(0);
-        GS_Menu::Menu model({}, nullptr, viewMan);
-        MC_createMenu(model, this, valueParameter);
-        if (!model.items.empty()) {
-            model.items.push_back(std::make_unique<GS_Menu::Separator>());
-            viewMan->addMenuModel(model, 0);
-            return false;
-        }
-        return viewMan->runMenu(0, 0) != 0;
+        return finishParameterMenu(valueParameter);
     }
     if ((modifiers & kControl) != 0 || !menuHasValue) {
         if (viewMan == nullptr) return false;
@@ -676,14 +638,7 @@ void GS_View_Knob::mouseWheel(std::int32_t steps, std::uint32_t modifiers)
 void GS_View_Knob::mouseDoubleClick(vec2* where, std::uint32_t)
 {
     if (where == nullptr || viewMan == nullptr) return;
-    GS_View_Interface* editor = viewMan->getEditorInterface();
-    if (isOnSpot(*where) && isVisible(true) && depthParameter != nullptr) {
-        viewMan->addUndoObject(new GS_ViewControl_ParameterUndo(viewMan, "Reset Parameter", depthParameter, this));
-        float value = depthParameter->defaultValue;
-        if (editor != nullptr) editor->view_setParameter(depthParameter->ParamID, &value);
-        invalidate();
-        return;
-    }
+    if (resetSpotDepth(*where)) return;
     GS_parameter* record = ports[0].ParamInfo;
     if (record == nullptr) return;
     viewMan->addUndoObject(new GS_ViewControl_ParameterUndo(viewMan, "Change Parameter", record, this));
@@ -717,10 +672,7 @@ bool GS_View_Knob::acceptsValueEntry() { return menuHasValue && GS_View_ModClien
 
 void GS_View_Knob::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == kCandidateMenuMessage) {
-        offerInControlSubmenu(*this, argument, data);
-        return;
-    }
+    if (offerAsCandidate(message, argument, data)) return;
     GS_View_ModClient::receiveMessage(sender, message, argument, data);
 }
 
@@ -740,18 +692,7 @@ bool GS_View_Knob::buildEditMenu(vec2* where, bool withHeader)
         viewMan->addMenuItem(0, ((k + 1) << 16) | kOwnCommand, kItems[k], nullptr,
                              kSelectable | (k == 0 && touchSelect ? kChecked : 0u), nullptr);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u, nullptr);
-    GS_ViewControl_PortInstance& port = ports[0];
-    if (port.ValueToString == nullptr) {
-        port.ValueToString = viewMan->findValueToStringObject("generic");
-        if (port.ValueToString == nullptr)
-            GS_STD::printf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
-    }
-    const std::int32_t formatters = viewMan->addSubMenu(0, "Value To String", nullptr, false);
-    if (GS_View_ControlsRegistrar::hasInstance())
-        forEachFormatter(GS_View_ControlsRegistrar::getInstance()->firstFormatter, [&](GS_ValueToStringObject* f) {
-            viewMan->addMenuItem(formatters, kOfferCommand, f->getName(), nullptr,
-                                 kSelectable | (f == port.ValueToString ? kChecked : 0u), f);
-        });
+    addValueToStringMenu();
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
@@ -761,19 +702,7 @@ bool GS_View_Knob::handleMenuCommand(vec2* where, std::int32_t menuValue, std::i
     const std::int32_t tag = item->id & 0xFFFF;
     const std::int32_t number = item->id >> 16;
     if (menuValue == kEditMenuValue) {
-        if (tag == kOfferCommand && item->userData != nullptr && GS_View_ControlsRegistrar::hasInstance()) {
-            // Other entries offer objects under the same tag: only a registered formatter is
-            // taken as one.
-            GS_ValueToStringObject* chosen = nullptr;
-            forEachFormatter(GS_View_ControlsRegistrar::getInstance()->firstFormatter, [&](GS_ValueToStringObject* f) {
-                if (f == item->userData) chosen = f;
-            });
-            if (chosen != nullptr) {
-                ports[0].ValueToString = chosen;
-                invalidate();
-                return true;
-            }
-        }
+        if (takeValueToStringChoice(*item)) return true;
         if (tag == kOwnCommand && number >= 1 && number <= 7) {
             switch (number) {
             case 1: touchSelect = !touchSelect; break;

@@ -55,10 +55,6 @@ private:
 // against texts set by scripts, and shows `text`.
 void showValueNameInChild(GS_ViewControl* child, const char* text);
 
-// Adds `control` to submenu `submenu` of the open menu as the knobs and switches offer
-// themselves (message 190): checked when it is `current`, left out once marked for disposal.
-void offerInControlSubmenu(GS_ViewControl& control, std::int32_t submenu, const void* current);
-
 // Draws `graphic` at `rect` with frame value `value`, under blend mode `mode` when it is above 0
 // (the context's own mode comes back afterwards).
 void drawGraphicBlended(GS_Context* context, std::int32_t mode, GS_Graphic* graphic, const GS_Rect& rect,

@@ -28,7 +28,6 @@ const FixedString32 kSwitchGraphics[] = {"KnobBackground", "KnobForeGround", "Kn
 
 constexpr std::int32_t kRowBytes = GS_ValueNameTable::kRowBytes;
 constexpr std::int32_t kChooseValueCommand = 23;
-constexpr std::int32_t kCandidateMenuMessage = 190;
 constexpr std::uint32_t kCopyTitle = 0x100000;
 constexpr std::uint32_t kSelectable = 0x20000;
 constexpr std::uint32_t kChecked = 0x40000;
@@ -381,7 +380,7 @@ bool GS_View_KnobInt::mouseEnter(vec2*)
 
 void GS_View_KnobInt::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == kCandidateMenuMessage) {
+    if (message == GS_View_ModClient::kCandidateMenuMessage) {
         offerInControlSubmenu(*this, argument, data);
         return;
     }

@@ -1,8 +1,10 @@
 #include "GS_View/Controls/GS_View_ModClient.h"
 
+#include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoRecords.h"
+#include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -15,6 +17,19 @@ namespace {
 
 constexpr std::uint32_t kModTargetFlag = 0x8;
 constexpr std::int32_t kValueRowBytes = 32;
+constexpr std::int32_t kOfferCommand = 16;
+constexpr std::uint32_t kSelectable = 0x20000;
+constexpr std::uint32_t kChecked = 0x40000;
+
+// Every formatter of the registrar's chain, depth first.
+template <class Visit>
+void forEachFormatter(GS_Tree* node, Visit&& visit)
+{
+    for (; node != nullptr; node = node->nextSibling) {
+        if (auto* formatter = dynamic_cast<GS_ValueToStringObject*>(node)) visit(formatter);
+        forEachFormatter(node->firstChild, visit);
+    }
+}
 
 GS_View_Interface* editorOf(GS_ViewMan* viewMan)
 {
@@ -169,6 +184,94 @@ void GS_View_ModClient::MC_createMenu(GS_Menu::Menu& model, GS_ViewControl*, GS_
             model.addAction(title, [editor, source, target] { editor->getModulationSlotText(source, target, -1); });
         action->flags |= GS_Menu::kCheckableFlag | (assigned ? GS_Menu::kCheckedFlag : 0u);
     }
+}
+
+bool GS_View_ModClient::offerAsCandidate(std::int32_t message, std::int32_t argument, void* data)
+{
+    if (message != kCandidateMenuMessage) return false;
+    offerInControlSubmenu(*this, argument, data);
+    return true;
+}
+
+void offerInControlSubmenu(GS_ViewControl& control, std::int32_t submenu, const void* current)
+{
+    GS_ViewMan* viewMan = control.getViewMan();
+    if ((control.getEditState() & GS_ViewControl::kDisposeBit) != 0 || viewMan == nullptr) return;
+    viewMan->addMenuItem(submenu, submenu * 65536 + kOfferCommand, control.getName(), nullptr,
+                         kSelectable | (current == &control ? kChecked : 0u), &control);
+}
+
+bool GS_View_ModClient::beginSpotDrag(const vec2& where, std::uint32_t modifiers)
+{
+    if (!isOnSpot(where) || !isVisible(true) || depthParameter == nullptr) return false;
+    spotDragActive = true;
+    spotFine = (modifiers & GS_Modifiers::kShift) != 0;
+    spotLastPoint = where;
+    return true;
+}
+
+bool GS_View_ModClient::resetSpotDepth(const vec2& where)
+{
+    if (viewMan == nullptr || !isOnSpot(where) || !isVisible(true) || depthParameter == nullptr) return false;
+    viewMan->addUndoObject(new GS_ViewControl_ParameterUndo(viewMan, "Reset Parameter", depthParameter, this));
+    float value = depthParameter->defaultValue;
+    if (GS_View_Interface* editor = editorOf(viewMan)) editor->view_setParameter(depthParameter->ParamID, &value);
+    invalidate();
+    return true;
+}
+
+void GS_View_ModClient::spotPropertyRows(GS_PropertyDescriptor* table)
+{
+    table[0] = propertyRow(0, "MatrixSpot X", nullptr, &spotX, 0, 100, 90, 1);
+    table[1] = propertyRow(0, "MatrixSpot Y", nullptr, &spotY, 0, 100, 10, 1);
+    table[2] = propertyRow(0, "MatrixSpot Radius", nullptr, &spotRadius, 4, 30, 8, 0.2f);
+    table[3] = propertyRow(0, "MatrixSpot Active", nullptr, &spotHitRadius, 5, 50, 10, 1);
+}
+
+bool GS_View_ModClient::finishParameterMenu(GS_parameter* record)
+{
+    if (viewMan == nullptr) return false;
+    GS_Menu::Menu model({}, nullptr, viewMan);
+    MC_createMenu(model, this, record);
+    if (!model.items.empty()) {
+        model.items.push_back(std::make_unique<GS_Menu::Separator>());
+        viewMan->addMenuModel(model, 0);
+        return false;
+    }
+    return viewMan->runMenu(0, 0) != 0;
+}
+
+void GS_View_ModClient::addValueToStringMenu()
+{
+    if (viewMan == nullptr || numPorts == 0) return;
+    GS_ViewControl_PortInstance& port = ports[0];
+    if (port.ValueToString == nullptr) {
+        port.ValueToString = viewMan->findValueToStringObject("generic");
+        if (port.ValueToString == nullptr) GS_STD::printf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
+    }
+    const std::int32_t formatters = viewMan->addSubMenu(0, "Value To String", nullptr, false);
+    if (GS_View_ControlsRegistrar::hasInstance())
+        forEachFormatter(GS_View_ControlsRegistrar::getInstance()->firstFormatter, [&](GS_ValueToStringObject* f) {
+            viewMan->addMenuItem(formatters, kOfferCommand, f->getName(), nullptr,
+                                 kSelectable | (f == port.ValueToString ? kChecked : 0u), f);
+        });
+}
+
+bool GS_View_ModClient::takeValueToStringChoice(const GS_MenuItem& item)
+{
+    if ((item.id & 0xFFFF) != kOfferCommand || item.userData == nullptr || numPorts == 0 ||
+        !GS_View_ControlsRegistrar::hasInstance())
+        return false;
+    // Other entries offer objects under the same command: only a registered formatter is
+    // taken as one, found by its address before it is used.
+    GS_ValueToStringObject* chosen = nullptr;
+    forEachFormatter(GS_View_ControlsRegistrar::getInstance()->firstFormatter, [&](GS_ValueToStringObject* f) {
+        if (f == item.userData) chosen = f;
+    });
+    if (chosen == nullptr) return false;
+    ports[0].ValueToString = chosen;
+    invalidate();
+    return true;
 }
 
 GS_ViewControl* GS_View_ModClient::getControlInPoint(vec2* point, bool relative, GS_ViewControl* candidate)

@@ -63,7 +63,33 @@ public:
     // The assigner is going away.
     void forgetAssigner(GS_View_ModAssigner* gone);
 
+    // Numbered message 190: controls that a linked control may follow offer themselves in the
+    // asker's submenu.
+    static constexpr std::int32_t kCandidateMenuMessage = 190;
+
 protected:
+    // Message 190 (argument: the submenu, data: the current choice): an item with this
+    // control's name (id submenu x 65536 + 16, checked when current), unless marked for
+    // disposal. False for any other message.
+    bool offerAsCandidate(std::int32_t message, std::int32_t argument, void* data);
+    // A press on the visible spot of a shown depth starts a spot drag (fine with Shift).
+    bool beginSpotDrag(const vec2& where, std::uint32_t modifiers);
+    // A double click on the visible spot of a shown depth sets it to its default, with a
+    // "Reset Parameter" undo record.
+    bool resetSpotDepth(const vec2& where);
+    // The "Value To String" submenu of the edit menu: every registered formatter, port 0's
+    // checked ("generic" given to the port first when it has none).
+    void addValueToStringMenu();
+    // When `item` carries a registered formatter, it becomes port 0's formatter: true.
+    bool takeValueToStringChoice(const GS_MenuItem& item);
+
+    // The spot's four property rows ("MatrixSpot X", "Y", "Radius", "Active") into table[0..3].
+    void spotPropertyRows(GS_PropertyDescriptor* table);
+    // Ends a parameter context menu begun by the caller: the modulation entries of `record`,
+    // when there are any, are added as a menu model (the answer is then false); otherwise the
+    // menu is run and its answer returned.
+    bool finishParameterMenu(GS_parameter* record);
+
     // Whether `point` lies within the spot's hit radius (per-axis whole-pixel distances).
     bool isOnSpot(const vec2& point) const;
     vec2 spotCentre() const;
@@ -107,6 +133,10 @@ private:
     GS_View_ModClient* clients[kMaxClients] = {};
     std::int32_t numClients = 0;
 };
+
+// Adds `control` to submenu `submenu` of the open menu, as knobs, sliders and switches offer
+// themselves to message 190: checked when it is `current`, left out once marked for disposal.
+void offerInControlSubmenu(GS_ViewControl& control, std::int32_t submenu, const void* current);
 
 // Hides (hide = true) the overlay panes "PresetBrowserOVL", "TagPane" and "GeneralLinkOVL" that
 // are visible, noting each in `state`; restoring shows again only the ones noted and clears

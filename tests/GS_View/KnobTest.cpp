@@ -10,6 +10,7 @@
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
@@ -20,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,30 +32,6 @@ using gs::test::captureLog;
 using gs::test::contains;
 constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr std::uint32_t kShift = 1, kControl = 2, kOption = 4;
-
-// A fake interface whose integer parameters may have value names.
-class KnobView : public gs::test::FakeView {
-public:
-    void getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity) override
-    {
-        auto found = names.find(index);
-        if (found == names.end() || value == nullptr) return FakeView::getParameterValueText(index, value, out, capacity);
-        float v;
-        std::memcpy(&v, value, sizeof v);
-        const auto at = static_cast<std::size_t>(v - record(index).minValue);
-        const std::string text = at < found->second.size() ? found->second[at] : "?";
-        std::snprintf(out, capacity, "%s", text.c_str());
-    }
-    std::map<std::int32_t, std::vector<std::string>> names;
-};
-
-// A view manager with the editor's two roots, as the editor builds them.
-class KnobViewMan : public gs::test::HeadlessViewMan {
-public:
-    explicit KnobViewMan(GS_View_Interface* view) : HeadlessViewMan(view, 400, 300) {}
-    void buildRoots() { setupRoot = buildEditorRoots(); }
-    GS_ViewControl* setupRoot = nullptr;
-};
 
 bool sameRect(const GS_Rect& a, const GS_Rect& b)
 {
@@ -69,38 +45,8 @@ struct RecordingGraphic : gs::test::PlainGraphic {
     std::vector<std::pair<GS_Rect, float>> drawn;
 };
 
-class KnobTest : public testing::Test {
+class KnobTest : public gs::test::ControlFixture<gs::test::NamedValuesView> {
 protected:
-    void SetUp() override { fresh(); }
-    void TearDown() override { stop(); }
-
-    // A new interface with one module and no editor yet: its parameters are declared before
-    // the editor starts, which sizes its connection table by them.
-    void fresh()
-    {
-        stop();
-        view = std::make_unique<KnobView>();
-        module = view->addModule("FDN");
-    }
-    void start()
-    {
-        if (viewMan) return;
-        installControlFactories();
-        captureLog([&] {
-            viewMan = std::make_unique<KnobViewMan>(view.get());
-            viewMan->registerControlTypes();
-            viewMan->buildRoots();
-        });
-    }
-    void stop()
-    {
-        if (!viewMan) return;
-        captureLog([&] {
-            viewMan->beforeDelete();
-            viewMan.reset();
-        });
-    }
-
     // A float parameter of that range and default, at `value`.
     std::int32_t parameter(float lo, float hi, float value, float defaultValue, std::uint32_t flags = 0,
                            const char* shortName = "P")
@@ -125,38 +71,6 @@ protected:
         });
         return k;
     }
-
-    float value(std::int32_t p) { return view->getParameterValue(p, false); }
-
-    void press(float x, float y, std::uint32_t mods = 0)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseDown(p, mods); });
-    }
-    void dragTo(float x, float y)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseDrag(p); });
-    }
-    void release(float x, float y)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseUp(p); });
-    }
-    void wheel(float x, float y, float delta, std::uint32_t mods = 0)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseWheel(p, mods, delta); });
-    }
-    void doubleClick(float x, float y)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleDoubleClick(p, 0); });
-    }
-
-    std::unique_ptr<KnobView> view;
-    std::int32_t module = 0;
-    std::unique_ptr<KnobViewMan> viewMan;
 };
 
 // --- drags ---------------------------------------------------------------------------------------
@@ -820,26 +734,6 @@ TEST_F(KnobSpotTest, OverlayPanesHideWhileABeamIsDraggedAndOnlyThoseComeBack)
 
 // --- GUI Script --------------------------------------------------------------------------------------
 
-std::string propertiesOf(GS_ViewControl* c)
-{
-    std::FILE* f = std::tmpfile();
-    c->outputControl(f);
-    c->outputProperties(f);
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
-    // Only the records of the knob's own settings.
-    std::string own;
-    for (std::size_t at = text.find("\nPROPERTY"); at != std::string::npos; at = text.find("\nPROPERTY", at + 1)) {
-        const std::size_t end = text.find('\n', at + 1);
-        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (line.find("name='graphics'") == std::string::npos) own += line;
-    }
-    return own;
-}
-
 TEST_F(KnobTest, GuiScriptRoundTrip)
 {
     const struct {
@@ -883,22 +777,14 @@ TEST_F(KnobTest, GuiScriptRoundTrip)
         captureLog([&] {
             for (const auto& [key, text] : c.set) first->setProperty(key, 0, text);
         });
-        const std::string written = propertiesOf(first);
+        const std::string written = gs::test::ownPropertyRecords(first);
         EXPECT_EQ(written, c.written);
 
         // Read back: every record applied to a fresh knob writes the same records.
         GS_View_Knob* second = knob();
         second->setName("K");
-        captureLog([&] {
-            for (std::size_t at = written.find("name='"); at != std::string::npos; at = written.find("name='", at + 1)) {
-                const std::size_t keyEnd = written.find('\'', at + 6);
-                const std::size_t valueAt = written.find("value='", keyEnd) + 7;
-                const std::size_t valueEnd = written.find('\'', valueAt);
-                second->setProperty(written.substr(at + 6, keyEnd - at - 6).c_str(), 0,
-                                    written.substr(valueAt, valueEnd - valueAt).c_str());
-            }
-        });
-        EXPECT_EQ(propertiesOf(second), written);
+        captureLog([&] { gs::test::applyPropertyRecords(second, written); });
+        EXPECT_EQ(gs::test::ownPropertyRecords(second), written);
         first->setName("done");
         second->setName("done");
     }

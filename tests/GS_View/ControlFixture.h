@@ -1,0 +1,152 @@
+#pragma once
+// The fixture of the control tests that press, drag and turn one control in a headless editor:
+// a fake interface with one module "FDN" whose parameters are declared before the editor
+// starts (the editor sizes its connection table by them), a view manager with the editor's two
+// roots over 400 × 300, and the mouse routed through the view manager as the host view routes
+// it. Log lines of each step are captured and handed back where a test reads them.
+//
+// THREADS: the test's thread, which is the editor's thread.
+
+#include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/GS_ViewControl.h"
+#include "tests/GS_View/HeadlessViewMan.h"
+#include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gs::test {
+
+// A fake interface whose integer parameters may have value names.
+class NamedValuesView : public FakeView {
+public:
+    void getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity) override
+    {
+        auto found = names.find(index);
+        if (found == names.end() || value == nullptr) return FakeView::getParameterValueText(index, value, out, capacity);
+        float v;
+        std::memcpy(&v, value, sizeof v);
+        const auto at = static_cast<std::size_t>(v - record(index).minValue);
+        const std::string text = at < found->second.size() ? found->second[at] : "?";
+        std::snprintf(out, capacity, "%s", text.c_str());
+    }
+    std::map<std::int32_t, std::vector<std::string>> names;
+};
+
+// A view manager with the editor's two roots, as the editor builds them.
+class EditorRootsViewMan : public HeadlessViewMan {
+public:
+    explicit EditorRootsViewMan(GS_View_Interface* view) : HeadlessViewMan(view, 400, 300) {}
+    void buildRoots() { setupRoot = buildEditorRoots(); }
+    GS_ViewControl* setupRoot = nullptr;
+};
+
+// The PROPERTY records `control` writes of its own settings (its colour and graphic slots left
+// out), each beginning with a newline.
+inline std::string ownPropertyRecords(GS_ViewControl* control)
+{
+    std::FILE* f = std::tmpfile();
+    control->outputControl(f);
+    control->outputProperties(f);
+    std::rewind(f);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    std::string own;
+    for (std::size_t at = text.find("\nPROPERTY"); at != std::string::npos; at = text.find("\nPROPERTY", at + 1)) {
+        const std::size_t end = text.find('\n', at + 1);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.find("name='graphics'") == std::string::npos && line.find("name='colours'") == std::string::npos)
+            own += line;
+    }
+    return own;
+}
+
+// Applies every PROPERTY record of `written` to `control`, in order, as the script reader
+// would.
+inline void applyPropertyRecords(GS_ViewControl* control, const std::string& written)
+{
+    for (std::size_t at = written.find("name='"); at != std::string::npos; at = written.find("name='", at + 1)) {
+        const std::size_t keyEnd = written.find('\'', at + 6);
+        const std::size_t idAt = written.find("id='", keyEnd) + 4;
+        const std::size_t valueAt = written.find("value='", keyEnd) + 7;
+        const std::size_t valueEnd = written.find('\'', valueAt);
+        control->setProperty(written.substr(at + 6, keyEnd - at - 6).c_str(), std::stoi(written.substr(idAt)),
+                             written.substr(valueAt, valueEnd - valueAt).c_str());
+    }
+}
+
+template <class View>
+class ControlFixture : public testing::Test {
+protected:
+    void SetUp() override { fresh(); }
+    void TearDown() override { stop(); }
+
+    // A new interface with one module and no editor yet.
+    void fresh()
+    {
+        stop();
+        view = std::make_unique<View>();
+        module = view->addModule("FDN");
+    }
+    void start()
+    {
+        if (viewMan) return;
+        installControlFactories();
+        captureLog([&] {
+            viewMan = std::make_unique<EditorRootsViewMan>(view.get());
+            viewMan->registerControlTypes();
+            viewMan->buildRoots();
+        });
+    }
+    void stop()
+    {
+        if (!viewMan) return;
+        captureLog([&] {
+            viewMan->beforeDelete();
+            viewMan.reset();
+        });
+    }
+
+    float value(std::int32_t p) { return view->getParameterValue(p, false); }
+
+    std::string press(float x, float y, std::uint32_t mods = 0)
+    {
+        vec2 p{x, y};
+        return captureLog([&] { viewMan->handleMouseDown(p, mods); });
+    }
+    void dragTo(float x, float y)
+    {
+        vec2 p{x, y};
+        captureLog([&] { viewMan->handleMouseDrag(p); });
+    }
+    void release(float x, float y)
+    {
+        vec2 p{x, y};
+        captureLog([&] { viewMan->handleMouseUp(p); });
+    }
+    void wheel(float x, float y, float delta, std::uint32_t mods = 0)
+    {
+        vec2 p{x, y};
+        captureLog([&] { viewMan->handleMouseWheel(p, mods, delta); });
+    }
+    void doubleClick(float x, float y)
+    {
+        vec2 p{x, y};
+        captureLog([&] { viewMan->handleDoubleClick(p, 0); });
+    }
+
+    std::unique_ptr<View> view;
+    std::int32_t module = 0;
+    std::unique_ptr<EditorRootsViewMan> viewMan;
+};
+
+}  // namespace gs::test
