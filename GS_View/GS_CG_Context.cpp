@@ -244,8 +244,7 @@ void GS_CG_Context::gradientPath(vec2* pts, std::int32_t count, bool stroke, boo
     if (blend) applyBlendMode(blendMode);
     const auto& d = *devicePoints;
     n->beginPath();
-    n->moveTo(d[0], d[1]);
-    for (std::int32_t i = 1; i < count; ++i) n->lineTo(d[2 * i], d[2 * i + 1]);
+    n->addLines(d.data(), static_cast<std::size_t>(count));
     if (!stroke || closed) n->closePath();
     if (stroke) {
         n->setLineWidth(w);
@@ -348,8 +347,7 @@ void GS_CG_Context::strokePath(vec2* pts, std::int32_t count, bool closed, float
     const auto& d = *devicePoints;
     n->setLineWidth(getScale() * w);
     n->beginPath();
-    n->moveTo(d[0], d[1]);
-    for (std::int32_t i = 1; i < count; ++i) n->lineTo(d[2 * i], d[2 * i + 1]);
+    n->addLines(d.data(), static_cast<std::size_t>(count));
     if (closed) n->closePath();
     n->strokePath();
 }
@@ -370,8 +368,7 @@ void GS_CG_Context::fillPath(vec2* pts, std::int32_t count, PathShader* shader)
     drawShadow([&](GS_CG_Context& layer) { layer.GS_Context::fillPath(pts, count, nullptr); });
     const auto& d = *devicePoints;
     n->beginPath();
-    n->moveTo(d[0], d[1]);
-    for (std::int32_t i = 1; i < count; ++i) n->lineTo(d[2 * i], d[2 * i + 1]);
+    n->addLines(d.data(), static_cast<std::size_t>(count));
     n->closePath();
     n->fillPath(pg::FillRule::nonZero);
 }

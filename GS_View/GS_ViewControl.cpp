@@ -6,6 +6,7 @@
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_STD.h"
 
+#include <cassert>
 #include <cstring>
 
 
@@ -109,8 +110,25 @@ GS_ViewControl::~GS_ViewControl()
     }
 }
 
-GS_ViewControl* GS_ViewControl::firstChildControl() const { return dynamic_cast<GS_ViewControl*>(firstChild); }
-GS_ViewControl* GS_ViewControl::nextSiblingControl() const { return dynamic_cast<GS_ViewControl*>(nextSibling); }
+namespace {
+
+// The paint walk asks this for every child and sibling on every frame, where a dynamic_cast
+// across a control's several bases costs more than drawing a small region's controls. Only
+// the control constructor sets kControlBit, so a node carrying it is a control; any other
+// node still gets the checked cast.
+GS_ViewControl* asControl(GS_Tree* node)
+{
+    if (node == nullptr) return nullptr;
+    if ((node->typeMask & GS_GuiObject::kControlBit) == 0) return dynamic_cast<GS_ViewControl*>(node);
+    auto* control = static_cast<GS_ViewControl*>(node);
+    assert(dynamic_cast<GS_ViewControl*>(node) == control);
+    return control;
+}
+
+}  // namespace
+
+GS_ViewControl* GS_ViewControl::firstChildControl() const { return asControl(firstChild); }
+GS_ViewControl* GS_ViewControl::nextSiblingControl() const { return asControl(nextSibling); }
 
 void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {

@@ -8,6 +8,14 @@ void OutlinePath::moveTo(Point p)
     points_.push_back(p);
 }
 
+void OutlinePath::addPolyline(const double* xy, std::size_t count)
+{
+    if (count == 0) return;
+    verbs_.push_back(Verb::move);
+    verbs_.insert(verbs_.end(), count - 1, Verb::line);
+    for (std::size_t i = 0; i < count; ++i) points_.push_back({xy[2 * i], xy[2 * i + 1]});
+}
+
 void OutlinePath::lineTo(Point p)
 {
     verbs_.push_back(Verb::line);

@@ -28,6 +28,8 @@ public:
     void quadTo(Point control, Point end);
     void cubicTo(Point control1, Point control2, Point end);
     void close();
+    // A move to the first of `count` points (x, y pairs) and a line to each of the others.
+    void addPolyline(const double* xy, std::size_t count);
 
     // Appends `other` with every point moved by (dx, dy) after scaling it by `scale`.
     void append(const OutlinePath& other, double scale, double dx, double dy);

@@ -188,6 +188,14 @@ void Context::moveTo(double x, double y)
     hasCurrent_ = true;
 }
 
+void Context::addLines(const double* xy, std::size_t count)
+{
+    if (count == 0) return;
+    path_.addPolyline(xy, count);
+    current_ = {xy[2 * count - 2], xy[2 * count - 1]};
+    hasCurrent_ = true;
+}
+
 void Context::lineTo(double x, double y)
 {
     if (!hasCurrent_) return moveTo(x, y);

@@ -77,6 +77,9 @@ public:
     void beginPath();
     void moveTo(double x, double y);
     void lineTo(double x, double y);
+    // moveTo the first of `count` points (x, y pairs in `xy`) and lineTo each of the others,
+    // in one step: the same path, built without a call per point.
+    void addLines(const double* xy, std::size_t count);
     void curveTo(double c1x, double c1y, double c2x, double c2y, double x, double y);
     // An arc around (cx, cy) from angle `start` to `end` (radians), counter-clockwise in user
     // space unless `clockwise`; joined to the current point by a line.
