@@ -246,16 +246,7 @@ void GS_Cocoa_ViewMan::openSavePresetDialog(const char* folder, const char* pres
 
     const bool moduleForm = std::strcmp(folder, kPresetsFolder) != 0;
     const bool metaForm = !moduleForm && editorInterface != nullptr && editorInterface->getPresetFlag() != 0;
-    if (moduleForm) {
-        const GS_NativeDialogItem items[] = {
-            {1, {0, 0, 294, 100}, "save module preset", 0, &mDialogBox},
-            {4, {12, 24, 270, 24}, "module preset name", kApplyTag, &mTextField},
-            {2, {186, 68, 96, 24}, "Apply", kApplyTag, &mApplyButton},
-            {3, {90, 68, 96, 24}, "Cancel", kCancelTag, &mCancelButton},
-            {0, {}, {}, 0, {}},
-        };
-        runNativeDialog(items);
-    } else if (metaForm) {
+    if (metaForm) {
         const GS_NativeDialogItem items[] = {
             {1, {0, 0, 588, 230}, "save preset", 0, &mDialogBox},
             {4, {12, 36, 276, 24}, "preset name", kApplyTag, &mTextField},
@@ -268,9 +259,10 @@ void GS_Cocoa_ViewMan::openSavePresetDialog(const char* folder, const char* pres
         };
         runNativeDialog(items);
     } else {
+        // The module form and the plain one differ only in their texts.
         const GS_NativeDialogItem items[] = {
-            {1, {0, 0, 294, 100}, "save natvie preset", 0, &mDialogBox},
-            {4, {12, 24, 270, 24}, "preset name", kApplyTag, &mTextField},
+            {1, {0, 0, 294, 100}, moduleForm ? "save module preset" : "save natvie preset", 0, &mDialogBox},
+            {4, {12, 24, 270, 24}, moduleForm ? "module preset name" : "preset name", kApplyTag, &mTextField},
             {2, {186, 68, 96, 24}, "Apply", kApplyTag, &mApplyButton},
             {3, {90, 68, 96, 24}, "Cancel", kCancelTag, &mCancelButton},
             {0, {}, {}, 0, {}},
