@@ -77,6 +77,11 @@ public:
     // none. No rows are listed yet, so -1.
     virtual std::int32_t loadNextPreset();
     virtual std::int32_t loadPreviousPreset();
+    // Saves the instance's state as preset `name` into the list's target folder; a file that
+    // exists is replaced as the view manager's confirmOverwrite answers. The editor's save
+    // dialog passes 0, 0 and none for the rest. The list has no folders yet: nothing is saved
+    // ("not built yet" once), false.
+    virtual bool savePreset(const char* name, std::int32_t, std::int32_t, void*);
     // Stores "ShowEmptyFolders" as "NO" (written to the file).
     virtual void hideEmptyFolders();
     // Stores the opposite of "ShowTagInspector" (written to the file).

@@ -440,8 +440,6 @@ std::optional<vec2> GS_Cocoa_ViewMan::getSafeViewSize()
 
 // --- native text entry and dialogs -----------------------------------------------------------------
 
-void GS_Cocoa_ViewMan::endTextInput() {}
-
 GS_Dialog::Delegate* GS_Cocoa_ViewMan::openDialog(GS_Dialog::Delegate* delegate)
 {
     setNativeOverlayActive(true);

@@ -188,6 +188,11 @@ public:
     // Copies the native field's text into the input's buffer (no native field yet: nothing)
     // and ends the input as not cancelled.
     virtual void commitTextInput();
+    // Applies the save-preset dialog (its name field's action and "Apply"): the name cut to
+    // the maximum length by whole characters (the user is told by a message box) and cleared
+    // of control codes (each logged; tab, line feed and carriage return stay), then saved
+    // through the module's preset list, or through "Presets" after the meta texts of the meta
+    // form went to the engine. A blank name saves nothing. The dialog closes in every case.
     virtual void endTextInput();
     // Logs that no native text editor is offered.
     void openTextEditor() override;
@@ -225,6 +230,22 @@ public:
     gs::plat::appkit::View* getLastKeyView() const { return mLastKeyView; }
     GS_Dialog::Delegate* openDialog(GS_Dialog::Delegate* delegate) override;
     void closeDialog() override;
+    // The delegate of the open delegate dialog; null while none is open.
+    GS_Dialog::Delegate* getDialogDelegate() const { return dialogDelegate.get(); }
+
+    // The save-preset dialog: for `folder` "Presets" (also for none) the plain form "save
+    // natvie preset", or, while the editor interface's preset flag is set, the meta form "save
+    // preset" with author, description and usage from "PCore" "MetaA", "MetaD", "MetaH"; for
+    // a module's path the form "save module preset". The name field offers `presetName` and
+    // holds `maxLength` - 1 bytes (the length includes the terminating zero). An input still
+    // open ends first as openTextInput ends it.
+    void openSavePresetDialog(const char* folder, const char* presetName, std::int32_t maxLength) override;
+    // "File already exists" with the buttons "Overwrite", "Cancel", "Backup and Save": 2 for
+    // Overwrite, 1 for Backup and Save, 0 for Cancel and a closed alert.
+    std::int32_t confirmOverwrite(const std::filesystem::path& target) override;
+    gs::plat::appkit::TextView* getAuthorView() const { return mAuthorView; }
+    gs::plat::appkit::TextView* getDescriptionView() const { return mDescriptionView; }
+    gs::plat::appkit::TextView* getUsageView() const { return mUsageView; }
 
     // Process-wide state, for tests: live view managers, and a fresh read of the update mode
     // at the next call (mode back to 0).
@@ -270,6 +291,9 @@ private:
     // `rect` (GUI units) to invalidateViewRegion, cut around the native overlay rectangle.
     void invalidateAroundOverlay(const GS_Rect& rect);
     void stopViewTimer();
+    // The meta form's author, description and usage, cleaned, to "PCore" "MetaA" and the two
+    // parameters after it, and the author to setAuthorName.
+    void applyMetaTexts();
 
     std::unique_ptr<GS_CG_Context> mContext;
     GS_CocoaHostView* mView = nullptr;

@@ -720,6 +720,12 @@ public:
     virtual GS_ViewControl* getModalMessageBlockerPane();
     // Queues `box` (made with new) behind the boxes waiting; the view manager owns it.
     virtual void queueModalMessageBox(GS_View_IModalMessageBox* box);
+    // The box on screen, else the first one waiting; null when there is none.
+    GS_View_IModalMessageBox* getFrontModalMessageBox() const
+    {
+        if (messageBoxOnScreen) return messageBoxOnScreen.get();
+        return messageBoxQueue.empty() ? nullptr : messageBoxQueue.front().get();
+    }
     // The save-preset dialog for module `moduleName` ("Presets" when none), offering
     // `presetName`; `value` is remembered for the dialog's answer.
     virtual void openSavePresetDialog(const char* moduleName, const char* presetName, std::int32_t value);

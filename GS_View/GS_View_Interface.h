@@ -239,6 +239,9 @@ public:
     virtual const char* getPresetFileExtension();
     // Records the module of `modulePath` (none: clears the name and value) with `value`.
     virtual void selectModuleAs(const char* modulePath, std::uint64_t value);
+    // What selectModuleAs kept: the module's name (empty: none) and the value.
+    const std::string& getSelectedModuleName() const { return selectedModuleName; }
+    std::uint64_t getSelectedModuleValue() const { return selectedModuleValue; }
     // The instance's whole state as the content of a preset file of the bridge's format.
     // [editor thread]
     virtual std::vector<std::uint8_t> getStateInfo() = 0;
