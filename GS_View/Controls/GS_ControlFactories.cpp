@@ -5,6 +5,7 @@
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_ShapePlaceholders.h"
+#include "GS_View/Controls/GS_View_Display.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
@@ -51,6 +52,7 @@ void installControlFactories()
     Registrar::installFactory("Label", &GS_View_Label::create, sizeof(GS_View_Label));
     Registrar::installFactory("Button On-Off", &GS_View_Button::create, sizeof(GS_View_Button));
     Registrar::installFactory("Knob", &GS_View_Knob::create, sizeof(GS_View_Knob));
+    Registrar::installFactory("Display", &GS_View_Display::create, sizeof(GS_View_Display));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
