@@ -720,6 +720,25 @@ TEST_F(DisplayTest, TheClientPaneFollowsTheValue)
     listener.setHost(nullptr);
 }
 
+// A pane or a beam target that is deleted is forgotten: nothing reaches it afterwards.
+TEST_F(DisplayTest, ADeletedPaneIsForgotten)
+{
+    const std::int32_t p = integer(0, 3, 1);
+    start();
+    LayeredPane* layers = pane("Layers", 3);
+    GS_View_Display* d = display({100, 100, 64, 12}, p, {{"clientpane", "Layers"}});
+    ASSERT_EQ(d->getClientPane(), layers);
+    captureLog([&] {
+        layers->setDisposeFlag(true, false);
+        layers->detach();
+        delete layers;
+    });
+    EXPECT_EQ(d->getClientPane(), nullptr);
+    float v = 2;
+    captureLog([&] { view->extern_setParameter(p, &v, false); });
+    EXPECT_FLOAT_EQ(d->getValue(), 2);
+}
+
 // The edit menu offers the containers with two or more layers under "Attach Pane", and the two
 // flags; choosing a pane attaches it.
 TEST_F(DisplayTest, TheEditMenuAttachesAPaneAndTogglesTheFlags)
@@ -1067,6 +1086,31 @@ TEST_F(DisplayModulationTest, TheBeamAssignsTheTargetItIsReleasedOver)
     EXPECT_TRUE(overlay->isVisible(true));
     EXPECT_FLOAT_EQ(value(slot), static_cast<float>(gain));
     EXPECT_EQ(GS_View_Display::getBeamTarget(), nullptr);
+}
+
+TEST_F(DisplayModulationTest, ATargetDeletedDuringTheBeamIsForgotten)
+{
+    GS_View_Display* d = slotDisplay(-1);
+    auto* knob = new TargetProbe(viewMan.get(), {300, 200, 40, 40});
+    captureLog([&] {
+        viewMan->setupRoot->addChildControl(knob, kAllLayers, false);
+        knob->setVisible(true, kAllLayers, false);
+        knob->setEditMode(false);
+        knob->connectParameterPort(0, &view->record(gain));
+    });
+    press(110, 105);
+    dragTo(320, 220);
+    ASSERT_EQ(GS_View_Display::getBeamTarget(), knob);
+    captureLog([&] {
+        knob->setDisposeFlag(true, false);
+        knob->detach();
+        delete knob;
+    });
+    EXPECT_EQ(GS_View_Display::getBeamTarget(), nullptr);
+    BeamContext context;
+    d->drawOnTop(&context, GS_View_Display::getBeamRect());
+    release(320, 220);
+    EXPECT_FLOAT_EQ(value(slot), -1);
 }
 
 TEST_F(DisplayModulationTest, ABeamReleasedOverNothingOrItselfChangesNothing)
