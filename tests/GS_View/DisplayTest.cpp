@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,21 +35,7 @@ constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr std::uint32_t kControl = 2;
 constexpr std::int32_t kChoose = 23;
 
-// A fake interface whose integer parameters may have value names.
-class DisplayView : public gs::test::FakeView {
-public:
-    void getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity) override
-    {
-        auto found = names.find(index);
-        if (found == names.end() || value == nullptr) return FakeView::getParameterValueText(index, value, out, capacity);
-        float v;
-        std::memcpy(&v, value, sizeof v);
-        const auto at = static_cast<std::size_t>(v - record(index).minValue);
-        const std::string text = at < found->second.size() ? found->second[at] : "?";
-        std::snprintf(out, capacity, "%s", text.c_str());
-    }
-    std::map<std::int32_t, std::vector<std::string>> names;
-};
+using DisplayView = gs::test::FakeView;
 
 class DisplayViewMan : public gs::test::HeadlessViewMan {
 public:
@@ -770,17 +755,7 @@ TEST_F(DisplayTest, TheEditMenuAttachesAPaneAndTogglesTheFlags)
 
 // --- the GUI Script -----------------------------------------------------------------------------------
 
-std::string written(GS_ViewControl* control)
-{
-    std::FILE* file = std::tmpfile();
-    control->outputControl(file);
-    control->outputProperties(file);
-    std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
-    text.resize(std::fread(text.data(), 1, text.size(), file));
-    std::fclose(file);
-    return text;
-}
+using gs::test::written;
 
 class DisplayScriptTest : public DisplayTest {
 protected:

@@ -33,21 +33,7 @@ using gs::test::contains;
 constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr std::uint32_t kShift = 1, kControl = 2, kOption = 4;
 
-// A fake interface whose integer parameters may have value names.
-class KnobView : public gs::test::FakeView {
-public:
-    void getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity) override
-    {
-        auto found = names.find(index);
-        if (found == names.end() || value == nullptr) return FakeView::getParameterValueText(index, value, out, capacity);
-        float v;
-        std::memcpy(&v, value, sizeof v);
-        const auto at = static_cast<std::size_t>(v - record(index).minValue);
-        const std::string text = at < found->second.size() ? found->second[at] : "?";
-        std::snprintf(out, capacity, "%s", text.c_str());
-    }
-    std::map<std::int32_t, std::vector<std::string>> names;
-};
+using KnobView = gs::test::FakeView;
 
 // A view manager with the editor's two roots, as the editor builds them.
 class KnobViewMan : public gs::test::HeadlessViewMan {
