@@ -41,7 +41,11 @@ class DisplayViewMan : public gs::test::HeadlessViewMan {
 public:
     explicit DisplayViewMan(GS_View_Interface* view) : HeadlessViewMan(view, 400, 400) {}
     void buildRoots() { setupRoot = buildEditorRoots(); }
+    // MIDI learn as the Display asks for it: +index to learn, -index - 1 to unlearn.
+    void startMidiLearn(std::int32_t parameterIndex) override { learnCalls.push_back(parameterIndex); }
+    void midiUnlearn(std::int32_t parameterIndex) override { learnCalls.push_back(-parameterIndex - 1); }
     GS_ViewControl* setupRoot = nullptr;
+    std::vector<std::int32_t> learnCalls;
 };
 
 // A container with a number of layers that records the layers it is asked to show.
@@ -114,6 +118,11 @@ public:
         RecordingContext::setColourPacked(rgba);
     }
     void drawLine(const vec2& a, const vec2& b, float width) override { lines.push_back({a, b, width, colour}); }
+    void drawText(const char* text, const GS_Rect& r, std::int32_t h, std::int32_t v) override
+    {
+        textColours.push_back(colour);
+        RecordingContext::drawText(text, r, h, v);
+    }
     void strokeCircle(const vec2& c, float radius, float width) override
     {
         rings.push_back({c, {radius, 0}, width, colour});
@@ -126,6 +135,7 @@ public:
     std::uint32_t colour = 0;
     std::vector<Stroke> lines;
     std::vector<Stroke> rings;
+    std::vector<std::uint32_t> textColours;
 };
 
 class DisplayTest : public testing::Test {
@@ -638,6 +648,53 @@ TEST_F(DisplayTest, DrawingFollowsTheFlagsTheGraphicsAndTheTable)
             EXPECT_FLOAT_EQ(context.texts[0].rect.y, 98) << "moved by the vertical offset";
         }
     }
+}
+
+// The text is drawn in "Text" (opaque black without it), and in "TextInactive" while the value
+// is the inactive value.
+TEST_F(DisplayTest, TheInactiveValueHasItsOwnTextColour)
+{
+    const std::int32_t p = integer(-2, 2, 0, {"a", "b", "c", "d", "e"});
+    GS_View_Display* d = display({100, 100, 64, 12}, p, {{"inactiveValue", "-1"}});
+    const struct {
+        float value;
+        bool textColour, inactiveColour;
+        std::uint32_t expected;
+    } cases[] = {
+        {0, false, false, 0x000000FFu}, {-1, false, false, 0x000000FFu}, {0, true, true, 0x102030FFu},
+        {-1, true, true, 0xA0B0C0FFu},  {-1, false, true, 0xA0B0C0FFu},
+    };
+    auto* text = new GS_Colour(viewMan.get(), "text", 0x102030FFu);
+    auto* inactive = new GS_Colour(viewMan.get(), "inactive", 0xA0B0C0FFu);
+    viewMan->addColour(text);
+    viewMan->addColour(inactive);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " " << c.textColour << c.inactiveColour);
+        captureLog([&] {
+            d->setColour(c.textColour ? text : nullptr, 2);
+            d->setColour(c.inactiveColour ? inactive : nullptr, 3);
+            float v = c.value;
+            d->setParameterValue(0, &v);
+        });
+        BeamContext context;
+        d->draw(&context);
+        ASSERT_EQ(context.textColours.size(), 1u);
+        EXPECT_EQ(context.textColours[0], c.expected);
+    }
+}
+
+// The run menu's own MIDI entries (command 5, arguments 200 and 201) reach the view manager.
+TEST_F(DisplayTest, MidiLearnEntriesReachTheViewManager)
+{
+    const std::int32_t p = integer(0, 3, 0);
+    GS_View_Display* d = display({100, 100, 64, 12}, p);
+    vec2 at{110, 105};
+    for (std::int32_t argument : {200, 201, 7}) {
+        GS_MenuItem item;
+        item.id = (argument << 16) | 5;
+        captureLog([&] { d->handleMenuCommand(&at, 0, 1, &item); });
+    }
+    EXPECT_EQ(viewMan->learnCalls, (std::vector<std::int32_t>{p, -p - 1}));
 }
 
 // A meter on port 1 is polled by the timer only while the Display is visible, and drawn as a
