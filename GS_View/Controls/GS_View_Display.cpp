@@ -53,7 +53,6 @@ constexpr std::int32_t kMidiUnlearnArgument = 201;
 constexpr std::int32_t kAttachPaneMessage = 47;
 constexpr std::int32_t kControlDeletedMessage = 38;
 
-constexpr std::uint32_t kSubMenuFlag = 0x10000;
 constexpr std::uint32_t kSelectable = 0x20000;
 constexpr std::uint32_t kChecked = 0x40000;
 constexpr std::uint32_t kSeparator = 0x80000;
@@ -63,7 +62,7 @@ constexpr std::uint32_t kModTarget = GS_ParamFlags::meta;                 // 0x8
 constexpr std::uint32_t kSourceSelector = GS_ParamFlags::sourceSelector;  // 0x10
 constexpr std::uint32_t kHiddenOnHover = GS_ParamFlags::hidden;           // 0x100
 constexpr std::uint32_t kMatrixSlot = 0x30000;
-constexpr std::uint32_t kNotInModulationMenu = 0x10000000;
+constexpr std::uint32_t kNotInModulationMenu = GS_ParamFlags::presetOnly;  // 0x10000000
 constexpr std::uint32_t kNoCheckMarks = 0x80000000u;                       // and no wheel
 // The value-menu flag of the word after the revision.
 constexpr std::uint32_t kValueMenuFlag = 0x4;
