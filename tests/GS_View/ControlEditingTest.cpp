@@ -722,9 +722,9 @@ TEST_F(ControlEditingTest, ParameterPageRowsAdvanceByTheTallestControlSoFar)
         {"Knob", 72, 12, 48, 48, "k2"},
         {"Knob", 132, 12, 48, 48, "k3"},
         {"Knob", 12, 84, 48, 48, "k4"},
-        {"Display", 72, 84, 64, 12, ""},  // a stand-in without ports for now
+        {"Display", 72, 84, 64, 12, "sel"},
         {"Knob", 12, 156, 48, 48, "k5"},
-        {"Display", 72, 156, 64, 12, ""},  // a copy of the first display
+        {"Display", 72, 156, 64, 12, "sel2"},  // a copy of the first display
     };
     EXPECT_EQ(placed(pane), expected);
 }

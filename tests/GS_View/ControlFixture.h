@@ -24,22 +24,6 @@
 
 namespace gs::test {
 
-// A fake interface whose integer parameters may have value names.
-class NamedValuesView : public FakeView {
-public:
-    void getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity) override
-    {
-        auto found = names.find(index);
-        if (found == names.end() || value == nullptr) return FakeView::getParameterValueText(index, value, out, capacity);
-        float v;
-        std::memcpy(&v, value, sizeof v);
-        const auto at = static_cast<std::size_t>(v - record(index).minValue);
-        const std::string text = at < found->second.size() ? found->second[at] : "?";
-        std::snprintf(out, capacity, "%s", text.c_str());
-    }
-    std::map<std::int32_t, std::vector<std::string>> names;
-};
-
 // A view manager with the editor's two roots, as the editor builds them.
 class EditorRootsViewMan : public HeadlessViewMan {
 public:
@@ -52,14 +36,7 @@ public:
 // out), each beginning with a newline.
 inline std::string ownPropertyRecords(GS_ViewControl* control)
 {
-    std::FILE* f = std::tmpfile();
-    control->outputControl(f);
-    control->outputProperties(f);
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
+    const std::string text = written(control);
     std::string own;
     for (std::size_t at = text.find("\nPROPERTY"); at != std::string::npos; at = text.find("\nPROPERTY", at + 1)) {
         const std::size_t end = text.find('\n', at + 1);

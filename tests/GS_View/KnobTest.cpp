@@ -45,7 +45,7 @@ struct RecordingGraphic : gs::test::PlainGraphic {
     std::vector<std::pair<GS_Rect, float>> drawn;
 };
 
-class KnobTest : public gs::test::ControlFixture<gs::test::NamedValuesView> {
+class KnobTest : public gs::test::ControlFixture<gs::test::FakeView> {
 protected:
     // A float parameter of that range and default, at `value`.
     std::int32_t parameter(float lo, float hi, float value, float defaultValue, std::uint32_t flags = 0,

@@ -823,18 +823,7 @@ TEST_F(LabelTest, NameLabelsCarryTheControlsName)
 
 // --- the GUI Script ------------------------------------------------------------------------------------------
 
-// What outputControl and outputProperties write for one control.
-std::string written(GS_ViewControl* control)
-{
-    std::FILE* file = std::tmpfile();
-    control->outputControl(file);
-    control->outputProperties(file);
-    std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
-    text.resize(std::fread(text.data(), 1, text.size(), file));
-    std::fclose(file);
-    return text;
-}
+using gs::test::written;
 
 class LabelScriptTest : public LabelTest {
 protected:

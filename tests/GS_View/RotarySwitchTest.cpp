@@ -32,21 +32,7 @@ constexpr std::uint32_t kControl = 2, kOption = 4;
 constexpr std::uint32_t kChecked = 0x40000;
 constexpr std::int32_t kChooseValue = 23;
 
-// A fake interface whose integer parameters may have value names.
-class SwitchView : public gs::test::FakeView {
-public:
-    void getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity) override
-    {
-        auto found = names.find(index);
-        if (found == names.end() || value == nullptr) return FakeView::getParameterValueText(index, value, out, capacity);
-        float v;
-        std::memcpy(&v, value, sizeof v);
-        const auto at = static_cast<std::size_t>(v - record(index).minValue);
-        const std::string text = at < found->second.size() ? found->second[at] : "?";
-        std::snprintf(out, capacity, "%s", text.c_str());
-    }
-    std::map<std::int32_t, std::vector<std::string>> names;
-};
+using SwitchView = gs::test::FakeView;
 
 // A view manager with the editor's roots that also notes the item each menu preselects.
 class SwitchViewMan : public gs::test::HeadlessViewMan {

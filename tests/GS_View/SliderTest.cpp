@@ -36,7 +36,7 @@ constexpr std::uint32_t kShift = 1, kControl = 2, kOption = 4, kCommand = 8;
 
 // A fake interface with value names for integer parameters and one snap record of the full
 // size the slider reads.
-class SliderView : public gs::test::NamedValuesView {
+class SliderView : public gs::test::FakeView {
 public:
     void* getParameterValuePointer(std::int32_t index) override
     {

@@ -9,6 +9,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace gs::test {
@@ -155,6 +156,18 @@ void* FakeView::getParameterValuePointer(std::int32_t index)
     return values[static_cast<std::size_t>(index)].data();
 }
 
+void FakeView::getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity)
+{
+    auto found = names.find(index);
+    if (found == names.end() || value == nullptr || out == nullptr || capacity == 0)
+        return TestViewInterface::getParameterValueText(index, value, out, capacity);
+    float v;
+    std::memcpy(&v, value, sizeof v);
+    const auto at = static_cast<std::size_t>(v - record(index).minValue);
+    const std::string text = at < found->second.size() ? found->second[at] : "?";
+    std::snprintf(out, capacity, "%s", text.c_str());
+}
+
 void FakeView::view_setParameter(std::int32_t index, const void* value)
 {
     const GS_parameter* r = getParamInfo(index, false);
@@ -171,6 +184,19 @@ void FakeView::resizeView(float width, float height) { resizes.emplace_back(widt
 std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view)
 {
     return makeViewManOf<GS_ViewMan>(view, nullptr, nullptr);
+}
+
+std::string written(GS_ViewControl* control)
+{
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return {};
+    control->outputControl(file);
+    control->outputProperties(file);
+    std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+    return text;
 }
 
 std::ostream& operator<<(std::ostream& out, const MenuEntry& e)

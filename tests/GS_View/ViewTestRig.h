@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -82,11 +83,15 @@ public:
     void setAutomatable(std::vector<std::int32_t> table) { automatableTable = std::move(table); }
     // Makes the modulator list: one row per text, then a NUL row.
     void setModulators(const std::vector<std::string>& texts);
+    // The value names of integer parameters: names[p][k] is the text of value minimum + k; a
+    // value beyond them reads "?". Parameters without names get the interface's number text.
+    std::map<std::int32_t, std::vector<std::string>> names;
 
     GS_parameter* getParamInfo(std::int32_t index, bool customOrder) override;
     std::int32_t getNumParametersOfKind(std::int32_t kind) override;
     std::int32_t getNumModules() override;
     void* getParameterValuePointer(std::int32_t index) override;
+    void getParameterValueText(std::int32_t index, const void* value, char* out, std::size_t capacity) override;
     void view_setParameter(std::int32_t index, const void* value) override;
     void resizeView(float width, float height) override;
     void setParameterGesture(std::int32_t index, bool begin) override { gestures.emplace_back(index, begin); }
@@ -116,6 +121,9 @@ std::unique_ptr<ViewMan> makeViewManOf(Args&&... args)
 
 // Marks `controls` selected and links them, in this order, as the view manager's selection.
 void selectInOrder(GS_ViewMan* viewMan, std::initializer_list<GS_ViewControl*> controls);
+
+// What outputControl and outputProperties of `control` write into a GUI Script.
+std::string written(GS_ViewControl* control);
 
 // A plain view manager over `view`.
 std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view);
