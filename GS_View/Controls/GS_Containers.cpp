@@ -5,10 +5,13 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
 const FixedString32 kPaneColours[] = {"Background", "Border", "BackHighlight", "Tint"};
+constexpr std::int32_t kViewInitialized = 74;
+constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -56,6 +59,31 @@ void GS_View_Pane::draw(GS_Context* context)
         context->setColour(colours[1]);
         context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
     }
+}
+
+void GS_View_Pane::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+{
+    GS_ViewControl::receiveMessage(sender, message, argument, data);
+    if (message != kViewInitialized || !hideOnInit) return;
+    const bool editing = (editState & kEditModeBit) != 0;
+    if (editing || !openedByButton) setVisible(false, kAllLayers, false);
+}
+
+void GS_View_Pane::setProperty(const char* name, std::int32_t index, const char* value)
+{
+    if (name != nullptr && std::strcmp(name, "hideOnInit") == 0) {
+        hideOnInit = value != nullptr && std::strcmp(value, "YES") == 0;
+        return;
+    }
+    GS_ViewControl::setProperty(name, index, value);
+}
+
+void GS_View_Pane::outputProperties(std::FILE* file)
+{
+    GS_ViewControl::outputProperties(file);
+    if (file == nullptr || !hideOnInit) return;
+    const std::string record = GS_STD::cFormat("\nPROPERTY control='%s' name='hideOnInit' id='0' value='YES'", getName());
+    std::fwrite(record.data(), 1, record.size(), file);
 }
 
 GS_RootView::GS_RootView(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_Pane(owner, rect)

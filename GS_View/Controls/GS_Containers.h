@@ -26,8 +26,22 @@ public:
     // each when set.
     void draw(GS_Context* context) override;
 
+    // Message 74 (the editor is initialised): a pane marked "hideOnInit" hides itself, unless
+    // a button has it open outside edit mode; in edit mode it always hides.
+    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    // "hideOnInit" = "YES" marks the pane; the rest as any control.
+    void setProperty(const char* name, std::int32_t index, const char* value) override;
+    void outputProperties(std::FILE* file) override;
+
+    // Set by the button that shows this pane, cleared by the one that hides it.
+    void setOpenedByButton(bool opened) { openedByButton = opened; }
+    bool isOpenedByButton() const { return openedByButton; }
+    bool isHiddenOnInit() const { return hideOnInit; }
+
 private:
     Style style;
+    bool hideOnInit = false;
+    bool openedByButton = false;
 };
 
 class GS_RootView : public GS_View_Pane, public GS_EditGrid {

@@ -76,16 +76,6 @@ void row(GS_PropertyDescriptor& r, std::int32_t kind, const char* name, const Fi
     r = propertyRow(kind, name, names, member, minimum, maximum, defaultValue, step);
 }
 
-// Every formatter of the registrar's chain, depth first.
-template <class Visit>
-void forEachFormatter(GS_Tree* node, Visit&& visit)
-{
-    for (; node != nullptr; node = node->nextSibling) {
-        if (auto* formatter = dynamic_cast<GS_ValueToStringObject*>(node)) visit(formatter);
-        forEachFormatter(node->firstChild, visit);
-    }
-}
-
 }  // namespace
 
 bool GS_View_Knob::jumped = false;
@@ -712,11 +702,10 @@ bool GS_View_Knob::buildEditMenu(vec2* where, bool withHeader)
             GS_STD::printf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
     }
     const std::int32_t formatters = viewMan->addSubMenu(0, "Value To String", nullptr, false);
-    if (GS_View_ControlsRegistrar::hasInstance())
-        forEachFormatter(GS_View_ControlsRegistrar::getInstance()->firstFormatter, [&](GS_ValueToStringObject* f) {
-            viewMan->addMenuItem(formatters, kOfferCommand, f->getName(), nullptr,
-                                 kSelectable | (f == port.ValueToString ? kChecked : 0u), f);
-        });
+    GS_View_ControlsRegistrar::forEachFormatter([&](GS_ValueToStringObject* f) {
+        viewMan->addMenuItem(formatters, kOfferCommand, f->getName(), nullptr,
+                             kSelectable | (f == port.ValueToString ? kChecked : 0u), f);
+    });
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
@@ -726,11 +715,11 @@ bool GS_View_Knob::handleMenuCommand(vec2* where, std::int32_t menuValue, std::i
     const std::int32_t tag = item->id & 0xFFFF;
     const std::int32_t number = item->id >> 16;
     if (menuValue == kEditMenuValue) {
-        if (tag == kOfferCommand && item->userData != nullptr && GS_View_ControlsRegistrar::hasInstance()) {
+        if (tag == kOfferCommand && item->userData != nullptr) {
             // Other entries offer objects under the same tag: only a registered formatter is
             // taken as one.
             GS_ValueToStringObject* chosen = nullptr;
-            forEachFormatter(GS_View_ControlsRegistrar::getInstance()->firstFormatter, [&](GS_ValueToStringObject* f) {
+            GS_View_ControlsRegistrar::forEachFormatter([&](GS_ValueToStringObject* f) {
                 if (f == item->userData) chosen = f;
             });
             if (chosen != nullptr) {
