@@ -253,9 +253,7 @@ void GS_View_Button::connectParameterPort(std::int32_t i, GS_parameter* record)
         return;
     }
     // A parameter the port refuses must not change the button's range or texts.
-    bool accepted = false;
-    for (std::int32_t t = 0; t < ports[i].descriptor->numTypes; ++t)
-        if (ports[i].descriptor->types[t] == record->type) accepted = true;
+    const bool accepted = portAccepts(i, *record);
     if (accepted && i == 1 && ports[0].ValueToString != nullptr) ports[1].ValueToString = ports[0].ValueToString;
     if (accepted && i == 0) {
         rangeMin = record->minValue;
@@ -541,17 +539,7 @@ bool GS_View_Button::buildEditMenu(vec2* where, bool withHeader)
     viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
     addButtonActionItems(viewMan->addSubMenu(0, "Button Actions", nullptr, false));
     viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
-
-    GS_ViewControl_PortInstance& port = ports[0];
-    if (port.ValueToString == nullptr) {
-        port.ValueToString = viewMan->findValueToStringObject("generic");
-        if (port.ValueToString == nullptr) GS_STD::printf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
-    }
-    const std::int32_t formatters = viewMan->addSubMenu(0, "Value To String", nullptr, false);
-    GS_View_ControlsRegistrar::forEachFormatter([&](GS_ValueToStringObject* f) {
-        viewMan->addMenuItem(formatters, command(kFormatterItem, kOfferCommand), f->getName(), nullptr,
-                             kCheckableFlag | (f == port.ValueToString ? kCheckedFlag : 0u), f);
-    });
+    addValueToStringMenu(0, command(kFormatterItem, kOfferCommand));
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
@@ -613,13 +601,8 @@ bool GS_View_Button::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
             attachedPane = static_cast<GS_ViewControl*>(item->userData);
             invalidate();
             return true;
-        } else if (kind == kOfferCommand && number > 0 && item->userData != nullptr) {
-            // Only a registered formatter is taken as one.
-            GS_ValueToStringObject* chosen = nullptr;
-            GS_View_ControlsRegistrar::forEachFormatter([&](GS_ValueToStringObject* f) {
-                if (f == item->userData) chosen = f;
-            });
-            if (chosen != nullptr) {
+        } else if (kind == kOfferCommand && number > 0) {
+            if (GS_ValueToStringObject* chosen = registeredFormatter(item->userData)) {
                 ports[0].ValueToString = chosen;
                 invalidate();
                 return true;

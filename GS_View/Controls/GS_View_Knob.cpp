@@ -184,9 +184,7 @@ void GS_View_Knob::connectParameterPort(std::int32_t i, GS_parameter* record)
         return;
     }
     // A parameter the port refuses must not change the knob's range or menu.
-    bool accepted = false;
-    for (std::int32_t t = 0; t < ports[i].descriptor->numTypes; ++t)
-        if (ports[i].descriptor->types[t] == record->type) accepted = true;
+    const bool accepted = portAccepts(i, *record);
     if (accepted && i == 0) {
         valueMin = record->minValue;
         valueMax = record->maxValue;
@@ -695,17 +693,7 @@ bool GS_View_Knob::buildEditMenu(vec2* where, bool withHeader)
         viewMan->addMenuItem(0, ((k + 1) << 16) | kOwnCommand, kItems[k], nullptr,
                              kSelectable | (k == 0 && touchSelect ? kChecked : 0u), nullptr);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u, nullptr);
-    GS_ViewControl_PortInstance& port = ports[0];
-    if (port.ValueToString == nullptr) {
-        port.ValueToString = viewMan->findValueToStringObject("generic");
-        if (port.ValueToString == nullptr)
-            GS_STD::printf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
-    }
-    const std::int32_t formatters = viewMan->addSubMenu(0, "Value To String", nullptr, false);
-    GS_View_ControlsRegistrar::forEachFormatter([&](GS_ValueToStringObject* f) {
-        viewMan->addMenuItem(formatters, kOfferCommand, f->getName(), nullptr,
-                             kSelectable | (f == port.ValueToString ? kChecked : 0u), f);
-    });
+    addValueToStringMenu(0, kOfferCommand);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
@@ -715,14 +703,8 @@ bool GS_View_Knob::handleMenuCommand(vec2* where, std::int32_t menuValue, std::i
     const std::int32_t tag = item->id & 0xFFFF;
     const std::int32_t number = item->id >> 16;
     if (menuValue == kEditMenuValue) {
-        if (tag == kOfferCommand && item->userData != nullptr) {
-            // Other entries offer objects under the same tag: only a registered formatter is
-            // taken as one.
-            GS_ValueToStringObject* chosen = nullptr;
-            GS_View_ControlsRegistrar::forEachFormatter([&](GS_ValueToStringObject* f) {
-                if (f == item->userData) chosen = f;
-            });
-            if (chosen != nullptr) {
+        if (tag == kOfferCommand) {
+            if (GS_ValueToStringObject* chosen = registeredFormatter(item->userData)) {
                 ports[0].ValueToString = chosen;
                 invalidate();
                 return true;
