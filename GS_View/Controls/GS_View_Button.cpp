@@ -20,6 +20,7 @@
 #include "archives/GS_ArchiveReceiver.h"
 #include "platform/appkit/Workspace.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -132,6 +133,18 @@ bool parseActionId(const char* text, std::uint32_t& result)
     }
     result = parsed;
     return true;
+}
+
+// A value as message 46 carries it: truncated to a whole number. Values from the engine or a
+// script may be anything; one that is not a number, or lies beyond the integers, goes as 0 or
+// the nearest end instead of an undefined conversion.
+std::int32_t wholeValue(float v)
+{
+    if (!std::isfinite(v)) return 0;
+    const float t = std::trunc(v);
+    if (t <= -2147483648.0f) return INT32_MIN;
+    if (t >= 2147483647.0f) return INT32_MAX;
+    return static_cast<std::int32_t>(t);
 }
 
 void writeRecord(std::FILE* file, const std::string& record) { std::fwrite(record.data(), 1, record.size(), file); }
@@ -278,7 +291,7 @@ void GS_View_Button::setParameterValue(std::int32_t i, const void* newValue)
     if (i != 0 || newValue == nullptr) return;
     value = readFloat(newValue);
     GS_ViewControl::setParameterValue(0, newValue);
-    if (isMaster) sendToHost(0, kMasterValue, static_cast<std::int32_t>(std::trunc(value)), nullptr);
+    if (isMaster) sendToHost(0, kMasterValue, wholeValue(value), nullptr);
     updateAttachedPane();
 }
 
@@ -375,10 +388,10 @@ bool GS_View_Button::mouseDown(vec2* where, std::uint32_t modifiers)
         addParameterMenuItems(0);
         return viewMan->runMenu(0, 0) != 0;
     }
-    if (isMaster) sendToHost(0, kMasterValue, static_cast<std::int32_t>(std::trunc(onValue)), nullptr);
+    if (isMaster) sendToHost(0, kMasterValue, wholeValue(onValue), nullptr);
     if (master != nullptr) {
         float shared = onValue;
-        master->sendToHost(0, kMasterValue, static_cast<std::int32_t>(std::trunc(onValue)), nullptr);
+        master->sendToHost(0, kMasterValue, wholeValue(onValue), nullptr);
         master->changeParameterValue(0, &shared);
         master->showButtonValue();
         invalidate();

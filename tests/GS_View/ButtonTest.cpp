@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <limits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -360,6 +361,28 @@ TEST_F(ButtonTest, SlavesSetTheMastersParameterAndFollowMessage46)
     ASSERT_NE(copied, nullptr);
     EXPECT_FALSE(copied->isMasterButton());
     EXPECT_EQ(copied->getMaster(), master);
+}
+
+// Whatever value reaches a master goes out to its slaves as a whole number: values that are
+// not numbers or lie beyond the integers are not converted blindly.
+TEST_F(ButtonTest, AMasterSendsWholeNumbersOnly)
+{
+    GS_View_Button* master = button("Master");
+    GS_View_Button* slave = button("Slave", -1, {100, 10, 40, 20});
+    captureLog([&] {
+        master->setProperty("isMaster", 0, "YES");
+        slave->setProperty("master", 0, "Master");
+    });
+    const struct {
+        float value;
+        float heard;
+    } cases[] = {{2.9f, 2}, {-1.5f, -1}, {std::numeric_limits<float>::quiet_NaN(), 0},
+                 {1e20f, 2147483647.0f}, {-1e20f, -2147483648.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        captureLog([&] { master->setParameterValue(0, &c.value); });
+        EXPECT_EQ(slave->getShownValue(), c.heard);
+    }
 }
 
 // A deleted master or pane leaves no pointer behind.
