@@ -81,6 +81,17 @@ void View_ButtonActionClient::addButtonAction(View_ButtonAction* action)
     if (View_AbstractButtonActionProvider* provider = action->getProvider()) provider->addClient(this);
 }
 
+void View_ButtonActionClient::removeButtonAction(View_ButtonAction* action)
+{
+    if (action == nullptr) return;
+    attached.erase(std::remove(attached.begin(), attached.end(), action), attached.end());
+    View_AbstractButtonActionProvider* provider = action->getProvider();
+    if (provider == nullptr) return;
+    const bool stillHeld = std::any_of(attached.begin(), attached.end(),
+                                       [provider](View_ButtonAction* a) { return a->getProvider() == provider; });
+    if (!stillHeld) provider->removeClient(this);
+}
+
 void View_ButtonActionClient::forgetProvider(View_AbstractButtonActionProvider* provider)
 {
     attached.erase(std::remove_if(attached.begin(), attached.end(),

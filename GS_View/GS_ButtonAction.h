@@ -89,6 +89,9 @@ public:
     virtual GS_ViewControl* getOwnerControl() = 0;
     // Appends `action` (the same action may be attached to several clients, or twice).
     virtual void addButtonAction(View_ButtonAction* action);
+    // Detaches every attachment of `action`; its provider forgets this client once none of
+    // its actions is attached any more.
+    void removeButtonAction(View_ButtonAction* action);
 
     // A "buttonAction" value: "<provider control>-><action name>", each part cut to 30
     // characters. Every action of the named control (found from the root control) whose

@@ -209,3 +209,20 @@ void GS_View_ControlsRegistrar::registerStandardTypes()
         last = record;
     }
 }
+
+namespace {
+
+void visitFormatters(GS_Tree* node, const std::function<void(GS_ValueToStringObject*)>& visit)
+{
+    for (; node != nullptr; node = node->nextSibling) {
+        if (auto* formatter = dynamic_cast<GS_ValueToStringObject*>(node)) visit(formatter);
+        visitFormatters(node->firstChild, visit);
+    }
+}
+
+}  // namespace
+
+void GS_View_ControlsRegistrar::forEachFormatter(const std::function<void(GS_ValueToStringObject*)>& visit)
+{
+    if (hasInstance()) visitFormatters(getInstance()->firstFormatter, visit);
+}

@@ -13,6 +13,7 @@
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class GS_ObjectHost;
@@ -62,6 +63,9 @@ public:
     // Appends the standard types; a name already present logs the warning and is skipped.
     void registerStandardTypes();
     GS_ControlTypeRecord* findType(const char* typeName) const;
+    // Calls `visit` on every registered value formatter in registration order (the chain,
+    // depth first); nothing when the process has no registrar.
+    static void forEachFormatter(const std::function<void(GS_ValueToStringObject*)>& visit);
 
     GS_ControlTypeRecord* typeList = nullptr;
     GS_ValueToStringObject* firstFormatter = nullptr;  // owns the chain

@@ -442,6 +442,14 @@ protected:
     void setLabelName(const char* label);
     // Logs "<operation>( <i> ) exceeds port in <name>" and the call stack; true when i is out.
     bool portOutOfRange(std::int32_t i, const char* operation);
+    // Whether port `i` (which must exist) takes parameters of `record`'s kind word.
+    bool portAccepts(std::int32_t i, const GS_parameter& record) const;
+    // The submenu "Value To String" of menu `menu`: every registered formatter in registration
+    // order, with item id `id`, checked when it is port 0's. Port 0 without a formatter first
+    // gets "generic" (or, when none is registered, a warning).
+    void addValueToStringMenu(std::int32_t menu, std::int32_t id);
+    // The registered formatter a chosen item carries, or none when its data is something else.
+    static GS_ValueToStringObject* registeredFormatter(const void* itemData);
     // Whether this control lies above `candidate` in hit tests: z-layer 0, a higher z-layer,
     // or the same one with a later place in the top-level list.
     bool isAbove(GS_ViewControl* candidate);

@@ -6,6 +6,7 @@
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_InspectorRow.h"
 #include "GS_View/GS_UndoRecords.h"
+#include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -715,4 +716,30 @@ void GS_ViewControl::sizeInspector(GS_ViewControl* rider, GS_ViewControl* pane, 
     }
     const float top = rider->getBounds()->y + kRowHeight;
     if (pane->getBounds()->y != top) pane->moveBy(false, false, 0, top - pane->getBounds()->y);
+}
+
+void GS_ViewControl::addValueToStringMenu(std::int32_t menu, std::int32_t id)
+{
+    if (viewMan == nullptr || numPorts < 1) return;
+    GS_ViewControl_PortInstance& port = ports[0];
+    if (port.ValueToString == nullptr) {
+        port.ValueToString = viewMan->findValueToStringObject("generic");
+        if (port.ValueToString == nullptr) GS_STD::printf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
+    }
+    const std::int32_t formatters = viewMan->addSubMenu(menu, "Value To String", nullptr, false);
+    GS_View_ControlsRegistrar::forEachFormatter([&](GS_ValueToStringObject* f) {
+        viewMan->addMenuItem(formatters, id, f->getName(), nullptr, f == port.ValueToString ? kChecked : kCheckable, f);
+    });
+}
+
+GS_ValueToStringObject* GS_ViewControl::registeredFormatter(const void* itemData)
+{
+    // Other entries carry other objects under the same item kind: only a registered formatter
+    // is taken as one.
+    GS_ValueToStringObject* found = nullptr;
+    if (itemData != nullptr)
+        GS_View_ControlsRegistrar::forEachFormatter([&](GS_ValueToStringObject* f) {
+            if (f == itemData) found = f;
+        });
+    return found;
 }

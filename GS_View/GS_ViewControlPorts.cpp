@@ -55,6 +55,14 @@ bool GS_ViewControl::portOutOfRange(std::int32_t i, const char* operation)
     return true;
 }
 
+bool GS_ViewControl::portAccepts(std::int32_t i, const GS_parameter& record) const
+{
+    const GS_ViewControl_PortDescriptor* descriptor = ports[i].descriptor;
+    for (std::int32_t t = 0; t < descriptor->numTypes; ++t)
+        if (descriptor->types[t] == record.type) return true;
+    return false;
+}
+
 void GS_ViewControl::connectParameterPort(std::int32_t i, GS_parameter* record)
 {
     if (i < 0 || i >= numPorts) return;
@@ -67,10 +75,7 @@ void GS_ViewControl::connectParameterPort(std::int32_t i, GS_parameter* record)
         return;
     }
 
-    bool accepted = false;
-    for (std::int32_t t = 0; t < port.descriptor->numTypes; ++t)
-        if (port.descriptor->types[t] == record->type) accepted = true;
-    if (!accepted) {
+    if (!portAccepts(i, *record)) {
         fmt::print(stdout, "trying to connect wrong parameter type! {} {} {}\n", name.c_str(), i, record->longName);
         std::fflush(stdout);
         return;

@@ -14,6 +14,8 @@
 namespace {
 
 const FixedString32 kPaneColours[] = {"Background", "Border", "BackHighlight", "Tint"};
+constexpr std::int32_t kViewInitialized = 74;
+constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 
 constexpr std::int32_t kOfferCommand = 16;
 constexpr std::uint32_t kChecked = 0x40000;
@@ -135,10 +137,17 @@ void GS_View_Pane::receiveMessage(GS_Object* sender, std::int32_t message, std::
             return;
         }
     GS_ViewControl::receiveMessage(sender, message, argument, data);
+    if (message != kViewInitialized || !hideOnInit) return;
+    const bool editing = (editState & kEditModeBit) != 0;
+    if (editing || !openedByButton) setVisible(false, kAllLayers, false);
 }
 
 void GS_View_Pane::setProperty(const char* key, std::int32_t index, const char* value)
 {
+    if (key != nullptr && std::strcmp(key, "hideOnInit") == 0) {
+        hideOnInit = value != nullptr && std::strcmp(value, "YES") == 0;
+        return;
+    }
     GS_ViewControl::setProperty(key, index, value);
     if (key == nullptr || value == nullptr || std::strcmp(key, "layer") != 0) return;
     if (index < 0 || index >= kMaxLayers) {
@@ -172,6 +181,14 @@ void GS_View_Pane::outputControl(std::FILE* file)
         records += GS_STD::cFormat("\nPROPERTY control='%s' name='layer' id='%d' value='%s'", own, i,
                                    std::string(layerNames[i].c_str()));
     std::fwrite(records.data(), 1, records.size(), file);
+}
+
+void GS_View_Pane::outputProperties(std::FILE* file)
+{
+    GS_ViewControl::outputProperties(file);
+    if (file == nullptr || !hideOnInit) return;
+    const std::string record = GS_STD::cFormat("\nPROPERTY control='%s' name='hideOnInit' id='0' value='YES'", getName());
+    std::fwrite(record.data(), 1, record.size(), file);
 }
 
 GS_RootView::GS_RootView(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_Pane(owner, rect)

@@ -45,12 +45,19 @@ public:
     // layer.
     void addChildControl(GS_ViewControl* child, std::uint32_t layerMask, bool offsetByOrigin) override;
     // Message 47 from a layer selector with its selection as the data: a pane with at least
-    // two layers offers itself, checked when the selection holds it. Everything else as any
-    // control.
+    // two layers offers itself, checked when the selection holds it. Message 74 (the editor
+    // is initialised): a pane marked "hideOnInit" hides itself, unless a button has it open
+    // outside edit mode; in edit mode it always hides. Everything else as any control.
     void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
     // "layer" (id 0 .. 31, the layer's name, cut to 31 bytes) names a layer and makes room for
-    // it; other keys go to the base.
+    // it; "hideOnInit" = "YES" marks the pane; other keys go to the base.
     void setProperty(const char* name, std::int32_t index, const char* value) override;
+    void outputProperties(std::FILE* file) override;
+
+    // Set by the button that shows this pane, cleared by the one that hides it.
+    void setOpenedByButton(bool opened) { openedByButton = opened; }
+    bool isOpenedByButton() const { return openedByButton; }
+    bool isHiddenOnInit() const { return hideOnInit; }
     // A copy has the same layers with the same names.
     void copySettingsTo(GS_ViewControl* other) override;
     // After the base records, the "layer" records, when the pane has more than its one layer
@@ -60,6 +67,8 @@ public:
 private:
     Style style;
     FixedString32 layerNames[kMaxLayers];
+    bool hideOnInit = false;
+    bool openedByButton = false;
 };
 
 class GS_RootView : public GS_View_Pane, public GS_EditGrid {

@@ -1,6 +1,6 @@
 #include "GS_View/Controls/GS_ControlFactories.h"
 
-#include "GS_View/Controls/GS_BasicControls.h"
+#include "GS_View/Controls/GS_View_Button.h"
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Label.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The control classes of the editor, installed into the controls registrar by type name.
 // Classes whose own part of the editor is not built yet are stand-ins: either port-true
-// (Label, Button On-Off, Knob, the panes: their real port, colour-slot and graphic-slot tables,
+// (the panes: their real port, colour-slot and graphic-slot tables,
 // so GUI Script bindings connect as they will with the real class) or plain placeholders
 // named after their type.
 //

@@ -225,9 +225,7 @@ void GS_View_Knob::connectParameterPort(std::int32_t i, GS_parameter* record)
         return;
     }
     // A parameter the port refuses must not change the knob's range or menu.
-    bool accepted = false;
-    for (std::int32_t t = 0; t < ports[i].descriptor->numTypes; ++t)
-        if (ports[i].descriptor->types[t] == record->type) accepted = true;
+    const bool accepted = portAccepts(i, *record);
     if (accepted && i == 0) {
         valueMin = record->minValue;
         valueMax = record->maxValue;

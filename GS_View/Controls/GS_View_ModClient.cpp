@@ -21,16 +21,6 @@ constexpr std::int32_t kOfferCommand = 16;
 constexpr std::uint32_t kSelectable = 0x20000;
 constexpr std::uint32_t kChecked = 0x40000;
 
-// Every formatter of the registrar's chain, depth first.
-template <class Visit>
-void forEachFormatter(GS_Tree* node, Visit&& visit)
-{
-    for (; node != nullptr; node = node->nextSibling) {
-        if (auto* formatter = dynamic_cast<GS_ValueToStringObject*>(node)) visit(formatter);
-        forEachFormatter(node->firstChild, visit);
-    }
-}
-
 GS_View_Interface* editorOf(GS_ViewMan* viewMan)
 {
     return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
@@ -241,33 +231,12 @@ bool GS_View_ModClient::finishParameterMenu(GS_parameter* record)
     return viewMan->runMenu(0, 0) != 0;
 }
 
-void GS_View_ModClient::addValueToStringMenu()
-{
-    if (viewMan == nullptr || numPorts == 0) return;
-    GS_ViewControl_PortInstance& port = ports[0];
-    if (port.ValueToString == nullptr) {
-        port.ValueToString = viewMan->findValueToStringObject("generic");
-        if (port.ValueToString == nullptr) GS_STD::printf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
-    }
-    const std::int32_t formatters = viewMan->addSubMenu(0, "Value To String", nullptr, false);
-    if (GS_View_ControlsRegistrar::hasInstance())
-        forEachFormatter(GS_View_ControlsRegistrar::getInstance()->firstFormatter, [&](GS_ValueToStringObject* f) {
-            viewMan->addMenuItem(formatters, kOfferCommand, f->getName(), nullptr,
-                                 kSelectable | (f == port.ValueToString ? kChecked : 0u), f);
-        });
-}
+void GS_View_ModClient::addValueToStringMenu() { GS_ViewControl::addValueToStringMenu(0, kOfferCommand); }
 
 bool GS_View_ModClient::takeValueToStringChoice(const GS_MenuItem& item)
 {
-    if ((item.id & 0xFFFF) != kOfferCommand || item.userData == nullptr || numPorts == 0 ||
-        !GS_View_ControlsRegistrar::hasInstance())
-        return false;
-    // Other entries offer objects under the same command: only a registered formatter is
-    // taken as one, found by its address before it is used.
-    GS_ValueToStringObject* chosen = nullptr;
-    forEachFormatter(GS_View_ControlsRegistrar::getInstance()->firstFormatter, [&](GS_ValueToStringObject* f) {
-        if (f == item.userData) chosen = f;
-    });
+    if ((item.id & 0xFFFF) != kOfferCommand || numPorts == 0) return false;
+    GS_ValueToStringObject* chosen = registeredFormatter(item.userData);
     if (chosen == nullptr) return false;
     ports[0].ValueToString = chosen;
     invalidate();

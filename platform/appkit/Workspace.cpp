@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -18,6 +19,7 @@ namespace {
 std::mutex handlerMutex;
 RevealHandler currentHandler;  // empty: the default
 WebHandler currentWebHandler;  // empty: the default
+DocumentHandler currentDocumentHandler;  // empty: the default
 
 // xdg-open is not waited for, yet a child that has ended must be collected or it stays a
 // zombie. Installing a SIGCHLD handler would take the signal from the host, so every later
@@ -125,6 +127,34 @@ std::error_code openInWebBrowser(const std::string& address)
 {
     if (!isOpenableWebAddress(address)) return std::make_error_code(std::errc::operation_not_permitted);
     return spawnOpener(address);
+}
+
+std::error_code openDocument(const std::string& path, const std::string& folder)
+{
+    const auto refused = std::make_error_code(std::errc::operation_not_permitted);
+    if (path.empty() || path.front() == '-' || folder.empty()) return refused;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return refused;
+    const std::filesystem::path file = std::filesystem::canonical(path, error);
+    if (error) return refused;
+    const std::filesystem::path root = std::filesystem::canonical(folder, error);
+    if (error || !std::filesystem::is_directory(root, error)) return refused;
+    // Inside means below the folder, component by component: "/docs2/x" is not inside "/docs".
+    const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    if (rootEnd != root.end() || fileAt == file.end()) return refused;
+    const DocumentHandler handler = installed(currentDocumentHandler);
+    return handler ? handler(file.string()) : openInDefaultApplication(file.string());
+}
+
+DocumentHandler setDocumentHandler(DocumentHandler handler)
+{
+    return replaceHandler(currentDocumentHandler, std::move(handler));
+}
+
+std::error_code openInDefaultApplication(const std::string& path)
+{
+    if (path.empty() || path.front() == '-') return std::make_error_code(std::errc::operation_not_permitted);
+    return spawnOpener(path);
 }
 
 std::error_code selectFile(const RevealRequest& request)

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop's file manager and web browser: the requests the framework makes of them, to
-// show a folder (optionally with one of its entries picked out) and to open a web address.
+// show a folder (optionally with one of its entries picked out), to open a web address and to
+// open a document in the application the desktop chooses for it.
 //
 // The request goes to a replaceable handler. By default it starts "xdg-open <root folder>"
 // (no shell, not waited for); freedesktop file managers cannot be asked to select an entry, so
@@ -55,5 +56,21 @@ WebHandler setWebHandler(WebHandler handler);
 
 // The default web handler: spawns xdg-open on the address, detached. [any thread]
 std::error_code openInWebBrowser(const std::string& address);
+
+// Answers a checked document path; an error code when it could not be passed on.
+using DocumentHandler = std::function<std::error_code(const std::string& path)>;
+
+// Opens the document at `path` in the application the desktop chooses for it, through the
+// current document handler. Only a regular file that lies inside the existing folder `folder`
+// (links resolved on both sides) is handed on: anything else answers
+// errc::operation_not_permitted. [any thread]
+std::error_code openDocument(const std::string& path, const std::string& folder);
+
+// Installs `handler` (an empty one restores the default) and returns the one it replaces.
+// [any thread]
+DocumentHandler setDocumentHandler(DocumentHandler handler);
+
+// The default document handler: spawns xdg-open on the path, detached. [any thread]
+std::error_code openInDefaultApplication(const std::string& path);
 
 }  // namespace gs::plat

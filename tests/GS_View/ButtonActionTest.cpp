@@ -1,7 +1,7 @@
 // Button actions: providers standing in for the table controls and the info display, the
 // on-off button as the client, its "buttonAction" values, their records and the lifetimes of
 // the pointers a button keeps.
-#include "GS_View/Controls/GS_BasicControls.h"
+#include "GS_View/Controls/GS_View_Button.h"
 #include "GS_View/GS_ButtonAction.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"

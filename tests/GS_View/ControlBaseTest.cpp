@@ -1,4 +1,4 @@
-#include "GS_View/Controls/GS_BasicControls.h"
+#include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/GS_Colour.h"

@@ -1,6 +1,6 @@
 // The standard parameter items of a control's context menu, and button actions, against a view
 // manager that records the menu entries and commands it is given.
-#include "GS_View/Controls/GS_BasicControls.h"
+#include "GS_View/Controls/GS_View_Button.h"
 #include "GS_View/Controls/GS_ControlFactories.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -136,10 +136,9 @@ TEST_F(ControlMenuAndActionTest, APressedButtonRunsItsActionWithTheTextOnlyForWe
     button->mouseDown(&where, 0);
     EXPECT_TRUE(viewMan->commands.empty());  // no action code
 
-    button->setActionID(0x756E646Fu);  // 'undo'
-    button->setButtonText("https://example.org/");
+    button->setButtonText(0x756E646Fu, "https://example.org/", false);  // 'undo'
     button->mouseDown(&where, 0);
-    button->setActionID(0x5F6C6E6Bu);  // '_lnk'
+    button->setButtonText(0x5F6C6E6Bu, "https://example.org/", false);  // '_lnk'
     button->mouseDown(&where, 0);
     EXPECT_EQ(viewMan->commands,
               (std::vector<std::pair<std::uint32_t, std::optional<std::string>>>{

@@ -1,4 +1,3 @@
-#include "GS_View/Controls/GS_BasicControls.h"
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_ModMatrix.h"
 #include "GS_View/GS_ValueToString.h"

@@ -1,4 +1,4 @@
-#include "GS_View/Controls/GS_BasicControls.h"
+#include "GS_View/Controls/GS_View_Button.h"
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ValueToString.h"
@@ -147,6 +147,7 @@ TEST_F(ProductPortsTest, PressesOnTheProductsControlsOpenHostGesturesAndUndoReco
         root->addChildControl(button, 0xFFFFFFFFu, false);
         knob->connectParameter("Knob Value", "FDN", "FB", nullptr);
         button->connectParameter("Button Value", "FDN", "Rnd", nullptr);
+        button->setProperty("PushOnly", 0, "Yes");  // as the product's skin has it: the press is held
     });
     root->setVisible(true, 0xFFFFFFFFu, false);
     root->setEditMode(false);

@@ -1,6 +1,6 @@
 // How the stand-ins of controls whose classes are not built yet draw: placeholders, knobs and
 // buttons a grey frame with their name; panes their colours; labels their text.
-#include "GS_View/Controls/GS_BasicControls.h"
+#include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(StandInDrawTest, ControlsWithoutLooksDrawAGreyFrameAndTheirName)
 {
-    for (const char* type : {"Meter", "Button On-Off", "PresetBrowser"}) {
+    for (const char* type : {"Meter", "PresetBrowser"}) {
         SCOPED_TRACE(type);
         fillAll(context, {0, 0, 0, 255});
         context.texts.clear();

@@ -1,9 +1,11 @@
 #include "platform/appkit/Workspace.h"
+#include "tests/support/GS_TestSupport.h"
 #include "tests/support/OpenRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,53 @@ TEST(OpenFolder, OnlyExistingFoldersWithoutLeadingDashReachTheRevealHandler)
     EXPECT_EQ(gs::plat::openFolder("-rf"), std::errc::operation_not_permitted);
     EXPECT_EQ(gs::plat::openFolder(""), std::errc::operation_not_permitted);
     EXPECT_EQ(recorder.opened, std::vector<std::string>{"folder " + folder.string() + "|"});
+}
+
+// A document is opened only as a regular file inside the folder it is meant to come from:
+// a link that leads out of it, a folder, a sibling folder sharing the prefix and a missing
+// file are refused before any program sees them.
+TEST(OpenDocument, OnlyRegularFilesInsideTheFolderReachTheHandler)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = gs::test::makeTempDir("documents");
+    const fs::path docs = base / "docs";
+    fs::create_directories(docs / "sub");
+    fs::create_directories(base / "docs2");
+    std::ofstream(docs / "guide.pdf") << "pdf";
+    std::ofstream(docs / "sub" / "deep.pdf") << "pdf";
+    std::ofstream(base / "docs2" / "other.pdf") << "pdf";
+    std::ofstream(base / "outside.pdf") << "pdf";
+    fs::create_symlink(base / "outside.pdf", docs / "link.pdf");
+    fs::create_symlink(docs / "guide.pdf", docs / "inner link.pdf");
+
+    const struct {
+        fs::path path;
+        bool opened;
+        fs::path expected;
+    } cases[] = {
+        {docs / "guide.pdf", true, docs / "guide.pdf"},
+        {docs / "sub" / "deep.pdf", true, docs / "sub" / "deep.pdf"},
+        {docs / "inner link.pdf", true, docs / "guide.pdf"},  // handed on as the file it names
+        {docs / "sub" / ".." / "guide.pdf", true, docs / "guide.pdf"},
+        {docs / "link.pdf", false, {}},
+        {docs / ".." / "outside.pdf", false, {}},
+        {base / "docs2" / "other.pdf", false, {}},
+        {docs / "sub", false, {}},
+        {docs / "missing.pdf", false, {}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        OpenRecorder recorder;
+        const std::error_code error = gs::plat::openDocument(c.path.string(), docs.string());
+        EXPECT_EQ(!error, c.opened) << c.path;
+        if (c.opened) EXPECT_EQ(recorder.opened, std::vector<std::string>{"document " + c.expected.string()});
+        else EXPECT_TRUE(recorder.opened.empty()) << c.path;
+    }
+    OpenRecorder recorder;
+    EXPECT_EQ(gs::plat::openDocument((docs / "guide.pdf").string(), (base / "none").string()),
+              std::errc::operation_not_permitted);
+    EXPECT_EQ(gs::plat::openInDefaultApplication("-x"), std::errc::operation_not_permitted);
+    EXPECT_TRUE(recorder.opened.empty());
 }
 
 }  // namespace

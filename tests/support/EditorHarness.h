@@ -166,8 +166,8 @@ public:
     bool isAttachedVST3() const { return vst3View_ != nullptr; }
 
 private:
-    // The view manager of the editor shown: the harness's own, or the one an attached plug
-    // view built.
+    // The view manager of the editor shown: the harness's own, the one an attached plug view
+    // built, or the VST 2 editor's.
     GS_ViewMan* boundViewMan() const;
     gs::vst3::IPlugView* vst3View_ = nullptr;  // attached by attachVST3, not counted
     GS_ViewMan* vst3ViewMan_ = nullptr;
@@ -183,6 +183,7 @@ private:
     GS_View_Interface* editorInterface_ = nullptr;
     GS_Rect editorRect_{};
     gs::vst2::AEffect* vst2Effect_ = nullptr;  // the effect whose editor openVST2 opened
+    GS_ViewMan* vst2ViewMan_ = nullptr;        // its view manager, while that editor is open
     bool rightButton_ = false;  // the last press was the right button's
     std::int32_t clicks_ = 1;    // the click count of the last press, which its release repeats
 };

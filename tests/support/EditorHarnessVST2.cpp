@@ -35,6 +35,7 @@ std::string EditorHarness::openVST2(gs::vst2::AEffect* effect, std::int64_t* ans
     GS_VST_Editor* editor = editorOf(effect);
     if (opened != 0 && editor != nullptr && editor->getView() != nullptr) {
         vst2Effect_ = effect;
+        vst2ViewMan_ = editor->getViewMan();
         hostView_ = editor->getView();
     }
     return log;
@@ -45,6 +46,7 @@ std::string EditorHarness::closeVST2()
     if (vst2Effect_ == nullptr) return {};
     gs::vst2::AEffect* effect = vst2Effect_;
     vst2Effect_ = nullptr;
+    vst2ViewMan_ = nullptr;
     hostView_ = nullptr;
     return captureLog([&] { effect->dispatcher(effect, gs::vst2::kEffEditClose, 0, 0, nullptr, 0.0f); });
 }

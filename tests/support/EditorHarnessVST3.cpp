@@ -9,7 +9,11 @@ namespace gs::test {
 
 namespace ak = gs::plat::appkit;
 
-GS_ViewMan* EditorHarness::boundViewMan() const { return viewMan_ ? viewMan_.get() : vst3ViewMan_; }
+GS_ViewMan* EditorHarness::boundViewMan() const
+{
+    if (viewMan_) return viewMan_.get();
+    return vst3ViewMan_ != nullptr ? vst3ViewMan_ : vst2ViewMan_;
+}
 
 std::string EditorHarness::attachVST3(gs::vst3::IPlugView* view, std::int32_t* result)
 {

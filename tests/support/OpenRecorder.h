@@ -1,6 +1,7 @@
 #pragma once
 // Records what the workspace would have opened instead of opening it: web addresses as
-// "web <address>", folders as "folder <folder>|<file to select>". The handlers it replaced come
+// "web <address>", folders as "folder <folder>|<file to select>", documents as
+// "document <path>". The handlers it replaced come
 // back when it goes.
 //
 // Threads: the test's own thread.
@@ -21,6 +22,10 @@ public:
             opened.push_back("web " + address);
             return std::error_code();
         });
+        previousDocument = gs::plat::setDocumentHandler([this](const std::string& path) {
+            opened.push_back("document " + path);
+            return std::error_code();
+        });
         previousReveal = gs::plat::setRevealHandler([this](const gs::plat::RevealRequest& request) {
             opened.push_back("folder " + request.rootFolder + "|" + request.fileToSelect);
             return std::error_code();
@@ -30,6 +35,7 @@ public:
     {
         gs::plat::setWebHandler(previousWeb);
         gs::plat::setRevealHandler(previousReveal);
+        gs::plat::setDocumentHandler(previousDocument);
     }
     OpenRecorder(const OpenRecorder&) = delete;
     OpenRecorder& operator=(const OpenRecorder&) = delete;
@@ -39,6 +45,7 @@ public:
 private:
     gs::plat::WebHandler previousWeb;
     gs::plat::RevealHandler previousReveal;
+    gs::plat::DocumentHandler previousDocument;
 };
 
 }  // namespace gs::test
