@@ -8,6 +8,7 @@
 #include "GS_AudioUnit/GS_AU_View_Interface.h"
 #include "GS_AudioUnit/GS_CocoaView.h"
 #include "GS_AudioUnit/GlimmersetAU.h"
+#include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_ViewControl.h"
 #include "platform/au/AUHosting.h"
@@ -15,6 +16,7 @@
 #include "tests/GS_AudioUnit/AUTestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/EditorHarnessAU.h"
+#include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestProbe.h"
 
@@ -313,6 +315,42 @@ TEST_F(AUEditorView, AComponentThatMakesNoInstanceOpensNothing)
     EXPECT_FALSE(host->isOpen());
     EXPECT_EQ(host->unit(), nullptr);
     EXPECT_EQ(gs::plat::RunLoop::current()->timerCount(), timersBefore);
+}
+
+// The product skin's push-only "Random Model" button through the Audio Unit's view: the click
+// draws a new model in the engine, the model-code label shows the new code at the next tick,
+// and the button falls back to 0 after its three ticks.
+TEST_F(AUEditorView, RandomModelDrawsANewCodeThatTheLabelShows)
+{
+    harness->sandbox().writeScript("Quorivane.txt", readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt"));
+    const std::string log = open();
+    ASSERT_TRUE(host->isOpen()) << log;
+    captureLog([&] { harness->displayIfNeeded(); });
+    auto* label = dynamic_cast<GS_View_Label*>(host->control("Model Code"));
+    ASSERT_NE(label, nullptr);
+    const GS_parameter* params = bridge()->findParameter("FDN", "Params");
+    const GS_parameter* rnd = bridge()->findParameter("FDN", "Rnd");
+    ASSERT_NE(params, nullptr);
+    ASSERT_NE(rnd, nullptr);
+    const auto code = [&] { return std::string(static_cast<const char*>(bridge()->getParameterValuePointer(params->ParamID))); };
+    const std::string before = code();
+    EXPECT_STREQ(label->getText(), before.c_str());
+
+    const vec2 centre = host->controlCentre("Random Model");
+    ASSERT_GE(centre.x, 0);
+    const std::string clickLog = captureLog([&] { harness->click(centre); });
+    EXPECT_NE(clickLog.find("GS_DelayNetWorks random Model"), std::string::npos) << clickLog;
+    EXPECT_EQ(bridge()->getParameterValue(rnd->ParamID, false), 1);
+    const std::string after = code();
+    EXPECT_NE(after, before);
+
+    captureLog([&] {
+        harness->advance(0.05);
+        harness->displayIfNeeded();
+    });
+    EXPECT_STREQ(label->getText(), after.c_str());
+    captureLog([&] { harness->advance(0.5); });
+    EXPECT_EQ(bridge()->getParameterValue(rnd->ParamID, false), 0);
 }
 
 }  // namespace

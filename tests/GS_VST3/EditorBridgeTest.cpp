@@ -5,6 +5,7 @@
 #include "GS_AudioUnit/GS_CocoaView.h"
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST3/GS_VST3_ViewInterface.h"
+#include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -575,4 +576,37 @@ TEST_F(Vst3Editor, DraggingTheFeedbackKnobIsOneAutomatedGesture)
     ASSERT_NE(record, nullptr);
     EXPECT_NEAR(rig->engine().getParameterValue(feedbackIndex(), false),
                 record->minValue + (record->maxValue - record->minValue) * 0.6f, 1e-3);
+}
+
+// The skin's push-only "Random Model" button through the host's window: the press draws a new
+// model in the engine (the host hears one automated gesture on the button's parameter), the
+// model-code label shows the new code at the next tick, and the button falls back to 0 after
+// its three ticks.
+TEST_F(Vst3Editor, RandomModelDrawsANewCodeThatTheLabelShows)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    harness.displayIfNeeded();
+    auto* label = dynamic_cast<GS_View_Label*>(harness.control("Model Code"));
+    ASSERT_NE(label, nullptr);
+    const std::int32_t params = rig->engine().getParameterIndex("FDN", "Params");
+    const std::int32_t rnd = rig->engine().getParameterIndex("FDN", "Rnd");
+    const auto code = [&] { return std::string(static_cast<const char*>(rig->engine().getParameterValueComplex(params))); };
+    const std::string before = code();
+    EXPECT_STREQ(label->getText(), before.c_str());
+
+    const vec2 centre = harness.controlCentre("Random Model");
+    ASSERT_GE(centre.x, 0);
+    const std::string clickLog = captureLog([&] { harness.click(centre); });
+    EXPECT_NE(clickLog.find("GS_DelayNetWorks random Model"), std::string::npos) << clickLog;
+    EXPECT_EQ(rig->engine().getParameterValue(rnd, false), 1);
+    const std::string after = code();
+    EXPECT_NE(after, before);
+
+    captureLog([&] {
+        harness.advance(0.05);
+        harness.displayIfNeeded();
+    });
+    EXPECT_STREQ(label->getText(), after.c_str());
+    captureLog([&] { harness.advance(0.5); });
+    EXPECT_EQ(rig->engine().getParameterValue(rnd, false), 0);
 }

@@ -11,6 +11,7 @@
 #include "GS_View/GS_ViewDelegates.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
@@ -89,38 +90,8 @@ public:
     std::vector<Heard> heard;
 };
 
-class ButtonTest : public testing::Test {
+class ButtonTest : public gs::test::ControlFixture<ButtonView, ButtonViewMan> {
 protected:
-    void SetUp() override { fresh(); }
-    void TearDown() override { stop(); }
-
-    // A new interface with one module; parameters come before the editor, which sizes its
-    // connection table by them.
-    void fresh()
-    {
-        stop();
-        view = std::make_unique<ButtonView>();
-        module = view->addModule("FDN");
-    }
-    void start()
-    {
-        if (viewMan) return;
-        installControlFactories();
-        captureLog([&] {
-            viewMan = std::make_unique<ButtonViewMan>(view.get());
-            viewMan->registerControlTypes();
-            viewMan->buildRoots();
-        });
-    }
-    void stop()
-    {
-        if (!viewMan) return;
-        captureLog([&] {
-            viewMan->beforeDelete();
-            viewMan.reset();
-        });
-    }
-
     // An integer parameter of that range at `value`.
     std::int32_t parameter(float lo, float hi, float value, const char* shortName = "P", std::uint32_t flags = 0)
     {
@@ -130,16 +101,8 @@ protected:
 
     GS_View_Button* button(const char* name, std::int32_t bound = -1, GS_Rect rect = {10, 10, 40, 20})
     {
-        start();
-        GS_View_Button* b = nullptr;
-        captureLog([&] {
-            b = dynamic_cast<GS_View_Button*>(viewMan->createControl("Button On-Off", &rect));
-            b->setName(name);
-            viewMan->setupRoot->addChildControl(b, kAllLayers, false);
-            b->setVisible(true, kAllLayers, false);
-            b->setEditMode(false);
-            if (bound >= 0) b->connectParameterPort(0, &view->record(bound));
-        });
+        auto* b = place<GS_View_Button>("Button On-Off", rect, bound);
+        if (b != nullptr) b->setName(name);
         return b;
     }
     GS_View_Pane* pane(const char* name, GS_Rect rect = {100, 100, 80, 60})
@@ -191,10 +154,6 @@ protected:
         release(c);
     }
     std::string tick() { return captureLog([&] { viewMan->timerTick(); }); }
-
-    std::unique_ptr<ButtonView> view;
-    std::int32_t module = 0;
-    std::unique_ptr<ButtonViewMan> viewMan;
 };
 
 // --- toggling ------------------------------------------------------------------------------------

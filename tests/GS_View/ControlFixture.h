@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gs::test {
@@ -61,7 +62,7 @@ inline void applyPropertyRecords(GS_ViewControl* control, const std::string& wri
     }
 }
 
-template <class View>
+template <class View, class ViewMan = EditorRootsViewMan>
 class ControlFixture : public testing::Test {
 protected:
     void SetUp() override { fresh(); }
@@ -79,7 +80,7 @@ protected:
         if (viewMan) return;
         installControlFactories();
         captureLog([&] {
-            viewMan = std::make_unique<EditorRootsViewMan>(view.get());
+            viewMan = std::make_unique<ViewMan>(view.get());
             viewMan->registerControlTypes();
             viewMan->buildRoots();
         });
@@ -91,6 +92,28 @@ protected:
             viewMan->beforeDelete();
             viewMan.reset();
         });
+    }
+
+    // A control of registry type `type` at `rect` under the setup root, shown, out of edit
+    // mode, given `properties` (key, value; id 0), then with port 0 bound to parameter `bound`
+    // when that is not -1.
+    template <class Control>
+    Control* place(const char* type, GS_Rect rect, std::int32_t bound = -1,
+                   const std::vector<std::pair<const char*, const char*>>& properties = {})
+    {
+        start();
+        Control* c = nullptr;
+        captureLog([&] {
+            c = dynamic_cast<Control*>(viewMan->createControl(type, &rect));
+            if (c == nullptr) return;
+            viewMan->setupRoot->addChildControl(c, 0xFFFFFFFFu, false);
+            c->setVisible(true, 0xFFFFFFFFu, false);
+            c->setEditMode(false);
+            for (const auto& [key, text] : properties) c->setProperty(key, 0, text);
+            if (bound >= 0) c->connectParameterPort(0, &view->record(bound));
+        });
+        EXPECT_NE(c, nullptr) << type;
+        return c;
     }
 
     float value(std::int32_t p) { return view->getParameterValue(p, false); }
@@ -110,6 +133,11 @@ protected:
         vec2 p{x, y};
         captureLog([&] { viewMan->handleMouseUp(p); });
     }
+    void click(float x, float y, std::uint32_t mods = 0)
+    {
+        press(x, y, mods);
+        release(x, y);
+    }
     void wheel(float x, float y, float delta, std::uint32_t mods = 0)
     {
         vec2 p{x, y};
@@ -123,7 +151,7 @@ protected:
 
     std::unique_ptr<View> view;
     std::int32_t module = 0;
-    std::unique_ptr<EditorRootsViewMan> viewMan;
+    std::unique_ptr<ViewMan> viewMan;
 };
 
 }  // namespace gs::test

@@ -10,6 +10,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_View/ContextTestSupport.h"
+#include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
@@ -138,36 +139,8 @@ public:
     std::vector<std::uint32_t> textColours;
 };
 
-class DisplayTest : public testing::Test {
+class DisplayTest : public gs::test::ControlFixture<DisplayView, DisplayViewMan> {
 protected:
-    void SetUp() override { fresh(); }
-    void TearDown() override { stop(); }
-
-    void fresh()
-    {
-        stop();
-        view = std::make_unique<DisplayView>();
-        module = view->addModule("FDN");
-    }
-    void start()
-    {
-        if (viewMan) return;
-        installControlFactories();
-        captureLog([&] {
-            viewMan = std::make_unique<DisplayViewMan>(view.get());
-            viewMan->registerControlTypes();
-            viewMan->buildRoots();
-        });
-    }
-    void stop()
-    {
-        if (!viewMan) return;
-        captureLog([&] {
-            viewMan->beforeDelete();
-            viewMan.reset();
-        });
-    }
-
     // An integer parameter of that range at `value`, with value names when given.
     std::int32_t integer(float lo, float hi, float value, std::vector<std::string> names = {}, std::uint32_t flags = 0,
                          const char* shortName = "I", float defaultValue = 0)
@@ -182,17 +155,7 @@ protected:
     GS_View_Display* display(GS_Rect rect = {100, 100, 64, 12}, std::int32_t bound = -1,
                              std::vector<std::pair<const char*, const char*>> properties = {})
     {
-        start();
-        GS_View_Display* d = nullptr;
-        captureLog([&] {
-            d = dynamic_cast<GS_View_Display*>(viewMan->createControl("Display", &rect));
-            viewMan->setupRoot->addChildControl(d, kAllLayers, false);
-            d->setVisible(true, kAllLayers, false);
-            d->setEditMode(false);
-            for (const auto& [key, text] : properties) d->setProperty(key, 0, text);
-            if (bound >= 0) d->connectParameterPort(0, &view->record(bound));
-        });
-        return d;
+        return place<GS_View_Display>("Display", rect, bound, properties);
     }
 
     LayeredPane* pane(const char* name, std::int32_t layers)
@@ -204,7 +167,6 @@ protected:
         return p;
     }
 
-    float value(std::int32_t p) { return view->getParameterValue(p, false); }
     // The titles of the last menu's entries in menu `menu`, separators and submenus left out.
     std::vector<std::string> titles(std::int32_t menu = 0)
     {
@@ -219,41 +181,6 @@ protected:
             if (e.title == title) return &e;
         return nullptr;
     }
-
-    std::string press(float x, float y, std::uint32_t mods = 0)
-    {
-        vec2 p{x, y};
-        return captureLog([&] { viewMan->handleMouseDown(p, mods); });
-    }
-    void dragTo(float x, float y)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseDrag(p); });
-    }
-    void release(float x, float y)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseUp(p); });
-    }
-    void click(float x, float y, std::uint32_t mods = 0)
-    {
-        press(x, y, mods);
-        release(x, y);
-    }
-    void wheel(float x, float y, float delta)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseWheel(p, 0, delta); });
-    }
-    void doubleClick(float x, float y)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleDoubleClick(p, 0); });
-    }
-
-    std::unique_ptr<DisplayView> view;
-    std::int32_t module = 0;
-    std::unique_ptr<DisplayViewMan> viewMan;
 };
 
 // --- the control and its table ---------------------------------------------------------------------

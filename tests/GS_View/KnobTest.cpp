@@ -60,16 +60,7 @@ protected:
 
     GS_View_Knob* knob(GS_Rect rect = {100, 100, 40, 40}, std::int32_t bound = -1)
     {
-        start();
-        GS_View_Knob* k = nullptr;
-        captureLog([&] {
-            k = dynamic_cast<GS_View_Knob*>(viewMan->createControl("Knob", &rect));
-            viewMan->setupRoot->addChildControl(k, kAllLayers, false);
-            k->setVisible(true, kAllLayers, false);
-            k->setEditMode(false);
-            if (bound >= 0) k->connectParameterPort(0, &view->record(bound));
-        });
-        return k;
+        return place<GS_View_Knob>("Knob", rect, bound);
     }
 };
 

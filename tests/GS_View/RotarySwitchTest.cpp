@@ -8,6 +8,7 @@
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
@@ -74,38 +75,8 @@ std::vector<std::string> numberedNames(int count)
     return names;
 }
 
-class RotarySwitchTest : public testing::Test {
+class RotarySwitchTest : public gs::test::ControlFixture<SwitchView, SwitchViewMan> {
 protected:
-    void SetUp() override { fresh(); }
-    void TearDown() override { stop(); }
-
-    // A new interface with one module and no editor yet: parameters come before the editor,
-    // which sizes its connection table by them.
-    void fresh()
-    {
-        stop();
-        view = std::make_unique<SwitchView>();
-        module = view->addModule("FDN");
-    }
-    void start()
-    {
-        if (viewMan) return;
-        installControlFactories();
-        captureLog([&] {
-            viewMan = std::make_unique<SwitchViewMan>(view.get());
-            viewMan->registerControlTypes();
-            viewMan->buildRoots();
-        });
-    }
-    void stop()
-    {
-        if (!viewMan) return;
-        captureLog([&] {
-            viewMan->beforeDelete();
-            viewMan.reset();
-        });
-    }
-
     // An integer parameter of that range at `value`, with value names when given.
     std::int32_t parameter(float lo, float hi, float value, float defaultValue, std::vector<std::string> names = {},
                            std::uint32_t flags = 0, std::int32_t kind = 0)
@@ -120,35 +91,9 @@ protected:
 
     GS_View_KnobInt* rotary(std::int32_t bound = -1, GS_Rect rect = {100, 100, 40, 40})
     {
-        start();
-        GS_View_KnobInt* s = nullptr;
-        captureLog([&] {
-            s = dynamic_cast<GS_View_KnobInt*>(viewMan->createControl("Rotary Switch", &rect));
-            viewMan->setupRoot->addChildControl(s, kAllLayers, false);
-            s->setVisible(true, kAllLayers, false);
-            s->setEditMode(false);
-            if (bound >= 0) s->connectParameterPort(0, &view->record(bound));
-        });
-        return s;
+        return place<GS_View_KnobInt>("Rotary Switch", rect, bound);
     }
 
-    float value(std::int32_t p) { return view->getParameterValue(p, false); }
-
-    std::string press(float x, float y, std::uint32_t mods = 0)
-    {
-        vec2 p{x, y};
-        return captureLog([&] { viewMan->handleMouseDown(p, mods); });
-    }
-    void dragTo(float x, float y)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseDrag(p); });
-    }
-    void release(float x, float y)
-    {
-        vec2 p{x, y};
-        captureLog([&] { viewMan->handleMouseUp(p); });
-    }
     std::string wheel(float delta)
     {
         vec2 p{120, 120};
@@ -175,10 +120,6 @@ protected:
         for (GS_Tree* u = viewMan->getUndoHistory(); u != nullptr; u = u->nextSibling) ++n;
         return n;
     }
-
-    std::unique_ptr<SwitchView> view;
-    std::int32_t module = 0;
-    std::unique_ptr<SwitchViewMan> viewMan;
 };
 
 // --- the registry row -------------------------------------------------------------------------------

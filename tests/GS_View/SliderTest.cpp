@@ -103,17 +103,7 @@ protected:
     GS_View_Slider* slider(GS_Rect rect, std::int32_t bound = -1,
                            std::vector<std::pair<const char*, const char*>> properties = {})
     {
-        start();
-        GS_View_Slider* s = nullptr;
-        captureLog([&] {
-            s = dynamic_cast<GS_View_Slider*>(viewMan->createControl("Slider", &rect));
-            viewMan->setupRoot->addChildControl(s, kAllLayers, false);
-            s->setVisible(true, kAllLayers, false);
-            s->setEditMode(false);
-            for (const auto& [key, text] : properties) s->setProperty(key, 0, text);
-            if (bound >= 0) s->connectParameterPort(0, &view->record(bound));
-        });
-        return s;
+        return place<GS_View_Slider>("Slider", rect, bound, properties);
     }
     RecordingGraphic* handleGraphic(GS_View_Slider* s, float w, float h)
     {
