@@ -35,7 +35,6 @@ const FixedString32 kIterativeModeOptions[] = {"Off", "Only Buttons", "All"};
 constexpr std::int32_t kValuePort = 0;
 constexpr std::int32_t kFeedbackPort = 1;
 constexpr std::int32_t kSnapPort = 2;
-constexpr std::int32_t kRowBytes = 32;
 constexpr std::int32_t kOwnCommand = 5;
 constexpr std::int32_t kOfferCommand = 16;
 constexpr std::int32_t kPaneGoneMessage = 38;
@@ -95,7 +94,8 @@ float roundStep(Accept&& accept)
 
 }  // namespace
 
-GS_View_Slider::GS_View_Slider(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_ModClient(owner, rect)
+GS_View_Slider::GS_View_Slider(GS_ViewMan* owner, const GS_Rect& rect)
+    : GS_View_ModClient(owner, rect), valueTexts(kMemoryTag)
 {
     setLabelName("Slider");
     factory = &GS_View_Slider::create;
@@ -103,18 +103,11 @@ GS_View_Slider::GS_View_Slider(GS_ViewMan* owner, const GS_Rect& rect) : GS_View
     wheelGesturesWanted = true;
 }
 
-GS_View_Slider::~GS_View_Slider() { releaseValueTexts(); }
+GS_View_Slider::~GS_View_Slider() = default;
 
 GS_ViewControl* GS_View_Slider::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_View_Slider(owner, *rect); }
 
 const char* GS_View_Slider::getTypeName() { return "Slider"; }
-
-void GS_View_Slider::releaseValueTexts()
-{
-    if (valueTexts != nullptr) GS_MemoryRecord::release(valueTexts, kMemoryTag, 1);
-    valueTexts = nullptr;
-    valueTextRows = 0;
-}
 
 const PreferenceRecord& GS_View_Slider::iterativeModePreference()
 {
@@ -209,17 +202,10 @@ void GS_View_Slider::connectParameterPort(std::int32_t i, GS_parameter* record)
             valueMin = record->minValue;
             valueMax = record->maxValue;
             valueDefault = record->defaultValue;
-            releaseValueTexts();
+            valueTexts.release();
             integerMode = record->type == k_int;
-            if (integerMode) {
-                GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
-                // The interface checks the table's size; a refused one leaves the slider
-                // without value names.
-                valueTexts = editor != nullptr ? editor->makeValueTextTable(record) : nullptr;
-                if (valueTexts != nullptr)
-                    valueTextRows =
-                        static_cast<std::int32_t>(std::trunc(std::trunc(valueMax) - valueMin + 1.0f));
-            }
+            // A table the interface refuses (too many values) leaves the slider without names.
+            if (integerMode) valueTexts.rebuild(viewMan, record);
         }
     }
     GS_View_ModClient::connectParameterPort(i, record);
@@ -273,9 +259,8 @@ void GS_View_Slider::showIntegerValue()
     const float at = std::trunc(position - record->minValue);
     if (GS_ValueToStringObject* formatter = ports[kValuePort].ValueToString) {
         formatter->valueToString(viewMan, record, &position, info->text, sizeof info->text);
-    } else if (valueTexts != nullptr && at >= 0 && at < static_cast<float>(valueTextRows)) {
-        const char* entry = valueTexts + static_cast<std::size_t>(at) * kRowBytes;
-        GS_STD::cFormat(info->text, sizeof info->text, "%s", std::string(entry, strnlen(entry, kRowBytes)));
+    } else if (const char* entry = valueTexts.row(at)) {
+        GS_STD::cFormat(info->text, sizeof info->text, "%s", std::string(entry, strnlen(entry, GS_ValueNameTable::kRowBytes)));
     } else {
         // Whole values beyond 32 bits are shown at the nearest end of that range.
         const float whole = std::clamp(std::trunc(position), -2147483648.0f, 2147483520.0f);
@@ -583,7 +568,7 @@ void GS_View_Slider::mouseWheel(std::int32_t steps, std::uint32_t modifiers)
         viewMan->setWheelUndoGroup(true);
     }
     float step = 1;
-    if ((modifiers & kShift) != 0 || (range() <= 1 && valueTexts == nullptr)) {
+    if ((modifiers & kShift) != 0 || (range() <= 1 && !valueTexts.exists())) {
         step = 0.01f;
         fine = true;
     }

@@ -19,6 +19,7 @@
 // THREADS: the editor's thread only.
 
 #include "GS_View/Controls/GS_LayerSelection.h"
+#include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_ModClient.h"
 
 #include <cstddef>
@@ -107,7 +108,7 @@ public:
     const GS_Rect& getHandleRect() const { return handleRect; }
     std::size_t getSnapCount() const { return snapCount; }
     const SnapEntry& getSnapEntry(std::size_t i) const { return snapTable[i]; }
-    const char* getValueTextTable() const { return valueTexts; }
+    const char* getValueTextTable() const { return valueTexts.data(); }
     LayerSelectionExtension& getLayerSelection() override { return layerSelection; }
 
 private:
@@ -122,7 +123,6 @@ private:
     // With "feedbackIsValue" and a meter on port 1: the position becomes the meter's value.
     void takeFeedbackAsValue();
     void applyValue(float v);
-    void releaseValueTexts();
     void showIntegerValue();
 
     float valueMin = 0, valueMax = 1, valueDefault = 0;
@@ -143,8 +143,7 @@ private:
     float handleLength = 0;
     GS_Rect handleRect{};
     float leftInset = 0, topInset = 0, rightInset = 0, bottomInset = 0;
-    char* valueTexts = nullptr;
-    std::int32_t valueTextRows = 0;
+    GS_ValueNameTable valueTexts;
     LayerSelectionExtension layerSelection;
     SnapEntry snapTable[kMaxSnapEntries] = {};
     std::size_t snapCount = 0;
