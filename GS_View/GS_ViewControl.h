@@ -334,6 +334,9 @@ public:
     // control's name and run here (the answer is the run's); without it the items are added to
     // the menu being built and the answer is true.
     virtual bool buildEditMenu(vec2* where, bool withHeader);
+    // Begins the edit menu at `where` with the control's name as its first item: the header
+    // every control's edit menu opens with.
+    void beginEditMenu(vec2* where);
     // The chosen entry of a menu opened for this control; `menuValue` tells the edit menu
     // (0x7FFFFFFF) from parameter context menus (0), `index` 0 means nothing was chosen.
     // True when handled.

@@ -255,14 +255,18 @@ std::int32_t GS_ViewControl::getEditModuleIndex() { return editModuleIndex; }
 void GS_ViewControl::setEditModuleIndex(std::int32_t index) { editModuleIndex = index; }
 bool GS_ViewControl::isInspected() { return (editState & kSelectedBit) != 0; }
 
+void GS_ViewControl::beginEditMenu(vec2* where)
+{
+    if (viewMan == nullptr) return;
+    viewMan->beginMenu(this, where, kEditMenuValue);
+    viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
+}
+
 bool GS_ViewControl::buildEditMenu(vec2* where, bool withHeader)
 {
     if (viewMan == nullptr) return false;
     GS_ViewMan& menu = *viewMan;
-    if (withHeader) {
-        menu.beginMenu(this, where, kEditMenuValue);
-        menu.addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
-    }
+    if (withHeader) beginEditMenu(where);
     if (menu.isEditorVisible()) {
         if (isContainer()) addCreateControlItems(menu);
         if (getNumPorts() > 0) addParametersItems(menu, *this);

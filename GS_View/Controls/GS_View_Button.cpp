@@ -536,10 +536,7 @@ GS_ViewControl* GS_View_Button::clone(bool withSiblings, GS_ViewControl* newPare
 bool GS_View_Button::buildEditMenu(vec2* where, bool withHeader)
 {
     if (viewMan == nullptr) return false;
-    if (withHeader) {
-        viewMan->beginMenu(this, where, kEditMenuValue);
-        viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
-    }
+    if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, command(kPushOnlyItem, kOwnCommand), "Push Only", nullptr,

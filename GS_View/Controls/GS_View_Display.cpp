@@ -863,10 +863,7 @@ bool GS_View_Display::handleMenuCommand(vec2* where, std::int32_t menuValue, std
 bool GS_View_Display::buildEditMenu(vec2* where, bool withHeader)
 {
     if (viewMan == nullptr) return false;
-    if (withHeader) {
-        viewMan->beginMenu(this, where, kEditMenuValue);
-        viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
-    }
+    if (withHeader) beginEditMenu(where);
     GS_FontControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);

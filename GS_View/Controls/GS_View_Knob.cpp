@@ -677,10 +677,7 @@ void GS_View_Knob::receiveMessage(GS_Object* sender, std::int32_t message, std::
 bool GS_View_Knob::buildEditMenu(vec2* where, bool withHeader)
 {
     if (viewMan == nullptr) return false;
-    if (withHeader) {
-        viewMan->beginMenu(this, where, kEditMenuValue);
-        viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
-    }
+    if (withHeader) beginEditMenu(where);
     GS_View_ModClient::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u, nullptr);
     static const char* const kItems[] = {"touchSelect",          "Value To CustomScale", "Value To CustomSnap",

@@ -390,8 +390,7 @@ void GS_View_KnobInt::receiveMessage(GS_Object* sender, std::int32_t message, st
 bool GS_View_KnobInt::buildEditMenu(vec2* where, bool withHeader)
 {
     if (!withHeader || viewMan == nullptr) return GS_ViewControl::buildEditMenu(where, false);
-    viewMan->beginMenu(this, where, kEditMenuValue);
-    viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
+    beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
     return viewMan->runMenu(0, 0) != 0;
 }

@@ -404,10 +404,7 @@ GS_ViewControl* GS_View_Label::getControlInPoint(vec2* point, bool relative, GS_
 bool GS_View_Label::buildEditMenu(vec2* where, bool withHeader)
 {
     if (viewMan == nullptr) return false;
-    if (withHeader) {
-        viewMan->beginMenu(this, where, kEditMenuValue);
-        viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
-    }
+    if (withHeader) beginEditMenu(where);
     GS_FontControl::buildEditMenu(where, false);
     auto item = [this](std::int32_t id, const char* title, bool checked) {
         viewMan->addMenuItem(0, id, title, nullptr,

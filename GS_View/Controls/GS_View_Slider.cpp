@@ -634,10 +634,7 @@ void GS_View_Slider::receiveMessage(GS_Object* sender, std::int32_t message, std
 bool GS_View_Slider::buildEditMenu(vec2* where, bool withHeader)
 {
     if (viewMan == nullptr) return false;
-    if (withHeader) {
-        viewMan->beginMenu(this, where, kEditMenuValue);
-        viewMan->addMenuItem(0, 0, getName(), nullptr, 0, nullptr);
-    }
+    if (withHeader) beginEditMenu(where);
     GS_View_ModClient::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
     viewMan->addMenuItem(0, (1 << 16) | kOwnCommand, "vertical", nullptr, kSelectable | (vertical ? kChecked : 0u),
