@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_View_Radio.h"
 
+#include "GS_View/Controls/GS_WholeValue.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
@@ -25,18 +26,6 @@ enum Colour { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
 enum Graphic { kRadioBackground, kRadioForeGround };
 
 constexpr std::int32_t kWordBits = 64;
-
-// A value as a whole number of 32 bits: values from the engine may be anything, and one that is
-// not a number or lies beyond the integers becomes 0 or the nearest end instead of an undefined
-// conversion.
-std::int32_t wholeValue(float v)
-{
-    if (!std::isfinite(v)) return 0;
-    const float t = std::trunc(v);
-    if (t <= -2147483648.0f) return INT32_MIN;
-    if (t >= 2147483647.0f) return INT32_MAX;
-    return static_cast<std::int32_t>(t);
-}
 
 // The bits a parameter's maximum offers as switches; none for a maximum below 1.
 std::int32_t maskOf(const GS_parameter* record)
