@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -215,6 +216,10 @@ TEST_F(RadioTest, AContextClickOpensTheParameterMenu)
     ASSERT_NE(r, nullptr);
     click(20, 10 + 25, kControl);
     EXPECT_EQ(viewMan->menusRun, 1);
+    std::vector<std::string> titles;
+    for (const gs::test::MenuEntry& e : viewMan->lastMenu) titles.push_back(e.title);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "MouseWheel is rastered"), titles.end())
+        << testing::PrintToString(titles);
     EXPECT_TRUE(sent().empty());
     click(20, 10 + 31, kControl);
     EXPECT_EQ(viewMan->menusRun, 1) << "below the last switch";
