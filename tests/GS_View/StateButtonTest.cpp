@@ -184,6 +184,7 @@ TEST_F(StateButtonTest, ProgressFillsThePartDone)
         }
         for (const auto& [x, y] : {std::pair{9, 20}, std::pair{110, 20}, std::pair{50, 9}, std::pair{50, 30}})
             EXPECT_PIXEL(context, x, y, 0, 0, 0, 0);
+        b->setProgressDelegate(nullptr);
     }
 }
 
