@@ -50,3 +50,13 @@ inline int partsAround(const GS_Rect& r, const GS_Rect& hole, GS_Rect (&parts)[4
     if (x + w > hole.x + hole.width) add({hole.x + hole.width, y, x + w - (hole.x + hole.width), h});
     return count;
 }
+
+// The part of `a` inside `b`, for rectangles that meet (touching gives an empty part).
+inline GS_Rect intersectionOf(const GS_Rect& a, const GS_Rect& b)
+{
+    const float left = std::max(a.x, b.x);
+    const float top = std::max(a.y, b.y);
+    const float right = std::min(a.x + a.width, b.x + b.width);
+    const float bottom = std::min(a.y + a.height, b.y + b.height);
+    return {left, top, std::max(right - left, 0.0f), std::max(bottom - top, 0.0f)};
+}

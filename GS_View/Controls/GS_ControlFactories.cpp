@@ -8,7 +8,9 @@
 #include "GS_View/Controls/GS_View_Display.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
+#include "GS_View/Controls/GS_View_Radio.h"
 #include "GS_View/Controls/GS_View_Slider.h"
+#include "GS_View/Controls/GS_View_StateButton.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -57,6 +59,8 @@ void installControlFactories()
     Registrar::installFactory("Rotary Switch", &GS_View_KnobInt::create, sizeof(GS_View_KnobInt));
     Registrar::installFactory("Slider", &GS_View_Slider::create, sizeof(GS_View_Slider));
     Registrar::installFactory("Display", &GS_View_Display::create, sizeof(GS_View_Display));
+    Registrar::installFactory("Radio/Buttongroup", &GS_View_Radio::create, sizeof(GS_View_Radio));
+    Registrar::installFactory("StateButton", &GS_StateButton::Control::create, sizeof(GS_StateButton::Control));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));

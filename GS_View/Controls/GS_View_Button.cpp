@@ -1,6 +1,7 @@
 #include "GS_View/Controls/GS_View_Button.h"
 
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_WholeValue.h"
 #include "GS_View/GS_Commands.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ControlsRegistrar.h"
@@ -20,7 +21,6 @@
 #include "archives/GS_ArchiveReceiver.h"
 #include "platform/appkit/Workspace.h"
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -133,18 +133,6 @@ bool parseActionId(const char* text, std::uint32_t& result)
     }
     result = parsed;
     return true;
-}
-
-// A value as message 46 carries it: truncated to a whole number. Values from the engine or a
-// script may be anything; one that is not a number, or lies beyond the integers, goes as 0 or
-// the nearest end instead of an undefined conversion.
-std::int32_t wholeValue(float v)
-{
-    if (!std::isfinite(v)) return 0;
-    const float t = std::trunc(v);
-    if (t <= -2147483648.0f) return INT32_MIN;
-    if (t >= 2147483647.0f) return INT32_MAX;
-    return static_cast<std::int32_t>(t);
 }
 
 void writeRecord(std::FILE* file, const std::string& record) { std::fwrite(record.data(), 1, record.size(), file); }
