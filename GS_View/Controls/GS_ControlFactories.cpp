@@ -1,6 +1,7 @@
 #include "GS_View/Controls/GS_ControlFactories.h"
 
 #include "GS_View/Controls/GS_View_Button.h"
+#include "GS_View/Controls/GS_View_ControlLink.h"
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Label.h"
@@ -9,6 +10,7 @@
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
 #include "GS_View/Controls/GS_View_Slider.h"
+#include "GS_View/Controls/GS_View_ValueDisplay.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -57,6 +59,8 @@ void installControlFactories()
     Registrar::installFactory("Rotary Switch", &GS_View_KnobInt::create, sizeof(GS_View_KnobInt));
     Registrar::installFactory("Slider", &GS_View_Slider::create, sizeof(GS_View_Slider));
     Registrar::installFactory("Display", &GS_View_Display::create, sizeof(GS_View_Display));
+    Registrar::installFactory("ValueDisplay", &GS_View_ValueDisplay::create, sizeof(GS_View_ValueDisplay));
+    Registrar::installFactory("ControlLink", &GS_View_ControlLink::create, sizeof(GS_View_ControlLink));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
