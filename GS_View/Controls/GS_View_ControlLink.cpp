@@ -265,8 +265,15 @@ void GS_View_ControlLink::mouseWheel(std::int32_t steps, std::uint32_t modifiers
     // Steps come from whole wheel notches; the lowest one has no negative in int32.
     const std::int32_t reversed =
         steps == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : -steps;
+    // A turn's first undo record opens the wheel's undo group, and controls add none while it
+    // is open: the second control must see the group as the turn found it, so that one undo
+    // step brings back both values.
+    const bool groupOpen = viewMan != nullptr && viewMan->isWheelUndoGroup();
     if (linked[0] != nullptr && !route.first) linked[0]->mouseWheel(switchProportional ? reversed : steps, modifiers);
-    if (linked[1] != nullptr && !route.second) linked[1]->mouseWheel(steps, modifiers);
+    if (linked[1] != nullptr && !route.second) {
+        if (viewMan != nullptr && !groupOpen) viewMan->setWheelUndoGroup(false);
+        linked[1]->mouseWheel(steps, modifiers);
+    }
     invalidate();
 }
 

@@ -6,6 +6,7 @@
 #include "GS_View/Controls/GS_View_ControlLink.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_View/ContextTestSupport.h"
@@ -201,6 +202,33 @@ TEST_F(ControlLinkTest, TheWheelIsReversedForTheFirstKnobWhenProportional)
         wheel(150, 120, 1, c.modifiers);
         EXPECT_FLOAT_EQ(value(fb), c.fbValue);
         EXPECT_FLOAT_EQ(value(wet), 51);
+    }
+}
+
+// A linked drag or wheel turn is one undo step that brings back both knobs.
+TEST_F(ControlLinkTest, OneUndoStepBringsBackBothKnobs)
+{
+    for (bool byWheel : {false, true}) {
+        SCOPED_TRACE(byWheel ? "wheel" : "drag");
+        SetUp();
+        linkOverKnobs({{"switchProportionalCtrl", "YES"}});
+        if (byWheel) {
+            wheel(150, 120, 2);
+            wheel(150, 120, 1);
+        } else {
+            press(150, 120);
+            dragTo(150, 100);
+            release(150, 100);
+        }
+        ASSERT_NE(value(fb), 50);
+        ASSERT_NE(value(wet), 50);
+        // The wheel's group stays open until the gesture ends.
+        captureLog([&] { viewMan->checkUndoObjects(); });
+        ASSERT_NE(viewMan->getUndoHistory(), nullptr);
+        EXPECT_EQ(viewMan->getUndoHistory()->nextSibling, nullptr) << "one step";
+        captureLog([&] { viewMan->undo(); });
+        EXPECT_FLOAT_EQ(value(fb), 50);
+        EXPECT_FLOAT_EQ(value(wet), 50);
     }
 }
 
