@@ -205,6 +205,20 @@ TEST_F(ControlLinkTest, TheWheelIsReversedForTheFirstKnobWhenProportional)
     }
 }
 
+// The host hears one edit gesture per knob: both open at the press, both close at the release.
+TEST_F(ControlLinkTest, APressOpensBothKnobsHostGestures)
+{
+    view->record(fb).flags |= GS_ParamFlags::automatable;
+    view->record(wet).flags |= GS_ParamFlags::automatable;
+    linkOverKnobs();
+    press(150, 120);
+    dragTo(150, 110);
+    EXPECT_EQ(view->gestures, (std::vector<std::pair<std::int32_t, bool>>{{fb, true}, {wet, true}}));
+    release(150, 110);
+    EXPECT_EQ(view->gestures,
+              (std::vector<std::pair<std::int32_t, bool>>{{fb, true}, {wet, true}, {fb, false}, {wet, false}}));
+}
+
 // A linked drag or wheel turn is one undo step that brings back both knobs.
 TEST_F(ControlLinkTest, OneUndoStepBringsBackBothKnobs)
 {
