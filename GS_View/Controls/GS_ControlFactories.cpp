@@ -1,6 +1,7 @@
 #include "GS_View/Controls/GS_ControlFactories.h"
 
 #include "GS_View/Controls/GS_View_Button.h"
+#include "GS_View/Controls/GS_View_ControlLink.h"
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Label.h"
@@ -11,6 +12,7 @@
 #include "GS_View/Controls/GS_View_Radio.h"
 #include "GS_View/Controls/GS_View_Slider.h"
 #include "GS_View/Controls/GS_View_StateButton.h"
+#include "GS_View/Controls/GS_View_ValueDisplay.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -61,6 +63,8 @@ void installControlFactories()
     Registrar::installFactory("Display", &GS_View_Display::create, sizeof(GS_View_Display));
     Registrar::installFactory("Radio/Buttongroup", &GS_View_Radio::create, sizeof(GS_View_Radio));
     Registrar::installFactory("StateButton", &GS_StateButton::Control::create, sizeof(GS_StateButton::Control));
+    Registrar::installFactory("ValueDisplay", &GS_View_ValueDisplay::create, sizeof(GS_View_ValueDisplay));
+    Registrar::installFactory("ControlLink", &GS_View_ControlLink::create, sizeof(GS_View_ControlLink));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));

@@ -57,6 +57,8 @@ public:
     // is no modulation target or without a modulator list.
     void MC_createMenu(GS_Menu::Menu& model, GS_ViewControl* control, GS_parameter* parameter);
 
+    // Whether `point` lies within the spot's hit radius (per-axis whole-pixel distances).
+    bool isOnSpot(const vec2& point) const;
     GS_parameter* getShownDepth() const { return depthParameter; }
     GS_View_ModAssigner* getAssigner() const { return assigner; }
     float getLastDepth() const { return lastDepth; }
@@ -90,8 +92,6 @@ protected:
     // menu is run and its answer returned.
     bool finishParameterMenu(GS_parameter* record);
 
-    // Whether `point` lies within the spot's hit radius (per-axis whole-pixel distances).
-    bool isOnSpot(const vec2& point) const;
     vec2 spotCentre() const;
     // The assigner's colours, else "ModMatrixBeamOver", else "orange"; the inner colour falls
     // back to the outer one.

@@ -98,9 +98,12 @@ TEST(SkinScript, MainScriptKeepsTheContract)
     for (const std::string& c : skin.colourRefs) EXPECT_TRUE(skin.colours.count(c)) << c;
     for (const std::string& g : skin.graphicRefs) EXPECT_TRUE(skin.graphics.count(g)) << g;
     for (const std::string& t : skin.parameterTargets) EXPECT_TRUE(skin.controls.count(t)) << t;
-    for (const char* p : {"FDN/FB", "FDN/Dry", "FDN/Wet", "FDN/Freq", "FDN/Params", "FDN/Rnd", "FDN/Ord", "main/CcOp",
-                          "main/#FDN"})
+    for (const char* p : {"FDN/FB", "FDN/Dry", "FDN/Wet", "FDN/Params", "FDN/Rnd", "FDN/Ord", "main/CcOp", "main/#FDN"})
         EXPECT_EQ(std::count(skin.parameters.begin(), skin.parameters.end(), p), 1) << p;
+    // The frequency: its knob, and the value display that shows it with one decimal.
+    EXPECT_EQ(std::count(skin.parameters.begin(), skin.parameters.end(), "FDN/Freq"), 2);
+    ASSERT_EQ(skin.controls.count("Freq Value"), 1u);
+    EXPECT_EQ(skin.controls.at("Freq Value").type, "ValueDisplay");
     for (const char* hidden : {"FDN/Mode", "FDN/Matrix"})
         EXPECT_EQ(std::count(skin.parameters.begin(), skin.parameters.end(), hidden), 0) << hidden;
     for (const char* name : {"Title", "Info", "Presets", "UndoButton", "RedoButton", "Submit Code", "Model Code"})
