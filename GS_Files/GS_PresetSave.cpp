@@ -23,6 +23,7 @@
 #include <exception>
 #include <fstream>
 #include <string_view>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -465,17 +466,19 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
     }
 
     bool written = false;
+    std::vector<std::pair<const GS_parameter*, std::string>> emptiedMeta;
     {
         const InstanceSaveMark mark(editor);
         switch (target.format) {
         case kSaveHostFormat: {
             // A host preset carries no meta texts of its own: they are emptied, all or none.
             static const char* const metaNames[] = {"MetaA", "MetaD", "MetaH", "MetaB", "MetaCat", "MetaF", "MetaCha"};
-            std::vector<const GS_parameter*> meta;
             for (const char* metaName : metaNames)
-                if (const GS_parameter* record = editor->findParameter("PCore", metaName)) meta.push_back(record);
-            if (meta.size() == std::size(metaNames))
-                for (const GS_parameter* record : meta) setStringParameter(editor, record, "");
+                if (const GS_parameter* record = editor->findParameter("PCore", metaName))
+                    emptiedMeta.emplace_back(record, parameterText(editor, record));
+            if (emptiedMeta.size() == std::size(metaNames))
+                for (const auto& meta : emptiedMeta) setStringParameter(editor, meta.first, "");
+            else emptiedMeta.clear();
             written = MPL_detail::writeStateInfoFile(target.path, editor->getStateInfo());
             break;
         }
@@ -489,6 +492,7 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
         currentPresetExtension = previousExtension;
         if (folderParameter != nullptr) setStringParameter(editor, folderParameter, previousFolderText.c_str());
         if (fileParameter != nullptr) setStringParameter(editor, fileParameter, previousFileText.c_str());
+        for (const auto& meta : emptiedMeta) setStringParameter(editor, meta.first, meta.second.c_str());
         return false;
     }
 

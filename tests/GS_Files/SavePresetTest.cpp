@@ -249,7 +249,8 @@ TEST_F(SavePreset, TheOverwriteAnswerDecidesWhatHappensToTheOldFile)
 }
 
 // A write that fails leaves the old file byte for byte, no temporary file behind, and the list
-// and the engine's texts as they were; the failure is logged and answered false.
+// and the engine's texts (the meta texts a host-format save empties too) as they were; the
+// failure is logged and answered false.
 TEST_F(SavePreset, AFailedWriteLeavesTheOldFileIntact)
 {
     const std::string old("old preset\0with a zero", 22);
@@ -270,6 +271,7 @@ TEST_F(SavePreset, AFailedWriteLeavesTheOldFileIntact)
         makeList("Presets", 0);
         captureLog([&] { setStringParameter(view.get(), view->findParameter("PCore", "PFile"), "Before.qvp"); });
         captureLog([&] { setStringParameter(view.get(), view->findParameter("PCore", "PFold"), "/Local"); });
+        captureLog([&] { setStringParameter(view.get(), view->findParameter("PCore", "MetaA"), "Somebody"); });
         const std::string name = c.flag == 0 ? "Hall.fxp" : "Hall.qvp";
         writeFile(user / name, old);
         viewMan->answer = c.answer;
@@ -292,6 +294,7 @@ TEST_F(SavePreset, AFailedWriteLeavesTheOldFileIntact)
         EXPECT_EQ(list->getCurrentPresetName(), "...") << c.label;
         EXPECT_EQ(text("PFile"), "Before.qvp") << c.label;
         EXPECT_EQ(text("PFold"), "/Local") << c.label;
+        EXPECT_EQ(text("MetaA"), "Somebody") << c.label;
         EXPECT_EQ(value("PCore", "0Instnc"), 0.0f) << c.label;
         view->hostStateEmpty = false;
         MPL_detail::setStateWriterForTesting({});
