@@ -307,8 +307,9 @@ PresetSaveTarget ModulePresetList::makeSaveTarget(const std::string& name, const
     case kSaveHostFormat: {
         GS_View_Interface* editor = editorInterface();
         const char* extension = editor != nullptr ? editor->getPresetFileExtension() : nullptr;
-        target.extension = extension != nullptr ? extension : "";
-        if (target.extension.empty() || target.extension.front() != '.') target.extension.insert(0, ".");
+        // A dot is put in front when the bridge gives its extension without one.
+        const bool dotted = extension != nullptr && extension[0] == '.';
+        target.extension = dotted ? std::string(extension) : std::string(".") + (extension != nullptr ? extension : "");
         target.format = kSaveHostFormat;
         break;
     }
