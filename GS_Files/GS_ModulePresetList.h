@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@
 
 class GS_ViewMan;
 class GS_View_Interface;
+namespace GS_Presets {
+class Database;
+}
 class ModulePresetList;
 struct PreferenceRecord;
 
@@ -151,6 +155,8 @@ public:
     const std::string& getCurrentFolderPath() const { return currentFolderPath; }
     // Suspends the "Always Save Into User Folder" rule (while the preset tagger is shown).
     void setNoUserFolderSave(bool on) { noUserFolderSave = on; }
+    // The preset database whose rows a save keeps in step (none: no rows are written).
+    void setSaveDatabase(std::shared_ptr<GS_Presets::Database> database) { saveDatabase = std::move(database); }
 
     // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
     std::int32_t parameterIndexPlusOne = 0;
@@ -184,6 +190,7 @@ private:
     std::string displayRootPath;
     std::string currentFolderPath;
     bool noUserFolderSave = false;
+    std::shared_ptr<GS_Presets::Database> saveDatabase;
 };
 
 // The process-wide preset manager, which makes the editors' preset lists.

@@ -14,6 +14,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
+#include "presets/GS_PresetDatabase.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -421,8 +422,12 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
         return false;
     }
 
+    GS_Presets::Database::Impl* database = saveDatabase != nullptr ? saveDatabase->impl.get() : nullptr;
+    std::pair<std::int64_t, bool> existingRow{0, false};
+    const bool replacing = pathTaken(target.path);
+    if (replacing && database != nullptr) existingRow = database->findPresetId(name, target.extension, folder->dbPath);
     bool testWrite = true;
-    if (pathTaken(target.path) && !noQuestion) {
+    if (replacing && !noQuestion) {
         const std::int32_t answer = viewMan->confirmOverwrite(target.path.string());
         if (answer == 0) return false;
         try {
@@ -495,6 +500,20 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
         if (fileParameter != nullptr) setStringParameter(editor, fileParameter, previousFileText.c_str());
         for (const auto& meta : emptiedMeta) setStringParameter(editor, meta.first, meta.second.c_str());
         return false;
+    }
+
+    // The file's row follows it; a replaced file keeps its presetID and its favourite mark.
+    if (database != nullptr) {
+        try {
+            if (existingRow.second) {
+                database->deletePreset(existingRow.first, true);
+                database->addPreset(target.path, existingRow.first, true);
+            } else {
+                database->addPreset(target.path, 0, false);
+            }
+        } catch (const std::exception& error) {
+            GS_STD::printf("save preset: the database row of '%s' was not written: %s", target.path.c_str(), error.what());
+        }
     }
 
     refreshSelectedFolder();

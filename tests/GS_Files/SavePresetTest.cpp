@@ -9,7 +9,12 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetInsertion.h"
+#include "presets/GS_PresetSchema.h"
+#include "presets/GS_TagsDatabase.h"
 #include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -452,6 +457,65 @@ TEST_F(SavePreset, SavingIntoAFolderUnderTheDisplayRootSelectsIt)
         EXPECT_TRUE(save("Hall", 1, false, &sub, c.exportOnly)) << c.label << "\n" << log;
         EXPECT_EQ(list->getSelectedFolderPath(), c.selectedAfter) << c.label;
     }
+}
+
+// --- the preset database -------------------------------------------------------------------------
+
+// A saved file gets its row; saving over it again keeps the row's presetID and its favourite
+// mark; a failed save leaves the row alone.
+TEST_F(SavePreset, TheDatabaseRowFollowsTheFile)
+{
+    const fs::path folder = gs::test::makeTempDir("savedb");
+    {
+        GS_Sqlite::Database tags((folder / "Test.tagsdb").c_str());
+        GS_Tags::createTagDatabase(tags, "Quorivane_Presets");
+        GS_Tags::DatabaseCreationDelegate delegate(tags);
+        const std::string definition = "Favourites: 4\nCategories:\n'Pads:Soft'\n";
+        GS_Parser::parse(definition.data(), definition.size(), delegate);
+    }
+    auto database = std::make_shared<GS_Presets::Database>((folder / "Quorivane_Presets.presetsdb").string());
+    GS_Presets::Database::Impl& impl = *database->impl;
+    impl.connection.execute(GS_Presets::schema::presetsTables);
+    GS_Presets::schema::createGlobals(impl.connection, 1);
+    GS_Sqlite::Statement attach(impl.connection, "ATTACH DATABASE ?1 AS tagsDB;");
+    attach.bind(1, (folder / "Test.tagsdb").string());
+    attach.step();
+    impl.tagDescription.load(impl.connection);
+    fs::create_directories(user);
+    impl.addRootFolder("/User", user.string());
+    list->setSaveDatabase(database);
+    auto rows = [&] { return impl.connection.queryInt("SELECT COUNT(*) FROM presets WHERE name='Hall';"); };
+
+    ASSERT_TRUE(save("Hall")) << log;
+    const auto [id, found] = impl.findPresetId("Hall", ".qvp", "/User");
+    ASSERT_TRUE(found);
+    impl.setFavourite(id, 2);
+
+    struct Case {
+        const char* label;
+        std::int32_t answer;
+        bool noQuestion;
+        bool failingWriter;
+    } cases[] = {
+        {"overwrite", 2, false, false},
+        {"backup and save", 1, false, false},
+        {"no question", 0, true, false},
+        {"the write fails", 2, false, true},
+    };
+    for (const Case& c : cases) {
+        viewMan->answer = c.answer;
+        if (c.failingWriter)
+            MPL_detail::setStateWriterForTesting(
+                [](const boost::filesystem::path&, const std::vector<std::uint8_t>&) { throw std::runtime_error("no"); });
+        EXPECT_EQ(save("Hall", 1, c.noQuestion), !c.failingWriter) << c.label << "\n" << log;
+        MPL_detail::setStateWriterForTesting({});
+        EXPECT_EQ(impl.findPresetId("Hall", ".qvp", "/User"), (std::pair<std::int64_t, bool>{id, true})) << c.label;
+        EXPECT_EQ(impl.getFavourite(id), std::optional<std::int32_t>{2}) << c.label;
+        EXPECT_EQ(rows(), 1) << c.label;
+    }
+    EXPECT_TRUE(save("Room")) << log;
+    EXPECT_TRUE(impl.findPresetId("Room", ".qvp", "/User").second);
+    list.reset();
 }
 
 // --- a module's own presets ----------------------------------------------------------------------
