@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,18 +70,13 @@ public:
     std::vector<std::string> asked;
 };
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using gs::test::readFile;
 
+// A file with `text`, its folder made when missing.
 void writeFile(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    gs::test::writeFile(path, text);
 }
 
 // The names of the entries of `folder`, hidden ones too, sorted.

@@ -14,15 +14,14 @@
 #include "tests/GS_View/AlertResponder.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
+#include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -31,13 +30,7 @@ namespace ak = gs::plat::appkit;
 namespace fs = std::filesystem;
 using gs::test::captureLog;
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using gs::test::readFile;
 
 void click(ak::Window& window, ak::View& view)
 {
