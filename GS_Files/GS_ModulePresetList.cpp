@@ -1,6 +1,5 @@
 #include "GS_Files/GS_ModulePresetList.h"
 
-#include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "ObjectLibrary/GS_Preferences.h"
@@ -167,12 +166,6 @@ void ModulePresetList::handleDatabaseStateChanged(std::int32_t state)
 {
     databaseState = state;
     if (state == GS_Presets::Ready && viewMan != nullptr) viewMan->setPresetDatabaseReady();
-}
-
-bool ModulePresetList::savePreset(const char*, std::int32_t, std::int32_t, void*)
-{
-    GS_NOT_BUILT_YET("ModulePresetList::savePreset");
-    return false;
 }
 
 std::int32_t ModulePresetList::loadNextPreset() { return -1; }

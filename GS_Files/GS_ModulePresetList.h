@@ -8,16 +8,24 @@
 // THREADS: the editor's thread, except setPendingPreset (any thread; the pending name is
 // guarded by the list's recursive mutex and raised by an atomic flag).
 
+#include "GS_Files/GS_PresetSave.h"
 #include "GS_View/GS_PreferencesView.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class GS_ViewMan;
 class GS_View_Interface;
+namespace GS_Presets {
+class Database;
+}
 class ModulePresetList;
 struct PreferenceRecord;
 
@@ -77,11 +85,16 @@ public:
     // none. No rows are listed yet, so -1.
     virtual std::int32_t loadNextPreset();
     virtual std::int32_t loadPreviousPreset();
-    // Saves the instance's state as preset `name` into the list's target folder; a file that
-    // exists is replaced as the view manager's confirmOverwrite answers. The editor's save
-    // dialog passes 0, 0 and none for the rest. The list has no folders yet: nothing is saved
-    // ("not built yet" once), false.
-    virtual bool savePreset(const char* name, std::int32_t, std::int32_t, void*);
+    // Saves the instance's state as preset `name` into the list's target folder (GS_PresetSave.cpp):
+    // a name holding one of " % * / : < = > ? \ | is refused with a message box; the rest is
+    // trimmed of blanks at both ends. A file that exists is replaced as the view manager's
+    // confirmOverwrite answers (2 overwrite, 1 keep a backup and overwrite, 0 cancel) unless
+    // `noQuestion` is set. `exportOnly` keeps the saved file from becoming the current preset.
+    // `folder` is a PresetSaveFolder, or none for the default save folder. Plug-in preset lists
+    // (kinds 0 and 1) save through savePatch, a module's list (kind 2) writes the module's
+    // state into its selected folder. True when the file was written; a failed save leaves an
+    // existing file as it was.
+    virtual bool savePreset(const char* name, std::int32_t noQuestion, std::int32_t exportOnly, void* folder);
     // Stores "ShowEmptyFolders" as "NO" (written to the file).
     virtual void hideEmptyFolders();
     // Stores the opposite of "ShowTagInspector" (written to the file).
@@ -110,6 +123,42 @@ public:
     // (its image loader waits for it).
     void handleDatabaseStateChanged(std::int32_t state);
 
+    // --- saving presets (GS_PresetSave.cpp) ---
+    // Writes the plug-in's state as preset `name` in the editor's save format (the editor
+    // interface's preset flag) into `folder`, none: getDefaultSaveFolder. The saved name becomes
+    // the current preset and the engine's "PCore" "PFile" (unless it is a ".repatch" export),
+    // "PFold" the folder's database path; a failed write puts all three back as they were.
+    virtual bool savePatch(const std::string& name, bool noQuestion, bool exportOnly, const PresetSaveFolder* folder);
+    // The file `name` becomes in `folder` for the save format: 0 the bridge's own preset
+    // extension, 3 ".nksf" / ".nksfx" (not written here: no path), 45 ".repatch", any other ".qvp".
+    PresetSaveTarget makeSaveTarget(const std::string& name, const PresetSaveFolder& folder,
+                                    std::int32_t saveFormat) const;
+    // The folder a save without folder goes into: the selected folder, the current preset's
+    // folder, the display root, "User", "Local", the first that is a folder on disk; with the
+    // preference "Always Save Into User Folder" on (and not suspended) "User" instead of any
+    // folder outside it. None when no folder qualifies.
+    std::optional<PresetSaveFolder> getDefaultSaveFolder() const;
+    // The file folder of database path `dbPath` ("/User/Halls"): its domain folder (see
+    // getDomainFolders) with the components below it, when that directory exists. The root "/",
+    // unknown domains and paths with "." or ".." components give none.
+    std::optional<PresetSaveFolder> findSaveFolder(const std::string& dbPath) const;
+    // The domain folders of the list: for plug-in presets "Local" (the machine's presets folder
+    // of the product, when it exists) and "User" (the user's, made when missing); for a module's
+    // list "Local", the module's folder. None without a view manager.
+    std::vector<PresetSaveFolder> getDomainFolders() const;
+
+    // Database paths of the selected folder, the folder shown as the browser's root and the
+    // current preset's folder ("" none; "/" the root).
+    void setSelectedFolderPath(const std::string& dbPath) { selectedFolderPath = dbPath; }
+    const std::string& getSelectedFolderPath() const { return selectedFolderPath; }
+    void setDisplayRootPath(const std::string& dbPath) { displayRootPath = dbPath; }
+    const std::string& getDisplayRootPath() const { return displayRootPath; }
+    const std::string& getCurrentFolderPath() const { return currentFolderPath; }
+    // Suspends the "Always Save Into User Folder" rule (while the preset tagger is shown).
+    void setNoUserFolderSave(bool on) { noUserFolderSave = on; }
+    // The preset database whose rows a save keeps in step (none: no rows are written).
+    void setSaveDatabase(std::shared_ptr<GS_Presets::Database> database) { saveDatabase = std::move(database); }
+
     // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
     std::int32_t parameterIndexPlusOne = 0;
     bool parameterBound = false;
@@ -130,6 +179,19 @@ private:
     std::string pendingExtension;
     std::atomic<bool> pending{false};
     PreferencesSyncedValue showJunk;
+
+    // Saving (GS_PresetSave.cpp).
+    // Kind 2: the module's state as `name`.qvp into the selected folder.
+    bool saveModulePreset(const std::string& name);
+    // The editor interface of the list's view manager, or none.
+    GS_View_Interface* editorInterface() const;
+    // Whether the display root is `folder` or one of its ancestors.
+    bool displayRootCovers(const PresetSaveFolder& folder) const;
+    std::string selectedFolderPath;
+    std::string displayRootPath;
+    std::string currentFolderPath;
+    bool noUserFolderSave = false;
+    std::shared_ptr<GS_Presets::Database> saveDatabase;
 };
 
 // The process-wide preset manager, which makes the editors' preset lists.
