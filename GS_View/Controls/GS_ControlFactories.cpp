@@ -3,12 +3,14 @@
 #include "GS_View/Controls/GS_View_Button.h"
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_PlaceholderControl.h"
+#include "GS_View/Controls/GS_View_Header.h"
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_ShapePlaceholders.h"
 #include "GS_View/Controls/GS_View_Display.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
 #include "GS_View/Controls/GS_View_Slider.h"
+#include "GS_View/Controls/GS_View_TextInput.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -57,6 +59,8 @@ void installControlFactories()
     Registrar::installFactory("Rotary Switch", &GS_View_KnobInt::create, sizeof(GS_View_KnobInt));
     Registrar::installFactory("Slider", &GS_View_Slider::create, sizeof(GS_View_Slider));
     Registrar::installFactory("Display", &GS_View_Display::create, sizeof(GS_View_Display));
+    Registrar::installFactory("Header", &GS_View_Header::create, sizeof(GS_View_Header));
+    Registrar::installFactory("TextInput", &GS_View_TextInput::create, sizeof(GS_View_TextInput));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
