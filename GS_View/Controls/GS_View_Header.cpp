@@ -5,6 +5,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewDelegates.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
@@ -66,6 +67,14 @@ bool stepFontSize(std::int32_t character, float& size)
         return true;
     }
     return false;
+}
+
+void writeTruncationNone(std::FILE* file, const char* controlName, std::int32_t truncation)
+{
+    if (file == nullptr || truncation != 0) return;
+    std::fputs(
+        GS_STD::cFormat("\nPROPERTY control='%s' name='text truncation' id='0' value='none'", controlName).c_str(),
+        file);
 }
 
 }  // namespace GS_TextControlEditing
@@ -314,6 +323,12 @@ std::int32_t GS_View_Header::getProperties(GS_PropertyDescriptor* table)
 }
 
 void GS_View_Header::propertyChanged(const char*) {}
+
+void GS_View_Header::outputProperties(std::FILE* file)
+{
+    GS_FontControl::outputProperties(file);
+    GS_TextControlEditing::writeTruncationNone(file, getName(), textTruncation);
+}
 
 void GS_View_Header::setProperty(const char* name, std::int32_t index, const char* value)
 {

@@ -22,6 +22,7 @@
 #include "archives/GS_UserDataMixIn.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ bool isOwnCommand(std::int32_t menuValue, std::int32_t index, const GS_MenuItem*
 void applyAlignmentCommand(std::int32_t id, std::int32_t& alignment);
 // '+' adds one to the size, '-' takes one away while it is above 3; false for other keys.
 bool stepFontSize(std::int32_t character, float& size);
+// These controls start shortening from the left while their table's default is "none", which
+// the generic writer leaves out: without this record a control set to "none" would come back
+// from its script shortening again. Writes it when `truncation` is 0.
+void writeTruncationNone(std::FILE* file, const char* controlName, std::int32_t truncation);
 }  // namespace GS_TextControlEditing
 
 // Told after a header's group was folded or unfolded.
@@ -143,6 +148,8 @@ public:
     bool buildEditMenu(vec2* where, bool withHeader) override;
     void draw(GS_Context* context) override;
     void propertyChanged(const char* propertyName) override;
+    // The font control's records, then "text truncation" when it is "none".
+    void outputProperties(std::FILE* file) override;
     // The script keys of text controls: "labeltext", the alignments, the size and the offset.
     void setProperty(const char* name, std::int32_t index, const char* value) override;
 

@@ -240,3 +240,9 @@ void GS_View_TextInput::outputControl(std::FILE* file)
     std::fputs(GS_STD::cFormat("\nPROPERTY control='%s' name='fitTextToRect' id='0' value='yes'", getName()).c_str(),
                file);
 }
+
+void GS_View_TextInput::outputProperties(std::FILE* file)
+{
+    GS_FontControl::outputProperties(file);
+    GS_TextControlEditing::writeTruncationNone(file, getName(), textTruncation);
+}

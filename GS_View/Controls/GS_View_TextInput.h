@@ -90,6 +90,8 @@ public:
     void propertyChanged(const char* propertyName) override;
     // After the base records, "fitTextToRect" when set.
     void outputControl(std::FILE* file) override;
+    // The font control's records, then "text truncation" when it is "none".
+    void outputProperties(std::FILE* file) override;
     void setProperty(const char* name, std::int32_t index, const char* value) override;
 
 private:

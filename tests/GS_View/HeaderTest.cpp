@@ -23,15 +23,6 @@ namespace {
 
 using gs::test::captureLog;
 using gs::test::contains;
-
-// `records` with every mention of the control name `name` replaced by "*", so that the
-// records of two controls compare.
-std::string renamed(std::string records, const std::string& name)
-{
-    for (std::size_t at = records.find(name); at != std::string::npos; at = records.find(name, at + 1))
-        records.replace(at, name.size(), "*");
-    return records;
-}
 using gs::test::rectText;
 using gs::test::TextControlRecorder;
 constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
@@ -101,6 +92,16 @@ protected:
         recorder.clear();
         c->draw(&recorder);
         return recorder.ops;
+    }
+
+    // A new editor holding the header "H" read from a script with `records`.
+    GS_View_Header* loadHeader(const std::string& records)
+    {
+        stop();
+        start();
+        const std::string script = "CONTROL type='Header' name='H' bounds='10 10 200 16' parent='root'\n" + records;
+        captureLog([&] { viewMan->parseScript(script.c_str(), static_cast<std::int32_t>(script.size()), true); });
+        return dynamic_cast<GS_View_Header*>(findChildByName(viewMan->getRootControl(), "H"));
     }
 
     TextControlRecorder recorder;
@@ -597,50 +598,57 @@ TEST_F(HeaderTest, ADefaultTextColourBecomesBlack)
     EXPECT_EQ(plain->getColour(GS_View_Header::kTextColour), nullptr);
 }
 
-// What a header writes: the base records and the table entries that differ from their
-// defaults; a new header writes "text truncation" 'left' until it is set to "none". The text,
-// the fold and the delegates are never written. Everything written reads back the same.
-TEST_F(HeaderTest, ScriptRecordsRoundTrip)
+// A header read by the editor's script reader, written, and its records read again into a new
+// editor gives the same records. A new header writes "text truncation" 'left'; set to "none"
+// it says so, so that the setting survives the round trip. The text, the fold and the
+// delegates are never written.
+TEST_F(HeaderTest, GuiScriptRoundTrip)
 {
-    GS_View_Header* h = header(GS_View_Header::kTriangleNone);
-    h->setText("Genre");
-    h->setCollapsed(true);
-    const std::string initial = gs::test::ownPropertyRecords(h);
-    EXPECT_TRUE(contains(initial, "name='text truncation' id='0' value='left'"));
-    EXPECT_FALSE(contains(initial, "labeltext"));
-    EXPECT_FALSE(contains(initial, "render style"));
-    EXPECT_FALSE(contains(gs::test::written(h), "Genre"));
-
     const struct {
-        const char* key;
-        const char* value;
-        const char* record;  // null: nothing written for it
-    } settings[] = {
-        {"text truncation", "none", nullptr},
-        {"render style", "undeline", "name='render style' id='0' value='undeline'"},
-        {"triangle position", "right", "name='triangle position' id='0' value='right'"},
-        {"Resize Type H", "Flexible", "name='Resize Type H' id='0' value='Flexible'"},
-        {"Weight V", "250", "name='Weight V' id='0' value='250.00'"},
+        const char* why;
+        std::string records;
+        std::vector<std::string> expected;  // in this order in the written text
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"a new header", "", {"name='text truncation' id='0' value='left'"}, {"render style", "triangle position"}},
+        {"its own settings",
+         "PROPERTY control='H' name='render style' id='0' value='undeline'\n"
+         "PROPERTY control='H' name='triangle position' id='0' value='right'\n"
+         "PROPERTY control='H' name='Resize Type V' id='0' value='Flexible'\n"
+         "PROPERTY control='H' name='Weight H' id='0' value='250'\n",
+         {"name='text truncation' id='0' value='left'", "name='render style' id='0' value='undeline'",
+          "name='triangle position' id='0' value='right'", "name='Resize Type V' id='0' value='Flexible'",
+          "name='Weight H' id='0' value='250.00'"},
+         {}},
+        {"truncation none", "PROPERTY control='H' name='text truncation' id='0' value='none'\n",
+         {"name='text truncation' id='0' value='none'"},
+         {"value='left'"}},
+        {"the text is not written", "PROPERTY control='H' name='labeltext' id='0' value='Genre'\n", {}, {"Genre"}},
     };
-    for (const auto& s : settings) h->setProperty(s.key, 0, s.value);
-    const std::string records = gs::test::ownPropertyRecords(h);
-    for (const auto& s : settings) {
-        SCOPED_TRACE(s.key);
-        if (s.record != nullptr)
-            EXPECT_TRUE(contains(records, s.record));
-        else
-            EXPECT_FALSE(contains(records, s.key));
-    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        GS_View_Header* first = loadHeader(c.records);
+        ASSERT_NE(first, nullptr);
+        first->setCollapsed(true);
+        const std::string text = gs::test::written(first);
+        std::size_t at = 0;
+        for (const std::string& part : c.expected) {
+            const std::size_t found = text.find(part, at);
+            EXPECT_NE(found, std::string::npos) << part << " in\n" << text;
+            if (found != std::string::npos) at = found + 1;
+        }
+        for (const std::string& part : c.absent) EXPECT_FALSE(contains(text, part));
+        const std::int32_t truncation = first->getTextTruncation();
 
-    GS_View_Header* copy = header(GS_View_Header::kTriangleNone);
-    gs::test::applyPropertyRecords(copy, records);
-    // "none" is the table default and is not written, so a new header reading these records
-    // keeps its own "left" until told otherwise.
-    EXPECT_EQ(copy->getTextTruncation(), 1);
-    copy->setProperty("text truncation", 0, "none");
-    EXPECT_EQ(renamed(gs::test::ownPropertyRecords(copy), copy->getName()), renamed(records, h->getName()));
-    EXPECT_EQ(copy->getRenderStyle(), 1);
-    EXPECT_EQ(copy->getTrianglePosition(), GS_View_Header::kTriangleRight);
+        const std::size_t afterControl = text.find('\n', text.find("CONTROL"));
+        GS_View_Header* second = loadHeader(afterControl == std::string::npos ? "" : text.substr(afterControl + 1) + "\n");
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(gs::test::written(second), text);
+        EXPECT_EQ(second->getTextTruncation(), truncation);
+        EXPECT_FALSE(second->isCollapsed());
+    }
+    const GS_View_Header* read = loadHeader("PROPERTY control='H' name='render style' id='0' value='undeline'\n");
+    EXPECT_EQ(read->getRenderStyle(), 1);
 }
 
 // The keys that text controls read from scripts: "labeltext" sets exactly its text, the others

@@ -20,15 +20,6 @@ namespace {
 
 using gs::test::captureLog;
 using gs::test::contains;
-
-// `records` with every mention of the control name `name` replaced by "*", so that the
-// records of two controls compare.
-std::string renamed(std::string records, const std::string& name)
-{
-    for (std::size_t at = records.find(name); at != std::string::npos; at = records.find(name, at + 1))
-        records.replace(at, name.size(), "*");
-    return records;
-}
 using gs::test::rectText;
 using gs::test::TextControlRecorder;
 
@@ -89,6 +80,16 @@ protected:
         auto found = recorder.of("text");
         for (const auto& w : recorder.of("wrapped")) found.push_back(w);
         return found;
+    }
+
+    // A new editor holding the text input "T" read from a script with `records`.
+    GS_View_TextInput* loadInput(const std::string& records)
+    {
+        stop();
+        start();
+        const std::string script = "CONTROL type='TextInput' name='T' bounds='10 10 150 14' parent='root'\n" + records;
+        captureLog([&] { viewMan->parseScript(script.c_str(), static_cast<std::int32_t>(script.size()), true); });
+        return dynamic_cast<GS_View_TextInput*>(findChildByName(viewMan->getRootControl(), "T"));
     }
 
     TextControlRecorder recorder;
@@ -394,31 +395,58 @@ TEST_F(TextInputTest, ANewInputHasItsSlotsAndTable)
     EXPECT_EQ(table[5].capacity, GS_View_TextInput::kEmptyTextCapacity);
 }
 
-// A new input writes "text truncation" 'left' and an empty "empty string replace"; the text
-// itself is never written; "fitTextToRect" is written once set. Everything reads back the same.
-TEST_F(TextInputTest, ScriptRecordsRoundTrip)
+// An input read by the editor's script reader, written, and its records read again into a new
+// editor gives the same records. A new input writes "text truncation" 'left' and an empty
+// "empty string replace"; "none" is written too, so that it survives; "fitTextToRect" is
+// written once set. The text itself is never written.
+TEST_F(TextInputTest, GuiScriptRoundTrip)
 {
-    GS_View_TextInput* t = input();
-    t->setText("never written");
-    const std::string initial = gs::test::ownPropertyRecords(t);
-    EXPECT_TRUE(contains(initial, "name='text truncation' id='0' value='left'"));
-    EXPECT_TRUE(contains(initial, "name='empty string replace' id='0' value=''"));
-    EXPECT_FALSE(contains(gs::test::written(t), "never written"));
-    EXPECT_FALSE(contains(initial, "fitTextToRect"));
+    const struct {
+        const char* why;
+        std::string records;
+        std::vector<std::string> expected;  // in this order in the written text
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"a new input", "",
+         {"name='text truncation' id='0' value='left'", "name='empty string replace' id='0' value=''"},
+         {"fitTextToRect"}},
+        {"its own settings",
+         "PROPERTY control='T' name='empty string replace' id='0' value='Search'\n"
+         "PROPERTY control='T' name='fitTextToRect' id='0' value='yes'\n"
+         "PROPERTY control='T' name='FontAlignment' id='0' value='right'\n",
+         {"name='fitTextToRect' id='0' value='yes'", "name='FontAlignment' id='0' value='right'",
+          "name='empty string replace' id='0' value='Search'"},
+         {}},
+        {"truncation none", "PROPERTY control='T' name='text truncation' id='0' value='none'\n",
+         {"name='text truncation' id='0' value='none'"},
+         {"value='left'"}},
+        {"the text is not written", "PROPERTY control='T' name='labeltext' id='0' value='Cathedral'\n", {},
+         {"Cathedral"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        GS_View_TextInput* first = loadInput(c.records);
+        ASSERT_NE(first, nullptr);
+        const std::string text = gs::test::written(first);
+        std::size_t at = 0;
+        for (const std::string& part : c.expected) {
+            const std::size_t found = text.find(part, at);
+            EXPECT_NE(found, std::string::npos) << part << " in\n" << text;
+            if (found != std::string::npos) at = found + 1;
+        }
+        for (const std::string& part : c.absent) EXPECT_FALSE(contains(text, part));
+        const std::int32_t truncation = first->getTextTruncation();
+        const bool wraps = first->fitsTextToRect();
+        const std::string replacement = first->getEmptyText();
 
-    t->setProperty("empty string replace", 0, "Search");
-    t->setProperty("fitTextToRect", 0, "yes");
-    t->setProperty("FontAlignment", 0, "right");
-    const std::string records = gs::test::ownPropertyRecords(t);
-    EXPECT_TRUE(contains(records, "name='empty string replace' id='0' value='Search'"));
-    EXPECT_TRUE(contains(records, "name='fitTextToRect' id='0' value='yes'"));
-
-    GS_View_TextInput* copy = input({10, 60, 150, 14});
-    gs::test::applyPropertyRecords(copy, records);
-    EXPECT_STREQ(copy->getEmptyText(), "Search");
-    EXPECT_TRUE(copy->fitsTextToRect());
-    EXPECT_EQ(copy->getFontAlignment(), 2);
-    EXPECT_EQ(renamed(gs::test::ownPropertyRecords(copy), copy->getName()), renamed(records, t->getName()));
+        const std::size_t afterControl = text.find('\n', text.find("CONTROL"));
+        GS_View_TextInput* second = loadInput(afterControl == std::string::npos ? "" : text.substr(afterControl + 1) + "\n");
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(gs::test::written(second), text);
+        EXPECT_EQ(second->getTextTruncation(), truncation);
+        EXPECT_EQ(second->fitsTextToRect(), wraps);
+        EXPECT_EQ(second->getEmptyText(), replacement);
+    }
 }
 
 // "labeltext" sets exactly its text; texts beyond the buffers are cut by whole characters so
