@@ -1,10 +1,15 @@
 // The text input: the in-place field a press opens on its 256-byte buffer, how an edit ends
 // (Return commits, Escape abandons) and what its delegate hears, the replacement shown while
 // the text is empty and the colour chain of each state, the shortened texts it keeps per text,
-// wrapping, and its records in GUI Scripts.
+// wrapping, and its records in GUI Scripts; and the platform's own field typed into by keys.
 #include "GS_View/Controls/GS_View_TextInput.h"
+#include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/GS_Cocoa_TextWidgets.h"
+#include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ViewMan.h"
+#include "platform/appkit/TextField.h"
+#include "platform/appkit/Window.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/TextControlRecorder.h"
 #include "tests/GS_View/ViewTestRig.h"
@@ -13,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -484,6 +490,103 @@ TEST_F(TextInputTest, ScriptTextsKeepToTheBuffers)
     click(20, 25);
     EXPECT_EQ(viewMan->fieldText, std::string(255, 'z'));
     key(kEscape);
+}
+
+// --- the platform's field --------------------------------------------------------------------------------
+
+namespace ui = gs::plat::appkit;
+
+// The text input under the platform's view manager in a headless window: the real in-place
+// field, typed into with keys.
+class NativeTextInputTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        captureLog([&] {
+            view = new GS_Quorivane_Coco2View({0, 0, 400, 300});
+            viewMan = std::make_unique<GS_Cocoa_ViewMan>(nullptr, nullptr, nullptr, view);
+            view->setViewMan(viewMan.get(), false);
+            GS_Rect rect{0, 0, 400, 300};
+            view->embed(window.contentView(), &rect);
+            window.makeFirstResponder(view);
+            GS_Rect at{20, 30, 120, 18};
+            input = static_cast<GS_View_TextInput*>(GS_View_TextInput::create(viewMan.get(), &at));
+            viewMan->addControl(input, nullptr);
+        });
+    }
+    void TearDown() override
+    {
+        captureLog([&] {
+            view->setViewMan(nullptr, false);
+            view->removeFromSuperview();
+            view->release();
+            viewMan->beforeDelete();
+            viewMan.reset();
+        });
+    }
+    GS_Colour* colour(const char* name, std::uint32_t rgba)
+    {
+        auto* c = new GS_Colour(viewMan.get(), name, rgba);
+        viewMan->addColour(c);
+        return c;
+    }
+    void press()
+    {
+        vec2 p{30, 35};
+        captureLog([&] { EXPECT_FALSE(input->mouseDown(&p, 0)); });
+    }
+    GS_Quorivane_TextField* field() const { return viewMan->getTextField(); }
+
+    ui::Screen screen{{0, 0, 1280, 800}, {0, 0, 1280, 775}, 1, nullptr};
+    ui::Window window{{0, 0, 400, 300}, &screen};
+    GS_Quorivane_Coco2View* view = nullptr;
+    std::unique_ptr<GS_Cocoa_ViewMan> viewMan;
+    GS_View_TextInput* input = nullptr;
+};
+
+// The field lies over the input in its "Text", "Cursor Color" and "Background" colours, holds
+// at most 255 bytes, and writes into the input's own buffer: Return commits what was typed,
+// Escape leaves the text; the delegate hears each end once.
+TEST_F(NativeTextInputTest, TheFieldEditsTheTextInPlace)
+{
+    input->setColour(colour("ink", 0xFF0000FF), GS_View_TextInput::kTextColour);
+    input->setColour(colour("caret", 0x00FF00FF), GS_View_TextInput::kCursorColour);
+    input->setColour(colour("paper", 0x0000FFFF), GS_View_TextInput::kBackgroundColour);
+    RecordingDelegate delegate;
+    input->setTextInputDelegate(&delegate);
+
+    const struct {
+        const char* why;
+        void (*end)(ui::Window&);
+        const char* text;
+        bool abandoned;
+    } cases[] = {
+        {"Return", [](ui::Window& w) { ui::pressReturn(w); }, "hall", false},
+        {"Escape", [](ui::Window& w) { ui::pressEscape(w); }, "old", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        delegate.told.clear();
+        input->setText("old");
+        press();
+        ASSERT_NE(field(), nullptr);
+        EXPECT_EQ(field()->maxLength, GS_View_TextInput::kTextCapacity - 1);
+        EXPECT_EQ(field()->stringValue(), "old");
+        EXPECT_EQ(field()->textColour(), (ui::Colour{1, 0, 0, 1}));
+        EXPECT_EQ(field()->backgroundColour(), (ui::Colour{0, 0, 1, 1}));
+        EXPECT_EQ(window.fieldEditor(false, field())->insertionPointColour(), (ui::Colour{0, 1, 0, 1}));
+        press();  // a second press while the field is open opens nothing more
+        captureLog([&] {
+            ui::typeText(window, "hall");
+            c.end(window);
+        });
+        EXPECT_EQ(field(), nullptr);
+        ASSERT_EQ(delegate.told.size(), 1u);
+        EXPECT_EQ(delegate.told[0].text, c.text);
+        EXPECT_EQ(delegate.told[0].abandoned, c.abandoned);
+        EXPECT_STREQ(input->getText(), c.text);
+    }
+    input->setTextInputDelegate(nullptr);
 }
 
 }  // namespace
