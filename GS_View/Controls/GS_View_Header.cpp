@@ -30,43 +30,67 @@ constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 
 namespace GS_TextControlEditing {
 
-void addAlignmentItems(GS_ViewMan* viewMan, std::int32_t current)
+bool buildEditMenu(GS_FontControl& control, vec2* where, bool withHeader)
 {
+    GS_ViewMan* viewMan = control.getViewMan();
+    if (viewMan == nullptr) return false;
+    if (withHeader) control.beginEditMenu(where);
+    control.GS_FontControl::buildEditMenu(where, false);
     const struct {
         std::int32_t id;
         const char* title;
     } items[] = {{kAlignLeftItem, "align left"}, {kAlignCenterItem, "align center"}, {kAlignRightItem, "align right"}};
+    const std::int32_t current = control.getFontAlignment();
     for (std::int32_t a = 0; a < 3; ++a)
         viewMan->addMenuItem(0, items[a].id, items[a].title, nullptr,
                              GS_Menu::kCheckableFlag | (a == current ? GS_Menu::kCheckedFlag : 0u), nullptr);
+    return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
-bool isOwnCommand(std::int32_t menuValue, std::int32_t index, const GS_MenuItem* item)
+bool handleMenuCommand(GS_FontControl& control, vec2* where, std::int32_t menuValue, std::int32_t index,
+                       GS_MenuItem* item)
 {
-    return menuValue == kEditMenuValue && item != nullptr && index != 0 && (item->id & 0xFFFF) == kOwnCommandKind;
-}
-
-void applyAlignmentCommand(std::int32_t id, std::int32_t& alignment)
-{
-    switch (id) {
-    case kAlignLeftItem: alignment = 0; break;
-    case kAlignCenterItem: alignment = 1; break;
-    case kAlignRightItem: alignment = 2; break;
+    if (menuValue != kEditMenuValue || item == nullptr || index == 0 || (item->id & 0xFFFF) != kOwnCommandKind)
+        return control.GS_FontControl::handleMenuCommand(where, menuValue, index, item);
+    switch (item->id) {
+    case kAlignLeftItem: control.setFontAlignment(0); break;
+    case kAlignCenterItem: control.setFontAlignment(1); break;
+    case kAlignRightItem: control.setFontAlignment(2); break;
     default: break;
     }
+    control.invalidate();
+    return true;
 }
 
-bool stepFontSize(std::int32_t character, float& size)
+bool stepFontSize(GS_FontControl& control, std::int32_t character)
 {
-    if (character == '+') {
-        size += 1;
-        return true;
+    if ((control.getEditState() & GS_ViewControl::kEditModeBit) == 0 || (character != '+' && character != '-'))
+        return false;
+    const float size = control.getFontSize();
+    if (character == '+')
+        control.setFontSize(size + 1);
+    else if (size > 3)
+        control.setFontSize(size - 1);
+    control.invalidate();
+    return true;
+}
+
+bool readTextScriptKey(GS_FontControl& control, const char* name, const char* value)
+{
+    std::int32_t number = 0;
+    float amount = 0;
+    if (std::strcmp(name, "labelTextAlignment") == 0) {
+        if (GS_STD::SScanf(value, "%d", &number) == 1) control.setFontAlignment(number);
+    } else if (std::strcmp(name, "labelTextVAlignment") == 0) {
+        if (GS_STD::SScanf(value, "%d", &number) == 1) control.setFontVAlignment(number);
+    } else if (std::strcmp(name, "displayTextSize") == 0) {
+        if (GS_STD::SScanf(value, "%f", &amount) == 1) control.setFontSize(amount);
+    } else if (std::strcmp(name, "displayTextVOffset") == 0) {
+        if (GS_STD::SScanf(value, "%f", &amount) == 1) control.setFontVOffset(amount);
+    } else {
+        return false;
     }
-    if (character == '-') {
-        if (size > 3) size -= 1;
-        return true;
-    }
-    return false;
+    return true;
 }
 
 void writeTruncationNone(std::FILE* file, const char* controlName, std::int32_t truncation)
@@ -213,9 +237,8 @@ void GS_View_Header::mouseUp(vec2*, std::uint32_t) {}
 
 bool GS_View_Header::keyPressed(std::int32_t character, std::uint32_t)
 {
-    if ((editState & kEditModeBit) == 0 || !GS_TextControlEditing::stepFontSize(character, size)) return false;
+    if (!GS_TextControlEditing::stepFontSize(*this, character)) return false;
     truncatedText.drop();
-    invalidate();
     return true;
 }
 
@@ -225,20 +248,12 @@ void GS_View_Header::timer() {}
 
 bool GS_View_Header::buildEditMenu(vec2* where, bool withHeader)
 {
-    if (viewMan == nullptr) return false;
-    if (withHeader) beginEditMenu(where);
-    GS_FontControl::buildEditMenu(where, false);
-    GS_TextControlEditing::addAlignmentItems(viewMan, horizontalAlignment);
-    return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
+    return GS_TextControlEditing::buildEditMenu(*this, where, withHeader);
 }
 
 bool GS_View_Header::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (!GS_TextControlEditing::isOwnCommand(menuValue, index, item))
-        return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
-    GS_TextControlEditing::applyAlignmentCommand(item->id, horizontalAlignment);
-    invalidate();
-    return true;
+    return GS_TextControlEditing::handleMenuCommand(*this, where, menuValue, index, item);
 }
 
 // --- drawing --------------------------------------------------------------------------------------------
@@ -334,15 +349,8 @@ void GS_View_Header::setProperty(const char* name, std::int32_t index, const cha
 {
     GS_FontControl::setProperty(name, index, value);
     if (name == nullptr || value == nullptr) return;
-    if (std::strcmp(name, "labeltext") == 0) {
+    if (std::strcmp(name, "labeltext") == 0)
         setText(value);
-    } else if (std::strcmp(name, "labelTextAlignment") == 0) {
-        GS_STD::SScanf(value, "%d", &horizontalAlignment);
-    } else if (std::strcmp(name, "labelTextVAlignment") == 0) {
-        GS_STD::SScanf(value, "%d", &verticalAlignment);
-    } else if (std::strcmp(name, "displayTextSize") == 0) {
-        GS_STD::SScanf(value, "%f", &size);
-    } else if (std::strcmp(name, "displayTextVOffset") == 0) {
-        GS_STD::SScanf(value, "%f", &verticalOffset);
-    }
+    else
+        GS_TextControlEditing::readTextScriptKey(*this, name, value);
 }

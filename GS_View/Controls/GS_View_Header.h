@@ -30,7 +30,8 @@ class GS_View_Header;
 class GS_View_MenuDelegate;
 struct GS_MenuItem;
 
-// The edit-menu entries and keys the header and the text input share.
+// What the header and the text input share as text controls: their edit menu, their keys in
+// edit mode and the script keys they read.
 namespace GS_TextControlEditing {
 // Their own edit-menu commands: (number << 16) | 5.
 constexpr std::int32_t kOwnCommandKind = 5;
@@ -38,15 +39,19 @@ constexpr std::int32_t kAlignLeftItem = 0x30005;
 constexpr std::int32_t kAlignCenterItem = 0x40005;
 constexpr std::int32_t kAlignRightItem = 0x50005;
 
-// "align left", "align center" and "align right" into the menu being built, the current one
-// checked.
-void addAlignmentItems(GS_ViewMan* viewMan, std::int32_t current);
-// A chosen entry of the edit menu that is one of the control's own commands.
-bool isOwnCommand(std::int32_t menuValue, std::int32_t index, const GS_MenuItem* item);
-// The alignment an "align ..." command chooses; other commands leave it.
-void applyAlignmentCommand(std::int32_t id, std::int32_t& alignment);
-// '+' adds one to the size, '-' takes one away while it is above 3; false for other keys.
-bool stepFontSize(std::int32_t character, float& size);
+// The font control's entries, then "align left", "align center" and "align right" with the
+// current one checked; with the header the menu is begun and run here.
+bool buildEditMenu(GS_FontControl& control, vec2* where, bool withHeader);
+// The "align ..." commands of the edit menu (any own command answers true); other entries go
+// to the font control.
+bool handleMenuCommand(GS_FontControl& control, vec2* where, std::int32_t menuValue, std::int32_t index,
+                       GS_MenuItem* item);
+// In edit mode '+' adds one to the font size and '-' takes one away while it is above 3; both
+// redraw and answer true. Other keys, and any key outside edit mode, answer false.
+bool stepFontSize(GS_FontControl& control, std::int32_t character);
+// "labelTextAlignment", "labelTextVAlignment", "displayTextSize" and "displayTextVOffset";
+// false for any other key.
+bool readTextScriptKey(GS_FontControl& control, const char* name, const char* value);
 // These controls start shortening from the left while their table's default is "none", which
 // the generic writer leaves out: without this record a control set to "none" would come back
 // from its script shortening again. Writes it when `truncation` is 0.

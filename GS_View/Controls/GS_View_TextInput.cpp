@@ -105,10 +105,9 @@ void GS_View_TextInput::mouseUp(vec2*, std::uint32_t) {}
 
 bool GS_View_TextInput::keyPressed(std::int32_t character, std::uint32_t)
 {
-    if ((editState & kEditModeBit) == 0 || !GS_TextControlEditing::stepFontSize(character, size)) return false;
+    if (!GS_TextControlEditing::stepFontSize(*this, character)) return false;
     truncatedText.drop();
     truncatedEmptyText.drop();
-    invalidate();
     return true;
 }
 
@@ -118,20 +117,12 @@ void GS_View_TextInput::timer() {}
 
 bool GS_View_TextInput::buildEditMenu(vec2* where, bool withHeader)
 {
-    if (viewMan == nullptr) return false;
-    if (withHeader) beginEditMenu(where);
-    GS_FontControl::buildEditMenu(where, false);
-    GS_TextControlEditing::addAlignmentItems(viewMan, horizontalAlignment);
-    return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
+    return GS_TextControlEditing::buildEditMenu(*this, where, withHeader);
 }
 
 bool GS_View_TextInput::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (!GS_TextControlEditing::isOwnCommand(menuValue, index, item))
-        return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
-    GS_TextControlEditing::applyAlignmentCommand(item->id, horizontalAlignment);
-    invalidate();
-    return true;
+    return GS_TextControlEditing::handleMenuCommand(*this, where, menuValue, index, item);
 }
 
 // --- drawing --------------------------------------------------------------------------------------------
@@ -218,19 +209,12 @@ void GS_View_TextInput::setProperty(const char* name, std::int32_t index, const 
 {
     GS_FontControl::setProperty(name, index, value);
     if (name == nullptr || value == nullptr) return;
-    if (std::strcmp(name, "labeltext") == 0) {
+    if (std::strcmp(name, "labeltext") == 0)
         setText(value);
-    } else if (std::strcmp(name, "labelTextAlignment") == 0) {
-        GS_STD::SScanf(value, "%d", &horizontalAlignment);
-    } else if (std::strcmp(name, "labelTextVAlignment") == 0) {
-        GS_STD::SScanf(value, "%d", &verticalAlignment);
-    } else if (std::strcmp(name, "displayTextSize") == 0) {
-        GS_STD::SScanf(value, "%f", &size);
-    } else if (std::strcmp(name, "displayTextVOffset") == 0) {
-        GS_STD::SScanf(value, "%f", &verticalOffset);
-    } else if (std::strcmp(name, "fitTextToRect") == 0) {
-        if (std::strcmp(value, "yes") == 0) fitTextToRect = true;
-    }
+    else if (std::strcmp(name, "fitTextToRect") == 0)
+        fitTextToRect = fitTextToRect || std::strcmp(value, "yes") == 0;
+    else
+        GS_TextControlEditing::readTextScriptKey(*this, name, value);
 }
 
 void GS_View_TextInput::outputControl(std::FILE* file)

@@ -67,13 +67,7 @@ protected:
         h->setEnflateListener(listener);
         return h;
     }
-    // A colour registered with the view manager (which owns it).
-    GS_Colour* colour(const char* name, std::uint32_t rgba)
-    {
-        auto* c = new GS_Colour(viewMan.get(), name, rgba);
-        viewMan->addColour(c);
-        return c;
-    }
+    GS_Colour* colour(const char* name, std::uint32_t rgba) { return gs::test::addNamedColour(*viewMan, name, rgba); }
     gs::test::RecordedGraphic* graphic(const char* name)
     {
         auto* g = new gs::test::RecordedGraphic(viewMan.get(), name, recorder);
@@ -99,9 +93,8 @@ protected:
     {
         stop();
         start();
-        const std::string script = "CONTROL type='Header' name='H' bounds='10 10 200 16' parent='root'\n" + records;
-        captureLog([&] { viewMan->parseScript(script.c_str(), static_cast<std::int32_t>(script.size()), true); });
-        return dynamic_cast<GS_View_Header*>(findChildByName(viewMan->getRootControl(), "H"));
+        return gs::test::readScriptControl<GS_View_Header>(*viewMan, "CONTROL type='Header' name='H' bounds='10 10 200 16'",
+                                                           "H", records);
     }
 
     TextControlRecorder recorder;
@@ -631,17 +624,10 @@ TEST_F(HeaderTest, GuiScriptRoundTrip)
         ASSERT_NE(first, nullptr);
         first->setCollapsed(true);
         const std::string text = gs::test::written(first);
-        std::size_t at = 0;
-        for (const std::string& part : c.expected) {
-            const std::size_t found = text.find(part, at);
-            EXPECT_NE(found, std::string::npos) << part << " in\n" << text;
-            if (found != std::string::npos) at = found + 1;
-        }
-        for (const std::string& part : c.absent) EXPECT_FALSE(contains(text, part));
+        gs::test::expectRecords(text, c.expected, c.absent);
         const std::int32_t truncation = first->getTextTruncation();
 
-        const std::size_t afterControl = text.find('\n', text.find("CONTROL"));
-        GS_View_Header* second = loadHeader(afterControl == std::string::npos ? "" : text.substr(afterControl + 1) + "\n");
+        GS_View_Header* second = loadHeader(gs::test::recordsAfterControl(text));
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(gs::test::written(second), text);
         EXPECT_EQ(second->getTextTruncation(), truncation);

@@ -1,15 +1,20 @@
 #pragma once
-// What the tests of the header and the text input watch a text control draw: a context that
-// records, in order, the fills, texts, lines and graphics with the name of the colour each
-// was painted in and the clip each text was drawn under, and counts the shortening of texts.
-// Every character measures 10 units at scale 1.
+// What the tests of the header and the text input share. What a text control draws: a context
+// that records, in order, the fills, texts, lines and graphics with the name of the colour each
+// was painted in and the clip each text was drawn under, and counts the shortening of texts
+// (every character measures 10 units at scale 1). And their GUI Scripts: a control read by the
+// editor's script reader, and the checks of what it writes.
 //
 // THREADS: the test's thread.
 
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_ViewMan.h"
+#include "tests/support/LogCapture.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ViewTestRig.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -108,5 +113,43 @@ struct RecordedGraphic : PlainGraphic {
     }
     TextControlRecorder& recorder;
 };
+
+// A colour `viewMan` holds (and frees).
+inline GS_Colour* addNamedColour(GS_ViewMan& viewMan, const char* name, std::uint32_t rgba)
+{
+    auto* c = new GS_Colour(&viewMan, name, rgba);
+    viewMan.addColour(c);
+    return c;
+}
+
+// The control `name` that the script reader made of its CONTROL record (`head`, parent 'root')
+// and `records`; none when it made none of class Control.
+template <class Control>
+Control* readScriptControl(GS_ViewMan& viewMan, const std::string& head, const char* name, const std::string& records)
+{
+    const std::string script = head + " parent='root'\n" + records;
+    captureLog([&] { viewMan.parseScript(script.c_str(), static_cast<std::int32_t>(script.size()), true); });
+    return dynamic_cast<Control*>(findChildByName(viewMan.getRootControl(), name));
+}
+
+// EXPECTs each of `expected` in `text` in this order, and none of `absent`.
+inline void expectRecords(const std::string& text, const std::vector<std::string>& expected,
+                          const std::vector<std::string>& absent)
+{
+    std::size_t at = 0;
+    for (const std::string& part : expected) {
+        const std::size_t found = text.find(part, at);
+        EXPECT_NE(found, std::string::npos) << part << " in\n" << text;
+        if (found != std::string::npos) at = found + 1;
+    }
+    for (const std::string& part : absent) EXPECT_EQ(text.find(part), std::string::npos) << part << " in\n" << text;
+}
+
+// The records a control wrote after its CONTROL line, as a script gives them back to it.
+inline std::string recordsAfterControl(const std::string& text)
+{
+    const std::size_t afterControl = text.find('\n', text.find("CONTROL"));
+    return afterControl == std::string::npos ? std::string() : text.substr(afterControl + 1) + "\n";
+}
 
 }  // namespace gs::test

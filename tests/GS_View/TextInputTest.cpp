@@ -68,12 +68,7 @@ protected:
     {
         return place<GS_View_TextInput>("TextInput", rect);
     }
-    GS_Colour* colour(const char* name)
-    {
-        auto* c = new GS_Colour(viewMan.get(), name, 0x336699FF);
-        viewMan->addColour(c);
-        return c;
-    }
+    GS_Colour* colour(const char* name) { return gs::test::addNamedColour(*viewMan, name, 0x336699FF); }
     // A key as the host view hands it to the view manager.
     void key(std::int32_t k)
     {
@@ -93,9 +88,8 @@ protected:
     {
         stop();
         start();
-        const std::string script = "CONTROL type='TextInput' name='T' bounds='10 10 150 14' parent='root'\n" + records;
-        captureLog([&] { viewMan->parseScript(script.c_str(), static_cast<std::int32_t>(script.size()), true); });
-        return dynamic_cast<GS_View_TextInput*>(findChildByName(viewMan->getRootControl(), "T"));
+        return gs::test::readScriptControl<GS_View_TextInput>(
+            *viewMan, "CONTROL type='TextInput' name='T' bounds='10 10 150 14'", "T", records);
     }
 
     TextControlRecorder recorder;
@@ -434,19 +428,12 @@ TEST_F(TextInputTest, GuiScriptRoundTrip)
         GS_View_TextInput* first = loadInput(c.records);
         ASSERT_NE(first, nullptr);
         const std::string text = gs::test::written(first);
-        std::size_t at = 0;
-        for (const std::string& part : c.expected) {
-            const std::size_t found = text.find(part, at);
-            EXPECT_NE(found, std::string::npos) << part << " in\n" << text;
-            if (found != std::string::npos) at = found + 1;
-        }
-        for (const std::string& part : c.absent) EXPECT_FALSE(contains(text, part));
+        gs::test::expectRecords(text, c.expected, c.absent);
         const std::int32_t truncation = first->getTextTruncation();
         const bool wraps = first->fitsTextToRect();
         const std::string replacement = first->getEmptyText();
 
-        const std::size_t afterControl = text.find('\n', text.find("CONTROL"));
-        GS_View_TextInput* second = loadInput(afterControl == std::string::npos ? "" : text.substr(afterControl + 1) + "\n");
+        GS_View_TextInput* second = loadInput(gs::test::recordsAfterControl(text));
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(gs::test::written(second), text);
         EXPECT_EQ(second->getTextTruncation(), truncation);
@@ -524,12 +511,7 @@ protected:
             viewMan.reset();
         });
     }
-    GS_Colour* colour(const char* name, std::uint32_t rgba)
-    {
-        auto* c = new GS_Colour(viewMan.get(), name, rgba);
-        viewMan->addColour(c);
-        return c;
-    }
+    GS_Colour* colour(const char* name, std::uint32_t rgba) { return gs::test::addNamedColour(*viewMan, name, rgba); }
     void press()
     {
         vec2 p{30, 35};
