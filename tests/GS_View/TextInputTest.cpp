@@ -187,6 +187,23 @@ TEST_F(TextInputTest, EditsEndSafelyWithoutDelegateOrControl)
     EXPECT_EQ(viewMan->getTextInputState(), 0);
 }
 
+// Renaming the input from its edit menu ends through the same message as an edit of its text,
+// but it is the base's rename: the text stays and the delegate hears nothing.
+TEST_F(TextInputTest, ARenameIsNoEditOfTheText)
+{
+    RecordingDelegate delegate;
+    GS_View_TextInput* t = input();
+    t->setTextInputDelegate(&delegate);
+    t->setText("hall");
+    t->setEditMode(true);
+    captureLog([&] { t->beginRename(); });
+    viewMan->fieldText = "Search field";
+    key(kReturn);
+    EXPECT_STREQ(t->getText(), "hall");
+    EXPECT_TRUE(delegate.told.empty());
+    t->setTextInputDelegate(nullptr);
+}
+
 // --- drawing ------------------------------------------------------------------------------------------------
 
 // The text's paint is the first set slot of the chain that fits the state; with none set it is
