@@ -4,6 +4,7 @@
 #include "GS_View/Controls/GS_View_ControlLink.h"
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_PlaceholderControl.h"
+#include "GS_View/Controls/GS_View_Header.h"
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_ShapePlaceholders.h"
 #include "GS_View/Controls/GS_View_Display.h"
@@ -13,6 +14,7 @@
 #include "GS_View/Controls/GS_View_Slider.h"
 #include "GS_View/Controls/GS_View_StateButton.h"
 #include "GS_View/Controls/GS_View_ValueDisplay.h"
+#include "GS_View/Controls/GS_View_TextInput.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -65,6 +67,8 @@ void installControlFactories()
     Registrar::installFactory("StateButton", &GS_StateButton::Control::create, sizeof(GS_StateButton::Control));
     Registrar::installFactory("ValueDisplay", &GS_View_ValueDisplay::create, sizeof(GS_View_ValueDisplay));
     Registrar::installFactory("ControlLink", &GS_View_ControlLink::create, sizeof(GS_View_ControlLink));
+    Registrar::installFactory("Header", &GS_View_Header::create, sizeof(GS_View_Header));
+    Registrar::installFactory("TextInput", &GS_View_TextInput::create, sizeof(GS_View_TextInput));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));

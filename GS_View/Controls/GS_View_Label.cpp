@@ -131,10 +131,19 @@ const char* GS_View_Label::getTypeName() { return "Label"; }
 
 // --- text ---------------------------------------------------------------------------------------
 
+const std::string& GS_LeftTruncation::fit(GS_Context* context, const char* text, float limit)
+{
+    if ((!measured || measuredLimit != limit) && context != nullptr) {
+        shortened = context->truncateText(text, limit);
+        measuredLimit = limit;
+        measured = true;
+    }
+    return shortened;
+}
+
 void GS_View_Label::dropTextCaches()
 {
-    truncatedText.clear();
-    truncatedLimit = -1;
+    truncatedText.drop();
     rightShortened.clear();
     rightShortenedLimit = -1;
     lines.clear();
@@ -505,11 +514,8 @@ const char* GS_View_Label::fittedText(GS_Context* context, float limit)
 {
     const char* working = text;
     if (textTruncation == 1) {
-        if (truncatedLimit != limit) {
-            truncatedText = context->truncateText(text, limit);
-            truncatedLimit = limit;
-        }
-        if (!truncatedText.empty()) working = truncatedText.c_str();
+        const std::string& shortened = truncatedText.fit(context, text, limit);
+        if (!shortened.empty()) working = shortened.c_str();
     }
     if (!hasTextParameter()) return working;
     // A parameter's text too wide for the label ends in "...", as much of its start kept as fits.

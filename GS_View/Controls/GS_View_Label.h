@@ -25,6 +25,28 @@
 #include <string>
 #include <vector>
 
+class GS_Context;
+
+// A text shortened from the left ("..." and the text's end) to fit a width, kept until the
+// text changes or another width is asked for. The text controls keep one per text they show
+// and drop it whenever they change that text.
+class GS_LeftTruncation {
+public:
+    // `text` shortened to `limit` device pixels, measured only when nothing is kept for this
+    // limit. Empty when the context shortened it to nothing.
+    const std::string& fit(GS_Context* context, const char* text, float limit);
+    void drop()
+    {
+        shortened.clear();
+        measured = false;
+    }
+
+private:
+    std::string shortened;
+    float measuredLimit = 0;
+    bool measured = false;
+};
+
 class GS_View_Label : public GS_FontControl, public GS_Layout::ResizeSetable {
 public:
     // Text parameters up to this capacity are edited and shown in the label's own buffer.
@@ -123,7 +145,7 @@ private:
     const char* fittedText(GS_Context* context, float limit);
 
     char text[256] = {};
-    std::string truncatedText;
+    GS_LeftTruncation truncatedText;
     std::vector<std::string> lines;
     bool multiLine = false;
     float lineHeight = 0;
@@ -142,7 +164,6 @@ private:
     std::int32_t textTruncation = 0;
 
     // What the caches were measured for: a resized label or a new scale measures again.
-    float truncatedLimit = -1;
     std::string rightShortened;
     float rightShortenedLimit = -1;
     float linesWidth = -1;
