@@ -285,7 +285,9 @@ void GS_ViewControl::beginRename()
 {
     std::memcpy(renamingOldName, name.text, sizeof renamingOldName);
     renamingControl = this;
-    if (viewMan != nullptr) viewMan->openTextInput(this, 32, name.text, nullptr, false);
+    // The name buffer goes along as the input's user data too: message 67 hands back the user
+    // data, and that is how the control knows the closed input was its rename.
+    if (viewMan != nullptr) viewMan->openTextInput(this, 32, name.text, name.text, false);
 }
 
 void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)

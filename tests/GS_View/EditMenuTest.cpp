@@ -132,10 +132,11 @@ class EditorViewMan : public HeadlessViewMan {
 public:
     using HeadlessViewMan::HeadlessViewMan;
     void setEditorShown(bool on) { editorVisible = on; }
-    void openTextInput(GS_Object* target, std::int32_t size, char* buffer, void*, bool multiLine) override
+    void openTextInput(GS_Object* target, std::int32_t size, char* buffer, void* userData, bool multiLine) override
     {
         textTarget = target;
         textBuffer = buffer;
+        textUserData = userData;
         textSize = size;
         textMultiLine = multiLine;
     }
@@ -149,6 +150,7 @@ public:
 
     GS_Object* textTarget = nullptr;
     char* textBuffer = nullptr;
+    void* textUserData = nullptr;  // what the target hears with message 67 when the input closes
     std::int32_t textSize = 0;
     bool textMultiLine = true;
     std::vector<std::pair<GS_ViewControl*, bool>> selected;
@@ -555,7 +557,7 @@ TEST_F(EditMenuTest, RenamingKeepsTheOldNameForTakenOrShortNames)
         EXPECT_EQ(viewMan->textSize, 32);
         EXPECT_FALSE(viewMan->textMultiLine);
         std::strcpy(viewMan->textBuffer, c.typed);
-        const std::string out = captureStdout([&] { probe->receiveMessage(viewMan.get(), 67, 0, viewMan->textBuffer); });
+        const std::string out = captureStdout([&] { probe->receiveMessage(viewMan.get(), 67, 0, viewMan->textUserData); });
         EXPECT_EQ(out, c.out) << c.typed;
         EXPECT_STREQ(probe->getName(), c.result) << c.typed;
     }

@@ -198,9 +198,10 @@ TEST_F(TextInputTest, ARenameIsNoEditOfTheText)
     t->setEditMode(true);
     captureLog([&] { t->beginRename(); });
     viewMan->fieldText = "Search field";
-    key(kReturn);
+    captureLog([&] { viewMan->onTextInputReturn(); });  // the field's own Return
     EXPECT_STREQ(t->getText(), "hall");
     EXPECT_TRUE(delegate.told.empty());
+    EXPECT_STREQ(t->getName(), "Search field");  // the rename itself took effect
     t->setTextInputDelegate(nullptr);
 }
 
