@@ -6,6 +6,7 @@
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_ShapePlaceholders.h"
 #include "GS_View/Controls/GS_View_Display.h"
+#include "GS_View/Controls/GS_View_InfoDisplay.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
 #include "GS_View/Controls/GS_View_Slider.h"
@@ -57,6 +58,7 @@ void installControlFactories()
     Registrar::installFactory("Rotary Switch", &GS_View_KnobInt::create, sizeof(GS_View_KnobInt));
     Registrar::installFactory("Slider", &GS_View_Slider::create, sizeof(GS_View_Slider));
     Registrar::installFactory("Display", &GS_View_Display::create, sizeof(GS_View_Display));
+    Registrar::installFactory("InfoDisplay", &GS_View_InfoDisplay::create, sizeof(GS_View_InfoDisplay));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
