@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -520,7 +521,7 @@ void GS_View_InfoDisplay::drawInfo(GS_Context* context)
     if (info->object != nullptr) {
         std::string owner;
         if (shownInfo == 1)
-            owner = const_cast<GS_GuiObject*>(static_cast<const GS_GuiObject*>(info->object))->getName();
+            owner = static_cast<const GS_GuiObject*>(info->object)->getName();
         else
             owner = fieldText(static_cast<const GS_parameterModuleInfo*>(info->object)->displayName);
         context->drawText(owner.c_str(), lineAt(topOffset), 0, 0);
@@ -786,8 +787,12 @@ void GS_View_InfoDisplay::setProperty(const char* name, std::int32_t index, cons
     GS_FontControl::setProperty(name, index, value);
     if (name == nullptr) return;
     if (std::strcmp(name, "infodisplaytype") == 0 && value != nullptr) {
+        // Hexadecimal digits only: a value that is not a number keeps the mask.
+        const char* end = value + std::strlen(value);
         std::uint32_t mask = 0;
-        if (GS_STD::SScanf(value, "%X", &mask) == 1) infoDisplayType = mask;
+        const auto [stop, error] = std::from_chars(value, end, mask, 16);
+        if (error == std::errc() && stop == end) infoDisplayType = mask;
+        else GS_STD::printf("%s: infodisplaytype '%s' is not hexadecimal, kept %X", getName(), value, infoDisplayType);
     } else if (std::strcmp(name, "channel") == 0) {
         channel = true;
     }
