@@ -450,6 +450,51 @@ TEST_F(InfoDisplayTest, TheControlMenuOffersLearnChannelAndModeEntries)
     EXPECT_EQ(titles(menu), (std::vector<std::string>{"MIDI Controllers", "-", "init", "-"}));
 }
 
+// Port 0's version mode: read at each preset name, every 50 ticks and 10 ticks after the user
+// chose one; a mode older than the native one shows its first word faintly at the large size.
+TEST_F(InfoDisplayTest, AnOlderVersionModeShowsFaintlyAndIsPolled)
+{
+    GS_View_InfoDisplay* info = placeDisplay();
+    auto* ink = new GS_Colour(viewMan.get(), "ink", 0x80A0C0FFu);
+    viewMan->addColour(ink);
+    info->setColour(ink, 2);
+    captureLog([&] { info->connectParameterPort(0, &view->record(view->vers)); });
+    presetName(info, "Hall");
+    EXPECT_EQ(info->getCurrentMode(), 2);
+    const auto texts = drawn(info);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "Modern");
+    EXPECT_FLOAT_EQ(texts[0].size, 9 * 2.4f);
+    EXPECT_EQ(texts[0].alignment, 2);
+    EXPECT_EQ(box(texts[0].rect), box({22, 21, 556, 24}));
+    EXPECT_EQ(texts[0].colour, 0x80A0C019u) << "a tenth of the text colour's alpha";
+    EXPECT_EQ(texts[1].text, "Hall");
+    EXPECT_EQ(texts[1].colour, 0x80A0C0FFu);
+
+    ticks(info, 1);  // the first poll; the next is 50 ticks later
+    view->setValue(view->vers, 3);
+    ticks(info, 50);
+    EXPECT_EQ(info->getCurrentMode(), 2);
+    const std::int32_t before = info->getInvalidateCount();
+    ticks(info, 1);
+    EXPECT_EQ(info->getCurrentMode(), 3);
+    EXPECT_GT(info->getInvalidateCount(), before);
+    EXPECT_EQ(drawn(info).size(), 1u) << "the native mode shows no note";
+
+    openMenu(info, GS_Modifiers::kControl, HeadlessViewMan::choose("Classic mode"));
+    EXPECT_FLOAT_EQ(value(view->vers), 1);
+    ticks(info, 10);
+    EXPECT_EQ(info->getCurrentMode(), 3);
+    ticks(info, 1);
+    EXPECT_EQ(info->getCurrentMode(), 1);
+
+    // A locked display opens no menu.
+    info->setEditState(info->getEditState() | 0x20000u);
+    const std::int32_t menus = viewMan->menusRun;
+    openMenu(info, 0);
+    EXPECT_EQ(viewMan->menusRun, menus);
+}
+
 // The edit menu's own items: the two info bits and "channel info", whose hit area then grows
 // 12 pixels downwards.
 TEST_F(InfoDisplayTest, TheEditMenuTogglesTheInfoBitsAndChannel)
