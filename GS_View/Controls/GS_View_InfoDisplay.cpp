@@ -163,23 +163,30 @@ private:
     GS_View_InfoDisplay* display;
 };
 
-// Asks first: the box runs the init only when the user confirms.
+// Asks first: the box runs the init only when the user confirms. The box waits in the view
+// manager's queue and may outlive the display (a skin switch, a deletion in edit mode), so it
+// reaches the display only while the display's token lives.
 class InitPluginStateActionWithConfirm : public View_ButtonAction {
 public:
-    InitPluginStateActionWithConfirm(GS_View_InfoDisplay* owner, const char* name, GS_ViewMan* editor)
-        : View_ButtonAction(owner, name, true), display(owner), viewMan(editor)
+    InitPluginStateActionWithConfirm(GS_View_InfoDisplay* owner, const char* name, GS_ViewMan* editor,
+                                     std::weak_ptr<GS_View_InfoDisplay*> token)
+        : View_ButtonAction(owner, name, true), viewMan(editor), display(std::move(token))
     {
     }
     void execute(View_ButtonActionClient*) override
     {
         if (viewMan == nullptr) return;
-        GS_View_InfoDisplay* target = display;
-        viewMan->queueModalMessageBox(new GS_View_InitPlugiStateMessageBox(viewMan, [target] { target->initPluginState(); }));
+        viewMan->queueModalMessageBox(new GS_View_InitPlugiStateMessageBox(viewMan, [target = display] {
+            if (const auto alive = target.lock())
+                (*alive)->initPluginState();
+            else
+                GS_STD::printf("InfoDisplay: the init state was confirmed after its display was gone, nothing done");
+        }));
     }
 
 private:
-    GS_View_InfoDisplay* display;
     GS_ViewMan* viewMan;
+    std::weak_ptr<GS_View_InfoDisplay*> display;
 };
 
 }  // namespace
@@ -214,7 +221,7 @@ const char* GS_View_InfoDisplay::getActionProviderTypeName() { return "InfoDispl
 void GS_View_InfoDisplay::createButtonActions()
 {
     addAction(new InitPluginStateAction(this, "init plugin state"));
-    addAction(new InitPluginStateActionWithConfirm(this, "init plugin state confirm", viewMan));
+    addAction(new InitPluginStateActionWithConfirm(this, "init plugin state confirm", viewMan, liveToken));
 }
 
 void GS_View_InfoDisplay::updateProductInfo()
@@ -520,11 +527,18 @@ void GS_View_InfoDisplay::drawInfo(GS_Context* context)
     if (info == nullptr) return;
     if (info->object != nullptr) {
         std::string owner;
-        if (shownInfo == 1)
+        if (shownInfo == 1) {
             owner = static_cast<const GS_GuiObject*>(info->object)->getName();
-        else
-            owner = fieldText(static_cast<const GS_parameterModuleInfo*>(info->object)->displayName);
-        context->drawText(owner.c_str(), lineAt(topOffset), 0, 0);
+        } else if (GS_View_Interface* editor = viewMan->getEditorInterface()) {
+            // Parameter info names its module; other writers of this record (the grid's switch
+            // puts a control there) are not read as module records.
+            for (std::int32_t m = 0, n = editor->getNumModules(); m < n; ++m)
+                if (const GS_parameterModuleInfo* module = editor->getModuleInfo(m); module == info->object) {
+                    owner = fieldText(module->displayName);
+                    break;
+                }
+        }
+        if (!owner.empty()) context->drawText(owner.c_str(), lineAt(topOffset), 0, 0);
     }
     const std::string name = fieldText(info->name);
     context->drawText(name.c_str(), lineAt(bottomOffset), 0, 0);

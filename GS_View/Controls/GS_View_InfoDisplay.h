@@ -178,4 +178,6 @@ private:
     std::int32_t progressTotal = 0;
     std::int32_t progressCurrent = 0;
     std::vector<std::string> presetPaths;
+    // Lives as long as the display: what may run after the display is gone holds it weakly.
+    std::shared_ptr<GS_View_InfoDisplay*> liveToken = std::make_shared<GS_View_InfoDisplay*>(this);
 };

@@ -256,6 +256,13 @@ TEST_F(InfoDisplayTest, TheInfoViewPutsShortValuesInTheLargeFont)
     // Edit info names the control it is about.
     showInfo(1, static_cast<GS_GuiObject*>(info), "Bounds", "x/y 20/20 w/h 560x24");
     EXPECT_EQ(drawn(info).at(0).text, "Info");
+    // Parameter info whose object is no module record (the grid's switch puts its control
+    // there) names no module.
+    ticks(info, 100);
+    showInfo(0, static_cast<GS_GuiObject*>(info), "Grid", "on");
+    const auto& texts = drawn(info);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "Grid");
 }
 
 // Message 61: the session's message with its "%1" replaced, centred in the bounds; it stands

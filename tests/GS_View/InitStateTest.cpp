@@ -193,4 +193,21 @@ TEST_F(InitStateTest, EveryWayInRunsTheSameInit)
     }
 }
 
+// The question waits in the view manager's queue; a display deleted meanwhile is not reached
+// when the user confirms.
+TEST_F(InitStateTest, AConfirmationAfterTheDisplayIsGoneDoesNothing)
+{
+    GS_View_InfoDisplay* info = prepare();
+    place<GS_View_Button>("Button On-Off", {20, 100, 60, 20}, -1, {{"buttonAction", "Info->init plugin state confirm"}});
+    click(30, 110);
+    captureLog([&] {
+        info->detach();
+        delete info;
+    });
+    captureLog([&] { viewMan->timerTick(); });
+    const std::string log = captureLog([&] { viewMan->executeCommand(code("mmCC"), nullptr); });
+    EXPECT_TRUE(contains(log, "after its display was gone")) << log;
+    EXPECT_FALSE(initialised());
+}
+
 }  // namespace
