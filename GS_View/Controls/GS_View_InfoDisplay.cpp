@@ -22,7 +22,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -556,7 +559,9 @@ void GS_View_InfoDisplay::drawInfo(GS_Context* context)
 void GS_View_InfoDisplay::drawRest(GS_Context* context, std::uint32_t textColour)
 {
     if (modeMaximum > 0 && currentMode < modeMaximum) {
-        std::string mode = tableEntry(kModePort, currentMode - modeMinimum());
+        const std::int64_t index = std::int64_t{currentMode} - modeMinimum();
+        const auto entryIndex = static_cast<std::int32_t>(std::clamp<std::int64_t>(index, -1, INT32_MAX));
+        std::string mode = tableEntry(kModePort, entryIndex);
         if (const std::size_t blank = mode.find(' ', 1); blank != std::string::npos) mode.resize(blank);
         if (!mode.empty()) {
             context->setFontSize(size * bigFontScale);
@@ -613,18 +618,21 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
         GS_parameter* learnType = ports[kLearnTypePort].ParamInfo;
         if (control && learnMode != nullptr && learnType != nullptr && editor != nullptr) {
             const std::int32_t menu = viewMan->addSubMenu(0, "MIDI Controllers", nullptr, false);
-            auto addValues = [&](std::int32_t port, GS_parameter* record) {
-                const std::int32_t minimum = whole(record->minValue);
-                const std::int32_t current = whole(editor->getParameterValue(record->ParamID, false));
-                for (std::int32_t v = minimum, k = 0; v <= whole(record->maxValue) && k < GS_View_Interface::kMaxValueRows;
-                     ++v, ++k) {
-                    viewMan->addMenuItem(menu, entry(v, kParameterValueCommand), tableRow(port, v - minimum), nullptr,
-                                         v == current ? kCheckedFlag : 0u, record);
+            // One entry per value of the name table (its range was checked when it was made);
+            // an entry's id holds its value in 16 bits.
+            auto addValues = [&](std::int32_t port, GS_parameter* record, const NameTable& table) {
+                const std::int64_t minimum = whole(record->minValue);
+                const std::int64_t current = whole(editor->getParameterValue(record->ParamID, false));
+                for (std::int32_t k = 0; k < table.count; ++k) {
+                    const std::int64_t v = minimum + k;
+                    if (v < INT16_MIN || v > INT16_MAX) continue;
+                    viewMan->addMenuItem(menu, entry(static_cast<std::int32_t>(v), kParameterValueCommand),
+                                         tableRow(port, k), nullptr, v == current ? kCheckedFlag : 0u, record);
                 }
             };
-            addValues(kLearnModePort, learnMode);
+            addValues(kLearnModePort, learnMode, midiLearnModeNames);
             viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparatorFlag, nullptr);
-            addValues(kLearnTypePort, learnType);
+            addValues(kLearnTypePort, learnType, midiLearnTypeNames);
             viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparatorFlag, nullptr);
             if (GS_parameter* pages = ports[kPagesPort].ParamInfo) {
                 const std::int32_t p = whole(editor->getParameterValue(pages->ParamID, false));
@@ -682,12 +690,12 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
     if (GS_parameter* modes = ports[kModePort].ParamInfo; control && modes != nullptr) {
         if (channelEntries) viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
         readModeValue();
-        const std::int32_t minimum = whole(modes->minValue);
-        for (std::int32_t v = minimum, k = 0; v <= whole(modes->maxValue) && k < modeNames.count; ++v, ++k) {
-            const std::int32_t at =
-                viewMan->addMenuItem(0, entry(v - minimum, kModeCommand), tableRow(kModePort, v - minimum), nullptr,
-                                     kCheckableFlag | (v == currentMode ? kCheckedFlag : 0u), nullptr);
-            if (v == currentMode) modeEntry = at;
+        const std::int64_t minimum = whole(modes->minValue);
+        for (std::int32_t k = 0; k < modeNames.count && k <= INT16_MAX; ++k) {
+            const bool current = minimum + k == currentMode;
+            const std::int32_t at = viewMan->addMenuItem(0, entry(k, kModeCommand), tableRow(kModePort, k), nullptr,
+                                                         kCheckableFlag | (current ? kCheckedFlag : 0u), nullptr);
+            if (current) modeEntry = at;
         }
     }
     viewMan->runMenu(preselected != 0 ? preselected : modeEntry, 0);

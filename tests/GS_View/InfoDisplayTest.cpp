@@ -222,6 +222,13 @@ TEST_F(InfoDisplayTest, DisplayInfosShowForAHundredTicksUnlessMaskedOrQuiet)
     EXPECT_GT(info->getInvalidateCount(), before) << "the end of the info view redraws";
     EXPECT_EQ(drawn(info).at(0).text, "Hall");
 
+    // A preset change reported by message 70 quiets parameter info as well.
+    ticks(info, 100);
+    captureLog([&] { info->receiveMessage(nullptr, 70, 0, nullptr); });
+    showInfo(0, nullptr, "Dry", "50 %");
+    EXPECT_EQ(info->getInfoCountdown(), 0);
+    ticks(info, 10);
+
     showInfo(0, nullptr, "Dry", "50 %");
     vec2 inside{30, 30};
     EXPECT_TRUE(info->mouseEnter(&inside));

@@ -198,7 +198,8 @@ TEST_F(InitStateTest, EveryWayInRunsTheSameInit)
 TEST_F(InitStateTest, AConfirmationAfterTheDisplayIsGoneDoesNothing)
 {
     GS_View_InfoDisplay* info = prepare();
-    place<GS_View_Button>("Button On-Off", {20, 100, 60, 20}, -1, {{"buttonAction", "Info->init plugin state confirm"}});
+    place<GS_View_Button>("Button On-Off", {20, 100, 60, 20}, -1,
+                          {{"buttonAction", "Info->init plugin state confirm"}});
     click(30, 110);
     captureLog([&] {
         info->detach();
