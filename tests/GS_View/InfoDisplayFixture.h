@@ -8,6 +8,7 @@
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/Controls/GS_View_InfoDisplay.h"
+#include "GS_View/GS_DragDrop.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "platform/machine/MonotonicClock.h"
@@ -159,6 +160,18 @@ public:
     bool succeeds;
     std::int32_t drops = 0;
 };
+
+// What a drag carries besides its place and keys, named once for every test here: its items,
+// the operations its source allows and the editor's own source (none for a drag from outside).
+inline GS_Clipboard::Items& itemsOf(GS_DragDrop::SessionCore& core) { return core.mClipboard; }
+inline void allowOperations(GS_DragDrop::SessionCore& core, std::int32_t operations)
+{
+    core.mAllowedOperations = operations;
+}
+inline void setDragSource(GS_DragDrop::SessionCore& core, GS_Clipboard::Initiator* source)
+{
+    core.mInitiator = source;
+}
 
 // Records the texts drawn with their size and colour; text is as wide as half its font size
 // per character.

@@ -29,8 +29,6 @@ constexpr std::int32_t kPresetName = 63;
 // A rectangle as four numbers, for comparisons.
 std::array<float, 4> box(const GS_Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
-// The items a drag's clipboard holds.
-GS_Clipboard::Items& itemsOf(GS_DragDrop::SessionCore& core) { return core.mClipboard; }
 
 class InfoDisplayTest : public gs::test::InfoDisplayFixture {
 protected:
@@ -596,10 +594,10 @@ protected:
     {
         auto session = std::make_unique<GS_DragDrop::Session>();
         GS_DragDrop::SessionCore& core = session->getCore();
-        captureLog([&] { viewMan->makeClipboardItemsForPaths(files, itemsOf(core)); });
+        captureLog([&] { viewMan->makeClipboardItemsForPaths(files, gs::test::itemsOf(core)); });
         core.mModifierKeys = modifiers;
-        core.mAllowedOperations = allowed;
-        core.mInitiator = source;
+        gs::test::allowOperations(core, allowed);
+        gs::test::setDragSource(core, source);
         core.mMousePoint = {100, 30};
         captureLog([&] { viewMan->handleDragUpdate(session.get()); });
         return session;
@@ -732,8 +730,9 @@ TEST_F(InfoDisplayDropTest, WithoutThePresetListNothingIsAllowed)
 {
     view->deleteModulePresetLists();
     GS_DragDrop::Session session;
-    captureLog([&] { viewMan->makeClipboardItemsForPaths({folder / "Hall.qvp"}, itemsOf(session.getCore())); });
-    session.getCore().mAllowedOperations = 55;
+    GS_Clipboard::Items& items = gs::test::itemsOf(session.getCore());
+    captureLog([&] { viewMan->makeClipboardItemsForPaths({folder / "Hall.qvp"}, items); });
+    gs::test::allowOperations(session.getCore(), 55);
     EXPECT_EQ(info->getDropInfo(&session).mMessage, "Not Allowed");
     EXPECT_FALSE(info->performDrop(&session));
 }
