@@ -532,6 +532,9 @@ TEST_F(InfoDisplayTest, TheEditMenuTogglesTheInfoBitsAndChannel)
         EXPECT_EQ(info->isChannelOn(), s.channel) << s.title;
     }
     EXPECT_EQ(viewMan->getRootControl()->getControlInPoint(&below, false, nullptr), info);
+    info->setEditState(info->getEditState() | 0x20000u);
+    EXPECT_NE(viewMan->getRootControl()->getControlInPoint(&below, false, nullptr), info) << "locked";
+    info->setEditState(info->getEditState() & ~0x20000u);
     const MenuEntry* edit = entryTitled(viewMan->lastMenu, "edit info");
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->id, 0x20005);
