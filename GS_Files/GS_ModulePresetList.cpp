@@ -1,11 +1,18 @@
 #include "GS_Files/GS_ModulePresetList.h"
 
+#include "GS_View/GS_DragDrop.h"
+#include "GS_View/GS_ModalMessageBox.h"
+#include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_View_Interface.h"
+#include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "ObjectLibrary/GS_Preferences.h"
 #include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetFileKinds.h"
 
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -187,6 +194,106 @@ void ModulePresetList::toggleShowTagInspector()
 void ModulePresetList::refreshSelectedFolder() {}
 
 void ModulePresetList::rescanIfNeeded() { ++rescanRequests; }
+
+// --- folders, shown presets and loading ----------------------------------------------------------
+
+std::string PresetListItem::getFullPath() const { return (directory / (name + extension)).string(); }
+
+PresetFolder::PresetFolder(std::string path) : dbPath(std::move(path)) {}
+
+PresetFolder::~PresetFolder() = default;
+
+bool PresetFolder::performDrop(GS_DragDrop::Session*) { return false; }
+
+PresetFileFolder::PresetFileFolder(std::string dbPath, std::filesystem::path folder)
+    : PresetFolder(std::move(dbPath)), directory(std::move(folder))
+{
+}
+
+bool PresetFileFolder::directoryExists() const
+{
+    std::error_code error;
+    return !directory.empty() && std::filesystem::is_directory(directory, error);
+}
+
+bool PresetFileFolder::performDrop(GS_DragDrop::Session*)
+{
+    GS_NOT_BUILT_YET("PresetFileFolder::performDrop");
+    return false;
+}
+
+void ModulePresetList::addFolder(std::unique_ptr<PresetFolder> folder)
+{
+    if (folder != nullptr) folders.push_back(std::move(folder));
+}
+
+PresetFolder* ModulePresetList::findFolder(const std::string& dbPath) const
+{
+    if (dbPath.empty()) return nullptr;
+    for (const auto& folder : folders)
+        if (folder->getDBPath() == dbPath) return folder.get();
+    return nullptr;
+}
+
+void ModulePresetList::setSelectedFolder(PresetFolder* folder, bool refresh)
+{
+    selectedFolderPath = folder != nullptr ? folder->getDBPath() : std::string();
+    if (refresh) refreshSelectedFolder();
+}
+
+void ModulePresetList::sendSelectedFolderToAudioMan()
+{
+    GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
+    if (editor == nullptr || selectedFolderPath.empty()) return;
+    if (const GS_parameter* folder = editor->findParameter("PCore", "PFold"))
+        setStringParameter(editor, folder, selectedFolderPath.c_str());
+}
+
+void ModulePresetList::setDisplayRootFolder(PresetFolder* folder, bool)
+{
+    displayRootPath = folder != nullptr ? folder->getDBPath() : std::string();
+}
+
+const PresetListItem* ModulePresetList::findCurrentPreset() const
+{
+    for (const PresetListItem& item : shownPresets)
+        if (item.name == currentPresetName && item.extension == currentPresetExtension) return &item;
+    return nullptr;
+}
+
+const PresetListItem* ModulePresetList::findPresetForPath(const std::string& path) const
+{
+    for (const PresetListItem& item : shownPresets)
+        if (item.getFullPath() == path) return &item;
+    return nullptr;
+}
+
+void ModulePresetList::loadPreset(const PresetListItem& item) { loadPresetFile(item.getFullPath()); }
+
+void ModulePresetList::loadPresetFile(const std::string& path)
+{
+    presetFileRequests.push_back(path);
+    GS_NOT_BUILT_YET("ModulePresetList::loadPresetFile");
+}
+
+bool ModulePresetList::checkDropCompatibility(const GS_Clipboard::Item& item)
+{
+    const auto* paths = item.paths();
+    if (paths == nullptr || paths->empty()) {
+        GS_STD::printf("checkDropCompatibility: the dropped item holds no file");
+        return false;
+    }
+    const std::string product = viewMan != nullptr ? viewMan->getProcessDescription().sub : "";
+    const GS_Parser::PresetTypeCheck check =
+        GS_Parser::scanPresetTypeOfFile(boost::filesystem::path(paths->front().string()), product, presetFolderName);
+    if (check.status == 0) return true;
+    GS_STD::printf("checkDropCompatibility: %s refused (%d %s)", paths->front().string().c_str(), check.status,
+                   check.detail.c_str());
+    if (viewMan != nullptr)
+        viewMan->queueModalMessageBox(new GS_View_SimpleMessageBox(
+            viewMan, "Incompatible Preset", "This preset was not made for this product or module."));
+    return false;
+}
 
 // --- GS_PresetManager ----------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,12 @@ class Database;
 }
 class ModulePresetList;
 struct PreferenceRecord;
+namespace GS_Clipboard {
+struct Item;
+}
+namespace GS_DragDrop {
+class Session;
+}
 
 // The text before the first "/" of `name` (the whole text when it has none).
 std::string moduleBaseName(const char* name);
@@ -61,6 +68,51 @@ public:
     bool value = false;
     const PreferenceRecord* descriptor;
     std::function<void(bool)> onChange;
+};
+
+// One preset a list shows: its name, its extension (with the leading ".") and the folder
+// on disk that holds its file.
+struct PresetListItem {
+    std::string name;
+    std::string extension;
+    std::filesystem::path directory;
+
+    // directory / name + extension.
+    std::string getFullPath() const;
+};
+
+// A folder of a list's folder tree, known by its path in the preset database.
+class PresetFolder {
+public:
+    explicit PresetFolder(std::string dbPath);
+    virtual ~PresetFolder();
+    PresetFolder(const PresetFolder&) = delete;
+    PresetFolder& operator=(const PresetFolder&) = delete;
+
+    const std::string& getDBPath() const { return dbPath; }
+    // Takes the files of a drag into the folder. On success the paths of the files it made
+    // are stored on the dropped item under the folder's database path (a list of paths). A
+    // folder that holds no files of its own takes nothing: false.
+    virtual bool performDrop(GS_DragDrop::Session* session);
+
+private:
+    std::string dbPath;
+};
+
+// A folder of preset files on disk.
+class PresetFileFolder : public PresetFolder {
+public:
+    PresetFileFolder(std::string dbPath, std::filesystem::path directory);
+
+    const std::filesystem::path& getDirectory() const { return directory; }
+    // Whether the folder is still there (the user may have removed it meanwhile).
+    bool directoryExists() const;
+    // Copying dropped files joins the preset lists' own subsystem: until then nothing is
+    // copied ("not built yet" once), false.
+    bool performDrop(GS_DragDrop::Session* session) override;
+
+private:
+    std::filesystem::path directory;
 };
 
 class ModulePresetList {
@@ -159,6 +211,40 @@ public:
     // The preset database whose rows a save keeps in step (none: no rows are written).
     void setSaveDatabase(std::shared_ptr<GS_Presets::Database> database) { saveDatabase = std::move(database); }
 
+    // --- folders, shown presets and loading, as the info display uses them -----------------
+    // The folder tree: the list owns its folders and finds them by database path (none for
+    // an empty or unknown path).
+    void addFolder(std::unique_ptr<PresetFolder> folder);
+    PresetFolder* findFolder(const std::string& dbPath) const;
+    // Selects `folder` (none: no folder); `refresh` rebuilds the shown presets from it.
+    virtual void setSelectedFolder(PresetFolder* folder, bool refresh);
+    // Writes the selected folder's database path into "PCore" "PFold", when the engine has
+    // it and a folder is selected.
+    virtual void sendSelectedFolderToAudioMan();
+    // Makes `folder` (none: the whole tree) the root the browser shows.
+    virtual void setDisplayRootFolder(PresetFolder* folder, bool refresh);
+    // The presets the list shows, in list order.
+    std::vector<PresetListItem>& getShownPresets() { return shownPresets; }
+    // The shown preset that is current (same name and extension), or none.
+    const PresetListItem* findCurrentPreset() const;
+    // The shown preset whose full path is `path`, or none.
+    const PresetListItem* findPresetForPath(const std::string& path) const;
+    // Loads a shown preset: its file through loadPresetFile.
+    virtual void loadPreset(const PresetListItem& item);
+    // Loads the preset file at `path` into the instance. Reading preset files joins the
+    // preset lists' own subsystem: until then the request is only kept ("not built yet" once).
+    virtual void loadPresetFile(const std::string& path);
+    const std::vector<std::string>& getPresetFileRequests() const { return presetFileRequests; }
+    // Whether the first path of a dropped item is a preset this product and the list's module
+    // load; a refusal is logged and shown in a message box.
+    virtual bool checkDropCompatibility(const GS_Clipboard::Item& item);
+    // The name of the module's preset folder (the drag sources title their drags with it).
+    const std::string& getPresetFolderName() const { return presetFolderName; }
+    void setPresetFolderName(const char* name) { presetFolderName = name != nullptr ? name : ""; }
+    // The presets selected together in the browser, by full path.
+    std::vector<std::string>& getMultiSelection() { return multiSelection; }
+    void clearMultiSelection() { multiSelection.clear(); }
+
     // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
     std::int32_t parameterIndexPlusOne = 0;
     bool parameterBound = false;
@@ -192,6 +278,11 @@ private:
     std::string currentFolderPath;
     bool noUserFolderSave = false;
     std::shared_ptr<GS_Presets::Database> saveDatabase;
+    std::vector<std::unique_ptr<PresetFolder>> folders;
+    std::vector<PresetListItem> shownPresets;
+    std::vector<std::string> presetFileRequests;
+    std::string presetFolderName = "main";
+    std::vector<std::string> multiSelection;
 };
 
 // The process-wide preset manager, which makes the editors' preset lists.

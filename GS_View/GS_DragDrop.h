@@ -48,6 +48,8 @@ class Initiator {
 public:
     virtual ~Initiator() = default;
     virtual void provideItems(Items& items) = 0;
+    // The title of the source (a preset view names its module's preset folder).
+    virtual std::string getTitle() { return {}; }
 };
 
 }  // namespace GS_Clipboard
@@ -79,6 +81,10 @@ public:
     Info mInfo;
     bool mInfoTextUpdated = false;  // the text changed and is to be shown again
     GS_Clipboard::Items mClipboard;
+    // The editor's own source of the drag (not owned; none for a drag from outside) and the
+    // operations (1 generic, 2 move, 4 copy, 8 link) the drag's source allows.
+    GS_Clipboard::Initiator* mInitiator = nullptr;
+    std::int32_t mAllowedOperations = 0;
 };
 
 // One drag, incoming or started by the editor; the view manager owns the current one.

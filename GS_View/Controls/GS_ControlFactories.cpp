@@ -8,6 +8,7 @@
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_ShapePlaceholders.h"
 #include "GS_View/Controls/GS_View_Display.h"
+#include "GS_View/Controls/GS_View_InfoDisplay.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
 #include "GS_View/Controls/GS_View_Radio.h"
@@ -69,6 +70,7 @@ void installControlFactories()
     Registrar::installFactory("ControlLink", &GS_View_ControlLink::create, sizeof(GS_View_ControlLink));
     Registrar::installFactory("Header", &GS_View_Header::create, sizeof(GS_View_Header));
     Registrar::installFactory("TextInput", &GS_View_TextInput::create, sizeof(GS_View_TextInput));
+    Registrar::installFactory("InfoDisplay", &GS_View_InfoDisplay::create, sizeof(GS_View_InfoDisplay));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
