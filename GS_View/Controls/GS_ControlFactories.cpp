@@ -4,7 +4,7 @@
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Label.h"
-#include "GS_View/Controls/GS_ShapePlaceholders.h"
+#include "GS_View/Controls/GS_Shapes.h"
 #include "GS_View/Controls/GS_View_Display.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
@@ -67,5 +67,5 @@ void installControlFactories()
     Registrar::installFactory("Layout-LineFlow", &GS_Layout::LineFlow::create, sizeof(GS_Layout::LineFlow));
     Registrar::installFactory("Layout-Stack", &GS_Layout::Stack::create, sizeof(GS_Layout::Stack));
     Registrar::installFactory("Layout-Spacer", &GS_Layout::Spacer::create, sizeof(GS_Layout::Spacer));
-    installShapePlaceholders();
+    installShapeGraphics();
 }
