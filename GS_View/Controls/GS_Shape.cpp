@@ -237,6 +237,9 @@ void installShapeGraphics()
     installShapeGraphicFactory("circ", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
         return new GS_ShapeCirc(v, theme);
     });
+    installShapeGraphicFactory("star shape", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
+        return new GS_ShapeStar(v, theme);
+    });
     installShapeGraphicFactory("rotate tri", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
         return new GS_ShapeRotateTri(v, theme);
     });

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the shape graphics of GRAPHIC records whose own classes do not exist yet
-// ("star shape", "stack"): a graphic of the shape's type name with the base's defaults
+// ("stack"): a graphic of the shape's type name with the base's defaults
 // (256 × 256, scalable) that draws a light grey outline of its rectangle and writes its
 // GRAPHIC record like every graphic. installShapeGraphics (GS_Shapes.h) puts the built kinds
 // in their place.

@@ -492,8 +492,8 @@ TEST_F(ScriptReaderTest, ProductSkinReadsWithoutErrorLines)
 namespace {
 
 // Every shape type of GRAPHIC records makes a graphic of that type which writes its GRAPHIC
-// record; the types without a shape class of their own yet are stand-ins that draw a grey
-// outline, leaving the middle clear.
+// record; "stack", which has no class of its own yet, is a stand-in that draws a grey outline,
+// leaving the middle clear.
 TEST_F(ScriptReaderTest, ShapeGraphicsOfEveryTypeDrawAnOutline)
 {
     std::string text;
@@ -504,7 +504,7 @@ TEST_F(ScriptReaderTest, ShapeGraphicsOfEveryTypeDrawAnOutline)
         GS_Graphic* shape = viewMan->findGraphic((std::string("s ") + type).c_str());
         ASSERT_NE(shape, nullptr) << type;
         EXPECT_STREQ(shape->getTypeName(), type);
-        if (std::strcmp(type, "star shape") != 0 && std::strcmp(type, "stack") != 0) continue;
+        if (std::strcmp(type, "stack") != 0) continue;
         auto context = gs::test::makeContext(40, 40);
         gs::test::fillAll(*context, {0, 0, 0, 0});
         shape->draw(context.get(), {0, 0, 40, 40}, 0, 0, 0, 0, 1);

@@ -120,6 +120,7 @@ TEST_F(ShapesTest, EachKindIsMadeWithItsOwnDefaults)
         {"rounded rect", "Rounded Rect ", 2, 2, "border", "huh?"},
         {"captioned rect", "Captioned Rect ", 4, 3, "border", "huh?"},
         {"circ", "Circ ", 9, 8, "AS0", "huh?"},
+        {"star shape", "Star Shape ", 2, 6, "minAngle", "huh?"},
         {"rotate tri", "Shape ", 1, 5, "minAngle", "none"},
         {"tick ring", "Tick Ring ", 1, 10, "minAngle", "none"},
     };
@@ -141,7 +142,7 @@ TEST_F(ShapesTest, EachKindIsMadeWithItsOwnDefaults)
         EXPECT_STREQ(shape->getShapeParameterName(-1), row.pastTheEnd);
         delete shape;
     }
-    // The stand-in stays for the types not built as shapes here.
+    // The stand-in stays for the type not built as a shape here.
     GS_Graphic* stack = nullptr;
     captureLog([&] { stack = createShapeGraphic("stack", viewMan.get(), 0); });
     ASSERT_NE(stack, nullptr);
@@ -187,6 +188,12 @@ TEST_F(ShapesTest, RecordsRoundTripThroughTheScript)
           "name='angles' id='3' value='300.00'", "name='radius' id='1' value='0.30'",
           "name='radius' id='3' value='0.45'", "name='colour' id='8' value='white'"},
          {"id='7'"}},
+        // A star writes all six parameters and no image adjustments.
+        {"star shape",
+         {"numEdges 0 7", "outlineWidth 0 2", "colour 1 blue", "Exposure 0 50"},
+         {"name='minAngle' id='0' value='0.00'", "name='numEdges' id='0' value='7.00'",
+          "name='outlineWidth' id='0' value='2.00'", "name='colour' id='1' value='blue'"},
+         {"Exposure", "Gamma"}},
         // Property-table kinds write only what differs from the table's defaults.
         {"rotate tri",
          {"arrowAngle 0 30", "colour 0 white", "Exposure 0 50"},
@@ -262,6 +269,9 @@ TEST_F(ShapesTest, ParameterEditsAreClampedAndShown)
         {"circ", {"radius 2 0.3"}, 7, -100, "CircParam", "maxRadiusOuter: 0.30"},
         {"circ", {}, 5, 1000, "CircParam", "maxAngleArc: 359.00"},
         {"circ", {}, 0, -1000, "CircParam", "minAngleStart: -360.00"},
+        {"star shape", {}, 2, 50, "RRParam", "numEdges: 23.00"},
+        {"star shape", {}, 5, 7, "RRParam", "outline: 7.00"},
+        {"star shape", {}, 3, -9, "RRParam", "cornerRadius: 0.00"},
         {"tick ring", {}, 2, 1000, nullptr, nullptr},
         {"rotate tri", {}, 4, -1000, nullptr, nullptr},
     };
@@ -577,6 +587,61 @@ TEST_F(ShapesTest, TickRingPixels)
     ring->numTicks = 5;
     ring->shape = 2;
     EXPECT_TRUE(blank(*drawn(ring, 0)));
+}
+
+// The star's path: sharp corners, rounded corners, and rounded corners with bowed edges.
+TEST(StarPath, PointsPerCornerAndEdge)
+{
+    struct Row {
+        float cornerRadius, bow;
+        std::int32_t count;
+    };
+    // A 100-pixel star (radius 50) of five points: cornerRadius 20 percent is 10 pixels.
+    const Row rows[] = {{0, 1, 5}, {10, 1, 50}, {10, 1.1f, 100}, {1.5f, 1.1f, 5}, {-4, 1.1f, 5}, {1e30f, 1.1f, 100}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cornerRadius);
+        vec2 points[600];
+        EXPECT_EQ(makeStarPath(points, 5, 50, 50, 50, row.cornerRadius, row.bow, 0), row.count);
+    }
+    // Sharp corners lie on the radius, the first on the positive x axis.
+    vec2 points[600];
+    ASSERT_EQ(makeStarPath(points, 4, 0, 0, 10, 0, 1, 0), 4);
+    EXPECT_NEAR(points[0].x, 10, 1e-4);
+    EXPECT_NEAR(points[1].y, 10, 1e-4);  // clockwise on screen: the second below the centre
+}
+
+// Star pixels: the fill turns with the value; the outline in slot 1; counts from a script are
+// held to what the path buffer holds.
+TEST_F(ShapesTest, StarPixels)
+{
+    auto* star = make<GS_ShapeStar>("star shape", {"colour 0 white", "maxAngle 0 180"});
+    ASSERT_NE(star, nullptr);
+    auto c = drawn(star, 0);
+    EXPECT_PIXEL(*c, 94, 49, 255, 255, 255, 255);  // a point on the right
+    EXPECT_PIXEL(*c, 4, 49, 0, 0, 0, 0);           // a flat side on the left
+    EXPECT_PIXEL(*c, 50, 50, 255, 255, 255, 255);
+    c = drawn(star, 1);
+    EXPECT_PIXEL(*c, 94, 49, 0, 0, 0, 0);
+    EXPECT_PIXEL(*c, 5, 49, 255, 255, 255, 255);
+    EXPECT_TRUE(blank(*drawn(star, 0, 0)));
+
+    star->setShapeColour(0, nullptr);
+    star->setShapeColour(1, colour("blue"));
+    star->outlineWidth = 4;
+    c = drawn(star, 0);
+    EXPECT_PIXEL(*c, 50, 50, 0, 0, 0, 0);
+    EXPECT_GT(probe(*c, 97, 49)[2], 200);
+
+    vec2 outline[600];
+    EXPECT_EQ(star->makeOutline(outline, {0, 0, 100, 100}, 600, 0), 5);
+    EXPECT_EQ(star->makeOutline(outline, {0, 0, 100, 100}, 5, 0), 0);
+    star->numEdges = 1e9f;
+    EXPECT_EQ(star->makeOutline(outline, {0, 0, 100, 100}, 600, 0), 0);
+    star->cornerRadius = 50;
+    star->edgeBow = 100;
+    EXPECT_FALSE(blank(*drawn(star, 0)));
+    star->numEdges = -7;
+    EXPECT_FALSE(blank(*drawn(star, 0)));
 }
 
 // Counts a script may set far beyond the table keep one paint bounded (and negative division
