@@ -252,4 +252,10 @@ void installShapeGraphics()
     installShapeGraphicFactory("captioned rect", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
         return new GS_CaptionRect(v, theme);
     });
+    installShapeGraphicFactory("lolli rect", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
+        return new GS_LolliRect(v, theme);
+    });
+    installShapeGraphicFactory("hexarect", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
+        return new GS_ShapeHexaRect(v, theme);
+    });
 }

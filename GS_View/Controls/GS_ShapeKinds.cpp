@@ -17,6 +17,7 @@ constexpr float kDegrees = 3.14159265358979f / 180.0f;
 // Conditions logged once per shape (a paint would repeat them at every frame).
 constexpr std::uint32_t kLoggedColourArgument = 1;
 constexpr std::uint32_t kLoggedAlphaCopy = 2;
+constexpr std::uint32_t kLoggedPainting = 4;
 
 void writeText(std::FILE* file, const std::string& text)
 {
@@ -652,4 +653,163 @@ void GS_ShapeStar::drawShape(GS_Context* context, const GS_Rect& rect, GS_Colour
         context->setColour(outline);
         context->strokePath(points, count, true, outlineWidth);
     }
+}
+
+// --- shadowed rectangle --------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kLolliNames[4] = {"border", "radius", "shadowSize", "shadowAlpha"};
+// Shadow offsets beyond this many pixels come only from scripts; they would only add rings.
+constexpr float kMaxShadowPixels = 100;
+}  // namespace
+
+GS_LolliRect::GS_LolliRect(GS_ViewMan* owner, std::int32_t themeIndex) : GS_Shape(owner, themeIndex, "Lolli Rect") {}
+
+const char* GS_LolliRect::getTypeName() { return "lolli rect"; }
+std::int32_t GS_LolliRect::getNumColours() { return 4; }
+std::int32_t GS_LolliRect::getNumShapeParameters() { return 4; }
+
+float* GS_LolliRect::parameter(std::int32_t index)
+{
+    float* all[4] = {&border, &radius, &shadowSize, &shadowAlpha};
+    return index >= 0 && index < 4 ? all[index] : nullptr;
+}
+
+const char* GS_LolliRect::getShapeParameterName(std::int32_t index)
+{
+    return index >= 0 && index < 4 ? kLolliNames[index] : "huh?";
+}
+
+void GS_LolliRect::setShapeParameter(std::int32_t index, float delta)
+{
+    float* value = parameter(index);
+    if (value == nullptr || !std::isfinite(delta)) {
+        showParameter("RRParam", nullptr);
+        return;
+    }
+    *value = std::clamp(*value + delta * 0.01f, 0.0f, 1.0f);
+    showParameter("RRParam", parameterText(kLolliNames[index], *value).c_str());
+}
+
+void GS_LolliRect::outputShapeParameters(std::FILE* file)
+{
+    for (std::int32_t i = 0; i < 4; ++i) writeParameter(file, getName(), kLolliNames[i], 0, *parameter(i));
+}
+
+bool GS_LolliRect::setShapeProperty(const char* key, std::int32_t, float value)
+{
+    for (std::int32_t i = 0; i < 4; ++i)
+        if (std::strcmp(kLolliNames[i], key) == 0) {
+            *parameter(i) = value;
+            return true;
+        }
+    return false;
+}
+
+void GS_LolliRect::drawShape(GS_Context* context, const GS_Rect& rect, GS_Colour*, GS_Colour*, float, float)
+{
+    if (context == nullptr || !hasArea(rect)) return;
+    const float x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    const float s =
+        w < 16 || h < 16 ? 0.0f : std::trunc(std::clamp(shadowSize * 10, 0.0f, kMaxShadowPixels));
+    const float ws = w - s, hs = h - s;
+    float b = borderPixels(border), r = radiusPixels(radius);
+    if (hs < 2 * r) r = hs / 2;
+    if (hs < 2 * b) b = hs / 2;
+    if (ws < 2 * r) r = ws / 2;
+    if (ws < 2 * b) b = ws / 2;
+
+    vec2 points[256];
+    if (GS_Colour* shade = colours[2]; shade != nullptr && s != 0) {
+        GS_Rect layer{x + 1.5f * s, y + 1.5f * s, ws - s, hs - s};
+        context->setColourRGBA(shade->getRed(), shade->getGreen(), shade->getBlue(), shadowAlpha);
+        context->fillPath(points, makeRoundedRectPath(points, layer, r), nullptr);
+        // Each ring a pixel wider and fainter: the layers add up to a soft edge.
+        float a = shadowAlpha;
+        for (std::int32_t ring = 1; s / 2 > static_cast<float>(ring); ++ring) {
+            a *= 0.707f;
+            layer = {layer.x - 1, layer.y - 1, layer.width + 2, layer.height + 2};
+            context->setColourRGBA(shade->getRed(), shade->getGreen(), shade->getBlue(), a);
+            context->fillPath(points, makeRoundedRectPath(points, layer, r + 1), nullptr);
+        }
+    }
+    const GS_Rect inner{x + b / 2, y + b / 2, ws - b, hs - b};
+    if (GS_Colour* body = colours[0]) {
+        context->setColour(body);
+        context->fillPath(points, makeRoundedRectPath(points, inner, r - b / 2), nullptr);
+    }
+    if (GS_Colour* line = colours[1]) {
+        context->setColour(line);
+        context->strokePath(points, makeRoundedRectPath(points, inner, r - b / 2), true, b);
+    }
+}
+
+// --- hexagonal bar -------------------------------------------------------------------------------
+
+vec2 vec2RayIntersect(const vec2& p, const vec2& r, const vec2& q, const vec2& s, const char* suffix)
+{
+    auto cross = [](const vec2& a, const vec2& b) { return a.x * b.y - a.y * b.x; };
+    const float denominator = cross(r, s);
+    if (std::fabs(denominator) >= 1e-5f) return p + r * (cross(q - p, s) / denominator);
+    GS_STD::printf("GS_ShapeHexaRect !vec2RayIntersect%s", suffix != nullptr ? suffix : "");
+    return std::fabs(cross(q - p, r)) < 1e-5f ? p + r * 0.5f : vec2{};
+}
+
+GS_ShapeHexaRect::GS_ShapeHexaRect(GS_ViewMan* owner, std::int32_t themeIndex) : GS_Shape(owner, themeIndex, nullptr) {}
+
+const char* GS_ShapeHexaRect::getTypeName() { return "hexarect"; }
+std::int32_t GS_ShapeHexaRect::getNumColours() { return 1; }
+
+std::int32_t GS_ShapeHexaRect::getProperties(GS_PropertyDescriptor* table)
+{
+    if (table == nullptr) return 0;
+    table[0] = propertyRow(0, "hexOut", nullptr, &hexOut, 0, 50, 0, 1);
+    return 1;
+}
+
+std::int32_t GS_ShapeHexaRect::makeOutline(vec2* points, const GS_Rect& bounds, std::int32_t maxPoints, float)
+{
+    if (points == nullptr || maxPoints < 9) return 0;
+    const float x = bounds.x, y = bounds.y, w = bounds.width, h = bounds.height;
+    const float d = w * hexOut * 0.01f;
+    const vec2 p0{x + d, y}, p1{x + w - d, y};
+    const vec2 bottomRight{x + w - d, y + h}, bottomLeft{x + d, y + h};
+    const vec2 centre{x + w / 2, y + h / 2};
+    // The left tip lies on the 120-degree edge of a regular hexagon, at mid-height.
+    const vec2 left = vec2RayIntersect(p0, {-0.49999982f, 0.8660255f}, centre, {-1, 0});
+    const vec2 right{x + w + (x - left.x), left.y};
+    std::int32_t n = 0;
+    if (left.x >= x) {
+        for (const vec2& v : {p0, p1, right, bottomRight, bottomLeft, left}) points[n++] = v;
+    } else {
+        const vec2 rightSide{x + w, y}, leftSide{x, y}, down{0, h};
+        points[n++] = p0;
+        points[n++] = p1;
+        points[n++] = vec2RayIntersect(p1, right - p1, rightSide, down, " 2");
+        points[n++] = vec2RayIntersect(right, bottomRight - right, rightSide, down, " 3");
+        points[n++] = bottomRight;
+        points[n++] = bottomLeft;
+        points[n++] = vec2RayIntersect(left, bottomLeft - left, leftSide, down, " 4");
+        points[n++] = vec2RayIntersect(p0, left - p0, leftSide, down, " 5");
+    }
+    points[n] = p0;
+    return n;
+}
+
+void GS_ShapeHexaRect::drawShape(GS_Context* context, const GS_Rect& rect, GS_Colour* colour, GS_Colour*, float f,
+                                 float alpha)
+{
+    if (context == nullptr || !(alpha > 0) || !hasArea(rect)) return;
+    const GS_AlphaColour fill(context, colour != nullptr ? colour : colours[0], alpha);
+    if (fill.get() == nullptr) return;
+    vec2 points[10] = {};
+    const std::int32_t count = makeOutline(points, rect, 10, f);
+    if (!hasLogged(kLoggedPainting)) {
+        char line[128];
+        GS_STD::sprintf(line, "%s: %f %f %f %f", "painting GS_ShapeHexaRect", static_cast<double>(rect.x),
+                        static_cast<double>(rect.y), static_cast<double>(rect.width), static_cast<double>(rect.height));
+        logOnce(kLoggedPainting, line);
+    }
+    context->setColour(fill.get());
+    context->fillPath(points, count, nullptr);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Vector shape graphics: graphics drawn from geometry instead of an image, so that a skin can
 // stand without artwork. GS_Shape is their base (colour slots, shape parameters and their
-// display, GUI Script records, the graphic-changed message); the kinds here are the rounded
-// rectangle, the captioned rectangle, the value ring "circ", the star, the pointer triangle
-// and the tick ring. makeRoundedRectPath is the rounded-rectangle outline that panes draw
-// with too.
+// display, GUI Script records, the graphic-changed message); the kinds here are the rounded,
+// captioned and shadowed rectangles, the value ring "circ", the star, the hexagonal bar, the
+// pointer triangle and the tick ring. makeRoundedRectPath is the rounded-rectangle outline
+// that panes draw with too.
 //
 // A shape lives in the view manager's graphic list; controls draw it through their graphic
 // slots. Its colours belong to the view manager's colour list: a slot only refers to one.
@@ -99,6 +99,7 @@ protected:
     // Logs `text` the first time this shape meets condition `bit` (lines a paint would
     // otherwise repeat at every frame).
     void logOnce(std::uint32_t bit, const char* text);
+    bool hasLogged(std::uint32_t bit) const { return (loggedConditions & bit) != 0; }
 
     GS_Colour* colours[kColourSlots] = {};
 
@@ -153,6 +154,34 @@ protected:
 private:
     void drawSquare(GS_Context* context, const GS_Rect& rect, float b, GS_Colour* body, GS_Colour* band,
                     GS_Colour* frame, GS_Colour* frameShade);
+};
+
+// A rounded rectangle with a soft drop shadow down and to the right: slot 0 the body, 1 the
+// border, 2 the shadow's colour (its alpha from shadowAlpha); slot 3 is kept but not painted.
+// Every draw argument but the context and the bounds is ignored.
+class GS_LolliRect : public GS_Shape {
+public:
+    GS_LolliRect(GS_ViewMan* viewMan, std::int32_t themeIndex);
+
+    const char* getTypeName() override;
+    void drawShape(GS_Context* context, const GS_Rect& rect, GS_Colour* colour, GS_Colour* secondColour,
+                   float frameValue, float alpha) override;
+    std::int32_t getNumColours() override;
+    std::int32_t getNumShapeParameters() override;
+    const char* getShapeParameterName(std::int32_t index) override;
+    void setShapeParameter(std::int32_t index, float delta) override;
+
+    float border = 0.1f;
+    float radius = 0.1f;
+    float shadowSize = 0;  // shadow offset int(shadowSize × 10) pixels
+    float shadowAlpha = 1;
+
+protected:
+    void outputShapeParameters(std::FILE* file) override;
+    bool setShapeProperty(const char* name, std::int32_t id, float value) override;
+
+private:
+    float* parameter(std::int32_t index);
 };
 
 // A ring sector between two poses that the frame value interpolates (a value arc): start
@@ -227,6 +256,28 @@ private:
     // The star's path for `bounds` at `frameValue` into `points` (room for 600).
     std::int32_t buildPath(vec2* points, const GS_Rect& bounds, float frameValue);
     float* parameter(std::int32_t index);
+};
+
+// The crossing of the ray from `p` along `r` with the ray from `q` along `s`. Parallel rays
+// log "GS_ShapeHexaRect !vec2RayIntersect" with `suffix` and give the middle of p and p + r when
+// they lie on one line, else (0, 0).
+vec2 vec2RayIntersect(const vec2& p, const vec2& r, const vec2& q, const vec2& s, const char* suffix = "");
+
+// A bar with pointed hexagonal ends, their tips cut flat where they would leave the bounds:
+// hexOut is the indent of the top and bottom edges at each end, percent of the width.
+class GS_ShapeHexaRect : public GS_Shape {
+public:
+    GS_ShapeHexaRect(GS_ViewMan* viewMan, std::int32_t themeIndex);
+
+    const char* getTypeName() override;
+    std::int32_t getProperties(GS_PropertyDescriptor* table) override;
+    void drawShape(GS_Context* context, const GS_Rect& rect, GS_Colour* colour, GS_Colour* secondColour,
+                   float frameValue, float alpha) override;
+    std::int32_t getNumColours() override;
+    // 6 or 8 points, then a copy of the first (room for 9 is needed).
+    std::int32_t makeOutline(vec2* points, const GS_Rect& bounds, std::int32_t maxPoints, float frameValue) override;
+
+    float hexOut = 0;
 };
 
 // A triangular pointer turning around the centre with the frame value: from minAngle at 0 to

@@ -497,10 +497,12 @@ namespace {
 TEST_F(ScriptReaderTest, ShapeGraphicsOfEveryTypeDrawAnOutline)
 {
     std::string text;
-    for (const char* type : {"circ", "rotate tri", "rounded rect", "captioned rect", "star shape", "tick ring", "stack"})
+    for (const char* type : {"circ", "rotate tri", "rounded rect", "captioned rect", "star shape", "tick ring", "stack",
+                             "hexarect", "lolli rect"})
         text += std::string("GRAPHIC name='s ") + type + "' path='1' type='" + type + "'\n";
     parse(text, true);
-    for (const char* type : {"circ", "rotate tri", "rounded rect", "captioned rect", "star shape", "tick ring", "stack"}) {
+    for (const char* type : {"circ", "rotate tri", "rounded rect", "captioned rect", "star shape", "tick ring", "stack",
+                             "hexarect", "lolli rect"}) {
         GS_Graphic* shape = viewMan->findGraphic((std::string("s ") + type).c_str());
         ASSERT_NE(shape, nullptr) << type;
         EXPECT_STREQ(shape->getTypeName(), type);

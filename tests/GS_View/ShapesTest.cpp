@@ -121,6 +121,8 @@ TEST_F(ShapesTest, EachKindIsMadeWithItsOwnDefaults)
         {"captioned rect", "Captioned Rect ", 4, 3, "border", "huh?"},
         {"circ", "Circ ", 9, 8, "AS0", "huh?"},
         {"star shape", "Star Shape ", 2, 6, "minAngle", "huh?"},
+        {"lolli rect", "Lolli Rect ", 4, 4, "border", "huh?"},
+        {"hexarect", "Shape ", 1, 1, "hexOut", "none"},
         {"rotate tri", "Shape ", 1, 5, "minAngle", "none"},
         {"tick ring", "Tick Ring ", 1, 10, "minAngle", "none"},
     };
@@ -194,6 +196,13 @@ TEST_F(ShapesTest, RecordsRoundTripThroughTheScript)
          {"name='minAngle' id='0' value='0.00'", "name='numEdges' id='0' value='7.00'",
           "name='outlineWidth' id='0' value='2.00'", "name='colour' id='1' value='blue'"},
          {"Exposure", "Gamma"}},
+        // The shadowed rectangle keeps slot 3, which it does not paint.
+        {"lolli rect",
+         {"shadowSize 0 0.5", "colour 3 white"},
+         {"name='shadowSize' id='0' value='0.50'", "name='shadowAlpha' id='0' value='1.00'",
+          "name='colour' id='3' value='white'"},
+         {"name='colour' id='0'"}},
+        {"hexarect", {"hexOut 0 12"}, {"name='hexOut' id='0' value='12.00'"}, {"Exposure"}},
         // Property-table kinds write only what differs from the table's defaults.
         {"rotate tri",
          {"arrowAngle 0 30", "colour 0 white", "Exposure 0 50"},
@@ -272,6 +281,8 @@ TEST_F(ShapesTest, ParameterEditsAreClampedAndShown)
         {"star shape", {}, 2, 50, "RRParam", "numEdges: 23.00"},
         {"star shape", {}, 5, 7, "RRParam", "outline: 7.00"},
         {"star shape", {}, 3, -9, "RRParam", "cornerRadius: 0.00"},
+        {"lolli rect", {}, 3, -150, "RRParam", "shadowAlpha: 0.00"},
+        {"lolli rect", {}, 2, 30, "RRParam", "shadowSize: 0.30"},
         {"tick ring", {}, 2, 1000, nullptr, nullptr},
         {"rotate tri", {}, 4, -1000, nullptr, nullptr},
     };
@@ -642,6 +653,72 @@ TEST_F(ShapesTest, StarPixels)
     EXPECT_FALSE(blank(*drawn(star, 0)));
     star->numEdges = -7;
     EXPECT_FALSE(blank(*drawn(star, 0)));
+}
+
+// The hexagonal bar's outline: pointed ends inside the bounds, or cut flat at the sides.
+TEST(HexagonalBar, EndsFitOrAreCut)
+{
+    GS_ShapeHexaRect bar(nullptr, 0);
+    bar.hexOut = 10;
+    vec2 points[10] = {};
+    ASSERT_EQ(bar.makeOutline(points, {0, 0, 100, 20}, 10, 0), 6);
+    EXPECT_NEAR(points[5].x, 10 - 10 * 0.57735f, 1e-3);  // the left tip at mid-height
+    EXPECT_NEAR(points[5].y, 10, 1e-3);
+    EXPECT_NEAR(points[2].x, 100 - points[5].x, 1e-3);
+    EXPECT_EQ(points[6], points[0]);
+    ASSERT_EQ(bar.makeOutline(points, {0, 0, 100, 60}, 10, 0), 8);
+    for (int i : {2, 3}) EXPECT_NEAR(points[i].x, 100, 1e-3) << i;
+    for (int i : {6, 7}) EXPECT_NEAR(points[i].x, 0, 1e-3) << i;
+    EXPECT_EQ(points[8], points[0]);
+    EXPECT_EQ(bar.makeOutline(points, {0, 0, 100, 60}, 8, 0), 0);
+    // Parallel rays: logged, the midpoint of a shared line, else the origin.
+    std::string log = captureLog([&] { EXPECT_EQ(vec2RayIntersect({0, 0}, {2, 0}, {5, 0}, {1, 0}), vec2(1, 0)); });
+    EXPECT_NE(log.find("GS_ShapeHexaRect !vec2RayIntersect"), std::string::npos);
+    log = captureLog([&] { EXPECT_EQ(vec2RayIntersect({0, 0}, {2, 0}, {5, 3}, {1, 0}, " 4"), vec2(0, 0)); });
+    EXPECT_NE(log.find("!vec2RayIntersect 4"), std::string::npos);
+}
+
+// Shadowed rectangle and hexagonal bar pixels.
+TEST_F(ShapesTest, ShadowAndHexagonPixels)
+{
+    auto* lolli = make<GS_LolliRect>("lolli rect", {"colour 0 red", "colour 2 blue", "shadowSize 0 1", "radius 0 0"});
+    ASSERT_NE(lolli, nullptr);
+    // Shadow offset 15 pixels under a 90 × 90 body, with four rings fading outwards: the
+    // shadow reaches the far edge only through the rings.
+    auto c = drawn(lolli, 0);
+    EXPECT_PIXEL(*c, 40, 40, 255, 0, 0, 255);
+    // (the shadow's layers over one another round a little below opaque)
+    EXPECT_GE(probe(*c, 92, 92)[3], 250);
+    EXPECT_EQ(probe(*c, 92, 92)[0], 0);
+    const int ring1 = probe(*c, 95, 50)[3], ring4 = probe(*c, 98, 50)[3];
+    EXPECT_GT(ring4, 0);
+    EXPECT_GT(ring1, ring4);
+    EXPECT_LT(ring1, 255);
+    EXPECT_PIXEL(*c, 5, 95, 0, 0, 0, 0);
+    // Bounds below 16 pixels show no shadow.
+    c = drawn(lolli, 0, 1, 15, 40);
+    EXPECT_PIXEL(*c, 7, 20, 255, 0, 0, 255);
+    EXPECT_TRUE(probe(*c, 14, 39)[3] == 0);
+    // One pixel of offset: the shadow's layer alone, no ring beyond its half-pixel edge.
+    lolli->shadowSize = 0.15f;
+    c = drawn(lolli, 0);
+    EXPECT_PIXEL(*c, 50, 50, 255, 0, 0, 255);
+    EXPECT_NEAR(probe(*c, 99, 99)[3], 64, 2);
+    // A huge script value keeps the paint bounded.
+    lolli->shadowSize = 1e30f;
+    EXPECT_FALSE(blank(*drawn(lolli, 0)));
+
+    auto* bar = make<GS_ShapeHexaRect>("hexarect", {"colour 0 white", "hexOut 0 20"}, "bar");
+    ASSERT_NE(bar, nullptr);
+    std::string log;
+    c = gs::test::makeContext(100, 20);
+    gs::test::fillAll(*c, {0, 0, 0, 0});
+    log = captureLog([&] { bar->draw(c.get(), {0, 0, 100, 20}, 0, 0, 0, 0, 1); });
+    EXPECT_PIXEL(*c, 50, 10, 255, 255, 255, 255);
+    EXPECT_PIXEL(*c, 1, 1, 0, 0, 0, 0);
+    EXPECT_PIXEL(*c, 98, 18, 0, 0, 0, 0);
+    EXPECT_NE(log.find("painting GS_ShapeHexaRect: 0.00 0.00 100.00 20.00"), std::string::npos) << log;
+    EXPECT_EQ(captureLog([&] { bar->draw(c.get(), {0, 0, 100, 20}, 0, 0, 0, 0, 1); }), "");
 }
 
 // Counts a script may set far beyond the table keep one paint bounded (and negative division
