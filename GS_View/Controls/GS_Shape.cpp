@@ -79,8 +79,9 @@ std::int32_t makeRoundedRectPath(vec2* points, const GS_Rect& rect, float radius
 GS_AlphaColour::GS_AlphaColour(GS_Context* target, GS_Colour* colour, float alpha) : context(target), used(colour)
 {
     if (colour == nullptr || alpha >= 1) return;
-    local.copyTo(colour);
-    local.setLocation(colour->getLocation());
+    local.emplace();
+    local->copyTo(colour);
+    local->setLocation(colour->getLocation());
     for (GS_Tree* child = colour->firstChild; child != nullptr; child = child->nextSibling) {
         auto* stop = dynamic_cast<GS_Colour*>(child);
         if (stop == nullptr) continue;
@@ -88,10 +89,10 @@ GS_AlphaColour::GS_AlphaColour(GS_Context* target, GS_Colour* colour, float alph
         copy->copyTo(stop);
         copy->setLocation(stop->getLocation());
         copy->setElement(true);
-        local.addChild(copy);
+        local->addChild(copy);
     }
-    local.scaleAlpha(alpha);
-    used = &local;
+    local->scaleAlpha(alpha);
+    used = &*local;
 }
 
 GS_AlphaColour::~GS_AlphaColour()

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 // Writes the outline of `rect` with corners of `radius` into `points` (room for 256) and
 // returns its point count. Below a radius of 2: the four corners, down the left side first.
@@ -37,12 +38,12 @@ public:
     GS_AlphaColour& operator=(const GS_AlphaColour&) = delete;
 
     GS_Colour* get() const { return used; }
-    bool isCopy() const { return used == &local; }
+    bool isCopy() const { return local.has_value(); }
 
 private:
     GS_Context* context;
     GS_Colour* used;
-    GS_Colour local;
+    std::optional<GS_Colour> local;  // made only below alpha 1
 };
 
 class GS_Shape : public GS_Graphic {

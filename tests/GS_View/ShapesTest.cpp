@@ -585,6 +585,12 @@ TEST_F(ShapesTest, TickRingPixels)
     c = drawn(ring, 0);
     EXPECT_PIXEL(*c, 20, 49, 255, 0, 0, 255);
     EXPECT_PIXEL(*c, 79, 49, 0, 0, 255, 255);
+    // At half alpha every stop of the copy is halved, and the gradient itself is untouched.
+    c = drawn(ring, 0, 0.5f);
+    EXPECT_NEAR(probe(*c, 20, 49)[0], 128, 1);
+    EXPECT_NEAR(probe(*c, 79, 49)[2], 128, 1);
+    EXPECT_NEAR(probe(*c, 79, 49)[3], 128, 1);
+    EXPECT_EQ(colour("ramp")->getStop(1)->getAlpha(), 1.0f);
 
     // One tick: at minAngle. Below one, or another shape value: nothing.
     ring->numTicks = 1;
