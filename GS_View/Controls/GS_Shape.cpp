@@ -36,11 +36,6 @@ const ParameterCache& cachedTable(GS_Shape* shape)
     return parameterCache;
 }
 
-void writeText(std::FILE* file, const std::string& text)
-{
-    if (file != nullptr) std::fwrite(text.data(), 1, text.size(), file);
-}
-
 }  // namespace
 
 std::int32_t makeRoundedRectPath(vec2* points, const GS_Rect& rect, float radius)
@@ -147,8 +142,8 @@ void GS_Shape::outputGraphic(std::FILE* file)
     const std::int32_t used = std::clamp(getNumColours(), 0, kColourSlots);
     for (std::int32_t i = 0; i < used; ++i)
         if (colours[i] != nullptr)
-            writeText(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='colour' id='%d' value='%s'", getName(), i,
-                                            colours[i]->getName()));
+            writeRecord(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='colour' id='%d' value='%s'", getName(), i,
+                                              colours[i]->getName()));
     outputShapeParameters(file);
 }
 
@@ -205,6 +200,17 @@ void GS_Shape::setShapeParameter(std::int32_t index, float delta)
 std::int32_t GS_Shape::makeOutline(vec2*, const GS_Rect&, std::int32_t, float) { return 0; }
 
 void GS_Shape::sendGraphicChanged() { sendToHost(kControlBit, 54, 0, this); }
+
+void GS_Shape::writeRecord(std::FILE* file, const std::string& text)
+{
+    if (file != nullptr) std::fwrite(text.data(), 1, text.size(), file);
+}
+
+void GS_Shape::writeParameter(std::FILE* file, const char* key, std::int32_t id, float value)
+{
+    writeRecord(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='%s' id='%d' value='%.2f'", getName(), key, id,
+                                      static_cast<double>(value)));
+}
 
 void GS_Shape::outputShapeParameters(std::FILE*) {}
 

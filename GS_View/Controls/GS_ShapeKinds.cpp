@@ -19,17 +19,6 @@ constexpr std::uint32_t kLoggedColourArgument = 1;
 constexpr std::uint32_t kLoggedAlphaCopy = 2;
 constexpr std::uint32_t kLoggedPainting = 4;
 
-void writeText(std::FILE* file, const std::string& text)
-{
-    if (file != nullptr) std::fwrite(text.data(), 1, text.size(), file);
-}
-
-void writeParameter(std::FILE* file, const char* shape, const char* key, std::int32_t id, float value)
-{
-    writeText(file, GS_STD::cFormat("\nGR_PROPERTY graphic='%s' name='%s' id='%d' value='%.2f'", shape, key, id,
-                                    static_cast<double>(value)));
-}
-
 // Reports a changed fraction or size of a rectangle shape in display record 1.
 std::string parameterText(const char* name, float value)
 {
@@ -90,8 +79,8 @@ void GS_RoundRect::setShapeParameter(std::int32_t index, float delta)
 
 void GS_RoundRect::outputShapeParameters(std::FILE* file)
 {
-    writeParameter(file, getName(), "border", 0, border);
-    writeParameter(file, getName(), "radius", 0, radius);
+    writeParameter(file, "border", 0, border);
+    writeParameter(file, "radius", 0, radius);
 }
 
 bool GS_RoundRect::setShapeProperty(const char* key, std::int32_t, float value)
@@ -172,9 +161,9 @@ void GS_CaptionRect::setShapeParameter(std::int32_t index, float delta)
 
 void GS_CaptionRect::outputShapeParameters(std::FILE* file)
 {
-    writeParameter(file, getName(), "border", 0, border);
-    writeParameter(file, getName(), "radius", 0, radius);
-    writeParameter(file, getName(), "caption", 0, caption);
+    writeParameter(file, "border", 0, border);
+    writeParameter(file, "radius", 0, radius);
+    writeParameter(file, "caption", 0, caption);
 }
 
 bool GS_CaptionRect::setShapeProperty(const char* key, std::int32_t, float value)
@@ -344,7 +333,7 @@ void GS_ShapeCirc::outputShapeParameters(std::FILE* file)
         for (std::int32_t id = 0; id < 4; ++id)
             for (std::int32_t i = 0; i < kParameterCount; ++i)
                 if (kCircRecords[i].id == id && std::strcmp(kCircRecords[i].key, key) == 0)
-                    writeParameter(file, getName(), key, id, parameters[i]);
+                    writeParameter(file, key, id, parameters[i]);
 }
 
 bool GS_ShapeCirc::setShapeProperty(const char* key, std::int32_t id, float value)
@@ -601,7 +590,7 @@ void GS_ShapeStar::setShapeParameter(std::int32_t index, float delta)
 
 void GS_ShapeStar::outputShapeParameters(std::FILE* file)
 {
-    for (std::int32_t i = 0; i < kParameterCount; ++i) writeParameter(file, getName(), kStarRows[i].key, 0, *parameter(i));
+    for (std::int32_t i = 0; i < kParameterCount; ++i) writeParameter(file, kStarRows[i].key, 0, *parameter(i));
 }
 
 bool GS_ShapeStar::setShapeProperty(const char* key, std::int32_t, float value)
@@ -693,7 +682,7 @@ void GS_LolliRect::setShapeParameter(std::int32_t index, float delta)
 
 void GS_LolliRect::outputShapeParameters(std::FILE* file)
 {
-    for (std::int32_t i = 0; i < 4; ++i) writeParameter(file, getName(), kLolliNames[i], 0, *parameter(i));
+    for (std::int32_t i = 0; i < 4; ++i) writeParameter(file, kLolliNames[i], 0, *parameter(i));
 }
 
 bool GS_LolliRect::setShapeProperty(const char* key, std::int32_t, float value)

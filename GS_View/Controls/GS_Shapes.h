@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 // Writes the outline of `rect` with corners of `radius` into `points` (room for 256) and
 // returns its point count. Below a radius of 2: the four corners, down the left side first.
@@ -90,6 +91,10 @@ public:
     void sendGraphicChanged();
 
 protected:
+    // Writes one record's text into the script file (nothing for a null file).
+    static void writeRecord(std::FILE* file, const std::string& text);
+    // Writes "GR_PROPERTY graphic='<name>' name='<key>' id='<id>' value='<value, two decimals>'".
+    void writeParameter(std::FILE* file, const char* key, std::int32_t id, float value);
     // Writes the kind's own GR_PROPERTY records (nothing by default).
     virtual void outputShapeParameters(std::FILE* file);
     // Reads one of the kind's own keys; false for a key it does not know.
