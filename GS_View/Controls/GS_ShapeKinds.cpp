@@ -314,7 +314,7 @@ void GS_ShapeCirc::setShapeParameter(std::int32_t index, float delta)
         return;
     }
     float& value = parameters[index];
-    // The two radii of one pose sit two apart in the list (inner, outer).
+    // Each pose lists start angle, arc, inner and outer radius: the index modulo 4 says which.
     switch (index % 4) {
     case 0: value = std::clamp(value + delta, -360.0f, 360.0f); break;
     case 1: value = std::clamp(value + delta, -359.0f, 359.0f); break;

@@ -2,6 +2,7 @@
 // read again, its parameter edits and their display, the rounded-rectangle outline, and probe
 // pixels of each kind drawn into a software context at a few values.
 #include "GS_View/Controls/GS_Shapes.h"
+#include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewControl.h"
@@ -725,6 +726,55 @@ TEST_F(ShapesTest, ShadowAndHexagonPixels)
     EXPECT_PIXEL(*c, 98, 18, 0, 0, 0, 0);
     EXPECT_NE(log.find("painting GS_ShapeHexaRect: 0.00 0.00 100.00 20.00"), std::string::npos) << log;
     EXPECT_EQ(captureLog([&] { bar->draw(c.get(), {0, 0, 100, 20}, 0, 0, 0, 0, 1); }), "");
+}
+
+// A knob drawing the skin's three shapes: the ticks behind, the value arc growing and the
+// pointer triangle turning with its value.
+TEST_F(ShapesTest, AKnobTurnsItsPointerAndGrowsItsArc)
+{
+    parse(R"(GRAPHIC name='ticks' path='0' type='tick ring'
+GR_PROPERTY graphic='ticks' name='colour' id='0' value='green'
+GR_PROPERTY graphic='ticks' name='tickWidth' id='0' value='10'
+GRAPHIC name='arc' path='0' type='circ'
+GR_PROPERTY graphic='arc' name='colour' id='0' value='red'
+GR_PROPERTY graphic='arc' name='colour' id='2' value='red'
+GR_PROPERTY graphic='arc' name='radius' id='0' value='0.3'
+GR_PROPERTY graphic='arc' name='radius' id='1' value='0.45'
+GR_PROPERTY graphic='arc' name='radius' id='2' value='0.3'
+GR_PROPERTY graphic='arc' name='radius' id='3' value='0.45'
+GRAPHIC name='pointer' path='0' type='rotate tri'
+GR_PROPERTY graphic='pointer' name='colour' id='0' value='white'
+CONTROL type='Knob' name='K' bounds='0 0 100 100' parent='root'
+PROPERTY control='K' name='graphics' id='0' value='ticks'
+PROPERTY control='K' name='graphics' id='1' value='arc'
+PROPERTY control='K' name='graphics' id='2' value='pointer'
+PROPERTY control='K' name='pointerNeedsRotation' id='0' value='NO'
+)");
+    auto* knob = dynamic_cast<GS_View_Knob*>(findChildByName(viewMan->getSetupRoot(), "K"));
+    ASSERT_NE(knob, nullptr);
+    struct Row {
+        float value;  // of the knob's own range 0..100
+        int x, y;
+        Pixel expected;
+    };
+    const Row rows[] = {
+        {0, 78, 41, {0, 255, 0, 255}},      // the tick at 75 degrees
+        {0, 35, 75, {255, 255, 255, 255}},  // pointer 150 degrees anticlockwise from the top
+        {0, 49, 13, {0, 0, 0, 0}},          // no arc at the top yet
+        {50, 49, 21, {255, 255, 255, 255}}, // pointer straight up
+        {100, 64, 75, {255, 255, 255, 255}},
+        {100, 49, 13, {255, 0, 0, 255}},    // the arc has passed the top
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        captureLog([&] { knob->setParameterValue(0, &row.value); });
+        auto c = gs::test::makeContext(100, 100);
+        gs::test::fillAll(*c, {0, 0, 0, 0});
+        captureLog([&] { knob->draw(c.get()); });
+        const Pixel got = probe(*c, row.x, row.y);
+        EXPECT_EQ(got, row.expected) << row.x << "," << row.y << " is " << got[0] << "," << got[1] << "," << got[2]
+                                     << "," << got[3];
+    }
 }
 
 // Counts a script may set far beyond the table keep one paint bounded (and negative division
