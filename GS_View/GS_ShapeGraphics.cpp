@@ -5,8 +5,8 @@
 namespace {
 
 constexpr std::int32_t kShapeTypeCount = kShapeGraphicTypeCount;
-constexpr const char* kShapeTypeNames[kShapeTypeCount] = {"circ",       "rotate tri", "rounded rect", "captioned rect",
-                                                          "star shape", "tick ring",  "stack"};
+constexpr const char* kShapeTypeNames[kShapeTypeCount] = {
+    "circ", "rotate tri", "rounded rect", "captioned rect", "star shape", "tick ring", "stack", "hexarect", "lolli rect"};
 GS_ShapeGraphicFactory factories[kShapeTypeCount] = {};
 
 std::int32_t indexOf(const char* typeName)

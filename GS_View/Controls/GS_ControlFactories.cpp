@@ -6,7 +6,7 @@
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Header.h"
 #include "GS_View/Controls/GS_View_Label.h"
-#include "GS_View/Controls/GS_ShapePlaceholders.h"
+#include "GS_View/Controls/GS_Shapes.h"
 #include "GS_View/Controls/GS_View_Display.h"
 #include "GS_View/Controls/GS_View_InfoDisplay.h"
 #include "GS_View/Controls/GS_View_Knob.h"
@@ -81,5 +81,5 @@ void installControlFactories()
     Registrar::installFactory("Layout-LineFlow", &GS_Layout::LineFlow::create, sizeof(GS_Layout::LineFlow));
     Registrar::installFactory("Layout-Stack", &GS_Layout::Stack::create, sizeof(GS_Layout::Stack));
     Registrar::installFactory("Layout-Spacer", &GS_Layout::Spacer::create, sizeof(GS_Layout::Spacer));
-    installShapePlaceholders();
+    installShapeGraphics();
 }

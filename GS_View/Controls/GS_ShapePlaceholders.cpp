@@ -3,8 +3,6 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ShapeGraphics.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -39,13 +37,8 @@ void GS_ShapePlaceholder::draw(GS_Context* context, const GS_Rect& rect, std::in
 {
     if (context == nullptr || !(rect.width >= 2) || !(rect.height >= 2)) return;
     context->setColourPacked(kOutlineGrey);
-    if (std::strcmp(typeName, "circ") == 0) {
-        const float radius = std::min(rect.width, rect.height) / 2 - 0.5f;
-        context->strokeCircle({rect.x + rect.width / 2, rect.y + rect.height / 2}, radius, 1.0f);
-    } else {
-        // Half a pixel in, so that the 1-pixel line covers whole device pixels at scale 1.
-        context->strokeRect({rect.x + 0.5f, rect.y + 0.5f, rect.width - 1, rect.height - 1}, 1.0f);
-    }
+    // Half a pixel in, so that the 1-pixel line covers whole device pixels at scale 1.
+    context->strokeRect({rect.x + 0.5f, rect.y + 0.5f, rect.width - 1, rect.height - 1}, 1.0f);
 }
 
 void installShapePlaceholders()

@@ -1,9 +1,9 @@
 #pragma once
-// Stand-ins for the vector shape graphics of GRAPHIC records ("circ", "rotate tri", "rounded
-// rect", "captioned rect", "star shape", "tick ring", "stack") until their own classes exist:
-// a graphic of the shape's type name with the base's defaults (256 × 256, scalable) that draws
-// a light grey outline (a circle for "circ", the rectangle for the others) and writes its
-// GRAPHIC record like every graphic.
+// Stand-ins for the shape graphics of GRAPHIC records whose own classes do not exist yet
+// ("stack"): a graphic of the shape's type name with the base's defaults
+// (256 × 256, scalable) that draws a light grey outline of its rectangle and writes its
+// GRAPHIC record like every graphic. installShapeGraphics (GS_Shapes.h) puts the built kinds
+// in their place.
 //
 // THREADS: the editor's thread.
 

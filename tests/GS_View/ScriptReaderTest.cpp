@@ -492,27 +492,26 @@ TEST_F(ScriptReaderTest, ProductSkinReadsWithoutErrorLines)
 namespace {
 
 // Every shape type of GRAPHIC records makes a graphic of that type which writes its GRAPHIC
-// record; the stand-ins draw a grey outline (a circle for "circ"), leaving the middle clear.
+// record; "stack", which has no class of its own yet, is a stand-in that draws a grey outline,
+// leaving the middle clear.
 TEST_F(ScriptReaderTest, ShapeGraphicsOfEveryTypeDrawAnOutline)
 {
     std::string text;
-    for (const char* type : {"circ", "rotate tri", "rounded rect", "captioned rect", "star shape", "tick ring", "stack"})
+    for (const char* type : {"circ", "rotate tri", "rounded rect", "captioned rect", "star shape", "tick ring", "stack",
+                             "hexarect", "lolli rect"})
         text += std::string("GRAPHIC name='s ") + type + "' path='1' type='" + type + "'\n";
     parse(text, true);
-    for (const char* type : {"circ", "rotate tri", "rounded rect", "captioned rect", "star shape", "tick ring", "stack"}) {
+    for (const char* type : {"circ", "rotate tri", "rounded rect", "captioned rect", "star shape", "tick ring", "stack",
+                             "hexarect", "lolli rect"}) {
         GS_Graphic* shape = viewMan->findGraphic((std::string("s ") + type).c_str());
         ASSERT_NE(shape, nullptr) << type;
         EXPECT_STREQ(shape->getTypeName(), type);
+        if (std::strcmp(type, "stack") != 0) continue;
         auto context = gs::test::makeContext(40, 40);
         gs::test::fillAll(*context, {0, 0, 0, 0});
         shape->draw(context.get(), {0, 0, 40, 40}, 0, 0, 0, 0, 1);
         EXPECT_PIXEL(*context, 20, 20, 0, 0, 0, 0);
-        if (std::strcmp(type, "circ") == 0) {
-            EXPECT_PIXEL(*context, 0, 0, 0, 0, 0, 0);
-            EXPECT_NE(gs::test::probe(*context, 20, 0)[3], 0) << type;
-        } else {
-            EXPECT_PIXEL(*context, 0, 20, 0xA0, 0xA0, 0xA0, 0xFF);
-        }
+        EXPECT_PIXEL(*context, 0, 20, 0xA0, 0xA0, 0xA0, 0xFF);
     }
     // A width too large for a float is refused; a sound one is taken.
     parse("GR_PROPERTY graphic='s circ' name='width' id='0' value='1" + std::string(60, '0') +

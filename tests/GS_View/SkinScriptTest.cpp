@@ -23,6 +23,7 @@ struct Skin {
     std::map<std::string, Control> controls;
     std::set<std::string> colours, graphics;
     std::vector<std::string> colourRefs, graphicRefs, parameterTargets;
+    std::vector<std::string> shapeTargets;  // graphics that GR_PROPERTY records name
     std::vector<std::string> parameters;  // module/parameter
 };
 
@@ -60,6 +61,9 @@ Skin readSkin(const std::string& file, Skin skin = {})
             if (name == "colours") skin.colourRefs.push_back(attribute(r, kAttrPropertyValue));
             if (name == "graphics") skin.graphicRefs.push_back(attribute(r, kAttrPropertyValue));
             skin.parameterTargets.push_back(attribute(r, kAttrPropertyControl));
+        } else if (kind == "GR_PROPERTY") {
+            if (attribute(r, kAttrGrPropertyName) == "colour") skin.colourRefs.push_back(attribute(r, kAttrGrPropertyValue));
+            skin.shapeTargets.push_back(attribute(r, kAttrGrPropertyGraphic));
         } else if (kind == "PARAMETER") {
             skin.parameterTargets.push_back(attribute(r, kAttrParameterControl));
             skin.parameters.push_back(attribute(r, kAttrParameterModule) + "/" + attribute(r, kAttrParameterParameter));
@@ -98,6 +102,7 @@ TEST(SkinScript, MainScriptKeepsTheContract)
     for (const std::string& c : skin.colourRefs) EXPECT_TRUE(skin.colours.count(c)) << c;
     for (const std::string& g : skin.graphicRefs) EXPECT_TRUE(skin.graphics.count(g)) << g;
     for (const std::string& t : skin.parameterTargets) EXPECT_TRUE(skin.controls.count(t)) << t;
+    for (const std::string& g : skin.shapeTargets) EXPECT_TRUE(skin.graphics.count(g)) << g;
     for (const char* p : {"FDN/FB", "FDN/Dry", "FDN/Wet", "FDN/Params", "FDN/Rnd", "FDN/Ord", "main/CcOp", "main/#FDN"})
         EXPECT_EQ(std::count(skin.parameters.begin(), skin.parameters.end(), p), 1) << p;
     // The frequency: its knob, and the value display that shows it with one decimal.
