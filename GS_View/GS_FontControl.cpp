@@ -210,6 +210,26 @@ void GS_FontControl::setProperty(const char* name, std::int32_t index, const cha
     GS_ViewControl::setProperty(name, index, value);
 }
 
+bool GS_FontControl::readTextLayoutKey(const char* name, const char* value, const char* alignmentPrefix)
+{
+    if (name == nullptr || value == nullptr || alignmentPrefix == nullptr) return false;
+    const std::size_t prefix = std::strlen(alignmentPrefix);
+    std::int32_t number = 0;
+    float amount = 0;
+    if (std::strncmp(name, alignmentPrefix, prefix) == 0 && std::strcmp(name + prefix, "TextAlignment") == 0) {
+        if (GS_STD::SScanf(value, "%d", &number) == 1) setFontAlignment(number);
+    } else if (std::strncmp(name, alignmentPrefix, prefix) == 0 && std::strcmp(name + prefix, "TextVAlignment") == 0) {
+        if (GS_STD::SScanf(value, "%d", &number) == 1) setFontVAlignment(number);
+    } else if (std::strcmp(name, "displayTextSize") == 0) {
+        if (GS_STD::SScanf(value, "%f", &amount) == 1) setFontSize(amount);
+    } else if (std::strcmp(name, "displayTextVOffset") == 0) {
+        if (GS_STD::SScanf(value, "%f", &amount) == 1) setFontVOffset(amount);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void GS_FontControl::reportFontUnavailableRepeats()
 {
     if (fontUnavailableCount > 1)

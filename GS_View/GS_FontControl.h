@@ -62,6 +62,12 @@ public:
     // then every name goes on to the base.
     void setProperty(const char* name, std::int32_t index, const char* value) override;
 
+    // The older text-layout keys of GUI Scripts: "<prefix>TextAlignment" and
+    // "<prefix>TextVAlignment" (the prefix is "label" or "display", as the control's kind wrote
+    // them), "displayTextSize" and "displayTextVOffset", each through its setter. A value that is
+    // not a number leaves the setting as it was. False for any other key.
+    bool readTextLayoutKey(const char* name, const char* value, const char* alignmentPrefix);
+
     GS_Font* getFont() const { return font; }
     std::int32_t getFontAlignment() const { return horizontalAlignment; }
     std::int32_t getFontVAlignment() const { return verticalAlignment; }

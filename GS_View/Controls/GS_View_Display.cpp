@@ -217,22 +217,7 @@ void GS_View_Display::setProperty(const char* key, std::int32_t index, const cha
         dragMode = kForceDrag;
     } else if (std::strcmp(key, "invisibleDefault") == 0) {
         invisibleDefault = true;
-    } else if (std::strcmp(key, "displayTextAlignment") == 0) {
-        std::int32_t read = 0;
-        GS_STD::SScanf(text, "%d", &read);
-        horizontalAlignment = read;
-    } else if (std::strcmp(key, "displayTextVAlignment") == 0) {
-        std::int32_t read = 0;
-        GS_STD::SScanf(text, "%d", &read);
-        verticalAlignment = read;
-    } else if (std::strcmp(key, "displayTextSize") == 0) {
-        float read = 0;
-        GS_STD::SScanf(text, "%f", &read);
-        size = read;
-    } else if (std::strcmp(key, "displayTextVOffset") == 0) {
-        float read = 0;
-        GS_STD::SScanf(text, "%f", &read);
-        verticalOffset = read;
+    } else if (readTextLayoutKey(key, text, "display")) {
     } else if (std::strcmp(key, "normedMouseTravel") == 0) {
         std::int32_t read = 0;
         if (GS_STD::SScanf(text, "%d", &read) != 1) read = 0;

@@ -77,20 +77,7 @@ bool stepFontSize(GS_FontControl& control, std::int32_t character)
 
 bool readTextScriptKey(GS_FontControl& control, const char* name, const char* value)
 {
-    std::int32_t number = 0;
-    float amount = 0;
-    if (std::strcmp(name, "labelTextAlignment") == 0) {
-        if (GS_STD::SScanf(value, "%d", &number) == 1) control.setFontAlignment(number);
-    } else if (std::strcmp(name, "labelTextVAlignment") == 0) {
-        if (GS_STD::SScanf(value, "%d", &number) == 1) control.setFontVAlignment(number);
-    } else if (std::strcmp(name, "displayTextSize") == 0) {
-        if (GS_STD::SScanf(value, "%f", &amount) == 1) control.setFontSize(amount);
-    } else if (std::strcmp(name, "displayTextVOffset") == 0) {
-        if (GS_STD::SScanf(value, "%f", &amount) == 1) control.setFontVOffset(amount);
-    } else {
-        return false;
-    }
-    return true;
+    return control.readTextLayoutKey(name, value, "label");
 }
 
 void writeTruncationNone(std::FILE* file, const char* controlName, std::int32_t truncation)

@@ -616,14 +616,7 @@ void GS_View_Label::setProperty(const char* name, std::int32_t index, const char
         dropTextCaches();
         copyCut(text, value, kScriptTextLimit);
         invalidate();
-    } else if (std::strcmp(name, "labelTextAlignment") == 0) {
-        GS_STD::SScanf(value, "%d", &horizontalAlignment);
-    } else if (std::strcmp(name, "labelTextVAlignment") == 0) {
-        GS_STD::SScanf(value, "%d", &verticalAlignment);
-    } else if (std::strcmp(name, "displayTextSize") == 0) {
-        GS_STD::SScanf(value, "%f", &size);
-    } else if (std::strcmp(name, "displayTextVOffset") == 0) {
-        GS_STD::SScanf(value, "%f", &verticalOffset);
+    } else if (readTextLayoutKey(name, value, "label")) {
     } else if (std::strcmp(name, "fitTextToRect") == 0) {
         if (yes) fitTextToRect = true;
     } else if (std::strcmp(name, "parentLabel") == 0) {

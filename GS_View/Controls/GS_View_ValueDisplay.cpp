@@ -70,22 +70,7 @@ void GS_View_ValueDisplay::setProperty(const char* key, std::int32_t index, cons
 {
     GS_FontControl::setProperty(key, index, text);
     if (key == nullptr || text == nullptr) return;
-    if (std::strcmp(key, "displayTextAlignment") == 0) {
-        std::int32_t read = 0;
-        GS_STD::SScanf(text, "%d", &read);
-        horizontalAlignment = read;
-    } else if (std::strcmp(key, "displayTextVAlignment") == 0) {
-        std::int32_t read = 0;
-        GS_STD::SScanf(text, "%d", &read);
-        verticalAlignment = read;
-    } else if (std::strcmp(key, "displayTextSize") == 0) {
-        float read = 0;
-        GS_STD::SScanf(text, "%f", &read);
-        size = read;
-    } else if (std::strcmp(key, "displayTextVOffset") == 0) {
-        float read = 0;
-        GS_STD::SScanf(text, "%f", &read);
-        verticalOffset = read;
+    if (readTextLayoutKey(key, text, "display")) {
     } else if (std::strcmp(key, "Decimal Places") == 0) {
         std::int32_t read = 0;
         if (GS_STD::SScanf(text, "%d", &read) != 1) read = 0;
