@@ -290,7 +290,8 @@ private:
     std::shared_ptr<gs::plat::appkit::Image> iconImage(const GS_Clipboard::DragImageInfo& info) const;
     // The outgoing drag is over; the promise items stay for a receiver that asks later.
     void endOutgoingDrag();
-    // Drops the drag pasteboard's items this view answers for (the view is going).
+    // Drops the drag pasteboard's items this view answers for and the dragging session it
+    // began (the view is going).
     void forgetPromises();
 
     void* mAU = nullptr;                // the Audio Unit bound by setAU; none under VST

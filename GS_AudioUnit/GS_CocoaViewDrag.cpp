@@ -336,6 +336,7 @@ void GS_Quorivane_Coco2View::pasteboardFinishedWithDataProvider(ui::Pasteboard&)
 
 void GS_Quorivane_Coco2View::forgetPromises()
 {
+    ui::forgetDraggingSessionOf(*this);
     ui::Pasteboard& board = ui::Pasteboard::drag();
     const auto items = board.pasteboardItems();
     if (std::any_of(items.begin(), items.end(), [this](const auto& item) { return item->dataProvider() == this; }))

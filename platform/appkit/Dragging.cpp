@@ -108,6 +108,11 @@ DraggingSession* beginDraggingSession(View& view, std::vector<DraggingItem> item
 
 DraggingSession* runningDraggingSession() { return runningSession().get(); }
 
+void forgetDraggingSessionOf(const View& view)
+{
+    if (runningSession() != nullptr && runningSession()->sourceView() == &view) runningSession().reset();
+}
+
 void DraggingInfo::enumerateDraggingItems(const std::function<void(PasteboardItem& item)>& visit) const
 {
     for (const auto& item : draggingPasteboard().pasteboardItems()) visit(*item);

@@ -159,8 +159,11 @@ private:
 // item is already on a pasteboard.
 DraggingSession* beginDraggingSession(View& view, std::vector<DraggingItem> items, const Event& event,
                                       DraggingSource& source);
-// The session begun last, until the simulator ends it or another begins; null before.
+// The session begun last, until another begins or its view forgets it; null before.
 DraggingSession* runningDraggingSession();
+// A view that is going drops the session it began (its source is the view): nobody can end
+// it any more.
+void forgetDraggingSessionOf(const View& view);
 
 // What a destination is told about the drag over it.
 class DraggingInfo {

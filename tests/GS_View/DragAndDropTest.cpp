@@ -805,6 +805,24 @@ TEST_F(DragAndDrop, PromisedFilesAreWrittenWhenTheReceiverAsks)
     release({50, 50});
 }
 
+// A closed editor keeps no promise: its items leave the drag pasteboard with the view, and the
+// session it began is forgotten.
+TEST_F(DragAndDrop, ClosingTheEditorWithdrawsItsPromises)
+{
+    TestPromiser promiser;
+    initiator.items.push_back([&promiser] { return promiseItem(&promiser, "Hall"); });
+    pressAndDrag(0.3, 20, 0);
+    ASSERT_NE(ak::runningDraggingSession(), nullptr);
+    ak::DragSimulator(*ak::runningDraggingSession()).end(ak::kDragOperationCopy);
+    release({70, 50});
+    ASSERT_EQ(ak::Pasteboard::drag().pasteboardItems().size(), 1u);
+    harness->close();
+    EXPECT_EQ(ak::runningDraggingSession(), nullptr);
+    EXPECT_TRUE(ak::Pasteboard::drag().pasteboardItems().empty());
+    EXPECT_TRUE(ak::DragSimulator::requestPromisedFiles(folder).empty());
+    EXPECT_TRUE(promiser.destinations.empty());
+}
+
 // Failures inside the drag source do not escape to the window system: nothing begins.
 TEST_F(DragAndDrop, AFailingSourceBeginsNoDrag)
 {
