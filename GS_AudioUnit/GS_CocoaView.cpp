@@ -273,7 +273,7 @@ void GS_Quorivane_Coco2View::mouseDragged(const ui::Event& event)
     const ui::Point q{s.x - mouseLocDifference.x, s.y - mouseLocDifference.y};
     vec2 point = editorPoint(q);
     const ui::Point down = mSessionCore.mMouseDownLocation;
-    if (mSessionCore.mState == 1 && !mDraggingSessionBegun &&
+    if (mSessionCore.mState == 1 && mSessionCore.mClipboard.mInitiator != nullptr && !mDraggingSessionBegun &&
         std::abs(p.x - down.x) + std::abs(p.y - down.y) >= kDragStartDistance &&
         event.timestamp - mSessionCore.mMouseDownEventTime >= kDragStartDelay)
         createDragSession(event, point);
