@@ -798,6 +798,9 @@ TEST_F(DragAndDrop, PromisedFilesAreWrittenWhenTheReceiverAsks)
     ak::PasteboardItem plain;
     view->provideDataForType(ak::Pasteboard::drag(), plain, ak::kPasteboardTypeString);
     EXPECT_EQ(plain.storedString(ak::kPasteboardTypeString), "copied");
+    // Once the pasteboard lets go of the view's items, the text offered with them goes too.
+    ak::Pasteboard::drag().clearContents();
+    EXPECT_EQ(view->clipboardText(), "");
 
     // The next armed drag clears the clipboard: the old promise has nothing to answer.
     press({50, 50});
