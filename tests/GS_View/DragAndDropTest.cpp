@@ -4,6 +4,7 @@
 // items and the operations they offer, how they end, promised files written on demand (also
 // after the drag), and the clipboard model beneath (item accessors, counts, same device).
 #include "GS_AudioUnit/GS_CocoaView.h"
+#include "GS_View/GS_CG_Graphic.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_ViewControl.h"
@@ -11,6 +12,7 @@
 #include "platform/appkit/Dragging.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/Window.h"
+#include "platform/graphics/ImageIO.h"
 #include "presets/GS_PresetFileKinds.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
@@ -21,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <any>
 #include <cmath>
 #include <functional>
@@ -90,7 +93,7 @@ public:
     GS_Clipboard::DragImageInfo getDragImageInfo(const std::string& name, std::int32_t fileKind) override
     {
         imageRequests.push_back({name, fileKind});
-        return {};
+        return image;
     }
 
     std::vector<std::function<std::unique_ptr<GS_Clipboard::Item>()>> items;
@@ -98,6 +101,7 @@ public:
     bool failure = false;
     std::vector<std::pair<Paths, bool>> endings;
     std::vector<std::pair<std::string, std::int32_t>> imageRequests;
+    GS_Clipboard::DragImageInfo image;
 };
 
 // A control that arms a drag out of the editor when pressed.
@@ -707,6 +711,44 @@ TEST_F(DragAndDrop, DragImagesPutTheIconBesideTheNamePlate)
     EXPECT_NEAR(inside[3], 204, 1);  // the plate, left of the text
     EXPECT_NEAR(inside[0], 102, 1);
     EXPECT_EQ((*pixels)[3], 0);  // the rounded corner stays clear
+}
+
+// An icon the source draws with (a PNG graphic) goes in front of the name plate, at the size
+// the source asks for, for promises and path items alike.
+TEST_F(DragAndDrop, TheSourcesIconLeadsTheDragImage)
+{
+    std::vector<std::uint8_t> green(4 * 4 * 4);
+    for (std::size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
+    const fs::path png = folder / "icon.png";
+    ASSERT_TRUE(gs::plat::imageio::encodePNG(png.string(), 4, 4, green.data(), false));
+    GS_CG_Graphic icon(harness->viewMan(), 7, png.string());
+    initiator.image = {&icon, 16, 16};
+    TestPromiser promiser;
+    initiator.items.push_back([&promiser] { return promiseItem(&promiser, "Hall"); });
+    initiator.items.push_back([] { return pathsItem(GS_Clipboard::MainModulePreset, {"/p/Cave.qvp"}); });
+    pressAndDrag(0.3, 20, 0);
+    ak::DraggingSession* session = ak::runningDraggingSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(session->draggingItems().size(), 2u);
+    for (const auto& [index, name] : {std::pair<std::size_t, const char*>{0, "Hall"}, {1, "Cave.qvp"}}) {
+        const ak::DraggingItem& item = session->draggingItems()[index];
+        const ak::Size label = ak::AttributedString{name}.size();
+        EXPECT_EQ(item.draggingFrame().width, 16 + label.width + 4) << name;
+        EXPECT_EQ(item.draggingFrame().height, std::max(16.0, label.height)) << name;
+        const std::vector<ak::DraggingImageComponent> components = item.imageComponents();
+        ASSERT_EQ(components.size(), 2u) << name;
+        EXPECT_EQ(components[0].frame, (ak::Rect{0, 0, 16, 16})) << name;
+        EXPECT_EQ(components[1].frame, (ak::Rect{16, 0, label.width + 4, label.height})) << name;
+        const auto pixels = components[0].contents->render();
+        ASSERT_TRUE(pixels.has_value()) << name;
+        ASSERT_EQ(pixels->size(), 16u * 16u * 4u);
+        const std::uint8_t* middle = pixels->data() + (8 * 16 + 8) * 4;
+        EXPECT_EQ(middle[0], 0) << name;
+        EXPECT_EQ(middle[1], 255) << name;
+        EXPECT_EQ(middle[3], 255) << name;
+    }
+    ak::DragSimulator(*session).end(ak::kDragOperationCopy);
+    release({70, 50});
 }
 
 // How an outgoing drag ends: a move dropped in another application tells the initiator the
