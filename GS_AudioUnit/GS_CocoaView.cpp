@@ -72,14 +72,6 @@ GS_Rect boundingRect(const GS_Rect& a, const GS_Rect& b)
 
 }  // namespace
 
-void SessionCoreCocoa::reset()
-{
-    mClipboard.clear();
-    mState = 0;
-    mInitiator = nullptr;
-    setNotAllowed();
-}
-
 GS_Quorivane_Coco2View::GS_Quorivane_Coco2View(ui::Rect frame) : ui::View(frame)
 {
     setAutoresizingMask(0);
@@ -87,8 +79,10 @@ GS_Quorivane_Coco2View::GS_Quorivane_Coco2View(ui::Rect frame) : ui::View(frame)
 
 GS_Quorivane_Coco2View::~GS_Quorivane_Coco2View()
 {
-    // The window hooks call into the view: they go with it, whatever path it leaves by.
+    // The window hooks call into the view: they go with it, whatever path it leaves by; so do
+    // the promises it answers on the drag pasteboard.
     removeWindowHooks();
+    forgetPromises();
     _removeListeners();
     if (Cocoa_ViewMan != nullptr && isResponsibleToFreeViewMan) {
         if (Cocoa_ViewInterface != nullptr) Cocoa_ViewInterface->deleteModulePresetLists();
@@ -128,6 +122,8 @@ void GS_Quorivane_Coco2View::embed(ui::View* hostView, const GS_Rect* rect)
 
 void GS_Quorivane_Coco2View::setViewMan(GS_Cocoa_ViewMan* viewMan, bool responsibleForFree)
 {
+    // The clipboard's items point at the controls of the view manager they came from.
+    if (Cocoa_ViewMan != viewMan) mSessionCore.reset();
     if (Cocoa_ViewMan != nullptr && Cocoa_ViewMan != viewMan && isResponsibleToFreeViewMan) delete Cocoa_ViewMan;
     isResponsibleToFreeViewMan = responsibleForFree;
     Cocoa_ViewMan = viewMan;
@@ -244,6 +240,7 @@ void GS_Quorivane_Coco2View::mouseDown(const ui::Event& event)
     if (Cocoa_ViewMan == nullptr || currentMouseButton == 2) return;
     currentMouseButton = 1;
     mouseDragType = 0;
+    mDraggingSessionBegun = false;
     currentEvent = &event;
     const ui::Point p = viewPoint(event);
     const ui::Point s = ui::mouseLocation();
@@ -276,19 +273,19 @@ void GS_Quorivane_Coco2View::mouseDragged(const ui::Event& event)
     const ui::Point q{s.x - mouseLocDifference.x, s.y - mouseLocDifference.y};
     vec2 point = editorPoint(q);
     const ui::Point down = mSessionCore.mMouseDownLocation;
-    if (mSessionCore.mState == 1 && mSessionCore.mInitiator != nullptr &&
+    if (mSessionCore.mState == 1 && mSessionCore.mClipboard.mInitiator != nullptr && !mDraggingSessionBegun &&
         std::abs(p.x - down.x) + std::abs(p.y - down.y) >= kDragStartDistance &&
         event.timestamp - mSessionCore.mMouseDownEventTime >= kDragStartDelay)
         createDragSession(event, point);
     Cocoa_ViewMan->handleMouseDrag(point);
 }
 
-void GS_Quorivane_Coco2View::createDragSession(const ui::Event&, const vec2&) {}
-
 void GS_Quorivane_Coco2View::mouseUp(const ui::Event& event)
 {
     if (Cocoa_ViewMan == nullptr) return;
-    mSessionCore.reset();
+    // A press that began a dragging session leaves the core to the session's end (and its
+    // promises to whoever asks for them later).
+    if (!mDraggingSessionBegun) mSessionCore.reset();
     if (currentMouseButton != 1) return;
     vec2 point = editorPoint(viewPoint(event));
     if (mouseDragType == 1) Cocoa_ViewMan->handleMouseUp(point);

@@ -27,10 +27,13 @@
 #include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_Geometry.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "platform/appkit/Dragging.h"
 #include "platform/appkit/Window.h"
 #include "platform/au/AUHosting.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,23 +41,32 @@
 class GS_View_Interface;
 
 // The view's side of the one drag it takes part in: the shared session state plus what the
-// view keeps of the press that may start an outgoing drag.
+// view keeps of the press that may start an outgoing drag and of the files it offered.
 class SessionCoreCocoa : public GS_DragDrop::SessionCore {
 public:
-    // The drag is over: the clipboard is emptied, the state goes back to idle and the drop
-    // information to "Not Allowed".
-    void reset();
-
-    // 0 idle; 1 a control of this editor armed an outgoing drag; 2 a drag from outside was
-    // adopted.
-    std::int32_t mState = 0;
-    // The drag source that filled the clipboard; none after reset.
-    GS_Clipboard::Initiator* mInitiator = nullptr;
     gs::plat::appkit::Point mMouseDownLocation;  // view points of the last left press
     double mMouseDownEventTime = 0;              // its time stamp, seconds
+    // The paths of the last path item (not a promise) of the outgoing drag.
+    std::vector<std::filesystem::path> mLocalPathsInClipboard;
+    // A drop was performed on this view during the current drag.
+    bool mPathsDroppedOnTarget = false;
+    // The source that armed the outgoing drag (not owned); kept past reset for the drag's end.
+    GS_Clipboard::Initiator* mInitiatorCache = nullptr;
 };
 
-class GS_Quorivane_Coco2View : public gs::plat::appkit::View, public GS_CocoaHostView {
+// Drag operations between the editor's flags (GS_DragDrop::Operation) and the window
+// system's: only Generic, Move, Copy and Link are translated; every set the view reports to
+// the window system also holds Private.
+namespace GS_DragOperations {
+std::uint32_t toPlatform(std::int32_t flags);
+std::int32_t fromPlatform(std::uint32_t operations);
+}  // namespace GS_DragOperations
+
+class GS_Quorivane_Coco2View : public gs::plat::appkit::View,
+                               public GS_CocoaHostView,
+                               public gs::plat::appkit::DraggingDestination,
+                               public gs::plat::appkit::DraggingSource,
+                               public gs::plat::appkit::PasteboardItemDataProvider {
 public:
     // Tags of the native widgets' actions (parseTextInput).
     static constexpr std::int32_t kCancelTextInputTag = 1;
@@ -190,14 +202,62 @@ public:
     bool hasLocalMouseMonitor() const { return localMouseEventMonitor != nullptr; }
     SessionCoreCocoa& getSessionCore() { return mSessionCore; }
 
+    // --- drag and drop (GS_CocoaViewDrag.cpp) ----------------------------------------------------
+    // Every one of these is a window-system callback: an exception raised by an item or a
+    // control is caught here, logged as "Exception:<what>", and the neutral answer given (no
+    // drag begins, no operation, no drop, no promised names).
+    //
+    // A control arms an outgoing drag (GS_Cocoa_ViewMan::startDragSession): the clipboard is
+    // cleared and takes the initiator, the point is kept, the state becomes 1. Answers the
+    // view's core.
+    GS_DragDrop::SessionCore* setInitiator(GS_Clipboard::Initiator* initiator, const vec2* point) override;
+    // The dragging item of a promise item, and those of a path item (one per URL, in order).
+    gs::plat::appkit::DraggingItem draggingItemForPromise(const GS_Clipboard::Item& item,
+                                                          std::shared_ptr<gs::plat::appkit::PasteboardItem> pasteboardItem,
+                                                          const gs::plat::appkit::Event& event);
+    std::vector<gs::plat::appkit::DraggingItem> draggingItemsForURLs(const GS_Clipboard::Item& item,
+                                                                     const std::vector<std::string>& urls,
+                                                                     const gs::plat::appkit::Event& event);
+    // One dragging item over `writer` at the view point `point`: the icon (when there is one)
+    // and the name on a grey rounded plate beside it.
+    gs::plat::appkit::DraggingItem draggingItemForPasteboardItem(std::shared_ptr<gs::plat::appkit::PasteboardItem> writer,
+                                                                 const std::string& name,
+                                                                 std::shared_ptr<gs::plat::appkit::Image> icon,
+                                                                 gs::plat::appkit::Point point);
+    // The frame of such an item: the icon and the label plate (label width + 4) side by side.
+    static gs::plat::appkit::Rect dragImageFrame(gs::plat::appkit::Point point, gs::plat::appkit::Size icon,
+                                                 gs::plat::appkit::Size label);
+    // Writes the files of the last promise item of the current session into `destination`
+    // and answers their names; none without a promise item.
+    std::vector<std::string> namesOfPromisedFilesDroppedAtDestination(const std::filesystem::path& destination);
+    // Shows the not-allowed cursor for an empty operation set and takes it away for any other.
+    void updateCursorImageFor(std::uint32_t operations);
+
+    std::uint32_t sourceOperationMaskForDraggingContext(gs::plat::appkit::DraggingSession& session,
+                                                        gs::plat::appkit::DraggingContext context) override;
+    void draggingSessionEndedAt(gs::plat::appkit::DraggingSession& session, gs::plat::appkit::Point screenPoint,
+                                std::uint32_t operation) override;
+    void provideDataForType(gs::plat::appkit::Pasteboard& pasteboard, gs::plat::appkit::PasteboardItem& item,
+                            const std::string& type) override;
+    void pasteboardFinishedWithDataProvider(gs::plat::appkit::Pasteboard& pasteboard) override;
+    std::uint32_t draggingEntered(gs::plat::appkit::DraggingInfo& info) override;
+    std::uint32_t draggingUpdated(gs::plat::appkit::DraggingInfo& info) override;
+    void draggingExited(gs::plat::appkit::DraggingInfo& info) override;
+    bool wantsPeriodicDraggingUpdates() override { return true; }
+    bool prepareForDragOperation(gs::plat::appkit::DraggingInfo& info) override;
+    bool performDragOperation(gs::plat::appkit::DraggingInfo& info) override;
+    void concludeDragOperation(gs::plat::appkit::DraggingInfo&) override {}
+    void draggingEnded(gs::plat::appkit::DraggingInfo& info) override;
+
 protected:
     // dealloc: the listener goes; a view manager and a view interface the view is
     // responsible for are deleted (the editor's preset lists and beforeDelete first).
     ~GS_Quorivane_Coco2View() override;
 
     // Begins the outgoing dragging session of the armed drag; called by mouseDragged once the
-    // pointer has moved far enough for long enough. Begins none: dragging sessions out of the
-    // editor, with their drag images and promised files, are not built.
+    // pointer has moved far enough for long enough. The initiator fills the clipboard; path
+    // items become file URLs, promise items pasteboard items this view answers; bytes and
+    // text stay behind. Nothing begins when an item fails or nothing can be dragged.
     virtual void createDragSession(const gs::plat::appkit::Event& event, const vec2& mousePoint);
 
 private:
@@ -218,6 +278,21 @@ private:
     void removeWindowHooks();
     // The editor's window is no longer key; an open in-place text input commits.
     void windowLostKey();
+    // Drags: the position and modifiers of a drag over the view; the message-61 broadcast of
+    // a changed drop text; the view manager's current session (null without one).
+    void takeDragPosition(const gs::plat::appkit::DraggingInfo& info);
+    void broadcastDropText();
+    GS_DragDrop::Session* currentDragSession() const;
+    // Where the drag image of path `index` of `item` starts: its "PathItemPositions" entry,
+    // else the event's location, in view points.
+    gs::plat::appkit::Point dragImagePosition(const GS_Clipboard::Item& item, std::size_t index,
+                                              const gs::plat::appkit::Event& event) const;
+    std::shared_ptr<gs::plat::appkit::Image> iconImage(const GS_Clipboard::DragImageInfo& info) const;
+    // The outgoing drag is over; the promise items stay for a receiver that asks later.
+    void endOutgoingDrag();
+    // Drops the drag pasteboard's items this view answers for and the dragging session it
+    // began (the view is going).
+    void forgetPromises();
 
     void* mAU = nullptr;                // the Audio Unit bound by setAU; none under VST
     void* mParameterListener = nullptr;  // the Audio Unit's parameter listener
@@ -238,6 +313,7 @@ private:
     bool mWasAcceptingMouseEvents = false;
     std::int32_t mTrackingRect = 0;
     SessionCoreCocoa mSessionCore;
+    bool mDraggingSessionBegun = false;  // the current press began a dragging session
     std::vector<gs::plat::appkit::Window*> mOpenWindows;
     GS_Rect updateRects[kMaxUpdateRects] = {};
     std::int32_t numUpdateRects = 0;

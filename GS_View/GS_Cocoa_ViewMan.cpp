@@ -174,23 +174,16 @@ std::string GS_Cocoa_ViewMan::pasteTextFromClipboard()
 
 GS_DragDrop::Session* GS_Cocoa_ViewMan::startDragSession(GS_Clipboard::Initiator* initiator, const vec2& point)
 {
-    if (initiator == nullptr) return nullptr;
-    auto session = std::make_unique<GS_DragDrop::Session>();
-    session->getCore().mMousePoint = point;
-    initiator->provideItems(session->getCore().mClipboard);
-    return adoptDragSession(std::move(session));
+    if (initiator == nullptr || mView == nullptr) return nullptr;
+    GS_DragDrop::SessionCore* core = mView->setInitiator(initiator, &point);
+    if (core == nullptr) return nullptr;
+    return adoptDragSession(std::make_unique<GS_DragDrop::Session>(core));
 }
 
-GS_DragDrop::Session* GS_Cocoa_ViewMan::setDragSession(void* platformDrag)
+GS_DragDrop::Session* GS_Cocoa_ViewMan::setDragSession(GS_DragDrop::SessionCore* core)
 {
-    if (platformDrag == nullptr) return nullptr;
-    const auto& drag = *static_cast<const gs::plat::appkit::Drag*>(platformDrag);
-    auto session = std::make_unique<GS_DragDrop::Session>();
-    GS_DragDrop::SessionCore& core = session->getCore();
-    core.mMousePoint = {drag.x, drag.y};
-    core.mModifierKeys = drag.modifiers;
-    appendFileItems(drag.files, core.mClipboard, false);
-    GS_DragDrop::Session* current = adoptDragSession(std::move(session));
+    if (core == nullptr) return nullptr;
+    GS_DragDrop::Session* current = adoptDragSession(std::make_unique<GS_DragDrop::Session>(core));
     updateDropReceiver(current);
     return current;
 }

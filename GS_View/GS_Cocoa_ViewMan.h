@@ -75,6 +75,9 @@ public:
     virtual void parseTextInput(std::int32_t) {}
     virtual void controlTextDidEndEditing(std::int32_t, std::int32_t&) {}
     virtual bool doCommandBySelector(std::string_view, std::int32_t&, gs::plat::appkit::Window*) { return false; }
+    // A control arms an outgoing drag from `point`: the view's session core, cleared and in
+    // state 1 with the initiator; null when the view takes no drags.
+    virtual GS_DragDrop::SessionCore* setInitiator(GS_Clipboard::Initiator*, const vec2*) { return nullptr; }
 
 protected:
     ~GS_CocoaHostView() = default;
@@ -270,13 +273,14 @@ public:
     // answers its text, empty when it holds none.
     bool copyTextToClipboard(const char* text) override;
     std::string pasteTextFromClipboard() override;
-    // A drag out of the editor: the initiator fills the new session's clipboard; the session
-    // becomes the current one. None without an initiator.
+    // A control arms a drag out of the editor on a press: the host view takes the initiator
+    // and the point into its session core (setInitiator), which a new session around it
+    // makes current (deleting the earlier session). None without an initiator or when the
+    // host view has no core.
     GS_DragDrop::Session* startDragSession(GS_Clipboard::Initiator* initiator, const vec2& point) override;
-    // An incoming drag (`platformDrag` is a gs::plat::appkit::Drag): its files become clipboard
-    // items by kind, the session becomes the current one and the whole-view receiver is
-    // chosen for it. None without a drag.
-    GS_DragDrop::Session* setDragSession(void* platformDrag) override;
+    // The host view adopted an incoming drag into `core`: a new session around it becomes
+    // current and the whole-view receiver is chosen for it. None without a core.
+    GS_DragDrop::Session* setDragSession(GS_DragDrop::SessionCore* core) override;
 
     // The frame timer's callback: ticks the view manager `info` while any view manager lives;
     // once none does, a late fire only logs. Nothing with no `info`.

@@ -747,7 +747,7 @@ public:
     virtual void makeClipboardItemsForPaths(const std::vector<std::filesystem::path>& paths,
                                             std::vector<std::unique_ptr<GS_Clipboard::Item>>& items);
     virtual GS_DragDrop::Session* startDragSession(GS_Clipboard::Initiator* initiator, const vec2& point);
-    virtual GS_DragDrop::Session* setDragSession(void* platformDrag);
+    virtual GS_DragDrop::Session* setDragSession(GS_DragDrop::SessionCore* core);
     // The drag operations the receiver under the drag allows (0: none).
     virtual std::int32_t handleDragUpdate(GS_DragDrop::Session* session);
     virtual bool handleDrop(GS_DragDrop::Session* session);

@@ -47,7 +47,7 @@ bool bringsSoundSets(const GS_Clipboard::Items& items)
 bool GS_ViewMan::copyTextToClipboard(const char*) { return false; }
 std::string GS_ViewMan::pasteTextFromClipboard() { return {}; }
 GS_DragDrop::Session* GS_ViewMan::startDragSession(GS_Clipboard::Initiator*, const vec2&) { return nullptr; }
-GS_DragDrop::Session* GS_ViewMan::setDragSession(void*) { return nullptr; }
+GS_DragDrop::Session* GS_ViewMan::setDragSession(GS_DragDrop::SessionCore*) { return nullptr; }
 
 GS_DragDrop::Session* GS_ViewMan::adoptDragSession(std::unique_ptr<GS_DragDrop::Session> session)
 {
@@ -125,7 +125,7 @@ void GS_ViewMan::handleDragEnded(GS_DragDrop::Session* session)
 void GS_ViewMan::updateDropReceiver(GS_DragDrop::Session* session)
 {
     std::unique_ptr<GS_DragDrop::Receiver> receiver;
-    if (session != nullptr && bringsSoundSets(session->getCore().mClipboard)) {
+    if (session != nullptr && bringsSoundSets(session->getCore().mClipboard.mItems)) {
         auto archive = std::make_unique<GS_ArchiveReceiver>(this);
         addTimerClient(archive.get());
         receiver = std::move(archive);

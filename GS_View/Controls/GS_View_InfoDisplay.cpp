@@ -72,8 +72,8 @@ constexpr std::int32_t kChannelInfoArgument = 100;
 constexpr std::int32_t kRunMenuValue = 0;
 
 // Drag operations.
-constexpr std::int32_t kGenericOperation = 1;
-constexpr std::int32_t kCopyOperation = 4;
+constexpr std::int32_t kGenericOperation = GS_DragDrop::Generic;
+constexpr std::int32_t kCopyOperation = GS_DragDrop::Copy;
 
 constexpr std::uint32_t kLockedBit = 0x20000;
 constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
@@ -129,8 +129,8 @@ std::int64_t nowMicroseconds() { return static_cast<std::int64_t>(gs::plat::mono
 
 // What the drop answer reads of a drag besides its items: the operations its source allows
 // and, for a drag out of the editor itself, the source's title.
-std::int32_t allowedOperations(const GS_DragDrop::SessionCore& core) { return core.mAllowedOperations; }
-const GS_Clipboard::Initiator* initiatorOf(const GS_DragDrop::SessionCore& core) { return core.mInitiator; }
+std::int32_t allowedOperations(const GS_DragDrop::SessionCore& core) { return core.mClipboard.mAllowedOperations; }
+const GS_Clipboard::Initiator* initiatorOf(const GS_DragDrop::SessionCore& core) { return core.mClipboard.mInitiator; }
 
 // The first path item of file type `type`, none when the drag has none.
 const GS_Clipboard::Item* pathItemOfType(const GS_DragDrop::SessionCore& core, std::int32_t type)

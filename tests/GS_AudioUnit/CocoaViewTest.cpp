@@ -154,7 +154,11 @@ public:
 
 class NoInitiator : public GS_Clipboard::Initiator {
 public:
-    void provideItems(GS_Clipboard::Items&) override {}
+    void fillClipboardItems(GS_Clipboard::Clipboard&) override {}
+    std::int32_t getAllowedOperations() override { return 0; }
+    void dragEnded(const std::vector<std::filesystem::path>&, bool) override {}
+    std::string getTitle() override { return {}; }
+    GS_Clipboard::DragImageInfo getDragImageInfo(const std::string&, std::int32_t) override { return {}; }
 };
 
 ui::Event mouse(ui::EventType type, double x, double y, std::uint32_t flags = 0, std::int32_t clicks = 1,
@@ -374,7 +378,7 @@ TEST_F(CocoaView, DragStartNeedsDistanceAndTime)
         view->dragSessionsCreated = 0;
         SessionCoreCocoa& core = view->getSessionCore();
         core.mState = c.state;
-        core.mInitiator = c.withSource ? &source : nullptr;
+        core.mClipboard.mInitiator = c.withSource ? &source : nullptr;
         post(mouse(T::leftMouseDown, 100, 100, 0, 1, 10.0));
         EXPECT_EQ(core.mMouseDownEventTime, 10.0);
         journal.clear();
@@ -385,7 +389,7 @@ TEST_F(CocoaView, DragStartNeedsDistanceAndTime)
         // The release without a drag resets the core.
         post(mouse(T::leftMouseUp, 100, 100));
         EXPECT_EQ(core.mState, 0);
-        EXPECT_EQ(core.mInitiator, nullptr);
+        EXPECT_EQ(core.mClipboard.mInitiator, nullptr);
         EXPECT_EQ(core.mInfo.mMessage, "Not Allowed");
     }
 }

@@ -186,53 +186,47 @@ TEST_F(CocoaViewMan, TextGoesThroughTheGeneralPasteboard)
     gs::plat::appkit::Pasteboard::general().clear();
 }
 
-// An incoming drag becomes the current session with its point, modifiers and files as items
-// (not marked as the editor's own); a drag of sound-set folders gets the archive receiver, the
-// next drag replaces both.
+// A core the host view adopted a drag into becomes the current session (the core is not
+// copied); a drag of sound-set folders gets the archive receiver, the next drag replaces both.
 TEST_F(CocoaViewMan, IncomingDragsBecomeSessions)
 {
     EXPECT_EQ(vm->setDragSession(nullptr), nullptr);
     const std::filesystem::path root = gs::test::makeTempDir("drag");
     std::filesystem::create_directories(root / "Set");
     gs::test::writeFile(root / "Set" / "config.json", "{}");
-    gs::plat::appkit::Drag drag{{root / "Set"}, 12, 34, 8};
-    GS_DragDrop::Session* first = vm->setDragSession(&drag);
+    GS_DragDrop::SessionCore core;
+    vm->makeClipboardItemsForPaths({root / "Set"}, core.mClipboard.mItems);
+    GS_DragDrop::Session* first = vm->setDragSession(&core);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(vm->getDragSession(), first);
-    EXPECT_EQ(first->getCore().mMousePoint, (vec2{12, 34}));
-    EXPECT_EQ(first->getCore().mModifierKeys, 8u);
+    EXPECT_EQ(&first->getCore(), &core);
     ASSERT_EQ(first->getCore().mClipboard.size(), 1u);
     EXPECT_EQ(first->getCore().mClipboard[0]->type, 1);
-    EXPECT_FALSE(first->getCore().mClipboard[0]->hasUserData("DropSource"));
     EXPECT_NE(dynamic_cast<GS_ArchiveReceiver*>(vm->getWholeViewReceiver()), nullptr);
 
-    gs::plat::appkit::Drag other{{root / "missing.qvp"}, 1, 2, 0};
-    GS_DragDrop::Session* second = nullptr;
-    captureLog([&] { second = vm->setDragSession(&other); });
+    GS_DragDrop::SessionCore other;
+    captureLog([&] { vm->makeClipboardItemsForPaths({root / "missing.qvp"}, other.mClipboard.mItems); });
+    GS_DragDrop::Session* second = vm->setDragSession(&other);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(vm->getDragSession(), second);
     EXPECT_TRUE(second->getCore().mClipboard.empty());
     EXPECT_EQ(vm->getWholeViewReceiver(), nullptr);
 }
 
-// A drag out of the editor: the initiator fills the new session's clipboard.
-TEST_F(CocoaViewMan, DragsOutOfTheEditorTakeTheInitiatorsItems)
+// A drag out of the editor is armed in the host view's core; a host view that takes no drags
+// (this one) arms nothing.
+TEST_F(CocoaViewMan, DragsOutOfTheEditorNeedAHostViewThatTakesThem)
 {
     struct Offer : GS_Clipboard::Initiator {
-        void provideItems(GS_Clipboard::Items& items) override
-        {
-            auto item = std::make_unique<GS_Clipboard::Item>();
-            item->kind = GS_Clipboard::kFilePaths;
-            item->content = std::vector<std::filesystem::path>{"a.qvp"};
-            items.push_back(std::move(item));
-        }
+        void fillClipboardItems(GS_Clipboard::Clipboard&) override {}
+        std::int32_t getAllowedOperations() override { return 0; }
+        void dragEnded(const std::vector<std::filesystem::path>&, bool) override {}
+        std::string getTitle() override { return {}; }
+        GS_Clipboard::DragImageInfo getDragImageInfo(const std::string&, std::int32_t) override { return {}; }
     } offer;
     EXPECT_EQ(vm->startDragSession(nullptr, {1, 1}), nullptr);
-    GS_DragDrop::Session* session = vm->startDragSession(&offer, {5, 6});
-    ASSERT_NE(session, nullptr);
-    EXPECT_EQ(vm->getDragSession(), session);
-    EXPECT_EQ(session->getCore().mMousePoint, (vec2{5, 6}));
-    EXPECT_EQ(session->getCore().countClipboardThings(), 1);
+    EXPECT_EQ(vm->startDragSession(&offer, {5, 6}), nullptr);
+    EXPECT_EQ(vm->getDragSession(), nullptr);
 }
 
 // A reason not to follow the colour space is logged when it begins; its repeats (one per

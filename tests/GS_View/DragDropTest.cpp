@@ -304,6 +304,7 @@ TEST(DragSessionCore, InfoTextChanges)
     }
     // "Not Allowed" and the cleared text count as changed only after a message.
     GS_DragDrop::SessionCore core;
+    core.mInfo = {};
     core.setNotAllowed();
     EXPECT_FALSE(core.mInfoTextUpdated);
     EXPECT_EQ(core.mInfo.mMessage, "Not Allowed");
@@ -374,7 +375,7 @@ TEST_F(DragDropTest, SoundSetsAndFoldersOfThemGetTheArchiveReceiver)
     };
     for (const Case& c : cases) {
         GS_DragDrop::Session drag;
-        c.fill(drag.getCore().mClipboard);
+        c.fill(drag.getCore().mClipboard.mItems);
         viewMan->updateDropReceiver(&drag);
         EXPECT_EQ(dynamic_cast<GS_ArchiveReceiver*>(viewMan->getWholeViewReceiver()) != nullptr, c.archive) << c.what;
     }

@@ -163,14 +163,14 @@ public:
 
 // What a drag carries besides its place and keys, named once for every test here: its items,
 // the operations its source allows and the editor's own source (none for a drag from outside).
-inline GS_Clipboard::Items& itemsOf(GS_DragDrop::SessionCore& core) { return core.mClipboard; }
+inline GS_Clipboard::Items& itemsOf(GS_DragDrop::SessionCore& core) { return core.mClipboard.mItems; }
 inline void allowOperations(GS_DragDrop::SessionCore& core, std::int32_t operations)
 {
-    core.mAllowedOperations = operations;
+    core.mClipboard.mAllowedOperations = operations;
 }
 inline void setDragSource(GS_DragDrop::SessionCore& core, GS_Clipboard::Initiator* source)
 {
-    core.mInitiator = source;
+    core.mClipboard.mInitiator = source;
 }
 
 // Records the texts drawn with their size and colour; text is as wide as half its font size

@@ -614,8 +614,11 @@ protected:
 
     struct Source : GS_Clipboard::Initiator {
         explicit Source(std::string name) : title(std::move(name)) {}
-        void provideItems(GS_Clipboard::Items&) override {}
+        void fillClipboardItems(GS_Clipboard::Clipboard&) override {}
+        std::int32_t getAllowedOperations() override { return 0; }
+        void dragEnded(const std::vector<std::filesystem::path>&, bool) override {}
         std::string getTitle() override { return title; }
+        GS_Clipboard::DragImageInfo getDragImageInfo(const std::string&, std::int32_t) override { return {}; }
         std::string title;
     };
 
