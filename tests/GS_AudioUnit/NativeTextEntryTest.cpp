@@ -9,6 +9,7 @@
 #include "platform/appkit/TextField.h"
 #include "platform/graphics/Raster.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NativeClick.h"
 
 #include <gtest/gtest.h>
 
@@ -303,19 +304,6 @@ TEST_F(TextEntry, AClickInTheEditorCommitsBeforeThePressIsHandled)
 
 // --- the text input dialog ----------------------------------------------------------------------
 
-// Presses and releases the left button over the middle of `control`.
-void click(ui::Window& window, ui::View& control)
-{
-    const ui::Rect b = control.bounds();
-    ui::Event e;
-    e.type = ui::EventType::leftMouseDown;
-    e.locationInWindow = control.convertPointToWindow({b.width * 0.5, b.height * 0.5});
-    e.clickCount = 1;
-    window.post(e);
-    e.type = ui::EventType::leftMouseUp;
-    window.post(e);
-}
-
 struct TextDialog : TextEntry {
     void openDialog(const char* initial, std::int32_t size, bool multiLine)
     {
@@ -396,8 +384,8 @@ TEST_F(TextDialog, EveryWayTheDialogEnds)
     };
     const Case cases[] = {
         {"Return in the field", [](TextDialog& t) { ui::pressReturn(t.window); }, 0, "typed"},
-        {"Apply", [](TextDialog& t) { click(t.window, *t.viewMan->getApplyButton()); }, 0, "typed"},
-        {"Cancel", [](TextDialog& t) { click(t.window, *t.viewMan->getCancelButton()); }, 1, "old"},
+        {"Apply", [](TextDialog& t) { gs::test::clickMiddleOf(t.window, *t.viewMan->getApplyButton()); }, 0, "typed"},
+        {"Cancel", [](TextDialog& t) { gs::test::clickMiddleOf(t.window, *t.viewMan->getCancelButton()); }, 1, "old"},
         {"Escape in the field", [](TextDialog& t) { ui::pressEscape(t.window); }, 1, "old"},
         {"Escape with the focus on a button",
          [](TextDialog& t) {
@@ -446,7 +434,7 @@ TEST_F(TextDialog, ACommitFromTheDialogCutsWholeCharacters)
         openDialog("", c.size, false);
         ASSERT_NE(field(), nullptr);
         field()->setStringValue(c.text);  // past what typing would allow
-        quietly([&] { click(window, *viewMan->getApplyButton()); });
+        quietly([&] { gs::test::clickMiddleOf(window, *viewMan->getApplyButton()); });
         EXPECT_STREQ(probe->buffer, c.kept);
     }
     // Typing itself stops at the buffer's size.
@@ -470,14 +458,14 @@ TEST_F(TextDialog, TheMultiLineDialogTakesLineBreaksAndCommitsOnlyOnApply)
     EXPECT_EQ(viewMan->getCancelButton()->frame(), placed(96, 168, 96, 24, 200));
     EXPECT_EQ(viewMan->getTextInputState(), 0);  // as it was
     quietly([&] {
-        click(window, *area);
+        gs::test::clickMiddleOf(window, *area);
         ui::pressReturn(window);
         ui::typeText(window, "second");
         viewMan->handleKeyEvent(13, 0);  // Return that reaches the view manager ends nothing
     });
     EXPECT_EQ(area->string(), "first\nsecond");
     EXPECT_TRUE(probe->ended.empty());
-    quietly([&] { click(window, *viewMan->getApplyButton()); });
+    quietly([&] { gs::test::clickMiddleOf(window, *viewMan->getApplyButton()); });
     ASSERT_EQ(probe->ended.size(), 1u);
     EXPECT_EQ(probe->ended[0].cancelled, 0);
     EXPECT_STREQ(probe->buffer, "first\nsecond");
@@ -603,7 +591,7 @@ TEST_F(TextDialog, NothingUnderTheDialogIsRepainted)
         EXPECT_TRUE(outside) << r.x << " " << r.y << " " << r.width << " " << r.height;
     }
     EXPECT_DOUBLE_EQ(area, static_cast<double>(around.width) * around.height - v.width * v.height);
-    quietly([&] { click(window, *viewMan->getCancelButton()); });
+    quietly([&] { gs::test::clickMiddleOf(window, *viewMan->getCancelButton()); });
     recorder->regions.clear();
     quietly([&] { viewMan->drawRect(&inside); });
     ASSERT_EQ(recorder->regions.size(), 1u);
@@ -633,7 +621,7 @@ TEST_F(TextDialog, AnInputStillOpenEndsBeforeTheDialogOpens)
     // No in-place field opens over an open dialog.
     quietly([&] { viewMan->openTextInputOnce(second, 32, second->buffer, nullptr); });
     EXPECT_EQ(viewMan->getTextInputTarget(), probe);
-    quietly([&] { click(window, *viewMan->getCancelButton()); });
+    quietly([&] { gs::test::clickMiddleOf(window, *viewMan->getCancelButton()); });
     EXPECT_EQ(viewMan->getTextInputOpenCount(), 0);
 }
 

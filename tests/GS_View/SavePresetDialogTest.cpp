@@ -14,6 +14,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NativeClick.h"
 
 #include <gtest/gtest.h>
 
@@ -47,19 +48,6 @@ public:
     std::vector<std::int32_t> overwriteAnswers;
     std::filesystem::path folder;
 };
-
-// Pressing and releasing the left button over the middle of a native view.
-void click(ak::Window& window, ak::View& view)
-{
-    const ak::Rect b = view.bounds();
-    ak::Event e;
-    e.type = ak::EventType::leftMouseDown;
-    e.locationInWindow = view.convertPointToWindow({b.width * 0.5, b.height * 0.5});
-    e.clickCount = 1;
-    window.post(e);
-    e.type = ak::EventType::leftMouseUp;
-    window.post(e);
-}
 
 class SavePresetDialog : public testing::Test {
 protected:
@@ -118,7 +106,7 @@ protected:
     std::string apply(const std::string& name)
     {
         viewMan->getTextField()->setStringValue(name);
-        return captureLog([&] { click(window(), *viewMan->getApplyButton()); });
+        return captureLog([&] { gs::test::clickMiddleOf(window(), *viewMan->getApplyButton()); });
     }
 
     void setMeta(std::int32_t offset, const char* text)
@@ -193,7 +181,7 @@ TEST_F(SavePresetDialog, TheFolderAndThePresetFlagChooseTheForm)
         EXPECT_EQ(viewMan->getAuthorView() != nullptr, std::strcmp(c.title, "save preset") == 0) << label;
         // The length reaches the editor interface whatever the folder.
         EXPECT_EQ(editorInterface->getSelectedModuleValue(), 32u) << label;
-        captureLog([&] { click(window(), *viewMan->getCancelButton()); });
+        captureLog([&] { gs::test::clickMiddleOf(window(), *viewMan->getCancelButton()); });
         EXPECT_EQ(viewMan->getDialogBox(), nullptr) << label;
     }
     EXPECT_TRUE(presets().saved.empty());
@@ -278,7 +266,7 @@ TEST_F(SavePresetDialog, ReturnInTheNameFieldAppliesAndCancelDoesNot)
 
     open("Presets");
     viewMan->getTextField()->setStringValue("Not saved");
-    captureLog([&] { click(window(), *viewMan->getCancelButton()); });
+    captureLog([&] { gs::test::clickMiddleOf(window(), *viewMan->getCancelButton()); });
     EXPECT_EQ(presets().saved, std::vector<std::string>{"By Return"});
     EXPECT_EQ(viewMan->getDialogBox(), nullptr);
     EXPECT_FALSE(viewMan->isNativeOverlayActive());

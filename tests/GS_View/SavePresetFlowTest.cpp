@@ -16,6 +16,7 @@
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NativeClick.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +32,6 @@ namespace fs = std::filesystem;
 using gs::test::captureLog;
 
 using gs::test::readFile;
-
-void click(ak::Window& window, ak::View& view)
-{
-    const ak::Rect b = view.bounds();
-    ak::Event e;
-    e.type = ak::EventType::leftMouseDown;
-    e.locationInWindow = view.convertPointToWindow({b.width * 0.5, b.height * 0.5});
-    e.clickCount = 1;
-    window.post(e);
-    e.type = ak::EventType::leftMouseUp;
-    window.post(e);
-}
 
 class SavePresetFlow : public testing::Test {
 protected:
@@ -90,7 +79,7 @@ protected:
             viewMan->openSavePresetDialog("Presets", "Init", 32);
             viewMan->getTextField()->setStringValue(name);
             viewMan->getAuthorView()->setString(author);
-            click(*harness->window(), *viewMan->getApplyButton());
+            gs::test::clickMiddleOf(*harness->window(), *viewMan->getApplyButton());
         });
     }
     void setValue(const char* module, const char* parameter, float value)
