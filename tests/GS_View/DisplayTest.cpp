@@ -12,6 +12,7 @@
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/HeadlessViewMan.h"
+#include "tests/GS_View/PropertyRows.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
 
@@ -216,25 +217,13 @@ TEST_F(DisplayTest, ThePropertyTable)
     GS_View_Display* d = display();
     GS_PropertyDescriptor table[16];
     ASSERT_EQ(d->getProperties(table), 10);
-    const struct {
-        const char* name;
-        std::int32_t kind;
-        float minimum, maximum, defaultValue;
-    } rows[] = {
+    gs::test::expectPropertyRows(table, {
         {"FontSize", 0, 7, 100, 9},           {"FontVOffset", 0, -20, 20, -2},
         {"FontAlignment", 1, 0, 2, 1},        {"FontVAlignment", 1, 0, 2, 1},
         {"Value Menu upside down", 3, 0, 1, 0}, {"Sort Menu alphabetically", 3, 0, 1, 0},
         {"normedMouseTravel", 1, 0, 100, 0},  {"inactiveValue", 1, -100, 100, 0},
         {"only On-Off Feedback", 3, 0, 1, 0}, {"Drag Mode", 1, 0, 2, 0},
-    };
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_STREQ(table[i].name, rows[i].name);
-        EXPECT_EQ(table[i].kind, rows[i].kind);
-        EXPECT_FLOAT_EQ(table[i].minimum, rows[i].minimum);
-        EXPECT_FLOAT_EQ(table[i].maximum, rows[i].maximum);
-        EXPECT_FLOAT_EQ(table[i].defaultValue, rows[i].defaultValue);
-    }
+    });
     EXPECT_STREQ(table[9].enumerationNames[1].c_str(), "force drag");
     EXPECT_STREQ(table[9].enumerationNames[3].c_str(), "");
 }

@@ -10,6 +10,7 @@
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/HeadlessViewMan.h"
+#include "tests/GS_View/PropertyRows.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
 
@@ -967,24 +968,12 @@ TEST_F(LabelTest, ThePropertyTable)
     GS_View_Label* label = makeLabel({0, 0, 100, 20});
     GS_PropertyDescriptor table[16];
     ASSERT_EQ(label->getProperties(table), 11);
-    const struct {
-        const char* name;
-        std::int32_t kind;
-        float minimum, maximum, defaultValue;
-    } rows[] = {
+    gs::test::expectPropertyRows(table, {
         {"FontSize", 0, 7, 100, 9},         {"FontVOffset", 0, -20, 20, -2},  {"FontAlignment", 1, 0, 2, 1},
         {"FontVAlignment", 1, 0, 2, 1},     {"clickThrough", 3, 0, 1, 0},     {"text truncation", 1, 0, 1, 0},
         {"user edit", 3, 0, 1, 1},          {"Resize Type H", 1, 0, 1, 0},    {"Resize Type V", 1, 0, 1, 0},
         {"Weight H", 0, 1, 1000, 100},      {"Weight V", 0, 1, 1000, 100},
-    };
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_STREQ(table[i].name, rows[i].name);
-        EXPECT_EQ(table[i].kind, rows[i].kind);
-        EXPECT_FLOAT_EQ(table[i].minimum, rows[i].minimum);
-        EXPECT_FLOAT_EQ(table[i].maximum, rows[i].maximum);
-        EXPECT_FLOAT_EQ(table[i].defaultValue, rows[i].defaultValue);
-    }
+    });
     EXPECT_STREQ(table[5].enumerationNames[1].c_str(), "left");
     EXPECT_STREQ(table[5].enumerationNames[2].c_str(), "");
 }

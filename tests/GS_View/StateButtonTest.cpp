@@ -10,6 +10,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
+#include "tests/GS_View/PropertyRows.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
 
@@ -416,23 +417,11 @@ TEST_F(StateButtonTest, ThePropertyTableAndNoSlots)
 
     GS_PropertyDescriptor table[16];
     ASSERT_EQ(b->getProperties(table), 8);
-    const struct {
-        const char* name;
-        std::int32_t kind;
-        float minimum, maximum, defaultValue;
-    } rows[] = {
+    gs::test::expectPropertyRows(table, {
         {"FontSize", 0, 7, 100, 9},      {"FontVOffset", 0, -20, 20, -2},  {"FontAlignment", 1, 0, 2, 1},
         {"FontVAlignment", 1, 0, 2, 1},  {"Resize Type H", 1, 0, 1, 0},    {"Resize Type V", 1, 0, 1, 0},
         {"Weight H", 0, 1, 1000, 100},   {"Weight V", 0, 1, 1000, 100},
-    };
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_STREQ(table[i].name, rows[i].name);
-        EXPECT_EQ(table[i].kind, rows[i].kind);
-        EXPECT_FLOAT_EQ(table[i].minimum, rows[i].minimum);
-        EXPECT_FLOAT_EQ(table[i].maximum, rows[i].maximum);
-        EXPECT_FLOAT_EQ(table[i].defaultValue, rows[i].defaultValue);
-    }
+    });
     EXPECT_STREQ(table[4].enumerationNames[1].c_str(), "Flexible");
 }
 

@@ -11,6 +11,7 @@
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/HeadlessViewMan.h"
+#include "tests/GS_View/PropertyRows.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorSandbox.h"
 #include "tests/support/GS_TestSupport.h"
@@ -128,20 +129,8 @@ TEST_F(ValueDisplayTest, TheRegistryMakesAValueDisplayWithItsSlotsAndTable)
 
     GS_PropertyDescriptor table[iView_PropertyInterface::kMaxProperties];
     ASSERT_EQ(d->getProperties(table), 6);
-    const struct {
-        const char* name;
-        std::int32_t kind;
-        float minimum, maximum, defaultValue;
-    } rows[] = {{"FontSize", 0, 7, 100, 9},        {"FontVOffset", 0, -20, 20, -2}, {"FontAlignment", 1, 0, 2, 1},
-                {"FontVAlignment", 1, 0, 2, 1},    {"Decimal Places", 1, 0, 10, 0}, {"Text Format", 1, 0, 1, 0}};
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(rows[i].name);
-        EXPECT_STREQ(table[i].name, rows[i].name);
-        EXPECT_EQ(table[i].kind, rows[i].kind);
-        EXPECT_FLOAT_EQ(table[i].minimum, rows[i].minimum);
-        EXPECT_FLOAT_EQ(table[i].maximum, rows[i].maximum);
-        EXPECT_FLOAT_EQ(table[i].defaultValue, rows[i].defaultValue);
-    }
+    gs::test::expectPropertyRows(table, {{"FontSize", 0, 7, 100, 9},        {"FontVOffset", 0, -20, 20, -2}, {"FontAlignment", 1, 0, 2, 1},
+                {"FontVAlignment", 1, 0, 2, 1},    {"Decimal Places", 1, 0, 10, 0}, {"Text Format", 1, 0, 1, 0}});
     ASSERT_NE(table[5].enumerationNames, nullptr);
     EXPECT_STREQ(table[5].enumerationNames[0].text, "None");
     EXPECT_STREQ(table[5].enumerationNames[1].text, "Seconds");
