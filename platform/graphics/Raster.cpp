@@ -685,12 +685,16 @@ void Context::paintWindingRuns(const std::vector<WindingRow>& rows, const std::v
                 if (F >= 1) paintWeighted(source, F, run.from, run.to, y);
                 continue;
             }
-            for (int x = run.from; x < run.to; ++x) {
-                const double coverage = runCoverage * (mask->at(x, y) / 255.0);
+            // The mask is mostly stretches of one value (255 inside the clip, 0 outside, as for
+            // a clip of several rectangles): each stretch is painted with its one weight.
+            for (int x = run.from; x < run.to;) {
+                const std::uint8_t value = mask->at(x, y);
+                int end = x + 1;
+                while (end < run.to && mask->at(end, y) == value) ++end;
+                const double coverage = runCoverage * (value / 255.0);
                 const float F = static_cast<float>(coverage * source.a);
-                if (F < 1) continue;
-                composeWithMode(pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4, source.r, source.g,
-                                source.b, F, source.mode);
+                if (F >= 1) paintWeighted(source, F, x, end, y);
+                x = end;
             }
         }
     }
