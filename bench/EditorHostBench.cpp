@@ -6,9 +6,14 @@
 // - one 48 × 48 region of the fallback screen (the editor without its GUI Script);
 // - the fallback screen repainted whole;
 // - the product's skin repainted whole at backing scale 1 and 2;
-// - one knob moved on the product's skin (a parameter change, the tick, the paint of its
-//   region), also as a share of the whole repaint at scale 1 ("of_full_redraw"); the small
-//   rows are timed in batches of kSmallBatch calls, so that reading the clock does not count.
+// - one knob following the host on the product's skin (the host's parameter change, the
+//   tick, the paint of its region), also as a share of the whole repaint at scale 1
+//   ("of_full_redraw");
+// - one knob moved from the editor: the same, and the information display at the bottom of
+//   the editor showing the new value, so that the window paints the box around both regions
+//   as the desktop does (also "of_full_redraw").
+// The small rows are timed in batches of kSmallBatch calls, so that reading the clock does
+// not count.
 
 #include "GS_AudioUnit/GS_CocoaView.h"
 #include "GS_View/Controls/GS_ControlFactories.h"
@@ -146,6 +151,22 @@ BENCHMARK(BM_Host_FullRedrawProductSkin_1x)->Unit(benchmark::kMillisecond);
 
 void BM_Host_FullRedrawProductSkin_2x(benchmark::State& state) { productRedraw(state, 2.0); }
 BENCHMARK(BM_Host_FullRedrawProductSkin_2x)->Unit(benchmark::kMillisecond);
+
+void BM_Host_KnobFollowsHost(benchmark::State& state)
+{
+    HostedEditor editor(1.0, true);
+    int i = 0;
+    const double perCall = gs::bench::runAgainstFloor(
+        state,
+        [&] {
+            const float value = static_cast<float>(++i % 100);
+            editor.editorInterface->extern_setParameter(editor.fb, &value, 0);
+            editor.frame();
+        },
+        kSmallBatch);
+    if (perCall > 0 && productRedrawSeconds > 0) state.counters["of_full_redraw"] = perCall / productRedrawSeconds;
+}
+BENCHMARK(BM_Host_KnobFollowsHost)->Unit(benchmark::kMillisecond);
 
 void BM_Host_OneKnobMoved(benchmark::State& state)
 {

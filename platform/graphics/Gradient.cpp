@@ -44,6 +44,10 @@ Rgba Gradient::colourAt(double t) const
 
 void Context::drawLinearGradient(const Gradient& gradient, Point from, Point to, bool extendBefore, bool extendAfter)
 {
+    if (state_.pieces != nullptr) {
+        throughEachPiece([&] { drawLinearGradient(gradient, from, to, extendBefore, extendAfter); });
+        return;
+    }
     // Each pixel centre inside the clip goes back to user space and is projected onto the
     // axis; the inverse transform is taken once.
     const std::optional<Affine> inverse = state_.ctm.inverted();

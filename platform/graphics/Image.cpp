@@ -64,6 +64,10 @@ void sample(const Image& image, double u, double v, float out[4])
 
 void Context::drawImage(const Rect& rect, const Image& image)
 {
+    if (state_.pieces != nullptr) {
+        throughEachPiece([&] { drawImage(rect, image); });
+        return;
+    }
     const std::optional<Affine> inverse = state_.ctm.inverted();
     if (!inverse || !(rect.width > 0) || !(rect.height > 0) || !std::isfinite(rect.x) || !std::isfinite(rect.y) ||
         !std::isfinite(rect.width) || !std::isfinite(rect.height))

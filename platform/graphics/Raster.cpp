@@ -66,6 +66,8 @@ void sourceOverPackedRun(std::uint8_t* d, int count, std::uint32_t pixel)
 }
 
 bool usable(Point p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < kHugeCoordinate && std::fabs(p.y) < kHugeCoordinate; }
+// A device coordinate on a pixel edge.
+bool whole(double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < kHugeCoordinate; }
 
 }  // namespace
 
@@ -702,11 +704,17 @@ void Context::paintWindingRuns(const std::vector<WindingRow>& rows, const std::v
 
 void Context::fillPath(FillRule rule)
 {
-    paintPath(path_, rule, state_.fill);
+    throughEachPiece([&] { paintPath(path_, rule, state_.fill); });
     beginPath();
 }
 
 void Context::strokePath()
+{
+    throughEachPiece([&] { strokeWithinBounds(); });
+    beginPath();
+}
+
+void Context::strokeWithinBounds()
 {
     // The outline follows from the path, the line width and the transform: a stroke drawn
     // again under the same conditions paints from its kept windings without building it.
@@ -718,7 +726,6 @@ void Context::strokePath()
     addPlacement(key_);
     if (CoverageStore::Entry* kept = coverage().find(key_)) {
         paintKept(*kept, state_.stroke);
-        beginPath();
         return;
     }
     const OutlinePath outline = strokeOutline(path_);
@@ -728,7 +735,6 @@ void Context::strokePath()
     flattenInto(outline, polygons_);
     paintAndKeep(polygons_, nullptr, state_.stroke);
     state_.ctm = ctm;
-    beginPath();
 }
 
 void Context::replacePathWithStroke()
@@ -752,6 +758,10 @@ void Context::replacePathWithStroke()
 
 void Context::fillRect(const Rect& r)
 {
+    if (state_.pieces != nullptr) {
+        throughEachPiece([&] { fillRect(r); });
+        return;
+    }
     if (fillWholePixelRect(r)) return;
     const OutlinePath saved = path_;
     const bool savedCurrent = hasCurrent_;
@@ -771,7 +781,6 @@ bool Context::fillWholePixelRect(const Rect& r)
     const Affine& m = state_.ctm;
     if (state_.mask != nullptr || m.b != 0 || m.c != 0) return false;
     const Point p0 = m.apply({r.x, r.y}), p1 = m.apply({r.x + r.width, r.y + r.height});
-    auto whole = [](double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < kHugeCoordinate; };
     if (!whole(p0.x) || !whole(p0.y) || !whole(p1.x) || !whole(p1.y)) return false;
     if (p0.x == p1.x || p0.y == p1.y) return true;  // no area: nothing is covered
     Region region;
@@ -797,6 +806,16 @@ bool Context::fillWholePixelRect(const Rect& r)
 void Context::clipToPath(FillRule rule)
 {
     flattenInto(path_, polygons_);
+    if (state_.mask == nullptr) {
+        // Rectangles on whole pixels that do not overlap cover their pixels fully by either
+        // rule and nothing else: they clip as pieces, without a mask.
+        if (std::optional<std::vector<ClipBox>> boxes = wholePixelBoxes(polygons_)) {
+            clipToBoxes(std::move(*boxes));
+            beginPath();
+            return;
+        }
+    }
+    if (state_.pieces != nullptr) piecesToMask();
     // The mask covers only what the path can reach inside the present clip: a fill clipped
     // by a small shape must not clear a mask the size of the whole bitmap.
     const Region reach = regionOf(polygons_);
@@ -839,9 +858,9 @@ void Context::clipToRect(const Rect& r)
     const Affine& m = state_.ctm;
     const Point p0 = m.apply({r.x, r.y}), p1 = m.apply({r.x + r.width, r.y + r.height});
     const bool axisAligned = m.b == 0 && m.c == 0;
-    auto whole = [](double v) { return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < kHugeCoordinate; };
-    if (axisAligned && whole(p0.x) && whole(p0.y) && whole(p1.x) && whole(p1.y)) {
-        // A whole-pixel rectangle narrows the bounds; any mask stays as it is.
+    if (axisAligned && whole(p0.x) && whole(p0.y) && whole(p1.x) && whole(p1.y) && state_.pieces == nullptr) {
+        // A whole-pixel rectangle narrows the bounds; any mask stays as it is. (Pieces are
+        // cut by it as by a path.)
         state_.clipX0 = std::max(state_.clipX0, static_cast<int>(std::min(p0.x, p1.x)));
         state_.clipY0 = std::max(state_.clipY0, static_cast<int>(std::min(p0.y, p1.y)));
         state_.clipX1 = std::max(state_.clipX0, std::min(state_.clipX1, static_cast<int>(std::max(p0.x, p1.x))));
@@ -853,6 +872,69 @@ void Context::clipToRect(const Rect& r)
     addRect(r);
     clipToPath(FillRule::nonZero);
     path_ = saved;
+}
+
+std::optional<std::vector<Context::ClipBox>> Context::wholePixelBoxes(const Polygons& polygons) const
+{
+    // Pairs are compared for overlap: a handful of regions is what a window hands over.
+    constexpr std::size_t kMostBoxes = 64;
+    if (polygons.count > kMostBoxes || state_.ctm.b != 0 || state_.ctm.c != 0) return std::nullopt;
+    std::vector<ClipBox> boxes;
+    for (std::size_t i = 0; i < polygons.count; ++i) {
+        const std::vector<Point>& p = polygons.list[i];
+        // Four corners, closed by a repeat of the first.
+        if (p.size() != 5 || !(p[4] == p[0])) return std::nullopt;
+        for (const Point& corner : p)
+            if (!whole(corner.x) || !whole(corner.y)) return std::nullopt;
+        const bool acrossFirst = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+        const bool downFirst = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+        if (!acrossFirst && !downFirst) return std::nullopt;
+        const ClipBox box{static_cast<int>(std::max<double>(state_.clipX0, std::min(p[0].x, p[2].x))),
+                          static_cast<int>(std::max<double>(state_.clipY0, std::min(p[0].y, p[2].y))),
+                          static_cast<int>(std::min<double>(state_.clipX1, std::max(p[0].x, p[2].x))),
+                          static_cast<int>(std::min<double>(state_.clipY1, std::max(p[0].y, p[2].y)))};
+        if (box.x0 >= box.x1 || box.y0 >= box.y1) continue;
+        for (const ClipBox& other : boxes)
+            if (box.x0 < other.x1 && other.x0 < box.x1 && box.y0 < other.y1 && other.y0 < box.y1) return std::nullopt;
+        boxes.push_back(box);
+    }
+    if (state_.pieces == nullptr) return boxes;
+    // Inside a clip of pieces already: the parts of each box inside each piece, which overlap
+    // no more than the boxes and the pieces do.
+    std::vector<ClipBox> inside;
+    for (const ClipBox& box : boxes)
+        for (const ClipBox& piece : *state_.pieces) {
+            const ClipBox both{std::max(piece.x0, box.x0), std::max(piece.y0, box.y0), std::min(piece.x1, box.x1), std::min(piece.y1, box.y1)};
+            if (both.x0 < both.x1 && both.y0 < both.y1) inside.push_back(both);
+        }
+    return inside;
+}
+
+void Context::clipToBoxes(std::vector<ClipBox> boxes)
+{
+    state_.pieces = nullptr;
+    if (boxes.empty()) {
+        state_.clipX1 = state_.clipX0, state_.clipY1 = state_.clipY0;
+        return;
+    }
+    ClipBox all = boxes.front();
+    for (const ClipBox& b : boxes) all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+    state_.clipX0 = all.x0, state_.clipY0 = all.y0, state_.clipX1 = all.x1, state_.clipY1 = all.y1;
+    if (boxes.size() > 1) state_.pieces = std::make_shared<const std::vector<ClipBox>>(std::move(boxes));
+}
+
+void Context::piecesToMask()
+{
+    auto mask = std::make_shared<ClipMask>();
+    mask->x0 = state_.clipX0, mask->y0 = state_.clipY0, mask->stride = state_.clipX1 - state_.clipX0;
+    mask->data.assign(static_cast<std::size_t>(mask->stride) * static_cast<std::size_t>(state_.clipY1 - state_.clipY0), 0);
+    for (const ClipBox& piece : *state_.pieces)
+        for (int y = piece.y0; y < piece.y1; ++y)
+            std::memset(&mask->data[static_cast<std::size_t>(y - mask->y0) * static_cast<std::size_t>(mask->stride) +
+                                    static_cast<std::size_t>(piece.x0 - mask->x0)],
+                        255, static_cast<std::size_t>(piece.x1 - piece.x0));
+    state_.mask = std::move(mask);
+    state_.pieces = nullptr;
 }
 
 void Context::setFillColor(double r, double g, double b, double a)

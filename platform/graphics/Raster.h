@@ -3,7 +3,8 @@
 // (8-bit premultiplied RGBA, red first, rows top to bottom) with a current transform (user
 // space y up, so memory row 0 is the top of the picture), a path of lines, curves and arcs,
 // filling by the non-zero or even-odd rule with exact-area coverage, clipping to
-// rectangles and paths (an 8-bit mask per saved state, whole rectangles without mask),
+// rectangles and paths (an 8-bit mask per saved state; whole-pixel rectangles, and several
+// that do not overlap, without mask),
 // strokes with butt caps and miter joins (limit 10), colours, global alpha and the blend
 // modes of PixelKernels.h.
 //
@@ -138,6 +139,16 @@ public:
 private:
     Context(std::uint8_t* pixels, int width, int height, int rowBytes);
 
+    // Pixels x0 <= x < x1, y0 <= y < y1.
+    struct ClipBox {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    // Device-space polygons of a path: sub-paths flattened, each closed. The first `count`
+    // entries of `list` are in use; the rest keep their storage for the next path.
+    struct Polygons {
+        std::vector<std::vector<Point>> list;
+        std::size_t count = 0;
+    };
     // Coverage 0..255 of the pixels x0 <= x < x0 + stride, y0 <= y < y0 + rows.
     struct ClipMask {
         std::vector<std::uint8_t> data;
@@ -161,14 +172,41 @@ private:
         // area the clip bounds had when it was made, which holds every later bounds.
         int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
         std::shared_ptr<const ClipMask> mask;
+        // Or, without mask, two or more whole-pixel rectangles that do not overlap, inside
+        // the bounds, which are theirs: a window's dirty regions. Each drawing call paints
+        // through each of them as if the clip were that rectangle alone, which gives the
+        // bytes a mask of them would, without building one over all the space between.
+        std::shared_ptr<const std::vector<ClipBox>> pieces;
     };
 
-    // Device-space polygons of a path: sub-paths flattened, each closed. The first `count`
-    // entries of `list` are in use; the rest keep their storage for the next path.
-    struct Polygons {
-        std::vector<std::vector<Point>> list;
-        std::size_t count = 0;
-    };
+    // Runs `draw` once per rectangle of a clip of pieces, with the bounds that rectangle and
+    // no pieces; once as it stands for any other clip.
+    template <typename Draw>
+    void throughEachPiece(Draw&& draw)
+    {
+        if (state_.pieces == nullptr) {
+            draw();
+            return;
+        }
+        const std::shared_ptr<const std::vector<ClipBox>> pieces = std::move(state_.pieces);
+        state_.pieces = nullptr;
+        const ClipBox bounds{state_.clipX0, state_.clipY0, state_.clipX1, state_.clipY1};
+        for (const ClipBox& piece : *pieces) {
+            state_.clipX0 = piece.x0, state_.clipY0 = piece.y0, state_.clipX1 = piece.x1, state_.clipY1 = piece.y1;
+            draw();
+        }
+        state_.clipX0 = bounds.x0, state_.clipY0 = bounds.y0, state_.clipX1 = bounds.x1, state_.clipY1 = bounds.y1;
+        state_.pieces = pieces;
+    }
+    // The whole-pixel rectangles the polygons are, clipped to the bounds (empty ones left
+    // out), when every polygon is an axis-aligned rectangle on whole device pixels and none
+    // overlaps another; nothing otherwise.
+    std::optional<std::vector<ClipBox>> wholePixelBoxes(const Polygons& polygons) const;
+    // Makes the clip `boxes` (disjoint, inside the bounds): bounds alone for none or one.
+    void clipToBoxes(std::vector<ClipBox> boxes);
+    // A clip of pieces as the equal coverage mask, for intersecting with a general path.
+    void piecesToMask();
+
     // Pixel rows y0..y1 and columns x0..x1 (exclusive) that a fill can touch; empty when
     // x1 <= x0 or y1 <= y0.
     struct Region {
@@ -241,6 +279,8 @@ private:
     void paintWindingRunsOver(const std::vector<WindingRow>& rows, const std::vector<WindingRun>& runs, const SourcePixel& source);
     // Pixels from..to (exclusive) of row y, each at weight F (coverage × alpha × 255).
     void paintWeighted(const SourcePixel& source, float F, int from, int to, int y);
+    // strokePath inside the clip bounds, without clearing the path.
+    void strokeWithinBounds();
     // fillRect of a rectangle on whole device pixels without clip mask; false when it is not
     // one.
     bool fillWholePixelRect(const Rect& r);

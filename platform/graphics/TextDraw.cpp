@@ -13,6 +13,10 @@ namespace gs::plat::graphics {
 
 void Context::drawTextLine(const text::Line& line, Point baseline)
 {
+    if (state_.pieces != nullptr) {
+        throughEachPiece([&] { drawTextLine(line, baseline); });
+        return;
+    }
     const Rgba& c = line.colour();
     const double colour[4] = {c.red, c.green, c.blue, c.alpha};
     const std::vector<text::PositionedGlyph>& glyphs = line.glyphs();
