@@ -152,7 +152,10 @@ BENCHMARK(BM_Host_FullRedrawProductSkin_1x)->Unit(benchmark::kMillisecond);
 void BM_Host_FullRedrawProductSkin_2x(benchmark::State& state) { productRedraw(state, 2.0); }
 BENCHMARK(BM_Host_FullRedrawProductSkin_2x)->Unit(benchmark::kMillisecond);
 
-void BM_Host_KnobFollowsHost(benchmark::State& state)
+// The FB knob set to a new value per call through `change` (editor, value), then one frame;
+// also as a share of the whole repaint at scale 1.
+template <typename Change>
+void knobRow(benchmark::State& state, Change change)
 {
     HostedEditor editor(1.0, true);
     int i = 0;
@@ -160,27 +163,22 @@ void BM_Host_KnobFollowsHost(benchmark::State& state)
         state,
         [&] {
             const float value = static_cast<float>(++i % 100);
-            editor.editorInterface->extern_setParameter(editor.fb, &value, 0);
+            change(editor, value);
             editor.frame();
         },
         kSmallBatch);
     if (perCall > 0 && productRedrawSeconds > 0) state.counters["of_full_redraw"] = perCall / productRedrawSeconds;
 }
+
+void BM_Host_KnobFollowsHost(benchmark::State& state)
+{
+    knobRow(state, [](HostedEditor& editor, float value) { editor.editorInterface->extern_setParameter(editor.fb, &value, 0); });
+}
 BENCHMARK(BM_Host_KnobFollowsHost)->Unit(benchmark::kMillisecond);
 
 void BM_Host_OneKnobMoved(benchmark::State& state)
 {
-    HostedEditor editor(1.0, true);
-    int i = 0;
-    const double perCall = gs::bench::runAgainstFloor(
-        state,
-        [&] {
-            const float value = static_cast<float>(++i % 100);
-            editor.editorInterface->view_setParameter(editor.fb, &value);
-            editor.frame();
-        },
-        kSmallBatch);
-    if (perCall > 0 && productRedrawSeconds > 0) state.counters["of_full_redraw"] = perCall / productRedrawSeconds;
+    knobRow(state, [](HostedEditor& editor, float value) { editor.editorInterface->view_setParameter(editor.fb, &value); });
 }
 BENCHMARK(BM_Host_OneKnobMoved)->Unit(benchmark::kMillisecond);
 
