@@ -2,18 +2,26 @@
 // the engine's meters and note map polled while visible, outlines and pressed images, the edit
 // menu, and geometry that places no key.
 #include "GS_View/Controls/GS_View_Keyboard.h"
+#include "GS_View/Controls/GS_View_KeyboardV2.h"
+#include "GS_View/GS_CG_Graphic.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "platform/graphics/ImageIO.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
+#include "tests/GS_View/PropertyRows.h"
 #include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -56,6 +64,43 @@ public:
     };
     void drawLine(const vec2& a, const vec2& b, float width) override { lines.push_back({a, b, width}); }
     std::vector<Line> lines;
+};
+
+// An image graphic of a PNG file that records where it is drawn and with which opacity (it
+// draws nothing itself: the software context has no native images).
+struct RecordingPng : GS_CG_Graphic {
+    using GS_CG_Graphic::GS_CG_Graphic;
+    struct Call {
+        GS_Rect rect;
+        float alpha;
+    };
+    void draw(GS_Context*, const GS_Rect& r, std::int32_t, std::int32_t, float, float, float alpha) override
+    {
+        calls.push_back({r, alpha});
+    }
+    void drawSimple(GS_Context* c, const GS_Rect& r, float value) override { draw(c, r, 0, 0, value, 0, 1); }
+    std::vector<Call> calls;
+};
+
+// A context that records the circles drawn into it with the colour of each.
+class CircleContext : public gs::test::SoftwareContext {
+public:
+    CircleContext() { setSize(800, 200); }
+    struct Circle {
+        vec2 centre;
+        float radius;
+        bool filled;
+        std::array<float, 4> rgba;
+    };
+    void setColourRGBA(float r, float g, float b, float a) override
+    {
+        rgba = {r, g, b, a};
+        SoftwareContext::setColourRGBA(r, g, b, a);
+    }
+    void fillCircle(const vec2& c, float radius) override { circles.push_back({c, radius, true, rgba}); }
+    void strokeCircle(const vec2& c, float radius, float) override { circles.push_back({c, radius, false, rgba}); }
+    std::vector<Circle> circles;
+    std::array<float, 4> rgba{};
 };
 
 // Engine parameters of a keyboard: the two meters, the note and velocity it sends, and the
@@ -467,3 +512,412 @@ TEST_F(KeyboardTest, TheEditMenuOffersVerticalWhichChangesNothing)
 }
 
 }  // namespace
+
+// --- the skin-driven keyboard ------------------------------------------------------------------------------
+
+namespace {
+
+// The pitch classes of a note set, from C.
+std::vector<std::int32_t> pitchClasses(std::int32_t bits)
+{
+    std::vector<std::int32_t> classes;
+    for (std::int32_t k = 0; k < 12; ++k)
+        if ((bits >> k) & 1) classes.push_back(k);
+    return classes;
+}
+
+std::int32_t bitsOf(std::initializer_list<std::int32_t> classes)
+{
+    std::int32_t bits = 0;
+    for (std::int32_t k : classes) bits |= 1 << k;
+    return bits;
+}
+
+// A skin of PNG key images written at test time: a background 36 white keys of 20 × 108 wide,
+// white pressed images of 20 × 108 and black ones of 12 × 70.
+class KeyboardV2Test : public KeyboardTest {
+protected:
+    void SetUp() override
+    {
+        KeyboardTest::SetUp();
+        dir = gs::test::makeTempDir("keys");
+    }
+    std::string png(const std::string& name, int w, int h)
+    {
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 200);
+        const std::string path = (dir / (name + ".png")).string();
+        EXPECT_TRUE(gs::plat::imageio::encodePNG(path, w, h, px.data(), false));
+        return path;
+    }
+    RecordingPng* image(const std::string& name, int w, int h)
+    {
+        auto* g = new RecordingPng(viewMan.get(), ++ids, png(name, w, h));
+        viewMan->addGraphic(g);
+        return g;
+    }
+    // A skin-driven keyboard at `rect` with the skin's images (unless `withImages` is false),
+    // its five note ports bound as the plain keyboard's and, with `strip`, "QuantizeBits" bound.
+    GS_View_KeyboardV2* keyboardV2(GS_Rect rect = {10, 20, 720, 108}, bool withImages = true, bool strip = true)
+    {
+        p.keyMeter = view->addParameter(module, "KeyM", "KeyMeter", k_meter, 0, 127, 60);
+        p.velMeter = view->addParameter(module, "VelM", "VelMeter", k_meter, 0, 127, 64);
+        p.key = view->addParameter(module, "Key", "Key", k_int, 0, 127, 0);
+        p.velocity = view->addParameter(module, "Vel", "Velocity", k_int, 0, 128, 0);
+        p.notes = view->addParameter(module, "Notes", "Notes", k_complexDisplay, 0, 16, 0);
+        quantize = view->addParameter(module, "Scale", "Scale", k_int, 0, 4095, 0xFF5);
+        auto* k = place<GS_View_KeyboardV2>("KeyboardV2", rect);
+        if (k == nullptr) return nullptr;
+        captureLog([&] {
+            if (withImages) {
+                static const char* const kWhite[] = {"key_cp", "key_dp", "key_ep", "key_fp", "key_gp", "key_ap", "key_hp"};
+                static const char* const kBlack[] = {"key_csp", "key_dsp", "key_fsp", "key_gsp", "key_asp"};
+                k->setGraphic(image("KeyboardBackground", 720, 108), GS_View_Keyboard::kBackgroundGraphic);
+                k->setGraphic(top = image("key_wp", 20, 108), GS_View_Keyboard::kTopKeyGraphic);
+                const std::int32_t whites[] = {0, 2, 4, 5, 7, 9, 11};
+                const std::int32_t blacks[] = {1, 3, 6, 8, 10};
+                for (std::int32_t i = 0; i < 7; ++i)
+                    k->setGraphic(keys[whites[i]] = image(kWhite[i], 20, 108), GS_View_Keyboard::kFirstKeyGraphic + whites[i]);
+                for (std::int32_t i = 0; i < 5; ++i)
+                    k->setGraphic(keys[blacks[i]] = image(kBlack[i], 12, 70), GS_View_Keyboard::kFirstKeyGraphic + blacks[i]);
+            }
+            k->boundsChanged();
+            k->connectParameterPort(GS_View_Keyboard::kKeyMeter, &view->record(p.keyMeter));
+            k->connectParameterPort(GS_View_Keyboard::kVelMeter, &view->record(p.velMeter));
+            k->connectParameterPort(GS_View_Keyboard::kInternalKey, &view->record(p.key));
+            k->connectParameterPort(GS_View_Keyboard::kInternalVel, &view->record(p.velocity));
+            k->connectParameterPort(GS_View_Keyboard::kKeyPressed, &view->record(p.notes));
+            if (strip) k->connectParameterPort(GS_View_KeyboardV2::kQuantizeBits, &view->record(quantize));
+        });
+        // The first drawing places the scale buttons.
+        drawn(k);
+        view->writes.clear();
+        return k;
+    }
+    void drawn(GS_View_KeyboardV2* k)
+    {
+        for (RecordingPng* g : keys)
+            if (g != nullptr) g->calls.clear();
+        if (top != nullptr) top->calls.clear();
+        circles.circles.clear();
+        captureLog([&] { k->draw(&circles); });
+    }
+    void up(GS_ViewControl* k, float x, float y)
+    {
+        vec2 at{x, y};
+        captureLog([&] { k->mouseUp(&at, 0); });
+    }
+    void drag(GS_ViewControl* k, float x, float y)
+    {
+        vec2 at{x, y};
+        captureLog([&] { k->mouseDrag(&at, 0); });
+    }
+
+    std::filesystem::path dir;
+    std::int32_t ids = 100;
+    std::int32_t quantize = -1;
+    RecordingPng* keys[12] = {};
+    RecordingPng* top = nullptr;
+    CircleContext circles;
+};
+
+}  // namespace
+
+TEST_F(KeyboardV2Test, TheKeyImagesSetTheKeyWidthsAndTheNumberOfKeys)
+{
+    GS_View_KeyboardV2* k = keyboardV2();
+    ASSERT_NE(k, nullptr);
+    EXPECT_STREQ(k->getTypeName(), "KeyboardV2");
+    EXPECT_EQ(std::string(k->getName()).rfind("KeyboardV2 ", 0), 0u) << k->getName();
+    EXPECT_STREQ(k->getPortDescriptor(5)->name, "QuantizeBits");
+    EXPECT_STREQ(k->getColourSlotName(3), "Quantize");
+    EXPECT_FLOAT_EQ(k->getImageScale(), 1);
+    EXPECT_FLOAT_EQ(k->getWhiteKeyWidth(), 20);
+    EXPECT_FLOAT_EQ(k->getBlackKeyWidth(), 12);
+    EXPECT_FLOAT_EQ(k->getOctaveWidth(), 140);
+    EXPECT_EQ(k->getSkinKeyCount(), 61);
+    EXPECT_FLOAT_EQ(k->getBlackKeyHeight(), 70);
+    // Black keys centred on their shares of the octave.
+    const float lefts[12] = {0, 0.13f * 140 - 6, 20, 0.30f * 140 - 6, 40, 60, 0.55f * 140 - 6, 80, 0.71f * 140 - 6,
+                             100, 0.87f * 140 - 6, 120};
+    for (std::int32_t s = 0; s < 12; ++s) EXPECT_NEAR(k->getKeyLeft(s), lefts[s], 1e-3) << s;
+
+    // Half the height: every key image at half its size.
+    captureLog([&] {
+        k->changeBounds(false, 0, 0, 0, -54);
+        k->setProperty("RelHeightSeparation", 0, "0.5");
+        k->setProperty("cs_pos_norm", 0, "0.2");
+    });
+    EXPECT_FLOAT_EQ(k->getImageScale(), 0.5f);
+    EXPECT_FLOAT_EQ(k->getWhiteKeyWidth(), 10);
+    EXPECT_FLOAT_EQ(k->getBlackKeyWidth(), 6);
+    EXPECT_FLOAT_EQ(k->getBlackKeyHeight(), 27);
+    EXPECT_NEAR(k->getKeyLeft(1), 0.2f * 70 - 3, 1e-3);
+}
+
+// Points relative to the keyboard: C# from 12.2 to 24.2, D# from 36 to 48, F# from 71, black
+// keys 70 high, the top C at 700.
+TEST_F(KeyboardV2Test, APointNamesTheKeyUnderItAndAVelocityGrowingDownwards)
+{
+    const struct {
+        const char* why;
+        float x, y;
+        std::int32_t note;
+        float velocity;
+    } cases[] = {
+        {"C left of C#", 5, 10, 36, 11},
+        {"C#", 15, 0, 37, 0},
+        {"C# half way down its height", 15, 35, 37, 63},
+        {"D between C# and D#", 30, 10, 38, 11},
+        {"D#", 40, 69, 39, 125},
+        {"E before F", 50, 10, 40, 11},
+        {"F before F#", 65, 10, 41, 11},
+        {"below the black keys the white key by its width", 75, 100, 41, 117},
+        {"the bottom edge", 75, 108, 41, 127},
+        {"x on an octave boundary belongs to the next octave", 140, 10, 48, 11},
+        {"the top C in its upper area", 705, 10, 96, 11},
+    };
+    GS_View_KeyboardV2* k = keyboardV2();
+    ASSERT_NE(k, nullptr);
+    for (const auto& c : cases) {
+        const std::int32_t note = k->noteAtPoint({10 + c.x, 20 + c.y});
+        EXPECT_EQ(note, c.note) << c.why;
+        if (note >= 0) {
+            EXPECT_FLOAT_EQ(k->velocityAt({10 + c.x, 20 + c.y}, note), c.velocity) << c.why;
+        }
+    }
+}
+
+TEST_F(KeyboardV2Test, WithoutKeyImagesClicksAndDragsSendNothing)
+{
+    GS_View_KeyboardV2* k = keyboardV2({10, 20, 720, 108}, false, false);
+    ASSERT_NE(k, nullptr);
+    EXPECT_FLOAT_EQ(k->getOctaveWidth(), 0);
+    for (float x : {10.0f, 11.0f, 300.0f, 729.0f}) {
+        EXPECT_EQ(k->noteAtPoint({x, 30}), -1) << x;
+        down(k, x, 30);
+        drag(k, x + 5, 30);
+        up(k, x + 5, 30);
+    }
+    EXPECT_TRUE(view->writes.empty());
+}
+
+TEST_F(KeyboardV2Test, ABackgroundWiderThanTheNoteRangeNeitherPlaysNorDrawsBeyondNote127)
+{
+    GS_View_KeyboardV2* k = keyboardV2({10, 20, 2000, 108});
+    ASSERT_NE(k, nullptr);
+    captureLog([&] {
+        k->setGraphic(image("wide", 20 * 200, 108), GS_View_Keyboard::kBackgroundGraphic);
+        k->boundsChanged();
+    });
+    EXPECT_GT(k->getSkinKeyCount() + 35, 127);
+    EXPECT_EQ(k->noteAtPoint({10 + 140 * 13 + 5, 30}), -1) << "octave 16 would be note 192";
+    down(k, 10 + 140 * 13 + 5, 30);
+    EXPECT_TRUE(view->writes.empty());
+    captureLog([&] { k->setEditMode(true); });
+    drawn(k);  // every key counts as sounding in edit mode; none past 127 is read or drawn
+    ASSERT_NE(keys[7], nullptr);
+    EXPECT_EQ(keys[7]->calls.size(), 8u) << "G from 43 to 127";
+}
+
+TEST_F(KeyboardV2Test, ScalesFromTheirStepPatterns)
+{
+    const struct {
+        std::int32_t row, root;
+        std::vector<std::int32_t> classes;
+    } cases[] = {
+        {6, 4, {1, 3, 4, 6, 8, 9, 11}},      // E major: E F# G# A B C# D#
+        {0, 7, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {3, 9, {0, 2, 4, 5, 8, 9, 11}},      // A harmonic minor
+        {4, 0, {0, 3, 5, 7, 10}},
+        {5, 0, {0, 3, 5, 6, 7, 10}},
+        {9, 0, {0, 1, 3, 4, 6, 7, 9, 10}},
+        {13, 0, {0, 2, 4, 6, 8, 9, 11}},
+    };
+    for (const auto& c : cases) {
+        std::int32_t bits = 0;
+        const std::string log = captureLog([&] { bits = GS_View_KeyboardV2::scaleBits(c.row, c.root); });
+        EXPECT_EQ(pitchClasses(bits), c.classes) << GS_View_KeyboardV2::keyboardScales[c.row].name;
+        EXPECT_EQ(log.find("ALERT"), std::string::npos) << log;
+    }
+    const std::string log = captureLog([&] { GS_View_KeyboardV2::scaleBits(6, 4); });
+    EXPECT_TRUE(gs::test::contains(log, "Setting key 4 to Major - W-W-H-W-W-W-H"));
+}
+
+TEST_F(KeyboardV2Test, TheScaleMenuOfAButtonSetsTheScaleFromItsPitchClass)
+{
+    GS_View_KeyboardV2* k = keyboardV2();
+    ASSERT_NE(k, nullptr);
+    ASSERT_TRUE(k->isQuantizeStripShown());
+    const GS_Rect e = k->getQuantizeButton(4);
+    EXPECT_FLOAT_EQ(e.x, 10 + 40);
+    EXPECT_FLOAT_EQ(e.y, 20 + 88);
+    EXPECT_FLOAT_EQ(e.width, 20);
+    const float x = e.x + 10, y = e.y + 10;
+
+    const struct {
+        const char* choice;
+        std::int32_t bits;
+    } cases[] = {
+        {"Major", bitsOf({4, 6, 8, 9, 11, 1, 3})},
+        {"Chromatic", 0xFFF},
+        {"Clear", 0},
+    };
+    for (const auto& c : cases) {
+        view->writes.clear();
+        viewMan->chooser = gs::test::HeadlessViewMan::choose(c.choice);
+        EXPECT_TRUE(down(k, x, y, 2)) << c.choice;
+        EXPECT_EQ(k->getQuantizeBits(), c.bits) << c.choice;
+        const std::vector<std::pair<std::int32_t, float>> expected = {{quantize, static_cast<float>(c.bits)}};
+        EXPECT_EQ(sent(), expected) << c.choice;
+    }
+    std::vector<std::string> titles;
+    for (const auto& entry : viewMan->lastMenu) titles.push_back(entry.title);
+    ASSERT_GE(titles.size(), 18u);
+    EXPECT_EQ(titles[0], "Chromatic");
+    EXPECT_EQ(titles[14], "Mixolydian");
+    EXPECT_EQ(titles[15], "-");
+    EXPECT_EQ(titles[16], "Clear");
+    EXPECT_EQ(viewMan->lastMenu[6].id, (6 << 16) | 5);
+    EXPECT_EQ(viewMan->lastMenu[16].id, 0x640005);
+}
+
+TEST_F(KeyboardV2Test, PlainButtonClicksFlipTheirPitchClassAndSendTheSet)
+{
+    GS_View_KeyboardV2* k = keyboardV2();
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->getQuantizeBits(), 0xFF5);
+    const GS_Rect c = k->getQuantizeButton(0);
+    const GS_Rect cSharp = k->getQuantizeButton(1);
+    EXPECT_FALSE(down(k, c.x, c.y)) << "edges belong to the button";
+    EXPECT_FALSE(down(k, cSharp.x + 6, cSharp.y + 6));
+    EXPECT_FALSE(down(k, c.x + 10, c.y + 10));
+    const std::vector<std::pair<std::int32_t, float>> expected = {
+        {quantize, 0xFF4}, {quantize, 0xFF6}, {quantize, 0xFF7}};
+    EXPECT_EQ(sent(), expected);
+
+    // Set bits show filled dots in the quantize colour, clear ones thinner rings at half alpha.
+    view->setValue(quantize, 0x001);
+    captureLog([&] { k->setParameterValue(GS_View_KeyboardV2::kQuantizeBits, view->getParameterValuePointer(quantize)); });
+    drawn(k);
+    ASSERT_EQ(circles.circles.size(), 12u);
+    EXPECT_TRUE(circles.circles[0].filled);
+    EXPECT_FLOAT_EQ(circles.circles[0].radius, 5);
+    EXPECT_FLOAT_EQ(circles.circles[0].centre.x, 10 + 3 + 7);
+    EXPECT_FLOAT_EQ(circles.circles[0].centre.y, 20 + 88 + 3 + 7);
+    EXPECT_EQ(circles.circles[0].rgba, (std::array<float, 4>{1, 0, 0, 1})) << "opaque red without a colour";
+    EXPECT_FALSE(circles.circles[1].filled);
+    EXPECT_FLOAT_EQ(circles.circles[1].radius, 4);
+    EXPECT_FLOAT_EQ(circles.circles[1].rgba[3], 0.5f);
+}
+
+TEST_F(KeyboardV2Test, DraggingGlidesFromKeyToKeyAndTheReleaseEndsTheNote)
+{
+    GS_View_KeyboardV2* k = keyboardV2();
+    ASSERT_NE(k, nullptr);
+    // Below the black keys and above the scale buttons: velocity 94.
+    EXPECT_TRUE(down(k, 10 + 5, 20 + 80));   // C
+    drag(k, 10 + 7, 20 + 80);                // still C: nothing
+    drag(k, 10 + 30, 20 + 80);               // D
+    drag(k, 5, 20 + 80);                     // left of the keyboard: nothing
+    up(k, 10 + 30, 20 + 80);
+    const std::vector<std::pair<std::int32_t, float>> expected = {
+        {p.key, 36}, {p.velocity, 94}, {p.key, 36}, {p.velocity, 0},
+        {p.key, 38}, {p.velocity, 94}, {p.key, 38}, {p.velocity, 0}};
+    EXPECT_EQ(sent(), expected);
+
+    // "NoteOffOnMouseUp" unchecked: the note stays after the release.
+    vec2 at{20, 30};
+    viewMan->chooser = gs::test::HeadlessViewMan::choose("NoteOffOnMouseUp");
+    const std::string log = captureLog([&] { k->buildEditMenu(&at, true); });
+    EXPECT_TRUE(gs::test::contains(log, "controlMode = 0"));
+    EXPECT_EQ(k->getControlMode(), 0);
+    view->writes.clear();
+    down(k, 10 + 50, 20 + 80);
+    up(k, 10 + 50, 20 + 80);
+    const std::vector<std::pair<std::int32_t, float>> stays = {{p.key, 40}, {p.velocity, 94}};
+    EXPECT_EQ(sent(), stays);
+    EXPECT_FLOAT_EQ(k->getInternalVel(), 94);
+}
+
+TEST_F(KeyboardV2Test, AContextClickOffTheStripPlaysANote)
+{
+    GS_View_KeyboardV2* k = keyboardV2();
+    ASSERT_NE(k, nullptr);
+    viewMan->chooser = gs::test::HeadlessViewMan::choose("Clear");
+    EXPECT_TRUE(down(k, 10 + 280 + 30, 20 + 10, 2));  // D of the third octave
+    const std::vector<std::pair<std::int32_t, float>> expected = {{p.key, 36 + 24 + 2}, {p.velocity, 11}};
+    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(k->getQuantizeBits(), 0xFF5) << "no scale menu off the strip";
+}
+
+TEST_F(KeyboardV2Test, SoundingKeysAreDimmedByTheirVelocityAndEditModeShowsEveryKey)
+{
+    GS_View_KeyboardV2* k = keyboardV2();
+    ASSERT_NE(k, nullptr);
+    captureLog([&] { k->setProperty("velocityEffectOnAlpha", 0, "1"); });
+    // E played at 64: the velocity of the note is kept for its image.
+    down(k, 10 + 50, 20 + 54.5f);
+    ASSERT_EQ(sent().back(), (std::pair<std::int32_t, float>{p.velocity, 64}));
+    sound({40, 64});
+    captureLog([&] { k->timer(); });
+    drawn(k);
+    ASSERT_EQ(keys[4]->calls.size(), 2u);
+    EXPECT_FLOAT_EQ(keys[4]->calls[0].alpha, 64.0f / 127);
+    EXPECT_FLOAT_EQ(keys[4]->calls[0].rect.x, 10 + 40);
+    EXPECT_FLOAT_EQ(keys[4]->calls[1].alpha, 0) << "a note never played here has velocity 0";
+    EXPECT_FLOAT_EQ(keys[4]->calls[1].rect.x, 10 + 280 + 40);
+    for (std::int32_t s = 0; s < 12; ++s)
+        if (s != 4) {
+            EXPECT_TRUE(keys[s]->calls.empty()) << s;
+        }
+
+    captureLog([&] { k->setEditMode(true); });
+    drawn(k);
+    for (std::int32_t s = 0; s < 12; ++s) EXPECT_EQ(keys[s]->calls.size(), 5u) << s;
+    ASSERT_EQ(top->calls.size(), 1u);
+    EXPECT_FLOAT_EQ(top->calls[0].rect.x, 10 + 700);
+}
+
+TEST_F(KeyboardV2Test, SettingsGoThroughGuiScripts)
+{
+    GS_View_KeyboardV2* first = keyboardV2();
+    ASSERT_NE(first, nullptr);
+    GS_PropertyDescriptor table[8];
+    ASSERT_EQ(first->getProperties(table), 6);
+    gs::test::expectPropertyRows(table, {{"cs_pos_norm", 0, 0, 1, 0.13f},
+                                         {"ds_pos_norm", 0, 0, 1, 0.30f},
+                                         {"fs_pos_norm", 0, 0, 1, 0.55f},
+                                         {"gs_pos_norm", 0, 0, 1, 0.71f},
+                                         {"as_pos_norm", 0, 0, 1, 0.87f},
+                                         {"velocityEffectOnAlpha", 0, 0, 1, 0}});
+    std::string written = gs::test::ownPropertyRecords(first);
+    const std::string name = first->getName();
+    EXPECT_TRUE(gs::test::contains(written, "\nPROPERTY control='" + name + "' name='cs_pos_norm' id='0' value='0.130000'"));
+    EXPECT_TRUE(gs::test::contains(written, "name='controlMode' id='0' value='1'"));
+    EXPECT_EQ(written.find("RelHeightSeparation"), std::string::npos) << "written only when in use";
+    EXPECT_EQ(written.find("velocityEffectOnAlpha"), std::string::npos) << "written only when not 0";
+
+    captureLog([&] {
+        first->setProperty("as_pos_norm", 0, "0.9");
+        first->setProperty("RelHeightSeparation", 0, "0.6");
+        first->setProperty("velocityEffectOnAlpha", 0, "0.25");
+        first->setProperty("controlMode", 0, "0");
+    });
+    EXPECT_NEAR(first->getKeyLeft(10), 0.9f * 140 - 6, 1e-3);
+    EXPECT_FLOAT_EQ(first->getBlackKeyHeight(), 64);
+    written = gs::test::ownPropertyRecords(first);
+    EXPECT_TRUE(gs::test::contains(written, "name='RelHeightSeparation' id='0' value='0.600000'"));
+    EXPECT_TRUE(gs::test::contains(written, "name='velocityEffectOnAlpha'"));
+
+    auto* second = place<GS_View_KeyboardV2>("KeyboardV2", {10, 150, 720, 108});
+    ASSERT_NE(second, nullptr);
+    captureLog([&] { gs::test::applyPropertyRecords(second, written); });
+    EXPECT_EQ(second->getControlMode(), 0);
+    EXPECT_FLOAT_EQ(second->getBlackKeyHeight(), 64);
+    std::string again = gs::test::ownPropertyRecords(second);
+    // The same records under the other control's name.
+    std::string renamed = written;
+    for (std::size_t at = renamed.find(name); at != std::string::npos; at = renamed.find(name, at + 1))
+        renamed.replace(at, name.size(), second->getName());
+    EXPECT_EQ(again, renamed);
+}
