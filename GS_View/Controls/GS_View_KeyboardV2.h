@@ -87,10 +87,11 @@ public:
     std::int32_t getControlMode() const { return controlMode; }
     std::int32_t getQuantizeBits() const { return quantizeBits; }
     bool isQuantizeStripShown() const { return quantizeStripShown; }
-    const GS_Rect& getQuantizeButton(std::int32_t pitchClass) const { return quantizeButtons[pitchClass % 12]; }
-    float getKeyLeft(std::int32_t semitone) const { return keyLeft[semitone % 12]; }
+    const GS_Rect& getQuantizeButton(std::int32_t pitchClass) const { return quantizeButtons[pitchClassOf(pitchClass)]; }
+    float getKeyLeft(std::int32_t semitone) const { return keyLeft[pitchClassOf(semitone)]; }
 
 private:
+    static std::size_t pitchClassOf(std::int32_t k) { return static_cast<std::size_t>(((k % 12) + 12) % 12); }
     void sendNote(float note, float velocity);
     void releaseOurNote();
     void sendQuantizeBits();

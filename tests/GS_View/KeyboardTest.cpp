@@ -921,3 +921,42 @@ TEST_F(KeyboardV2Test, SettingsGoThroughGuiScripts)
         renamed.replace(at, name.size(), second->getName());
     EXPECT_EQ(again, renamed);
 }
+
+TEST_F(KeyboardV2Test, TheLockMarkCoversTheScaleStripOnly)
+{
+    for (const bool strip : {true, false}) {
+        SCOPED_TRACE(strip);
+        fresh();
+        GS_View_KeyboardV2* k = keyboardV2({10, 20, 720, 108}, true, strip);
+        ASSERT_NE(k, nullptr);
+        view->record(p.key).flags |= 0x800u;  // a locked parameter
+        RecordingGraphic* lock = graphic(10, 10);
+        lock->setName("Lock");
+        gs::test::SoftwareContext context;
+        context.setSize(800, 200);
+        k->drawLockOverlay(&context, *k->getBounds());
+        if (!strip) {
+            EXPECT_TRUE(lock->calls.empty());
+            continue;
+        }
+        // From C's button to B's, between the bottom of C#'s button and the top of B's.
+        ASSERT_EQ(lock->calls.size(), 1u);
+        EXPECT_FLOAT_EQ(lock->calls[0].rect.x, 10 + 65);
+        EXPECT_FLOAT_EQ(lock->calls[0].rect.y, 20 + 88 - 10);
+        EXPECT_FLOAT_EQ(lock->calls[0].rect.width, 10);
+    }
+}
+
+TEST_F(KeyboardV2Test, AClickOnASoundingKeyReleasesIt)
+{
+    GS_View_KeyboardV2* k = keyboardV2();
+    ASSERT_NE(k, nullptr);
+    down(k, 10 + 30, 20 + 80);  // D 38
+    up(k, 10 + 30, 20 + 80);
+    sound({40});
+    captureLog([&] { k->timer(); });
+    view->writes.clear();
+    down(k, 10 + 50, 20 + 80);  // E, which the engine reports sounding
+    const std::vector<std::pair<std::int32_t, float>> expected = {{p.key, 40}, {p.velocity, 0}};
+    EXPECT_EQ(sent(), expected);
+}
