@@ -437,9 +437,13 @@ TEST_F(KeyboardTest, OutlinesNeedABorderColourAndMarkTheReportedNote)
         EXPECT_NEAR(wide[0].b.x - wide[0].a.x, c.length, 1e-3);
         EXPECT_FLOAT_EQ(wide[0].b.y, c.from.y);
     }
-    // The left outline of D starts below the black key, that of F at the top.
+    // A reported note that names no key marks none.
+    const float nothing = std::nanf("");
+    k->setParameterValue(GS_View_Keyboard::kKeyMeter, &nothing);
     LineContext lines;
     k->draw(&lines);
+    for (const auto& l : lines.lines) EXPECT_EQ(l.width, 1);
+    // The left outline of D starts below the black key, that of F at the top.
     EXPECT_FLOAT_EQ(lines.lines[2].a.y, 20 + 70.5f) << "D";
     EXPECT_FLOAT_EQ(lines.lines[6].a.y, 20 + 0.5f) << "F";
 }
@@ -959,4 +963,27 @@ TEST_F(KeyboardV2Test, AClickOnASoundingKeyReleasesIt)
     down(k, 10 + 50, 20 + 80);  // E, which the engine reports sounding
     const std::vector<std::pair<std::int32_t, float>> expected = {{p.key, 40}, {p.velocity, 0}};
     EXPECT_EQ(sent(), expected);
+}
+
+// The engine's meters give the velocity of the note they report; a reported note outside
+// 0..128 keeps no velocity.
+TEST_F(KeyboardV2Test, TheMetersGiveTheVelocityOfTheReportedNote)
+{
+    GS_View_KeyboardV2* k = keyboardV2();
+    ASSERT_NE(k, nullptr);
+    captureLog([&] { k->setProperty("velocityEffectOnAlpha", 0, "0.5"); });
+    const struct {
+        float note, velocity;
+    } reports[] = {{52, 127}, {200, 127}, {-3, 127}, {std::nanf(""), 127}, {64, 0}};
+    for (const auto& r : reports) {
+        k->setParameterValue(GS_View_Keyboard::kKeyMeter, &r.note);
+        k->setParameterValue(GS_View_Keyboard::kVelMeter, &r.velocity);
+    }
+    sound({40, 52, 64});
+    captureLog([&] { k->timer(); });
+    drawn(k);
+    ASSERT_EQ(keys[4]->calls.size(), 3u);
+    EXPECT_FLOAT_EQ(keys[4]->calls[0].alpha, 0.5f) << "40: never reported";
+    EXPECT_FLOAT_EQ(keys[4]->calls[1].alpha, 1) << "52: reported at 127";
+    EXPECT_FLOAT_EQ(keys[4]->calls[2].alpha, 0.5f) << "64: reported at 0";
 }
