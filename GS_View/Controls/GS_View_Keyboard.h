@@ -30,7 +30,13 @@ public:
     enum Port : std::int32_t { kKeyMeter, kVelMeter, kInternalKey, kInternalVel, kKeyPressed };
     // Graphic slots: the background, a top layer, an unused handle, then the pressed images of
     // the top C and of C .. B.
-    enum GraphicSlot : std::int32_t { kBackgroundGraphic, kValueGraphic, kHandleGraphic, kTopKeyGraphic, kFirstKeyGraphic };
+    enum GraphicSlot : std::int32_t {
+        kBackgroundGraphic,
+        kValueGraphic,
+        kHandleGraphic,
+        kTopKeyGraphic,
+        kFirstKeyGraphic,
+    };
     static constexpr std::int32_t kGraphicCount = 16;
     // The names of the sixteen graphic slots, which both keyboards share.
     static const FixedString32* keyGraphicNames();

@@ -163,7 +163,8 @@ void GS_View_KeyboardV2::setParameterValue(std::int32_t i, const void* value)
     if (value != nullptr) {
         const float v = readFloat(value);
         auto storeVelocity = [&](float note) {
-            if (const std::int32_t slot = velocitySlot(note); slot >= 0) noteVelocity[static_cast<std::size_t>(slot)] = v / 127;
+            if (const std::int32_t slot = velocitySlot(note); slot >= 0)
+                noteVelocity[static_cast<std::size_t>(slot)] = v / 127;
         };
         switch (i) {
         case Keyboard::kKeyMeter: keyMeter = v; break;
@@ -216,9 +217,11 @@ void GS_View_KeyboardV2::updateKeyGeometry()
             octaveWidth = 7 * whiteKeyWidth;
         }
     }
-    if (GS_Graphic* blackKey = graphics[Keyboard::kFirstKeyGraphic + 1]) blackKeyWidth = blackKey->getWidth() * imageScale;
+    if (GS_Graphic* blackKey = graphics[Keyboard::kFirstKeyGraphic + 1])
+        blackKeyWidth = blackKey->getWidth() * imageScale;
 
-    for (std::int32_t k = 0; k < 7; ++k) keyLeft[static_cast<std::size_t>(kWhiteSemitones[k])] = static_cast<float>(k) * whiteKeyWidth;
+    for (std::int32_t k = 0; k < 7; ++k)
+        keyLeft[static_cast<std::size_t>(kWhiteSemitones[k])] = static_cast<float>(k) * whiteKeyWidth;
     const float centres[5] = {cs_pos_norm, ds_pos_norm, fs_pos_norm, gs_pos_norm, as_pos_norm};
     const std::int32_t blacks[5] = {1, 3, 6, 8, 10};
     for (std::int32_t k = 0; k < 5; ++k)
@@ -227,7 +230,8 @@ void GS_View_KeyboardV2::updateKeyGeometry()
     const float share =
         relHeightSeparation > 0 && relHeightSeparation < 1 ? relHeightSeparation : kDefaultBlackShare;
     const float height = share * bounds.height;
-    blackKeyHeight = std::isfinite(height) ? static_cast<float>(static_cast<std::int32_t>(std::clamp(height, -1e6f, 1e6f))) : 0;
+    blackKeyHeight =
+        std::isfinite(height) ? static_cast<float>(static_cast<std::int32_t>(std::clamp(height, -1e6f, 1e6f))) : 0;
 }
 
 std::int32_t GS_View_KeyboardV2::noteAtPoint(const vec2& where) const
@@ -314,7 +318,8 @@ bool GS_View_KeyboardV2::mouseDown(vec2* where, std::uint32_t modifiers)
         if ((modifiers & GS_Modifiers::kControl) != 0) {
             viewMan->beginMenu(this, where, kScaleMenu);
             for (std::int32_t row = 0; row < kScaleCount; ++row)
-                viewMan->addMenuItem(0, (row << 16) | kOwnCommand, keyboardScales[row].name, nullptr, kSelectable, nullptr);
+                viewMan->addMenuItem(0, (row << 16) | kOwnCommand, keyboardScales[row].name, nullptr, kSelectable,
+                                     nullptr);
             viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
             viewMan->addMenuItem(0, kClearCommand, "Clear", nullptr, 0, nullptr);
             viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
@@ -403,8 +408,8 @@ bool GS_View_KeyboardV2::buildEditMenu(vec2* where, bool withHeader)
     GS_ViewControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
     viewMan->addMenuItem(0, kVerticalItem, "vertical", nullptr, kSelectable, nullptr);
-    viewMan->addMenuItem(0, kNoteOffCommand, "NoteOffOnMouseUp", nullptr, kSelectable | (controlMode == 1 ? kChecked : 0u),
-                         nullptr);
+    viewMan->addMenuItem(0, kNoteOffCommand, "NoteOffOnMouseUp", nullptr,
+                         kSelectable | (controlMode == 1 ? kChecked : 0u), nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
@@ -429,8 +434,8 @@ void GS_View_KeyboardV2::draw(GS_Context* context)
         GS_Graphic* g = graphics[Keyboard::kFirstKeyGraphic + s];
         if (g == nullptr) continue;
         const bool black = Keyboard::isBlackSemitone(s);
-        const GS_Rect key{bounds.x + static_cast<float>(n / 12 - 3) * octaveWidth + keyLeft[static_cast<std::size_t>(s)],
-                          bounds.y, black ? blackKeyWidth : whiteKeyWidth, g->getHeight() * imageScale};
+        const float x = bounds.x + static_cast<float>(n / 12 - 3) * octaveWidth + keyLeft[static_cast<std::size_t>(s)];
+        const GS_Rect key{x, bounds.y, black ? blackKeyWidth : whiteKeyWidth, g->getHeight() * imageScale};
         if (sounds(n)) g->draw(context, key, 0, 0, 1, 0, opacity(n));
         if (n >= Keyboard::kLowestNote + 12) continue;
         GS_Rect& button = quantizeButtons[static_cast<std::size_t>(s)];
@@ -486,7 +491,8 @@ void GS_View_KeyboardV2::setProperty(const char* key, std::int32_t index, const 
         };
         for (const FloatKey& f : floats)
             if (std::strcmp(key, f.name) == 0) *f.member = parseFloat(value);
-        if (std::strcmp(key, "controlMode") == 0) controlMode = static_cast<std::int32_t>(std::strtol(value, nullptr, 10));
+        if (std::strcmp(key, "controlMode") == 0)
+            controlMode = static_cast<std::int32_t>(std::strtol(value, nullptr, 10));
     }
     GS_ViewControl::setProperty(key, index, value);
     // Also after the generic reader: a key image it just set changes the key widths.
@@ -505,7 +511,8 @@ void GS_View_KeyboardV2::outputControl(std::FILE* file)
         {"gs_pos_norm", gs_pos_norm}, {"as_pos_norm", as_pos_norm},
     };
     for (const auto& [name, v] : positions)
-        records += GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='0' value='%f'", own, name, static_cast<double>(v));
+        records += GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='0' value='%f'", own, name,
+                                   static_cast<double>(v));
     records += GS_STD::cFormat("\nPROPERTY control='%s' name='controlMode' id='0' value='%d'", own, controlMode);
     if (relHeightSeparation > 0 && relHeightSeparation < 1)
         records += GS_STD::cFormat("\nPROPERTY control='%s' name='RelHeightSeparation' id='0' value='%f'", own,

@@ -87,7 +87,10 @@ public:
     std::int32_t getControlMode() const { return controlMode; }
     std::int32_t getQuantizeBits() const { return quantizeBits; }
     bool isQuantizeStripShown() const { return quantizeStripShown; }
-    const GS_Rect& getQuantizeButton(std::int32_t pitchClass) const { return quantizeButtons[pitchClassOf(pitchClass)]; }
+    const GS_Rect& getQuantizeButton(std::int32_t pitchClass) const
+    {
+        return quantizeButtons[pitchClassOf(pitchClass)];
+    }
     float getKeyLeft(std::int32_t semitone) const { return keyLeft[pitchClassOf(semitone)]; }
 
 private:

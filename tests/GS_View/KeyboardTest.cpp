@@ -573,16 +573,19 @@ protected:
         if (k == nullptr) return nullptr;
         captureLog([&] {
             if (withImages) {
-                static const char* const kWhite[] = {"key_cp", "key_dp", "key_ep", "key_fp", "key_gp", "key_ap", "key_hp"};
+                static const char* const kWhite[] = {"key_cp", "key_dp", "key_ep", "key_fp",
+                                                     "key_gp", "key_ap", "key_hp"};
                 static const char* const kBlack[] = {"key_csp", "key_dsp", "key_fsp", "key_gsp", "key_asp"};
                 k->setGraphic(image("KeyboardBackground", 720, 108), GS_View_Keyboard::kBackgroundGraphic);
                 k->setGraphic(top = image("key_wp", 20, 108), GS_View_Keyboard::kTopKeyGraphic);
                 const std::int32_t whites[] = {0, 2, 4, 5, 7, 9, 11};
                 const std::int32_t blacks[] = {1, 3, 6, 8, 10};
                 for (std::int32_t i = 0; i < 7; ++i)
-                    k->setGraphic(keys[whites[i]] = image(kWhite[i], 20, 108), GS_View_Keyboard::kFirstKeyGraphic + whites[i]);
+                    k->setGraphic(keys[whites[i]] = image(kWhite[i], 20, 108),
+                                  GS_View_Keyboard::kFirstKeyGraphic + whites[i]);
                 for (std::int32_t i = 0; i < 5; ++i)
-                    k->setGraphic(keys[blacks[i]] = image(kBlack[i], 12, 70), GS_View_Keyboard::kFirstKeyGraphic + blacks[i]);
+                    k->setGraphic(keys[blacks[i]] = image(kBlack[i], 12, 70),
+                                  GS_View_Keyboard::kFirstKeyGraphic + blacks[i]);
             }
             k->boundsChanged();
             k->connectParameterPort(GS_View_Keyboard::kKeyMeter, &view->record(p.keyMeter));
@@ -801,7 +804,9 @@ TEST_F(KeyboardV2Test, PlainButtonClicksFlipTheirPitchClassAndSendTheSet)
 
     // Set bits show filled dots in the quantize colour, clear ones thinner rings at half alpha.
     view->setValue(quantize, 0x001);
-    captureLog([&] { k->setParameterValue(GS_View_KeyboardV2::kQuantizeBits, view->getParameterValuePointer(quantize)); });
+    captureLog([&] {
+        k->setParameterValue(GS_View_KeyboardV2::kQuantizeBits, view->getParameterValuePointer(quantize));
+    });
     drawn(k);
     ASSERT_EQ(circles.circles.size(), 12u);
     EXPECT_TRUE(circles.circles[0].filled);
@@ -896,7 +901,8 @@ TEST_F(KeyboardV2Test, SettingsGoThroughGuiScripts)
                                          {"velocityEffectOnAlpha", 0, 0, 1, 0}});
     std::string written = gs::test::ownPropertyRecords(first);
     const std::string name = first->getName();
-    EXPECT_TRUE(gs::test::contains(written, "\nPROPERTY control='" + name + "' name='cs_pos_norm' id='0' value='0.130000'"));
+    EXPECT_TRUE(gs::test::contains(written,
+                                   "\nPROPERTY control='" + name + "' name='cs_pos_norm' id='0' value='0.130000'"));
     EXPECT_TRUE(gs::test::contains(written, "name='controlMode' id='0' value='1'"));
     EXPECT_EQ(written.find("RelHeightSeparation"), std::string::npos) << "written only when in use";
     EXPECT_EQ(written.find("velocityEffectOnAlpha"), std::string::npos) << "written only when not 0";
