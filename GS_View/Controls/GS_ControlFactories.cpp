@@ -11,6 +11,8 @@
 #include "GS_View/Controls/GS_View_InfoDisplay.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
+#include "GS_View/Controls/GS_View_Keyboard.h"
+#include "GS_View/Controls/GS_View_KeyboardV2.h"
 #include "GS_View/Controls/GS_View_Radio.h"
 #include "GS_View/Controls/GS_View_Slider.h"
 #include "GS_View/Controls/GS_View_StateButton.h"
@@ -64,6 +66,8 @@ void installControlFactories()
     Registrar::installFactory("Rotary Switch", &GS_View_KnobInt::create, sizeof(GS_View_KnobInt));
     Registrar::installFactory("Slider", &GS_View_Slider::create, sizeof(GS_View_Slider));
     Registrar::installFactory("Display", &GS_View_Display::create, sizeof(GS_View_Display));
+    Registrar::installFactory("Keyboard", &GS_View_Keyboard::create, sizeof(GS_View_Keyboard));
+    Registrar::installFactory("KeyboardV2", &GS_View_KeyboardV2::create, sizeof(GS_View_KeyboardV2));
     Registrar::installFactory("Radio/Buttongroup", &GS_View_Radio::create, sizeof(GS_View_Radio));
     Registrar::installFactory("StateButton", &GS_StateButton::Control::create, sizeof(GS_StateButton::Control));
     Registrar::installFactory("ValueDisplay", &GS_View_ValueDisplay::create, sizeof(GS_View_ValueDisplay));
