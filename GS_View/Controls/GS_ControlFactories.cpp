@@ -13,6 +13,7 @@
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
 #include "GS_View/Controls/GS_View_Radio.h"
+#include "GS_View/Controls/GS_View_RecKnob.h"
 #include "GS_View/Controls/GS_View_Slider.h"
 #include "GS_View/Controls/GS_View_StateButton.h"
 #include "GS_View/Controls/GS_View_ValueDisplay.h"
@@ -83,5 +84,6 @@ void installControlFactories()
     Registrar::installFactory("Layout-Stack", &GS_Layout::Stack::create, sizeof(GS_Layout::Stack));
     Registrar::installFactory("Layout-Spacer", &GS_Layout::Spacer::create, sizeof(GS_Layout::Spacer));
     Registrar::installFactory("FaderBox16", &GS_View_FaderBox::create, sizeof(GS_View_FaderBox));
+    Registrar::installFactory("Rec_Knob", &GS_View_Rec_Knob::create, sizeof(GS_View_Rec_Knob));
     installShapeGraphics();
 }
