@@ -12,6 +12,7 @@
 #include "GS_View/Controls/GS_View_InfoDisplay.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
+#include "GS_View/Controls/GS_View_RadiusDial.h"
 #include "GS_View/Controls/GS_View_Radio.h"
 #include "GS_View/Controls/GS_View_RecKnob.h"
 #include "GS_View/Controls/GS_View_Slider.h"
@@ -85,5 +86,6 @@ void installControlFactories()
     Registrar::installFactory("Layout-Spacer", &GS_Layout::Spacer::create, sizeof(GS_Layout::Spacer));
     Registrar::installFactory("FaderBox16", &GS_View_FaderBox::create, sizeof(GS_View_FaderBox));
     Registrar::installFactory("Rec_Knob", &GS_View_Rec_Knob::create, sizeof(GS_View_Rec_Knob));
+    Registrar::installFactory("RadiusDial", &GS_View_RadiusDial::create, sizeof(GS_View_RadiusDial));
     installShapeGraphics();
 }
