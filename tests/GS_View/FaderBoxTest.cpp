@@ -70,11 +70,12 @@ protected:
     // Sixteen parameters "V1" to "V16" of range `lo` .. `hi` (ranges[i] where given) at `start`,
     // then the box at `rect` with them on ports 1 to 16.
     GS_View_FaderBox* box(GS_Rect rect = kBox, const std::vector<std::pair<const char*, const char*>>& properties = {},
-                          float lo = 0, float hi = 1, const std::map<std::int32_t, std::pair<float, float>>& ranges = {},
+                          float lo = 0, float hi = 1,
+                          const std::map<std::int32_t, std::pair<float, float>>& ranges = {},
                           float start = 0)
     {
         for (std::int32_t i = 0; i < kFaders; ++i) {
-            const std::string name = "V" + std::to_string(i + 1);
+            const std::string name = std::string("V").append(std::to_string(i + 1));
             auto [a, b] = ranges.count(i) != 0 ? ranges.at(i) : std::pair{lo, hi};
             faders[i] = view->addParameter(module, name.c_str(), name.c_str(), k_float, a, b, start);
         }
@@ -340,8 +341,10 @@ TEST_F(FaderBoxTest, BarsGrowFromTheZeroLine)
         bool drawn;
         GS_Rect bar;  // for fader 3
     } cases[] = {
-        {"a quarter of 0..1 rises from the bottom", true, 0, 1, 0.25f, false, true, {barX3, 111 - 24.75f, barW, 24.75f}},
-        {"a bipolar value rises from the middle", true, -1, 1, 0.5f, false, true, {barX3, 61.5f - 24.75f, barW, 24.75f}},
+        {"a quarter of 0..1 rises from the bottom", true, 0, 1, 0.25f, false, true,
+         {barX3, 111 - 24.75f, barW, 24.75f}},
+        {"a bipolar value rises from the middle", true, -1, 1, 0.5f, false, true,
+         {barX3, 61.5f - 24.75f, barW, 24.75f}},
         {"a negative one hangs from the middle", true, -1, 1, -0.5f, false, true, {barX3, 61.5f, barW, 24.75f}},
         {"a zero value draws nothing", true, 0, 1, 0, false, false, {}},
         {"unless it is the highlighted step: one pixel", true, 0, 1, 0, true, true, {barX3, 110, barW, 1}},

@@ -50,11 +50,11 @@ protected:
         blob = view->addParameter(module, "Blob", "Blob", k_complex, 0, 64, 0);
         level = view->addParameter(module, "Level", "Level", k_meter, 0, 1, 0);
         for (std::int32_t i = level + 1; i < kSeriesStart; ++i) {
-            const std::string name = "F" + std::to_string(i);
+            const std::string name = std::string("F").append(std::to_string(i));
             view->addParameter(module, name.c_str(), name.c_str(), k_float, 0, 1, 0);
         }
         for (std::int32_t i = 0; i < kSeriesLength; ++i) {
-            const std::string name = "S" + std::to_string(i);
+            const std::string name = std::string("S").append(std::to_string(i));
             view->addParameter(module, name.c_str(), name.c_str(), k_float, 0, 10, 0);
         }
     }
@@ -389,7 +389,7 @@ TEST_F(RecKnobTest, TheEditMenuSetsTheOffset)
     std::vector<std::pair<std::string, bool>> items = offered();
     ASSERT_EQ(items.size(), 16u);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(items[i].first, "Param +" + std::to_string(i + 1));
+        EXPECT_EQ(items[i].first, std::string("Param +").append(std::to_string(i + 1)));
         EXPECT_FALSE(items[i].second) << "a new knob's offset 0 is none of them";
     }
 
@@ -415,7 +415,8 @@ TEST_F(RecKnobTest, RecordsRoundTrip)
         stop();
         start();
         captureLog([&] {
-            const std::string script = "CONTROL type='Rec_Knob' name='R' bounds='10 10 28 28' parent='root'\n" + records;
+            const std::string script =
+                "CONTROL type='Rec_Knob' name='R' bounds='10 10 28 28' parent='root'\n" + records;
             viewMan->parseScript(script.c_str(), static_cast<std::int32_t>(script.size()), true);
         });
         return dynamic_cast<GS_View_Rec_Knob*>(findChildByName(viewMan->getRootControl(), "R"));
@@ -433,8 +434,9 @@ TEST_F(RecKnobTest, RecordsRoundTrip)
         GS_View_Rec_Knob* first = load(records);
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->getParameterOffset(), c.offset);
-        EXPECT_EQ(gs::test::ownPropertyRecords(first),
-                  "\nPROPERTY control='R' name='recParamOffset' id='0' value='" + std::to_string(c.offset) + "'");
+        std::string own = "\nPROPERTY control='R' name='recParamOffset' id='0' value='";
+        own.append(std::to_string(c.offset)).append("'");
+        EXPECT_EQ(gs::test::ownPropertyRecords(first), own);
         const std::string text = written(first);
         const std::size_t afterControl = text.find('\n', text.find("CONTROL") + 1);
         ASSERT_NE(afterControl, std::string::npos);
