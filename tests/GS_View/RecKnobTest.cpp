@@ -3,6 +3,7 @@
 // after the current one, the wrap at the end, one write per change, series that run past the
 // parameter list or onto parameters that take no value), what it draws, its menu parameter,
 // its edit menu and its records in GUI Scripts.
+#include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_View_RecKnob.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
@@ -340,23 +341,45 @@ TEST_F(RecKnobTest, TheForegroundShowsTheValueOrTheRecording)
     EXPECT_EQ(foreground->frames, (std::vector<float>{0.25f, 0.4f, 0.0f}));
 }
 
-// The menu parameter's value names: "none" means the knob shows no value, values outside the
-// names count as values.
+// The menu parameter's value names: the child label shows the name, "..." for "none" (which
+// means the knob shows no value); values outside the names count as values and leave the label.
+// A label added later keeps the name against a script's caption.
 TEST_F(RecKnobTest, TheMenuParameterNamesItsValue)
 {
     parameters();
     const std::int32_t menu = view->addParameter(module, "Wave", "Wave", k_int, 0, 2, 0);
     view->names[menu] = {"none", "Saw", "Square"};
+    view->setValue(menu, 1);
     GS_View_Rec_Knob* k = knob();
     ASSERT_NE(k, nullptr);
-    captureLog([&] { k->connectParameterPort(GS_View_Rec_Knob::kMenuPort, &view->record(menu)); });
-    for (const auto& [v, shows] : std::vector<std::pair<float, bool>>{{0, false}, {1, true}, {2, true}, {9, true},
-                                                                      {0, false}, {-3, true}}) {
-        SCOPED_TRACE(v);
-        float at = v;
+    GS_ViewControl* label = nullptr;
+    captureLog([&] {
+        label = k->createNameLabel(0);
+        k->connectParameterPort(GS_View_Rec_Knob::kMenuPort, &view->record(menu));
+    });
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(k->getLabelText(), "Saw");
+    const struct {
+        float value;
+        bool shows;
+        const char* label;
+    } cases[] = {{0, false, "..."}, {2, true, "Square"}, {9, true, "Square"}, {0, false, "..."}, {-3, true, "..."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        float at = c.value;
         captureLog([&] { k->setParameterValue(GS_View_Rec_Knob::kMenuPort, &at); });
-        EXPECT_EQ(k->menuShowsValue(), shows);
+        EXPECT_EQ(k->menuShowsValue(), c.shows);
+        EXPECT_STREQ(k->getLabelText(), c.label);
     }
+
+    float saw = 1;
+    captureLog([&] { k->setParameterValue(GS_View_Rec_Knob::kMenuPort, &saw); });
+    auto* later = new GS_View_Label(viewMan.get(), {10, 40, 28, 12});
+    captureLog([&] {
+        k->addChildControl(later, 0xFFFFFFFFu, false);
+        later->setProperty("labeltext", 0, "Caption");
+    });
+    EXPECT_STREQ(later->getText(), "Saw");
     // With a menu parameter a context click is the knob's.
     EXPECT_TRUE(down(k, 20, kControl));
 }
