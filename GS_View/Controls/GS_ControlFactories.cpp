@@ -8,12 +8,15 @@
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_Shapes.h"
 #include "GS_View/Controls/GS_View_Display.h"
+#include "GS_View/Controls/GS_View_FaderBox16.h"
 #include "GS_View/Controls/GS_View_InfoDisplay.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
 #include "GS_View/Controls/GS_View_Keyboard.h"
 #include "GS_View/Controls/GS_View_KeyboardV2.h"
+#include "GS_View/Controls/GS_View_RadiusDial.h"
 #include "GS_View/Controls/GS_View_Radio.h"
+#include "GS_View/Controls/GS_View_RecKnob.h"
 #include "GS_View/Controls/GS_View_Slider.h"
 #include "GS_View/Controls/GS_View_StateButton.h"
 #include "GS_View/Controls/GS_View_ValueDisplay.h"
@@ -85,5 +88,8 @@ void installControlFactories()
     Registrar::installFactory("Layout-LineFlow", &GS_Layout::LineFlow::create, sizeof(GS_Layout::LineFlow));
     Registrar::installFactory("Layout-Stack", &GS_Layout::Stack::create, sizeof(GS_Layout::Stack));
     Registrar::installFactory("Layout-Spacer", &GS_Layout::Spacer::create, sizeof(GS_Layout::Spacer));
+    Registrar::installFactory("FaderBox16", &GS_View_FaderBox::create, sizeof(GS_View_FaderBox));
+    Registrar::installFactory("Rec_Knob", &GS_View_Rec_Knob::create, sizeof(GS_View_Rec_Knob));
+    Registrar::installFactory("RadiusDial", &GS_View_RadiusDial::create, sizeof(GS_View_RadiusDial));
     installShapeGraphics();
 }
