@@ -11,6 +11,8 @@
 #include "GS_View/Controls/GS_View_InfoDisplay.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
+#include "GS_View/Controls/GS_View_MultiOrder.h"
+#include "GS_View/Controls/GS_View_Multipoint.h"
 #include "GS_View/Controls/GS_View_Radio.h"
 #include "GS_View/Controls/GS_View_Slider.h"
 #include "GS_View/Controls/GS_View_StateButton.h"
@@ -71,6 +73,8 @@ void installControlFactories()
     Registrar::installFactory("Header", &GS_View_Header::create, sizeof(GS_View_Header));
     Registrar::installFactory("TextInput", &GS_View_TextInput::create, sizeof(GS_View_TextInput));
     Registrar::installFactory("InfoDisplay", &GS_View_InfoDisplay::create, sizeof(GS_View_InfoDisplay));
+    Registrar::installFactory("MultiPoint", &GS_View_Multipoint::create, sizeof(GS_View_Multipoint));
+    Registrar::installFactory("MultiOrder", &GS_View_MultiOrder::create, sizeof(GS_View_MultiOrder));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
