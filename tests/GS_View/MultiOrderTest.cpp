@@ -438,6 +438,28 @@ TEST_F(MultiOrderTest, ClickAndDragSelectWaves)
     EXPECT_EQ(s->getSelectedSlot(), 11) << "a wave out of range is ignored";
 }
 
+// The strip's ports can be bound, but a value arriving on them changes nothing it shows.
+TEST_F(MultiOrderTest, ValuesOnThePortsAreIgnored)
+{
+    const std::int32_t select = view->addParameter(module, "Sel", "Selected", 1, 0, 15, 0);
+    const std::int32_t mode = view->addParameter(module, "Mode", "Mode", 0, 0, 3, 0);
+    GS_View_MultiOrder* s = strip();
+    ASSERT_NE(s, nullptr);
+    captureLog([&] {
+        s->connectParameterPort(2, &view->record(select));
+        s->connectParameterPort(3, &view->record(mode));
+    });
+    EXPECT_EQ(s->getParamInfo(2), &view->record(select));
+    const std::int32_t redraws = s->getInvalidateCount();
+    const float nine = 9;
+    captureLog([&] {
+        s->setParameterValue(2, &nine);
+        s->setParameterValue(3, &nine);
+    });
+    EXPECT_EQ(s->getSelectedSlot(), 0);
+    EXPECT_EQ(s->getInvalidateCount(), redraws);
+}
+
 // --- outlines ------------------------------------------------------------------------------------
 
 // Outlines come from the client, at most one per tick, lowest pending first: 20 heights of

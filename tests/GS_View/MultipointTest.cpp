@@ -5,8 +5,10 @@
 // parameter too small for the set.
 #include "GS_View/Controls/GS_View_MultiOrder.h"
 #include "GS_View/Controls/GS_View_Multipoint.h"
+#include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
@@ -55,6 +57,14 @@ public:
 // The level of constant wave i at the start: a shuffled order, so that a blend of two waves
 // never equals the waves that were there before.
 float level(std::int32_t i) { return (static_cast<float>((i * 7) % 16) - 7.5f) / 8.0f; }
+
+// A context that records the line segments drawn.
+class SegmentContext : public gs::test::SoftwareContext {
+public:
+    SegmentContext() { setSize(400, 300); }
+    void drawLine(const vec2& a, const vec2& b, float) override { segments.emplace_back(a, b); }
+    std::vector<std::pair<vec2, vec2>> segments;
+};
 
 class MultipointTest : public gs::test::ControlFixture<gs::test::FakeView> {
 protected:
@@ -321,6 +331,37 @@ TEST_F(MultipointTest, AParameterTooSmallForTheSetGetsNothing)
     EXPECT_EQ((*m->getWave(1))[0], level(0));
 }
 
+// The editor draws its current wave as 255 segments across its bounds, samples of -1 .. 1 from
+// the bottom to the top; without a line colour it draws no wave.
+TEST_F(MultipointTest, TheCurrentWaveIsDrawn)
+{
+    declare();
+    Multipoint* m = editor();
+    ASSERT_NE(m, nullptr);
+    captureLog([&] { m->selectWave(2); });
+    auto* line = new GS_Colour(viewMan.get(), "line", 0xFF0000FFu);
+    viewMan->addColour(line);
+    const struct {
+        GS_Colour* colour;
+        std::size_t segments;
+    } cases[] = {{line, kPoints - 1}, {nullptr, 0}};
+    for (const auto& c : cases) {
+        m->setColour(c.colour, 1);
+        SegmentContext context;
+        m->draw(&context);
+        ASSERT_EQ(context.segments.size(), c.segments);
+        if (c.segments == 0) continue;
+        // Wave 2 stands at level(2): 100 high bounds at y 10 put it at 60 - level * 49.
+        const float y = 60 - level(2) * 49;
+        EXPECT_FLOAT_EQ(context.segments.front().first.x, 10);
+        EXPECT_FLOAT_EQ(context.segments.back().second.x, 210);
+        for (const auto& [a, b] : context.segments) {
+            EXPECT_FLOAT_EQ(a.y, y);
+            EXPECT_FLOAT_EQ(b.y, y);
+        }
+    }
+}
+
 // The registry row makes the wave editor with its two ports.
 TEST_F(MultipointTest, TheRegistryMakesTheWaveEditor)
 {
@@ -338,6 +379,8 @@ TEST_F(MultipointTest, TheRegistryMakesTheWaveEditor)
     EXPECT_EQ(order->getNumPorts(), 4);
     EXPECT_EQ(order->getNumColours(), 7);
     EXPECT_STREQ(order->getColourSlotName(6), "TweenBorder");
+    EXPECT_TRUE(order->wantsTimer()) << "the strip glides and fetches outlines on the editor's ticks";
+    EXPECT_FALSE(m->wantsTimer());
     EXPECT_EQ(std::string(order->getName()).rfind("MultiOrder ", 0), 0u);
 }
 
