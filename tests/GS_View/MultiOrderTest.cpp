@@ -122,6 +122,17 @@ protected:
         client->overviews.clear();
         return s;
     }
+    // An attached strip with `slot` clicked: selected, no outline pending, no call recorded.
+    GS_View_MultiOrder* stripWithSelected(RecordingMultipoint*& client, std::int32_t slot)
+    {
+        GS_View_MultiOrder* s = attachedStrip(client);
+        if (s == nullptr) return nullptr;
+        const vec2 at = centre(s, slot);
+        click(at.x, at.y);
+        clearPending(s);
+        client->calls.clear();
+        return s;
+    }
     static vec2 centre(GS_View_MultiOrder* s, std::int32_t i)
     {
         const GS_Rect& r = s->getSlotRect(i);
@@ -285,12 +296,10 @@ TEST_F(MultiOrderTest, WithoutAClientASlotStillMoves)
 TEST_F(MultiOrderTest, ACommandDragMorphsTheRangeAndTheMarkerWalks)
 {
     RecordingMultipoint* client = nullptr;
-    GS_View_MultiOrder* s = attachedStrip(client);
+    GS_View_MultiOrder* s = stripWithSelected(client, 2);
     ASSERT_NE(s, nullptr);
     client->forward = false;  // the strip's own marks, not the client's
-    vec2 at = centre(s, 2);
-    click(at.x, at.y);
-    client->calls.clear();
+    const vec2 at = centre(s, 2);
 
     press(at.x, at.y, kCommand);
     EXPECT_EQ(s->getDragMode(), GS_View_MultiOrder::kChoosingMorph);
@@ -333,12 +342,10 @@ TEST_F(MultiOrderTest, TheSlotMenuMorphsDuplicatesAndExchanges)
         SCOPED_TRACE(c.choice);
         fresh();
         RecordingMultipoint* client = nullptr;
-        GS_View_MultiOrder* s = attachedStrip(client);
+        GS_View_MultiOrder* s = stripWithSelected(client, 2);
         ASSERT_NE(s, nullptr);
         client->forward = false;
         const vec2 two = centre(s, 2);
-        click(two.x, two.y);
-        client->calls.clear();
         viewMan->chooser = *c.choice != '\0' ? gs::test::HeadlessViewMan::choose(c.choice) : nullptr;
         const vec2 six = centre(s, 6);
         click(six.x, six.y, kControl);
@@ -367,15 +374,12 @@ TEST_F(MultiOrderTest, TheSlotMenuMorphsDuplicatesAndExchanges)
 TEST_F(MultiOrderTest, AMorphOfNeighboursOnlyWalksTheMarker)
 {
     RecordingMultipoint* client = nullptr;
-    GS_View_MultiOrder* s = attachedStrip(client);
+    GS_View_MultiOrder* s = stripWithSelected(client, 4);
     ASSERT_NE(s, nullptr);
-    const vec2 four = centre(s, 4);
-    click(four.x, four.y);
-    clearPending(s);
     viewMan->chooser = gs::test::HeadlessViewMan::choose("Morph");
     const vec2 five = centre(s, 5);
     click(five.x, five.y, kControl);
-    EXPECT_EQ(client->calls, (std::vector<std::string>{"select 4", "morph 5 4"}));
+    EXPECT_EQ(client->calls, std::vector<std::string>{"morph 5 4"});
     EXPECT_TRUE(pending(s).empty());
     for (std::int32_t i = 0; i < kSlots; ++i) EXPECT_FLOAT_EQ((*client->getWave(i))[0], level(i));
     EXPECT_EQ(s->getMarkerSlot(), 5);
@@ -392,12 +396,8 @@ TEST_F(MultiOrderTest, AMorphOfNeighboursOnlyWalksTheMarker)
 TEST_F(MultiOrderTest, OptionCommandClickCopiesTheSelectedWave)
 {
     RecordingMultipoint* client = nullptr;
-    GS_View_MultiOrder* s = attachedStrip(client);
+    GS_View_MultiOrder* s = stripWithSelected(client, 2);
     ASSERT_NE(s, nullptr);
-    const vec2 two = centre(s, 2);
-    click(two.x, two.y);
-    clearPending(s);
-    client->calls.clear();
     const vec2 five = centre(s, 5);
     press(five.x, five.y, kOption | kCommand);
     dragTo(centre(s, 9).x, five.y);
@@ -636,11 +636,9 @@ TEST_F(MultiOrderTest, NeitherKeepsAPointerToTheOtherOnceItIsGone)
 TEST_F(MultiOrderTest, BordersShowTheSelectionAndTheRange)
 {
     RecordingMultipoint* client = nullptr;
-    GS_View_MultiOrder* s = attachedStrip(client);
+    GS_View_MultiOrder* s = stripWithSelected(client, 2);
     ASSERT_NE(s, nullptr);
     viewMan->chooser = gs::test::HeadlessViewMan::choose("Morph");
-    const vec2 two = centre(s, 2);
-    click(two.x, two.y);
     const vec2 five = centre(s, 5);
     click(five.x, five.y, kControl);  // the range 2 .. 5, 2 selected
 
