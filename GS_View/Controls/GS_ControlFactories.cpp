@@ -15,6 +15,8 @@
 #include "GS_View/Controls/GS_View_Keyboard.h"
 #include "GS_View/Controls/GS_View_KeyboardV2.h"
 #include "GS_View/Controls/GS_View_RadiusDial.h"
+#include "GS_View/Controls/GS_View_MultiOrder.h"
+#include "GS_View/Controls/GS_View_Multipoint.h"
 #include "GS_View/Controls/GS_View_Radio.h"
 #include "GS_View/Controls/GS_View_RecKnob.h"
 #include "GS_View/Controls/GS_View_Slider.h"
@@ -78,6 +80,8 @@ void installControlFactories()
     Registrar::installFactory("Header", &GS_View_Header::create, sizeof(GS_View_Header));
     Registrar::installFactory("TextInput", &GS_View_TextInput::create, sizeof(GS_View_TextInput));
     Registrar::installFactory("InfoDisplay", &GS_View_InfoDisplay::create, sizeof(GS_View_InfoDisplay));
+    Registrar::installFactory("MultiPoint", &GS_View_Multipoint::create, sizeof(GS_View_Multipoint));
+    Registrar::installFactory("MultiOrder", &GS_View_MultiOrder::create, sizeof(GS_View_MultiOrder));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
