@@ -137,7 +137,10 @@ TEST_F(EncoderTest, TheWheelTurnsThroughTwentyFourDetents)
         EXPECT_EQ(e->getPosition(), c.to);
         EXPECT_EQ(view->writtenValues(position), std::vector<float>{static_cast<float>(c.to)});
         EXPECT_FLOAT_EQ(value(position), static_cast<float>(c.to));
-        EXPECT_TRUE(gs::test::contains(log, "GS_View_EncoderRGB::mouseWheel " + std::to_string(c.to) + ".00\n"));
+        std::string line = "GS_View_EncoderRGB::mouseWheel ";
+        line += std::to_string(c.to);
+        line += ".00\n";
+        EXPECT_TRUE(gs::test::contains(log, line));
     }
 }
 

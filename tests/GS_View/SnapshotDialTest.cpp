@@ -45,6 +45,14 @@ constexpr std::int32_t kValue = 0;
 constexpr std::int32_t kMeter = 1;
 constexpr std::int32_t kBankEnd = 60;
 
+// "P<i>", the name of bank parameter i.
+std::string bankName(std::int32_t i)
+{
+    std::string name = "P";
+    name += std::to_string(i);
+    return name;
+}
+
 struct RecordingGraphic : gs::test::PlainGraphic {
     using PlainGraphic::PlainGraphic;
     void drawSimple(GS_Context*, const GS_Rect&, float v) override { frames.push_back(v); }
@@ -67,7 +75,7 @@ protected:
         view->addParameter(module, "Dial", "Dial", k_float, 0, count, 0);
         view->addParameter(module, "Meter", "Meter", k_meter, 0, 8, 0);
         for (std::int32_t i = 2; i < kBankEnd; ++i) {
-            const std::string name = "P" + std::to_string(i);
+            const std::string name = bankName(i);
             view->addParameter(module, name.c_str(), name.c_str(), k_float, 0, 1, 0, i == 59 ? 0x100u : 0u);
         }
         auto* d = place<Dial>("SnapshotDial", {kLeft, kTop, kSize, kSize}, kValue);
@@ -79,7 +87,7 @@ protected:
             for (const auto& [first, alias] : entries) {
                 d->addEntry(first);
                 d->setProperty("s_offset", d->getEntryCount() - 1,
-                               alias >= 0 ? ("FDN:P" + std::to_string(alias)).c_str() : "FDN:none");
+                               alias >= 0 ? ("FDN:" + bankName(alias)).c_str() : "FDN:none");
             }
         });
         return d;
@@ -611,7 +619,7 @@ TEST_F(SnapshotDialTest, TheDialMenuTogglesAutoSelect)
 TEST_F(SnapshotDialTest, EntriesRoundTripThroughTheScript)
 {
     for (std::int32_t i = 0; i < kBankEnd; ++i) {
-        const std::string name = i == 0 ? "Dial" : "P" + std::to_string(i);
+        const std::string name = i == 0 ? std::string("Dial") : bankName(i);
         view->addParameter(module, name.c_str(), name.c_str(), k_float, 0, 8, 0);
     }
     auto load = [&](const std::string& records, std::string* log = nullptr) {
