@@ -35,7 +35,6 @@ constexpr std::int32_t kOwnCommand = 5;
 constexpr std::uint32_t kSelectable = 0x20000;
 constexpr std::uint32_t kChecked = 0x40000;
 constexpr std::uint32_t kSeparator = 0x80000;
-constexpr std::uint32_t kHiddenParameter = 0x100;
 // The ring begins this far out, as a share of the radius.
 constexpr float kRingStart = 0.65f;
 // A polled meter redraws only when it moved by more than this.
@@ -58,7 +57,10 @@ std::string fieldText(const char (&field)[32]) { return std::string(field, strnl
 
 // A parameter index carried as a menu item's data.
 void* indexAsData(std::int32_t index) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(index)); }
-std::int32_t indexFromData(const void* data) { return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data)); }
+std::int32_t indexFromData(const void* data)
+{
+    return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data));
+}
 
 // `u` units wrapped into 0..336 the way repeated adding or taking away of a turn does (336
 // itself stays), in one step however far out it lies.
@@ -347,14 +349,13 @@ bool GS_View_SnapshotDial::buildEditMenu(vec2* where, bool withHeader)
     for (std::int32_t m = 0; m < modules; ++m) {
         const GS_parameterModuleInfo* module = editor->getModuleInfo(m);
         if (module == nullptr) continue;
-        const std::string title = module->displayName[0] != '\0'
-                                      ? std::string(module->displayName, strnlen(module->displayName, sizeof module->displayName))
-                                      : fieldText(module->shortID);
+        const std::size_t named = strnlen(module->displayName, sizeof module->displayName);
+        const std::string title = named > 0 ? std::string(module->displayName, named) : fieldText(module->shortID);
         const std::int32_t menu = viewMan->addSubMenu(add, title.c_str(), nullptr, true);
         for (std::int32_t p = 0; p < parameters; ++p) {
             GS_parameter* record = editor->getParamInfo(p, false);
-            if (record == nullptr || record->moduleID != module->moduleID || (record->flags & kHiddenParameter) != 0)
-                continue;
+            if (record == nullptr || record->moduleID != module->moduleID) continue;
+            if ((record->flags & GS_ParamFlags::hidden) != 0) continue;
             viewMan->addMenuItem(menu, command(kAddEntry), record->longName, nullptr, kSelectable, record);
         }
     }

@@ -63,7 +63,8 @@ struct RecordingGraphic : gs::test::PlainGraphic {
 vec2 around(float degrees, float distance)
 {
     const double a = degrees * 3.14159265358979323846 / 180;
-    return {static_cast<float>(kCentreX + distance * std::sin(a)), static_cast<float>(kCentreY - distance * std::cos(a))};
+    return {static_cast<float>(kCentreX + distance * std::sin(a)),
+            static_cast<float>(kCentreY - distance * std::cos(a))};
 }
 
 class SnapshotDialTest : public gs::test::ControlFixture<gs::test::FakeView> {
@@ -76,7 +77,8 @@ protected:
         view->addParameter(module, "Meter", "Meter", k_meter, 0, 8, 0);
         for (std::int32_t i = 2; i < kBankEnd; ++i) {
             const std::string name = bankName(i);
-            view->addParameter(module, name.c_str(), name.c_str(), k_float, 0, 1, 0, i == 59 ? 0x100u : 0u);
+            const std::uint32_t flags = i == 59 ? GS_ParamFlags::hidden : 0u;
+            view->addParameter(module, name.c_str(), name.c_str(), k_float, 0, 1, 0, flags);
         }
         auto* d = place<Dial>("SnapshotDial", {kLeft, kTop, kSize, kSize}, kValue);
         if (d == nullptr) return nullptr;
@@ -125,7 +127,8 @@ protected:
         std::vector<GS_ViewControl_ParameterUndo*> records;
         auto take = [&](GS_Tree* node) {
             auto* r = dynamic_cast<GS_ViewControl_ParameterUndo*>(node);
-            if (r != nullptr && r->getParameter() != nullptr && r->getParameter()->ParamID != kValue) records.push_back(r);
+            if (r == nullptr || r->getParameter() == nullptr) return;
+            if (r->getParameter()->ParamID != kValue) records.push_back(r);
         };
         if (step == nullptr) return records;
         take(step);
@@ -726,7 +729,8 @@ TEST_F(SnapshotDialTest, TheDrawing)
     auto context = gs::test::makeContext(200, 200);
     d->draw(context.get());
     EXPECT_EQ(slots[Dial::kDialBackground]->frames, std::vector<float>{1});
-    EXPECT_EQ(slots[Dial::kSelectCirc]->frames, (std::vector<float>{0, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f}));
+    EXPECT_EQ(slots[Dial::kSelectCirc]->frames,
+              (std::vector<float>{0, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f}));
     EXPECT_EQ(slots[Dial::kDialHighlite]->frames, (std::vector<float>{0, 0.125f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f}));
     EXPECT_EQ(slots[Dial::kDialMeter]->frames, std::vector<float>{0.5f});
     EXPECT_EQ(slots[Dial::kDialDownlite]->frames, std::vector<float>{2.0f / 7});
