@@ -383,6 +383,9 @@ TEST_F(SnapshotDialTest, CopyAndPasteASnapshot)
     EXPECT_TRUE(gs::test::contains(copied, "copy Snapshotdial\nscrapBook[ 0 ] = 0.30\nscrapBook[ 1 ] = 0.70\n"));
     EXPECT_EQ(d->getSelectedSnapshot(), 0) << "the ring menu selects nothing";
     EXPECT_EQ(d->getOtherSnapshot(), 2);
+    // The menu's press is over once the menu closed: a release below it turns nothing.
+    release(kCentreX, kCentreY + 30);
+    EXPECT_FLOAT_EQ(d->getDialValue(), 0);
 
     view->writes.clear();
     const std::int32_t before = historySteps();
