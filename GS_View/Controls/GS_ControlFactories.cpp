@@ -2,6 +2,8 @@
 
 #include "GS_View/Controls/GS_View_Button.h"
 #include "GS_View/Controls/GS_View_ControlLink.h"
+#include "GS_View/Controls/GS_View_EncoderRGB.h"
+#include "GS_View/Controls/GS_View_SnapshotDial.h"
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Header.h"
@@ -76,6 +78,8 @@ void installControlFactories()
     Registrar::installFactory("Radio/Buttongroup", &GS_View_Radio::create, sizeof(GS_View_Radio));
     Registrar::installFactory("StateButton", &GS_StateButton::Control::create, sizeof(GS_StateButton::Control));
     Registrar::installFactory("ValueDisplay", &GS_View_ValueDisplay::create, sizeof(GS_View_ValueDisplay));
+    Registrar::installFactory("EncoderRGB", &GS_View_EncoderRGB::create, sizeof(GS_View_EncoderRGB));
+    Registrar::installFactory("SnapshotDial", &GS_View_SnapshotDial::create, sizeof(GS_View_SnapshotDial));
     Registrar::installFactory("ControlLink", &GS_View_ControlLink::create, sizeof(GS_View_ControlLink));
     Registrar::installFactory("Header", &GS_View_Header::create, sizeof(GS_View_Header));
     Registrar::installFactory("TextInput", &GS_View_TextInput::create, sizeof(GS_View_TextInput));

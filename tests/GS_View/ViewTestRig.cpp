@@ -181,6 +181,18 @@ void FakeView::view_setParameter(std::int32_t index, const void* value)
 
 void FakeView::resizeView(float width, float height) { resizes.emplace_back(width, height); }
 
+std::vector<float> FakeView::writtenValues(std::int32_t index) const
+{
+    std::vector<float> values;
+    for (const auto& [written, bytes] : writes) {
+        if (written != index || bytes.size() < sizeof(float)) continue;
+        float v;
+        std::memcpy(&v, bytes.data(), sizeof v);
+        values.push_back(v);
+    }
+    return values;
+}
+
 std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view)
 {
     return makeViewManOf<GS_ViewMan>(view, nullptr, nullptr);

@@ -97,6 +97,8 @@ public:
     void setParameterGesture(std::int32_t index, bool begin) override { gestures.emplace_back(index, begin); }
 
     std::vector<std::pair<std::int32_t, std::vector<char>>> writes;  // view_setParameter bytes
+    // The float values written to parameter `index`, in order.
+    std::vector<float> writtenValues(std::int32_t index) const;
     std::vector<std::pair<std::int32_t, bool>> gestures;             // host edit gestures
     std::vector<std::pair<float, float>> resizes;
 
