@@ -333,7 +333,7 @@ void X11Presenter::close()
     if (state_ != nullptr) state_->closeAll();
 }
 
-bool X11Presenter::pumpEvents()
+bool X11Presenter::pumpEvents(const EventSink& sink)
 {
     State& s = *state_;
     if (s.connection == nullptr) return false;
@@ -349,6 +349,8 @@ bool X11Presenter::pumpEvents()
                    reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == s.window && !s.windowGone) {
             std::fprintf(stderr, "X11 presenter: the editor's window 0x%x went with its host window\n", s.window);
             s.windowGone = true;
+        } else if (sink) {
+            sink(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(event), sizeof *event));
         }
         std::free(event);
     }
@@ -429,6 +431,27 @@ bool X11Presenter::resize(std::int32_t width, std::int32_t height)
     if (s.shared != nullptr) s.attachSharedMemory();
     xcb_flush(s.connection);
     return !s.connectionLost();
+}
+
+X11KeyboardMapping X11Presenter::keyboardMapping()
+{
+    X11KeyboardMapping mapping;
+    State& s = *state_;
+    if (s.connection == nullptr || s.connectionLost()) return mapping;
+    const xcb_setup_t* setup = xcb_get_setup(s.connection);
+    const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+        s.connection, xcb_get_keyboard_mapping(s.connection, setup->min_keycode, count), nullptr);
+    if (reply == nullptr) return mapping;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+    const int length = xcb_get_keyboard_mapping_keysyms_length(reply);
+    if (reply->keysyms_per_keycode != 0 && length == count * reply->keysyms_per_keycode) {
+        mapping.firstKeycode = setup->min_keycode;
+        mapping.keysymsPerKeycode = reply->keysyms_per_keycode;
+        mapping.keysyms.assign(keysyms, keysyms + length);
+    }
+    std::free(reply);
+    return mapping;
 }
 
 std::uint32_t X11Presenter::window() const { return state_->window; }

@@ -19,8 +19,10 @@
 // thread of its own; nothing here locks.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace gs::plat::appkit {
 
@@ -30,6 +32,13 @@ struct PixelRect {
     std::int32_t y = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
+};
+
+// The display's keysyms per keycode, as its keyboard mapping lists them.
+struct X11KeyboardMapping {
+    std::uint8_t firstKeycode = 0;
+    std::uint8_t keysymsPerKeycode = 0;
+    std::vector<std::uint32_t> keysyms;  // keysymsPerKeycode for each keycode from firstKeycode
 };
 
 class X11Presenter {
@@ -73,9 +82,15 @@ public:
     bool resize(std::int32_t width, std::int32_t height);
 
     // Reads what the server has sent without waiting: X errors are logged, and the end of our
-    // window (its host destroyed the parent) is noted, after which show refuses. False when
-    // the connection is lost.
-    bool pumpEvents();
+    // window (its host destroyed the parent) is noted, after which show refuses; every other
+    // event goes to `sink` as its 32 bytes off the wire (X11Events.h translates them). False
+    // when the connection is lost.
+    using EventSink = std::function<void(std::span<const std::uint8_t> event)>;
+    bool pumpEvents(const EventSink& sink);
+    bool pumpEvents() { return pumpEvents(nullptr); }
+
+    // The display's keysyms per keycode, for translating keys; empty when it will not say.
+    X11KeyboardMapping keyboardMapping();
 
     // Destroys the window and closes the connection; the presenter refuses everything after.
     // The destructor closes too.
