@@ -191,6 +191,13 @@ X11Translated X11EventTranslator::translate(std::span<const std::uint8_t> raw, d
         out.kind = X11Translated::Kind::event;
         return out;
     }
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
+        const auto wire = read<xcb_focus_in_event_t>(raw);
+        if (wire.detail == XCB_NOTIFY_DETAIL_INFERIOR || wire.detail == XCB_NOTIFY_DETAIL_POINTER) return out;
+        out.kind = (raw[0] & 0x7F) == XCB_FOCUS_IN ? X11Translated::Kind::focusIn : X11Translated::Kind::focusOut;
+        return out;
+    }
     case XCB_EXPOSE: {
         const auto wire = read<xcb_expose_event_t>(raw);
         out.area = {wire.x, wire.y, wire.width, wire.height};
@@ -211,7 +218,12 @@ X11Translated X11EventTranslator::translate(std::span<const std::uint8_t> raw, d
 X11Translated X11EventTranslator::deliver(std::span<const std::uint8_t> raw, Window& window)
 {
     X11Translated out = translate(raw, window.backingScaleFactor(), window.contentRect().height);
-    if (out.kind == X11Translated::Kind::event) window.post(out.event);
+    switch (out.kind) {
+    case X11Translated::Kind::event: window.post(out.event); break;
+    case X11Translated::Kind::focusIn: window.makeKeyWindow(); break;
+    case X11Translated::Kind::focusOut: window.resignKeyWindow(); break;
+    default: break;
+    }
     return out;
 }
 

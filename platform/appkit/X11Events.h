@@ -13,7 +13,9 @@
 // mapping gives it (the second column with Shift, or for a letter with Caps Lock); keys without
 // a character carry the desktop's virtual key code (arrows 123–126 and the like), and Return,
 // Tab, Backspace and Escape both, as the desktop sends them. Expose and configure events are no
-// window events: they come back as the area to send again and the window's new size.
+// window events: they come back as the area to send again and the window's new size. Focus
+// coming and going is the window becoming key and resigning; the focus passing between windows
+// inside ours, or to where the pointer is, changes nothing.
 //
 // Thread: the presenter's (the host's GUI thread).
 
@@ -33,6 +35,8 @@ struct X11Translated {
         event,    // `event` is to be posted to the window
         exposed,  // `area` of the window is to be sent again
         resized,  // the window's size is now area.width × area.height pixels
+        focusIn,  // the window has the keyboard: it is to become the key window
+        focusOut, // the window lost the keyboard: it is to resign being the key window
     };
     Kind kind = Kind::ignored;
     Event event;
@@ -51,7 +55,8 @@ public:
     // a window whose content is `contentHeight` points high at `backingScale` pixels a point.
     X11Translated translate(std::span<const std::uint8_t> raw, double backingScale, double contentHeight);
 
-    // Translates for `window` and posts the event to it, if there is one.
+    // Translates for `window` and posts the event to it, if there is one; a change of focus
+    // makes the window key or lets it resign.
     X11Translated deliver(std::span<const std::uint8_t> raw, Window& window);
 
 private:

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -189,7 +188,7 @@ TEST(X11EventTranslator, TranslatesEachKindOfEvent)
         {"a keycode below the map", bytes(key(XCB_KEY_PRESS, 7)), std::nullopt},
         {"a keycode beyond the map", bytes(key(XCB_KEY_PRESS, 200)), std::nullopt},
         {"fewer than 32 bytes", std::vector<std::uint8_t>(31, XCB_BUTTON_PRESS), std::nullopt},
-        {"an event the editor has no use for", bytes(crossing(XCB_FOCUS_IN, 0, 0, 0)), std::nullopt},
+        {"an event the editor has no use for", bytes(crossing(XCB_KEYMAP_NOTIFY, 0, 0, 0)), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -234,6 +233,38 @@ TEST(X11EventTranslator, ExposedAreasAndNewSizes)
     got = translator.translate(wire(configure), 1, 100);
     EXPECT_EQ(got.kind, X11Translated::Kind::resized);
     EXPECT_EQ((std::array<int, 2>{got.area.width, got.area.height}), (std::array<int, 2>{800, 600}));
+}
+
+// The keyboard's focus coming to the editor's window makes it key and going lets it resign;
+// focus moving inside it, or to where the pointer is, changes nothing.
+TEST(X11EventTranslator, FocusMakesTheWindowKey)
+{
+    const auto focus = [](std::uint8_t type, std::uint8_t detail) {
+        xcb_focus_in_event_t event{};
+        event.response_type = type;
+        event.detail = detail;
+        return wire(event);
+    };
+    struct Step {
+        const char* why;
+        Wire raw;
+        X11Translated::Kind kind;
+        bool keyAfter;
+    };
+    const Step steps[] = {
+        {"focus comes", focus(XCB_FOCUS_IN, XCB_NOTIFY_DETAIL_NONLINEAR), X11Translated::Kind::focusIn, true},
+        {"focus moves to a window inside", focus(XCB_FOCUS_OUT, XCB_NOTIFY_DETAIL_INFERIOR), X11Translated::Kind::ignored, true},
+        {"focus follows the pointer", focus(XCB_FOCUS_OUT, XCB_NOTIFY_DETAIL_POINTER), X11Translated::Kind::ignored, true},
+        {"focus goes to the host", focus(XCB_FOCUS_OUT, XCB_NOTIFY_DETAIL_ANCESTOR), X11Translated::Kind::focusOut, false},
+        {"focus comes back", focus(XCB_FOCUS_IN, XCB_NOTIFY_DETAIL_ANCESTOR), X11Translated::Kind::focusIn, true},
+    };
+    ak::Window window({0, 0, 100, 100}, nullptr);
+    ak::X11EventTranslator translator;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        EXPECT_EQ(translator.deliver(step.raw, window).kind, step.kind);
+        EXPECT_EQ(window.isKeyWindow(), step.keyAfter);
+    }
 }
 
 // Presses of one button close in time and place count up; anything else starts again at one.
@@ -293,15 +324,8 @@ TEST(X11EventTranslator, EventsFromTheDisplayReachTheWindow)
 {
     gs::test::XvfbDisplay display;
     GS_SKIP_WITHOUT_XVFB(display);
-    xcb_connection_t* host = xcb_connect(display.name().c_str(), nullptr);
-    ASSERT_EQ(xcb_connection_has_error(host), 0);
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(host)).data;
-    const xcb_window_t parent = xcb_generate_id(host);
-    xcb_create_window(host, XCB_COPY_FROM_PARENT, parent, screen->root, 0, 0, 400, 300, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, 0, nullptr);
-    xcb_map_window(host, parent);
-    std::free(xcb_get_input_focus_reply(host, xcb_get_input_focus(host), nullptr));
-
+    gs::test::X11TestHost host(display.name());
+    const std::uint32_t parent = host.makeParent(400, 300);
     auto presenter = ak::X11Presenter::open(display.name().c_str(), parent, 320, 200);
     ASSERT_NE(presenter, nullptr);
     const ak::X11KeyboardMapping keyboard = presenter->keyboardMapping();
@@ -313,13 +337,10 @@ TEST(X11EventTranslator, EventsFromTheDisplayReachTheWindow)
     ASSERT_NE(keycodeOfA, 0);
 
     // The host (as a stand-in for the user) sends a press and a key to the editor's window.
-    Wire press = pointer(XCB_BUTTON_PRESS, 1, 30, 50);
-    Wire typed = key(XCB_KEY_PRESS, keycodeOfA, XCB_MOD_MASK_SHIFT);
-    for (Wire* event : {&press, &typed}) {
-        xcb_send_event(host, 0, presenter->window(), XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_KEY_PRESS,
-                       reinterpret_cast<const char*>(event->data()));
-    }
-    std::free(xcb_get_input_focus_reply(host, xcb_get_input_focus(host), nullptr));
+    const Wire press = pointer(XCB_BUTTON_PRESS, 1, 30, 50);
+    const Wire typed = key(XCB_KEY_PRESS, keycodeOfA, XCB_MOD_MASK_SHIFT);
+    host.sendEvent(presenter->window(), XCB_EVENT_MASK_BUTTON_PRESS, press.data());
+    host.sendEvent(presenter->window(), XCB_EVENT_MASK_KEY_PRESS, typed.data());
 
     ak::Window window({0, 0, 320, 200}, nullptr);
     ak::X11EventTranslator translator(keyboard);
@@ -337,7 +358,6 @@ TEST(X11EventTranslator, EventsFromTheDisplayReachTheWindow)
     EXPECT_EQ(recorder.events()[1].characters, "A");
     EXPECT_EQ(recorder.events()[1].modifierFlags, ak::kShiftKey);
     presenter->close();
-    xcb_disconnect(host);
 }
 
 }  // namespace

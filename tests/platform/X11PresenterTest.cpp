@@ -7,14 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,102 +24,7 @@ namespace {
 using gs::plat::appkit::PixelRect;
 using gs::plat::appkit::X11Presenter;
 using gs::test::XvfbDisplay;
-
-// The host's side of the display: its own connection, the parent windows it hands over, and
-// the server's view of a window's pixels.
-class Host {
-public:
-    explicit Host(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr))
-    {
-        screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    }
-    ~Host() { xcb_disconnect(connection_); }
-    Host(const Host&) = delete;
-    Host& operator=(const Host&) = delete;
-
-    bool ok() const { return xcb_connection_has_error(connection_) == 0; }
-
-    // A mapped top-level window, as a host makes the frame it embeds plug-ins in; depth 0 takes
-    // the root's visual, 32 a TrueColor visual with alpha and a colormap of its own.
-    xcb_window_t makeParent(std::uint16_t width, std::uint16_t height, std::uint8_t depth = 0)
-    {
-        const xcb_window_t window = xcb_generate_id(connection_);
-        if (depth == 0) {
-            xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, 0, 0, width, height, 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
-        } else {
-            const xcb_visualid_t visual = visualOfDepth(depth);
-            if (visual == 0) return 0;
-            const xcb_colormap_t colormap = xcb_generate_id(connection_);
-            xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, screen_->root, visual);
-            const std::uint32_t values[] = {0, 0, colormap};
-            xcb_create_window(connection_, depth, window, screen_->root, 0, 0, width, height, 0,
-                              XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
-                              XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values);
-        }
-        xcb_map_window(connection_, window);
-        sync();
-        return window;
-    }
-
-    xcb_window_t makeInputOnly()
-    {
-        const xcb_window_t window = xcb_generate_id(connection_);
-        xcb_create_window(connection_, 0, window, screen_->root, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        sync();
-        return window;
-    }
-
-    void destroy(xcb_window_t window)
-    {
-        xcb_destroy_window(connection_, window);
-        sync();
-    }
-
-    // The window's pixels as 0xRRGGBB, rows top to bottom; empty when the server will not say.
-    std::vector<std::uint32_t> pixels(xcb_window_t window, std::uint16_t width, std::uint16_t height)
-    {
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
-        std::vector<std::uint32_t> result;
-        if (reply == nullptr) return result;
-        const std::size_t count = std::size_t{width} * height;
-        if (static_cast<std::size_t>(xcb_get_image_data_length(reply)) >= count * 4) {
-            result.resize(count);
-            std::memcpy(result.data(), xcb_get_image_data(reply), count * 4);
-            for (std::uint32_t& pixel : result) pixel &= 0xFFFFFFu;
-        }
-        std::free(reply);
-        return result;
-    }
-
-    std::pair<int, int> size(xcb_window_t window)
-    {
-        xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
-        if (reply == nullptr) return {0, 0};
-        const std::pair<int, int> result{reply->width, reply->height};
-        std::free(reply);
-        return result;
-    }
-
-    void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
-
-private:
-    xcb_visualid_t visualOfDepth(std::uint8_t depth) const
-    {
-        for (auto depths = xcb_screen_allowed_depths_iterator(screen_); depths.rem != 0; xcb_depth_next(&depths)) {
-            if (depths.data->depth != depth) continue;
-            for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem != 0; xcb_visualtype_next(&visuals)) {
-                if (visuals.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return visuals.data->visual_id;
-            }
-        }
-        return 0;
-    }
-
-    xcb_connection_t* connection_;
-    xcb_screen_t* screen_ = nullptr;
-};
+using Host = gs::test::X11TestHost;
 
 // A frame as the headless window draws one: premultiplied RGBA, rows top to bottom, opaque,
 // every pixel different from its neighbours and from the other seeds' frames.
@@ -236,7 +137,7 @@ TEST_P(X11PresenterPaths, FramesAndDirtyRegionsArriveExactly)
     ASSERT_TRUE(host.ok());
     const int width = path.width;
     const int height = path.height;
-    const xcb_window_t parent =
+    const std::uint32_t parent =
         host.makeParent(static_cast<std::uint16_t>(width + 100), static_cast<std::uint16_t>(height + 50), path.parentDepth);
     ASSERT_NE(parent, 0u) << "the server offers no visual of depth " << int{path.parentDepth};
 
@@ -292,7 +193,7 @@ TEST(X11Presenter, ResizedWindowTakesWholeFrames)
     XvfbDisplay display;
     GS_SKIP_WITHOUT_XVFB(display);
     Host host(display.name());
-    const xcb_window_t parent = host.makeParent(900, 700);
+    const std::uint32_t parent = host.makeParent(900, 700);
     for (const bool shared : {true, false}) {
         SCOPED_TRACE(shared ? "shared memory" : "plain");
         auto presenter = X11Presenter::open(display.name().c_str(), parent, 300, 200, {shared});
@@ -337,13 +238,13 @@ TEST(X11Presenter, RefusesWhatItCannotShowIn)
     GS_SKIP_WITHOUT_XVFB(display);
     XvfbDisplay shallow({"640x480x16", {}});
     Host host(display.name());
-    const xcb_window_t stale = host.makeParent(50, 50);
+    const std::uint32_t stale = host.makeParent(50, 50);
     host.destroy(stale);
 
     struct Case {
         const char* why;
         std::string displayName;
-        xcb_window_t parent;
+        std::uint32_t parent;
         int width;
         int height;
         const char* line;
@@ -385,7 +286,7 @@ TEST(X11Presenter, SurvivesItsWindowOrServerGoing)
     const PixelRect whole{0, 0, 200, 100};
     {
         Host host(display.name());
-        const xcb_window_t parent = host.makeParent(300, 300);
+        const std::uint32_t parent = host.makeParent(300, 300);
         auto presenter = X11Presenter::open(display.name().c_str(), parent, 200, 100);
         ASSERT_NE(presenter, nullptr);
         host.destroy(parent);
@@ -450,12 +351,12 @@ TEST(X11Presenter, OpenAndCloseLeaveNothingBehind)
     XvfbDisplay display;
     GS_SKIP_WITHOUT_XVFB(display);
     Host host(display.name());
-    const xcb_window_t parent = host.makeParent(400, 300);
+    const std::uint32_t parent = host.makeParent(400, 300);
     const std::vector<std::uint8_t> frame = makeFrame(320, 240, 5);
     const PixelRect whole{0, 0, 320, 240};
     const std::size_t descriptors = openFileDescriptors();
     const std::size_t segments = ownSharedSegments();
-    std::vector<xcb_window_t> windows;
+    std::vector<std::uint32_t> windows;
     for (int round = 0; round < 50; ++round) {
         auto presenter = X11Presenter::open(display.name().c_str(), parent, 320, 240);
         ASSERT_NE(presenter, nullptr);
@@ -468,7 +369,7 @@ TEST(X11Presenter, OpenAndCloseLeaveNothingBehind)
     // The server lets go of a closed connection's window and segment when it next reads from it.
     const auto allGone = [&] {
         if (ownSharedSegments() != segments) return false;
-        for (const xcb_window_t window : windows) {
+        for (const std::uint32_t window : windows) {
             if (host.size(window) != std::make_pair(0, 0)) return false;
         }
         return true;
@@ -476,7 +377,7 @@ TEST(X11Presenter, OpenAndCloseLeaveNothingBehind)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!allGone() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ownSharedSegments(), segments);
-    for (const xcb_window_t window : windows) EXPECT_EQ(host.size(window), std::make_pair(0, 0)) << window;
+    for (const std::uint32_t window : windows) EXPECT_EQ(host.size(window), std::make_pair(0, 0)) << window;
 }
 
 }  // namespace

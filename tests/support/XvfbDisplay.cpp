@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -133,6 +134,98 @@ void XvfbDisplay::stop()
     }
     pid_ = -1;
     name_.clear();
+}
+
+X11TestHost::X11TestHost(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {}
+
+X11TestHost::~X11TestHost() { xcb_disconnect(connection_); }
+
+bool X11TestHost::ok() const { return xcb_connection_has_error(connection_) == 0; }
+
+namespace {
+
+xcb_screen_t* firstScreen(xcb_connection_t* connection) { return xcb_setup_roots_iterator(xcb_get_setup(connection)).data; }
+
+}  // namespace
+
+std::uint32_t X11TestHost::makeParent(std::uint16_t width, std::uint16_t height, std::uint8_t depth)
+{
+    const xcb_screen_t* screen = firstScreen(connection_);
+    const xcb_window_t window = xcb_generate_id(connection_);
+    if (depth == 0) {
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    } else {
+        const xcb_visualid_t visual = visualOfDepth(depth);
+        if (visual == 0) return 0;
+        const xcb_colormap_t colormap = xcb_generate_id(connection_);
+        xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual);
+        const std::uint32_t values[] = {0, 0, colormap};
+        xcb_create_window(connection_, depth, window, screen->root, 0, 0, width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          visual, XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values);
+    }
+    xcb_map_window(connection_, window);
+    sync();
+    return window;
+}
+
+std::uint32_t X11TestHost::makeInputOnly()
+{
+    const xcb_window_t window = xcb_generate_id(connection_);
+    xcb_create_window(connection_, 0, window, firstScreen(connection_)->root, 0, 0, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    sync();
+    return window;
+}
+
+void X11TestHost::destroy(std::uint32_t window)
+{
+    xcb_destroy_window(connection_, window);
+    sync();
+}
+
+std::vector<std::uint32_t> X11TestHost::pixels(std::uint32_t window, std::uint16_t width, std::uint16_t height)
+{
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u), nullptr);
+    std::vector<std::uint32_t> result;
+    if (reply == nullptr) return result;
+    const std::size_t count = std::size_t{width} * height;
+    if (static_cast<std::size_t>(xcb_get_image_data_length(reply)) >= count * 4) {
+        result.resize(count);
+        std::memcpy(result.data(), xcb_get_image_data(reply), count * 4);
+        for (std::uint32_t& pixel : result) pixel &= 0xFFFFFFu;
+    }
+    std::free(reply);
+    return result;
+}
+
+std::pair<int, int> X11TestHost::size(std::uint32_t window)
+{
+    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    if (reply == nullptr) return {0, 0};
+    const std::pair<int, int> result{reply->width, reply->height};
+    std::free(reply);
+    return result;
+}
+
+void X11TestHost::sendEvent(std::uint32_t window, std::uint32_t eventMask, const std::uint8_t* event)
+{
+    xcb_send_event(connection_, 0, window, eventMask, reinterpret_cast<const char*>(event));
+    sync();
+}
+
+void X11TestHost::sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+std::uint32_t X11TestHost::visualOfDepth(std::uint8_t depth) const
+{
+    for (auto depths = xcb_screen_allowed_depths_iterator(firstScreen(connection_)); depths.rem != 0; xcb_depth_next(&depths)) {
+        if (depths.data->depth != depth) continue;
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem != 0; xcb_visualtype_next(&visuals)) {
+            if (visuals.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return visuals.data->visual_id;
+        }
+    }
+    return 0;
 }
 
 }  // namespace gs::test
