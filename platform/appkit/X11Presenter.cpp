@@ -5,6 +5,7 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <bit>
@@ -126,13 +127,21 @@ struct X11Presenter::State {
     {
         dropSharedMemory();
         if (!wantSharedMemory) return;
+        // A segment id means something only on this machine: a display reached over the
+        // network, even one that offers the extension, gets plain images.
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (getsockname(xcb_get_file_descriptor(connection), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            address.ss_family != AF_UNIX) {
+            return;
+        }
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
         if (extension == nullptr || extension->present == 0) return;
         const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
         const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
         if (id < 0) return;
-        void* address = shmat(id, nullptr, 0);
-        if (address == reinterpret_cast<void*>(-1)) {
+        void* mapped = shmat(id, nullptr, 0);
+        if (mapped == reinterpret_cast<void*>(-1)) {
             shmctl(id, IPC_RMID, nullptr);
             return;
         }
@@ -144,11 +153,11 @@ struct X11Presenter::State {
         shmctl(id, IPC_RMID, nullptr);
         if (error != nullptr) {
             std::free(error);
-            shmdt(address);
+            shmdt(mapped);
             return;
         }
         segment = seg;
-        shared = static_cast<std::uint8_t*>(address);
+        shared = static_cast<std::uint8_t*>(mapped);
     }
 
     // The caller has made sure the server no longer reads the previous frame's pixels.

@@ -6,8 +6,8 @@
 // changed: the frame is the same surface the headless window draws (bytes R, G, B, A,
 // premultiplied, rows top to bottom), converted to the pixel format of the window's visual
 // (24- and 32-bit TrueColor; a translucent pixel shows as if composited over black). The
-// pixels go through a shared-memory image when the server offers MIT-SHM and the segment can
-// be attached (a remote display cannot), through plain put-image requests otherwise, split
+// pixels go through a shared-memory image when the server offers MIT-SHM, is reached through a
+// local socket and attaches the segment, through plain put-image requests otherwise, split
 // below the server's maximum request length.
 //
 // Everything outside us can fail: the display may not open, the window id may be wrong or

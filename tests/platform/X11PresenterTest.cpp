@@ -102,7 +102,8 @@ std::size_t ownSharedSegments()
 
 // The ways a frame reaches the window: through shared memory, plain by the presenter's choice,
 // plain because the server has no shared memory, plain in many requests because a frame is
-// larger than the server's longest request, and into a parent with an alpha channel.
+// larger than the server's longest request, into a parent with an alpha channel, and plain to a
+// display reached over the network, where a segment id would name another machine's memory.
 struct PathCase {
     const char* name;
     std::vector<std::string> serverArguments;
@@ -112,6 +113,7 @@ struct PathCase {
     int width = 600;
     int height = 450;
     std::string screen = "1024x768x24";
+    std::string host{};  // reached over the network at this host; empty: through the local socket
 };
 
 const PathCase kPaths[] = {
@@ -121,6 +123,7 @@ const PathCase kPaths[] = {
     // 2200 x 2000 pixels are 17.6 MB, beyond the 16 MB a big request may carry.
     {"PlainInPiecesOverTheRequestLimit", {"-extension", "MIT-SHM"}, true, false, 0, 2200, 2000, "2300x2100x24"},
     {"SharedMemoryIntoAlphaParent", {}, true, true, 32},
+    {"PlainOverTheNetwork", {"-listen", "tcp"}, true, false, 0, 600, 450, "1024x768x24", "127.0.0.1"},
 };
 
 class X11PresenterPaths : public testing::TestWithParam<PathCase> {};
@@ -133,7 +136,8 @@ TEST_P(X11PresenterPaths, FramesAndDirtyRegionsArriveExactly)
     const PathCase& path = GetParam();
     XvfbDisplay display({path.screen, path.serverArguments});
     GS_SKIP_WITHOUT_XVFB(display);
-    Host host(display.name());
+    const std::string name = path.host + display.name();
+    Host host(name);
     ASSERT_TRUE(host.ok());
     const int width = path.width;
     const int height = path.height;
@@ -141,7 +145,7 @@ TEST_P(X11PresenterPaths, FramesAndDirtyRegionsArriveExactly)
         host.makeParent(static_cast<std::uint16_t>(width + 100), static_cast<std::uint16_t>(height + 50), path.parentDepth);
     ASSERT_NE(parent, 0u) << "the server offers no visual of depth " << int{path.parentDepth};
 
-    auto presenter = X11Presenter::open(display.name().c_str(), parent, width, height, {path.useSharedMemory});
+    auto presenter = X11Presenter::open(name.c_str(), parent, width, height, {path.useSharedMemory});
     ASSERT_NE(presenter, nullptr);
     EXPECT_EQ(presenter->usesSharedMemory(), path.expectSharedMemory);
 
