@@ -348,13 +348,14 @@ bool X11Presenter::pumpEvents(const EventSink& sink)
     if (s.connection == nullptr) return false;
     if (s.connectionLost()) return false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(s.connection)) {
-        const std::uint8_t type = event->response_type & 0x7F;
-        if (type == 0) {
+        // Errors and the server's own notices have the bare code; an event another client
+        // sent us has the high bit set and proves nothing (its window may live on).
+        if (event->response_type == 0) {
             const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
             std::fprintf(stderr, "X11 presenter: X error %u (request %u.%u, resource 0x%x)\n",
                          static_cast<unsigned>(error->error_code), static_cast<unsigned>(error->major_code),
                          static_cast<unsigned>(error->minor_code), error->resource_id);
-        } else if (type == XCB_DESTROY_NOTIFY &&
+        } else if (event->response_type == XCB_DESTROY_NOTIFY &&
                    reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == s.window && !s.windowGone) {
             std::fprintf(stderr, "X11 presenter: the editor's window 0x%x went with its host window\n", s.window);
             s.windowGone = true;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -125,6 +126,8 @@ const PathCase kPaths[] = {
     {"SharedMemoryIntoAlphaParent", {}, true, true, 32},
     {"PlainOverTheNetwork", {"-listen", "tcp"}, true, false, 0, 600, 450, "1024x768x24", "127.0.0.1"},
 };
+
+void PrintTo(const PathCase& path, std::ostream* out) { *out << path.name; }
 
 class X11PresenterPaths : public testing::TestWithParam<PathCase> {};
 
@@ -331,6 +334,35 @@ TEST(X11Presenter, SurvivesItsWindowOrServerGoing)
         EXPECT_EQ(log.find("the connection to the display was lost", first + 1), std::string::npos) << "said twice: " << log;
         presenter->close();
     }
+}
+
+// Another client may send the editor's window anything: a made-up notice of its end or an
+// event dressed as an error is neither, and the editor goes on showing frames.
+TEST(X11Presenter, SentEventsAreNoNoticesOrErrors)
+{
+    XvfbDisplay display;
+    GS_SKIP_WITHOUT_XVFB(display);
+    Host host(display.name());
+    auto presenter = X11Presenter::open(display.name().c_str(), host.makeParent(200, 200), 100, 80);
+    ASSERT_NE(presenter, nullptr);
+    std::uint8_t destroyed[32] = {17};  // DestroyNotify
+    const std::uint32_t window = presenter->window();
+    std::memcpy(destroyed + 4, &window, 4);  // the event window
+    std::memcpy(destroyed + 8, &window, 4);  // the window that ended
+    host.sendEvent(window, 1u << 17, destroyed);  // to clients that watch its structure
+    std::uint8_t posingAsError[32] = {0, 3};
+    host.sendEvent(window, 1u << 17, posingAsError);
+
+    const std::vector<std::uint8_t> frame = makeFrame(100, 80, 6);
+    const PixelRect whole{0, 0, 100, 80};
+    const std::string log = stderrOf([&] {
+        ASSERT_TRUE(presenter->pumpEvents());
+        ASSERT_TRUE(presenter->show(frame, 100, 80, {&whole, 1}));
+        ASSERT_TRUE(presenter->waitUntilShown());
+    });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(firstDifference(host.pixels(window, 100, 80), 100, 80, [&](int x, int y) { return expected(frame, 100, x, y); }),
+              "");
 }
 
 // A frame whose bytes fall short of its size is refused before a pixel is read.
