@@ -8,10 +8,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace gs::plat::appkit {
@@ -19,6 +21,8 @@ namespace gs::plat::appkit {
 namespace {
 
 constexpr std::int32_t kMaxSide = 32767;
+// Events held between pumps: far more than a frame's worth of pointer motion.
+constexpr std::size_t kMaxHeldEvents = 4096;
 // A put-image request's header, with the extra length word of a big request.
 constexpr std::size_t kPutImageHeaderBytes = 28;
 constexpr std::uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
@@ -46,6 +50,9 @@ int channelShift(std::uint32_t mask)
     const int shift = std::countr_zero(mask);
     return (mask >> shift) == 0xFFu ? shift : -1;
 }
+
+// An event as it came off the wire (the events we select are all of this core size).
+using WireEvent = std::array<std::uint8_t, 32>;
 
 // How a frame's pixels become the visual's: 32 bits a pixel, 8-bit channels.
 struct PixelFormat {
@@ -96,7 +103,44 @@ struct X11Presenter::State {
     bool lossLogged = false;
     std::vector<std::uint8_t> scratch;  // one plain request's pixels, kept between frames
 
+    // Events read while showing or resizing, kept for the next pump; the oldest go first when
+    // nobody pumps for a long time.
+    std::deque<WireEvent> held;
+    bool overflowLogged = false;
+
     ~State() { closeAll(); }
+
+    // Reads what the server has sent: errors are logged, the end of our window noted, and every
+    // other event held. False when the connection is closed or lost.
+    bool readEvents()
+    {
+        if (connection == nullptr || connectionLost()) return false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            // Errors and the server's own notices have the bare code; an event another client
+            // sent us has the high bit set and proves nothing (its window may live on).
+            if (event->response_type == 0) {
+                const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
+                std::fprintf(stderr, "X11 presenter: X error %u (request %u.%u, resource 0x%x)\n",
+                             static_cast<unsigned>(error->error_code), static_cast<unsigned>(error->major_code),
+                             static_cast<unsigned>(error->minor_code), error->resource_id);
+            } else if (event->response_type == XCB_DESTROY_NOTIFY &&
+                       reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window) {
+                if (!windowGone) std::fprintf(stderr, "X11 presenter: the editor's window 0x%x went with its host window\n", window);
+                windowGone = true;
+            } else {
+                if (held.size() == kMaxHeldEvents) {
+                    if (!overflowLogged) std::fprintf(stderr, "X11 presenter: events not pumped in time were dropped\n");
+                    overflowLogged = true;
+                    held.pop_front();
+                }
+                WireEvent wire;
+                std::memcpy(wire.data(), event, wire.size());
+                held.push_back(wire);
+            }
+            std::free(event);
+        }
+        return !connectionLost();
+    }
 
     bool connectionLost()
     {
@@ -345,24 +389,12 @@ void X11Presenter::close()
 bool X11Presenter::pumpEvents(const EventSink& sink)
 {
     State& s = *state_;
-    if (s.connection == nullptr) return false;
-    if (s.connectionLost()) return false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(s.connection)) {
-        // Errors and the server's own notices have the bare code; an event another client
-        // sent us has the high bit set and proves nothing (its window may live on).
-        if (event->response_type == 0) {
-            const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
-            std::fprintf(stderr, "X11 presenter: X error %u (request %u.%u, resource 0x%x)\n",
-                         static_cast<unsigned>(error->error_code), static_cast<unsigned>(error->major_code),
-                         static_cast<unsigned>(error->minor_code), error->resource_id);
-        } else if (event->response_type == XCB_DESTROY_NOTIFY &&
-                   reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == s.window && !s.windowGone) {
-            std::fprintf(stderr, "X11 presenter: the editor's window 0x%x went with its host window\n", s.window);
-            s.windowGone = true;
-        } else if (sink) {
-            sink(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(event), sizeof *event));
-        }
-        std::free(event);
+    if (!s.readEvents()) return false;
+    // One at a time off the front: the sink may show a frame, which reads more events.
+    while (!s.held.empty()) {
+        const WireEvent event = s.held.front();
+        s.held.pop_front();
+        if (sink) sink(event);
     }
     return !s.connectionLost();
 }
@@ -375,7 +407,7 @@ bool X11Presenter::show(std::span<const std::uint8_t> surface, std::int32_t surf
         std::fprintf(stderr, "X11 presenter: refused a frame: the presenter is closed\n");
         return false;
     }
-    if (!pumpEvents()) return false;
+    if (!s.readEvents()) return false;
     if (s.windowGone) {
         std::fprintf(stderr, "X11 presenter: refused a frame: the editor's window is gone\n");
         return false;
@@ -430,7 +462,7 @@ bool X11Presenter::resize(std::int32_t width, std::int32_t height)
         std::fprintf(stderr, "X11 presenter: refused the window size %d x %d\n", width, height);
         return false;
     }
-    if (s.connection == nullptr || !pumpEvents() || s.windowGone) {
+    if (!s.readEvents() || s.windowGone) {
         std::fprintf(stderr, "X11 presenter: cannot resize: the editor's window is gone\n");
         return false;
     }

@@ -83,8 +83,10 @@ public:
 
     // Reads what the server has sent without waiting: X errors are logged, and the end of our
     // window (its host destroyed the parent) is noted, after which show refuses; every other
-    // event goes to `sink` as its 32 bytes off the wire (X11Events.h translates them). False
-    // when the connection is lost.
+    // event goes to `sink` as its 32 bytes off the wire (X11Events.h translates them), in order,
+    // also those that show and resize read meanwhile (held until the next pump: the oldest are
+    // dropped, with a line, past a few thousand). Without a sink they are dropped. False when
+    // the connection is lost or closed.
     using EventSink = std::function<void(std::span<const std::uint8_t> event)>;
     bool pumpEvents(const EventSink& sink);
     bool pumpEvents() { return pumpEvents(nullptr); }

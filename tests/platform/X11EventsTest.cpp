@@ -319,7 +319,7 @@ private:
 };
 
 // Events off a real display reach the window: the presenter hands what the server sends to the
-// translator, with the display's own keyboard mapping.
+// translator, with the display's own keyboard mapping, also what it read while showing a frame.
 TEST(X11EventTranslator, EventsFromTheDisplayReachTheWindow)
 {
     gs::test::XvfbDisplay display;
@@ -341,6 +341,11 @@ TEST(X11EventTranslator, EventsFromTheDisplayReachTheWindow)
     const Wire typed = key(XCB_KEY_PRESS, keycodeOfA, XCB_MOD_MASK_SHIFT);
     host.sendEvent(presenter->window(), XCB_EVENT_MASK_BUTTON_PRESS, press.data());
     host.sendEvent(presenter->window(), XCB_EVENT_MASK_KEY_PRESS, typed.data());
+    // A frame shown before the next pump reads the events too: they wait for the pump.
+    const std::vector<std::uint8_t> frame(320 * 200 * 4, 0xFF);
+    const ak::PixelRect whole{0, 0, 320, 200};
+    ASSERT_TRUE(presenter->waitUntilShown());
+    ASSERT_TRUE(presenter->show(frame, 320, 200, {&whole, 1}));
 
     ak::Window window({0, 0, 320, 200}, nullptr);
     ak::X11EventTranslator translator(keyboard);
