@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -193,14 +194,24 @@ TEST_P(X11PresenterPaths, FramesAndDirtyRegionsArriveExactly)
 INSTANTIATE_TEST_SUITE_P(, X11PresenterPaths, testing::ValuesIn(kPaths),
                          [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
+// A virtual display of the test's own with a host on it; the test is skipped without one.
+class X11PresenterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GS_SKIP_WITHOUT_XVFB(display);
+        host.emplace(display.name());
+    }
+
+    XvfbDisplay display;
+    std::optional<Host> host;
+};
+
 // A resize reaches the server, and the next frame fills the new size whole on either path
 // (the shared image follows the window's size).
-TEST(X11Presenter, ResizedWindowTakesWholeFrames)
+TEST_F(X11PresenterTest, ResizedWindowTakesWholeFrames)
 {
-    XvfbDisplay display;
-    GS_SKIP_WITHOUT_XVFB(display);
-    Host host(display.name());
-    const std::uint32_t parent = host.makeParent(900, 700);
+    const std::uint32_t parent = host->makeParent(900, 700);
     for (const bool shared : {true, false}) {
         SCOPED_TRACE(shared ? "shared memory" : "plain");
         auto presenter = X11Presenter::open(display.name().c_str(), parent, 300, 200, {shared});
@@ -211,8 +222,8 @@ TEST(X11Presenter, ResizedWindowTakesWholeFrames)
         const PixelRect whole{0, 0, 800, 600};
         ASSERT_TRUE(presenter->show(frame, 800, 600, {&whole, 1}));
         ASSERT_TRUE(presenter->waitUntilShown());
-        EXPECT_EQ(host.size(presenter->window()), std::make_pair(800, 600));
-        EXPECT_EQ(firstDifference(host.pixels(presenter->window(), 800, 600), 800, 600,
+        EXPECT_EQ(host->size(presenter->window()), std::make_pair(800, 600));
+        EXPECT_EQ(firstDifference(host->pixels(presenter->window(), 800, 600), 800, 600,
                                   [&](int x, int y) { return expected(frame, 800, x, y); }),
                   "");
         for (const auto& [width, height] : {std::pair{0, 10}, std::pair{10, 40000}}) {
@@ -223,30 +234,24 @@ TEST(X11Presenter, ResizedWindowTakesWholeFrames)
 }
 
 // Premultiplied pixels that are not opaque show as if composited over black.
-TEST(X11Presenter, TranslucentPixelsShowOverBlack)
+TEST_F(X11PresenterTest, TranslucentPixelsShowOverBlack)
 {
-    XvfbDisplay display;
-    GS_SKIP_WITHOUT_XVFB(display);
-    Host host(display.name());
-    auto presenter = X11Presenter::open(display.name().c_str(), host.makeParent(100, 100), 2, 1);
+    auto presenter = X11Presenter::open(display.name().c_str(), host->makeParent(100, 100), 2, 1);
     ASSERT_NE(presenter, nullptr);
     const std::vector<std::uint8_t> frame = {64, 32, 0, 128, 0, 0, 0, 0};
     const PixelRect whole{0, 0, 2, 1};
     ASSERT_TRUE(presenter->show(frame, 2, 1, {&whole, 1}));
     ASSERT_TRUE(presenter->waitUntilShown());
-    EXPECT_EQ(host.pixels(presenter->window(), 2, 1), (std::vector<std::uint32_t>{0x402000, 0x000000}));
+    EXPECT_EQ(host->pixels(presenter->window(), 2, 1), (std::vector<std::uint32_t>{0x402000, 0x000000}));
 }
 
 // Each way a host or the machine can hand the presenter something it cannot use: one line that
 // says which, no presenter, nothing left open.
-TEST(X11Presenter, RefusesWhatItCannotShowIn)
+TEST_F(X11PresenterTest, RefusesWhatItCannotShowIn)
 {
-    XvfbDisplay display;
-    GS_SKIP_WITHOUT_XVFB(display);
     XvfbDisplay shallow({"640x480x16", {}});
-    Host host(display.name());
-    const std::uint32_t stale = host.makeParent(50, 50);
-    host.destroy(stale);
+    const std::uint32_t stale = host->makeParent(50, 50);
+    host->destroy(stale);
 
     struct Case {
         const char* why;
@@ -261,9 +266,9 @@ TEST(X11Presenter, RefusesWhatItCannotShowIn)
         {"a display name that is no name", "no display here", 1, 100, 100, "cannot open the display 'no display here'"},
         {"a destroyed window", display.name(), stale, 100, 100, "no such window"},
         {"window id 0", display.name(), 0, 100, 100, "no such window"},
-        {"an input-only window", display.name(), host.makeInputOnly(), 100, 100, "an input-only window"},
-        {"no width", display.name(), host.makeParent(50, 50), 0, 100, "refused the window size 0 x 100"},
-        {"taller than X allows", display.name(), host.makeParent(50, 50), 100, 40000, "refused the window size 100 x 40000"},
+        {"an input-only window", display.name(), host->makeInputOnly(), 100, 100, "an input-only window"},
+        {"no width", display.name(), host->makeParent(50, 50), 0, 100, "refused the window size 0 x 100"},
+        {"taller than X allows", display.name(), host->makeParent(50, 50), 100, 40000, "refused the window size 100 x 40000"},
     };
     std::unique_ptr<Host> shallowHost;
     if (shallow.running()) {
@@ -285,18 +290,15 @@ TEST(X11Presenter, RefusesWhatItCannotShowIn)
 
 // The host may destroy its window, or the server may go, while the editor is shown: the
 // presenter says so once, refuses frames, and still closes cleanly.
-TEST(X11Presenter, SurvivesItsWindowOrServerGoing)
+TEST_F(X11PresenterTest, SurvivesItsWindowOrServerGoing)
 {
-    XvfbDisplay display;
-    GS_SKIP_WITHOUT_XVFB(display);
     const std::vector<std::uint8_t> frame = makeFrame(200, 100, 4);
     const PixelRect whole{0, 0, 200, 100};
     {
-        Host host(display.name());
-        const std::uint32_t parent = host.makeParent(300, 300);
+        const std::uint32_t parent = host->makeParent(300, 300);
         auto presenter = X11Presenter::open(display.name().c_str(), parent, 200, 100);
         ASSERT_NE(presenter, nullptr);
-        host.destroy(parent);
+        host->destroy(parent);
         std::string log = stderrOf([&] { EXPECT_FALSE(presenter->show(frame, 200, 100, {&whole, 1})); });
         // The end of the window may reach us only after the server has answered a request.
         if (log.find("went with its host window") == std::string::npos) {
@@ -317,8 +319,7 @@ TEST(X11Presenter, SurvivesItsWindowOrServerGoing)
         EXPECT_EQ(presenter->fileDescriptor(), -1);
     }
     {
-        Host host(display.name());
-        auto presenter = X11Presenter::open(display.name().c_str(), host.makeParent(300, 300), 200, 100);
+        auto presenter = X11Presenter::open(display.name().c_str(), host->makeParent(300, 300), 200, 100);
         ASSERT_NE(presenter, nullptr);
         display.stop();
         const std::string log = stderrOf([&] {
@@ -338,20 +339,17 @@ TEST(X11Presenter, SurvivesItsWindowOrServerGoing)
 
 // Another client may send the editor's window anything: a made-up notice of its end or an
 // event dressed as an error is neither, and the editor goes on showing frames.
-TEST(X11Presenter, SentEventsAreNoNoticesOrErrors)
+TEST_F(X11PresenterTest, SentEventsAreNoNoticesOrErrors)
 {
-    XvfbDisplay display;
-    GS_SKIP_WITHOUT_XVFB(display);
-    Host host(display.name());
-    auto presenter = X11Presenter::open(display.name().c_str(), host.makeParent(200, 200), 100, 80);
+    auto presenter = X11Presenter::open(display.name().c_str(), host->makeParent(200, 200), 100, 80);
     ASSERT_NE(presenter, nullptr);
     std::uint8_t destroyed[32] = {17};  // DestroyNotify
     const std::uint32_t window = presenter->window();
     std::memcpy(destroyed + 4, &window, 4);  // the event window
     std::memcpy(destroyed + 8, &window, 4);  // the window that ended
-    host.sendEvent(window, 1u << 17, destroyed);  // to clients that watch its structure
+    host->sendEvent(window, 1u << 17, destroyed);  // to clients that watch its structure
     std::uint8_t posingAsError[32] = {0, 3};
-    host.sendEvent(window, 1u << 17, posingAsError);
+    host->sendEvent(window, 1u << 17, posingAsError);
 
     const std::vector<std::uint8_t> frame = makeFrame(100, 80, 6);
     const PixelRect whole{0, 0, 100, 80};
@@ -361,17 +359,14 @@ TEST(X11Presenter, SentEventsAreNoNoticesOrErrors)
         ASSERT_TRUE(presenter->waitUntilShown());
     });
     EXPECT_EQ(log, "");
-    EXPECT_EQ(firstDifference(host.pixels(window, 100, 80), 100, 80, [&](int x, int y) { return expected(frame, 100, x, y); }),
+    EXPECT_EQ(firstDifference(host->pixels(window, 100, 80), 100, 80, [&](int x, int y) { return expected(frame, 100, x, y); }),
               "");
 }
 
 // A frame whose bytes fall short of its size is refused before a pixel is read.
-TEST(X11Presenter, RefusesFramesShorterThanTheirSize)
+TEST_F(X11PresenterTest, RefusesFramesShorterThanTheirSize)
 {
-    XvfbDisplay display;
-    GS_SKIP_WITHOUT_XVFB(display);
-    Host host(display.name());
-    auto presenter = X11Presenter::open(display.name().c_str(), host.makeParent(100, 100), 50, 50);
+    auto presenter = X11Presenter::open(display.name().c_str(), host->makeParent(100, 100), 50, 50);
     ASSERT_NE(presenter, nullptr);
     const std::vector<std::uint8_t> frame(50 * 50 * 4 - 1);
     const PixelRect whole{0, 0, 50, 50};
@@ -382,12 +377,9 @@ TEST(X11Presenter, RefusesFramesShorterThanTheirSize)
 }
 
 // Opening and closing again and again leaves no descriptor, shared-memory segment or window.
-TEST(X11Presenter, OpenAndCloseLeaveNothingBehind)
+TEST_F(X11PresenterTest, OpenAndCloseLeaveNothingBehind)
 {
-    XvfbDisplay display;
-    GS_SKIP_WITHOUT_XVFB(display);
-    Host host(display.name());
-    const std::uint32_t parent = host.makeParent(400, 300);
+    const std::uint32_t parent = host->makeParent(400, 300);
     const std::vector<std::uint8_t> frame = makeFrame(320, 240, 5);
     const PixelRect whole{0, 0, 320, 240};
     const std::size_t descriptors = openFileDescriptors();
@@ -406,14 +398,14 @@ TEST(X11Presenter, OpenAndCloseLeaveNothingBehind)
     const auto allGone = [&] {
         if (ownSharedSegments() != segments) return false;
         for (const std::uint32_t window : windows) {
-            if (host.size(window) != std::make_pair(0, 0)) return false;
+            if (host->size(window) != std::make_pair(0, 0)) return false;
         }
         return true;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!allGone() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ownSharedSegments(), segments);
-    for (const std::uint32_t window : windows) EXPECT_EQ(host.size(window), std::make_pair(0, 0)) << window;
+    for (const std::uint32_t window : windows) EXPECT_EQ(host->size(window), std::make_pair(0, 0)) << window;
 }
 
 }  // namespace
