@@ -133,6 +133,12 @@ TEST_F(ImageScanTest, FoldersGroupFramesAndNameCategories)
             EXPECT_FALSE(picture->isLoaded()) << g->getName();
         }
     }
+    // The first use decodes the file the graphic names.
+    auto* wood = dynamic_cast<GS_CG_Graphic*>(viewMan->added[3]);
+    ASSERT_NE(wood, nullptr);
+    captureLog([&] { EXPECT_FALSE(wood->ensureLoaded()) << "failed"; });
+    EXPECT_EQ(GS_CG_Graphic::decodeCount(), decodesBefore + 1);
+    EXPECT_EQ(wood->getWidth(), 2);
 }
 
 // The edges: an empty path scans nothing; a 40-character file name gives a name of its first 30
