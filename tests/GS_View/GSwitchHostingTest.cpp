@@ -125,4 +125,20 @@ TEST_F(GSwitchHosting, ATheme)
     EXPECT_NE(harness->control("Skin Switch"), nullptr);
 }
 
+// Themes are offered in listing order: without regard to case, numbers by their value.
+TEST_F(GSwitchHosting, ThemesComeInListingOrder)
+{
+    const std::string script = gs::test::readFile(harness->sandbox().themesFolder() / "Dark" / "Scripts" / "Quorivane.txt");
+    for (const char* name : {"b10", "a", "B9"}) {
+        const std::filesystem::path folder = harness->sandbox().themesFolder() / name / "Scripts";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Quorivane.txt") << script;
+    }
+    captureLog([&] { harness->viewMan()->scanScripts(); });
+    const std::vector<std::string> titles = choose({});
+    ASSERT_GE(titles.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 5),
+              (std::vector<std::string>{"Dark", "a", "B9", "b10", "-"}));
+}
+
 }  // namespace
