@@ -268,6 +268,9 @@ public:
     // the URL names no local file, has no last path component, or that component is longer
     // than 63 bytes.
     virtual GS_CG_Graphic* createGraphicFromURL(const gs::plat::FileURL& url, std::int32_t graphicId);
+    // Registers the PNG files under `path` as graphics with id `graphicId`, animations and
+    // sticker sets as multi-frame graphics (GS_ImageScan.h); nothing for an empty path.
+    void setImagePath(const std::filesystem::path& path, std::int32_t graphicId) override;
 
     // The general pasteboard: copying puts the text there (false only without a text); pasting
     // answers its text, empty when it holds none.

@@ -19,6 +19,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "platform/text/ListingOrder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -265,8 +266,16 @@ void GS_ViewMan::scanScripts()
     std::error_code error;
     if (!std::filesystem::is_directory(themes, error)) return;
     const std::string scriptName = std::string(processDescription.sub) + ".txt";
+    // Themes are numbered in listing order, so a skin keeps its number and its place in the
+    // skin menu on every machine, whatever order the file system lists folders in.
+    std::vector<std::filesystem::directory_entry> folders;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(themes, error))
+        folders.push_back(entry);
+    std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+        return gs::plat::compareForListing(a.path().filename().string(), b.path().filename().string()) < 0;
+    });
     std::int32_t themeIndex = 1;
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(themes, error)) {
+    for (const std::filesystem::directory_entry& entry : folders) {
         std::error_code entryError;
         if (!entry.is_directory(entryError)) continue;
         const std::filesystem::path scripts = entry.path() / "Scripts";

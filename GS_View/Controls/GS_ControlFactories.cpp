@@ -7,10 +7,12 @@
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Header.h"
+#include "GS_View/Controls/GS_View_Hotspot.h"
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_Shapes.h"
 #include "GS_View/Controls/GS_View_Display.h"
 #include "GS_View/Controls/GS_View_FaderBox16.h"
+#include "GS_View/Controls/GS_View_GSwitch.h"
 #include "GS_View/Controls/GS_View_InfoDisplay.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
@@ -86,6 +88,8 @@ void installControlFactories()
     Registrar::installFactory("InfoDisplay", &GS_View_InfoDisplay::create, sizeof(GS_View_InfoDisplay));
     Registrar::installFactory("MultiPoint", &GS_View_Multipoint::create, sizeof(GS_View_Multipoint));
     Registrar::installFactory("MultiOrder", &GS_View_MultiOrder::create, sizeof(GS_View_MultiOrder));
+    Registrar::installFactory("GSwitch", &GS_View_GSwitch::create, sizeof(GS_View_GSwitch));
+    Registrar::installFactory("Hotspot", &GS_View_Hotspot::create, sizeof(GS_View_Hotspot));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));

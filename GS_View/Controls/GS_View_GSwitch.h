@@ -1,0 +1,49 @@
+#pragma once
+// GS_View_GSwitch: the editor's appearance switch ("GSwitch"). A press anywhere opens one menu
+// with the known GUI Scripts (skins), "make default", the fourteen editor sizes, the text
+// antialiasing switch and the graphics gamma levels.
+//
+// A skin choice is kept in "PCore"/"GFile" and loaded by the view manager's next tick, which
+// rebuilds the whole control tree, this switch included: nothing may touch the switch after
+// the tick. A size choice is kept in "PCore"/"GScale" (entry e of the size list as e - 4) and
+// rescales the editor at once. Both are parameters of the core module, so they travel with the
+// plug-in's state and the editor reopens with them. The switch connects its two ports itself,
+// whatever a GUI Script says; it keeps no state of its own and reads every check mark from the
+// view manager each time the menu opens.
+//
+// THREADS: the editor's thread only.
+
+#include "GS_View/GS_ViewControl.h"
+
+#include <cstdint>
+#include <string>
+
+class GS_View_GSwitch : public GS_ViewControl {
+public:
+    // Menu command kinds (the low 16 bits of an entry's id; the high 16 bits carry the entry).
+    static constexpr std::int32_t kSizeCommand = 5;
+    static constexpr std::int32_t kSkinCommand = 23;
+    static constexpr std::int32_t kMakeDefaultEntry = 999;
+    static constexpr std::int32_t kAntialiasingCommand = 30;
+    static constexpr std::int32_t kGammaCommand = 31;
+
+    GS_View_GSwitch(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
+
+    const char* getTypeName() override;
+    void mouseDoubleClick(vec2* where, std::uint32_t modifiers) override;
+    // Opens the appearance menu at the point, for every button and modifier; true when the
+    // menu run reports a choice.
+    bool mouseDown(vec2* where, std::uint32_t modifiers) override;
+    void mouseDrag(vec2* where, std::uint32_t modifiers) override;
+    void mouseUp(vec2* where, std::uint32_t modifiers) override;
+    void mouseWheel(std::int32_t steps, std::uint32_t modifiers) override;
+    void timer() override;
+    bool handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item) override;
+    void draw(GS_Context* context) override;
+
+    // The text of size entry `entry` (1 to 14) for a root of `width` × `height`: "70% - 840 x
+    // 420" and so on, the products taken in single precision and cut to whole numbers. Empty
+    // for an entry outside the list.
+    static std::string sizeItemText(std::int32_t entry, float width, float height);
+};
