@@ -26,10 +26,8 @@ TEST(GSwitchVst3, TwoHundredPercentResizesThePlugView)
 {
     EditorHarness harness;
     ASSERT_TRUE(harness.sandbox().ready());
-    harness.sandbox().writeScript(
-        "Quorivane.txt", gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt") +
-                             "\nCONTROL type='GSwitch' name='Skin Switch' bounds='1170.00 8.00 16.00 16.00' "
-                             "parent='MainPane'\n");
+    harness.sandbox().writeScript("Quorivane.txt",
+                                  gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt"));
     auto rig = std::make_unique<Vst3Rig>();
     gs::vst3host::Owned<PlugFrameRecorder> frame{new PlugFrameRecorder()};
     IPlugView* plugView = nullptr;

@@ -29,9 +29,6 @@ using gs::test::captureLog;
 using gs::test::captureStdout;
 using gs::test::EditorHarness;
 
-const char* const kSwitchRecord =
-    "\nCONTROL type='GSwitch' name='Skin Switch' bounds='1170.00 8.00 16.00 16.00' parent='MainPane'\n";
-
 class GSwitchHosting : public testing::Test {
 protected:
     void SetUp() override
@@ -42,8 +39,7 @@ protected:
             engine = gs::test::makeProductEngine();
             editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
         });
-        const std::string skin =
-            gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt") + kSwitchRecord;
+        const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
         harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
         const std::filesystem::path dark = harness->sandbox().themesFolder() / "Dark" / "Scripts";
         std::filesystem::create_directories(dark);
