@@ -163,8 +163,7 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
         return kResultFalse;
     }
     if (hostWindow) {
-        if (!prepareHostWindow()) return kResultFalse;
-        parentView = embedWindow->contentView();
+        if (!takeHostRunLoop()) return kResultFalse;
     }
 
     GS_STD::printf("GS_VST3_ViewInterface::attached");
@@ -178,6 +177,8 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
     cocoaView->setViewMan(cocoaViewMan, false);
     cocoaViewMan->setProcessDescription(description);
     cocoaViewMan->setUpGUI(&description, &viewRect);
+    // The window is made once the editor knows its size (the GUI scale may change it).
+    if (hostWindow) parentView = makeEmbedWindow();
     cocoaView->embed(parentView, &viewRect);
     if (plugFrame != nullptr) {
         ViewRect size{0, 0, truncated(viewRect.width), truncated(viewRect.height)};
@@ -211,7 +212,7 @@ tresult GS_VST3_ViewInterface::removed()
     });
 }
 
-bool GS_VST3_ViewInterface::prepareHostWindow()
+bool GS_VST3_ViewInterface::takeHostRunLoop()
 {
     void* loop = nullptr;
     if (plugFrame == nullptr || plugFrame->queryInterface(IRunLoop::iid.data(), &loop) != kResultOk ||
@@ -221,13 +222,18 @@ bool GS_VST3_ViewInterface::prepareHostWindow()
         return false;
     }
     hostRunLoop = static_cast<IRunLoop*>(loop);
+    return true;
+}
+
+ak::View* GS_VST3_ViewInterface::makeEmbedWindow()
+{
     const ak::Rect screenFrame{0, 0, 4096, 4096};
     embedScreen = std::make_unique<ak::Screen>(screenFrame, screenFrame, 1.0,
                                                gs::plat::graphics::ColourSpace::make(std::nullopt));
     const double width = std::max(1.0f, viewRect.width);
     const double height = std::max(1.0f, viewRect.height);
     embedWindow = std::make_unique<ak::Window>(ak::Rect{0, 0, width, height}, embedScreen.get());
-    return true;
+    return embedWindow->contentView();
 }
 
 bool GS_VST3_ViewInterface::startHostTimer()

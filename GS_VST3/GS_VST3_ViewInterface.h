@@ -48,6 +48,7 @@ class ITimerHandler;
 }
 namespace gs::plat::appkit {
 class Screen;
+class View;
 class Window;
 }
 
@@ -161,9 +162,12 @@ public:
 private:
     ~GS_VST3_ViewInterface() override;
     gs::vst3::tresult attachTo(void* parent, gs::vst3::FIDString type);
-    // The host's run loop for an X11 attach and the headless window the editor goes into;
-    // false (logged, nothing kept) when the frame offers no run loop.
-    bool prepareHostWindow();
+    // The host's run loop for an X11 attach, asked of the frame; false (logged, nothing kept)
+    // when the frame offers none.
+    bool takeHostRunLoop();
+    // The headless screen and window of an X11 attach, at the editor's size; answers the
+    // window's content view.
+    gs::plat::appkit::View* makeEmbedWindow();
     // Registers the frame-rate timer with the host's loop; false (logged) when it refuses.
     bool startHostTimer();
     // Unregisters the timer and lets go of the loop and the headless window.

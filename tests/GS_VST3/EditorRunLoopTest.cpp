@@ -177,6 +177,21 @@ TEST_F(Vst3HostWindow, HostTicksRunTheEditorsFrames)
     EXPECT_LE(calls, 31);
 }
 
+// The window the editor goes into is made at the size the editor chose, the GUI scale
+// included, and the host's frame is asked for the same size.
+TEST_F(Vst3HostWindow, WindowTakesTheEditorsScaledSize)
+{
+    EditorHarness::writePreferences({{"AllViews", "DefaultUISize", "150%"}});
+    plugView->setFrame(frame.get());
+    ASSERT_EQ(attach(), kResultOk) << log;
+    ASSERT_NE(view->getEmbedWindow(), nullptr);
+    EXPECT_EQ(view->getEmbedWindow()->contentRect().width, 1800);
+    EXPECT_EQ(view->getEmbedWindow()->contentRect().height, 900);
+    ASSERT_EQ(frame->resizes.size(), 1u);
+    EXPECT_EQ(frame->resizes[0].size.getWidth(), 1800);
+    EXPECT_EQ(frame->resizes[0].size.getHeight(), 900);
+}
+
 // Removal unregisters the timer and lets go of the loop and the window; the next attach
 // registers afresh, and many rounds leave nothing behind (the sanitizer checks the memory).
 TEST_F(Vst3HostWindow, RemovedGivesEverythingBack)
