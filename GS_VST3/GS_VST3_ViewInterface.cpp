@@ -14,6 +14,7 @@
 #include "platform/graphics/ImageIO.h"
 #include "platform/machine/MonotonicClock.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/vst3/LinuxRunLoop.h"
 
 #include <algorithm>
 #include <climits>
@@ -29,7 +30,7 @@ namespace ak = gs::plat::appkit;
 
 namespace {
 
-// The one platform type this view takes: our headless host view's.
+// The platform types this view takes: our headless host view's and a Linux host's X11 window.
 constexpr const char* kHeadlessViewType = "NSView";
 constexpr const char* kPresetList = "Presets";
 // Each entry of an engine's table of value names.
@@ -39,6 +40,30 @@ constexpr std::uint32_t kNotRefreshedAfterState = 0x100u | 0x400u | 0x10000000u;
 // The snapshot waits this long for the editor's first frame-timer tick (it comes 0.3 s after
 // the set-up).
 constexpr std::uint64_t kSnapshotSettleNanoseconds = 400'000'000;
+
+bool isX11Type(FIDString type)
+{
+    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0;
+}
+
+// Registered with a Linux host's run loop: each host tick runs the due timers of this
+// thread's RunLoop, the editor's frame timer among them. Nothing thrown reaches the host.
+class RunLoopPump : public FObject, public ITimerHandler {
+public:
+    tresult queryInterface(const TUID iid, void** object) override
+    {
+        if (object == nullptr) return kInvalidArgument;
+        if (answerInterface<ITimerHandler>(iid, object, this)) return kResultOk;
+        return FObject::queryInterface(iid, object);
+    }
+    uint32 addRef() override { return FObject::addRef(); }
+    uint32 release() override { return FObject::release(); }
+
+    void onTimer() override
+    {
+        GS_guardEntry<std::int32_t>("VST 3 onTimer", 0, [] { return gs::plat::RunLoop::pumpIfOwner(); });
+    }
+};
 
 std::int32_t truncated(float value)
 {
@@ -95,7 +120,8 @@ uint32 GS_VST3_ViewInterface::release()
 
 tresult GS_VST3_ViewInterface::isPlatformTypeSupported(FIDString type)
 {
-    return type != nullptr && std::strcmp(type, kHeadlessViewType) == 0 ? kResultTrue : kResultFalse;
+    return type != nullptr && (std::strcmp(type, kHeadlessViewType) == 0 || isX11Type(type)) ? kResultTrue
+                                                                                             : kResultFalse;
 }
 
 tresult GS_VST3_ViewInterface::attached(void* parent, FIDString type)
@@ -112,10 +138,19 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
                        type != nullptr ? type : "(none)");
         return kResultFalse;
     }
-    ak::View* parentView = ak::View::fromHandle(parent);
-    if (parentView == nullptr) {
-        GS_STD::printf("GS_VST3_ViewInterface::attached: parent is not a supported view");
-        return kResultFalse;
+    const bool hostWindow = isX11Type(type);
+    ak::View* parentView = nullptr;
+    if (hostWindow) {
+        if (parent == nullptr) {
+            GS_STD::printf("GS_VST3_ViewInterface::attached: no X11 window id");
+            return kResultFalse;
+        }
+    } else {
+        parentView = ak::View::fromHandle(parent);
+        if (parentView == nullptr) {
+            GS_STD::printf("GS_VST3_ViewInterface::attached: parent is not a supported view");
+            return kResultFalse;
+        }
     }
     // A second editor would leak the first with its running timer.
     if (attachedState || cocoaView != nullptr) {
@@ -126,6 +161,9 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
     if (engine == nullptr) {
         GS_STD::printf("GS_VST3_ViewInterface::attached: the instance has no engine");
         return kResultFalse;
+    }
+    if (hostWindow) {
+        if (!takeHostRunLoop()) return kResultFalse;
     }
 
     GS_STD::printf("GS_VST3_ViewInterface::attached");
@@ -139,11 +177,19 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
     cocoaView->setViewMan(cocoaViewMan, false);
     cocoaViewMan->setProcessDescription(description);
     cocoaViewMan->setUpGUI(&description, &viewRect);
+    // The window is made once the editor knows its size (the GUI scale may change it).
+    if (hostWindow) parentView = makeEmbedWindow();
     cocoaView->embed(parentView, &viewRect);
     if (plugFrame != nullptr) {
         ViewRect size{0, 0, truncated(viewRect.width), truncated(viewRect.height)};
         plugFrame->resizeView(this, &size);
         setFrameSize(size.right, size.bottom);
+    }
+    if (hostWindow) {
+        if (!startHostTimer()) {
+            tearDown();
+            return kResultFalse;
+        }
     }
 
     const ModulePresetList* list = findModulePresetList(kPresetList);
@@ -166,13 +212,69 @@ tresult GS_VST3_ViewInterface::removed()
     });
 }
 
+bool GS_VST3_ViewInterface::takeHostRunLoop()
+{
+    void* loop = nullptr;
+    if (plugFrame == nullptr || plugFrame->queryInterface(IRunLoop::iid.data(), &loop) != kResultOk ||
+        loop == nullptr) {
+        GS_STD::printf("GS_VST3_ViewInterface::attached: the host's frame offers no run loop; "
+                       "the editor cannot run in an X11 window without one");
+        return false;
+    }
+    hostRunLoop = static_cast<IRunLoop*>(loop);
+    return true;
+}
+
+ak::View* GS_VST3_ViewInterface::makeEmbedWindow()
+{
+    const ak::Rect screenFrame{0, 0, 4096, 4096};
+    embedScreen = std::make_unique<ak::Screen>(screenFrame, screenFrame, 1.0,
+                                               gs::plat::graphics::ColourSpace::make(std::nullopt));
+    const double width = std::max(1.0f, viewRect.width);
+    const double height = std::max(1.0f, viewRect.height);
+    embedWindow = std::make_unique<ak::Window>(ak::Rect{0, 0, width, height}, embedScreen.get());
+    return embedWindow->contentView();
+}
+
+bool GS_VST3_ViewInterface::startHostTimer()
+{
+    const std::int32_t framesPerSecond = std::max(1, cocoaViewMan->getEditorFrameRate());
+    const auto milliseconds = static_cast<uint64>(std::max(1, 1000 / framesPerSecond));
+    hostTimer = new RunLoopPump();
+    if (hostRunLoop->registerTimer(hostTimer, milliseconds) != kResultOk) {
+        GS_STD::printf("GS_VST3_ViewInterface::attached: the host's run loop refused the editor's timer");
+        std::exchange(hostTimer, nullptr)->release();
+        return false;
+    }
+    GS_STD::printf("GS_VST3_ViewInterface::attached: host timer every %d ms", static_cast<int>(milliseconds));
+    return true;
+}
+
+void GS_VST3_ViewInterface::releaseHostWindow()
+{
+    if (hostRunLoop != nullptr && hostTimer != nullptr) hostRunLoop->unregisterTimer(hostTimer);
+    if (hostTimer != nullptr) std::exchange(hostTimer, nullptr)->release();
+    if (hostRunLoop != nullptr) std::exchange(hostRunLoop, nullptr)->release();
+    if (embedWindow || embedScreen) {
+        embedWindow.reset();
+        embedScreen.reset();
+        gs::plat::graphics::setCurrentColourSpace(nullptr);
+    }
+}
+
 void GS_VST3_ViewInterface::tearDown()
 {
     GS_STD::printf("GS_VST3_ViewInterface::removed ()");
     attachedState = false;
     // No call from another thread may be inside the editor once it starts to go.
     hostCalls.shut();
+    // The host's loop must not tick into an editor that is going.
+    if (hostTimer != nullptr) {
+        if (hostRunLoop != nullptr) hostRunLoop->unregisterTimer(hostTimer);
+        std::exchange(hostTimer, nullptr)->release();
+    }
     if (cocoaView == nullptr) {
+        releaseHostWindow();
         GS_STD::printf("but there is no cocoaview");
         return;
     }
@@ -185,6 +287,7 @@ void GS_VST3_ViewInterface::tearDown()
     }
     cocoaView->removeFromSuperview();
     std::exchange(cocoaView, nullptr)->release();
+    releaseHostWindow();
     GS_STD::printf("GS_VST3_ViewInterface::removed: delete cocoaView");
 }
 

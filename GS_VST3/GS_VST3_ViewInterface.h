@@ -6,10 +6,14 @@
 // reference counting; the controller keeps one reference, so every createView hands out the
 // same object.
 //
-// Parent views: only our own headless views ("NSView") are taken. A foreign handle, such as a
-// Linux host's X11 window id, is refused before anything is built, whatever platform type the
-// host names. The view also offers IHeadlessSnapshot: it can attach itself to a headless
-// window of its own and write what it shows as a PNG.
+// Parent views: our own headless views ("NSView"), and a Linux host's X11 window
+// ("X11EmbedWindowID"). Any other handle is refused before anything is built. In a host's X11
+// window the editor runs only on the host's GUI thread: the view asks the host's frame for its
+// run loop and registers a timer at the editor's frame rate that pumps this thread's RunLoop
+// (the editor's own frame timer among its timers); a host without a run loop gets a refusal,
+// never an editor that would freeze. The editor is built into a headless window of the view's
+// own, which a presenter shows in the host's window. The view also offers IHeadlessSnapshot:
+// it can attach itself to a headless window of its own and write what it shows as a PNG.
 //
 // Controls move parameters through view_setParameter, which sets the engine and tells the host
 // through the controller's component handler (performEdit between beginEdit and endEdit of the
@@ -31,6 +35,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GS_VST3_Processor;
@@ -38,6 +43,13 @@ class GS_Quorivane_Coco2View;
 class GS_Cocoa_ViewMan;
 namespace gs::vst3 {
 class IComponentHandler;
+class IRunLoop;
+class ITimerHandler;
+}
+namespace gs::plat::appkit {
+class Screen;
+class View;
+class Window;
 }
 
 class GS_VST3_ViewInterface : public gs::vst3::IPlugView,
@@ -62,14 +74,19 @@ public:
     gs::vst3::uint32 release() override;
 
     // --- IPlugView [main thread] ------------------------------------------------------------
-    // kResultTrue for "NSView" only.
+    // kResultTrue for "NSView" and "X11EmbedWindowID".
     gs::vst3::tresult isPlatformTypeSupported(gs::vst3::FIDString type) override;
     // Builds host view, view manager and editor into `parent` and sizes the host's frame to
-    // the editor. kResultFalse, with a log line and nothing built, for another platform type,
-    // a parent that is not one of our live views, while attached already, or without engine.
+    // the editor. For "X11EmbedWindowID" `parent` is the host's window id; the editor goes into
+    // a headless window of the view's own and the host's run loop (asked of the frame) gets
+    // the frame-rate timer. kResultFalse, with a log line and nothing built, for another
+    // platform type, a parent that is not one of our live views (or window id 0), while
+    // attached already, without engine, or, for an X11 window, without a frame that offers a
+    // run loop or when the loop refuses the timer.
     gs::vst3::tresult attached(void* parent, gs::vst3::FIDString type) override;
-    // Tears down the editor: the view manager is unbound from the view, the preset lists, the
-    // view manager and then the view go. Without a view only logs. Always kResultOk.
+    // Tears down the editor: the host's timer is unregistered, the view manager is unbound from
+    // the view, the preset lists, the view manager and then the view go (and the window of an
+    // X11 attach). Without a view only logs. Always kResultOk.
     gs::vst3::tresult removed() override;
     gs::vst3::tresult onWheel(float distance) override;
     // The VST 3 virtual key or character code as the editor's key code, the VST 3 modifiers as
@@ -131,6 +148,10 @@ public:
     GS_Cocoa_ViewMan* getCocoaViewMan() const noexcept { return cocoaViewMan; }
     const GS_Rect& getViewRect() const noexcept { return viewRect; }
     gs::vst3::IPlugFrame* getPlugFrame() const noexcept { return plugFrame; }
+    // The headless window of an X11 attach; null otherwise.
+    gs::plat::appkit::Window* getEmbedWindow() const noexcept { return embedWindow.get(); }
+    // The host's run loop while attached to an X11 window; null otherwise.
+    gs::vst3::IRunLoop* getHostRunLoop() const noexcept { return hostRunLoop; }
     std::int32_t getRefCount() const noexcept { return refCount.load(); }
 
     // The editor's key code for VST 3 key code `keyCode` (0: none), and the editor's modifier
@@ -141,6 +162,16 @@ public:
 private:
     ~GS_VST3_ViewInterface() override;
     gs::vst3::tresult attachTo(void* parent, gs::vst3::FIDString type);
+    // The host's run loop for an X11 attach, asked of the frame; false (logged, nothing kept)
+    // when the frame offers none.
+    bool takeHostRunLoop();
+    // The headless screen and window of an X11 attach, at the editor's size; answers the
+    // window's content view.
+    gs::plat::appkit::View* makeEmbedWindow();
+    // Registers the frame-rate timer with the host's loop; false (logged) when it refuses.
+    bool startHostTimer();
+    // Unregisters the timer and lets go of the loop and the headless window.
+    void releaseHostWindow();
     void tearDown();
     // The host's id of a parameter change as the bridge's: a hidden id becomes its parameter
     // index with `flag` 0.
@@ -154,6 +185,13 @@ private:
     bool attachedState = false;                   // between attached and removed
     GS_Quorivane_Coco2View* cocoaView = nullptr;  // one reference while attached
     GS_Cocoa_ViewMan* cocoaViewMan = nullptr;     // owned while attached
+    // An X11 attach only: the host's loop (one reference), our timer registered with it (one
+    // reference of ours; the loop holds its own), and the headless screen and window the
+    // editor is built into.
+    gs::vst3::IRunLoop* hostRunLoop = nullptr;
+    gs::vst3::ITimerHandler* hostTimer = nullptr;
+    std::unique_ptr<gs::plat::appkit::Screen> embedScreen;
+    std::unique_ptr<gs::plat::appkit::Window> embedWindow;
     // Open while the editor is whole: calls from other threads go in only then, and removed
     // waits for those inside before it takes anything down.
     GS_HostCallDoor hostCalls;

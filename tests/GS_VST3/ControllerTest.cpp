@@ -264,10 +264,11 @@ TEST(Vst3Controller, OneViewForEveryEditorRequest)
     EXPECT_EQ(first->getSize(&size), kResultOk);
     EXPECT_EQ(size.right - size.left, 1200);
     EXPECT_EQ(size.bottom - size.top, 600);
-    // A Linux host's window is refused, and so is any handle that is not one of our views;
-    // nothing is built, and host changes then reach no editor.
+    // A Linux host's window is refused without a frame that offers a run loop, and so is any
+    // handle that is not one of our views; nothing is built, and host changes then reach no
+    // editor.
     int window = 0;
-    EXPECT_EQ(first->isPlatformTypeSupported("X11EmbedWindowID"), kResultFalse);
+    EXPECT_EQ(first->isPlatformTypeSupported("X11EmbedWindowID"), kResultTrue);
     EXPECT_EQ(first->isPlatformTypeSupported("NSView"), kResultTrue);
     for (const char* type : {"X11EmbedWindowID", "NSView"}) {
         tresult result = kResultOk;

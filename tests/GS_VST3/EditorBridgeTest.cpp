@@ -86,7 +86,8 @@ TEST_F(Vst3Editor, AttachBuildsTheEditorAndSizesTheHostFrame)
 {
     EXPECT_EQ(view->getRefCount(), 2);  // the controller's and the host's
     EXPECT_EQ(plugView->isPlatformTypeSupported("NSView"), kResultTrue);
-    for (const char* type : {"X11EmbedWindowID", "HWND", "nsview", "", static_cast<const char*>(nullptr)})
+    EXPECT_EQ(plugView->isPlatformTypeSupported("X11EmbedWindowID"), kResultTrue);
+    for (const char* type : {"HWND", "nsview", "", static_cast<const char*>(nullptr)})
         EXPECT_EQ(plugView->isPlatformTypeSupported(type), kResultFalse) << (type != nullptr ? type : "null");
 
     ASSERT_EQ(attach(), kResultOk) << log;
@@ -132,7 +133,8 @@ TEST_F(Vst3Editor, RefusedParentsBuildNothing)
         const char* line;
     };
     const Case cases[] = {
-        {"X11 type, our view", harness.window()->contentView(), "X11EmbedWindowID", "platform type 'X11EmbedWindowID' is not supported"},
+        {"X11 type, a frame without a run loop", harness.window()->contentView(), "X11EmbedWindowID", "the host's frame offers no run loop"},
+        {"another type", harness.window()->contentView(), "HWND", "platform type 'HWND' is not supported"},
         {"unknown handle", &notAView, "NSView", "parent is not a supported view"},
         {"an X11 window id", reinterpret_cast<void*>(std::uintptr_t{0x3a00007}), "NSView", "parent is not a supported view"},
         {"no parent", nullptr, "NSView", "parent is not a supported view"},
