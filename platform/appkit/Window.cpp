@@ -371,6 +371,7 @@ void View::draw(const std::vector<Rect>& rects)
         for (const Rect& r : rects) context->addRect({r.x, r.y, r.width, r.height});
         context->clipToPath();
     }
+    for (const Rect& r : rects) w->noteDrawn(convertRectToWindow(r));
     beingDrawn_ = rects;
     currentContext_ = context.get();
     ++drawCount_;
@@ -635,6 +636,33 @@ std::int32_t Window::displayIfNeeded()
 }
 
 void Window::takeUnhandled(const Event& event) { unhandledKeys_.push_back(event); }
+
+void Window::noteDrawn(Rect windowRect)
+{
+    const double s = backingScaleFactor();
+    const double left = std::max(0.0, std::floor(windowRect.x * s));
+    const double top = std::max(0.0, std::floor((contentRect_.height - windowRect.maxY()) * s));
+    const double right = std::min(static_cast<double>(surfaceWidth_), std::ceil(windowRect.maxX() * s));
+    const double bottom = std::min(static_cast<double>(surfaceHeight_), std::ceil((contentRect_.height - windowRect.y) * s));
+    if (right > left && bottom > top) drawnDeviceRects_.push_back({left, top, right - left, bottom - top});
+}
+
+std::vector<Rect> Window::takeDrawnDeviceRects()
+{
+    std::vector<Rect> taken = std::move(drawnDeviceRects_);
+    drawnDeviceRects_.clear();
+    return taken;
+}
+
+void Window::setContentSize(Size size)
+{
+    contentRect_.width = size.width;
+    contentRect_.height = size.height;
+    resizeSurface();
+    drawnDeviceRects_.clear();
+    content_->setFrameSize(size);
+    forEachView(content_, [](View& v) { v.setNeedsDisplay(true); });
+}
 
 void Window::close()
 {
