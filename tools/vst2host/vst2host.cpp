@@ -77,9 +77,8 @@ void identity(TestHost& host)
     check(fourCharacters(effect.uniqueID) == "nlQV", "unique id " + fourCharacters(effect.uniqueID));
     check(effect.numInputs == 2 && effect.numOutputs == 2,
           "channels " + std::to_string(effect.numInputs) + " in, " + std::to_string(effect.numOutputs) + " out");
-    const VstInt32 wanted = kFlagCanReplacing | kFlagProgramChunks;
-    // No editor is claimed while none can show in a host's window.
-    check((effect.flags & wanted) == wanted && (effect.flags & (kFlagIsSynth | kFlagHasEditor)) == 0,
+    const VstInt32 wanted = kFlagCanReplacing | kFlagProgramChunks | kFlagHasEditor;
+    check((effect.flags & wanted) == wanted && (effect.flags & kFlagIsSynth) == 0,
           "flags " + std::to_string(effect.flags));
     check(effect.numPrograms == 1, "one program");
     check(effect.numParams > 0, std::to_string(effect.numParams) + " parameters");
