@@ -11,6 +11,9 @@ namespace gs::plat::appkit {
 
 namespace {
 
+// Drawn areas a window keeps apart before it merges them.
+constexpr std::size_t kMaxDrawnDeviceRects = 64;
+
 struct Monitor {
     std::uint64_t mask;
     MonitorHandler handler;
@@ -644,7 +647,17 @@ void Window::noteDrawn(Rect windowRect)
     const double top = std::max(0.0, std::floor((contentRect_.height - windowRect.maxY()) * s));
     const double right = std::min(static_cast<double>(surfaceWidth_), std::ceil(windowRect.maxX() * s));
     const double bottom = std::min(static_cast<double>(surfaceHeight_), std::ceil((contentRect_.height - windowRect.y) * s));
-    if (right > left && bottom > top) drawnDeviceRects_.push_back({left, top, right - left, bottom - top});
+    if (!(right > left && bottom > top)) return;
+    const Rect drawn{left, top, right - left, bottom - top};
+    // A window nobody shows never takes its record: past a few dozen areas they become the one
+    // area around them all, which holds every pixel drawn.
+    if (drawnDeviceRects_.size() >= kMaxDrawnDeviceRects) {
+        Rect all = drawn;
+        for (const Rect& r : drawnDeviceRects_) all = all.unionWith(r);
+        drawnDeviceRects_.assign(1, all);
+        return;
+    }
+    drawnDeviceRects_.push_back(drawn);
 }
 
 std::vector<Rect> Window::takeDrawnDeviceRects()

@@ -360,4 +360,24 @@ TEST(WindowDrawnAreas, RecordedInDevicePixels)
     }
 }
 
+// A window nobody shows keeps a bounded record: many small draws end up as the area around
+// them all.
+TEST(WindowDrawnAreas, ManyDrawsMergeIntoTheirUnion)
+{
+    ak::Window window({0, 0, 320, 200}, nullptr);
+    auto* patch = new Patch({0, 0, 320, 200}, {0, 0, 1});
+    window.contentView()->addSubview(patch);
+    patch->release();
+    for (int i = 0; i < 1000; ++i) {
+        patch->setNeedsDisplayInRect({static_cast<double>(i % 300), 10, 2, 2});
+        window.displayIfNeeded();
+    }
+    const std::vector<ak::Rect> drawn = window.takeDrawnDeviceRects();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_LE(drawn.size(), 64u);
+    ak::Rect all;
+    for (const ak::Rect& r : drawn) all = all.unionWith(r);
+    EXPECT_EQ(all, (ak::Rect{0, 188, 301, 2}));
+}
+
 }  // namespace
