@@ -9,6 +9,8 @@
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/X11Embedding.h"
+#include "GS_View/GS_GuiObject.h"
+#include "GS_View/GS_ViewControl.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/EditorHarness.h"
@@ -17,6 +19,8 @@
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
@@ -742,6 +746,48 @@ TEST_F(VstEditorX11, OpensInTheHostsWindowAndShowsTheEditor)
         EXPECT_EQ(differenceFromSurface(), "") << value;
     }
     EXPECT_NE(before, editor()->getX11Window()->surface()) << "the knob was not drawn again";
+}
+
+// A press and a drag upwards on the feedback knob in the X11 window turn it: the engine's value
+// moves and the host hears the edit as automation.
+TEST_F(VstEditorX11, DragOnTheKnobInTheXWindowReachesTheHost)
+{
+    ASSERT_EQ(openIn(parent), 1);
+    idleFrames(2);
+    GS_ViewMan* viewMan = editor()->getViewMan();
+    auto* knob = dynamic_cast<GS_ViewControl*>(findChildByName(viewMan->getRootControl(), "FB Knob"));
+    ASSERT_NE(knob, nullptr);
+    // The editor's points from the top left are the X window's pixels at one pixel a point.
+    const GS_Rect* bounds = knob->getBounds();
+    const float scale = viewMan->getGUIScale();
+    const vec2 origin = viewMan->getViewOrigin();
+    const auto x = static_cast<std::int16_t>(bounds->x * scale + origin.x + bounds->width * scale / 2);
+    const auto y = static_cast<std::int16_t>(bounds->y * scale + origin.y + bounds->height * scale / 2);
+    GS_AudioMan* engine = effectOf(*host)->getEngine();
+    const std::int32_t feedback = engine->getParameterIndex("FDN", "FB");
+    const float before = engine->getParameterValue(feedback, false);
+    host->clearCalls();
+
+    const auto pointer = [&](std::uint8_t type, std::uint8_t button, std::int16_t atY, std::uint16_t state,
+                             std::uint32_t mask) {
+        xcb_button_press_event_t event{};
+        event.response_type = type;
+        event.detail = button;
+        event.event = child();
+        event.event_x = x;
+        event.event_y = atY;
+        event.state = state;
+        x11Host->sendEvent(child(), mask, reinterpret_cast<const std::uint8_t*>(&event));
+        idleFrames(1);
+    };
+    pointer(XCB_BUTTON_PRESS, 1, y, 0, XCB_EVENT_MASK_BUTTON_PRESS);
+    for (int step = 1; step <= 4; ++step)
+        pointer(XCB_MOTION_NOTIFY, 0, static_cast<std::int16_t>(y - step * 10), XCB_BUTTON_MASK_1, XCB_EVENT_MASK_POINTER_MOTION);
+    pointer(XCB_BUTTON_RELEASE, 1, static_cast<std::int16_t>(y - 40), XCB_BUTTON_MASK_1, XCB_EVENT_MASK_BUTTON_RELEASE);
+
+    EXPECT_GT(engine->getParameterValue(feedback, false), before);
+    EXPECT_GT(host->count(kHostAutomate), 0);
+    EXPECT_EQ(differenceFromSurface(), "");
 }
 
 // A skin switch's new size reaches the host and the editor's X11 window.
