@@ -221,9 +221,11 @@ TEST_F(X11EmbeddingTest, SendsOnlyDrawnAndExposedAreas)
     const int h = window->surfaceHeight();
     const auto inside = [](int x, int y, ak::PixelRect r) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; };
 
-    // The server exposes the window as it maps it: that is answered first.
+    // The server exposes the window as it maps it: that is answered first, and drawn before
+    // another client paints (the server orders no requests across connections).
     embedding->presenter().waitUntilShown();
     ASSERT_TRUE(embedding->pump());
+    embedding->presenter().waitUntilShown();
     paintMarker(child);
     ASSERT_TRUE(embedding->pump());
     EXPECT_EQ(firstDifference(shown(*embedding), w, h, [](int, int) { return kMarker; }), "")
