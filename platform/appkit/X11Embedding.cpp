@@ -59,9 +59,11 @@ bool X11Embedding::pump()
     const bool alive = presenter_->pumpEvents([&](std::span<const std::uint8_t> raw) {
         const X11Translated translated = translator_.deliver(raw, window_);
         if (translated.kind == X11Translated::Kind::exposed) exposed.push_back(translated.area);
-        // The host (or we) sized the child window: the window follows when the size is new.
+        // The host (or we) sized the child window: the presenter's frames and the window follow
+        // when the size is new.
         if (translated.kind == X11Translated::Kind::resized &&
-            (translated.area.width != window_.surfaceWidth() || translated.area.height != window_.surfaceHeight())) {
+            (translated.area.width != presenter_->width() || translated.area.height != presenter_->height()) &&
+            presenter_->resize(translated.area.width, translated.area.height)) {
             const double scale = window_.backingScaleFactor();
             window_.setContentSize({translated.area.width / scale, translated.area.height / scale});
             resized = true;

@@ -283,6 +283,17 @@ TEST_F(X11EmbeddingTest, ResizeTakesTheWindowAlong)
 
     EXPECT_FALSE(embedding->resize(0, 260));
     EXPECT_EQ(window->surfaceWidth(), 400);
+
+    // The host sizes the child window itself: the window follows and is shown whole.
+    const std::uint32_t values[] = {500, 300};
+    xcb_configure_window(marker, embedding->presenter().window(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    std::free(xcb_get_input_focus_reply(marker, xcb_get_input_focus(marker), nullptr));
+    pumpUntil(*embedding, [&] { return window->surfaceWidth() == 500; });
+    ASSERT_EQ(window->surfaceWidth(), 500);
+    EXPECT_EQ(window->surfaceHeight(), 300);
+    EXPECT_EQ(embedding->presenter().width(), 500);
+    const std::vector<std::uint32_t> wide = expectedPixels(*window);
+    EXPECT_EQ(firstDifference(shown(*embedding), 500, 300, [&](int x, int y) { return wide[static_cast<std::size_t>(y * 500 + x)]; }), "");
 }
 
 // The host destroying its window ends the embedding with one line; later pumps and resizes
