@@ -11,6 +11,8 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/appkit/Window.h"
+#include "platform/appkit/X11Embedding.h"
+#include "platform/graphics/ColourSpace.h"
 #include "platform/runloop/RunLoop.h"
 
 #include <algorithm>
@@ -33,6 +35,8 @@ constexpr double kInitialViewSize = 480;
 constexpr const char* kInitialPreset = "initialize";
 // Program names the effect keeps: at most this many characters.
 constexpr std::size_t kProgramNameLength = 63;
+// X11 window ids are 32-bit values; a parent handle above this is no window id.
+constexpr std::uintptr_t kLargestX11Window = UINT32_MAX;
 
 // Host virtual key codes below kVKeyFirstUnnamed and the key codes the view manager knows.
 struct KeyRow {
@@ -78,7 +82,9 @@ bool GS_VST_Editor::open(void* parent)
 {
     // No parent: the editor runs headless (test hosts, renders without a window).
     ui::View* parentView = ui::View::fromHandle(parent);
-    if (parent != nullptr && parentView == nullptr) {
+    const auto handle = reinterpret_cast<std::uintptr_t>(parent);
+    const bool x11Parent = parent != nullptr && parentView == nullptr && handle <= kLargestX11Window;
+    if (parent != nullptr && parentView == nullptr && !x11Parent) {
         GS_STD::printf("GS_VST_Editor::open: parent is not a supported view");
         return false;
     }
@@ -92,6 +98,13 @@ bool GS_VST_Editor::open(void* parent)
     if (hostCalls.isOpen()) {
         GS_STD::printf("GS_VST_Editor::open: the editor is open, closing it first");
         close();
+    }
+    if (x11Parent) {
+        if (!openX11(static_cast<std::uint32_t>(handle))) {
+            GS_STD::printf("GS_VST_Editor::open: the X11 window 0x%x refused", static_cast<unsigned>(handle));
+            return false;
+        }
+        parentView = x11Window->contentView();
     }
 
     systemWindow = parent;
@@ -155,8 +168,32 @@ void GS_VST_Editor::close()
         viewMan.reset();
     }
     viewInterface.reset();
+    closeX11();
     systemWindow = nullptr;
     GS_STD::printf("closed editor.");
+}
+
+bool GS_VST_Editor::openX11(std::uint32_t parent)
+{
+    const ui::Rect area{0, 0, static_cast<double>(std::max<std::int32_t>(1, rect.right - rect.left)),
+                        static_cast<double>(std::max<std::int32_t>(1, rect.bottom - rect.top))};
+    // One point a pixel: the editor's size comes from its own scale preference, not the display.
+    x11Screen = std::make_unique<ui::Screen>(area, area, 1.0, gs::plat::graphics::ColourSpace::make(std::nullopt));
+    x11Window = std::make_unique<ui::Window>(area, x11Screen.get());
+    x11Window->setAcceptsMouseMovedEvents(true);
+    x11Embedding = ui::X11Embedding::open(nullptr, parent, *x11Window);
+    if (x11Embedding == nullptr) {
+        closeX11();
+        return false;
+    }
+    return true;
+}
+
+void GS_VST_Editor::closeX11()
+{
+    x11Embedding.reset();
+    x11Window.reset();
+    x11Screen.reset();
 }
 
 void GS_VST_Editor::forwardHostParameter(std::int32_t id, const void* value)
@@ -169,6 +206,7 @@ void GS_VST_Editor::forwardHostParameter(std::int32_t id, const void* value)
 void GS_VST_Editor::idle()
 {
     gs::plat::RunLoop::pumpIfOwner();
+    if (x11Embedding != nullptr) x11Embedding->pump();
 }
 
 std::int32_t GS_VST_Editor::keyCodeOf(const VstKeyCode& key)
@@ -225,6 +263,11 @@ bool GS_VST_Editor::setEditorBounds(float width, float height)
         frame.width = w;
         frame.height = h;
         view->setFrame(frame);
+    }
+    // The host's window is asked to follow below; the editor's own X11 window follows now.
+    if (x11Embedding != nullptr && x11Embedding->isOpen() && w > 0 && h > 0 &&
+        (w != x11Window->surfaceWidth() || h != x11Window->surfaceHeight())) {
+        x11Embedding->resize(w, h);
     }
     return vstEffect != nullptr && vstEffect->sizeWindow(w, h);
 }

@@ -4,9 +4,12 @@
 // the view out first, then the view manager, then the bridge. Engine notifications reach the
 // editor through its bridge, which exists only while the editor is open.
 //
-// Parent views: only our own live views are accepted (View::fromHandle). Anything else, such as
-// an X11 window id from a Linux host, is refused with a log line and nothing is built; the
-// plug-in works on without its editor. Without a parent the editor runs headless, in no window.
+// Parent views: one of our own live views (View::fromHandle), or an X11 window id from a Linux
+// host (any other value that fits in 32 bits). In a host's X11 window the editor lives in a
+// headless window of its own, shown through an X11 embedding on $DISPLAY that idle pumps; a
+// window id the display does not know, or no display, is refused with a log line and nothing
+// is built, and the plug-in works on without its editor. Other values are refused alike.
+// Without a parent the editor runs headless, in no window.
 //
 // THREADS: the host's main thread.
 
@@ -22,6 +25,11 @@ class GS_VST_View_Interface;
 class GS_VST_base;
 class GS_Cocoa_ViewMan;
 class GS_Quorivane_Coco2View;
+namespace gs::plat::appkit {
+class Screen;
+class Window;
+class X11Embedding;
+}  // namespace gs::plat::appkit
 
 class GS_VST_Editor : public gs::vst2::AEffEditor {
 public:
@@ -33,15 +41,18 @@ public:
     // The editor's rectangle; true. [main thread]
     bool getRect(gs::vst2::ERect** rect) override;
     // Builds the bridge, the host view and the view manager for `parent` (one of our own live
-    // views, or none: headless), sets the editor up, embeds it and tells the host its size. An
-    // editor that is open is closed first. False, with nothing built, for a parent that is no
-    // live view of ours or an effect without engine. [main thread]
+    // views, an X11 window id, or none: headless), sets the editor up, embeds it and tells the
+    // host its size. An editor that is open is closed first. False, with nothing built, for a
+    // parent that is neither a live view of ours nor a window of the display, or an effect
+    // without engine. [main thread]
     bool open(void* parent) override;
-    // View, view manager, bridge, in that order; nothing when closed. [main thread]
+    // View, view manager, bridge, in that order, then the X11 window; nothing when closed.
+    // [main thread]
     void close() override;
     // [main thread; the effect's setParameter asks it on the host's parameter thread]
     bool isOpen() override { return hostCalls.isOpen(); }
-    // Runs what is due on the thread's run loop (the editor's frame timer among it). [main thread]
+    // Runs what is due on the thread's run loop (the editor's frame timer among it), then, in
+    // an X11 window, takes the display's events and shows what was drawn. [main thread]
     void idle() override;
     // The host's key: its virtual code picks the editor's key code (the character for codes of
     // 58 and up); keys without code are not passed on. True when the editor took the key.
@@ -71,6 +82,9 @@ public:
     // For tests and the test host: the host view and the view manager while open. [main thread]
     GS_Quorivane_Coco2View* getView() const { return view; }
     GS_Cocoa_ViewMan* getViewMan() const { return viewMan.get(); }
+    // The X11 embedding and the window it shows, while open in a host's X11 window. [main thread]
+    gs::plat::appkit::X11Embedding* getX11Embedding() const { return x11Embedding.get(); }
+    gs::plat::appkit::Window* getX11Window() const { return x11Window.get(); }
 
     // Whether `width` × `height` is a size the rectangle can hold.
     static bool isEditorSize(float width, float height);
@@ -80,6 +94,11 @@ public:
     static std::uint32_t modifierBitsOf(std::uint32_t carbonModifiers);
 
 private:
+    // The headless window shown in the host's X11 window `parent`, at the editor's rectangle;
+    // false, with nothing kept, when the display or the window will not have it.
+    bool openX11(std::uint32_t parent);
+    void closeX11();
+
     GS_VST_base* vstEffect = nullptr;  // the effect, when it is ours
     void* systemWindow = nullptr;      // the parent the host gave to open
     std::unique_ptr<GS_VST_View_Interface> viewInterface;
@@ -89,4 +108,8 @@ private:
     std::unique_ptr<GS_Cocoa_ViewMan> viewMan;
     GS_Quorivane_Coco2View* view = nullptr;  // retained while open
     bool resizePending = false;
+    // In a host's X11 window: the screen and window the host view lives in, and what shows them.
+    std::unique_ptr<gs::plat::appkit::Screen> x11Screen;
+    std::unique_ptr<gs::plat::appkit::Window> x11Window;
+    std::unique_ptr<gs::plat::appkit::X11Embedding> x11Embedding;
 };

@@ -67,9 +67,7 @@ GS_VST_Edit::GS_VST_Edit(audioMasterCallback host, const GS_VST_Construction& co
 {
     setEditor(new GS_VST_Editor(this, static_cast<std::int16_t>(getSizedWidth()),
                                 static_cast<std::int16_t>(getSizedHeight())));
-    // The editor opens only in our own headless views; a Linux host's window id is refused. A
-    // host told of an editor would offer a window that stays empty, so none is claimed.
-    setFlag(kFlagHasEditor, false);
+    // Attaching the editor tells hosts there is one: it opens in their X11 windows.
 }
 
 GS_VST_Edit::~GS_VST_Edit()

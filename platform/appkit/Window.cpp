@@ -11,6 +11,9 @@ namespace gs::plat::appkit {
 
 namespace {
 
+// Drawn areas a window keeps apart before it merges them.
+constexpr std::size_t kMaxDrawnDeviceRects = 64;
+
 struct Monitor {
     std::uint64_t mask;
     MonitorHandler handler;
@@ -371,6 +374,7 @@ void View::draw(const std::vector<Rect>& rects)
         for (const Rect& r : rects) context->addRect({r.x, r.y, r.width, r.height});
         context->clipToPath();
     }
+    for (const Rect& r : rects) w->noteDrawn(convertRectToWindow(r));
     beingDrawn_ = rects;
     currentContext_ = context.get();
     ++drawCount_;
@@ -635,6 +639,43 @@ std::int32_t Window::displayIfNeeded()
 }
 
 void Window::takeUnhandled(const Event& event) { unhandledKeys_.push_back(event); }
+
+void Window::noteDrawn(Rect windowRect)
+{
+    const double s = backingScaleFactor();
+    const double left = std::max(0.0, std::floor(windowRect.x * s));
+    const double top = std::max(0.0, std::floor((contentRect_.height - windowRect.maxY()) * s));
+    const double right = std::min(static_cast<double>(surfaceWidth_), std::ceil(windowRect.maxX() * s));
+    const double bottom = std::min(static_cast<double>(surfaceHeight_), std::ceil((contentRect_.height - windowRect.y) * s));
+    if (!(right > left && bottom > top)) return;
+    const Rect drawn{left, top, right - left, bottom - top};
+    // A window nobody shows never takes its record: past a few dozen areas they become the one
+    // area around them all, which holds every pixel drawn.
+    if (drawnDeviceRects_.size() >= kMaxDrawnDeviceRects) {
+        Rect all = drawn;
+        for (const Rect& r : drawnDeviceRects_) all = all.unionWith(r);
+        drawnDeviceRects_.assign(1, all);
+        return;
+    }
+    drawnDeviceRects_.push_back(drawn);
+}
+
+std::vector<Rect> Window::takeDrawnDeviceRects()
+{
+    std::vector<Rect> taken = std::move(drawnDeviceRects_);
+    drawnDeviceRects_.clear();
+    return taken;
+}
+
+void Window::setContentSize(Size size)
+{
+    contentRect_.width = size.width;
+    contentRect_.height = size.height;
+    resizeSurface();
+    drawnDeviceRects_.clear();
+    content_->setFrameSize(size);
+    forEachView(content_, [](View& v) { v.setNeedsDisplay(true); });
+}
 
 void Window::close()
 {

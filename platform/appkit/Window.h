@@ -359,6 +359,9 @@ public:
     Rect contentRect() const { return contentRect_; }
     // Moves the window so that its content area's bottom left lies at `origin`.
     void setContentOrigin(Point origin);
+    // Gives the content area a new size: the surface is made again (white), the content view
+    // takes the size and every view needs display.
+    void setContentSize(Size size);
     double backingScaleFactor() const;
 
     bool acceptsMouseMovedEvents() const { return acceptsMouseMoved_; }
@@ -398,6 +401,11 @@ public:
     std::int32_t surfaceWidth() const { return surfaceWidth_; }
     std::int32_t surfaceHeight() const { return surfaceHeight_; }
 
+    // The surface's areas drawn since the last call, in device pixels with the origin at the
+    // top left as the surface's rows run, widened to whole pixels and cut to the surface; a
+    // presenter sends these and nothing else. Taking them starts the record afresh.
+    std::vector<Rect> takeDrawnDeviceRects();
+
     // Keys that went up the whole responder chain unhandled.
     const std::vector<Event>& keysPassedToHost() const { return unhandledKeys_; }
 
@@ -410,6 +418,8 @@ private:
     void updateTracking(Point windowPoint, const Event& event);
     void resizeSurface();
     void takeUnhandled(const Event& event);
+    // Records an area a view drew (window points) as device pixels.
+    void noteDrawn(Rect windowRect);
 
     Rect contentRect_;
     Screen* screen_;
@@ -423,6 +433,7 @@ private:
     std::int32_t surfaceWidth_ = 0;
     std::int32_t surfaceHeight_ = 0;
     std::vector<Event> unhandledKeys_;
+    std::vector<Rect> drawnDeviceRects_;
 };
 
 }  // namespace gs::plat::appkit

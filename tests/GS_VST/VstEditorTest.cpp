@@ -8,19 +8,28 @@
 #include "GS_VST/common/GS_VST_View_Interface.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "platform/appkit/Window.h"
+#include "platform/appkit/X11Embedding.h"
+#include "GS_View/GS_GuiObject.h"
+#include "GS_View/GS_ViewControl.h"
 #include "platform/runloop/RunLoop.h"
+#include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,29 +183,34 @@ TEST_F(VstEditor, CloseTearsDownViewFirstAndOnlyOnce)
     EXPECT_EQ(again.find("closed editor."), std::string::npos);
 }
 
-// A parent that is no live view of ours (a Linux host's X11 window id, a pointer to anything
-// else, a view already gone) is refused before anything is built.
+// A parent that is no live view of ours and no window of a display that opens (an X11 window id
+// while the display is missing, a pointer to anything else, a view already gone) is refused
+// before anything is built.
 TEST_F(VstEditor, ForeignParentsAreRefusedWithNothingBuilt)
 {
     create();
+    const gs::test::ScopedEnv noDisplay("DISPLAY", ":65000");
     auto* gone = new gs::plat::appkit::View(gs::plat::appkit::Rect{0, 0, 10, 10});
     gone->release();
     int someInteger = 0;
     struct Case {
         const char* what;
         void* parent;
+        const char* logged;
     };
+    const char* const notAView = "GS_VST_Editor::open: parent is not a supported view";
     const Case cases[] = {
-        {"an X11 window id", reinterpret_cast<void*>(std::uintptr_t{0x3a00007})},
-        {"a pointer to an integer", &someInteger},
-        {"a view already released", gone},
+        {"an X11 window id without a display", reinterpret_cast<void*>(std::uintptr_t{0x3a00007}),
+         "GS_VST_Editor::open: the X11 window 0x3a00007 refused"},
+        {"a pointer to an integer", &someInteger, notAView},
+        {"a view already released", gone, notAView},
     };
     for (const Case& c : cases) {
         host->clearCalls();
         VstIntPtr answer = -1;
         const std::string log = captureLog([&] { answer = host->dispatch(kEffEditOpen, 0, 0, c.parent); });
         EXPECT_EQ(answer, 0) << c.what;
-        EXPECT_NE(log.find("GS_VST_Editor::open: parent is not a supported view"), std::string::npos) << c.what;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
         EXPECT_EQ(log.find("Before ViewMan->initialize()"), std::string::npos) << c.what;
         EXPECT_FALSE(editor()->isOpen()) << c.what;
         EXPECT_EQ(editor()->getViewInterface(), nullptr) << c.what;
@@ -618,6 +632,221 @@ TEST_F(VstEditor, EditorStatesReachTheEngine)
     const std::string log = captureLog([&] { bridge()->setStateInfo(nullptr, 10, "Presets"); });
     EXPECT_NE(log.find("GS_VST_View_Interface::setStateInfo: a state of 10 bytes refused"), std::string::npos);
     EXPECT_EQ(host->count(kHostUpdateDisplay), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// In a host's X11 window
+
+// The editor opened by a host into its X11 window on a virtual display of the test's own.
+class VstEditorX11 : public VstEditor {
+protected:
+    void SetUp() override
+    {
+        GS_SKIP_WITHOUT_XVFB(display);
+        VstEditor::SetUp();
+        displayName.emplace("DISPLAY", display.name());
+        x11Host.emplace(display.name());
+        ASSERT_TRUE(x11Host->ok());
+        parent = x11Host->makeParent(1400, 800);
+        create();
+    }
+
+    void TearDown() override
+    {
+        if (host) captureLog([&] { host->dispatch(kEffEditClose); });
+        if (display.running()) VstEditor::TearDown();
+    }
+
+    VstIntPtr openIn(std::uint32_t window)
+    {
+        VstIntPtr answer = 0;
+        captureLog([&] {
+            answer = host->dispatch(kEffEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{window}));
+            // The editor's frame timer ticks first a little after opening.
+            harness->advance(0.31);
+        });
+        return answer;
+    }
+
+    // A few frames of the host's idle, the editor's frame timer running between them.
+    void idleFrames(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            harness->advance(1.0 / 30);
+            captureLog([&] { host->dispatch(kEffEditIdle); });
+        }
+    }
+
+    std::uint32_t child() const { return editor()->getX11Embedding()->presenter().window(); }
+
+    // The first pixel where the display's picture of the editor differs from its window's
+    // surface; empty when none.
+    std::string differenceFromSurface()
+    {
+        const gs::plat::appkit::Window& window = *editor()->getX11Window();
+        editor()->getX11Embedding()->presenter().waitUntilShown();
+        const int w = window.surfaceWidth();
+        const int h = window.surfaceHeight();
+        const std::vector<std::uint32_t> shown =
+            x11Host->pixels(child(), static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
+        if (shown.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return "no pixels read back";
+        const std::vector<std::uint8_t>& s = window.surface();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const std::uint32_t want = (std::uint32_t{s[i * 4]} << 16) | (std::uint32_t{s[i * 4 + 1]} << 8) | s[i * 4 + 2];
+            if (shown[i] != want) {
+                return "pixel (" + std::to_string(i % static_cast<std::size_t>(w)) + ", " +
+                       std::to_string(i / static_cast<std::size_t>(w)) + ") differs";
+            }
+        }
+        return {};
+    }
+
+    XvfbDisplay display{XvfbDisplay::Options{"1600x1000x24", {}}};
+    std::optional<ScopedEnv> displayName;
+    std::optional<X11TestHost> x11Host;
+    std::uint32_t parent = 0;
+};
+
+// The host's window takes the editor at the skin's size, and the display shows what the editor
+// draws; the rectangle is the same before and after opening.
+TEST_F(VstEditorX11, OpensInTheHostsWindowAndShowsTheEditor)
+{
+    ERect* rect = nullptr;
+    host->dispatch(kEffEditGetRect, 0, 0, &rect);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, 1200);
+    EXPECT_EQ(rect->bottom - rect->top, 600);
+    ASSERT_EQ(openIn(parent), 1);
+    host->dispatch(kEffEditGetRect, 0, 0, &rect);
+    EXPECT_EQ(rect->right - rect->left, 1200);
+    EXPECT_EQ(rect->bottom - rect->top, 600);
+    ASSERT_NE(editor()->getX11Embedding(), nullptr);
+    EXPECT_EQ(x11Host->size(child()), std::make_pair(1200, 600));
+    EXPECT_EQ(editor()->getView()->window(), editor()->getX11Window());
+    idleFrames(3);
+    const std::vector<std::uint8_t>& surface = editor()->getX11Window()->surface();
+    EXPECT_TRUE(std::any_of(surface.begin(), surface.end(), [](std::uint8_t b) { return b != 255; }))
+        << "the editor drew nothing";
+    EXPECT_EQ(differenceFromSurface(), "");
+
+    // A host's parameter change is drawn and shown at the next idle.
+    GS_AudioMan* engine = effectOf(*host)->getEngine();
+    const std::int32_t feedbackIndex = engine->getParameterIndex("FDN", "FB");
+    ASSERT_GE(feedbackIndex, 0);
+    const GS_parameter* feedbackRecord = engine->getParamInfo(feedbackIndex, false);
+    VstInt32 feedback = -1;
+    for (VstInt32 i = 0; i < host->effect()->numParams && feedback < 0; ++i)
+        if (engine->getParamInfo(i, true) == feedbackRecord) feedback = i;
+    ASSERT_GE(feedback, 0);
+    const std::vector<std::uint8_t> before = surface;
+    for (const float value : {0.0f, 1.0f}) {
+        host->effect()->setParameter(host->effect(), feedback, value);
+        idleFrames(2);
+        EXPECT_EQ(engine->getParameterValue(feedbackIndex, false), value * 100) << value;
+        EXPECT_EQ(differenceFromSurface(), "") << value;
+    }
+    EXPECT_NE(before, editor()->getX11Window()->surface()) << "the knob was not drawn again";
+}
+
+// A press and a drag upwards on the feedback knob in the X11 window turn it: the engine's value
+// moves and the host hears the edit as automation.
+TEST_F(VstEditorX11, DragOnTheKnobInTheXWindowReachesTheHost)
+{
+    ASSERT_EQ(openIn(parent), 1);
+    idleFrames(2);
+    GS_ViewMan* viewMan = editor()->getViewMan();
+    auto* knob = dynamic_cast<GS_ViewControl*>(findChildByName(viewMan->getRootControl(), "FB Knob"));
+    ASSERT_NE(knob, nullptr);
+    // The editor's points from the top left are the X window's pixels at one pixel a point.
+    const GS_Rect* bounds = knob->getBounds();
+    const float scale = viewMan->getGUIScale();
+    const vec2 origin = viewMan->getViewOrigin();
+    const auto x = static_cast<std::int16_t>(bounds->x * scale + origin.x + bounds->width * scale / 2);
+    const auto y = static_cast<std::int16_t>(bounds->y * scale + origin.y + bounds->height * scale / 2);
+    GS_AudioMan* engine = effectOf(*host)->getEngine();
+    const std::int32_t feedback = engine->getParameterIndex("FDN", "FB");
+    const float before = engine->getParameterValue(feedback, false);
+    host->clearCalls();
+
+    const auto pointer = [&](std::uint8_t type, std::uint8_t button, std::int16_t atY, std::uint16_t state,
+                             std::uint32_t mask) {
+        xcb_button_press_event_t event{};
+        event.response_type = type;
+        event.detail = button;
+        event.event = child();
+        event.event_x = x;
+        event.event_y = atY;
+        event.state = state;
+        x11Host->sendEvent(child(), mask, reinterpret_cast<const std::uint8_t*>(&event));
+        idleFrames(1);
+    };
+    pointer(XCB_BUTTON_PRESS, 1, y, 0, XCB_EVENT_MASK_BUTTON_PRESS);
+    for (int step = 1; step <= 4; ++step)
+        pointer(XCB_MOTION_NOTIFY, 0, static_cast<std::int16_t>(y - step * 10), XCB_BUTTON_MASK_1, XCB_EVENT_MASK_POINTER_MOTION);
+    pointer(XCB_BUTTON_RELEASE, 1, static_cast<std::int16_t>(y - 40), XCB_BUTTON_MASK_1, XCB_EVENT_MASK_BUTTON_RELEASE);
+
+    EXPECT_GT(engine->getParameterValue(feedback, false), before);
+    EXPECT_GT(host->count(kHostAutomate), 0);
+    EXPECT_EQ(differenceFromSurface(), "");
+}
+
+// A skin switch's new size reaches the host and the editor's X11 window.
+TEST_F(VstEditorX11, SkinSwitchResizesTheChildWindow)
+{
+    ASSERT_EQ(openIn(parent), 1);
+    idleFrames(1);
+    host->clearCalls();
+    captureLog([&] { bridge()->resizeView(1080, 540); });
+    const auto sizes = host->callsOf(kHostSizeWindow);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back().index, 1080);
+    EXPECT_EQ(sizes.back().value, 540);
+    EXPECT_EQ(x11Host->size(child()), std::make_pair(1080, 540));
+    EXPECT_EQ(editor()->getX11Window()->surfaceWidth(), 1080);
+    idleFrames(2);
+    EXPECT_EQ(differenceFromSurface(), "");
+}
+
+// Close takes the child window away and leaves nothing open; the editor opens again.
+TEST_F(VstEditorX11, CloseRemovesTheWindowAndReopens)
+{
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(openIn(parent), 1) << round;
+        idleFrames(1);
+        const std::uint32_t window = child();
+        captureLog([&] { host->dispatch(kEffEditClose); });
+        EXPECT_FALSE(editor()->isOpen());
+        EXPECT_EQ(editor()->getX11Window(), nullptr);
+        x11Host->sync();
+        EXPECT_EQ(x11Host->size(window), std::make_pair(0, 0)) << round;
+    }
+}
+
+// A stale window id is refused with nothing built; a host window destroyed under the open
+// editor leaves idle and close working.
+TEST_F(VstEditorX11, StaleAndVanishingHostWindows)
+{
+    const std::uint32_t stale = x11Host->makeParent(300, 200);
+    x11Host->destroy(stale);
+    x11Host->sync();
+    VstIntPtr answer = -1;
+    const std::string log =
+        captureLog([&] { answer = host->dispatch(kEffEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{stale})); });
+    EXPECT_EQ(answer, 0);
+    EXPECT_NE(log.find("refused the parent window"), std::string::npos) << log;
+    EXPECT_NE(log.find("GS_VST_Editor::open: the X11 window"), std::string::npos) << log;
+    EXPECT_EQ(editor()->getViewInterface(), nullptr);
+    EXPECT_EQ(editor()->getX11Window(), nullptr);
+
+    ASSERT_EQ(openIn(parent), 1);
+    idleFrames(1);
+    x11Host->destroy(parent);
+    x11Host->sync();
+    idleFrames(3);
+    EXPECT_FALSE(editor()->getX11Embedding()->isOpen());
+    EXPECT_TRUE(editor()->isOpen());
+    captureLog([&] { host->dispatch(kEffEditClose); });
+    EXPECT_FALSE(editor()->isOpen());
 }
 
 }  // namespace

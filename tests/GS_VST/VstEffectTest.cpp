@@ -3,6 +3,7 @@
 
 #include "tests/GS_VST/VstTestRig.h"
 #include "GlimmersetFrame/GS_EngineParts.h"
+#include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
@@ -74,7 +75,7 @@ TEST_F(VstEffect, RecordDescribesTheProduct)
     EXPECT_EQ(record.numPrograms, 1);
     EXPECT_EQ(record.numParams, engine->getNumParametersOfKind(1));
     EXPECT_GT(record.numParams, 0);
-    EXPECT_EQ(record.flags, kFlagCanReplacing | kFlagProgramChunks);
+    EXPECT_EQ(record.flags, kFlagCanReplacing | kFlagProgramChunks | kFlagHasEditor);
     EXPECT_EQ(record.initialDelay, static_cast<VstInt32>(engine->getProcessDescription()->latencySamples));
     EXPECT_EQ(record.object, static_cast<void*>(static_cast<AudioEffect*>(effectOf(host))));
     EXPECT_STREQ(engine->getPluginAPI(), "VST2");
@@ -417,25 +418,41 @@ TEST_F(VstEffect, EditorSizeFollowsGuiScale)
     EXPECT_EQ(effect->getEditorHeight(), 600);
 }
 
-// The editor opens only in our own views: no editor is claimed to hosts, a host's window is
-// refused and the effect works on. The rectangle is the "GUI Scale" size.
-TEST_F(VstEffect, EditorNeverOpensInAHostWindow)
+// Hosts are told of the editor. A parent that is neither our view nor a window of a display
+// that opens (here: a display that does not exist) is refused and the effect works on. The
+// rectangle is the "GUI Scale" size.
+TEST_F(VstEffect, EditorIsClaimedAndRefusesParentsItCannotShowIn)
 {
     TestHost host;
     ASSERT_TRUE(host.create(&VSTPluginMain));
-    EXPECT_EQ(host.effect()->flags & kFlagHasEditor, 0);
+    EXPECT_NE(host.effect()->flags & kFlagHasEditor, 0);
     ERect* rect = nullptr;
     EXPECT_EQ(host.dispatch(kEffEditGetRect, 0, 0, &rect), 1);
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->right, 1200);
     EXPECT_EQ(rect->bottom, 600);
+    const gs::test::ScopedEnv noDisplay("DISPLAY", ":65000");
     int window = 0;
-    const std::string log = captureLog([&] { EXPECT_EQ(host.dispatch(kEffEditOpen, 0, 0, &window), 0); });
-    EXPECT_NE(log.find("GS_VST_Editor::open: parent is not a supported view"), std::string::npos);
+    struct Case {
+        const char* what;
+        void* parent;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a pointer to an integer", &window, "GS_VST_Editor::open: parent is not a supported view"},
+        {"a window id without a display", reinterpret_cast<void*>(std::uintptr_t{0x3a00007}),
+         "GS_VST_Editor::open: the X11 window 0x3a00007 refused"},
+    };
     auto* editor = dynamic_cast<GS_VST_Editor*>(effectOf(host)->getEditor());
     ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(editor->isOpen());
-    EXPECT_EQ(editor->getViewInterface(), nullptr);
+    for (const Case& c : cases) {
+        const std::string log = captureLog([&] { EXPECT_EQ(host.dispatch(kEffEditOpen, 0, 0, c.parent), 0) << c.what; });
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+        EXPECT_EQ(log.find("Before ViewMan->initialize()"), std::string::npos) << c.what;
+        EXPECT_FALSE(editor->isOpen()) << c.what;
+        EXPECT_EQ(editor->getViewInterface(), nullptr) << c.what;
+        EXPECT_EQ(editor->getX11Window(), nullptr) << c.what;
+    }
     host.dispatch(kEffEditIdle);
     host.dispatch(kEffEditClose);
 }

@@ -5,7 +5,14 @@
 // window) and closed, and close. Every check prints one line; the exit status is 1 when any
 // check failed.
 //
-//   gs_vst2host [--sandbox FOLDER [--skin FOLDER]] LIBRARY
+//   gs_vst2host [--sandbox FOLDER [--skin FOLDER]] [--x11 SECONDS [--rounds N]] LIBRARY
+//
+// With --x11 the tool is a host with a window instead: it makes a top-level window on $DISPLAY
+// at the editor's size, opens the editor into it and calls effEditIdle 30 times a second for
+// SECONDS (0: until the window is closed), then closes the editor. --rounds opens and closes
+// the editor that many times, a few frames each, before the last round. Its checks: the editor
+// sits in the window as one child of its size, a host's change of the feedback parameter is
+// drawn in the window, and closing leaves no child behind.
 //
 // With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
 // library is loaded, so that the plug-in writes nothing elsewhere. --skin copies the editor's
@@ -14,6 +21,10 @@
 
 #include "tools/vst2host/Vst2TestHost.h"
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace gs::vst2;
@@ -77,9 +89,8 @@ void identity(TestHost& host)
     check(fourCharacters(effect.uniqueID) == "nlQV", "unique id " + fourCharacters(effect.uniqueID));
     check(effect.numInputs == 2 && effect.numOutputs == 2,
           "channels " + std::to_string(effect.numInputs) + " in, " + std::to_string(effect.numOutputs) + " out");
-    const VstInt32 wanted = kFlagCanReplacing | kFlagProgramChunks;
-    // No editor is claimed while none can show in a host's window.
-    check((effect.flags & wanted) == wanted && (effect.flags & (kFlagIsSynth | kFlagHasEditor)) == 0,
+    const VstInt32 wanted = kFlagCanReplacing | kFlagProgramChunks | kFlagHasEditor;
+    check((effect.flags & wanted) == wanted && (effect.flags & kFlagIsSynth) == 0,
           "flags " + std::to_string(effect.flags));
     check(effect.numPrograms == 1, "one program");
     check(effect.numParams > 0, std::to_string(effect.numParams) + " parameters");
@@ -213,9 +224,184 @@ void editor(TestHost& host, bool skinInstalled)
     }
     host.dispatch(kEffEditIdle);
     host.dispatch(kEffEditClose);
-    // A Linux host hands an X11 window id: refused, nothing built.
-    check(host.dispatch(kEffEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x3a00007})) == 0,
-          "a foreign window handle is refused");
+    // A pointer that is neither a view of the plug-in's nor an X11 window id: refused.
+    int notAWindow = 0;
+    check(host.dispatch(kEffEditOpen, 0, 0, &notAWindow) == 0, "a foreign window handle is refused");
+}
+
+// --- the host with a window -----------------------------------------------------------------------
+
+constexpr double kFramesPerSecond = 30;
+
+// The host's side of the display: its connection, the top-level window it opens editors in.
+class HostWindow {
+public:
+    HostWindow() : connection(xcb_connect(nullptr, nullptr)) {}
+    ~HostWindow()
+    {
+        if (window != 0) xcb_destroy_window(connection, window);
+        xcb_disconnect(connection);
+    }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    bool ok() const { return xcb_connection_has_error(connection) == 0; }
+
+    // A mapped top-level window that asks the window manager to tell it of a close.
+    void open(std::uint16_t width, std::uint16_t height)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        window = xcb_generate_id(connection);
+        const std::uint32_t values[] = {screen->black_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        protocols = atom("WM_PROTOCOLS");
+        deleteWindow = atom("WM_DELETE_WINDOW");
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
+        const char title[] = "vst2host";
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            sizeof title - 1, title);
+        xcb_map_window(connection, window);
+        sync();
+    }
+
+    // Whether the user closed the window (or anything destroyed it).
+    bool closed()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const std::uint8_t type = event->response_type & 0x7F;
+            if (type == XCB_DESTROY_NOTIFY) {
+                window = 0;
+                gone = true;
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if (message->type == protocols && message->data.data32[0] == deleteWindow) gone = true;
+            }
+            std::free(event);
+        }
+        return gone || !ok();
+    }
+
+    // The windows the editor put into ours.
+    std::vector<xcb_window_t> children()
+    {
+        std::vector<xcb_window_t> result;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (tree == nullptr) return result;
+        const xcb_window_t* list = xcb_query_tree_children(tree);
+        result.assign(list, list + xcb_query_tree_children_length(tree));
+        std::free(tree);
+        return result;
+    }
+
+    std::pair<int, int> size(xcb_window_t of)
+    {
+        xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, of), nullptr);
+        if (reply == nullptr) return {0, 0};
+        const std::pair<int, int> result{reply->width, reply->height};
+        std::free(reply);
+        return result;
+    }
+
+    // A window's pixels as the server holds them; empty when it will not say.
+    std::vector<std::uint8_t> pixels(xcb_window_t of, std::uint16_t width, std::uint16_t height)
+    {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, of, 0, 0, width, height, ~0u), nullptr);
+        std::vector<std::uint8_t> result;
+        if (reply == nullptr) return result;
+        const std::uint8_t* data = xcb_get_image_data(reply);
+        result.assign(data, data + xcb_get_image_data_length(reply));
+        std::free(reply);
+        return result;
+    }
+
+    void sync() { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+
+    xcb_window_t id() const { return window; }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        xcb_atom_t result = XCB_ATOM_NONE;
+        if (reply != nullptr) result = reply->atom;
+        std::free(reply);
+        return result;
+    }
+
+    xcb_connection_t* connection;
+    xcb_window_t window = 0;
+    xcb_atom_t protocols = XCB_ATOM_NONE;
+    xcb_atom_t deleteWindow = XCB_ATOM_NONE;
+    bool gone = false;
+};
+
+// Idle at the frame rate for `seconds` (0: until the window is closed); false when it was closed.
+bool idleFor(TestHost& host, HostWindow& window, double seconds)
+{
+    const auto frame = std::chrono::duration<double>(1.0 / kFramesPerSecond);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (seconds <= 0 || std::chrono::steady_clock::now() < end) {
+        host.dispatch(kEffEditIdle);
+        if (window.closed()) return false;
+        std::this_thread::sleep_for(frame);
+    }
+    return true;
+}
+
+// The published parameter whose name holds `part`; -1 when none.
+VstInt32 parameterNamed(TestHost& host, const char* part)
+{
+    for (VstInt32 i = 0; i < host.effect()->numParams; ++i)
+        if (host.text(kEffGetParamName, i).text.find(part) != std::string::npos) return i;
+    return -1;
+}
+
+int windowed(TestHost& host, double seconds, int rounds)
+{
+    HostWindow window;
+    if (!window.ok()) {
+        std::fprintf(stderr, "vst2host: no display to open a window on ($DISPLAY)\n");
+        return 2;
+    }
+    gs::vst2::ERect* rect = nullptr;
+    host.dispatch(kEffEditGetRect, 0, 0, &rect);
+    check(rect != nullptr && rect->right > rect->left && rect->bottom > rect->top, "editor rectangle");
+    if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+    const auto width = static_cast<std::uint16_t>(rect->right - rect->left);
+    const auto height = static_cast<std::uint16_t>(rect->bottom - rect->top);
+    window.open(width, height);
+    void* parent = reinterpret_cast<void*>(std::uintptr_t{window.id()});
+    bool open = true;
+    for (int round = 1; round <= rounds && open; ++round) {
+        const std::string which = " (round " + std::to_string(round) + ")";
+        const bool last = round == rounds;
+        check(host.dispatch(kEffEditOpen, 0, 0, parent) == 1, "the editor opens in the window" + which);
+        // The first frame comes a little after opening.
+        open = idleFor(host, window, 0.4);
+        const std::vector<xcb_window_t> children = window.children();
+        if (last || children.size() != 1) {
+            check(children.size() == 1 && window.size(children.front()) == std::make_pair(int{width}, int{height}),
+                  "the editor is one child of the window at its size" + which);
+        }
+        if (last && open && children.size() == 1) {
+            const VstInt32 feedback = parameterNamed(host, "Feedback");
+            check(feedback >= 0, "the feedback parameter is published");
+            const std::vector<std::uint8_t> before = window.pixels(children.front(), width, height);
+            host.setParameter(feedback, host.getParameter(feedback) > 0.5f ? 0.0f : 1.0f);
+            open = idleFor(host, window, 0.2);
+            const std::vector<std::uint8_t> after = window.pixels(children.front(), width, height);
+            check(!before.empty() && before.size() == after.size() && before != after,
+                  "a host's change of the feedback is drawn in the window");
+            if (open) open = idleFor(host, window, seconds);
+        }
+        host.dispatch(kEffEditClose);
+        window.sync();
+        if (last || !window.children().empty()) check(window.closed() || window.children().empty(), "closing leaves no child" + which);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -225,6 +411,8 @@ int main(int argc, char** argv)
     std::string library;
     bool sandboxed = false;
     bool skinInstalled = false;
+    double windowSeconds = -1;  // below 0: no window
+    int rounds = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sandbox") == 0 && i + 1 < argc) {
             if (!prepareSandbox(argv[++i])) return 2;
@@ -236,12 +424,16 @@ int main(int argc, char** argv)
             }
             if (!installSkin(argv[++i])) return 2;
             skinInstalled = true;
+        } else if (std::strcmp(argv[i], "--x11") == 0 && i + 1 < argc) {
+            windowSeconds = std::max(0.0, std::atof(argv[++i]));
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
         } else {
             library = argv[i];
         }
     }
     if (library.empty()) {
-        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER]] LIBRARY\n");
+        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER]] [--x11 SECONDS [--rounds N]] LIBRARY\n");
         return 2;
     }
 
@@ -273,11 +465,16 @@ int main(int argc, char** argv)
     host.dispatch(kEffMainsChanged, 0, 1);
     check(host.count(kHostWantMidi) == 1, "resume asks for MIDI");
     host.dispatch(kEffStartProcess);
-    processing(host);
-    parameters(host);
-    programAndChunks(host);
-    nks(host);
-    editor(host, skinInstalled);
+    if (windowSeconds >= 0) {
+        const int status = windowed(host, windowSeconds, rounds);
+        if (status != 0) return status;
+    } else {
+        processing(host);
+        parameters(host);
+        programAndChunks(host);
+        nks(host);
+        editor(host, skinInstalled);
+    }
     host.dispatch(kEffStopProcess);
     host.dispatch(kEffMainsChanged, 0, 0);
     host.close();

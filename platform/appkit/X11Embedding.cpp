@@ -1,0 +1,105 @@
+#include "platform/appkit/X11Embedding.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace gs::plat::appkit {
+
+namespace {
+
+PixelRect wholeOf(const Window& window) { return {0, 0, window.surfaceWidth(), window.surfaceHeight()}; }
+
+// Device rectangles the window records hold whole pixels already; rounding only makes them ints.
+PixelRect pixelRectOf(const Rect& r)
+{
+    return {static_cast<std::int32_t>(std::lround(r.x)), static_cast<std::int32_t>(std::lround(r.y)),
+            static_cast<std::int32_t>(std::lround(r.width)), static_cast<std::int32_t>(std::lround(r.height))};
+}
+
+}  // namespace
+
+std::unique_ptr<X11Embedding> X11Embedding::open(const char* displayName, std::uint32_t parentWindow, Window& window,
+                                                 X11Presenter::Options options)
+{
+    auto presenter = X11Presenter::open(displayName, parentWindow, window.surfaceWidth(), window.surfaceHeight(), options);
+    if (presenter == nullptr) return nullptr;
+    std::unique_ptr<X11Embedding> embedding(new X11Embedding(std::move(presenter), window));
+    // What the window holds now was drawn before anyone could show it.
+    window.takeDrawnDeviceRects();
+    if (!embedding->showDrawn({wholeOf(window)})) return nullptr;
+    return embedding;
+}
+
+X11Embedding::X11Embedding(std::unique_ptr<X11Presenter> presenter, Window& window)
+    : presenter_(std::move(presenter)), window_(window), translator_(presenter_->keyboardMapping())
+{
+}
+
+X11Embedding::~X11Embedding() { close(); }
+
+void X11Embedding::close()
+{
+    if (presenter_ != nullptr) presenter_->close();
+    open_ = false;
+}
+
+void X11Embedding::end()
+{
+    if (!open_) return;
+    std::fprintf(stderr, "X11 embedding: the editor's X11 window has gone; it is no longer shown\n");
+    close();
+}
+
+bool X11Embedding::pump()
+{
+    if (!open_) return false;
+    std::vector<PixelRect> exposed;
+    bool resized = false;
+    const bool alive = presenter_->pumpEvents([&](std::span<const std::uint8_t> raw) {
+        const X11Translated translated = translator_.deliver(raw, window_);
+        if (translated.kind == X11Translated::Kind::exposed) exposed.push_back(translated.area);
+        // The host (or we) sized the child window: the presenter's frames and the window follow
+        // when the size is new.
+        if (translated.kind == X11Translated::Kind::resized &&
+            (translated.area.width != presenter_->width() || translated.area.height != presenter_->height()) &&
+            presenter_->resize(translated.area.width, translated.area.height)) {
+            const double scale = window_.backingScaleFactor();
+            window_.setContentSize({translated.area.width / scale, translated.area.height / scale});
+            resized = true;
+        }
+    });
+    if (!alive) {
+        end();
+        return false;
+    }
+    window_.displayIfNeeded();
+    if (resized) exposed.push_back(wholeOf(window_));
+    return showDrawn(std::move(exposed));
+}
+
+bool X11Embedding::showDrawn(std::vector<PixelRect> extra)
+{
+    for (const Rect& drawn : window_.takeDrawnDeviceRects()) extra.push_back(pixelRectOf(drawn));
+    if (!presenter_->show(window_.surface(), window_.surfaceWidth(), window_.surfaceHeight(), extra)) {
+        end();
+        return false;
+    }
+    return true;
+}
+
+bool X11Embedding::resize(std::int32_t width, std::int32_t height)
+{
+    if (!open_) {
+        std::fprintf(stderr, "X11 embedding: cannot resize: the editor is not shown\n");
+        return false;
+    }
+    if (!presenter_->resize(width, height)) return false;
+    const double scale = window_.backingScaleFactor();
+    window_.setContentSize({width / scale, height / scale});
+    window_.displayIfNeeded();
+    window_.takeDrawnDeviceRects();
+    return showDrawn({wholeOf(window_)});
+}
+
+}  // namespace gs::plat::appkit

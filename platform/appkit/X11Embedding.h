@@ -1,0 +1,68 @@
+#pragma once
+// The headless window the editor lives in, shown in a host's X11 window.
+//
+// The embedding owns an X11 presenter: a child of the host's window at the size of the
+// window's surface. Each pump is one pass of the window system: the events the display sent are
+// posted to the window (through the X event translator, with the display's keyboard mapping),
+// the window draws what is dirty, and exactly the areas drawn in that pass, with those the
+// server asked to have again (expose), go to the display. A new size of the child window is
+// given to the window, which then draws and shows itself whole. When the host's window goes
+// away, or the display, the embedding closes its presenter and its pumps answer false; the
+// window is left as it was.
+//
+// Thread: the window's thread (the host's GUI thread); nothing here locks.
+
+#include "platform/appkit/Window.h"
+#include "platform/appkit/X11Events.h"
+#include "platform/appkit/X11Presenter.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace gs::plat::appkit {
+
+class X11Embedding {
+public:
+    // Opens a presenter in `parentWindow` of `displayName` (null: $DISPLAY) at the size of
+    // `window`'s surface and shows the surface whole. Null, with the presenter's reason on
+    // standard error and nothing left open, when it cannot. `window` must outlive the embedding.
+    static std::unique_ptr<X11Embedding> open(const char* displayName, std::uint32_t parentWindow, Window& window,
+                                              X11Presenter::Options options);
+    static std::unique_ptr<X11Embedding> open(const char* displayName, std::uint32_t parentWindow, Window& window)
+    {
+        return open(displayName, parentWindow, window, X11Presenter::Options{});
+    }
+
+    ~X11Embedding();
+    X11Embedding(const X11Embedding&) = delete;
+    X11Embedding& operator=(const X11Embedding&) = delete;
+
+    // One pass: events, drawing, showing. False once the host's window or the display is gone
+    // (logged once; the presenter is closed then).
+    bool pump();
+
+    // The window and the child window take `width` × `height` device pixels (each 1..32767);
+    // false, with a line, when the presenter refuses or has gone.
+    bool resize(std::int32_t width, std::int32_t height);
+
+    // Whether the presenter still shows the window.
+    bool isOpen() const { return open_; }
+    // Closes the presenter (its child window goes); the window stays.
+    void close();
+
+    X11Presenter& presenter() { return *presenter_; }
+
+private:
+    X11Embedding(std::unique_ptr<X11Presenter> presenter, Window& window);
+    // Sends the window's drawn areas and `extra` (device pixels); false when the window is gone.
+    bool showDrawn(std::vector<PixelRect> extra);
+    void end();
+
+    std::unique_ptr<X11Presenter> presenter_;
+    Window& window_;
+    X11EventTranslator translator_;
+    bool open_ = true;
+};
+
+}  // namespace gs::plat::appkit
