@@ -36,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,3 +351,7 @@ private:
 // of the parameter's declared length (its maximum), cut to that length - 1 characters. A
 // declared length below 1 is refused with a log line. [editor thread]
 void setStringParameter(GS_View_Interface* editor, const GS_parameter* record, const char* text);
+// A text parameter's value as the engine reads it, at the parameter's whole declared length:
+// `text` (may be null) cut to fit, the rest zero. Nothing, with a log line that names `who`,
+// when the parameter declares no usable length.
+std::optional<std::vector<char>> textParameterValue(const GS_parameter* record, const char* text, const char* who);

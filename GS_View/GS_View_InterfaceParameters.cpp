@@ -352,20 +352,27 @@ void GS_View_Interface::setPageParameter(std::int32_t page)
     view_setParameter(PAGEParam, &value);
 }
 
-void setStringParameter(GS_View_Interface* editor, const GS_parameter* record, const char* text)
+std::optional<std::vector<char>> textParameterValue(const GS_parameter* record, const char* text, const char* who)
 {
-    if (editor == nullptr || record == nullptr) return;
+    if (record == nullptr) return std::nullopt;
     const float declared = record->maxValue;
     if (!(declared >= 1) || declared > 1048576) {
-        GS_STD::printf("setStringParameter: %s declares no usable length, nothing set", record->longName);
-        return;
+        GS_STD::printf("%s: %s declares no usable length, nothing set", who, record->longName);
+        return std::nullopt;
     }
     std::vector<char> buffer(static_cast<std::size_t>(declared), '\0');
     if (text != nullptr) {
         const std::size_t n = strnlen(text, buffer.size() - 1);
         std::memcpy(buffer.data(), text, n);
     }
-    editor->view_setParameter(record->ParamID, buffer.data());
+    return buffer;
+}
+
+void setStringParameter(GS_View_Interface* editor, const GS_parameter* record, const char* text)
+{
+    if (editor == nullptr) return;
+    if (std::optional<std::vector<char>> buffer = textParameterValue(record, text, "setStringParameter"))
+        editor->view_setParameter(record->ParamID, buffer->data());
 }
 
 void* GS_View_Interface::engineValueAsFloat(std::int32_t index)

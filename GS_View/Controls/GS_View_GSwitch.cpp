@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -188,14 +189,8 @@ bool GS_View_GSwitch::handleMenuCommand(vec2* where, std::int32_t menuValue, std
         if (script == nullptr || file == nullptr) return true;
         // The engine reads a text parameter at its full declared length: hand it a buffer of
         // that length, never the shorter name itself.
-        const float declared = file->maxValue;
-        if (!(declared >= 1) || declared > 1048576) {
-            GS_STD::printf("GSwitch: %s declares no usable length, skin name not kept", file->longName);
-            return true;
-        }
-        std::vector<char> text(static_cast<std::size_t>(declared), '\0');
-        std::memcpy(text.data(), name.data(), std::min(name.size(), text.size() - 1));
-        changeParameterValue(kFilePort, text.data());
+        if (std::optional<std::vector<char>> text = textParameterValue(file, name.c_str(), "GSwitch"))
+            changeParameterValue(kFilePort, text->data());
         return true;
     }
     case kAntialiasingCommand:
