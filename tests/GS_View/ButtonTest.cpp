@@ -124,17 +124,7 @@ protected:
     }
 
     // The values written to parameter `p`, in order.
-    std::vector<float> sent(std::int32_t p) const
-    {
-        std::vector<float> values;
-        for (const auto& [index, bytes] : view->writes) {
-            if (index != p) continue;
-            float v;
-            std::memcpy(&v, bytes.data(), sizeof v);
-            values.push_back(v);
-        }
-        return values;
-    }
+    std::vector<float> sent(std::int32_t p) const { return view->writtenValues(p); }
 
     std::string press(GS_ViewControl* c, std::uint32_t mods = 0)
     {
@@ -200,13 +190,7 @@ TEST_F(ButtonTest, TheMirrorPortGetsEveryValueFirst)
     EXPECT_EQ(b->getPortInstance(1)->ValueToString, b->getPortInstance(0)->ValueToString);
     click(b);
     click(b);
-    std::vector<std::pair<std::int32_t, float>> order;
-    for (const auto& [index, bytes] : view->writes) {
-        float v;
-        std::memcpy(&v, bytes.data(), sizeof v);
-        order.emplace_back(index, v);
-    }
-    EXPECT_EQ(order, (std::vector<std::pair<std::int32_t, float>>{{mirror, 1}, {shown, 1}, {mirror, 0}, {shown, 0}}));
+    EXPECT_EQ(view->writtenPairs(), (std::vector<std::pair<std::int32_t, float>>{{mirror, 1}, {shown, 1}, {mirror, 0}, {shown, 0}}));
 }
 
 // --- push only -----------------------------------------------------------------------------------

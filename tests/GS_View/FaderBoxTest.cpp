@@ -91,9 +91,7 @@ protected:
     std::vector<std::pair<std::int32_t, float>> sent() const
     {
         std::vector<std::pair<std::int32_t, float>> values;
-        for (const auto& [index, bytes] : view->writes) {
-            float v;
-            std::memcpy(&v, bytes.data(), sizeof v);
+        for (const auto& [index, v] : view->writtenPairs()) {
             std::int32_t fader = -1;
             for (std::int32_t i = 0; i < kFaders; ++i)
                 if (faders[i] == index) fader = i;

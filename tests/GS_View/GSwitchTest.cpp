@@ -70,17 +70,7 @@ protected:
         return viewMan->lastMenu;
     }
     // The values written to "GScale" so far.
-    std::vector<float> scaleWrites() const
-    {
-        std::vector<float> values;
-        for (const auto& [index, bytes] : view->writes) {
-            if (index != scale) continue;
-            float v;
-            std::memcpy(&v, bytes.data(), sizeof v);
-            values.push_back(v);
-        }
-        return values;
-    }
+    std::vector<float> scaleWrites() const { return view->writtenValues(scale); }
     // The titles of the checked entries of `menu`.
     static std::vector<std::string> checked(const std::vector<MenuEntry>& menu)
     {

@@ -143,16 +143,7 @@ protected:
     }
     void meter(std::int32_t index, float v) { std::memcpy(view->getParameterValuePointer(index), &v, sizeof v); }
     // Every value written to the engine: (parameter, value).
-    std::vector<std::pair<std::int32_t, float>> sent() const
-    {
-        std::vector<std::pair<std::int32_t, float>> values;
-        for (const auto& [index, bytes] : view->writes) {
-            float v;
-            std::memcpy(&v, bytes.data(), sizeof v);
-            values.emplace_back(index, v);
-        }
-        return values;
-    }
+    std::vector<std::pair<std::int32_t, float>> sent() const { return view->writtenPairs(); }
     bool down(GS_ViewControl* k, float x, float y, std::uint32_t mods = 0)
     {
         vec2 at{x, y};

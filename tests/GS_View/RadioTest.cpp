@@ -103,16 +103,7 @@ protected:
         return g;
     }
     // Every value written to the engine: (parameter, value).
-    std::vector<std::pair<std::int32_t, float>> sent() const
-    {
-        std::vector<std::pair<std::int32_t, float>> values;
-        for (const auto& [index, bytes] : view->writes) {
-            float v;
-            std::memcpy(&v, bytes.data(), sizeof v);
-            values.emplace_back(index, v);
-        }
-        return values;
-    }
+    std::vector<std::pair<std::int32_t, float>> sent() const { return view->writtenPairs(); }
 
     std::int32_t indices[GS_View_Radio::kPortCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };

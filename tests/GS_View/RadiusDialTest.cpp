@@ -79,10 +79,8 @@ protected:
     // The last value written to parameter `p`, or NaN.
     float lastWritten(std::int32_t p) const
     {
-        float v = kNaN;
-        for (const auto& [index, bytes] : view->writes)
-            if (index == p) std::memcpy(&v, bytes.data(), sizeof v);
-        return v;
+        const std::vector<float> values = view->writtenValues(p);
+        return values.empty() ? kNaN : values.back();
     }
 
     std::int32_t angleParameter = -1, radiusParameter = -1, angleMeter = -1, radiusMeter = -1;

@@ -72,16 +72,7 @@ protected:
         view->writes.clear();
         return k;
     }
-    std::vector<std::pair<std::int32_t, float>> sent() const
-    {
-        std::vector<std::pair<std::int32_t, float>> values;
-        for (const auto& [index, bytes] : view->writes) {
-            float v;
-            std::memcpy(&v, bytes.data(), sizeof v);
-            values.emplace_back(index, v);
-        }
-        return values;
-    }
+    std::vector<std::pair<std::int32_t, float>> sent() const { return view->writtenPairs(); }
     bool down(GS_View_Rec_Knob* k, float y, std::uint32_t modifiers)
     {
         vec2 p{24, y};

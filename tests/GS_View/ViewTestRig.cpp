@@ -184,11 +184,19 @@ void FakeView::resizeView(float width, float height) { resizes.emplace_back(widt
 std::vector<float> FakeView::writtenValues(std::int32_t index) const
 {
     std::vector<float> values;
+    for (const auto& [written, value] : writtenPairs())
+        if (written == index) values.push_back(value);
+    return values;
+}
+
+std::vector<std::pair<std::int32_t, float>> FakeView::writtenPairs() const
+{
+    std::vector<std::pair<std::int32_t, float>> values;
     for (const auto& [written, bytes] : writes) {
-        if (written != index || bytes.size() < sizeof(float)) continue;
+        if (bytes.size() < sizeof(float)) continue;
         float v;
         std::memcpy(&v, bytes.data(), sizeof v);
-        values.push_back(v);
+        values.emplace_back(written, v);
     }
     return values;
 }

@@ -99,6 +99,8 @@ public:
     std::vector<std::pair<std::int32_t, std::vector<char>>> writes;  // view_setParameter bytes
     // The float values written to parameter `index`, in order.
     std::vector<float> writtenValues(std::int32_t index) const;
+    // Every float value written, in order: (parameter, value).
+    std::vector<std::pair<std::int32_t, float>> writtenPairs() const;
     std::vector<std::pair<std::int32_t, bool>> gestures;             // host edit gestures
     std::vector<std::pair<float, float>> resizes;
 
