@@ -10,6 +10,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/appkit/Window.h"
+#include "platform/appkit/X11Embedding.h"
 #include "platform/graphics/ColourSpace.h"
 #include "platform/graphics/ImageIO.h"
 #include "platform/machine/MonotonicClock.h"
@@ -46,14 +47,19 @@ bool isX11Type(FIDString type)
     return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0;
 }
 
-// Registered with a Linux host's run loop: each host tick runs the due timers of this
-// thread's RunLoop, the editor's frame timer among them. Nothing thrown reaches the host.
-class RunLoopPump : public FObject, public ITimerHandler {
+// Registered with a Linux host's run loop, as its timer and as the handler of the display
+// connection's descriptor: each tick runs the due timers of this thread's RunLoop (the
+// editor's frame timer among them) and then one pass of the X11 embedding; a readable
+// connection runs the pass at once, so input does not wait for the next tick. The view lets
+// go of it (`detach`) before it goes; nothing thrown reaches the host.
+class HostPump : public FObject, public ITimerHandler, public IEventHandler {
 public:
+    explicit HostPump(GS_VST3_ViewInterface* view) : view_(view) {}
     tresult queryInterface(const TUID iid, void** object) override
     {
         if (object == nullptr) return kInvalidArgument;
         if (answerInterface<ITimerHandler>(iid, object, this)) return kResultOk;
+        if (answerInterface<IEventHandler>(iid, object, this)) return kResultOk;
         return FObject::queryInterface(iid, object);
     }
     uint32 addRef() override { return FObject::addRef(); }
@@ -61,8 +67,23 @@ public:
 
     void onTimer() override
     {
-        GS_guardEntry<std::int32_t>("VST 3 onTimer", 0, [] { return gs::plat::RunLoop::pumpIfOwner(); });
+        GS_guardEntry<std::int32_t>("VST 3 onTimer", 0, [this] {
+            const std::int32_t ran = gs::plat::RunLoop::pumpIfOwner();
+            if (view_ != nullptr) view_->pumpEmbedding();
+            return ran;
+        });
     }
+    void onFDIsSet(int) override
+    {
+        GS_guardEntry<std::int32_t>("VST 3 onFDIsSet", 0, [this] {
+            if (view_ != nullptr) view_->pumpEmbedding();
+            return 0;
+        });
+    }
+    void detach() { view_ = nullptr; }
+
+private:
+    GS_VST3_ViewInterface* view_;
 };
 
 std::int32_t truncated(float value)
@@ -186,7 +207,7 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
         setFrameSize(size.right, size.bottom);
     }
     if (hostWindow) {
-        if (!startHostTimer()) {
+        if (!openEmbedding(parent) || !startHostTimer()) {
             tearDown();
             return kResultFalse;
         }
@@ -236,25 +257,65 @@ ak::View* GS_VST3_ViewInterface::makeEmbedWindow()
     return embedWindow->contentView();
 }
 
+bool GS_VST3_ViewInterface::openEmbedding(void* parent)
+{
+    // X11 window ids are 32-bit values; the handle carries one.
+    const auto id = reinterpret_cast<std::uintptr_t>(parent);
+    if (id > UINT32_MAX || embedWindow == nullptr) {
+        GS_STD::printf("GS_VST3_ViewInterface::attached: 0x%x is no X11 window id", static_cast<unsigned>(id));
+        return false;
+    }
+    embedding = ak::X11Embedding::open(nullptr, static_cast<std::uint32_t>(id), *embedWindow);
+    if (embedding == nullptr) {
+        GS_STD::printf("GS_VST3_ViewInterface::attached: the X11 window 0x%x refused", static_cast<unsigned>(id));
+        return false;
+    }
+    return true;
+}
+
+void GS_VST3_ViewInterface::pumpEmbedding()
+{
+    if (embedding != nullptr && embedding->isOpen()) embedding->pump();
+}
+
 bool GS_VST3_ViewInterface::startHostTimer()
 {
     const std::int32_t framesPerSecond = std::max(1, cocoaViewMan->getEditorFrameRate());
     const auto milliseconds = static_cast<uint64>(std::max(1, 1000 / framesPerSecond));
-    hostTimer = new RunLoopPump();
+    auto* pump = new HostPump(this);
+    hostTimer = pump;
     if (hostRunLoop->registerTimer(hostTimer, milliseconds) != kResultOk) {
         GS_STD::printf("GS_VST3_ViewInterface::attached: the host's run loop refused the editor's timer");
+        pump->detach();
         std::exchange(hostTimer, nullptr)->release();
+        return false;
+    }
+    if (embedding != nullptr && hostRunLoop->registerEventHandler(pump, embedding->presenter().fileDescriptor()) != kResultOk) {
+        GS_STD::printf("GS_VST3_ViewInterface::attached: the host's run loop refused the display connection");
+        stopHostPump();
         return false;
     }
     GS_STD::printf("GS_VST3_ViewInterface::attached: host timer every %d ms", static_cast<int>(milliseconds));
     return true;
 }
 
+void GS_VST3_ViewInterface::stopHostPump()
+{
+    if (hostTimer == nullptr) return;
+    auto* pump = static_cast<HostPump*>(hostTimer);
+    if (hostRunLoop != nullptr) {
+        hostRunLoop->unregisterTimer(hostTimer);
+        if (embedding != nullptr) hostRunLoop->unregisterEventHandler(pump);
+    }
+    pump->detach();
+    std::exchange(hostTimer, nullptr)->release();
+}
+
 void GS_VST3_ViewInterface::releaseHostWindow()
 {
-    if (hostRunLoop != nullptr && hostTimer != nullptr) hostRunLoop->unregisterTimer(hostTimer);
-    if (hostTimer != nullptr) std::exchange(hostTimer, nullptr)->release();
+    stopHostPump();
     if (hostRunLoop != nullptr) std::exchange(hostRunLoop, nullptr)->release();
+    embedding.reset();
     if (embedWindow || embedScreen) {
         embedWindow.reset();
         embedScreen.reset();
@@ -269,10 +330,7 @@ void GS_VST3_ViewInterface::tearDown()
     // No call from another thread may be inside the editor once it starts to go.
     hostCalls.shut();
     // The host's loop must not tick into an editor that is going.
-    if (hostTimer != nullptr) {
-        if (hostRunLoop != nullptr) hostRunLoop->unregisterTimer(hostTimer);
-        std::exchange(hostTimer, nullptr)->release();
-    }
+    stopHostPump();
     if (cocoaView == nullptr) {
         releaseHostWindow();
         GS_STD::printf("but there is no cocoaview");
@@ -354,6 +412,7 @@ tresult GS_VST3_ViewInterface::onSize(ViewRect* newSize)
                        static_cast<float>(newSize->right) - static_cast<float>(newSize->left),
                        static_cast<float>(newSize->bottom) - static_cast<float>(newSize->top)};
     if (cocoaView != nullptr) cocoaView->setFrame(ak::Rect{viewRect.x, viewRect.y, viewRect.width, viewRect.height});
+    followInHostWindow(truncated(viewRect.width), truncated(viewRect.height));
     return kResultOk;
 }
 
@@ -446,6 +505,13 @@ void GS_VST3_ViewInterface::resizeView(float width, float height)
     ViewRect size{0, 0, truncated(width), truncated(height)};
     plugFrame->resizeView(this, &size);
     if (cocoaView != nullptr) cocoaView->setFrameSize(ak::Size{width, height});
+    followInHostWindow(size.right, size.bottom);
+}
+
+void GS_VST3_ViewInterface::followInHostWindow(std::int32_t width, std::int32_t height)
+{
+    if (embedding == nullptr || !embedding->isOpen() || width <= 0 || height <= 0) return;
+    if (width != embedWindow->surfaceWidth() || height != embedWindow->surfaceHeight()) embedding->resize(width, height);
 }
 
 void GS_VST3_ViewInterface::setFrameSize(std::int32_t width, std::int32_t height)

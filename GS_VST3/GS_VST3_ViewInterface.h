@@ -47,6 +47,7 @@ class IRunLoop;
 class ITimerHandler;
 }
 namespace gs::plat::appkit {
+class X11Embedding;
 class Screen;
 class View;
 class Window;
@@ -152,6 +153,9 @@ public:
     gs::plat::appkit::Window* getEmbedWindow() const noexcept { return embedWindow.get(); }
     // The host's run loop while attached to an X11 window; null otherwise.
     gs::vst3::IRunLoop* getHostRunLoop() const noexcept { return hostRunLoop; }
+    // One pass of the X11 embedding: events, drawing, showing; the host's loop calls it
+    // through the view's pump. [host's GUI thread]
+    void pumpEmbedding();
     std::int32_t getRefCount() const noexcept { return refCount.load(); }
 
     // The editor's key code for VST 3 key code `keyCode` (0: none), and the editor's modifier
@@ -168,8 +172,15 @@ private:
     // The headless screen and window of an X11 attach, at the editor's size; answers the
     // window's content view.
     gs::plat::appkit::View* makeEmbedWindow();
-    // Registers the frame-rate timer with the host's loop; false (logged) when it refuses.
+    // Shows the headless window in the host's window `parent`; false (logged) when it cannot.
+    bool openEmbedding(void* parent);
+    // Registers the frame-rate timer with the host's loop, and the display connection's
+    // descriptor with the same handler; false (logged) when the loop refuses either.
     bool startHostTimer();
+    // Unregisters the host pump (timer and descriptor) and lets go of it.
+    void stopHostPump();
+    // The child window in the host's window takes the editor's new size (device pixels).
+    void followInHostWindow(std::int32_t width, std::int32_t height);
     // Unregisters the timer and lets go of the loop and the headless window.
     void releaseHostWindow();
     void tearDown();
@@ -192,6 +203,9 @@ private:
     gs::vst3::ITimerHandler* hostTimer = nullptr;
     std::unique_ptr<gs::plat::appkit::Screen> embedScreen;
     std::unique_ptr<gs::plat::appkit::Window> embedWindow;
+    // Shows the headless window in the host's X11 window; its connection is watched by the
+    // host's loop through `hostTimer`, which is also the loop's event handler.
+    std::unique_ptr<gs::plat::appkit::X11Embedding> embedding;
     // Open while the editor is whole: calls from other threads go in only then, and removed
     // waits for those inside before it takes anything down.
     GS_HostCallDoor hostCalls;

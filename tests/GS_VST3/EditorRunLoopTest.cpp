@@ -1,6 +1,8 @@
-// The VST 3 plug view in a Linux host's X11 window, as far as the host's run loop goes: the
-// view asks the host's frame for the loop, refuses without one, runs the editor's frames from
-// the timer it registers there, and gives every registration and reference back on removal.
+// The VST 3 plug view in a Linux host's X11 window (on a virtual X server of the test's own):
+// the view asks the host's frame for the loop, refuses without one, shows the editor in a
+// child of the host's window, runs the editor's frames from the timer it registers there and
+// reads the display connection when the loop finds it readable, and gives every registration
+// and reference back on removal.
 
 #include "GS_AudioUnit/GS_CocoaView.h"
 #include "GS_VST3/GS_VST3_ViewInterface.h"
@@ -11,7 +13,9 @@
 #include "platform/vst3/PlugView.h"
 #include "tests/GS_VST3/VST3TestRig.h"
 #include "tests/support/EditorHarness.h"
+#include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/XvfbDisplay.h"
 #include "tools/vst3host/HostObjects.h"
 #include "tools/vst3host/HostRunLoop.h"
 
@@ -33,9 +37,6 @@ using gs::vst3host::HostPlugFrame;
 using gs::vst3host::HostRunLoop;
 using gs::vst3host::Owned;
 
-// The host's window id: the view keeps it for the presenter and never reads through it.
-void* const kHostWindow = reinterpret_cast<void*>(std::uintptr_t{0x3a00007});
-
 // The host's loop reads the same manual clock as the editor's RunLoop.
 std::uint64_t hostMilliseconds()
 {
@@ -46,6 +47,11 @@ class Vst3HostWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        GS_SKIP_WITHOUT_XVFB(display);
+        displayName = std::make_unique<gs::test::ScopedEnv>("DISPLAY", display.name());
+        xhost = std::make_unique<gs::test::X11TestHost>(display.name());
+        ASSERT_TRUE(xhost->ok());
+        hostWindow = reinterpret_cast<void*>(std::uintptr_t{xhost->makeParent(1200, 600)});
         ASSERT_TRUE(harness.sandbox().ready());
         std::filesystem::copy_file(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt",
                                    harness.sandbox().scriptsFolder() / "Quorivane.txt",
@@ -71,7 +77,7 @@ protected:
     tresult attach()
     {
         tresult result = kResultOk;
-        log = captureLog([&] { result = plugView->attached(kHostWindow, kPlatformTypeX11EmbedWindowID); });
+        log = captureLog([&] { result = plugView->attached(hostWindow, kPlatformTypeX11EmbedWindowID); });
         return result;
     }
 
@@ -88,6 +94,10 @@ protected:
         return calls;
     }
 
+    gs::test::XvfbDisplay display{{"1600x1000x24", {}}};
+    std::unique_ptr<gs::test::ScopedEnv> displayName;
+    std::unique_ptr<gs::test::X11TestHost> xhost;
+    void* hostWindow = nullptr;  // the host's window id
     EditorHarness harness;
     std::unique_ptr<Vst3Rig> rig;
     Owned<HostRunLoop> loop{new HostRunLoop(hostMilliseconds)};
@@ -112,10 +122,13 @@ TEST_F(Vst3HostWindow, TakesTheX11TypeOnlyWithAHostLoop)
         const char* logged;
     };
     const Case cases[] = {
-        {"no frame", nullptr, kHostWindow, "the host's frame offers no run loop"},
-        {"a frame without a loop", recorder.get(), kHostWindow, "the host's frame offers no run loop"},
-        {"the test host's frame without its loop", bare.get(), kHostWindow, "the host's frame offers no run loop"},
+        {"no frame", nullptr, hostWindow, "the host's frame offers no run loop"},
+        {"a frame without a loop", recorder.get(), hostWindow, "the host's frame offers no run loop"},
+        {"the test host's frame without its loop", bare.get(), hostWindow, "the host's frame offers no run loop"},
         {"window id 0", frame.get(), nullptr, "no X11 window id"},
+        {"a window that does not exist", frame.get(), reinterpret_cast<void*>(std::uintptr_t{0x3a00007}),
+         "the X11 window 0x3a00007 refused"},
+        {"a handle wider than a window id", frame.get(), reinterpret_cast<void*>(~std::uintptr_t{0}), "is no X11 window id"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,9 +163,9 @@ TEST_F(Vst3HostWindow, HostTicksRunTheEditorsFrames)
     EXPECT_EQ(frame->resizes[0].size.getHeight(), 600);
 
     // One timer at the editor's frame rate (30 frames a second unless the preferences say
-    // otherwise), no descriptor: this layer opens no connection of its own.
+    // otherwise), and the display connection's descriptor.
     ASSERT_EQ(loop->timerCount(), 1u);
-    EXPECT_EQ(loop->eventHandlerCount(), 0u);
+    EXPECT_EQ(loop->eventHandlerCount(), 1u);
     EXPECT_EQ(loop->millisecondsToNextTimer(), 33);
     EXPECT_NE(log.find("host timer every 33 ms"), std::string::npos) << log;
 
@@ -167,14 +180,15 @@ TEST_F(Vst3HostWindow, HostTicksRunTheEditorsFrames)
     EXPECT_TRUE(view->hasPendingParameterChanges());
     gs::plat::ManualClock::advanceBy(500'000'000u);
     EXPECT_TRUE(view->hasPendingParameterChanges()) << "time alone runs nothing";
-    captureLog([&] { EXPECT_EQ(loop->runOnce(0), 1); });
+    captureLog([&] { EXPECT_GE(loop->runOnce(0), 1); });
     EXPECT_FALSE(view->hasPendingParameterChanges()) << "the host tick ran the editor's frame";
-    EXPECT_GT(view->getEmbedWindow()->displayIfNeeded(), 0) << "the editor draws into its window";
+    EXPECT_EQ(view->getEmbedWindow()->displayIfNeeded(), 0) << "the tick drew and showed the frame itself";
 
     int calls = 0;
     captureLog([&] { calls = runHost(1.0); });
+    // The timer's 30 calls, and a few more for what the display sent.
     EXPECT_GE(calls, 29);
-    EXPECT_LE(calls, 31);
+    EXPECT_LE(calls, 40);
 }
 
 // The window the editor goes into is made at the size the editor chose, the GUI scale
@@ -201,6 +215,7 @@ TEST_F(Vst3HostWindow, RemovedGivesEverythingBack)
         SCOPED_TRACE(round);
         ASSERT_EQ(attach(), kResultOk) << log;
         ASSERT_EQ(loop->timerCount(), 1u);
+        EXPECT_EQ(loop->eventHandlerCount(), 1u);
         EXPECT_EQ(loop->getRefCount(), 3) << "the test's, the frame's and the view's";
         if (round % 10 == 0) captureLog([&] { runHost(0.4); });
         log = captureLog([&] { EXPECT_EQ(plugView->removed(), kResultOk); });
@@ -225,6 +240,7 @@ TEST_F(Vst3HostWindow, RemovedGivesEverythingBack)
     });
     rig.reset();  // the rig keeps its own log
     EXPECT_EQ(loop->timerCount(), 0u);
+    EXPECT_EQ(loop->eventHandlerCount(), 0u);
     EXPECT_EQ(loop->getRefCount(), 2);
 }
 
