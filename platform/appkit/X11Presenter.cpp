@@ -250,7 +250,9 @@ struct X11Presenter::State {
         if (!connectionLost()) {
             if (gc != 0) xcb_free_gc(connection, gc);
             if (window != 0 && !windowGone) xcb_destroy_window(connection, window);
-            xcb_flush(connection);
+            // A round trip, not just a flush: the host looks at its window on a connection of
+            // its own right after the editor closes, and must find the child gone by then.
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         }
         xcb_disconnect(connection);
         connection = nullptr;
