@@ -23,6 +23,8 @@
 namespace {
 
 namespace ak = gs::plat::appkit;
+using gs::test::firstDifference;
+using gs::test::stderrOf;
 using gs::test::XvfbDisplay;
 using Host = gs::test::X11TestHost;
 
@@ -57,32 +59,7 @@ std::vector<std::uint32_t> expectedPixels(const ak::Window& window)
     return out;
 }
 
-// The first pixel where `shown` differs from `want(x, y)`, as text; empty when none.
-template <typename Want>
-std::string firstDifference(const std::vector<std::uint32_t>& shown, int width, int height, Want want)
-{
-    if (shown.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return "no pixels read back";
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t expected = want(x, y);
-            const std::uint32_t got = shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-            if (expected != got) {
-                std::ostringstream text;
-                text << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got << ", not 0x" << expected;
-                return text.str();
-            }
-        }
-    }
-    return {};
-}
 
-template <typename Action>
-std::string stderrOf(Action&& action)
-{
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
-}
 
 constexpr std::uint32_t kMarker = 0xFF00FF;
 

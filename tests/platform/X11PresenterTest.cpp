@@ -25,6 +25,8 @@ namespace {
 
 using gs::plat::appkit::PixelRect;
 using gs::plat::appkit::X11Presenter;
+using gs::test::firstDifference;
+using gs::test::stderrOf;
 using gs::test::XvfbDisplay;
 using Host = gs::test::X11TestHost;
 
@@ -51,32 +53,7 @@ std::uint32_t expected(const std::vector<std::uint8_t>& frame, int width, int x,
     return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
 }
 
-// The first pixel where the window differs from what it should show, as text; empty when none.
-template <typename Expect>
-std::string firstDifference(const std::vector<std::uint32_t>& shown, int width, int height, Expect expect)
-{
-    if (shown.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return "no pixels read back";
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t want = expect(x, y);
-            const std::uint32_t got = shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-            if (want != got) {
-                std::ostringstream text;
-                text << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got << ", not 0x" << want;
-                return text.str();
-            }
-        }
-    }
-    return {};
-}
 
-template <typename Action>
-std::string stderrOf(Action&& action)
-{
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
-}
 
 std::size_t openFileDescriptors()
 {

@@ -3,7 +3,11 @@
 // connections when the constructor returns, ended by the destructor. Where Xvfb is missing or
 // cannot start, `running()` is false and `failure()` says why, for the test to skip with.
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -74,6 +78,35 @@ private:
 
     xcb_connection_t* connection_;
 };
+
+// The first pixel where `shown` (0xRRGGBB, rows top to bottom, as X11TestHost::pixels reads
+// them) differs from `want(x, y)`, as text; empty when none.
+template <typename Want>
+std::string firstDifference(const std::vector<std::uint32_t>& shown, int width, int height, Want want)
+{
+    if (shown.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return "no pixels read back";
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t expected = want(x, y);
+            const std::uint32_t got = shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            if (expected != got) {
+                std::ostringstream text;
+                text << "pixel (" << x << ", " << y << ") is 0x" << std::hex << got << ", not 0x" << expected;
+                return text.str();
+            }
+        }
+    }
+    return {};
+}
+
+// What `action` writes to standard error (the platform layer's log lines).
+template <typename Action>
+std::string stderrOf(Action&& action)
+{
+    testing::internal::CaptureStderr();
+    action();
+    return testing::internal::GetCapturedStderr();
+}
 
 }  // namespace gs::test
 
