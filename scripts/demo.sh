@@ -118,6 +118,9 @@ fi
 
 echo "Benchmarks (their log goes to $log):"
 "$build/bench/gs_bench" --benchmark_min_time=0.05 2>>"$log"
+# The editor shown in an X11 window through the presenter, on a virtual X server of the
+# benchmark's own (rows reported as errors, with the reason, where Xvfb cannot start).
+"$build/bench/gs_bench_x11" --benchmark_min_time=0.05 2>>"$log"
 # The reverb's speed in one line: real-time factor of the shipped block process (noise,
 # 64-frame blocks) and the kernel that ran.
 "$build/bench/gs_bench" --benchmark_filter=BM_DelayNetWorks_RealTime 2>>"$log" | grep RealTime
