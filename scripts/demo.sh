@@ -79,7 +79,7 @@ log="$build/demo.log"
 
 # The test host's own complaints among the plug-in's log lines, or the log's end.
 complain() {
-    grep -E '^(vst3host: |FAIL )' "$log" >&2 || tail -n 20 "$log" >&2
+    grep -E '^((gs_)?vst3host: |FAIL )' "$log" >&2 || tail -n 20 "$log" >&2
 }
 
 if [ "$list" = 1 ]; then
