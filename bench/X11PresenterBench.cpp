@@ -10,9 +10,11 @@
 //   full redraw ("of_full_redraw");
 // - one knob following the host and one knob moved from the editor, as a host's GUI thread
 //   shows them: the tick, the embedding's pump (the window draws what is dirty and sends
-//   exactly that), waiting for the server. "bytes_sent" counts the pixels the presenter sent
-//   per change (4 bytes each) and "of_full_frame" their share of a whole frame: a knob sends
-//   only its region (and, moved from the editor, the information display's).
+//   exactly that), waiting for the server, once the editor has settled after opening.
+//   "bytes_sent" counts the pixels the presenter sent per change (4 bytes each),
+//   "bytes_sent_max" those of the largest change, and "of_full_frame" their share of a whole
+//   frame: a knob sends only its region (and, moved from the editor, the information
+//   display's).
 // Where Xvfb cannot start, the rows that need it are reported as errors with the reason, and
 // the program still ends normally.
 
@@ -24,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -38,6 +41,7 @@ constexpr int kFrameWidth = 1200;
 constexpr int kFrameHeight = 600;
 constexpr double kFrameBytes = static_cast<double>(kFrameWidth) * kFrameHeight * 4;
 constexpr int kSmallBatch = 16;
+constexpr int kSettlingFrames = 16;
 
 // The virtual display, started on first use and ended when the program ends.
 gs::test::XvfbDisplay& display()
@@ -160,23 +164,28 @@ void knobRow(benchmark::State& state, Change change)
     ShownEditor shown(true);
     if (!ready(state, &shown)) return;
     HostedEditor& editor = shown.editor;
-    const std::uint64_t sentBefore = shown.presenter().pixelBytesSent();
     int i = 0;
-    std::int64_t changes = 0;
-    const double perCall = runTimed(
-        state,
-        [&] {
-            const float value = static_cast<float>(++i % 100);
-            change(editor, value);
-            editor.viewMan->timerTick();
-            shown.embedding->pump();
-            shown.presenter().waitUntilShown();
-            ++changes;
-        },
-        kSmallBatch);
-    if (changes == 0) return;
-    const double bytes = static_cast<double>(shown.presenter().pixelBytesSent() - sentBefore) / static_cast<double>(changes);
+    std::uint64_t largest = 0;
+    const auto changeAndShow = [&] {
+        const std::uint64_t before = shown.presenter().pixelBytesSent();
+        const float value = static_cast<float>(++i % 100);
+        change(editor, value);
+        editor.viewMan->timerTick();
+        shown.embedding->pump();
+        shown.presenter().waitUntilShown();
+        largest = std::max(largest, shown.presenter().pixelBytesSent() - before);
+    };
+    // The first frames after opening send more than the knob: the server's expose of the new
+    // window, and the editor's own whole redraws a few ticks after it starts.
+    for (int frame = 0; frame < kSettlingFrames; ++frame) changeAndShow();
+    largest = 0;
+    const std::uint64_t sentBefore = shown.presenter().pixelBytesSent();
+    const int changesBefore = i;
+    const double perCall = runTimed(state, changeAndShow, kSmallBatch);
+    if (i == changesBefore) return;
+    const double bytes = static_cast<double>(shown.presenter().pixelBytesSent() - sentBefore) / (i - changesBefore);
     state.counters["bytes_sent"] = bytes;
+    state.counters["bytes_sent_max"] = static_cast<double>(largest);
     state.counters["of_full_frame"] = bytes / kFrameBytes;
     if (perCall > 0 && fullRedrawSeconds > 0) state.counters["of_full_redraw"] = perCall / fullRedrawSeconds;
 }
