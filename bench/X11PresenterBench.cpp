@@ -76,6 +76,7 @@ public:
             embedding->presenter().waitUntilShown();
         }
     }
+    // The presenter closes while the host's window is still there, as a host closes an editor.
     ~ShownEditor() { embedding.reset(); }
     ShownEditor(const ShownEditor&) = delete;
     ShownEditor& operator=(const ShownEditor&) = delete;
