@@ -73,6 +73,7 @@ template <typename Change>
 void knobRow(benchmark::State& state, Change change)
 {
     HostedEditor editor(1.0, true);
+    editor.settle();
     int i = 0;
     const double perCall = gs::bench::runAgainstFloor(
         state,

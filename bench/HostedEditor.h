@@ -79,6 +79,15 @@ public:
         window->displayIfNeeded();
     }
 
+    // Frames without changes until the editor's own redraws after opening are over (it
+    // repaints whole a few ticks after it starts, and one region a few ticks later), so that
+    // what a measured change draws is that change alone.
+    void settle()
+    {
+        for (int i = 0; i < kSettlingFrames; ++i) frame();
+    }
+    static constexpr int kSettlingFrames = 16;
+
     StartFolders folders;
     std::unique_ptr<Quorivane_AudioMan> engine;
     std::unique_ptr<gs::plat::appkit::Screen> screen;

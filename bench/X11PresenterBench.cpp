@@ -10,7 +10,8 @@
 //   full redraw ("of_full_redraw");
 // - one knob following the host and one knob moved from the editor, as a host's GUI thread
 //   shows them: the tick, the embedding's pump (the window draws what is dirty and sends
-//   exactly that), waiting for the server, once the editor has settled after opening.
+//   exactly that), waiting for the server, once the editor and the window have settled
+//   after opening.
 //   "bytes_sent" counts the pixels the presenter sent per change (4 bytes each),
 //   "bytes_sent_max" those of the largest change, and "of_full_frame" their share of a whole
 //   frame: a knob sends only its region (and, moved from the editor, the information
@@ -41,7 +42,6 @@ constexpr int kFrameWidth = 1200;
 constexpr int kFrameHeight = 600;
 constexpr double kFrameBytes = static_cast<double>(kFrameWidth) * kFrameHeight * 4;
 constexpr int kSmallBatch = 16;
-constexpr int kSettlingFrames = 16;
 
 // The virtual display, started on first use and ended when the program ends.
 gs::test::XvfbDisplay& display()
@@ -56,6 +56,7 @@ class ShownEditor {
 public:
     explicit ShownEditor(bool sharedMemory) : host_(display().name())
     {
+        editor.settle();
         if (!host_.ok()) {
             failure = "the host cannot connect to " + display().name();
             return;
@@ -73,6 +74,9 @@ public:
         } else if (embedding->presenter().usesSharedMemory() != sharedMemory) {
             failure = sharedMemory ? "the server did not take shared memory" : "the presenter used shared memory";
         } else {
+            // The server's expose of the new window asks for the whole frame once more.
+            embedding->presenter().waitUntilShown();
+            embedding->pump();
             embedding->presenter().waitUntilShown();
         }
     }
@@ -176,10 +180,6 @@ void knobRow(benchmark::State& state, Change change)
         shown.presenter().waitUntilShown();
         largest = std::max(largest, shown.presenter().pixelBytesSent() - before);
     };
-    // The first frames after opening send more than the knob: the server's expose of the new
-    // window, and the editor's own whole redraws a few ticks after it starts.
-    for (int frame = 0; frame < kSettlingFrames; ++frame) changeAndShow();
-    largest = 0;
     const std::uint64_t sentBefore = shown.presenter().pixelBytesSent();
     const int changesBefore = i;
     const double perCall = runTimed(state, changeAndShow, kSmallBatch);
