@@ -139,7 +139,7 @@ fi
 # X11 window with the host's run loop; 0 seconds: until the window is closed. Its sandbox is a
 # home of its own, with the skin and fonts in its product folder.
 echo
-echo "The editor is open in a window on $DISPLAY; close the window to finish."
+echo "Opening the editor in a window on $DISPLAY; close the window to finish."
 if ! "$build/tools/vst3host/gs_vst3host" --sandbox "$build/demo-editor-window" --skin "$build/resources" \
     --x11 0 "$build/Quorivane.vst3" >>"$log" 2>&1; then
     complain
