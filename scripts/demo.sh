@@ -5,8 +5,10 @@
 # the plug-in logs goes to a log file, not the terminal; the render summary (model code,
 # latency, speed, settings, output and the log file's path) comes last, with the pictures of
 # the plug-in's editor at 1x and 2x that the test host draws headless through the VST 3 view.
+# With --editor and a display that answers, the test host then opens the editor in a window of
+# its own through the VST 3 view, as a Linux host embeds it, until the window is closed.
 #
-# usage: scripts/demo.sh [--block FRAMES] [--tail SECONDS] [--set NAME=VALUE]... [input.wav [output.wav]]
+# usage: scripts/demo.sh [--editor] [--block FRAMES] [--tail SECONDS] [--set NAME=VALUE]... [input.wav [output.wav]]
 #        scripts/demo.sh --list
 #
 #   --block FRAMES     render in blocks of FRAMES (1 to 8192; default 512)
@@ -14,6 +16,8 @@
 #   --set NAME=VALUE   set the parameter titled NAME to VALUE (a plain value) before the
 #                      first block; may be given more than once
 #   --list             print the plug-in's parameters (titles, ranges, defaults, units) and stop
+#   --editor           at the end, open the editor in a window on $DISPLAY until it is closed;
+#                      without a display that answers, say so and write only the pictures
 set -euo pipefail
 caller="$(pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,7 +25,7 @@ cd "$root"
 
 usage() {
     cat >&2 <<'EOF'
-usage: scripts/demo.sh [--block FRAMES] [--tail SECONDS] [--set NAME=VALUE]... [input.wav [output.wav]]
+usage: scripts/demo.sh [--editor] [--block FRAMES] [--tail SECONDS] [--set NAME=VALUE]... [input.wav [output.wav]]
        scripts/demo.sh --list
 EOF
     exit 2
@@ -37,6 +41,7 @@ absolute() {
 host_options=()
 files=()
 list=0
+editor_window=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --block|--tail|--set)
@@ -44,6 +49,7 @@ while [ $# -gt 0 ]; do
             host_options+=("$1" "$2")
             shift 2 ;;
         --list) list=1; shift ;;
+        --editor) editor_window=1; shift ;;
         -h|--help) usage ;;
         --) shift; files+=("$@"); break ;;
         -*) echo "demo.sh: unknown option $1" >&2; usage ;;
@@ -73,7 +79,7 @@ log="$build/demo.log"
 
 # The test host's own complaints among the plug-in's log lines, or the log's end.
 complain() {
-    grep '^vst3host: ' "$log" >&2 || tail -n 20 "$log" >&2
+    grep -E '^((gs_)?vst3host: |FAIL )' "$log" >&2 || tail -n 20 "$log" >&2
 }
 
 if [ "$list" = 1 ]; then
@@ -112,6 +118,9 @@ fi
 
 echo "Benchmarks (their log goes to $log):"
 "$build/bench/gs_bench" --benchmark_min_time=0.05 2>>"$log"
+# The editor shown in an X11 window through the presenter, on a virtual X server of the
+# benchmark's own (rows reported as errors, with the reason, where Xvfb cannot start).
+"$build/bench/gs_bench_x11" --benchmark_min_time=0.05 2>>"$log"
 # The reverb's speed in one line: real-time factor of the shipped block process (noise,
 # 64-frame blocks) and the kernel that ran.
 "$build/bench/gs_bench" --benchmark_filter=BM_DelayNetWorks_RealTime 2>>"$log" | grep RealTime
@@ -120,3 +129,20 @@ echo
 cat "$summary"
 grep '^  editor' "$pictures"
 echo "  log:        $log ($(wc -l <"$log") lines)"
+
+[ "$editor_window" = 1 ] || exit 0
+if [ -z "${DISPLAY:-}" ] || ! timeout 10 xdpyinfo >/dev/null 2>&1; then
+    echo "demo.sh: no display answers (DISPLAY=${DISPLAY:-unset}): no editor window, only the pictures above"
+    exit 0
+fi
+# The window host plays a Linux host: a top-level window, the VST 3 view attached to it as an
+# X11 window with the host's run loop; 0 seconds: until the window is closed. Its sandbox is a
+# home of its own, with the skin and fonts in its product folder.
+echo
+echo "Opening the editor in a window on $DISPLAY; close the window to finish."
+if ! "$build/tools/vst3host/gs_vst3host" --sandbox "$build/demo-editor-window" --skin "$build/resources" \
+    --x11 0 "$build/Quorivane.vst3" >>"$log" 2>&1; then
+    complain
+    echo "demo.sh: the editor window failed; the whole log is $log" >&2
+    exit 1
+fi

@@ -101,6 +101,7 @@ struct X11Presenter::State {
     bool sharedPutPending = false;
     bool windowGone = false;
     bool lossLogged = false;
+    std::uint64_t pixelBytesSent = 0;
     std::vector<std::uint8_t> scratch;  // one plain request's pixels, kept between frames
 
     // Events read while showing or resizing, kept for the next pump; the oldest go first when
@@ -438,6 +439,7 @@ bool X11Presenter::show(std::span<const std::uint8_t> surface, std::int32_t surf
         if (end <= left || foot <= top) continue;
         const PixelRect rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
                              static_cast<std::int32_t>(end - left), static_cast<std::int32_t>(foot - top)};
+        s.pixelBytesSent += static_cast<std::uint64_t>(rect.width) * static_cast<std::uint64_t>(rect.height) * 4;
         if (s.shared != nullptr) {
             s.putShared(rect, surface.data(), surfaceWidth);
         } else {
@@ -502,6 +504,7 @@ std::uint32_t X11Presenter::window() const { return state_->window; }
 std::int32_t X11Presenter::width() const { return state_->width; }
 std::int32_t X11Presenter::height() const { return state_->height; }
 bool X11Presenter::usesSharedMemory() const { return state_->shared != nullptr; }
+std::uint64_t X11Presenter::pixelBytesSent() const { return state_->pixelBytesSent; }
 
 int X11Presenter::fileDescriptor() const
 {

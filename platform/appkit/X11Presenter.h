@@ -103,6 +103,9 @@ public:
     std::int32_t height() const;
     // Whether frames go through shared memory.
     bool usesSharedMemory() const;
+    // The bytes of pixels sent so far (4 a pixel of each rectangle as cut to the surface and
+    // the window, through either path): what a change of the editor costs on the wire.
+    std::uint64_t pixelBytesSent() const;
     // The connection's file descriptor, for a host's run loop to watch; -1 once closed.
     int fileDescriptor() const;
 
