@@ -235,4 +235,12 @@ using MenuPresenter = std::function<MenuItem*(MenuTracking& tracking)>;
 // returns the one it replaces. [main thread]
 MenuPresenter setMenuPresenter(MenuPresenter presenter);
 
+// A window system that shows the menus of some windows on a real screen (an editor shown in a
+// host's window) is asked before the MenuPresenter: it answers false for a menu that is not
+// its own, which the MenuPresenter then answers; true once it has shown the menu and the user
+// chose `chosen` (null: dismissed).
+using WindowMenuPresenter = std::function<bool(MenuTracking& tracking, MenuItem*& chosen)>;
+// Installs `presenter` (empty: none) and returns the one it replaces. [main thread]
+WindowMenuPresenter setWindowMenuPresenter(WindowMenuPresenter presenter);
+
 }  // namespace gs::plat::appkit

@@ -1,5 +1,8 @@
 #include "platform/appkit/X11Embedding.h"
 
+#include "platform/appkit/TextField.h"
+#include "platform/appkit/X11Menu.h"
+
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -7,6 +10,15 @@
 namespace gs::plat::appkit {
 
 namespace {
+
+// Whether the window's first responder is a text input that is editing.
+bool textInputOpen(const Window& window)
+{
+    View* responder = window.firstResponder();
+    if (const auto* field = dynamic_cast<const TextField*>(responder)) return field->isEditing();
+    if (const auto* view = dynamic_cast<const TextView*>(responder)) return view->isEditing();
+    return false;
+}
 
 PixelRect wholeOf(const Window& window) { return {0, 0, window.surfaceWidth(), window.surfaceHeight()}; }
 
@@ -28,6 +40,8 @@ std::unique_ptr<X11Embedding> X11Embedding::open(const char* displayName, std::u
     // What the window holds now was drawn before anyone could show it.
     window.takeDrawnDeviceRects();
     if (!embedding->showDrawn({wholeOf(window)})) return nullptr;
+    attachX11Menus(window, *embedding->presenter_);
+    embedding->followTextInput();
     return embedding;
 }
 
@@ -40,8 +54,35 @@ X11Embedding::~X11Embedding() { close(); }
 
 void X11Embedding::close()
 {
-    if (presenter_ != nullptr) presenter_->close();
+    detachX11Menus(window_);
+    if (presenter_ != nullptr) {
+        presenter_->releaseInput();
+        presenter_->close();
+    }
+    keyboardHeld_ = false;
     open_ = false;
+}
+
+void X11Embedding::followTextInput()
+{
+    if (!open_) return;
+    const bool wanted = textInputOpen(window_);
+    if (wanted == keyboardHeld_) return;
+    if (!wanted) {
+        presenter_->releaseInput();
+        keyboardHeld_ = false;
+        return;
+    }
+    // Another client may hold the keyboard for a moment (the host's own grab): the next pump
+    // tries again, and says so once.
+    if (presenter_->grabInput(presenter_->window(), false)) {
+        keyboardHeld_ = true;
+        grabRefusalLogged_ = false;
+        return;
+    }
+    if (!grabRefusalLogged_)
+        std::fprintf(stderr, "X11 embedding: the keyboard could not be held for a text input; typing may go to the host\n");
+    grabRefusalLogged_ = true;
 }
 
 void X11Embedding::end()
@@ -73,6 +114,7 @@ bool X11Embedding::pump()
         end();
         return false;
     }
+    followTextInput();
     window_.displayIfNeeded();
     if (resized) exposed.push_back(wholeOf(window_));
     return showDrawn(std::move(exposed));
