@@ -3,8 +3,11 @@
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/X11Menu.h"
 
+#include <xcb/xcb.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace gs::plat::appkit {
@@ -63,6 +66,17 @@ void X11Embedding::close()
     open_ = false;
 }
 
+bool X11Embedding::isOutside(std::span<const std::uint8_t> raw) const
+{
+    const std::uint8_t type = raw.size() >= 32 ? raw[0] & 0x7F : 0;
+    if (type != XCB_BUTTON_PRESS && type != XCB_BUTTON_RELEASE && type != XCB_MOTION_NOTIFY) return false;
+    // Presses, releases and motion share one layout.
+    xcb_button_press_event_t wire;
+    std::memcpy(&wire, raw.data(), sizeof wire);
+    return wire.event != presenter_->window() || wire.event_x < 0 || wire.event_y < 0 ||
+           wire.event_x >= presenter_->width() || wire.event_y >= presenter_->height();
+}
+
 void X11Embedding::followTextInput()
 {
     if (!open_) return;
@@ -75,7 +89,7 @@ void X11Embedding::followTextInput()
     }
     // Another client may hold the keyboard for a moment (the host's own grab): the next pump
     // tries again, and says so once.
-    if (presenter_->grabInput(presenter_->window(), false)) {
+    if (presenter_->grabInput(presenter_->window(), true, true)) {
         keyboardHeld_ = true;
         grabRefusalLogged_ = false;
         return;
@@ -97,7 +111,14 @@ bool X11Embedding::pump()
     if (!open_) return false;
     std::vector<PixelRect> exposed;
     bool resized = false;
+    bool pressedOutside = false;
     const bool alive = presenter_->pumpEvents([&](std::span<const std::uint8_t> raw) {
+        // While a text input holds the pointer, what happens outside the editor reaches us too:
+        // a press there ends the input, and none of it is the editor's.
+        if (keyboardHeld_ && isOutside(raw)) {
+            pressedOutside = pressedOutside || (raw[0] & 0x7F) == XCB_BUTTON_PRESS;
+            return;
+        }
         const X11Translated translated = translator_.deliver(raw, window_);
         if (translated.kind == X11Translated::Kind::exposed) exposed.push_back(translated.area);
         // The host (or we) sized the child window: the presenter's frames and the window follow
@@ -114,6 +135,7 @@ bool X11Embedding::pump()
         end();
         return false;
     }
+    if (pressedOutside && textInputOpen(window_)) window_.makeFirstResponder(nullptr);
     followTextInput();
     window_.displayIfNeeded();
     if (resized) exposed.push_back(wholeOf(window_));

@@ -13,8 +13,10 @@
 // While it is open, the window's menus pop up on the display (X11Menu.h). While a text input is
 // open in the window (its first responder is a text field or text view that is editing), the
 // embedding holds the keyboard for its child window, so that typed keys reach the input even
-// though the host's window has the keyboard's focus; it lets go when the input ends, at the
-// latest at the end of the pump that ended it, and when the embedding closes.
+// though the host's window has the keyboard's focus, and the pointer outside it: the editor
+// takes the pointer as usual, and a press anywhere else ends the input as a loss of focus does
+// (that press goes no further). It lets go when the input ends, at the latest at the end of the
+// pump that ended it, and when the embedding closes.
 //
 // Thread: the window's thread (the host's GUI thread); nothing here locks.
 
@@ -24,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace gs::plat::appkit {
@@ -68,6 +71,8 @@ private:
     void end();
     // Holds or lets go of the keyboard as a text input opens or ends.
     void followTextInput();
+    // Whether a pointer event off the wire happened outside the editor's window.
+    bool isOutside(std::span<const std::uint8_t> raw) const;
 
     std::unique_ptr<X11Presenter> presenter_;
     Window& window_;

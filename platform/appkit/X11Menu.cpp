@@ -104,7 +104,7 @@ public:
         for (const Level& level : levels_) presenter_.closePopup(level.popup);
         presenter_.releaseInput();
         // A text input of the editor had the keyboard before the menu took it.
-        if (keyboardWasHeld_) presenter_.grabInput(presenter_.window(), false);
+        if (keyboardWasHeld_) presenter_.grabInput(presenter_.window(), true, true);
     }
 
     Session(const Session&) = delete;

@@ -642,7 +642,7 @@ bool X11Presenter::toScreen(std::int32_t x, std::int32_t y, std::int32_t& screen
     return true;
 }
 
-bool X11Presenter::grabInput(std::uint32_t target, bool pointer)
+bool X11Presenter::grabInput(std::uint32_t target, bool pointer, bool ownerEvents)
 {
     State& s = *state_;
     if (s.connection == nullptr || s.connectionLost()) return false;
@@ -650,8 +650,10 @@ bool X11Presenter::grabInput(std::uint32_t target, bool pointer)
     if (pointer) {
         xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
             s.connection,
-            xcb_grab_pointer(s.connection, 0, target,
-                             XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
+            xcb_grab_pointer(s.connection, ownerEvents ? 1 : 0, target,
+                             ownerEvents ? XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
+                                         : XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                               XCB_EVENT_MASK_POINTER_MOTION,
                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
             nullptr);
         const int status = reply != nullptr ? reply->status : -1;
@@ -681,7 +683,8 @@ void X11Presenter::releaseInput()
     if (!s.connectionLost()) {
         if (s.pointerGrabbed) xcb_ungrab_pointer(s.connection, XCB_CURRENT_TIME);
         if (s.keyboardGrabbed) xcb_ungrab_keyboard(s.connection, XCB_CURRENT_TIME);
-        if (s.pointerGrabbed || s.keyboardGrabbed) xcb_flush(s.connection);
+        // A round trip: whoever looks next (the host, on its own connection) finds them free.
+        if (s.pointerGrabbed || s.keyboardGrabbed) s.sync();
     }
     s.pointerGrabbed = false;
     s.keyboardGrabbed = false;

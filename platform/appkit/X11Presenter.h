@@ -116,9 +116,11 @@ public:
     bool toScreen(std::int32_t x, std::int32_t y, std::int32_t& screenX, std::int32_t& screenY);
 
     // Active grabs of this connection: every pointer event (with `pointer`) and every key event
-    // of the display goes to `window` until released. False when the server refuses (another
-    // client holds a grab, the window is not viewable); nothing stays grabbed then.
-    bool grabInput(std::uint32_t window, bool pointer);
+    // of the display goes to `window` until released; with `ownerEvents`, pointer events over
+    // this connection's own windows go to those windows as usual and only the others to
+    // `window` (presses and releases). False when the server refuses (another client holds a
+    // grab, the window is not viewable); nothing stays grabbed then.
+    bool grabInput(std::uint32_t window, bool pointer, bool ownerEvents = false);
     void releaseInput();
     // Whether this connection holds the keyboard now.
     bool holdsKeyboard() const;

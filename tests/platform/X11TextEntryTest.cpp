@@ -104,7 +104,7 @@ protected:
 };
 
 // Without an open input the keys stay with the host; with one they reach it; however the input
-// ends, the keyboard goes back and later keys change nothing.
+// ends, the keyboard and the pointer go back and later keys change nothing.
 TEST_F(X11TextEntryTest, KeysReachAnOpenInputOnly)
 {
     driver->tap('z');
@@ -124,6 +124,11 @@ TEST_F(X11TextEntryTest, KeysReachAnOpenInputOnly)
              driver->click(x, y);
              pumpUntil([&] { return window->firstResponder() == pad; });
              driver->moveTo(450, 350);
+         }},
+        {"a press on the host's window outside the editor",
+         [&] {
+             driver->click(450, 350);
+             EXPECT_TRUE(pumpUntil([&] { return !field->isEditing(); }));
          }},
         {"the field goes away", [&] { field->removeFromSuperview(); }},
     };
