@@ -1,7 +1,9 @@
 #pragma once
 // Menus: a tree of menus and items, popped up modally at a point or as a context menu for an
-// event. There is no screen to track the pointer on, so showing a menu hands it to the
-// current MenuPresenter, which answers at once with the item the user chose (or none). While
+// event. A window shown on a real display (an editor in a host's window) has its menus shown
+// there by the window system's presenter (setWindowMenuPresenter); every other window has no
+// screen to track the pointer on, so showing its menu hands it to the current MenuPresenter,
+// which answers at once with the item the user chose (or none). While
 // it "tracks", a presenter lets the main run loop's before-waiting observers run (idle), as
 // the real tracking loop does each time it waits for the next event; that is how a menu's
 // delegate sees the modifier keys change while the menu is open.
