@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -119,6 +120,7 @@ public:
         }
         const std::uint32_t errors = presenter_.errorCount();
         keyboard_ = presenter_.keyboardMapping();
+        followHeldModifiers();
         while (!finished_) {
             const bool alive = presenter_.pumpEventsFor([this](std::span<const std::uint8_t> raw) { return take(raw); });
             if (!alive || presenter_.windowGone()) {
@@ -567,6 +569,18 @@ private:
         default: break;
         }
         return true;
+    }
+
+    // The modifier keys held as the menu opens: no event may come while they stay down.
+    void followHeldModifiers()
+    {
+        xcb_connection_t* connection = presenter_.connection();
+        if (connection == nullptr) return;
+        const std::uint32_t root = levels_.front().popup;
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+        if (reply == nullptr) return;
+        setCurrentModifierFlags(modifierFlagsOf(reply->mask));
+        std::free(reply);
     }
 
     void wait() const

@@ -397,7 +397,8 @@ TEST_F(X11MenuTest, PositioningItemLiesAtThePointAndTheMenuStaysOnScreen)
 }
 
 // Holding Alt shows the alternate in place of its item in the open menu, and a click then
-// chooses the alternate: the modifier state follows the X events while the menu tracks.
+// chooses the alternate: the modifier state follows the X events while the menu tracks, and
+// what is held as it opens.
 TEST_F(X11MenuTest, HoldingAltSwapsInTheAlternate)
 {
     Embedded e = embed({320, 200});
@@ -425,8 +426,23 @@ TEST_F(X11MenuTest, HoldingAltSwapsInTheAlternate)
                                    const Popup p = driver->popups()[0];
                                    driver->click(p.x + 30, p.y + p.height / 2);
                                })});
-    driver->keyUp(X11InputDriver::kAltLeft);
     EXPECT_TRUE(chosen);
+    EXPECT_EQ(ran, std::vector<std::string>{"Alternate with a long title"});
+
+    // Opened again while Alt is still down (and nothing has told the process so), the menu shows
+    // the alternate from the start.
+    ak::setCurrentModifierFlags(0);
+    ran.clear();
+    EXPECT_TRUE(popUp(e, *menu, {40, 150},
+                      {[&] {
+                           const auto now = driver->popups();
+                           return now.size() == 1 && now[0].width > plainWidth;
+                       },
+                       act([&] {
+                           const Popup p = driver->popups()[0];
+                           driver->click(p.x + 30, p.y + p.height / 2);
+                       })}));
+    driver->keyUp(X11InputDriver::kAltLeft);
     EXPECT_EQ(ran, std::vector<std::string>{"Alternate with a long title"});
     ak::setCurrentModifierFlags(0);
 }
