@@ -533,6 +533,16 @@ private:
                 if (level.popup == expose.window) level.dirty = true;
             return isPopup(expose.window);
         }
+        if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+            // Both name the window concerned at the same place. A popup of ours that goes while
+            // open takes the grab with it: nothing would end the menu any more.
+            xcb_unmap_notify_event_t gone;
+            std::memcpy(&gone, raw.data(), sizeof gone);
+            if (!isPopup(gone.window)) return false;
+            std::fprintf(stderr, "X11 menu: dismissed: another client took its window away\n");
+            dismiss();
+            return true;
+        }
         if (type < XCB_KEY_PRESS || type > XCB_MOTION_NOTIFY) return false;
         // Key, button and motion events share one layout.
         xcb_key_press_event_t input;

@@ -15,8 +15,9 @@
 // loop is about to wait, the main run loop's before-waiting observers run, after the modifier
 // state has followed the X events' state (Shift, Control, Alt as Option, Super as Command), so
 // items that appear while a modifier is held swap in the open menu. A grab the server refuses,
-// a lost connection, the host's window going away or any X error dismisses the menu with a
-// line on standard error; the loop never outlives its connection.
+// a lost connection, the host's window going away, a popup taken away by another client or any
+// X error dismisses the menu with a line on standard error; the loop never outlives its
+// connection.
 //
 // Thread: the presenter's (the host's GUI thread); the nested loop blocks it until the menu
 // closes.

@@ -565,8 +565,9 @@ std::uint32_t X11Presenter::openPopup(const PixelRect& area)
     // In the order of the value bits: border pixel, override-redirect, save-under, event mask,
     // colormap.
     const std::uint32_t values[] = {0, 1, 1,
-                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                        XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE,
+                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS |
+                                        XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE,
                                     s.colormap};
     xcb_generic_error_t* error = xcb_request_check(
         s.connection,
@@ -615,8 +616,8 @@ void X11Presenter::closePopup(std::uint32_t popup)
 {
     State& s = *state_;
     if (s.connection == nullptr || s.connectionLost() || popup == 0) return;
-    xcb_destroy_window(s.connection, popup);
-    xcb_flush(s.connection);
+    // Checked: another client may have destroyed it already, which is no fault of ours.
+    std::free(xcb_request_check(s.connection, xcb_destroy_window_checked(s.connection, popup)));
 }
 
 PixelRect X11Presenter::screenArea() const

@@ -104,7 +104,8 @@ public:
     // Popups: top-level windows of the screen the editor's window is on, which the window
     // manager leaves alone (override-redirect), in the editor window's visual, on this
     // connection. `area` is in the root window's pixels. 0, with a line, when one cannot be made.
-    // A popup takes exposure, pointer and key events; it goes with the connection at the latest.
+    // A popup takes exposure, structure, pointer and key events; it goes with the connection at
+    // the latest.
     std::uint32_t openPopup(const PixelRect& area);
     bool placePopup(std::uint32_t popup, const PixelRect& area);
     // Sends a whole surface of width × height pixels (bytes as for show) to the popup.

@@ -396,6 +396,35 @@ TEST_F(X11MenuTest, PositioningItemLiesAtThePointAndTheMenuStaysOnScreen)
                         })}));
 }
 
+// At backing scale 2 the menu opens at the same place in device pixels and is drawn twice as
+// large.
+TEST_F(X11MenuTest, HighResolutionMenusAreTwiceAsLarge)
+{
+    std::vector<Popup> sizes;
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        ak::Screen dense{{0, 0, 1024, 768}, {0, 0, 1024, 768}, scale, nullptr};
+        Embedded e = embed({320, 200});
+        ASSERT_NE(e.embedding, nullptr);
+        e.window->setScreen(&dense);
+        ASSERT_TRUE(e.embedding->resize(static_cast<std::int32_t>(320 * scale), static_cast<std::int32_t>(200 * scale)));
+        const auto [x, y] = driver->onRoot(e.embedding->presenter().window(), static_cast<int>(40 * scale),
+                                           static_cast<int>(50 * scale));
+        auto menu = makeMenu();
+        EXPECT_FALSE(popUp(e, *menu, {40, 150}, {popupsShown(1), act([&] {
+                                                    EXPECT_EQ(shownPopups[0].x, x);
+                                                    EXPECT_EQ(shownPopups[0].y, y);
+                                                    sizes.push_back(shownPopups[0]);
+                                                    driver->tap(X11InputDriver::kEscape);
+                                                })}));
+        e.window->setScreen(&screen);
+        host->destroy(e.parent);
+    }
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_NEAR(sizes[1].width, 2 * sizes[0].width, 3);
+    EXPECT_NEAR(sizes[1].height, 2 * sizes[0].height, 6);
+}
+
 // Holding Alt shows the alternate in place of its item in the open menu, and a click then
 // chooses the alternate: the modifier state follows the X events while the menu tracks, and
 // what is held as it opens.
@@ -483,9 +512,9 @@ TEST_F(X11MenuTest, EachEmbeddedWindowShowsItsOwnMenus)
     ak::setMenuPresenter(previous);
 }
 
-// A pointer another client holds, or a display that goes away while the menu is open, dismisses
-// the menu with a line on standard error instead of hanging.
-TEST_F(X11MenuTest, RefusedGrabOrLostDisplayDismisses)
+// A pointer another client holds, an X error, or a display that goes away while the menu is
+// open dismisses the menu with a line on standard error instead of hanging.
+TEST_F(X11MenuTest, RefusedGrabErrorOrLostDisplayDismisses)
 {
     Embedded e = embed({320, 200});
     ASSERT_NE(e.embedding, nullptr);
@@ -497,6 +526,35 @@ TEST_F(X11MenuTest, RefusedGrabOrLostDisplayDismisses)
     EXPECT_NE(refused.find("X11 menu: dismissed"), std::string::npos) << refused;
     EXPECT_TRUE(driver->popups().empty());
     driver->letGo();
+    EXPECT_TRUE(driver->inputIsFree());
+
+    // Another client destroys the popup, and the grab goes with it.
+    const std::string error = stderrOf([&] {
+        chosen = popUp(e, *menu, {40, 150},
+                       {popupsShown(1), act([&] {
+                            const Popup p = shownPopups[0];
+                            xcb_destroy_window(driver->connection(), p.window);
+                            driver->sync();
+                            driver->moveTo(p.x + 40, p.y + RowMap(p, kRootKinds).middle(0));
+                        })});
+    });
+    EXPECT_FALSE(chosen);
+    EXPECT_NE(error.find("X11 menu: dismissed"), std::string::npos) << error;
+    EXPECT_TRUE(driver->popups().empty());
+    EXPECT_TRUE(driver->inputIsFree());
+    EXPECT_TRUE(e.embedding->pump());
+
+    // A request on the editor's connection that the server answers with an error.
+    const std::string failed = stderrOf([&] {
+        chosen = popUp(e, *menu, {40, 150}, {popupsShown(1), act([&] {
+                                                 xcb_connection_t* c = e.embedding->presenter().connection();
+                                                 xcb_map_window(c, driver->root() + 0x7777);
+                                                 xcb_flush(c);
+                                             })});
+    });
+    EXPECT_FALSE(chosen);
+    EXPECT_NE(failed.find("X11 menu: dismissed after an X error"), std::string::npos) << failed;
+    EXPECT_TRUE(driver->popups().empty());
     EXPECT_TRUE(driver->inputIsFree());
 
     const std::string lost = stderrOf([&] {
