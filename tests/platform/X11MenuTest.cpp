@@ -9,6 +9,7 @@
 #include "platform/appkit/X11Embedding.h"
 #include "platform/appkit/X11Menu.h"
 
+#include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/platform/X11InputDriver.h"
@@ -394,6 +395,46 @@ TEST_F(X11MenuTest, PositioningItemLiesAtThePointAndTheMenuStaysOnScreen)
                             EXPECT_LE(p.y + p.height, 768);
                             driver->tap(X11InputDriver::kEscape);
                         })}));
+}
+
+// An item's image is drawn at its size between the mark column and the title.
+TEST_F(X11MenuTest, ItemImagesAreDrawnBesideTheirTitles)
+{
+    Embedded e = embed({320, 200});
+    ASSERT_NE(e.embedding, nullptr);
+    static const std::vector<std::uint8_t> red = [] {
+        std::vector<std::uint8_t> pixels;
+        for (int i = 0; i < 12 * 12; ++i) pixels.insert(pixels.end(), {255, 0, 0, 255});
+        return pixels;
+    }();
+    auto image = gs::plat::graphics::Image::wrap(red.data(), 12, 12, 48, gs::plat::graphics::Image::Alpha::premultipliedLast,
+                                                 false, [] {});
+    ASSERT_NE(image, nullptr);
+    auto menu = std::make_shared<ak::Menu>("");
+    auto pictured = std::make_shared<ak::MenuItem>("Pictured", ak::MenuItem::Action(), "");
+    pictured->setImage(image, {12, 12});
+    menu->addItem(std::make_shared<ak::MenuItem>("Plain", ak::MenuItem::Action(), ""));
+    menu->addItem(pictured);
+    const auto isRed = [](std::uint32_t v) { return v == 0xFF0000u; };
+    EXPECT_FALSE(popUp(e, *menu, {40, 150},
+                       {pixelsOf(0,
+                                 [&](const Popup& p, const std::vector<std::uint32_t>& px) {
+                                     const RowMap rows(p, "ii");
+                                     int redInPictured = 0;
+                                     int redInPlain = 0;
+                                     for (int x = 0; x < p.width; ++x) {
+                                         redInPictured += isRed(px[static_cast<std::size_t>(rows.middle(1) * p.width + x)]);
+                                         redInPlain += isRed(px[static_cast<std::size_t>(rows.middle(0) * p.width + x)]);
+                                     }
+                                     EXPECT_EQ(redInPlain, 0);
+                                     // Whole pixels of the image, right of the mark column.
+                                     EXPECT_GE(redInPictured, 10);
+                                     EXPECT_LE(redInPictured, 13);
+                                     EXPECT_FALSE(isRed(px[static_cast<std::size_t>(rows.middle(1) * p.width + 20)]));
+                                     EXPECT_TRUE(isRed(px[static_cast<std::size_t>(rows.middle(1) * p.width + 28)]));
+                                     return true;
+                                 }),
+                        act([&] { driver->tap(X11InputDriver::kEscape); })}));
 }
 
 // At backing scale 2 the menu opens at the same place in device pixels and is drawn twice as
