@@ -168,7 +168,14 @@ std::int32_t GS_Cocoa_ViewMan::runMenu(std::int32_t positionIndex, std::int32_t)
     OptionAlternatesDelegate delegate(*this);
     root->setDelegate(&delegate);
     if (positioningItem != nullptr || event == nullptr) {
-        root->popUpPositioningItem(positioningItem, ak::mouseLocation(), nullptr);
+        // Given with the host's view (the same screen point), so that a window system that shows
+        // this window's menus itself knows the menu is its own.
+        if (view != nullptr && view->window() != nullptr) {
+            const ak::Point inView = view->convertPointFromWindow(view->window()->convertPointFromScreen(ak::mouseLocation()));
+            root->popUpPositioningItem(positioningItem, inView, view);
+        } else {
+            root->popUpPositioningItem(positioningItem, ak::mouseLocation(), nullptr);
+        }
     } else {
         ak::Menu::popUpContextMenu(*root, *event, view);
     }

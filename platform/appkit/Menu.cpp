@@ -16,6 +16,12 @@ MenuPresenter& presenter()
     return current;
 }
 
+WindowMenuPresenter& windowPresenter()
+{
+    static WindowMenuPresenter current;
+    return current;
+}
+
 // Whether `alternate` stands in for `base`, the item just before it.
 bool isAlternateOf(const MenuItem& alternate, const MenuItem& base)
 {
@@ -164,8 +170,12 @@ bool MenuTracking::run()
 {
     if (MenuDelegate* d = menu_.delegate()) d->menuWillOpen(menu_);
     // A copy: a presenter may install another one while it runs.
-    const MenuPresenter current = presenter();
-    MenuItem* chosen = current ? current(*this) : nullptr;
+    const WindowMenuPresenter windowSystem = windowPresenter();
+    MenuItem* chosen = nullptr;
+    if (!windowSystem || !windowSystem(*this, chosen)) {
+        const MenuPresenter current = presenter();
+        chosen = current ? current(*this) : nullptr;
+    }
     // Held through the close and the action: either may change the menu.
     std::shared_ptr<MenuItem> held;
     if (isChoosable(chosen)) {
@@ -244,6 +254,13 @@ bool MenuTracking::isChoosable(const MenuItem* item) const
 }
 
 // --- presenter ---------------------------------------------------------------------------------
+
+WindowMenuPresenter setWindowMenuPresenter(WindowMenuPresenter replacement)
+{
+    WindowMenuPresenter previous = std::move(windowPresenter());
+    windowPresenter() = std::move(replacement);
+    return previous;
+}
 
 MenuPresenter setMenuPresenter(MenuPresenter replacement)
 {

@@ -1,7 +1,9 @@
 #pragma once
 // Menus: a tree of menus and items, popped up modally at a point or as a context menu for an
-// event. There is no screen to track the pointer on, so showing a menu hands it to the
-// current MenuPresenter, which answers at once with the item the user chose (or none). While
+// event. A window shown on a real display (an editor in a host's window) has its menus shown
+// there by the window system's presenter (setWindowMenuPresenter); every other window has no
+// screen to track the pointer on, so showing its menu hands it to the current MenuPresenter,
+// which answers at once with the item the user chose (or none). While
 // it "tracks", a presenter lets the main run loop's before-waiting observers run (idle), as
 // the real tracking loop does each time it waits for the next event; that is how a menu's
 // delegate sees the modifier keys change while the menu is open.
@@ -234,5 +236,13 @@ using MenuPresenter = std::function<MenuItem*(MenuTracking& tracking)>;
 // Installs `presenter` (an empty one restores the default, which chooses nothing) and
 // returns the one it replaces. [main thread]
 MenuPresenter setMenuPresenter(MenuPresenter presenter);
+
+// A window system that shows the menus of some windows on a real screen (an editor shown in a
+// host's window) is asked before the MenuPresenter: it answers false for a menu that is not
+// its own, which the MenuPresenter then answers; true once it has shown the menu and the user
+// chose `chosen` (null: dismissed).
+using WindowMenuPresenter = std::function<bool(MenuTracking& tracking, MenuItem*& chosen)>;
+// Installs `presenter` (empty: none) and returns the one it replaces. [main thread]
+WindowMenuPresenter setWindowMenuPresenter(WindowMenuPresenter presenter);
 
 }  // namespace gs::plat::appkit

@@ -1,12 +1,27 @@
 #include "platform/appkit/X11Embedding.h"
 
+#include "platform/appkit/TextField.h"
+#include "platform/appkit/X11Menu.h"
+
+#include <xcb/xcb.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace gs::plat::appkit {
 
 namespace {
+
+// Whether the window's first responder is a text input that is editing.
+bool textInputOpen(const Window& window)
+{
+    View* responder = window.firstResponder();
+    if (const auto* field = dynamic_cast<const TextField*>(responder)) return field->isEditing();
+    if (const auto* view = dynamic_cast<const TextView*>(responder)) return view->isEditing();
+    return false;
+}
 
 PixelRect wholeOf(const Window& window) { return {0, 0, window.surfaceWidth(), window.surfaceHeight()}; }
 
@@ -28,6 +43,8 @@ std::unique_ptr<X11Embedding> X11Embedding::open(const char* displayName, std::u
     // What the window holds now was drawn before anyone could show it.
     window.takeDrawnDeviceRects();
     if (!embedding->showDrawn({wholeOf(window)})) return nullptr;
+    attachX11Menus(window, *embedding->presenter_);
+    embedding->followTextInput();
     return embedding;
 }
 
@@ -40,8 +57,46 @@ X11Embedding::~X11Embedding() { close(); }
 
 void X11Embedding::close()
 {
-    if (presenter_ != nullptr) presenter_->close();
+    detachX11Menus(window_);
+    if (presenter_ != nullptr) {
+        presenter_->releaseInput();
+        presenter_->close();
+    }
+    keyboardHeld_ = false;
     open_ = false;
+}
+
+bool X11Embedding::isOutside(std::span<const std::uint8_t> raw) const
+{
+    const std::uint8_t type = raw.size() >= 32 ? raw[0] & 0x7F : 0;
+    if (type != XCB_BUTTON_PRESS && type != XCB_BUTTON_RELEASE && type != XCB_MOTION_NOTIFY) return false;
+    // Presses, releases and motion share one layout.
+    xcb_button_press_event_t wire;
+    std::memcpy(&wire, raw.data(), sizeof wire);
+    return wire.event != presenter_->window() || wire.event_x < 0 || wire.event_y < 0 ||
+           wire.event_x >= presenter_->width() || wire.event_y >= presenter_->height();
+}
+
+void X11Embedding::followTextInput()
+{
+    if (!open_) return;
+    const bool wanted = textInputOpen(window_);
+    if (wanted == keyboardHeld_) return;
+    if (!wanted) {
+        presenter_->releaseInput();
+        keyboardHeld_ = false;
+        return;
+    }
+    // Another client may hold the keyboard for a moment (the host's own grab): the next pump
+    // tries again, and says so once.
+    if (presenter_->grabInput(presenter_->window(), true, true)) {
+        keyboardHeld_ = true;
+        grabRefusalLogged_ = false;
+        return;
+    }
+    if (!grabRefusalLogged_)
+        std::fprintf(stderr, "X11 embedding: the keyboard could not be held for a text input; typing may go to the host\n");
+    grabRefusalLogged_ = true;
 }
 
 void X11Embedding::end()
@@ -56,7 +111,14 @@ bool X11Embedding::pump()
     if (!open_) return false;
     std::vector<PixelRect> exposed;
     bool resized = false;
+    bool pressedOutside = false;
     const bool alive = presenter_->pumpEvents([&](std::span<const std::uint8_t> raw) {
+        // While a text input holds the pointer, what happens outside the editor reaches us too:
+        // a press there ends the input, and none of it is the editor's.
+        if (keyboardHeld_ && isOutside(raw)) {
+            pressedOutside = pressedOutside || (raw[0] & 0x7F) == XCB_BUTTON_PRESS;
+            return;
+        }
         const X11Translated translated = translator_.deliver(raw, window_);
         if (translated.kind == X11Translated::Kind::exposed) exposed.push_back(translated.area);
         // The host (or we) sized the child window: the presenter's frames and the window follow
@@ -73,6 +135,8 @@ bool X11Embedding::pump()
         end();
         return false;
     }
+    if (pressedOutside && textInputOpen(window_)) window_.makeFirstResponder(nullptr);
+    followTextInput();
     window_.displayIfNeeded();
     if (resized) exposed.push_back(wholeOf(window_));
     return showDrawn(std::move(exposed));

@@ -10,6 +10,14 @@
 // away, or the display, the embedding closes its presenter and its pumps answer false; the
 // window is left as it was.
 //
+// While it is open, the window's menus pop up on the display (X11Menu.h). While a text input is
+// open in the window (its first responder is a text field or text view that is editing), the
+// embedding holds the keyboard for its child window, so that typed keys reach the input even
+// though the host's window has the keyboard's focus, and the pointer outside it: the editor
+// takes the pointer as usual, and a press anywhere else ends the input as a loss of focus does
+// (that press goes no further). It lets go when the input ends, at the latest at the end of the
+// pump that ended it, and when the embedding closes.
+//
 // Thread: the window's thread (the host's GUI thread); nothing here locks.
 
 #include "platform/appkit/Window.h"
@@ -18,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace gs::plat::appkit {
@@ -52,17 +61,25 @@ public:
     void close();
 
     X11Presenter& presenter() { return *presenter_; }
+    // Whether the embedding holds the keyboard for a text input.
+    bool holdsKeyboard() const { return keyboardHeld_; }
 
 private:
     X11Embedding(std::unique_ptr<X11Presenter> presenter, Window& window);
     // Sends the window's drawn areas and `extra` (device pixels); false when the window is gone.
     bool showDrawn(std::vector<PixelRect> extra);
     void end();
+    // Holds or lets go of the keyboard as a text input opens or ends.
+    void followTextInput();
+    // Whether a pointer event off the wire happened outside the editor's window.
+    bool isOutside(std::span<const std::uint8_t> raw) const;
 
     std::unique_ptr<X11Presenter> presenter_;
     Window& window_;
     X11EventTranslator translator_;
     bool open_ = true;
+    bool keyboardHeld_ = false;
+    bool grabRefusalLogged_ = false;
 };
 
 }  // namespace gs::plat::appkit

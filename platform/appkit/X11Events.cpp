@@ -195,6 +195,9 @@ X11Translated X11EventTranslator::translate(std::span<const std::uint8_t> raw, d
     case XCB_FOCUS_OUT: {
         const auto wire = read<xcb_focus_in_event_t>(raw);
         if (wire.detail == XCB_NOTIFY_DETAIL_INFERIOR || wire.detail == XCB_NOTIFY_DETAIL_POINTER) return out;
+        // A grab moves the keyboard for a while (a menu, a text input of ours); the focus the
+        // user gave is where it was.
+        if (wire.mode == XCB_NOTIFY_MODE_GRAB || wire.mode == XCB_NOTIFY_MODE_UNGRAB) return out;
         out.kind = (raw[0] & 0x7F) == XCB_FOCUS_IN ? X11Translated::Kind::focusIn : X11Translated::Kind::focusOut;
         return out;
     }

@@ -15,7 +15,8 @@
 // Tab, Backspace and Escape both, as the desktop sends them. Expose and configure events are no
 // window events: they come back as the area to send again and the window's new size. Focus
 // coming and going is the window becoming key and resigning; the focus passing between windows
-// inside ours, or to where the pointer is, changes nothing.
+// inside ours, or to where the pointer is, or moving for a keyboard grab and back, changes
+// nothing.
 //
 // Thread: the presenter's (the host's GUI thread).
 

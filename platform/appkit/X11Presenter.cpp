@@ -102,6 +102,16 @@ struct X11Presenter::State {
     bool windowGone = false;
     bool lossLogged = false;
     std::uint64_t pixelBytesSent = 0;
+    std::uint32_t errors = 0;
+    // The screen popups open on, and how they take the editor window's visual.
+    xcb_window_t root = 0;
+    std::int32_t rootWidth = 0;
+    std::int32_t rootHeight = 0;
+    xcb_visualid_t visual = 0;
+    xcb_colormap_t colormap = 0;
+    bool ownsColormap = false;
+    bool pointerGrabbed = false;
+    bool keyboardGrabbed = false;
     std::vector<std::uint8_t> scratch;  // one plain request's pixels, kept between frames
 
     // Events read while showing or resizing, kept for the next pump; the oldest go first when
@@ -121,6 +131,7 @@ struct X11Presenter::State {
             // sent us has the high bit set and proves nothing (its window may live on).
             if (event->response_type == 0) {
                 const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
+                ++errors;
                 std::fprintf(stderr, "X11 presenter: X error %u (request %u.%u, resource 0x%x)\n",
                              static_cast<unsigned>(error->error_code), static_cast<unsigned>(error->major_code),
                              static_cast<unsigned>(error->minor_code), error->resource_id);
@@ -222,6 +233,11 @@ struct X11Presenter::State {
     // Pieces of whole rows (or of one row, for a very wide rectangle) under the request limit.
     void putPlain(const PixelRect& rect, const std::uint8_t* surface, std::int32_t surfaceWidth)
     {
+        putPlainIn(window, rect, surface, surfaceWidth);
+    }
+
+    void putPlainIn(xcb_window_t target, const PixelRect& rect, const std::uint8_t* surface, std::int32_t surfaceWidth)
+    {
         const std::size_t budget = maxRequestBytes > kPutImageHeaderBytes + 4 ? maxRequestBytes - kPutImageHeaderBytes : 4;
         const std::int32_t pieceWidth =
             static_cast<std::int32_t>(std::min<std::size_t>(static_cast<std::size_t>(rect.width), budget / 4));
@@ -235,7 +251,7 @@ struct X11Presenter::State {
                                       std::min(pieceRows, rect.height - y)};
                 const std::size_t pieceStride = static_cast<std::size_t>(piece.width) * 4;
                 convert(surface, surfaceWidth, piece, format, scratch.data(), pieceStride);
-                xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<std::uint16_t>(piece.width),
+                xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, target, gc, static_cast<std::uint16_t>(piece.width),
                               static_cast<std::uint16_t>(piece.height), static_cast<std::int16_t>(piece.x),
                               static_cast<std::int16_t>(piece.y), 0, format.depth,
                               static_cast<std::uint32_t>(pieceStride * static_cast<std::size_t>(piece.height)),
@@ -249,6 +265,9 @@ struct X11Presenter::State {
         if (connection == nullptr) return;
         dropSharedMemory();
         if (!connectionLost()) {
+            if (pointerGrabbed) xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+            if (keyboardGrabbed) xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+            if (ownsColormap) xcb_free_colormap(connection, colormap);
             if (gc != 0) xcb_free_gc(connection, gc);
             if (window != 0 && !windowGone) xcb_destroy_window(connection, window);
             // A round trip, not just a flush: the host looks at its window on a connection of
@@ -259,6 +278,9 @@ struct X11Presenter::State {
         connection = nullptr;
         window = 0;
         gc = 0;
+        pointerGrabbed = false;
+        keyboardGrabbed = false;
+        ownsColormap = false;
     }
 };
 
@@ -342,6 +364,9 @@ std::unique_ptr<X11Presenter> X11Presenter::open(const char* displayName, std::u
     const bool drawable = isWindow && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
     const xcb_visualid_t visual = isWindow ? attributes->visual : 0;
     const std::uint8_t depth = isWindow ? geometry->depth : 0;
+    state->root = isWindow ? geometry->root : 0;
+    state->visual = visual;
+    state->colormap = isWindow ? attributes->colormap : 0;
     std::free(geometry);
     std::free(attributes);
     if (!isWindow) {
@@ -355,6 +380,20 @@ std::unique_ptr<X11Presenter> X11Presenter::open(const char* displayName, std::u
         return nullptr;
     }
     if (!pixelFormatOf(connection, visual, depth, state->format)) return nullptr;
+    for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem != 0; xcb_screen_next(&screens)) {
+        if (screens.data->root != state->root) continue;
+        state->rootWidth = screens.data->width_in_pixels;
+        state->rootHeight = screens.data->height_in_pixels;
+        // A window of the root's visual may take the screen's own colormap; another visual
+        // needs one of its own, unless the parent brings one.
+        if (visual == screens.data->root_visual) {
+            state->colormap = screens.data->default_colormap;
+        } else if (state->colormap == 0) {
+            state->colormap = xcb_generate_id(connection);
+            xcb_create_colormap(connection, XCB_COLORMAP_ALLOC_NONE, state->colormap, state->root, visual);
+            state->ownsColormap = true;
+        }
+    }
 
     // Our window shares the parent's depth and visual, so a 32-bit parent's colormap serves it.
     state->window = xcb_generate_id(connection);
@@ -499,6 +538,165 @@ X11KeyboardMapping X11Presenter::keyboardMapping()
     std::free(reply);
     return mapping;
 }
+
+bool X11Presenter::pumpEventsFor(const EventTaker& take)
+{
+    State& s = *state_;
+    if (!s.readEvents()) return false;
+    // The sink may read more events (a popup redrawn); those join the end of the queue.
+    std::deque<WireEvent> kept;
+    while (!s.held.empty()) {
+        const WireEvent event = s.held.front();
+        s.held.pop_front();
+        if (!take(event)) kept.push_back(event);
+    }
+    // What the taker left comes first again, before anything read meanwhile.
+    s.held.insert(s.held.begin(), kept.begin(), kept.end());
+    return !s.connectionLost();
+}
+
+std::uint32_t X11Presenter::openPopup(const PixelRect& area)
+{
+    State& s = *state_;
+    if (s.connection == nullptr || s.connectionLost() || s.root == 0) return 0;
+    if (!validSize(area.width, area.height)) {
+        std::fprintf(stderr, "X11 presenter: refused a popup of %d x %d pixels\n", area.width, area.height);
+        return 0;
+    }
+    const xcb_window_t popup = xcb_generate_id(s.connection);
+    // In the order of the value bits: border pixel, override-redirect, save-under, event mask,
+    // colormap.
+    const std::uint32_t values[] = {0, 1, 1,
+                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS |
+                                        XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                        XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE,
+                                    s.colormap};
+    xcb_generic_error_t* error = xcb_request_check(
+        s.connection,
+        xcb_create_window_checked(s.connection, s.format.depth, popup, s.root, static_cast<std::int16_t>(area.x),
+                                  static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
+                                  static_cast<std::uint16_t>(area.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s.visual,
+                                  XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_SAVE_UNDER | XCB_CW_EVENT_MASK |
+                                      XCB_CW_COLORMAP,
+                                  values));
+    if (error != nullptr) {
+        std::fprintf(stderr, "X11 presenter: making a popup failed (X error %u)\n", static_cast<unsigned>(error->error_code));
+        std::free(error);
+        return 0;
+    }
+    xcb_map_window(s.connection, popup);
+    xcb_flush(s.connection);
+    return popup;
+}
+
+bool X11Presenter::placePopup(std::uint32_t popup, const PixelRect& area)
+{
+    State& s = *state_;
+    if (s.connection == nullptr || s.connectionLost() || !validSize(area.width, area.height)) return false;
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(area.x), static_cast<std::uint32_t>(area.y),
+                                    static_cast<std::uint32_t>(area.width), static_cast<std::uint32_t>(area.height)};
+    xcb_configure_window(s.connection, popup,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(s.connection);
+    return !s.connectionLost();
+}
+
+bool X11Presenter::showPopup(std::uint32_t popup, std::span<const std::uint8_t> surface, std::int32_t width,
+                             std::int32_t height)
+{
+    State& s = *state_;
+    if (s.connection == nullptr || s.connectionLost() || !validSize(width, height) ||
+        surface.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        return false;
+    }
+    s.putPlainIn(popup, {0, 0, width, height}, surface.data(), width);
+    xcb_flush(s.connection);
+    return !s.connectionLost();
+}
+
+void X11Presenter::closePopup(std::uint32_t popup)
+{
+    State& s = *state_;
+    if (s.connection == nullptr || s.connectionLost() || popup == 0) return;
+    // Checked: another client may have destroyed it already, which is no fault of ours.
+    std::free(xcb_request_check(s.connection, xcb_destroy_window_checked(s.connection, popup)));
+}
+
+PixelRect X11Presenter::screenArea() const
+{
+    const State& s = *state_;
+    if (s.connection == nullptr) return {};
+    return {0, 0, s.rootWidth, s.rootHeight};
+}
+
+bool X11Presenter::toScreen(std::int32_t x, std::int32_t y, std::int32_t& screenX, std::int32_t& screenY)
+{
+    State& s = *state_;
+    if (s.connection == nullptr || s.connectionLost() || s.windowGone) return false;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        s.connection,
+        xcb_translate_coordinates(s.connection, s.window, s.root, static_cast<std::int16_t>(std::clamp(x, -32768, 32767)),
+                                  static_cast<std::int16_t>(std::clamp(y, -32768, 32767))),
+        nullptr);
+    if (reply == nullptr) return false;
+    screenX = reply->dst_x;
+    screenY = reply->dst_y;
+    std::free(reply);
+    return true;
+}
+
+bool X11Presenter::grabInput(std::uint32_t target, bool pointer, bool ownerEvents)
+{
+    State& s = *state_;
+    if (s.connection == nullptr || s.connectionLost()) return false;
+    releaseInput();
+    if (pointer) {
+        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+            s.connection,
+            xcb_grab_pointer(s.connection, ownerEvents ? 1 : 0, target,
+                             ownerEvents ? XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
+                                         : XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                               XCB_EVENT_MASK_POINTER_MOTION,
+                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const int status = reply != nullptr ? reply->status : -1;
+        std::free(reply);
+        if (status != XCB_GRAB_STATUS_SUCCESS) {
+            return false;
+        }
+        s.pointerGrabbed = true;
+    }
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        s.connection,
+        xcb_grab_keyboard(s.connection, 0, target, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const int status = reply != nullptr ? reply->status : -1;
+    std::free(reply);
+    if (status != XCB_GRAB_STATUS_SUCCESS) {
+        releaseInput();
+        return false;
+    }
+    s.keyboardGrabbed = true;
+    return true;
+}
+
+void X11Presenter::releaseInput()
+{
+    State& s = *state_;
+    if (s.connection == nullptr) return;
+    if (!s.connectionLost()) {
+        if (s.pointerGrabbed) xcb_ungrab_pointer(s.connection, XCB_CURRENT_TIME);
+        if (s.keyboardGrabbed) xcb_ungrab_keyboard(s.connection, XCB_CURRENT_TIME);
+        // A round trip: whoever looks next (the host, on its own connection) finds them free.
+        if (s.pointerGrabbed || s.keyboardGrabbed) s.sync();
+    }
+    s.pointerGrabbed = false;
+    s.keyboardGrabbed = false;
+}
+
+bool X11Presenter::holdsKeyboard() const { return state_->keyboardGrabbed; }
+std::uint32_t X11Presenter::errorCount() const { return state_->errors; }
+bool X11Presenter::windowGone() const { return state_->windowGone; }
+xcb_connection_t* X11Presenter::connection() const { return state_->connection; }
 
 std::uint32_t X11Presenter::window() const { return state_->window; }
 std::int32_t X11Presenter::width() const { return state_->width; }

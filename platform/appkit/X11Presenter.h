@@ -24,6 +24,8 @@
 #include <span>
 #include <vector>
 
+struct xcb_connection_t;
+
 namespace gs::plat::appkit {
 
 // A rectangle of surface pixels: origin at the top left, y down, as the surface's rows run.
@@ -91,8 +93,44 @@ public:
     bool pumpEvents(const EventSink& sink);
     bool pumpEvents() { return pumpEvents(nullptr); }
 
+    // Like pumpEvents, but only the events `take` answers true for leave the queue; the rest
+    // stay held, in order, for the next pump (a nested loop that owns some windows for a while).
+    using EventTaker = std::function<bool(std::span<const std::uint8_t> event)>;
+    bool pumpEventsFor(const EventTaker& take);
+
     // The display's keysyms per keycode, for translating keys; empty when it will not say.
     X11KeyboardMapping keyboardMapping();
+
+    // Popups: top-level windows of the screen the editor's window is on, which the window
+    // manager leaves alone (override-redirect), in the editor window's visual, on this
+    // connection. `area` is in the root window's pixels. 0, with a line, when one cannot be made.
+    // A popup takes exposure, structure, pointer and key events; it goes with the connection at
+    // the latest.
+    std::uint32_t openPopup(const PixelRect& area);
+    bool placePopup(std::uint32_t popup, const PixelRect& area);
+    // Sends a whole surface of width × height pixels (bytes as for show) to the popup.
+    bool showPopup(std::uint32_t popup, std::span<const std::uint8_t> surface, std::int32_t width, std::int32_t height);
+    void closePopup(std::uint32_t popup);
+    // The root window's size in pixels, at the origin; empty once closed.
+    PixelRect screenArea() const;
+    // A pixel of the editor's window in the root window's pixels; false when it cannot be told.
+    bool toScreen(std::int32_t x, std::int32_t y, std::int32_t& screenX, std::int32_t& screenY);
+
+    // Active grabs of this connection: every pointer event (with `pointer`) and every key event
+    // of the display goes to `window` until released; with `ownerEvents`, pointer events over
+    // this connection's own windows go to those windows as usual and only the others to
+    // `window` (presses and releases). False when the server refuses (another client holds a
+    // grab, the window is not viewable); nothing stays grabbed then.
+    bool grabInput(std::uint32_t window, bool pointer, bool ownerEvents = false);
+    void releaseInput();
+    // Whether this connection holds the keyboard now.
+    bool holdsKeyboard() const;
+    // X errors the server has reported so far on this connection.
+    std::uint32_t errorCount() const;
+    // Whether the host destroyed the editor's window.
+    bool windowGone() const;
+    // The connection, for waiting on its descriptor; null once closed.
+    xcb_connection_t* connection() const;
 
     // Destroys the window and closes the connection; the presenter refuses everything after.
     // The destructor closes too.

@@ -236,13 +236,15 @@ TEST(X11EventTranslator, ExposedAreasAndNewSizes)
 }
 
 // The keyboard's focus coming to the editor's window makes it key and going lets it resign;
-// focus moving inside it, or to where the pointer is, changes nothing.
+// focus moving inside it, to where the pointer is, or for a keyboard grab and back, changes
+// nothing.
 TEST(X11EventTranslator, FocusMakesTheWindowKey)
 {
-    const auto focus = [](std::uint8_t type, std::uint8_t detail) {
+    const auto focus = [](std::uint8_t type, std::uint8_t detail, std::uint8_t mode = XCB_NOTIFY_MODE_NORMAL) {
         xcb_focus_in_event_t event{};
         event.response_type = type;
         event.detail = detail;
+        event.mode = mode;
         return wire(event);
     };
     struct Step {
@@ -257,6 +259,12 @@ TEST(X11EventTranslator, FocusMakesTheWindowKey)
         {"focus follows the pointer", focus(XCB_FOCUS_OUT, XCB_NOTIFY_DETAIL_POINTER), X11Translated::Kind::ignored, true},
         {"focus goes to the host", focus(XCB_FOCUS_OUT, XCB_NOTIFY_DETAIL_ANCESTOR), X11Translated::Kind::focusOut, false},
         {"focus comes back", focus(XCB_FOCUS_IN, XCB_NOTIFY_DETAIL_ANCESTOR), X11Translated::Kind::focusIn, true},
+        {"a grab takes the keyboard away",
+         focus(XCB_FOCUS_OUT, XCB_NOTIFY_DETAIL_NONLINEAR, XCB_NOTIFY_MODE_GRAB), X11Translated::Kind::ignored, true},
+        {"the grab ends", focus(XCB_FOCUS_IN, XCB_NOTIFY_DETAIL_NONLINEAR, XCB_NOTIFY_MODE_UNGRAB),
+         X11Translated::Kind::ignored, true},
+        {"focus goes while grabbed", focus(XCB_FOCUS_OUT, XCB_NOTIFY_DETAIL_ANCESTOR, XCB_NOTIFY_MODE_WHILE_GRABBED),
+         X11Translated::Kind::focusOut, false},
     };
     ak::Window window({0, 0, 100, 100}, nullptr);
     ak::X11EventTranslator translator;
