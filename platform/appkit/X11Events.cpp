@@ -71,16 +71,6 @@ std::uint32_t characterOf(std::uint32_t keysym)
     return 0;
 }
 
-std::uint32_t modifierFlagsOf(std::uint16_t state)
-{
-    std::uint32_t flags = 0;
-    if ((state & XCB_MOD_MASK_SHIFT) != 0) flags |= kShiftKey;
-    if ((state & XCB_MOD_MASK_CONTROL) != 0) flags |= kControlKey;
-    if ((state & XCB_MOD_MASK_1) != 0) flags |= kOptionKey;
-    if ((state & XCB_MOD_MASK_4) != 0) flags |= kCommandKey;
-    return flags;
-}
-
 template <typename Wire>
 Wire read(std::span<const std::uint8_t> raw)
 {
@@ -91,6 +81,16 @@ Wire read(std::span<const std::uint8_t> raw)
 }
 
 }  // namespace
+
+std::uint32_t modifierFlagsOf(std::uint16_t state)
+{
+    std::uint32_t flags = 0;
+    if ((state & XCB_MOD_MASK_SHIFT) != 0) flags |= kShiftKey;
+    if ((state & XCB_MOD_MASK_CONTROL) != 0) flags |= kControlKey;
+    if ((state & XCB_MOD_MASK_1) != 0) flags |= kOptionKey;
+    if ((state & XCB_MOD_MASK_4) != 0) flags |= kCommandKey;
+    return flags;
+}
 
 std::uint32_t X11EventTranslator::keysymOf(std::uint8_t keycode, std::uint16_t state) const
 {

@@ -30,6 +30,9 @@
 
 namespace gs::plat::appkit {
 
+// The modifier flags of an X event's key-and-button state (Mod1 is Option, Mod4 Command).
+std::uint32_t modifierFlagsOf(std::uint16_t state);
+
 struct X11Translated {
     enum class Kind {
         ignored,  // nothing for the editor

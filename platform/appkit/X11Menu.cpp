@@ -2,6 +2,7 @@
 
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/Window.h"
+#include "platform/appkit/X11Events.h"
 #include "platform/appkit/X11Presenter.h"
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/Text.h"
@@ -38,16 +39,6 @@ constexpr std::uint32_t kKeyDown = 0xff54;
 constexpr int kWaitMilliseconds = 20;
 // How far the pointer travels from where the menu opened before a release there chooses.
 constexpr std::int32_t kDragSlop = 3;
-
-std::uint32_t modifierFlagsOf(std::uint16_t state)
-{
-    std::uint32_t flags = 0;
-    if ((state & XCB_MOD_MASK_SHIFT) != 0) flags |= kShiftKey;
-    if ((state & XCB_MOD_MASK_CONTROL) != 0) flags |= kControlKey;
-    if ((state & XCB_MOD_MASK_1) != 0) flags |= kOptionKey;
-    if ((state & XCB_MOD_MASK_4) != 0) flags |= kCommandKey;
-    return flags;
-}
 
 // The modifier flag a modifier key stands for; 0 for other keys.
 std::uint32_t modifierOfKey(std::uint32_t keysym)

@@ -27,6 +27,7 @@ namespace {
 
 namespace ak = gs::plat::appkit;
 using gs::test::captureLog;
+using gs::test::MenuScript;
 using gs::test::X11InputDriver;
 using gs::test::XvfbDisplay;
 using Host = gs::test::X11TestHost;
@@ -68,35 +69,6 @@ public:
         return true;
     }
     std::vector<std::int32_t> indices;
-};
-
-// Runs the steps from the main run loop's before-waiting observers while a menu is open; each
-// answers true when done. Past the deadline it presses Escape once, so the menu still ends.
-class Script {
-public:
-    using Step = std::function<bool()>;
-    Script(X11InputDriver& driver, std::vector<Step> steps) : driver_(driver), steps_(std::move(steps))
-    {
-        gs::plat::RunLoop::current()->addObserver(&observer_);
-    }
-    bool finished() const { return next_ == steps_.size() && !timedOut_; }
-
-private:
-    static void tick(gs::plat::RunLoopObserver*, std::uint32_t, void* info) { static_cast<Script*>(info)->step(); }
-    void step()
-    {
-        if (next_ < steps_.size() && steps_[next_]()) ++next_;
-        if (next_ < steps_.size() && !timedOut_ && std::chrono::steady_clock::now() > deadline_) {
-            timedOut_ = true;
-            driver_.tap(X11InputDriver::kEscape);
-        }
-    }
-    X11InputDriver& driver_;
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    bool timedOut_ = false;
-    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    gs::plat::RunLoopObserver observer_{gs::plat::kRunLoopBeforeWaiting, true, 0, &Script::tick, this};
 };
 
 class X11NativeMenus : public testing::Test {
@@ -143,21 +115,21 @@ protected:
     }
     // Builds the menu, runs it with the view manager while `steps` act, and answers whether the
     // script got through.
-    bool run(std::vector<Script::Step> steps, std::int32_t positionIndex)
+    bool run(std::vector<MenuScript::Step> steps, std::int32_t positionIndex)
     {
         buildProbeMenu();
-        Script script(*driver, std::move(steps));
+        MenuScript script(*driver, std::move(steps));
         captureLog([&] { vm->runMenu(positionIndex, 0); });
-        return script.finished();
+        return script.finished() && !script.timedOut();
     }
-    Script::Step popups(std::size_t count)
+    MenuScript::Step popups(std::size_t count)
     {
         return [this, count] {
             shown = driver->popups();
             return shown.size() == count;
         };
     }
-    static Script::Step act(std::function<void()> action)
+    static MenuScript::Step act(std::function<void()> action)
     {
         return [action] {
             action();

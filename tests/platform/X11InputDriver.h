@@ -6,8 +6,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "platform/runloop/RunLoop.h"
+
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,6 +176,42 @@ private:
     std::uint8_t first_ = 0;
     std::uint8_t perKeycode_ = 0;
     std::vector<std::uint32_t> keysyms_;
+};
+
+// Steps the test takes while a menu is open, one at a time: a step answers true when it is
+// done. Each runs from the before-waiting observers; past the deadline the script presses
+// Escape (once) and records the failure, so a menu that ignores the script still ends.
+class MenuScript {
+public:
+    using Step = std::function<bool()>;
+
+    MenuScript(X11InputDriver& driver, std::vector<Step> steps) : driver_(driver), steps_(std::move(steps))
+    {
+        gs::plat::RunLoop::current()->addObserver(&observer_);
+    }
+
+    bool finished() const { return next_ == steps_.size(); }
+    bool timedOut() const { return timedOut_; }
+    std::size_t reached() const { return next_; }
+
+private:
+    static void tick(gs::plat::RunLoopObserver*, std::uint32_t, void* info) { static_cast<MenuScript*>(info)->step(); }
+
+    void step()
+    {
+        if (next_ < steps_.size() && steps_[next_]()) ++next_;
+        if (!finished() && !timedOut_ && std::chrono::steady_clock::now() > deadline_) {
+            timedOut_ = true;
+            driver_.tap(X11InputDriver::kEscape);
+        }
+    }
+
+    X11InputDriver& driver_;
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    bool timedOut_ = false;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    gs::plat::RunLoopObserver observer_{gs::plat::kRunLoopBeforeWaiting, true, 0, &MenuScript::tick, this};
 };
 
 }  // namespace gs::test

@@ -30,6 +30,7 @@ namespace {
 
 namespace ak = gs::plat::appkit;
 using gs::test::stderrOf;
+using gs::test::MenuScript;
 using gs::test::X11InputDriver;
 using gs::test::XvfbDisplay;
 using Host = gs::test::X11TestHost;
@@ -46,42 +47,6 @@ public:
     using View::View;
     void mouseDown(const ak::Event&) override { ++presses; }
     int presses = 0;
-};
-
-// Steps the test takes while a menu is open, one at a time: a step answers true when it is
-// done. Each runs from the before-waiting observers; past the deadline the script presses
-// Escape (once) and records the failure, so a menu that ignores the script still ends.
-class Script {
-public:
-    using Step = std::function<bool()>;
-
-    Script(X11InputDriver& driver, std::vector<Step> steps) : driver_(driver), steps_(std::move(steps))
-    {
-        gs::plat::RunLoop::current()->addObserver(&observer_);
-    }
-
-    bool finished() const { return next_ == steps_.size(); }
-    bool timedOut() const { return timedOut_; }
-    std::size_t reached() const { return next_; }
-
-private:
-    static void tick(gs::plat::RunLoopObserver*, std::uint32_t, void* info) { static_cast<Script*>(info)->step(); }
-
-    void step()
-    {
-        if (next_ < steps_.size() && steps_[next_]()) ++next_;
-        if (!finished() && !timedOut_ && std::chrono::steady_clock::now() > deadline_) {
-            timedOut_ = true;
-            driver_.tap(X11InputDriver::kEscape);
-        }
-    }
-
-    X11InputDriver& driver_;
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    bool timedOut_ = false;
-    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    gs::plat::RunLoopObserver observer_{gs::plat::kRunLoopBeforeWaiting, true, 0, &Script::tick, this};
 };
 
 // The darkest channel of a popup's pixels in rows [top, top + height) and columns [left, right).
@@ -184,14 +149,14 @@ protected:
 
     // Steps that wait: until `count` popups show, and until `test` holds for the pixels of the
     // popup at `level` (read afresh each time).
-    Script::Step popupsShown(std::size_t count)
+    MenuScript::Step popupsShown(std::size_t count)
     {
         return [this, count] {
             shownPopups = driver->popups();
             return shownPopups.size() == count;
         };
     }
-    Script::Step pixelsOf(std::size_t level, std::function<bool(const Popup&, const std::vector<std::uint32_t>&)> test)
+    MenuScript::Step pixelsOf(std::size_t level, std::function<bool(const Popup&, const std::vector<std::uint32_t>&)> test)
     {
         return [this, level, test] {
             const std::vector<Popup> now = driver->popups();
@@ -201,7 +166,7 @@ protected:
             return !pixels.empty() && test(p, pixels);
         };
     }
-    Script::Step act(std::function<void()> action)
+    MenuScript::Step act(std::function<void()> action)
     {
         return [action] {
             action();
@@ -211,9 +176,9 @@ protected:
 
     // Opens `menu` at window point `at` of `e` and runs `steps` while it is open; answers
     // whether an item was chosen.
-    bool popUp(Embedded& e, ak::Menu& menu, ak::Point at, std::vector<Script::Step> steps, ak::MenuItem* positioning = nullptr)
+    bool popUp(Embedded& e, ak::Menu& menu, ak::Point at, std::vector<MenuScript::Step> steps, ak::MenuItem* positioning = nullptr)
     {
-        Script script(*driver, std::move(steps));
+        MenuScript script(*driver, std::move(steps));
         const bool chosen = menu.popUpPositioningItem(positioning, at, e.window->contentView());
         EXPECT_TRUE(script.finished()) << "the script stopped at step " << script.reached();
         EXPECT_FALSE(script.timedOut());
