@@ -1,0 +1,48 @@
+// The built bundle in a host with an X11 window: our VST 3 host, on a virtual display of the
+// test's own, attaches the editor to its window again and again, and in the last round looks
+// at it and plays a user's hand on it through XTEST.
+
+#include "tests/support/GS_ScopedEnv.h"
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
+
+// Fifty rounds of attach, a few frames and removal, then a last round that is looked at and
+// played with: every check passes, no timer or descriptor of the editor stays with the host's
+// loop after a removal, nothing stays in the host's window, and the host ends cleanly (under
+// the address sanitizer: with nothing leaked).
+TEST(Vst3HostWindow, AttachesTheEditorToTheHostsWindow)
+{
+    gs::test::XvfbDisplay display({"1600x1000x24", {}});
+    GS_SKIP_WITHOUT_XVFB(display);
+    const gs::test::ScopedEnv displayName("DISPLAY", display.name());
+    const std::filesystem::path sandbox = std::filesystem::temp_directory_path() / "vst3host-window-sandbox";
+    const gs::test::ChildResult run = gs::test::runProgram(
+        GS_VST3HOST_WINDOW_PROGRAM, {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0.1",
+                                     "--rounds", "50", GS_VST3_BUNDLE});
+    std::filesystem::remove_all(sandbox);
+    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    for (const char* line : {"ok   the view takes an X11 window (\"X11EmbedWindowID\")",
+                             "ok   the editor attaches to the window (round 50)",
+                             "ok   the editor registers one timer and one descriptor with the host's run loop (round 50)",
+                             "ok   the editor is one child of the window at its size 1200 x 600 (round 50)",
+                             "ok   the window shows the view's headless picture",
+                             "ok   a drag on the feedback knob moves the parameter in the engine",
+                             "ok   the drag reaches the host as beginEdit, performEdit, endEdit",
+                             "ok   a host's change of the feedback redraws the knob",
+                             "ok   no timer or descriptor of the editor stays with the host's run loop (round 50)",
+                             "ok   nothing is left in the host's window (round 50)", "gs_vst3host: 0 failed"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
+
+}  // namespace

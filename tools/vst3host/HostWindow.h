@@ -1,0 +1,110 @@
+#pragma once
+// The host's side of an X11 display, as the test hosts play it when they open a plug-in's
+// editor in a window: their own connection to $DISPLAY, a top-level window that asks the
+// window manager to be told of a close, the windows the editor put into it, the server's view
+// of their pixels, and the user's hand through the XTEST extension (pointer moves and button
+// presses the server treats as real input).
+//
+// Also the sandbox both test hosts set up before they load a library: HOME and the XDG folders
+// pointed into an emptied folder, and the editor's resources copied into the product folder.
+//
+// THREADS: the host's main thread (its GUI thread) only.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace gs::hostkit {
+
+// Empties `root` and points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_DATA_DIRS and
+// XDG_CACHE_HOME into it; false (with a line on standard error) when a folder cannot be made.
+bool prepareSandbox(const std::filesystem::path& root);
+// Copies the editor's resources (a folder with "Scripts" and "Fonts") into the product folder
+// of the sandbox's local domain; false (with a line) when it cannot.
+bool installSkin(const std::filesystem::path& from);
+
+// A rectangle in a window's pixels, from its top left.
+struct PixelBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The box of the control bound to `module` / `parameter` in a GUI Script text, in the skin's
+// points from the root's top left (the bounds of its parents added up); nothing when the
+// script binds no control to it or a parent is missing.
+std::optional<PixelBox> controlBoxInScript(const std::string& script, const std::string& module,
+                                           const std::string& parameter);
+
+class HostWindow {
+public:
+    // Connects to $DISPLAY; ok() says whether that worked.
+    HostWindow();
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    bool ok() const;
+
+    // Maps the top-level window at `width` × `height`, titled `title`.
+    void open(std::uint16_t width, std::uint16_t height, const char* title);
+    // The host's window takes a new size (a plug-in asked for one).
+    void resize(std::uint16_t width, std::uint16_t height);
+    // Whether the user closed the window (WM_DELETE_WINDOW) or anything destroyed it.
+    bool closed();
+
+    std::uint32_t id() const { return window; }
+    // The windows the editor put into ours.
+    std::vector<std::uint32_t> children();
+    // A window's size; 0 × 0 when the server does not know it.
+    std::pair<int, int> size(std::uint32_t of);
+    // A window's pixels as 0xRRGGBB, rows top to bottom; empty when the server will not say or
+    // keeps them in a format other than 32 bits per pixel of a 24-bit TrueColor visual.
+    std::vector<std::uint32_t> pixels(std::uint32_t of, std::uint16_t width, std::uint16_t height);
+
+    // Whether the server offers XTEST.
+    bool canFakeInput();
+    // The pointer to (x, y) of window `of`, a button pressed or released, as a user's hand
+    // would; each waits until the server has taken it.
+    void movePointer(std::uint32_t of, int x, int y);
+    void pressButton(std::uint8_t button);
+    void releaseButton(std::uint8_t button);
+
+    // Waits until the server has handled this connection's requests.
+    void sync();
+
+private:
+    std::uint32_t atom(const char* name);
+
+    xcb_connection_t* connection;
+    std::uint32_t window = 0;
+    std::uint32_t root = 0;
+    std::uint32_t protocols = 0;
+    std::uint32_t deleteWindow = 0;
+    bool gone = false;
+};
+
+// How far two pictures of 0xRRGGBB pixels differ: the pixels that differ by more than
+// `channelTolerance` in a channel, of how many compared, and the first of them.
+struct PictureDifference {
+    std::size_t compared = 0;
+    std::size_t differing = 0;
+    int firstX = -1;
+    int firstY = -1;
+};
+
+// Compares `shown` with `expected` (both `width` × `height`); `compared` is 0 when either
+// has another size.
+PictureDifference comparePictures(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& expected,
+                                  int width, int height, int channelTolerance);
+
+// The pixels of `box` taken out of a picture `width` wide (the box clipped to the picture).
+std::vector<std::uint32_t> region(const std::vector<std::uint32_t>& picture, int width, const PixelBox& box);
+
+}  // namespace gs::hostkit
