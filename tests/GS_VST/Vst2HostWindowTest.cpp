@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -65,6 +66,34 @@ TEST(Vst2HostWindow, OpensAndClosesTheEditorInTheHostsWindow)
                              "ok   a host's change of the feedback redraws the knob",
                              "ok   closing leaves no child (round 50)", "vst2host: "}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
+
+// As a user's session runs it (--x11 0): the editor stays until the window goes, whether the
+// user closes it through the window manager or another client destroys it under the editor;
+// the host then closes the editor and ends cleanly.
+TEST(Vst2HostWindow, StaysUntilTheWindowGoes)
+{
+    struct Case {
+        const char* name;
+        gs::test::WindowEnd end;
+    };
+    for (const Case& c : {Case{"closed by the user", gs::test::WindowEnd::closedByUser},
+                          Case{"destroyed", gs::test::WindowEnd::destroyed}}) {
+        SCOPED_TRACE(c.name);
+        gs::test::XvfbDisplay display({"1600x1000x24", {}});
+        GS_SKIP_WITHOUT_XVFB(display);
+        const std::filesystem::path sandbox = std::filesystem::temp_directory_path() / "vst2host-window-until-closed";
+        const gs::test::WindowedRun run = gs::test::runUntilWindowEnds(
+            display, GS_VST2HOST_PROGRAM,
+            {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0", GS_PLUGIN_LIBRARY}, c.end,
+            std::chrono::seconds(120));
+        std::filesystem::remove_all(sandbox);
+        EXPECT_TRUE(run.windowFound) << run.out;
+        EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+        for (const char* line : {"ok   closing leaves no child (round 1)", "ok   the effect is closed", "vst2host: "})
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+        EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
     }
 }
 

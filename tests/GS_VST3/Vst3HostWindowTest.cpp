@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -46,3 +47,33 @@ TEST(Vst3HostWindow, AttachesTheEditorToTheHostsWindow)
 }
 
 }  // namespace
+
+// As a user's session runs it (--x11 0): the editor stays until the window goes, whether the
+// user closes it through the window manager or another client destroys it under the editor;
+// the host then removes the view and ends cleanly.
+TEST(Vst3HostWindow, StaysUntilTheWindowGoes)
+{
+    struct Case {
+        const char* name;
+        gs::test::WindowEnd end;
+    };
+    for (const Case& c : {Case{"closed by the user", gs::test::WindowEnd::closedByUser},
+                          Case{"destroyed", gs::test::WindowEnd::destroyed}}) {
+        SCOPED_TRACE(c.name);
+        gs::test::XvfbDisplay display({"1600x1000x24", {}});
+        GS_SKIP_WITHOUT_XVFB(display);
+        const std::filesystem::path sandbox = std::filesystem::temp_directory_path() / "vst3host-window-until-closed";
+        const gs::test::WindowedRun run = gs::test::runUntilWindowEnds(
+            display, GS_VST3HOST_WINDOW_PROGRAM,
+            {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0", GS_VST3_BUNDLE}, c.end,
+            std::chrono::seconds(120));
+        std::filesystem::remove_all(sandbox);
+        EXPECT_TRUE(run.windowFound) << run.out;
+        EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+        for (const char* line : {"ok   the editor is removed (round 1)",
+                                 "ok   no timer or descriptor of the editor stays with the host's run loop (round 1)",
+                                 "ok   nothing is left in the host's window (round 1)", "gs_vst3host: 0 failed"}) {
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+        }
+    }
+}

@@ -383,7 +383,8 @@ int windowed(TestHost& host, const WindowOptions& options)
         const int width = rect != nullptr ? rect->right - rect->left : 0;
         const int height = rect != nullptr ? rect->bottom - rect->top : 0;
         const std::vector<std::uint32_t> children = window.children();
-        if (last || children.size() != 1) {
+        // A window the user has closed already holds nothing worth looking at.
+        if (open && (last || children.size() != 1)) {
             check(children.size() == 1 && window.size(children.front()) == std::make_pair(width, height) &&
                       window.size(window.id()) == std::make_pair(width, height),
                   "the editor is one child of the window at its size " + std::to_string(width) + " x " +

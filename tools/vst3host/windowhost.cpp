@@ -272,7 +272,9 @@ int windowed(gs::vst3host::PluginInstance& plugin, const Options& options)
         const int width = size.getWidth();
         const int height = size.getHeight();
         const std::vector<std::uint32_t> children = window.children();
-        checkRound(children.size() == 1 && window.size(children.front()) == std::make_pair(width, height) &&
+        // A window the user has closed already holds nothing worth looking at.
+        if (open)
+            checkRound(children.size() == 1 && window.size(children.front()) == std::make_pair(width, height) &&
                        window.size(window.id()) == std::make_pair(width, height),
                    "the editor is one child of the window at its size " + std::to_string(width) + " x " +
                        std::to_string(height));
