@@ -18,9 +18,10 @@ namespace {
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
 
-// The editor's headless picture of a fresh instance with the product skin, as the library's
-// VST 3 view draws it through our VST 3 host in a sandbox of its own; empty when it fails.
-std::filesystem::path headlessPicture(const std::filesystem::path& folder)
+// The editor's headless picture of a fresh instance with the product skin (and the user's
+// preferences, when given), as the library's VST 3 view draws it through our VST 3 host in a
+// sandbox of its own; empty when it fails.
+std::filesystem::path headlessPicture(const std::filesystem::path& folder, const std::string& preferences = {})
 {
     std::filesystem::remove_all(folder);
     std::vector<std::unique_ptr<gs::test::ScopedEnv>> environment;
@@ -33,6 +34,10 @@ std::filesystem::path headlessPicture(const std::filesystem::path& folder)
     const std::filesystem::path product = folder / "share" / "nolt" / "Quorivane";
     std::filesystem::create_directories(product);
     std::filesystem::copy(GS_SKIN_FOLDER, product, std::filesystem::copy_options::recursive);
+    if (!preferences.empty()) {
+        std::filesystem::create_directories(folder / "data" / "nolt");
+        gs::test::writeFile(folder / "data" / "nolt" / "com.nolt.Quorivane.Preferences.txt", preferences);
+    }
     const gs::test::ChildResult run =
         gs::test::runProgram(GS_VST3HOST_PROGRAM, {"--plugin", GS_VST3_BUNDLE, "--snapshot", (folder / "editor").string()});
     EXPECT_EQ(run.exitCode, 0) << tail(run.err);
@@ -94,6 +99,38 @@ TEST(Vst2HostWindow, StaysUntilTheWindowGoes)
         for (const char* line : {"ok   closing leaves no child (round 1)", "ok   the effect is closed", "vst2host: "})
             EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
         EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    }
+}
+
+// A user who prefers the editor at 150 %: the editor asks the host for 1800 x 900 as it opens,
+// the host's window and the editor's child take that size, and the whole larger frame is shown
+// as the editor draws it headless; the knob is where the scaled skin puts it.
+TEST(Vst2HostWindow, FollowsTheSizeTheEditorAsksFor)
+{
+    gs::test::XvfbDisplay display({"2000x1200x24", {}});
+    GS_SKIP_WITHOUT_XVFB(display);
+    const std::string preferenceText = "V_PROPERTY name='Preference' id='0' value='AllViews:DefaultUISize:150%'\n";
+    const std::filesystem::path pictures = std::filesystem::temp_directory_path() / "vst2host-window-scaled-picture";
+    const std::filesystem::path picture = headlessPicture(pictures, preferenceText);
+    ASSERT_FALSE(picture.empty());
+    const gs::test::ScopedEnv displayName("DISPLAY", display.name());
+    const std::filesystem::path sandbox = std::filesystem::temp_directory_path() / "vst2host-window-scaled";
+    const std::filesystem::path preferences = std::filesystem::temp_directory_path() / "vst2host-window-scaled.txt";
+    gs::test::writeFile(preferences, preferenceText);
+    const gs::test::ChildResult run = gs::test::runProgram(
+        GS_VST2HOST_PROGRAM, {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--preferences",
+                              preferences.string(), "--x11", "0.1", "--rounds", "2", "--picture", picture.string(),
+                              GS_PLUGIN_LIBRARY});
+    std::filesystem::remove_all(sandbox);
+    std::filesystem::remove_all(pictures);
+    std::filesystem::remove(preferences);
+    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    for (const char* line : {"ok   the editor is one child of the window at its size 1800 x 900 (round 2)",
+                             "ok   the window shows the editor's headless picture",
+                             "ok   a drag on the feedback knob moves the parameter in the engine",
+                             "ok   a host's change of the feedback redraws the knob"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
 }
 

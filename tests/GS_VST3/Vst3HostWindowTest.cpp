@@ -46,8 +46,6 @@ TEST(Vst3HostWindow, AttachesTheEditorToTheHostsWindow)
     }
 }
 
-}  // namespace
-
 // As a user's session runs it (--x11 0): the editor stays until the window goes, whether the
 // user closes it through the window manager or another client destroys it under the editor;
 // the host then removes the view and ends cleanly.
@@ -77,3 +75,32 @@ TEST(Vst3HostWindow, StaysUntilTheWindowGoes)
         }
     }
 }
+
+// A user who prefers the editor at 150 %: the view asks the host's frame for 1800 x 900 when it
+// attaches, the host's window and the editor's child take that size, and the whole larger
+// frame is shown as the view draws it headless; the knob is where the scaled skin puts it.
+TEST(Vst3HostWindow, FollowsTheSizeTheViewAsksFor)
+{
+    gs::test::XvfbDisplay display({"2000x1200x24", {}});
+    GS_SKIP_WITHOUT_XVFB(display);
+    const gs::test::ScopedEnv displayName("DISPLAY", display.name());
+    const std::filesystem::path sandbox = std::filesystem::temp_directory_path() / "vst3host-window-scaled";
+    const std::filesystem::path preferences = std::filesystem::temp_directory_path() / "vst3host-window-scaled.txt";
+    gs::test::writeFile(preferences, "V_PROPERTY name='Preference' id='0' value='AllViews:DefaultUISize:150%'\n");
+    const gs::test::ChildResult run = gs::test::runProgram(
+        GS_VST3HOST_WINDOW_PROGRAM, {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--preferences",
+                                     preferences.string(), "--x11", "0.1", "--rounds", "2", GS_VST3_BUNDLE});
+    std::filesystem::remove_all(sandbox);
+    std::filesystem::remove(preferences);
+    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    for (const char* line : {"ok   the host's window takes the size the view asks for, 1800 x 900 (round 2)",
+                             "ok   the editor is one child of the window at its size 1800 x 900 (round 2)",
+                             "ok   the window shows the view's headless picture",
+                             "ok   a drag on the feedback knob moves the parameter in the engine",
+                             "ok   a host's change of the feedback redraws the knob", "gs_vst3host: 0 failed"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
+
+}  // namespace

@@ -5,7 +5,7 @@
 // window) and closed, and close. Every check prints one line; the exit status is 1 when any
 // check failed.
 //
-//   gs_vst2host [--sandbox FOLDER [--skin FOLDER]] [--x11 SECONDS [--rounds N] [--picture PNG]] LIBRARY
+//   gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG]] LIBRARY
 //
 // With --x11 the tool is a host with a window instead: it makes a top-level window on $DISPLAY
 // at the editor's size, opens the editor into it and calls effEditIdle 30 times a second for
@@ -22,7 +22,8 @@
 // With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
 // library is loaded, so that the plug-in writes nothing elsewhere. --skin copies the editor's
 // resources (a folder with "Scripts" and "Fonts") into the sandbox's product folder, and the
-// editor must then open at the skin's size, 1200 × 600.
+// editor must then open at the skin's size, 1200 × 600 (--preferences copies a file of editor
+// preferences where the product keeps the user's: a preferred editor size changes that).
 
 #include "tools/vst2host/Vst2TestHost.h"
 #include "tools/vst3host/HostWindow.h"
@@ -223,6 +224,19 @@ struct WindowOptions {
     std::filesystem::path picture;  // the editor's headless picture (PNG); empty: none
 };
 
+// The host's window takes the last size the editor asked for since the last look (sizes it
+// cannot have are left alone).
+void followSizes(TestHost& host, HostWindow& window)
+{
+    static std::size_t followed = 0;
+    const std::vector<gs::vst2host::HostCall> sizes = host.callsOf(kHostSizeWindow);
+    if (sizes.size() == followed) return;
+    followed = sizes.size();
+    const gs::vst2host::HostCall& last = sizes.back();
+    if (last.index > 0 && last.index <= 0xFFFF && last.value > 0 && last.value <= 0xFFFF)
+        window.resize(static_cast<std::uint16_t>(last.index), static_cast<std::uint16_t>(last.value));
+}
+
 // Idle at the frame rate for `seconds` (0: until the window is closed), the host's window
 // following every size the editor asks for; false when it was closed.
 bool idleFor(TestHost& host, HostWindow& window, double seconds)
@@ -230,13 +244,9 @@ bool idleFor(TestHost& host, HostWindow& window, double seconds)
     const auto frame = std::chrono::duration<double>(1.0 / kFramesPerSecond);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (seconds <= 0 || std::chrono::steady_clock::now() < end) {
-        const std::size_t sized = host.callsOf(kHostSizeWindow).size();
+        followSizes(host, window);
         host.dispatch(kEffEditIdle);
-        const std::vector<gs::vst2host::HostCall> sizes = host.callsOf(kHostSizeWindow);
-        if (sizes.size() > sized && sizes.back().index > 0 && sizes.back().index <= 0xFFFF &&
-            sizes.back().value > 0 && sizes.back().value <= 0xFFFF) {
-            window.resize(static_cast<std::uint16_t>(sizes.back().index), static_cast<std::uint16_t>(sizes.back().value));
-        }
+        followSizes(host, window);
         if (window.closed()) return false;
         std::this_thread::sleep_for(frame);
     }
@@ -267,13 +277,17 @@ std::vector<std::uint32_t> readPicture(const std::filesystem::path& file, int& w
     return result;
 }
 
-std::optional<PixelBox> feedbackKnob(const std::filesystem::path& skin)
+// Where the feedback knob is in the window: its box in the skin, scaled as the editor is.
+std::optional<PixelBox> feedbackKnob(const std::filesystem::path& skin, int windowWidth)
 {
     std::ifstream in(skin / "Scripts" / "Quorivane.txt");
     if (!in) return std::nullopt;
     std::stringstream text;
     text << in.rdbuf();
-    return gs::hostkit::controlBoxInScript(text.str(), "FDN", "FB");
+    const std::optional<PixelBox> knob = gs::hostkit::controlBoxInScript(text.str(), "FDN", "FB");
+    const std::optional<PixelBox> root = gs::hostkit::rootBoxInScript(text.str());
+    if (!knob || !root) return std::nullopt;
+    return gs::hostkit::scaledBox(*knob, root->width, windowWidth);
 }
 
 // The last round's checks of a user's sight and hand; false once the window was closed.
@@ -301,7 +315,7 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
     }
 
     const VstInt32 feedback = parameterNamed(host, "FDN: Feedback");
-    const std::optional<PixelBox> knob = feedbackKnob(options.skin);
+    const std::optional<PixelBox> knob = feedbackKnob(options.skin, width);
     check(feedback >= 0, "the feedback parameter is published");
     check(knob.has_value(), "the skin has a control for the feedback");
     if (feedback < 0 || !knob) return true;
@@ -315,7 +329,7 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
     const int direction = before > 0.5f ? 1 : -1;  // down lowers, up raises
     const int x = knob->x + knob->width / 2;
     const int y = knob->y + knob->height / 2;
-    host.clearCalls();
+    const std::size_t firstCall = host.calls().size();
     window.movePointer(child, x, y);
     if (!idleFor(host, window, 0.1)) return false;
     window.pressButton(kLeftButton);
@@ -332,7 +346,8 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
               std::to_string(after) + ")");
     std::string edits;
     float lastAutomated = -1;
-    for (const gs::vst2host::HostCall& call : host.calls()) {
+    for (std::size_t i = firstCall; i < host.calls().size(); ++i) {
+        const gs::vst2host::HostCall& call = host.calls()[i];
         if (call.index != feedback) continue;
         if (call.opcode == kHostBeginEdit) edits += 'b';
         if (call.opcode == kHostEndEdit) edits += 'e';
@@ -421,6 +436,12 @@ int main(int argc, char** argv)
             window.skin = argv[++i];
             if (!gs::hostkit::installSkin(window.skin)) return 2;
             skinInstalled = true;
+        } else if (std::strcmp(argv[i], "--preferences") == 0 && i + 1 < argc) {
+            if (!sandboxed) {
+                std::fprintf(stderr, "vst2host: --preferences needs --sandbox first\n");
+                return 2;
+            }
+            if (!gs::hostkit::installPreferences(argv[++i])) return 2;
         } else if (std::strcmp(argv[i], "--x11") == 0 && i + 1 < argc) {
             windowSeconds = std::max(0.0, std::atof(argv[++i]));
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
@@ -432,7 +453,7 @@ int main(int argc, char** argv)
         }
     }
     if (library.empty()) {
-        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER]] [--x11 SECONDS [--rounds N] [--picture PNG]] LIBRARY\n");
+        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG]] LIBRARY\n");
         return 2;
     }
 

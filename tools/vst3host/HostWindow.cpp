@@ -4,6 +4,7 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,23 @@ bool installSkin(const std::filesystem::path& from)
     if (!error) std::filesystem::copy(from, product, std::filesystem::copy_options::recursive, error);
     if (error) {
         std::fprintf(stderr, "host: cannot install the skin from %s: %s\n", from.c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool installPreferences(const std::filesystem::path& from)
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome == nullptr) return false;
+    const std::filesystem::path maker = std::filesystem::path(dataHome) / "nolt";
+    std::error_code error;
+    std::filesystem::create_directories(maker, error);
+    if (!error)
+        std::filesystem::copy_file(from, maker / "com.nolt.Quorivane.Preferences.txt",
+                                   std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        std::fprintf(stderr, "host: cannot install the preferences %s: %s\n", from.c_str(), error.message().c_str());
         return false;
     }
     return true;
@@ -107,6 +125,29 @@ std::optional<PixelBox> controlBoxInScript(const std::string& script, const std:
     }
     return PixelBox{static_cast<int>(x), static_cast<int>(y), static_cast<int>(found->second.width),
                     static_cast<int>(found->second.height)};
+}
+
+std::optional<PixelBox> rootBoxInScript(const std::string& script)
+{
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("CONTROL ", 0) != 0) continue;
+        auto a = attributes(line);
+        if (a["parent"] != "root") continue;
+        std::istringstream bounds(a["bounds"]);
+        double x = 0, y = 0, width = 0, height = 0;
+        if (bounds >> x >> y >> width >> height)
+            return PixelBox{static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height)};
+    }
+    return std::nullopt;
+}
+
+PixelBox scaledBox(const PixelBox& box, int skinWidth, int windowWidth)
+{
+    if (skinWidth <= 0 || windowWidth <= 0) return box;
+    const double scale = static_cast<double>(windowWidth) / skinWidth;
+    const auto scaled = [scale](int value) { return static_cast<int>(std::lround(value * scale)); };
+    return PixelBox{scaled(box.x), scaled(box.y), scaled(box.width), scaled(box.height)};
 }
 
 HostWindow::HostWindow() : connection(xcb_connect(nullptr, nullptr))

@@ -27,6 +27,9 @@ bool prepareSandbox(const std::filesystem::path& root);
 // Copies the editor's resources (a folder with "Scripts" and "Fonts") into the product folder
 // of the sandbox's local domain; false (with a line) when it cannot.
 bool installSkin(const std::filesystem::path& from);
+// Copies a preferences file into the sandbox as the user's saved editor preferences (a user
+// who chose another editor size, say); false (with a line) when it cannot.
+bool installPreferences(const std::filesystem::path& from);
 
 // A rectangle in a window's pixels, from its top left.
 struct PixelBox {
@@ -41,6 +44,10 @@ struct PixelBox {
 // script binds no control to it or a parent is missing.
 std::optional<PixelBox> controlBoxInScript(const std::string& script, const std::string& module,
                                            const std::string& parameter);
+// The box of the script's root control (the first whose parent is the root): the skin's size.
+std::optional<PixelBox> rootBoxInScript(const std::string& script);
+// `box` in a window of `windowWidth` pixels that shows a skin `skinWidth` points wide.
+PixelBox scaledBox(const PixelBox& box, int skinWidth, int windowWidth);
 
 class HostWindow {
 public:

@@ -6,7 +6,7 @@
 // view asks its frame for is carried out: the window takes it and the view hears of it
 // through onSize. At the end the view is removed and released.
 //
-//   gs_vst3host [--sandbox FOLDER [--skin FOLDER]] --x11 SECONDS [--rounds N] LIBRARY
+//   gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] --x11 SECONDS [--rounds N] LIBRARY
 //
 // SECONDS 0 keeps the editor open until the user closes the window (or anything destroys it).
 // --rounds opens and closes the editor that many times, a few frames each, before the last
@@ -18,7 +18,9 @@
 // of the parameter must redraw the knob.
 //
 // With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
-// library is loaded; --skin copies the editor's resources into the sandbox's product folder.
+// library is loaded; --skin copies the editor's resources into the sandbox's product folder,
+// --preferences a file of editor preferences where the product keeps the user's (a preferred
+// editor size makes the view ask its frame for that size when it attaches).
 
 #include "tools/vst3host/HostObjects.h"
 #include "tools/vst3host/HostRunLoop.h"
@@ -121,13 +123,17 @@ std::vector<std::uint32_t> headlessPicture(IPlugView* view, int& width, int& hei
     return result;
 }
 
-std::optional<PixelBox> feedbackKnob(const std::filesystem::path& skin)
+// Where the feedback knob is in the window: its box in the skin, scaled as the editor is.
+std::optional<PixelBox> feedbackKnob(const std::filesystem::path& skin, int windowWidth)
 {
     std::ifstream in(skin / "Scripts" / "Quorivane.txt");
     if (!in) return std::nullopt;
     std::stringstream text;
     text << in.rdbuf();
-    return gs::hostkit::controlBoxInScript(text.str(), "FDN", "FB");
+    const std::optional<PixelBox> knob = gs::hostkit::controlBoxInScript(text.str(), "FDN", "FB");
+    const std::optional<PixelBox> root = gs::hostkit::rootBoxInScript(text.str());
+    if (!knob || !root) return std::nullopt;
+    return gs::hostkit::scaledBox(*knob, root->width, windowWidth);
 }
 
 std::string editsText(const std::vector<gs::vst3host::ComponentHandler::EditCall>& calls, ParamID id)
@@ -158,7 +164,7 @@ bool playUser(gs::vst3host::PluginInstance& plugin, gs::vst3host::ComponentHandl
 
     IEditController* controller = plugin.getController();
     const std::optional<ParamID> feedback = plugin.findParameter(u"Feedback");
-    const std::optional<PixelBox> knob = feedbackKnob(options.skin);
+    const std::optional<PixelBox> knob = feedbackKnob(options.skin, width);
     check(feedback.has_value(), "the feedback parameter is published");
     check(knob.has_value(), "the skin has a control for the feedback");
     if (!feedback || !knob) return true;
@@ -227,6 +233,9 @@ int windowed(gs::vst3host::PluginInstance& plugin, const Options& options)
     check(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue,
           "the view takes an X11 window (\"X11EmbedWindowID\")");
 
+    // The size the view has before it is attached: the host's window starts at it.
+    ViewRect size{};
+    view->getSize(&size);
     const bool playing = options.seconds > 0;
     int pictureWidth = 0;
     int pictureHeight = 0;
@@ -234,8 +243,6 @@ int windowed(gs::vst3host::PluginInstance& plugin, const Options& options)
         playing ? headlessPicture(view.get(), pictureWidth, pictureHeight) : std::vector<std::uint32_t>();
     if (playing) check(!headless.empty(), "the view draws its headless picture");
 
-    ViewRect size{};
-    view->getSize(&size);
     check(size.getWidth() > 0 && size.getHeight() > 0,
           "the view's size " + std::to_string(size.getWidth()) + " x " + std::to_string(size.getHeight()));
     if (size.getWidth() <= 0 || size.getHeight() <= 0) return 1;
@@ -262,8 +269,15 @@ int windowed(gs::vst3host::PluginInstance& plugin, const Options& options)
         const auto checkRound = [&](bool passed, const std::string& what) {
             if (last || !passed) check(passed, what + which);
         };
+        const std::size_t asked = frame->resizes.size();
         checkRound(view->attached(parent, kPlatformTypeX11EmbedWindowID) == kResultOk,
                    "the editor attaches to the window");
+        if (last && frame->resizes.size() > asked) {
+            const ViewRect& wanted = frame->resizes.back().size;
+            check(window.size(window.id()) == std::make_pair(int{wanted.getWidth()}, int{wanted.getHeight()}),
+                  "the host's window takes the size the view asks for, " + std::to_string(wanted.getWidth()) + " x " +
+                      std::to_string(wanted.getHeight()) + which);
+        }
         checkRound(loop->timerCount() == 1 && loop->eventHandlerCount() == 1,
                    "the editor registers one timer and one descriptor with the host's run loop");
         // The first frame comes a little after attaching.
@@ -297,7 +311,7 @@ int windowed(gs::vst3host::PluginInstance& plugin, const Options& options)
 int usage(const char* message)
 {
     std::fprintf(stderr, "gs_vst3host: %s\n", message);
-    std::fprintf(stderr, "usage: gs_vst3host [--sandbox FOLDER [--skin FOLDER]] --x11 SECONDS [--rounds N] LIBRARY\n");
+    std::fprintf(stderr, "usage: gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] --x11 SECONDS [--rounds N] LIBRARY\n");
     return 2;
 }
 
@@ -329,6 +343,9 @@ int main(int argc, char** argv)
             if (!sandboxed) return usage("--skin needs --sandbox first");
             options.skin = argv[++i];
             if (!gs::hostkit::installSkin(options.skin)) return 2;
+        } else if (argument == "--preferences" && hasValue) {
+            if (!sandboxed) return usage("--preferences needs --sandbox first");
+            if (!gs::hostkit::installPreferences(argv[++i])) return 2;
         } else if (argument == "--x11" && hasValue) {
             if (!parseNumber(argv[++i], options.seconds) || options.seconds < 0)
                 return usage("--x11 needs seconds (0: until the window is closed)");
