@@ -51,11 +51,11 @@ TEST(Vst2HostWindow, OpensAndClosesTheEditorInTheHostsWindow)
 {
     gs::test::XvfbDisplay display({"1600x1000x24", {}});
     GS_SKIP_WITHOUT_XVFB(display);
-    const std::filesystem::path pictures = std::filesystem::temp_directory_path() / "vst2host-window-picture";
+    const std::filesystem::path pictures = gs::test::makeTempDir("vst2host-window-picture");
     const std::filesystem::path picture = headlessPicture(pictures);
     ASSERT_FALSE(picture.empty());
     const gs::test::ScopedEnv displayName("DISPLAY", display.name());
-    const std::filesystem::path sandbox = std::filesystem::temp_directory_path() / "vst2host-window-sandbox";
+    const std::filesystem::path sandbox = gs::test::makeTempDir("vst2host-window-sandbox");
     const gs::test::ChildResult run = gs::test::runProgram(
         GS_VST2HOST_PROGRAM, {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0.1", "--rounds", "50",
                               "--picture", picture.string(), GS_PLUGIN_LIBRARY});
@@ -88,7 +88,7 @@ TEST(Vst2HostWindow, StaysUntilTheWindowGoes)
         SCOPED_TRACE(c.name);
         gs::test::XvfbDisplay display({"1600x1000x24", {}});
         GS_SKIP_WITHOUT_XVFB(display);
-        const std::filesystem::path sandbox = std::filesystem::temp_directory_path() / "vst2host-window-until-closed";
+        const std::filesystem::path sandbox = gs::test::makeTempDir("vst2host-window-until-closed");
         const gs::test::WindowedRun run = gs::test::runUntilWindowEnds(
             display, GS_VST2HOST_PROGRAM,
             {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0", GS_PLUGIN_LIBRARY}, c.end,
@@ -110,12 +110,12 @@ TEST(Vst2HostWindow, FollowsTheSizeTheEditorAsksFor)
     gs::test::XvfbDisplay display({"2000x1200x24", {}});
     GS_SKIP_WITHOUT_XVFB(display);
     const std::string preferenceText = "V_PROPERTY name='Preference' id='0' value='AllViews:DefaultUISize:150%'\n";
-    const std::filesystem::path pictures = std::filesystem::temp_directory_path() / "vst2host-window-scaled-picture";
+    const std::filesystem::path pictures = gs::test::makeTempDir("vst2host-window-scaled-picture");
     const std::filesystem::path picture = headlessPicture(pictures, preferenceText);
     ASSERT_FALSE(picture.empty());
     const gs::test::ScopedEnv displayName("DISPLAY", display.name());
-    const std::filesystem::path sandbox = std::filesystem::temp_directory_path() / "vst2host-window-scaled";
-    const std::filesystem::path preferences = std::filesystem::temp_directory_path() / "vst2host-window-scaled.txt";
+    const std::filesystem::path sandbox = gs::test::makeTempDir("vst2host-window-scaled");
+    const std::filesystem::path preferences = gs::test::makeTempDir("vst2host-window-preferences") / "preferences.txt";
     gs::test::writeFile(preferences, preferenceText);
     const gs::test::ChildResult run = gs::test::runProgram(
         GS_VST2HOST_PROGRAM, {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--preferences",

@@ -25,7 +25,7 @@ TEST(Vst3HostWindow, AttachesTheEditorToTheHostsWindow)
     gs::test::XvfbDisplay display({"1600x1000x24", {}});
     GS_SKIP_WITHOUT_XVFB(display);
     const gs::test::ScopedEnv displayName("DISPLAY", display.name());
-    const std::filesystem::path sandbox = std::filesystem::temp_directory_path() / "vst3host-window-sandbox";
+    const std::filesystem::path sandbox = gs::test::makeTempDir("vst3host-window-sandbox");
     const gs::test::ChildResult run = gs::test::runProgram(
         GS_VST3HOST_WINDOW_PROGRAM, {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0.1",
                                      "--rounds", "50", GS_VST3_BUNDLE});
@@ -60,7 +60,7 @@ TEST(Vst3HostWindow, StaysUntilTheWindowGoes)
         SCOPED_TRACE(c.name);
         gs::test::XvfbDisplay display({"1600x1000x24", {}});
         GS_SKIP_WITHOUT_XVFB(display);
-        const std::filesystem::path sandbox = std::filesystem::temp_directory_path() / "vst3host-window-until-closed";
+        const std::filesystem::path sandbox = gs::test::makeTempDir("vst3host-window-until-closed");
         const gs::test::WindowedRun run = gs::test::runUntilWindowEnds(
             display, GS_VST3HOST_WINDOW_PROGRAM,
             {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0", GS_VST3_BUNDLE}, c.end,
@@ -84,8 +84,8 @@ TEST(Vst3HostWindow, FollowsTheSizeTheViewAsksFor)
     gs::test::XvfbDisplay display({"2000x1200x24", {}});
     GS_SKIP_WITHOUT_XVFB(display);
     const gs::test::ScopedEnv displayName("DISPLAY", display.name());
-    const std::filesystem::path sandbox = std::filesystem::temp_directory_path() / "vst3host-window-scaled";
-    const std::filesystem::path preferences = std::filesystem::temp_directory_path() / "vst3host-window-scaled.txt";
+    const std::filesystem::path sandbox = gs::test::makeTempDir("vst3host-window-scaled");
+    const std::filesystem::path preferences = gs::test::makeTempDir("vst3host-window-preferences") / "preferences.txt";
     gs::test::writeFile(preferences, "V_PROPERTY name='Preference' id='0' value='AllViews:DefaultUISize:150%'\n");
     const gs::test::ChildResult run = gs::test::runProgram(
         GS_VST3HOST_WINDOW_PROGRAM, {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--preferences",
