@@ -28,7 +28,6 @@
 #include "tools/vst2host/Vst2TestHost.h"
 #include "tools/vst3host/HostWindow.h"
 
-#include "platform/graphics/ImageIO.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,9 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,14 +205,9 @@ void editor(TestHost& host, bool skinInstalled)
 
 constexpr double kFramesPerSecond = 30;
 
-// The editor's pictures are compared as its stored pictures are: a channel may differ by 2, and
-// at most one pixel in a thousand by more (text may move by a step between font releases).
-constexpr int kChannelTolerance = 2;
-constexpr std::size_t kDifferingPixelsPerThousand = 1;
 // The knob is dragged this far (pixels) in steps, a frame between steps.
 constexpr int kDragDistance = 60;
 constexpr int kDragSteps = 6;
-constexpr std::uint8_t kLeftButton = 1;
 
 struct WindowOptions {
     double seconds = 0;
@@ -261,35 +253,6 @@ VstInt32 parameterNamed(TestHost& host, const char* name)
     return -1;
 }
 
-// A PNG as 0xRRGGBB pixels; empty when it cannot be read.
-std::vector<std::uint32_t> readPicture(const std::filesystem::path& file, int& width, int& height)
-{
-    std::vector<std::uint32_t> result;
-    const auto image = gs::plat::imageio::decodePNG(file.string());
-    if (!image) return result;
-    width = image->width;
-    height = image->height;
-    result.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        const std::uint8_t* p = image->rgba.get() + i * 4;
-        result[i] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-    }
-    return result;
-}
-
-// Where the feedback knob is in the window: its box in the skin, scaled as the editor is.
-std::optional<PixelBox> feedbackKnob(const std::filesystem::path& skin, int windowWidth)
-{
-    std::ifstream in(skin / "Scripts" / "Quorivane.txt");
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::optional<PixelBox> knob = gs::hostkit::controlBoxInScript(text.str(), "FDN", "FB");
-    const std::optional<PixelBox> root = gs::hostkit::rootBoxInScript(text.str());
-    if (!knob || !root) return std::nullopt;
-    return gs::hostkit::scaledBox(*knob, root->width, windowWidth);
-}
-
 // The last round's checks of a user's sight and hand; false once the window was closed.
 bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width, int height,
               const WindowOptions& options)
@@ -303,19 +266,16 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
     if (!options.picture.empty()) {
         int pictureWidth = 0;
         int pictureHeight = 0;
-        const std::vector<std::uint32_t> headless = readPicture(options.picture, pictureWidth, pictureHeight);
+        const std::vector<std::uint32_t> headless = gs::hostkit::readPicture(options.picture, pictureWidth, pictureHeight);
         check(pictureWidth == width && pictureHeight == height, "the headless picture has the editor's size");
         const gs::hostkit::PictureDifference difference =
-            gs::hostkit::comparePictures(shownPixels(), headless, width, height, kChannelTolerance);
-        check(difference.compared > 0 &&
-                  difference.differing * 1000 <= difference.compared * kDifferingPixelsPerThousand,
-              "the window shows the editor's headless picture (" + std::to_string(difference.differing) + " of " +
-                  std::to_string(difference.compared) + " pixels differ, first at " +
-                  std::to_string(difference.firstX) + ", " + std::to_string(difference.firstY) + ")");
+            gs::hostkit::comparePictures(shownPixels(), headless, width, height, gs::hostkit::kChannelTolerance);
+        check(gs::hostkit::withinTolerance(difference),
+              "the window shows the editor's headless picture (" + gs::hostkit::describe(difference) + ")");
     }
 
     const VstInt32 feedback = parameterNamed(host, "FDN: Feedback");
-    const std::optional<PixelBox> knob = feedbackKnob(options.skin, width);
+    const std::optional<PixelBox> knob = gs::hostkit::controlBoxInSkin(options.skin, "FDN", "FB", width);
     check(feedback >= 0, "the feedback parameter is published");
     check(knob.has_value(), "the skin has a control for the feedback");
     if (feedback < 0 || !knob) return true;
@@ -330,16 +290,9 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
     const int x = knob->x + knob->width / 2;
     const int y = knob->y + knob->height / 2;
     const std::size_t firstCall = host.calls().size();
-    window.movePointer(child, x, y);
-    if (!idleFor(host, window, 0.1)) return false;
-    window.pressButton(kLeftButton);
-    if (!idleFor(host, window, 0.1)) return false;
-    for (int step = 1; step <= kDragSteps; ++step) {
-        window.movePointer(child, x, y + direction * kDragDistance * step / kDragSteps);
-        if (!idleFor(host, window, 0.05)) return false;
-    }
-    window.releaseButton(kLeftButton);
-    if (!idleFor(host, window, 0.2)) return false;
+    if (!gs::hostkit::dragVertically(window, child, x, y, direction * kDragDistance, kDragSteps,
+                                     [&](double seconds) { return idleFor(host, window, seconds); }))
+        return false;
     const float after = host.getParameter(feedback);
     check(static_cast<float>(direction) * (after - before) < 0,
           "a drag on the feedback knob moves the parameter in the engine (" + std::to_string(before) + " -> " +

@@ -1,13 +1,18 @@
 #include "tools/vst3host/HostWindow.h"
 
+#include "platform/graphics/ImageIO.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -319,6 +324,65 @@ std::vector<std::uint32_t> region(const std::vector<std::uint32_t>& picture, int
             result.push_back(picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]);
     }
     return result;
+}
+
+bool withinTolerance(const PictureDifference& difference)
+{
+    return difference.compared > 0 && difference.differing * 1000 <= difference.compared * kDifferingPixelsPerThousand;
+}
+
+std::string describe(const PictureDifference& difference)
+{
+    std::string text = std::to_string(difference.differing);
+    text += " of ";
+    text += std::to_string(difference.compared);
+    text += " pixels differ";
+    if (difference.differing > 0) {
+        text += ", first at ";
+        text += std::to_string(difference.firstX);
+        text += ", ";
+        text += std::to_string(difference.firstY);
+    }
+    return text;
+}
+
+std::vector<std::uint32_t> readPicture(const std::filesystem::path& file, int& width, int& height)
+{
+    std::vector<std::uint32_t> result;
+    const auto image = gs::plat::imageio::decodePNG(file.string());
+    if (!image) return result;
+    width = image->width;
+    height = image->height;
+    result.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const std::uint8_t* p = image->rgba.get() + i * 4;
+        result[i] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    }
+    return result;
+}
+
+std::optional<PixelBox> controlBoxInSkin(const std::filesystem::path& skin, const std::string& module,
+                                         const std::string& parameter, int windowWidth)
+{
+    std::ifstream in(skin / "Scripts" / "Quorivane.txt");
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::optional<PixelBox> control = controlBoxInScript(text.str(), module, parameter);
+    const std::optional<PixelBox> root = rootBoxInScript(text.str());
+    if (!control || !root) return std::nullopt;
+    return scaledBox(*control, root->width, windowWidth);
+}
+
+std::FILE* separateReport()
+{
+    std::fflush(stdout);
+    const int reportDescriptor = dup(STDOUT_FILENO);
+    if (reportDescriptor >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
+        if (std::FILE* stream = fdopen(reportDescriptor, "w")) return stream;
+    }
+    if (reportDescriptor >= 0) close(reportDescriptor);
+    return stdout;
 }
 
 }  // namespace gs::hostkit

@@ -10,7 +10,9 @@
 //
 // THREADS: the host's main thread (its GUI thread) only.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -113,5 +115,47 @@ PictureDifference comparePictures(const std::vector<std::uint32_t>& shown, const
 
 // The pixels of `box` taken out of a picture `width` wide (the box clipped to the picture).
 std::vector<std::uint32_t> region(const std::vector<std::uint32_t>& picture, int width, const PixelBox& box);
+
+// The editor's pictures are compared as its stored pictures are: a channel may differ by 2, and
+// at most one pixel in a thousand by more (text may move by a step between font releases).
+inline constexpr int kChannelTolerance = 2;
+inline constexpr std::size_t kDifferingPixelsPerThousand = 1;
+// Whether `difference` stays within that tolerance (and anything was compared).
+bool withinTolerance(const PictureDifference& difference);
+// The difference as a report's words: "N of M pixels differ, first at X, Y".
+std::string describe(const PictureDifference& difference);
+
+// A PNG file as 0xRRGGBB pixels (alpha left out: the editor is opaque); empty, with the
+// decoder's line on standard error, when it cannot be read.
+std::vector<std::uint32_t> readPicture(const std::filesystem::path& file, int& width, int& height);
+
+// The box of the control bound to `module` / `parameter` in the product's script of the skin
+// folder `skin` ("Scripts/Quorivane.txt"), in the pixels of a window `windowWidth` wide that
+// shows the skin scaled; nothing when the skin has no such control.
+std::optional<PixelBox> controlBoxInSkin(const std::filesystem::path& skin, const std::string& module,
+                                         const std::string& parameter, int windowWidth);
+
+// A user's press and drag: the pointer to (x, y) of window `of`, the left button down, moved by
+// `dy` in `steps` steps, released. `between` runs the host's GUI thread for a while between the
+// steps and answers false once the window was closed; then the drag stops and answers false.
+template <typename Between>
+bool dragVertically(HostWindow& window, std::uint32_t of, int x, int y, int dy, int steps, Between between)
+{
+    constexpr std::uint8_t kLeftButton = 1;
+    window.movePointer(of, x, y);
+    if (!between(0.1)) return false;
+    window.pressButton(kLeftButton);
+    if (!between(0.1)) return false;
+    for (int step = 1; step <= steps; ++step) {
+        window.movePointer(of, x, y + dy * step / steps);
+        if (!between(0.05)) return false;
+    }
+    window.releaseButton(kLeftButton);
+    return between(0.2);
+}
+
+// Where a tool's report goes: standard output as it was. Standard output itself becomes
+// standard error, where the plug-in's log lines go, so that the report stands alone.
+std::FILE* separateReport();
 
 }  // namespace gs::hostkit

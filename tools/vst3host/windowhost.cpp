@@ -28,7 +28,6 @@
 #include "tools/vst3host/PluginInstance.h"
 #include "tools/vst3host/PluginModule.h"
 
-#include "platform/graphics/ImageIO.h"
 #include "platform/vst3/LinuxRunLoop.h"
 #include "platform/vst3/PlugView.h"
 
@@ -40,9 +39,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,14 +65,9 @@ void check(bool passed, const std::string& what)
     std::fflush(report);
 }
 
-// The editor's pictures are compared as its stored pictures are: a channel may differ by 2, and
-// at most one pixel in a thousand by more (text may move by a step between font releases).
-constexpr int kChannelTolerance = 2;
-constexpr std::size_t kDifferingPixelsPerThousand = 1;
 // The knob is dragged this far (pixels) in steps, a frame between steps.
 constexpr int kDragDistance = 60;
 constexpr int kDragSteps = 6;
-constexpr std::uint8_t kLeftButton = 1;
 constexpr std::int64_t kLongestWaitMs = 33;
 
 struct Options {
@@ -103,37 +95,15 @@ bool runFor(HostRunLoop& loop, HostWindow& window, double seconds)
 // again afterwards; empty (with a line) when the view cannot draw one.
 std::vector<std::uint32_t> headlessPicture(IPlugView* view, int& width, int& height)
 {
-    std::vector<std::uint32_t> result;
     const Owned<IHeadlessSnapshot> headless = gs::vst3host::queryInterface<IHeadlessSnapshot>(view);
-    if (!headless) return result;
+    if (!headless) return {};
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("gs_vst3host-" + std::to_string(getpid()) + ".png");
-    if (headless->writeSnapshot(1.0, file.c_str()) != kResultOk) return result;
-    const auto image = gs::plat::imageio::decodePNG(file.string());
+    if (headless->writeSnapshot(1.0, file.c_str()) != kResultOk) return {};
+    std::vector<std::uint32_t> picture = gs::hostkit::readPicture(file, width, height);
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
-    if (!image) return result;
-    width = image->width;
-    height = image->height;
-    result.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        const std::uint8_t* p = image->rgba.get() + i * 4;
-        result[i] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-    }
-    return result;
-}
-
-// Where the feedback knob is in the window: its box in the skin, scaled as the editor is.
-std::optional<PixelBox> feedbackKnob(const std::filesystem::path& skin, int windowWidth)
-{
-    std::ifstream in(skin / "Scripts" / "Quorivane.txt");
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::optional<PixelBox> knob = gs::hostkit::controlBoxInScript(text.str(), "FDN", "FB");
-    const std::optional<PixelBox> root = gs::hostkit::rootBoxInScript(text.str());
-    if (!knob || !root) return std::nullopt;
-    return gs::hostkit::scaledBox(*knob, root->width, windowWidth);
+    return picture;
 }
 
 std::string editsText(const std::vector<gs::vst3host::ComponentHandler::EditCall>& calls, ParamID id)
@@ -155,16 +125,13 @@ bool playUser(gs::vst3host::PluginInstance& plugin, gs::vst3host::ComponentHandl
     const std::vector<std::uint32_t> shown = window.pixels(child, static_cast<std::uint16_t>(width),
                                                            static_cast<std::uint16_t>(height));
     const gs::hostkit::PictureDifference difference =
-        gs::hostkit::comparePictures(shown, headless, width, height, kChannelTolerance);
-    check(difference.compared > 0 &&
-              difference.differing * 1000 <= difference.compared * kDifferingPixelsPerThousand,
-          "the window shows the view's headless picture (" + std::to_string(difference.differing) + " of " +
-              std::to_string(difference.compared) + " pixels differ, first at " + std::to_string(difference.firstX) +
-              ", " + std::to_string(difference.firstY) + ")");
+        gs::hostkit::comparePictures(shown, headless, width, height, gs::hostkit::kChannelTolerance);
+    check(gs::hostkit::withinTolerance(difference),
+          "the window shows the view's headless picture (" + gs::hostkit::describe(difference) + ")");
 
     IEditController* controller = plugin.getController();
     const std::optional<ParamID> feedback = plugin.findParameter(u"Feedback");
-    const std::optional<PixelBox> knob = feedbackKnob(options.skin, width);
+    const std::optional<PixelBox> knob = gs::hostkit::controlBoxInSkin(options.skin, "FDN", "FB", width);
     check(feedback.has_value(), "the feedback parameter is published");
     check(knob.has_value(), "the skin has a control for the feedback");
     if (!feedback || !knob) return true;
@@ -179,16 +146,9 @@ bool playUser(gs::vst3host::PluginInstance& plugin, gs::vst3host::ComponentHandl
     const int x = knob->x + knob->width / 2;
     const int y = knob->y + knob->height / 2;
     handler.editCalls.clear();
-    window.movePointer(child, x, y);
-    if (!runFor(loop, window, 0.1)) return false;
-    window.pressButton(kLeftButton);
-    if (!runFor(loop, window, 0.1)) return false;
-    for (int step = 1; step <= kDragSteps; ++step) {
-        window.movePointer(child, x, y + direction * kDragDistance * step / kDragSteps);
-        if (!runFor(loop, window, 0.05)) return false;
-    }
-    window.releaseButton(kLeftButton);
-    if (!runFor(loop, window, 0.2)) return false;
+    if (!gs::hostkit::dragVertically(window, child, x, y, direction * kDragDistance, kDragSteps,
+                                     [&](double seconds) { return runFor(loop, window, seconds); }))
+        return false;
     const double after = controller->getParamNormalized(*feedback);
     check(direction * (after - before) < 0, "a drag on the feedback knob moves the parameter in the engine (" +
                                                 std::to_string(before) + " -> " + std::to_string(after) + ")");
@@ -360,15 +320,8 @@ int main(int argc, char** argv)
     if (options.library.empty()) return usage("no plug-in library");
     if (options.seconds < 0) return usage("--x11 is required");
 
-    // The plug-in prints parts of its log on standard output; that descriptor becomes standard
-    // error, so that the checks stand alone.
-    std::fflush(stdout);
-    const int reportDescriptor = dup(STDOUT_FILENO);
-    if (reportDescriptor >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
-        if (std::FILE* stream = fdopen(reportDescriptor, "w")) report = stream;
-    } else if (reportDescriptor >= 0) {
-        close(reportDescriptor);
-    }
+    // The plug-in prints parts of its log on standard output: the checks go apart.
+    report = gs::hostkit::separateReport();
 
     int status = 0;
     {
