@@ -343,6 +343,16 @@ int windowed(TestHost& host, const WindowOptions& options)
     for (int round = 1; round <= options.rounds && open; ++round) {
         const std::string which = " (round " + std::to_string(round) + ")";
         const bool last = round == options.rounds;
+        // Many hosts make a new window each time the editor is opened, others keep theirs:
+        // every other round has a new window.
+        if (round % 2 == 0) {
+            window.close();
+            host.dispatch(kEffEditGetRect, 0, 0, &rect);
+            if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+            window.open(static_cast<std::uint16_t>(rect->right - rect->left),
+                        static_cast<std::uint16_t>(rect->bottom - rect->top), "vst2host");
+            parent = reinterpret_cast<void*>(std::uintptr_t{window.id()});
+        }
         check(host.dispatch(kEffEditOpen, 0, 0, parent) == 1, "the editor opens in the window" + which);
         // The first frame comes a little after opening.
         open = idleFor(host, window, 0.4);

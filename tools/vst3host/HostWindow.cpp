@@ -192,6 +192,16 @@ void HostWindow::resize(std::uint16_t width, std::uint16_t height)
     sync();
 }
 
+void HostWindow::close()
+{
+    if (window != 0 && !gone) xcb_destroy_window(connection, window);
+    sync();
+    // The server's notice of our own destruction is not a user's close.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) std::free(event);
+    window = 0;
+    gone = false;
+}
+
 bool HostWindow::closed()
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {

@@ -65,6 +65,9 @@ public:
     void open(std::uint16_t width, std::uint16_t height, const char* title);
     // The host's window takes a new size (a plug-in asked for one).
     void resize(std::uint16_t width, std::uint16_t height);
+    // Destroys the window (as a host does once the editor in it is closed); open() makes
+    // another.
+    void close();
     // Whether the user closed the window (WM_DELETE_WINDOW) or anything destroyed it.
     bool closed();
 

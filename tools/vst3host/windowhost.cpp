@@ -220,11 +220,19 @@ int windowed(gs::vst3host::PluginInstance& plugin, const Options& options)
     });
     view->setFrame(frame.get());
     void* parent = reinterpret_cast<void*>(std::uintptr_t{window.id()});
-
     bool open = true;
     for (int round = 1; round <= options.rounds && open; ++round) {
         const std::string which = " (round " + std::to_string(round) + ")";
         const bool last = round == options.rounds;
+        // Many hosts make a new window each time the editor is opened, others keep theirs:
+        // every other round has a new window.
+        if (round % 2 == 0) {
+            window.close();
+            view->getSize(&size);
+            window.open(static_cast<std::uint16_t>(size.getWidth()), static_cast<std::uint16_t>(size.getHeight()),
+                        "gs_vst3host");
+            parent = reinterpret_cast<void*>(std::uintptr_t{window.id()});
+        }
         // Between rounds only what fails is reported.
         const auto checkRound = [&](bool passed, const std::string& what) {
             if (last || !passed) check(passed, what + which);
