@@ -68,6 +68,7 @@ TEST(Vst2HostWindow, OpensAndClosesTheEditorInTheHostsWindow)
                              "ok   the window shows the editor's headless picture",
                              "ok   a drag on the feedback knob moves the parameter in the engine",
                              "ok   the drag reaches the host as beginEdit, audioMasterAutomate, endEdit",
+                             "ok   the wheel over the feedback knob moves the parameter and tells the host",
                              "ok   a host's change of the feedback redraws the knob",
                              "ok   closing leaves no child (round 50)", "vst2host: "}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;

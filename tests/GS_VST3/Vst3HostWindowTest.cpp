@@ -39,6 +39,7 @@ TEST(Vst3HostWindow, AttachesTheEditorToTheHostsWindow)
                              "ok   the window shows the view's headless picture",
                              "ok   a drag on the feedback knob moves the parameter in the engine",
                              "ok   the drag reaches the host as beginEdit, performEdit, endEdit",
+                             "ok   the wheel over the feedback knob moves the parameter and tells the host",
                              "ok   a host's change of the feedback redraws the knob",
                              "ok   no timer or descriptor of the editor stays with the host's run loop (round 50)",
                              "ok   nothing is left in the host's window (round 50)", "gs_vst3host: 0 failed"}) {

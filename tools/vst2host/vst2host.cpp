@@ -16,8 +16,8 @@
 // plays a user: the window's pixels must equal the editor's headless picture given with
 // --picture (a PNG of the same state), a press and drag on the feedback knob (found in the
 // skin given with --skin) through XTEST must move the parameter and reach the host as
-// beginEdit, audioMasterAutomate and endEdit, and a host's change of the parameter must
-// redraw the knob.
+// beginEdit, audioMasterAutomate and endEdit, the wheel over it must turn it back, and a
+// host's change of the parameter must redraw the knob.
 
 // With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
 // library is loaded, so that the plug-in writes nothing elsewhere. --skin copies the editor's
@@ -208,6 +208,8 @@ constexpr double kFramesPerSecond = 30;
 // The knob is dragged this far (pixels) in steps, a frame between steps.
 constexpr int kDragDistance = 60;
 constexpr int kDragSteps = 6;
+// Wheel clicks that turn the knob back.
+constexpr int kWheelSteps = 3;
 
 struct WindowOptions {
     double seconds = 0;
@@ -313,11 +315,24 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
                            edits.find_first_not_of('a', 1) == edits.size() - 1;
     check(bracketed && std::fabs(lastAutomated - after) < 1e-5f,
           "the drag reaches the host as beginEdit, audioMasterAutomate, endEdit (\"" + edits + "\")");
+
+    // The wheel over the knob turns it back.
+    const std::size_t wheelCalls = host.calls().size();
+    if (!gs::hostkit::turnWheel(window, child, x, y, direction > 0, kWheelSteps,
+                                [&](double seconds) { return idleFor(host, window, seconds); }))
+        return false;
+    const float wheeled = host.getParameter(feedback);
+    bool automated = false;
+    for (std::size_t i = wheelCalls; i < host.calls().size(); ++i)
+        automated = automated || (host.calls()[i].opcode == kHostAutomate && host.calls()[i].index == feedback);
+    check(static_cast<float>(direction) * (wheeled - after) > 0 && automated,
+          "the wheel over the feedback knob moves the parameter and tells the host (" + std::to_string(after) +
+              " -> " + std::to_string(wheeled) + ")");
     window.movePointer(child, width + 8, height + 8);
 
     // The host moves the parameter: the knob is drawn again.
     const std::vector<std::uint32_t> knobBefore = gs::hostkit::region(shownPixels(), width, *knob);
-    host.setParameter(feedback, after > 0.5f ? 0.05f : 0.95f);
+    host.setParameter(feedback, wheeled > 0.5f ? 0.05f : 0.95f);
     if (!idleFor(host, window, 0.2)) return false;
     const std::vector<std::uint32_t> knobAfter = gs::hostkit::region(shownPixels(), width, *knob);
     check(!knobBefore.empty() && knobBefore.size() == knobAfter.size() && knobBefore != knobAfter,

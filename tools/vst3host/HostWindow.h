@@ -157,6 +157,22 @@ bool dragVertically(HostWindow& window, std::uint32_t of, int x, int y, int dy, 
     return between(0.2);
 }
 
+// A user's wheel over (x, y) of window `of`: `steps` clicks up (buttons 4) or down (5), with
+// `between` run after each; false once the window was closed.
+template <typename Between>
+bool turnWheel(HostWindow& window, std::uint32_t of, int x, int y, bool up, int steps, Between between)
+{
+    const std::uint8_t button = up ? 4 : 5;
+    window.movePointer(of, x, y);
+    if (!between(0.1)) return false;
+    for (int step = 0; step < steps; ++step) {
+        window.pressButton(button);
+        window.releaseButton(button);
+        if (!between(0.05)) return false;
+    }
+    return between(0.1);
+}
+
 // Where a tool's report goes: standard output as it was. Standard output itself becomes
 // standard error, where the plug-in's log lines go, so that the report stands alone.
 std::FILE* separateReport();

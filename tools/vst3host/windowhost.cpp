@@ -14,8 +14,8 @@
 // failed, 2 when the host could not start. With SECONDS above 0 the last round also plays a
 // user: the window's pixels must equal the view's headless snapshot of the same state, a
 // press and drag on the feedback knob (found in the skin given with --skin) through XTEST
-// must move the parameter and reach the component handler as an edit, and a host's change
-// of the parameter must redraw the knob.
+// must move the parameter and reach the component handler as an edit, the wheel over it
+// must turn it back, and a host's change of the parameter must redraw the knob.
 //
 // With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
 // library is loaded; --skin copies the editor's resources into the sandbox's product folder,
@@ -68,6 +68,8 @@ void check(bool passed, const std::string& what)
 // The knob is dragged this far (pixels) in steps, a frame between steps.
 constexpr int kDragDistance = 60;
 constexpr int kDragSteps = 6;
+// Wheel clicks that turn the knob back.
+constexpr int kWheelSteps = 3;
 constexpr std::int64_t kLongestWaitMs = 33;
 
 struct Options {
@@ -160,13 +162,23 @@ bool playUser(gs::vst3host::PluginInstance& plugin, gs::vst3host::ComponentHandl
         if (call.id == *feedback && call.kind == 'p') lastEdit = call.value;
     check(bracketed && std::fabs(lastEdit - after) < 1e-6,
           "the drag reaches the host as beginEdit, performEdit, endEdit (\"" + edits + "\")");
+
+    // The wheel over the knob turns it back.
+    handler.editCalls.clear();
+    if (!gs::hostkit::turnWheel(window, child, x, y, direction > 0, kWheelSteps,
+                                [&](double seconds) { return runFor(loop, window, seconds); }))
+        return false;
+    const double wheeled = controller->getParamNormalized(*feedback);
+    check(direction * (wheeled - after) > 0 && editsText(handler.editCalls, *feedback).find('p') != std::string::npos,
+          "the wheel over the feedback knob moves the parameter and tells the host (" + std::to_string(after) +
+              " -> " + std::to_string(wheeled) + ")");
     window.movePointer(child, width + 8, height + 8);
 
     // The host moves the parameter: the knob is drawn again.
     const std::vector<std::uint32_t> knobBefore =
         gs::hostkit::region(window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)),
                             width, *knob);
-    controller->setParamNormalized(*feedback, after > 0.5 ? 0.05 : 0.95);
+    controller->setParamNormalized(*feedback, wheeled > 0.5 ? 0.05 : 0.95);
     if (!runFor(loop, window, 0.2)) return false;
     const std::vector<std::uint32_t> knobAfter =
         gs::hostkit::region(window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)),
