@@ -17,9 +17,10 @@ namespace {
 std::string tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
 
 // Fifty rounds of attach, a few frames and removal, then a last round that is looked at and
-// played with: every check passes, no timer or descriptor of the editor stays with the host's
-// loop after a removal, nothing stays in the host's window, and the host ends cleanly (under
-// the address sanitizer: with nothing leaked).
+// played with, while a second instance's editor stays open beside them: every check passes, no
+// timer or descriptor of the editor stays with the host's loop after a removal, nothing stays
+// in the host's window, the second editor still shows its picture once the first window is
+// gone, and the host ends cleanly (under the address sanitizer: with nothing leaked).
 TEST(Vst3HostWindow, AttachesTheEditorToTheHostsWindow)
 {
     gs::test::XvfbDisplay display({"1600x1000x24", {}});
@@ -28,7 +29,7 @@ TEST(Vst3HostWindow, AttachesTheEditorToTheHostsWindow)
     const std::filesystem::path sandbox = gs::test::makeTempDir("vst3host-window-sandbox");
     const gs::test::ChildResult run = gs::test::runProgram(
         GS_VST3HOST_WINDOW_PROGRAM, {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0.1",
-                                     "--rounds", "50", GS_VST3_BUNDLE});
+                                     "--rounds", "50", "--neighbour", GS_VST3_BUNDLE});
     std::filesystem::remove_all(sandbox);
     EXPECT_EQ(run.exitCode, 0) << tail(run.err);
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
@@ -42,7 +43,10 @@ TEST(Vst3HostWindow, AttachesTheEditorToTheHostsWindow)
                              "ok   the wheel over the feedback knob moves the parameter and tells the host",
                              "ok   a host's change of the feedback redraws the knob",
                              "ok   no timer or descriptor of the editor stays with the host's run loop (round 50)",
-                             "ok   nothing is left in the host's window (round 50)", "gs_vst3host: 0 failed"}) {
+                             "ok   nothing is left in the host's window (round 50)",
+                             "ok   the second instance's editor still shows its picture",
+                             "ok   no timer or descriptor of either editor stays with the host's run loop",
+                             "gs_vst3host: 0 failed"}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
 }

@@ -6,7 +6,7 @@
 // view asks its frame for is carried out: the window takes it and the view hears of it
 // through onSize. At the end the view is removed and released.
 //
-//   gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] --x11 SECONDS [--rounds N] LIBRARY
+//   gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] --x11 SECONDS [--rounds N] [--neighbour] LIBRARY
 //
 // SECONDS 0 keeps the editor open until the user closes the window (or anything destroys it).
 // --rounds opens and closes the editor that many times, a few frames each, before the last
@@ -16,6 +16,8 @@
 // press and drag on the feedback knob (found in the skin given with --skin) through XTEST
 // must move the parameter and reach the component handler as an edit, the wheel over it
 // must turn it back, and a host's change of the parameter must redraw the knob.
+// --neighbour opens a second instance's editor in a window of its own on the same loop for as
+// long as the rounds go on; once the first window is gone it must still show its picture.
 //
 // With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
 // library is loaded; --skin copies the editor's resources into the sandbox's product folder,
@@ -77,6 +79,7 @@ struct Options {
     double seconds = -1;  // below 0: no --x11
     int rounds = 1;
     std::filesystem::path skin;
+    bool neighbour = false;  // a second instance's editor stays open beside the rounds
 };
 
 // The host's GUI thread: the view's handlers and timers for `seconds` (0: until the window is
@@ -188,7 +191,58 @@ bool playUser(gs::vst3host::PluginInstance& plugin, gs::vst3host::ComponentHandl
     return true;
 }
 
-int windowed(gs::vst3host::PluginInstance& plugin, const Options& options)
+// A second instance's editor, open in a window of its own on the same run loop for as long as
+// the rounds of the first go on, as a host shows two plug-ins at once.
+class Neighbour {
+public:
+    Neighbour(gs::vst3host::PluginInstance& plugin, HostRunLoop& loop) : frame(new HostPlugFrame(&loop))
+    {
+        IPlugView* created = plugin.getController()->createView("editor");
+        if (created == nullptr || !window.ok()) return;
+        view = Owned<IPlugView>(created);
+        picture = headlessPicture(view.get(), width, height);
+        if (picture.empty()) return;
+        window.open(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), "gs_vst3host neighbour");
+        view->setFrame(frame.get());
+        attached = view->attached(reinterpret_cast<void*>(std::uintptr_t{window.id()}),
+                                  kPlatformTypeX11EmbedWindowID) == kResultOk;
+    }
+    ~Neighbour()
+    {
+        if (!view) return;
+        if (attached) view->removed();
+        view->setFrame(nullptr);
+    }
+    Neighbour(const Neighbour&) = delete;
+    Neighbour& operator=(const Neighbour&) = delete;
+
+    bool isAttached() const { return attached; }
+    // What its window shows against its headless picture.
+    gs::hostkit::PictureDifference difference()
+    {
+        const std::vector<std::uint32_t> children = window.children();
+        if (children.size() != 1) return {};
+        return gs::hostkit::comparePictures(window.pixels(children.front(), static_cast<std::uint16_t>(width),
+                                                          static_cast<std::uint16_t>(height)),
+                                            picture, width, height, gs::hostkit::kChannelTolerance);
+    }
+    void remove()
+    {
+        if (attached) view->removed();
+        attached = false;
+    }
+
+private:
+    HostWindow window;
+    Owned<HostPlugFrame> frame;
+    Owned<IPlugView> view;
+    std::vector<std::uint32_t> picture;
+    int width = 0;
+    int height = 0;
+    bool attached = false;
+};
+
+int windowed(gs::vst3host::PluginInstance& plugin, gs::vst3host::PluginInstance* neighbourPlugin, const Options& options)
 {
     HostWindow window;
     if (!window.ok()) {
@@ -232,6 +286,13 @@ int windowed(gs::vst3host::PluginInstance& plugin, const Options& options)
     });
     view->setFrame(frame.get());
     void* parent = reinterpret_cast<void*>(std::uintptr_t{window.id()});
+    std::optional<Neighbour> neighbour;
+    if (neighbourPlugin != nullptr) {
+        neighbour.emplace(*neighbourPlugin, *loop);
+        check(neighbour->isAttached(), "a second instance's editor opens in a window of its own");
+    }
+    // The neighbour's registrations stay with the loop through the rounds.
+    const std::size_t others = neighbour && neighbour->isAttached() ? 1 : 0;
     bool open = true;
     for (int round = 1; round <= options.rounds && open; ++round) {
         const std::string which = " (round " + std::to_string(round) + ")";
@@ -258,7 +319,7 @@ int windowed(gs::vst3host::PluginInstance& plugin, const Options& options)
                   "the host's window takes the size the view asks for, " + std::to_string(wanted.getWidth()) + " x " +
                       std::to_string(wanted.getHeight()) + which);
         }
-        checkRound(loop->timerCount() == 1 && loop->eventHandlerCount() == 1,
+        checkRound(loop->timerCount() == 1 + others && loop->eventHandlerCount() == 1 + others,
                    "the editor registers one timer and one descriptor with the host's run loop");
         // The first frame comes a little after attaching.
         open = runFor(*loop, window, 0.4);
@@ -278,10 +339,21 @@ int windowed(gs::vst3host::PluginInstance& plugin, const Options& options)
         }
         if (last && open) open = runFor(*loop, window, options.seconds);
         checkRound(view->removed() == kResultOk, "the editor is removed");
-        checkRound(loop->timerCount() == 0 && loop->eventHandlerCount() == 0,
+        checkRound(loop->timerCount() == others && loop->eventHandlerCount() == others,
                    "no timer or descriptor of the editor stays with the host's run loop");
         window.sync();
         checkRound(window.closed() || window.children().empty(), "nothing is left in the host's window");
+    }
+    if (neighbour && neighbour->isAttached()) {
+        // The host's first window goes: what it covered of the neighbour is shown again.
+        window.close();
+        runFor(*loop, window, 0.3);
+        const gs::hostkit::PictureDifference difference = neighbour->difference();
+        check(gs::hostkit::withinTolerance(difference),
+              "the second instance's editor still shows its picture (" + gs::hostkit::describe(difference) + ")");
+        neighbour->remove();
+        check(loop->timerCount() == 0 && loop->eventHandlerCount() == 0,
+              "no timer or descriptor of either editor stays with the host's run loop");
     }
     view->setFrame(nullptr);
     controller->setComponentHandler(nullptr);
@@ -291,7 +363,7 @@ int windowed(gs::vst3host::PluginInstance& plugin, const Options& options)
 int usage(const char* message)
 {
     std::fprintf(stderr, "gs_vst3host: %s\n", message);
-    std::fprintf(stderr, "usage: gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] --x11 SECONDS [--rounds N] LIBRARY\n");
+    std::fprintf(stderr, "usage: gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] --x11 SECONDS [--rounds N] [--neighbour] LIBRARY\n");
     return 2;
 }
 
@@ -329,6 +401,8 @@ int main(int argc, char** argv)
         } else if (argument == "--x11" && hasValue) {
             if (!parseNumber(argv[++i], options.seconds) || options.seconds < 0)
                 return usage("--x11 needs seconds (0: until the window is closed)");
+        } else if (argument == "--neighbour") {
+            options.neighbour = true;
         } else if (argument == "--rounds" && hasValue) {
             if (!parseInteger(argv[++i], options.rounds) || options.rounds < 1) return usage("--rounds needs a count");
         } else if (!argument.starts_with("--") && options.library.empty()) {
@@ -357,7 +431,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "gs_vst3host: %s\n", plugin.error().c_str());
             return 1;
         }
-        status = windowed(plugin, options);
+        std::optional<gs::vst3host::PluginInstance> neighbour;
+        if (options.neighbour) {
+            neighbour.emplace(module.getFactory(), host->unknown());
+            check(neighbour->ok(), "a second instance is created");
+        }
+        status = windowed(plugin, neighbour && neighbour->ok() ? &*neighbour : nullptr, options);
     }
     std::fprintf(report, "gs_vst3host: %d failed\n", failures);
     std::fflush(report);
