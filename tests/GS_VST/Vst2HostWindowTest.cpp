@@ -45,8 +45,10 @@ std::filesystem::path headlessPicture(const std::filesystem::path& folder, const
 }
 
 // Fifty rounds of open, a few frames and close, then a last round that is looked at and played
-// with: every check passes, nothing is left in the host's window after a close, and the host
-// ends cleanly (under the address sanitizer: with nothing leaked).
+// with, while a second effect's editor stays open beside them: every check passes, nothing is
+// left in the host's window after a close, the second editor still shows its picture once the
+// first window is gone, and the host ends cleanly (under the address sanitizer: with nothing
+// leaked).
 TEST(Vst2HostWindow, OpensAndClosesTheEditorInTheHostsWindow)
 {
     gs::test::XvfbDisplay display({"1600x1000x24", {}});
@@ -58,7 +60,7 @@ TEST(Vst2HostWindow, OpensAndClosesTheEditorInTheHostsWindow)
     const std::filesystem::path sandbox = gs::test::makeTempDir("vst2host-window-sandbox");
     const gs::test::ChildResult run = gs::test::runProgram(
         GS_VST2HOST_PROGRAM, {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0.1", "--rounds", "50",
-                              "--picture", picture.string(), GS_PLUGIN_LIBRARY});
+                              "--picture", picture.string(), "--neighbour", GS_PLUGIN_LIBRARY});
     std::filesystem::remove_all(sandbox);
     std::filesystem::remove_all(pictures);
     EXPECT_EQ(run.exitCode, 0) << tail(run.err);
@@ -70,7 +72,9 @@ TEST(Vst2HostWindow, OpensAndClosesTheEditorInTheHostsWindow)
                              "ok   the drag reaches the host as beginEdit, audioMasterAutomate, endEdit",
                              "ok   the wheel over the feedback knob moves the parameter and tells the host",
                              "ok   a host's change of the feedback redraws the knob",
-                             "ok   closing leaves no child (round 50)", "vst2host: "}) {
+                             "ok   closing leaves no child (round 50)",
+                             "ok   the second effect's editor still shows its picture",
+                             "ok   closing the second editor leaves no child", "vst2host: "}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
 }

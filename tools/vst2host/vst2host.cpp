@@ -5,7 +5,7 @@
 // window) and closed, and close. Every check prints one line; the exit status is 1 when any
 // check failed.
 //
-//   gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG]] LIBRARY
+//   gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG] [--neighbour]] LIBRARY
 //
 // With --x11 the tool is a host with a window instead: it makes a top-level window on $DISPLAY
 // at the editor's size, opens the editor into it and calls effEditIdle 30 times a second for
@@ -17,8 +17,10 @@
 // --picture (a PNG of the same state), a press and drag on the feedback knob (found in the
 // skin given with --skin) through XTEST must move the parameter and reach the host as
 // beginEdit, audioMasterAutomate and endEdit, the wheel over it must turn it back, and a
-// host's change of the parameter must redraw the knob.
-
+// host's change of the parameter must redraw the knob. --neighbour opens a second effect's
+// editor in a window of its own for as long as the rounds go on; once the first window is gone
+// it must still show the picture.
+//
 // With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
 // library is loaded, so that the plug-in writes nothing elsewhere. --skin copies the editor's
 // resources (a folder with "Scripts" and "Fonts") into the sandbox's product folder, and the
@@ -216,7 +218,12 @@ struct WindowOptions {
     int rounds = 1;
     std::filesystem::path skin;     // the skin folder given with --skin; empty: none
     std::filesystem::path picture;  // the editor's headless picture (PNG); empty: none
+    bool neighbour = false;          // a second effect's editor stays open beside the rounds
 };
+
+// A second effect whose editor stays open in a window of its own beside the rounds
+// (--neighbour), idled together with the first as a host idles every open editor.
+TestHost* neighbourHost = nullptr;
 
 // The host's window takes the last size the editor asked for since the last look (sizes it
 // cannot have are left alone).
@@ -240,6 +247,7 @@ bool idleFor(TestHost& host, HostWindow& window, double seconds)
     while (seconds <= 0 || std::chrono::steady_clock::now() < end) {
         followSizes(host, window);
         host.dispatch(kEffEditIdle);
+        if (neighbourHost != nullptr) neighbourHost->dispatch(kEffEditIdle);
         followSizes(host, window);
         if (window.closed()) return false;
         std::this_thread::sleep_for(frame);
@@ -354,6 +362,15 @@ int windowed(TestHost& host, const WindowOptions& options)
     window.open(static_cast<std::uint16_t>(rect->right - rect->left), static_cast<std::uint16_t>(rect->bottom - rect->top),
                 "vst2host");
     void* parent = reinterpret_cast<void*>(std::uintptr_t{window.id()});
+    HostWindow neighbourWindow;
+    bool neighbourOpen = false;
+    if (neighbourHost != nullptr && neighbourWindow.ok()) {
+        neighbourWindow.open(static_cast<std::uint16_t>(rect->right - rect->left),
+                             static_cast<std::uint16_t>(rect->bottom - rect->top), "vst2host neighbour");
+        neighbourOpen = neighbourHost->dispatch(kEffEditOpen, 0, 0,
+                                                reinterpret_cast<void*>(std::uintptr_t{neighbourWindow.id()})) == 1;
+        check(neighbourOpen, "a second effect's editor opens in a window of its own");
+    }
     bool open = true;
     for (int round = 1; round <= options.rounds && open; ++round) {
         const std::string which = " (round " + std::to_string(round) + ")";
@@ -390,6 +407,30 @@ int windowed(TestHost& host, const WindowOptions& options)
         window.sync();
         if (last || !window.children().empty()) check(window.closed() || window.children().empty(), "closing leaves no child" + which);
     }
+    if (neighbourOpen) {
+        // The host's first window goes: what it covered of the neighbour is shown again.
+        window.close();
+        idleFor(host, window, 0.3);
+        const std::vector<std::uint32_t> children = neighbourWindow.children();
+        if (!options.picture.empty()) {
+            int pictureWidth = 0;
+            int pictureHeight = 0;
+            const std::vector<std::uint32_t> headless =
+                gs::hostkit::readPicture(options.picture, pictureWidth, pictureHeight);
+            const gs::hostkit::PictureDifference difference =
+                children.size() != 1 ? gs::hostkit::PictureDifference{}
+                                     : gs::hostkit::comparePictures(
+                                           neighbourWindow.pixels(children.front(),
+                                                                  static_cast<std::uint16_t>(pictureWidth),
+                                                                  static_cast<std::uint16_t>(pictureHeight)),
+                                           headless, pictureWidth, pictureHeight, gs::hostkit::kChannelTolerance);
+            check(gs::hostkit::withinTolerance(difference),
+                  "the second effect's editor still shows its picture (" + gs::hostkit::describe(difference) + ")");
+        }
+        neighbourHost->dispatch(kEffEditClose);
+        neighbourWindow.sync();
+        check(neighbourWindow.children().empty(), "closing the second editor leaves no child");
+    }
     return 0;
 }
 
@@ -424,6 +465,8 @@ int main(int argc, char** argv)
             windowSeconds = std::max(0.0, std::atof(argv[++i]));
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             window.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--neighbour") == 0) {
+            window.neighbour = true;
         } else if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) {
             window.picture = argv[++i];
         } else {
@@ -431,7 +474,7 @@ int main(int argc, char** argv)
         }
     }
     if (library.empty()) {
-        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG]] LIBRARY\n");
+        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG] [--neighbour]] LIBRARY\n");
         return 2;
     }
 
@@ -465,7 +508,18 @@ int main(int argc, char** argv)
     host.dispatch(kEffStartProcess);
     if (windowSeconds >= 0) {
         window.seconds = windowSeconds;
+        std::optional<TestHost> neighbour;
+        if (window.neighbour) {
+            neighbour.emplace(settings);
+            check(neighbour->create(plugin.entry()), "a second effect is created");
+            if (neighbour->effect() != nullptr) {
+                neighbour->dispatch(kEffOpen);
+                neighbourHost = &*neighbour;
+            }
+        }
         const int status = windowed(host, window);
+        neighbourHost = nullptr;
+        if (neighbour && neighbour->effect() != nullptr) neighbour->close();
         if (status != 0) return status;
     } else {
         processing(host);
