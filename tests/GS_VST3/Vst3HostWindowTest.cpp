@@ -21,7 +21,7 @@ std::string tail(const std::string& text) { return text.substr(text.size() > 400
 // timer or descriptor of the editor stays with the host's loop after a removal, nothing stays
 // in the host's window, the second editor still shows its picture once the first window is
 // gone, and the host ends cleanly (under the address sanitizer: with nothing leaked).
-TEST(Vst3HostWindow, AttachesTheEditorToTheHostsWindow)
+TEST(Vst3WindowHost, AttachesTheEditorToTheHostsWindow)
 {
     gs::test::XvfbDisplay display({"1600x1000x24", {}});
     GS_SKIP_WITHOUT_XVFB(display);
@@ -54,7 +54,7 @@ TEST(Vst3HostWindow, AttachesTheEditorToTheHostsWindow)
 // As a user's session runs it (--x11 0): the editor stays until the window goes, whether the
 // user closes it through the window manager or another client destroys it under the editor;
 // the host then removes the view and ends cleanly.
-TEST(Vst3HostWindow, StaysUntilTheWindowGoes)
+TEST(Vst3WindowHost, StaysUntilTheWindowGoes)
 {
     struct Case {
         const char* name;
@@ -84,7 +84,7 @@ TEST(Vst3HostWindow, StaysUntilTheWindowGoes)
 // A user who prefers the editor at 150 %: the view asks the host's frame for 1800 x 900 when it
 // attaches, the host's window and the editor's child take that size, and the whole larger
 // frame is shown as the view draws it headless; the knob is where the scaled skin puts it.
-TEST(Vst3HostWindow, FollowsTheSizeTheViewAsksFor)
+TEST(Vst3WindowHost, FollowsTheSizeTheViewAsksFor)
 {
     gs::test::XvfbDisplay display({"2000x1200x24", {}});
     GS_SKIP_WITHOUT_XVFB(display);
