@@ -108,4 +108,25 @@ TEST(Vst3WindowHost, FollowsTheSizeTheViewAsksFor)
     }
 }
 
+// A display without shared memory (a remote one, say): the frames go as plain images and the
+// window still shows the editor as it draws itself headless, and answers a user's hand.
+TEST(Vst3WindowHost, ShowsTheEditorWithoutSharedMemory)
+{
+    gs::test::XvfbDisplay display({"1600x1000x24", {"-extension", "MIT-SHM"}});
+    GS_SKIP_WITHOUT_XVFB(display);
+    const gs::test::ScopedEnv displayName("DISPLAY", display.name());
+    const std::filesystem::path sandbox = gs::test::makeTempDir("vst3host-window-plain");
+    const gs::test::ChildResult run = gs::test::runProgram(
+        GS_VST3HOST_WINDOW_PROGRAM,
+        {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0.1", "--rounds", "2", GS_VST3_BUNDLE});
+    std::filesystem::remove_all(sandbox);
+    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    for (const char* line : {"ok   the window shows the view's headless picture",
+                             "ok   a drag on the feedback knob moves the parameter in the engine",
+                             "ok   a host's change of the feedback redraws the knob", "gs_vst3host: 0 failed"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
+
 }  // namespace
