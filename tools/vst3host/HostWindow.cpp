@@ -162,7 +162,7 @@ HostWindow::HostWindow() : connection(xcb_connect(nullptr, nullptr))
 
 HostWindow::~HostWindow()
 {
-    if (window != 0 && !gone) xcb_destroy_window(connection, window);
+    if (window != 0 && !destroyed) xcb_destroy_window(connection, window);
     xcb_disconnect(connection);
 }
 
@@ -186,7 +186,7 @@ void HostWindow::open(std::uint16_t width, std::uint16_t height, const char* tit
 
 void HostWindow::resize(std::uint16_t width, std::uint16_t height)
 {
-    if (window == 0 || gone) return;
+    if (window == 0 || destroyed) return;
     const std::uint32_t values[] = {width, height};
     xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     sync();
@@ -194,12 +194,13 @@ void HostWindow::resize(std::uint16_t width, std::uint16_t height)
 
 void HostWindow::close()
 {
-    if (window != 0 && !gone) xcb_destroy_window(connection, window);
+    if (window != 0 && !destroyed) xcb_destroy_window(connection, window);
     sync();
     // The server's notice of our own destruction is not a user's close.
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) std::free(event);
     window = 0;
     gone = false;
+    destroyed = false;
 }
 
 bool HostWindow::closed()
@@ -207,7 +208,7 @@ bool HostWindow::closed()
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
         const std::uint8_t type = event->response_type & 0x7F;
         if (type == XCB_DESTROY_NOTIFY) {
-            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window) gone = true;
+            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window) gone = destroyed = true;
         } else if (type == XCB_CLIENT_MESSAGE) {
             const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
             if (message->type == protocols && message->data.data32[0] == deleteWindow) gone = true;
@@ -220,7 +221,7 @@ bool HostWindow::closed()
 std::vector<std::uint32_t> HostWindow::children()
 {
     std::vector<std::uint32_t> result;
-    if (window == 0 || gone) return result;
+    if (window == 0 || destroyed) return result;
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
     if (tree == nullptr) return result;
     const xcb_window_t* list = xcb_query_tree_children(tree);

@@ -99,7 +99,8 @@ private:
     std::uint32_t root = 0;
     std::uint32_t protocols = 0;
     std::uint32_t deleteWindow = 0;
-    bool gone = false;
+    bool gone = false;       // closed by the user or destroyed
+    bool destroyed = false;  // no longer on the server
 };
 
 // How far two pictures of 0xRRGGBB pixels differ: the pixels that differ by more than
