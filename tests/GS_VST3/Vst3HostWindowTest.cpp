@@ -34,6 +34,7 @@ TEST(Vst3WindowHost, AttachesTheEditorToTheHostsWindow)
     EXPECT_EQ(run.exitCode, 0) << tail(run.err);
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
     for (const char* line : {"ok   the view takes an X11 window (\"X11EmbedWindowID\")",
+                             "ok   a window that is gone is refused, with nothing left with the host's run loop",
                              "ok   the editor attaches to the window (round 50)",
                              "ok   the editor registers one timer and one descriptor with the host's run loop (round 50)",
                              "ok   the editor is one child of the window at its size 1200 x 600 (round 50)",

@@ -293,6 +293,17 @@ int windowed(gs::vst3host::PluginInstance& plugin, gs::vst3host::PluginInstance*
     }
     // The neighbour's registrations stay with the loop through the rounds.
     const std::size_t others = neighbour && neighbour->isAttached() ? 1 : 0;
+    if (playing) {
+        // A host that hands over the id of a window that is already gone.
+        HostWindow stale;
+        stale.open(100, 100, "gs_vst3host stale");
+        const std::uint32_t staleId = stale.id();
+        stale.close();
+        check(view->attached(reinterpret_cast<void*>(std::uintptr_t{staleId}), kPlatformTypeX11EmbedWindowID) ==
+                      kResultFalse &&
+                  loop->timerCount() == others && loop->eventHandlerCount() == others,
+              "a window that is gone is refused, with nothing left with the host's run loop");
+    }
     bool open = true;
     for (int round = 1; round <= options.rounds && open; ++round) {
         const std::string which = " (round " + std::to_string(round) + ")";
