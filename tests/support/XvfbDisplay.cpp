@@ -1,5 +1,8 @@
 #include "tests/support/XvfbDisplay.h"
 
+#include "tests/support/GS_ScopedEnv.h"
+#include "tests/support/GS_TestSupport.h"
+
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
@@ -9,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
@@ -24,6 +28,7 @@ namespace {
 constexpr auto kStartLimit = std::chrono::seconds(15);
 constexpr auto kStopLimit = std::chrono::seconds(5);
 constexpr auto kPoll = std::chrono::milliseconds(10);
+constexpr auto kSettle = std::chrono::seconds(1);
 
 // The server's child-side end of the pipe it writes its display number into.
 constexpr int kDisplayFd = 3;
@@ -217,6 +222,40 @@ void X11TestHost::sendEvent(std::uint32_t window, std::uint32_t eventMask, const
 
 void X11TestHost::sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
 
+std::vector<std::uint32_t> X11TestHost::children(std::uint32_t window)
+{
+    std::vector<std::uint32_t> result;
+    if (window == 0) window = firstScreen(connection_)->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+    if (tree == nullptr) return result;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    result.assign(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    return result;
+}
+
+void X11TestHost::requestClose(std::uint32_t window)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    sendEvent(window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const std::uint8_t*>(&message));
+}
+
+std::uint32_t X11TestHost::atom(const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_atom_t result = XCB_ATOM_NONE;
+    if (reply != nullptr) result = reply->atom;
+    std::free(reply);
+    return result;
+}
+
 std::uint32_t X11TestHost::visualOfDepth(std::uint8_t depth) const
 {
     for (auto depths = xcb_screen_allowed_depths_iterator(firstScreen(connection_)); depths.rem != 0; xcb_depth_next(&depths)) {
@@ -226,6 +265,38 @@ std::uint32_t X11TestHost::visualOfDepth(std::uint8_t depth) const
         }
     }
     return 0;
+}
+
+WindowedRun runUntilWindowEnds(XvfbDisplay& display, const std::string& program, const std::vector<std::string>& arguments,
+                               WindowEnd end, std::chrono::seconds limit)
+{
+    WindowedRun run;
+    X11TestHost host(display.name());
+    if (!host.ok()) return run;
+    const std::vector<std::uint32_t> before = host.children(0);
+    ChildResult result;
+    const ScopedEnv displayName("DISPLAY", display.name());
+    std::thread child([&] { result = runProgram(program, arguments); });
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!run.windowFound && std::chrono::steady_clock::now() < deadline) {
+        for (const std::uint32_t window : host.children(0)) {
+            if (std::find(before.begin(), before.end(), window) != before.end() || host.children(window).empty()) continue;
+            run.windowFound = true;
+            // The editor's child appears while the plug-in is still opening; a window that goes
+            // then makes the opening fail, which is not what is asked for here.
+            std::this_thread::sleep_for(kSettle);
+            if (end == WindowEnd::closedByUser) host.requestClose(window);
+            else host.destroy(window);
+            break;
+        }
+        if (!run.windowFound) std::this_thread::sleep_for(kPoll);
+    }
+    if (!run.windowFound) display.stop();
+    child.join();
+    run.exitCode = result.exitCode;
+    run.out = std::move(result.out);
+    run.err = std::move(result.err);
+    return run;
 }
 
 }  // namespace gs::test

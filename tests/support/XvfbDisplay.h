@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -73,11 +74,36 @@ public:
     // Waits until the server has handled this connection's requests.
     void sync();
 
+    // The children of `window`, bottom first; of the root window for 0 (every client's
+    // top-level windows).
+    std::vector<std::uint32_t> children(std::uint32_t window);
+    // What a window manager sends when the user closes `window`: WM_DELETE_WINDOW.
+    void requestClose(std::uint32_t window);
+
 private:
+    std::uint32_t atom(const char* name);
+
     std::uint32_t visualOfDepth(std::uint8_t depth) const;
 
     xcb_connection_t* connection_;
 };
+
+// How a user's host window goes away: closed through the window manager (WM_DELETE_WINDOW) or
+// destroyed by another client.
+enum class WindowEnd { closedByUser, destroyed };
+
+// Runs `program` (a test host that keeps an editor open until its window goes) on `display`;
+// once a new top-level window with a child (the editor) is on the screen and a second has
+// passed, ends that window as `end` says and answers what the program did. When no such window comes within `limit`, the
+// display is stopped, which ends the program too; `windowFound` then is false.
+struct WindowedRun {
+    bool windowFound = false;
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+WindowedRun runUntilWindowEnds(XvfbDisplay& display, const std::string& program, const std::vector<std::string>& arguments,
+                               WindowEnd end, std::chrono::seconds limit);
 
 // The first pixel where `shown` (0xRRGGBB, rows top to bottom, as X11TestHost::pixels reads
 // them) differs from `want(x, y)`, as text; empty when none.

@@ -5,23 +5,31 @@
 // window) and closed, and close. Every check prints one line; the exit status is 1 when any
 // check failed.
 //
-//   gs_vst2host [--sandbox FOLDER [--skin FOLDER]] [--x11 SECONDS [--rounds N]] LIBRARY
+//   gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG] [--neighbour]] LIBRARY
 //
 // With --x11 the tool is a host with a window instead: it makes a top-level window on $DISPLAY
 // at the editor's size, opens the editor into it and calls effEditIdle 30 times a second for
-// SECONDS (0: until the window is closed), then closes the editor. --rounds opens and closes
-// the editor that many times, a few frames each, before the last round. Its checks: the editor
-// sits in the window as one child of its size, a host's change of the feedback parameter is
-// drawn in the window, and closing leaves no child behind.
+// SECONDS (0: until the window is closed), its window following every size the editor asks
+// for, then closes the editor. --rounds opens and closes the editor that many times, a few
+// frames each, before the last round. Its checks: the editor sits in the window as one child
+// of its size, and closing leaves no child behind. With SECONDS above 0 the last round also
+// plays a user: the window's pixels must equal the editor's headless picture given with
+// --picture (a PNG of the same state), a press and drag on the feedback knob (found in the
+// skin given with --skin) through XTEST must move the parameter and reach the host as
+// beginEdit, audioMasterAutomate and endEdit, the wheel over it must turn it back, and a
+// host's change of the parameter must redraw the knob. --neighbour opens a second effect's
+// editor in a window of its own for as long as the rounds go on; once the first window is gone
+// it must still show the picture.
 //
 // With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
 // library is loaded, so that the plug-in writes nothing elsewhere. --skin copies the editor's
 // resources (a folder with "Scripts" and "Fonts") into the sandbox's product folder, and the
-// editor must then open at the skin's size, 1200 × 600.
+// editor must then open at the skin's size, 1200 × 600 (--preferences copies a file of editor
+// preferences where the product keeps the user's: a preferred editor size changes that).
 
 #include "tools/vst2host/Vst2TestHost.h"
+#include "tools/vst3host/HostWindow.h"
 
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,11 +39,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace gs::vst2;
+using gs::hostkit::HostWindow;
+using gs::hostkit::PixelBox;
 using gs::vst2host::TestHost;
 
 namespace {
@@ -52,27 +63,6 @@ void check(bool passed, const std::string& what)
     ++checks;
     if (!passed) ++failures;
     std::printf("%s %s\n", passed ? "ok  " : "FAIL", what.c_str());
-}
-
-bool prepareSandbox(const std::filesystem::path& root)
-{
-    std::error_code error;
-    std::filesystem::remove_all(root, error);
-    const std::pair<const char*, const char*> folders[] = {{"HOME", "home"},
-                                                           {"XDG_CONFIG_HOME", "config"},
-                                                           {"XDG_DATA_HOME", "data"},
-                                                           {"XDG_DATA_DIRS", "share"},
-                                                           {"XDG_CACHE_HOME", "cache"}};
-    for (const auto& [variable, folder] : folders) {
-        const std::filesystem::path path = root / folder;
-        std::filesystem::create_directories(path, error);
-        if (error) {
-            std::fprintf(stderr, "vst2host: cannot create %s: %s\n", path.c_str(), error.message().c_str());
-            return false;
-        }
-        setenv(variable, path.c_str(), 1);
-    }
-    return true;
 }
 
 std::string fourCharacters(VstInt32 id)
@@ -188,22 +178,6 @@ void nks(TestHost& host)
     check(host.dispatch(kEffVendorSpecific, 0x12340001, 0, &version) == 0, "unknown vendor request refused");
 }
 
-// Copies the editor's resources into the product folder of the sandbox's local domain.
-bool installSkin(const std::filesystem::path& from)
-{
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    if (dataDirs == nullptr) return false;
-    const std::filesystem::path product = std::filesystem::path(dataDirs) / "nolt" / "Quorivane";
-    std::error_code error;
-    std::filesystem::create_directories(product, error);
-    if (!error) std::filesystem::copy(from, product, std::filesystem::copy_options::recursive, error);
-    if (error) {
-        std::fprintf(stderr, "vst2host: cannot install the skin from %s: %s\n", from.c_str(), error.message().c_str());
-        return false;
-    }
-    return true;
-}
-
 // The editor as a host without windows opens it: its rectangle, open with no parent, the size
 // the host is asked for, idle, close; a foreign window handle is refused.
 void editor(TestHost& host, bool skinInstalled)
@@ -233,133 +207,148 @@ void editor(TestHost& host, bool skinInstalled)
 
 constexpr double kFramesPerSecond = 30;
 
-// The host's side of the display: its connection, the top-level window it opens editors in.
-class HostWindow {
-public:
-    HostWindow() : connection(xcb_connect(nullptr, nullptr)) {}
-    ~HostWindow()
-    {
-        if (window != 0) xcb_destroy_window(connection, window);
-        xcb_disconnect(connection);
-    }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
+// The knob is dragged this far (pixels) in steps, a frame between steps.
+constexpr int kDragDistance = 60;
+constexpr int kDragSteps = 6;
+// Wheel clicks that turn the knob back.
+constexpr int kWheelSteps = 3;
 
-    bool ok() const { return xcb_connection_has_error(connection) == 0; }
-
-    // A mapped top-level window that asks the window manager to tell it of a close.
-    void open(std::uint16_t width, std::uint16_t height)
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        window = xcb_generate_id(connection);
-        const std::uint32_t values[] = {screen->black_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, width, height, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        protocols = atom("WM_PROTOCOLS");
-        deleteWindow = atom("WM_DELETE_WINDOW");
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
-        const char title[] = "vst2host";
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                            sizeof title - 1, title);
-        xcb_map_window(connection, window);
-        sync();
-    }
-
-    // Whether the user closed the window (or anything destroyed it).
-    bool closed()
-    {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            const std::uint8_t type = event->response_type & 0x7F;
-            if (type == XCB_DESTROY_NOTIFY) {
-                window = 0;
-                gone = true;
-            } else if (type == XCB_CLIENT_MESSAGE) {
-                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-                if (message->type == protocols && message->data.data32[0] == deleteWindow) gone = true;
-            }
-            std::free(event);
-        }
-        return gone || !ok();
-    }
-
-    // The windows the editor put into ours.
-    std::vector<xcb_window_t> children()
-    {
-        std::vector<xcb_window_t> result;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (tree == nullptr) return result;
-        const xcb_window_t* list = xcb_query_tree_children(tree);
-        result.assign(list, list + xcb_query_tree_children_length(tree));
-        std::free(tree);
-        return result;
-    }
-
-    std::pair<int, int> size(xcb_window_t of)
-    {
-        xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, of), nullptr);
-        if (reply == nullptr) return {0, 0};
-        const std::pair<int, int> result{reply->width, reply->height};
-        std::free(reply);
-        return result;
-    }
-
-    // A window's pixels as the server holds them; empty when it will not say.
-    std::vector<std::uint8_t> pixels(xcb_window_t of, std::uint16_t width, std::uint16_t height)
-    {
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, of, 0, 0, width, height, ~0u), nullptr);
-        std::vector<std::uint8_t> result;
-        if (reply == nullptr) return result;
-        const std::uint8_t* data = xcb_get_image_data(reply);
-        result.assign(data, data + xcb_get_image_data_length(reply));
-        std::free(reply);
-        return result;
-    }
-
-    void sync() { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
-
-    xcb_window_t id() const { return window; }
-
-private:
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        xcb_atom_t result = XCB_ATOM_NONE;
-        if (reply != nullptr) result = reply->atom;
-        std::free(reply);
-        return result;
-    }
-
-    xcb_connection_t* connection;
-    xcb_window_t window = 0;
-    xcb_atom_t protocols = XCB_ATOM_NONE;
-    xcb_atom_t deleteWindow = XCB_ATOM_NONE;
-    bool gone = false;
+struct WindowOptions {
+    double seconds = 0;
+    int rounds = 1;
+    std::filesystem::path skin;     // the skin folder given with --skin; empty: none
+    std::filesystem::path picture;  // the editor's headless picture (PNG); empty: none
+    bool neighbour = false;          // a second effect's editor stays open beside the rounds
 };
 
-// Idle at the frame rate for `seconds` (0: until the window is closed); false when it was closed.
+// A second effect whose editor stays open in a window of its own beside the rounds
+// (--neighbour), idled together with the first as a host idles every open editor.
+TestHost* neighbourHost = nullptr;
+
+// The host's window takes the last size the editor asked for since the last look (sizes it
+// cannot have are left alone).
+void followSizes(TestHost& host, HostWindow& window)
+{
+    static std::size_t followed = 0;
+    const std::vector<gs::vst2host::HostCall> sizes = host.callsOf(kHostSizeWindow);
+    if (sizes.size() == followed) return;
+    followed = sizes.size();
+    const gs::vst2host::HostCall& last = sizes.back();
+    if (last.index > 0 && last.index <= 0xFFFF && last.value > 0 && last.value <= 0xFFFF)
+        window.resize(static_cast<std::uint16_t>(last.index), static_cast<std::uint16_t>(last.value));
+}
+
+// Idle at the frame rate for `seconds` (0: until the window is closed), the host's window
+// following every size the editor asks for; false when it was closed.
 bool idleFor(TestHost& host, HostWindow& window, double seconds)
 {
     const auto frame = std::chrono::duration<double>(1.0 / kFramesPerSecond);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (seconds <= 0 || std::chrono::steady_clock::now() < end) {
+        followSizes(host, window);
         host.dispatch(kEffEditIdle);
+        if (neighbourHost != nullptr) neighbourHost->dispatch(kEffEditIdle);
+        followSizes(host, window);
         if (window.closed()) return false;
         std::this_thread::sleep_for(frame);
     }
     return true;
 }
 
-// The published parameter whose name holds `part`; -1 when none.
-VstInt32 parameterNamed(TestHost& host, const char* part)
+// The published parameter named `name`; -1 when none.
+VstInt32 parameterNamed(TestHost& host, const char* name)
 {
     for (VstInt32 i = 0; i < host.effect()->numParams; ++i)
-        if (host.text(kEffGetParamName, i).text.find(part) != std::string::npos) return i;
+        if (host.text(kEffGetParamName, i).text == name) return i;
     return -1;
 }
 
-int windowed(TestHost& host, double seconds, int rounds)
+// The last round's checks of a user's sight and hand; false once the window was closed.
+bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width, int height,
+              const WindowOptions& options)
+{
+    const auto shownPixels = [&] {
+        return window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+    };
+    // The pointer away from the editor, so that nothing in the picture is hovered.
+    window.movePointer(child, width + 8, height + 8);
+    if (!idleFor(host, window, 0.2)) return false;
+    if (!options.picture.empty()) {
+        int pictureWidth = 0;
+        int pictureHeight = 0;
+        const std::vector<std::uint32_t> headless = gs::hostkit::readPicture(options.picture, pictureWidth, pictureHeight);
+        check(pictureWidth == width && pictureHeight == height, "the headless picture has the editor's size");
+        const gs::hostkit::PictureDifference difference =
+            gs::hostkit::comparePictures(shownPixels(), headless, width, height, gs::hostkit::kChannelTolerance);
+        check(gs::hostkit::withinTolerance(difference),
+              "the window shows the editor's headless picture (" + gs::hostkit::describe(difference) + ")");
+    }
+
+    const VstInt32 feedback = parameterNamed(host, "FDN: Feedback");
+    const std::optional<PixelBox> knob = gs::hostkit::controlBoxInSkin(options.skin, "FDN", "FB", width);
+    check(feedback >= 0, "the feedback parameter is published");
+    check(knob.has_value(), "the skin has a control for the feedback");
+    if (feedback < 0 || !knob) return true;
+    if (!window.canFakeInput()) {
+        check(false, "the display offers XTEST for a user's hand");
+        return true;
+    }
+
+    // Press on the knob and drag towards the other end of its range.
+    const float before = host.getParameter(feedback);
+    const int direction = before > 0.5f ? 1 : -1;  // down lowers, up raises
+    const int x = knob->x + knob->width / 2;
+    const int y = knob->y + knob->height / 2;
+    const std::size_t firstCall = host.calls().size();
+    if (!gs::hostkit::dragVertically(window, child, x, y, direction * kDragDistance, kDragSteps,
+                                     [&](double seconds) { return idleFor(host, window, seconds); }))
+        return false;
+    const float after = host.getParameter(feedback);
+    check(static_cast<float>(direction) * (after - before) < 0,
+          "a drag on the feedback knob moves the parameter in the engine (" + std::to_string(before) + " -> " +
+              std::to_string(after) + ")");
+    std::string edits;
+    float lastAutomated = -1;
+    for (std::size_t i = firstCall; i < host.calls().size(); ++i) {
+        const gs::vst2host::HostCall& call = host.calls()[i];
+        if (call.index != feedback) continue;
+        if (call.opcode == kHostBeginEdit) edits += 'b';
+        if (call.opcode == kHostEndEdit) edits += 'e';
+        if (call.opcode == kHostAutomate) {
+            edits += 'a';
+            lastAutomated = call.opt;
+        }
+    }
+    const bool bracketed = edits.size() >= 3 && edits.front() == 'b' && edits.back() == 'e' &&
+                           edits.find_first_not_of('a', 1) == edits.size() - 1;
+    check(bracketed && std::fabs(lastAutomated - after) < 1e-5f,
+          "the drag reaches the host as beginEdit, audioMasterAutomate, endEdit (\"" + edits + "\")");
+
+    // The wheel over the knob turns it back.
+    const std::size_t wheelCalls = host.calls().size();
+    if (!gs::hostkit::turnWheel(window, child, x, y, direction > 0, kWheelSteps,
+                                [&](double seconds) { return idleFor(host, window, seconds); }))
+        return false;
+    const float wheeled = host.getParameter(feedback);
+    bool automated = false;
+    for (std::size_t i = wheelCalls; i < host.calls().size(); ++i)
+        automated = automated || (host.calls()[i].opcode == kHostAutomate && host.calls()[i].index == feedback);
+    check(static_cast<float>(direction) * (wheeled - after) > 0 && automated,
+          "the wheel over the feedback knob moves the parameter and tells the host (" + std::to_string(after) +
+              " -> " + std::to_string(wheeled) + ")");
+    window.movePointer(child, width + 8, height + 8);
+
+    // The host moves the parameter: the knob is drawn again.
+    const std::vector<std::uint32_t> knobBefore = gs::hostkit::region(shownPixels(), width, *knob);
+    host.setParameter(feedback, wheeled > 0.5f ? 0.05f : 0.95f);
+    if (!idleFor(host, window, 0.2)) return false;
+    const std::vector<std::uint32_t> knobAfter = gs::hostkit::region(shownPixels(), width, *knob);
+    check(!knobBefore.empty() && knobBefore.size() == knobAfter.size() && knobBefore != knobAfter,
+          "a host's change of the feedback redraws the knob");
+    return true;
+}
+
+int windowed(TestHost& host, const WindowOptions& options)
 {
     HostWindow window;
     if (!window.ok()) {
@@ -370,36 +359,77 @@ int windowed(TestHost& host, double seconds, int rounds)
     host.dispatch(kEffEditGetRect, 0, 0, &rect);
     check(rect != nullptr && rect->right > rect->left && rect->bottom > rect->top, "editor rectangle");
     if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) return 1;
-    const auto width = static_cast<std::uint16_t>(rect->right - rect->left);
-    const auto height = static_cast<std::uint16_t>(rect->bottom - rect->top);
-    window.open(width, height);
+    window.open(static_cast<std::uint16_t>(rect->right - rect->left), static_cast<std::uint16_t>(rect->bottom - rect->top),
+                "vst2host");
     void* parent = reinterpret_cast<void*>(std::uintptr_t{window.id()});
+    HostWindow neighbourWindow;
+    bool neighbourOpen = false;
+    if (neighbourHost != nullptr && neighbourWindow.ok()) {
+        neighbourWindow.open(static_cast<std::uint16_t>(rect->right - rect->left),
+                             static_cast<std::uint16_t>(rect->bottom - rect->top), "vst2host neighbour");
+        neighbourOpen = neighbourHost->dispatch(kEffEditOpen, 0, 0,
+                                                reinterpret_cast<void*>(std::uintptr_t{neighbourWindow.id()})) == 1;
+        check(neighbourOpen, "a second effect's editor opens in a window of its own");
+    }
     bool open = true;
-    for (int round = 1; round <= rounds && open; ++round) {
+    for (int round = 1; round <= options.rounds && open; ++round) {
         const std::string which = " (round " + std::to_string(round) + ")";
-        const bool last = round == rounds;
+        const bool last = round == options.rounds;
+        // Many hosts make a new window each time the editor is opened, others keep theirs:
+        // every other round has a new window.
+        if (round % 2 == 0) {
+            window.close();
+            host.dispatch(kEffEditGetRect, 0, 0, &rect);
+            if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+            window.open(static_cast<std::uint16_t>(rect->right - rect->left),
+                        static_cast<std::uint16_t>(rect->bottom - rect->top), "vst2host");
+            parent = reinterpret_cast<void*>(std::uintptr_t{window.id()});
+        }
         check(host.dispatch(kEffEditOpen, 0, 0, parent) == 1, "the editor opens in the window" + which);
         // The first frame comes a little after opening.
         open = idleFor(host, window, 0.4);
-        const std::vector<xcb_window_t> children = window.children();
-        if (last || children.size() != 1) {
-            check(children.size() == 1 && window.size(children.front()) == std::make_pair(int{width}, int{height}),
-                  "the editor is one child of the window at its size" + which);
+        // The editor's rectangle may have changed with the opening (the GUI scale).
+        host.dispatch(kEffEditGetRect, 0, 0, &rect);
+        const int width = rect != nullptr ? rect->right - rect->left : 0;
+        const int height = rect != nullptr ? rect->bottom - rect->top : 0;
+        const std::vector<std::uint32_t> children = window.children();
+        // A window the user has closed already holds nothing worth looking at.
+        if (open && (last || children.size() != 1)) {
+            check(children.size() == 1 && window.size(children.front()) == std::make_pair(width, height) &&
+                      window.size(window.id()) == std::make_pair(width, height),
+                  "the editor is one child of the window at its size " + std::to_string(width) + " x " +
+                      std::to_string(height) + which);
         }
-        if (last && open && children.size() == 1) {
-            const VstInt32 feedback = parameterNamed(host, "Feedback");
-            check(feedback >= 0, "the feedback parameter is published");
-            const std::vector<std::uint8_t> before = window.pixels(children.front(), width, height);
-            host.setParameter(feedback, host.getParameter(feedback) > 0.5f ? 0.0f : 1.0f);
-            open = idleFor(host, window, 0.2);
-            const std::vector<std::uint8_t> after = window.pixels(children.front(), width, height);
-            check(!before.empty() && before.size() == after.size() && before != after,
-                  "a host's change of the feedback is drawn in the window");
-            if (open) open = idleFor(host, window, seconds);
-        }
+        if (last && open && options.seconds > 0 && children.size() == 1)
+            open = playUser(host, window, children.front(), width, height, options);
+        if (last && open) open = idleFor(host, window, options.seconds);
         host.dispatch(kEffEditClose);
         window.sync();
         if (last || !window.children().empty()) check(window.closed() || window.children().empty(), "closing leaves no child" + which);
+    }
+    if (neighbourOpen) {
+        // The host's first window goes: what it covered of the neighbour is shown again.
+        window.close();
+        idleFor(host, window, 0.3);
+        const std::vector<std::uint32_t> children = neighbourWindow.children();
+        if (!options.picture.empty()) {
+            int pictureWidth = 0;
+            int pictureHeight = 0;
+            const std::vector<std::uint32_t> headless =
+                gs::hostkit::readPicture(options.picture, pictureWidth, pictureHeight);
+            const gs::hostkit::PictureDifference difference =
+                children.size() != 1 ? gs::hostkit::PictureDifference{}
+                                     : gs::hostkit::comparePictures(
+                                           neighbourWindow.pixels(children.front(),
+                                                                  static_cast<std::uint16_t>(pictureWidth),
+                                                                  static_cast<std::uint16_t>(pictureHeight)),
+                                           headless, pictureWidth, pictureHeight, gs::hostkit::kChannelTolerance);
+            check(gs::hostkit::withinTolerance(difference),
+                  "the second effect's editor still shows its picture (" + gs::hostkit::describe(difference) + ")");
+        }
+        neighbourHost->dispatch(kEffEditClose);
+        neighbourWindow.sync();
+        check(neighbourWindow.children().empty(), "closing the second editor leaves no child");
     }
     return 0;
 }
@@ -412,28 +442,39 @@ int main(int argc, char** argv)
     bool sandboxed = false;
     bool skinInstalled = false;
     double windowSeconds = -1;  // below 0: no window
-    int rounds = 1;
+    WindowOptions window;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sandbox") == 0 && i + 1 < argc) {
-            if (!prepareSandbox(argv[++i])) return 2;
+            if (!gs::hostkit::prepareSandbox(argv[++i])) return 2;
             sandboxed = true;
         } else if (std::strcmp(argv[i], "--skin") == 0 && i + 1 < argc) {
             if (!sandboxed) {
                 std::fprintf(stderr, "vst2host: --skin needs --sandbox first\n");
                 return 2;
             }
-            if (!installSkin(argv[++i])) return 2;
+            window.skin = argv[++i];
+            if (!gs::hostkit::installSkin(window.skin)) return 2;
             skinInstalled = true;
+        } else if (std::strcmp(argv[i], "--preferences") == 0 && i + 1 < argc) {
+            if (!sandboxed) {
+                std::fprintf(stderr, "vst2host: --preferences needs --sandbox first\n");
+                return 2;
+            }
+            if (!gs::hostkit::installPreferences(argv[++i])) return 2;
         } else if (std::strcmp(argv[i], "--x11") == 0 && i + 1 < argc) {
             windowSeconds = std::max(0.0, std::atof(argv[++i]));
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
+            window.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--neighbour") == 0) {
+            window.neighbour = true;
+        } else if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) {
+            window.picture = argv[++i];
         } else {
             library = argv[i];
         }
     }
     if (library.empty()) {
-        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER]] [--x11 SECONDS [--rounds N]] LIBRARY\n");
+        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG] [--neighbour]] LIBRARY\n");
         return 2;
     }
 
@@ -466,7 +507,19 @@ int main(int argc, char** argv)
     check(host.count(kHostWantMidi) == 1, "resume asks for MIDI");
     host.dispatch(kEffStartProcess);
     if (windowSeconds >= 0) {
-        const int status = windowed(host, windowSeconds, rounds);
+        window.seconds = windowSeconds;
+        std::optional<TestHost> neighbour;
+        if (window.neighbour) {
+            neighbour.emplace(settings);
+            check(neighbour->create(plugin.entry()), "a second effect is created");
+            if (neighbour->effect() != nullptr) {
+                neighbour->dispatch(kEffOpen);
+                neighbourHost = &*neighbour;
+            }
+        }
+        const int status = windowed(host, window);
+        neighbourHost = nullptr;
+        if (neighbour && neighbour->effect() != nullptr) neighbour->close();
         if (status != 0) return status;
     } else {
         processing(host);

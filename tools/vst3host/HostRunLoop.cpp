@@ -213,4 +213,11 @@ vst3::tresult HostPlugFrame::queryInterface(const vst3::TUID iid, void** object)
     return PlugFrameRecorder::queryInterface(iid, object);
 }
 
+vst3::tresult HostPlugFrame::resizeView(vst3::IPlugView* view, vst3::ViewRect* newSize)
+{
+    const vst3::tresult recorded = PlugFrameRecorder::resizeView(view, newSize);
+    if (recorded != vst3::kResultOk || !resizeAnswer) return recorded;
+    return resizeAnswer(view, *newSize) ? vst3::kResultOk : vst3::kResultFalse;
+}
+
 }  // namespace gs::vst3host

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace gs::vst3host {
@@ -84,13 +85,22 @@ private:
 // does, and IRunLoop answered with `loop` when there is one (a reference is held).
 class HostPlugFrame : public vst3::PlugFrameRecorder {
 public:
+    // What a host with a window does with a size the view asks for: its window takes the size
+    // and the view is told through onSize. False refuses the size.
+    using ResizeAnswer = std::function<bool(vst3::IPlugView* view, vst3::ViewRect& size)>;
+
     explicit HostPlugFrame(HostRunLoop* loop);
     ~HostPlugFrame() override;
 
     vst3::tresult queryInterface(const vst3::TUID iid, void** object) override;
+    // Records the request, then lets the answer (when set) carry it out; kResultFalse when the
+    // answer refuses.
+    vst3::tresult resizeView(vst3::IPlugView* view, vst3::ViewRect* newSize) override;
+    void answerResizes(ResizeAnswer answer) { resizeAnswer = std::move(answer); }
 
 private:
     HostRunLoop* loop;
+    ResizeAnswer resizeAnswer;
 };
 
 }  // namespace gs::vst3host

@@ -12,13 +12,13 @@
 //   vst3host --plugin <bundle> --snapshot <prefix>
 
 #include "tools/vst3host/HostObjects.h"
+#include "tools/vst3host/HostWindow.h"
 #include "tools/vst3host/PluginInstance.h"
 #include "tools/vst3host/PluginModule.h"
 #include "tools/vst3host/StateText.h"
 #include "tools/vst3host/Wav.h"
 #include "platform/vst3/PlugView.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -445,15 +445,9 @@ int main(int argc, char** argv)
         }
     }
     if (options.plugin.empty()) return usage("--plugin is required");
-    // The plug-in prints parts of its log on standard output; that descriptor becomes standard
-    // error, so that the report (the parameter list or the render summary) stands alone.
-    std::fflush(stdout);
-    const int reportDescriptor = dup(STDOUT_FILENO);
-    if (reportDescriptor >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
-        if (std::FILE* stream = fdopen(reportDescriptor, "w")) report = stream;
-    } else if (reportDescriptor >= 0) {
-        close(reportDescriptor);
-    }
+    // The plug-in prints parts of its log on standard output: the report (the parameter list
+    // or the render summary) goes apart.
+    report = gs::hostkit::separateReport();
     const int status = run(options);
     std::fflush(report);
     return status;

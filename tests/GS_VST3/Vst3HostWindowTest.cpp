@@ -1,0 +1,133 @@
+// The built bundle in a host with an X11 window: our VST 3 host, on a virtual display of the
+// test's own, attaches the editor to its window again and again, and in the last round looks
+// at it and plays a user's hand on it through XTEST.
+
+#include "tests/support/GS_ScopedEnv.h"
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
+
+// Fifty rounds of attach, a few frames and removal, then a last round that is looked at and
+// played with, while a second instance's editor stays open beside them: every check passes, no
+// timer or descriptor of the editor stays with the host's loop after a removal, nothing stays
+// in the host's window, the second editor still shows its picture once the first window is
+// gone, and the host ends cleanly (under the address sanitizer: with nothing leaked).
+TEST(Vst3WindowHost, AttachesTheEditorToTheHostsWindow)
+{
+    gs::test::XvfbDisplay display({"1600x1000x24", {}});
+    GS_SKIP_WITHOUT_XVFB(display);
+    const gs::test::ScopedEnv displayName("DISPLAY", display.name());
+    const std::filesystem::path sandbox = gs::test::makeTempDir("vst3host-window-sandbox");
+    const gs::test::ChildResult run = gs::test::runProgram(
+        GS_VST3HOST_WINDOW_PROGRAM, {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0.1",
+                                     "--rounds", "50", "--neighbour", GS_VST3_BUNDLE});
+    std::filesystem::remove_all(sandbox);
+    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    for (const char* line : {"ok   the view takes an X11 window (\"X11EmbedWindowID\")",
+                             "ok   a window that is gone is refused, with nothing left with the host's run loop",
+                             "ok   the editor attaches to the window (round 50)",
+                             "ok   the editor registers one timer and one descriptor with the host's run loop (round 50)",
+                             "ok   the editor is one child of the window at its size 1200 x 600 (round 50)",
+                             "ok   the window shows the view's headless picture",
+                             "ok   a drag on the feedback knob moves the parameter in the engine",
+                             "ok   the drag reaches the host as beginEdit, performEdit, endEdit",
+                             "ok   the wheel over the feedback knob moves the parameter and tells the host",
+                             "ok   a host's change of the feedback redraws the knob",
+                             "ok   no timer or descriptor of the editor stays with the host's run loop (round 50)",
+                             "ok   nothing is left in the host's window (round 50)",
+                             "ok   the second instance's editor still shows its picture",
+                             "ok   no timer or descriptor of either editor stays with the host's run loop",
+                             "gs_vst3host: 0 failed"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
+
+// As a user's session runs it (--x11 0): the editor stays until the window goes, whether the
+// user closes it through the window manager or another client destroys it under the editor;
+// the host then removes the view and ends cleanly.
+TEST(Vst3WindowHost, StaysUntilTheWindowGoes)
+{
+    struct Case {
+        const char* name;
+        gs::test::WindowEnd end;
+    };
+    for (const Case& c : {Case{"closed by the user", gs::test::WindowEnd::closedByUser},
+                          Case{"destroyed", gs::test::WindowEnd::destroyed}}) {
+        SCOPED_TRACE(c.name);
+        gs::test::XvfbDisplay display({"1600x1000x24", {}});
+        GS_SKIP_WITHOUT_XVFB(display);
+        const std::filesystem::path sandbox = gs::test::makeTempDir("vst3host-window-until-closed");
+        const gs::test::WindowedRun run = gs::test::runUntilWindowEnds(
+            display, GS_VST3HOST_WINDOW_PROGRAM,
+            {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0", GS_VST3_BUNDLE}, c.end,
+            std::chrono::seconds(120));
+        std::filesystem::remove_all(sandbox);
+        EXPECT_TRUE(run.windowFound) << run.out;
+        EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+        for (const char* line : {"ok   the editor is removed (round 1)",
+                                 "ok   no timer or descriptor of the editor stays with the host's run loop (round 1)",
+                                 "ok   nothing is left in the host's window (round 1)", "gs_vst3host: 0 failed"}) {
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+        }
+    }
+}
+
+// A user who prefers the editor at 150 %: the view asks the host's frame for 1800 x 900 when it
+// attaches, the host's window and the editor's child take that size, and the whole larger
+// frame is shown as the view draws it headless; the knob is where the scaled skin puts it.
+TEST(Vst3WindowHost, FollowsTheSizeTheViewAsksFor)
+{
+    gs::test::XvfbDisplay display({"2000x1200x24", {}});
+    GS_SKIP_WITHOUT_XVFB(display);
+    const gs::test::ScopedEnv displayName("DISPLAY", display.name());
+    const std::filesystem::path sandbox = gs::test::makeTempDir("vst3host-window-scaled");
+    const std::filesystem::path preferences = gs::test::makeTempDir("vst3host-window-preferences") / "preferences.txt";
+    gs::test::writeFile(preferences, "V_PROPERTY name='Preference' id='0' value='AllViews:DefaultUISize:150%'\n");
+    const gs::test::ChildResult run = gs::test::runProgram(
+        GS_VST3HOST_WINDOW_PROGRAM, {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--preferences",
+                                     preferences.string(), "--x11", "0.1", "--rounds", "2", GS_VST3_BUNDLE});
+    std::filesystem::remove_all(sandbox);
+    std::filesystem::remove(preferences);
+    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    for (const char* line : {"ok   the host's window takes the size the view asks for, 1800 x 900 (round 2)",
+                             "ok   the editor is one child of the window at its size 1800 x 900 (round 2)",
+                             "ok   the window shows the view's headless picture",
+                             "ok   a drag on the feedback knob moves the parameter in the engine",
+                             "ok   a host's change of the feedback redraws the knob", "gs_vst3host: 0 failed"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
+
+// A display without shared memory (a remote one, say): the frames go as plain images and the
+// window still shows the editor as it draws itself headless, and answers a user's hand.
+TEST(Vst3WindowHost, ShowsTheEditorWithoutSharedMemory)
+{
+    gs::test::XvfbDisplay display({"1600x1000x24", {"-extension", "MIT-SHM"}});
+    GS_SKIP_WITHOUT_XVFB(display);
+    const gs::test::ScopedEnv displayName("DISPLAY", display.name());
+    const std::filesystem::path sandbox = gs::test::makeTempDir("vst3host-window-plain");
+    const gs::test::ChildResult run = gs::test::runProgram(
+        GS_VST3HOST_WINDOW_PROGRAM,
+        {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0.1", "--rounds", "2", GS_VST3_BUNDLE});
+    std::filesystem::remove_all(sandbox);
+    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    for (const char* line : {"ok   the window shows the view's headless picture",
+                             "ok   a drag on the feedback knob moves the parameter in the engine",
+                             "ok   a host's change of the feedback redraws the knob", "gs_vst3host: 0 failed"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,399 @@
+#include "tools/vst3host/HostWindow.h"
+
+#include "platform/graphics/ImageIO.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace gs::hostkit {
+
+bool prepareSandbox(const std::filesystem::path& root)
+{
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+    const std::pair<const char*, const char*> folders[] = {{"HOME", "home"},
+                                                           {"XDG_CONFIG_HOME", "config"},
+                                                           {"XDG_DATA_HOME", "data"},
+                                                           {"XDG_DATA_DIRS", "share"},
+                                                           {"XDG_CACHE_HOME", "cache"}};
+    for (const auto& [variable, folder] : folders) {
+        const std::filesystem::path path = root / folder;
+        std::filesystem::create_directories(path, error);
+        if (error) {
+            std::fprintf(stderr, "host: cannot create %s: %s\n", path.c_str(), error.message().c_str());
+            return false;
+        }
+        setenv(variable, path.c_str(), 1);
+    }
+    return true;
+}
+
+bool installSkin(const std::filesystem::path& from)
+{
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    if (dataDirs == nullptr) return false;
+    const std::filesystem::path product = std::filesystem::path(dataDirs) / "nolt" / "Quorivane";
+    std::error_code error;
+    std::filesystem::create_directories(product, error);
+    if (!error) std::filesystem::copy(from, product, std::filesystem::copy_options::recursive, error);
+    if (error) {
+        std::fprintf(stderr, "host: cannot install the skin from %s: %s\n", from.c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool installPreferences(const std::filesystem::path& from)
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome == nullptr) return false;
+    const std::filesystem::path maker = std::filesystem::path(dataHome) / "nolt";
+    std::error_code error;
+    std::filesystem::create_directories(maker, error);
+    if (!error)
+        std::filesystem::copy_file(from, maker / "com.nolt.Quorivane.Preferences.txt",
+                                   std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        std::fprintf(stderr, "host: cannot install the preferences %s: %s\n", from.c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The attributes of one script record line: name='value' pairs.
+std::map<std::string, std::string> attributes(const std::string& line)
+{
+    std::map<std::string, std::string> result;
+    std::size_t position = 0;
+    while (true) {
+        const std::size_t equals = line.find("='", position);
+        if (equals == std::string::npos) break;
+        const std::size_t start = line.rfind(' ', equals);
+        const std::size_t end = line.find('\'', equals + 2);
+        if (start == std::string::npos || end == std::string::npos) break;
+        result[line.substr(start + 1, equals - start - 1)] = line.substr(equals + 2, end - equals - 2);
+        position = end + 1;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::optional<PixelBox> controlBoxInScript(const std::string& script, const std::string& module,
+                                           const std::string& parameter)
+{
+    struct Control {
+        double x, y, width, height;
+        std::string parent;
+    };
+    std::map<std::string, Control> controls;
+    std::string bound;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("CONTROL ", 0) == 0) {
+            auto a = attributes(line);
+            Control c{};
+            std::istringstream bounds(a["bounds"]);
+            if (!(bounds >> c.x >> c.y >> c.width >> c.height)) continue;
+            c.parent = a["parent"];
+            controls[a["name"]] = c;
+        } else if (line.rfind("PARAMETER ", 0) == 0 && bound.empty()) {
+            auto a = attributes(line);
+            if (a["module"] == module && a["parameter"] == parameter) bound = a["control"];
+        }
+    }
+    auto found = controls.find(bound);
+    if (found == controls.end()) return std::nullopt;
+    double x = found->second.x;
+    double y = found->second.y;
+    // A parent chain longer than the script's controls is a loop.
+    std::string parent = found->second.parent;
+    for (std::size_t depth = 0; parent != "root" && !parent.empty(); ++depth) {
+        const auto up = controls.find(parent);
+        if (up == controls.end() || depth > controls.size()) return std::nullopt;
+        x += up->second.x;
+        y += up->second.y;
+        parent = up->second.parent;
+    }
+    return PixelBox{static_cast<int>(x), static_cast<int>(y), static_cast<int>(found->second.width),
+                    static_cast<int>(found->second.height)};
+}
+
+std::optional<PixelBox> rootBoxInScript(const std::string& script)
+{
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("CONTROL ", 0) != 0) continue;
+        auto a = attributes(line);
+        if (a["parent"] != "root") continue;
+        std::istringstream bounds(a["bounds"]);
+        double x = 0, y = 0, width = 0, height = 0;
+        if (bounds >> x >> y >> width >> height)
+            return PixelBox{static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height)};
+    }
+    return std::nullopt;
+}
+
+PixelBox scaledBox(const PixelBox& box, int skinWidth, int windowWidth)
+{
+    if (skinWidth <= 0 || windowWidth <= 0) return box;
+    const double scale = static_cast<double>(windowWidth) / skinWidth;
+    const auto scaled = [scale](int value) { return static_cast<int>(std::lround(value * scale)); };
+    return PixelBox{scaled(box.x), scaled(box.y), scaled(box.width), scaled(box.height)};
+}
+
+HostWindow::HostWindow() : connection(xcb_connect(nullptr, nullptr))
+{
+    if (ok()) root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+HostWindow::~HostWindow()
+{
+    if (window != 0 && !destroyed) xcb_destroy_window(connection, window);
+    xcb_disconnect(connection);
+}
+
+bool HostWindow::ok() const { return xcb_connection_has_error(connection) == 0; }
+
+void HostWindow::open(std::uint16_t width, std::uint16_t height, const char* title)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    window = xcb_generate_id(connection);
+    const std::uint32_t values[] = {screen->black_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    protocols = atom("WM_PROTOCOLS");
+    deleteWindow = atom("WM_DELETE_WINDOW");
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(std::strlen(title)), title);
+    xcb_map_window(connection, window);
+    sync();
+}
+
+void HostWindow::resize(std::uint16_t width, std::uint16_t height)
+{
+    if (window == 0 || destroyed) return;
+    const std::uint32_t values[] = {width, height};
+    xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    sync();
+}
+
+void HostWindow::close()
+{
+    if (window != 0 && !destroyed) xcb_destroy_window(connection, window);
+    sync();
+    // The server's notice of our own destruction is not a user's close.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) std::free(event);
+    window = 0;
+    gone = false;
+    destroyed = false;
+}
+
+bool HostWindow::closed()
+{
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        const std::uint8_t type = event->response_type & 0x7F;
+        if (type == XCB_DESTROY_NOTIFY) {
+            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window) gone = destroyed = true;
+        } else if (type == XCB_CLIENT_MESSAGE) {
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (message->type == protocols && message->data.data32[0] == deleteWindow) gone = true;
+        }
+        std::free(event);
+    }
+    return gone || !ok();
+}
+
+std::vector<std::uint32_t> HostWindow::children()
+{
+    std::vector<std::uint32_t> result;
+    if (window == 0 || destroyed) return result;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    if (tree == nullptr) return result;
+    const xcb_window_t* list = xcb_query_tree_children(tree);
+    result.assign(list, list + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    return result;
+}
+
+std::pair<int, int> HostWindow::size(std::uint32_t of)
+{
+    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, of), nullptr);
+    if (reply == nullptr) return {0, 0};
+    const std::pair<int, int> result{reply->width, reply->height};
+    std::free(reply);
+    return result;
+}
+
+std::vector<std::uint32_t> HostWindow::pixels(std::uint32_t of, std::uint16_t width, std::uint16_t height)
+{
+    std::vector<std::uint32_t> result;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return result;
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, of, 0, 0, width, height, ~0u), nullptr);
+    if (reply == nullptr) return result;
+    const std::size_t count = std::size_t{width} * height;
+    if (reply->depth == 24 && static_cast<std::size_t>(xcb_get_image_data_length(reply)) == count * 4) {
+        result.resize(count);
+        std::memcpy(result.data(), xcb_get_image_data(reply), count * 4);
+        for (std::uint32_t& pixel : result) pixel &= 0xFFFFFFu;
+    }
+    std::free(reply);
+    return result;
+}
+
+bool HostWindow::canFakeInput()
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_test_id);
+    return extension != nullptr && extension->present != 0;
+}
+
+void HostWindow::movePointer(std::uint32_t of, int x, int y)
+{
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        connection,
+        xcb_translate_coordinates(connection, of, root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+        nullptr);
+    if (at == nullptr) return;
+    xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, at->dst_x, at->dst_y, 0);
+    std::free(at);
+    sync();
+}
+
+void HostWindow::pressButton(std::uint8_t button)
+{
+    xcb_test_fake_input(connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void HostWindow::releaseButton(std::uint8_t button)
+{
+    xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void HostWindow::sync()
+{
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+std::uint32_t HostWindow::atom(const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_atom_t result = XCB_ATOM_NONE;
+    if (reply != nullptr) result = reply->atom;
+    std::free(reply);
+    return result;
+}
+
+PictureDifference comparePictures(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& expected,
+                                  int width, int height, int channelTolerance)
+{
+    PictureDifference difference;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (width <= 0 || height <= 0 || shown.size() != count || expected.size() != count) return difference;
+    difference.compared = count;
+    for (std::size_t i = 0; i < count; ++i) {
+        bool differs = false;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int a = static_cast<int>((shown[i] >> shift) & 0xFF);
+            const int b = static_cast<int>((expected[i] >> shift) & 0xFF);
+            differs = differs || std::abs(a - b) > channelTolerance;
+        }
+        if (!differs) continue;
+        if (difference.differing++ == 0) {
+            difference.firstX = static_cast<int>(i % static_cast<std::size_t>(width));
+            difference.firstY = static_cast<int>(i / static_cast<std::size_t>(width));
+        }
+    }
+    return difference;
+}
+
+std::vector<std::uint32_t> region(const std::vector<std::uint32_t>& picture, int width, const PixelBox& box)
+{
+    std::vector<std::uint32_t> result;
+    if (width <= 0) return result;
+    const int height = static_cast<int>(picture.size() / static_cast<std::size_t>(width));
+    for (int y = std::max(0, box.y); y < std::min(height, box.y + box.height); ++y) {
+        for (int x = std::max(0, box.x); x < std::min(width, box.x + box.width); ++x)
+            result.push_back(picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]);
+    }
+    return result;
+}
+
+bool withinTolerance(const PictureDifference& difference)
+{
+    return difference.compared > 0 && difference.differing * 1000 <= difference.compared * kDifferingPixelsPerThousand;
+}
+
+std::string describe(const PictureDifference& difference)
+{
+    std::string text = std::to_string(difference.differing);
+    text += " of ";
+    text += std::to_string(difference.compared);
+    text += " pixels differ";
+    if (difference.differing > 0) {
+        text += ", first at ";
+        text += std::to_string(difference.firstX);
+        text += ", ";
+        text += std::to_string(difference.firstY);
+    }
+    return text;
+}
+
+std::vector<std::uint32_t> readPicture(const std::filesystem::path& file, int& width, int& height)
+{
+    std::vector<std::uint32_t> result;
+    const auto image = gs::plat::imageio::decodePNG(file.string());
+    if (!image) return result;
+    width = image->width;
+    height = image->height;
+    result.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const std::uint8_t* p = image->rgba.get() + i * 4;
+        result[i] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+    }
+    return result;
+}
+
+std::optional<PixelBox> controlBoxInSkin(const std::filesystem::path& skin, const std::string& module,
+                                         const std::string& parameter, int windowWidth)
+{
+    std::ifstream in(skin / "Scripts" / "Quorivane.txt");
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::optional<PixelBox> control = controlBoxInScript(text.str(), module, parameter);
+    const std::optional<PixelBox> root = rootBoxInScript(text.str());
+    if (!control || !root) return std::nullopt;
+    return scaledBox(*control, root->width, windowWidth);
+}
+
+std::FILE* separateReport()
+{
+    std::fflush(stdout);
+    const int reportDescriptor = dup(STDOUT_FILENO);
+    if (reportDescriptor >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
+        if (std::FILE* stream = fdopen(reportDescriptor, "w")) return stream;
+    }
+    if (reportDescriptor >= 0) close(reportDescriptor);
+    return stdout;
+}
+
+}  // namespace gs::hostkit

@@ -1,0 +1,181 @@
+#pragma once
+// The host's side of an X11 display, as the test hosts play it when they open a plug-in's
+// editor in a window: their own connection to $DISPLAY, a top-level window that asks the
+// window manager to be told of a close, the windows the editor put into it, the server's view
+// of their pixels, and the user's hand through the XTEST extension (pointer moves and button
+// presses the server treats as real input).
+//
+// Also the sandbox both test hosts set up before they load a library: HOME and the XDG folders
+// pointed into an emptied folder, and the editor's resources copied into the product folder.
+//
+// THREADS: the host's main thread (its GUI thread) only.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace gs::hostkit {
+
+// Empties `root` and points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_DATA_DIRS and
+// XDG_CACHE_HOME into it; false (with a line on standard error) when a folder cannot be made.
+bool prepareSandbox(const std::filesystem::path& root);
+// Copies the editor's resources (a folder with "Scripts" and "Fonts") into the product folder
+// of the sandbox's local domain; false (with a line) when it cannot.
+bool installSkin(const std::filesystem::path& from);
+// Copies a preferences file into the sandbox as the user's saved editor preferences (a user
+// who chose another editor size, say); false (with a line) when it cannot.
+bool installPreferences(const std::filesystem::path& from);
+
+// A rectangle in a window's pixels, from its top left.
+struct PixelBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The box of the control bound to `module` / `parameter` in a GUI Script text, in the skin's
+// points from the root's top left (the bounds of its parents added up); nothing when the
+// script binds no control to it or a parent is missing.
+std::optional<PixelBox> controlBoxInScript(const std::string& script, const std::string& module,
+                                           const std::string& parameter);
+// The box of the script's root control (the first whose parent is the root): the skin's size.
+std::optional<PixelBox> rootBoxInScript(const std::string& script);
+// `box` in a window of `windowWidth` pixels that shows a skin `skinWidth` points wide.
+PixelBox scaledBox(const PixelBox& box, int skinWidth, int windowWidth);
+
+class HostWindow {
+public:
+    // Connects to $DISPLAY; ok() says whether that worked.
+    HostWindow();
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    bool ok() const;
+
+    // Maps the top-level window at `width` × `height`, titled `title`.
+    void open(std::uint16_t width, std::uint16_t height, const char* title);
+    // The host's window takes a new size (a plug-in asked for one).
+    void resize(std::uint16_t width, std::uint16_t height);
+    // Destroys the window (as a host does once the editor in it is closed); open() makes
+    // another.
+    void close();
+    // Whether the user closed the window (WM_DELETE_WINDOW) or anything destroyed it.
+    bool closed();
+
+    std::uint32_t id() const { return window; }
+    // The windows the editor put into ours.
+    std::vector<std::uint32_t> children();
+    // A window's size; 0 × 0 when the server does not know it.
+    std::pair<int, int> size(std::uint32_t of);
+    // A window's pixels as 0xRRGGBB, rows top to bottom; empty when the server will not say or
+    // keeps them in a format other than 32 bits per pixel of a 24-bit TrueColor visual.
+    std::vector<std::uint32_t> pixels(std::uint32_t of, std::uint16_t width, std::uint16_t height);
+
+    // Whether the server offers XTEST.
+    bool canFakeInput();
+    // The pointer to (x, y) of window `of`, a button pressed or released, as a user's hand
+    // would; each waits until the server has taken it.
+    void movePointer(std::uint32_t of, int x, int y);
+    void pressButton(std::uint8_t button);
+    void releaseButton(std::uint8_t button);
+
+    // Waits until the server has handled this connection's requests.
+    void sync();
+
+private:
+    std::uint32_t atom(const char* name);
+
+    xcb_connection_t* connection;
+    std::uint32_t window = 0;
+    std::uint32_t root = 0;
+    std::uint32_t protocols = 0;
+    std::uint32_t deleteWindow = 0;
+    bool gone = false;       // closed by the user or destroyed
+    bool destroyed = false;  // no longer on the server
+};
+
+// How far two pictures of 0xRRGGBB pixels differ: the pixels that differ by more than
+// `channelTolerance` in a channel, of how many compared, and the first of them.
+struct PictureDifference {
+    std::size_t compared = 0;
+    std::size_t differing = 0;
+    int firstX = -1;
+    int firstY = -1;
+};
+
+// Compares `shown` with `expected` (both `width` × `height`); `compared` is 0 when either
+// has another size.
+PictureDifference comparePictures(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& expected,
+                                  int width, int height, int channelTolerance);
+
+// The pixels of `box` taken out of a picture `width` wide (the box clipped to the picture).
+std::vector<std::uint32_t> region(const std::vector<std::uint32_t>& picture, int width, const PixelBox& box);
+
+// The editor's pictures are compared as its stored pictures are: a channel may differ by 2, and
+// at most one pixel in a thousand by more (text may move by a step between font releases).
+inline constexpr int kChannelTolerance = 2;
+inline constexpr std::size_t kDifferingPixelsPerThousand = 1;
+// Whether `difference` stays within that tolerance (and anything was compared).
+bool withinTolerance(const PictureDifference& difference);
+// The difference as a report's words: "N of M pixels differ, first at X, Y".
+std::string describe(const PictureDifference& difference);
+
+// A PNG file as 0xRRGGBB pixels (alpha left out: the editor is opaque); empty, with the
+// decoder's line on standard error, when it cannot be read.
+std::vector<std::uint32_t> readPicture(const std::filesystem::path& file, int& width, int& height);
+
+// The box of the control bound to `module` / `parameter` in the product's script of the skin
+// folder `skin` ("Scripts/Quorivane.txt"), in the pixels of a window `windowWidth` wide that
+// shows the skin scaled; nothing when the skin has no such control.
+std::optional<PixelBox> controlBoxInSkin(const std::filesystem::path& skin, const std::string& module,
+                                         const std::string& parameter, int windowWidth);
+
+// A user's press and drag: the pointer to (x, y) of window `of`, the left button down, moved by
+// `dy` in `steps` steps, released. `between` runs the host's GUI thread for a while between the
+// steps and answers false once the window was closed; then the drag stops and answers false.
+template <typename Between>
+bool dragVertically(HostWindow& window, std::uint32_t of, int x, int y, int dy, int steps, Between between)
+{
+    constexpr std::uint8_t kLeftButton = 1;
+    window.movePointer(of, x, y);
+    if (!between(0.1)) return false;
+    window.pressButton(kLeftButton);
+    if (!between(0.1)) return false;
+    for (int step = 1; step <= steps; ++step) {
+        window.movePointer(of, x, y + dy * step / steps);
+        if (!between(0.05)) return false;
+    }
+    window.releaseButton(kLeftButton);
+    return between(0.2);
+}
+
+// A user's wheel over (x, y) of window `of`: `steps` clicks up (buttons 4) or down (5), with
+// `between` run after each; false once the window was closed.
+template <typename Between>
+bool turnWheel(HostWindow& window, std::uint32_t of, int x, int y, bool up, int steps, Between between)
+{
+    const std::uint8_t button = up ? 4 : 5;
+    window.movePointer(of, x, y);
+    if (!between(0.1)) return false;
+    for (int step = 0; step < steps; ++step) {
+        window.pressButton(button);
+        window.releaseButton(button);
+        if (!between(0.05)) return false;
+    }
+    return between(0.1);
+}
+
+// Where a tool's report goes: standard output as it was. Standard output itself becomes
+// standard error, where the plug-in's log lines go, so that the report stands alone.
+std::FILE* separateReport();
+
+}  // namespace gs::hostkit

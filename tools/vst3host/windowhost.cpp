@@ -1,0 +1,456 @@
+// gs_vst3host: a Linux host with a window for a VST 3 plug-in's editor. It loads the bundle (or
+// its shared object), creates the plug-in with a component handler, makes a top-level window
+// on $DISPLAY at the view's size, hands the view a plug frame that offers the host's run loop,
+// attaches the view to the window as "X11EmbedWindowID" and runs the loop (the descriptor
+// handlers and timers the view registers) on this thread, the host's GUI thread. A size the
+// view asks its frame for is carried out: the window takes it and the view hears of it
+// through onSize. At the end the view is removed and released.
+//
+//   gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] --x11 SECONDS [--rounds N] [--neighbour] LIBRARY
+//
+// SECONDS 0 keeps the editor open until the user closes the window (or anything destroys it).
+// --rounds opens and closes the editor that many times, a few frames each, before the last
+// round. Every check prints one line ("ok   …" or "FAIL …"); the exit status is 1 when any
+// failed, 2 when the host could not start. With SECONDS above 0 the last round also plays a
+// user: the window's pixels must equal the view's headless snapshot of the same state, a
+// press and drag on the feedback knob (found in the skin given with --skin) through XTEST
+// must move the parameter and reach the component handler as an edit, the wheel over it
+// must turn it back, and a host's change of the parameter must redraw the knob.
+// --neighbour opens a second instance's editor in a window of its own on the same loop for as
+// long as the rounds go on; once the first window is gone it must still show its picture.
+//
+// With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
+// library is loaded; --skin copies the editor's resources into the sandbox's product folder,
+// --preferences a file of editor preferences where the product keeps the user's (a preferred
+// editor size makes the view ask its frame for that size when it attaches).
+
+#include "tools/vst3host/HostObjects.h"
+#include "tools/vst3host/HostRunLoop.h"
+#include "tools/vst3host/HostWindow.h"
+#include "tools/vst3host/PluginInstance.h"
+#include "tools/vst3host/PluginModule.h"
+
+#include "platform/vst3/LinuxRunLoop.h"
+#include "platform/vst3/PlugView.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace gs::vst3;
+using gs::hostkit::HostWindow;
+using gs::hostkit::PixelBox;
+using gs::vst3host::HostPlugFrame;
+using gs::vst3host::HostRunLoop;
+using gs::vst3host::Owned;
+
+namespace {
+
+// Where the checks go: the original standard output; the plug-in's own printing goes to
+// standard error with its log (see main).
+std::FILE* report = stdout;
+int failures = 0;
+
+void check(bool passed, const std::string& what)
+{
+    if (!passed) ++failures;
+    std::fprintf(report, "%s %s\n", passed ? "ok  " : "FAIL", what.c_str());
+    std::fflush(report);
+}
+
+// The knob is dragged this far (pixels) in steps, a frame between steps.
+constexpr int kDragDistance = 60;
+constexpr int kDragSteps = 6;
+// Wheel clicks that turn the knob back.
+constexpr int kWheelSteps = 3;
+constexpr std::int64_t kLongestWaitMs = 33;
+
+struct Options {
+    std::string library;
+    double seconds = -1;  // below 0: no --x11
+    int rounds = 1;
+    std::filesystem::path skin;
+    bool neighbour = false;  // a second instance's editor stays open beside the rounds
+};
+
+// The host's GUI thread: the view's handlers and timers for `seconds` (0: until the window is
+// closed); false once the window was closed.
+bool runFor(HostRunLoop& loop, HostWindow& window, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (seconds <= 0 || std::chrono::steady_clock::now() < end) {
+        std::int64_t wait = loop.millisecondsToNextTimer();
+        if (wait < 0 || wait > kLongestWaitMs) wait = kLongestWaitMs;
+        loop.runOnce(static_cast<int>(wait));
+        if (window.closed()) return false;
+    }
+    return true;
+}
+
+// The view's headless picture of the current state as 0xRRGGBB, through a file that is gone
+// again afterwards; empty (with a line) when the view cannot draw one.
+std::vector<std::uint32_t> headlessPicture(IPlugView* view, int& width, int& height)
+{
+    const Owned<IHeadlessSnapshot> headless = gs::vst3host::queryInterface<IHeadlessSnapshot>(view);
+    if (!headless) return {};
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("gs_vst3host-" + std::to_string(getpid()) + ".png");
+    if (headless->writeSnapshot(1.0, file.c_str()) != kResultOk) return {};
+    std::vector<std::uint32_t> picture = gs::hostkit::readPicture(file, width, height);
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return picture;
+}
+
+std::string editsText(const std::vector<gs::vst3host::ComponentHandler::EditCall>& calls, ParamID id)
+{
+    std::string text;
+    for (const auto& call : calls)
+        if (call.id == id) text += call.kind;
+    return text;
+}
+
+// The last round's checks of a user's sight and hand; false once the window was closed.
+bool playUser(gs::vst3host::PluginInstance& plugin, gs::vst3host::ComponentHandler& handler, HostRunLoop& loop,
+              HostWindow& window, std::uint32_t child, const std::vector<std::uint32_t>& headless, int width,
+              int height, const Options& options)
+{
+    // The pointer away from the editor, so that nothing in the picture is hovered.
+    window.movePointer(child, width + 8, height + 8);
+    if (!runFor(loop, window, 0.2)) return false;
+    const std::vector<std::uint32_t> shown = window.pixels(child, static_cast<std::uint16_t>(width),
+                                                           static_cast<std::uint16_t>(height));
+    const gs::hostkit::PictureDifference difference =
+        gs::hostkit::comparePictures(shown, headless, width, height, gs::hostkit::kChannelTolerance);
+    check(gs::hostkit::withinTolerance(difference),
+          "the window shows the view's headless picture (" + gs::hostkit::describe(difference) + ")");
+
+    IEditController* controller = plugin.getController();
+    const std::optional<ParamID> feedback = plugin.findParameter(u"Feedback");
+    const std::optional<PixelBox> knob = gs::hostkit::controlBoxInSkin(options.skin, "FDN", "FB", width);
+    check(feedback.has_value(), "the feedback parameter is published");
+    check(knob.has_value(), "the skin has a control for the feedback");
+    if (!feedback || !knob) return true;
+    if (!window.canFakeInput()) {
+        check(false, "the display offers XTEST for a user's hand");
+        return true;
+    }
+
+    // Press on the knob and drag towards the other end of its range.
+    const double before = controller->getParamNormalized(*feedback);
+    const int direction = before > 0.5 ? 1 : -1;  // down lowers, up raises
+    const int x = knob->x + knob->width / 2;
+    const int y = knob->y + knob->height / 2;
+    handler.editCalls.clear();
+    if (!gs::hostkit::dragVertically(window, child, x, y, direction * kDragDistance, kDragSteps,
+                                     [&](double seconds) { return runFor(loop, window, seconds); }))
+        return false;
+    const double after = controller->getParamNormalized(*feedback);
+    check(direction * (after - before) < 0, "a drag on the feedback knob moves the parameter in the engine (" +
+                                                std::to_string(before) + " -> " + std::to_string(after) + ")");
+    const std::string edits = editsText(handler.editCalls, *feedback);
+    const bool bracketed = edits.size() >= 3 && edits.front() == 'b' && edits.back() == 'e' &&
+                           edits.find_first_not_of('p', 1) == edits.size() - 1;
+    double lastEdit = -1;
+    for (const auto& call : handler.editCalls)
+        if (call.id == *feedback && call.kind == 'p') lastEdit = call.value;
+    check(bracketed && std::fabs(lastEdit - after) < 1e-6,
+          "the drag reaches the host as beginEdit, performEdit, endEdit (\"" + edits + "\")");
+
+    // The wheel over the knob turns it back.
+    handler.editCalls.clear();
+    if (!gs::hostkit::turnWheel(window, child, x, y, direction > 0, kWheelSteps,
+                                [&](double seconds) { return runFor(loop, window, seconds); }))
+        return false;
+    const double wheeled = controller->getParamNormalized(*feedback);
+    check(direction * (wheeled - after) > 0 && editsText(handler.editCalls, *feedback).find('p') != std::string::npos,
+          "the wheel over the feedback knob moves the parameter and tells the host (" + std::to_string(after) +
+              " -> " + std::to_string(wheeled) + ")");
+    window.movePointer(child, width + 8, height + 8);
+
+    // The host moves the parameter: the knob is drawn again.
+    const std::vector<std::uint32_t> knobBefore =
+        gs::hostkit::region(window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)),
+                            width, *knob);
+    controller->setParamNormalized(*feedback, wheeled > 0.5 ? 0.05 : 0.95);
+    if (!runFor(loop, window, 0.2)) return false;
+    const std::vector<std::uint32_t> knobAfter =
+        gs::hostkit::region(window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)),
+                            width, *knob);
+    check(!knobBefore.empty() && knobBefore.size() == knobAfter.size() && knobBefore != knobAfter,
+          "a host's change of the feedback redraws the knob");
+    return true;
+}
+
+// A second instance's editor, open in a window of its own on the same run loop for as long as
+// the rounds of the first go on, as a host shows two plug-ins at once.
+class Neighbour {
+public:
+    Neighbour(gs::vst3host::PluginInstance& plugin, HostRunLoop& loop) : frame(new HostPlugFrame(&loop))
+    {
+        IPlugView* created = plugin.getController()->createView("editor");
+        if (created == nullptr || !window.ok()) return;
+        view = Owned<IPlugView>(created);
+        picture = headlessPicture(view.get(), width, height);
+        if (picture.empty()) return;
+        window.open(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), "gs_vst3host neighbour");
+        view->setFrame(frame.get());
+        attached = view->attached(reinterpret_cast<void*>(std::uintptr_t{window.id()}),
+                                  kPlatformTypeX11EmbedWindowID) == kResultOk;
+    }
+    ~Neighbour()
+    {
+        if (!view) return;
+        if (attached) view->removed();
+        view->setFrame(nullptr);
+    }
+    Neighbour(const Neighbour&) = delete;
+    Neighbour& operator=(const Neighbour&) = delete;
+
+    bool isAttached() const { return attached; }
+    // What its window shows against its headless picture.
+    gs::hostkit::PictureDifference difference()
+    {
+        const std::vector<std::uint32_t> children = window.children();
+        if (children.size() != 1) return {};
+        return gs::hostkit::comparePictures(window.pixels(children.front(), static_cast<std::uint16_t>(width),
+                                                          static_cast<std::uint16_t>(height)),
+                                            picture, width, height, gs::hostkit::kChannelTolerance);
+    }
+    void remove()
+    {
+        if (attached) view->removed();
+        attached = false;
+    }
+
+private:
+    HostWindow window;
+    Owned<HostPlugFrame> frame;
+    Owned<IPlugView> view;
+    std::vector<std::uint32_t> picture;
+    int width = 0;
+    int height = 0;
+    bool attached = false;
+};
+
+int windowed(gs::vst3host::PluginInstance& plugin, gs::vst3host::PluginInstance* neighbourPlugin, const Options& options)
+{
+    HostWindow window;
+    if (!window.ok()) {
+        std::fprintf(stderr, "gs_vst3host: no display to open a window on ($DISPLAY)\n");
+        return 2;
+    }
+    IEditController* controller = plugin.getController();
+    const Owned<gs::vst3host::ComponentHandler> handler(new gs::vst3host::ComponentHandler());
+    controller->setComponentHandler(handler.get());
+    IPlugView* created = controller->createView("editor");
+    check(created != nullptr, "the controller creates its editor view");
+    if (created == nullptr) return 1;
+    const Owned<IPlugView> view(created);
+    check(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue,
+          "the view takes an X11 window (\"X11EmbedWindowID\")");
+
+    // The size the view has before it is attached: the host's window starts at it.
+    ViewRect size{};
+    view->getSize(&size);
+    const bool playing = options.seconds > 0;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    const std::vector<std::uint32_t> headless =
+        playing ? headlessPicture(view.get(), pictureWidth, pictureHeight) : std::vector<std::uint32_t>();
+    if (playing) check(!headless.empty(), "the view draws its headless picture");
+
+    check(size.getWidth() > 0 && size.getHeight() > 0,
+          "the view's size " + std::to_string(size.getWidth()) + " x " + std::to_string(size.getHeight()));
+    if (size.getWidth() <= 0 || size.getHeight() <= 0) return 1;
+    window.open(static_cast<std::uint16_t>(size.getWidth()), static_cast<std::uint16_t>(size.getHeight()), "gs_vst3host");
+
+    const Owned<HostRunLoop> loop(new HostRunLoop());
+    const Owned<HostPlugFrame> frame(new HostPlugFrame(loop.get()));
+    frame->answerResizes([&](IPlugView* asking, ViewRect& wanted) {
+        if (wanted.getWidth() <= 0 || wanted.getHeight() <= 0 || wanted.getWidth() > 0xFFFF ||
+            wanted.getHeight() > 0xFFFF)
+            return false;
+        window.resize(static_cast<std::uint16_t>(wanted.getWidth()), static_cast<std::uint16_t>(wanted.getHeight()));
+        asking->onSize(&wanted);
+        return true;
+    });
+    view->setFrame(frame.get());
+    void* parent = reinterpret_cast<void*>(std::uintptr_t{window.id()});
+    std::optional<Neighbour> neighbour;
+    if (neighbourPlugin != nullptr) {
+        neighbour.emplace(*neighbourPlugin, *loop);
+        check(neighbour->isAttached(), "a second instance's editor opens in a window of its own");
+    }
+    // The neighbour's registrations stay with the loop through the rounds.
+    const std::size_t others = neighbour && neighbour->isAttached() ? 1 : 0;
+    if (playing) {
+        // A host that hands over the id of a window that is already gone.
+        HostWindow stale;
+        stale.open(100, 100, "gs_vst3host stale");
+        const std::uint32_t staleId = stale.id();
+        stale.close();
+        check(view->attached(reinterpret_cast<void*>(std::uintptr_t{staleId}), kPlatformTypeX11EmbedWindowID) ==
+                      kResultFalse &&
+                  loop->timerCount() == others && loop->eventHandlerCount() == others,
+              "a window that is gone is refused, with nothing left with the host's run loop");
+    }
+    bool open = true;
+    for (int round = 1; round <= options.rounds && open; ++round) {
+        const std::string which = " (round " + std::to_string(round) + ")";
+        const bool last = round == options.rounds;
+        // Many hosts make a new window each time the editor is opened, others keep theirs:
+        // every other round has a new window.
+        if (round % 2 == 0) {
+            window.close();
+            view->getSize(&size);
+            window.open(static_cast<std::uint16_t>(size.getWidth()), static_cast<std::uint16_t>(size.getHeight()),
+                        "gs_vst3host");
+            parent = reinterpret_cast<void*>(std::uintptr_t{window.id()});
+        }
+        // Between rounds only what fails is reported.
+        const auto checkRound = [&](bool passed, const std::string& what) {
+            if (last || !passed) check(passed, what + which);
+        };
+        const std::size_t asked = frame->resizes.size();
+        checkRound(view->attached(parent, kPlatformTypeX11EmbedWindowID) == kResultOk,
+                   "the editor attaches to the window");
+        if (last && frame->resizes.size() > asked) {
+            const ViewRect& wanted = frame->resizes.back().size;
+            check(window.size(window.id()) == std::make_pair(int{wanted.getWidth()}, int{wanted.getHeight()}),
+                  "the host's window takes the size the view asks for, " + std::to_string(wanted.getWidth()) + " x " +
+                      std::to_string(wanted.getHeight()) + which);
+        }
+        checkRound(loop->timerCount() == 1 + others && loop->eventHandlerCount() == 1 + others,
+                   "the editor registers one timer and one descriptor with the host's run loop");
+        // The first frame comes a little after attaching.
+        open = runFor(*loop, window, 0.4);
+        view->getSize(&size);
+        const int width = size.getWidth();
+        const int height = size.getHeight();
+        const std::vector<std::uint32_t> children = window.children();
+        // A window the user has closed already holds nothing worth looking at.
+        if (open)
+            checkRound(children.size() == 1 && window.size(children.front()) == std::make_pair(width, height) &&
+                       window.size(window.id()) == std::make_pair(width, height),
+                   "the editor is one child of the window at its size " + std::to_string(width) + " x " +
+                       std::to_string(height));
+        if (last && open && playing && children.size() == 1) {
+            check(pictureWidth == width && pictureHeight == height, "the headless picture has the editor's size");
+            open = playUser(plugin, *handler, *loop, window, children.front(), headless, width, height, options);
+        }
+        if (last && open) open = runFor(*loop, window, options.seconds);
+        checkRound(view->removed() == kResultOk, "the editor is removed");
+        checkRound(loop->timerCount() == others && loop->eventHandlerCount() == others,
+                   "no timer or descriptor of the editor stays with the host's run loop");
+        window.sync();
+        checkRound(window.closed() || window.children().empty(), "nothing is left in the host's window");
+    }
+    if (neighbour && neighbour->isAttached()) {
+        // The host's first window goes: what it covered of the neighbour is shown again.
+        window.close();
+        runFor(*loop, window, 0.3);
+        const gs::hostkit::PictureDifference difference = neighbour->difference();
+        check(gs::hostkit::withinTolerance(difference),
+              "the second instance's editor still shows its picture (" + gs::hostkit::describe(difference) + ")");
+        neighbour->remove();
+        check(loop->timerCount() == 0 && loop->eventHandlerCount() == 0,
+              "no timer or descriptor of either editor stays with the host's run loop");
+    }
+    view->setFrame(nullptr);
+    controller->setComponentHandler(nullptr);
+    return 0;
+}
+
+int usage(const char* message)
+{
+    std::fprintf(stderr, "gs_vst3host: %s\n", message);
+    std::fprintf(stderr, "usage: gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] --x11 SECONDS [--rounds N] [--neighbour] LIBRARY\n");
+    return 2;
+}
+
+bool parseNumber(std::string_view text, double& value)
+{
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+bool parseInteger(std::string_view text, int& value)
+{
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    bool sandboxed = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--sandbox" && hasValue) {
+            if (!gs::hostkit::prepareSandbox(argv[++i])) return 2;
+            sandboxed = true;
+        } else if (argument == "--skin" && hasValue) {
+            if (!sandboxed) return usage("--skin needs --sandbox first");
+            options.skin = argv[++i];
+            if (!gs::hostkit::installSkin(options.skin)) return 2;
+        } else if (argument == "--preferences" && hasValue) {
+            if (!sandboxed) return usage("--preferences needs --sandbox first");
+            if (!gs::hostkit::installPreferences(argv[++i])) return 2;
+        } else if (argument == "--x11" && hasValue) {
+            if (!parseNumber(argv[++i], options.seconds) || options.seconds < 0)
+                return usage("--x11 needs seconds (0: until the window is closed)");
+        } else if (argument == "--neighbour") {
+            options.neighbour = true;
+        } else if (argument == "--rounds" && hasValue) {
+            if (!parseInteger(argv[++i], options.rounds) || options.rounds < 1) return usage("--rounds needs a count");
+        } else if (!argument.starts_with("--") && options.library.empty()) {
+            options.library = argument;
+        } else {
+            return usage("unknown or incomplete option");
+        }
+    }
+    if (options.library.empty()) return usage("no plug-in library");
+    if (options.seconds < 0) return usage("--x11 is required");
+
+    // The plug-in prints parts of its log on standard output: the checks go apart.
+    report = gs::hostkit::separateReport();
+
+    int status = 0;
+    {
+        gs::vst3host::PluginModule module(options.library);
+        if (!module.loaded()) {
+            std::fprintf(stderr, "gs_vst3host: cannot load %s: %s\n", options.library.c_str(), module.error().c_str());
+            return 2;
+        }
+        const Owned<gs::vst3host::HostApplication> host(new gs::vst3host::HostApplication(u"gs_vst3host"));
+        gs::vst3host::PluginInstance plugin(module.getFactory(), host->unknown());
+        check(plugin.ok(), "the plug-in is created");
+        if (!plugin.ok()) {
+            std::fprintf(stderr, "gs_vst3host: %s\n", plugin.error().c_str());
+            return 1;
+        }
+        std::optional<gs::vst3host::PluginInstance> neighbour;
+        if (options.neighbour) {
+            neighbour.emplace(module.getFactory(), host->unknown());
+            check(neighbour->ok(), "a second instance is created");
+        }
+        status = windowed(plugin, neighbour && neighbour->ok() ? &*neighbour : nullptr, options);
+    }
+    std::fprintf(report, "gs_vst3host: %d failed\n", failures);
+    std::fflush(report);
+    if (status != 0) return status;
+    return failures == 0 ? 0 : 1;
+}
