@@ -44,7 +44,7 @@ public:
     virtual tresult registerTimer(ITimerHandler* handler, uint64 milliseconds) = 0;
     virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
 
-    static constexpr FUID iid = FUID::fromWords(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x36A9DC37);
+    static constexpr FUID iid = FUID::fromWords(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
 
 protected:
     ~IRunLoop() = default;
