@@ -4,7 +4,7 @@
 
 #include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/GS_TestSupport.h"
-#include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbWindowedRun.h"
 
 #include <gtest/gtest.h>
 

@@ -88,23 +88,6 @@ private:
     xcb_connection_t* connection_;
 };
 
-// How a user's host window goes away: closed through the window manager (WM_DELETE_WINDOW) or
-// destroyed by another client.
-enum class WindowEnd { closedByUser, destroyed };
-
-// Runs `program` (a test host that keeps an editor open until its window goes) on `display`;
-// once a new top-level window with a child (the editor) is on the screen and a second has
-// passed, ends that window as `end` says and answers what the program did. When no such window comes within `limit`, the
-// display is stopped, which ends the program too; `windowFound` then is false.
-struct WindowedRun {
-    bool windowFound = false;
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-WindowedRun runUntilWindowEnds(XvfbDisplay& display, const std::string& program, const std::vector<std::string>& arguments,
-                               WindowEnd end, std::chrono::seconds limit);
-
 // The first pixel where `shown` (0xRRGGBB, rows top to bottom, as X11TestHost::pixels reads
 // them) differs from `want(x, y)`, as text; empty when none.
 template <typename Want>
