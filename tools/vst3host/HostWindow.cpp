@@ -615,8 +615,10 @@ void MenuHand::run(int rowFromBottom)
     };
     int row = -1;
     std::pair<int, int> band{menu->height, menu->height};
-    for (int y = menu->height - 1; y >= 0 && row < rowFromBottom; --y) {
-        if (y >= band.first) continue;
+    // A menu whose rows never light up is not scanned pixel by pixel for ever.
+    const auto stopLooking = std::chrono::steady_clock::now() + kMenuPatience;
+    for (int y = menu->height - 1; y >= 0 && row < rowFromBottom && std::chrono::steady_clock::now() < stopLooking;
+         --y) {
         if (const auto found = bandAt(y)) {
             band = *found;
             ++row;
