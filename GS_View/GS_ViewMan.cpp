@@ -1,6 +1,7 @@
 #include "GS_View/GS_ViewMan.h"
 
 #include "GS_View/GS_Colour.h"
+#include "GS_View/GS_Context.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"
@@ -526,9 +527,9 @@ void GS_ViewMan::setGUIScale(float scale)
         width = std::floor(rect->width * scale);
         height = std::floor(rect->height * scale);
     }
-    if (GS_Context* context = getContext()) {
-        (void)context;  // the context's scale comes with the platform view manager
-    }
+    // The editor draws through the context: without its new scale an open editor's larger
+    // window would show the old frame in its corner.
+    if (GS_Context* context = getContext()) context->setScale(scale);
     if (editorInterface != nullptr) editorInterface->resizeView(width, height);
     sendToHost(0, 75, 0, nullptr);
     redrawAll();

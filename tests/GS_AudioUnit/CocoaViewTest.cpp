@@ -4,6 +4,7 @@
 #include "GS_AudioUnit/GS_CocoaView.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
+#include "GS_View/GS_Context.h"
 #include "GS_View/GS_View_Interface.h"
 #include "platform/graphics/Raster.h"
 #include "tests/support/LogCapture.h"
@@ -799,6 +800,17 @@ TEST_F(CocoaView, Coordinates)
     const ui::Point back = view->localToNSView({101, 51});
     EXPECT_EQ(back.x, 101);
     EXPECT_EQ(back.y, kHeight - 51);
+}
+
+// A new GUI scale reaches the drawing context, so that an open editor made larger draws its
+// controls larger instead of its old frame in a corner of the larger view.
+TEST_F(CocoaView, TheGuiScaleReachesTheDrawingContext)
+{
+    ASSERT_NE(viewMan->getContext(), nullptr);
+    for (float scale : {1.3f, 2.0f, 0.7f, 1.0f}) {
+        captureLog([&] { viewMan->setGUIScale(scale); });
+        EXPECT_EQ(viewMan->getContext()->getScale(), scale);
+    }
 }
 
 // The largest editor that fits on the screen: the visible frame less the window's chrome.

@@ -66,6 +66,56 @@ TEST(HostKit, ControlBoxFollowsTheParentChain)
     EXPECT_EQ(scaled.width, 180);
 }
 
+// A control found by its name (the skin switch binds no parameter in the script) adds up its
+// parents' origins the same way; a name the script does not hold gives no box.
+TEST(HostKit, ControlBoxByName)
+{
+    const std::string script = "CONTROL type='Pane' name='MainPane' bounds='0.00 0.00 1200.00 600.00' parent='root'\n"
+                               "CONTROL type='Pane' name='Top' bounds='100.00 10.00 900.00 50.00' parent='MainPane'\n"
+                               "CONTROL type='GSwitch' name='Skin Switch' bounds='852.00 6.00 24.00 24.00' parent='Top'\n";
+    const std::optional<PixelBox> box = gs::hostkit::namedControlBoxInScript(script, "Skin Switch");
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->x, 952);
+    EXPECT_EQ(box->y, 16);
+    EXPECT_EQ(box->width, 24);
+    EXPECT_FALSE(gs::hostkit::namedControlBoxInScript(script, "Skin").has_value());
+    EXPECT_FALSE(gs::hostkit::namedControlBoxInScript("", "Skin Switch").has_value());
+}
+
+// The editor sizes as the editor works them out (single-precision factor, cut), which size a
+// window shows, the largest other size that fits on a screen, and where a size's row lies in
+// the skin switch's menu counted from its lowest item.
+TEST(HostKit, EditorSizes)
+{
+    struct Size {
+        int percent, skinWidth, skinHeight, width, height;
+    };
+    for (const Size& c : {Size{70, 1200, 600, 840, 420}, Size{130, 1200, 600, 1560, 780}, Size{200, 1200, 600, 2400, 1200},
+                          Size{70, 600, 400, 420, 280}, Size{200, 600, 400, 1200, 800}, Size{110, 480, 480, 528, 528}}) {
+        EXPECT_EQ(gs::hostkit::editorSizeAt(c.percent, c.skinWidth, c.skinHeight), std::make_pair(c.width, c.height))
+            << c.percent << "% of " << c.skinWidth;
+    }
+    EXPECT_EQ(gs::hostkit::editorPercentOf(1560, 1200), 130);
+    EXPECT_EQ(gs::hostkit::editorPercentOf(1200, 1200), 100);
+    EXPECT_EQ(gs::hostkit::editorPercentOf(1000, 1200), 0);
+
+    struct Fit {
+        int current;
+        std::pair<int, int> screen;
+        int other;
+    };
+    for (const Fit& c : {Fit{100, {1584, 984}, 130}, Fit{150, {1984, 1184}, 160}, Fit{200, {2600, 1400}, 190},
+                         Fit{130, {1560, 780}, 120}, Fit{100, {800, 400}, 0}}) {
+        EXPECT_EQ(gs::hostkit::largestOtherEditorSize(c.current, 1200, 600, c.screen), c.other)
+            << c.current << "% on " << c.screen.first << " x " << c.screen.second;
+    }
+
+    // Below the sizes: a separator, "Text Antialiasing" (row 1) and "Gamma" (row 0).
+    EXPECT_EQ(gs::hostkit::sizeRowFromBottom(200), 2);
+    EXPECT_EQ(gs::hostkit::sizeRowFromBottom(100), 12);
+    EXPECT_EQ(gs::hostkit::sizeRowFromBottom(70), 15);
+}
+
 // A step of 2 per channel is the same picture; 3 is a difference, in any channel; pictures of
 // another size are not compared at all (they must not pass as equal).
 TEST(HostKit, PicturesDifferBeyondTheTolerance)

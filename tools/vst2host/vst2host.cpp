@@ -5,7 +5,7 @@
 // window) and closed, and close. Every check prints one line; the exit status is 1 when any
 // check failed.
 //
-//   gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG] [--neighbour]] LIBRARY
+//   gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG [--resized-picture PNG]] [--neighbour]] LIBRARY
 //
 // With --x11 the tool is a host with a window instead: it makes a top-level window on $DISPLAY
 // at the editor's size, opens the editor into it and calls effEditIdle 30 times a second for
@@ -17,7 +17,12 @@
 // --picture (a PNG of the same state), a press and drag on the feedback knob (found in the
 // skin given with --skin) through XTEST must move the parameter and reach the host as
 // beginEdit, audioMasterAutomate and endEdit, the wheel over it must turn it back, and a
-// host's change of the parameter must redraw the knob. --neighbour opens a second effect's
+// host's change of the parameter must redraw the knob. Before the knob is touched, the user
+// makes the open editor another size: a click on the skin's "Skin Switch", in the menu that pops
+// up the largest size the screen holds (other than the current one), and afterwards the size it
+// had; each time the editor must ask for the size (audioMasterSizeWindow), the window and the
+// editor's child follow, and the window must show the headless picture of that size (the one
+// given with --resized-picture, then --picture again). --neighbour opens a second effect's
 // editor in a window of its own for as long as the rounds go on; once the first window is gone
 // it must still show the picture.
 //
@@ -218,6 +223,7 @@ struct WindowOptions {
     int rounds = 1;
     std::filesystem::path skin;     // the skin folder given with --skin; empty: none
     std::filesystem::path picture;  // the editor's headless picture (PNG); empty: none
+    std::filesystem::path resizedPicture;  // its headless picture at the size the user chooses
     bool neighbour = false;          // a second effect's editor stays open beside the rounds
 };
 
@@ -263,6 +269,109 @@ VstInt32 parameterNamed(TestHost& host, const char* name)
     return -1;
 }
 
+// How long a user's choice in a menu may take before the host gives up on it.
+constexpr double kMenuSeconds = 20;
+// Room left beside a larger editor on the screen, for the pointer to rest outside it.
+constexpr int kPointerRoom = 16;
+
+// Compares what the editor's window shows with a headless picture in a PNG file.
+void checkPicture(HostWindow& window, std::uint32_t child, int width, int height, const std::filesystem::path& file,
+                  const std::string& what)
+{
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    const std::vector<std::uint32_t> headless = gs::hostkit::readPicture(file, pictureWidth, pictureHeight);
+    const gs::hostkit::PictureDifference difference =
+        pictureWidth != width || pictureHeight != height
+            ? gs::hostkit::PictureDifference{}
+            : gs::hostkit::comparePictures(
+                  window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)), headless,
+                  width, height, gs::hostkit::kChannelTolerance);
+    check(gs::hostkit::withinTolerance(difference), what + " (" + gs::hostkit::describe(difference) + ")");
+}
+
+// A user's change of the editor's size while it is open: a click on the skin switch, in the menu
+// that pops up the item of `percent`; the editor must ask the host for the new size
+// (audioMasterSizeWindow), the host's window and the editor's child follow, and the window shows
+// `picture` (when given). False once the window was closed.
+bool chooseSize(TestHost& host, HostWindow& window, int percent, const PixelBox& skin,
+                const std::filesystem::path& picture, const WindowOptions& options)
+{
+    std::vector<std::uint32_t> children = window.children();
+    const std::pair<int, int> current = children.size() == 1 ? window.size(children.front()) : std::pair<int, int>{};
+    const std::optional<PixelBox> button =
+        gs::hostkit::namedControlBoxInSkin(options.skin, "Skin Switch", current.first);
+    check(button.has_value() && children.size() == 1, "the skin has a skin switch");
+    if (!button || children.size() != 1) return true;
+    const std::string name = std::to_string(percent) + "%";
+    const auto [width, height] = gs::hostkit::editorSizeAt(percent, skin.width, skin.height);
+    const std::string dimensions = std::to_string(width) + " x " + std::to_string(height);
+    const int x = button->x + button->width / 2;
+    const int y = button->y + button->height / 2;
+    const std::pair<int, int> clicked = window.onScreen(children.front(), x, y);
+
+    const std::size_t asked = host.callsOf(kHostSizeWindow).size();
+    {
+        gs::hostkit::MenuHand hand(gs::hostkit::sizeRowFromBottom(percent));
+        window.movePointer(children.front(), x, y);
+        if (!idleFor(host, window, 0.1)) return false;
+        window.pressButton(1);
+        window.releaseButton(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kMenuSeconds);
+        while (!hand.done() && std::chrono::steady_clock::now() < end)
+            if (!idleFor(host, window, 0.05)) return false;
+        if (!hand.done()) {
+            check(false, "the skin switch's menu is chosen from within " + std::to_string(kMenuSeconds) + " s");
+            return true;
+        }
+        check(hand.failure().empty(), "a click on the skin switch opens its menu and \"" + name + "\" is chosen" +
+                                          (hand.failure().empty() ? std::string() : " (" + hand.failure() + ")"));
+        const PixelBox& menu = hand.menu();
+        const std::pair<int, int> screen = window.screenSize();
+        const int expectedX = std::max(0, std::min(clicked.first, screen.first - menu.width));
+        const int expectedY = std::max(0, std::min(clicked.second, screen.second - menu.height));
+        check(std::abs(menu.x - expectedX) <= 1 && std::abs(menu.y - expectedY) <= 1,
+              "the menu opens where the switch was clicked (" + std::to_string(menu.x) + ", " +
+                  std::to_string(menu.y) + " for " + std::to_string(clicked.first) + ", " +
+                  std::to_string(clicked.second) + ")");
+    }
+    // The pointer away from the editor, so that nothing in the picture is hovered.
+    window.movePointer(window.id(), width + 8, height + 8);
+    if (!idleFor(host, window, 0.4)) return false;
+
+    const std::vector<gs::vst2host::HostCall> sizes = host.callsOf(kHostSizeWindow);
+    check(sizes.size() > asked && sizes.back().index == width && sizes.back().value == height,
+          "the editor asks the host for " + dimensions + " (" + name + ", audioMasterSizeWindow)");
+    gs::vst2::ERect* rect = nullptr;
+    host.dispatch(kEffEditGetRect, 0, 0, &rect);
+    children = window.children();
+    check(rect != nullptr && rect->right - rect->left == width && rect->bottom - rect->top == height &&
+              children.size() == 1 && window.size(window.id()) == std::make_pair(width, height) &&
+              window.size(children.front()) == std::make_pair(width, height),
+          "the host's window and the editor's child follow to " + dimensions);
+    if (children.size() == 1 && !picture.empty())
+        checkPicture(window, children.front(), width, height, picture,
+                     "the window shows the editor's headless picture at " + dimensions);
+    return true;
+}
+
+// The user's change of the editor's size and back again, so that later rounds open as before.
+bool playSizeChange(TestHost& host, HostWindow& window, int width, const WindowOptions& options)
+{
+    const std::optional<PixelBox> skin = gs::hostkit::skinRootBox(options.skin);
+    check(skin.has_value(), "the skin's size is known");
+    if (!skin) return true;
+    const int current = gs::hostkit::editorPercentOf(width, skin->width);
+    auto [screenWidth, screenHeight] = window.screenSize();
+    const int other = gs::hostkit::largestOtherEditorSize(
+        current, skin->width, skin->height, {screenWidth - kPointerRoom, screenHeight - kPointerRoom});
+    check(current != 0 && other != 0, "the editor's size (" + std::to_string(current) +
+                                          "%) and another that fits on the screen (" + std::to_string(other) + "%)");
+    if (current == 0 || other == 0) return true;
+    if (!chooseSize(host, window, other, *skin, options.resizedPicture, options)) return false;
+    return chooseSize(host, window, current, *skin, options.picture, options);
+}
+
 // The last round's checks of a user's sight and hand; false once the window was closed.
 bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width, int height,
               const WindowOptions& options)
@@ -283,6 +392,9 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
         check(gs::hostkit::withinTolerance(difference),
               "the window shows the editor's headless picture (" + gs::hostkit::describe(difference) + ")");
     }
+    // A user makes the editor larger and back while it is open (before anything is moved, so
+    // that the editor still draws what the headless pictures hold).
+    if (!playSizeChange(host, window, width, options)) return false;
 
     const VstInt32 feedback = parameterNamed(host, "FDN: Feedback");
     const std::optional<PixelBox> knob = gs::hostkit::controlBoxInSkin(options.skin, "FDN", "FB", width);
@@ -469,12 +581,14 @@ int main(int argc, char** argv)
             window.neighbour = true;
         } else if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) {
             window.picture = argv[++i];
+        } else if (std::strcmp(argv[i], "--resized-picture") == 0 && i + 1 < argc) {
+            window.resizedPicture = argv[++i];
         } else {
             library = argv[i];
         }
     }
     if (library.empty()) {
-        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG] [--neighbour]] LIBRARY\n");
+        std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG [--resized-picture PNG]] [--neighbour]] LIBRARY\n");
         return 2;
     }
 

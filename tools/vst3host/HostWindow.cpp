@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,30 +93,40 @@ std::map<std::string, std::string> attributes(const std::string& line)
 
 }  // namespace
 
-std::optional<PixelBox> controlBoxInScript(const std::string& script, const std::string& module,
-                                           const std::string& parameter)
+namespace {
+
+struct ScriptControl {
+    double x, y, width, height;
+    std::string parent;
+};
+
+// The script's controls by name, and the first control bound to `module` / `parameter` (when
+// both are given).
+std::map<std::string, ScriptControl> scriptControls(const std::string& script, const std::string& module,
+                                                    const std::string& parameter, std::string& bound)
 {
-    struct Control {
-        double x, y, width, height;
-        std::string parent;
-    };
-    std::map<std::string, Control> controls;
-    std::string bound;
+    std::map<std::string, ScriptControl> controls;
     std::istringstream lines(script);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("CONTROL ", 0) == 0) {
             auto a = attributes(line);
-            Control c{};
+            ScriptControl c{};
             std::istringstream bounds(a["bounds"]);
             if (!(bounds >> c.x >> c.y >> c.width >> c.height)) continue;
             c.parent = a["parent"];
             controls[a["name"]] = c;
-        } else if (line.rfind("PARAMETER ", 0) == 0 && bound.empty()) {
+        } else if (line.rfind("PARAMETER ", 0) == 0 && bound.empty() && !module.empty()) {
             auto a = attributes(line);
             if (a["module"] == module && a["parameter"] == parameter) bound = a["control"];
         }
     }
-    auto found = controls.find(bound);
+    return controls;
+}
+
+// The box of control `name` from the root's top left (its parents' places added up).
+std::optional<PixelBox> boxOf(const std::map<std::string, ScriptControl>& controls, const std::string& name)
+{
+    auto found = controls.find(name);
     if (found == controls.end()) return std::nullopt;
     double x = found->second.x;
     double y = found->second.y;
@@ -130,6 +141,22 @@ std::optional<PixelBox> controlBoxInScript(const std::string& script, const std:
     }
     return PixelBox{static_cast<int>(x), static_cast<int>(y), static_cast<int>(found->second.width),
                     static_cast<int>(found->second.height)};
+}
+
+}  // namespace
+
+std::optional<PixelBox> controlBoxInScript(const std::string& script, const std::string& module,
+                                           const std::string& parameter)
+{
+    std::string bound;
+    const auto controls = scriptControls(script, module, parameter, bound);
+    return boxOf(controls, bound);
+}
+
+std::optional<PixelBox> namedControlBoxInScript(const std::string& script, const std::string& name)
+{
+    std::string bound;
+    return boxOf(scriptControls(script, {}, {}, bound), name);
 }
 
 std::optional<PixelBox> rootBoxInScript(const std::string& script)
@@ -372,17 +399,242 @@ std::vector<std::uint32_t> readPicture(const std::filesystem::path& file, int& w
     return result;
 }
 
+namespace {
+
+// The product's script of the skin folder `skin`; empty when it cannot be read.
+std::string skinScript(const std::filesystem::path& skin)
+{
+    std::ifstream in(skin / "Scripts" / "Quorivane.txt");
+    if (!in) return {};
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
 std::optional<PixelBox> controlBoxInSkin(const std::filesystem::path& skin, const std::string& module,
                                          const std::string& parameter, int windowWidth)
 {
-    std::ifstream in(skin / "Scripts" / "Quorivane.txt");
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::optional<PixelBox> control = controlBoxInScript(text.str(), module, parameter);
-    const std::optional<PixelBox> root = rootBoxInScript(text.str());
+    const std::string script = skinScript(skin);
+    const std::optional<PixelBox> control = controlBoxInScript(script, module, parameter);
+    const std::optional<PixelBox> root = rootBoxInScript(script);
     if (!control || !root) return std::nullopt;
     return scaledBox(*control, root->width, windowWidth);
+}
+
+std::optional<PixelBox> namedControlBoxInSkin(const std::filesystem::path& skin, const std::string& name,
+                                              int windowWidth)
+{
+    const std::string script = skinScript(skin);
+    const std::optional<PixelBox> control = namedControlBoxInScript(script, name);
+    const std::optional<PixelBox> root = rootBoxInScript(script);
+    if (!control || !root) return std::nullopt;
+    return scaledBox(*control, root->width, windowWidth);
+}
+
+std::optional<PixelBox> skinRootBox(const std::filesystem::path& skin) { return rootBoxInScript(skinScript(skin)); }
+
+std::pair<int, int> editorSizeAt(int percent, int skinWidth, int skinHeight)
+{
+    const float factor = static_cast<float>(percent) / 100.0f;
+    return {static_cast<int>(static_cast<float>(skinWidth) * factor),
+            static_cast<int>(static_cast<float>(skinHeight) * factor)};
+}
+
+int editorPercentOf(int width, int skinWidth)
+{
+    for (int percent = kSmallestEditorPercent; percent <= kLargestEditorPercent; percent += kEditorPercentStep)
+        if (editorSizeAt(percent, skinWidth, 0).first == width) return percent;
+    return 0;
+}
+
+int largestOtherEditorSize(int currentPercent, int skinWidth, int skinHeight, std::pair<int, int> screen)
+{
+    for (int percent = kLargestEditorPercent; percent >= kSmallestEditorPercent; percent -= kEditorPercentStep) {
+        const auto [width, height] = editorSizeAt(percent, skinWidth, skinHeight);
+        if (percent != currentPercent && width <= screen.first && height <= screen.second) return percent;
+    }
+    return 0;
+}
+
+std::pair<int, int> HostWindow::screenSize()
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    return {screen->width_in_pixels, screen->height_in_pixels};
+}
+
+std::pair<int, int> HostWindow::onScreen(std::uint32_t of, int x, int y)
+{
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        connection,
+        xcb_translate_coordinates(connection, of, root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)),
+        nullptr);
+    if (at == nullptr) return {-1, -1};
+    const std::pair<int, int> result{at->dst_x, at->dst_y};
+    std::free(at);
+    return result;
+}
+
+namespace {
+
+// How long the hand waits for the menu to appear, and for the highlight to follow the pointer.
+constexpr auto kMenuPatience = std::chrono::seconds(10);
+constexpr auto kHighlightPatience = std::chrono::milliseconds(300);
+constexpr auto kPoll = std::chrono::milliseconds(10);
+
+// The hand's own view of the display.
+class Display {
+public:
+    Display() : connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(connection) == 0)
+            root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+    ~Display() { xcb_disconnect(connection); }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    bool ok() const { return xcb_connection_has_error(connection) == 0; }
+
+    // The lowest viewable override-redirect window on the root: a menu's first level.
+    std::optional<PixelBox> popup(std::uint32_t& id)
+    {
+        std::optional<PixelBox> found;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+        if (tree == nullptr) return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+            xcb_get_geometry_reply_t* g =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr);
+            if (a != nullptr && g != nullptr && a->override_redirect != 0 && a->map_state == XCB_MAP_STATE_VIEWABLE) {
+                found = PixelBox{g->x, g->y, g->width, g->height};
+                id = children[i];
+            }
+            std::free(a);
+            std::free(g);
+        }
+        std::free(tree);
+        return found;
+    }
+
+    // Whether each row of window `of`'s pixel column `x` shows the menu's highlight.
+    std::vector<bool> highlightedRows(std::uint32_t of, int x, int height)
+    {
+        std::vector<bool> rows;
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, of, static_cast<std::int16_t>(x), 0, 1,
+                          static_cast<std::uint16_t>(height), ~0u),
+            nullptr);
+        if (reply == nullptr) return rows;
+        if (reply->depth == 24 && xcb_get_image_data_length(reply) == height * 4) {
+            const std::uint8_t* data = xcb_get_image_data(reply);
+            for (int y = 0; y < height; ++y) {
+                std::uint32_t pixel = 0;
+                std::memcpy(&pixel, data + y * 4, 4);
+                const int red = static_cast<int>((pixel >> 16) & 0xFF);
+                const int blue = static_cast<int>(pixel & 0xFF);
+                rows.push_back(blue > red + 0x60);
+            }
+        }
+        std::free(reply);
+        return rows;
+    }
+
+    void moveTo(int x, int y)
+    {
+        xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<std::int16_t>(x),
+                            static_cast<std::int16_t>(y), 0);
+        sync();
+    }
+    void click()
+    {
+        xcb_test_fake_input(connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+        xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+
+private:
+    xcb_connection_t* connection;
+    xcb_window_t root = 0;
+};
+
+}  // namespace
+
+MenuHand::MenuHand(int rowFromBottom) : worker([this, rowFromBottom] { run(rowFromBottom); }) {}
+
+MenuHand::~MenuHand()
+{
+    if (worker.joinable()) worker.join();
+}
+
+void MenuHand::run(int rowFromBottom)
+{
+    Display display;
+    if (!display.ok()) {
+        why = "no connection to the display";
+        finished = true;
+        return;
+    }
+    std::uint32_t popup = 0;
+    std::optional<PixelBox> menu;
+    const auto giveUp = std::chrono::steady_clock::now() + kMenuPatience;
+    while (!(menu = display.popup(popup)) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(kPoll);
+    if (!menu) {
+        why = "no menu appeared";
+        finished = true;
+        return;
+    }
+    seen = *menu;
+    // A column inside the border, left of the check marks and titles: only the highlight and
+    // the menu's background are there.
+    constexpr int kColumn = 2;
+    // The highlighted band that holds row y once the pointer is over it; nothing when no row
+    // lights up there (padding, a separator) within the patience.
+    const auto bandAt = [&](int y) -> std::optional<std::pair<int, int>> {
+        display.moveTo(menu->x + menu->width / 2, menu->y + y);
+        const auto until = std::chrono::steady_clock::now() + kHighlightPatience;
+        do {
+            const std::vector<bool> rows = display.highlightedRows(popup, kColumn, menu->height);
+            if (static_cast<int>(rows.size()) == menu->height && rows[static_cast<std::size_t>(y)]) {
+                int top = y;
+                int bottom = y + 1;
+                while (top > 0 && rows[static_cast<std::size_t>(top - 1)]) --top;
+                while (bottom < menu->height && rows[static_cast<std::size_t>(bottom)]) ++bottom;
+                return std::make_pair(top, bottom);
+            }
+            std::this_thread::sleep_for(kPoll);
+        } while (std::chrono::steady_clock::now() < until);
+        return std::nullopt;
+    };
+    int row = -1;
+    std::pair<int, int> band{menu->height, menu->height};
+    // A menu whose rows never light up is not scanned pixel by pixel for ever.
+    const auto stopLooking = std::chrono::steady_clock::now() + kMenuPatience;
+    for (int y = menu->height - 1; y >= 0 && row < rowFromBottom && std::chrono::steady_clock::now() < stopLooking;
+         --y) {
+        if (const auto found = bandAt(y)) {
+            band = *found;
+            ++row;
+            y = band.first;  // the loop steps to the pixel above the band
+        }
+    }
+    if (row == rowFromBottom) {
+        display.moveTo(menu->x + menu->width / 2, menu->y + (band.first + band.second) / 2);
+        display.click();
+    } else {
+        why = "the menu has " + std::to_string(row + 1) + " rows, not " + std::to_string(rowFromBottom + 1);
+        // A press outside the menu dismisses it.
+        display.moveTo(menu->x > 0 ? menu->x - 1 : menu->x + menu->width + 1, menu->y);
+        display.click();
+    }
+    finished = true;
 }
 
 std::FILE* separateReport()

@@ -10,12 +10,14 @@
 //
 // THREADS: the host's main thread (its GUI thread) only.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,9 @@ struct PixelBox {
 // script binds no control to it or a parent is missing.
 std::optional<PixelBox> controlBoxInScript(const std::string& script, const std::string& module,
                                            const std::string& parameter);
+// The box of the control named `name` in a GUI Script text, as above; nothing when there is none
+// or a parent is missing.
+std::optional<PixelBox> namedControlBoxInScript(const std::string& script, const std::string& name);
 // The box of the script's root control (the first whose parent is the root): the skin's size.
 std::optional<PixelBox> rootBoxInScript(const std::string& script);
 // `box` in a window of `windowWidth` pixels that shows a skin `skinWidth` points wide.
@@ -76,6 +81,10 @@ public:
     std::vector<std::uint32_t> children();
     // A window's size; 0 × 0 when the server does not know it.
     std::pair<int, int> size(std::uint32_t of);
+    // The screen's size.
+    std::pair<int, int> screenSize();
+    // Where pixel (x, y) of window `of` lies on the screen; (-1, -1) when the server will not say.
+    std::pair<int, int> onScreen(std::uint32_t of, int x, int y);
     // A window's pixels as 0xRRGGBB, rows top to bottom; empty when the server will not say or
     // keeps them in a format other than 32 bits per pixel of a 24-bit TrueColor visual.
     std::vector<std::uint32_t> pixels(std::uint32_t of, std::uint16_t width, std::uint16_t height);
@@ -138,6 +147,56 @@ std::vector<std::uint32_t> readPicture(const std::filesystem::path& file, int& w
 // shows the skin scaled; nothing when the skin has no such control.
 std::optional<PixelBox> controlBoxInSkin(const std::filesystem::path& skin, const std::string& module,
                                          const std::string& parameter, int windowWidth);
+// The same for the control named `name`.
+std::optional<PixelBox> namedControlBoxInSkin(const std::filesystem::path& skin, const std::string& name,
+                                              int windowWidth);
+// The size of the product's skin (its root control) in points; nothing when it cannot be read.
+std::optional<PixelBox> skinRootBox(const std::filesystem::path& skin);
+
+// The editor sizes a user chooses on the skin switch, in percent of the skin: 70 to 200 in steps
+// of 10.
+inline constexpr int kSmallestEditorPercent = 70;
+inline constexpr int kLargestEditorPercent = 200;
+inline constexpr int kEditorPercentStep = 10;
+// The editor's size in pixels at `percent` of a skin `skinWidth` × `skinHeight`, as the editor
+// works it out (a single-precision factor, the product cut to whole pixels).
+std::pair<int, int> editorSizeAt(int percent, int skinWidth, int skinHeight);
+// Which of those sizes a window `width` wide shows; 0 when none.
+int editorPercentOf(int width, int skinWidth);
+// The largest size other than `currentPercent` whose editor fits on a screen `screen`; 0 when none.
+int largestOtherEditorSize(int currentPercent, int skinWidth, int skinHeight, std::pair<int, int> screen);
+// The row of the size `percent` in the skin switch's menu, counted from its lowest item (0)
+// without separators: below the sizes come a separator, "Text Antialiasing" and "Gamma".
+inline int sizeRowFromBottom(int percent) { return 2 + (kLargestEditorPercent - percent) / kEditorPercentStep; }
+
+// A user's hand on a popup menu that the plug-in opens and tracks on the host's GUI thread (the
+// menu's own loop blocks that thread until it closes): a connection of its own to $DISPLAY and a
+// thread of its own. It waits for the menu to appear, hovers its rows from the lowest up, one
+// row at a time as the highlight shows where each lies, and clicks the row `rowFromBottom`
+// (0: the lowest item; separators and the padding are not rows). What it could not do is given
+// by failure(); a menu it cannot find its row in is dismissed with a press outside it.
+class MenuHand {
+public:
+    explicit MenuHand(int rowFromBottom);
+    ~MenuHand();
+    MenuHand(const MenuHand&) = delete;
+    MenuHand& operator=(const MenuHand&) = delete;
+
+    // Whether the hand has finished (clicked, or given up).
+    bool done() const { return finished.load(); }
+    // Once done: empty when the row was clicked, else why not.
+    const std::string& failure() const { return why; }
+    // Once done: where the menu was on the screen (its root level), 0 × 0 when none appeared.
+    const PixelBox& menu() const { return seen; }
+
+private:
+    void run(int rowFromBottom);
+
+    std::thread worker;
+    std::atomic<bool> finished{false};
+    std::string why;
+    PixelBox seen;
+};
 
 // A user's press and drag: the pointer to (x, y) of window `of`, the left button down, moved by
 // `dy` in `steps` steps, released. `between` runs the host's GUI thread for a while between the

@@ -15,7 +15,12 @@
 // user: the window's pixels must equal the view's headless snapshot of the same state, a
 // press and drag on the feedback knob (found in the skin given with --skin) through XTEST
 // must move the parameter and reach the component handler as an edit, the wheel over it
-// must turn it back, and a host's change of the parameter must redraw the knob.
+// must turn it back, and a host's change of the parameter must redraw the knob. Then the user
+// makes the open editor another size: a click on the skin's "Skin Switch", in the menu that pops
+// up the largest size the screen holds (other than the current one), and afterwards the size it
+// had; each time the view must ask its frame for the size, the window and the editor's child
+// follow, and the window must show the view's headless picture of that size (the view draws
+// headless only while detached: it is removed for the picture and attached again).
 // --neighbour opens a second instance's editor in a window of its own on the same loop for as
 // long as the rounds go on; once the first window is gone it must still show its picture.
 //
@@ -191,6 +196,114 @@ bool playUser(gs::vst3host::PluginInstance& plugin, gs::vst3host::ComponentHandl
     return true;
 }
 
+// How long a user's choice in a menu may take before the host gives up on it.
+constexpr double kMenuSeconds = 20;
+// Room left beside a larger editor on the screen, for the pointer to rest outside it.
+constexpr int kPointerRoom = 16;
+
+// A user's change of the editor's size while it is open: a click on the skin switch, in the menu
+// that pops up the item of `percent`; the view must ask its frame for the new size, the host's
+// window and the editor's child follow, and the window shows the view's headless picture of the
+// new size. False once the window was closed.
+bool chooseSize(IPlugView* view, HostPlugFrame& frame, HostRunLoop& loop, HostWindow& window, int percent,
+                const PixelBox& skin, const Options& options)
+{
+    ViewRect size{};
+    view->getSize(&size);
+    const std::vector<std::uint32_t> before = window.children();
+    const std::optional<PixelBox> button =
+        gs::hostkit::namedControlBoxInSkin(options.skin, "Skin Switch", size.getWidth());
+    check(button.has_value() && before.size() == 1, "the skin has a skin switch");
+    if (!button || before.size() != 1) return true;
+    const std::string name = std::to_string(percent) + "%";
+    const auto [width, height] = gs::hostkit::editorSizeAt(percent, skin.width, skin.height);
+    const std::string dimensions = std::to_string(width) + " x " + std::to_string(height);
+    const int x = button->x + button->width / 2;
+    const int y = button->y + button->height / 2;
+    const std::pair<int, int> clicked = window.onScreen(before.front(), x, y);
+
+    const std::size_t asked = frame.resizes.size();
+    {
+        gs::hostkit::MenuHand hand(gs::hostkit::sizeRowFromBottom(percent));
+        window.movePointer(before.front(), x, y);
+        if (!runFor(loop, window, 0.1)) return false;
+        window.pressButton(1);
+        window.releaseButton(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kMenuSeconds);
+        while (!hand.done() && std::chrono::steady_clock::now() < end)
+            if (!runFor(loop, window, 0.05)) return false;
+        if (!hand.done()) {
+            check(false, "the skin switch's menu is chosen from within " + std::to_string(kMenuSeconds) + " s");
+            return true;
+        }
+        check(hand.failure().empty(), "a click on the skin switch opens its menu and \"" + name + "\" is chosen" +
+                                          (hand.failure().empty() ? std::string() : " (" + hand.failure() + ")"));
+        const PixelBox& menu = hand.menu();
+        const std::pair<int, int> screen = window.screenSize();
+        const int expectedX = std::max(0, std::min(clicked.first, screen.first - menu.width));
+        const int expectedY = std::max(0, std::min(clicked.second, screen.second - menu.height));
+        check(std::abs(menu.x - expectedX) <= 1 && std::abs(menu.y - expectedY) <= 1,
+              "the menu opens where the switch was clicked (" + std::to_string(menu.x) + ", " +
+                  std::to_string(menu.y) + " for " + std::to_string(clicked.first) + ", " +
+                  std::to_string(clicked.second) + ")");
+    }
+    // The pointer away from the editor, so that nothing in the picture is hovered.
+    window.movePointer(window.id(), width + 8, height + 8);
+    if (!runFor(loop, window, 0.4)) return false;
+
+    const bool askedFrame = frame.resizes.size() > asked && frame.resizes.back().view == view &&
+                            frame.resizes.back().size.getWidth() == width &&
+                            frame.resizes.back().size.getHeight() == height;
+    check(askedFrame, "the view asks its frame for " + dimensions + " (" + name + ")");
+    view->getSize(&size);
+    const std::vector<std::uint32_t> children = window.children();
+    check(size.getWidth() == width && size.getHeight() == height && children.size() == 1 &&
+              window.size(window.id()) == std::make_pair(width, height) &&
+              window.size(children.front()) == std::make_pair(width, height),
+          "the host's window and the editor's child follow to " + dimensions);
+    if (children.size() != 1) return true;
+    const std::vector<std::uint32_t> shown =
+        window.pixels(children.front(), static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+    // The view draws headless only while no window holds it: it is taken out for the picture
+    // and put back, where it must open at the chosen size again.
+    check(view->removed() == kResultOk, "the editor is removed at " + dimensions);
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    const std::vector<std::uint32_t> headless = headlessPicture(view, pictureWidth, pictureHeight);
+    const gs::hostkit::PictureDifference difference =
+        pictureWidth != width || pictureHeight != height
+            ? gs::hostkit::PictureDifference{}
+            : gs::hostkit::comparePictures(shown, headless, width, height, gs::hostkit::kChannelTolerance);
+    check(gs::hostkit::withinTolerance(difference), "the window showed the view's headless picture at " +
+                                                        dimensions + " (" + gs::hostkit::describe(difference) + ")");
+    const bool again = view->attached(reinterpret_cast<void*>(std::uintptr_t{window.id()}),
+                                      kPlatformTypeX11EmbedWindowID) == kResultOk;
+    if (!runFor(loop, window, 0.4)) return false;
+    view->getSize(&size);
+    check(again && size.getWidth() == width && size.getHeight() == height &&
+              window.size(window.id()) == std::make_pair(width, height),
+          "the editor attaches again at " + dimensions);
+    return true;
+}
+
+// The user's change of the editor's size and back again, so that later rounds open as before.
+bool playSizeChange(IPlugView* view, HostPlugFrame& frame, HostRunLoop& loop, HostWindow& window, int width,
+                    const Options& options)
+{
+    const std::optional<PixelBox> skin = gs::hostkit::skinRootBox(options.skin);
+    check(skin.has_value(), "the skin's size is known");
+    if (!skin) return true;
+    const int current = gs::hostkit::editorPercentOf(width, skin->width);
+    auto [screenWidth, screenHeight] = window.screenSize();
+    const int other = gs::hostkit::largestOtherEditorSize(
+        current, skin->width, skin->height, {screenWidth - kPointerRoom, screenHeight - kPointerRoom});
+    check(current != 0 && other != 0, "the editor's size (" + std::to_string(current) +
+                                          "%) and another that fits on the screen (" + std::to_string(other) + "%)");
+    if (current == 0 || other == 0) return true;
+    if (!chooseSize(view, frame, loop, window, other, *skin, options)) return false;
+    return chooseSize(view, frame, loop, window, current, *skin, options);
+}
+
 // A second instance's editor, open in a window of its own on the same run loop for as long as
 // the rounds of the first go on, as a host shows two plug-ins at once.
 class Neighbour {
@@ -347,6 +460,7 @@ int windowed(gs::vst3host::PluginInstance& plugin, gs::vst3host::PluginInstance*
         if (last && open && playing && children.size() == 1) {
             check(pictureWidth == width && pictureHeight == height, "the headless picture has the editor's size");
             open = playUser(plugin, *handler, *loop, window, children.front(), headless, width, height, options);
+            if (open) open = playSizeChange(view.get(), *frame, *loop, window, width, options);
         }
         if (last && open) open = runFor(*loop, window, options.seconds);
         checkRound(view->removed() == kResultOk, "the editor is removed");
