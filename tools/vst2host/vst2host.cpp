@@ -269,8 +269,6 @@ VstInt32 parameterNamed(TestHost& host, const char* name)
     return -1;
 }
 
-// How long a user's choice in a menu may take before the host gives up on it.
-constexpr double kMenuSeconds = 20;
 // Room left beside a larger editor on the screen, for the pointer to rest outside it.
 constexpr int kPointerRoom = 16;
 
@@ -306,35 +304,11 @@ bool chooseSize(TestHost& host, HostWindow& window, int percent, const PixelBox&
     const std::string name = std::to_string(percent) + "%";
     const auto [width, height] = gs::hostkit::editorSizeAt(percent, skin.width, skin.height);
     const std::string dimensions = std::to_string(width) + " x " + std::to_string(height);
-    const int x = button->x + button->width / 2;
-    const int y = button->y + button->height / 2;
-    const std::pair<int, int> clicked = window.onScreen(children.front(), x, y);
-
     const std::size_t asked = host.callsOf(kHostSizeWindow).size();
-    {
-        gs::hostkit::MenuHand hand(gs::hostkit::sizeRowFromBottom(percent));
-        window.movePointer(children.front(), x, y);
-        if (!idleFor(host, window, 0.1)) return false;
-        window.pressButton(1);
-        window.releaseButton(1);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kMenuSeconds);
-        while (!hand.done() && std::chrono::steady_clock::now() < end)
-            if (!idleFor(host, window, 0.05)) return false;
-        if (!hand.done()) {
-            check(false, "the skin switch's menu is chosen from within " + std::to_string(kMenuSeconds) + " s");
-            return true;
-        }
-        check(hand.failure().empty(), "a click on the skin switch opens its menu and \"" + name + "\" is chosen" +
-                                          (hand.failure().empty() ? std::string() : " (" + hand.failure() + ")"));
-        const PixelBox& menu = hand.menu();
-        const std::pair<int, int> screen = window.screenSize();
-        const int expectedX = std::max(0, std::min(clicked.first, screen.first - menu.width));
-        const int expectedY = std::max(0, std::min(clicked.second, screen.second - menu.height));
-        check(std::abs(menu.x - expectedX) <= 1 && std::abs(menu.y - expectedY) <= 1,
-              "the menu opens where the switch was clicked (" + std::to_string(menu.x) + ", " +
-                  std::to_string(menu.y) + " for " + std::to_string(clicked.first) + ", " +
-                  std::to_string(clicked.second) + ")");
-    }
+    const gs::hostkit::MenuChoice choice = gs::hostkit::chooseSizeInMenu(
+        window, children.front(), *button, percent, [&](double seconds) { return idleFor(host, window, seconds); }, check);
+    if (choice == gs::hostkit::MenuChoice::windowClosed) return false;
+    if (choice == gs::hostkit::MenuChoice::notChosen) return true;
     // The pointer away from the editor, so that nothing in the picture is hovered.
     window.movePointer(window.id(), width + 8, height + 8);
     if (!idleFor(host, window, 0.4)) return false;

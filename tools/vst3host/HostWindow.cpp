@@ -648,4 +648,38 @@ std::FILE* separateReport()
     return stdout;
 }
 
+MenuChoice chooseSizeInMenu(HostWindow& window, std::uint32_t child, const PixelBox& button, int percent,
+                            const std::function<bool(double seconds)>& pump,
+                            const std::function<void(bool passed, const std::string& what)>& check)
+{
+    // Long enough for a loaded machine to open the menu and the hand to hover its rows.
+    constexpr double kMenuSeconds = 20;
+    const std::string name = std::to_string(percent) + "%";
+    const int x = button.x + button.width / 2;
+    const int y = button.y + button.height / 2;
+    const std::pair<int, int> clicked = window.onScreen(child, x, y);
+    MenuHand hand(sizeRowFromBottom(percent));
+    window.movePointer(child, x, y);
+    if (!pump(0.1)) return MenuChoice::windowClosed;
+    window.pressButton(1);
+    window.releaseButton(1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kMenuSeconds);
+    while (!hand.done() && std::chrono::steady_clock::now() < end)
+        if (!pump(0.05)) return MenuChoice::windowClosed;
+    if (!hand.done()) {
+        check(false, "the skin switch's menu is chosen from within " + std::to_string(kMenuSeconds) + " s");
+        return MenuChoice::notChosen;
+    }
+    check(hand.failure().empty(), "a click on the skin switch opens its menu and \"" + name + "\" is chosen" +
+                                      (hand.failure().empty() ? std::string() : " (" + hand.failure() + ")"));
+    const PixelBox& menu = hand.menu();
+    const std::pair<int, int> screen = window.screenSize();
+    const int expectedX = std::max(0, std::min(clicked.first, screen.first - menu.width));
+    const int expectedY = std::max(0, std::min(clicked.second, screen.second - menu.height));
+    check(std::abs(menu.x - expectedX) <= 1 && std::abs(menu.y - expectedY) <= 1,
+          "the menu opens where the switch was clicked (" + std::to_string(menu.x) + ", " + std::to_string(menu.y) +
+              " for " + std::to_string(clicked.first) + ", " + std::to_string(clicked.second) + ")");
+    return MenuChoice::chosen;
+}
+
 }  // namespace gs::hostkit

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -197,6 +198,21 @@ private:
     std::string why;
     PixelBox seen;
 };
+
+// How a user's choice in the skin switch's menu ended.
+enum class MenuChoice {
+    chosen,        // the hand finished: it clicked the row, or says why not
+    notChosen,     // the hand did not finish in time
+    windowClosed,  // the host's window went while the menu was open
+};
+
+// A user's click on `button` (editor pixels) in the editor's `child` window, then the size of
+// `percent` chosen in the menu that pops up, while `pump(seconds)` runs the host's GUI thread
+// (false: the window was closed). Each finding goes to `check`: the menu chosen in time, the row
+// clicked, the menu opened where the switch was clicked or pushed back onto the screen.
+MenuChoice chooseSizeInMenu(HostWindow& window, std::uint32_t child, const PixelBox& button, int percent,
+                            const std::function<bool(double seconds)>& pump,
+                            const std::function<void(bool passed, const std::string& what)>& check);
 
 // A user's press and drag: the pointer to (x, y) of window `of`, the left button down, moved by
 // `dy` in `steps` steps, released. `between` runs the host's GUI thread for a while between the
