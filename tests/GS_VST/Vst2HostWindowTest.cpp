@@ -16,8 +16,6 @@
 
 namespace {
 
-std::string tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
-
 // The preferences text of a user who prefers the editor at `size`.
 std::string preferringSize(const char* size)
 {
@@ -53,7 +51,7 @@ std::filesystem::path headlessPicture(const std::filesystem::path& folder, const
     }
     const gs::test::ChildResult run =
         gs::test::runProgram(GS_VST3HOST_PROGRAM, {"--plugin", GS_VST3_BUNDLE, "--snapshot", (folder / "editor").string()});
-    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.exitCode, 0) << gs::test::tailOf(run.err);
     return run.exitCode == 0 ? folder / "editor-1x.png" : std::filesystem::path();
 }
 
@@ -88,7 +86,7 @@ TEST(Vst2HostWindow, OpensAndClosesTheEditorInTheHostsWindow)
     std::filesystem::remove_all(larger);
     EXPECT_NE(preferences.find("value='AllViews:Text Antialiasing:YES'"), std::string::npos) << preferences;
     EXPECT_NE(preferences.find("value='AllViews:DefaultUISize:100%'"), std::string::npos) << preferences;
-    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.exitCode, 0) << gs::test::tailOf(run.err);
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
     for (const char* line : {"ok   the editor opens in the window (round 50)",
                              "ok   the editor is one child of the window at its size 1200 x 600 (round 50)",
@@ -118,27 +116,9 @@ TEST(Vst2HostWindow, OpensAndClosesTheEditorInTheHostsWindow)
 // the host then closes the editor and ends cleanly.
 TEST(Vst2HostWindow, StaysUntilTheWindowGoes)
 {
-    struct Case {
-        const char* name;
-        gs::test::WindowEnd end;
-    };
-    for (const Case& c : {Case{"closed by the user", gs::test::WindowEnd::closedByUser},
-                          Case{"destroyed", gs::test::WindowEnd::destroyed}}) {
-        SCOPED_TRACE(c.name);
-        gs::test::XvfbDisplay display({"1600x1000x24", {}});
-        GS_SKIP_WITHOUT_XVFB(display);
-        const std::filesystem::path sandbox = gs::test::makeTempDir("vst2host-window-until-closed");
-        const gs::test::WindowedRun run = gs::test::runUntilWindowEnds(
-            display, GS_VST2HOST_PROGRAM,
-            {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0", GS_PLUGIN_LIBRARY}, c.end,
-            std::chrono::seconds(120));
-        std::filesystem::remove_all(sandbox);
-        EXPECT_TRUE(run.windowFound) << run.out;
-        EXPECT_EQ(run.exitCode, 0) << tail(run.err);
-        for (const char* line : {"ok   closing leaves no child (round 1)", "ok   the effect is closed", "vst2host: "})
-            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
-        EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
-    }
+    gs::test::expectStaysUntilTheWindowGoes(GS_VST2HOST_PROGRAM, "vst2host-window-until-closed",
+                                            {"--skin", GS_SKIN_FOLDER, "--x11", "0", GS_PLUGIN_LIBRARY},
+                                            {"ok   closing leaves no child (round 1)", "ok   the effect is closed", "vst2host: "});
 }
 
 // A user who prefers the editor at 150 %: the editor asks the host for 1800 x 900 as it opens,
@@ -171,7 +151,7 @@ TEST(Vst2HostWindow, FollowsTheSizeTheEditorAsksFor)
     std::filesystem::remove_all(larger);
     EXPECT_NE(saved.find("value='AllViews:DefaultUISize:150%'"), std::string::npos) << saved;
     std::filesystem::remove(preferences);
-    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.exitCode, 0) << gs::test::tailOf(run.err);
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
     for (const char* line : {"ok   the editor is one child of the window at its size 1800 x 900 (round 2)",
                              "ok   the window shows the editor's headless picture",

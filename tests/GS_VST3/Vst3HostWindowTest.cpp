@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
-
 // The editor preferences the plug-in saved in the host's sandbox.
 std::string savedPreferences(const std::filesystem::path& sandbox)
 {
@@ -45,7 +43,7 @@ TEST(Vst3WindowHost, AttachesTheEditorToTheHostsWindow)
     std::filesystem::remove_all(sandbox);
     EXPECT_NE(preferences.find("value='AllViews:Text Antialiasing:YES'"), std::string::npos) << preferences;
     EXPECT_NE(preferences.find("value='AllViews:DefaultUISize:100%'"), std::string::npos) << preferences;
-    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.exitCode, 0) << gs::test::tailOf(run.err);
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
     for (const char* line : {"ok   the view takes an X11 window (\"X11EmbedWindowID\")",
                              "ok   a window that is gone is refused, with nothing left with the host's run loop",
@@ -82,29 +80,12 @@ TEST(Vst3WindowHost, AttachesTheEditorToTheHostsWindow)
 // the host then removes the view and ends cleanly.
 TEST(Vst3WindowHost, StaysUntilTheWindowGoes)
 {
-    struct Case {
-        const char* name;
-        gs::test::WindowEnd end;
-    };
-    for (const Case& c : {Case{"closed by the user", gs::test::WindowEnd::closedByUser},
-                          Case{"destroyed", gs::test::WindowEnd::destroyed}}) {
-        SCOPED_TRACE(c.name);
-        gs::test::XvfbDisplay display({"1600x1000x24", {}});
-        GS_SKIP_WITHOUT_XVFB(display);
-        const std::filesystem::path sandbox = gs::test::makeTempDir("vst3host-window-until-closed");
-        const gs::test::WindowedRun run = gs::test::runUntilWindowEnds(
-            display, GS_VST3HOST_WINDOW_PROGRAM,
-            {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0", GS_VST3_BUNDLE}, c.end,
-            std::chrono::seconds(120));
-        std::filesystem::remove_all(sandbox);
-        EXPECT_TRUE(run.windowFound) << run.out;
-        EXPECT_EQ(run.exitCode, 0) << tail(run.err);
-        for (const char* line : {"ok   the editor is removed (round 1)",
-                                 "ok   no timer or descriptor of the editor stays with the host's run loop (round 1)",
-                                 "ok   nothing is left in the host's window (round 1)", "gs_vst3host: 0 failed"}) {
-            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
-        }
-    }
+    gs::test::expectStaysUntilTheWindowGoes(
+        GS_VST3HOST_WINDOW_PROGRAM, "vst3host-window-until-closed",
+        {"--skin", GS_SKIN_FOLDER, "--x11", "0", GS_VST3_BUNDLE},
+        {"ok   the editor is removed (round 1)",
+         "ok   no timer or descriptor of the editor stays with the host's run loop (round 1)",
+         "ok   nothing is left in the host's window (round 1)", "gs_vst3host: 0 failed"});
 }
 
 // A user who prefers the editor at 150 %: the view asks the host's frame for 1800 x 900 when it
@@ -127,7 +108,7 @@ TEST(Vst3WindowHost, FollowsTheSizeTheViewAsksFor)
     std::filesystem::remove_all(sandbox);
     EXPECT_NE(saved.find("value='AllViews:DefaultUISize:150%'"), std::string::npos) << saved;
     std::filesystem::remove(preferences);
-    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.exitCode, 0) << gs::test::tailOf(run.err);
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
     for (const char* line : {"ok   the host's window takes the size the view asks for, 1800 x 900 (round 2)",
                              "ok   the editor is one child of the window at its size 1800 x 900 (round 2)",
@@ -157,7 +138,7 @@ TEST(Vst3WindowHost, ShowsTheEditorWithoutSharedMemory)
         GS_VST3HOST_WINDOW_PROGRAM,
         {"--sandbox", sandbox.string(), "--skin", GS_SKIN_FOLDER, "--x11", "0.1", "--rounds", "2", GS_VST3_BUNDLE});
     std::filesystem::remove_all(sandbox);
-    EXPECT_EQ(run.exitCode, 0) << tail(run.err);
+    EXPECT_EQ(run.exitCode, 0) << gs::test::tailOf(run.err);
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
     for (const char* line : {"ok   the window shows the view's headless picture",
                              "ok   a drag on the feedback knob moves the parameter in the engine",

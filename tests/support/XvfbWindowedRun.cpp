@@ -3,7 +3,10 @@
 #include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/GS_TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 namespace gs::test {
@@ -46,6 +49,29 @@ WindowedRun runUntilWindowEnds(XvfbDisplay& display, const std::string& program,
     run.out = std::move(result.out);
     run.err = std::move(result.err);
     return run;
+}
+
+void expectStaysUntilTheWindowGoes(const std::string& program, const std::string& sandboxName,
+                                   const std::vector<std::string>& arguments, const std::vector<std::string>& lines)
+{
+    struct Case {
+        const char* name;
+        WindowEnd end;
+    };
+    for (const Case& c : {Case{"closed by the user", WindowEnd::closedByUser}, Case{"destroyed", WindowEnd::destroyed}}) {
+        SCOPED_TRACE(c.name);
+        XvfbDisplay display({"1600x1000x24", {}});
+        GS_SKIP_WITHOUT_XVFB(display);
+        const std::filesystem::path sandbox = makeTempDir(sandboxName);
+        std::vector<std::string> all{"--sandbox", sandbox.string()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        const WindowedRun run = runUntilWindowEnds(display, program, all, c.end, std::chrono::seconds(120));
+        std::filesystem::remove_all(sandbox);
+        EXPECT_TRUE(run.windowFound) << run.out;
+        EXPECT_EQ(run.exitCode, 0) << tailOf(run.err);
+        for (const std::string& line : lines) EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+        EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace gs::test

@@ -5,6 +5,7 @@
 #include "tests/support/XvfbDisplay.h"
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,18 @@ struct WindowedRun {
 };
 WindowedRun runUntilWindowEnds(XvfbDisplay& display, const std::string& program, const std::vector<std::string>& arguments,
                                WindowEnd end, std::chrono::seconds limit);
+
+// The last `most` characters of a program's output, for a failure message.
+inline std::string tailOf(const std::string& text, std::size_t most = 4000)
+{
+    return text.substr(text.size() > most ? text.size() - most : 0);
+}
+
+// Runs the test host `program` as a user's session runs it (`arguments` hold --x11 0), once for
+// each way its window can go, each time on a virtual display of its own with `sandbox` (made and
+// removed here) as the host's sandbox: the host must find its window, end cleanly with no FAIL
+// line and print each of `lines`. For the body of a test: skips it without Xvfb.
+void expectStaysUntilTheWindowGoes(const std::string& program, const std::string& sandboxName,
+                                   const std::vector<std::string>& arguments, const std::vector<std::string>& lines);
 
 }  // namespace gs::test
