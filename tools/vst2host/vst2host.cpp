@@ -269,8 +269,6 @@ VstInt32 parameterNamed(TestHost& host, const char* name)
     return -1;
 }
 
-// Room left beside a larger editor on the screen, for the pointer to rest outside it.
-constexpr int kPointerRoom = 16;
 
 // Compares what the editor's window shows with a headless picture in a PNG file.
 void checkPicture(HostWindow& window, std::uint32_t child, int width, int height, const std::filesystem::path& file,
@@ -332,18 +330,10 @@ bool chooseSize(TestHost& host, HostWindow& window, int percent, const PixelBox&
 // The user's change of the editor's size and back again, so that later rounds open as before.
 bool playSizeChange(TestHost& host, HostWindow& window, int width, const WindowOptions& options)
 {
-    const std::optional<PixelBox> skin = gs::hostkit::skinRootBox(options.skin);
-    check(skin.has_value(), "the skin's size is known");
-    if (!skin) return true;
-    const int current = gs::hostkit::editorPercentOf(width, skin->width);
-    auto [screenWidth, screenHeight] = window.screenSize();
-    const int other = gs::hostkit::largestOtherEditorSize(
-        current, skin->width, skin->height, {screenWidth - kPointerRoom, screenHeight - kPointerRoom});
-    check(current != 0 && other != 0, "the editor's size (" + std::to_string(current) +
-                                          "%) and another that fits on the screen (" + std::to_string(other) + "%)");
-    if (current == 0 || other == 0) return true;
-    if (!chooseSize(host, window, other, *skin, options.resizedPicture, options)) return false;
-    return chooseSize(host, window, current, *skin, options.picture, options);
+    const std::optional<gs::hostkit::SizeChange> change = gs::hostkit::planSizeChange(window, options.skin, width, check);
+    if (!change) return true;
+    if (!chooseSize(host, window, change->otherPercent, change->skin, options.resizedPicture, options)) return false;
+    return chooseSize(host, window, change->currentPercent, change->skin, options.picture, options);
 }
 
 // The last round's checks of a user's sight and hand; false once the window was closed.

@@ -682,4 +682,22 @@ MenuChoice chooseSizeInMenu(HostWindow& window, std::uint32_t child, const Pixel
     return MenuChoice::chosen;
 }
 
+std::optional<SizeChange> planSizeChange(HostWindow& window, const std::filesystem::path& skinFolder, int editorWidth,
+                                         const std::function<void(bool passed, const std::string& what)>& check)
+{
+    // Room left beside a larger editor on the screen, for the pointer to rest outside it.
+    constexpr int kPointerRoom = 16;
+    const std::optional<PixelBox> skin = skinRootBox(skinFolder);
+    check(skin.has_value(), "the skin's size is known");
+    if (!skin) return std::nullopt;
+    const int current = editorPercentOf(editorWidth, skin->width);
+    const auto [screenWidth, screenHeight] = window.screenSize();
+    const int other =
+        largestOtherEditorSize(current, skin->width, skin->height, {screenWidth - kPointerRoom, screenHeight - kPointerRoom});
+    check(current != 0 && other != 0, "the editor's size (" + std::to_string(current) +
+                                          "%) and another that fits on the screen (" + std::to_string(other) + "%)");
+    if (current == 0 || other == 0) return std::nullopt;
+    return SizeChange{*skin, current, other};
+}
+
 }  // namespace gs::hostkit

@@ -199,6 +199,17 @@ private:
     PixelBox seen;
 };
 
+// The sizes a user's change of size plays: the editor's own and the largest other that leaves
+// room beside it on the screen for the pointer, with the skin's own box. Each finding goes to
+// `check`; none when the skin's size or no other size is known.
+struct SizeChange {
+    PixelBox skin;
+    int currentPercent = 0;
+    int otherPercent = 0;
+};
+std::optional<SizeChange> planSizeChange(HostWindow& window, const std::filesystem::path& skinFolder, int editorWidth,
+                                         const std::function<void(bool passed, const std::string& what)>& check);
+
 // How a user's choice in the skin switch's menu ended.
 enum class MenuChoice {
     chosen,        // the hand finished: it clicked the row, or says why not

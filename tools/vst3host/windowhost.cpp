@@ -196,8 +196,6 @@ bool playUser(gs::vst3host::PluginInstance& plugin, gs::vst3host::ComponentHandl
     return true;
 }
 
-// Room left beside a larger editor on the screen, for the pointer to rest outside it.
-constexpr int kPointerRoom = 16;
 
 // A user's change of the editor's size while it is open: a click on the skin switch, in the menu
 // that pops up the item of `percent`; the view must ask its frame for the new size, the host's
@@ -264,18 +262,10 @@ bool chooseSize(IPlugView* view, HostPlugFrame& frame, HostRunLoop& loop, HostWi
 bool playSizeChange(IPlugView* view, HostPlugFrame& frame, HostRunLoop& loop, HostWindow& window, int width,
                     const Options& options)
 {
-    const std::optional<PixelBox> skin = gs::hostkit::skinRootBox(options.skin);
-    check(skin.has_value(), "the skin's size is known");
-    if (!skin) return true;
-    const int current = gs::hostkit::editorPercentOf(width, skin->width);
-    auto [screenWidth, screenHeight] = window.screenSize();
-    const int other = gs::hostkit::largestOtherEditorSize(
-        current, skin->width, skin->height, {screenWidth - kPointerRoom, screenHeight - kPointerRoom});
-    check(current != 0 && other != 0, "the editor's size (" + std::to_string(current) +
-                                          "%) and another that fits on the screen (" + std::to_string(other) + "%)");
-    if (current == 0 || other == 0) return true;
-    if (!chooseSize(view, frame, loop, window, other, *skin, options)) return false;
-    return chooseSize(view, frame, loop, window, current, *skin, options);
+    const std::optional<gs::hostkit::SizeChange> change = gs::hostkit::planSizeChange(window, options.skin, width, check);
+    if (!change) return true;
+    if (!chooseSize(view, frame, loop, window, change->otherPercent, change->skin, options)) return false;
+    return chooseSize(view, frame, loop, window, change->currentPercent, change->skin, options);
 }
 
 // A second instance's editor, open in a window of its own on the same run loop for as long as
