@@ -211,11 +211,13 @@ void GS_ViewMan::collectPreferences(std::vector<const PreferenceRecord*>& list)
         skin.options[i] = FixedString32(cut.c_str());
     }
     if (scripts >= 2) {
-        if (!skin.made || skin.scriptCount != scripts) {
-            // The record counts only the names its table holds: a longer count would have the
-            // store copy names from past the table's end.
-            skin.record = makeRecord("AllViews", "DefaultSkin", getAlternativeScript(0)->name.c_str(), 1, skin.options,
-                                     offered);
+        // The record counts only the names its table holds: a longer count would have the
+        // store copy names from past the table's end. It is made again when the skins changed:
+        // their number, or the first one's name, which is the default.
+        const PreferenceRecord fresh =
+            makeRecord("AllViews", "DefaultSkin", getAlternativeScript(0)->name.c_str(), 1, skin.options, offered);
+        if (!skin.made || skin.scriptCount != scripts || std::strncmp(skin.record.defaultValue, fresh.defaultValue, sizeof fresh.defaultValue) != 0) {
+            skin.record = fresh;
             skin.made = true;
             skin.scriptCount = scripts;
         }

@@ -204,6 +204,7 @@ TEST_F(SkinChoice, CollectedRecords)
         {1, "Skin ", -1, "", ""},
         {2, "Skin ", 2, "Skin 0", "Skin 0"},
         {3, "Skin ", 3, "Skin 0", "Skin 0"},
+        {3, "Other ", 3, "Other 0", "Other 0"},  // same number of skins, another first one
         {25, longName, 20, longName.substr(0, 30), (longName + "0").substr(0, 31)},
     };
     for (const Case& c : cases) {

@@ -93,14 +93,17 @@ protected:
         ASSERT_NE(record->preferences, nullptr);
         map = record->preferences->createMidiAssignMap();
         ASSERT_NE(map, nullptr);
-        // The map lives for the process; every test starts with an empty one.
+        // The map lives for the process; every test starts with an empty one, stored as it
+        // stands (reading a missing file changes nothing and marks the map stored), so that
+        // what an earlier test left unsaved is not written by this one.
         std::memset(map->entries, 0, sizeof(MidiAssignEntry) * MidiAssignMap::kEntrySlots);
         std::memset(map->pages, 0, sizeof(MidiAssignPage) * MidiAssignMap::kPageSlots);
         map->entryCount = 0;
         map->pageCount = 0;
+        std::filesystem::remove(assignFile());
+        captureLog([&] { map->readFile(assignFile(), engine.get()); });
         engine->events.clear();
         host.calls.clear();
-        std::filesystem::remove(assignFile());
     }
     void TearDown() override
     {

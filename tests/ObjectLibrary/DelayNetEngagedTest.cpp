@@ -52,6 +52,10 @@ protected:
         static_cast<EngagedReverb*>(self)->notifications.emplace_back(code, value);
     }
     std::string code() { return static_cast<const char*>(engine->getParameterValueComplex(params)); }
+    // Runs `call` on a thread that has never rendered, as a host's main thread: the engine
+    // treats a thread that ran the block process as a render thread for good (codes set there
+    // go to the worker), and this process's main thread may have rendered in an earlier test.
+    static void onHostMainThread(const std::function<void()>& call) { std::thread(call).join(); }
 
     std::unique_ptr<Quorivane_AudioMan> engine;
     GS_DelayNetWorks* reverb = nullptr;
@@ -77,7 +81,8 @@ TEST_F(EngagedReverb, TheEnginePreparesTheReverb)
 TEST_F(EngagedReverb, AStoredCodeIsApplied)
 {
     const char text[] = "FTN2Y7-AB";
-    const std::string log = captureLog([&] { engine->setParameterValueComplex(params, text, sizeof text); });
+    const std::string log =
+        captureLog([&] { onHostMainThread([&] { engine->setParameterValueComplex(params, text, sizeof text); }); });
     EXPECT_NE(log.find("Params: FTN2Y7-AB\nGS_DelayNetWorks::setParameterComplex\nStructure 3 - 5\nHW8\nSeed 2081\n"),
               std::string::npos)
         << log;
@@ -122,8 +127,10 @@ TEST_F(EngagedReverb, KernelsAreBuiltBeforeTheBlocksNeedThem)
     std::vector<float> outR(64);
     for (const double rate : {48000.0, 96000.0, 44100.0}) {
         captureLog([&] {
-            gs::test::setSampleRate(*engine, rate);
-            engine->reset();
+            onHostMainThread([&] {
+                gs::test::setSampleRate(*engine, rate);
+                engine->reset();
+            });
             // A host renders on a thread of its own.
             std::thread audio([&] { gs::test::renderBlock(*engine, 64, {in.data(), in.data()}, {outL.data(), outR.data()}); });
             audio.join();

@@ -6,6 +6,12 @@
 // Processes started by a test program (child scenarios, death tests) make their sandboxes
 // inside the first program's, named by kParentVariable: whatever way a child ends (_exit, a
 // trap, a signal), its folder goes when the first program removes its own.
+//
+// A program runs many tests in one process, so each test gets a sandbox of its own inside
+// the program's, entered before the test starts and removed when it ends: what one test
+// leaves in its home or machine folders never reaches the next one. State that lives for the
+// whole process is still shared; a test that needs a fresh process says so with a child
+// scenario.
 
 #include "tests/support/GS_TestSupport.h"
 
@@ -14,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace gs::test {
 void setSandboxRoot(const std::filesystem::path& root);
@@ -52,6 +59,33 @@ void enterSandbox(const std::filesystem::path& root)
     setenv("XDG_DATA_DIRS", (root / "machine").c_str(), 0);
 }
 
+// Gives every test a fresh sandbox inside the program's own.
+class SandboxPerTest : public testing::EmptyTestEventListener {
+public:
+    explicit SandboxPerTest(std::filesystem::path programRoot) : programRoot(std::move(programRoot)) {}
+
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        testRoot = programRoot / ("test-" + std::to_string(++count));
+        std::filesystem::create_directories(testRoot);
+        gs::test::setSandboxRoot(testRoot);
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) unsetenv(name);
+        enterSandbox(testRoot);
+    }
+
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(testRoot, ignored);
+        gs::test::setSandboxRoot(programRoot);
+    }
+
+private:
+    std::filesystem::path programRoot;
+    std::filesystem::path testRoot;
+    int count = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +112,7 @@ int main(int argc, char** argv)
     if (std::getenv(kParentVariable) == nullptr) setenv(kParentVariable, root.c_str(), 1);
     testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::UnitTest::GetInstance()->listeners().Append(new SandboxPerTest(root));
     int status = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
