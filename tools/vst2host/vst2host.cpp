@@ -463,7 +463,7 @@ int windowed(TestHost& host, const WindowOptions& options)
         }
         check(host.dispatch(kEffEditOpen, 0, 0, parent) == 1, "the editor opens in the window" + which);
         // The first frame comes a little after opening.
-        open = idleFor(host, window, 0.4);
+        open = idleFor(host, window, last ? gs::hostkit::kLookedAtRoundSeconds : gs::hostkit::kPassingRoundSeconds);
         // The editor's rectangle may have changed with the opening (the GUI scale).
         host.dispatch(kEffEditGetRect, 0, 0, &rect);
         const int width = rect != nullptr ? rect->right - rect->left : 0;

@@ -482,6 +482,8 @@ namespace {
 constexpr auto kMenuPatience = std::chrono::seconds(10);
 constexpr auto kHighlightPatience = std::chrono::milliseconds(300);
 constexpr auto kPoll = std::chrono::milliseconds(10);
+// Pixels the hand moves up after a place where no row lit up.
+constexpr int kStepAfterMiss = 4;
 
 // The hand's own view of the display.
 class Display {
@@ -623,6 +625,11 @@ void MenuHand::run(int rowFromBottom)
             band = *found;
             ++row;
             y = band.first;  // the loop steps to the pixel above the band
+        } else {
+            // Padding and separators light nothing, and each pixel of them costs the whole
+            // patience: cross them a few pixels at a time. Every row is far taller than the
+            // step, so none is stepped over.
+            y -= kStepAfterMiss - 1;
         }
     }
     if (row == rowFromBottom) {

@@ -156,6 +156,11 @@ std::optional<PixelBox> skinRootBox(const std::filesystem::path& skin);
 
 // The editor sizes a user chooses on the skin switch, in percent of the skin: 70 to 200 in steps
 // of 10.
+// Seconds each round of opening and closing shows the editor: the round that is looked at waits
+// for its first frames to settle, the rounds before it show a few frames each.
+inline constexpr double kLookedAtRoundSeconds = 0.4;
+inline constexpr double kPassingRoundSeconds = 0.1;
+
 inline constexpr int kSmallestEditorPercent = 70;
 inline constexpr int kLargestEditorPercent = 200;
 inline constexpr int kEditorPercentStep = 10;

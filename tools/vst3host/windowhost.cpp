@@ -410,7 +410,7 @@ int windowed(gs::vst3host::PluginInstance& plugin, gs::vst3host::PluginInstance*
         checkRound(loop->timerCount() == 1 + others && loop->eventHandlerCount() == 1 + others,
                    "the editor registers one timer and one descriptor with the host's run loop");
         // The first frame comes a little after attaching.
-        open = runFor(*loop, window, 0.4);
+        open = runFor(*loop, window, last ? gs::hostkit::kLookedAtRoundSeconds : gs::hostkit::kPassingRoundSeconds);
         view->getSize(&size);
         const int width = size.getWidth();
         const int height = size.getHeight();
