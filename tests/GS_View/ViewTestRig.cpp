@@ -236,12 +236,6 @@ void selectInOrder(GS_ViewMan* viewMan, std::initializer_list<GS_ViewControl*> c
     }
 }
 
-testing::AssertionResult contains(const std::string& text, const std::string& part)
-{
-    if (text.find(part) != std::string::npos) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "\"" << part << "\" not in:\n" << text;
-}
-
 std::vector<MenuEntry> readMenuTable(const GS_ViewMan& viewMan)
 {
     std::vector<MenuEntry> entries;

@@ -17,6 +17,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestViewInterface.h"
+#include "tests/support/TextContains.h"
 
 #include <gtest/gtest.h>
 
@@ -131,9 +132,6 @@ std::string written(GS_ViewControl* control);
 
 // A plain view manager over `view`.
 std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view);
-
-// Whether `text` holds `part`; a failure shows the text.
-testing::AssertionResult contains(const std::string& text, const std::string& part);
 
 // A graphic that draws nothing.
 struct PlainGraphic : GS_Graphic {
