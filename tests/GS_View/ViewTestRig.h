@@ -9,9 +9,13 @@
 // flags the product lacks (meters, binary and reference kinds, skews, two modules of one name).
 //
 // ViewFixture installs the control factories and owns one view manager over an interface.
+//
+// Beside them, what many control tests share: the layer mask of every layer and port kind
+// tables.
 
 #include "GS_View/Controls/GS_ControlFactories.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -34,6 +38,16 @@
 class Quorivane_AudioMan;
 
 namespace gs::test {
+
+// The layer mask that shows a control on every layer.
+inline constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+
+// Port kind tables of test controls: the float kinds, and every kind up to a target.
+inline constexpr std::int32_t kFloatKinds[] = {k_float, k_xy};
+inline constexpr std::int32_t kAnyKinds[] = {k_int, k_float, k_xy, k_meter, k_complex, k_target};
+// One port "Value" of the float kinds, and one of any kind.
+inline constexpr GS_ViewControl_PortDescriptor kOnePort[] = {{0, "Value", 2, kFloatKinds}};
+inline constexpr GS_ViewControl_PortDescriptor kAnyKindPort[] = {{0, "Value", 6, kAnyKinds}};
 
 class InProcessView : public TestViewInterface {
 public:
