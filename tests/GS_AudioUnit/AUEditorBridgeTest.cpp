@@ -30,7 +30,6 @@ using gs::plat::RunLoop;
 namespace ManualClock = gs::plat::ManualClock;
 
 constexpr std::uint64_t kMs = 1'000'000;
-constexpr AudioUnitScope kGlobal = kAudioUnitScope_Global;
 
 struct ValueCall {
     std::int32_t index;
@@ -121,7 +120,7 @@ protected:
 
     AudioUnitParameter published(std::int32_t id) const
     {
-        return {host->instance(), static_cast<AudioUnitParameterID>(id), kGlobal, 0};
+        return {host->instance(), static_cast<AudioUnitParameterID>(id), kAudioUnitScope_Global, 0};
     }
 
     // The host listens to `id`'s values and gestures.
@@ -278,15 +277,15 @@ TEST_F(AUEditorBridgeTest, HiddenAndComplexParametersTravelThroughTheirPrivatePr
     const float seven = 7.5f;
     bridge->view_setParameter(freq, &seven);
     float stored = 0;
-    ASSERT_EQ(host->read(200000 + freq, kGlobal, 0, stored), noErr);
+    ASSERT_EQ(host->read(200000 + freq, kAudioUnitScope_Global, 0, stored), noErr);
     EXPECT_FLOAT_EQ(stored, 7.5f);
     EXPECT_FLOAT_EQ(engineValue(freq), 7.5f);
 
     // The unit announces a change of the property: the controls follow the unit's value.
     const float nine = 9.0f;
-    ASSERT_EQ(host->write(200000 + freq, kGlobal, 0, nine), noErr);
+    ASSERT_EQ(host->write(200000 + freq, kAudioUnitScope_Global, 0, nine), noErr);
     bridge->fromHost.clear();
-    unitOf(*host).PropertyChanged(200000 + freq, kGlobal, 0);
+    unitOf(*host).PropertyChanged(200000 + freq, kAudioUnitScope_Global, 0);
     const std::vector<ValueCall> calls = callsFor(freq);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FLOAT_EQ(calls[0].value, 9.0f);
@@ -348,11 +347,11 @@ TEST_F(AUEditorBridgeTest, PresetNamesReachThePresetListWithTheirExtension)
     ModulePresetList* list = bridge->addList("Presets", 1);
     const std::int32_t file = indexOf(*host, "PCore", "PFile");
     char fileName[64] = "Hall.qvp";
-    ASSERT_EQ(host->setProperty(200000 + file, kGlobal, 0, fileName, sizeof fileName), noErr);
+    ASSERT_EQ(host->setProperty(200000 + file, kAudioUnitScope_Global, 0, fileName, sizeof fileName), noErr);
 
     auto hostSetsPreset = [&](const char* name) {
         AUPreset preset{-1, gs::plat::CFStringCreateWithCString(name, gs::plat::kCFStringEncodingUTF8)};
-        EXPECT_EQ(host->write(kAudioUnitProperty_PresentPreset, kGlobal, 0, preset), noErr);
+        EXPECT_EQ(host->write(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, preset), noErr);
         gs::plat::CFRelease(preset.presetName);
     };
     struct Case {
@@ -498,12 +497,12 @@ TEST_F(AUEditorBridgeTest, TheMidiLearnControllerPropertyReachesTheEditor)
 {
     bridge->buildNativeConnections();
     // The unit answers no value for it: the controller reads as 0.
-    unitOf(*host).PropertyChanged(GS_AU_EngineLink::kEditorNotice, kGlobal, 0);
+    unitOf(*host).PropertyChanged(GS_AU_EngineLink::kEditorNotice, kAudioUnitScope_Global, 0);
     // Other scopes and elements are not the bridge's.
     unitOf(*host).PropertyChanged(GS_AU_EngineLink::kEditorNotice, kAudioUnitScope_Input, 0);
     EXPECT_EQ(bridge->controllers, std::vector<std::int32_t>{0});
     bridge->removeNativeConnections();
-    unitOf(*host).PropertyChanged(GS_AU_EngineLink::kEditorNotice, kGlobal, 0);
+    unitOf(*host).PropertyChanged(GS_AU_EngineLink::kEditorNotice, kAudioUnitScope_Global, 0);
     EXPECT_EQ(bridge->controllers.size(), 1u);
 }
 

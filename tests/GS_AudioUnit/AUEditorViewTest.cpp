@@ -32,8 +32,6 @@
 namespace gs::test {
 namespace {
 
-constexpr AudioUnitScope kGlobal = kAudioUnitScope_Global;
-
 // The feedback parameter on a probe 100 points wide: the probe's horizontal place is the
 // parameter's value (range 0 to 100).
 constexpr const char* kProbeSkin =
@@ -86,12 +84,13 @@ protected:
     }
     AudioUnitParameter feedback() const
     {
-        return {host->unit(), static_cast<AudioUnitParameterID>(feedbackId()), kGlobal, 0};
+        return {host->unit(), static_cast<AudioUnitParameterID>(feedbackId()), kAudioUnitScope_Global, 0};
     }
     float unitValue()
     {
         AudioUnitParameterValue value = -1;
-        EXPECT_EQ(AudioUnitGetParameter(host->unit(), static_cast<AudioUnitParameterID>(feedbackId()), kGlobal, 0, &value),
+        EXPECT_EQ(AudioUnitGetParameter(host->unit(), static_cast<AudioUnitParameterID>(feedbackId()),
+                                        kAudioUnitScope_Global, 0, &value),
                   noErr);
         return value;
     }

@@ -26,7 +26,6 @@ using gs::auhost::HostUnit;
 using gs::auhost::PluginLibrary;
 using Path = HostUnit::Path;
 
-constexpr AudioUnitScope kGlobal = kAudioUnitScope_Global;
 constexpr std::size_t kStoredOffset = 401;  // `stored` in the 1240-byte description
 
 class AUHostLibraryTest : public testing::Test {
@@ -53,9 +52,9 @@ protected:
     static std::vector<std::uint8_t> records(HostUnit& host)
     {
         UInt32 size = 0;
-        EXPECT_EQ(host.getPropertyInfo(100001, kGlobal, 0, &size), noErr);
+        EXPECT_EQ(host.getPropertyInfo(100001, kAudioUnitScope_Global, 0, &size), noErr);
         std::vector<std::uint8_t> bytes(size);
-        EXPECT_EQ(host.getProperty(100001, kGlobal, 0, bytes.data(), &size), noErr);
+        EXPECT_EQ(host.getProperty(100001, kAudioUnitScope_Global, 0, bytes.data(), &size), noErr);
         return bytes;
     }
 
@@ -90,7 +89,8 @@ TEST_F(AUHostLibraryTest, FormatsConfigurationsAndRendering)
         ASSERT_NE(host, nullptr);
         AUChannelInfo offered[4] = {};
         UInt32 size = sizeof offered;
-        ASSERT_EQ(host->getProperty(kAudioUnitProperty_SupportedNumChannels, kGlobal, 0, offered, &size), noErr);
+        ASSERT_EQ(host->getProperty(kAudioUnitProperty_SupportedNumChannels, kAudioUnitScope_Global, 0, offered, &size),
+                  noErr);
         ASSERT_EQ(size, 3 * sizeof(AUChannelInfo));
         EXPECT_EQ(offered[1].inChannels, 1);
         EXPECT_EQ(offered[1].outChannels, 2);
@@ -145,14 +145,14 @@ TEST_F(AUHostLibraryTest, ParametersPropertiesAndListeners)
     ASSERT_NE(host, nullptr);
 
     std::int64_t pid = 0;
-    ASSERT_EQ(host->read(100007, kGlobal, 0, pid), noErr);
+    ASSERT_EQ(host->read(100007, kAudioUnitScope_Global, 0, pid), noErr);
     EXPECT_EQ(pid, getpid());
     std::uint64_t engine = 0;
-    ASSERT_EQ(host->read(100000, kGlobal, 0, engine), noErr);
+    ASSERT_EQ(host->read(100000, kAudioUnitScope_Global, 0, engine), noErr);
     EXPECT_NE(engine, 0u);
     std::uint8_t description[1240] = {};
     UInt32 size = sizeof description;
-    ASSERT_EQ(host->getProperty(100004, kGlobal, 0, description, &size), noErr);
+    ASSERT_EQ(host->getProperty(100004, kAudioUnitScope_Global, 0, description, &size), noErr);
     EXPECT_STREQ(reinterpret_cast<const char*>(description + 96), "Quorivane");
 
     const std::vector<std::uint8_t> all = records(*host);
@@ -165,31 +165,34 @@ TEST_F(AUHostLibraryTest, ParametersPropertiesAndListeners)
     std::memcpy(name, &format, 4);
     std::memcpy(name + 4, &one, 4);
     size = sizeof name;
-    ASSERT_EQ(host->getProperty(100003, kGlobal, 0, name, &size), noErr);
+    ASSERT_EQ(host->getProperty(100003, kAudioUnitScope_Global, 0, name, &size), noErr);
     EXPECT_STREQ(reinterpret_cast<const char*>(name + 8), "qvp");
 
     // The published Feedback: set, clamped, read back; its private property is heard.
     UInt32 listSize = 0;
-    ASSERT_EQ(host->getPropertyInfo(kAudioUnitProperty_ParameterList, kGlobal, 0, &listSize), noErr);
+    ASSERT_EQ(host->getPropertyInfo(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &listSize), noErr);
     std::vector<AudioUnitParameterID> ids(listSize / 4);
-    ASSERT_EQ(host->getProperty(kAudioUnitProperty_ParameterList, kGlobal, 0, ids.data(), &listSize), noErr);
+    ASSERT_EQ(host->getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids.data(), &listSize),
+              noErr);
     long feedbackId = -1;
     for (const AudioUnitParameterID id : ids) {
         AudioUnitParameterInfo info{};
-        ASSERT_EQ(host->read(kAudioUnitProperty_ParameterInfo, kGlobal, id, info), noErr);
+        ASSERT_EQ(host->read(kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id, info), noErr);
         if (std::strcmp(info.name, "Feedback") == 0) feedbackId = id;
         gs::plat::CFRelease(info.cfNameString);
     }
     ASSERT_GE(feedbackId, 0);
-    ASSERT_EQ(host->setParameter(static_cast<AudioUnitParameterID>(feedbackId), kGlobal, 0, 150.0f), noErr);
+    ASSERT_EQ(host->setParameter(static_cast<AudioUnitParameterID>(feedbackId), kAudioUnitScope_Global, 0, 150.0f),
+              noErr);
     float value = 0.0f;
-    ASSERT_EQ(host->getParameter(static_cast<AudioUnitParameterID>(feedbackId), kGlobal, 0, &value), noErr);
+    ASSERT_EQ(host->getParameter(static_cast<AudioUnitParameterID>(feedbackId), kAudioUnitScope_Global, 0, &value),
+              noErr);
     EXPECT_EQ(value, 100.0f);
 
     const auto feedbackProperty = static_cast<AudioUnitPropertyID>(200000 + feedback);
     ASSERT_EQ(host->addPropertyListener(feedbackProperty), noErr);
-    ASSERT_EQ(host->write(feedbackProperty, kGlobal, 0, 25.0f), noErr);
-    ASSERT_EQ(host->read(feedbackProperty, kGlobal, 0, value), noErr);
+    ASSERT_EQ(host->write(feedbackProperty, kAudioUnitScope_Global, 0, 25.0f), noErr);
+    ASSERT_EQ(host->read(feedbackProperty, kAudioUnitScope_Global, 0, value), noErr);
     EXPECT_EQ(value, 25.0f);
     ASSERT_EQ(host->propertyNotices.size(), 1u);
     EXPECT_EQ(host->propertyNotices[0].id, feedbackProperty);
@@ -202,15 +205,15 @@ TEST_F(AUHostLibraryTest, StateUnderItsKeyAndTheProjectLoadRule)
     ASSERT_NE(source, nullptr);
     UInt32 first = 0;
     UInt32 second = 0;
-    ASSERT_EQ(source->getPropertyInfo(100006, kGlobal, 0, &first), noErr);
-    ASSERT_EQ(source->getPropertyInfo(100006, kGlobal, 0, &second), noErr);
+    ASSERT_EQ(source->getPropertyInfo(100006, kAudioUnitScope_Global, 0, &first), noErr);
+    ASSERT_EQ(source->getPropertyInfo(100006, kAudioUnitScope_Global, 0, &second), noErr);
     EXPECT_EQ(first, second);
     std::string transfer(first, '\0');
-    ASSERT_EQ(source->getProperty(100006, kGlobal, 0, transfer.data(), &first), noErr);
+    ASSERT_EQ(source->getProperty(100006, kAudioUnitScope_Global, 0, transfer.data(), &first), noErr);
     EXPECT_EQ(transfer.rfind("#GS=Quorivane", 0), 0u);
 
     gs::plat::CFPropertyListRef state = nullptr;
-    ASSERT_EQ(source->read(kAudioUnitProperty_ClassInfo, kGlobal, 0, state), noErr);
+    ASSERT_EQ(source->read(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state), noErr);
     const auto* blob = gs::plat::asCFData(gs::plat::CFDictionaryGetValue(gs::plat::asCFDictionary(state), CFSTR("GS_STATE")));
     ASSERT_NE(blob, nullptr);
     EXPECT_GT(gs::plat::CFDataGetLength(blob), 0);
@@ -219,14 +222,16 @@ TEST_F(AUHostLibraryTest, StateUnderItsKeyAndTheProjectLoadRule)
     auto restored = open(Path::Entry);
     ASSERT_NE(restored, nullptr);
     ASSERT_EQ(restored->addPropertyListener(kAudioUnitProperty_CurrentPreset), noErr);
-    ASSERT_EQ(restored->write(kAudioUnitProperty_ClassInfoFromDocument, kGlobal, 0, state), noErr);
+    ASSERT_EQ(restored->write(kAudioUnitProperty_ClassInfoFromDocument, kAudioUnitScope_Global, 0, state), noErr);
     std::uint8_t description[1240] = {};
     UInt32 size = sizeof description;
-    ASSERT_EQ(restored->getProperty(100004, kGlobal, 0, description, &size), noErr);
+    ASSERT_EQ(restored->getProperty(100004, kAudioUnitScope_Global, 0, description, &size), noErr);
     EXPECT_EQ(description[kStoredOffset], 1);
     EXPECT_EQ(restored->propertyNotices.size(), 1u);  // the saved preset name
 
-    ASSERT_EQ(restored->setProperty(100006, kGlobal, 0, transfer.data(), static_cast<UInt32>(transfer.size())), noErr);
+    ASSERT_EQ(
+        restored->setProperty(100006, kAudioUnitScope_Global, 0, transfer.data(), static_cast<UInt32>(transfer.size())),
+        noErr);
     gs::plat::CFRelease(state);
 }
 

@@ -14,7 +14,6 @@
 namespace gs::test {
 namespace {
 
-constexpr AudioUnitScope kGlobal = kAudioUnitScope_Global;
 constexpr AudioUnitParameterID kInternal = 10000;
 
 class AUParametersTest : public AUTest {
@@ -29,7 +28,8 @@ protected:
     }
 
     // Property 4 for `id`: the answer and the description (its name string released later).
-    OSStatus describe(AudioUnitParameterID id, AudioUnitParameterInfo& info, AudioUnitScope scope = kGlobal)
+    OSStatus describe(AudioUnitParameterID id, AudioUnitParameterInfo& info,
+                      AudioUnitScope scope = kAudioUnitScope_Global)
     {
         info = AudioUnitParameterInfo{};
         const OSStatus result = host->read(kAudioUnitProperty_ParameterInfo, scope, id, info);
@@ -59,10 +59,10 @@ TEST_F(AUParametersTest, TheListHoldsThePublishedIds)
     const auto published = static_cast<UInt32>(engine->getNumParametersOfKind(1));
     ASSERT_GE(published, 5u);  // Feedback, Dry, Wet and the test module's two
     UInt32 size = 0;
-    ASSERT_EQ(host->getPropertyInfo(kAudioUnitProperty_ParameterList, kGlobal, 0, &size), noErr);
+    ASSERT_EQ(host->getPropertyInfo(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size), noErr);
     ASSERT_EQ(size, published * sizeof(AudioUnitParameterID));
     std::vector<AudioUnitParameterID> ids(published, 12345);
-    ASSERT_EQ(host->getProperty(kAudioUnitProperty_ParameterList, kGlobal, 0, ids.data(), &size), noErr);
+    ASSERT_EQ(host->getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids.data(), &size), noErr);
     for (UInt32 k = 0; k < published; ++k) EXPECT_EQ(ids[k], k);
     // Other scopes: the kit's stores, which hold nothing.
     ASSERT_EQ(host->getPropertyInfo(kAudioUnitProperty_ParameterList, kAudioUnitScope_Input, 0, &size), noErr);
@@ -127,56 +127,60 @@ TEST_F(AUParametersTest, ValuesInBothNumberings)
     const std::int32_t feedback = indexOf(*host, "FDN", "FB");
 
     // Published: clamped, set in the engine and mirrored in the kit's store.
-    ASSERT_EQ(host->setParameter(longId, kGlobal, 0, 1.5f), noErr);
+    ASSERT_EQ(host->setParameter(longId, kAudioUnitScope_Global, 0, 1.5f), noErr);
     EXPECT_EQ(engine->getParameterValue(engine->indexOf(kLong), false), 1.0f);
     AudioUnitParameterValue stored = 0.0f;
-    ASSERT_EQ(unit.AUBase::GetParameter(longId, kGlobal, 0, stored), noErr);
+    ASSERT_EQ(unit.AUBase::GetParameter(longId, kAudioUnitScope_Global, 0, stored), noErr);
     EXPECT_EQ(stored, 1.0f);
     AudioUnitParameterValue value = 0.0f;
-    ASSERT_EQ(host->getParameter(longId, kGlobal, 0, &value), noErr);
+    ASSERT_EQ(host->getParameter(longId, kAudioUnitScope_Global, 0, &value), noErr);
     EXPECT_EQ(value, 1.0f);
 
     // Internal: the engine only.
-    ASSERT_EQ(host->setParameter(kInternal + static_cast<AudioUnitParameterID>(feedback), kGlobal, 0, 70.0f), noErr);
+    ASSERT_EQ(
+        host->setParameter(kInternal + static_cast<AudioUnitParameterID>(feedback), kAudioUnitScope_Global, 0, 70.0f),
+        noErr);
     EXPECT_EQ(engine->getParameterValue(feedback, false), 70.0f);
-    ASSERT_EQ(unit.AUBase::GetParameter(feedbackId, kGlobal, 0, stored), noErr);
+    ASSERT_EQ(unit.AUBase::GetParameter(feedbackId, kAudioUnitScope_Global, 0, stored), noErr);
     EXPECT_EQ(stored, 50.0f);
-    ASSERT_EQ(host->getParameter(feedbackId, kGlobal, 0, &value), noErr);
+    ASSERT_EQ(host->getParameter(feedbackId, kAudioUnitScope_Global, 0, &value), noErr);
     EXPECT_EQ(value, 70.0f);
 
     // Other scopes and elements: the kit's stores.
     ASSERT_EQ(host->setParameter(3, kAudioUnitScope_Output, 0, 0.5f), noErr);
     ASSERT_EQ(host->getParameter(3, kAudioUnitScope_Output, 0, &value), noErr);
     EXPECT_EQ(value, 0.5f);
-    EXPECT_EQ(host->getParameter(3, kGlobal, 1, &value), noErr);
+    EXPECT_EQ(host->getParameter(3, kAudioUnitScope_Global, 1, &value), noErr);
 
     // Ids without a record are logged and end in the kit's store.
     std::string log = captureLog([&] {
-        EXPECT_EQ(host->setParameter(9999, kGlobal, 0, 2.0f), noErr);
-        EXPECT_EQ(host->setParameter(kInternal + 99999, kGlobal, 0, 2.0f), noErr);
-        EXPECT_EQ(host->getParameter(9999, kGlobal, 0, &value), noErr);
-        EXPECT_EQ(host->getParameter(kInternal + 99999, kGlobal, 0, &value), noErr);
+        EXPECT_EQ(host->setParameter(9999, kAudioUnitScope_Global, 0, 2.0f), noErr);
+        EXPECT_EQ(host->setParameter(kInternal + 99999, kAudioUnitScope_Global, 0, 2.0f), noErr);
+        EXPECT_EQ(host->getParameter(9999, kAudioUnitScope_Global, 0, &value), noErr);
+        EXPECT_EQ(host->getParameter(kInternal + 99999, kAudioUnitScope_Global, 0, &value), noErr);
     });
     EXPECT_NE(log.find("Ouch! GlimmersetMD::SetParameter 2 (automatable)"), std::string::npos);
     EXPECT_NE(log.find("Ouch! GlimmersetMD::SetParameter 1"), std::string::npos);
     EXPECT_NE(log.find("Ouch! GlimmersetMD::GetParameter 2 (automatable)"), std::string::npos);
     EXPECT_NE(log.find("Ouch! GlimmersetMD::GetParameter 1"), std::string::npos);
-    ASSERT_EQ(unit.AUBase::GetParameter(9999, kGlobal, 0, stored), noErr);
+    ASSERT_EQ(unit.AUBase::GetParameter(9999, kAudioUnitScope_Global, 0, stored), noErr);
     EXPECT_EQ(stored, 2.0f);
 
     // While the unit is being destroyed the engine is gone.
     std::unique_ptr<GS_AudioMan> taken = std::move(unit.engine);
-    log = captureLog([&] { EXPECT_EQ(host->setParameter(longId, kGlobal, 0, 0.5f), noErr); });
+    log = captureLog([&] { EXPECT_EQ(host->setParameter(longId, kAudioUnitScope_Global, 0, 0.5f), noErr); });
     unit.engine = std::move(taken);
     EXPECT_NE(log.find("ALERT: AU MF revceives parameter change after AU is destroyed"), std::string::npos);
-    ASSERT_EQ(unit.AUBase::GetParameter(longId, kGlobal, 0, stored), noErr);
+    ASSERT_EQ(unit.AUBase::GetParameter(longId, kAudioUnitScope_Global, 0, stored), noErr);
     EXPECT_EQ(stored, 0.5f);
 }
 
 TEST_F(AUParametersTest, ValueNamesAsStrings)
 {
     gs::plat::CFArrayRef strings = nullptr;
-    ASSERT_EQ(host->read(kAudioUnitProperty_ParameterValueStrings, kGlobal, internal("PCore", "PForm"), strings), noErr);
+    ASSERT_EQ(host->read(kAudioUnitProperty_ParameterValueStrings, kAudioUnitScope_Global, internal("PCore", "PForm"),
+                         strings),
+              noErr);
     ASSERT_EQ(gs::plat::CFArrayGetCount(strings), 3);
     EXPECT_EQ(textOf(gs::plat::CFArrayGetValueAtIndex(strings, 0)), "native");
     EXPECT_EQ(textOf(gs::plat::CFArrayGetValueAtIndex(strings, 1)), "qvp");
@@ -185,16 +189,16 @@ TEST_F(AUParametersTest, ValueNamesAsStrings)
 
     // Each row: scope and id -> -10879.
     const std::pair<AudioUnitScope, AudioUnitParameterID> refused[] = {
-        {kGlobal, internal("FDN", "FB")},
-        {kGlobal, static_cast<AudioUnitParameterID>(publishedOf(*host, "Test", "Steps"))},
-        {kGlobal, kInternal + 99999},
+        {kAudioUnitScope_Global, internal("FDN", "FB")},
+        {kAudioUnitScope_Global, static_cast<AudioUnitParameterID>(publishedOf(*host, "Test", "Steps"))},
+        {kAudioUnitScope_Global, kInternal + 99999},
         {kAudioUnitScope_Input, internal("PCore", "PForm")},
     };
     GlimmersetAU& unit = unitOf(*host);
     for (const auto& [scope, id] : refused) {
         EXPECT_EQ(unit.GetParameterValueStrings(scope, id, &strings), kAudioUnitErr_InvalidProperty) << id;
     }
-    EXPECT_EQ(unit.GetParameterValueStrings(kGlobal, internal("FDN", "FB"), nullptr), noErr);
+    EXPECT_EQ(unit.GetParameterValueStrings(kAudioUnitScope_Global, internal("FDN", "FB"), nullptr), noErr);
 }
 
 TEST_F(AUParametersTest, LatencyInSeconds)
@@ -203,7 +207,8 @@ TEST_F(AUParametersTest, LatencyInSeconds)
     const std::uint32_t samples = engine->getProcessDescription()->latencySamples;
     ASSERT_GT(samples, 0u);
     Float64 seconds = 0.0;
-    std::string log = captureLog([&] { ASSERT_EQ(host->read(kAudioUnitProperty_Latency, kGlobal, 0, seconds), noErr); });
+    std::string log = captureLog(
+        [&] { ASSERT_EQ(host->read(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, seconds), noErr); });
     EXPECT_DOUBLE_EQ(seconds, samples / 32000.0);
     const std::string line = "Quorivane AU telling TestHost about " + std::to_string(samples) + " samples latency";
     EXPECT_NE(log.find(line), std::string::npos) << log;
@@ -224,10 +229,11 @@ TEST_F(AUParametersTest, EngineNotificationsReachTheHost)
     engine->notifyHost(1, feedback);
     ASSERT_EQ(host->parameterNotices.size(), 1u);
     EXPECT_EQ(host->parameterNotices[0].id, static_cast<AudioUnitParameterID>(publishedOf(*host, "FDN", "FB")));
-    EXPECT_EQ(host->parameterNotices[0].scope, kGlobal);
+    EXPECT_EQ(host->parameterNotices[0].scope, kAudioUnitScope_Global);
     EXPECT_EQ(host->parameterNotices[0].value, 64.0f);
     AudioUnitParameterValue stored = 0.0f;
-    ASSERT_EQ(unitOf(*host).AUBase::GetParameter(host->parameterNotices[0].id, kGlobal, 0, stored), noErr);
+    ASSERT_EQ(unitOf(*host).AUBase::GetParameter(host->parameterNotices[0].id, kAudioUnitScope_Global, 0, stored),
+              noErr);
     EXPECT_EQ(stored, 64.0f);
 
     // An unpublished one (the model code "Params"): its private property changed.
@@ -243,7 +249,7 @@ TEST_F(AUParametersTest, EngineNotificationsReachTheHost)
     EXPECT_EQ(host->propertyNotices[0].id, kAudioUnitProperty_PresentPreset);
     EXPECT_EQ(host->propertyNotices[1].id, kAudioUnitProperty_CurrentPreset);
     AUPreset preset{};
-    ASSERT_EQ(host->read(kAudioUnitProperty_PresentPreset, kGlobal, 0, preset), noErr);
+    ASSERT_EQ(host->read(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, preset), noErr);
     EXPECT_EQ(textOf(preset.presetName), "Big Hall");
     EXPECT_EQ(preset.presetNumber, -1);
     gs::plat::CFRelease(preset.presetName);
@@ -270,7 +276,7 @@ TEST_F(AUParametersTest, ListenersHearTheUnitAndEachOtherButNotThemselves)
     } hostEar, editorEar;
     const auto loop = gs::plat::RunLoop::current();
     const AudioUnitParameter feedback{host->instance(), static_cast<AudioUnitParameterID>(publishedOf(*host, "FDN", "FB")),
-                                      kGlobal, 0};
+                                      kAudioUnitScope_Global, 0};
     AUParameterListenerRef hostListener = nullptr, editorListener = nullptr;
     ASSERT_EQ(AUListenerCreate(&Ear::hear, &hostEar, loop.get(), nullptr, 0.1f, &hostListener), noErr);
     ASSERT_EQ(AUListenerCreate(&Ear::hear, &editorEar, loop.get(), nullptr, 0.1f, &editorListener), noErr);

@@ -9,46 +9,43 @@
 namespace gs::test {
 namespace {
 
-using namespace gs::plat;
-
-constexpr AudioUnitScope kGlobal = kAudioUnitScope_Global;
-
 class AUStateTest : public AUTest {
 protected:
     // A class-info dictionary saved by `host`; owned by the caller.
-    static CFMutableDictionaryRef saved(HostUnit& host)
+    static gs::plat::CFMutableDictionaryRef saved(HostUnit& host)
     {
-        CFPropertyListRef state = nullptr;
-        EXPECT_EQ(host.read(kAudioUnitProperty_ClassInfo, kGlobal, 0, state), noErr);
-        return const_cast<CFDictionary*>(asCFDictionary(state));
+        gs::plat::CFPropertyListRef state = nullptr;
+        EXPECT_EQ(host.read(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state), noErr);
+        return const_cast<gs::plat::CFDictionary*>(gs::plat::asCFDictionary(state));
     }
 
-    static void setNumber(CFMutableDictionaryRef dictionary, const char* key, std::int32_t value)
+    static void setNumber(gs::plat::CFMutableDictionaryRef dictionary, const char* key, std::int32_t value)
     {
-        const CFNumberRef number = CFNumberCreate(kCFNumberSInt32Type, &value);
-        CFDictionarySetValue(dictionary, CFStringMakeConstant(key), number);
-        CFRelease(number);
+        const gs::plat::CFNumberRef number = gs::plat::CFNumberCreate(gs::plat::kCFNumberSInt32Type, &value);
+        gs::plat::CFDictionarySetValue(dictionary, gs::plat::CFStringMakeConstant(key), number);
+        gs::plat::CFRelease(number);
     }
 
-    static void setString(CFMutableDictionaryRef dictionary, const char* key, const char* text)
+    static void setString(gs::plat::CFMutableDictionaryRef dictionary, const char* key, const char* text)
     {
-        const CFStringRef string = CFStringCreateWithCString(text, kCFStringEncodingUTF8);
-        CFDictionarySetValue(dictionary, CFStringMakeConstant(key), string);
-        CFRelease(string);
+        const gs::plat::CFStringRef string = gs::plat::CFStringCreateWithCString(text, gs::plat::kCFStringEncodingUTF8);
+        gs::plat::CFDictionarySetValue(dictionary, gs::plat::CFStringMakeConstant(key), string);
+        gs::plat::CFRelease(string);
     }
 
-    static OSStatus restore(HostUnit& host, CFTypeRef state, bool fromDocument = false)
+    static OSStatus restore(HostUnit& host, gs::plat::CFTypeRef state, bool fromDocument = false)
     {
         return host.write(fromDocument ? kAudioUnitProperty_ClassInfoFromDocument : kAudioUnitProperty_ClassInfo,
-                          kGlobal, 0, state);
+                          kAudioUnitScope_Global, 0, state);
     }
 };
 
-std::int32_t numberOf(CFDictionaryRef dictionary, const char* key)
+std::int32_t numberOf(gs::plat::CFDictionaryRef dictionary, const char* key)
 {
     std::int32_t value = -1;
-    CFNumberGetValue(asCFNumber(CFDictionaryGetValue(dictionary, CFStringMakeConstant(key))), kCFNumberSInt32Type,
-                     &value);
+    gs::plat::CFNumberGetValue(
+        gs::plat::asCFNumber(gs::plat::CFDictionaryGetValue(dictionary, gs::plat::CFStringMakeConstant(key))),
+        gs::plat::kCFNumberSInt32Type, &value);
     return value;
 }
 
@@ -57,7 +54,7 @@ TEST_F(AUStateTest, SavedStateHoldsTheEnginesBlobByteForByte)
     auto host = open();
     SpyEngine& engine = spyOf(*host);
     engine.setParameterValue(indexOf(*host, "FDN", "FB"), false, 80.0f);
-    CFMutableDictionaryRef state = saved(*host);
+    gs::plat::CFMutableDictionaryRef state = saved(*host);
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(engine.stateFlags.back(), 1);
 
@@ -65,30 +62,31 @@ TEST_F(AUStateTest, SavedStateHoldsTheEnginesBlobByteForByte)
     EXPECT_EQ(static_cast<OSType>(numberOf(state, "type")), fourCC("aumf"));
     EXPECT_EQ(static_cast<OSType>(numberOf(state, "subtype")), fourCC("nlQV"));
     EXPECT_EQ(static_cast<OSType>(numberOf(state, "manufacturer")), fourCC("NOfX"));
-    EXPECT_EQ(textOf(CFDictionaryGetValue(state, CFSTR("name"))), "initialize");
-    EXPECT_NE(asCFData(CFDictionaryGetValue(state, CFSTR("data"))), nullptr);
+    EXPECT_EQ(textOf(gs::plat::CFDictionaryGetValue(state, CFSTR("name"))), "initialize");
+    EXPECT_NE(gs::plat::asCFData(gs::plat::CFDictionaryGetValue(state, CFSTR("data"))), nullptr);
 
-    const CFDataRef blob = asCFData(CFDictionaryGetValue(state, CFSTR("GS_STATE")));
+    const gs::plat::CFDataRef blob = gs::plat::asCFData(gs::plat::CFDictionaryGetValue(state, CFSTR("GS_STATE")));
     ASSERT_NE(blob, nullptr);
     std::int32_t length = 0;
     const char* bytes = engine.getStateInfo(&length, 1, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(blob)), static_cast<std::size_t>(CFDataGetLength(blob))),
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gs::plat::CFDataGetBytePtr(blob)),
+                          static_cast<std::size_t>(gs::plat::CFDataGetLength(blob))),
               std::string(bytes, static_cast<std::size_t>(length)));
     EXPECT_NE(std::string(bytes, static_cast<std::size_t>(length)).find("FB=80.00"), std::string::npos);
-    CFRelease(state);
+    gs::plat::CFRelease(state);
 
     // An engine without a blob leaves the key out.
     rigOptions().emptyState = true;
     auto empty = open();
     state = saved(*empty);
-    EXPECT_FALSE(CFDictionaryContainsKey(state, CFSTR("GS_STATE")));
-    CFRelease(state);
+    EXPECT_FALSE(gs::plat::CFDictionaryContainsKey(state, CFSTR("GS_STATE")));
+    gs::plat::CFRelease(state);
 }
 
 TEST_F(AUStateTest, ARestoreSoonAfterCreationIsAProjectLoad)
 {
     auto source = open();
-    CFMutableDictionaryRef state = saved(*source);
+    gs::plat::CFMutableDictionaryRef state = saved(*source);
     // Each row: seconds after creation, from a document -> project load.
     const std::tuple<double, bool, bool> cases[] = {
         {1.0, false, true}, {1.0, true, true}, {1.49, false, true}, {1.5, false, false}, {2.0, true, false}};
@@ -104,84 +102,86 @@ TEST_F(AUStateTest, ARestoreSoonAfterCreationIsAProjectLoad)
         ASSERT_EQ(engine.states.size(), 1u) << seconds;
         EXPECT_EQ(engine.states[0].second, projectLoad) << seconds;
         EXPECT_EQ(engine.getProcessDescription()->stored, projectLoad) << seconds;
-        const CFDataRef blob = asCFData(CFDictionaryGetValue(state, CFSTR("GS_STATE")));
-        EXPECT_EQ(engine.states[0].first.size(), static_cast<std::size_t>(CFDataGetLength(blob)));
+        const gs::plat::CFDataRef blob = gs::plat::asCFData(gs::plat::CFDictionaryGetValue(state, CFSTR("GS_STATE")));
+        EXPECT_EQ(engine.states[0].first.size(), static_cast<std::size_t>(gs::plat::CFDataGetLength(blob)));
     }
-    CFRelease(state);
+    gs::plat::CFRelease(state);
 }
 
 TEST_F(AUStateTest, ForeignDictionariesAreRefusedWithoutEffect)
 {
     auto source = open();
-    CFMutableDictionaryRef good = saved(*source);
+    gs::plat::CFMutableDictionaryRef good = saved(*source);
     // Each row: how the dictionary is spoilt.
     struct Case {
         const char* what;
-        void (*spoil)(CFMutableDictionaryRef);
+        void (*spoil)(gs::plat::CFMutableDictionaryRef);
     };
     const Case cases[] = {
-        {"another subtype", [](CFMutableDictionaryRef d) { setNumber(d, "subtype", static_cast<std::int32_t>(fourCC("nlQX"))); }},
-        {"another manufacturer", [](CFMutableDictionaryRef d) { setNumber(d, "manufacturer", 1); }},
-        {"a part", [](CFMutableDictionaryRef d) { setNumber(d, "part", 0); }},
-        {"no type", [](CFMutableDictionaryRef d) { CFDictionaryRemoveValue(d, CFSTR("type")); }},
-        {"a type that is no number", [](CFMutableDictionaryRef d) { setString(d, "type", "aumf"); }},
+        {"another subtype", [](gs::plat::CFMutableDictionaryRef d) { setNumber(d, "subtype", static_cast<std::int32_t>(fourCC("nlQX"))); }},
+        {"another manufacturer", [](gs::plat::CFMutableDictionaryRef d) { setNumber(d, "manufacturer", 1); }},
+        {"a part", [](gs::plat::CFMutableDictionaryRef d) { setNumber(d, "part", 0); }},
+        {"no type", [](gs::plat::CFMutableDictionaryRef d) { gs::plat::CFDictionaryRemoveValue(d, CFSTR("type")); }},
+        {"a type that is no number", [](gs::plat::CFMutableDictionaryRef d) { setString(d, "type", "aumf"); }},
     };
     for (const Case& c : cases) {
-        CFMutableDictionaryRef spoilt = saved(*source);
+        gs::plat::CFMutableDictionaryRef spoilt = saved(*source);
         c.spoil(spoilt);
         auto host = open();
         SpyEngine& engine = spyOf(*host);
         EXPECT_EQ(restore(*host, spoilt), kAudioUnitErr_InvalidPropertyValue) << c.what;
         EXPECT_TRUE(engine.states.empty()) << c.what;
         EXPECT_FALSE(engine.getProcessDescription()->stored) << c.what;
-        CFRelease(spoilt);
+        gs::plat::CFRelease(spoilt);
     }
     auto host = open();
-    const CFStringRef notADictionary = CFStringCreateWithCString("state", kCFStringEncodingUTF8);
+    const gs::plat::CFStringRef notADictionary =
+        gs::plat::CFStringCreateWithCString("state", gs::plat::kCFStringEncodingUTF8);
     EXPECT_EQ(restore(*host, notADictionary), kAudioUnitErr_InvalidPropertyValue);
-    CFRelease(notADictionary);
+    gs::plat::CFRelease(notADictionary);
     EXPECT_EQ(restore(*host, nullptr), kAudioUnitErr_InvalidPropertyValue);
-    EXPECT_EQ(host->setProperty(kAudioUnitProperty_ClassInfo, kGlobal, 0, &good, 4), kAudioUnitErr_InvalidPropertyValue);
+    EXPECT_EQ(host->setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &good, 4),
+              kAudioUnitErr_InvalidPropertyValue);
     EXPECT_TRUE(spyOf(*host).states.empty());
-    CFRelease(good);
+    gs::plat::CFRelease(good);
 }
 
 TEST_F(AUStateTest, NameElementNamesAndAMissingVersion)
 {
     auto source = open();
-    CFMutableDictionaryRef state = saved(*source);
-    CFDictionaryRemoveValue(state, CFSTR("version"));
+    gs::plat::CFMutableDictionaryRef state = saved(*source);
+    gs::plat::CFDictionaryRemoveValue(state, CFSTR("version"));
     setString(state, "name", "Cathedral");
     setNumber(state, "render-quality", 127);
-    CFMutableDictionaryRef names = CFDictionaryCreateMutable();
-    CFMutableDictionaryRef inputs = CFDictionaryCreateMutable();
+    gs::plat::CFMutableDictionaryRef names = gs::plat::CFDictionaryCreateMutable();
+    gs::plat::CFMutableDictionaryRef inputs = gs::plat::CFDictionaryCreateMutable();
     setString(inputs, "0", "Main In");
     setString(inputs, "7", "No Such Element");
-    CFDictionarySetValue(names, CFSTR("1"), inputs);
-    CFDictionarySetValue(state, CFSTR("element-name"), names);
-    CFRelease(inputs);
-    CFRelease(names);
+    gs::plat::CFDictionarySetValue(names, CFSTR("1"), inputs);
+    gs::plat::CFDictionarySetValue(state, CFSTR("element-name"), names);
+    gs::plat::CFRelease(inputs);
+    gs::plat::CFRelease(names);
 
     auto host = open();
     ASSERT_EQ(host->addPropertyListener(kAudioUnitProperty_PresentPreset), noErr);
     ASSERT_EQ(restore(*host, state), noErr);
     EXPECT_EQ(spyOf(*host).states.size(), 1u);
     AUPreset preset{};
-    ASSERT_EQ(host->read(kAudioUnitProperty_PresentPreset, kGlobal, 0, preset), noErr);
+    ASSERT_EQ(host->read(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, preset), noErr);
     EXPECT_EQ(textOf(preset.presetName), "Cathedral");
-    CFRelease(preset.presetName);
+    gs::plat::CFRelease(preset.presetName);
     EXPECT_EQ(host->propertyNotices.size(), 1u);
-    CFStringRef name = nullptr;
+    gs::plat::CFStringRef name = nullptr;
     ASSERT_EQ(host->read(kAudioUnitProperty_ElementName, kAudioUnitScope_Input, 0, name), noErr);
     EXPECT_EQ(textOf(name), "Main In");
-    CFRelease(name);
+    gs::plat::CFRelease(name);
 
     // A blob that is no data is not a state.
     setString(state, "GS_STATE", "#GS=Quorivane");
     auto other = open();
     EXPECT_EQ(restore(*other, state), noErr);
     EXPECT_TRUE(spyOf(*other).states.empty());
-    CFRelease(state);
+    gs::plat::CFRelease(state);
 }
 
 TEST_F(AUStateTest, ARoundTripRestoresTheParameters)
@@ -190,12 +190,12 @@ TEST_F(AUStateTest, ARoundTripRestoresTheParameters)
     GlimmersetAU& unit = unitOf(*host);
     const std::int32_t feedback = indexOf(*host, "FDN", "FB");
     unit.engine->setParameterValue(feedback, false, 80.0f);
-    CFMutableDictionaryRef state = saved(*host);
+    gs::plat::CFMutableDictionaryRef state = saved(*host);
     unit.engine->setParameterValue(feedback, false, 20.0f);
     fakeAbsoluteTime += 10.0;
     ASSERT_EQ(restore(*host, state), noErr);
     EXPECT_EQ(unit.engine->getParameterValue(feedback, false), 80.0f);
-    CFRelease(state);
+    gs::plat::CFRelease(state);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TextContains.h"
 
 #include <algorithm>
 
@@ -16,11 +17,6 @@ namespace {
 using Path = HostUnit::Path;
 
 class MDLifeTest : public MDTest {};
-
-bool contains(const std::string& log, const std::string& text)
-{
-    return log.find(text) != std::string::npos;
-}
 
 TEST_F(MDLifeTest, BothEntriesMakeAnEngagedMusicDevice)
 {
@@ -187,7 +183,7 @@ TEST_F(MDLifeTest, InitializeRefusalsByConfiguration)
         ASSERT_EQ(deviceOf(*host).GetOutput(0)->SetStreamFormat(canonicalStreamFormat(48000.0, c.outputs)), noErr);
         const std::string log = captureLog([&] { EXPECT_EQ(host->initialize(), c.expected) << c.outputs; });
         EXPECT_TRUE(contains(log, c.logged)) << log;
-        EXPECT_EQ(contains(log, "Happy To Initialize!"), c.expected == noErr) << log;
+        EXPECT_EQ(static_cast<bool>(contains(log, "Happy To Initialize!")), c.expected == noErr) << log;
     }
 }
 

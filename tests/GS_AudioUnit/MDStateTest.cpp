@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TextContains.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,11 +18,6 @@ namespace {
 using Path = HostUnit::Path;
 
 class MDStateTest : public MDTest {};
-
-bool contains(const std::string& log, const std::string& text)
-{
-    return log.find(text) != std::string::npos;
-}
 
 constexpr AudioUnitParameterOptions kNamed =
     kAudioUnitParameterFlag_HasCFNameString | kAudioUnitParameterFlag_CFNameRelease;

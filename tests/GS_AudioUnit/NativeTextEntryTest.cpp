@@ -68,7 +68,7 @@ public:
 };
 
 // Records each region it hands on to the host view.
-class RecordingViewMan : public GS_Cocoa_ViewMan {
+class RegionRecordingViewMan : public GS_Cocoa_ViewMan {
 public:
     using GS_Cocoa_ViewMan::GS_Cocoa_ViewMan;
     void invalidateViewRegion(const GS_Rect* rect) override
@@ -84,7 +84,7 @@ struct TextEntry : testing::Test {
     {
         captureLog([&] {
             view = new GS_Quorivane_Coco2View({0, 0, 400, 300});
-            auto made = std::make_unique<RecordingViewMan>(nullptr, nullptr, nullptr, view);
+            auto made = std::make_unique<RegionRecordingViewMan>(nullptr, nullptr, nullptr, view);
             recorder = made.get();
             viewMan = std::move(made);
             view->setViewMan(viewMan.get(), false);
@@ -122,7 +122,7 @@ struct TextEntry : testing::Test {
     ui::Window window{{0, 0, 400, 300}, &screen};
     GS_Quorivane_Coco2View* view = nullptr;
     std::unique_ptr<GS_Cocoa_ViewMan> viewMan;
-    RecordingViewMan* recorder = nullptr;
+    RegionRecordingViewMan* recorder = nullptr;
     TypingProbe* probe = nullptr;
     int context = 0;
 };

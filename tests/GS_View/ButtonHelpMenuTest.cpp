@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace ak = gs::plat::appkit;
 using gs::test::captureLog;
 using gs::test::contains;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+using gs::test::kAllLayers;
 
 class HelpViewMan : public gs::test::HeadlessViewMan {
 public:

@@ -35,8 +35,8 @@ namespace {
 using gs::test::captureLog;
 using gs::test::captureStdout;
 using gs::test::contains;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr std::uint32_t kControl = 2;
+using gs::test::kAllLayers;
+using GS_Modifiers::kControl;
 
 // A fake interface with value names and one engine menu parameter.
 class ButtonView : public gs::test::FakeView {

@@ -45,8 +45,6 @@ protected:
     GS_ViewMan* vm = nullptr;
 };
 
-}  // namespace
-
 TEST_F(CGGraphic, NamedAfterTheFile)
 {
     struct Case {
@@ -211,3 +209,5 @@ TEST_F(CGGraphic, UnloadDecodesAgainAndReleaseLeavesNothing)
     EXPECT_FALSE(g.releaseImages(false));
     EXPECT_FALSE(g.isLoaded());
 }
+
+}  // namespace

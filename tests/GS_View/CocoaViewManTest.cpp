@@ -31,21 +31,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
-
-// Found by argument lookup for the rectangle type, which lives in the global namespace.
-static bool operator==(const GS_Rect& a, const GS_Rect& b)
-{
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-static std::ostream& operator<<(std::ostream& out, const GS_Rect& r)
-{
-    return out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
 
 namespace pg = gs::plat::graphics;
 using gs::test::captureLog;
@@ -363,9 +351,9 @@ constexpr std::int32_t kTextInputClosedMessage = 67;
 
 // A control that records how it is painted and drawn on top, may cover regions opaquely, and
 // may join the display chain, where it records the preset names it is told.
-class Probe : public GS_ViewControl {
+class PaintProbe : public GS_ViewControl {
 public:
-    Probe(GS_ViewMan* viewMan, const GS_Rect& rect, bool displays = false) : GS_ViewControl(viewMan, rect)
+    PaintProbe(GS_ViewMan* viewMan, const GS_Rect& rect, bool displays = false) : GS_ViewControl(viewMan, rect)
     {
         if (displays) typeMask |= kDisplayChainBit;
     }
@@ -406,7 +394,7 @@ public:
 };
 
 // Hears message 67 when a text input ends, with its argument (1: cancelled).
-struct InputTarget : GS_Object {
+struct InputEndTarget : GS_Object {
     void receiveMessage(GS_Object*, std::int32_t message, std::int32_t argument, void*) override
     {
         if (message == kTextInputClosedMessage) endings.push_back(argument);
@@ -430,18 +418,18 @@ protected:
         });
         if (savedFactory) GS_PresetManager::instance().setListFactory(std::move(*savedFactory));
     }
-    static Probe* addRoot(GS_ViewMan& owner)
+    static PaintProbe* addRoot(GS_ViewMan& owner)
     {
-        auto* made = new Probe(&owner, {0, 0, 1000, 600});
+        auto* made = new PaintProbe(&owner, {0, 0, 1000, 600});
         owner.addControl(made, nullptr);
         made->setVisible(true, 0xFFFFFFFFu, false);
         made->setEditMode(false);
         return made;
     }
     // A visible child of the root, outside edit mode.
-    Probe* addChild(GS_Rect rect, bool displays = false)
+    PaintProbe* addChild(GS_Rect rect, bool displays = false)
     {
-        auto* made = new Probe(viewMan.get(), rect, displays);
+        auto* made = new PaintProbe(viewMan.get(), rect, displays);
         root->addChildControl(made, 0xFFFFFFFFu, false);
         made->setVisible(true, 0xFFFFFFFFu, false);
         made->setEditMode(false);
@@ -468,7 +456,7 @@ protected:
     TestHostView host;
     gs::test::FakeView fake;
     std::unique_ptr<RecordingCocoa> viewMan;
-    Probe* root = nullptr;
+    PaintProbe* root = nullptr;
     std::optional<GS_PresetManager::ListFactory> savedFactory;  // the process's, while replaced
 };
 
@@ -627,7 +615,7 @@ TEST_F(CocoaEditor, TheTickFlushesThenUpdatesTheHostView)
 // draws on top. The first paint is timed once.
 TEST_F(CocoaEditor, PaintingARegion)
 {
-    Probe* top = addChild({0, 0, 50, 50});
+    PaintProbe* top = addChild({0, 0, 50, 50});
     viewMan->setTopLevelControl(top, true, false);
     const GS_Rect points{10, 20, 30, 40};
 
@@ -684,7 +672,7 @@ TEST_F(CocoaEditor, OnlyTheFirstPressRescansThePresets)
 // reaches the editor; moves are dropped while the field is open.
 TEST_F(CocoaEditor, APressCommitsAnOpenInPlaceFieldAndMovesWaitForIt)
 {
-    InputTarget target;
+    InputEndTarget target;
     char buffer[32] = "typed";
     viewMan->openTextInputOnce(&target, sizeof buffer, buffer, nullptr);
     ASSERT_TRUE(viewMan->isInPlaceTextInputOpen());
@@ -713,7 +701,7 @@ TEST_F(CocoaEditor, ThePresetNameGoesToTheDisplayChain)
     ModulePresetList* list = openPresetList();
     ASSERT_NE(list, nullptr);
     list->setCurrentPreset("Hall A", "qvp", 0, false);
-    Probe* display = addChild({10, 10, 100, 20}, true);
+    PaintProbe* display = addChild({10, 10, 100, 20}, true);
     ASSERT_EQ(viewMan->getDisplayChain(), display);
     EXPECT_EQ(captureLog([&] { viewMan->handlePresetNameChanged(); }), "");
     EXPECT_EQ(display->presetNames, (std::vector<std::string>{"Hall A"}));

@@ -40,9 +40,9 @@ std::uint32_t command(const char* text)
 }
 
 // A control that records the numbered messages it hears with a text.
-class Plain : public GS_ViewControl {
+class CommandListener : public GS_ViewControl {
 public:
-    Plain(GS_ViewMan* viewMan, const GS_Rect& rect) : GS_ViewControl(viewMan, rect)
+    CommandListener(GS_ViewMan* viewMan, const GS_Rect& rect) : GS_ViewControl(viewMan, rect)
     {
         initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
@@ -56,9 +56,9 @@ public:
 };
 
 // A setup root with the GUI editor's values.
-class SetupRoot : public Plain, public GS_EditGrid {
+class SetupRoot : public CommandListener, public GS_EditGrid {
 public:
-    using Plain::Plain;
+    using CommandListener::CommandListener;
     bool snapToGrid(const vec2&, vec2*) override { return false; }
     std::int32_t* getEditorValue(const char* name) override
     {
@@ -123,9 +123,9 @@ protected:
         });
         GS_PresetManager::instance().setListFactory(nullptr);
     }
-    Plain* add(GS_Rect rect, const char* name)
+    CommandListener* add(GS_Rect rect, const char* name)
     {
-        auto* c = new Plain(viewMan.get(), rect);
+        auto* c = new CommandListener(viewMan.get(), rect);
         c->setName(name);
         root->addChildControl(c, 0xFFFFFFFFu, false);
         c->setVisible(true, 0xFFFFFFFFu, false);
@@ -213,15 +213,15 @@ TEST_F(CommandsTest, AligningLinesTheSelectionUpOnTheFirstAndOneUndoRestoresIt)
         {"alnb", &GS_Rect::y, 60 + 30, true},
     };
     for (const auto& c : cases) {
-        Plain* a = add({50, 60, 40, 30}, "A");
-        Plain* b = add({120, 10, 20, 20}, "B");
-        Plain* d = add({200, 150, 60, 50}, "D");
+        CommandListener* a = add({50, 60, 40, 30}, "A");
+        CommandListener* b = add({120, 10, 20, 20}, "B");
+        CommandListener* d = add({200, 150, 60, 50}, "D");
         select({a});
         run(command(c.code));  // one selected: nothing
         EXPECT_EQ(historySteps(), 0) << c.code;
         select({a, b, d});
         run(command(c.code));
-        for (Plain* p : {a, b, d}) {
+        for (CommandListener* p : {a, b, d}) {
             const GS_Rect& r = *p->getBounds();
             const float size = c.coordinate == &GS_Rect::x ? r.width : r.height;
             EXPECT_EQ(r.*c.coordinate + (c.farEdge ? size : 0), c.expected) << c.code << " " << p->getName();
@@ -243,8 +243,8 @@ TEST_F(CommandsTest, AligningLinesTheSelectionUpOnTheFirstAndOneUndoRestoresIt)
 
 TEST_F(CommandsTest, TransformMovesOrScalesTheSelectionByTheSetupRootsValues)
 {
-    Plain* a = add({10, 10, 20, 20}, "A");
-    Plain* b = add({100, 10, 20, 20}, "B");
+    CommandListener* a = add({10, 10, 20, 20}, "A");
+    CommandListener* b = add({100, 10, 20, 20}, "B");
     run(command("xfrm"));  // no selection: nothing
     EXPECT_EQ(historySteps(), 0);
 
@@ -338,7 +338,7 @@ TEST_F(CommandsTest, PresetSteppingWithCommandStartsARunOfAHundred)
 
 TEST_F(CommandsTest, PresetBrowserCommandsReachTheListAndTheViews)
 {
-    Plain* browser = add({0, 0, 10, 10}, "Browser");
+    CommandListener* browser = add({0, 0, 10, 10}, "Browser");
     run(command("tgsj"));  // no list: nothing
     CountingList* list = openPresets();
     ASSERT_NE(list, nullptr);
@@ -465,7 +465,7 @@ TEST_F(CommandsTest, WebAddressesAndFoldersPassTheCheckBeforeAnythingOpens)
 
 TEST_F(CommandsTest, CodesWithoutTheirTargetAndUnknownCodesDoNothing)
 {
-    Plain* a = add({10, 10, 20, 20}, "A");
+    CommandListener* a = add({10, 10, 20, 20}, "A");
     OpenRecorder recorder;
     for (const char* c : {"mmCC", "mmDC", "mmAC", "alnl", "xfrm", "xarr", "zzzz"}) EXPECT_EQ(run(command(c)), "") << c;
     EXPECT_EQ(run(0u), "");

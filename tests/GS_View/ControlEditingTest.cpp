@@ -24,17 +24,17 @@ using gs::test::captureLog;
 using gs::test::captureStdout;
 using gs::test::FakeView;
 
-constexpr std::uint32_t kAll = 0xFFFFFFFFu;
+using gs::test::kAllLayers;
 constexpr std::uint32_t kSelected = GS_ViewControl::kSelectedBit;
 constexpr std::uint32_t kInside = GS_ViewControl::kInsideSelectedBit;
 
-constexpr std::int32_t kFloatKinds[] = {1, 2};
-constexpr GS_ViewControl_PortDescriptor kProbePorts[] = {
+using gs::test::kFloatKinds;
+constexpr GS_ViewControl_PortDescriptor kEditProbePorts[] = {
     {0, "Value", 2, kFloatKinds},
     {1, "Other", 2, kFloatKinds},
 };
-const FixedString32 kProbeColours[] = {"Background"};
-const FixedString32 kProbeGraphics[] = {"Lamp"};
+const FixedString32 kEditProbeColours[] = {"Background"};
+const FixedString32 kEditProbeGraphics[] = {"Lamp"};
 
 // A control with two float ports, one colour and one graphic slot and four adjustable
 // settings; the tests decide whether it takes typed values and shows the focus highlight.
@@ -43,7 +43,7 @@ public:
     EditProbe(GS_ViewMan* viewMan, const GS_Rect& rect) : GS_ViewControl(viewMan, rect)
     {
         factory = &EditProbe::create;
-        initialize(0, 2, kProbePorts, 0, nullptr, 1, kProbeColours, 1, kProbeGraphics, false);
+        initialize(0, 2, kEditProbePorts, 0, nullptr, 1, kEditProbeColours, 1, kEditProbeGraphics, false);
         editState = 0;
         visible = true;
     }
@@ -131,7 +131,7 @@ protected:
         captureLog([&] {
             root = new GS_RootView(viewMan.get(), {0, 0, 400, 300});
             viewMan->addControl(root, nullptr);
-            root->setVisible(true, kAll, false);
+            root->setVisible(true, kAllLayers, false);
             root->setEditState(0);
         });
         viewMan->setSetupRoot(root);
@@ -140,7 +140,7 @@ protected:
     {
         auto* control = new EditProbe(viewMan.get(), rect);
         control->setName(label);
-        captureLog([&] { parent->addChildControl(control, kAll, false); });
+        captureLog([&] { parent->addChildControl(control, kAllLayers, false); });
         control->setEditState(0);
         return control;
     }
@@ -434,13 +434,13 @@ TEST_F(ControlEditingTest, AnInvisibleControlEndsOnlyTheShapeSearch)
     auto* far = probe(root, {175, 95, 10, 10}, "far");
     auto* hidden = probe(root, {140, 95, 10, 10}, "hidden");
     auto* nearer = probe(root, {125, 95, 10, 10}, "nearer");
-    captureLog([&] { hidden->setVisible(false, kAll, false); });
+    captureLog([&] { hidden->setVisible(false, kAllLayers, false); });
     const vec2 a{100, 100}, b{300, 0}, c{300, 200};
     const triangle rightwards(&a, &b, &c);
     const GS_Rect rightOnly{110, 0, 200, 300};
     EXPECT_EQ(viewMan->findNearestControlInRect(root, rightOnly, nullptr, current), nearer);
     EXPECT_EQ(viewMan->findNearestControlInShape(root, rightwards, nullptr, current), far);
-    captureLog([&] { hidden->setVisible(true, kAll, false); });
+    captureLog([&] { hidden->setVisible(true, kAllLayers, false); });
     EXPECT_EQ(viewMan->findNearestControlInShape(root, rightwards, nullptr, current), nearer);
     (void)far;
 }
@@ -555,7 +555,7 @@ TEST_F(ControlEditingTest, CopiesOfSiblingsAndOfTheSelectionEndAndBadCopiesAreRe
     // A child without a factory is reported on standard output; the other child is copied.
     auto* box = probe(root, {200, 0, 50, 50}, "box");
     auto* odd = new Uncopyable(viewMan.get(), {200, 0, 5, 5});
-    captureLog([&] { box->addChildControl(odd, kAll, false); });
+    captureLog([&] { box->addChildControl(odd, kAllLayers, false); });
     probe(box, {210, 10, 5, 5}, "fine");
     GS_ViewControl* copy = nullptr;
     const std::string out = captureStdout([&] { captureLog([&] { copy = box->clone(false, nullptr, 0, 60); }); });

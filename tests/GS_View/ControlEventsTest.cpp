@@ -24,18 +24,18 @@ namespace {
 using gs::test::captureLog;
 using Gestures = std::vector<std::pair<std::int32_t, bool>>;
 
-constexpr std::int32_t kAnyKind[] = {0, 1, 2, 3, 4, 5};
-constexpr GS_ViewControl_PortDescriptor kPorts[] = {{0, "Value", 6, kAnyKind}, {1, "Second", 6, kAnyKind}};
+using gs::test::kAnyKinds;
+constexpr GS_ViewControl_PortDescriptor kEventPorts[] = {{0, "Value", 6, kAnyKinds}, {1, "Second", 6, kAnyKinds}};
 
-constexpr GS_ValueMenuEntry kWaves[] = {{0, "Sine"}, {1, "Saw"}, {2, "Square"}};
-constexpr GS_ValueMenu kWaveMenu{kWaves, 3};
+constexpr GS_ValueMenuEntry kWaveEntries[] = {{0, "Sine"}, {1, "Saw"}, {2, "Square"}};
+constexpr GS_ValueMenu kWaveMenu{kWaveEntries, 3};
 
 // A control that records what reaches its own handlers.
-class Probe : public GS_ViewControl {
+class EventProbe : public GS_ViewControl {
 public:
-    Probe(GS_ViewMan* viewMan, const GS_Rect& rect) : GS_ViewControl(viewMan, rect)
+    EventProbe(GS_ViewMan* viewMan, const GS_Rect& rect) : GS_ViewControl(viewMan, rect)
     {
-        initialize(0, 2, kPorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        initialize(0, 2, kEventPorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
     const char* getTypeName() override { return "Probe"; }
     bool mouseDown(vec2*, std::uint32_t) override
@@ -123,9 +123,9 @@ protected:
     {
         captureLog([&] { viewMan.reset(); });
     }
-    Probe* add(GS_Rect rect, GS_ViewControl* parent = nullptr)
+    EventProbe* add(GS_Rect rect, GS_ViewControl* parent = nullptr)
     {
-        auto* c = new Probe(viewMan.get(), rect);
+        auto* c = new EventProbe(viewMan.get(), rect);
         if (parent != nullptr) parent->addChildControl(c, 0xFFFFFFFFu, false);
         else viewMan->addControl(c, nullptr);
         c->setVisible(true, 0xFFFFFFFFu, false);
@@ -177,7 +177,7 @@ protected:
 
 TEST_F(ControlEventsTest, APressOpensOneGestureAndOneRecordAndTheReleaseClosesThem)
 {
-    Probe* knob = add({0, 0, 40, 40});
+    EventProbe* knob = add({0, 0, 40, 40});
     bind(knob, 0, automatable);
     bind(knob, 1, plain);
 
@@ -203,7 +203,7 @@ TEST_F(ControlEventsTest, APressOpensOneGestureAndOneRecordAndTheReleaseClosesTh
 
 TEST_F(ControlEventsTest, APressNoHandlerTakesClosesGestureAndRecordAtOnce)
 {
-    Probe* knob = add({0, 0, 40, 40});
+    EventProbe* knob = add({0, 0, 40, 40});
     bind(knob, 0, automatable);
     knob->takesPress = false;
     std::string log;
@@ -219,7 +219,7 @@ TEST_F(ControlEventsTest, APressNoHandlerTakesClosesGestureAndRecordAtOnce)
 
 TEST_F(ControlEventsTest, AStateParameterMakesOnePresetRecordAndStopsTheWalk)
 {
-    Probe* button = add({0, 0, 40, 40});
+    EventProbe* button = add({0, 0, 40, 40});
     bind(button, 0, state);
     bind(button, 1, automatable);
     std::string log;
@@ -239,7 +239,7 @@ TEST_F(ControlEventsTest, AStateParameterMakesOnePresetRecordAndStopsTheWalk)
 
 TEST_F(ControlEventsTest, FormatAndReferenceParametersGetNoRecord)
 {
-    Probe* c = add({0, 0, 40, 40});
+    EventProbe* c = add({0, 0, 40, 40});
     bind(c, 0, format);
     bind(c, 1, reference);
     press(c, 5, 5);
@@ -248,7 +248,7 @@ TEST_F(ControlEventsTest, FormatAndReferenceParametersGetNoRecord)
 
 TEST_F(ControlEventsTest, ADisabledControlTakesThePressWithoutItsHandlerAndEndsItsGesturesAtRelease)
 {
-    Probe* knob = add({0, 0, 40, 40});
+    EventProbe* knob = add({0, 0, 40, 40});
     bind(knob, 0, automatable);
     captureLog([&] { knob->setEnabled(false); });
     EXPECT_TRUE(press(knob, 5, 5));
@@ -292,7 +292,7 @@ TEST_F(ControlEventsTest, EditModePressesPickAHandleOrMove)
         {{0, 0, 40, 40}, {10, 2}, 0x1},   // the frame between handles moves
     };
     for (const Case& c : cases) {
-        Probe* control = add(c.bounds);
+        EventProbe* control = add(c.bounds);
         selectAlone(control);
         EXPECT_TRUE(press(control, c.at.x, c.at.y)) << c.at.x << "," << c.at.y;
         EXPECT_EQ(control->getEditState() & 0xFFFFu, c.bits) << c.at.x << "," << c.at.y;
@@ -314,7 +314,7 @@ TEST_F(ControlEventsTest, EditModePressesPickAHandleOrMove)
 
 TEST_F(ControlEventsTest, EditModeWithoutHandlesFixedSizeLockedOrControlHeld)
 {
-    Probe* c = add({0, 0, 40, 40});
+    EventProbe* c = add({0, 0, 40, 40});
     selectAlone(c);
     viewMan->setEditorFlag1(false);
     EXPECT_TRUE(press(c, 1, 1));  // handles off: every press moves
@@ -344,8 +344,8 @@ TEST_F(ControlEventsTest, EditModeWithoutHandlesFixedSizeLockedOrControlHeld)
 
 TEST_F(ControlEventsTest, DraggingTheLeftHandleOfASelectedPairMovesBothLeftEdges)
 {
-    Probe* a = add({20, 20, 40, 40});
-    Probe* b = add({100, 20, 40, 40});
+    EventProbe* a = add({20, 20, 40, 40});
+    EventProbe* b = add({100, 20, 40, 40});
     selectAlone(a);
     b->setEditMode(true);
     b->setEditState(b->getEditState() | GS_ViewControl::kSelectedBit);
@@ -381,7 +381,7 @@ TEST_F(ControlEventsTest, DraggingTheLeftHandleOfASelectedPairMovesBothLeftEdges
 
 TEST_F(ControlEventsTest, DragsSnapToTheEditorGrid)
 {
-    Probe* c = add({20, 20, 40, 40});
+    EventProbe* c = add({20, 20, 40, 40});
     selectAlone(c);
     viewMan->grid = 10;
     press(c, 40, 40);
@@ -400,7 +400,7 @@ TEST_F(ControlEventsTest, DragsSnapToTheEditorGrid)
 
 TEST_F(ControlEventsTest, TypedLettersPickAValueName)
 {
-    Probe* menu = add({0, 0, 40, 40});
+    EventProbe* menu = add({0, 0, 40, 40});
     bind(menu, 0, waves);
     menu->names = &kWaveMenu;
 
@@ -433,7 +433,7 @@ TEST_F(ControlEventsTest, TypedLettersPickAValueName)
 
 TEST_F(ControlEventsTest, TypedNumbersAreLimitedToTheRange)
 {
-    Probe* knob = add({0, 0, 40, 40});
+    EventProbe* knob = add({0, 0, 40, 40});
     bind(knob, 0, plain);
     for (char ch : std::string("12.5")) key(knob, ch);
     EXPECT_STREQ(viewMan->getDisplayInfo(0)->name, "Number");
@@ -469,14 +469,14 @@ TEST_F(ControlEventsTest, PlusAndMinusStepByModifier)
         {&plain, 0.5f, '-', 4, 0},        // limited to the minimum
     };
     for (const Case& c : cases) {
-        Probe* knob = add({0, 0, 40, 40});
+        EventProbe* knob = add({0, 0, 40, 40});
         bind(knob, 0, *c.parameter);
         view.setValue(*c.parameter, c.start);
         key(knob, c.key, c.modifiers);
         EXPECT_FLOAT_EQ(value(*c.parameter), c.expected) << c.start << " " << static_cast<char>(c.key);
         captureLog([&] { knob->connectParameterPort(0, nullptr); });
     }
-    Probe* knob = add({0, 0, 40, 40});
+    EventProbe* knob = add({0, 0, 40, 40});
     bind(knob, 0, plain);
     knob->noValue = true;
     EXPECT_EQ(key(knob, '+'), "value is NULL\n");
@@ -492,21 +492,21 @@ TEST_F(ControlEventsTest, WhichControlsAcceptTypedValues)
     const Case cases[] = {{&integer, true},  {&plain, true},     {&binary, false}, {&reference, false},
                           {&complex, false}, {&target, false},   {&noTyping, false}};
     for (const Case& c : cases) {
-        Probe* control = add({0, 0, 40, 40});
+        EventProbe* control = add({0, 0, 40, 40});
         bind(control, 0, *c.parameter);
         EXPECT_EQ(control->acceptsValueEntry(), c.accepts) << view.record(*c.parameter).shortName;
         if (!c.accepts) {
             EXPECT_EQ(key(control, '1'), "");
         }
     }
-    Probe* unbound = add({0, 0, 40, 40});
+    EventProbe* unbound = add({0, 0, 40, 40});
     EXPECT_FALSE(unbound->acceptsValueEntry());
-    Probe* pane = add({0, 0, 40, 40});
+    EventProbe* pane = add({0, 0, 40, 40});
     bind(pane, 0, plain);
     pane->makeContainer();
     EXPECT_FALSE(pane->acceptsValueEntry());
 
-    Probe* knob = add({0, 0, 40, 40});
+    EventProbe* knob = add({0, 0, 40, 40});
     bind(knob, 0, plain);
     for (const char* setting : {"NO", "yes", static_cast<const char*>(nullptr)}) {
         viewMan->keyControl = setting;
@@ -517,7 +517,7 @@ TEST_F(ControlEventsTest, WhichControlsAcceptTypedValues)
 TEST_F(ControlEventsTest, TheActiveControlShowsItsFocusFrameWhileKeyboardControlIsOn)
 {
     auto& surface = viewMan->surface();
-    Probe* knob = add({10, 10, 20, 20});
+    EventProbe* knob = add({10, 10, 20, 20});
     bind(knob, 0, plain);
     gs::test::fillAll(surface, {0, 0, 0, 255});
     viewMan->keyControl = "NO";
@@ -538,7 +538,7 @@ TEST_F(ControlEventsTest, TheActiveControlShowsItsFocusFrameWhileKeyboardControl
 
     // A round control strokes a circle of radius min(w, h) / 2 - 2 inside its bounds.
     gs::test::RecordingContext recorder;
-    Probe* dial = add({10, 10, 20, 30});
+    EventProbe* dial = add({10, 10, 20, 30});
     bind(dial, 0, plain);
     dial->round = true;
     viewMan->setActiveControlPointer(dial);
@@ -561,7 +561,7 @@ TEST_F(ControlEventsTest, TheActiveControlShowsItsFocusFrameWhileKeyboardControl
 
 TEST_F(ControlEventsTest, WheelGesturesOpenOnlyWhenWantedAndNoPressIsOpen)
 {
-    Probe* knob = add({0, 0, 40, 40});
+    EventProbe* knob = add({0, 0, 40, 40});
     bind(knob, 0, automatable);
     bind(knob, 1, reference);
 
@@ -593,8 +593,8 @@ TEST_F(ControlEventsTest, WheelGesturesOpenOnlyWhenWantedAndNoPressIsOpen)
 
 TEST_F(ControlEventsTest, TheTickEndsAWheelGestureOnTheTwentiethTick)
 {
-    Probe* pane = add({0, 0, 100, 100});
-    Probe* knob = add({0, 0, 40, 40}, pane);
+    EventProbe* pane = add({0, 0, 100, 100});
+    EventProbe* knob = add({0, 0, 40, 40}, pane);
     bind(knob, 0, automatable);
     knob->wantWheelGestures(true);
     knob->mouseWheel(-1, 0);  // the base passes a turn to the parent
@@ -745,7 +745,7 @@ TEST_F(ControlEventsTest, ParameterRecordsByKind)
         {&plain, false, false}, {&plain, true, true},     {&integer, true, true}, {&binary, true, true},
         {&target, true, true},  {&complex, false, false}, {&complex, true, true}, {&reference, false, true},
     };
-    Probe* control = add({0, 0, 40, 40});
+    EventProbe* control = add({0, 0, 40, 40});
     for (const Case& c : cases) {
         GS_ViewControl_ParameterUndo record(viewMan.get(), "Change Parameter", &view.record(*c.parameter), control);
         const float before = value(*c.parameter);
@@ -766,7 +766,7 @@ TEST_F(ControlEventsTest, ParameterRecordsByKind)
 
 TEST_F(ControlEventsTest, BoundsRecordsRestoreWhatTheyRecord)
 {
-    Probe* c = add({10, 10, 40, 40});
+    EventProbe* c = add({10, 10, 40, 40});
     {
         GS_ViewControl_BoundsUndo record("move", c, false);
         captureLog([&] {
@@ -802,8 +802,8 @@ namespace {
 
 TEST_F(ControlEventsTest, RecordsLetGoOfADeletedControl)
 {
-    Probe* pane = add({0, 0, 100, 100});
-    Probe* c = add({10, 10, 40, 40}, pane);
+    EventProbe* pane = add({0, 0, 100, 100});
+    EventProbe* c = add({10, 10, 40, 40}, pane);
     bind(c, 0, plain);
     selectAlone(c);
     press(c, 30, 30);

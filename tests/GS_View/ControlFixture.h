@@ -106,8 +106,8 @@ protected:
         captureLog([&] {
             c = dynamic_cast<Control*>(viewMan->createControl(type, &rect));
             if (c == nullptr) return;
-            viewMan->setupRoot->addChildControl(c, 0xFFFFFFFFu, false);
-            c->setVisible(true, 0xFFFFFFFFu, false);
+            viewMan->setupRoot->addChildControl(c, kAllLayers, false);
+            c->setVisible(true, kAllLayers, false);
             c->setEditMode(false);
             for (const auto& [key, text] : properties) c->setProperty(key, 0, text);
             if (bound >= 0) c->connectParameterPort(0, &view->record(bound));

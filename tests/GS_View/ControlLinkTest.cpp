@@ -29,8 +29,9 @@ using gs::test::captureLog;
 using gs::test::captureStdout;
 using gs::test::contains;
 using gs::test::MenuEntry;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr std::uint32_t kControl = 2, kCommand = 8;
+using gs::test::kAllLayers;
+using GS_Modifiers::kCommand;
+using GS_Modifiers::kControl;
 
 // A graphic that counts how often it is drawn.
 struct CountingGraphic : gs::test::PlainGraphic {
@@ -40,9 +41,9 @@ struct CountingGraphic : gs::test::PlainGraphic {
 };
 
 // A plain control that records what reaches it.
-class Probe : public GS_ViewControl {
+class LinkProbe : public GS_ViewControl {
 public:
-    Probe(GS_ViewMan* viewMan, const GS_Rect& bounds) : GS_ViewControl(viewMan, bounds)
+    LinkProbe(GS_ViewMan* viewMan, const GS_Rect& bounds) : GS_ViewControl(viewMan, bounds)
     {
         initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
@@ -103,10 +104,10 @@ protected:
         return place<GS_View_ControlLink>("ControlLink", {100, 100, 100, 40}, -1, props);
     }
 
-    Probe* probe(GS_Rect rect)
+    LinkProbe* probe(GS_Rect rect)
     {
         start();
-        auto* p = new Probe(viewMan.get(), rect);
+        auto* p = new LinkProbe(viewMan.get(), rect);
         captureLog([&] {
             viewMan->setupRoot->addChildControl(p, kAllLayers, false);
             p->setVisible(true, kAllLayers, false);
@@ -288,8 +289,8 @@ TEST_F(ControlLinkTest, APressOnTheFirstKnobsSpotReachesThatKnobOnly)
 TEST_F(ControlLinkTest, WhatReachesTheLinkedControls)
 {
     start();
-    Probe* first = probe({0, 0, 50, 50});
-    Probe* second = probe({50, 0, 50, 50});
+    LinkProbe* first = probe({0, 0, 50, 50});
+    LinkProbe* second = probe({50, 0, 50, 50});
     std::string firstName = first->getName(), secondName = second->getName();
     auto* link = place<GS_View_ControlLink>(
         "ControlLink", {0, 0, 100, 50}, -1,
@@ -323,8 +324,8 @@ TEST_F(ControlLinkTest, WhatReachesTheLinkedControls)
 TEST_F(ControlLinkTest, AForwardedContextClickReachesTheControlUnderThePoint)
 {
     start();
-    Probe* first = probe({0, 0, 50, 50});
-    Probe* second = probe({50, 0, 50, 50});
+    LinkProbe* first = probe({0, 0, 50, 50});
+    LinkProbe* second = probe({50, 0, 50, 50});
     std::string firstName = first->getName(), secondName = second->getName();
     auto* link = place<GS_View_ControlLink>(
         "ControlLink", {0, 0, 100, 50}, -1,
@@ -381,8 +382,8 @@ TEST_F(ControlLinkTest, MidiLearningCoversBothKnobs)
     EXPECT_EQ(learnable, (std::vector<GS_parameter*>{&view->record(fb), &view->record(wet)}));
 
     start();
-    Probe* first = probe({300, 0, 10, 10});
-    Probe* second = probe({310, 0, 10, 10});
+    LinkProbe* first = probe({300, 0, 10, 10});
+    LinkProbe* second = probe({310, 0, 10, 10});
     std::string firstName = first->getName(), secondName = second->getName();
     auto* probeLink = place<GS_View_ControlLink>("ControlLink", {300, 0, 20, 10}, -1,
                                                  {{"linkedControl1", firstName.c_str()},

@@ -19,18 +19,20 @@
 
 namespace {
 
-constexpr std::int32_t kFloatKinds[] = {1, 2};
-constexpr GS_ViewControl_PortDescriptor kPorts[] = {{0, "Value", 2, kFloatKinds}};
+using gs::test::fileOutput;
+using gs::test::writtenProperties;
+using gs::test::kFloatKinds;
+using gs::test::kOnePort;
 constexpr GS_ViewControl_PortDescriptor kListeners[] = {{0, "Watch", 2, kFloatKinds}};
 const FixedString32 kColours[] = {"Back", "Text"};
-const FixedString32 kWaves[] = {"Sine", "Saw", "Square", ""};
+const FixedString32 kWaveNames[] = {"Sine", "Saw", "Square", ""};
 
 // A control with one port, one listener slot, two colour slots and a row of every kind.
 class ScriptProbe : public GS_ViewControl {
 public:
     explicit ScriptProbe(GS_ViewMan* viewMan) : GS_ViewControl(viewMan, {0, 0, 10, 10})
     {
-        initialize(0, 1, kPorts, 1, kListeners, 2, kColours, 0, nullptr, false);
+        initialize(0, 1, kOnePort, 1, kListeners, 2, kColours, 0, nullptr, false);
     }
     const char* getTypeName() override { return typeName.c_str(); }
     std::int32_t getProperties(GS_PropertyDescriptor* table) override
@@ -50,10 +52,10 @@ public:
         };
         row(0, 0, "Fine", &fine, 0, 1, 0.5f, 0.001f);
         row(1, 3, "Shadow", &shadow, 0, 1, 1, 1);
-        row(2, 1, "Wave", &wave, 0, 2, 0, 1, kWaves);
+        row(2, 1, "Wave", &wave, 0, 2, 0, 1, kWaveNames);
         row(3, 1, "Count", &count, 0, 100, 3, 1);
         row(4, 2, "Caption", caption, 0, 0, 0, 0, nullptr, sizeof caption);
-        row(5, 1, "Slot", &slot, -1, 2, 0, 1, kWaves);
+        row(5, 1, "Slot", &slot, -1, 2, 0, 1, kWaveNames);
         return 6;
     }
     void propertyChanged(const char* name) override { changed.emplace_back(name); }
@@ -67,24 +69,6 @@ public:
     std::vector<std::string> changed;
     std::string typeName = "ScriptProbe";
 };
-
-// What `write` puts into a fresh file.
-template <typename Write>
-std::string fileOutput(Write&& write)
-{
-    std::FILE* file = std::tmpfile();
-    write(file);
-    std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
-    text.resize(std::fread(text.data(), 1, text.size(), file));
-    std::fclose(file);
-    return text;
-}
-
-std::string outputOf(GS_ViewControl* control)
-{
-    return fileOutput([&](std::FILE* file) { control->outputProperties(file); });
-}
 
 std::string controlRecordsOf(GS_ViewControl* control)
 {
@@ -126,7 +110,7 @@ TEST_F(ControlScriptTest, OutputWritesPrototypeListenersAndOnlyChangedRows)
 {
     ScriptProbe* source = probe("Source");
     ScriptProbe* p = probe("Probe");
-    EXPECT_EQ(outputOf(p), "\nPROPERTY control='Probe' name='Caption' id='0' value='hi'");  // text rows always
+    EXPECT_EQ(writtenProperties(p), "\nPROPERTY control='Probe' name='Caption' id='0' value='hi'");  // text rows always
 
     p->setPrototype(source);
     p->setListener(0, source->getPortInstance(0));
@@ -134,7 +118,7 @@ TEST_F(ControlScriptTest, OutputWritesPrototypeListenersAndOnlyChangedRows)
     p->shadow = false;
     p->wave = 2;
     p->count = 7;
-    EXPECT_EQ(outputOf(p), "\nPROPERTY control='Probe' name='prototype' id='0' value='Source'"
+    EXPECT_EQ(writtenProperties(p), "\nPROPERTY control='Probe' name='prototype' id='0' value='Source'"
                            "\nLISTENER control='Probe' port='Watch' listento='Source' extport='Value'"
                            "\nPROPERTY control='Probe' name='Fine' id='0' value='0.12346'"
                            "\nPROPERTY control='Probe' name='Shadow' id='0' value='NO'"
@@ -178,7 +162,8 @@ TEST_F(ControlScriptTest, RecordsSetRowsAndSlotsAndTheRestReachesPropertyChanged
 
     p->setProperty("Slot", 0, "3a");  // -1 lies within this row's range: kept
     EXPECT_EQ(p->slot, -1);
-    EXPECT_NE(outputOf(p).find("name='Slot' id='0' value='-1'"), std::string::npos) << "a value without a name";
+    EXPECT_NE(writtenProperties(p).find("name='Slot' id='0' value='-1'"), std::string::npos)
+        << "a value without a name";
     p->setProperty("Slot", 0, "Square");
     EXPECT_EQ(p->slot, 2);
     p->setProperty("Slot", 0, "0");
@@ -335,10 +320,10 @@ TEST_F(ControlScriptTest, FloatSettingThatIsNotANumberIsWritten)
 {
     ScriptProbe* p = probe("Probe");
     p->fine = std::nanf("");
-    EXPECT_NE(outputOf(p).find("name='Fine' id='0' value='nan'"), std::string::npos);
+    EXPECT_NE(writtenProperties(p).find("name='Fine' id='0' value='nan'"), std::string::npos);
     p->fine = 0.5f;
     p->shadow = true;
-    EXPECT_EQ(outputOf(p).find("Shadow"), std::string::npos) << "a bool at its default of 1.0 writes nothing";
+    EXPECT_EQ(writtenProperties(p).find("Shadow"), std::string::npos) << "a bool at its default of 1.0 writes nothing";
 }
 
 TEST_F(ControlScriptTest, StringSettingsAreCutToTheirCapacityWhereverTheyAreStored)

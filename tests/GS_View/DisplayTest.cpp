@@ -30,11 +30,12 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::RecordingGraphic;
 using gs::test::captureStdout;
 using gs::test::contains;
 using gs::test::MenuEntry;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr std::uint32_t kControl = 2;
+using gs::test::kAllLayers;
+using GS_Modifiers::kControl;
 constexpr std::int32_t kChoose = 23;
 
 using DisplayView = gs::test::FakeView;
@@ -91,13 +92,6 @@ struct PaneSwitchListener : GS_Object {
         if (message == GS_View_Display::kClientPaneSwitchedMessage) ++count;
     }
     std::int32_t count = 0;
-};
-
-// A graphic that records the frame values it is drawn with.
-struct RecordingGraphic : gs::test::PlainGraphic {
-    using PlainGraphic::PlainGraphic;
-    void drawSimple(GS_Context*, const GS_Rect&, float value) override { frames.push_back(value); }
-    std::vector<float> frames;
 };
 
 // A context that also records lines, circle outlines and the colour each is drawn in.

@@ -51,7 +51,7 @@ const FixedString32 kColourSlots[] = {"Fill", "Line", "Glow"};
 const FixedString32 kGraphicSlots[] = {"Face"};
 
 // A control with as many ports, colour slots and graphic slots as a case needs.
-class Probe : public GS_ViewControl {
+class SlotProbe : public GS_ViewControl {
 public:
     struct Shape {
         bool container = false;
@@ -60,7 +60,7 @@ public:
         std::int32_t colours = 0;
         std::int32_t graphics = 0;
     };
-    Probe(GS_ViewMan* viewMan, const char* controlName, Shape shape, GS_Rect rect = {0, 0, 40, 40})
+    SlotProbe(GS_ViewMan* viewMan, const char* controlName, Shape shape, GS_Rect rect = {0, 0, 40, 40})
         : GS_ViewControl(viewMan, rect)
     {
         setName(controlName);
@@ -175,9 +175,10 @@ protected:
         GS_ViewControl::setEditModuleIndex(0);
         captureLog([&] { viewMan.reset(); });
     }
-    Probe* addProbe(const char* name, Probe::Shape shape, GS_ViewControl* parent = nullptr, GS_Rect rect = {0, 0, 40, 40})
+    SlotProbe* addProbe(const char* name, SlotProbe::Shape shape, GS_ViewControl* parent = nullptr,
+                        GS_Rect rect = {0, 0, 40, 40})
     {
-        auto* probe = new Probe(viewMan.get(), name, shape, rect);
+        auto* probe = new SlotProbe(viewMan.get(), name, shape, rect);
         (parent != nullptr ? parent : root)->addChildControl(probe, 0xFFFFFFFFu, false);
         return probe;
     }
@@ -247,7 +248,7 @@ TEST_F(EditMenuTest, AContainerWithOnePortAndThreeModulesGetsTheFullEditMenu)
     view.addParameter(2, "t", "Text", 32, 0, 32, 0);                // not a kind the port takes
     view.addParameter(2, "h", "Hidden", 1, 0, 1, 0, 0x10000000);    // hidden
     const std::int32_t c = view.addParameter(2, "c", "Curve", 1, 0, 1, 0);
-    Probe* probe = addProbe("Box", {.container = true, .ports = 1});
+    SlotProbe* probe = addProbe("Box", {.container = true, .ports = 1});
     captureLog([&] { probe->connectParameterPort(0, view.getParamInfo(b, false)); });
 
     const std::vector<Entry> menu = editMenu(probe);
@@ -307,7 +308,7 @@ TEST_F(EditMenuTest, AContainerWithOnePortAndThreeModulesGetsTheFullEditMenu)
 TEST_F(EditMenuTest, WithoutTheEditorShownOnlyTheHeaderIsOffered)
 {
     viewMan->setEditorShown(false);
-    Probe* probe = addProbe("Plain", {.ports = 1, .colours = 1});
+    SlotProbe* probe = addProbe("Plain", {.ports = 1, .colours = 1});
     EXPECT_EQ(editMenu(probe), (std::vector<Entry>{{0, 0, "Plain", 0, nullptr}}));
 }
 
@@ -329,7 +330,7 @@ TEST_F(EditMenuTest, ManyModulesOfferOneModuleAtATimeAndTheIndexIsKeptInRange)
             caseView.nameModule(k, ("Module " + std::to_string(k)).c_str());
             caseView.addParameter(k, "p", ("Param " + std::to_string(k)).c_str(), 1, 0, 1, 0);
         }
-        auto* probe = new Probe(caseMan.get(), "Wide", {.ports = c.ports});
+        auto* probe = new SlotProbe(caseMan.get(), "Wide", {.ports = c.ports});
         caseMan->addControl(probe, nullptr);
         GS_ViewControl::setEditModuleIndex(c.storedIndex);
         vec2 where{};
@@ -363,7 +364,7 @@ TEST_F(EditMenuTest, ColoursAreOfferedBySlotInTheirSubmenus)
     GS_Colour* preset = addColour("defaultX", true);
     GS_Colour* unsaved = addColour("scratch", false);
     GS_Colour* own = addColour("qvAccent", true);
-    Probe* probe = addProbe("Painted", {.colours = 2});
+    SlotProbe* probe = addProbe("Painted", {.colours = 2});
     probe->setColour(own, 1);
 
     const std::vector<Entry> menu = editMenu(probe);
@@ -388,8 +389,8 @@ TEST_F(EditMenuTest, ColoursAreOfferedBySlotInTheirSubmenus)
 
 TEST_F(EditMenuTest, OnlyUnderscoreControlsOfferTheirPortsToListeners)
 {
-    Probe* listener = addProbe("Follower", {.listeners = 1});
-    Probe* provider = addProbe("_Provider", {.ports = 2});
+    SlotProbe* listener = addProbe("Follower", {.listeners = 1});
+    SlotProbe* provider = addProbe("_Provider", {.ports = 2});
     addProbe("Plain", {.ports = 1});
     std::vector<Entry> menu;
     const std::string log = captureLog([&] {
@@ -419,10 +420,10 @@ TEST_F(EditMenuTest, OnlyUnderscoreControlsOfferTheirPortsToListeners)
 
 TEST_F(EditMenuTest, ContainerAndTypeOffersAddTheirControls)
 {
-    Probe* layered = addProbe("Layered", {.container = true});
+    SlotProbe* layered = addProbe("Layered", {.container = true});
     layered->setLayerCount(2);
-    Probe* flat = addProbe("Flat", {.container = true});
-    Probe* asker = addProbe("Asker", {});
+    SlotProbe* flat = addProbe("Flat", {.container = true});
+    SlotProbe* asker = addProbe("Asker", {});
     viewMan->beginMenu(asker, nullptr, 0);
     asker->sendToHost(GS_GuiObject::kControlBit, 47, 0, layered);
     EXPECT_EQ(gs::test::readMenuTable(*viewMan), (std::vector<Entry>{{0, 16, "Layered", 0x60000, layered}}));
@@ -447,7 +448,7 @@ TEST_F(EditMenuTest, ContainerAndTypeOffersAddTheirControls)
 TEST_F(EditMenuTest, CreateControlMakesTheChildWhereTheMenuOpened)
 {
     GS_Rect paneRect{100, 200, 300, 300};
-    Probe* pane = addProbe("Holder", {.container = true}, nullptr, paneRect);
+    SlotProbe* pane = addProbe("Holder", {.container = true}, nullptr, paneRect);
     editMenu(pane, [](HeadlessViewMan& v) { return v.findMenuEntry("Knob"); }, vec2{150, 260});
     GS_ViewControl* knob = pane->firstChildControl();
     ASSERT_NE(knob, nullptr);
@@ -484,8 +485,8 @@ TEST_F(EditMenuTest, BringToFrontAndSendToBackKeepTheOthersInOrder)
         {"bring to front", 3, {"first", "second", "third", "fourth"}},
     };
     for (const auto& c : cases) {
-        Probe* holder = addProbe("Holder", {.container = true});
-        std::vector<Probe*> kids;
+        SlotProbe* holder = addProbe("Holder", {.container = true});
+        std::vector<SlotProbe*> kids;
         for (const char* name : {"first", "second", "third", "fourth"}) kids.push_back(addProbe(name, {}, holder));
         editMenu(kids[c.which], HeadlessViewMan::choose(c.command));
         EXPECT_EQ(childNames(holder), c.order) << c.command << " " << c.which;
@@ -508,7 +509,7 @@ TEST_F(EditMenuTest, LayerMaskTogglesNeverClearTheLastLayer)
         {0x1, "Layer 1", 0x1}, {0x3, "Layer 1", 0x2}, {0x2, "Layer 3", 0x6}, {0x5, "all layers", 0xFFFFFFFFu},
     };
     for (const auto& c : cases) {
-        Probe* probe = addProbe("Masked", {});
+        SlotProbe* probe = addProbe("Masked", {});
         probe->setLayerMask(c.mask);
         editMenu(probe, HeadlessViewMan::choose(c.choice));
         EXPECT_EQ(probe->getLayerMask(), c.result) << c.choice;
@@ -517,10 +518,10 @@ TEST_F(EditMenuTest, LayerMaskTogglesNeverClearTheLastLayer)
 
 TEST_F(EditMenuTest, LayersOfAContainerAreOfferedAndChosen)
 {
-    Probe* holder = addProbe("Tabs", {.container = true});
+    SlotProbe* holder = addProbe("Tabs", {.container = true});
     holder->setLayerCount(2);
     holder->layerNames = {"Main", "Extra"};
-    Probe* child = addProbe("Inside", {}, holder);
+    SlotProbe* child = addProbe("Inside", {}, holder);
     const std::vector<Entry> childMenu = editMenu(child);
     EXPECT_TRUE(find(childMenu, "Main"));  // the parent's layer names title the mask items
     EXPECT_FALSE(find(childMenu, "Layers"));
@@ -538,7 +539,7 @@ TEST_F(EditMenuTest, LayersOfAContainerAreOfferedAndChosen)
 TEST_F(EditMenuTest, RenamingKeepsTheOldNameForTakenOrShortNames)
 {
     addProbe("Taken", {});
-    Probe* probe = addProbe("Before", {});
+    SlotProbe* probe = addProbe("Before", {});
     const struct {
         const char* typed;
         const char* result;
@@ -568,9 +569,9 @@ TEST_F(EditMenuTest, SmallEditCommands)
     view.addModule("m");
     view.nameModule(0, "Mod");
     const std::int32_t p = view.addParameter(0, "p", "Pitch", 1, 0, 1, 0);
-    Probe* holder = addProbe("Holder", {.container = true, .ports = 1, .graphics = 1});
-    Probe* shown = addProbe("Shown", {}, holder);
-    Probe* hidden = addProbe("Hidden", {}, holder);
+    SlotProbe* holder = addProbe("Holder", {.container = true, .ports = 1, .graphics = 1});
+    SlotProbe* shown = addProbe("Shown", {}, holder);
+    SlotProbe* hidden = addProbe("Hidden", {}, holder);
     shown->setVisible(true, 0xFFFFFFFFu, false);
     hidden->setVisible(false, 0xFFFFFFFFu, false);
 
@@ -619,8 +620,8 @@ TEST_F(EditMenuTest, MidiLearnItemsArePlainForOneParameterAndSubmenusForSeveral)
     const std::int32_t a = view.addParameter(0, "a", "Amount", 1, 0, 1, 0);
     const std::int32_t b = view.addParameter(0, "b", "Bias", 1, 0, 1, 0);
     view.addParameter(0, "l", "Level", 3, 0, 1, 0);
-    Probe* one = addProbe("One", {.ports = 2});
-    Probe* two = addProbe("Two", {.ports = 3});
+    SlotProbe* one = addProbe("One", {.ports = 2});
+    SlotProbe* two = addProbe("Two", {.ports = 3});
     captureLog([&] {
         one->connectParameterPort(0, view.getParamInfo(2, false));
         one->connectParameterPort(1, view.getParamInfo(b, false));
@@ -650,7 +651,7 @@ TEST_F(EditMenuTest, LockingLocksWhatCanBeLockedAndLogsTheRest)
     view.addModule("m");
     const std::int32_t gain = view.addParameter(0, "g", "Gain", 1, 0, 1, 0);
     const std::int32_t meter = view.addParameter(0, "l", "Level", 3, 0, 1, 0);
-    Probe* probe = addProbe("Locky", {.ports = 3});
+    SlotProbe* probe = addProbe("Locky", {.ports = 3});
     captureLog([&] {
         probe->connectParameterPort(0, view.getParamInfo(gain, false));
         probe->connectParameterPort(2, view.getParamInfo(meter, false));
@@ -667,7 +668,7 @@ TEST_F(EditMenuTest, LockingLocksWhatCanBeLockedAndLogsTheRest)
     EXPECT_EQ(view.locks.back(), (std::pair<std::int32_t, bool>{gain, false}));
 
     // A meter alone offers no lock item.
-    Probe* meterOnly = addProbe("Meter", {.ports = 1});
+    SlotProbe* meterOnly = addProbe("Meter", {.ports = 1});
     captureLog([&] { meterOnly->connectParameterPort(0, view.getParamInfo(meter, false)); });
     parameterMenu(meterOnly, [&] { meterOnly->addParameterMenuItems(0); }, nullptr);
     EXPECT_TRUE(viewMan->lastMenu.empty());
@@ -677,7 +678,7 @@ TEST_F(EditMenuTest, TheWheelRasterItemTogglesItsPreference)
 {
     view.addModule("m");
     const std::int32_t gain = view.addParameter(0, "g", "Gain", 1, 0, 1, 0);
-    Probe* probe = addProbe("Wheel", {.ports = 1});
+    SlotProbe* probe = addProbe("Wheel", {.ports = 1});
     captureLog([&] { probe->connectParameterPort(0, view.getParamInfo(gain, false)); });
     captureLog([&] { viewMan->setPreference("All", "MouseWheel Raster", "YES", 0, 1, false); });
     for (const char* expected : {"NO", "YES", "NO"}) {
@@ -693,7 +694,7 @@ TEST_F(EditMenuTest, SettingAParameterFromAMenuItem)
 {
     view.addModule("m");
     const std::int32_t mode = view.addParameter(0, "mo", "Mode", 2, 0, 4, 0);
-    Probe* probe = addProbe("Setter", {.ports = 1});
+    SlotProbe* probe = addProbe("Setter", {.ports = 1});
     std::string log = parameterMenu(probe, [&] {
         viewMan->addMenuItem(0, (3 << 16) | 25, "Three", nullptr, 0, view.getParamInfo(mode, false));
         viewMan->addMenuItem(0, (1 << 16) | 25, "Nothing", nullptr, 0, nullptr);
@@ -718,7 +719,7 @@ TEST_F(EditMenuTest, AssignItemsOfferMetaParametersForModulationTargets)
     const std::int32_t plain = view.addParameter(0, "p", "Plain", 1, 0, 1, 0);
     view.metas = {"Meta A", "Meta B"};
     view.modulated = target;
-    Probe* probe = addProbe("Mod", {.ports = 3});
+    SlotProbe* probe = addProbe("Mod", {.ports = 3});
     captureLog([&] {
         probe->connectParameterPort(1, view.getParamInfo(plain, false));
         probe->connectParameterPort(2, view.getParamInfo(target, false));
@@ -752,7 +753,7 @@ TEST_F(EditMenuTest, AssignItemsOfferMetaParametersForModulationTargets)
 class InspectorTest : public EditMenuTest {
 protected:
     // A pane of the inspector with a rider above it.
-    Probe* addPane(const char* riderName, const char* paneName, float top)
+    SlotProbe* addPane(const char* riderName, const char* paneName, float top)
     {
         addProbe(riderName, {.container = true}, nullptr, {900, top, 200, 20})->setVisible(true, 0xFFFFFFFFu, false);
         return addProbe(paneName, {.container = true}, nullptr, {900, top + 40, 200, 10});
@@ -772,14 +773,14 @@ protected:
 
 TEST_F(InspectorTest, ColourRowsShowTheSlotsAndHideTheRest)
 {
-    Probe* pane = addPane("*i*ColoursRider", "*i*CtrlColours", 100);
+    SlotProbe* pane = addPane("*i*ColoursRider", "*i*CtrlColours", 100);
     std::vector<GS_View_EditMenus*> rows;
     std::vector<GS_View_EditMenus*> cells;
     for (std::int32_t i = 0; i < 5; ++i) {
         rows.push_back(addRow(pane, "*i*CtrlColour%d", i, 140 + 20.0f * static_cast<float>(i)));
         cells.push_back(addRow(pane, "*i*Ctrl_Co%d", i + 1, 140 + 20.0f * static_cast<float>(i)));
     }
-    Probe* inspected = addProbe("Inspected", {.colours = 3});
+    SlotProbe* inspected = addProbe("Inspected", {.colours = 3});
     const std::string log = captureLog([&] { inspected->updateInspector(); });
     EXPECT_TRUE(contains(log, "COLOURS"));
     EXPECT_TRUE(contains(log, "/COLOURS"));
@@ -805,7 +806,7 @@ TEST_F(InspectorTest, ColourRowsShowTheSlotsAndHideTheRest)
     EXPECT_EQ(inspected->getColour(1), picked);
 
     // A control without colour slots keeps row 0, empty, and hides the others.
-    Probe* bare = addProbe("Bare", {});
+    SlotProbe* bare = addProbe("Bare", {});
     captureLog([&] { bare->updateInspector(); });
     EXPECT_EQ(rows[0]->getLayerMask(), 1u);
     EXPECT_EQ(rows[0]->getCalls().back(), (Call{"colour", nullptr, 0, ""}));
@@ -816,9 +817,9 @@ TEST_F(InspectorTest, ColourRowsShowTheSlotsAndHideTheRest)
 
 TEST_F(InspectorTest, SelectingAControlFillsTheInspector)
 {
-    Probe* pane = addPane("*i*ColoursRider", "*i*CtrlColours", 100);
+    SlotProbe* pane = addPane("*i*ColoursRider", "*i*CtrlColours", 100);
     GS_View_EditMenus* row = addRow(pane, "*i*CtrlColour%d", 0, 140);
-    Probe* inspected = addProbe("Inspected", {.colours = 1});
+    SlotProbe* inspected = addProbe("Inspected", {.colours = 1});
     GS_ViewControl* head = nullptr;
     GS_ViewControl** cursor = &head;
     captureLog([&] { root->updateSelection(cursor, inspected, false, false); });
@@ -829,9 +830,9 @@ TEST_F(InspectorTest, SelectingAControlFillsTheInspector)
 
 TEST_F(InspectorTest, MissingRowsAreClonedFromThePreviousOne)
 {
-    Probe* pane = addPane("*i*ColoursRider", "*i*CtrlColours", 100);
+    SlotProbe* pane = addPane("*i*ColoursRider", "*i*CtrlColours", 100);
     GS_View_EditMenus* first = addRow(pane, "*i*CtrlColour%d", 0, 140);
-    Probe* inspected = addProbe("Inspected", {.colours = 2});
+    SlotProbe* inspected = addProbe("Inspected", {.colours = 2});
     const std::string log = captureLog([&] { inspected->updateInspector(); });
     EXPECT_TRUE(contains(log, "creating clone!"));
     // The clone sits one row below and shows slot 1; the pane holds both rows.
@@ -845,9 +846,9 @@ TEST_F(InspectorTest, MissingRowsAreClonedFromThePreviousOne)
 
 TEST_F(InspectorTest, GraphicPortAndPropertyPanes)
 {
-    Probe* graphics = addPane("*i*GraphicsRider", "*i*CtrlGraphics", 100);
-    Probe* ports = addPane("*i*ParamsRider", "*i*CtrlParams", 200);
-    Probe* props = addPane("*i*CtrlRider", "*i*CtrlProps", 300);
+    SlotProbe* graphics = addPane("*i*GraphicsRider", "*i*CtrlGraphics", 100);
+    SlotProbe* ports = addPane("*i*ParamsRider", "*i*CtrlParams", 200);
+    SlotProbe* props = addPane("*i*CtrlRider", "*i*CtrlProps", 300);
     GS_View_EditMenus* graphic0 = addRow(graphics, "*i*CtrlGraphic%d", 0, 140);
     GS_View_EditMenus* graphic1 = addRow(graphics, "*i*CtrlGraphic%d", 1, 160);
     GS_View_EditMenus* port0 = addRow(ports, "*i*CtrlParam%d", 0, 240);
@@ -857,7 +858,7 @@ TEST_F(InspectorTest, GraphicPortAndPropertyPanes)
     std::vector<GS_View_EditMenus*> propRows;
     for (std::int32_t j = 0; j < 4; ++j) propRows.push_back(addRow(props, "*i*CtrlProperty%d", j, 360 + 20.0f * static_cast<float>(j)));
 
-    Probe* inspected = addProbe("Inspected", {.ports = 2, .graphics = 1});
+    SlotProbe* inspected = addProbe("Inspected", {.ports = 2, .graphics = 1});
     inspected->propertyCount = 2;
     captureLog([&] { inspected->updateInspector(); });
     EXPECT_EQ(graphic0->getCalls().back(), (Call{"graphic", inspected, 0, ""}));
@@ -883,8 +884,8 @@ TEST_F(InspectorTest, SizingFollowsTheLayersOfPaneAndRider)
         float riderHeight;
     } cases[] = {{"Open", 0, 80}, {"-", 0, 20}, {"Open", 1, 20}};
     for (const auto& c : cases) {
-        Probe* rider = addProbe("Rider", {}, nullptr, {0, 50, 100, 20});
-        Probe* pane = addProbe("Pane", {}, nullptr, {0, 300, 100, 10});
+        SlotProbe* rider = addProbe("Rider", {}, nullptr, {0, 50, 100, 20});
+        SlotProbe* pane = addProbe("Pane", {}, nullptr, {0, 300, 100, 10});
         pane->layerNames = {c.paneLayerName};
         rider->current = c.riderLayer;
         captureLog([&] { GS_ViewControl::sizeInspector(rider, pane, 3); });
@@ -893,7 +894,7 @@ TEST_F(InspectorTest, SizingFollowsTheLayersOfPaneAndRider)
         EXPECT_EQ(pane->getBounds()->y, 70);
     }
     EXPECT_TRUE(contains(captureLog([&] { GS_ViewControl::sizeInspector(nullptr, nullptr, 1); }), "sizeInsopector inPane NULL"));
-    Probe* lonely = addProbe("Lonely", {});
+    SlotProbe* lonely = addProbe("Lonely", {});
     EXPECT_TRUE(contains(captureLog([&] { GS_ViewControl::sizeInspector(nullptr, lonely, 1); }), "Rider NULL"));
 }
 

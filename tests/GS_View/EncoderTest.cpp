@@ -27,9 +27,10 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::RecordingGraphic;
 using gs::test::written;
-constexpr std::uint32_t kControl = 2;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+using GS_Modifiers::kControl;
+using gs::test::kAllLayers;
 
 // How many lines of `log` read exactly `line`.
 int linesReading(const std::string& log, const std::string& line)
@@ -40,12 +41,6 @@ int linesReading(const std::string& log, const std::string& line)
         if (log.compare(start, end - start, line) == 0) ++n;
     return n;
 }
-
-struct RecordingGraphic : gs::test::PlainGraphic {
-    using PlainGraphic::PlainGraphic;
-    void drawSimple(GS_Context*, const GS_Rect&, float value) override { frames.push_back(value); }
-    std::vector<float> frames;
-};
 
 // A context that records the shapes drawn instead of drawing them.
 class ShapeContext : public gs::test::SoftwareContext {

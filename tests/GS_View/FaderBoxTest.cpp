@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -25,13 +24,15 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::expectRect;
+using gs::test::kNaN;
+using gs::test::RecordingGraphic;
 using gs::test::written;
 
-enum Colour { kBackground, kBorder, kValue, kHilite };
-enum GraphicSlot { kSliderBackground, kSliderValue, kSliderHandle };
+enum FaderColour { kFaderBackground, kFaderBorder, kFaderValue, kFaderHilite };
+enum FaderGraphic { kSliderBackground, kSliderValue, kSliderHandle };
 
 constexpr std::int32_t kFaders = GS_View_FaderBox::kFaderCount;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The default box: inner area (11, 11, 159, 101), cells 9.9375 wide; fader i's cell starts at
 // 11.5 + 9.9375 i and its last pixel is the gap.
@@ -44,12 +45,6 @@ float rowStart(std::int32_t i) { return 11.5f + kRow * static_cast<float>(i); }
 // The fraction of the range a pointer at y stands for in a vertical box, at x in a horizontal one.
 float tAtY(float y) { return 1.0f - (y - 11.0f) / 101.0f; }
 float tAtX(float x) { return (x - 11.0f) / 159.0f; }
-
-struct RecordingGraphic : gs::test::PlainGraphic {
-    using PlainGraphic::PlainGraphic;
-    void drawSimple(GS_Context*, const GS_Rect& r, float value) override { drawn.emplace_back(r, value); }
-    std::vector<std::pair<GS_Rect, float>> drawn;
-};
 
 // Records each filled rectangle with the colour it is filled in.
 class FillContext : public gs::test::SoftwareContext {
@@ -120,8 +115,8 @@ protected:
         for (std::int32_t slot = 0; slot < 3; ++slot) b->setGraphic(nullptr, slot);
         valueColour = colour("value", 0x00FF00FFu);
         hiliteColour = colour("hilite", 0xFF0000FFu);
-        b->setColour(valueColour, kValue);
-        b->setColour(hiliteColour, kHilite);
+        b->setColour(valueColour, kFaderValue);
+        b->setColour(hiliteColour, kFaderHilite);
     }
     std::vector<FillContext::Fill> drawFills(GS_View_FaderBox* b)
     {
@@ -134,14 +129,6 @@ protected:
     GS_Colour* valueColour = nullptr;
     GS_Colour* hiliteColour = nullptr;
 };
-
-void expectRect(const GS_Rect& actual, const GS_Rect& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
-    EXPECT_NEAR(actual.width, expected.width, 1e-3f);
-    EXPECT_NEAR(actual.height, expected.height, 1e-3f);
-}
 
 // --- painting values --------------------------------------------------------------------------------
 
@@ -385,7 +372,7 @@ TEST_F(FaderBoxTest, WithoutAHiliteColourTheStepUsesTheValueColour)
     GS_View_FaderBox* b = box(kBox, {}, 0, 1, {}, 0.5f);
     ASSERT_NE(b, nullptr);
     onlyBarColours(b);
-    b->setColour(nullptr, kHilite);
+    b->setColour(nullptr, kFaderHilite);
     captureLog([&] { b->connectParameterPort(0, &view->record(step)); });
     for (std::int32_t i = 0; i < kFaders; ++i) {
         float v = 0.5f;

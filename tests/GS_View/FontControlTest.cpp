@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using gs::test::captureLog;
+using gs::test::writtenProperties;
 
 using Entry = gs::test::MenuEntry;
 
@@ -88,18 +89,6 @@ std::vector<std::string> fontNames()
     for (GS_Tree* node = GS_FontControl::getFontList(); node != nullptr; node = node->nextSibling)
         names.emplace_back(static_cast<GS_Font*>(node)->getName());
     return names;
-}
-
-std::string outputOf(GS_ViewControl* control)
-{
-    std::FILE* file = std::tmpfile();
-    control->outputProperties(file);
-    std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
-    const std::size_t read = std::fread(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    text.resize(read);
-    return text;
 }
 
 class FontControlTest : public testing::Test {
@@ -315,15 +304,15 @@ TEST_F(FontControlTest, OutputWritesTheFontRecordThenOnlyTheRowsThatDifferFromTh
 {
     TextProbe* c = make();
     c->setName("Title");
-    EXPECT_EQ(outputOf(c), "");
+    EXPECT_EQ(writtenProperties(c), "");
     c->setProperty("font", 0, "DejaVuSans");
-    EXPECT_EQ(outputOf(c), "\nPROPERTY control='Title' name='font' id='0' value='DejaVuSans'");
+    EXPECT_EQ(writtenProperties(c), "\nPROPERTY control='Title' name='font' id='0' value='DejaVuSans'");
 
     c->setFontSize(20);
     c->setFontAlignment(0);
     c->setFontVAlignment(2);
     c->setFontVOffset(1.5f);
-    EXPECT_EQ(outputOf(c), "\nPROPERTY control='Title' name='font' id='0' value='DejaVuSans'"
+    EXPECT_EQ(writtenProperties(c), "\nPROPERTY control='Title' name='font' id='0' value='DejaVuSans'"
                            "\nPROPERTY control='Title' name='FontSize' id='0' value='20.00'"
                            "\nPROPERTY control='Title' name='FontVOffset' id='0' value='1.50'"
                            "\nPROPERTY control='Title' name='FontAlignment' id='0' value='left'"
@@ -337,7 +326,7 @@ TEST_F(FontControlTest, OutputWritesTheFontRecordThenOnlyTheRowsThatDifferFromTh
     copy->setProperty("FontAlignment", 0, "left");
     copy->setProperty("FontVAlignment", 0, "bottom");
     copy->setName("Title");
-    EXPECT_EQ(outputOf(copy), outputOf(c));
+    EXPECT_EQ(writtenProperties(copy), writtenProperties(c));
 }
 
 TEST_F(FontControlTest, TheEditMenuOffersEveryFontAndFifteenSizesWithTheCurrentOnesChecked)

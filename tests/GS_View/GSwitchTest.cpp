@@ -5,6 +5,7 @@
 #include "GS_View/Controls/GS_View_GSwitch.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_View/ContextTestSupport.h"
@@ -26,9 +27,9 @@ using gs::test::captureLog;
 using gs::test::HeadlessViewMan;
 using gs::test::MenuEntry;
 
-constexpr std::uint32_t kSeparator = 0x80000;
-constexpr std::uint32_t kChecked = 0x40000;
-constexpr std::uint32_t kSubMenu = 0x10000;
+using GS_Menu::kCheckedFlag;
+using GS_Menu::kSeparatorFlag;
+using GS_Menu::kSubMenuFlag;
 
 // Records what the switch asks of the view manager beyond the menu: the deferred skin load and
 // "make default" (which would write the indirection file).
@@ -76,7 +77,7 @@ protected:
     {
         std::vector<std::string> titles;
         for (const MenuEntry& e : menu)
-            if ((e.flags & kChecked) != 0) titles.push_back(e.title);
+            if ((e.flags & kCheckedFlag) != 0) titles.push_back(e.title);
         return titles;
     }
 
@@ -144,7 +145,7 @@ TEST_F(GSwitchTest, TheMenuListsSkinsSizesAntialiasingAndGamma)
     const std::vector<MenuEntry> menu = choose("");
 
     std::vector<std::string> titles;
-    for (const MenuEntry& e : menu) titles.push_back((e.flags & kSeparator) != 0 ? "-" : e.title);
+    for (const MenuEntry& e : menu) titles.push_back((e.flags & kSeparatorFlag) != 0 ? "-" : e.title);
     const std::vector<std::string> expected = {
         "Quorivane",         "Dark",           "-",
         "make default",      "-",              "70% - 280 x 210",
@@ -164,7 +165,7 @@ TEST_F(GSwitchTest, TheMenuListsSkinsSizesAntialiasingAndGamma)
     EXPECT_EQ(menu[5].id, 5 + (1 << 16));
     EXPECT_EQ(menu[18].id, 5 + (14 << 16));
     EXPECT_EQ(menu[20].id, 30);
-    EXPECT_NE(menu[21].flags & kSubMenu, 0u);
+    EXPECT_NE(menu[21].flags & kSubMenuFlag, 0u);
     for (std::size_t k = 22; k < menu.size(); ++k) {
         EXPECT_EQ(menu[k].menu, menu[21].id) << menu[k].title;
         EXPECT_EQ(menu[k].id, 31 + (static_cast<std::int32_t>(k - 22) << 16)) << menu[k].title;

@@ -25,7 +25,7 @@ using gs::test::captureLog;
 using gs::test::contains;
 using gs::test::rectText;
 using gs::test::TextControlRecorder;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+using gs::test::kAllLayers;
 constexpr std::uint32_t kContextClick = 2;
 
 struct CountingListener : GS_EnflateListener {

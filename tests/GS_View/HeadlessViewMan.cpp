@@ -98,7 +98,6 @@ std::unique_ptr<HeadlessViewMan> makeHeadlessViewMan(GS_View_Interface* view, in
 
 GS_ViewControl* HeadlessViewMan::buildEditorRoots()
 {
-    constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
     GS_Rect bounds{0, 0, 400, 300};
     GS_ViewControl* editRoot = createControl("Pane", &bounds);
     editRoot->setName("editRootControl");

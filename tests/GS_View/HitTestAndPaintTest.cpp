@@ -17,8 +17,7 @@ namespace {
 
 using gs::test::captureLog;
 
-constexpr std::int32_t kFloatKinds[] = {1, 2};
-constexpr GS_ViewControl_PortDescriptor kOnePort[] = {{0, "Value", 2, kFloatKinds}};
+using gs::test::kOnePort;
 
 // A control that records the order in which the tree draws it.
 class Node : public GS_ViewControl {

@@ -30,7 +30,6 @@ namespace {
 
 using gs::test::captureLog;
 using gs::test::contains;
-using namespace std::chrono_literals;
 
 // Registered after the pictures: sees each pass's counter once every picture has had it.
 class PassRecorder : public GS_Object {
@@ -118,7 +117,7 @@ protected:
     {
         return captureLog([&] {
             viewMan->timerTick();
-            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             auto loop = gs::plat::RunLoop::current();
             while (viewMan->isImageLoaderRunning() && std::chrono::steady_clock::now() < deadline)
                 loop->runUntil(gs::plat::monotonicNanoseconds() + 1'000'000);
@@ -129,10 +128,10 @@ protected:
     template <typename Condition>
     static bool waitFor(Condition condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
@@ -248,7 +247,7 @@ TEST_F(ImageLoader, FailingPicturesKeepItRunningUntilTheEditorCloses)
     std::string log = captureLog([&] {
         viewMan->timerTick();
         auto loop = gs::plat::RunLoop::current();
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (recorder.passes.size() < 6 && std::chrono::steady_clock::now() < deadline)
             loop->runUntil(gs::plat::monotonicNanoseconds() + 1'000'000);
     });

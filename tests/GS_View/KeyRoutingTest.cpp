@@ -22,11 +22,10 @@ using gs::test::captureLog;
 using gs::test::captureStdout;
 using gs::test::contains;
 
-constexpr std::int32_t kAnyKind[] = {0, 1, 2, 3, 4, 5};
-constexpr GS_ViewControl_PortDescriptor kPorts[] = {{0, "Value", 6, kAnyKind}};
+using gs::test::kAnyKindPort;
 
-constexpr std::uint32_t kCommand = GS_Modifiers::kCommand;
-constexpr std::uint32_t kAll = 0xFFFFFFFFu;
+using GS_Modifiers::kCommand;
+using gs::test::kAllLayers;
 
 // A control with one port that records the keys reaching its own handler and the numbered
 // messages it hears.
@@ -35,7 +34,7 @@ public:
     KeyProbe(GS_ViewMan* viewMan, const GS_Rect& rect, bool designated = false, bool isContainer = false)
         : GS_ViewControl(viewMan, rect), designated(designated)
     {
-        initialize(0, 1, kPorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        initialize(0, 1, kAnyKindPort, 0, nullptr, 0, nullptr, 0, nullptr, false);
         container = isContainer;
     }
     const char* getTypeName() override { return "KeyProbe"; }
@@ -119,10 +118,10 @@ protected:
         auto* c = new KeyProbe(viewMan.get(), rect, designated, isContainer);
         c->setName(name);
         captureLog([&] {
-            if (parent != nullptr) parent->addChildControl(c, kAll, false);
+            if (parent != nullptr) parent->addChildControl(c, kAllLayers, false);
             else viewMan->addControl(c, nullptr);
         });
-        c->setVisible(true, kAll, false);
+        c->setVisible(true, kAllLayers, false);
         c->setEditMode(false);
         return c;
     }
@@ -424,7 +423,7 @@ TEST_F(EditorKeyTest, SwitchesEscapeFAndHAndTheGridKey)
 
 TEST_F(EditorKeyTest, TabStepsToTheNextVisibleSiblingAndWraps)
 {
-    y->setVisible(false, kAll, false);
+    y->setVisible(false, kAllLayers, false);
     select(x);
     EXPECT_TRUE(key(9));
     EXPECT_EQ(viewMan->getSelection(), z);  // y is hidden
@@ -440,8 +439,8 @@ TEST_F(EditorKeyTest, TabStepsToTheNextVisibleSiblingAndWraps)
 TEST_F(EditorKeyTest, TabEndsAfterOneRoundWhenNoSiblingIsVisible)
 {
     select(x);
-    y->setVisible(false, kAll, false);
-    z->setVisible(false, kAll, false);
+    y->setVisible(false, kAllLayers, false);
+    z->setVisible(false, kAllLayers, false);
     x->setEditState(x->getEditState() | GS_ViewControl::kHiddenBit);  // hidden by its layers
     EXPECT_FALSE(key(9));
     EXPECT_EQ(viewMan->getSelection(), x);
@@ -450,7 +449,7 @@ TEST_F(EditorKeyTest, TabEndsAfterOneRoundWhenNoSiblingIsVisible)
 TEST_F(EditorKeyTest, TheInspectorKeyShowsThePanelOnTopAndAnnouncesIt)
 {
     KeyProbe* inspector = add({0, 0, 200, 400}, content, "*i*Inspector", false, true);
-    captureLog([&] { inspector->setVisible(false, kAll, false); });
+    captureLog([&] { inspector->setVisible(false, kAllLayers, false); });
     restackControl(*inspector, true);  // first child: painted first
     ASSERT_EQ(content->firstChildControl(), inspector);
     setup->messages.clear();
@@ -470,13 +469,13 @@ TEST_F(EditorKeyTest, TheInspectorKeyShowsThePanelOnTopAndAnnouncesIt)
 TEST_F(EditorKeyTest, TransformToolsBindTheCloneModeAndCommandXDoesTheSame)
 {
     KeyProbe* tools = add({0, 0, 200, 100}, content, "*i*XFormTools", false, true);
-    captureLog([&] { tools->setVisible(false, kAll, false); });
+    captureLog([&] { tools->setVisible(false, kAllLayers, false); });
     GS_Rect menuRect{0, 0, 100, 20};
     GS_ViewControl* menu = nullptr;
     captureLog([&] { menu = viewMan->createControl("EditMenus", &menuRect); });
     ASSERT_NE(menu, nullptr);
     menu->setName("*i*CloneMode");
-    tools->addChildControl(menu, kAll, false);
+    tools->addChildControl(menu, kAllLayers, false);
     viewMan->setEditorValue(17);
 
     EXPECT_TRUE(key('x', kCommand));

@@ -34,8 +34,8 @@ using gs::test::captureLog;
 constexpr std::int32_t kEditMenu = 0x7FFFFFFF;
 
 // A graphic of a fixed size that records where it is drawn, with which frame value and opacity.
-struct RecordingGraphic : gs::test::PlainGraphic {
-    RecordingGraphic(GS_ViewMan* viewMan, float w, float h) : PlainGraphic(viewMan, 0)
+struct KeyGraphic : gs::test::PlainGraphic {
+    KeyGraphic(GS_ViewMan* viewMan, float w, float h) : PlainGraphic(viewMan, 0)
     {
         width = w;
         height = h;
@@ -151,9 +151,9 @@ protected:
         captureLog([&] { answer = k->mouseDown(&at, mods); });
         return answer;
     }
-    RecordingGraphic* graphic(float w = 20, float h = 108)
+    KeyGraphic* graphic(float w = 20, float h = 108)
     {
-        auto* g = new RecordingGraphic(viewMan.get(), w, h);
+        auto* g = new KeyGraphic(viewMan.get(), w, h);
         viewMan->addGraphic(g);
         return g;
     }
@@ -444,12 +444,12 @@ TEST_F(KeyboardTest, SoundingKeysShowTheirPressedImagesBetweenBackgroundAndTopLa
     GS_View_Keyboard* k = keyboard();
     ASSERT_NE(k, nullptr);
     std::vector<const GS_Graphic*> order;
-    RecordingGraphic* background = graphic(720, 108);
-    RecordingGraphic* top = graphic(720, 108);
-    RecordingGraphic* cSharp = graphic(13, 70);
-    RecordingGraphic* e = graphic(20, 108);
-    RecordingGraphic* topC = graphic(21, 108);
-    for (RecordingGraphic* g : {background, top, cSharp, e, topC}) g->order = &order;
+    KeyGraphic* background = graphic(720, 108);
+    KeyGraphic* top = graphic(720, 108);
+    KeyGraphic* cSharp = graphic(13, 70);
+    KeyGraphic* e = graphic(20, 108);
+    KeyGraphic* topC = graphic(21, 108);
+    for (KeyGraphic* g : {background, top, cSharp, e, topC}) g->order = &order;
     k->setGraphic(background, GS_View_Keyboard::kBackgroundGraphic);
     k->setGraphic(top, GS_View_Keyboard::kValueGraphic);
     k->setGraphic(cSharp, GS_View_Keyboard::kFirstKeyGraphic + 1);
@@ -617,8 +617,6 @@ protected:
     RecordingPng* top = nullptr;
     CircleContext circles;
 };
-
-}  // namespace
 
 TEST_F(KeyboardV2Test, TheKeyImagesSetTheKeyWidthsAndTheNumberOfKeys)
 {
@@ -931,7 +929,7 @@ TEST_F(KeyboardV2Test, TheLockMarkCoversTheScaleStripOnly)
         GS_View_KeyboardV2* k = keyboardV2({10, 20, 720, 108}, true, strip);
         ASSERT_NE(k, nullptr);
         view->record(p.key).flags |= 0x800u;  // a locked parameter
-        RecordingGraphic* lock = graphic(10, 10);
+        KeyGraphic* lock = graphic(10, 10);
         lock->setName("Lock");
         gs::test::SoftwareContext context;
         context.setSize(800, 200);
@@ -984,3 +982,5 @@ TEST_F(KeyboardV2Test, TheMetersGiveTheVelocityOfTheReportedNote)
     EXPECT_FLOAT_EQ(keys[4]->calls[1].alpha, 1) << "52: reported at 127";
     EXPECT_FLOAT_EQ(keys[4]->calls[2].alpha, 0.5f) << "64: reported at 0";
 }
+
+}  // namespace

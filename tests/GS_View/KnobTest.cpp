@@ -29,21 +29,12 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::RecordingGraphic;
 using gs::test::contains;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr std::uint32_t kShift = 1, kControl = 2, kOption = 4;
-
-bool sameRect(const GS_Rect& a, const GS_Rect& b)
-{
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-// A graphic that records where and at which frame value it is drawn.
-struct RecordingGraphic : gs::test::PlainGraphic {
-    using PlainGraphic::PlainGraphic;
-    void drawSimple(GS_Context*, const GS_Rect& rect, float value) override { drawn.emplace_back(rect, value); }
-    std::vector<std::pair<GS_Rect, float>> drawn;
-};
+using gs::test::kAllLayers;
+using GS_Modifiers::kControl;
+using GS_Modifiers::kOption;
+using GS_Modifiers::kShift;
 
 class KnobTest : public gs::test::ControlFixture<gs::test::FakeView> {
 protected:
@@ -437,7 +428,7 @@ TEST_F(KnobTest, GraphicsAreDrawnWithTheDrawnValueAndThePointerTurned)
     });
     k->draw(&viewMan->surface());
     EXPECT_FLOAT_EQ(slots[0]->drawn[1].second, 0.25f);
-    EXPECT_TRUE(sameRect(slots[2]->drawn[1].first, *k->getBounds()));
+    EXPECT_EQ(slots[2]->drawn[1].first, *k->getBounds());
     EXPECT_FLOAT_EQ(slots[2]->drawn[1].second, 0.25f);
 }
 

@@ -27,7 +27,7 @@ namespace {
 
 using gs::test::captureLog;
 
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+using gs::test::kAllLayers;
 constexpr float kCharWidth = 6;  // every character measures 6 pixels at scale 1
 
 // Measures every character as kCharWidth pixels times the scale, counts the measurements and

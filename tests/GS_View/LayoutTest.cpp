@@ -20,7 +20,7 @@ using GS_Layout::LineFlow;
 using GS_Layout::Stack;
 using GS_Layout::Spacer;
 
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+using gs::test::kAllLayers;
 constexpr float kKept = -1;  // children start at (-1, -1): a child the pass leaves alone stays there
 
 // A child that may stretch: fixed on both axes until told otherwise.
@@ -59,17 +59,6 @@ public:
     void drawLine(const vec2& a, const vec2& b, float width) override { lines.push_back({a, b, width}); }
     std::vector<Line> lines;
 };
-
-bool sameRect(const GS_Rect& a, const GS_Rect& b)
-{
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-std::string describe(const GS_Rect& r)
-{
-    return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
-           std::to_string(r.height) + ")";
-}
 
 class LayoutTest : public testing::Test {
 protected:
@@ -177,10 +166,8 @@ protected:
         }
         paint(stack);
         for (std::size_t i = 0; i < items.size(); ++i)
-            EXPECT_TRUE(sameRect(*items[i]->getBounds(), c.children[i].expected))
-                << c.why << ", child " << i << " at " << describe(*items[i]->getBounds()) << ", expected "
-                << describe(c.children[i].expected);
-        EXPECT_TRUE(sameRect(*stack->getBounds(), c.bounds)) << c.why << ": the stack keeps its own rectangle";
+            EXPECT_EQ(*items[i]->getBounds(), c.children[i].expected) << c.why << ", child " << i;
+        EXPECT_EQ(*stack->getBounds(), c.bounds) << c.why << ": the stack keeps its own rectangle";
     }
 
     gs::test::FakeView view;
@@ -299,8 +286,8 @@ TEST_F(LayoutTest, ALabelTakesItsShareOfAStack)
     add(label, stack);
     captureLog([&] { label->setProperty("Resize Type H", 0, "Flexible"); });
     paint(stack);
-    EXPECT_TRUE(sameRect(*fixed->getBounds(), {0, 0, 50, 20})) << describe(*fixed->getBounds());
-    EXPECT_TRUE(sameRect(*label->getBounds(), {50, 0, 250, 20})) << describe(*label->getBounds());
+    EXPECT_EQ(*fixed->getBounds(), (GS_Rect{0, 0, 50, 20}));
+    EXPECT_EQ(*label->getBounds(), (GS_Rect{50, 0, 250, 20}));
 }
 
 TEST_F(LayoutTest, FlexibleChildrenWhoseWeightsSumToZeroKeepTheirLengths)
@@ -327,7 +314,7 @@ TEST_F(LayoutTest, AStackThatFitsItsContentTakesItsLengthFromIt)
     item(row, 30, 20);
     item(row, 40, 20);
     paint(row);
-    EXPECT_TRUE(sameRect(*row->getBounds(), {10, 10, 95, 20})) << describe(*row->getBounds());
+    EXPECT_EQ(*row->getBounds(), (GS_Rect{10, 10, 95, 20}));
 
     auto* column = add(new Stack(viewMan.get(), {0, 0, 20, 300}));
     column->marginV = 3;
@@ -447,7 +434,7 @@ TEST_F(LayoutTest, OutsideTheEditorModeClicksGoThroughTheEmptyAreaOfLayoutContro
     Item* child = item(stack, 20, 20);
     auto* spacer = add(new Spacer(viewMan.get(), {0, 150, 200, 10}));
     paint(stack);
-    ASSERT_TRUE(sameRect(*child->getBounds(), {90, 0, 20, 20})) << describe(*child->getBounds());
+    ASSERT_EQ(*child->getBounds(), (GS_Rect{90, 0, 20, 20}));
 
     EXPECT_EQ(hit(50, 50), below);
     EXPECT_EQ(hit(100, 10), child);
@@ -471,9 +458,9 @@ TEST_F(LayoutTest, DistributeWeightedSharesTheWidthByWeightAndHidesWeightZero)
     const GS_Rect area{0, 0, 400, 100};
     // Unit (400 - (2 x 10 + 2 x 5)) / 3 = 123.33; weight 2 is two units and one spacing.
     GS_Layout::distributeWeighted(parameters, {{1, a}, {0, b}, {2, c}}, area);
-    EXPECT_TRUE(sameRect(*a->getBounds(), {5, 3, 123, 94})) << describe(*a->getBounds());
-    EXPECT_TRUE(sameRect(*b->getBounds(), {0, 0, 10, 10})) << describe(*b->getBounds());
-    EXPECT_TRUE(sameRect(*c->getBounds(), {138, 3, 256, 94})) << describe(*c->getBounds());
+    EXPECT_EQ(*a->getBounds(), (GS_Rect{5, 3, 123, 94}));
+    EXPECT_EQ(*b->getBounds(), (GS_Rect{0, 0, 10, 10}));
+    EXPECT_EQ(*c->getBounds(), (GS_Rect{138, 3, 256, 94}));
     EXPECT_TRUE(a->isShown());
     EXPECT_TRUE(a->needsLayout());
     EXPECT_FALSE(b->isShown());
@@ -485,11 +472,11 @@ TEST_F(LayoutTest, DistributeWeightedSharesTheWidthByWeightAndHidesWeightZero)
     GS_Layout::distributeWeighted(parameters, {}, area);
     EXPECT_TRUE(a->isShown()) << "weights summing to 0 change nothing";
     EXPECT_FALSE(b->isShown());
-    EXPECT_TRUE(sameRect(*a->getBounds(), {5, 3, 123, 94}));
+    EXPECT_EQ(*a->getBounds(), (GS_Rect{5, 3, 123, 94}));
 
     GS_Layout::distributeWeighted(parameters, {{1, b}}, area);
     EXPECT_TRUE(b->isShown());
-    EXPECT_TRUE(sameRect(*b->getBounds(), {5, 3, 390, 94})) << describe(*b->getBounds());
+    EXPECT_EQ(*b->getBounds(), (GS_Rect{5, 3, 390, 94}));
 }
 
 TEST_F(LayoutTest, MovingContentToTheOriginKeepsItsArrangement)
@@ -507,10 +494,10 @@ TEST_F(LayoutTest, MovingContentToTheOriginKeepsItsArrangement)
     Item* n = item(nested, 10, 10);
     n->placementBounds() = {0, 0, 10, 10};
     flow->moveContentToOrigin();
-    EXPECT_TRUE(sameRect(*a->getBounds(), {105, 107, 20, 10})) << describe(*a->getBounds());
-    EXPECT_TRUE(sameRect(*b->getBounds(), {145, 110, 20, 10})) << describe(*b->getBounds());
-    EXPECT_TRUE(sameRect(*nested->getBounds(), {165, 107, 50, 20})) << describe(*nested->getBounds());
-    EXPECT_TRUE(sameRect(*n->getBounds(), {167, 108, 10, 10})) << describe(*n->getBounds()) << ": nested content follows";
+    EXPECT_EQ(*a->getBounds(), (GS_Rect{105, 107, 20, 10}));
+    EXPECT_EQ(*b->getBounds(), (GS_Rect{145, 110, 20, 10}));
+    EXPECT_EQ(*nested->getBounds(), (GS_Rect{165, 107, 50, 20}));
+    EXPECT_EQ(*n->getBounds(), (GS_Rect{167, 108, 10, 10})) << "nested content follows";
 
     // A stack places its children again, lengths as they are.
     auto* stack = add(new Stack(viewMan.get(), {50, 50, 100, 40}));
@@ -520,8 +507,8 @@ TEST_F(LayoutTest, MovingContentToTheOriginKeepsItsArrangement)
     Item* flexible = item(stack, 7, 10);
     flexible->setResizeModeX(kFlex);
     stack->moveContentToOrigin();
-    EXPECT_TRUE(sameRect(*fixed->getBounds(), {50, 50, 20, 10})) << describe(*fixed->getBounds());
-    EXPECT_TRUE(sameRect(*flexible->getBounds(), {70, 50, 7, 10})) << describe(*flexible->getBounds());
+    EXPECT_EQ(*fixed->getBounds(), (GS_Rect{50, 50, 20, 10}));
+    EXPECT_EQ(*flexible->getBounds(), (GS_Rect{70, 50, 7, 10}));
 }
 
 TEST_F(LayoutTest, PropertyTablesDescribeTheFieldsWithTheirStartingValues)
@@ -670,7 +657,7 @@ TEST_F(LayoutTest, ASpacerDrawsOneLineAlongItsLongerSide)
         ASSERT_EQ(recorder.lines.size(), 1u);
         const LineRecorder::Line& line = recorder.lines[0];
         EXPECT_TRUE(line.a == c.a && line.b == c.b && line.width == 2)
-            << describe(c.bounds) << " align " << c.align << ": (" << line.a.x << ", " << line.a.y << ") to ("
+            << c.bounds << " align " << c.align << ": (" << line.a.x << ", " << line.a.y << ") to ("
             << line.b.x << ", " << line.b.y << ")";
         spacer.setColour(nullptr, 1);
         recorder.lines.clear();

@@ -29,19 +29,18 @@ using GS_Modifiers::kControl;
 using GS_Modifiers::kOption;
 using GS_Modifiers::kShift;
 
-constexpr std::int32_t kAnyKind[] = {0, 1, 2, 3, 4, 5};
-constexpr GS_ViewControl_PortDescriptor kPorts[] = {{0, "Value", 6, kAnyKind}};
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+using gs::test::kAnyKindPort;
+using gs::test::kAllLayers;
 
 // A control that records what reaches its own handlers in a log shared by the test. Its drag
 // moves port 0 by half a unit per pixel upwards; its wheel adds one undo record per run of
 // turns and moves port 0 by the steps.
-class Probe : public GS_ViewControl {
+class MouseProbe : public GS_ViewControl {
 public:
-    Probe(GS_ViewMan* viewMan, const GS_Rect& rect, std::vector<std::string>* events, const char* type)
+    MouseProbe(GS_ViewMan* viewMan, const GS_Rect& rect, std::vector<std::string>* events, const char* type)
         : GS_ViewControl(viewMan, rect), events(events), type(type)
     {
-        initialize(0, 1, kPorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        initialize(0, 1, kAnyKindPort, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
     const char* getTypeName() override { return type; }
     bool mouseDown(vec2* where, std::uint32_t modifiers) override
@@ -170,9 +169,9 @@ protected:
         return dynamic_cast<GS_ViewControl*>(findChildByName(viewMan->getRootControl(), name));
     }
     // A probe at `rect` (relative to `parent`, the setup root when none), outside edit mode.
-    Probe* probe(const char* name, GS_Rect rect, GS_ViewControl* parent = nullptr, const char* type = "Probe")
+    MouseProbe* probe(const char* name, GS_Rect rect, GS_ViewControl* parent = nullptr, const char* type = "Probe")
     {
-        auto* p = new Probe(viewMan.get(), rect, &events, type);
+        auto* p = new MouseProbe(viewMan.get(), rect, &events, type);
         p->setName(name);
         (parent != nullptr ? parent : viewMan->getSetupRoot())->addChildControl(p, kAllLayers, true);
         p->setVisible(true, kAllLayers, false);
@@ -236,8 +235,8 @@ using Events = std::vector<std::string>;
 
 TEST_F(MouseRoutingTest, PressDragAndReleaseFollowThePressedControl)
 {
-    Probe* knob = probe("Knob", {60, 120, 120, 120});
-    Probe* other = probe("Other", {200, 120, 60, 60});
+    MouseProbe* knob = probe("Knob", {60, 120, 120, 120});
+    MouseProbe* other = probe("Other", {200, 120, 60, 60});
     bind(knob, automatable);
 
     bool taken = false;
@@ -361,7 +360,7 @@ TEST_F(MouseRoutingTest, AnEditorBeingDeletedTakesNoMouseEvent)
 
 TEST_F(MouseRoutingTest, EventsArrivingWhileOneIsHandledAreRefused)
 {
-    Probe* p = probe("Probe", {0, 0, 400, 300});
+    MouseProbe* p = probe("Probe", {0, 0, 400, 300});
     std::string nested;
     p->onDown = [&] {
         vec2 again{5, 5};
@@ -390,7 +389,7 @@ TEST_F(MouseRoutingTest, EventsArrivingWhileOneIsHandledAreRefused)
 
 TEST_F(MouseRoutingTest, ALostReleaseIsSentAtTheNextPressWithThePressModifiers)
 {
-    Probe* a = probe("A", {0, 0, 100, 100});
+    MouseProbe* a = probe("A", {0, 0, 100, 100});
     probe("B", {200, 0, 100, 100});
     bind(a, automatable);
     down(10, 10, kShift);
@@ -423,9 +422,9 @@ TEST_F(MouseRoutingTest, ALostReleaseIsSentAtTheNextPressWithThePressModifiers)
 
 TEST_F(MouseRoutingTest, DoubleClicksRenameInTheEditorAndReachControlsOtherwise)
 {
-    Probe* knob = probe("Knob", {0, 0, 50, 50});
-    Probe* label = probe("Caption", {100, 0, 50, 50}, nullptr, "Label");
-    Probe* plainKnob = probe("Plain", {200, 0, 50, 50});
+    MouseProbe* knob = probe("Knob", {0, 0, 50, 50});
+    MouseProbe* label = probe("Caption", {100, 0, 50, 50}, nullptr, "Label");
+    MouseProbe* plainKnob = probe("Plain", {200, 0, 50, 50});
     knob->setEditMode(true);  // and the later siblings
     plainKnob->setEditMode(false);
 
@@ -450,8 +449,8 @@ TEST_F(MouseRoutingTest, DoubleClicksRenameInTheEditorAndReachControlsOtherwise)
 
 TEST_F(MouseRoutingTest, WantsDoubleClickAsksOnlyControlsOutsideTheEditor)
 {
-    Probe* held = probe("Held", {0, 0, 50, 50});
-    Probe* free = probe("Free", {100, 0, 50, 50});
+    MouseProbe* held = probe("Held", {0, 0, 50, 50});
+    MouseProbe* free = probe("Free", {100, 0, 50, 50});
     held->doubleClicks = false;
     free->doubleClicks = false;
     held->setEditState(GS_ViewControl::kSelectedBit);
@@ -471,8 +470,8 @@ TEST_F(MouseRoutingTest, WantsDoubleClickAsksOnlyControlsOutsideTheEditor)
 
 TEST_F(MouseRoutingTest, WheelTurnsFormGesturesThatEndAfterTwentyTicksOrAMove)
 {
-    Probe* knob = probe("Knob", {0, 0, 100, 100});
-    Probe* other = probe("Other", {200, 0, 100, 100});
+    MouseProbe* knob = probe("Knob", {0, 0, 100, 100});
+    MouseProbe* other = probe("Other", {200, 0, 100, 100});
     knob->wantWheelGestures(true);
     other->wantWheelGestures(true);
     bind(knob, automatable);
@@ -517,7 +516,7 @@ TEST_F(MouseRoutingTest, WheelTurnsFormGesturesThatEndAfterTwentyTicksOrAMove)
 
 TEST_F(MouseRoutingTest, WheelTurnsOutsideAGestureAreOneUndoStepEachUnlessTheControlGroupsThem)
 {
-    Probe* knob = probe("Knob", {0, 0, 100, 100});
+    MouseProbe* knob = probe("Knob", {0, 0, 100, 100});
     bind(knob, automatable);
     knob->groupsWheelTurns = false;
     wheel(10, 10, 1);
@@ -547,8 +546,8 @@ TEST_F(MouseRoutingTest, WheelTurnsOutsideAGestureAreOneUndoStepEachUnlessTheCon
 
 TEST_F(MouseRoutingTest, MovesTellControlsWhenThePointerEntersMovesOverAndLeaves)
 {
-    Probe* a = probe("A", {0, 0, 100, 100});
-    Probe* b = probe("B", {200, 0, 100, 100});
+    MouseProbe* a = probe("A", {0, 0, 100, 100});
+    MouseProbe* b = probe("B", {200, 0, 100, 100});
     b->answersEnter = false;
 
     move(10, 10);
@@ -562,7 +561,7 @@ TEST_F(MouseRoutingTest, MovesTellControlsWhenThePointerEntersMovesOverAndLeaves
     EXPECT_EQ(viewMan->getHoverInfo().position, (vec2{10, 10}));
 
     // A hovered control that goes away is forgotten: the next move tells nobody it left.
-    Probe* c = probe("C", {0, 200, 50, 50});
+    MouseProbe* c = probe("C", {0, 200, 50, 50});
     move(10, 210);
     EXPECT_EQ(take(), (Events{"exit A", "enter C 10,210"}));
     c->previousSibling->nextSibling = nullptr;  // the last child, taken out of the tree
@@ -603,9 +602,9 @@ TEST_F(MouseRoutingTest, ImportedControlsAreNotSelectedByPresses)
 
 TEST_F(MouseRoutingTest, TheRecentParameterRingHoldsTheLatestPressesFirst)
 {
-    Probe* a = probe("A", {0, 0, 50, 50});
-    Probe* b = probe("B", {100, 0, 50, 50});
-    Probe* c = probe("C", {200, 0, 50, 50});
+    MouseProbe* a = probe("A", {0, 0, 50, 50});
+    MouseProbe* b = probe("B", {100, 0, 50, 50});
+    MouseProbe* c = probe("C", {200, 0, 50, 50});
     bind(a, automatable);
     bind(b, plain);
     bind(c, third);
@@ -638,7 +637,7 @@ TEST(MouseRoutingProductTest, ADragOnAKnobChangesTheEngineAndTheNextTickPaintsIt
     ASSERT_NE(record, nullptr);
     ASSERT_FLOAT_EQ(engine->getParameterValue(fb, false), 50);
     auto add = [&](const char* name, GS_Rect rect) {
-        auto* p = new Probe(viewMan.get(), rect, &events, "Probe");
+        auto* p = new MouseProbe(viewMan.get(), rect, &events, "Probe");
         p->setName(name);
         viewMan->getSetupRoot()->addChildControl(p, kAllLayers, true);
         p->setVisible(true, kAllLayers, false);
@@ -646,8 +645,8 @@ TEST(MouseRoutingProductTest, ADragOnAKnobChangesTheEngineAndTheNextTickPaintsIt
         captureLog([&] { p->connectParameterPort(0, record); });
         return p;
     };
-    Probe* knob = add("FB Knob", {60, 120, 120, 120});
-    Probe* mirror = add("FB Mirror", {300, 0, 40, 40});
+    MouseProbe* knob = add("FB Knob", {60, 120, 120, 120});
+    MouseProbe* mirror = add("FB Mirror", {300, 0, 40, 40});
     captureLog([&] { viewMan->timerTick(); });  // the first paint
     ASSERT_EQ(viewMan->getDirtyRect(0).width, 0);
 
@@ -828,7 +827,7 @@ TEST_F(EditorMouseTest, OptionClonesTheSelectionAndThePressGoesToTheClone)
 
 TEST_F(MouseRoutingTest, ACloneThatFailsLeavesThePressWithTheSelectedControl)
 {
-    Probe* p = probe("P", {0, 0, 100, 100});
+    MouseProbe* p = probe("P", {0, 0, 100, 100});
     p->setEditMode(true);
     down(10, 10);  // selects it
     up(10, 10);

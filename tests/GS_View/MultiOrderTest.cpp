@@ -24,9 +24,9 @@ namespace {
 using gs::test::captureLog;
 using gs::test::captureStdout;
 using gs::test::written;
-constexpr std::uint32_t kControl = 2;
-constexpr std::uint32_t kOption = 4;
-constexpr std::uint32_t kCommand = 8;
+using GS_Modifiers::kCommand;
+using GS_Modifiers::kControl;
+using GS_Modifiers::kOption;
 constexpr std::int32_t kSlots = GS_View_MultiOrder::kSlotCount;
 
 // A wave editor that records what the strip asks of it; with `forward` it also does it.
@@ -66,7 +66,7 @@ public:
 };
 
 // The level of the constant wave i starts as: every wave tells itself apart in its outline.
-float level(std::int32_t i) { return (static_cast<float>(i) - 7.5f) / 8.0f; }
+float waveLevel(std::int32_t i) { return (static_cast<float>(i) - 7.5f) / 8.0f; }
 
 // A context that records each stroked rectangle with the colour it was stroked in.
 class StrokeContext : public gs::test::SoftwareContext {
@@ -94,7 +94,7 @@ protected:
     {
         return place<GS_View_MultiOrder>("MultiOrder", rect);
     }
-    // A wave editor named `name` below the setup root whose wave i is the constant level(i).
+    // A wave editor named `name` below the setup root whose wave i is the constant waveLevel(i).
     RecordingMultipoint* editor(const char* name = "Waves")
     {
         start();
@@ -104,7 +104,7 @@ protected:
             viewMan->setupRoot->addChildControl(m, 0xFFFFFFFFu, false);
             for (std::int32_t i = 0; i < kSlots; ++i) {
                 std::array<float, GS_View_Multipoint::kWavePoints> wave;
-                wave.fill(level(i));
+                wave.fill(waveLevel(i));
                 m->setWave(i, wave.data());
             }
         });
@@ -264,7 +264,7 @@ TEST_F(MultiOrderTest, AnOptionDragMovesAWaveToTheDropColumn)
         order.erase(order.begin() + c.from);
         order.insert(order.begin() + c.drop, c.from);
         for (std::int32_t k = 0; k < kSlots; ++k) {
-            const float wave = level(order[static_cast<std::size_t>(k)]);
+            const float wave = waveLevel(order[static_cast<std::size_t>(k)]);
             EXPECT_FLOAT_EQ(s->getPreview(k)[0], 0.5f - 0.4f * wave) << "outline " << k;
             EXPECT_FLOAT_EQ((*client->getWave(k))[0], wave) << "wave " << k;
             EXPECT_FLOAT_EQ(s->getSlotTarget(k), static_cast<float>(k) / 16);
@@ -381,7 +381,7 @@ TEST_F(MultiOrderTest, AMorphOfNeighboursOnlyWalksTheMarker)
     click(five.x, five.y, kControl);
     EXPECT_EQ(client->calls, std::vector<std::string>{"morph 5 4"});
     EXPECT_TRUE(pending(s).empty());
-    for (std::int32_t i = 0; i < kSlots; ++i) EXPECT_FLOAT_EQ((*client->getWave(i))[0], level(i));
+    for (std::int32_t i = 0; i < kSlots; ++i) EXPECT_FLOAT_EQ((*client->getWave(i))[0], waveLevel(i));
     EXPECT_EQ(s->getMarkerSlot(), 5);
     s->timer();
     EXPECT_EQ(s->getMarkerSlot(), 5);
@@ -404,10 +404,10 @@ TEST_F(MultiOrderTest, OptionCommandClickCopiesTheSelectedWave)
     release(centre(s, 9).x, five.y);
     EXPECT_EQ(client->calls, std::vector<std::string>{"copy 2 5"});
     EXPECT_EQ(s->getSelectedSlot(), 2);
-    EXPECT_FLOAT_EQ((*client->getWave(5))[0], level(2));
+    EXPECT_FLOAT_EQ((*client->getWave(5))[0], waveLevel(2));
     EXPECT_EQ(pending(s), std::vector<std::int32_t>{5}) << "the client marks the changed wave";
     s->timer();
-    EXPECT_FLOAT_EQ(s->getPreview(5)[0], 0.5f - 0.4f * level(2));
+    EXPECT_FLOAT_EQ(s->getPreview(5)[0], 0.5f - 0.4f * waveLevel(2));
 
     client->calls.clear();
     press(11, five.y, kOption | kCommand);
@@ -483,7 +483,7 @@ TEST_F(MultiOrderTest, OutlinesAreFetchedOnePerTick)
     s->timer();
     EXPECT_TRUE(client->overviews.empty());
     for (std::int32_t i = 0; i < kSlots; ++i)
-        for (float height : s->getPreview(i)) EXPECT_FLOAT_EQ(height, 0.5f - 0.4f * level(i));
+        for (float height : s->getPreview(i)) EXPECT_FLOAT_EQ(height, 0.5f - 0.4f * waveLevel(i));
 }
 
 // --- the client ----------------------------------------------------------------------------------

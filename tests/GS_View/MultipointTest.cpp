@@ -56,7 +56,7 @@ public:
 
 // The level of constant wave i at the start: a shuffled order, so that a blend of two waves
 // never equals the waves that were there before.
-float level(std::int32_t i) { return (static_cast<float>((i * 7) % 16) - 7.5f) / 8.0f; }
+float shuffledLevel(std::int32_t i) { return (static_cast<float>((i * 7) % 16) - 7.5f) / 8.0f; }
 
 // A context that records the line segments drawn.
 class SegmentContext : public gs::test::SoftwareContext {
@@ -90,7 +90,7 @@ protected:
             m->connectParameterPort(Multipoint::kSelectPort, &view->record(select));
             for (std::int32_t i = 0; i < kWaves; ++i) {
                 std::array<float, kPoints> wave;
-                wave.fill(level(i));
+                wave.fill(shuffledLevel(i));
                 m->setWave(i, wave.data());
             }
         });
@@ -132,7 +132,7 @@ protected:
 std::vector<float> startLevels()
 {
     std::vector<float> out;
-    for (std::int32_t i = 0; i < kWaves; ++i) out.push_back(level(i));
+    for (std::int32_t i = 0; i < kWaves; ++i) out.push_back(shuffledLevel(i));
     return out;
 }
 
@@ -156,7 +156,7 @@ TEST_F(MultipointTest, WaveOperationsChangeTheSetAndReportIt)
         std::vector<float> v = startLevels();
         for (std::int32_t i = lo + 1; i < hi; ++i) {
             const float t = static_cast<float>(i - lo) / static_cast<float>(hi - lo);
-            v[static_cast<std::size_t>(i)] = level(lo) + (level(hi) - level(lo)) * t;
+            v[static_cast<std::size_t>(i)] = shuffledLevel(lo) + (shuffledLevel(hi) - shuffledLevel(lo)) * t;
         }
         return v;
     };
@@ -328,7 +328,7 @@ TEST_F(MultipointTest, AParameterTooSmallForTheSetGetsNothing)
     const std::string log = captureLog([&] { m->copyWave(0, 1); });
     EXPECT_NE(log.find("does not fit"), std::string::npos) << log;
     EXPECT_TRUE(sentSets().empty());
-    EXPECT_EQ((*m->getWave(1))[0], level(0));
+    EXPECT_EQ((*m->getWave(1))[0], shuffledLevel(0));
 }
 
 // The editor draws its current wave as 255 segments across its bounds, samples of -1 .. 1 from
@@ -351,8 +351,8 @@ TEST_F(MultipointTest, TheCurrentWaveIsDrawn)
         m->draw(&context);
         ASSERT_EQ(context.segments.size(), c.segments);
         if (c.segments == 0) continue;
-        // Wave 2 stands at level(2): 100 high bounds at y 10 put it at 60 - level * 49.
-        const float y = 60 - level(2) * 49;
+        // Wave 2 stands at shuffledLevel(2): 100 high bounds at y 10 put it at 60 - level * 49.
+        const float y = 60 - shuffledLevel(2) * 49;
         EXPECT_FLOAT_EQ(context.segments.front().first.x, 10);
         EXPECT_FLOAT_EQ(context.segments.back().second.x, 210);
         for (const auto& [a, b] : context.segments) {

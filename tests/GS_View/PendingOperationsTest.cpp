@@ -122,7 +122,7 @@ TEST_F(PendingOperations, PasteboardAndAccessors)
 }
 
 // A view manager that records the operations the tick and the numbered messages reach.
-class RecordingViewMan : public HeadlessViewMan {
+class PendingViewMan : public HeadlessViewMan {
 public:
     using HeadlessViewMan::HeadlessViewMan;
     void loadScriptFile(std::int32_t index) override { calls.push_back("loadScriptFile " + std::to_string(index)); }
@@ -140,7 +140,7 @@ public:
 TEST(PendingOperationsWiring, TickLoadsPendingScriptAndMessagesReachKeys)
 {
     gs::test::FakeView view;
-    auto viewMan = gs::test::makeViewManOf<RecordingViewMan>(&view, 100, 100);
+    auto viewMan = gs::test::makeViewManOf<PendingViewMan>(&view, 100, 100);
     viewMan->setPendingScript(2);
     captureLog([&] {
         viewMan->timerTick();

@@ -21,10 +21,10 @@ using gs::test::captureLog;
 using gs::test::captureStdout;
 using gs::test::FakeView;
 
-constexpr std::int32_t kFloatKinds[] = {1, 2};
+using gs::test::kFloatKinds;
 constexpr std::int32_t kIntFloatKinds[] = {0, 1};
 constexpr std::int32_t kDataKinds[] = {4};
-constexpr std::int32_t kAnyKinds[] = {0, 1, 2, 3, 4, 5};
+using gs::test::kAnyKinds;
 constexpr GS_ViewControl_PortDescriptor kTestPorts[] = {
     {0, "Knob Value", 2, kFloatKinds},
     {1, "Second", 2, kIntFloatKinds},

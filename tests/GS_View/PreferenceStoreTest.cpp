@@ -5,7 +5,6 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"
-#include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/GS_MIDIAssign.h"
 #include "ObjectLibrary/GS_Preferences.h"
 #include "tests/GS_View/ContextTestSupport.h"
@@ -28,6 +27,7 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::preferencesFile;
 
 // getPreferenceFloat takes the scope before the default; a float default in the scope's
 // place does not compile.
@@ -35,7 +35,7 @@ template <class V>
 concept TakesFloatBeforeScope = requires(V& v) { v.getPreferenceFloat("Font", "FontSize", 0, 9.0f, 1); };
 static_assert(!TakesFloatBeforeScope<GS_ViewMan>);
 
-std::unique_ptr<GS_ViewMan> editorOf(const char* product)
+std::unique_ptr<GS_ViewMan> editorWithPreferencesOf(const char* product)
 {
     std::unique_ptr<GS_ViewMan> editor;
     captureLog([&] { editor = std::make_unique<GS_ViewMan>(nullptr, nullptr, nullptr); });
@@ -45,13 +45,6 @@ std::unique_ptr<GS_ViewMan> editorOf(const char* product)
     std::strcpy(description.sub, product);
     editor->setProcessDescription(description);
     return editor;
-}
-
-std::filesystem::path preferencesFile(const char* product)
-{
-    const SFolderNames names{"nolt", "", ""};
-    const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, SDirectoryMode::CreateMissing);
-    return std::filesystem::path(folder->string()) / (std::string("com.nolt.") + product + ".Preferences.txt");
 }
 
 std::string fileText(const char* product = "Quorivane")
@@ -85,7 +78,7 @@ struct PreferenceStoreTest : testing::Test {
         if (GS_ViewMan::getNumInstances() != 0) GTEST_SKIP() << "another test left a view manager alive";
         std::filesystem::remove(preferencesFile("Quorivane"));
         std::filesystem::remove(preferencesFile("Other"));
-        editor = editorOf("Quorivane");
+        editor = editorWithPreferencesOf("Quorivane");
         captureLog([&] { editor->acquireInstanceRecord(); });
     }
     void TearDown() override
@@ -103,7 +96,7 @@ struct PreferenceStoreTest : testing::Test {
 // listener registered through the other. The second editor's lookup makes nothing new.
 TEST_F(PreferenceStoreTest, EditorsOfOneProductShareTheStoreAndItsListeners)
 {
-    second = editorOf("Quorivane");
+    second = editorWithPreferencesOf("Quorivane");
     std::string log = captureLog([&] { second->acquireInstanceRecord(); });
     EXPECT_EQ(log, "");
     ASSERT_NE(editor->getPreferencesView(), nullptr);
@@ -279,7 +272,7 @@ TEST_F(PreferenceStoreTest, OptionsAttachToStoredPreferences)
 // once, so a change made later in another editor of the product is still written.
 TEST_F(PreferenceStoreTest, LastUseWritesTheFileEvenAfterAnotherEditorDetachedAndClosed)
 {
-    second = editorOf("Quorivane");
+    second = editorWithPreferencesOf("Quorivane");
     captureLog([&] { second->acquireInstanceRecord(); });
     editor->setPreference("AllViews", "Zoom", "1", 0, 1, false);
 
@@ -322,7 +315,7 @@ TEST_F(PreferenceStoreTest, ThirtyTwoStoresAtMost)
     std::string log;
     for (int i = 1; i < 33; ++i) {
         const std::string product = fmt::format("P{}", i);
-        others.push_back(editorOf(product.c_str()));
+        others.push_back(editorWithPreferencesOf(product.c_str()));
         log = captureLog([&] { others.back()->acquireInstanceRecord(); });
     }
     EXPECT_EQ(log, "ERROR more than 32 P32 GS_PreferencesView instances!\n");
@@ -353,8 +346,7 @@ TEST_F(PreferenceStoreTest, StoreAnswersMessage191WithItsHostsName)
 
 // --- the MIDI-learn mark -----------------------------------------------------------------------
 
-constexpr std::int32_t kFloatKinds[] = {1, 2};
-constexpr GS_ViewControl_PortDescriptor kOnePort[] = {{0, "Value", 2, kFloatKinds}};
+using gs::test::kOnePort;
 
 class LearnableControl : public GS_ViewControl {
 public:

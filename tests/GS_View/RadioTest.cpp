@@ -25,22 +25,16 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::RecordingGraphic;
 using gs::test::written;
-constexpr std::uint32_t kControl = 2;
+using GS_Modifiers::kControl;
+using gs::test::kBlue;
+using gs::test::kGreen;
+using gs::test::kRed;
 
 // Slots of the group.
-enum Colour { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
-enum GraphicSlot { kRadioBackground, kRadioForeGround };
-
-constexpr std::uint32_t kBlue = 0x000080FFu;
-constexpr std::uint32_t kGreen = 0x00FF00FFu;
-constexpr std::uint32_t kRed = 0xFF0000FFu;
-
-struct RecordingGraphic : gs::test::PlainGraphic {
-    using PlainGraphic::PlainGraphic;
-    void drawSimple(GS_Context*, const GS_Rect&, float value) override { frames.push_back(value); }
-    std::vector<float> frames;
-};
+enum RadioColour { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
+enum RadioGraphic { kRadioBackground, kRadioForeGround };
 
 // A software context that also records each text with the colour it is drawn in.
 class TextContext : public gs::test::SoftwareContext {

@@ -15,31 +15,18 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
 #include <vector>
 
 namespace {
 
 using gs::test::captureLog;
+using gs::test::expectRect;
+using gs::test::kNaN;
+using gs::test::RecordingGraphic;
 using gs::test::written;
 
 constexpr GS_Rect kDial{40, 30, 64, 64};
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-struct RecordingGraphic : gs::test::PlainGraphic {
-    using PlainGraphic::PlainGraphic;
-    void drawSimple(GS_Context*, const GS_Rect& r, float value) override { drawn.emplace_back(r, value); }
-    std::vector<std::pair<GS_Rect, float>> drawn;
-};
-
-void expectRect(const GS_Rect& actual, const GS_Rect& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
-    EXPECT_NEAR(actual.width, expected.width, 1e-3f);
-    EXPECT_NEAR(actual.height, expected.height, 1e-3f);
-}
 
 class RadiusDialTest : public gs::test::ControlFixture<gs::test::FakeView> {
 protected:

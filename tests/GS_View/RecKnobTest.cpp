@@ -23,6 +23,7 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::RecordingGraphic;
 using gs::test::written;
 using GS_Modifiers::kCommand;
 using GS_Modifiers::kControl;
@@ -32,12 +33,6 @@ using GS_Modifiers::kShift;
 constexpr GS_Rect kKnob{10, 10, 28, 28};
 constexpr std::int32_t kSeriesStart = 200;
 constexpr std::int32_t kSeriesLength = 32;
-
-struct RecordingGraphic : gs::test::PlainGraphic {
-    using PlainGraphic::PlainGraphic;
-    void drawSimple(GS_Context*, const GS_Rect&, float value) override { frames.push_back(value); }
-    std::vector<float> frames;
-};
 
 class RecKnobTest : public gs::test::ControlFixture<gs::test::FakeView> {
 protected:

@@ -5,6 +5,7 @@
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -28,17 +29,18 @@ namespace {
 
 using gs::test::captureLog;
 using gs::test::contains;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr std::uint32_t kControl = 2, kOption = 4;
-constexpr std::uint32_t kChecked = 0x40000;
+using gs::test::kAllLayers;
+using GS_Modifiers::kControl;
+using GS_Modifiers::kOption;
+using GS_Menu::kCheckedFlag;
 constexpr std::int32_t kChooseValue = 23;
 
 using SwitchView = gs::test::FakeView;
 
 // A view manager with the editor's roots that also notes the item each menu preselects.
-class SwitchViewMan : public gs::test::HeadlessViewMan {
+class RotaryViewMan : public gs::test::HeadlessViewMan {
 public:
-    explicit SwitchViewMan(GS_View_Interface* view) : HeadlessViewMan(view, 400, 300) {}
+    explicit RotaryViewMan(GS_View_Interface* view) : HeadlessViewMan(view, 400, 300) {}
     void buildRoots() { setupRoot = buildEditorRoots(); }
     std::int32_t runMenu(std::int32_t positionIndex, std::int32_t extra) override
     {
@@ -50,7 +52,7 @@ public:
 };
 
 // A graphic that records the rectangle, frame value and blend mode it is drawn with.
-struct RecordingGraphic : gs::test::PlainGraphic {
+struct BlendRecordingGraphic : gs::test::PlainGraphic {
     using PlainGraphic::PlainGraphic;
     void drawSimple(GS_Context* context, const GS_Rect& rect, float value) override
     {
@@ -75,7 +77,7 @@ std::vector<std::string> numberedNames(int count)
     return names;
 }
 
-class RotarySwitchTest : public gs::test::ControlFixture<SwitchView, SwitchViewMan> {
+class RotarySwitchTest : public gs::test::ControlFixture<SwitchView, RotaryViewMan> {
 protected:
     // An integer parameter of that range at `value`, with value names when given.
     std::int32_t parameter(float lo, float hi, float value, float defaultValue, std::vector<std::string> names = {},
@@ -318,7 +320,7 @@ TEST_F(RotarySwitchTest, ValueMenusAreOfferedUpToFortyValues)
         EXPECT_EQ(items.size(), c.items);
         if (!items.empty()) {
             EXPECT_EQ(items[2].title, "v2");
-            EXPECT_NE(items[2].flags & kChecked, 0u) << "the current value";
+            EXPECT_NE(items[2].flags & kCheckedFlag, 0u) << "the current value";
             EXPECT_EQ(viewMan->preselected, lastMenuIndexOf("v2"));
         }
     }
@@ -339,7 +341,7 @@ TEST_F(RotarySwitchTest, HiddenValuesAreLeftOutAndTheOthersKeepTheirNumbers)
         EXPECT_EQ(items[i].title, expected[i].first);
         EXPECT_EQ(items[i].id, (expected[i].second << 16) | kChooseValue);
     }
-    EXPECT_NE(items[2].flags & kChecked, 0u);
+    EXPECT_NE(items[2].flags & kCheckedFlag, 0u);
     // "Plate" is the current value: choosing it changes and logs nothing.
     EXPECT_FALSE(contains(logged, "ParameterValueSet"));
     view->writes.clear();
@@ -371,7 +373,7 @@ TEST_F(RotarySwitchTest, ChoosingTheCurrentValueDoesNothingUnlessTheParameterAsk
         EXPECT_EQ(contains(logged, "ParameterValueSet ( 0, &inValue ); 1.00"), c.taken);
         EXPECT_EQ(!view->writes.empty(), c.taken);
         bool anyChecked = false;
-        for (const auto& e : valueItems()) anyChecked = anyChecked || (e.flags & kChecked) != 0;
+        for (const auto& e : valueItems()) anyChecked = anyChecked || (e.flags & kCheckedFlag) != 0;
         EXPECT_EQ(anyChecked, !c.taken) << "the top bit checks nothing";
         EXPECT_EQ(viewMan->preselected, c.taken ? 0 : lastMenuIndexOf("b"));
         EXPECT_FLOAT_EQ(value(p), 1);
@@ -488,9 +490,9 @@ TEST_F(RotarySwitchTest, TheStepIsDrawnAsAFrameBetweenTheTwoAngleValues)
             if (c.first != nullptr) s->setProperty("angleValue1", 0, c.first);
             if (c.last != nullptr) s->setProperty("angleValueN", 0, c.last);
         });
-        RecordingGraphic* slots[3];
+        BlendRecordingGraphic* slots[3];
         for (std::int32_t k = 0; k < 3; ++k) {
-            slots[k] = new RecordingGraphic(viewMan.get(), 0);
+            slots[k] = new BlendRecordingGraphic(viewMan.get(), 0);
             viewMan->addGraphic(slots[k]);
             s->setGraphic(slots[k], k);
         }
@@ -512,9 +514,9 @@ TEST_F(RotarySwitchTest, ForegroundAndPointerAreDrawnUnderTheirBlendModes)
         s->setProperty("foreGroundBlend", 0, "multiply");
         s->setProperty("pointerBlend", 0, "screen");
     });
-    RecordingGraphic* slots[3];
+    BlendRecordingGraphic* slots[3];
     for (std::int32_t k = 0; k < 3; ++k) {
-        slots[k] = new RecordingGraphic(viewMan.get(), 0);
+        slots[k] = new BlendRecordingGraphic(viewMan.get(), 0);
         viewMan->addGraphic(slots[k]);
         s->setGraphic(slots[k], k);
     }
@@ -552,10 +554,10 @@ TEST_F(RotarySwitchTest, Message190OffersTheSwitchInTheAskersSubmenu)
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[1].title, s->getName());
     EXPECT_EQ(entries[1].id, entries[1].menu * 65536 + 16);
-    EXPECT_NE(entries[1].flags & kChecked, 0u);
+    EXPECT_NE(entries[1].flags & kCheckedFlag, 0u);
     EXPECT_EQ(entries[1].userData, s);
     EXPECT_EQ(entries[2].title, other->getName());
-    EXPECT_EQ(entries[2].flags & kChecked, 0u);
+    EXPECT_EQ(entries[2].flags & kCheckedFlag, 0u);
 }
 
 TEST_F(RotarySwitchTest, TheEditMenuIsTitledWithTheSwitchsName)

@@ -11,7 +11,6 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"
-#include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/GS_MIDIAssign.h"
 #include "ObjectLibrary/GS_Preferences.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -34,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using gs::test::captureLog;
+using gs::test::preferencesFile;
 
 // Records the engine messages the editor sends; has "PCore"/"GFile", a 64-byte text.
 class MessageView : public gs::test::FakeView {
@@ -102,7 +102,7 @@ public:
 };
 
 // A graphic that counts how often its pictures are dropped.
-struct CountingGraphic : gs::test::PlainGraphic {
+struct UnloadCountingGraphic : gs::test::PlainGraphic {
     using PlainGraphic::PlainGraphic;
     bool unloadImages(bool) override
     {
@@ -111,13 +111,6 @@ struct CountingGraphic : gs::test::PlainGraphic {
     }
     int unloads = 0;
 };
-
-fs::path preferencesFile(const char* product)
-{
-    const SFolderNames names{"nolt", "", ""};
-    const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, SDirectoryMode::CreateMissing);
-    return fs::path(folder->string()) / (std::string("com.nolt.") + product + ".Preferences.txt");
-}
 
 std::string keyOf(const PreferenceRecord* record) { return std::string(record->group) + "/" + record->key; }
 
@@ -385,7 +378,7 @@ TEST_F(SkinChoice, ChoosingASkinKeepsItInGFileAndLoadsOnTheNextTick)
 // is not redrawn (it is drawn once the file is read), otherwise it is.
 TEST_F(SkinChoice, GammaDropsPicturesAndRedrawsUnlessTheFileIsBeingRead)
 {
-    auto* graphic = new CountingGraphic(viewMan.get(), 0);
+    auto* graphic = new UnloadCountingGraphic(viewMan.get(), 0);
     captureLog([&] { viewMan->addGraphic(graphic); });
     setup();
     {

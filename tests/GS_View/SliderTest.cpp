@@ -30,9 +30,13 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::RecordingGraphic;
 using gs::test::contains;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr std::uint32_t kShift = 1, kControl = 2, kOption = 4, kCommand = 8;
+using gs::test::kAllLayers;
+using GS_Modifiers::kCommand;
+using GS_Modifiers::kControl;
+using GS_Modifiers::kOption;
+using GS_Modifiers::kShift;
 
 // A fake interface with value names for integer parameters and one snap record of the full
 // size the slider reads.
@@ -56,17 +60,6 @@ public:
     }
     std::int32_t snapParameter = -1;
     std::array<unsigned char, GS_View_Slider::kSnapRecordBytes> snapRecord{};
-};
-
-// A graphic of a given size that records where and at which frame value it is drawn.
-struct RecordingGraphic : gs::test::PlainGraphic {
-    RecordingGraphic(GS_ViewMan* owner, float w, float h) : PlainGraphic(owner, 0)
-    {
-        setWidth(w);
-        setHeight(h);
-    }
-    void drawSimple(GS_Context*, const GS_Rect& rect, float value) override { drawn.emplace_back(rect, value); }
-    std::vector<std::pair<GS_Rect, float>> drawn;
 };
 
 class SliderTest : public gs::test::ControlFixture<SliderView> {

@@ -26,10 +26,11 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::RecordingGraphic;
 using gs::test::written;
 using Dial = GS_View_SnapshotDial;
-constexpr std::uint32_t kShift = 1;
-constexpr std::uint32_t kControl = 2;
+using GS_Modifiers::kControl;
+using GS_Modifiers::kShift;
 
 // The dial's place: 129 × 129 with its centre on whole pixels, since the view manager rounds
 // the points it routes.
@@ -52,12 +53,6 @@ std::string bankName(std::int32_t i)
     name += std::to_string(i);
     return name;
 }
-
-struct RecordingGraphic : gs::test::PlainGraphic {
-    using PlainGraphic::PlainGraphic;
-    void drawSimple(GS_Context*, const GS_Rect&, float v) override { frames.push_back(v); }
-    std::vector<float> frames;
-};
 
 // The point at `degrees` clockwise from the top, `distance` from the dial's centre.
 vec2 around(float degrees, float distance)

@@ -28,31 +28,11 @@ using gs::test::captureLog;
 using gs::test::written;
 using GS_StateButton::State;
 using StateButton = GS_StateButton::Control;
-constexpr std::uint32_t kControl = 2;
-
-constexpr std::uint32_t kBlue = 0x000080FFu;
-constexpr std::uint32_t kGreen = 0x00FF00FFu;
-constexpr std::uint32_t kRed = 0xFF0000FFu;
-
-bool sameRect(const GS_Rect& a, const GS_Rect& b)
-{
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-std::string describe(const GS_Rect& r)
-{
-    return testing::PrintToString(std::vector<float>{r.x, r.y, r.width, r.height});
-}
-
-struct RecordingGraphic : gs::test::PlainGraphic {
-    using PlainGraphic::PlainGraphic;
-    void drawSimple(GS_Context*, const GS_Rect& rect, float value) override { drawn.push_back({rect, value}); }
-    struct Call {
-        GS_Rect rect;
-        float value;
-    };
-    std::vector<Call> drawn;
-};
+using GS_Modifiers::kControl;
+using gs::test::kBlue;
+using gs::test::kGreen;
+using gs::test::kRed;
+using gs::test::RecordingGraphic;
 
 // A software context that records borders and texts (with their colour and clip) instead of
 // drawing them; fills reach the pixels.
@@ -208,10 +188,10 @@ TEST_F(StateButtonTest, OnlyTheVisiblePartIsDrawn)
     EXPECT_PIXEL(context, 59, 20, 0, 0, 128, 255);
     EXPECT_PIXEL(context, 60, 20, 0, 0, 0, 0);
     ASSERT_EQ(look->drawn.size(), 1u);
-    EXPECT_TRUE(sameRect(look->drawn[0].rect, {40, 10, 20, 20})) << describe(look->drawn[0].rect);
-    EXPECT_FLOAT_EQ(look->drawn[0].value, 1);
+    EXPECT_EQ(look->drawn[0].first, (GS_Rect{40, 10, 20, 20}));
+    EXPECT_FLOAT_EQ(look->drawn[0].second, 1);
     ASSERT_EQ(context.borders.size(), 1u);
-    EXPECT_TRUE(sameRect(context.borders[0], {41, 11, 18, 18})) << describe(context.borders[0]);
+    EXPECT_EQ(context.borders[0], (GS_Rect{41, 11, 18, 18}));
 
     ButtonContext away(130, 40);
     away.setClip({0, 0, 30, 40});
@@ -270,7 +250,7 @@ TEST_F(StateButtonTest, TheLabelIsDrawnInItsArea)
         b->draw(&context);
         ASSERT_EQ(look->drawn.size(), c.graphicRects.size());
         for (std::size_t i = 0; i < c.graphicRects.size(); ++i)
-            EXPECT_TRUE(sameRect(look->drawn[i].rect, c.graphicRects[i])) << describe(look->drawn[i].rect);
+            EXPECT_EQ(look->drawn[i].first, c.graphicRects[i]);
         if (!c.textRect) {
             EXPECT_TRUE(context.texts.empty());
             continue;
@@ -278,15 +258,15 @@ TEST_F(StateButtonTest, TheLabelIsDrawnInItsArea)
         ASSERT_EQ(context.texts.size(), 1u);
         const ButtonContext::Text& t = context.texts[0];
         EXPECT_EQ(t.text, c.label);
-        EXPECT_TRUE(sameRect(t.rect, *c.textRect)) << describe(t.rect);
-        EXPECT_TRUE(sameRect(t.clip, c.textClip)) << describe(t.clip);
+        EXPECT_EQ(t.rect, *c.textRect);
+        EXPECT_EQ(t.clip, c.textClip);
         if (c.withTextColour) {
             EXPECT_EQ(t.colour, text);
         } else {
             EXPECT_EQ(t.colour, nullptr);
             EXPECT_EQ(t.packed, 0x000000FFu);
         }
-        EXPECT_TRUE(sameRect(context.getClipRect(), c.clip)) << "the clip is restored";
+        EXPECT_EQ(context.getClipRect(), c.clip) << "the clip is restored";
     }
 }
 
@@ -483,8 +463,8 @@ TEST_F(StateButtonTest, AFlexibleButtonTakesItsShareOfAStack)
         flexible->setProperty("Resize Type H", 0, "Flexible");
         stack->layoutChildren();
     });
-    EXPECT_TRUE(sameRect(*fixed->getBounds(), {0, 100, 50, 20})) << describe(*fixed->getBounds());
-    EXPECT_TRUE(sameRect(*flexible->getBounds(), {50, 100, 250, 20})) << describe(*flexible->getBounds());
+    EXPECT_EQ(*fixed->getBounds(), (GS_Rect{0, 100, 50, 20}));
+    EXPECT_EQ(*flexible->getBounds(), (GS_Rect{50, 100, 250, 20}));
 }
 
 }  // namespace

@@ -14,23 +14,11 @@
 #include <thread>
 #include <vector>
 
-// Found by argument lookup for the rectangle type, which lives in the global namespace.
-static bool operator==(const GS_Rect& a, const GS_Rect& b)
-{
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-static std::ostream& operator<<(std::ostream& out, const GS_Rect& r)
-{
-    return out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
-
 namespace {
 
 using gs::test::captureLog;
 
-constexpr std::int32_t kFloatKinds[] = {1, 2};
-constexpr GS_ViewControl_PortDescriptor kOnePort[] = {{0, "Value", 2, kFloatKinds}};
+using gs::test::kOnePort;
 
 // A root control that records the clip rectangles it is painted with, and a control with one
 // port that counts its timer calls and the values it receives.

@@ -24,9 +24,9 @@ using gs::test::captureLog;
 const FixedString32 kOneGraphic[] = {FixedString32("Face")};
 
 // A plain control with one graphic slot.
-class Plain : public GS_ViewControl {
+class OneGraphicControl : public GS_ViewControl {
 public:
-    Plain(GS_ViewMan* viewMan, const GS_Rect& rect) : GS_ViewControl(viewMan, rect)
+    OneGraphicControl(GS_ViewMan* viewMan, const GS_Rect& rect) : GS_ViewControl(viewMan, rect)
     {
         initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 1, kOneGraphic, false);
     }
@@ -80,9 +80,9 @@ protected:
         });
         GS_PresetManager::instance().setListFactory(nullptr);
     }
-    Plain* add(GS_Rect rect, GS_ViewControl* parent, const char* name)
+    OneGraphicControl* add(GS_Rect rect, GS_ViewControl* parent, const char* name)
     {
-        auto* c = new Plain(viewMan.get(), rect);
+        auto* c = new OneGraphicControl(viewMan.get(), rect);
         c->setName(name);
         if (parent != nullptr) parent->addChildControl(c, 0xFFFFFFFFu, false);
         else viewMan->addControl(c, nullptr);
@@ -134,7 +134,7 @@ protected:
 
     StateView view;
     std::unique_ptr<gs::test::HeadlessViewMan> viewMan;
-    Plain* root = nullptr;
+    OneGraphicControl* root = nullptr;
     std::int32_t knob = 0;
 };
 
@@ -147,16 +147,16 @@ TEST_F(UndoHistoryTest, ADeletedControlGoesBackToItsPlaceAmongItsSiblings)
         int deleted;
     } cases[] = {{1, 0}, {3, 1}, {3, 0}, {3, 2}};
     for (const auto& c : cases) {
-        Plain* pane = add({0, 0, 100, 100}, root, "Pane");
+        OneGraphicControl* pane = add({0, 0, 100, 100}, root, "Pane");
         std::vector<std::string> names;
-        std::vector<Plain*> children;
+        std::vector<OneGraphicControl*> children;
         for (int i = 0; i < c.siblings; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "C%d", i);
             names.emplace_back(name);
             children.push_back(add({10.0f * static_cast<float>(i), 0, 10, 10}, pane, names.back().c_str()));
         }
-        Plain* doomed = children[static_cast<std::size_t>(c.deleted)];
+        OneGraphicControl* doomed = children[static_cast<std::size_t>(c.deleted)];
         std::vector<std::string> without = names;
         without.erase(without.begin() + c.deleted);
 
@@ -180,8 +180,8 @@ TEST_F(UndoHistoryTest, ADeletedControlGoesBackToItsPlaceAmongItsSiblings)
 
 TEST_F(UndoHistoryTest, ADeletionDroppedAfterItsUndoLeavesTheControlAlive)
 {
-    Plain* pane = add({0, 0, 100, 100}, root, "Pane");
-    Plain* c = add({0, 0, 10, 10}, pane, "C");
+    OneGraphicControl* pane = add({0, 0, 100, 100}, root, "Pane");
+    OneGraphicControl* c = add({0, 0, 10, 10}, pane, "C");
     deleteAndClose(c);
     undo();
     change(5);  // the undone deletion is dropped from the history
@@ -192,9 +192,9 @@ TEST_F(UndoHistoryTest, ADeletionDroppedAfterItsUndoLeavesTheControlAlive)
 
 TEST_F(UndoHistoryTest, ADeletionDroppedWhileInForceDeletesTheControlAndEveryPointerToIt)
 {
-    Plain* pane = add({0, 0, 100, 100}, root, "Pane");
-    Plain* c = add({10, 10, 20, 20}, pane, "C");
-    Plain* child = add({12, 12, 5, 5}, c, "Child");
+    OneGraphicControl* pane = add({0, 0, 100, 100}, root, "Pane");
+    OneGraphicControl* c = add({10, 10, 20, 20}, pane, "C");
+    OneGraphicControl* child = add({12, 12, 5, 5}, c, "Child");
     // A step that moved the control, before its deletion.
     viewMan->addUndoObject(new GS_ViewControl_BoundsUndo("move", c, false));
     captureLog([&] { c->moveBy(false, false, 5, 0); });
@@ -232,8 +232,8 @@ TEST_F(UndoHistoryTest, ADeletionDroppedWhileInForceDeletesTheControlAndEveryPoi
 
 TEST_F(UndoHistoryTest, ARecordLetsGoOfAControlTheTreeDeletedAfterTheUndo)
 {
-    Plain* pane = add({0, 0, 100, 100}, root, "Pane");
-    Plain* c = add({0, 0, 10, 10}, pane, "C");
+    OneGraphicControl* pane = add({0, 0, 100, 100}, root, "Pane");
+    OneGraphicControl* c = add({0, 0, 10, 10}, pane, "C");
     deleteAndClose(c);
     undo();
     // The pane goes with its child while the step can still be redone.
@@ -258,11 +258,11 @@ TEST_F(UndoHistoryTest, TheHeadOfTheTreeIsNotDeleted)
 
 TEST_F(UndoHistoryTest, DeletingTheSelectionMakesOneStepThatRestoresEveryControl)
 {
-    Plain* pane = add({0, 0, 100, 100}, root, "Pane");
-    Plain* a = add({0, 0, 10, 10}, pane, "A");
-    Plain* b = add({10, 0, 10, 10}, pane, "B");
-    Plain* c = add({20, 0, 10, 10}, pane, "C");
-    Plain* d = add({30, 0, 10, 10}, pane, "D");
+    OneGraphicControl* pane = add({0, 0, 100, 100}, root, "Pane");
+    OneGraphicControl* a = add({0, 0, 10, 10}, pane, "A");
+    OneGraphicControl* b = add({10, 0, 10, 10}, pane, "B");
+    OneGraphicControl* c = add({20, 0, 10, 10}, pane, "C");
+    OneGraphicControl* d = add({30, 0, 10, 10}, pane, "D");
     viewMan->setSelection(b);
     b->setNextSelected(c);
     deleteAndClose(b);
@@ -343,7 +343,7 @@ TEST_F(UndoHistoryTest, AnUnchangedRecordIsLoggedAndDropped)
 
 TEST_F(UndoHistoryTest, UndoClosesAnOpenRunOfArrowMovesFirst)
 {
-    Plain* c = add({10, 10, 10, 10}, root, "C");
+    OneGraphicControl* c = add({10, 10, 10, 10}, root, "C");
     viewMan->addUndoObject(new GS_ViewControl_BoundsUndo("move", c, false));
     viewMan->setArrowUndoGroup(true);
     captureLog([&] { c->moveBy(false, false, 3, 0); });
@@ -384,8 +384,8 @@ TEST_F(UndoHistoryTest, UndoDrawsWhatItMadeDirtyAtOnce)
 
 TEST_F(UndoHistoryTest, TheButtonsShowWhetherThereIsAStepToUndoOrRedo)
 {
-    Plain* undoButton = add({0, 0, 10, 10}, root, "UndoButton");
-    Plain* redoButton = add({10, 0, 10, 10}, root, "RedoButton");
+    OneGraphicControl* undoButton = add({0, 0, 10, 10}, root, "UndoButton");
+    OneGraphicControl* redoButton = add({10, 0, 10, 10}, root, "RedoButton");
     auto* undoHighlight = new GS_MultiFrameGraphic(viewMan.get(), 0);
     undoHighlight->setName("UndoHighlight");
     viewMan->addGraphic(undoHighlight);

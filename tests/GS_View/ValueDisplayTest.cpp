@@ -29,19 +29,13 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::RecordingGraphic;
 using gs::test::captureStdout;
 using gs::test::contains;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
-
-// A graphic that records the frame values it is drawn with.
-struct RecordingGraphic : gs::test::PlainGraphic {
-    using PlainGraphic::PlainGraphic;
-    void drawSimple(GS_Context*, const GS_Rect&, float value) override { frames.push_back(value); }
-    std::vector<float> frames;
-};
+using gs::test::kAllLayers;
 
 // A context that also records the rectangles it fills and strokes, and the colour of each text.
-class ShapeContext : public gs::test::RecordingContext {
+class RectContext : public gs::test::RecordingContext {
 public:
     void fillRect(const GS_Rect& r) override { filled.push_back(r); }
     void strokeRect(const GS_Rect& r, float width) override
@@ -66,11 +60,6 @@ public:
     std::uint32_t packed = 0;
     GS_Colour* named = nullptr;
 };
-
-bool sameRect(const GS_Rect& a, const GS_Rect& b)
-{
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
 
 class ValueDisplayTest : public gs::test::ControlFixture<gs::test::FakeView> {
 protected:
@@ -213,21 +202,21 @@ TEST_F(ValueDisplayTest, BackgroundBorderAndTextInTheBounds)
         d->setColour(nullptr, 2);
     });
 
-    ShapeContext context;
+    RectContext context;
     d->draw(&context);
     EXPECT_EQ(background->frames, std::vector<float>{1});
     ASSERT_EQ(context.filled.size(), 1u);
-    EXPECT_TRUE(sameRect(context.filled[0], {100, 100, 64, 12}));
+    EXPECT_EQ(context.filled[0], (GS_Rect{100, 100, 64, 12}));
     ASSERT_EQ(context.stroked.size(), 1u);
-    EXPECT_TRUE(sameRect(context.stroked[0], {100.5f, 100.5f, 63, 11}));
+    EXPECT_EQ(context.stroked[0], (GS_Rect{100.5f, 100.5f, 63, 11}));
     EXPECT_FLOAT_EQ(context.strokeWidths[0], 1);
     ASSERT_EQ(context.texts.size(), 1u);
     EXPECT_EQ(context.texts[0].text, "2.5");
-    EXPECT_TRUE(sameRect(context.texts[0].rect, {100, 100, 64, 12})) << "no vertical offset";
+    EXPECT_EQ(context.texts[0].rect, (GS_Rect{100, 100, 64, 12})) << "no vertical offset";
     EXPECT_EQ(context.packed, 0x000000FFu) << "opaque black without a text colour";
 
     captureLog([&] { d->setColour(text, 2); });
-    ShapeContext coloured;
+    RectContext coloured;
     d->draw(&coloured);
     EXPECT_EQ(coloured.named, text);
     EXPECT_EQ(coloured.packed, 0u);

@@ -5,12 +5,23 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "tests/support/LogCapture.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+bool operator==(const GS_Rect& a, const GS_Rect& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+std::ostream& operator<<(std::ostream& out, const GS_Rect& r)
+{
+    return out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+}
 
 namespace gs::test {
 
@@ -208,15 +219,36 @@ std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view)
 
 std::string written(GS_ViewControl* control)
 {
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) return {};
-    control->outputControl(file);
-    control->outputProperties(file);
-    std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
-    text.resize(std::fread(text.data(), 1, text.size(), file));
-    std::fclose(file);
-    return text;
+    return fileOutput([&](std::FILE* file) {
+        control->outputControl(file);
+        control->outputProperties(file);
+    });
+}
+
+std::string writtenProperties(GS_ViewControl* control)
+{
+    return fileOutput([&](std::FILE* file) { control->outputProperties(file); });
+}
+
+void expectRect(const GS_Rect& actual, const GS_Rect& expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+    EXPECT_NEAR(actual.width, expected.width, 1e-3f);
+    EXPECT_NEAR(actual.height, expected.height, 1e-3f);
+}
+
+RecordingGraphic::RecordingGraphic(GS_ViewMan* owner, float width, float height) : PlainGraphic(owner, 0)
+{
+    setWidth(width);
+    setHeight(height);
+}
+
+std::filesystem::path preferencesFile(const char* product)
+{
+    const SFolderNames names{"nolt", "", ""};
+    const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, SDirectoryMode::CreateMissing);
+    return std::filesystem::path(folder->string()) / (std::string("com.nolt.") + product + ".Preferences.txt");
 }
 
 std::ostream& operator<<(std::ostream& out, const MenuEntry& e)
@@ -234,12 +266,6 @@ void selectInOrder(GS_ViewMan* viewMan, std::initializer_list<GS_ViewControl*> c
         else viewMan->setSelection(c);
         previous = c;
     }
-}
-
-testing::AssertionResult contains(const std::string& text, const std::string& part)
-{
-    if (text.find(part) != std::string::npos) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "\"" << part << "\" not in:\n" << text;
 }
 
 std::vector<MenuEntry> readMenuTable(const GS_ViewMan& viewMan)

@@ -9,20 +9,30 @@
 // flags the product lacks (meters, binary and reference kinds, skews, two modules of one name).
 //
 // ViewFixture installs the control factories and owns one view manager over an interface.
+//
+// Beside them, what many control tests share: the layer mask of every layer, port kind tables,
+// colour words, a graphic that records its draws, rectangle comparison, the text a control
+// writes into a GUI Script and the preferences file of a product.
 
 #include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestViewInterface.h"
+#include "tests/support/TextContains.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -32,7 +42,33 @@
 
 class Quorivane_AudioMan;
 
+// Rectangles compare and print by value in expectations. Found by argument lookup for the
+// rectangle type, which lives in the global namespace.
+bool operator==(const GS_Rect& a, const GS_Rect& b);
+std::ostream& operator<<(std::ostream& out, const GS_Rect& r);
+
 namespace gs::test {
+
+// The layer mask that shows a control on every layer.
+inline constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+
+// Port kind tables of test controls: the float kinds, and every kind up to a target.
+inline constexpr std::int32_t kFloatKinds[] = {k_float, k_xy};
+inline constexpr std::int32_t kAnyKinds[] = {k_int, k_float, k_xy, k_meter, k_complex, k_target};
+// One port "Value" of the float kinds, and one of any kind.
+inline constexpr GS_ViewControl_PortDescriptor kOnePort[] = {{0, "Value", 2, kFloatKinds}};
+inline constexpr GS_ViewControl_PortDescriptor kAnyKindPort[] = {{0, "Value", 6, kAnyKinds}};
+
+// Packed colour words (RGBA) that tests give colours and expect back in drawing.
+inline constexpr std::uint32_t kBlue = 0x000080FFu;
+inline constexpr std::uint32_t kGreen = 0x00FF00FFu;
+inline constexpr std::uint32_t kRed = 0xFF0000FFu;
+
+// A float that is no number: inputs a control must refuse or place somewhere sane.
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// EXPECTs each field of `actual` within 1e-3 of `expected`, for geometry computed in floats.
+void expectRect(const GS_Rect& actual, const GS_Rect& expected);
 
 class InProcessView : public TestViewInterface {
 public:
@@ -126,20 +162,50 @@ std::unique_ptr<ViewMan> makeViewManOf(Args&&... args)
 // Marks `controls` selected and links them, in this order, as the view manager's selection.
 void selectInOrder(GS_ViewMan* viewMan, std::initializer_list<GS_ViewControl*> controls);
 
+// What `write` puts into a fresh file.
+template <class Write>
+std::string fileOutput(Write&& write)
+{
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) return {};
+    write(file);
+    std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+    return text;
+}
+
 // What outputControl and outputProperties of `control` write into a GUI Script.
 std::string written(GS_ViewControl* control);
+// What outputProperties of `control` alone writes.
+std::string writtenProperties(GS_ViewControl* control);
 
 // A plain view manager over `view`.
 std::unique_ptr<GS_ViewMan> makeViewMan(GS_View_Interface* view);
-
-// Whether `text` holds `part`; a failure shows the text.
-testing::AssertionResult contains(const std::string& text, const std::string& part);
 
 // A graphic that draws nothing.
 struct PlainGraphic : GS_Graphic {
     using GS_Graphic::GS_Graphic;
     void draw(GS_Context*, const GS_Rect&, std::int32_t, std::int32_t, float, float, float) override {}
 };
+
+// A graphic, optionally of a given size, that records where and at which frame value each of
+// its simple draws puts it.
+struct RecordingGraphic : PlainGraphic {
+    using PlainGraphic::PlainGraphic;
+    RecordingGraphic(GS_ViewMan* owner, float width, float height);
+    void drawSimple(GS_Context*, const GS_Rect& rect, float value) override
+    {
+        drawn.emplace_back(rect, value);
+        frames.push_back(value);
+    }
+    std::vector<std::pair<GS_Rect, float>> drawn;  // each draw's rectangle and frame value
+    std::vector<float> frames;                     // the frame values alone
+};
+
+// The preferences file of `product` by the maker "nolt" in the sandbox's maker folder.
+std::filesystem::path preferencesFile(const char* product);
 
 // One entry a MenuRecordingViewMan was given; a submenu's entry carries its number as id and
 // the flag 0x10000.
