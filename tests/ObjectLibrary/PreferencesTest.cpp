@@ -15,6 +15,7 @@
 #include "ObjectLibrary/GS_MIDIAssign.h"
 #include "ObjectLibrary/GS_Preferences.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "tests/GlimmersetFrame/EngineTestRig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/TestViewInterface.h"
@@ -239,14 +240,6 @@ TEST(AudioPreferences, ControlDefaultsReachTheParameterManager)
 
 // --- the product in a fresh process ----------------------------------------------------------
 
-struct Notifications {
-    std::vector<std::string> calls;
-    static void record(std::int32_t code, std::int32_t value, void* userData)
-    {
-        static_cast<Notifications*>(userData)->calls.push_back(std::to_string(code) + "," + std::to_string(value));
-    }
-};
-
 // An editor interface that writes what reaches the editor into the report.
 class ReportingView : public gs::test::TestViewInterface {
 public:
@@ -264,12 +257,12 @@ protected:
     }
 };
 
-std::unique_ptr<Quorivane_AudioMan> engageProduct(Notifications* notifications = nullptr)
+std::unique_ptr<Quorivane_AudioMan> engageProduct(gs::test::HostNotifications* notifications = nullptr)
 {
     auto engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
     engine->setHostName("TestHost");
     engine->setPluginAPI("VST3");
-    if (notifications != nullptr) engine->setHostCallback(&Notifications::record, notifications);
+    if (notifications != nullptr) engine->setHostCallback(&gs::test::HostNotifications::record, notifications);
     engine->engage();
     return engine;
 }
@@ -420,7 +413,7 @@ std::string entryText(const MidiAssignMap& map, std::int32_t i)
 
 GS_CHILD_SCENARIO(assignMessages)
 {
-    Notifications notifications;
+    gs::test::HostNotifications notifications;
     auto engine = engageProduct(&notifications);
     ReportingView view(engine.get());
     MidiAssignMap* map = engine->getInstanceRec()->preferences->getMidiAssignMap();
@@ -436,7 +429,7 @@ GS_CHILD_SCENARIO(assignMessages)
         view.processInterComMessages();
         report += std::string("-- ") + what + ": count " + std::to_string(map->entryCount) + " written " +
                   std::to_string(MidiAssignMap::writeCounter() - before) + " host";
-        for (const std::string& call : notifications.calls) report += " " + call;
+        for (const auto& [code, value] : notifications.calls) report += fmt::format(" {},{}", code, value);
         report += "\n" + view.events;
         if (map->entryCount > 0) report += entryText(*map, 0) + "\n";
     };
