@@ -16,6 +16,7 @@
 #include "ObjectLibrary/GS_Preferences.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "tests/GlimmersetFrame/EngineTestRig.h"
+#include "tests/ObjectLibrary/PreferencesProduct.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/TestViewInterface.h"
@@ -33,17 +34,8 @@
 namespace {
 
 using gs::test::captureLog;
-
-GS_ProcessDescription describe(const char* module, bool modSources = false, bool synth = false)
-{
-    GS_ProcessDescription description{};
-    GS_STD::sprintf(description.manufacturer, "%s", "nolt");
-    GS_STD::sprintf(description.main, "%s", module);
-    GS_STD::sprintf(description.sub, "%s", module);
-    description.hasModSources = modSources;
-    description.isSynth = synth;
-    return description;
-}
+using gs::test::describe;
+using gs::test::makerFolder;
 
 std::string valueOf(const AudioPrefValues& values, const char* key)
 {
@@ -62,13 +54,6 @@ std::vector<std::string> keysOf(const AudioPrefValues& values)
     std::vector<std::string> keys;
     for (std::int32_t i = 0; i < values.count; ++i) keys.emplace_back(values.get(i)->getKey());
     return keys;
-}
-
-std::filesystem::path makerFolder()
-{
-    const SFolderNames names{"nolt", "", ""};
-    const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, SDirectoryMode::CreateMissing);
-    return folder ? std::filesystem::path(folder->string()) : std::filesystem::path();
 }
 
 // --- records and value classes ---------------------------------------------------------------
