@@ -640,8 +640,6 @@ std::vector<float> renderProduct(const std::vector<float>& input, VstInt32 input
     return left;
 }
 
-}  // namespace
-
 // Guards the network against a glitching upstream plug-in: NaN, infinities, huge and
 // subnormal bursts count as silence, and a later impulse sounds as if nothing had happened.
 TEST(VstHostileInput, BurstsCountAsSilence)
@@ -677,3 +675,5 @@ TEST(VstMonoInput, AMonoImpulseFeedsBothSides)
     expectImpulseDryAndWet("left", left);
     expectImpulseDryAndWet("right", right);
 }
+
+}  // namespace

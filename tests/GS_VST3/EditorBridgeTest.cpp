@@ -551,6 +551,8 @@ TEST_F(Vst3Editor, EngineChangesReachTheAttachedKnobs)
 
 }  // namespace
 
+namespace {
+
 // A drag on the feedback knob through the host's window is one automated gesture: begin, the
 // press's own value and one normalised value per pointer step, end; the engine keeps the last.
 TEST_F(Vst3Editor, DraggingTheFeedbackKnobIsOneAutomatedGesture)
@@ -612,3 +614,5 @@ TEST_F(Vst3Editor, RandomModelDrawsANewCodeThatTheLabelShows)
     captureLog([&] { harness.advance(0.5); });
     EXPECT_EQ(rig->engine().getParameterValue(rnd, false), 0);
 }
+
+}  // namespace

@@ -21,11 +21,9 @@ namespace {
 using namespace gs::vst3;
 using namespace gs::vst3host;
 
-const std::filesystem::path kBundle = GS_VST3_BUNDLE;
-
 TEST(Vst3Host, TheBundleExportsItsEntriesByName)
 {
-    const std::filesystem::path library = PluginModule::libraryPath(kBundle);
+    const std::filesystem::path library = PluginModule::libraryPath(GS_VST3_BUNDLE);
     EXPECT_EQ(library.filename(), "Quorivane.so");
     EXPECT_EQ(library.parent_path().filename(), "x86_64-linux");
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -53,7 +51,7 @@ class Vst3HostSequence : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(module.loaded()) << module.error(); }
 
-    PluginModule module{kBundle};
+    PluginModule module{std::filesystem::path(GS_VST3_BUNDLE)};
     Owned<HostApplication> host{new HostApplication(u"Glimmerset test host")};
     Owned<ComponentHandler> handler{new ComponentHandler()};
 };

@@ -32,13 +32,11 @@ namespace fs = std::filesystem;
 using namespace gs::vst3;
 using namespace gs::vst3host;
 
-const fs::path kBundle = GS_VST3_BUNDLE;
-
 // Create, engage, render a second of an impulse's tail, destroy, unload. False after a line
 // on standard error when a step fails.
 bool playSession()
 {
-    PluginModule module(kBundle);
+    PluginModule module(fs::path(GS_VST3_BUNDLE));
     if (!module.loaded()) {
         std::fprintf(stderr, "not loaded: %s\n", module.error().c_str());
         return false;

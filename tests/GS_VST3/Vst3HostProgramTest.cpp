@@ -20,13 +20,10 @@ namespace {
 
 using namespace gs::vst3host;
 
-const std::filesystem::path kBundle = GS_VST3_BUNDLE;
-const std::filesystem::path kProgram = GS_VST3HOST_PROGRAM;
-
 gs::test::ChildResult host(std::vector<std::string> arguments)
 {
-    arguments.insert(arguments.begin(), {"--plugin", kBundle.string()});
-    return gs::test::runProgram(kProgram, arguments);
+    arguments.insert(arguments.begin(), {"--plugin", GS_VST3_BUNDLE});
+    return gs::test::runProgram(GS_VST3HOST_PROGRAM, arguments);
 }
 
 std::vector<std::string> lines(const std::string& text)
@@ -70,7 +67,7 @@ double energyFrom(const Audio& audio, std::size_t first)
 // the 2080 MIDI controller proxies fold into one line; the columns name the units and flags.
 TEST(Vst3HostProgram, ListPrintsEveryParameterWithItsRange)
 {
-    PluginModule module(kBundle);
+    PluginModule module(std::filesystem::path(GS_VST3_BUNDLE));
     ASSERT_TRUE(module.loaded()) << module.error();
     const Owned<HostApplication> application(new HostApplication(u"Glimmerset test host"));
     PluginInstance plugin(module.getFactory(), application->unknown());

@@ -95,9 +95,9 @@ TestModule* addChild(GS_AudioObject& parent, const char* moduleName, std::int32_
 
 // An engine whose parameter access runs on a plain table of test records and values, and
 // whose process record is a test's own.
-class TestEngine : public GS_AudioMan {
+class TableEngine : public GS_AudioMan {
 public:
-    TestEngine() : GS_AudioMan(nullptr, 10) {}
+    TableEngine() : GS_AudioMan(nullptr, 10) {}
 
     std::int32_t findParameterIndex(std::int32_t module, std::uint32_t number) override
     {
@@ -469,7 +469,7 @@ TEST(AudioObjectParameters, ReadParameterValueConvertsIntegerKinds)
 
 TEST(AudioObjectParameters, SetAndGetGoThroughTheEngineAtTheParameterBase)
 {
-    TestEngine engine;
+    TableEngine engine;
     for (int i = 0; i < 6; ++i) engine.addParameter(0, 1, 0, 10, 0, static_cast<float>(i));
     TestModule module("M: m", &engine);
     module.setParameterBase(3);
@@ -732,7 +732,7 @@ TEST(AudioObjectMemory, SharedMemoryRecordsCountTheirHolders)
 
 TEST(AudioObjectActivity, UsageDependentModulesRunOnlyWhileTheirSourcesAreUsed)
 {
-    TestEngine engine;
+    TableEngine engine;
     auto record = zeroedRecord();
     record->usageBits[0] = 0x3F800000u;  // no source in use: both words read as 1.0
     record->usageBits[1] = 0x3F800000u;
@@ -770,7 +770,7 @@ TEST(AudioObjectActivity, UsageDependentModulesRunOnlyWhileTheirSourcesAreUsed)
 
 TEST(AudioObjectActivity, LatencySumsTheSelfActiveModules)
 {
-    TestEngine engine;
+    TableEngine engine;
     auto record = zeroedRecord();
     engine.record = record.get();
     TestModule root("main: Main", &engine);
@@ -856,7 +856,7 @@ TEST(AudioObjectChunks, ExchangeKeepsTheChunksOfOneStamp)
 
 TEST(AudioObjectRandomize, DrawsFromTheEngineStateForIntegerAndContinuousParameters)
 {
-    TestEngine engine;
+    TableEngine engine;
     TestModule module("M: m", &engine);
     module.moduleID = 4;
     module.parameterCount = 5;
@@ -890,7 +890,7 @@ TEST(AudioObjectRandomize, DrawsFromTheEngineStateForIntegerAndContinuousParamet
 
 TEST(AudioObjectRandomize, AmountZeroKeepsContinuousValuesAndResetsAThirdOfIntegers)
 {
-    TestEngine engine;
+    TableEngine engine;
     TestModule module("M: m", &engine);
     module.moduleID = 0;
     constexpr int kParameters = 600;

@@ -6,6 +6,8 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_NameTables.h"
+#include "tests/GlimmersetFrame/HandMadeBlock.h"
 #include "tests/support/GS_RecordingEngine.h"
 #include "tests/support/LogCapture.h"
 
@@ -20,17 +22,17 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::kEngineChannels;
+using gs::test::kSections;
 
-constexpr std::int32_t kEngineChannels = 10;
-constexpr std::int32_t kSections = 8;
 constexpr std::int32_t kDryChannels = 8;  // 1024 bytes per host channel, 2 host channels
 constexpr float kFadeStep = 1.0f / 8899.0f;  // int(48000 * 0.1854) samples per fade
 
 std::int32_t gRunSequence = 0;
 
 // An engine that records the routing changes its circuits report.
-struct RecordingEngine : gs::test::RecordingEngine<GS_AudioMan> {
-    RecordingEngine() : gs::test::RecordingEngine<GS_AudioMan>(nullptr, kEngineChannels) {}
+struct RoutingEngine : gs::test::RecordingEngine<GS_AudioMan> {
+    RoutingEngine() : gs::test::RecordingEngine<GS_AudioMan>(nullptr, kEngineChannels) {}
 };
 
 // A chunk object that records what the circuit asks of it.
@@ -118,14 +120,9 @@ public:
     float seenWatched = 0.0f;
 };
 
-// One 16-byte aligned memory unit of the hand-made engine block.
-struct alignas(16) Quad {
-    float values[4];
-};
-
 // A circuit with a hand-made process record (48 kHz) and memory block.
-struct Rig {
-    explicit Rig(GS_AudioMan* engine, std::int32_t channels = 2, const char* name = "Crc: Test")
+struct CircuitRig {
+    explicit CircuitRig(GS_AudioMan* engine, std::int32_t channels = 2, const char* name = "Crc: Test")
         : engine(engine), circuit(new GS_CircuitObject(engine, name, channels))
     {
         record.sampleRate = 48000.0f;
@@ -135,9 +132,9 @@ struct Rig {
         record.modulationSectionCount = kSections;
         record.circuitChannelCount = kEngineChannels;
     }
-    ~Rig() { delete circuit; }
-    Rig(const Rig&) = delete;
-    Rig& operator=(const Rig&) = delete;
+    ~CircuitRig() { delete circuit; }
+    CircuitRig(const CircuitRig&) = delete;
+    CircuitRig& operator=(const CircuitRig&) = delete;
 
     Child* add(const char* name, std::int32_t channels = 1, std::uint32_t flags = 0)
     {
@@ -149,19 +146,8 @@ struct Rig {
     // Sizes and hands out the memory, which runs every set-up.
     void setUp()
     {
-        const std::int32_t parameterBytes = circuit->sumParameterBlockSizes();
-        const std::int32_t stateBytes = circuit->sumStateSizes();
-        memory.assign(static_cast<std::size_t>(parameterBytes + stateBytes) / sizeof(Quad) + 1, Quad{});
-        auto* parameterCursor = reinterpret_cast<std::uint8_t*>(memory.data());
-        std::uint8_t* stateCursor = parameterCursor + parameterBytes;
-        circuit->setBuffers(stateCursor, parameterCursor, &record);
-        own = GS_RenderContext{};
-        own.state = circuit->getChannelBuffer(0);
-        own.parameters = circuit->getParameterBlock();
-        own.module = circuit;
+        own = gs::test::handOutMemory(*circuit, record, memory);
         own.processFunction = circuit->getProcessFunction(&record);
-        own.inheritedValue = 2;
-        own.flags = 3;
     }
 
     // One run of the circuit, then the sub-block count advances as the render does it.
@@ -189,20 +175,20 @@ struct Rig {
     std::vector<float> buffers = std::vector<float>(kEngineChannels * 64, 0.0f);
     std::vector<float> dry = std::vector<float>(kDryChannels * 64, 0.0f);  // exactly the area
     std::vector<float> sections = std::vector<float>(kSections * 16, 0.0f);
-    std::vector<Quad> memory;
+    std::vector<GS_Float4> memory;
     GS_RenderContext own{};
 };
 
 class CircuitTest : public testing::Test {
 protected:
-    RecordingEngine engine;
+    RoutingEngine engine;
 };
 
 // --- adding children and set-up --------------------------------------------------------------
 
 TEST_F(CircuitTest, ChildNeedingMoreChannelsThanTheCircuitHasIsRefused)
 {
-    Rig rig(&engine, 2);
+    CircuitRig rig(&engine, 2);
     auto* wide = new Child(&engine, "Wide: wide", 4);
     bool added = true;
     const std::string log = captureLog([&] { added = rig.circuit->add(wide); });
@@ -215,7 +201,7 @@ TEST_F(CircuitTest, ChildNeedingMoreChannelsThanTheCircuitHasIsRefused)
 
 TEST_F(CircuitTest, MultichannelChildGetsOneRecordPerGroupOfItsChannels)
 {
-    Rig rig(&engine, 2);
+    CircuitRig rig(&engine, 2);
     rig.circuit->setMultichannel(1);
     Child* mono = rig.add("Mono: mono", 1, GS_AudioObject::kTypeMultichannel);
     Child* stereo = rig.add("Stereo: stereo", 2, GS_AudioObject::kTypeBypassable);
@@ -244,7 +230,7 @@ TEST_F(CircuitTest, MultichannelChildGetsOneRecordPerGroupOfItsChannels)
 
 TEST_F(CircuitTest, MultichannelSetUpThatBuildsFewerRecordsThanCountedSaysSoAndRunsOnlyThose)
 {
-    Rig rig(&engine, 2);
+    CircuitRig rig(&engine, 2);
     rig.circuit->setMultichannel(1);
     rig.add("Mono: mono", 1, GS_AudioObject::kTypeMultichannel);
     rig.circuit->channelsAvailable = 1;  // the layout shrank after the child was counted
@@ -257,7 +243,7 @@ TEST_F(CircuitTest, MultichannelSetUpThatBuildsFewerRecordsThanCountedSaysSoAndR
 
 TEST_F(CircuitTest, SetUpBuildsRecordsAndLaysOutTheParameterBlock)
 {
-    Rig rig(&engine, 4);
+    CircuitRig rig(&engine, 4);
     rig.circuit->setChannelBase(2);
     Child* first = rig.add("A: first");
     first->setChannelOffsets(1, 0);
@@ -313,7 +299,7 @@ TEST_F(CircuitTest, BypassableChildGetsAnActiveParameterNamedAfterItsShortName)
         {"untitled", "#untitl", "Active #untitl"},
     };
     for (const Case& c : cases) {
-        Rig rig(&engine, 2);
+        CircuitRig rig(&engine, 2);
         rig.add("Plain: plain");
         rig.add(c.moduleName, 2, GS_AudioObject::kTypeBypassable);
         rig.setUp();
@@ -335,7 +321,7 @@ TEST_F(CircuitTest, BypassableChildGetsAnActiveParameterNamedAfterItsShortName)
 
 TEST_F(CircuitTest, RoutingParametersAreNumberedAndNamed)
 {
-    Rig rig(&engine);
+    CircuitRig rig(&engine);
     EXPECT_EQ(rig.circuit->addRoutingParameter(3, "Mode", 1.0f), 0);
     EXPECT_EQ(rig.circuit->addRoutingParameter(2, "", 0.0f), 1);
     EXPECT_EQ(rig.circuit->parameterCount, 2);
@@ -375,7 +361,7 @@ TEST_F(CircuitTest, RoutingParametersAreNumberedAndNamed)
 
 TEST_F(CircuitTest, RoutingChangesGoToTheEngineWithTheirValues)
 {
-    Rig rig(&engine);
+    CircuitRig rig(&engine);
     rig.circuit->addRoutingParameter(3, "Mode", 0.0f);
     rig.circuit->addRoutingParameter(2, "Split", 0.0f);
     rig.add("A: a");
@@ -394,7 +380,7 @@ TEST_F(CircuitTest, RoutingChangesGoToTheEngineWithTheirValues)
 
 TEST_F(CircuitTest, NinthRoutingParameterIsRefusedAndTheBlockBehindTheValuesIsUntouched)
 {
-    Rig rig(&engine);
+    CircuitRig rig(&engine);
     for (std::int32_t r = 0; r < 8; ++r) EXPECT_EQ(rig.circuit->addRoutingParameter(2, "", 0.0f), r);
     std::int32_t ninth = 0;
     const std::string log = captureLog([&] { ninth = rig.circuit->addRoutingParameter(2, "Extra", 0.0f); });
@@ -420,7 +406,7 @@ TEST_F(CircuitTest, NinthRoutingParameterIsRefusedAndTheBlockBehindTheValuesIsUn
 
 TEST_F(CircuitTest, ParameterRecordsBeforeAndAfterSetUpAndTheSyncTrigger)
 {
-    Rig rig(&engine);
+    CircuitRig rig(&engine);
     rig.circuit->addRoutingParameter(2, "Split", 0.0f);
     rig.add("FDN: FDN", 2, GS_AudioObject::kTypeBypassable);
     rig.circuit->setSyncTrigger(true);
@@ -460,7 +446,7 @@ TEST_F(CircuitTest, ParameterRecordsBeforeAndAfterSetUpAndTheSyncTrigger)
 
 TEST_F(CircuitTest, ProcessRunsRecordsInRunOrderAndSkipsSleepingOnes)
 {
-    Rig rig(&engine, 2);
+    CircuitRig rig(&engine, 2);
     Child* a = rig.add("A: a");
     Child* b = rig.add("B: b");
     Child* c = rig.add("C: c");
@@ -487,7 +473,7 @@ TEST_F(CircuitTest, ProcessRunsRecordsInRunOrderAndSkipsSleepingOnes)
 
 TEST_F(CircuitTest, SetModuleRefusesUnknownNamesAndAFullRunOrder)
 {
-    Rig rig(&engine, 2);
+    CircuitRig rig(&engine, 2);
     rig.add("A: a");
     rig.add("B: b");
     EXPECT_EQ(captureLog([&] { rig.circuit->setModule("A: a", 0, 0); }),
@@ -504,7 +490,7 @@ TEST_F(CircuitTest, SetModuleRefusesUnknownNamesAndAFullRunOrder)
 
 TEST_F(CircuitTest, RunListHoldsActiveOrFadingRecordsWithAProcessFunction)
 {
-    Rig outer(&engine, 2, "Out: outer");
+    CircuitRig outer(&engine, 2, "Out: outer");
     Child* a = outer.add("A: a");
     Child* chunky = outer.add("Ch: chunky");
     chunky->addChunkUser(true);
@@ -532,7 +518,7 @@ TEST_F(CircuitTest, RunListHoldsActiveOrFadingRecordsWithAProcessFunction)
 
 TEST_F(CircuitTest, RunListOfManyRecordsKeepsItsEndMarkInside)
 {
-    Rig rig(&engine, 2);
+    CircuitRig rig(&engine, 2);
     for (std::int32_t i = 0; i < 70; ++i) rig.add(fmt::format("M{}: m", i).c_str());
     rig.setUp();
     EXPECT_EQ(rig.circuit->buildRunList(&rig.own, &rig.record), 63);
@@ -543,7 +529,7 @@ TEST_F(CircuitTest, RunListOfManyRecordsKeepsItsEndMarkInside)
 
 TEST_F(CircuitTest, Message16FetchesProcessFunctionsAgain)
 {
-    Rig rig(&engine, 2);
+    CircuitRig rig(&engine, 2);
     Child* a = rig.add("A: a");
     Child* b = rig.add("B: b");
     rig.setUp();
@@ -569,7 +555,7 @@ TEST_F(CircuitTest, Message16FetchesProcessFunctionsAgain)
 
 TEST_F(CircuitTest, ActivityOfChildrenAndOfNestedCircuits)
 {
-    Rig outer(&engine, 2, "Out: outer");
+    CircuitRig outer(&engine, 2, "Out: outer");
     outer.circuit->moduleID = 1;
     auto* inner = new GS_CircuitObject(&engine, "In: inner", 2);
     inner->moduleID = 2;
@@ -613,8 +599,8 @@ TEST_F(CircuitTest, ActivityOfChildrenAndOfNestedCircuits)
 // --- bypass crossfades -----------------------------------------------------------------------
 
 // A stereo bypassable child that outputs 0 on a dry input of 1: the output is the dry share p.
-struct FadeRig : Rig {
-    explicit FadeRig(GS_AudioMan* engine) : Rig(engine, 2)
+struct FadeRig : CircuitRig {
+    explicit FadeRig(GS_AudioMan* engine) : CircuitRig(engine, 2)
     {
         child = add("FDN: FDN", 2, GS_AudioObject::kTypeBypassable);
         setUp();
@@ -763,7 +749,7 @@ TEST_F(CircuitTest, CrossfadeEndpoints)
 
 TEST_F(CircuitTest, FadeOfAChildWiderThanTheDryAreaMixesOnlyWhatTheAreaHolds)
 {
-    Rig rig(&engine, kEngineChannels);
+    CircuitRig rig(&engine, kEngineChannels);
     Child* wide = nullptr;
     const std::string log = captureLog([&] {
         wide = rig.add("Wide: wide", kEngineChannels, GS_AudioObject::kTypeBypassable);
@@ -785,7 +771,7 @@ TEST_F(CircuitTest, FadeOfAChildWiderThanTheDryAreaMixesOnlyWhatTheAreaHolds)
 TEST_F(CircuitTest, FadeOnHighCircuitChannelsUsesTheDryAreaByTheModulesOwnChannels)
 {
     // Circuit channels 8 and 9 lie beyond the 8 channels of the dry area.
-    Rig rig(&engine, kEngineChannels);
+    CircuitRig rig(&engine, kEngineChannels);
     Child* high = rig.add("High: high", 2, GS_AudioObject::kTypeBypassable);
     high->setChannelOffsets(8, 8);
     rig.setUp();
@@ -802,7 +788,7 @@ TEST_F(CircuitTest, FadeOnHighCircuitChannelsUsesTheDryAreaByTheModulesOwnChanne
 
 TEST_F(CircuitTest, LinkedModulesFollowTheBypassState)
 {
-    Rig rig(&engine, 2);
+    CircuitRig rig(&engine, 2);
     Child* first = rig.add("First: first");  // record 0 never follows
     Child* master = rig.add("FDN: FDN", 2, GS_AudioObject::kTypeBypassable);
     Child* follower = rig.add("Fol: follower");
@@ -833,7 +819,7 @@ TEST_F(CircuitTest, LinkedModulesFollowTheBypassState)
 
 TEST_F(CircuitTest, ModulationValuesAreCopiedAfterEveryRunEvenOfASleepingModule)
 {
-    Rig rig(&engine, 2);
+    CircuitRig rig(&engine, 2);
     Child* lfo = rig.add("Lfo: Lfo");
     lfo->modulationSourceCount = 2;
     lfo->firstModulationSource = 3;
@@ -878,7 +864,7 @@ TEST_F(CircuitTest, MatrixEntriesAreAppliedAroundTheChildrenAndUndone)
         {"clamped", 9.9f, 1.0f, 1.0f, 0, 0.0f, 10.0f, 10.0f},
     };
     for (const Case& c : cases) {
-        Rig rig(&engine, 2);
+        CircuitRig rig(&engine, 2);
         rig.circuit->containerIndex = 1;
         Child* child = rig.add("A: a");
         rig.setUp();
@@ -941,7 +927,7 @@ TEST_F(CircuitTest, ChunkedModulesRunOnASnapshotThatFits)
         {"no chunks", 64, true, false, false, ""},
     };
     for (const Case& c : cases) {
-        Rig rig(&engine, 2);
+        CircuitRig rig(&engine, 2);
         Child* child = rig.add("Ch: chunky");
         child->parameterBytes = c.bytes;
         child->wantsSnapshot = c.wantsSnapshot;
@@ -972,7 +958,7 @@ TEST_F(CircuitTest, ChunkedModulesRunOnASnapshotThatFits)
 
 TEST_F(CircuitTest, RunChunksNeedsARunningCircuitAndAnAnsweringChunk)
 {
-    Rig rig(&engine, 2);
+    CircuitRig rig(&engine, 2);
     Child* child = rig.add("Ch: chunky");
     child->addChunkUser(true);
     TestChunk first;

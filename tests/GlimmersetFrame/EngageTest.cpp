@@ -25,6 +25,7 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::HostNotifications;
 using gs::test::TestEngine;
 namespace ManualClock = gs::plat::ManualClock;
 
@@ -32,14 +33,6 @@ constexpr std::uint64_t kMs = 1'000'000;
 constexpr std::uint64_t kStart = 1000 * kMs;
 
 using Calls = std::vector<std::pair<std::int32_t, std::int32_t>>;
-
-struct Notifications {
-    Calls calls;
-    static void record(std::int32_t code, std::int32_t value, void* userData)
-    {
-        static_cast<Notifications*>(userData)->calls.emplace_back(code, value);
-    }
-};
 
 std::size_t countOf(const std::string& text, const std::string& part)
 {
@@ -74,7 +67,7 @@ protected:
             engine->withModule = withModule;
             if (api != nullptr) engine->setPluginAPI(api);
             if (standAlone != nullptr) engine->setStandAloneHost(standAlone);
-            engine->setHostCallback(&Notifications::record, &notifications);
+            engine->setHostCallback(&HostNotifications::record, &notifications);
             engine->engage();
         });
     }
@@ -86,7 +79,7 @@ protected:
     }
 
     std::unique_ptr<TestEngine> engine;
-    Notifications notifications;
+    HostNotifications notifications;
 };
 
 TEST_F(EngageTest, AnEngineWithoutProductModulesHasTheFixedParts)
@@ -245,7 +238,7 @@ TEST_F(EngageTest, PagesReachTheHostDirectlyEvenWhileEngaging)
     Calls duringEngage;
     captureLog([&] {
         engine = std::make_unique<TestEngine>();
-        engine->setHostCallback(&Notifications::record, &notifications);
+        engine->setHostCallback(&HostNotifications::record, &notifications);
         engine->onModulesPrepared = [&](TestEngine& e) {
             e.setCurrentPage(3);
             e.notifyHost(2, 0);  // through notifyHost: held back while engaging
@@ -284,7 +277,7 @@ TEST_F(EngageTest, SafeReportingWaitsForAResetOrATransportChange)
     captureLog([&] {
         engine = std::make_unique<TestEngine>();
         engine->setHostName("Cuba");
-        engine->setHostCallback(&Notifications::record, &notifications);
+        engine->setHostCallback(&HostNotifications::record, &notifications);
         engine->engage();
     });
     EXPECT_EQ(GS_EngineParts::record(*engine).latencyReportMode, 24);

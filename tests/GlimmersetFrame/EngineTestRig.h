@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace gs::test {
@@ -74,6 +75,15 @@ public:
     bool withModule = true;               // false: the product adds nothing
     std::function<void(TestEngine&)> onModulesPrepared;
     std::vector<float> ticks;             // idleElapsed, one per idle step
+};
+
+// What an engine's host callback (setHostCallback) received: code and value of every call.
+struct HostNotifications {
+    std::vector<std::pair<std::int32_t, std::int32_t>> calls;
+    static void record(std::int32_t code, std::int32_t value, void* userData)
+    {
+        static_cast<HostNotifications*>(userData)->calls.emplace_back(code, value);
+    }
 };
 
 }  // namespace gs::test

@@ -1,5 +1,6 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_EngineParts.h"
+#include "tests/GlimmersetFrame/EngineTestRig.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,7 @@
 namespace {
 
 using gs::test::captureLog;
-
-// What the wrapper's notification function received.
-struct Notifications {
-    std::vector<std::pair<std::int32_t, std::int32_t>> calls;
-    static void record(std::int32_t code, std::int32_t value, void* userData)
-    {
-        static_cast<Notifications*>(userData)->calls.emplace_back(code, value);
-    }
-};
+using gs::test::HostNotifications;
 
 // An object of the engine's object host that keeps the numbered messages it receives.
 class MessageRecorder : public GS_Object {
@@ -47,7 +40,7 @@ protected:
     }
 
     std::unique_ptr<GS_AudioMan> engine;
-    Notifications notifications;
+    HostNotifications notifications;
 };
 
 TEST_F(HostLinkTest, HostNamesSwitchTheirHostRules)
@@ -94,7 +87,7 @@ TEST_F(HostLinkTest, PluginApiIsLoggedAndKeptWithinItsField)
 TEST_F(HostLinkTest, NotificationsPassOnlyWhileRunningWithACallback)
 {
     engine->notifyHost(1, 5);  // no callback yet
-    engine->setHostCallback(&Notifications::record, &notifications);
+    engine->setHostCallback(&HostNotifications::record, &notifications);
     for (std::int32_t state : {0, 1}) {
         GS_EngineParts::record(*engine).runState = state;
         engine->notifyHost(1, 5);
@@ -135,7 +128,7 @@ TEST_F(HostLinkTest, ReportedLatencyFollowsTheBaseLatencyOption)
 
 TEST_F(HostLinkTest, LatencyIsReportedOnceAndNeverInMode0)
 {
-    engine->setHostCallback(&Notifications::record, &notifications);
+    engine->setHostCallback(&HostNotifications::record, &notifications);
     GS_EngineParts::record(*engine).runState = 2;
     engine->setLatency(40);
 
@@ -198,7 +191,7 @@ TEST_F(HostLinkTest, RenderModeBroadcastsOnlyChanges)
 
 TEST_F(HostLinkTest, APageWithoutPageParameterIsOnlyStored)
 {
-    engine->setHostCallback(&Notifications::record, &notifications);
+    engine->setHostCallback(&HostNotifications::record, &notifications);
     EXPECT_EQ(engine->getCurrentPage(), -1);
     const std::string log = captureLog([&] { engine->setCurrentPage(3); });
     EXPECT_EQ(engine->getCurrentPage(), 3);

@@ -64,13 +64,13 @@ public:
 };
 
 // An engine that records what the message handler calls; InterCom posts are only recorded.
-struct RecordingEngine : gs::test::RecordingEngine<GS_AudioMan> {
-    RecordingEngine() : gs::test::RecordingEngine<GS_AudioMan>(nullptr, 2) { keepInterComPosts = true; }
+struct PostKeepingEngine : gs::test::RecordingEngine<GS_AudioMan> {
+    PostKeepingEngine() : gs::test::RecordingEngine<GS_AudioMan>(nullptr, 2) { keepInterComPosts = true; }
 };
 
 // A bare engine with a queue and two listeners in its object host, in this order.
-struct Rig {
-    Rig()
+struct QueueRig {
+    QueueRig()
     {
         queue = std::make_unique<GS_InterComObject>(&engine);
         queue->setHost(engine.host);
@@ -87,7 +87,7 @@ struct Rig {
         queue->setParameterComplex(&number, text.c_str(), size);
     }
 
-    RecordingEngine engine;
+    PostKeepingEngine engine;
     std::unique_ptr<GS_InterComObject> queue;
     std::unique_ptr<Listener> first;
     std::unique_ptr<Listener> second;
@@ -352,7 +352,7 @@ TEST(InterComRing, AudioThreadPostsNeverWait)
 
 TEST(InterComDelivery, GroupsReceiveMessageEightWithSubjectAndText)
 {
-    Rig rig;
+    QueueRig rig;
     rig.deliver("\\@AudioMan\\#PING\\+now");
     EXPECT_EQ(rig.engine.commands, std::vector<std::string>{"PING|now"});
     EXPECT_TRUE(rig.first->commands.empty());
@@ -368,7 +368,7 @@ TEST(InterComDelivery, GroupsReceiveMessageEightWithSubjectAndText)
 
 TEST(InterComDelivery, MessagesWithoutAddresseeOrWithUnknownOnesGoNowhere)
 {
-    Rig rig;
+    QueueRig rig;
     std::string log = captureLog([&] { rig.deliver("just some text"); });
     EXPECT_EQ(log, "");
     EXPECT_TRUE(rig.engine.commands.empty());
@@ -389,7 +389,7 @@ TEST(InterComDelivery, MessagesWithoutAddresseeOrWithUnknownOnesGoNowhere)
 
 TEST(InterComDelivery, OverlongFieldsAreCutAndLoggedOnReceipt)
 {
-    Rig rig;
+    QueueRig rig;
     const std::string log = captureLog(
         [&] { rig.deliver("\\@AudioMan,2,3,4,5,6,7,8,9\\#" + repeat('S', 32) + "\\+T"); });
     EXPECT_NE(log.find("GS_InterComObject::setParameterComplex: subject longer than 31 characters cut"),
@@ -410,7 +410,7 @@ TEST(InterComDelivery, OverlongFieldsAreCutAndLoggedOnReceipt)
 
 TEST(EngineMessages, TextCommandsOfTheEngine)
 {
-    Rig rig;
+    QueueRig rig;
     std::string log = captureLog([&] {
         rig.deliver("\\@AudioMan\\#COM_SET_AUDIO_PREF\\+SmoothMidiCtrls:SMOOTH");
         rig.deliver("\\@AudioMan\\#COM_SET_AUDIO_PREF\\+SmoothMidiCtrls");
@@ -441,7 +441,7 @@ TEST(EngineMessages, TextCommandsOfTheEngine)
 
 TEST(EngineMessages, KeyAndValueOfAPreferenceAreBounded)
 {
-    Rig rig;
+    QueueRig rig;
     rig.deliver("\\@AudioMan\\#COM_SET_AUDIO_PREF\\+" + repeat('k', 70) + ":" + repeat('v', 200));
     ASSERT_EQ(rig.engine.preferences.size(), 1u);
     EXPECT_EQ(rig.engine.preferences[0], repeat('k', 63) + "=" + repeat('v', 127));
@@ -449,7 +449,7 @@ TEST(EngineMessages, KeyAndValueOfAPreferenceAreBounded)
 
 TEST(EngineMessages, ViewInitializedMakesTheSupportFolders)
 {
-    Rig rig;
+    QueueRig rig;
     GS_STD::sprintf(GS_EngineParts::record(rig.engine).description.main, "%s", "Quorivane");
     const char* data = std::getenv("XDG_DATA_HOME");
     ASSERT_NE(data, nullptr);
@@ -467,7 +467,7 @@ GS_CHILD_SCENARIO(ViewInitializedWithoutFolders)
     if (data == nullptr) return 3;
     std::filesystem::create_directories(data);
     gs::test::writeFile(std::filesystem::path(data) / "nolt", "not a folder");
-    Rig rig;
+    QueueRig rig;
     GS_STD::sprintf(GS_EngineParts::record(rig.engine).description.main, "%s", "Quorivane");
     rig.deliver("\\@AudioMan\\#COM_VIEW_INITIALIZED\\+");
     if (rig.engine.posted.size() != 1) return 1;
@@ -487,7 +487,7 @@ TEST(EngineMessages, ViewInitializedWarnsWhenTheFoldersCannotBeMade)
 
 TEST(EngineMessages, NumberedMessagesOfTheEngine)
 {
-    RecordingEngine engine;
+    PostKeepingEngine engine;
     GS_HostSyncInfo record{};
     GS_EngineParts::record(engine).processRecord = &record;
 

@@ -5,6 +5,8 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_MainLoopCircuit.h"
+#include "GlimmersetFrame/GS_NameTables.h"
+#include "tests/GlimmersetFrame/HandMadeBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +17,15 @@
 
 namespace {
 
-constexpr std::int32_t kEngineChannels = 10;
-constexpr std::int32_t kSections = 8;
+using gs::test::kEngineChannels;
+using gs::test::kSections;
+
 constexpr std::int32_t kFirstSection = 2;
 
 // A child that records how it is run and randomized.
-class Child : public GS_AudioObject {
+class LoopChild : public GS_AudioObject {
 public:
-    Child(GS_AudioMan* engine, const char* moduleName, std::uint32_t flags = 0) : GS_AudioObject(engine, moduleName)
+    LoopChild(GS_AudioMan* engine, const char* moduleName, std::uint32_t flags = 0) : GS_AudioObject(engine, moduleName)
     {
         typeMask |= flags;
     }
@@ -48,14 +51,10 @@ public:
     std::string marks;
 };
 
-struct alignas(16) Quad {
-    float values[4];
-};
-
 // A main loop with a hand-made process record (44.1 kHz) and memory block, numbered as
 // engage numbers it: first modulation section kFirstSection.
-struct Rig {
-    explicit Rig(GS_AudioMan* engine) : loop(new MarkingLoop(engine, kEngineChannels))
+struct LoopRig {
+    explicit LoopRig(GS_AudioMan* engine) : loop(new MarkingLoop(engine, kEngineChannels))
     {
         record.sampleRate = 44100.0f;
         record.samplePeriod = 1.0f / 44100.0f;
@@ -66,32 +65,18 @@ struct Rig {
         record.circuitChannelCount = kEngineChannels;
         loop->firstModulationSection = kFirstSection;
     }
-    ~Rig() { delete loop; }
-    Rig(const Rig&) = delete;
-    Rig& operator=(const Rig&) = delete;
+    ~LoopRig() { delete loop; }
+    LoopRig(const LoopRig&) = delete;
+    LoopRig& operator=(const LoopRig&) = delete;
 
-    Child* add(const char* name, std::uint32_t flags = 0)
+    LoopChild* add(const char* name, std::uint32_t flags = 0)
     {
-        auto* child = new Child(loop->audioManager, name, flags);
+        auto* child = new LoopChild(loop->audioManager, name, flags);
         EXPECT_TRUE(loop->add(child));
         return child;
     }
 
-    void setUp()
-    {
-        const std::int32_t parameterBytes = loop->sumParameterBlockSizes();
-        const std::int32_t stateBytes = loop->sumStateSizes();
-        memory.assign(static_cast<std::size_t>(parameterBytes + stateBytes) / sizeof(Quad) + 1, Quad{});
-        auto* parameterCursor = reinterpret_cast<std::uint8_t*>(memory.data());
-        std::uint8_t* stateCursor = parameterCursor + parameterBytes;
-        loop->setBuffers(stateCursor, parameterCursor, &record);
-        own = GS_RenderContext{};
-        own.state = loop->getChannelBuffer(0);
-        own.parameters = loop->getParameterBlock();
-        own.module = loop;
-        own.inheritedValue = 2;
-        own.flags = 3;
-    }
+    void setUp() { own = gs::test::handOutMemory(*loop, record, memory); }
 
     // One run of the circuit's process function.
     void run(std::int32_t first = 0, std::int32_t count = 4)
@@ -106,7 +91,7 @@ struct Rig {
     MarkingLoop* loop;
     GS_HostSyncInfo record{};
     std::vector<float> sections = std::vector<float>(kSections * 16, -9.0f);
-    std::vector<Quad> memory;
+    std::vector<GS_Float4> memory;
     GS_RenderContext own{};
 };
 
@@ -119,7 +104,7 @@ protected:
 
 TEST_F(MainLoopCircuitTest, ConstructionGivesTheFieldsOfTheTopCircuit)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     GS_MainLoopCircuit& loop = *rig.loop;
     EXPECT_STREQ(loop.getName(), "main: Main Output");
     EXPECT_STREQ(loop.shortID, "main");
@@ -140,7 +125,7 @@ TEST_F(MainLoopCircuitTest, ConstructionGivesTheFieldsOfTheTopCircuit)
 
 TEST_F(MainLoopCircuitTest, OwnParametersComeFirstThenTheCircuits)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     rig.add("FDN: FDN", GS_AudioObject::kTypeBypassable);
     EXPECT_EQ(rig.loop->parameterCount, 4);  // 3 own and "Active #FDN"
 
@@ -192,7 +177,7 @@ TEST_F(MainLoopCircuitTest, OwnParametersComeFirstThenTheCircuits)
 
 TEST_F(MainLoopCircuitTest, ExtraAreaFollowsTheCircuitBlockAndHoldsTheFirstSection)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     rig.add("A: a");
     const std::int32_t circuitBytes = rig.loop->GS_CircuitObject::getParameterBlockSize();
     EXPECT_EQ(rig.loop->getParameterBlockSize(), circuitBytes + 32);
@@ -207,7 +192,7 @@ TEST_F(MainLoopCircuitTest, ExtraAreaFollowsTheCircuitBlockAndHoldsTheFirstSecti
 
 TEST_F(MainLoopCircuitTest, ModulationSourcesAreTheFourControllers)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     // Name and attribute word of each source; beyond the four the generic name.
     struct Case {
         std::int32_t n;
@@ -233,7 +218,7 @@ TEST_F(MainLoopCircuitTest, ModulationSourcesAreTheFourControllers)
 
 TEST_F(MainLoopCircuitTest, ControllerKindsSetTheirTargetAndRestartTheIncrement)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     rig.loop->setControllerValue(3, 0.0f, 0.5f);  // before set-up: nothing to write to
     rig.setUp();
     // Which controller each MIDI kind moves (-1: none).
@@ -260,7 +245,7 @@ TEST_F(MainLoopCircuitTest, ControllerKindsSetTheirTargetAndRestartTheIncrement)
 
 TEST_F(MainLoopCircuitTest, SmoothingOffReachesTheTargetInOneRun)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     rig.record.controllerSmoothing = 0;
     rig.setUp();
     rig.loop->setControllerValue(3, 0.0f, 1.0f);
@@ -275,7 +260,7 @@ TEST_F(MainLoopCircuitTest, SmoothingOffReachesTheTargetInOneRun)
 
 TEST_F(MainLoopCircuitTest, LightSmoothingCoversThreeTenthsOfTheDistancePerRun)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     rig.record.controllerSmoothing = 1;
     rig.setUp();
     rig.loop->setControllerValue(16, 0.0f, 1.0f);
@@ -292,7 +277,7 @@ TEST_F(MainLoopCircuitTest, LightSmoothingCoversThreeTenthsOfTheDistancePerRun)
 
 TEST_F(MainLoopCircuitTest, SmoothModeRampsByDistance)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     rig.setUp();
 
     // A jump of 1.0 moves 0.435 per value and passes the target within the run: all target.
@@ -322,7 +307,7 @@ TEST_F(MainLoopCircuitTest, SmoothModeRampsByDistance)
 
 TEST_F(MainLoopCircuitTest, SmoothModeKeepsItsSpeedAndRestartsItForANewTarget)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     rig.setUp();
     rig.loop->setControllerValue(17, 0.0f, 0.5f);
     rig.run(0, 4);
@@ -343,7 +328,7 @@ TEST_F(MainLoopCircuitTest, SmoothModeKeepsItsSpeedAndRestartsItForANewTarget)
 
 TEST_F(MainLoopCircuitTest, ATargetWithinTheSettleDistanceIsTakenAtOnce)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     rig.record.controllerSmoothing = 1;
     rig.setUp();
     rig.loop->setControllerValue(3, 0.0f, 5e-5f);
@@ -355,7 +340,7 @@ TEST_F(MainLoopCircuitTest, ATargetWithinTheSettleDistanceIsTakenAtOnce)
 
 TEST_F(MainLoopCircuitTest, ARunWritesFromFourTimesItsFirstFrame)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     rig.record.controllerSmoothing = 0;
     rig.setUp();
     rig.loop->setControllerValue(3, 0.0f, 1.0f);
@@ -371,9 +356,9 @@ TEST_F(MainLoopCircuitTest, ARunWritesFromFourTimesItsFirstFrame)
 
 TEST_F(MainLoopCircuitTest, ProcessRunsTheRunListOnceItIsBuilt)
 {
-    Rig rig(&engine);
-    Child* first = rig.add("A: a");
-    Child* second = rig.add("B: b");
+    LoopRig rig(&engine);
+    LoopChild* first = rig.add("A: a");
+    LoopChild* second = rig.add("B: b");
     rig.setUp();
     rig.run();
     EXPECT_EQ(first->runs, 0);  // no list yet
@@ -387,8 +372,8 @@ TEST_F(MainLoopCircuitTest, ProcessRunsTheRunListOnceItIsBuilt)
 
 TEST_F(MainLoopCircuitTest, PlainVariantRunsTheRunOrderAndOnlyMovesTheControllers)
 {
-    Rig rig(&engine);
-    Child* child = rig.add("A: a");
+    LoopRig rig(&engine);
+    LoopChild* child = rig.add("A: a");
     rig.loop->setProcessVariant(0);
     EXPECT_EQ(rig.loop->getProcessFunction(&rig.record), &GS_MainLoopCircuit::processPlain);
     rig.setUp();
@@ -416,9 +401,9 @@ TEST_F(MainLoopCircuitTest, PlainVariantRunsTheRunOrderAndOnlyMovesTheController
 
 TEST_F(MainLoopCircuitTest, RandomizeTriggerRandomizesTheTreeByTheRandomAmount)
 {
-    Rig rig(&engine);
-    Child* first = rig.add("A: a");
-    Child* second = rig.add("B: b", GS_AudioObject::kTypeBypassable);
+    LoopRig rig(&engine);
+    LoopChild* first = rig.add("A: a");
+    LoopChild* second = rig.add("B: b", GS_AudioObject::kTypeBypassable);
     rig.setUp();
     GS_MainLoopExtra& extra = *rig.loop->extra();
     extra.randomAmount = 25.0f;
@@ -443,7 +428,7 @@ TEST_F(MainLoopCircuitTest, RandomizeTriggerRandomizesTheTreeByTheRandomAmount)
 
 TEST_F(MainLoopCircuitTest, OutputLevelFollowsOutputUnlessOverridden)
 {
-    Rig rig(&engine);
+    LoopRig rig(&engine);
     rig.loop->outputLevel = 37.5f;
     EXPECT_EQ(rig.loop->getOutputLevel(), 37.5f);
     rig.loop->setOutputOverride(true);

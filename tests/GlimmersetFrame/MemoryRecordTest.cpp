@@ -56,11 +56,6 @@ std::vector<std::string> linesContaining(const std::string& text, const std::str
     return result;
 }
 
-std::size_t countOf(const std::string& text, const std::string& needle)
-{
-    return linesContaining(text, needle).size();
-}
-
 // Blocks a child scenario leaves behind to be released after the exit report. It is built
 // before every static of default priority, so it is destroyed after the allocator's
 // registry has reported.
@@ -218,10 +213,10 @@ TEST(MemoryRecordRefusals, TryAllocateSurvivesAHeapThatSaysNo)
         "memory_try_allocate_heap_failure", {{"ASAN_OPTIONS", "max_allocation_size_mb=1:allocator_may_return_null=1"},
          {"TSAN_OPTIONS", "max_allocation_size_mb=1:allocator_may_return_null=1"}});
     ASSERT_EQ(child.exitCode, 0) << child.err;
-    EXPECT_EQ(countOf(child.err, "Could not allocate "), 1u) << child.err;
-    EXPECT_EQ(countOf(child.err, " bytes in decode.cpp - 11"), 1u) << child.err;
+    EXPECT_EQ(linesContaining(child.err, "Could not allocate ").size(), 1u) << child.err;
+    EXPECT_EQ(linesContaining(child.err, " bytes in decode.cpp - 11").size(), 1u) << child.err;
     // The exit report counts the one block that was had, not the refused one.
-    EXPECT_EQ(countOf(child.err, "GS_MemoryRecord closing down with 1 allocations vs 1 freed"), 1u) << child.err;
+    EXPECT_EQ(linesContaining(child.err, "GS_MemoryRecord closing down with 1 allocations vs 1 freed").size(), 1u) << child.err;
 }
 
 TEST(MemoryRecordRefusals, ReleasesInAnyOrderAreQuiet)
@@ -265,9 +260,9 @@ TEST(MemoryRecordRegistry, WrapsAroundAndHandsOutUnregisteredBlocksWhenFull)
     ASSERT_EQ(child.exitCode, 0) << child.err;
     EXPECT_EQ(linesContaining(child.err, "free on non-existant memory block"),
               std::vector<std::string>{"free on non-existant memory block extra.cpp"});
-    EXPECT_EQ(countOf(child.err, "GS_MemoryRecord closing down with 20001 allocations vs 20001 freed"), 1u)
+    EXPECT_EQ(linesContaining(child.err, "GS_MemoryRecord closing down with 20001 allocations vs 20001 freed").size(), 1u)
         << child.err;
-    EXPECT_EQ(countOf(child.err, "late free"), 0u);
+    EXPECT_EQ(linesContaining(child.err, "late free").size(), 0u);
 }
 
 // --- exit report and late frees (fresh processes) -------------------------------------------
@@ -318,7 +313,7 @@ TEST(MemoryRecordExit, ManyLateFreesAreThinnedOut)
 {
     const gs::test::ChildResult child = gs::test::runChild("memory_exit_250");
     ASSERT_EQ(child.exitCode, 0) << child.err;
-    EXPECT_EQ(countOf(child.err, "GS_MemoryRecord closing down with 250 allocations vs 0 freed"), 1u) << child.err;
+    EXPECT_EQ(linesContaining(child.err, "GS_MemoryRecord closing down with 250 allocations vs 0 freed").size(), 1u) << child.err;
 
     std::vector<int> counts;
     for (const std::string& line : linesContaining(child.err, " late free ")) counts.push_back(std::stoi(line));
@@ -346,6 +341,6 @@ TEST(MemoryRecordExit, AllocationAfterTheReportRestartsTheRegistry)
               (std::vector<std::string>{"free on non-existant memory block late.cpp",
                                         "free on non-existant memory block late.cpp"}))
         << child.err;
-    EXPECT_EQ(countOf(child.err, "late free"), 0u);
-    EXPECT_EQ(countOf(child.err, "purged"), 0u);
+    EXPECT_EQ(linesContaining(child.err, "late free").size(), 0u);
+    EXPECT_EQ(linesContaining(child.err, "purged").size(), 0u);
 }

@@ -66,14 +66,6 @@ public:
     char state[32] = {};
 };
 
-struct HostCalls {
-    std::vector<std::pair<std::int32_t, std::int32_t>> calls;
-    static void record(std::int32_t code, std::int32_t value, void* userData)
-    {
-        static_cast<HostCalls*>(userData)->calls.emplace_back(code, value);
-    }
-};
-
 class MidiControlFixture : public testing::Test {
 protected:
     void SetUp() override
@@ -85,7 +77,7 @@ protected:
         std::strcpy(GS_EngineParts::record(*engine).description.sub, "MidiTest");
         captureLog([&] {
             engine->setPluginID(kMidiTestID);
-            engine->setHostCallback(&HostCalls::record, &host);
+            engine->setHostCallback(&HostNotifications::record, &host);
             engine->engage();
         });
         GS_InstanceRec* record = engine->getInstanceRec();
@@ -150,7 +142,7 @@ protected:
     }
 
     std::unique_ptr<MidiRigEngine> engine;
-    HostCalls host;
+    HostNotifications host;
     MidiAssignMap* map = nullptr;
 };
 

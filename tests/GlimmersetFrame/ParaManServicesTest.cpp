@@ -78,7 +78,7 @@ TEST(ParaManServices, TheUpdateListHandsOutEachTouchedParameterOnce)
 
 // --- meters ------------------------------------------------------------------------------------
 
-struct Recorder : GS_ParameterChangeListener {
+struct ChangeRecorder : GS_ParameterChangeListener {
     void parameterChanged(std::int32_t index, float value) override { changes.emplace_back(index, value); }
     std::vector<std::pair<std::int32_t, float>> changes;
 };
@@ -89,7 +89,7 @@ TEST(ParaManMeters, MetersArePolledEveryIntervalAndOnlyChangesAreReported)
     RigModule* module = rig.addModule("Met: Meter");
     module->add("Level", "Level", k_meter, 0, 1, 0);
     rig.engage();
-    Recorder recorder;
+    ChangeRecorder recorder;
     rig.paraMan->setParameterChangeListener(&recorder);
     const std::int32_t level = rig.index(module, 0);
     rig.paraMan->pollMeterParameters(2048);  // settles the manager's own meters

@@ -31,15 +31,6 @@ std::vector<std::vector<float>> channelSignals(std::int32_t channels, std::int32
     return signals;
 }
 
-std::int64_t firstMismatch(const float* output, const float* input, std::int32_t frames, std::int32_t latency)
-{
-    for (std::int32_t k = 0; k < frames; ++k) {
-        const float expected = k < latency ? 0.0f : input[k - latency];
-        if (std::memcmp(&output[k], &expected, sizeof expected) != 0) return k;
-    }
-    return -1;
-}
-
 // --- direct path -------------------------------------------------------------------------------
 
 // Guards rendering without the latency buffer: whole chunks of 64, no delay, and an output

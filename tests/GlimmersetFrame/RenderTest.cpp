@@ -21,17 +21,6 @@
 namespace gs::test {
 namespace {
 
-// Index of the first frame where `output` differs from `input` delayed by `latency` (zeros
-// before), bit for bit; -1 when none does.
-std::int64_t firstMismatch(const std::vector<float>& output, const std::vector<float>& input, std::int32_t latency)
-{
-    for (std::size_t k = 0; k < output.size(); ++k) {
-        const float expected = k < static_cast<std::size_t>(latency) ? 0.0f : input[k - static_cast<std::size_t>(latency)];
-        if (std::memcmp(&output[k], &expected, sizeof expected) != 0) return static_cast<std::int64_t>(k);
-    }
-    return -1;
-}
-
 std::vector<std::int32_t> randomBlockSizes(std::uint32_t seed, std::size_t count)
 {
     std::mt19937 random(seed);
@@ -68,8 +57,8 @@ TEST(RenderLoop, LatencyPathDelaysEverySampleBySixteenBitForBit)
             ASSERT_EQ(GS_EngineParts::render(engine).heldOutput + GS_EngineParts::render(engine).heldInput, 16) << "after the block ending at " << done + frames;
             done += frames;
         }
-        EXPECT_EQ(firstMismatch(output.left, input.left, 16), -1);
-        EXPECT_EQ(firstMismatch(output.right, input.right, 16), -1);
+        EXPECT_EQ(firstMismatch(output.left.data(), input.left.data(), 37000, 16), -1);
+        EXPECT_EQ(firstMismatch(output.right.data(), input.right.data(), 37000, 16), -1);
         EXPECT_EQ(engine.getProcessDescription()->latencySamples, 16u);
     }
 }
@@ -102,8 +91,8 @@ TEST(RenderLoop, ReportedLatencyIsTheMeasuredLatencyForEveryBlockSize)
                 const auto impulse = std::find_if(output.left.begin(), output.left.end(), [](float s) { return s != 0.0f; });
                 EXPECT_EQ(impulse - output.left.begin(), reported);
                 EXPECT_EQ(reported, latencyBuffer || block % 16 != 0 ? 16 : 0);
-                EXPECT_EQ(firstMismatch(output.left, input.left, reported), -1);
-                EXPECT_EQ(firstMismatch(output.right, input.right, reported), -1);
+                EXPECT_EQ(firstMismatch(output.left.data(), input.left.data(), kFrames, reported), -1);
+                EXPECT_EQ(firstMismatch(output.right.data(), input.right.data(), kFrames, reported), -1);
                 for (std::int32_t k = 0; k + std::max(reported, wholeLatency) < kFrames; ++k) {
                     ASSERT_EQ(output.left[static_cast<std::size_t>(k + reported)],
                               whole.left[static_cast<std::size_t>(k + wholeLatency)])

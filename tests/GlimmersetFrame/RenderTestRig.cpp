@@ -141,4 +141,13 @@ Stereo testSignal(std::int32_t frames, std::uint32_t seed)
     return signal;
 }
 
+std::int64_t firstMismatch(const float* output, const float* input, std::int32_t frames, std::int32_t latency)
+{
+    for (std::int32_t k = 0; k < frames; ++k) {
+        const float expected = k < latency ? 0.0f : input[k - latency];
+        if (std::memcmp(&output[k], &expected, sizeof expected) != 0) return k;
+    }
+    return -1;
+}
+
 }  // namespace gs::test

@@ -96,4 +96,8 @@ Stereo streamStereo(GS_AudioMan& engine, const Stereo& input, const std::vector<
 // normal float.
 Stereo testSignal(std::int32_t frames, std::uint32_t seed);
 
+// Index of the first of `frames` frames where `output` differs bit for bit from `input`
+// delayed by `latency` frames (zeros before); -1 when none does.
+std::int64_t firstMismatch(const float* output, const float* input, std::int32_t frames, std::int32_t latency);
+
 }  // namespace gs::test

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -283,14 +284,6 @@ TEST(StartupFiles, TheDefaultProductLoadsAndStoresNothing)
 
 // --- storing the MIDI settings ---------------------------------------------------------------
 
-struct Notifications {
-    std::vector<std::string> calls;
-    static void record(std::int32_t code, std::int32_t value, void* userData)
-    {
-        static_cast<Notifications*>(userData)->calls.push_back(std::to_string(code) + "," + std::to_string(value));
-    }
-};
-
 std::vector<std::string> takeAll(GS_InterComObject& queue)
 {
     std::vector<std::string> taken;
@@ -311,8 +304,8 @@ TEST(StartupFiles, StoringMidiSettingsWritesTheBankCacheAndOnlyChangedFiles)
 {
     Engaged engaged = engageStartup();
     StartupEngine& engine = *engaged.engine;
-    Notifications notifications;
-    engine.setHostCallback(&Notifications::record, &notifications);
+    gs::test::HostNotifications notifications;
+    engine.setHostCallback(&gs::test::HostNotifications::record, &notifications);
     auto& queue = *static_cast<GS_InterComObject*>(GS_EngineParts::record(engine).interCom);
     takeAll(queue);
 
@@ -340,7 +333,7 @@ TEST(StartupFiles, StoringMidiSettingsWritesTheBankCacheAndOnlyChangedFiles)
                                   "\\@MidiLearnPane\\#MIDI_ASSIGN_MAP_CHANGED\\+" + n,
                                   "\\@MidiAssignMenu\\#MIDI_ASSIGN_MAP_CHANGED\\+" + n,
                               }));
-    EXPECT_EQ(notifications.calls, std::vector<std::string>{"8,0"});
+    EXPECT_EQ(notifications.calls, (std::vector<std::pair<std::int32_t, std::int32_t>>{{8, 0}}));
 
     // Nothing changed since: nothing is written again.
     const auto written = std::filesystem::last_write_time(bankCache());

@@ -19,6 +19,7 @@ using gs::test::bandLevel;
 using gs::test::captureLog;
 using gs::test::energyBetween;
 using gs::test::impulse;
+using gs::test::modelFor;
 using gs::test::powerSpectrum;
 using gs::test::PreparedNetwork;
 using gs::test::reverberationTime;
@@ -35,13 +36,6 @@ DelayNetControls wetOnly(float feedback)
     controls.dry = 0.0f;
     controls.wet = 100.0f;
     return controls;
-}
-
-DelayNetModel modelFor(const char* code)
-{
-    DelayNetModelBuilder builder;
-    captureLog([&] { builder.apply(code, std::strlen(code) + 1); });
-    return *builder.takeNewModel();
 }
 
 // The set-up lengths in another matrix set and routing.

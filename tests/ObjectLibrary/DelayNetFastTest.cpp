@@ -17,17 +17,11 @@ namespace {
 
 using gs::test::captureLog;
 using gs::test::impulse;
+using gs::test::modelFor;
 using gs::test::PreparedNetwork;
 using gs::test::StereoSignal;
 using gs::test::whiteNoise;
 using Path = PreparedNetwork::Path;
-
-DelayNetModel modelFor(const char* code)
-{
-    DelayNetModelBuilder builder;
-    captureLog([&] { builder.apply(code, std::strlen(code) + 1); });
-    return *builder.takeNewModel();
-}
 
 // Index of the first sample where the two differ in any bit, or -1.
 long firstDifference(const StereoSignal& a, const StereoSignal& b)

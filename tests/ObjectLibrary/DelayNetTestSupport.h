@@ -2,6 +2,8 @@
 // A prepared reverb network outside the engine, and the measurements the signal tests share.
 
 #include "ObjectLibrary/GS_DelayNetCore.h"
+#include "ObjectLibrary/GS_DelayNetHandover.h"
+#include "tests/support/LogCapture.h"
 
 #include <cmath>
 #include <complex>
@@ -39,6 +41,14 @@ inline StereoSignal impulse(std::size_t n)
     s.left[0] = 1.0f;
     s.right[0] = 1.0f;
     return s;
+}
+
+// The model a model code describes, built as the worker builds it (its log swallowed).
+inline DelayNetModel modelFor(const char* code)
+{
+    DelayNetModelBuilder builder;
+    captureLog([&] { builder.apply(code, std::strlen(code) + 1); });
+    return *builder.takeNewModel();
 }
 
 // One network in its own zeroed storage, prepared like the module prepares it.

@@ -1,7 +1,6 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
-#include "GlimmersetFrame/GS_STD.h"
-#include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/GS_PreferencesFile.h"
+#include "tests/ObjectLibrary/PreferencesProduct.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 
@@ -15,22 +14,8 @@
 namespace {
 
 using gs::test::captureLog;
-
-GS_ProcessDescription describe(const char* module)
-{
-    GS_ProcessDescription description{};
-    GS_STD::sprintf(description.manufacturer, "%s", "nolt");
-    GS_STD::sprintf(description.main, "%s", module);
-    GS_STD::sprintf(description.sub, "%s", module);
-    return description;
-}
-
-std::filesystem::path makerFolder()
-{
-    const SFolderNames names{"nolt", "", ""};
-    const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, SDirectoryMode::CreateMissing);
-    return folder ? std::filesystem::path(folder->string()) : std::filesystem::path();
-}
+using gs::test::describe;
+using gs::test::makerFolder;
 
 std::filesystem::path currentFile(const char* module)
 {

@@ -15,6 +15,8 @@
 #include "ObjectLibrary/GS_MIDIAssign.h"
 #include "ObjectLibrary/GS_Preferences.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "tests/GlimmersetFrame/EngineTestRig.h"
+#include "tests/ObjectLibrary/PreferencesProduct.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/TestViewInterface.h"
@@ -32,17 +34,8 @@
 namespace {
 
 using gs::test::captureLog;
-
-GS_ProcessDescription describe(const char* module, bool modSources = false, bool synth = false)
-{
-    GS_ProcessDescription description{};
-    GS_STD::sprintf(description.manufacturer, "%s", "nolt");
-    GS_STD::sprintf(description.main, "%s", module);
-    GS_STD::sprintf(description.sub, "%s", module);
-    description.hasModSources = modSources;
-    description.isSynth = synth;
-    return description;
-}
+using gs::test::describe;
+using gs::test::makerFolder;
 
 std::string valueOf(const AudioPrefValues& values, const char* key)
 {
@@ -61,13 +54,6 @@ std::vector<std::string> keysOf(const AudioPrefValues& values)
     std::vector<std::string> keys;
     for (std::int32_t i = 0; i < values.count; ++i) keys.emplace_back(values.get(i)->getKey());
     return keys;
-}
-
-std::filesystem::path makerFolder()
-{
-    const SFolderNames names{"nolt", "", ""};
-    const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, SDirectoryMode::CreateMissing);
-    return folder ? std::filesystem::path(folder->string()) : std::filesystem::path();
 }
 
 // --- records and value classes ---------------------------------------------------------------
@@ -239,14 +225,6 @@ TEST(AudioPreferences, ControlDefaultsReachTheParameterManager)
 
 // --- the product in a fresh process ----------------------------------------------------------
 
-struct Notifications {
-    std::vector<std::string> calls;
-    static void record(std::int32_t code, std::int32_t value, void* userData)
-    {
-        static_cast<Notifications*>(userData)->calls.push_back(std::to_string(code) + "," + std::to_string(value));
-    }
-};
-
 // An editor interface that writes what reaches the editor into the report.
 class ReportingView : public gs::test::TestViewInterface {
 public:
@@ -264,12 +242,12 @@ protected:
     }
 };
 
-std::unique_ptr<Quorivane_AudioMan> engageProduct(Notifications* notifications = nullptr)
+std::unique_ptr<Quorivane_AudioMan> engageProduct(gs::test::HostNotifications* notifications = nullptr)
 {
     auto engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
     engine->setHostName("TestHost");
     engine->setPluginAPI("VST3");
-    if (notifications != nullptr) engine->setHostCallback(&Notifications::record, notifications);
+    if (notifications != nullptr) engine->setHostCallback(&gs::test::HostNotifications::record, notifications);
     engine->engage();
     return engine;
 }
@@ -420,7 +398,7 @@ std::string entryText(const MidiAssignMap& map, std::int32_t i)
 
 GS_CHILD_SCENARIO(assignMessages)
 {
-    Notifications notifications;
+    gs::test::HostNotifications notifications;
     auto engine = engageProduct(&notifications);
     ReportingView view(engine.get());
     MidiAssignMap* map = engine->getInstanceRec()->preferences->getMidiAssignMap();
@@ -436,7 +414,7 @@ GS_CHILD_SCENARIO(assignMessages)
         view.processInterComMessages();
         report += std::string("-- ") + what + ": count " + std::to_string(map->entryCount) + " written " +
                   std::to_string(MidiAssignMap::writeCounter() - before) + " host";
-        for (const std::string& call : notifications.calls) report += " " + call;
+        for (const auto& [code, value] : notifications.calls) report += fmt::format(" {},{}", code, value);
         report += "\n" + view.events;
         if (map->entryCount > 0) report += entryText(*map, 0) + "\n";
     };

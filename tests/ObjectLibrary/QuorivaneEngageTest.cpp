@@ -5,6 +5,7 @@
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/RunLoop.h"
+#include "tests/GlimmersetFrame/EngineTestRig.h"
 #include "tests/GlimmersetFrame/ExitReport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/GS_TestSupport.h"
@@ -19,17 +20,10 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::HostNotifications;
 namespace ManualClock = gs::plat::ManualClock;
 
 constexpr std::uint64_t kMs = 1'000'000;
-
-struct Notifications {
-    std::vector<std::pair<std::int32_t, std::int32_t>> calls;
-    static void record(std::int32_t code, std::int32_t value, void* userData)
-    {
-        static_cast<Notifications*>(userData)->calls.emplace_back(code, value);
-    }
-};
 
 std::vector<std::string> childNames(GS_AudioObject* parent)
 {
@@ -56,14 +50,14 @@ protected:
             engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
             engine->setHostName("TestHost");
             engine->setPluginAPI(api);
-            engine->setHostCallback(&Notifications::record, &notifications);
+            engine->setHostCallback(&HostNotifications::record, &notifications);
             if (standAlone != nullptr) engine->setStandAloneHost(standAlone);
             engine->engage();
         });
     }
 
     std::unique_ptr<Quorivane_AudioMan> engine;
-    Notifications notifications;
+    HostNotifications notifications;
 };
 
 TEST_F(QuorivaneEngageTest, BuildsTheProductsTree)

@@ -25,7 +25,7 @@ using Section = GS_ControllerLayoutPageSection;
 using Page = GS_ControllerLayoutPage;
 
 // Parameter records whose published index is 100 + their number; the layout points at them.
-const GS_parameter* parameter(int number)
+const GS_parameter* layoutParameter(int number)
 {
     static std::deque<GS_parameter>& records = *new std::deque<GS_parameter>;
     while (records.size() <= static_cast<std::size_t>(number)) {
@@ -39,11 +39,11 @@ const GS_parameter* parameter(int number)
     return &records[static_cast<std::size_t>(number)];
 }
 
-Param knob(const std::string& name, int number) { return Param(name, parameter(number)); }
+Param knob(const std::string& name, int number) { return Param(name, layoutParameter(number)); }
 Param emptySlot(const std::string& name = "gap") { return Param(name, nullptr); }
 
 // One slot as "id/name/section/autoname,vflag" with "-" for an unset key.
-std::string describe(const ParameterAssignmetChunk& slot)
+std::string slotText(const ParameterAssignmetChunk& slot)
 {
     auto text = [&](ParameterAssignmetChunkProperty* key) {
         const MsgPackKeyValuePair* pair = slot.findProperty(key);
@@ -58,12 +58,12 @@ std::string describe(const ParameterAssignmetChunk& slot)
            + (vflag != nullptr ? (vflag->getBoolValue() ? "T" : "F") : "-");
 }
 
-std::vector<std::vector<std::string>> describe(const ControllerAssignmentChunk& chunk)
+std::vector<std::vector<std::string>> pageTexts(const ControllerAssignmentChunk& chunk)
 {
     std::vector<std::vector<std::string>> pages;
     for (const auto& page : chunk.getPages()) {
         std::vector<std::string> slots;
-        for (const ParameterAssignmetChunk& slot : page) slots.push_back(describe(slot));
+        for (const ParameterAssignmetChunk& slot : page) slots.push_back(slotText(slot));
         pages.push_back(slots);
     }
     return pages;
@@ -107,7 +107,7 @@ TEST(ControllerPageBuilder, FillsEightSlotsPerPageWithSectionsOnFirstFilledSlots
     for (const Case& c : cases) {
         captureLog([&] {
             ControllerAssignmentChunk chunk(c.layout.begin(), c.layout.end());
-            EXPECT_EQ(describe(chunk), c.expected) << c.what;
+            EXPECT_EQ(pageTexts(chunk), c.expected) << c.what;
         });
     }
 }
@@ -249,7 +249,7 @@ TEST(ControllerAssignmentChunk, FilePagesKeepAtMostEightSlots)
         ASSERT_EQ(chunk.getPages().size(), 1u) << c.what;
         ASSERT_EQ(chunk.getPages()[0].size(), c.kept) << c.what;
         if (c.kept > 0) {
-            EXPECT_EQ(describe(chunk.getPages()[0].back()), std::to_string(c.kept - 1) + "/n/-/--") << c.what;
+            EXPECT_EQ(slotText(chunk.getPages()[0].back()), std::to_string(c.kept - 1) + "/n/-/--") << c.what;
         }
         EXPECT_EQ(hex(writeToString(chunk)), hex(bytes("81 a3 \"ni8\" 91") + pageOf(static_cast<int>(c.kept))))
             << c.what;
@@ -262,7 +262,7 @@ TEST(ControllerAssignmentChunk, FileSlotsWithoutNameStayUnassigned)
     const std::string log = captureLog([&] {
         readBytes(chunk, bytes("81 a3 \"ni8\" 91 92 81 a2 \"id\" 05 81 a5 \"color\" 01"));
     });
-    EXPECT_EQ(describe(chunk), (std::vector<std::vector<std::string>>{{"5/unassigned/-/--", kUnassigned}}));
+    EXPECT_EQ(pageTexts(chunk), (std::vector<std::vector<std::string>>{{"5/unassigned/-/--", kUnassigned}}));
     EXPECT_NE(log.find("couldn't find definition for key \"color\""), std::string::npos) << log;
 }
 
@@ -313,7 +313,7 @@ TEST(ControllerAssignmentChunk, BuiltChunkReadsBackEqual)
         const std::string written = writeToString(built);
         ControllerAssignmentChunk read;
         readBytes(read, written);
-        EXPECT_EQ(describe(read), describe(built));
+        EXPECT_EQ(pageTexts(read), pageTexts(built));
         EXPECT_EQ(hex(writeToString(read)), hex(written));
     });
 }

@@ -22,9 +22,16 @@ namespace {
 
 using gs::test::bytes;
 using gs::test::captureLog;
+using gs::test::chunk;
 using gs::test::hex;
+using gs::test::kControllerMap;
+using gs::test::kPluginInfoMap;
+using gs::test::kSoundInfoMap;
+using gs::test::le32;
 using gs::test::makeTempDir;
 using gs::test::readFile;
+using gs::test::riff;
+using gs::test::versioned;
 using gs::test::writeFile;
 
 namespace fs = std::filesystem;
@@ -33,34 +40,6 @@ boost::filesystem::path boostPath(const fs::path& path) { return boost::filesyst
 
 // --- raw files ---------------------------------------------------------------------------------
 
-std::string le32(std::uint32_t value)
-{
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(value >> (8 * i));
-    return out;
-}
-
-// One chunk as it stands in a file: id, payload size, payload, a pad byte after an odd payload.
-std::string chunk(const std::string& id, const std::string& payload)
-{
-    std::string out = id + le32(static_cast<std::uint32_t>(payload.size())) + payload;
-    if (payload.size() % 2 != 0) out.push_back('\0');
-    return out;
-}
-
-std::string riff(const std::string& form, const std::vector<std::string>& chunks)
-{
-    std::string body = form;
-    for (const std::string& c : chunks) body += c;
-    return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
-}
-
-std::string versioned(const std::string& content, std::uint32_t version = 1) { return le32(version) + content; }
-
-const std::string kSoundInfoMap =
-    bytes("84 a4 \"name\" a4 \"Init\" a6 \"vendor\" a1 \"V\" aa \"deviceType\" a2 \"FX\" a9 \"bankchain\" 91 a1 \"B\"");
-const std::string kControllerMap = bytes("81 a3 \"ni8\" 91 91 82 a2 \"id\" 05 a4 \"name\" a3 \"Mix\"");
-const std::string kPluginInfoMap = bytes("81 a9 \"VST.magic\" ce 51 76 52 62");
 const std::string kState = "#cm=FDN\nMix=0.5\n";
 
 std::string nisi(const std::string& map = kSoundInfoMap, std::uint32_t version = 1) { return chunk("NISI", versioned(map, version)); }

@@ -21,40 +21,24 @@ namespace {
 
 using gs::test::bytes;
 using gs::test::captureLog;
+using gs::test::chunk;
+using gs::test::kControllerMap;
+using gs::test::kPluginInfoMap;
+using gs::test::kSoundInfoMap;
+using gs::test::le32;
+using gs::test::riff;
 using gs::test::StateRecorder;
+using gs::test::versioned;
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kPluginID = 0x6E6C5156;  // 'nlQV'
 
-std::string le32(std::uint32_t value)
-{
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(value >> (8 * i));
-    return out;
-}
-
-// A chunk as it stands in the file: id, size, version 1 and payload, a pad byte when odd.
-std::string chunk(const std::string& id, const std::string& content)
-{
-    const std::string payload = le32(1) + content;
-    std::string out = id + le32(static_cast<std::uint32_t>(payload.size())) + payload;
-    if (payload.size() % 2 != 0) out.push_back('\0');
-    return out;
-}
-
-std::string riff(const std::vector<std::string>& chunks)
-{
-    std::string body = "NIKS";
-    for (const std::string& c : chunks) body += c;
-    return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
-}
-
-const std::string kState = "#GS=1\nRange=2.5\n";
-const std::string kNisi = chunk("NISI", bytes("84 a4 \"name\" a4 \"Init\" a6 \"vendor\" a1 \"V\" aa \"deviceType\" a2 \"FX\" "
-                                               "a9 \"bankchain\" 91 a1 \"B\""));
-const std::string kNica = chunk("NICA", bytes("81 a3 \"ni8\" 91 91 82 a2 \"id\" 05 a4 \"name\" a3 \"Mix\""));
-const std::string kPlid = chunk("PLID", bytes("81 a9 \"VST.magic\" ce 51 76 52 62"));
-const std::string kPchk = chunk("PCHK", kState);
+// The product's own state, as PCHK carries it.
+const std::string kProductState = "#GS=1\nRange=2.5\n";
+const std::string kNisi = chunk("NISI", versioned(kSoundInfoMap));
+const std::string kNica = chunk("NICA", versioned(kControllerMap));
+const std::string kPlid = chunk("PLID", versioned(kPluginInfoMap));
+const std::string kPchk = chunk("PCHK", versioned(kProductState));
 
 fs::path writePreset(const fs::path& folder, const char* name, const std::string& content)
 {
@@ -67,16 +51,13 @@ fs::path writePreset(const fs::path& folder, const char* name, const std::string
 TEST(NKS_PresetState, ReadsThePluginStateOfAnNKSFile)
 {
     const fs::path folder = gs::test::makeTempDir("nks-state");
+    const std::string standard = riff("NIKS", {kNisi, kNica, kPlid, kPchk});
+    const std::string withoutId = riff("NIKS", {kNisi, kNica, chunk("PLID", versioned(bytes("80"))), kPchk});
+    const std::string emptyState = riff("NIKS", {kNisi, kNica, kPlid, chunk("PCHK", versioned(""))});
     captureLog([&] {
-        EXPECT_EQ(readNksPresetState(writePreset(folder, "a.nksf", riff({kNisi, kNica, kPlid, kPchk})).string(), kPluginID),
-                  kState);
-        EXPECT_EQ(readNksPresetState(writePreset(folder, "b.nksf", riff({kNisi, kNica, chunk("PLID", bytes("80")), kPchk}))
-                                         .string(),
-                                     kPluginID),
-                  kState);
-        EXPECT_EQ(readNksPresetState(writePreset(folder, "c.nksf", riff({kNisi, kNica, kPlid, chunk("PCHK", "")})).string(),
-                                     kPluginID),
-                  "");
+        EXPECT_EQ(readNksPresetState(writePreset(folder, "a.nksf", standard).string(), kPluginID), kProductState);
+        EXPECT_EQ(readNksPresetState(writePreset(folder, "b.nksf", withoutId).string(), kPluginID), kProductState);
+        EXPECT_EQ(readNksPresetState(writePreset(folder, "c.nksf", emptyState).string(), kPluginID), "");
     });
 }
 
@@ -96,9 +77,10 @@ TEST(NKS_PresetState, BrokenFilesThrowStandardExceptions)
         {"no RIFF file", "hello, world", "text.nksf", "Not a NKS file"},
         {"RIFF header only", "RIFF", "short.nksf", "Not a NKS file"},
         {"another form type", "RIFF" + le32(4) + "WAVE", "wave.nksf", "Not a NKS file"},
-        {"missing PCHK", riff({kNisi, kNica, kPlid}), "nopchk.nksf", "Broken NKS file (missing PCHK chunk)"},
-        {"missing NISI", riff({kNica, kPlid, kPchk}), "nonisi.nksf", "Broken NKS file (missing NISI chunk)"},
-        {"cut inside PCHK", riff({kNisi, kNica, kPlid, kPchk}).substr(0, 12 + kNisi.size() + kNica.size() + kPlid.size() + 10),
+        {"missing PCHK", riff("NIKS", {kNisi, kNica, kPlid}), "nopchk.nksf", "Broken NKS file (missing PCHK chunk)"},
+        {"missing NISI", riff("NIKS", {kNica, kPlid, kPchk}), "nonisi.nksf", "Broken NKS file (missing NISI chunk)"},
+        {"cut inside PCHK",
+         riff("NIKS", {kNisi, kNica, kPlid, kPchk}).substr(0, 12 + kNisi.size() + kNica.size() + kPlid.size() + 10),
          "cut.nksf", "Broken NKS file"},
     };
     for (const Case& c : cases) {
@@ -134,12 +116,12 @@ TEST(NKS_PresetState, EngineLoadsNKSPresetsThroughTheInstalledReader)
 
     for (const char* name : {"p.nksf", "p.nksfx"}) {
         recorder->reads.clear();
-        const fs::path path = writePreset(folder, name, riff({kNisi, kNica, kPlid, kPchk}));
+        const fs::path path = writePreset(folder, name, riff("NIKS", {kNisi, kNica, kPlid, kPchk}));
         bool answer = false;
         captureLog([&] { answer = engine->loadPreset(path.string()); });
         EXPECT_TRUE(answer) << name;
         ASSERT_EQ(recorder->reads.size(), 1u) << name;
-        EXPECT_EQ(recorder->reads[0].text, kState) << name;
+        EXPECT_EQ(recorder->reads[0].text, kProductState) << name;
         EXPECT_EQ(recorder->reads[0].level, 0) << name;
     }
 
@@ -149,8 +131,8 @@ TEST(NKS_PresetState, EngineLoadsNKSPresetsThroughTheInstalledReader)
         const char* reason;
     } broken[] = {
         {"text.nksf", "no RIFF here", "Not a NKS file"},
-        {"nopchk.nksfx", riff({kNisi, kNica, kPlid}), "Broken NKS file (missing PCHK chunk)"},
-        {"junk.nksf", riff({kNisi, kNica, kPlid}) + std::string(40, '\xff'), "Broken NKS file"},
+        {"nopchk.nksfx", riff("NIKS", {kNisi, kNica, kPlid}), "Broken NKS file (missing PCHK chunk)"},
+        {"junk.nksf", riff("NIKS", {kNisi, kNica, kPlid}) + std::string(40, '\xff'), "Broken NKS file"},
     };
     for (const Case& c : broken) {
         recorder->reads.clear();

@@ -15,7 +15,7 @@ namespace ak = gs::plat::appkit;
 
 namespace {
 
-ak::Event mouse(ak::EventType type, ak::Point at)
+ak::Event mouseAt(ak::EventType type, ak::Point at)
 {
     ak::Event e;
     e.type = type;
@@ -65,13 +65,13 @@ TEST_F(Widgets, AButtonFiresForAPressThatEndsOnIt)
     };
     const ak::Point in{50, 30}, out{150, 150};
     const Case cases[] = {
-        {"press and release on it", {mouse(ak::EventType::leftMouseDown, in), mouse(ak::EventType::leftMouseUp, in)}, true, 1},
-        {"released beside it", {mouse(ak::EventType::leftMouseDown, in), mouse(ak::EventType::leftMouseUp, out)}, true, 0},
+        {"press and release on it", {mouseAt(ak::EventType::leftMouseDown, in), mouseAt(ak::EventType::leftMouseUp, in)}, true, 1},
+        {"released beside it", {mouseAt(ak::EventType::leftMouseDown, in), mouseAt(ak::EventType::leftMouseUp, out)}, true, 0},
         {"dragged out and back",
-         {mouse(ak::EventType::leftMouseDown, in), mouse(ak::EventType::leftMouseDragged, out),
-          mouse(ak::EventType::leftMouseDragged, in), mouse(ak::EventType::leftMouseUp, in)},
+         {mouseAt(ak::EventType::leftMouseDown, in), mouseAt(ak::EventType::leftMouseDragged, out),
+          mouseAt(ak::EventType::leftMouseDragged, in), mouseAt(ak::EventType::leftMouseUp, in)},
          true, 1},
-        {"disabled", {mouse(ak::EventType::leftMouseDown, in), mouse(ak::EventType::leftMouseUp, in)}, false, 0},
+        {"disabled", {mouseAt(ak::EventType::leftMouseDown, in), mouseAt(ak::EventType::leftMouseUp, in)}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,8 +104,8 @@ TEST_F(Widgets, AButtonWhoseActionClosesItsDialogSurvivesTheRelease)
         box->release();  // the box and the button with it go while the button still handles the press
     });
     const ak::Point centre = button->convertPointToWindow({48, 12});
-    window.post(mouse(ak::EventType::leftMouseDown, centre));
-    window.post(mouse(ak::EventType::leftMouseUp, centre));
+    window.post(mouseAt(ak::EventType::leftMouseDown, centre));
+    window.post(mouseAt(ak::EventType::leftMouseUp, centre));
     EXPECT_TRUE(fired);
     EXPECT_TRUE(window.contentView()->subviews().empty());
 }

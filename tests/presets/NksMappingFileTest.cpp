@@ -9,12 +9,12 @@
 
 namespace {
 
-struct Loaded {
+struct LoadedMapping {
     gs::test::TagsDatabase db{false};
     std::string path;
     std::string log;
 
-    explicit Loaded(const std::string& mapping)
+    explicit LoadedMapping(const std::string& mapping)
     {
         GS_Tags::createTagDatabase(db.tags, "Quorivane_Presets");
         path = (db.folder / "Quorivane.nksmap").string();
@@ -29,7 +29,7 @@ struct Loaded {
 
 TEST(NksMappingFile, AnInstrumentFileWritesItsRules)
 {
-    Loaded loaded("Synth\nNKSVersion=1.5\nCategory,'Bass','Sub','Bass','Synth'\nMonoCategory,'Bass','Sub','Bass','Line'\n"
+    LoadedMapping loaded("Synth\nNKSVersion=1.5\nCategory,'Bass','Sub','Bass','Synth'\nMonoCategory,'Bass','Sub','Bass','Line'\n"
                   "Feature,'Mono','Monophonic'\nCharacter,'Bright','Bright'\nCategoryMode,'Pad','Warm','Airy'\n"
                   "Type,'Synth Pad','Basic'\nMode,'Synthetic'\n");
     EXPECT_EQ(loaded.setting("NKSKind"), 0);
@@ -44,7 +44,7 @@ TEST(NksMappingFile, AnInstrumentFileWritesItsRules)
 
 TEST(NksMappingFile, CommentsOnly)
 {
-    Loaded loaded("// a comment\n/ another\n");
+    LoadedMapping loaded("// a comment\n/ another\n");
     EXPECT_EQ(loaded.setting("NKSVersion"), 1);
     EXPECT_EQ(loaded.setting("NKSKind"), 1) << "kept from the table's creation";
     EXPECT_EQ(loaded.count("NKSTypes"), 0);
@@ -89,7 +89,7 @@ TEST(NksMappingFile, FaultyLinesAreReportedAndSkipped)
          "ERROR(line 3): '%d' is not a correct NKS mode! (mapped from character:'100%s {x}')\n", 1, "NKSCharacterModes", 0},
     };
     for (const Case& c : cases) {
-        Loaded loaded(c.mapping);
+        LoadedMapping loaded(c.mapping);
         std::string expected = c.messages + loaded.last() + std::to_string(c.errors) + " errors.\n";
         if (c.mapping.rfind("FX", 0) == 0) expected = "NKSMapping: FX\nNKSMapping: NKS Version 1.0\n" + expected;
         EXPECT_EQ(loaded.log, expected) << c.what;

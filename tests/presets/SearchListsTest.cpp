@@ -6,6 +6,7 @@
 #include "tests/presets/PresetScanFixture.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,7 +86,7 @@ TEST_F(SearchLists, AddingStoresTheRowAndTellsTheDelegates)
 TEST_F(SearchLists, HistoryKeepsTheNewestByTheTimeRule)
 {
     const std::int64_t now = std::time(nullptr);
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(history->insertItem(item(i, now - 100 + i, "s" + std::to_string(i))));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(history->insertItem(item(i, now - 100 + i, fmt::format("s{}", i))));
     ASSERT_TRUE(history->insertItem(item(10, now - 50, "eleventh")));
     EXPECT_EQ(history->getItems().size(), 10u);
     EXPECT_EQ(ids(*history), (std::vector<std::int64_t>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1})) << "newest first, oldest gone";
@@ -95,7 +96,7 @@ TEST_F(SearchLists, HistoryKeepsTheNewestByTheTimeRule)
 
     // Made within the current second, none is removed: the history then keeps eleven.
     history->performAction("Clear");
-    for (int i = 0; i < 11; ++i) history->addItem("n" + std::to_string(i), {}, {});
+    for (int i = 0; i < 11; ++i) history->addItem(fmt::format("n{}", i), {}, {});
     EXPECT_GE(history->getItems().size(), 10u);
 }
 

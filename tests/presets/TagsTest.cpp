@@ -43,12 +43,12 @@ void fillVocabulary(TagsDatabase& db, int kind = 1)
     db.tag(20002, "High end", 7);  // range 19999 .. 20002 covers Bass's tags as well
 }
 
-struct Loaded {
+struct LoadedVocabulary {
     TagsDatabase db;
     Description tags;
     std::string log;
 
-    explicit Loaded(int kind = 1)
+    explicit LoadedVocabulary(int kind = 1)
     {
         fillVocabulary(db, kind);
         GS_Sqlite::Database presets = db.attached();
@@ -65,7 +65,7 @@ struct Loaded {
 
 TEST(TagDescription, LoadReadsGroupsTagsAndSettings)
 {
-    Loaded loaded;
+    LoadedVocabulary loaded;
     const Description& tags = loaded.tags;
     EXPECT_EQ(loaded.log, "");
     ASSERT_EQ(tags.groups.size(), 8u);
@@ -100,15 +100,15 @@ TEST(TagDescription, LoadReadsGroupsTagsAndSettings)
 // An effect shows its features as its applications.
 TEST(TagDescription, FeaturesDisplayAsApplicationForEffects)
 {
-    EXPECT_EQ(Loaded(1).group("Features").displayName, "Application");
-    EXPECT_EQ(Loaded(0).group("Features").displayName, "Features");
-    EXPECT_EQ(Loaded(1).group("Character").displayName, "Character");
+    EXPECT_EQ(LoadedVocabulary(1).group("Features").displayName, "Application");
+    EXPECT_EQ(LoadedVocabulary(0).group("Features").displayName, "Features");
+    EXPECT_EQ(LoadedVocabulary(1).group("Character").displayName, "Character");
 }
 
 // Labels of tags in the browser and the search description.
 TEST(TagDescription, TagNamesInEveryMode)
 {
-    Loaded loaded;
+    LoadedVocabulary loaded;
     struct Case {
         std::int64_t id;
         std::int32_t mode;
@@ -139,7 +139,7 @@ TEST(TagDescription, TagNamesInEveryMode)
 // A typed tag list: category references when the group has sub-groups, else the group's own tags.
 TEST(TagDescription, ParseTagListResolvesNamesAndAliases)
 {
-    Loaded loaded;
+    LoadedVocabulary loaded;
     struct Case {
         const char* group;
         const char* text;
@@ -167,7 +167,7 @@ TEST(TagDescription, ParseTagListResolvesNamesAndAliases)
 
 TEST(TagDescription, FindersPreferNamesOverAliases)
 {
-    Loaded loaded;
+    LoadedVocabulary loaded;
     std::vector<GS_Tags::Tag> tags = {{1, "A", {"B"}}, {2, "B", {}}};
     EXPECT_EQ(GS_Tags::findTagByNameOrAlias(tags, "B")->tagID, 2);
     EXPECT_EQ(GS_Tags::findTagByNameOrAlias(tags, "b"), nullptr);

@@ -65,6 +65,13 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
+std::filesystem::path writeTempFile(const std::vector<std::uint8_t>& bytes, std::string_view name)
+{
+    const std::filesystem::path path = makeTempDir("file") / name;
+    writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return path;
+}
+
 bool registerChildScenario(const char* name, ChildScenario function)
 {
     scenarios()[name] = function;

@@ -9,6 +9,7 @@
 // first-instance behaviour) is tested in child scenarios: a function registered with
 // GS_CHILD_SCENARIO runs in a fresh process of the same test program, started by runChild.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ std::filesystem::path makeTempDir(std::string_view hint = "dir");
 
 void writeFile(const std::filesystem::path& path, std::string_view content);
 std::string readFile(const std::filesystem::path& path);
+
+// Writes `bytes` to a file `name` in a new folder of the sandbox and answers its path.
+std::filesystem::path writeTempFile(const std::vector<std::uint8_t>& bytes, std::string_view name);
 
 struct ChildResult {
     int exitCode = -1;  // the exit status, or 128 + signal number when a signal ended it

@@ -18,6 +18,10 @@ struct xcb_connection_t;
 
 namespace gs::test {
 
+// How long a test waits before it looks again at a display it waits for: a server starting or
+// ending, a window appearing.
+inline constexpr auto kDisplayPoll = std::chrono::milliseconds(10);
+
 class XvfbDisplay {
 public:
     struct Options {

@@ -27,14 +27,14 @@ using gs::plat::graphics::Image;
 using gs::plat::graphics::Point;
 using gs::plat::graphics::Rect;
 using gs::plat::graphics::Rgba;
-using gs::plat::text::Font;
 using gs::plat::text::Line;
+using gs::test::pinnedFont;
 
 constexpr int kWidth = 48, kHeight = 32;
 
 // A background of varied bytes, so that a blend over it shows in every channel.
-struct Surface {
-    Surface() : pixels(static_cast<std::size_t>(kWidth * kHeight * 4))
+struct VariedSurface {
+    VariedSurface() : pixels(static_cast<std::size_t>(kWidth * kHeight * 4))
     {
         for (std::size_t i = 0; i < pixels.size(); i += 4) {
             const auto alpha = static_cast<std::uint8_t>(96 + i / 4 % 7 * 20);
@@ -55,37 +55,35 @@ struct Surface {
 };
 
 // Device rectangles (rows counted from the top) of the clip; user space has y up.
-struct Box {
+struct ClipBox {
     int x0, y0, x1, y1;
     bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
 
-void clipToBoxes(Context& k, const std::vector<Box>& boxes)
+void clipToBoxes(Context& k, const std::vector<ClipBox>& boxes)
 {
     k.beginPath();
-    for (const Box& b : boxes)
+    for (const ClipBox& b : boxes)
         k.addRect({static_cast<double>(b.x0), static_cast<double>(kHeight - b.y1), static_cast<double>(b.x1 - b.x0),
                    static_cast<double>(b.y1 - b.y0)});
     k.clipToPath();
 }
 
 // Pixels inside one of `boxes` as drawn without clip, every other pixel as before.
-void expectClippedTo(const Surface& clipped, const Surface& unclipped, const std::vector<Box>& boxes, const char* what)
+void expectClippedTo(const VariedSurface& clipped, const VariedSurface& unclipped, const std::vector<ClipBox>& boxes, const char* what)
 {
-    const Surface untouched;
+    const VariedSurface untouched;
     int differing = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             bool inside = false;
-            for (const Box& b : boxes) inside = inside || b.holds(x, y);
+            for (const ClipBox& b : boxes) inside = inside || b.holds(x, y);
             const auto want = inside ? unclipped.at(x, y) : untouched.at(x, y);
             if (clipped.at(x, y) != want && differing++ < 3)
                 ADD_FAILURE() << what << ": pixel " << x << "," << y << (inside ? " inside" : " outside") << " the clip";
         }
     EXPECT_EQ(differing, 0) << what;
 }
-
-std::shared_ptr<const Font> dejaVu(double size) { return Font::make(gs::test::pinnedFace(), size); }
 
 TEST(ClipPieces, EveryKindOfDrawingPaintsInsideEachRectangleAsWithoutClip)
 {
@@ -99,7 +97,7 @@ TEST(ClipPieces, EveryKindOfDrawingPaintsInsideEachRectangleAsWithoutClip)
     const std::array<Rgba, 2> stops{Rgba{1, 0.5f, 0, 1}, Rgba{0, 0.2f, 1, 0.5f}};
     const auto gradient = Gradient::make(stops);
     ASSERT_TRUE(gradient);
-    const auto line = Line::make("Qv", dejaVu(20), {0.1f, 0.8f, 0.3f, 0.9f});
+    const auto line = Line::make("Qv", pinnedFont(20), {0.1f, 0.8f, 0.3f, 0.9f});
     ASSERT_TRUE(line);
 
     struct Case {
@@ -152,22 +150,22 @@ TEST(ClipPieces, EveryKindOfDrawingPaintsInsideEachRectangleAsWithoutClip)
          }},
     };
     // Two rectangles apart, and three of which two touch along an edge.
-    const std::vector<std::vector<Box>> clips = {
+    const std::vector<std::vector<ClipBox>> clips = {
         {{2, 3, 14, 12}, {30, 18, 45, 30}},
         {{0, 0, 10, 32}, {10, 10, 30, 20}, {40, 0, 48, 8}},
     };
-    for (const std::vector<Box>& clip : clips)
+    for (const std::vector<ClipBox>& clip : clips)
         for (const Case& c : cases) {
-            Surface unclipped, clipped;
+            VariedSurface unclipped, clipped;
             c.draw(*unclipped.context);
             clipToBoxes(*clipped.context, clip);
             c.draw(*clipped.context);
             // Twice: the second drawing paints from the coverage the first one kept.
-            Surface again;
+            VariedSurface again;
             clipToBoxes(*again.context, clip);
             c.draw(*again.context);
             c.draw(*again.context);
-            Surface twice;
+            VariedSurface twice;
             c.draw(*twice.context);
             c.draw(*twice.context);
             expectClippedTo(clipped, unclipped, clip, c.what);
@@ -178,7 +176,7 @@ TEST(ClipPieces, EveryKindOfDrawingPaintsInsideEachRectangleAsWithoutClip)
 // Clips taken inside a clip of rectangles, and a restore, as the editor takes them per control.
 TEST(ClipPieces, LaterClipsIntersectWithTheRectangles)
 {
-    const std::vector<Box> pieces = {{2, 2, 12, 12}, {30, 2, 40, 12}};
+    const std::vector<ClipBox> pieces = {{2, 2, 12, 12}, {30, 2, 40, 12}};
     auto fillAll = [](Context& k) {
         k.setFillColor(1, 1, 1, 1);
         k.fillRect({0, 0, kWidth, kHeight});
@@ -186,7 +184,7 @@ TEST(ClipPieces, LaterClipsIntersectWithTheRectangles)
     struct Case {
         const char* what;
         std::function<void(Context&)> clip;
-        std::vector<Box> painted;  // the pixels that must be painted; every other stays
+        std::vector<ClipBox> painted;  // the pixels that must be painted; every other stays
     };
     const Case cases[] = {
         {"a whole-pixel rectangle across one of them", [](Context& k) { k.clipToRect({8, kHeight - 10, 10, 6}); },
@@ -204,7 +202,7 @@ TEST(ClipPieces, LaterClipsIntersectWithTheRectangles)
          pieces},
     };
     for (const Case& c : cases) {
-        Surface clipped, full;
+        VariedSurface clipped, full;
         fillAll(*full.context);
         clipToBoxes(*clipped.context, pieces);
         c.clip(*clipped.context);
@@ -217,7 +215,7 @@ TEST(ClipPieces, AShapedClipInsideThemKeepsToBoth)
 {
     // A circle over both rectangles: inside the circle and a rectangle painted, the rest not;
     // a rectangle off the pixels the same way.
-    Surface s;
+    VariedSurface s;
     Context& k = *s.context;
     clipToBoxes(k, {{2, 2, 12, 12}, {30, 2, 40, 12}});
     k.beginPath();
@@ -226,7 +224,7 @@ TEST(ClipPieces, AShapedClipInsideThemKeepsToBoth)
     k.clipToRect({0, kHeight - 10.5, kWidth, 10});
     k.setFillColor(1, 1, 1, 1);
     k.fillRect({0, 0, kWidth, kHeight});
-    const Surface untouched;
+    const VariedSurface untouched;
     struct Probe {
         int x, y;
         bool painted;

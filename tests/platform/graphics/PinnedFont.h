@@ -17,4 +17,10 @@ inline std::shared_ptr<const gs::plat::text::Face> pinnedFace()
     return face;
 }
 
+// The pinned face at `size` pixels; null when the package is missing.
+inline std::shared_ptr<const gs::plat::text::Font> pinnedFont(double size)
+{
+    return gs::plat::text::Font::make(pinnedFace(), size);
+}
+
 }  // namespace gs::test

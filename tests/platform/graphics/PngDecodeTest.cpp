@@ -80,13 +80,6 @@ Bytes withDeclaredSize(Bytes png, std::uint32_t width, std::uint32_t height)
     return png;
 }
 
-std::string writeTemp(const Bytes& bytes, const char* name)
-{
-    const std::filesystem::path path = gs::test::makeTempDir("png") / name;
-    gs::test::writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return path.string();
-}
-
 struct Decoded {
     std::optional<gs::plat::imageio::DecodedImage> image;
     std::string log;
@@ -133,7 +126,7 @@ TEST(DecodePNG, EveryStoredFormArrivesAsStraightRGBA)
         {"16-bit channels reduce to 8", encode(2, 1, PNG_FORMAT_LINEAR_RGB_ALPHA, wide), 2, {0, 0, 0, 255, 255, 255, 255, 255}},
     };
     for (const Case& c : cases) {
-        const Decoded decoded = decodeCapturing(writeTemp(c.png, "form.png"));
+        const Decoded decoded = decodeCapturing(gs::test::writeTempFile(c.png, "form.png").string());
         ASSERT_TRUE(decoded.image) << c.why << ": " << decoded.log;
         EXPECT_EQ(decoded.image->width, c.width) << c.why;
         EXPECT_EQ(decoded.image->height, static_cast<int>(c.expected.size() / 4 / c.width)) << c.why;
@@ -158,7 +151,7 @@ TEST(DecodePNG, SizesAreJudgedAgainstTheLimitsBeforeDecoding)
         {"bytes one row beyond", 5, 6, {100, 100}, false},
     };
     for (const Case& c : cases) {
-        const std::string path = writeTemp(opaqueRGBA(c.width, c.height), "limits.png");
+        const std::string path = gs::test::writeTempFile(opaqueRGBA(c.width, c.height), "limits.png").string();
         const Decoded decoded = decodeCapturing(path, c.limits);
         EXPECT_EQ(decoded.image.has_value(), c.accepted) << c.why;
         if (!c.accepted) {
@@ -201,7 +194,7 @@ TEST(DecodePNG, MalformedFilesAreRefusedWithOneLine)
         {"declared width 2^31 - 1", withDeclaredSize(good, 0x7FFFFFFF, 0x7FFFFFFF), nullptr},
     };
     for (const Case& c : cases) {
-        const std::string path = writeTemp(c.bytes, "bad.png");
+        const std::string path = gs::test::writeTempFile(c.bytes, "bad.png").string();
         const Decoded decoded = decodeCapturing(path);
         EXPECT_FALSE(decoded.image) << c.why;
         const std::string head = "PNG '" + path + "' refused: ";

@@ -3,6 +3,7 @@
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/Text.h"
 #include "tests/platform/graphics/PinnedFont.h"
+#include "tests/platform/graphics/TestSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -13,40 +14,13 @@
 
 namespace {
 
-using gs::plat::graphics::Context;
 using gs::plat::graphics::Point;
 using gs::plat::graphics::Rect;
 using gs::plat::graphics::Rgba;
-using gs::plat::text::Font;
 using gs::plat::text::Line;
+using gs::test::pinnedFont;
 
-std::shared_ptr<const Font> dejaVu(double size)
-{
-    return Font::make(gs::test::pinnedFace(), size);
-}
-
-struct Surface {
-    Surface(int w, int h) : width(w), height(h), pixels(std::size_t(w) * h * 4, 0) { context = Context::bitmap(pixels.data(), w, h, w * 4); }
-    const std::uint8_t* at(int x, int y) const { return pixels.data() + (std::size_t(y) * width + x) * 4; }
-
-    // Columns and rows (memory rows, 0 at the top) that hold any ink; empty when none do.
-    struct Box {
-        int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-        bool empty() const { return right < 0; }
-    };
-    Box ink() const
-    {
-        Box box;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (at(x, y)[3] != 0) box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
-        return box;
-    }
-
-    int width, height;
-    std::vector<std::uint8_t> pixels;
-    std::unique_ptr<Context> context;
-};
+using Surface = gs::test::TestSurface;
 
 // The pixels the line's outlines reach when its baseline starts at `at` on a surface of
 // `height` rows (y up in user space, memory row 0 at the top).
@@ -82,7 +56,7 @@ void expectInkWithin(const Surface::Box& ink, const Surface::Box& outline, const
 TEST(TextDraw, InkLiesWhereTheOutlinesAre)
 {
     // A label at 12 px with its baseline 8 px above the bottom of a 200 x 20 surface.
-    const auto line = Line::make("Feedback", dejaVu(12), {0, 0, 0, 1});
+    const auto line = Line::make("Feedback", pinnedFont(12), {0, 0, 0, 1});
     ASSERT_TRUE(line);
     Surface surface(200, 20);
     surface.context->drawTextLine(*line, {0, 8});
@@ -96,22 +70,22 @@ TEST(TextDraw, GlyphInteriorGetsTheFillsOwnBytes)
     // An "I" at 40 px has a stem several pixels wide: its middle is fully covered, and a
     // fully covered pixel of text is the same as one of a whole-pixel rectangle fill.
     const Rgba orange{1, 0.5f, 0.25f, 0.8f};
-    const auto line = Line::make("I", dejaVu(40), orange);
+    const auto line = Line::make("I", pinnedFont(40), orange);
     Surface surface(80, 60);
     surface.context->drawTextLine(*line, {10, 10});
     surface.context->setFillColor(orange.red, orange.green, orange.blue, orange.alpha);
     surface.context->fillRect(Rect{60, 0, 4, 4});
 
     const Surface::Box stem = outlineBox(*line, {10, 10}, 60);
-    const std::uint8_t* inside = surface.at((stem.left + stem.right) / 2, (stem.top + stem.bottom) / 2);
-    const std::uint8_t* filled = surface.at(61, 58);
-    EXPECT_EQ(std::vector<int>(inside, inside + 4), std::vector<int>(filled, filled + 4));
+    const std::vector<int> inside = surface.at((stem.left + stem.right) / 2, (stem.top + stem.bottom) / 2);
+    const std::vector<int> filled = surface.at(61, 58);
+    EXPECT_EQ(inside, filled);
     EXPECT_EQ(filled[3], static_cast<int>(0.8f * 255));
 }
 
 TEST(TextDraw, TransformClipAndCurrentPathAreThoseOfTheContext)
 {
-    const auto line = Line::make("Quorivane", dejaVu(12), {0, 0, 0, 1});
+    const auto line = Line::make("Quorivane", pinnedFont(12), {0, 0, 0, 1});
 
     // A backing scale of 2 draws the same line twice as large, from outlines, not pixels.
     Surface doubled(200, 40);
@@ -137,7 +111,7 @@ TEST(TextDraw, TransformClipAndCurrentPathAreThoseOfTheContext)
 
     // An empty line draws nothing.
     Surface blank(20, 20);
-    blank.context->drawTextLine(*Line::make("", dejaVu(12), {0, 0, 0, 1}), {0, 5});
+    blank.context->drawTextLine(*Line::make("", pinnedFont(12), {0, 0, 0, 1}), {0, 5});
     EXPECT_TRUE(blank.ink().empty());
 }
 
@@ -148,7 +122,7 @@ namespace {
 // moved, clipped or transformed otherwise is drawn afresh.
 TEST(TextDraw, LinesDrawnAgainGiveTheBytesOfAFirstDrawing)
 {
-    const auto font = dejaVu(12);
+    const auto font = pinnedFont(12);
     ASSERT_NE(font, nullptr);
     const auto white = Line::make("Feedback 123", font, {1, 1, 1, 1});
     const auto amber = Line::make("Feedback 123", font, {0.9f, 0.6f, 0.2f, 0.8f});

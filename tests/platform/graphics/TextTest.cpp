@@ -103,13 +103,6 @@ std::vector<std::uint8_t> fileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::string writeTemp(const std::vector<std::uint8_t>& bytes, const char* name)
-{
-    const std::filesystem::path path = gs::test::makeTempDir("font") / name;
-    gs::test::writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    return path.string();
-}
-
 }  // namespace
 
 TEST(TextFace, PinnedFontIsInstalled)
@@ -170,7 +163,7 @@ TEST(TextFace, BadFontFilesAreRefusedWithOneLine)
         {"a collection pointing past the end", farCollection},
     };
     for (const Case& c : cases) {
-        const std::string path = writeTemp(c.bytes, "bad.ttf");
+        const std::string path = gs::test::writeTempFile(c.bytes, "bad.ttf").string();
         std::shared_ptr<const Face> face;
         const std::string log = captureStderr([&] { face = Face::fromFile(path); });
         EXPECT_FALSE(face) << c.why;
@@ -197,7 +190,7 @@ TEST(TextFace, DamagedTablesNeverCrashShapingOrOutlines)
     for (int round = 0; round < 12; ++round) {
         std::vector<std::uint8_t> bad = good;
         for (int i = 0; i < 400; ++i) bad[4096 + next() % (bad.size() - 4096)] = static_cast<std::uint8_t>(next() >> 24);
-        const std::string path = writeTemp(bad, "damaged.ttf");
+        const std::string path = gs::test::writeTempFile(bad, "damaged.ttf").string();
         std::shared_ptr<const Face> face;
         captureStderr([&] { face = Face::fromFile(path); });
         if (!face) continue;
