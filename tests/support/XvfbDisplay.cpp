@@ -25,7 +25,6 @@ namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(15);
 constexpr auto kStopLimit = std::chrono::seconds(5);
-constexpr auto kPoll = std::chrono::milliseconds(10);
 
 // The server's child-side end of the pipe it writes its display number into.
 constexpr int kDisplayFd = 3;
@@ -46,7 +45,7 @@ bool reaped(pid_t pid, std::chrono::steady_clock::duration limit)
         const pid_t done = waitpid(pid, nullptr, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kPoll);
+        std::this_thread::sleep_for(kXvfbPoll);
     }
 }
 
@@ -120,7 +119,7 @@ XvfbDisplay::XvfbDisplay(const Options& options)
             stop();
             return;
         }
-        std::this_thread::sleep_for(kPoll);
+        std::this_thread::sleep_for(kXvfbPoll);
     }
 }
 

@@ -18,6 +18,10 @@ struct xcb_connection_t;
 
 namespace gs::test {
 
+// How long the virtual-display helpers sleep between two looks at the server, a window or a
+// process they wait for.
+inline constexpr auto kXvfbPoll = std::chrono::milliseconds(10);
+
 class XvfbDisplay {
 public:
     struct Options {

@@ -13,7 +13,6 @@ namespace gs::test {
 
 namespace {
 
-constexpr auto kPoll = std::chrono::milliseconds(10);
 // How long the window stays after it appeared, so that the plug-in has finished opening.
 constexpr auto kSettle = std::chrono::seconds(1);
 
@@ -41,7 +40,7 @@ WindowedRun runUntilWindowEnds(XvfbDisplay& display, const std::string& program,
             else host.destroy(window);
             break;
         }
-        if (!run.windowFound) std::this_thread::sleep_for(kPoll);
+        if (!run.windowFound) std::this_thread::sleep_for(kXvfbPoll);
     }
     if (!run.windowFound) display.stop();
     child.join();
