@@ -27,7 +27,6 @@ using gs::plat::CFRelease;
 namespace {
 
 constexpr double kProjectLoadSeconds = 1.5;
-constexpr std::int32_t kValueNameBytes = 32;
 constexpr UInt32 kValueNamePropertySize = 40;
 constexpr UInt32 kRecordSize = sizeof(GS_parameter);
 constexpr UInt32 kModuleRecordSize = sizeof(GS_parameterModuleInfo);

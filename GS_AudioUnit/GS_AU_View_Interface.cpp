@@ -24,12 +24,10 @@ using Link = GS_AU_EngineLink;
 
 namespace {
 
-constexpr const char* kPresetList = "Presets";
 constexpr std::int32_t kModuleStateKind = 2;
 constexpr UInt32 kStateSizeAsked = 1000;
 constexpr Float32 kNotificationInterval = 0.1f;
 constexpr std::size_t kUnitNameBytes = 256;
-constexpr std::size_t kValueNameBytes = 32;
 // A complex parameter's bytes: its maximum, within what a parameter may reasonably hold.
 constexpr float kLargestComplexValue = 16.0f * 1024 * 1024;
 

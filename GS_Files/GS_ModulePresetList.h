@@ -36,6 +36,10 @@ namespace GS_DragDrop {
 class Session;
 }
 
+// The module name of the instance's main preset list: the one the wrappers' programs and the
+// editor's preset commands go through.
+inline constexpr const char* kPresetList = "Presets";
+
 // The text before the first "/" of `name` (the whole text when it has none).
 std::string moduleBaseName(const char* name);
 

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kPresetList = "Presets";
 constexpr const char* kTuningList = "Tuning";
 constexpr std::int32_t kTuningKind = 4;
 constexpr std::int32_t kModuleStateKind = 2;

@@ -8,6 +8,7 @@
 // a copy), and a damaged part costs only itself. The reader never stops with an error.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -39,7 +40,6 @@ constexpr std::int32_t kTokenLimit = 251;
 // Far above the 46 sources an engine can have.
 constexpr std::int32_t kMaxSourceMap = 4096;
 constexpr std::int32_t kProductNameLength = 32;
-constexpr std::int32_t kValueNameBytes = 32;
 constexpr float kDefaultSampleRate = 44100.0f;
 
 enum class Defaults { Undecided, On, Off };

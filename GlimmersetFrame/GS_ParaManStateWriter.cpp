@@ -9,6 +9,7 @@
 // and a "key=value" line per saved parameter, "#lock=module:key" behind a locked one.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -67,8 +68,6 @@ struct Name {
     const char* c_str() const { return text; }
     char text[33];
 };
-
-constexpr std::size_t kValueNameBytes = 32;
 
 // Halves away from zero, saturated to 32 bits; not a number gives 0.
 std::int32_t roundAway(float value)

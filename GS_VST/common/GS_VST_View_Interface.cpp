@@ -7,6 +7,7 @@
 #include "GS_VST/common/GS_VST_base.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
@@ -18,10 +19,7 @@
 
 namespace {
 
-constexpr const char* kPresetList = "Presets";
 constexpr const char* kPresetFileExtension = "fxp";
-// Entries of an engine's value-name table.
-constexpr std::size_t kValueNameBytes = 32;
 
 float readFloat(const void* value)
 {
