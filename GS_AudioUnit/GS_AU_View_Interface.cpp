@@ -42,7 +42,7 @@ void print(fmt::format_string<Args...> format, Args&&... args)
 }
 
 // Bytes of a complex parameter's value; 0 for a maximum that names no sensible size.
-UInt32 complexSize(const GS_parameter& record)
+UInt32 plausibleComplexSize(const GS_parameter& record)
 {
     const float maximum = record.maxValue;
     if (!(maximum >= 1.0f) || maximum > kLargestComplexValue) return 0;
@@ -497,7 +497,7 @@ void GS_AU_View_Interface::view_setParameter(std::int32_t index, const void* val
     if (record == nullptr || value == nullptr) return;
     const auto id = static_cast<AudioUnitPropertyID>(Link::kParameterValueBase + static_cast<UInt32>(index));
     if (isComplex(*record)) {
-        const OSStatus result = writeProperty(id, value, complexSize(*record));
+        const OSStatus result = writeProperty(id, value, plausibleComplexSize(*record));
         if (result != noErr) print("setting complex param err: {}\n", result);
     } else if (isAutomatable(*record)) {
         const AudioUnitParameter address = addressOf(*record);
@@ -522,7 +522,7 @@ void* GS_AU_View_Interface::getParameterValuePointer(std::int32_t index)
     if (record == nullptr) return nullptr;
     const auto id = static_cast<AudioUnitPropertyID>(Link::kParameterValueBase + static_cast<UInt32>(index));
     if (isComplex(*record)) {
-        const UInt32 size = complexSize(*record);
+        const UInt32 size = plausibleComplexSize(*record);
         if (size == 0) return nullptr;
         if (size > complexBuffer.size()) complexBuffer.resize(size);
         std::memset(complexBuffer.data(), 0, size);
@@ -630,7 +630,7 @@ void GS_AU_View_Interface::presentPresetChanged()
     std::string extension = presetExtension;
     if (const GS_parameter* file = findParameter("PCore", "PFile")) {
         const auto* text = static_cast<const char*>(getParameterValuePointer(file->ParamID));
-        const UInt32 size = complexSize(*file);
+        const UInt32 size = plausibleComplexSize(*file);
         if (text != nullptr && size > 0) {
             std::string presetName;
             std::string fileExtension;
