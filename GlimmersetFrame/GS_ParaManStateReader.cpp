@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr std::uint32_t kUnmentioned = GS_ParamFlags::stateMark;
 constexpr std::uint32_t kByteData = GS_ParamFlags::byteData;
 constexpr std::uint32_t kKeptBelowProjectLevel = GS_ParamFlags::locked | GS_ParamFlags::notInSnapshot;
 constexpr std::uint32_t kNoDefault =
