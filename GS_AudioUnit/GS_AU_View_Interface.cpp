@@ -24,7 +24,6 @@ using Link = GS_AU_EngineLink;
 
 namespace {
 
-constexpr std::int32_t kModuleStateKind = 2;
 constexpr UInt32 kStateSizeAsked = 1000;
 constexpr Float32 kNotificationInterval = 0.1f;
 constexpr std::size_t kUnitNameBytes = 256;
@@ -689,7 +688,8 @@ void GS_AU_View_Interface::setStateInfo(const void* bytes, std::size_t size, con
 {
     ignorePresetNotification = true;
     const ModulePresetList* list = findModulePresetList(listName);
-    GS_parameter* select = list != nullptr && list->getKind() == kModuleStateKind ? selectModule(listName, false) : nullptr;
+    const bool moduleList = list != nullptr && list->getKind() == ModulePresetList::kModuleStateKind;
+    GS_parameter* select = moduleList ? selectModule(listName, false) : nullptr;
     writeState(bytes, size);
     if (select != nullptr) {
         const float none = 0.0f;

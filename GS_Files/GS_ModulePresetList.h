@@ -48,6 +48,9 @@ std::string moduleBaseName(const char* name);
 // characters are not split: false, `name` and `extension` untouched.
 bool splitPresetFileName(const char* fileName, std::string& name, std::string& extension);
 
+// The preference group of the preset browser's settings.
+inline constexpr const char* kPresetBrowserGroup = "PresetBrowser";
+
 // The preset browser's twelve preference records (group "PresetBrowser", module id 0, scope 1,
 // options "NO", "YES"): "ShowJunk", "ShowEmptyFolders", "ShowTagInspector",
 // "ShowPresetInspector", "Always Save Into User Folder", "Generational Save",
@@ -121,7 +124,11 @@ private:
 
 class ModulePresetList {
 public:
-    // A list of `moduleName` (kind 2: one module's state; 4: tuning files) for the editor of
+    // List kinds besides the instance's own lists (0 and 1).
+    static constexpr std::int32_t kModuleStateKind = 2;  // one module's state
+    static constexpr std::int32_t kTuningKind = 4;       // tuning files
+
+    // A list of `moduleName` (kModuleStateKind or kTuningKind, say) for the editor of
     // `viewMan` (may be none). "ShowJunk" starts as the editor's store holds it.
     ModulePresetList(GS_ViewMan* viewMan, const char* moduleName, std::int32_t kind);
     virtual ~ModulePresetList();

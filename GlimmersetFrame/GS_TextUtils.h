@@ -60,6 +60,12 @@ void copyField(char (&out)[N], const char* field, std::size_t limit) noexcept
     out[text.size()] = '\0';
 }
 
+// `text`, or an empty text for null. [any thread]
+constexpr const char* orEmpty(const char* text) noexcept
+{
+    return text != nullptr ? text : "";
+}
+
 // Whether `c` continues a UTF-8 character (10xxxxxx), so that a cut before it would split one.
 // [any thread]
 constexpr bool isContinuationByte(char c) noexcept

@@ -5,6 +5,7 @@
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST/common/GS_VST_Editor.h"
 #include "GS_VST/common/GS_VST_base.h"
+#include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -20,13 +21,6 @@
 namespace {
 
 constexpr const char* kPresetFileExtension = "fxp";
-
-float readFloat(const void* value)
-{
-    float v = 0;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 
 // The value truncated toward zero, held inside int32 (NaN is 0).
 std::int32_t truncated(float v)

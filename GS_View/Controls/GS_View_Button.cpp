@@ -95,13 +95,6 @@ std::string_view makerDomain()
     return site;
 }
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 void copyCut(char* target, std::size_t capacity, const char* source)
 {
     const char* text = source != nullptr ? source : "";

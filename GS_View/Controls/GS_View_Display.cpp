@@ -76,13 +76,6 @@ constexpr std::uint32_t kBeamColour = 0x00CCFFDDu;
 constexpr std::uint32_t kBeamHighlight = 0xFFFFFFBBu;
 constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
 
-float readFloat(const void* v)
-{
-    float f;
-    std::memcpy(&f, v, sizeof f);
-    return f;
-}
-
 float rounded(float v) { return std::floor(v + 0.5f); }
 
 // A whole number for indices and ids: NaN is 0, the rest is limited to where float and int32

@@ -24,13 +24,6 @@ const FixedString32 kEncoderGraphics[] = {"EncoderRGBBackground"};
 // Pad mode draws its outline and its two washes this far inside each other.
 constexpr float kPadInset = 2;
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 // A colour component as paint: meters may stray outside 0..1 or be no number at all.
 float paintComponent(float c) { return c >= 0 ? (c <= 1 ? c : 1) : 0; }
 

@@ -34,13 +34,6 @@ constexpr std::uint32_t kSelectable = 0x20000;
 constexpr std::uint32_t kChecked = 0x40000;
 constexpr std::uint32_t kSeparator = 0x80000;
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 // A frame value a graphic can take: one that is not a number shows the first frame.
 float frameValue(float t) { return std::isfinite(t) ? t : 0.0f; }
 

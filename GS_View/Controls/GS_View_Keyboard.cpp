@@ -46,13 +46,6 @@ constexpr float kBlackHeightShare = 0.65f;
 // The black key's width as a share of the octave, plus two pixels.
 constexpr float kBlackWidthShare = 0.0785714f;
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 // The index among C# .. A# of a black semitone, -1 for a white one.
 std::int32_t blackIndex(std::int32_t s)
 {

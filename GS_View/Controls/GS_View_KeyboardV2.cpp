@@ -41,13 +41,6 @@ constexpr float kMostSkinWhiteKeys = 1000;
 
 constexpr std::int32_t kWhiteSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 // The index of noteVelocity a float names (notes 0 .. 128), -1 for none.
 std::int32_t velocitySlot(float value)
 {

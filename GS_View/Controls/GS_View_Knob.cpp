@@ -43,13 +43,6 @@ using GS_Modifiers::kControl;
 using GS_Modifiers::kOption;
 using GS_Modifiers::kShift;
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 // Degrees of the sweep from straight up, clockwise, for a drawn value p (0 .. 1).
 float sweepRadians(float p) { return (p - 0.5f) * 300.0f / 360.0f * 2.0f * std::numbers::pi_v<float>; }
 

@@ -39,13 +39,6 @@ constexpr std::uint32_t kTakesRepeatedChoice = 0x80000000u;
 using GS_Modifiers::kControl;
 using GS_Modifiers::kOption;
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 // x cut to a whole number inside 32 bits; not a number gives 0. Ranges and values come from
 // the instance, which outside input may shape, so no conversion may overflow.
 std::int32_t toStep(float x)

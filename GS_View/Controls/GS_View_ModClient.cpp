@@ -21,11 +21,6 @@ constexpr std::int32_t kOfferCommand = 16;
 constexpr std::uint32_t kSelectable = 0x20000;
 constexpr std::uint32_t kChecked = 0x40000;
 
-GS_View_Interface* editorOf(GS_ViewMan* viewMan)
-{
-    return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
-}
-
 // Whether the open change already holds a depth record of `record`: one gesture on the spot
 // keeps one record, however many drag or wheel events it takes.
 bool openChangeRecords(GS_ViewMan* viewMan, const GS_parameter* record)
@@ -106,7 +101,9 @@ void GS_View_ModClient::postDraw(GS_Context* context)
 {
     if (context == nullptr) return;
     if (isVisible(true) && depthParameter != nullptr) {
-        if (GS_View_Interface* editor = editorOf(viewMan)) lastDepth = editor->getParameterValue(depthParameter->ParamID, false);
+        if (GS_View_Interface* editor = editorInterfaceOf(viewMan)) {
+            lastDepth = editor->getParameterValue(depthParameter->ParamID, false);
+        }
         drawModulation(context, outerColour(), innerColour(), lastDepth);
     }
     GS_ViewControl::postDraw(context);
@@ -140,7 +137,7 @@ void GS_View_ModClient::MC_adjustMatrixParameter(float delta)
         GS_STD::printf("GS_View_ModClient::MC_adjustMatrixParameter /w nullptr");
         return;
     }
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     if (editor == nullptr || !std::isfinite(delta)) return;
     float value = editor->getParameterValue(depthParameter->ParamID, false) + delta * (spotFine ? 0.01f : 1.0f);
     // The depth stays in its parameter's range: the engine is not asked to hold more.
@@ -154,7 +151,7 @@ void GS_View_ModClient::MC_adjustMatrixParameter(float delta)
 
 void GS_View_ModClient::MC_createMenu(GS_Menu::Menu& model, GS_ViewControl*, GS_parameter* parameter)
 {
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     if (editor == nullptr || parameter == nullptr || (parameter->flags & kModTargetFlag) == 0) return;
     const char* list = editor->getModulatorList();
     const std::int32_t rows = editor->getNumModulators();
@@ -205,7 +202,9 @@ bool GS_View_ModClient::resetSpotDepth(const vec2& where)
     if (viewMan == nullptr || !isOnSpot(where) || !isVisible(true) || depthParameter == nullptr) return false;
     viewMan->addUndoObject(new GS_ViewControl_ParameterUndo(viewMan, "Reset Parameter", depthParameter, this));
     float value = depthParameter->defaultValue;
-    if (GS_View_Interface* editor = editorOf(viewMan)) editor->view_setParameter(depthParameter->ParamID, &value);
+    if (GS_View_Interface* editor = editorInterfaceOf(viewMan)) {
+        editor->view_setParameter(depthParameter->ParamID, &value);
+    }
     invalidate();
     return true;
 }

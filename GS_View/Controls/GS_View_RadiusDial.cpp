@@ -29,13 +29,6 @@ constexpr float kRadiusMeterThreshold = 1.0f;
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 }  // namespace
 
 GS_View_RadiusDial::GS_View_RadiusDial(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)

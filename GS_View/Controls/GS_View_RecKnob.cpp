@@ -37,13 +37,6 @@ constexpr std::int32_t kRowBytes = GS_ValueNameTable::kRowBytes;
 constexpr std::int32_t kOffsetCount = 16;
 constexpr std::int32_t kOffsetEntries[kOffsetCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 float clamp(float v, float lo, float hi)
 {
     if (v < lo) v = lo;

@@ -52,13 +52,6 @@ using GS_Modifiers::kControl;
 using GS_Modifiers::kOption;
 using GS_Modifiers::kShift;
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 void row(GS_PropertyDescriptor& r, std::int32_t kind, const char* name, void* member, float minimum, float maximum,
          float defaultValue, float step)
 {

@@ -42,13 +42,6 @@ constexpr float kMeterStep = 0.01f;
 // "Set AliasParam" offers the first parameter and this many after it.
 constexpr std::int32_t kAliasChoices = 31;
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 std::int32_t command(std::int32_t number) { return (number << 16) | kOwnCommand; }
 
 // An engine name field of 32 bytes, which need not be terminated; of an alias list only the

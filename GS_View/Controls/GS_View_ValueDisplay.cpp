@@ -27,13 +27,6 @@ enum GraphicSlot { kDisplayBackground, kDisplayValue };
 
 constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
 
-float readFloat(const void* v)
-{
-    float f;
-    std::memcpy(&f, v, sizeof f);
-    return f;
-}
-
 // Equal, or both not numbers: a parameter stuck at NaN must not redraw on every tick.
 bool sameValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
