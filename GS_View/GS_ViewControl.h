@@ -17,6 +17,7 @@
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_PreferencesView.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,16 @@ struct GS_ValueMenu;
 class GS_ViewMan;
 struct GS_MenuItem;
 class View_AbstractButtonActionProvider;
+
+// Kind lists of the ports that take one kind of parameter, shared by the controls' tables.
+namespace GS_PortKinds {
+inline constexpr std::int32_t kInteger[] = {k_int};
+inline constexpr std::int32_t kFloat[] = {k_float};
+inline constexpr std::int32_t kMeter[] = {k_meter};
+inline constexpr std::int32_t kComplexText[] = {k_complexText};
+inline constexpr std::int32_t kComplexDisplay[] = {k_complexDisplay};
+inline constexpr std::int32_t kCurve[] = {0x204};  // a curve's point data (a complex kind)
+}  // namespace GS_PortKinds
 
 struct GS_ViewControl_PortDescriptor {
     std::int32_t number;         // index within its table
@@ -72,6 +83,16 @@ public:
     static constexpr std::uint32_t kHiddenBit = 0x2000000;
     // A layer mask that takes every layer.
     static constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+    // Numbered messages every control hears: a control is going away (it sends this itself),
+    // and the view manager has set the editor up.
+    static constexpr std::int32_t kMessageControlGone = 38;
+    static constexpr std::int32_t kMessageViewInitialized = 74;
+    // Kinds of a menu item's command, the low 16 bits of its id (the item's number above
+    // them): a control's own items, and the items that offer a control or a formatter.
+    static constexpr std::int32_t kOwnCommand = 5;
+    static constexpr std::int32_t kOfferCommand = 16;
+    static constexpr std::int32_t menuCommand(std::int32_t number, std::int32_t kind) { return number * 65536 + kind; }
+    static constexpr std::int32_t ownCommand(std::int32_t number) { return menuCommand(number, kOwnCommand); }
 
     GS_ViewControl(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_ViewControl() override;

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr std::int32_t kIntegerTypes[] = {k_int};
-constexpr std::int32_t kMeterTypes[] = {k_meter};
 constexpr GS_ViewControl_PortDescriptor kEncoderPorts[GS_View_EncoderRGB::kPortCount] = {
-    {0, "EncoderRGB Position", 1, kIntegerTypes}, {1, "EncoderRGB R", 1, kMeterTypes},
-    {2, "EncoderRGB G", 1, kMeterTypes},          {3, "EncoderRGB B", 1, kMeterTypes},
-    {4, "EncoderRGB Button", 1, kIntegerTypes},
+    {0, "EncoderRGB Position", 1, GS_PortKinds::kInteger},
+    {1, "EncoderRGB R", 1, GS_PortKinds::kMeter},
+    {2, "EncoderRGB G", 1, GS_PortKinds::kMeter},
+    {3, "EncoderRGB B", 1, GS_PortKinds::kMeter},
+    {4, "EncoderRGB Button", 1, GS_PortKinds::kInteger},
 };
 const FixedString32 kEncoderGraphics[] = {"EncoderRGBBackground"};
 

@@ -17,9 +17,6 @@ namespace {
 
 constexpr std::uint32_t kModTargetFlag = 0x8;
 constexpr std::int32_t kValueRowBytes = 32;
-constexpr std::int32_t kOfferCommand = 16;
-constexpr std::uint32_t kSelectable = 0x20000;
-constexpr std::uint32_t kChecked = 0x40000;
 
 // Whether the open change already holds a depth record of `record`: one gesture on the spot
 // keeps one record, however many drag or wheel events it takes.
@@ -169,7 +166,7 @@ void GS_View_ModClient::MC_createMenu(GS_Menu::Menu& model, GS_ViewControl*, GS_
         // Choosing a source assigns it; choosing an assigned one takes the assignment away.
         GS_Menu::Action* action =
             model.addAction(title, [editor, source, target] { editor->getModulationSlotText(source, target, -1); });
-        action->flags |= GS_Menu::kCheckableFlag | (assigned ? GS_Menu::kCheckedFlag : 0u);
+        action->flags |= GS_Menu::checkableFlags(assigned);
     }
 }
 
@@ -184,8 +181,9 @@ void offerInControlSubmenu(GS_ViewControl& control, std::int32_t submenu, const 
 {
     GS_ViewMan* viewMan = control.getViewMan();
     if ((control.getEditState() & GS_ViewControl::kDisposeBit) != 0 || viewMan == nullptr) return;
-    viewMan->addMenuItem(submenu, submenu * 65536 + kOfferCommand, control.getName(), nullptr,
-                         kSelectable | (current == &control ? kChecked : 0u), &control);
+    const std::int32_t offer = GS_ViewControl::menuCommand(submenu, GS_ViewControl::kOfferCommand);
+    const std::uint32_t flags = GS_Menu::checkableFlags(current == &control);
+    viewMan->addMenuItem(submenu, offer, control.getName(), nullptr, flags, &control);
 }
 
 bool GS_View_ModClient::beginSpotDrag(const vec2& where, std::uint32_t modifiers)
