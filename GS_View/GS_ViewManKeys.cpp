@@ -22,7 +22,6 @@ constexpr std::int32_t kRunDown = 4;
 
 constexpr std::int32_t kPanelZLayer = 100;
 constexpr std::int32_t kGridMessage = 64;
-constexpr std::int32_t kViewInitialisedMessage = 74;
 constexpr std::int32_t kTextInputClosedMessage = 67;
 constexpr std::int32_t kCloneModeCount = 17;  // the highest clone mode
 
@@ -291,7 +290,7 @@ bool GS_ViewMan::togglePanel(std::int32_t key, const char* panelName)
     panel->setVisible(true, GS_ViewControl::kAllLayers, false);
     if (key != 'i') panel->setZLayer(kPanelZLayer);
     if ((key == 'i' || key == 'x') && setupRoot != nullptr)
-        setupRoot->receiveMessage(this, kViewInitialisedMessage, 0, &uiOptionWord);
+        setupRoot->receiveMessage(this, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
     panel->invalidate();
     return true;
 }

@@ -40,7 +40,6 @@ constexpr std::int32_t kEditorSetup = 7;
 constexpr std::int32_t kPreferencesMenu = 8;
 constexpr std::int32_t kInjectScript = 9;
 constexpr std::uint32_t kEditableMark = 0x10000;
-constexpr std::int32_t kViewInitialized = 74;
 constexpr std::int32_t kEditorStarted = 103;
 constexpr int kLocalDomain = 1;
 
@@ -196,7 +195,7 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
     }
 
     GS_STD::printf("GS_ViewMan::initialize before GS_Message_ViewInitialized %f", elapsedMs());
-    if (rootControl != nullptr) rootControl->sendToHost(0, kViewInitialized, 0, &uiOptionWord);
+    if (rootControl != nullptr) rootControl->sendToHost(0, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
     if (editorInterface != nullptr) editorInterface->sendInterComMessage("AudioMan", "COM_VIEW_INITIALIZED", "");
     GS_STD::printf("GS_ViewMan::initialize after GS_Message_ViewInitialized %f", elapsedMs());
 
@@ -386,7 +385,9 @@ void GS_ViewMan::loadScriptFile(std::int32_t index)
         fitViewToContent({origin->x, origin->y});
         rootControl->setVisible(true, GS_ViewControl::kAllLayers, false);
     }
-    if (rootControl != nullptr) rootControl->sendToHost(GS_GuiObject::kControlBit, kViewInitialized, 0, &uiOptionWord);
+    if (rootControl != nullptr) {
+        rootControl->sendToHost(GS_GuiObject::kControlBit, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
+    }
     const std::optional<std::filesystem::path> main = getPath(kMainScript);
     std::printf("done loading '%s'\n", main ? main->c_str() : "");
     std::fflush(stdout);
