@@ -27,7 +27,6 @@ using gs::plat::CFRelease;
 namespace {
 
 constexpr double kProjectLoadSeconds = 1.5;
-constexpr std::int32_t kValueNameBytes = 32;
 constexpr UInt32 kValueNamePropertySize = 40;
 constexpr UInt32 kRecordSize = sizeof(GS_parameter);
 constexpr UInt32 kModuleRecordSize = sizeof(GS_parameterModuleInfo);
@@ -54,7 +53,7 @@ std::int32_t truncatedInt(float value)
 }
 
 // A new string of at most `limit` bytes of `text`; bytes that are not UTF-8 become '?'.
-gs::plat::CFStringRef makeString(const char* text, std::size_t limit)
+gs::plat::CFStringRef makeBoundedString(const char* text, std::size_t limit)
 {
     std::string copy(text, strnlen(text, limit));
     if (gs::plat::CFStringRef string = gs::plat::CFStringCreateWithCString(copy.c_str(), gs::plat::kCFStringEncodingUTF8)) {
@@ -294,8 +293,8 @@ std::optional<OSStatus> GS_AU_EngineLink::getProperty(AudioUnitPropertyID id, Au
         if (module == nullptr) return kAudioUnitErr_InvalidProperty;
         const std::size_t longLength = strnlen(module->displayName, sizeof module->displayName);
         const bool useShort = info->inDesiredLength != 0 && info->inDesiredLength < static_cast<std::int32_t>(longLength);
-        info->outName = useShort ? makeString(module->shortID, sizeof module->shortID)
-                                 : makeString(module->displayName, longLength);
+        info->outName = useShort ? makeBoundedString(module->shortID, sizeof module->shortID)
+                                 : makeBoundedString(module->displayName, longLength);
         return info->outName != nullptr ? noErr : kAudioUnitErr_InvalidPropertyValue;
     }
     default: return std::nullopt;
@@ -462,7 +461,7 @@ OSStatus GS_AU_EngineLink::getParameterValueStrings(AudioUnitScope scope, AudioU
     if (count <= 0 || names == nullptr) return kAudioUnitErr_InvalidProperty;
     gs::plat::CFMutableArrayRef strings = gs::plat::CFArrayCreateMutable();
     for (std::int32_t k = 0; k < count; ++k) {
-        const gs::plat::CFStringRef name = makeString(names + static_cast<std::ptrdiff_t>(k) * kValueNameBytes, kValueNameBytes);
+        const gs::plat::CFStringRef name = makeBoundedString(names + static_cast<std::ptrdiff_t>(k) * kValueNameBytes, kValueNameBytes);
         gs::plat::CFArrayAppendValue(strings, name);
         guardedCFRelease(name, __FILE__, __LINE__);
     }
@@ -525,7 +524,7 @@ void GS_AU_EngineLink::hostNotification(std::int32_t kind, std::int32_t value)
         char name[256] = {};
         engine->getPresetName(name, sizeof name);
         name[sizeof name - 1] = '\0';
-        if (const gs::plat::CFStringRef string = makeString(name, sizeof name)) {
+        if (const gs::plat::CFStringRef string = makeBoundedString(name, sizeof name)) {
             setPresentPreset(string);
             guardedCFRelease(string, __FILE__, __LINE__);
         } else {

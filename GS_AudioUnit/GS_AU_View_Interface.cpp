@@ -24,12 +24,9 @@ using Link = GS_AU_EngineLink;
 
 namespace {
 
-constexpr const char* kPresetList = "Presets";
-constexpr std::int32_t kModuleStateKind = 2;
 constexpr UInt32 kStateSizeAsked = 1000;
 constexpr Float32 kNotificationInterval = 0.1f;
 constexpr std::size_t kUnitNameBytes = 256;
-constexpr std::size_t kValueNameBytes = 32;
 // A complex parameter's bytes: its maximum, within what a parameter may reasonably hold.
 constexpr float kLargestComplexValue = 16.0f * 1024 * 1024;
 
@@ -44,7 +41,7 @@ void print(fmt::format_string<Args...> format, Args&&... args)
 }
 
 // Bytes of a complex parameter's value; 0 for a maximum that names no sensible size.
-UInt32 complexSize(const GS_parameter& record)
+UInt32 plausibleComplexSize(const GS_parameter& record)
 {
     const float maximum = record.maxValue;
     if (!(maximum >= 1.0f) || maximum > kLargestComplexValue) return 0;
@@ -499,7 +496,7 @@ void GS_AU_View_Interface::view_setParameter(std::int32_t index, const void* val
     if (record == nullptr || value == nullptr) return;
     const auto id = static_cast<AudioUnitPropertyID>(Link::kParameterValueBase + static_cast<UInt32>(index));
     if (isComplex(*record)) {
-        const OSStatus result = writeProperty(id, value, complexSize(*record));
+        const OSStatus result = writeProperty(id, value, plausibleComplexSize(*record));
         if (result != noErr) print("setting complex param err: {}\n", result);
     } else if (isAutomatable(*record)) {
         const AudioUnitParameter address = addressOf(*record);
@@ -524,7 +521,7 @@ void* GS_AU_View_Interface::getParameterValuePointer(std::int32_t index)
     if (record == nullptr) return nullptr;
     const auto id = static_cast<AudioUnitPropertyID>(Link::kParameterValueBase + static_cast<UInt32>(index));
     if (isComplex(*record)) {
-        const UInt32 size = complexSize(*record);
+        const UInt32 size = plausibleComplexSize(*record);
         if (size == 0) return nullptr;
         if (size > complexBuffer.size()) complexBuffer.resize(size);
         std::memset(complexBuffer.data(), 0, size);
@@ -632,7 +629,7 @@ void GS_AU_View_Interface::presentPresetChanged()
     std::string extension = presetExtension;
     if (const GS_parameter* file = findParameter("PCore", "PFile")) {
         const auto* text = static_cast<const char*>(getParameterValuePointer(file->ParamID));
-        const UInt32 size = complexSize(*file);
+        const UInt32 size = plausibleComplexSize(*file);
         if (text != nullptr && size > 0) {
             std::string presetName;
             std::string fileExtension;
@@ -691,7 +688,8 @@ void GS_AU_View_Interface::setStateInfo(const void* bytes, std::size_t size, con
 {
     ignorePresetNotification = true;
     const ModulePresetList* list = findModulePresetList(listName);
-    GS_parameter* select = list != nullptr && list->getKind() == kModuleStateKind ? selectModule(listName, false) : nullptr;
+    const bool moduleList = list != nullptr && list->getKind() == ModulePresetList::kModuleStateKind;
+    GS_parameter* select = moduleList ? selectModule(listName, false) : nullptr;
     writeState(bytes, size);
     if (select != nullptr) {
         const float none = 0.0f;

@@ -6,6 +6,7 @@
 #include "GS_AudioUnit/GS_AU_MusicalTime.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_RenderSupport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/machine/FloatingPointMode.h"
 
@@ -16,7 +17,6 @@ using namespace gs::auk;
 
 namespace {
 
-constexpr UInt32 kHostChannels = 16;
 constexpr std::uint16_t kMaxNoteCount = 0xFFFF;
 
 float* bufferData(const AudioBufferList& list, UInt32 buffer) noexcept
@@ -94,6 +94,7 @@ OSStatus GlimmersetMD::Render12001(AudioUnitRenderActionFlags& ioActionFlags, co
     const AudioBufferList& mainList = main->GetBufferList();
     const UInt32 buffers = mainList.mNumberBuffers;
     const UInt32 channelsPerBus = description.channelsPerBus;
+    constexpr UInt32 channelPointers = gs::render::kHostChannels;
     UInt32 slots = 1;
     if (channelsPerBus == 2) {
         if (buffers > 0) {
@@ -105,9 +106,9 @@ OSStatus GlimmersetMD::Render12001(AudioUnitRenderActionFlags& ioActionFlags, co
         if (buffers > 0) sync->outputs[0] = bufferData(mainList, 0);
         if (buffers >= 2) GS_STD::printf("ALERT! GlimmersetMD::AUMDRender numOutChannels is %d", buffers);
     }
-    for (UInt32 bus = 1; bus < description.outputBusses && slots <= kHostChannels - 1; ++bus) {
+    for (UInt32 bus = 1; bus < description.outputBusses && slots <= channelPointers - 1; ++bus) {
         // A bus's slots end at the last of the 16 channel pointers.
-        const UInt32 busSlots = std::min(channelsPerBus, kHostChannels - slots);
+        const UInt32 busSlots = std::min(channelsPerBus, channelPointers - slots);
         std::fill_n(sync->outputs + slots, busSlots, nullptr);
         AUOutputElement* output = GetOutput(bus);
         if (output->NumberChannels() > 0) {

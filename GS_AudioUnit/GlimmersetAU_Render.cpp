@@ -6,6 +6,7 @@
 #include "GS_AudioUnit/GS_AU_MusicalTime.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_RenderSupport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/machine/FloatingPointMode.h"
 
@@ -17,15 +18,15 @@ using namespace gs::auk;
 
 namespace {
 
-constexpr UInt32 kHostChannels = 16;
 constexpr UInt8 kSustainController = 64;
 
 // Copies the data pointers of the first `count` buffers into `channels` (16 slots): the rest
 // become null, and a single channel feeds both sides of a stereo pair.
 void takeChannels(float** channels, const AudioBufferList& list, UInt32 count) noexcept
 {
-    count = std::min({count, list.mNumberBuffers, kHostChannels});
-    for (UInt32 c = 0; c < kHostChannels; ++c) {
+    constexpr UInt32 slots = gs::render::kHostChannels;
+    count = std::min({count, list.mNumberBuffers, slots});
+    for (UInt32 c = 0; c < slots; ++c) {
         channels[c] = c < count ? static_cast<float*>(list.mBuffers[c].mData) : nullptr;
     }
     if (count == 1) channels[1] = channels[0];

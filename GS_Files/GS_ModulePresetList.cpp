@@ -16,14 +16,6 @@
 
 namespace {
 
-constexpr const char* kGroup = "PresetBrowser";
-
-void copyField(char (&target)[32], const char* source)
-{
-    std::memset(target, 0, sizeof target);
-    std::strncpy(target, source, sizeof target - 1);
-}
-
 const PreferenceRecord& recordOf(const char* key)
 {
     const PreferenceRecord* records = presetBrowserPreferenceRecords();
@@ -80,9 +72,9 @@ const PreferenceRecord* presetBrowserPreferenceRecords()
         };
         auto* records = new PreferenceRecord[kPresetBrowserPreferenceCount]{};  // lives with the process
         for (std::int32_t i = 0; i < kPresetBrowserPreferenceCount; ++i) {
-            copyField(records[i].group, kGroup);
-            copyField(records[i].key, rows[i].key);
-            copyField(records[i].defaultValue, rows[i].defaultValue);
+            copyTextField(records[i].group, kPresetBrowserGroup);
+            copyTextField(records[i].key, rows[i].key);
+            copyTextField(records[i].defaultValue, rows[i].defaultValue);
             records[i].id = 0;
             records[i].scope = 1;
             records[i].options = noYesOptions;
@@ -127,7 +119,7 @@ ModulePresetList::ModulePresetList(GS_ViewMan* owner, const char* name, std::int
       showJunk(&recordOf("ShowJunk"), nullptr)
 {
     if (viewMan == nullptr) return;
-    const char* stored = viewMan->getPreference(kGroup, "ShowJunk", 0);
+    const char* stored = viewMan->getPreference(kPresetBrowserGroup, "ShowJunk", 0);
     showJunk.value = stored != nullptr && std::strcmp(stored, showJunk.textFor(true)) == 0;
 }
 
@@ -180,15 +172,15 @@ std::int32_t ModulePresetList::loadPreviousPreset() { return -1; }
 
 void ModulePresetList::hideEmptyFolders()
 {
-    if (viewMan != nullptr) viewMan->setPreference(kGroup, "ShowEmptyFolders", "NO", 0, 1, true);
+    if (viewMan != nullptr) viewMan->setPreference(kPresetBrowserGroup, "ShowEmptyFolders", "NO", 0, 1, true);
 }
 
 void ModulePresetList::toggleShowTagInspector()
 {
     if (viewMan == nullptr) return;
-    const char* shown = viewMan->getPreferenceOrDefault(kGroup, "ShowTagInspector", 0, "YES", 1);
+    const char* shown = viewMan->getPreferenceOrDefault(kPresetBrowserGroup, "ShowTagInspector", 0, "YES", 1);
     const bool on = shown != nullptr && std::strcmp(shown, "YES") == 0;
-    viewMan->setPreference(kGroup, "ShowTagInspector", on ? "NO" : "YES", 0, 1, true);
+    viewMan->setPreference(kPresetBrowserGroup, "ShowTagInspector", on ? "NO" : "YES", 0, 1, true);
 }
 
 void ModulePresetList::refreshSelectedFolder() {}

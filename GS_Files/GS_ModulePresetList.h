@@ -36,6 +36,10 @@ namespace GS_DragDrop {
 class Session;
 }
 
+// The module name of the instance's main preset list: the one the wrappers' programs and the
+// editor's preset commands go through.
+inline constexpr const char* kPresetList = "Presets";
+
 // The text before the first "/" of `name` (the whole text when it has none).
 std::string moduleBaseName(const char* name);
 
@@ -43,6 +47,9 @@ std::string moduleBaseName(const char* name);
 // first character (no such dot: the whole text and an empty extension). Names shorter than 5
 // characters are not split: false, `name` and `extension` untouched.
 bool splitPresetFileName(const char* fileName, std::string& name, std::string& extension);
+
+// The preference group of the preset browser's settings.
+inline constexpr const char* kPresetBrowserGroup = "PresetBrowser";
 
 // The preset browser's twelve preference records (group "PresetBrowser", module id 0, scope 1,
 // options "NO", "YES"): "ShowJunk", "ShowEmptyFolders", "ShowTagInspector",
@@ -117,7 +124,11 @@ private:
 
 class ModulePresetList {
 public:
-    // A list of `moduleName` (kind 2: one module's state; 4: tuning files) for the editor of
+    // List kinds besides the instance's own lists (0 and 1).
+    static constexpr std::int32_t kModuleStateKind = 2;  // one module's state
+    static constexpr std::int32_t kTuningKind = 4;       // tuning files
+
+    // A list of `moduleName` (kModuleStateKind or kTuningKind, say) for the editor of
     // `viewMan` (may be none). "ShowJunk" starts as the editor's store holds it.
     ModulePresetList(GS_ViewMan* viewMan, const char* moduleName, std::int32_t kind);
     virtual ~ModulePresetList();

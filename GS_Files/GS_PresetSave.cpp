@@ -29,10 +29,8 @@
 
 namespace {
 
-constexpr const char* kGroup = "PresetBrowser";
 constexpr const char* kUserFolder = "User";
 constexpr const char* kLocalFolder = "Local";
-constexpr std::int32_t kModuleStateKind = 2;
 constexpr std::int32_t kPresetChangedMessage = 70;      // 'F'
 constexpr std::int32_t kPresetNameChangedMessage = 63;  // '?'
 constexpr std::int32_t kFolderTreeRefreshMessage = 117;  // 'u'
@@ -54,7 +52,6 @@ void writeBytes(const boost::filesystem::path& temporary, const std::vector<std:
 }
 
 // A text of a fixed-size field, without reading past it.
-std::string_view fieldText(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
 // The preset folder of a module: its name up to the first "/", without trailing blanks and
 // digits; the envelopes of either kind share one.
@@ -125,7 +122,7 @@ std::string parameterText(GS_View_Interface* editor, const GS_parameter* record)
     const auto* text = static_cast<const char*>(editor->getParameterValuePointer(record->ParamID));
     if (text == nullptr) return {};
     const auto capacity = static_cast<std::size_t>(record->maxValue > 0 ? record->maxValue : 0);
-    return std::string(fieldText(text, capacity));
+    return std::string(GS_STD::fieldText(text, capacity));
 }
 
 // "0Instnc" is 1 while the state for a file is taken, and 0 again on every way out.
@@ -227,13 +224,13 @@ std::vector<PresetSaveFolder> ModulePresetList::getDomainFolders() const
     std::vector<PresetSaveFolder> folders;
     if (viewMan == nullptr) return folders;
     const GS_ProcessDescription& description = viewMan->getProcessDescription();
-    const SFolderNames names{fieldText(description.manufacturer, sizeof description.manufacturer),
-                             fieldText(description.main, sizeof description.main),
-                             fieldText(description.sub, sizeof description.sub)};
+    const SFolderNames names{GS_STD::fieldText(description.manufacturer, sizeof description.manufacturer),
+                             GS_STD::fieldText(description.main, sizeof description.main),
+                             GS_STD::fieldText(description.sub, sizeof description.sub)};
     auto add = [&](const char* name, const std::optional<boost::filesystem::path>& directory) {
         if (directory) folders.push_back({std::string("/") + name, *directory});
     };
-    if (kind == kModuleStateKind) {
+    if (kind == ModulePresetList::kModuleStateKind) {
         add(kLocalFolder, SFindModuleDirectory(1, names.manufacturer, names.main, names.sub,
                                                presetFolderNameForModule(moduleName), SDirectoryMode::ExistingOnly));
     } else if (kind == 0 || kind == 1) {
@@ -277,9 +274,10 @@ std::optional<PresetSaveFolder> ModulePresetList::getDefaultSaveFolder() const
     if (!choice) choice = findSaveFolder(std::string("/") + kLocalFolder);
     if (!choice) return std::nullopt;
 
-    const char* always = viewMan != nullptr
-                             ? viewMan->getPreferenceOrDefault(kGroup, "Always Save Into User Folder", 0, "YES", 1)
-                             : "YES";
+    const char* always =
+        viewMan != nullptr
+            ? viewMan->getPreferenceOrDefault(kPresetBrowserGroup, "Always Save Into User Folder", 0, "YES", 1)
+            : "YES";
     if (always != nullptr && std::strcmp(always, "YES") == 0 && !noUserFolderSave) {
         const std::string user = std::string("/") + kUserFolder;
         if (!coversPath(user, choice->dbPath))
@@ -349,7 +347,7 @@ bool ModulePresetList::savePreset(const char* name, std::int32_t noQuestion, std
 
     if (kind == 0 || kind == 1)
         return savePatch(trimmed, noQuestion != 0, exportOnly != 0, static_cast<const PresetSaveFolder*>(folder));
-    if (kind == kModuleStateKind) return saveModulePreset(trimmed);
+    if (kind == ModulePresetList::kModuleStateKind) return saveModulePreset(trimmed);
     GS_STD::printf("save preset: a list of kind %d saves no presets", kind);
     return false;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSource = "GS_Files/GS_String";
+constexpr const char* kStringSource = "GS_Files/GS_String";
 
 std::size_t unitCount(const char16_t* units) { return std::char_traits<char16_t>::length(units); }
 
@@ -93,7 +93,7 @@ void GS_String::getCString(char* target, int size) const
 
 void GS_String::append(const char16_t* text)
 {
-    GS_ASSERT(text != nullptr, kSource, 606, "parameter error");
+    GS_ASSERT(text != nullptr, kStringSource, 606, "parameter error");
     checkValid();
 
     std::size_t current = unitCount(buffer);
@@ -120,4 +120,4 @@ int GS_String::length() const
     return static_cast<int>(unitCount(buffer));
 }
 
-void GS_String::checkValid() const { GS_ASSERT(buffer != nullptr, kSource, 175, "string not valid"); }
+void GS_String::checkValid() const { GS_ASSERT(buffer != nullptr, kStringSource, 175, "string not valid"); }

@@ -8,12 +8,6 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr const char* kPresetList = "Presets";
-
-}  // namespace
-
 GS_Base_View_Interface::GS_Base_View_Interface(GS_AudioMan* audioMan) : GS_Bridge_View_Interface(audioMan)
 {
     GS_STD::printf("GS_Base_View_Interface::GS_Base_View_Interface()");

@@ -11,6 +11,7 @@
 #include "GlimmersetFrame/GS_Exception.h"
 #include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_RenderSupport.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 #include "GlimmersetFrame/GS_HostTransport.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -28,7 +29,6 @@ using namespace gs::vst3;
 
 namespace {
 
-constexpr std::int32_t kHostChannels = 16;
 constexpr std::size_t kHostNameBytes = 256;
 
 // An address as the log prints it: its low 32 bits as a number.
@@ -390,14 +390,14 @@ void GS_VST3_Processor::processAudio(ProcessData& data) noexcept
                 record.inputs[0] = nullptr;
                 record.inputs[1] = nullptr;
             } else {
-                const int32 taken = std::min(inputChannels, kHostChannels);
-                for (int32 c = 0; c < kHostChannels; ++c) {
+                const int32 taken = std::min(inputChannels, gs::render::kHostChannels);
+                for (int32 c = 0; c < gs::render::kHostChannels; ++c) {
                     record.inputs[c] =
                         c < taken && input->channelBuffers32 != nullptr ? input->channelBuffers32[c] : nullptr;
                 }
             }
-            const int32 taken = std::min(output->numChannels, kHostChannels);
-            for (int32 c = 0; c < kHostChannels; ++c) {
+            const int32 taken = std::min(output->numChannels, gs::render::kHostChannels);
+            for (int32 c = 0; c < gs::render::kHostChannels; ++c) {
                 record.outputs[c] = c < taken ? output->channelBuffers32[c] : nullptr;
             }
             if (taken == 1) record.outputs[1] = record.outputs[0];

@@ -11,6 +11,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Exception.h"
 #include "GlimmersetFrame/GS_HostNumbers.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
@@ -23,7 +24,6 @@ using namespace gs::vst3;
 
 namespace {
 
-constexpr std::size_t kValueNameBytes = 32;
 constexpr std::size_t kValueNameChars = 127;
 constexpr ParamValue kNoRecord = 2.0;
 

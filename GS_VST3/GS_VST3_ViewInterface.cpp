@@ -33,7 +33,6 @@ namespace {
 
 // The platform types this view takes: our headless host view's and a Linux host's X11 window.
 constexpr const char* kHeadlessViewType = "NSView";
-constexpr const char* kPresetList = "Presets";
 // Each entry of an engine's table of value names.
 constexpr std::size_t kValueNameLength = 32;
 // Record flags whose parameters a loaded state does not hand to the controls.

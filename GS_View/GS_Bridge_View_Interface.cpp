@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kPresetList = "Presets";
-
 // Chunk magic, program magic of an opaque chunk, and the header bytes that precede the state.
 constexpr std::uint32_t kChunkMagic = 0x43636E4B;    // "CcnK"
 constexpr std::uint32_t kOpaqueProgram = 0x46504368;  // "FPCh"

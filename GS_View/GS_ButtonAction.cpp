@@ -4,6 +4,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +12,6 @@
 namespace {
 
 constexpr const char* kDelimiter = "->";
-
-const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
@@ -28,10 +27,11 @@ View_ButtonAction::~View_ButtonAction() = default;
 
 void View_ButtonAction::setName(const char* name)
 {
-    actionName = orEmpty(name);
+    actionName = GS_STD::orEmpty(name);
     fullName.clear();
     if (provider != nullptr)
-        fullName = orEmpty(useTypeName != 0 ? provider->getActionProviderTypeName() : provider->getActionProviderName());
+        fullName = GS_STD::orEmpty(useTypeName != 0 ? provider->getActionProviderTypeName()
+                                                    : provider->getActionProviderName());
     fullName += ":";
     fullName += actionName;
 }
@@ -101,7 +101,7 @@ void View_ButtonActionClient::forgetProvider(View_AbstractButtonActionProvider* 
 
 void View_ButtonActionClient::setButtonActionProperty(const char* value)
 {
-    const char* text = orEmpty(value);
+    const char* text = GS_STD::orEmpty(value);
     const char* arrow = std::strstr(text, kDelimiter);
     if (std::strlen(text) < 2 || arrow == nullptr) {
         GS_STD::printf("View_ButtonActionClient::setButtonActionProperty no delimiter '->' found, will ignore: %s",
@@ -145,7 +145,7 @@ void View_ButtonActionClient::outputButtonActions(std::FILE* file)
     const char* clientName = owner != nullptr ? owner->getName() : "";
     for (View_ButtonAction* action : attached) {
         View_AbstractButtonActionProvider* provider = action->getProvider();
-        const char* providerName = provider != nullptr ? orEmpty(provider->getActionProviderName()) : "";
+        const char* providerName = provider != nullptr ? GS_STD::orEmpty(provider->getActionProviderName()) : "";
         if (std::strstr(providerName, kDelimiter) != nullptr || std::strstr(action->getActionName(), kDelimiter) != nullptr) {
             GS_STD::printf("ERROR! And the lord said: You shall not use \"->\" in your action or control names for "
                            "that will be see as a separator in the script file! Now go forth and multiply..");

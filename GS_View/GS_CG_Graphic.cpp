@@ -20,7 +20,7 @@ namespace {
 // A picture's pixel block is tagged with the picture's own file, so that a block left at exit
 // names the picture; its release is tagged with this file.
 constexpr int kLinePicturePixels = 0;
-constexpr const char* kSource = "GS_View/GS_CG_Graphic";
+constexpr const char* kGraphicSource = "GS_View/GS_CG_Graphic";
 constexpr int kLinePicturePixelsRelease = 1;
 
 // The decoded images of the process by file path; lives while any graphic does.
@@ -157,9 +157,12 @@ bool GS_CG_Graphic::loadImagePNG_withURL(const std::string& path)
                     bytes[i + 3] = static_cast<std::uint8_t>(a);
                 }
                 applyAdjustments(bytes, static_cast<std::int32_t>(count), gamma);
+                const auto release = [bytes] {
+                    GS_MemoryRecord::release(bytes, kGraphicSource, kLinePicturePixelsRelease);
+                };
                 image = pg::Image::wrap(
                     bytes, w, h, w * 4, transparency ? pg::Image::Alpha::premultipliedLast : pg::Image::Alpha::noneSkipLast,
-                    false, [bytes] { GS_MemoryRecord::release(bytes, kSource, kLinePicturePixelsRelease); }, colourSpace);
+                    false, release, colourSpace);
                 if (image) (*imageCache)[path] = image;
             }
         }

@@ -1,6 +1,7 @@
 #include "GS_View/GS_Cocoa_Alerts.h"
 
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "platform/appkit/Alert.h"
 #include "platform/text/ListingOrder.h"
 
@@ -18,8 +19,6 @@ ak::AlertStyle alertStyleFor(std::int32_t style)
     return ak::AlertStyle::informational;
 }
 
-const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
-
 }  // namespace
 
 std::int64_t runAlert(const std::string& message, const std::string& informative)
@@ -31,7 +30,10 @@ std::int64_t runAlert(const std::string& message, const std::string& informative
     return alert.runModal();
 }
 
-void showAlert(const char* message, const char* informative) { runAlert(orEmpty(message), orEmpty(informative)); }
+void showAlert(const char* message, const char* informative)
+{
+    runAlert(GS_STD::orEmpty(message), GS_STD::orEmpty(informative));
+}
 
 std::string runAlertWithButtons(const std::string& message, const std::string& informative,
                                 const std::vector<std::string>& titles, std::int32_t style)
@@ -57,11 +59,11 @@ std::string runAlertWithButtons(const std::string& message, const std::string& i
 std::string showAlertWithButtons(const char* message, const char* informative, const std::vector<std::string>& titles,
                                  std::int32_t style)
 {
-    return runAlertWithButtons(orEmpty(message), orEmpty(informative), titles, style);
+    return runAlertWithButtons(GS_STD::orEmpty(message), GS_STD::orEmpty(informative), titles, style);
 }
 
 std::int32_t compareNatural(const char* a, const char* b)
 {
-    const int order = gs::plat::compareForListing(orEmpty(a), orEmpty(b));
+    const int order = gs::plat::compareForListing(GS_STD::orEmpty(a), GS_STD::orEmpty(b));
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }

@@ -8,6 +8,7 @@
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/TextField.h"
@@ -56,12 +57,6 @@ constexpr const char* kColourSpaceRefusalLines[] = {
     "can't update ColorSpace - no screen object yet",
     "can't update ColorSpace - no object yet",
 };
-
-template <std::size_t N>
-std::string_view fieldText(const char (&field)[N])
-{
-    return std::string_view(field, strnlen(field, N));
-}
 
 // Process-wide, on the editor's thread only (see the header).
 std::int32_t liveInstances = 0;
@@ -196,7 +191,8 @@ void GS_Cocoa_ViewMan::setUpGUI(const GS_ProcessDescription* description, GS_Rec
     updateColorSpace();
 
     const GS_ProcessDescription& names = description != nullptr ? *description : processDescription;
-    const SFolderNames folders{fieldText(names.manufacturer), fieldText(names.main), fieldText(names.sub)};
+    const SFolderNames folders{GS_STD::fieldText(names.manufacturer), GS_STD::fieldText(names.main),
+                               GS_STD::fieldText(names.sub)};
     const std::optional<boost::filesystem::path> product =
         SFindPluginDirectory(SDirectoryType::ProductSupport, kLocalDomain, &folders, SDirectoryMode::CreateMissing);
     if (product) {

@@ -17,8 +17,6 @@ namespace ak = gs::plat::appkit;
 
 namespace {
 
-using namespace GS_Menu;
-
 // The item with `tag` in `menu`, else the first in its submenus, depth first in item order.
 ak::MenuItem* findByTag(const ak::Menu& menu, std::int64_t tag)
 {
@@ -57,11 +55,11 @@ public:
         const std::int32_t count = viewMan.getMenuItemCount();
         for (std::int32_t i = 0; i <= count && i < GS_ViewMan::kMaxMenuItems; ++i) {
             const std::uint32_t flags = viewMan.getMenuItem(i).flags;
-            if ((flags & (kAlternateFlag | kHasAlternateFlag)) == 0) continue;
+            if ((flags & (GS_Menu::kAlternateFlag | GS_Menu::kHasAlternateFlag)) == 0) continue;
             ak::MenuItem* item = findByTag(*shownMenu, i);
             if (item == nullptr) continue;
-            if (flags & kAlternateFlag) item->setHidden(!option);
-            if (flags & kHasAlternateFlag) item->setHidden(option);
+            if (flags & GS_Menu::kAlternateFlag) item->setHidden(!option);
+            if (flags & GS_Menu::kHasAlternateFlag) item->setHidden(option);
         }
         // Taking the last item out and back makes the open menu lay itself out anew.
         const std::int32_t last = shownMenu->numberOfItems() - 1;
@@ -122,7 +120,7 @@ std::int32_t GS_Cocoa_ViewMan::runMenu(std::int32_t positionIndex, std::int32_t)
     const std::int32_t count = getMenuItemCount();
     for (std::int32_t i = 1; i <= count && i < kMaxMenuItems; ++i) {
         const GS_MenuItem& entry = getMenuItem(i);
-        const std::uint32_t number = entry.flags & kMenuNumberMask;
+        const std::uint32_t number = entry.flags & GS_Menu::kMenuNumberMask;
         ak::Menu* menu = mMenus[number].get();
         if (menu == nullptr) {
             GS_STD::printf("GS_Cocoa_ViewMan::runMenu: entry %d names menu %u, which has no opening entry before it",
@@ -130,7 +128,7 @@ std::int32_t GS_Cocoa_ViewMan::runMenu(std::int32_t positionIndex, std::int32_t)
             continue;
         }
         std::shared_ptr<ak::MenuItem> item;
-        if (entry.flags & kSeparatorFlag) {
+        if (entry.flags & GS_Menu::kSeparatorFlag) {
             item = ak::MenuItem::separatorItem();
         } else {
             item = std::make_shared<ak::MenuItem>(
@@ -150,10 +148,10 @@ std::int32_t GS_Cocoa_ViewMan::runMenu(std::int32_t positionIndex, std::int32_t)
             if (i == positionIndex) positioningItem = item.get();
         }
         menu->insertItemAtIndex(item, inserted[number]++);
-        item->setEnabled((entry.flags & kDisabledFlag) == 0);
-        if (entry.flags & kAlternateFlag) item->setHidden(true);
-        if (entry.flags & kCheckedFlag) item->setState(ak::kOnState);
-        if ((entry.flags & kSubMenuFlag) && !(entry.flags & kSeparatorFlag)) {
+        item->setEnabled((entry.flags & GS_Menu::kDisabledFlag) == 0);
+        if (entry.flags & GS_Menu::kAlternateFlag) item->setHidden(true);
+        if (entry.flags & GS_Menu::kCheckedFlag) item->setState(ak::kOnState);
+        if ((entry.flags & GS_Menu::kSubMenuFlag) && !(entry.flags & GS_Menu::kSeparatorFlag)) {
             if (entry.id < 0 || entry.id >= kNativeMenuSlots) {
                 GS_STD::printf("GS_Cocoa_ViewMan::runMenu: entry %d opens menu %d, outside 0..255; shown as a plain entry",
                                i, entry.id);

@@ -15,6 +15,9 @@
 
 class GS_Colour : public GS_GuiObject {
 public:
+    // Packed 0xRRGGBBAA: what a text control draws in while its text colour slot is empty.
+    static constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
+
     // A plain colour without view manager: "plain colour", opaque black. Does not count.
     GS_Colour();
     // A named colour; a null name gets "Colour %d", the name "GRADIENT" gets "Gradient %d"

@@ -12,8 +12,6 @@
 
 namespace {
 
-float cross(const vec2& a, const vec2& b) { return a.x * b.y - a.y * b.x; }
-
 struct Outline {
     std::vector<vec2> left;
     std::vector<vec2> right;

@@ -1,6 +1,7 @@
 #include "GS_View/GS_FontControl.h"
 
 #include "GS_View/GS_Font.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -20,8 +21,8 @@ std::int32_t liveFontControls = 0;
 constexpr std::int32_t kFontFolderPath = 5;
 constexpr std::int32_t kFontItem = 19;
 constexpr std::int32_t kFontSizeItem = 0x10000 | kFontItem;
-constexpr std::uint32_t kFontItemFlags = 0x220000;  // checkable, applies to the whole selection
-constexpr std::uint32_t kCheckedFlag = 0x40000;
+// Checkable, and applies to the whole selection.
+constexpr std::uint32_t kFontItemFlags = GS_Menu::kCheckableFlag | GS_Menu::kSelectionFlag;
 
 // The entries of "Font Size"; each item carries a pointer to its size.
 constexpr float kMenuSizes[] = {6, 7, 8, 9, 10, 11, 12, 13, 14, 18, 22, 28, 36, 48, 72};
@@ -144,12 +145,12 @@ bool GS_FontControl::buildEditMenu(vec2* where, bool withHeader)
         auto* entry = static_cast<GS_Font*>(node);
         GS_STD::printf("inserting %s", entry->getName());
         viewMan->addMenuItem(fontMenu, kFontItem, entry->getName(), nullptr,
-                             entry == font ? kFontItemFlags | kCheckedFlag : kFontItemFlags, entry);
+                             entry == font ? kFontItemFlags | GS_Menu::kCheckedFlag : kFontItemFlags, entry);
     }
     const std::int32_t sizeMenu = viewMan->addSubMenu(0, "Font Size", nullptr, false);
     for (std::size_t i = 0; i < std::size(kMenuSizes); ++i)
         viewMan->addMenuItem(sizeMenu, kFontSizeItem, kMenuSizeTitles[i], nullptr,
-                             kMenuSizes[i] == size ? kFontItemFlags | kCheckedFlag : kFontItemFlags,
+                             kMenuSizes[i] == size ? kFontItemFlags | GS_Menu::kCheckedFlag : kFontItemFlags,
                              const_cast<float*>(&kMenuSizes[i]));
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }

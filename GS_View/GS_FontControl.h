@@ -21,6 +21,9 @@ class GS_Font;
 
 class GS_FontControl : public GS_ViewControl {
 public:
+    // The options of a text control's "Truncation" property (an empty name ends the list).
+    static inline const FixedString32 kTruncationNames[] = {"none", "left", ""};
+
     // Folders below the font folder that are still scanned.
     static constexpr std::int32_t kMaxFontFolderDepth = 8;
 

@@ -29,6 +29,9 @@ struct GS_Rect {
     float height = 0;
 };
 
+// The determinant of `a` and `b` (the z component of their cross product).
+inline constexpr float cross(const vec2& a, const vec2& b) { return a.x * b.y - a.y * b.x; }
+
 inline constexpr vec2 kPathBreak{-10000.0f, -10000.0f};
 
 inline constexpr bool isPathBreak(const vec2& p) { return p.x == -10000.0f && p.y == -10000.0f; }

@@ -34,7 +34,7 @@ void writeText(std::FILE* file, const std::string& text)
     if (file != nullptr) std::fwrite(text.data(), 1, text.size(), file);
 }
 
-float readFloat(const char* value)
+float floatOfText(const char* value)
 {
     float v = 0;
     if (value == nullptr || GS_STD::SScanf(value, "%f", &v) != 1) return 0;
@@ -173,10 +173,10 @@ void GS_Graphic::setProperty(const char* propertyName, std::int32_t, const char*
     if (propertyName == nullptr) return;
     if (value == nullptr) value = "";
     if (std::strcmp(propertyName, "width") == 0) {
-        const float w = readFloat(value);
+        const float w = floatOfText(value);
         if (w > 0) setWidth(w);
     } else if (std::strcmp(propertyName, "height") == 0) {
-        const float h = readFloat(value);
+        const float h = floatOfText(value);
         if (h > 0) setHeight(h);
     } else if (std::strcmp(propertyName, "scalable") == 0) {
         setScalable(std::strcmp(value, "yes") == 0);

@@ -31,6 +31,9 @@ inline constexpr std::uint32_t kAlternateFlag = 0x800000;
 // Hidden while Option is held: the entry after it is its alternate.
 inline constexpr std::uint32_t kHasAlternateFlag = 0x1000000;
 
+// The flags of a checkable item, checked or not.
+constexpr std::uint32_t checkableFlags(bool checked) { return kCheckableFlag | (checked ? kCheckedFlag : 0u); }
+
 class Action;
 
 class Item {
@@ -105,6 +108,8 @@ public:
 
 // The parameter kind word of a menu the engine offers; its value is a ParameterMenu.
 inline constexpr std::int32_t kParameterMenuKind = 0x804;
+// The kind list of a port that takes a menu parameter.
+inline constexpr std::int32_t kParameterMenuKinds[] = {kParameterMenuKind};
 
 // The value of a menu parameter (kParameterMenuKind): whoever sets the menu sets `pending`; the
 // control that shows it takes the menu and clears the flag, so each menu is shown once.

@@ -6,7 +6,6 @@
 
 namespace {
 
-float cross(const vec2& a, const vec2& b) { return a.x * b.y - a.y * b.x; }
 float dot(const vec2& a, const vec2& b) { return a.x * b.x + a.y * b.y; }
 
 vec2 unit(const vec2& v)

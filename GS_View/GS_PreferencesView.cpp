@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSource = "GS_View/GS_PreferencesView";
+constexpr const char* kPreferencesViewSource = "GS_View/GS_PreferencesView";
 constexpr int kLineOptions = 1;
 constexpr int kLineOptionsRelease = 2;
 
@@ -20,18 +20,11 @@ GS_PreferencesView* stores[GS_PreferencesView::kMaxStores] = {};
 std::int32_t liveStores = 0;
 char author[127] = {};  // at most 126 characters
 
-// Copies at most 31 characters of `text` (none: empty) into a 32-byte field.
-void copyField(char (&field)[32], const char* text)
-{
-    std::memset(field, 0, sizeof field);
-    if (text != nullptr) std::memcpy(field, text, strnlen(text, sizeof field - 1));
-}
-
 // Whether `field` holds `text` cut to 31 characters, byte for byte.
 bool fieldEquals(const char (&field)[32], const char* text)
 {
     char cut[32];
-    copyField(cut, text);
+    copyTextField(cut, text);
     return std::memcmp(field, cut, sizeof cut) == 0;
 }
 
@@ -55,6 +48,12 @@ bool isPersistentScope(std::int32_t scope) { return scope == 0 || scope == 1 || 
 
 }  // namespace
 
+void copyTextField(char (&field)[32], const char* text)
+{
+    std::memset(field, 0, sizeof field);
+    if (text != nullptr) std::memcpy(field, text, strnlen(text, sizeof field - 1));
+}
+
 // --- listener defaults ---------------------------------------------------------------------------
 
 void GS_View_IPreferenceListener::collectPreferences(std::vector<const PreferenceRecord*>&) {}
@@ -65,7 +64,7 @@ bool GS_View_IPreferenceListener::listensToPreference(const char*, const char*) 
 
 GS_PreferenceEntry::~GS_PreferenceEntry()
 {
-    if (options != nullptr) GS_MemoryRecord::release(options, kSource, kLineOptionsRelease);
+    if (options != nullptr) GS_MemoryRecord::release(options, kPreferencesViewSource, kLineOptionsRelease);
 }
 
 // --- the table of stores ---------------------------------------------------------------------------
@@ -74,7 +73,7 @@ GS_PreferencesView* GS_PreferencesView::findOrMake(const char* moduleName, bool*
 {
     if (made != nullptr) *made = false;
     char cut[32];
-    copyField(cut, moduleName);
+    copyTextField(cut, moduleName);
     for (GS_PreferencesView* store : stores) {
         if (store != nullptr && std::memcmp(store->name, cut, sizeof cut) == 0) {
             GS_STD::printf("found existing GS_PreferencesView");
@@ -110,7 +109,7 @@ std::int32_t GS_PreferencesView::liveCount() { return liveStores; }
 
 GS_PreferencesView::GS_PreferencesView(const char* moduleName)
 {
-    copyField(name, moduleName);
+    copyTextField(name, moduleName);
     ++liveStores;
 }
 
@@ -150,7 +149,7 @@ void GS_PreferencesView::setPreference(const char* group, const char* key, const
                                        bool notify)
 {
     if (GS_PreferenceEntry* entry = findEntry(group, key, moduleId)) {
-        copyField(entry->value, value);
+        copyTextField(entry->value, value);
         if (store) writeFile(description);
         if (!notify) return;
         // A listener may unregister itself, or another one, while it is told: one that was
@@ -164,9 +163,9 @@ void GS_PreferencesView::setPreference(const char* group, const char* key, const
         return;
     }
     auto* entry = new GS_PreferenceEntry;
-    copyField(entry->group, group);
-    copyField(entry->key, key);
-    copyField(entry->value, value);
+    copyTextField(entry->group, group);
+    copyTextField(entry->key, key);
+    copyTextField(entry->value, value);
     entry->id = moduleId;
     entry->scope = scope;
     GS_PreferenceEntry*& head = isPersistentScope(scope) ? persistent : memory;
@@ -212,12 +211,12 @@ void GS_PreferencesView::attachDescription(GS_PreferenceEntry& entry, const Pref
     // A record without names attaches none, whatever count it claims.
     const std::int32_t count = record.options != nullptr ? std::max<std::int32_t>(record.optionCount, 0) : 0;
     entry.optionCount = count;
-    if (entry.options != nullptr) GS_MemoryRecord::release(entry.options, kSource, kLineOptionsRelease);
+    if (entry.options != nullptr) GS_MemoryRecord::release(entry.options, kPreferencesViewSource, kLineOptionsRelease);
     entry.options = nullptr;
     if (count > 0) {
         entry.options = static_cast<char(*)[32]>(
-            GS_MemoryRecord::allocate(static_cast<std::uint64_t>(count) * 32, kSource, kLineOptions));
-        for (std::int32_t i = 0; i < count; ++i) copyField(entry.options[i], record.options[i].text);
+            GS_MemoryRecord::allocate(static_cast<std::uint64_t>(count) * 32, kPreferencesViewSource, kLineOptions));
+        for (std::int32_t i = 0; i < count; ++i) copyTextField(entry.options[i], record.options[i].text);
     }
     entry.kind = 2;
 }
@@ -241,8 +240,8 @@ void GS_PreferencesView::writeFile(const GS_ProcessDescription* description)
     if (description != nullptr) {
         char maker[32];
         char module[32];
-        copyField(maker, description->manufacturer);
-        copyField(module, description->sub);
+        copyTextField(maker, description->manufacturer);
+        copyTextField(module, description->sub);
         GS_STD::sprintf(fileName, "com.%s.%s.Preferences.txt", maker, module);
     } else {
         GS_STD::sprintf(fileName, "com.%s.%s.Preferences.txt", "", "");

@@ -28,6 +28,10 @@ class MidiAssignMap;
 struct GS_ProcessDescription;
 struct PreferenceRecord;
 
+// Copies at most 31 characters of `text` (none: empty) into a 32-byte preference text field
+// (a group, key, value or option name), zeros after them.
+void copyTextField(char (&field)[32], const char* text);
+
 // What declares or follows editor preferences: the view manager, every control, and values
 // kept in step with a preference. Every operation does nothing (or answers false) by default.
 class GS_View_IPreferenceListener {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kSource = "GS_View/GS_UndoRecords";
+constexpr const char* kUndoRecordsSource = "GS_View/GS_UndoRecords";
 constexpr int kLineBytesBefore = 0;
 constexpr int kLineBytesAfter = 1;
 constexpr int kLineBytesRelease = 2;
@@ -32,14 +32,9 @@ bool differs(float a, float b) { return !(a == b); }  // a NaN differs from ever
 // Kinds whose value the records keep as one float: integer, float, binary and reference.
 bool isFloatKind(std::int32_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 5; }
 
-GS_View_Interface* editorOf(GS_ViewMan* viewMan)
-{
-    return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
-}
-
 void* copyBytes(const void* source, std::int64_t count, int line)
 {
-    void* block = GS_MemoryRecord::allocate(static_cast<std::uint64_t>(count), kSource, line);
+    void* block = GS_MemoryRecord::allocate(static_cast<std::uint64_t>(count), kUndoRecordsSource, line);
     std::memcpy(block, source, static_cast<std::size_t>(count));
     return block;
 }
@@ -177,14 +172,14 @@ GS_ViewControl_ParameterUndo::GS_ViewControl_ParameterUndo(GS_ViewMan* owner, co
 
 const void* GS_ViewControl_ParameterUndo::currentValue()
 {
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     return editor != nullptr && record != nullptr ? editor->getParameterValuePointer(record->ParamID) : nullptr;
 }
 
 GS_ViewControl_ParameterUndo::~GS_ViewControl_ParameterUndo()
 {
-    if (bytesBefore != nullptr) GS_MemoryRecord::release(bytesBefore, kSource, kLineBytesRelease);
-    if (bytesAfter != nullptr) GS_MemoryRecord::release(bytesAfter, kSource, kLineBytesRelease);
+    if (bytesBefore != nullptr) GS_MemoryRecord::release(bytesBefore, kUndoRecordsSource, kLineBytesRelease);
+    if (bytesAfter != nullptr) GS_MemoryRecord::release(bytesAfter, kUndoRecordsSource, kLineBytesRelease);
 }
 
 bool GS_ViewControl_ParameterUndo::end()
@@ -197,14 +192,14 @@ bool GS_ViewControl_ParameterUndo::end()
     if (kind != 4) return true;
     if (byteCount <= 0 || value == nullptr || bytesBefore == nullptr) return false;
     if (std::memcmp(value, bytesBefore, static_cast<std::size_t>(byteCount)) == 0) return false;
-    if (bytesAfter != nullptr) GS_MemoryRecord::release(bytesAfter, kSource, kLineBytesRelease);
+    if (bytesAfter != nullptr) GS_MemoryRecord::release(bytesAfter, kUndoRecordsSource, kLineBytesRelease);
     bytesAfter = copyBytes(value, byteCount, kLineBytesAfter);
     return true;
 }
 
 void GS_ViewControl_ParameterUndo::restore(float value, const void* bytes)
 {
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     if (editor != nullptr && record != nullptr) {
         if (isFloatKind(kind)) editor->view_setParameter(record->ParamID, &value);
         else if (kind == 4 && bytes != nullptr) editor->view_setParameter(record->ParamID, bytes);
@@ -231,7 +226,7 @@ GS_ViewControl_StateUndo::GS_ViewControl_StateUndo(GS_ViewMan* owner, const char
 
 void GS_ViewControl_StateUndo::captureState(Snapshot& snapshot)
 {
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     if (editor == nullptr) return;
     snapshot.state = editor->setModuleSelect("Presets");
     const ModulePresetList* list = editor->findModulePresetList("Presets");
@@ -248,7 +243,7 @@ bool GS_ViewControl_StateUndo::end()
 
 void GS_ViewControl_StateUndo::restore(const Snapshot& snapshot)
 {
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     if (editor == nullptr) return;
     editor->setStateInfo(snapshot.state.data(), snapshot.state.size(), "Presets");
     // The preset views show the preset the restored state came from.

@@ -42,8 +42,6 @@ std::int32_t truncated(double v)
 
 std::int32_t rounded(double v) { return truncated(std::floor(v + 0.5)); }
 
-std::int32_t kindOf(const GS_parameter* record) { return record->type & 0xFF; }
-
 bool isContinuous(std::int32_t kind) { return kind == 1 || kind == 2; }
 
 }  // namespace
@@ -78,7 +76,7 @@ bool GS_ValueToStringObject::isFine(GS_ViewMan* viewMan)
 void GS_ValueToStringObject::writeGeneric(GS_ViewMan* viewMan, const GS_parameter* record, float v, char* out,
                                           std::size_t capacity)
 {
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (isContinuous(kind)) {
         put(out, capacity, "{:.2f}", double(v));
     } else if (kind == 0) {
@@ -113,7 +111,7 @@ void GS_RatioValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_pa
 {
     if (record == nullptr || value == nullptr) return;
     const double v = *value;
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (isContinuous(kind)) {
         if (v >= 10) put(out, capacity, "{:.0f} : 1", v);
         else if (v >= 2) put(out, capacity, "{:.1f} : 1", v);
@@ -151,7 +149,7 @@ void GS_HertzValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_pa
                                                 char* out, std::size_t capacity)
 {
     if (record == nullptr || value == nullptr) return;
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (isContinuous(kind) || kind == 0) writeScaledUnit(*value, kind, 10, "Hz", "kHz", out, capacity);
     else writeGeneric(viewMan, record, *value, out, capacity);
 }
@@ -160,7 +158,7 @@ void GS_MsecValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_par
                                                char* out, std::size_t capacity)
 {
     if (record == nullptr || value == nullptr) return;
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (isContinuous(kind) || kind == 0) writeScaledUnit(*value, kind, 1, "ms", "s", out, capacity);
     else writeGeneric(viewMan, record, *value, out, capacity);
 }
@@ -170,7 +168,7 @@ void GS_PercentValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_
 {
     if (record == nullptr || value == nullptr) return;
     const double v = *value;
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (isContinuous(kind)) {
         if (isFine(viewMan)) put(out, capacity, "{:.2f}%", v);
         else if (v >= 10) put(out, capacity, "{:.0f}%", v);
@@ -187,7 +185,7 @@ void GS_MixValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_para
 {
     if (record == nullptr || value == nullptr) return;
     const float v = *value;
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (isContinuous(kind) || kind == 0) {
         const std::int32_t r = rounded(v);
         if (isFine(viewMan) || std::fabs(double(v) - r) > 0.005 || std::isnan(v))
@@ -203,7 +201,7 @@ void GS_BalanceValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_
 {
     if (record == nullptr || value == nullptr) return;
     const float v = *value;
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (isContinuous(kind) || kind == 0) {
         const double left = std::fmin(100.0, 2.0 * (100.0 - v));
         const double right = std::fmin(100.0, 2.0 * v);
@@ -219,7 +217,7 @@ void GS_DBValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_param
 {
     if (record == nullptr || value == nullptr) return;
     const double v = *value;
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (isContinuous(kind)) {
         if (std::fabs(v) >= 99.9999) put(out, capacity, "{:.0f}dB", v);
         else if (std::fabs(v) >= 10) put(out, capacity, "{:.1f}dB", v);
@@ -236,7 +234,7 @@ void GS_IpsValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_para
 {
     if (record == nullptr || value == nullptr) return;
     const double v = *value;
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (isContinuous(kind)) {
         if (std::fabs(v) >= 50) put(out, capacity, "{:.0f}ips", v);
         else if (std::fabs(v) >= 10) put(out, capacity, "{:.1f}ips", v);
@@ -257,7 +255,7 @@ void GS_BtnValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_para
                                               char* out, std::size_t capacity)
 {
     if (record == nullptr || value == nullptr) return;
-    if (kindOf(record) == 0) putText(out, capacity, truncated(*value) <= 0 ? offText : onText);
+    if (kindOf(*record) == 0) putText(out, capacity, truncated(*value) <= 0 ? offText : onText);
     else writeGeneric(viewMan, record, *value, out, capacity);
 }
 

@@ -91,7 +91,7 @@ GS_ViewControl::~GS_ViewControl()
             viewMan->forgetControl(this);
             viewMan->updateDisplayChain();
         }
-        sendToHost(0, 38, 0, nullptr);
+        sendToHost(0, kMessageControlGone, 0, nullptr);
     }
 
     if (viewMan != nullptr) {
@@ -138,9 +138,9 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         if ((editState & kSelectedBit) != 0 && sender != nullptr) sender->receiveMessage(this, argument, 34, data);
         break;
     case 37:
-        if ((editState & kDisposeBit) != 0) sendToHost(0, 38, 0, nullptr);
+        if ((editState & kDisposeBit) != 0) sendToHost(0, kMessageControlGone, 0, nullptr);
         break;
-    case 38:
+    case kMessageControlGone:
         if (from == nullptr) break;
         if (prototype == from) prototype = from->getPrototype();
         for (std::int32_t j = 0; j < numListeners; ++j)
@@ -202,7 +202,7 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         }
         break;
     }
-    case 74: applyFollowedPreferences(); break;
+    case kMessageViewInitialized: applyFollowedPreferences(); break;
     case 47:
     case 49:
     case 50:

@@ -17,12 +17,15 @@
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_PreferencesView.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 struct GS_parameter;
@@ -36,6 +39,16 @@ struct GS_ValueMenu;
 class GS_ViewMan;
 struct GS_MenuItem;
 class View_AbstractButtonActionProvider;
+
+// Kind lists of the ports that take one kind of parameter, shared by the controls' tables.
+namespace GS_PortKinds {
+inline constexpr std::int32_t kInteger[] = {k_int};
+inline constexpr std::int32_t kFloat[] = {k_float};
+inline constexpr std::int32_t kMeter[] = {k_meter};
+inline constexpr std::int32_t kComplexText[] = {k_complexText};
+inline constexpr std::int32_t kComplexDisplay[] = {k_complexDisplay};
+inline constexpr std::int32_t kCurve[] = {0x204};  // a curve's point data (a complex kind)
+}  // namespace GS_PortKinds
 
 struct GS_ViewControl_PortDescriptor {
     std::int32_t number;         // index within its table
@@ -63,10 +76,23 @@ public:
     static constexpr std::uint32_t kDisplayChainBit = 0x800000;
     // Edit-state bits.
     static constexpr std::uint32_t kEditModeBit = 0x10000;
+    static constexpr std::uint32_t kLockedBit = 0x20000;
     static constexpr std::uint32_t kSelectedBit = 0x100000;
     static constexpr std::uint32_t kInsideSelectedBit = 0x200000;
     static constexpr std::uint32_t kDisposeBit = 0x1000000;
     static constexpr std::uint32_t kHiddenBit = 0x2000000;
+    // A layer mask that takes every layer.
+    static constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+    // Numbered messages every control hears: a control is going away (it sends this itself),
+    // and the view manager has set the editor up.
+    static constexpr std::int32_t kMessageControlGone = 38;
+    static constexpr std::int32_t kMessageViewInitialized = 74;
+    // Kinds of a menu item's command, the low 16 bits of its id (the item's number above
+    // them): a control's own items, and the items that offer a control or a formatter.
+    static constexpr std::int32_t kOwnCommand = 5;
+    static constexpr std::int32_t kOfferCommand = 16;
+    static constexpr std::int32_t menuCommand(std::int32_t number, std::int32_t kind) { return number * 65536 + kind; }
+    static constexpr std::int32_t ownCommand(std::int32_t number) { return menuCommand(number, kOwnCommand); }
 
     GS_ViewControl(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_ViewControl() override;
@@ -471,7 +497,7 @@ protected:
 
     std::int32_t invalidateCount = 0;
     GS_Rect bounds{};
-    std::uint32_t layerMask = 0xFFFFFFFFu;
+    std::uint32_t layerMask = kAllLayers;
     std::uint8_t numLayers = 0;
     std::uint8_t currentLayer = 0;
     bool focusHighlight = false;
@@ -505,6 +531,29 @@ protected:
     GS_parameter* menuParameters[20] = {};
     bool enabled = true;
 };
+
+// The float stored at `value`: a parameter's value or a port message's data, which come as
+// untyped pointers. [any thread]
+inline float readFloat(const void* value) noexcept
+{
+    float v;
+    std::memcpy(&v, value, sizeof v);
+    return v;
+}
+
+// The centre of `control`'s bounds.
+inline vec2 centreOf(GS_ViewControl* control)
+{
+    const GS_Rect* b = control->getBounds();
+    return {b->x + b->width / 2, b->y + b->height / 2};
+}
+
+// The control named `name` among the descendants of `viewMan`'s root control; null when there
+// is none, or no view manager.
+GS_ViewControl* findControlNamed(GS_ViewMan* viewMan, const char* name);
+
+// Writes `text` as it is into the GUI-script file being written. [editor thread]
+inline void putScriptText(std::FILE* file, std::string_view text) { std::fwrite(text.data(), 1, text.size(), file); }
 
 // Moves `control` to the front (last) or the back (first) of its parent's children, keeping
 // the order of the others; nothing for a control without parent.

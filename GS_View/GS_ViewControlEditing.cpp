@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 // Editor values from 1 to this bind a copy's ports that many parameters further on; larger
 // values bind them to the parameter of the same short name in the next module.
 constexpr std::int32_t kLargestParameterStep = 16;
@@ -128,7 +127,7 @@ GS_ViewControl* GS_ViewControl::clone(bool withSiblings, GS_ViewControl* newPare
         made = factory(viewMan, &place);
     }
     if (made != nullptr) {
-        made->setVisible(visible, kAllLayers, true);
+        made->setVisible(visible, GS_ViewControl::kAllLayers, true);
         for (std::int32_t s = 0; s < numColours; ++s) made->setColour(colours[s], s);
         for (std::int32_t s = 0; s < numGraphics; ++s) made->setGraphic(graphics[s], s);
 

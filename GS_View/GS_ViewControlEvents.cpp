@@ -25,7 +25,6 @@ constexpr std::uint32_t kDragTop = 0x4;
 constexpr std::uint32_t kDragRight = 0x8;
 constexpr std::uint32_t kDragBottom = 0x10;
 constexpr std::uint32_t kDragBits = kDragMove | kDragLeft | kDragTop | kDragRight | kDragBottom;
-constexpr std::uint32_t kLockedBit = 0x20000;
 constexpr std::uint32_t kFixedSizeBit = 0x80000;
 constexpr std::uint32_t kPressInEditModeBit = 0x800000;  // the class sees presses in edit mode too
 
@@ -33,14 +32,6 @@ constexpr std::uint32_t kPressInEditModeBit = 0x800000;  // the class sees press
 constexpr std::uint32_t kChangesWholeState = GS_ParamFlags::button;  // a press may load a new state
 constexpr std::uint32_t kNoUndoRecord = GS_ParamFlags::formatControl;
 constexpr std::uint32_t kNoTypedValue = 0x400;
-
-using GS_Modifiers::kControl;
-using GS_Modifiers::kOption;
-using GS_Modifiers::kShift;
-
-// Key codes.
-constexpr std::int32_t kEnter = 3;
-constexpr std::int32_t kReturn = 13;
 
 // The resize handles in the order a press tests them: the square's left and top (relative to
 // the bounds, in units of the width w, height h, handle size s and inset d) and its edges.
@@ -59,11 +50,6 @@ constexpr Handle kHandles[8] = {
     {0, 0, 0, 1, 0, 1, kDragBottom | kDragLeft},    // 6 bottom-left
     {1, 0, 1, 1, 0, 1, kDragRight | kDragBottom},   // 4 bottom-right
 };
-
-GS_View_Interface* editorOf(GS_ViewMan* viewMan)
-{
-    return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
-}
 
 // Kinds a press or wheel turn records: integer, float, binary, complex and reference values.
 bool recordsKind(std::int32_t kind) { return kind >= 0 && kind <= 5 && kind != 3; }
@@ -116,7 +102,7 @@ bool GS_ViewControl::dispatchMouseDown(vec2* where, std::uint32_t modifiers)
 
     if ((editState & kEditModeBit) == 0) {
         mouseGestureOpen = true;
-        GS_View_Interface* editor = editorOf(viewMan);
+        GS_View_Interface* editor = editorInterfaceOf(viewMan);
         for (std::int32_t i = 0; i < numPorts; ++i) {
             GS_parameter* record = ports[i].ParamInfo;
             if (record == nullptr) continue;
@@ -147,7 +133,7 @@ bool GS_ViewControl::dispatchMouseDown(vec2* where, std::uint32_t modifiers)
     }
 
     editState &= ~0xFFFFu;
-    if ((modifiers & kControl) != 0) {
+    if ((modifiers & GS_Modifiers::kControl) != 0) {
         buildEditMenu(where, true);
         return false;
     }
@@ -233,7 +219,7 @@ void GS_ViewControl::dispatchMouseUp(vec2* where, std::uint32_t modifiers)
     if (enabled && where != nullptr) mouseUp(where, modifiers);
     // Every gesture the press opened ends, a disabled control's too: a host must not be left
     // with an edit that never ends.
-    if (GS_View_Interface* editor = editorOf(viewMan))
+    if (GS_View_Interface* editor = editorInterfaceOf(viewMan))
         for (std::int32_t i = 0; i < numPorts; ++i)
             if (const GS_parameter* record = ports[i].ParamInfo) editor->setParameterGesture(record->ParamID, false);
     mouseGestureOpen = false;
@@ -261,7 +247,7 @@ void GS_ViewControl::beginWheelGesture()
 {
     wheelGestureOpen = true;
     if (mouseGestureOpen || !wheelGesturesWanted) return;
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     for (std::int32_t i = 0; i < numPorts; ++i) {
         GS_parameter* record = ports[i].ParamInfo;
         if (record == nullptr) continue;
@@ -274,7 +260,7 @@ void GS_ViewControl::beginWheelGesture()
 void GS_ViewControl::endWheelGesture()
 {
     if (wheelGestureOpen && wheelGesturesWanted) {
-        if (GS_View_Interface* editor = editorOf(viewMan))
+        if (GS_View_Interface* editor = editorInterfaceOf(viewMan))
             for (std::int32_t i = 0; i < numPorts; ++i)
                 if (const GS_parameter* record = ports[i].ParamInfo) editor->setParameterGesture(record->ParamID, false);
         if (viewMan != nullptr) viewMan->checkUndoObjects();
@@ -313,7 +299,7 @@ bool GS_ViewControl::keyPressed(std::int32_t character, std::uint32_t modifiers)
         const GS_ValueMenu* names = kind == 0 ? getValueNameList(0) : nullptr;
         if (names != nullptr && names->entries != nullptr && names->count > 0) {
             const GS_ValueMenuEntry* end = names->entries + names->count;
-            if (character == kReturn || character == kEnter) {
+            if (character == GS_Keys::kReturn || character == GS_Keys::kEnter) {
                 if (length == 0) return false;
                 const GS_ValueMenuEntry* entry = findMenuItemByTypedPrefix(names->entries, end, typedText);
                 typingValue = false;
@@ -341,7 +327,7 @@ bool GS_ViewControl::keyPressed(std::int32_t character, std::uint32_t modifiers)
             return false;
         }
 
-        if (character == kReturn || character == kEnter) {
+        if (character == GS_Keys::kReturn || character == GS_Keys::kEnter) {
             if (length == 0) return false;
             float v = 0;
             if (kind == 0) {
@@ -363,7 +349,9 @@ bool GS_ViewControl::keyPressed(std::int32_t character, std::uint32_t modifiers)
             }
             float v;
             std::memcpy(&v, current, sizeof v);
-            const float step = (modifiers & kShift) != 0 && kind == 1 ? 0.01f : (modifiers & kOption) != 0 ? 10.0f : 1.0f;
+            const float step = (modifiers & GS_Modifiers::kShift) != 0 && kind == 1 ? 0.01f
+                               : (modifiers & GS_Modifiers::kOption) != 0           ? 10.0f
+                                                                                     : 1.0f;
             if (character == '+') {
                 v += step;
                 if (v > record.maxValue) v = record.maxValue;

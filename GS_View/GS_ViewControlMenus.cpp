@@ -27,9 +27,7 @@ constexpr std::uint32_t kChecked = 0x60000;
 constexpr std::uint32_t kCheckedBit = 0x40000;
 constexpr std::uint32_t kSeparator = 0x80000;
 constexpr std::uint32_t kHiddenParameter = 0x10000000;
-constexpr std::uint32_t kLockedBit = 0x20000;
 constexpr std::uint32_t kLockHiddenBit = 0x40000;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr std::uint32_t kRowShown = 1;
 constexpr std::uint32_t kRowHidden = 4;
 constexpr float kRowHeight = 20;
@@ -219,8 +217,10 @@ void addArrangeItems(GS_ViewMan& viewMan, GS_ViewControl& control)
     viewMan.addMenuItem(0, 12, "bring to front", nullptr, 0, nullptr);
     viewMan.addMenuItem(0, 0x1000C, "send to back", nullptr, 0, nullptr);
     const std::uint32_t state = control.getEditState();
-    if ((state & kLockHiddenBit) == 0)
-        viewMan.addMenuItem(0, 11, "locked", nullptr, (state & kLockedBit) != 0 ? kChecked : kCheckable, nullptr);
+    if ((state & kLockHiddenBit) == 0) {
+        const bool locked = (state & GS_ViewControl::kLockedBit) != 0;
+        viewMan.addMenuItem(0, 11, "locked", nullptr, locked ? kChecked : kCheckable, nullptr);
+    }
     viewMan.addMenuItem(0, 2, "Rename Control", nullptr, 0, nullptr);
     if (control.firstChild != nullptr) viewMan.addMenuItem(0, 8, "Select Children", nullptr, 0, nullptr);
 }
@@ -400,9 +400,9 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
             GS_Rect rect{point.x - bounds.x, point.y - bounds.y, type->defaultWidth, type->defaultHeight};
             GS_ViewControl* child = type->factory(viewMan, &rect);
             if (child == nullptr) return true;
-            addChildControl(child, kAllLayers, true);
+            addChildControl(child, GS_ViewControl::kAllLayers, true);
             child->setEditMode(true);
-            child->setVisible(true, kAllLayers, true);
+            child->setVisible(true, GS_ViewControl::kAllLayers, true);
             child->invalidate();
             if ((type->labelFlags & 0x3F00u) != 0) child->createNameLabel(static_cast<std::uint32_t>(type->labelFlags & 0x3F00u));
             return true;
@@ -428,7 +428,7 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
         case 14: addLayer(nullptr); return true;
         case 15:
             if (arg < 0) return true;
-            if (arg >= 32) layerMask = kAllLayers;
+            if (arg >= 32) layerMask = GS_ViewControl::kAllLayers;
             else if ((layerMask ^ (1u << arg)) != 0) layerMask ^= 1u << arg;
             return true;
         case 18:
@@ -566,18 +566,19 @@ void GS_ViewControl::addMidiLearnMenuItems(std::int32_t menu)
 
 // --- the inspector ---------------------------------------------------------------------------------
 
-namespace {
-
-GS_ViewControl* findControl(GS_ViewMan& viewMan, const char* name)
+GS_ViewControl* findControlNamed(GS_ViewMan* viewMan, const char* name)
 {
-    return dynamic_cast<GS_ViewControl*>(findChildByName(viewMan.getRootControl(), name));
+    return viewMan != nullptr ? dynamic_cast<GS_ViewControl*>(findChildByName(viewMan->getRootControl(), name))
+                              : nullptr;
 }
+
+namespace {
 
 GS_ViewControl* findNumbered(GS_ViewMan& viewMan, const char* format, std::int32_t number)
 {
     char name[40];
     GS_STD::sprintf(name, format, number);
-    return findControl(viewMan, name);
+    return findControlNamed(&viewMan, name);
 }
 
 // A copy of `previous` named by `format` and `number`, `dy` below it; none when cloning fails.
@@ -659,17 +660,17 @@ void GS_ViewControl::updateInspector()
     std::int32_t shown = fillRows(vm, *this, RowKind::colour, "*i*CtrlColour%d", 32, numColours, "creating clone!");
     fillColourCells(vm, *this);
     GS_STD::printf("/COLOURS");
-    sizeInspector(findControl(vm, "*i*ColoursRider"), findControl(vm, "*i*CtrlColours"), shown);
+    sizeInspector(findControlNamed(&vm, "*i*ColoursRider"), findControlNamed(&vm, "*i*CtrlColours"), shown);
 
     shown = fillRows(vm, *this, RowKind::graphic, "*i*CtrlGraphic%d", 32, numGraphics, "creating clone for graphics!");
-    sizeInspector(findControl(vm, "*i*GraphicsRider"), findControl(vm, "*i*CtrlGraphics"), shown);
+    sizeInspector(findControlNamed(&vm, "*i*GraphicsRider"), findControlNamed(&vm, "*i*CtrlGraphics"), shown);
 
     shown = fillRows(vm, *this, RowKind::port, "*i*CtrlParam%d", 64, numPorts, "creating clone for graphics!");
-    sizeInspector(findControl(vm, "*i*ParamsRider"), findControl(vm, "*i*CtrlParams"), shown);
+    sizeInspector(findControlNamed(&vm, "*i*ParamsRider"), findControlNamed(&vm, "*i*CtrlParams"), shown);
 
-    GS_ViewControl* rider = findControl(vm, "*i*CtrlRider");
-    GS_ViewControl* pane = findControl(vm, "*i*CtrlProps");
-    GS_ViewControl* nameField = findControl(vm, "*i*CtrlName");
+    GS_ViewControl* rider = findControlNamed(&vm, "*i*CtrlRider");
+    GS_ViewControl* pane = findControlNamed(&vm, "*i*CtrlProps");
+    GS_ViewControl* nameField = findControlNamed(&vm, "*i*CtrlName");
     if (nameField == nullptr) {
         sizeInspector(rider, pane, 0);
         return;
@@ -718,7 +719,7 @@ void GS_ViewControl::sizeInspector(GS_ViewControl* rider, GS_ViewControl* pane, 
     rider->changeBounds(false, 0, 0, 0, riderHeight - rider->getBounds()->height);
     if (rider->getCurrentLayer() != 1) {
         rider->invalidate();
-        if (rider->isVisible(true)) pane->setVisible(true, kAllLayers, false);
+        if (rider->isVisible(true)) pane->setVisible(true, GS_ViewControl::kAllLayers, false);
     }
     const float top = rider->getBounds()->y + kRowHeight;
     if (pane->getBounds()->y != top) pane->moveBy(false, false, 0, top - pane->getBounds()->y);

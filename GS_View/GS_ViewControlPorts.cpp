@@ -20,13 +20,6 @@ namespace {
 constexpr std::int32_t kMeterWord = 3;
 constexpr std::int32_t kTextWord = 260;
 
-std::int32_t kindOf(const GS_parameter* record) { return record->type & 0xFF; }
-
-GS_View_Interface* editorOf(GS_ViewMan* viewMan)
-{
-    return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
-}
-
 // round(m * 100) * 0.01 for m >= 0, halves away from zero, without a library call: this runs
 // for every value a port receives.
 float roundedHundredths(float m)
@@ -36,13 +29,6 @@ float roundedHundredths(float m)
     float whole = static_cast<float>(static_cast<std::int32_t>(scaled));
     if (scaled - whole >= 0.5f) whole += 1.0f;
     return whole * 0.01f;
-}
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
 }
 
 }  // namespace
@@ -67,7 +53,7 @@ void GS_ViewControl::connectParameterPort(std::int32_t i, GS_parameter* record)
 {
     if (i < 0 || i >= numPorts) return;
     GS_ViewControl_PortInstance& port = ports[i];
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
 
     if (record == nullptr) {
         if (editor != nullptr && port.ParamInfo != nullptr) editor->connect(&port, -1, false);
@@ -92,7 +78,7 @@ void GS_ViewControl::connectParameterPort(std::int32_t i, GS_parameter* record)
         return;
     }
 
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if ((port.ValueToString == nullptr || !port.ValueToString->isAvailable(record)) && (kind == 1 || kind == 2))
         port.ValueToString = viewMan != nullptr ? viewMan->findValueToStringObject("generic") : nullptr;
 
@@ -119,7 +105,7 @@ void GS_ViewControl::connectParameter(const char* portName, const char* moduleNa
         GS_STD::printf("GS_ViewControl::connectParameter wrong port!\n");
         return;
     }
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     GS_parameter* record = editor != nullptr ? editor->findParameter(moduleName, parameterName) : nullptr;
     if (record == nullptr) {
         GS_STD::printf("GS_ViewControl::connectParameter no target -> '%s' '%s'!!!\n", moduleName ? moduleName : "",
@@ -135,7 +121,7 @@ void GS_ViewControl::connectParameter(const char* portName, const char* moduleNa
 
 void GS_ViewControl::reassignParameters(std::int32_t moduleIndex, bool withSiblings)
 {
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     for (std::int32_t i = 0; i < numPorts && editor != nullptr; ++i) {
         GS_parameter* record = ports[i].ParamInfo;
         if (record == nullptr) continue;
@@ -158,7 +144,7 @@ void GS_ViewControl::setParameterValue(std::int32_t i, const void* value)
     if (i < 0 || i >= numPorts || value == nullptr) return;
     GS_ViewControl_PortInstance& port = ports[i];
     if (port.ParamInfo != nullptr) {
-        const std::int32_t kind = kindOf(port.ParamInfo);
+        const std::int32_t kind = kindOf(*port.ParamInfo);
         if (kind == 0 || kind == 1 || kind == 2) port.value = applyParameterCurve(i, 0, readFloat(value));
     }
     if (port.listenerCount > 0) sendToHost(kControlBit, 53, i, const_cast<void*>(value));
@@ -173,7 +159,7 @@ void GS_ViewControl::changeParameterValue(std::int32_t i, const void* value)
         setParameterValue(i, value);
         return;
     }
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (kind == 4) {
         sendParameterValue(i, value);
     } else {
@@ -187,7 +173,9 @@ void GS_ViewControl::changeParameterValue(std::int32_t i, const void* value)
 void GS_ViewControl::sendParameterValue(std::int32_t i, const void* value)
 {
     if (i < 0 || i >= numPorts || ports[i].ParamInfo == nullptr) return;
-    if (GS_View_Interface* editor = editorOf(viewMan)) editor->view_setParameter(ports[i].ParamInfo->ParamID, value);
+    if (GS_View_Interface* editor = editorInterfaceOf(viewMan)) {
+        editor->view_setParameter(ports[i].ParamInfo->ParamID, value);
+    }
     showParameterValue(i, value);
 }
 
@@ -198,7 +186,7 @@ void GS_ViewControl::showParameterValue(std::int32_t i, const void* value)
     if (port.ParamInfo == nullptr || viewMan->isParameterRefreshScheduled() || port.ValueToString == nullptr) return;
     GS_displayInfo* info = viewMan->getDisplayInfo(0);
     if (info == nullptr) return;
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     info->object = editor != nullptr ? editor->getModuleInfo(port.ParamInfo->moduleID) : nullptr;
     const std::size_t n = strnlen(port.ParamInfo->longName, sizeof info->name - 1);
     std::memcpy(info->name, port.ParamInfo->longName, n);
@@ -243,7 +231,7 @@ float GS_ViewControl::applyParameterCurve(std::int32_t i, std::int32_t selector,
         }
         y = lo + (hi - lo) * shaped;
     }
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (kind == 0 || kind == 5) y = std::floor(y + 0.5f);
     return std::copysign(roundedHundredths(std::fabs(y)), y);
 }
@@ -278,7 +266,7 @@ GS_parameter* GS_ViewControl::getParamInfo(std::int32_t i)
 bool GS_ViewControl::isLearnableParameter(const GS_parameter* record)
 {
     if (record == nullptr) return false;
-    const std::int32_t kind = kindOf(record);
+    const std::int32_t kind = kindOf(*record);
     if (kind == 3 || kind == 4 || kind == 5) return false;
     if ((record->flags & (0x100u | 0x400u | 0x1000000u)) != 0) return false;
     return !(record->minValue == record->maxValue);  // a NaN counts as different
@@ -308,7 +296,7 @@ void GS_ViewControl::addStandardParameterMenuItems(std::int32_t menu, GS_ViewMan
             ++learnable;
             lastLearnable = k;
         }
-        if (kindOf(record) != kMeterWord && (record->flags & (0x100u | 0x400u | 0x8000u)) == 0) {
+        if (kindOf(*record) != kMeterWord && (record->flags & (0x100u | 0x400u | 0x8000u)) == 0) {
             lockable = true;
             if ((record->flags & 0x800u) != 0) locked = true;
         }
@@ -384,7 +372,7 @@ GS_parameter* GS_ViewControl::getModSourceSelectParameter(std::int32_t kind, con
 {
     if (kind != 0) return nullptr;
     const std::int32_t r = source != nullptr && source->ParamID >= 0 ? source->ParamID
-                                                                 : modulatorRow(editorOf(viewMan), sourceName);
+                                                                 : modulatorRow(editorInterfaceOf(viewMan), sourceName);
     if (r < 0) return nullptr;
     for (std::int32_t i = 0; i < numPorts; ++i) {
         GS_parameter* record = ports[i].ParamInfo;
@@ -397,7 +385,7 @@ GS_parameter* GS_ViewControl::getModTargetParameterFor(std::int32_t kind, const 
                                                        const GS_parameter* source)
 {
     if (kind != 1) return nullptr;
-    const std::int32_t r = resolveModSource(editorOf(viewMan), sourceName, source);
+    const std::int32_t r = resolveModSource(editorInterfaceOf(viewMan), sourceName, source);
     if (r < 0) return nullptr;
     for (std::int32_t i = 0; i < numPorts; ++i) {
         GS_parameter* record = ports[i].ParamInfo;
@@ -409,7 +397,7 @@ GS_parameter* GS_ViewControl::getModTargetParameterFor(std::int32_t kind, const 
 void GS_ViewControl::assignModSource(std::int32_t kind, const char* sourceName, const GS_parameter* source)
 {
     if (kind != 0) return;
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     const std::int32_t r = resolveModSource(editor, sourceName, source);
     if (r < 0 || editor == nullptr) return;
     for (std::int32_t i = 0; i < numPorts; ++i) {
@@ -432,7 +420,7 @@ GS_parameter* GS_ViewControl::getModTargetParameter(std::int32_t kind, const cha
                                                     const GS_parameter* source)
 {
     if (kind != 1) return nullptr;
-    const std::int32_t r = resolveModSource(editorOf(viewMan), sourceName, source);
+    const std::int32_t r = resolveModSource(editorInterfaceOf(viewMan), sourceName, source);
     for (std::int32_t i = 0; i < numPorts; ++i) {
         GS_parameter* record = ports[i].ParamInfo;
         if (record != nullptr && (record->flags & kModTargetFlag) != 0 && (r < 0 || servesSource(record, r)))

@@ -10,26 +10,23 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
 
-void put(std::FILE* file, const std::string& text) { std::fwrite(text.data(), 1, text.size(), file); }
-
-// An engine name field of 32 bytes, which need not be terminated; of an alias list only the
-// first name.
-std::string fieldText(const char (&field)[32]) { return std::string(field, strnlen(field, sizeof field)); }
-
 // The slot record: the object's name, or 'none' for an empty slot.
 void putSlot(std::FILE* file, const std::string& control, const char* kind, std::int32_t slot, const GS_Object* object)
 {
-    if (object != nullptr)
-        put(file, GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='%d' value='%s'", control, kind, slot,
-                                  object->getName()));
-    else
-        put(file, GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='%d' value='none'", control, kind, slot));
+    if (object != nullptr) {
+        putScriptText(file, GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='%d' value='%s'", control, kind, slot,
+                                            object->getName()));
+    } else {
+        putScriptText(file,
+                      GS_STD::cFormat("\nPROPERTY control='%s' name='%s' id='%d' value='none'", control, kind, slot));
+    }
 }
 
 }  // namespace
@@ -74,7 +71,7 @@ void GS_ViewControl::outputControl(std::FILE* file)
                               static_cast<double>(bounds.height));
     if (parent != nullptr) record += GS_STD::cFormat(" parent='%s'", parent->getName());
     record += GS_STD::cFormat(" layerMask='%x'", getLayerMask());
-    put(file, record);
+    putScriptText(file, record);
 
     for (std::int32_t s = 0; s < numColours; ++s) putSlot(file, name, "colours", s, colours[s]);
     for (std::int32_t s = 0; s < numGraphics; ++s) putSlot(file, name, "graphics", s, graphics[s]);
@@ -88,11 +85,12 @@ void GS_ViewControl::outputControl(std::FILE* file)
         const GS_parameter* base = editor->getParamInfo(port.ParamInfo->ParamID - port.offset, false);
         if (base == nullptr) continue;
         const GS_parameterModuleInfo* module = editor->getModuleInfo(base->moduleID);
+        const std::string moduleShortID =
+            module != nullptr ? std::string(GS_STD::fieldText(module->shortID)) : std::string();
         record = GS_STD::cFormat("\nPARAMETER control='%s' port='%s' module='%s' parameter='%s'", name,
-                                 port.descriptor->name, module != nullptr ? fieldText(module->shortID) : std::string(),
-                                 fieldText(base->shortName));
+                                 port.descriptor->name, moduleShortID, std::string(GS_STD::fieldText(base->shortName)));
         if (port.ValueToString != nullptr) record += GS_STD::cFormat(" valuestring='%s'", port.ValueToString->getName());
-        put(file, record);
+        putScriptText(file, record);
     }
 }
 

@@ -31,8 +31,6 @@ bool destructing = false;
 // The process's instance records, in creation order.
 GS_ViewInstanceRecord* firstInstanceRecord = nullptr;
 
-using gs::view::notBuiltYet;
-
 struct DefaultColour {
     const char* name;
     std::uint32_t rgba;
@@ -53,13 +51,6 @@ constexpr DefaultColour kSavedColours[] = {
     {"WireC4", 0xffff00ffu}, {"WireC5", 0x60ff60ffu},   {"WireC6", 0xafafafffu},
     {"CC unset", 0x00ff003fu}, {"CC set", 0x00ff005fu}, {"CC select", 0x00ff00ffu},
 };
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 
 }  // namespace
 

@@ -91,6 +91,19 @@ constexpr std::uint32_t kOption = 4;
 constexpr std::uint32_t kCommand = 8;
 }  // namespace GS_Modifiers
 
+// Character codes of the keys the editor handles itself (keyPressed's `character`).
+namespace GS_Keys {
+constexpr std::int32_t kEnter = 3;
+constexpr std::int32_t kBackspace = 8;
+constexpr std::int32_t kTab = 9;
+constexpr std::int32_t kReturn = 13;
+constexpr std::int32_t kEscape = 27;
+constexpr std::int32_t kLeft = 28;
+constexpr std::int32_t kRight = 29;
+constexpr std::int32_t kUp = 30;
+constexpr std::int32_t kDown = 31;
+}  // namespace GS_Keys
+
 struct GS_MenuItem {
     const char* title = nullptr;
     std::uint32_t flags = 0;
@@ -957,3 +970,9 @@ private:
     // every other selection bit is cleared first.
     void rebuildSelection(GS_ViewControl* clicked, bool reset);
 };
+
+// The editor interface of `viewMan`; null without a view manager or before one is set.
+inline GS_View_Interface* editorInterfaceOf(GS_ViewMan* viewMan)
+{
+    return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
+}

@@ -52,7 +52,6 @@ constexpr GS_Commands::NamedCommand kNamedCommands[GS_Commands::kNamedCommandCou
     {0, "EOL"},
 };
 
-constexpr const char* kPresetList = "Presets";
 constexpr std::int32_t kAutoStepRun = 100;
 constexpr std::int32_t kLongestSubmittedCode = 31;
 constexpr std::int32_t kLongestModelText = 256;

@@ -14,35 +14,18 @@
 
 namespace {
 
-constexpr std::int32_t kBackspace = 8;
-constexpr std::int32_t kTab = 9;
-constexpr std::int32_t kReturn = 13;
-constexpr std::int32_t kEscape = 27;
-constexpr std::int32_t kLeft = 28;
-constexpr std::int32_t kRight = 29;
-constexpr std::int32_t kUp = 30;
-constexpr std::int32_t kDown = 31;
-
 // Run directions of the arrow-key navigation.
 constexpr std::int32_t kRunLeft = 1;
 constexpr std::int32_t kRunUp = 2;
 constexpr std::int32_t kRunRight = 3;
 constexpr std::int32_t kRunDown = 4;
 
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr std::int32_t kPanelZLayer = 100;
 constexpr std::int32_t kGridMessage = 64;
-constexpr std::int32_t kViewInitialisedMessage = 74;
 constexpr std::int32_t kTextInputClosedMessage = 67;
 constexpr std::int32_t kCloneModeCount = 17;  // the highest clone mode
 
-bool isArrow(std::int32_t key) { return key >= kLeft && key <= kDown; }
-
-vec2 centreOf(GS_ViewControl* control)
-{
-    const GS_Rect* b = control->getBounds();
-    return {b->x + b->width / 2, b->y + b->height / 2};
-}
+bool isArrow(std::int32_t key) { return key >= GS_Keys::kLeft && key <= GS_Keys::kDown; }
 
 // A panel of the editor's own GUI and the texts of a missing one.
 struct Panel {
@@ -121,13 +104,16 @@ bool GS_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers)
 
 bool GS_ViewMan::moveFocus(std::int32_t key, std::uint32_t modifiers)
 {
-    const bool horizontal = key == kLeft || key == kRight;
+    const bool horizontal = key == GS_Keys::kLeft || key == GS_Keys::kRight;
     const bool runHorizontal = navigationDirection == kRunLeft || navigationDirection == kRunRight;
     const bool runVertical = navigationDirection == kRunUp || navigationDirection == kRunDown;
     // A key of the other axis after a run starts a new run from the current control.
     if (horizontal ? !runHorizontal : !runVertical) {
         navigationAnchor = activeControl;
-        navigationDirection = key == kLeft ? kRunLeft : key == kRight ? kRunRight : key == kUp ? kRunUp : kRunDown;
+        navigationDirection = key == GS_Keys::kLeft    ? kRunLeft
+                              : key == GS_Keys::kRight ? kRunRight
+                              : key == GS_Keys::kUp    ? kRunUp
+                                                       : kRunDown;
     }
 
     // 1000 units from the active control's edge in the key's direction, across the anchor's
@@ -136,9 +122,9 @@ bool GS_ViewMan::moveFocus(std::int32_t key, std::uint32_t modifiers)
     const GS_Rect c = *activeControl->getBounds();
     GS_Rect area{};
     switch (key) {
-    case kLeft: area = {c.x - 1000, a.y - a.height / 4, 1000, 1.5f * a.height}; break;
-    case kRight: area = {c.x + c.width, a.y - a.height / 4, 1000, 1.5f * a.height}; break;
-    case kUp: area = {a.x - a.width / 4, c.y - 1000, 1.5f * a.width, 1000}; break;
+    case GS_Keys::kLeft: area = {c.x - 1000, a.y - a.height / 4, 1000, 1.5f * a.height}; break;
+    case GS_Keys::kRight: area = {c.x + c.width, a.y - a.height / 4, 1000, 1.5f * a.height}; break;
+    case GS_Keys::kUp: area = {a.x - a.width / 4, c.y - 1000, 1.5f * a.width, 1000}; break;
     default: area = {a.x - a.width / 4, c.y + c.height, 1.5f * a.width, 1000}; break;
     }
 
@@ -176,7 +162,7 @@ bool GS_ViewMan::handleEditorKey(std::int32_t key, std::uint32_t modifiers)
 {
     bool result = false;
     switch (key) {
-    case kBackspace:
+    case GS_Keys::kBackspace:
         if (firstSelected != nullptr) {
             if (arrowUndoGroup) checkUndoObjects();
             firstSelected->deleteControl();
@@ -188,19 +174,19 @@ bool GS_ViewMan::handleEditorKey(std::int32_t key, std::uint32_t modifiers)
             result = true;
         }
         break;
-    case kTab: result = selectNextSibling(); break;
-    case kEscape:
+    case GS_Keys::kTab: result = selectNextSibling(); break;
+    case GS_Keys::kEscape:
         showEditor(!isEditorVisible());
         result = true;
         break;
-    case kLeft:
-    case kRight:
-    case kUp:
-    case kDown:
+    case GS_Keys::kLeft:
+    case GS_Keys::kRight:
+    case GS_Keys::kUp:
+    case GS_Keys::kDown:
         if (firstSelected != nullptr) {
             if (!arrowUndoGroup) firstSelected->createUndo("move", 1, false, false);
-            const float dx = key == kLeft ? -1.0f : key == kRight ? 1.0f : 0.0f;
-            const float dy = key == kUp ? -1.0f : key == kDown ? 1.0f : 0.0f;
+            const float dx = key == GS_Keys::kLeft ? -1.0f : key == GS_Keys::kRight ? 1.0f : 0.0f;
+            const float dy = key == GS_Keys::kUp ? -1.0f : key == GS_Keys::kDown ? 1.0f : 0.0f;
             // The undo record may have been refused; the move still happens as a plain change.
             if (firstSelected != nullptr) firstSelected->moveBy(false, true, dx, dy);
             arrowUndoGroup = true;
@@ -296,15 +282,15 @@ bool GS_ViewMan::togglePanel(std::int32_t key, const char* panelName)
     if (key == 'i' && panel->getZLayer() <= 99) panel->setZLayer(kPanelZLayer);
     if (panel->isVisible(true)) {
         panel->invalidate();
-        panel->setVisible(false, kAllLayers, false);
+        panel->setVisible(false, GS_ViewControl::kAllLayers, false);
         return true;
     }
     // Shown as its parent's last child, so that it is painted over its siblings.
     restackControl(*panel, false);
-    panel->setVisible(true, kAllLayers, false);
+    panel->setVisible(true, GS_ViewControl::kAllLayers, false);
     if (key != 'i') panel->setZLayer(kPanelZLayer);
     if ((key == 'i' || key == 'x') && setupRoot != nullptr)
-        setupRoot->receiveMessage(this, kViewInitialisedMessage, 0, &uiOptionWord);
+        setupRoot->receiveMessage(this, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
     panel->invalidate();
     return true;
 }
@@ -316,17 +302,17 @@ bool GS_ViewMan::handleTextInputKey(std::int32_t key, std::uint32_t)
     switch (textInputState) {
     case 1:
     case 2:
-        if (key == kReturn) {
+        if (key == GS_Keys::kReturn) {
             onTextInputReturn();
             return true;
         }
-        if (key == kEscape) {
+        if (key == GS_Keys::kEscape) {
             onTextInputEscape();
             return true;
         }
         return false;
     case 4:
-        if (key != kEscape) return false;
+        if (key != GS_Keys::kEscape) return false;
         onTextInputEscape();
         return true;
     default: return false;

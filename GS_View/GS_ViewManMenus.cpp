@@ -13,8 +13,6 @@
 
 namespace {
 
-using namespace GS_Menu;
-
 // A copied title lives in a block of this size, terminator included.
 constexpr std::size_t kTitleBlock = 64;
 
@@ -148,7 +146,7 @@ void GS_ViewMan::beginMenu(GS_ViewControl* control, vec2* position, std::int32_t
     if (menuOpen || heldMenuModel != nullptr) endMenu();
     menuControl = control;
     menuPosition = position != nullptr ? *position : vec2{};
-    menuItems[0] = GS_MenuItem{"MainMenu", kSubMenuFlag, menuValue, nullptr, nullptr};
+    menuItems[0] = GS_MenuItem{"MainMenu", GS_Menu::kSubMenuFlag, menuValue, nullptr, nullptr};
     menuItemCount = 0;
     subMenuCount = 0;
     lastWasSeparator = true;
@@ -178,11 +176,11 @@ std::int32_t nextEntry(std::int32_t& count)
 std::int32_t GS_ViewMan::addMenuItem(std::int32_t menu, std::int32_t id, const char* title, GS_Graphic* icon,
                                      std::uint32_t flags, void* userData)
 {
-    const bool separator = (flags & kSeparatorFlag) != 0;
+    const bool separator = (flags & GS_Menu::kSeparatorFlag) != 0;
     if (separator && lastWasSeparator) return 0;
     if (!validMenuNumber(menu, "addMenuItem")) return 0;
     const char* stored = title;
-    if ((flags & kCopiedTitleFlag) != 0) {
+    if ((flags & GS_Menu::kCopiedTitleFlag) != 0) {
         stored = copyTitle(title);
         if (stored == nullptr) return 0;
     }
@@ -190,7 +188,7 @@ std::int32_t GS_ViewMan::addMenuItem(std::int32_t menu, std::int32_t id, const c
     const std::int32_t index = nextEntry(menuItemCount);
     GS_MenuItem& entry = menuItems[index];
     // An overwritten last entry gives its copied title back first.
-    if ((entry.flags & kCopiedTitleFlag) != 0 && index == kMaxMenuItems - 1)
+    if ((entry.flags & GS_Menu::kCopiedTitleFlag) != 0 && index == kMaxMenuItems - 1)
         GS_MemoryRecord::release(const_cast<char*>(entry.title), __FILE__, __LINE__);
     entry = GS_MenuItem{stored, flags | static_cast<std::uint32_t>(menu), id, userData, icon};
     return index;
@@ -200,11 +198,11 @@ std::int32_t GS_ViewMan::addSubMenu(std::int32_t menu, const char* title, GS_Gra
 {
     if (!validMenuNumber(menu, "addSubMenu")) return 0;
     const char* stored = title;
-    std::uint32_t flags = static_cast<std::uint32_t>(menu) | kSubMenuFlag;
+    std::uint32_t flags = static_cast<std::uint32_t>(menu) | GS_Menu::kSubMenuFlag;
     if (copy) {
         stored = copyTitle(title);
         if (stored == nullptr) return 0;
-        flags |= kCopiedTitleFlag;
+        flags |= GS_Menu::kCopiedTitleFlag;
     }
     const std::int32_t index = nextEntry(menuItemCount);
     if (subMenuCount >= kMaxSubMenus) {
@@ -214,7 +212,7 @@ std::int32_t GS_ViewMan::addSubMenu(std::int32_t menu, const char* title, GS_Gra
         ++subMenuCount;
     }
     GS_MenuItem& entry = menuItems[index];
-    if ((entry.flags & kCopiedTitleFlag) != 0 && index == kMaxMenuItems - 1)
+    if ((entry.flags & GS_Menu::kCopiedTitleFlag) != 0 && index == kMaxMenuItems - 1)
         GS_MemoryRecord::release(const_cast<char*>(entry.title), __FILE__, __LINE__);
     entry = GS_MenuItem{stored, flags, subMenuCount, nullptr, icon};
     return subMenuCount;
@@ -248,7 +246,7 @@ bool GS_ViewMan::dispatchMenuCommand(GS_ViewControl* control, vec2* position, st
         if (handled || control == nullptr) return true;
     }
     if (control == nullptr) return false;
-    if (control->isInspected() && item != nullptr && (item->flags & kSelectionFlag) != 0) {
+    if (control->isInspected() && item != nullptr && (item->flags & GS_Menu::kSelectionFlag) != 0) {
         bool handled = false;
         for (GS_ViewControl* c = getSelection(); c != nullptr; c = c->getNextSelected())
             handled = c->handleMenuCommand(position, menuValue, index, item) || handled;
@@ -261,7 +259,7 @@ void GS_ViewMan::endMenu()
 {
     for (std::int32_t i = 0; i <= menuItemCount && i < kMaxMenuItems; ++i) {
         GS_MenuItem& entry = menuItems[i];
-        if ((entry.flags & kCopiedTitleFlag) == 0) continue;
+        if ((entry.flags & GS_Menu::kCopiedTitleFlag) == 0) continue;
         GS_STD::printf("GS_ViewMan::endMenu() freeing %s", entry.title != nullptr ? entry.title : "");
         GS_MemoryRecord::release(const_cast<char*>(entry.title), __FILE__, __LINE__);
         entry.title = nullptr;

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr char kBlockerName[] = "ModalMessageBlockerPane";
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr std::int32_t kBlockerZLayer = 40;
 
 // The layouts. Bounds are relative to the parent; the box pane's parent is replaced by the
@@ -133,15 +132,9 @@ PROPERTY control='ModalMessageConfirmLabel' name='clickThrough' id='0' value='YE
 PROPERTY control='ModalMessageConfirmLabel' name='labeltext' id='0' value='Yes'
 )";
 
-GS_ViewControl* findControl(GS_ViewMan* viewMan, const char* name)
-{
-    return viewMan != nullptr ? dynamic_cast<GS_ViewControl*>(findChildByName(viewMan->getRootControl(), name))
-                              : nullptr;
-}
-
 void showControl(GS_ViewControl* control)
 {
-    if (control != nullptr) control->setVisible(true, kAllLayers, false);
+    if (control != nullptr) control->setVisible(true, GS_ViewControl::kAllLayers, false);
 }
 
 }  // namespace
@@ -166,7 +159,7 @@ GS_View_BaseModalMessageBox::GS_View_BaseModalMessageBox(const char* headlineTex
 
 GS_ViewControl* GS_View_BaseModalMessageBox::find(const char* name, bool& complete)
 {
-    GS_ViewControl* found = findControl(viewMan, name);
+    GS_ViewControl* found = findControlNamed(viewMan, name);
     if (found == nullptr) {
         GS_STD::printf("Error! GS_View_BaseModalMessageBox::init can't find %s", name);
         complete = false;
@@ -178,10 +171,10 @@ bool GS_View_BaseModalMessageBox::init()
 {
     bool complete = true;
     if (viewMan != nullptr) viewMan->getModalMessageBlockerPane();
-    if (GS_ViewControl* blocker = findControl(viewMan, kBlockerName)) {
+    if (GS_ViewControl* blocker = findControlNamed(viewMan, kBlockerName)) {
         blockerPane = blocker;
         // The pane of an earlier box is no longer reachable once this layout is in: it goes.
-        if (GS_ViewControl* old = findControl(viewMan, "ModalMessageBoxPane")) {
+        if (GS_ViewControl* old = findControlNamed(viewMan, "ModalMessageBoxPane")) {
             old->detach();
             delete old;
         }
@@ -241,9 +234,9 @@ void GS_View_BaseModalMessageBox::show()
 void GS_View_BaseModalMessageBox::hide()
 {
     // Looked up again: a script loaded meanwhile may have replaced the tree.
-    GS_ViewControl* blocker = findControl(viewMan, kBlockerName);
+    GS_ViewControl* blocker = findControlNamed(viewMan, kBlockerName);
     if (blocker == nullptr) return;
-    blocker->setVisible(false, kAllLayers, false);
+    blocker->setVisible(false, GS_ViewControl::kAllLayers, false);
     if (blocker->getZLayer() != 0) viewMan->setTopLevelControl(blocker, false, false);
 }
 
@@ -305,7 +298,7 @@ GS_View_WavetableFileMissingMessageBox::GS_View_WavetableFileMissingMessageBox(G
 GS_ViewControl* GS_ViewMan::getModalMessageBlockerPane()
 {
     if (rootControl == nullptr) return nullptr;
-    if (GS_ViewControl* found = findControl(this, kBlockerName)) return found;
+    if (GS_ViewControl* found = findControlNamed(this, kBlockerName)) return found;
     GS_ViewControl* first = rootControl->firstChildControl();
     if (first == nullptr) return nullptr;
     const GS_Rect bounds = *first->getBounds();
@@ -318,8 +311,8 @@ GS_ViewControl* GS_ViewMan::getModalMessageBlockerPane()
     pane->setColour(findColour("trans black"), 0);
     pane->setZLayer(kBlockerZLayer);
     pane->setName(kBlockerName);
-    rootControl->addChildControl(pane, kAllLayers, false);
-    pane->setVisible(false, kAllLayers, false);
+    rootControl->addChildControl(pane, GS_ViewControl::kAllLayers, false);
+    pane->setVisible(false, GS_ViewControl::kAllLayers, false);
     rootControl->invalidate();
     return pane;
 }

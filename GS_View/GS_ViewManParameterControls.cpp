@@ -14,7 +14,6 @@ constexpr float kMargin = 12;
 constexpr float kRowGap = 24;
 constexpr std::uint32_t kSkippedFlags = GS_ParamFlags::hidden | GS_ParamFlags::presetOnly;
 constexpr std::uint64_t kLabelPlacementBits = 0x3f00;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -70,7 +69,7 @@ void GS_ViewMan::createParameterControls(GS_ViewControl* container, std::int32_t
             GS_Rect place{x, y, w, h};
             control = type->factory(this, &place);
             if (control != nullptr) {
-                container->addChildControl(control, kAllLayers, true);
+                container->addChildControl(control, GS_ViewControl::kAllLayers, true);
                 if ((type->labelFlags & kLabelPlacementBits) != 0)
                     control->createNameLabel(static_cast<std::uint32_t>(type->labelFlags & kLabelPlacementBits));
             }
@@ -81,6 +80,6 @@ void GS_ViewMan::createParameterControls(GS_ViewControl* container, std::int32_t
         x += w + kMargin;
         rowHeight = std::max(rowHeight, h);
         control->setEditMode(true);
-        control->setVisible(true, kAllLayers, true);
+        control->setVisible(true, GS_ViewControl::kAllLayers, true);
     }
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kSource = "GS_ViewManScriptLoading.cpp";
+constexpr const char* kScriptLoadingSource = "GS_ViewManScriptLoading.cpp";
 constexpr int kLineScriptCopy = 0;
 constexpr int kLineScriptCopyRelease = 1;
 
@@ -83,7 +83,10 @@ std::optional<std::string> replacePlaceholders(const char* text, const char* rep
 }
 
 struct BlockRelease {
-    void operator()(char* block) const { GS_MemoryRecord::release(block, kSource, kLineScriptCopyRelease); }
+    void operator()(char* block) const
+    {
+        GS_MemoryRecord::release(block, kScriptLoadingSource, kLineScriptCopyRelease);
+    }
 };
 
 }  // namespace
@@ -139,7 +142,7 @@ void GS_ViewMan::loadSetup(const std::filesystem::path& requested, std::int32_t 
 
     const std::uint64_t size = mapped->size();
     std::unique_ptr<char, BlockRelease> block(
-        static_cast<char*>(GS_MemoryRecord::tryAllocate(size + 1, kSource, kLineScriptCopy)));
+        static_cast<char*>(GS_MemoryRecord::tryAllocate(size + 1, kScriptLoadingSource, kLineScriptCopy)));
     if (block == nullptr) {
         loadFallbackScript("Installation Issue: GUI Script empty", false);
         return;

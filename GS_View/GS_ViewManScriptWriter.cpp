@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr std::uint32_t kControlsMask = 0x800;
 constexpr std::int32_t kMessageAnnounceDisposed = 37;
 constexpr std::int32_t kMessageWriteRecords = 39;
 constexpr std::int32_t kMessageWriteProperties = 40;
@@ -40,8 +39,6 @@ constexpr std::int32_t kMessageWriteProperties = 40;
 constexpr const char* kSaveFailed = "Contact us - I'll have our support team assigned to you";
 constexpr const char* kNoDefaultOnMainScript = "Couldn't make default: Editor opened on default theme...";
 constexpr const char* kNoValidScript = "Not a valid script, can't make default";
-
-void put(std::FILE* file, std::string_view text) { std::fwrite(text.data(), 1, text.size(), file); }
 
 // A section's banner: one block comment for the reader, of five pieces with no line end after
 // the last. `title` is the text between the five tabs and the closing "*", `blanks` the blanks
@@ -127,7 +124,7 @@ void GS_ViewMan::saveSetup()
 {
     // Deleted controls that the undo history keeps tell the others to drop their links to them,
     // so that no prototype or listener record names a control the file does not hold.
-    if (setupRoot != nullptr) setupRoot->sendToHost(kControlsMask, kMessageAnnounceDisposed, 0, nullptr);
+    if (setupRoot != nullptr) setupRoot->sendToHost(GS_GuiObject::kControlBit, kMessageAnnounceDisposed, 0, nullptr);
 
     GS_STD::printf("saving to %s", setupPath.c_str());
     const bool written = replaceFile(setupPath, [&](std::FILE* file) {
@@ -138,20 +135,20 @@ void GS_ViewMan::saveSetup()
             for (const GS_PreferenceEntry* entry = store->firstMemory(); entry != nullptr; entry = entry->nextEntry())
                 if (entry->scope == 2 || entry->scope > 3) defaults.push_back(entry);
         if (!defaults.empty()) {
-            put(file, banner("   Default/Pref Properties", 11));
+            putScriptText(file, banner("   Default/Pref Properties", 11));
             for (auto entry = defaults.rbegin(); entry != defaults.rend(); ++entry)
-                put(file, GS_STD::cFormat("\n\nDEFAULT type='%s' property='%s' id='%d' value='%s'",
-                                          (*entry)->group, (*entry)->key, (*entry)->id, (*entry)->value));
+                putScriptText(file, GS_STD::cFormat("\n\nDEFAULT type='%s' property='%s' id='%d' value='%s'",
+                                                    (*entry)->group, (*entry)->key, (*entry)->id, (*entry)->value));
             GS_STD::printf("%d preferences written", static_cast<std::int32_t>(defaults.size()));
         }
 
         if (firstColour != nullptr) {
-            put(file, banner("   Colours", 27));
+            putScriptText(file, banner("   Colours", 27));
             deliverInChainOrder(firstColour, firstColour, kMessageWriteRecords, file);
         }
 
         if (firstGraphic != nullptr) {
-            put(file, banner(" Graphics", 28));
+            putScriptText(file, banner(" Graphics", 28));
             deliverInChainOrder(firstGraphic, firstGraphic, kMessageWriteRecords, file);
             deliverInChainOrder(firstGraphic, firstGraphic, kMessageWriteProperties, file);
         }
@@ -159,13 +156,13 @@ void GS_ViewMan::saveSetup()
         // The property records follow the tree, as the controls were written: the file does
         // not depend on the order in which the view registered its objects.
         if (GS_ViewControl* content = setupRoot != nullptr ? setupRoot->firstChildControl() : nullptr) {
-            put(file, banner(" Controls", 28));
+            putScriptText(file, banner(" Controls", 28));
             content->outputTree(file);
-            put(file, banner("Properties", 27));
+            putScriptText(file, banner("Properties", 27));
             content->outputPropertiesTree(file);
         }
 
-        put(file, GS_STD::cFormat("\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", uniqueIdCounter));
+        putScriptText(file, GS_STD::cFormat("\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", uniqueIdCounter));
     });
     if (!written) {
         GS_STD::printf("%s", kSaveFailed);
@@ -203,9 +200,9 @@ void GS_ViewMan::saveControlScript(GS_ViewControl* control)
         // The children name their parent "*placeholder*", so the piece reads into whichever
         // control the loader names.
         TemporaryName placeholder(*control, "*placeholder*");
-        put(file, banner(" Controls", 27));
+        putScriptText(file, banner(" Controls", 27));
         first->outputTree(file);
-        put(file, banner("Properties", 27));
+        putScriptText(file, banner("Properties", 27));
         first->outputPropertiesTree(file);
     });
     if (!written) GS_STD::printf("%s", kSaveFailed);
@@ -221,7 +218,7 @@ void GS_ViewMan::makeDefaultScript()
     const std::string module(processDescription.sub, strnlen(processDescription.sub, sizeof processDescription.sub));
     const std::filesystem::path indirection = *scripts / (module + "default.txt");
     auto writeIndirection = [&](const std::string& record) {
-        if (replaceFile(indirection, [&](std::FILE* file) { put(file, record); })) return true;
+        if (replaceFile(indirection, [&](std::FILE* file) { putScriptText(file, record); })) return true;
         GS_STD::printf("couldn't write: '%s'", indirection.c_str());
         return false;
     };

@@ -9,12 +9,6 @@ namespace {
 // A locked control (either lock bit) keeps its selection as it is.
 constexpr std::uint32_t kLockBits = 0x20000 | 0x40000;
 
-vec2 centreOf(GS_ViewControl* control)
-{
-    const GS_Rect* b = control->getBounds();
-    return {b->x + b->width / 2, b->y + b->height / 2};
-}
-
 double squaredDistance(vec2 a, vec2 b)
 {
     const double dx = static_cast<double>(a.x) - b.x;

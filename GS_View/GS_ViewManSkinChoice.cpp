@@ -32,15 +32,6 @@
 namespace {
 
 // A 32-byte name field as text: up to its terminator, never past the field.
-std::string fieldText(const char (&field)[32]) { return std::string(field, strnlen(field, sizeof field)); }
-
-void copyField(char (&target)[32], std::string_view source)
-{
-    const std::size_t n = std::min<std::size_t>(source.size(), sizeof target - 1);
-    std::memcpy(target, source.data(), n);
-    target[n] = '\0';
-}
-
 // `text` cut to at most `maxBytes` bytes, never inside a UTF-8 sequence, so a cut theme name
 // still shows in a menu.
 std::string cutUTF8(std::string_view text, std::size_t maxBytes)
@@ -55,9 +46,9 @@ PreferenceRecord makeRecord(const char* group, const char* key, const char* defa
                             const FixedString32* options, std::int32_t optionCount)
 {
     PreferenceRecord record{};
-    copyField(record.group, group);
-    copyField(record.key, key);
-    copyField(record.defaultValue, defaultValue);
+    copyTextField(record.group, group);
+    copyTextField(record.key, key);
+    copyTextField(record.defaultValue, defaultValue);
     record.id = 0;
     record.scope = scope;
     record.flag = 0;
@@ -274,8 +265,8 @@ void GS_ViewMan::unregisterViewsPreferenceListeners()
     std::vector<const PreferenceRecord*> records;
     collectPreferences(records);
     for (const PreferenceRecord* record : records) {
-        const std::string group = fieldText(record->group);
-        const std::string key = fieldText(record->key);
+        const std::string group(GS_STD::fieldText(record->group));
+        const std::string key(GS_STD::fieldText(record->key));
         if (!listensToPreference(group.c_str(), key.c_str())) continue;
         GS_STD::printf("unregister %s from prefs", getName());
         unregisterListenerToPreference(group.c_str(), key.c_str(), record->id, this);
@@ -291,13 +282,13 @@ void GS_ViewMan::setupPreferences()
     for (std::int32_t i = 0; i < kPresetBrowserPreferenceCount; ++i) records.push_back(&browser[i]);
 
     for (const PreferenceRecord* record : records) {
-        const std::string group = fieldText(record->group);
-        const std::string key = fieldText(record->key);
+        const std::string group(GS_STD::fieldText(record->group));
+        const std::string key(GS_STD::fieldText(record->key));
         if (key == "DefaultSkin") {
             if (getPreference("AllViews", "DefaultSkin", 0) == nullptr)
                 setPreference("AllViews", "DefaultSkin", defaultSkinName(*this).c_str(), 0, 1, false);
         } else if (getPreference(group.c_str(), key.c_str(), record->id) == nullptr) {
-            const std::string defaultValue = fieldText(record->defaultValue);
+            const std::string defaultValue(GS_STD::fieldText(record->defaultValue));
             if (record->scope == 3)
                 setPreferenceSilently(group.c_str(), key.c_str(), defaultValue.c_str(), record->id, 3, false);
             else

@@ -39,11 +39,8 @@ constexpr std::int32_t kMainScript = 6;
 constexpr std::int32_t kEditorSetup = 7;
 constexpr std::int32_t kPreferencesMenu = 8;
 constexpr std::int32_t kInjectScript = 9;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr std::uint32_t kEditableMark = 0x10000;
-constexpr std::int32_t kViewInitialized = 74;
 constexpr std::int32_t kEditorStarted = 103;
-constexpr std::uint32_t kControlsMask = 0x800;
 constexpr int kLocalDomain = 1;
 
 constexpr char kNoResources[] = "Installation Issue: No GUI resources";
@@ -63,13 +60,6 @@ constexpr char kFallbackScript[] =
     "CONTROL type='Label' name='Message' bounds='0 100 600 100' parent='MsgPane' layerMask='ffffffff'\n"
     "CONTROL type='Label' name='Message2' bounds='0 200 600 50' parent='MsgPane' layerMask='ffffffff'\n"
     "CONTROL type='Label' name='Message4' bounds='0 250 600 50' parent='MsgPane' layerMask='ffffffff'\n";
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 
 // The text of a text parameter, read within its capacity (the record's maximum) so that a
 // value without its terminating zero is never read past its end.
@@ -165,8 +155,10 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
         editorVisible = true;
         setDefaultScriptPath(kEditorSetup, "EditorSetup.txt");
         if (std::optional<std::filesystem::path> setup = getPath(kEditorSetup)) loadSetup(*setup, 0, nullptr);
-        editorRoot->setVisible(true, kAllLayers, false);
-        if (GS_ViewControl* first = editorRoot->firstChildControl()) first->setVisible(false, kAllLayers, false);
+        editorRoot->setVisible(true, GS_ViewControl::kAllLayers, false);
+        if (GS_ViewControl* first = editorRoot->firstChildControl()) {
+            first->setVisible(false, GS_ViewControl::kAllLayers, false);
+        }
     }
 
     setDefaultScriptPath(kPreferencesMenu, "PreferencesMenu.txt");
@@ -185,7 +177,7 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
         }
         GS_STD::printf("GS_ViewMan::initialize after loadSetup %f", elapsedMs());
         if (rootControl != nullptr) {
-            rootControl->setVisible(true, kAllLayers, false);
+            rootControl->setVisible(true, GS_ViewControl::kAllLayers, false);
             clearEditableMarks(rootControl);
         }
     } else if (std::optional<std::filesystem::path> main = getPath(kMainScript)) {
@@ -203,13 +195,13 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
     }
 
     GS_STD::printf("GS_ViewMan::initialize before GS_Message_ViewInitialized %f", elapsedMs());
-    if (rootControl != nullptr) rootControl->sendToHost(0, kViewInitialized, 0, &uiOptionWord);
+    if (rootControl != nullptr) rootControl->sendToHost(0, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
     if (editorInterface != nullptr) editorInterface->sendInterComMessage("AudioMan", "COM_VIEW_INITIALIZED", "");
     GS_STD::printf("GS_ViewMan::initialize after GS_Message_ViewInitialized %f", elapsedMs());
 
     updateUndoButtons();
     std::int32_t zero = 0;
-    if (rootControl != nullptr) rootControl->sendToHost(kControlsMask, kEditorStarted, 0, &zero);
+    if (rootControl != nullptr) rootControl->sendToHost(GS_GuiObject::kControlBit, kEditorStarted, 0, &zero);
     scheduleModulatorActivityUpdate(true);
     GS_STD::printf("GS_ViewMan::initialize after scheduleModulatorActivityUpdate %f", elapsedMs());
 
@@ -391,9 +383,11 @@ void GS_ViewMan::loadScriptFile(std::int32_t index)
     if (!editorModeOn && rootControl != nullptr) {
         const GS_Rect* origin = rootControl->getBounds();
         fitViewToContent({origin->x, origin->y});
-        rootControl->setVisible(true, kAllLayers, false);
+        rootControl->setVisible(true, GS_ViewControl::kAllLayers, false);
     }
-    if (rootControl != nullptr) rootControl->sendToHost(kControlsMask, kViewInitialized, 0, &uiOptionWord);
+    if (rootControl != nullptr) {
+        rootControl->sendToHost(GS_GuiObject::kControlBit, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
+    }
     const std::optional<std::filesystem::path> main = getPath(kMainScript);
     std::printf("done loading '%s'\n", main ? main->c_str() : "");
     std::fflush(stdout);
@@ -434,7 +428,7 @@ void GS_ViewMan::clearSetup()
     if (editorRoot != nullptr && makeRoot != nullptr) {
         GS_Rect bounds{0, 0, editorRoot->getBounds()->width, editorRoot->getBounds()->height};
         GS_ViewControl* root = makeRoot(this, &bounds);
-        editorRoot->addChildControl(root, kAllLayers, true);
+        editorRoot->addChildControl(root, GS_ViewControl::kAllLayers, true);
         // The setup root stands first among the editor root's children; children that the
         // editor-mode script put into the editor root follow it in their order.
         root->detach();

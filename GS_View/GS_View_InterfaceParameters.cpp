@@ -20,13 +20,6 @@ namespace {
 
 constexpr std::int32_t kPerParameter = GS_View_Interface::CONNECTIONS_PER_PARAMETER;
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 }  // namespace
 
 bool GS_View_Interface::matchesName(const char* names, bool hasAliases, const char* wanted)

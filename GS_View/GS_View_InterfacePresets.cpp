@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 
 #include <fmt/format.h>
 
@@ -19,10 +20,7 @@
 
 namespace {
 
-constexpr const char* kPresetList = "Presets";
 constexpr const char* kTuningList = "Tuning";
-constexpr std::int32_t kTuningKind = 4;
-constexpr std::int32_t kModuleStateKind = 2;
 constexpr std::int32_t kStateSizeAsked = 1000;
 
 // The device that receives the patch export.
@@ -35,8 +33,6 @@ constexpr GS_JukeboxMappingRow kJukeboxMapping[] = {
     {"FDN", "Freq", "frequency"},
     {"", "", ""},
 };
-
-std::string fieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 float valueOf(const void* value)
 {
@@ -65,7 +61,8 @@ std::string GS_View_Interface::getModulePresetList(const GS_parameter* tuning)
         tuning->maxValue < 18446744073709551616.0f)
         extra = static_cast<std::uint64_t>(tuning->maxValue);
     ModulePresetList* list =
-        GS_PresetManager::instance().createModulePresetList(viewMan, kTuningList, kTuningList, kTuningKind, extra);
+        GS_PresetManager::instance().createModulePresetList(viewMan, kTuningList, kTuningList,
+                                                            ModulePresetList::kTuningKind, extra);
     if (list == nullptr) return "not applicable";
     presetLists.push_back(list);
     if (tuning != nullptr) {
@@ -115,7 +112,7 @@ void GS_View_Interface::applyPendingPresetChange()
 GS_parameter* GS_View_Interface::selectModuleForState(const char* listName, bool verbose)
 {
     ModulePresetList* list = findModulePresetList(listName);
-    if (list == nullptr || list->getKind() != kModuleStateKind) return nullptr;
+    if (list == nullptr || list->getKind() != ModulePresetList::kModuleStateKind) return nullptr;
     GS_parameter* select = findParameter("PCore", "SelMod");
     const GS_parameterModuleInfo* module = findModuleInfoByPath(listName);
     if (module == nullptr) {
@@ -166,15 +163,15 @@ std::vector<std::uint8_t> GS_View_Interface::exportJukeboxPatch(const GS_Jukebox
                    kJukeboxDeviceName, kJukeboxProductId);
     for (std::size_t i = 0; rows != nullptr && i < count && static_cast<std::int64_t>(i) < n; ++i) {
         const GS_JukeboxMappingRow& row = rows[i];
-        const std::string module = fieldText(row.moduleName, sizeof row.moduleName);
+        const std::string module(GS_STD::fieldText(row.moduleName, sizeof row.moduleName));
         if (module.empty()) break;
-        const std::string parameter = fieldText(row.parameterName, sizeof row.parameterName);
+        const std::string parameter(GS_STD::fieldText(row.parameterName, sizeof row.parameterName));
         const GS_parameter* record = findParameter(module.c_str(), parameter.c_str());
         if (record == nullptr) {
             GS_STD::printf("can't find %s:%s", module.c_str(), parameter.c_str());
             return {};
         }
-        const std::string property = fieldText(row.propertyName, sizeof row.propertyName);
+        const std::string property(GS_STD::fieldText(row.propertyName, sizeof row.propertyName));
         const float value = valueOf(getParameterValuePointer(record->ParamID));
         const std::int32_t kind = kindOf(*record);
         if (kind == k_int) {

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr const char* kAudioManagerSource = "GlimmersetFrame/GS_AudioManager";
 constexpr int kLineModuleTable = 2226;
 constexpr int kLineModuleInfoTable = 2254;
 constexpr int kLineProcessBlock = 2001;
@@ -33,7 +32,6 @@ constexpr int kLineProcessBlock = 2001;
 constexpr std::int32_t kMessageCountModule = 25;
 
 constexpr std::uint32_t kAllObjects = 0;
-constexpr std::uint32_t kAllModules = 2;
 
 // Sizes of the process block (see engage).
 constexpr std::size_t kProcessRecordBytes = 1344;
@@ -152,7 +150,7 @@ void GS_AudioMan::engage()
     processRecord->moduleIdCount = moduleIDs;
     const std::size_t tableBytes = static_cast<std::size_t>(std::max(moduleIDs, 1)) * sizeof(GS_AudioObject*);
     processRecord->modulesById =
-        static_cast<GS_AudioObject**>(GS_MemoryRecord::allocate(tableBytes, kAudioManagerSource, kLineModuleTable));
+        static_cast<GS_AudioObject**>(GS_MemoryRecord::allocate(tableBytes, GS_AudioMan::kMemorySource, kLineModuleTable));
     std::memset(processRecord->modulesById, 0, tableBytes);
     sendToHost(kAllObjects, GS_AudioObject::kMessageRegister, 0, processRecord->modulesById);
 
@@ -164,12 +162,12 @@ void GS_AudioMan::engage()
     processRecord->gateChainHead = static_cast<GS_AudioObject*>(nextGateLink);
 
     moduleCount = 0;
-    sendToHost(kAllModules, GS_Object::kMessageAnswerRequest, kMessageCountModule, nullptr);
+    sendToHost(GS_AudioObject::kTypeModule, GS_Object::kMessageAnswerRequest, kMessageCountModule, nullptr);
     const std::size_t infoBytes = static_cast<std::size_t>(std::max(moduleCount, 1)) * sizeof(GS_parameterModuleInfo);
     moduleInfoTable =
-        static_cast<GS_parameterModuleInfo*>(GS_MemoryRecord::allocate(infoBytes, kAudioManagerSource, kLineModuleInfoTable));
+        static_cast<GS_parameterModuleInfo*>(GS_MemoryRecord::allocate(infoBytes, GS_AudioMan::kMemorySource, kLineModuleInfoTable));
     std::memset(moduleInfoTable, 0, infoBytes);
-    sendToHost(kAllModules, GS_AudioObject::kMessageWriteModuleInfo, 0, moduleInfoTable);
+    sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageWriteModuleInfo, 0, moduleInfoTable);
 
     processRecord->tempo = 120.0;
     processRecord->quartersPerBar = 4.0f;
@@ -177,7 +175,7 @@ void GS_AudioMan::engage()
     processRecord->hostQuarter = 0.0;
     processRecord->barStart = 0.0;
 
-    sendToHost(kAllModules, GS_AudioObject::kMessageListContainers, 0, processRecord->workArray);
+    sendToHost(GS_AudioObject::kTypeModule, GS_AudioObject::kMessageListContainers, 0, processRecord->workArray);
 
     joinAudioPreferences();
 
@@ -218,7 +216,7 @@ void GS_AudioMan::allocateProcessBlock()
                              kCircuitBytesPerChannel * (8 * hostChannels + circuitChannels) + 12 * containers +
                              parameterBytes + stateBytes + 256;
     processBlockSize = static_cast<std::int32_t>(size);
-    processBlock = GS_MemoryRecord::allocate(size, kAudioManagerSource, kLineProcessBlock);
+    processBlock = GS_MemoryRecord::allocate(size, GS_AudioMan::kMemorySource, kLineProcessBlock);
     std::memset(processBlock, 0, size);
 
     std::uint8_t* cursor = alignUp16(static_cast<std::uint8_t*>(processBlock));

@@ -24,7 +24,7 @@ constexpr std::int32_t kMessageRenderModeChanged = 110;
 constexpr std::int32_t kSafeReportMode = 24;
 
 // Copies at most capacity - 1 bytes of `text` and terminates; null counts as empty.
-void copyName(char* target, std::size_t capacity, const char* text)
+void copyHostText(char* target, std::size_t capacity, const char* text)
 {
     const std::size_t length = text != nullptr ? strnlen(text, capacity - 1) : 0;
     if (length > 0) std::memcpy(target, text, length);
@@ -130,7 +130,7 @@ void GS_AudioMan::printPublishedParameters()
 void GS_AudioMan::setHostName(const char* name)
 {
     GS_STD::printf("Hostname: '%s'", name != nullptr ? name : "");
-    copyName(hostName, sizeof hostName, name);
+    copyHostText(hostName, sizeof hostName, name);
     if (std::strcmp(hostName, "Cuba") == 0 || std::strcmp(hostName, "Nuen") == 0) {
         GS_STD::printf("Cubase/Nuendo safe reporting activated");
         latencyReportMode = kSafeReportMode;
@@ -147,7 +147,7 @@ const char* GS_AudioMan::getHostName()
 void GS_AudioMan::setPluginAPI(const char* api)
 {
     GS_STD::printf("Plugin API: '%s'", api != nullptr ? api : "");
-    copyName(pluginAPI, sizeof pluginAPI, api);
+    copyHostText(pluginAPI, sizeof pluginAPI, api);
 }
 
 const char* GS_AudioMan::getPluginAPI()

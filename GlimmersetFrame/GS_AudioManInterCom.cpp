@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "ObjectLibrary/GS_Preferences.h"
 
 #include <cstring>
@@ -14,22 +15,13 @@
 
 namespace {
 
-constexpr std::int32_t kMessageTextCommand = 8;
 constexpr std::int32_t kMessageModuleAnswer = 25;
 constexpr std::int32_t kMessageHookF = 32;
 constexpr std::int32_t kMessageSwingResync = 82;
 constexpr std::int32_t kMessagePresetChanged = 90;
-constexpr std::int32_t kMessagePreferencesChanged = 191;
 constexpr std::int32_t kMessagePluginInitState = 197;
 
-constexpr std::uint32_t kAllModules = 0x2;
 constexpr std::int32_t kHostCodePreferences = 8;
-
-template <std::size_t N>
-std::string_view fieldText(const char (&field)[N])
-{
-    return std::string_view(field, strnlen(field, N));
-}
 
 // "COM_SET_AUDIO_PREF": "<key>:<value>", at most 63 characters of key and 127 of value.
 void setAudioPreference(GS_AudioMan& engine, const char* text)
@@ -52,8 +44,8 @@ void setAudioPreference(GS_AudioMan& engine, const char* text)
 void checkSupportFolders(GS_AudioMan& engine)
 {
     const GS_ProcessDescription& description = *engine.getProcessDescription();
-    const SFolderNames names{fieldText(description.manufacturer), fieldText(description.main),
-                             fieldText(description.sub)};
+    const SFolderNames names{GS_STD::fieldText(description.manufacturer), GS_STD::fieldText(description.main),
+                             GS_STD::fieldText(description.sub)};
     const bool product = SFindPluginDirectory(SDirectoryType::ProductSupport, 0, &names,
                                               SDirectoryMode::CreateMissing).has_value();
     const bool maker = SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names,
@@ -83,11 +75,11 @@ void handleTextCommand(GS_AudioMan& engine, const char* subject, const char* tex
             engine.messageToInterCom("ViewMan", "COM_AUDIO_PREF_STATE_REPORT", report);
         }
     } else if (command == "PRESET_CHANGED_VIA_GUI") {
-        engine.sendToHost(kAllModules, kMessagePresetChanged, 0, nullptr);
+        engine.sendToHost(GS_AudioObject::kTypeModule, kMessagePresetChanged, 0, nullptr);
     } else if (command == "SET_PLUGIN_INIT_STATE") {
         void* data = const_cast<char*>(text);
         engine.receiveMessage(nullptr, kMessagePluginInitState, 0, data);
-        engine.sendToHost(kAllModules, kMessagePluginInitState, 0, data);
+        engine.sendToHost(GS_AudioObject::kTypeModule, kMessagePluginInitState, 0, data);
     } else if (command == "COM_VIEW_INITIALIZED") {
         checkSupportFolders(engine);
     }
@@ -98,7 +90,7 @@ void handleTextCommand(GS_AudioMan& engine, const char* subject, const char* tex
 void GS_AudioMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
     switch (message) {
-    case kMessageTextCommand:
+    case GS_AudioObject::kMessageTextCommand:
         if (auto* source = dynamic_cast<GS_InterComSource*>(sender)) {
             handleTextCommand(*this, source->getInterComSubject(), source->getInterComText());
         }

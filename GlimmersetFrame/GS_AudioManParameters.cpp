@@ -12,6 +12,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 
@@ -22,9 +23,6 @@
 #include <string_view>
 
 namespace {
-
-
-constexpr std::int32_t kValueNameBytes = 32;
 
 // Whether `name` is one of the names of a field that holds either one name or, with
 // `aliases`, several zero-terminated names ended by an empty one. Never reads past the field.

@@ -8,6 +8,7 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "ObjectLibrary/GS_MIDIAssign.h"
 #include "ObjectLibrary/GS_Preferences.h"
 #include "ObjectLibrary/GS_PreferencesFile.h"
@@ -24,22 +25,16 @@ namespace {
 
 constexpr const char* kDefaultSub = "GS_Plugin";
 
-template <std::size_t N>
-std::string_view fieldText(const char (&field)[N])
-{
-    return std::string_view(field, strnlen(field, N));
-}
-
 SFolderNames folderNames(const GS_ProcessDescription& description)
 {
-    return SFolderNames{fieldText(description.manufacturer), fieldText(description.main),
-                        fieldText(description.sub)};
+    return SFolderNames{GS_STD::fieldText(description.manufacturer), GS_STD::fieldText(description.main),
+                        GS_STD::fieldText(description.sub)};
 }
 
 std::optional<boost::filesystem::path> assignFilePath(const GS_ProcessDescription& description)
 {
-    return MidiAssignMap::getFilePath(fieldText(description.manufacturer), fieldText(description.main),
-                                      fieldText(description.sub));
+    return MidiAssignMap::getFilePath(GS_STD::fieldText(description.manufacturer), GS_STD::fieldText(description.main),
+                                      GS_STD::fieldText(description.sub));
 }
 
 // The regular files of `folder` whose names do not begin with '.'.
@@ -123,8 +118,8 @@ AudioPrefEnum* GS_AudioMan::getPreference(const char* key)
 
 void GS_AudioMan::loadPreferences()
 {
-    if (fieldText(description.sub) == kDefaultSub) return;
-    const std::string sub(fieldText(description.sub));
+    if (GS_STD::fieldText(description.sub) == kDefaultSub) return;
+    const std::string sub(GS_STD::fieldText(description.sub));
     GS_STD::printf("loadPreferences() - %s", sub.c_str());
 
     GS_InstanceRec* record = getInstanceRec();
@@ -182,7 +177,7 @@ void GS_AudioMan::loadPreferences()
 
 void GS_AudioMan::storeMidiSettings()
 {
-    if (fieldText(description.sub) == kDefaultSub) return;
+    if (GS_STD::fieldText(description.sub) == kDefaultSub) return;
 
     const GS_InstanceRec* record = getInstanceRec();
     if (record != nullptr && record->preferences != nullptr) {

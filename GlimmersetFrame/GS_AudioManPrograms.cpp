@@ -33,7 +33,6 @@ namespace bfs = boost::filesystem;
 
 namespace {
 
-constexpr const char* kSource = "GlimmersetFrame/GS_AudioManager";
 constexpr int kLineStateCopy = 3060;
 constexpr int kLineStateCopyRelease = 3061;
 constexpr int kLineSnapshot = 3104;
@@ -58,14 +57,9 @@ void releasePrograms(std::vector<MidiProgram>* table)
 {
     if (table == nullptr) return;
     for (MidiProgram& program : *table) {
-        if (program.snapshot != nullptr) GS_MemoryRecord::release(program.snapshot, kSource, kLineSnapshotRelease);
+        if (program.snapshot != nullptr) GS_MemoryRecord::release(program.snapshot, GS_AudioMan::kMemorySource, kLineSnapshotRelease);
     }
     delete table;
-}
-
-std::string_view fieldText(const char* field, std::size_t size)
-{
-    return std::string_view(field, strnlen(field, size));
 }
 
 bool isFolder(const bfs::path& path)
@@ -120,16 +114,16 @@ void GS_AudioMan::createMidiPrograms()
     const char* state = getStateInfo(&length, 0, nullptr);
     char* saved = nullptr;
     if (state != nullptr && length > 0) {
-        saved = static_cast<char*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(length) + 1, kSource, kLineStateCopy));
+        saved = static_cast<char*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(length) + 1, GS_AudioMan::kMemorySource, kLineStateCopy));
         std::memcpy(saved, state, static_cast<std::size_t>(length));
         saved[length] = '\0';
     }
 
     if (GS_InstanceRec* record = getInstanceRec(); record != nullptr) {
         auto* table = new std::vector<MidiProgram>();
-        const SFolderNames names{fieldText(description.manufacturer, sizeof description.manufacturer),
-                                 fieldText(description.main, sizeof description.main),
-                                 fieldText(description.sub, sizeof description.sub)};
+        const SFolderNames names{GS_STD::fieldText(description.manufacturer, sizeof description.manufacturer),
+                                 GS_STD::fieldText(description.main, sizeof description.main),
+                                 GS_STD::fieldText(description.sub, sizeof description.sub)};
         const std::optional<bfs::path> folder =
             SFindPluginDirectory(SDirectoryType::MidiPrograms, 1, &names, SDirectoryMode::ExistingOnly);
         if (folder) {
@@ -158,7 +152,7 @@ void GS_AudioMan::createMidiPrograms()
 
     if (saved != nullptr) {
         setStateInfo(saved, length, false);
-        GS_MemoryRecord::release(saved, kSource, kLineStateCopyRelease);
+        GS_MemoryRecord::release(saved, GS_AudioMan::kMemorySource, kLineStateCopyRelease);
     }
 }
 
@@ -185,7 +179,7 @@ void GS_AudioMan::createMidiBank(const std::vector<bfs::path>& files, std::int32
         std::int32_t size = 0;
         const std::uint8_t* snapshot = stateHandler != nullptr ? stateHandler->getBinaryState(&size) : nullptr;
         if (snapshot != nullptr && size > 0 && programs != nullptr) {
-            void* block = GS_MemoryRecord::allocate(static_cast<std::uint64_t>(size) + 4, kSource, kLineSnapshot);
+            void* block = GS_MemoryRecord::allocate(static_cast<std::uint64_t>(size) + 4, GS_AudioMan::kMemorySource, kLineSnapshot);
             std::memcpy(block, snapshot, static_cast<std::size_t>(size) + 4);
             MidiProgram program{};
             program.path = file.string();

@@ -21,8 +21,6 @@
 #include <cmath>
 #include <cstring>
 
-using namespace gs::render;
-
 namespace {
 
 constexpr std::int32_t kHoldRow = 64;             // floats of one hold row
@@ -44,12 +42,12 @@ struct OutputLane {
 };
 
 struct LatencyRouting {
-    InputLane inputs[2 * kHostChannels];   // main inputs, then side-chains
+    InputLane inputs[2 * gs::render::kHostChannels];  // main inputs, then side-chains
     std::int32_t inputCount = 0;
-    OutputLane outputs[kHostChannels];
+    OutputLane outputs[gs::render::kHostChannels];
     std::int32_t outputCount = 0;
-    bool monoSum = false;                  // outputs 0 and 1 share one host buffer: their sum
-    std::int32_t firstUnfilled = 0;        // circuit buffers from here on are cleared per chunk
+    bool monoSum = false;                             // outputs 0 and 1 share one host buffer: their sum
+    std::int32_t firstUnfilled = 0;                   // circuit buffers from here on are cleared per chunk
     std::uint8_t inheritedValue = 2;
 };
 
@@ -137,24 +135,25 @@ LatencyRouting stereoRouting(GS_AudioMan& engine) noexcept
 {
     GS_HostSyncInfo& record = *GS_EngineParts::record(engine).processRecord;
     std::int32_t floats = 0;
-    float* hold = holdArea(engine, &floats);
+    float* hold = gs::render::holdArea(engine, &floats);
     const auto rightOf = [](auto* const* channels) { return channels[1] != nullptr ? channels[1] : channels[0]; };
 
     LatencyRouting routing;
-    routing.inputs[0] = {record.inputs[0], hold + 2 * kHoldRow, circuitBuffer(record, 0)};
-    routing.inputs[1] = {rightOf(record.inputs), hold + 3 * kHoldRow, circuitBuffer(record, 1)};
+    routing.inputs[0] = {record.inputs[0], hold + 2 * kHoldRow, gs::render::circuitBuffer(record, 0)};
+    routing.inputs[1] = {rightOf(record.inputs), hold + 3 * kHoldRow, gs::render::circuitBuffer(record, 1)};
     routing.inputCount = 2;
     routing.firstUnfilled = 2;
     // A side-chain is taken whether or not a main input exists, so that the circuit never
     // processes the previous block's side-chain again.
-    if ((record.sideChains[0] != nullptr || record.sideChains[1] != nullptr) && circuitBufferLimit(engine) >= 4) {
-        routing.inputs[2] = {record.sideChains[0], hold + 4 * kHoldRow, circuitBuffer(record, 2)};
-        routing.inputs[3] = {rightOf(record.sideChains), hold + 5 * kHoldRow, circuitBuffer(record, 3)};
+    if ((record.sideChains[0] != nullptr || record.sideChains[1] != nullptr) &&
+        gs::render::circuitBufferLimit(engine) >= 4) {
+        routing.inputs[2] = {record.sideChains[0], hold + 4 * kHoldRow, gs::render::circuitBuffer(record, 2)};
+        routing.inputs[3] = {rightOf(record.sideChains), hold + 5 * kHoldRow, gs::render::circuitBuffer(record, 3)};
         routing.inputCount = 4;
         routing.firstUnfilled = 4;
     }
-    routing.outputs[0] = {record.outputs[0], hold, circuitBuffer(record, 0)};
-    routing.outputs[1] = {rightOf(record.outputs), hold + kHoldRow, circuitBuffer(record, 1)};
+    routing.outputs[0] = {record.outputs[0], hold, gs::render::circuitBuffer(record, 0)};
+    routing.outputs[1] = {rightOf(record.outputs), hold + kHoldRow, gs::render::circuitBuffer(record, 1)};
     routing.outputCount = 2;
     routing.monoSum = routing.outputs[0].host != nullptr && routing.outputs[0].host == routing.outputs[1].host;
     return routing;
@@ -167,9 +166,9 @@ LatencyRouting multiChannelRouting(GS_AudioMan& engine) noexcept
 {
     auto& core = GS_EngineParts::record(engine);
     GS_HostSyncInfo& record = *core.processRecord;
-    buildChannelMaps(engine, true);
-    const auto channels = hostChannels(engine);
-    const std::int32_t bufferLimit = circuitBufferLimit(engine);
+    gs::render::buildChannelMaps(engine, true);
+    const auto channels = gs::render::hostChannels(engine);
+    const std::int32_t bufferLimit = gs::render::circuitBufferLimit(engine);
     float* hold = core.latencyBuffer;
 
     LatencyRouting routing;
@@ -177,7 +176,8 @@ LatencyRouting multiChannelRouting(GS_AudioMan& engine) noexcept
     for (std::int32_t j = 0; j < channels; ++j) {
         const std::int32_t k = GS_EngineParts::render(engine).inputChannelMap[j];
         const float* host = k >= 0 ? record.inputs[k] : nullptr;
-        routing.inputs[routing.inputCount++] = {host, hold + j * kChannelHold + kHoldRow, circuitBuffer(record, j)};
+        routing.inputs[routing.inputCount++] = {host, hold + j * gs::render::kChannelHold + kHoldRow,
+                                                gs::render::circuitBuffer(record, j)};
         if (host != nullptr) ++copied;
     }
     routing.firstUnfilled = channels;
@@ -187,8 +187,8 @@ LatencyRouting multiChannelRouting(GS_AudioMan& engine) noexcept
         for (std::int32_t j = 0; j < channels && j + channels < bufferLimit; ++j) {
             const std::int32_t k = GS_EngineParts::render(engine).sideChainChannelMap[j];
             const float* host = k >= 0 ? record.sideChains[k] : nullptr;
-            routing.inputs[routing.inputCount++] = {host, hold + j * kChannelHold + 2 * kHoldRow,
-                                                    circuitBuffer(record, j + channels)};
+            routing.inputs[routing.inputCount++] = {host, hold + j * gs::render::kChannelHold + 2 * kHoldRow,
+                                                    gs::render::circuitBuffer(record, j + channels)};
             if (host != nullptr) ++copied;
             routing.firstUnfilled = j + channels + 1;
         }
@@ -198,7 +198,8 @@ LatencyRouting multiChannelRouting(GS_AudioMan& engine) noexcept
     for (std::int32_t j = 0; j < channels; ++j) {
         const std::int32_t b = GS_EngineParts::render(engine).outputChannelMap[j];
         if (b < 0 || b >= bufferLimit) continue;
-        routing.outputs[routing.outputCount++] = {record.outputs[j], hold + j * kChannelHold, circuitBuffer(record, b)};
+        routing.outputs[routing.outputCount++] = {record.outputs[j], hold + j * gs::render::kChannelHold,
+                                                  gs::render::circuitBuffer(record, b)};
     }
     return routing;
 }
@@ -216,24 +217,25 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
     GS_RenderContext run;
     GS_ProcessFunction process = nullptr;
     if (!bypassed) {
-        process = prepareRunRecord(engine, run);
+        process = gs::render::prepareRunRecord(engine, run);
         run.inheritedValue = routing.inheritedValue;
     }
-    EventDelivery events(engine);
+    gs::render::EventDelivery events(engine);
 
-    const std::int32_t heldOutputBefore = std::clamp(GS_EngineParts::render(engine).heldOutput, 0, kLatencyFrames);
+    const std::int32_t heldOutputBefore =
+        std::clamp(GS_EngineParts::render(engine).heldOutput, 0, gs::render::kLatencyFrames);
     std::int32_t heldIn = GS_EngineParts::render(engine).heldInput;
-    if (heldOutputBefore + heldIn != kLatencyFrames) heldIn = kLatencyFrames - heldOutputBefore;
+    if (heldOutputBefore + heldIn != gs::render::kLatencyFrames) heldIn = gs::render::kLatencyFrames - heldOutputBefore;
     std::int32_t remaining = frames - heldOutputBefore;  // frames the circuit still has to render
-    record.subBlocksLeft = std::max(remaining / kSubBlock, 0);
+    record.subBlocksLeft = std::max(remaining / gs::render::kSubBlock, 0);
     record.firstChunk = 1;
-    if (!bypassed) countDownUsage(engine, run, remaining);
+    if (!bypassed) gs::render::countDownUsage(engine, run, remaining);
 
     const float startGain = bypassed ? target : core.outputGain;
     const float step = !bypassed && remaining >= 1 ? (target - startGain) / static_cast<float>(frames) : 0.0f;
     float gain = startGain;
-    float gains[kMaxChunk];
-    const std::int32_t bufferLimit = circuitBufferLimit(engine);
+    float gains[gs::render::kMaxChunk];
+    const std::int32_t bufferLimit = gs::render::circuitBufferLimit(engine);
     const std::int32_t clearLimit = std::min(record.circuitChannelCount, bufferLimit);
 
     std::int32_t produced = 0;            // frames the circuit rendered in this block
@@ -241,8 +243,10 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
     std::int32_t owed = frames;           // output frames still to write
     std::int32_t taken = 0;               // host input frames taken
     while (remaining > 0) {
-        const std::int32_t chunk = remaining < kMaxChunk ? (remaining + kSubBlock - 1) / kSubBlock * kSubBlock
-                                                         : kMaxChunk;
+        const std::int32_t chunk =
+            remaining < gs::render::kMaxChunk
+                ? (remaining + gs::render::kSubBlock - 1) / gs::render::kSubBlock * gs::render::kSubBlock
+                : gs::render::kMaxChunk;
         if (!bypassed) record.advance(chunk);
 
         // Input: the held frames, then the host's; the next frames wait in the hold area.
@@ -252,14 +256,14 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
                 std::memcpy(lane.buffer, lane.hold, static_cast<std::size_t>(heldIn) * sizeof(float));
                 std::memcpy(lane.buffer + heldIn, lane.host + taken,
                             static_cast<std::size_t>(chunk - heldIn) * sizeof(float));
-                if (guardInput(lane.buffer, chunk)) noteHostileInput(engine);
+                if (gs::render::guardInput(lane.buffer, chunk)) noteHostileInput(engine);
             } else {
                 std::memset(lane.buffer, 0, static_cast<std::size_t>(chunk) * sizeof(float));
             }
         }
         taken += chunk - heldIn;
         const std::int32_t rest = frames - taken;
-        const std::int32_t move = rest <= kLatencyFrames ? rest : heldIn;
+        const std::int32_t move = rest <= gs::render::kLatencyFrames ? rest : heldIn;
         for (std::int32_t i = 0; i < routing.inputCount; ++i) {
             InputLane& lane = routing.inputs[i];
             copyOrSilence(lane.hold, lane.host != nullptr ? lane.host + taken : nullptr, move);
@@ -269,20 +273,25 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
 
         if (!bypassed) {
             for (std::int32_t b = routing.firstUnfilled; b < clearLimit; b += 2) {
-                std::memset(circuitBuffer(record, b), 0, static_cast<std::size_t>(chunk) * sizeof(float));
+                std::memset(gs::render::circuitBuffer(record, b), 0, static_cast<std::size_t>(chunk) * sizeof(float));
                 if (b + 1 < clearLimit) {
-                    std::memset(circuitBuffer(record, b + 1), 0, static_cast<std::size_t>(chunk) * sizeof(float));
+                    std::memset(gs::render::circuitBuffer(record, b + 1), 0,
+                                static_cast<std::size_t>(chunk) * sizeof(float));
                 }
             }
             events.deliver(static_cast<std::uint32_t>(produced), static_cast<std::uint32_t>(chunk));
             std::int32_t first = 0;
-            std::int32_t count = GS_EngineParts::fades(engine).fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
+            std::int32_t count = GS_EngineParts::fades(engine).fadePhase.load() < gs::render::kFadePhaseRunning
+                                     ? 1
+                                     : chunk / gs::render::kSubBlock;
             if (process != nullptr) process(&first, &count, &run, &record);
         }
 
         // Output: the held frames first, then the new ones; what the host block cannot take
         // yet waits, scaled, in the hold area.
-        for (std::int32_t i = 0; i < routing.outputCount; ++i) cleanSamples(routing.outputs[i].buffer, chunk);
+        for (std::int32_t i = 0; i < routing.outputCount; ++i) {
+            gs::render::cleanSamples(routing.outputs[i].buffer, chunk);
+        }
         for (std::int32_t k = 0; k < chunk; ++k) {
             gains[k] = gain;
             gain += step;
@@ -309,7 +318,7 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
         held = chunk - fresh;
         owed = owedAfterHeld - fresh;
 
-        if (!bypassed) endChunk(record);
+        if (!bypassed) gs::render::endChunk(record);
         produced += chunk;
         remaining -= chunk;
     }
@@ -340,10 +349,10 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
     }
 
     GS_EngineParts::render(engine).heldInput = heldIn;
-    GS_EngineParts::render(engine).heldOutput = kLatencyFrames - heldIn;
+    GS_EngineParts::render(engine).heldOutput = gs::render::kLatencyFrames - heldIn;
     if (bypassed) return;
     core.outputGain = gain;
-    finishBlock(engine, events, static_cast<std::uint32_t>(produced), meterChannels, frames);
+    gs::render::finishBlock(engine, events, static_cast<std::uint32_t>(produced), meterChannels, frames);
 }
 
 // The bypass of the host without a bypass parameter: the block's events are dropped and each
@@ -352,27 +361,28 @@ void renderBypassedBlock(GS_AudioMan& engine) noexcept
 {
     auto& core = GS_EngineParts::record(engine);
     GS_HostSyncInfo& record = *core.processRecord;
-    const auto channels = hostChannels(engine);
+    const auto channels = gs::render::hostChannels(engine);
     if (core.engineOptions[1] == 0) {
         // No latency to keep: each output takes the input its channel maps route to it.
-        buildChannelMaps(engine, false);
+        gs::render::buildChannelMaps(engine, false);
         const std::int32_t frames = std::max(record.frames, 0);
         for (std::int32_t j = 0; j < channels; ++j) {
             float* out = record.outputs[j];
             if (out == nullptr) continue;
             const std::int32_t b = GS_EngineParts::render(engine).outputChannelMap[j];
-            const std::int32_t k = b >= 0 && b < kHostChannels ? GS_EngineParts::render(engine).inputChannelMap[b] : -1;
+            const std::int32_t k =
+                b >= 0 && b < gs::render::kHostChannels ? GS_EngineParts::render(engine).inputChannelMap[b] : -1;
             const float* in = k >= 0 ? record.inputs[k] : nullptr;
             if (in == nullptr) {
                 std::memset(out, 0, static_cast<std::size_t>(frames) * sizeof(float));
             } else {
                 if (in != out) std::memmove(out, in, static_cast<std::size_t>(frames) * sizeof(float));
-                if (guardInput(out, frames)) noteHostileInput(engine);
+                if (gs::render::guardInput(out, frames)) noteHostileInput(engine);
             }
         }
         return;
     }
-    clearHoldAreaAfterReset(engine);
+    gs::render::clearHoldAreaAfterReset(engine);
     if (channels >= 3) {
         LatencyRouting routing = multiChannelRouting(engine);
         runLatencyPath(engine, routing, 1.0f, channels, true);
@@ -398,7 +408,7 @@ void GS_AudioMan::render() noexcept
 
     if (render_.firstRenderPending) {
         fades_.fadeGain = 1.0f;
-        fades_.fadePhase = kFadePhaseRunning;
+        fades_.fadePhase = gs::render::kFadePhaseRunning;
         render_.tailCaptured = false;
         std::fill(std::begin(render_.fadeTail), std::end(render_.fadeTail), 0.0f);
         std::fill(std::begin(render_.lastOutputSample), std::end(render_.lastOutputSample), 0.0f);
@@ -417,14 +427,14 @@ void GS_AudioMan::render() noexcept
             return;
         }
 
-        clearHoldAreaAfterReset(*this);
+        gs::render::clearHoldAreaAfterReset(*this);
         resetCounter = 0;
         render_.resetHoldCleared = false;
         if (automationMapRequested) rebuildAutomationMap();
 
         const bool latencyBuffer16 = engineOptions[1] != 0;
         const std::int32_t frames = processRecord->frames;
-        if (!latencyBuffer16 && frames % kSubBlock == 0) {
+        if (!latencyBuffer16 && frames % gs::render::kSubBlock == 0) {
             renderDirect();
         } else {
             if (!latencyBuffer16) {
@@ -439,7 +449,7 @@ void GS_AudioMan::render() noexcept
             if (description.channelsPerBus >= 3) {
                 renderMultiChannel();
             } else {
-                startStopWatch(*this);
+                gs::render::startStopWatch(*this);
                 updateMeters(true, 2, std::max(frames, 0));
                 LatencyRouting routing = stereoRouting(*this);
                 float target = static_cast<GS_MainLoopCircuit*>(mainLoop)->getOutputLevel() * 0.01f;
@@ -457,13 +467,13 @@ void GS_AudioMan::render() noexcept
 void GS_AudioMan::renderMultiChannel() noexcept
 {
     if (processRecord == nullptr || mainLoop == nullptr || latencyBuffer == nullptr) return;
-    clearHoldAreaAfterReset(*this);
+    gs::render::clearHoldAreaAfterReset(*this);
     resetCounter = 0;
     render_.resetHoldCleared = false;
     if (automationMapRequested) rebuildAutomationMap();
-    startStopWatch(*this);
+    gs::render::startStopWatch(*this);
 
-    const auto channels = hostChannels(*this);
+    const auto channels = gs::render::hostChannels(*this);
     const std::int32_t frames = std::max(processRecord->frames, 0);
     updateMeters(true, channels, frames);
     LatencyRouting routing = multiChannelRouting(*this);
@@ -477,11 +487,11 @@ void GS_AudioMan::updateMeters(bool inputs, std::int32_t channels, std::int32_t 
 {
     float* levels = inputs ? meters_.inputChannelLevels : meters_.outputChannelLevels;
     if (inputs && description.inputBusses == 0) {
-        std::fill(levels, levels + kHostChannels, 0.0f);
+        std::fill(levels, levels + gs::render::kHostChannels, 0.0f);
         return;
     }
     float* const* host = inputs ? processRecord->inputs : processRecord->outputs;
-    const std::int32_t count = std::clamp(channels, 0, kHostChannels);
+    const std::int32_t count = std::clamp(channels, 0, gs::render::kHostChannels);
     const std::int32_t measured = std::max(n, 0) - std::max(n, 0) % 4;
     for (std::int32_t c = 0; c < count; ++c) {
         if (host[c] == nullptr) {
@@ -493,19 +503,20 @@ void GS_AudioMan::updateMeters(bool inputs, std::int32_t channels, std::int32_t 
         double sum = 0.0;
         for (std::int32_t k = 0; k < measured; ++k) {
             const float sample = host[c][k];
-            if (!isHostileSample(sample)) sum += static_cast<double>(sample) * sample;
+            if (!gs::render::isHostileSample(sample)) sum += static_cast<double>(sample) * sample;
         }
         const double mean = measured > 0 ? sum * 0.03 / static_cast<double>(n) : 0.0;
-        levels[c] = static_cast<float>(std::min(std::sqrt(mean), static_cast<double>(kLargestInput))) + 0.93f * levels[c];
+        levels[c] = static_cast<float>(std::min(std::sqrt(mean), static_cast<double>(gs::render::kLargestInput))) +
+                    0.93f * levels[c];
     }
-    for (std::int32_t c = count; c < kHostChannels; ++c) levels[c] = -1.0f;
+    for (std::int32_t c = count; c < gs::render::kHostChannels; ++c) levels[c] = -1.0f;
 }
 
 void GS_AudioMan::applyFades() noexcept
 {
     float* const* outputs = processRecord->outputs;
     const std::int32_t frames = std::max(processRecord->frames, 0);
-    const auto channels = hostChannels(*this);
+    const auto channels = gs::render::hostChannels(*this);
     std::int32_t active = 0;
     while (active < channels && outputs[active] != nullptr) ++active;
     // A channel that shares its buffer with an earlier one (a mono bus) is faded once.
@@ -524,7 +535,7 @@ void GS_AudioMan::applyFades() noexcept
     if (gain != 1.0f) {
         const std::int32_t phase = fades_.fadePhase.load();
         float step = 0.0f;
-        if (phase == kFadePhaseRunning) {
+        if (phase == gs::render::kFadePhaseRunning) {
             step = frames > 0 ? std::min(0.0005f, (1.0f - gain) / static_cast<float>(frames)) : 0.0f;
             render_.tailCaptured = false;
         }

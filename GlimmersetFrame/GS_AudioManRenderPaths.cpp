@@ -17,8 +17,6 @@
 #include <atomic>
 #include <cstring>
 
-using namespace gs::render;
-
 namespace {
 
 // The multi-bus path reports its progress for its first calls in the process.
@@ -39,10 +37,12 @@ std::int32_t takeDebugCount() noexcept
 template <typename Visit>
 void forEachBusChannel(const GS_AudioMan& engine, Visit visit) noexcept
 {
-    const std::int32_t limit = circuitBufferLimit(engine);
+    const std::int32_t limit = gs::render::circuitBufferLimit(engine);
     std::int32_t channel = 0;
-    for (std::int32_t bus = 0; bus < kHostChannels && channel < kHostChannels; ++bus) {
-        for (std::int32_t i = 0; i < GS_EngineParts::render(engine).busChannels[bus] && channel < kHostChannels; ++i, ++channel) {
+    for (std::int32_t bus = 0; bus < gs::render::kHostChannels && channel < gs::render::kHostChannels; ++bus) {
+        for (std::int32_t i = 0;
+             i < GS_EngineParts::render(engine).busChannels[bus] && channel < gs::render::kHostChannels;
+             ++i, ++channel) {
             visit(channel, bus, channel < limit ? channel : -1);
         }
     }
@@ -57,64 +57,65 @@ void GS_AudioMan::renderDirect() noexcept
     if (processRecord == nullptr || mainLoop == nullptr) return;
     GS_HostSyncInfo& record = *processRecord;
     std::int32_t frames = std::max(record.frames, 0);
-    if (frames % kSubBlock != 0) {
-        GS_STD::printf("ALERT! BUFFERSIZE %d mod 16 = %d, but not zero", frames, frames % kSubBlock);
-        frames -= frames % kSubBlock;
+    if (frames % gs::render::kSubBlock != 0) {
+        GS_STD::printf("ALERT! BUFFERSIZE %d mod 16 = %d, but not zero", frames, frames % gs::render::kSubBlock);
+        frames -= frames % gs::render::kSubBlock;
         GS_STD::printf("Turning it into %d frames", frames);
         record.frames = frames;
     }
 
-    startStopWatch(*this);
-    const std::int32_t channels = hostChannels(*this);
+    gs::render::startStopWatch(*this);
+    const std::int32_t channels = gs::render::hostChannels(*this);
     updateMeters(true, channels, frames);
-    buildChannelMaps(*this, false);
+    gs::render::buildChannelMaps(*this, false);
     GS_RenderContext run;
-    GS_ProcessFunction process = prepareRunRecord(*this, run);
+    GS_ProcessFunction process = gs::render::prepareRunRecord(*this, run);
 
     const float target = static_cast<GS_MainLoopCircuit*>(mainLoop)->getOutputLevel() * 0.01f;
     const float startGain = outputGain;
     const float step = frames > 0 ? (target - startGain) / static_cast<float>(frames) : 0.0f;
-    record.subBlocksLeft = frames / kSubBlock;
+    record.subBlocksLeft = frames / gs::render::kSubBlock;
     record.firstChunk = 1;
-    countDownUsage(*this, run, frames);
+    gs::render::countDownUsage(*this, run, frames);
 
-    EventDelivery events(*this);
-    const std::int32_t bufferLimit = circuitBufferLimit(*this);
+    gs::render::EventDelivery events(*this);
+    const std::int32_t bufferLimit = gs::render::circuitBufferLimit(*this);
     const auto bytes = [](std::int32_t n) { return static_cast<std::size_t>(n) * sizeof(float); };
     bool hostile = false;
     for (std::int32_t done = 0; done < frames;) {
-        const std::int32_t chunk = std::min(frames - done, kMaxChunk);
+        const std::int32_t chunk = std::min(frames - done, gs::render::kMaxChunk);
         record.advance(chunk);
 
         std::int32_t copied = 0;
         for (std::int32_t j = 0; j < channels; ++j) {
             const std::int32_t k = render_.inputChannelMap[j];
             if (k < 0 || record.inputs[k] == nullptr) {
-                std::memset(circuitBuffer(record, j), 0, bytes(chunk));
+                std::memset(gs::render::circuitBuffer(record, j), 0, bytes(chunk));
                 continue;
             }
-            std::memcpy(circuitBuffer(record, j), record.inputs[k] + done, bytes(chunk));
-            if (guardInput(circuitBuffer(record, j), chunk)) hostile = true;
+            std::memcpy(gs::render::circuitBuffer(record, j), record.inputs[k] + done, bytes(chunk));
+            if (gs::render::guardInput(gs::render::circuitBuffer(record, j), chunk)) hostile = true;
             ++copied;
             if (record.sideChains[k] != nullptr && j + channels < bufferLimit) {
-                std::memcpy(circuitBuffer(record, j + channels), record.sideChains[k] + done, bytes(chunk));
-                if (guardInput(circuitBuffer(record, j + channels), chunk)) hostile = true;
+                std::memcpy(gs::render::circuitBuffer(record, j + channels), record.sideChains[k] + done, bytes(chunk));
+                if (gs::render::guardInput(gs::render::circuitBuffer(record, j + channels), chunk)) hostile = true;
                 ++copied;
             }
         }
         run.inheritedValue = static_cast<std::uint8_t>((copied + 1) & ~1);
-        if (chunk % kSubBlock != 0) GS_STD::printf("ALERT! - Rendering incomplete chunk");
+        if (chunk % gs::render::kSubBlock != 0) GS_STD::printf("ALERT! - Rendering incomplete chunk");
 
         events.deliver(static_cast<std::uint32_t>(done), static_cast<std::uint32_t>(chunk));
         std::int32_t first = 0;
-        std::int32_t count = fades_.fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
+        std::int32_t count =
+            fades_.fadePhase.load() < gs::render::kFadePhaseRunning ? 1 : chunk / gs::render::kSubBlock;
         if (process != nullptr) process(&first, &count, &run, &record);
 
         for (std::int32_t j = 0; j < channels; ++j) {
             const std::int32_t b = render_.outputChannelMap[j];
             if (b < 0 || b >= bufferLimit) continue;
-            float* buffer = circuitBuffer(record, b);
-            cleanSamples(buffer, chunk);
+            float* buffer = gs::render::circuitBuffer(record, b);
+            gs::render::cleanSamples(buffer, chunk);
             float* out = record.outputs[j];
             if (out == nullptr) continue;
             for (std::int32_t k = 0; k < chunk; ++k) {
@@ -125,13 +126,13 @@ void GS_AudioMan::renderDirect() noexcept
                 out[frame] = buffer[k] * gain;
             }
         }
-        endChunk(record);
+        gs::render::endChunk(record);
         done += chunk;
     }
 
     if (hostile) audioThreadNotices.fetch_or(kNoticeHostileInput, std::memory_order_relaxed);
     outputGain = target;
-    finishBlock(*this, events, static_cast<std::uint32_t>(frames), 2, frames);
+    gs::render::finishBlock(*this, events, static_cast<std::uint32_t>(frames), 2, frames);
 }
 
 // --- multi-bus path --------------------------------------------------------------------------
@@ -148,22 +149,23 @@ void GS_AudioMan::renderMultiBus() noexcept
 
     GS_HostSyncInfo& record = *processRecord;
     const std::int32_t frames = std::max(record.frames, 0);
-    EventDelivery events(*this);
+    gs::render::EventDelivery events(*this);
     GS_RenderContext& run = *renderContext;
     GS_ProcessFunction process = nullptr;
     if (!bypassed) {
         resetCounter = 0;
         render_.resetHoldCleared = false;
         if (automationMapRequested) rebuildAutomationMap();
-        startStopWatch(*this);
+        gs::render::startStopWatch(*this);
         updateMeters(true, 2, frames);
-        process = prepareRunRecord(*this, run);
-        countDownUsage(*this, run, frames);
+        process = gs::render::prepareRunRecord(*this, run);
+        gs::render::countDownUsage(*this, run, frames);
     }
 
-    if (render_.inLatencyCounter < 0 || render_.outLatencyCounter < 0 || render_.inLatencyCounter + render_.outLatencyCounter != kLatencyFrames) {
+    if (render_.inLatencyCounter < 0 || render_.outLatencyCounter < 0 ||
+        render_.inLatencyCounter + render_.outLatencyCounter != gs::render::kLatencyFrames) {
         render_.inLatencyCounter = 0;
-        render_.outLatencyCounter = kLatencyFrames;
+        render_.outLatencyCounter = gs::render::kLatencyFrames;
     }
     std::int32_t available = render_.inLatencyCounter + frames;
     std::int32_t outputOffset = render_.outLatencyCounter;
@@ -175,7 +177,7 @@ void GS_AudioMan::renderMultiBus() noexcept
         GS_STD::printf("start inLatencyCounter %d outLatencyCounter %d", render_.inLatencyCounter, render_.outLatencyCounter);
     }
 
-    const std::int32_t bufferLimit = circuitBufferLimit(*this);
+    const std::int32_t bufferLimit = gs::render::circuitBufferLimit(*this);
     const std::int32_t circuitChannels = std::min(record.circuitChannelCount, bufferLimit);
     const auto bytes = [](std::int32_t n) { return static_cast<std::size_t>(n) * sizeof(float); };
     std::int32_t waiting = render_.inLatencyCounter;  // input frames of the latency buffer not yet taken
@@ -185,19 +187,20 @@ void GS_AudioMan::renderMultiBus() noexcept
     std::int32_t readyCount = 0;
     record.firstChunk = 1;
     // Whole sub-blocks only: the largest multiple of 16 the available frames allow, at most 64.
-    while (available >= kSubBlock) {
-        const std::int32_t chunk = std::min(kMaxChunk, available / kSubBlock * kSubBlock);
+    while (available >= gs::render::kSubBlock) {
+        const std::int32_t chunk =
+            std::min(gs::render::kMaxChunk, available / gs::render::kSubBlock * gs::render::kSubBlock);
         if (debug) {
             GS_STD::printf("numSamplesLeftToProcess %d", available);
             GS_STD::printf("chunkSize %d", chunk);
         }
         const std::int32_t fromWaiting = std::min(waiting, chunk);
         const std::int32_t waitingStart = render_.inLatencyCounter - waiting;
-        std::memset(record.circuitBuffers, 0, bytes(circuitChannels * kBufferFloats));
+        std::memset(record.circuitBuffers, 0, bytes(circuitChannels * gs::render::kBufferFloats));
         if (bypassed) {
             forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t, std::int32_t buffer) {
                 if (buffer < 0) return;
-                float* to = circuitBuffer(record, buffer);
+                float* to = gs::render::circuitBuffer(record, buffer);
                 std::memcpy(to, render_.multiBusInputLatency[channel] + waitingStart, bytes(fromWaiting));
                 if (record.inputs[channel] != nullptr) {
                     std::memcpy(to + fromWaiting, record.inputs[channel] + hostTaken, bytes(chunk - fromWaiting));
@@ -208,12 +211,13 @@ void GS_AudioMan::renderMultiBus() noexcept
         } else {
             advanceTransport(chunk);
             events.deliver(static_cast<std::uint32_t>(produced), static_cast<std::uint32_t>(chunk));
-            record.subBlocksLeft = available / kSubBlock;
+            record.subBlocksLeft = available / gs::render::kSubBlock;
             std::int32_t first = 0;
-            std::int32_t count = fades_.fadePhase.load() < kFadePhaseRunning ? 1 : chunk / kSubBlock;
+            std::int32_t count =
+                fades_.fadePhase.load() < gs::render::kFadePhaseRunning ? 1 : chunk / gs::render::kSubBlock;
             if (process != nullptr) process(&first, &count, &run, &record);
             gs::writeShared(record.subBlocksRendered,
-                            record.subBlocksRendered + static_cast<std::uint64_t>(chunk / kSubBlock));
+                            record.subBlocksRendered + static_cast<std::uint64_t>(chunk / gs::render::kSubBlock));
             if (debug) GS_STD::printf("\nrendered\n");
         }
         waiting -= fromWaiting;
@@ -222,10 +226,10 @@ void GS_AudioMan::renderMultiBus() noexcept
         const std::int32_t fresh = std::max(std::min(frames - outputOffset, chunk), 0);
         forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t, std::int32_t buffer) {
             float* out = record.outputs[channel];
-            if (buffer >= 0) cleanSamples(circuitBuffer(record, buffer), chunk);
+            if (buffer >= 0) gs::render::cleanSamples(gs::render::circuitBuffer(record, buffer), chunk);
             if (out == nullptr || fresh == 0) return;
             if (buffer >= 0) {
-                std::memcpy(out + outputOffset, circuitBuffer(record, buffer), bytes(fresh));
+                std::memcpy(out + outputOffset, gs::render::circuitBuffer(record, buffer), bytes(fresh));
             } else {
                 std::memset(out + outputOffset, 0, bytes(fresh));
             }
@@ -253,8 +257,8 @@ void GS_AudioMan::renderMultiBus() noexcept
 
     // Input the chunks did not take waits in the input latency buffer.
     const std::int32_t waitingStart = render_.inLatencyCounter - waiting;
-    const std::int32_t hostRest = std::min(frames - hostTaken, kLatencyFrames - waiting);
-    for (std::int32_t c = 0; c < kHostChannels; ++c) {
+    const std::int32_t hostRest = std::min(frames - hostTaken, gs::render::kLatencyFrames - waiting);
+    for (std::int32_t c = 0; c < gs::render::kHostChannels; ++c) {
         float* latency = render_.multiBusInputLatency[c];
         std::memmove(latency, latency + waitingStart, bytes(waiting));
         if (record.inputs[c] != nullptr) {
@@ -273,13 +277,13 @@ void GS_AudioMan::renderMultiBus() noexcept
     // frames that did not fit join it.
     const std::int32_t written = std::min(frames, render_.outLatencyCounter);
     const std::int32_t left = render_.outLatencyCounter - written;
-    const std::int32_t ready = std::min(readyCount, kLatencyFrames - left);
+    const std::int32_t ready = std::min(readyCount, gs::render::kLatencyFrames - left);
     forEachBusChannel(*this, [&](std::int32_t channel, std::int32_t, std::int32_t buffer) {
         float* latency = render_.multiBusOutputLatency[channel];
         if (record.outputs[channel] != nullptr) std::memcpy(record.outputs[channel], latency, bytes(written));
         std::memmove(latency, latency + written, bytes(left));
         if (buffer >= 0) {
-            std::memcpy(latency + left, circuitBuffer(record, buffer) + readyStart, bytes(ready));
+            std::memcpy(latency + left, gs::render::circuitBuffer(record, buffer) + readyStart, bytes(ready));
         } else {
             std::memset(latency + left, 0, bytes(ready));
         }
@@ -309,5 +313,5 @@ void GS_AudioMan::renderMultiBus() noexcept
     }
     render_.previousGainTarget = target;
 
-    finishBlock(*this, events, static_cast<std::uint32_t>(produced), 2, frames);
+    gs::render::finishBlock(*this, events, static_cast<std::uint32_t>(produced), 2, frames);
 }

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr const char* kStateCacheSource = "GlimmersetFrame/GS_AudioManager";
 constexpr int kStateCacheAllocateLine = 3286;
 constexpr int kStateCacheReleaseLine = 3287;
 
@@ -101,14 +100,14 @@ std::int32_t GS_AudioMan::prepareStateInfo(const char* header)
 {
     if (stateCachePhase != 0) GS_STD::printf("stateInfoCachePhase not 0 during prepare");
     if (stateCache != nullptr) {
-        GS_MemoryRecord::release(stateCache, kStateCacheSource, kStateCacheReleaseLine);
+        GS_MemoryRecord::release(stateCache, GS_AudioMan::kMemorySource, kStateCacheReleaseLine);
         stateCache = nullptr;
     }
     std::int32_t length = 0;
     const char* blob = getStateInfo(&length, 1, header);
     if (blob == nullptr) length = 0;
     auto* cache = static_cast<char*>(
-        GS_MemoryRecord::allocate(static_cast<std::uint64_t>(length) + 1, kStateCacheSource, kStateCacheAllocateLine));
+        GS_MemoryRecord::allocate(static_cast<std::uint64_t>(length) + 1, GS_AudioMan::kMemorySource, kStateCacheAllocateLine));
     if (length > 0) std::memcpy(cache, blob, static_cast<std::size_t>(length));
     cache[length] = '\0';
     stateCache = cache;

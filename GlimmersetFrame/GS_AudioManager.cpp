@@ -5,6 +5,7 @@
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "platform/accelerate/FFTSetup.h"
 #include "platform/machine/MonotonicClock.h"
 #include "platform/machine/SystemInfo.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kAudioManagerSource = "GlimmersetFrame/GS_AudioManager";
 constexpr const char* kFFTSource = "GlimmersetFrame/GS_FFT";
 constexpr int kLineProgramSnapshotRelease = 136;
 constexpr int kLineFFTImpulse = 22;
@@ -31,9 +31,6 @@ constexpr int kLineStateCacheRelease = 461;
 
 constexpr std::int32_t kFFTBlockBytes = 8192;
 constexpr std::int32_t kImpulseLength = 2048;
-
-constexpr std::uint32_t kTypeContainer = 0x4;
-constexpr std::uint32_t kTypeAudioProxy = 0x100;
 
 // Four-character codes as the hosts spell them: the first character in the highest byte.
 constexpr std::uint32_t fourCharCode(const char (&code)[5])
@@ -60,7 +57,7 @@ void clearInstanceRec(GS_InstanceRec& record)
     if (record.programs != nullptr) {
         for (MidiProgram& program : *record.programs) {
             if (program.snapshot != nullptr) {
-                GS_MemoryRecord::release(program.snapshot, kAudioManagerSource, kLineProgramSnapshotRelease);
+                GS_MemoryRecord::release(program.snapshot, GS_AudioMan::kMemorySource, kLineProgramSnapshotRelease);
                 program.snapshot = nullptr;
             }
         }
@@ -95,13 +92,6 @@ bool seenBefore(const std::vector<std::string>& seen, std::string_view name)
         if (other == name) return true;
     }
     return false;
-}
-
-// A name field as text, never reading past the field.
-template <std::size_t N>
-std::string_view fieldText(const char (&field)[N])
-{
-    return std::string_view(field, strnlen(field, N));
 }
 
 }  // namespace
@@ -240,20 +230,20 @@ GS_AudioMan::~GS_AudioMan()
     mainLoop = nullptr;
 
     if (moduleInfoTable != nullptr) {
-        GS_MemoryRecord::release(moduleInfoTable, kAudioManagerSource, kLineModuleInfoRelease);
+        GS_MemoryRecord::release(moduleInfoTable, GS_AudioMan::kMemorySource, kLineModuleInfoRelease);
         moduleInfoTable = nullptr;
     }
     if (processRecord != nullptr && processRecord->modulesById != nullptr) {
-        GS_MemoryRecord::release(processRecord->modulesById, kAudioManagerSource, kLineModulesByIdRelease);
+        GS_MemoryRecord::release(processRecord->modulesById, GS_AudioMan::kMemorySource, kLineModulesByIdRelease);
         processRecord->modulesById = nullptr;
     }
     if (processBlock != nullptr) {
-        GS_MemoryRecord::release(processBlock, kAudioManagerSource, kLineProcessBlockRelease);
+        GS_MemoryRecord::release(processBlock, GS_AudioMan::kMemorySource, kLineProcessBlockRelease);
         processBlock = nullptr;
         processRecord = nullptr;
     }
     if (stateCache != nullptr) {
-        GS_MemoryRecord::release(stateCache, kAudioManagerSource, kLineStateCacheRelease);
+        GS_MemoryRecord::release(stateCache, GS_AudioMan::kMemorySource, kLineStateCacheRelease);
         stateCache = nullptr;
     }
 
@@ -401,14 +391,14 @@ void GS_AudioMan::checkModuleTree(GS_AudioObject* first)
         for (std::int32_t n = 0; n < count; ++n) {
             const GS_parameter* record = module->getParameterInfo(n);
             if (record == nullptr) continue;
-            const std::string_view longName = fieldText(record->longName);
+            const std::string_view longName = GS_STD::fieldText(record->longName);
             if (seenBefore(longNames, longName)) {
                 GS_STD::printf("ERROR! parameter name %s in module %s is not unique ", std::string(longName).c_str(),
                                module->getName());
             } else {
                 longNames.emplace_back(longName);
             }
-            const std::string_view shortName = fieldText(record->shortName);
+            const std::string_view shortName = GS_STD::fieldText(record->shortName);
             if (seenBefore(shortNames, shortName)) {
                 GS_STD::printf("ERROR! parameter short name %s in module %s is not unique",
                                std::string(shortName).c_str(), module->getName());
@@ -417,16 +407,16 @@ void GS_AudioMan::checkModuleTree(GS_AudioObject* first)
             }
         }
 
-        if ((module->typeMask & kTypeContainer) == 0) {
+        if ((module->typeMask & GS_AudioObject::kTypeContainer) == 0) {
             if (module->parentModule() == nullptr) {
                 GS_STD::printf("ALERT! Object %s is not a circuit and has no parent", module->getName());
             } else {
                 // The parameter block belongs to the topmost module below the nearest container.
                 GS_AudioObject* owner = module;
-                while (owner->parentModule() != nullptr && (owner->parentModule()->typeMask & kTypeContainer) == 0) {
+                while (owner->parentModule() != nullptr && (owner->parentModule()->typeMask & GS_AudioObject::kTypeContainer) == 0) {
                     owner = owner->parentModule();
                 }
-                if (owner != module && (module->typeMask & kTypeAudioProxy) == 0) {
+                if (owner != module && (module->typeMask & GS_AudioObject::kTypeAudioProxy) == 0) {
                     GS_STD::printf("ALERT! Object %s has parameter struct in %s but isn't a GS_TYPE_AudioProxy",
                                    module->getName(), owner->getName());
                 }
@@ -439,7 +429,7 @@ void GS_AudioMan::checkModuleTree(GS_AudioObject* first)
                         continue;
                     }
                     const auto* value = static_cast<const std::uint8_t*>(module->getParameterValuePointer(n));
-                    const std::string longName(fieldText(record->longName));
+                    const std::string longName(GS_STD::fieldText(record->longName));
                     const auto address = reinterpret_cast<std::uintptr_t>(value);
                     const auto start = reinterpret_cast<std::uintptr_t>(blockStart);
                     if (address < start) {

@@ -284,6 +284,12 @@ class GS_AudioMan : public GS_Object,
                     public GS_FFT,
                     protected GS_EngineRecord {
 public:
+    // The source label of the engine's memory tags (GS_MemoryRecord).
+    static constexpr const char* kMemorySource = "GlimmersetFrame/GS_AudioManager";
+    // Numbered message 191: the preferences changed. The preferences object sends it to its
+    // engine, which tells its host (host code 8).
+    static constexpr std::int32_t kMessagePreferencesChanged = 191;
+
     // `objectHost` may be null: the engine then makes its own host "AudioHost" (256 entries)
     // and registers in it. `channelCount` is the number of 64-sample channel buffers of the
     // main loop. Logs the machine. [main thread]

@@ -5,6 +5,7 @@
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,7 +15,7 @@
 namespace {
 
 // Fixed source labels and lines of assertions and allocations (they show in log lines).
-constexpr const char* kSource = "GlimmersetFrame/GS_AudioObject";
+constexpr const char* kAudioObjectSource = "GlimmersetFrame/GS_AudioObject";
 constexpr int kLineTooManySources = 670;
 constexpr int kLineMissingParameterInfo = 1132;
 constexpr int kLineSharedRecordNew = 1370;
@@ -27,17 +28,13 @@ constexpr std::int32_t kSourcesPerUsageWord = 23;
 constexpr std::uint32_t kUsageWordBits = 0x7FFFFFu;
 
 
-std::int32_t roundUp16(std::int32_t bytes) { return bytes <= 0 ? 0 : (bytes + 15) & ~15; }
-
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // The number of bytes of `text` (of `length` bytes) that fit in `limit` bytes without
 // splitting a UTF-8 character.
 std::size_t utf8Fit(const char* text, std::size_t length, std::size_t limit)
 {
     if (length <= limit) return length;
     std::size_t cut = limit;
-    while (cut > 0 && isContinuationByte(text[cut])) --cut;
+    while (cut > 0 && GS_STD::isContinuationByte(text[cut])) --cut;
     return cut;
 }
 
@@ -111,8 +108,8 @@ void GS_AudioObject::releaseSharedMemory()
         return;
     }
     GS_STD::printf("%s deletes sharedMemoryRec of size %d", name, record->size);
-    if (record->block != nullptr) GS_MemoryRecord::release(record->block, kSource, kLineSharedBlockDelete);
-    GS_MemoryRecord::release(record, kSource, kLineSharedRelease);
+    if (record->block != nullptr) GS_MemoryRecord::release(record->block, kAudioObjectSource, kLineSharedBlockDelete);
+    GS_MemoryRecord::release(record, kAudioObjectSource, kLineSharedRelease);
 }
 
 // --- messages -------------------------------------------------------------------------------
@@ -142,7 +139,7 @@ void GS_AudioObject::receiveMessage(GS_Object* sender, std::int32_t message, std
             firstModulationSource = *counter;
             for (std::int32_t i = 0; i < modulationSourceCount; ++i) {
                 const std::int32_t number = firstModulationSource + i;
-                GS_ASSERT(number <= kMaxModulationSources, kSource, kLineTooManySources,
+                GS_ASSERT(number <= kMaxModulationSources, kAudioObjectSource, kLineTooManySources,
                           "Modulators exceed 46, need to increse ModUsageBits");
                 if (number < 1) continue;  // numbers count from 1; a lower one has no usage bit
                 const std::int32_t word = (number - 1) / kSourcesPerUsageWord;
@@ -281,15 +278,15 @@ void GS_AudioObject::voicesChanged() {}
 void* GS_AudioObject::allocateSharedMemory(std::int32_t bytes)
 {
     if (sharedMemory == nullptr) {
-        void* place = GS_MemoryRecord::allocate(sizeof(GS_SharedMemoryRec), kSource, kLineSharedRecordNew);
+        void* place = GS_MemoryRecord::allocate(sizeof(GS_SharedMemoryRec), kAudioObjectSource, kLineSharedRecordNew);
         sharedMemory = new (place) GS_SharedMemoryRec{nullptr, 0, this, 1};
     }
     if (bytes > sharedMemory->size) {
         // A larger request replaces the block: its earlier content is lost.
         if (sharedMemory->block != nullptr) {
-            GS_MemoryRecord::release(sharedMemory->block, kSource, kLineSharedBlockDelete);
+            GS_MemoryRecord::release(sharedMemory->block, kAudioObjectSource, kLineSharedBlockDelete);
         }
-        sharedMemory->block = GS_MemoryRecord::allocate(static_cast<std::uint64_t>(bytes), kSource, kLineSharedBlockNew);
+        sharedMemory->block = GS_MemoryRecord::allocate(static_cast<std::uint64_t>(bytes), kAudioObjectSource, kLineSharedBlockNew);
         std::memset(sharedMemory->block, 0, static_cast<std::size_t>(bytes));
         sharedMemory->size = bytes;
     }
@@ -399,7 +396,7 @@ GS_parameter* GS_AudioObject::findParameterInfo(std::int32_t n)
         GS_parameter* record = getParameterInfo(n);
         if (record == nullptr) {
             GS_STD::printf("getParameterInfo ( %d ) is NULL in %s", n, name);
-            GS_STD::assertFailed(kSource, kLineMissingParameterInfo,
+            GS_STD::assertFailed(kAudioObjectSource, kLineMissingParameterInfo,
                                  "Object does not return ParameterInfo for declared numer of parameters");
         }
         return record;

@@ -347,6 +347,9 @@ public:
     // times the channel instances) and answers, in bytes, this size plus voices times the
     // children's sum plus the later siblings' sum. [engaging thread]
     std::int32_t sumStateSizes();
+    // `bytes` rounded up to the 16-byte steps that parameter blocks and states are laid out in;
+    // 0 for no bytes. [any thread]
+    static constexpr std::int32_t roundUp16(std::int32_t bytes) noexcept { return bytes <= 0 ? 0 : (bytes + 15) & ~15; }
 
     // The tree's links as modules. [any thread]
     GS_AudioObject* parentModule() const noexcept { return static_cast<GS_AudioObject*>(parent); }

@@ -1,5 +1,6 @@
 #include "GlimmersetFrame/GS_Circuit.h"
 
+#include "GlimmersetFrame/GS_RenderSupport.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // Fixed source labels and lines of assertions and allocations (they show in log lines).
-constexpr const char* kSource = "GlimmersetFrame/GS_Circuit";
+constexpr const char* kCircuitSource = "GlimmersetFrame/GS_Circuit";
 constexpr int kLineTableRelease = 45;
 constexpr int kLineTableAllocate = 127;
 constexpr const char* kTypesSource = "GlimmersetFrame/GS_Types";
@@ -31,12 +32,6 @@ constexpr std::int32_t kRecordFlagsAtSetUp = 3;
 // A parameter block copied for a chunked run lives on the audio thread's stack.
 constexpr std::int32_t kSnapshotBytes = 8192;
 
-// Samples per frame, floats per circuit channel and per modulation section.
-constexpr std::int32_t kFrameSamples = 16;
-constexpr std::int32_t kChannelFloats = 64;
-constexpr std::int32_t kSectionFloats = 16;
-constexpr std::int32_t kValuesPerFrame = 4;
-constexpr std::int32_t kModulationValueSlots = 128;
 // A section whose value at the end of the run is this was not written by its module.
 constexpr float kUnwrittenSection = -5.0f;
 
@@ -49,8 +44,6 @@ constexpr std::int32_t kRunListPlaces = GS_CircuitParameters::kRunListSize - 1;
 constexpr std::int32_t kShortNameCharacters = 6;
 
 const FixedString32 kOffOnNames[2] = {"Off", "On"};
-
-std::int32_t roundUp16(std::int32_t bytes) { return bytes <= 0 ? 0 : (bytes + 15) & ~15; }
 
 GS_parameter makeTemplate(const char* shortName, const char* longName, float defaultValue, std::uint32_t flags)
 {
@@ -92,15 +85,15 @@ void bypassShortName(char (&target)[32], const char* moduleName)
 float sectionValue(const GS_HostSyncInfo* processRecord, std::int32_t section, std::int32_t last) noexcept
 {
     if (section < 0 || section >= processRecord->modulationSectionCount) return 0.0f;
-    return processRecord->extraArea[section * kSectionFloats + last];
+    return processRecord->extraArea[section * GS_HostSyncInfo::kSectionFloats + last];
 }
 
 // The index of the run's last modulation value inside a section, or -1 for a run outside the
 // chunk.
 std::int32_t lastValueIndex(std::int32_t firstFrame, std::int32_t frameCount) noexcept
 {
-    const std::int32_t last = kValuesPerFrame * (firstFrame + frameCount) - 1;
-    return last >= 0 && last < kSectionFloats ? last : -1;
+    const std::int32_t last = GS_HostSyncInfo::kValuesPerFrame * (firstFrame + frameCount) - 1;
+    return last >= 0 && last < GS_HostSyncInfo::kSectionFloats ? last : -1;
 }
 
 // After a module's run: its modulation values (every section's for kTypeCopyAllModulation)
@@ -111,18 +104,18 @@ void copyModulationValues(GS_AudioObject* module, std::int32_t firstFrame, std::
     if (processRecord == nullptr || processRecord->extraArea == nullptr) return;
     const std::int32_t last = lastValueIndex(firstFrame, frameCount);
     if (last < 0) return;
-    const std::int32_t slots = std::min(processRecord->modulationSectionCount, kModulationValueSlots);
+    const std::int32_t slots = std::min(processRecord->modulationSectionCount, GS_HostSyncInfo::kModulationValueSlots);
 
     if ((module->typeMask & GS_AudioObject::kTypeCopyAllModulation) != 0) {
         for (std::int32_t n = 0; n < slots; ++n) {
-            processRecord->modulationValues[n] = processRecord->extraArea[n * kSectionFloats + last];
+            processRecord->modulationValues[n] = processRecord->extraArea[n * GS_HostSyncInfo::kSectionFloats + last];
         }
         return;
     }
     for (std::int32_t i = 0; i < module->modulationSourceCount; ++i) {
         const std::int32_t n = module->firstModulationSource + i;
         if (n < 0 || n >= slots) continue;
-        float value = processRecord->extraArea[n * kSectionFloats + last];
+        float value = processRecord->extraArea[n * GS_HostSyncInfo::kSectionFloats + last];
         if (value == kUnwrittenSection) {
             GS_STD::printf("ALERT! ModSource value <-> buffer section mismatch %s %d", module->name, n);
             value = 0.0f;
@@ -143,7 +136,7 @@ GS_CircuitObject::GS_CircuitObject(GS_AudioMan* audioManager, const char* name, 
 
 GS_CircuitObject::~GS_CircuitObject()
 {
-    if (parameterTable != nullptr) GS_MemoryRecord::release(parameterTable, kSource, kLineTableRelease);
+    if (parameterTable != nullptr) GS_MemoryRecord::release(parameterTable, kCircuitSource, kLineTableRelease);
     parameterTable = nullptr;
 }
 
@@ -341,10 +334,10 @@ GS_ProcessFunction GS_CircuitObject::getProcessFunction(GS_HostSyncInfo*) { retu
 // sync trigger last.
 void GS_CircuitObject::makeParameterTable(std::int32_t routingCount)
 {
-    if (parameterTable != nullptr) GS_MemoryRecord::release(parameterTable, kSource, kLineTableRelease);
+    if (parameterTable != nullptr) GS_MemoryRecord::release(parameterTable, kCircuitSource, kLineTableRelease);
     parameterTableCount = routingCount + activeParameterCount + 1;
     parameterTable = static_cast<GS_parameter*>(GS_MemoryRecord::allocate(
-        static_cast<std::uint64_t>(parameterTableCount) * sizeof(GS_parameter), kSource, kLineTableAllocate));
+        static_cast<std::uint64_t>(parameterTableCount) * sizeof(GS_parameter), kCircuitSource, kLineTableAllocate));
     for (std::int32_t r = 0; r < routingCount; ++r) parameterTable[r] = routing[static_cast<std::size_t>(r)].record;
     for (std::int32_t k = 0; k < activeParameterCount; ++k) {
         parameterTable[routingCount + k] = activeTemplate();
@@ -588,7 +581,7 @@ GS_ChunkObject* GS_CircuitObject::runChunks(GS_AudioObject* module, void* parame
         GS_STD::printf("%s has inObject %s with 0 chunks", name, module->name);
         return nullptr;
     }
-    const std::int32_t last = kValuesPerFrame * (state->firstFrame + state->frameCount) - 1;
+    const std::int32_t last = GS_HostSyncInfo::kValuesPerFrame * (state->firstFrame + state->frameCount) - 1;
     bool applied = false;
     for (GS_ChunkObject* chunk = module->getFirstChunk(); chunk != nullptr;
          chunk = static_cast<GS_ChunkObject*>(chunk->nextSibling)) {
@@ -686,14 +679,15 @@ void GS_CircuitObject::processWithCrossfade(std::int32_t* firstFrame, std::int32
     }
 
     // The dry input, by the module's own channels; the dry area bounds how many mix.
-    const std::int32_t offset = kFrameSamples * *firstFrame;
-    const std::int32_t samples = kFrameSamples * *frameCount;
+    const std::int32_t offset = gs::render::kSubBlock * *firstFrame;
+    const std::int32_t samples = gs::render::kSubBlock * *frameCount;
     float* const buffers = processRecord->circuitBuffers;
     float* const dry = processRecord->dryBuffers;
     std::int32_t mixed = std::clamp<std::int32_t>(module->getChannelCount(), 0, dryChannels);
     if (buffers == nullptr || dry == nullptr || samples <= 0) mixed = 0;
     for (std::int32_t c = 0; c < mixed; ++c) {
-        std::memcpy(dry + c * kChannelFloats + offset, buffers + (record->inputChannel + c) * kChannelFloats + offset,
+        std::memcpy(dry + c * gs::render::kBufferFloats + offset,
+                    buffers + (record->inputChannel + c) * gs::render::kBufferFloats + offset,
                     sizeof(float) * static_cast<std::size_t>(samples));
     }
 
@@ -707,8 +701,8 @@ void GS_CircuitObject::processWithCrossfade(std::int32_t* firstFrame, std::int32
     const float end = position + static_cast<float>(samples) * step;
     const bool atEnd = towardsDry ? position >= 1.0f : position <= 0.0f;
     for (std::int32_t c = 0; c < mixed; ++c) {
-        float* out = buffers + (record->outputChannel + c) * kChannelFloats + offset;
-        const float* in = dry + c * kChannelFloats + offset;
+        float* out = buffers + (record->outputChannel + c) * gs::render::kBufferFloats + offset;
+        const float* in = dry + c * gs::render::kBufferFloats + offset;
         if (atEnd) {
             if (towardsDry) std::memcpy(out, in, sizeof(float) * static_cast<std::size_t>(samples));
             continue;

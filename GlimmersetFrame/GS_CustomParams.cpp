@@ -22,22 +22,15 @@
 
 namespace {
 
-constexpr const char* kCustomSource = "GlimmersetFrame/GS_CustomParams";
 constexpr int kLineListText = 99;
 constexpr int kLineListTextRelease = 178;
-constexpr std::int32_t kLineLength = 63;
-
-template <std::size_t N>
-std::string_view fieldText(const char (&field)[N])
-{
-    return std::string_view(field, strnlen(field, N));
-}
+constexpr std::int32_t kListLineLength = 63;
 
 // The first name of a name field (an alias list holds several, each ended by a zero byte).
 template <std::size_t N>
 std::string firstName(const char (&field)[N])
 {
-    return std::string(fieldText(field));
+    return std::string(GS_STD::fieldText(field));
 }
 
 bool startsWithNumber(const char* line)
@@ -51,12 +44,12 @@ bool startsWithNumber(const char* line)
 class ListText {
 public:
     ListText(const char* bytes, std::uint64_t size)
-        : text_(static_cast<char*>(GS_MemoryRecord::allocate(size + 1, kCustomSource, kLineListText)))
+        : text_(static_cast<char*>(GS_MemoryRecord::allocate(size + 1, CustomParamTable::kMemorySource, kLineListText)))
     {
         std::memset(text_, 0, size + 1);
         std::memcpy(text_, bytes, size);
     }
-    ~ListText() { GS_MemoryRecord::release(text_, kCustomSource, kLineListTextRelease); }
+    ~ListText() { GS_MemoryRecord::release(text_, CustomParamTable::kMemorySource, kLineListTextRelease); }
     ListText(const ListText&) = delete;
     ListText& operator=(const ListText&) = delete;
     const char* text() const { return text_; }
@@ -98,11 +91,11 @@ void readList(CustomParamTable& table, GS_AudioMan* engine, const boost::filesys
     GS_STD::TextReader reader;
     reader.text = list.text();
     reader.skipComments = false;
-    char line[kLineLength + 1] = {};
+    char line[kListLineLength + 1] = {};
     std::int32_t previous = -1;
-    while (reader.readLine(line, kLineLength) > 0) {
+    while (reader.readLine(line, kListLineLength) > 0) {
         std::int32_t slot = 0;
-        char moduleParameter[kLineLength + 1] = {};
+        char moduleParameter[kListLineLength + 1] = {};
         char displayName[sizeof(CustomParamTable::Entry::displayName)] = {};
         if (!startsWithNumber(line) ||
             GS_STD::SScanf(line, "%d:%s\"%s\" ", &slot, moduleParameter, displayName) != 3) {
@@ -167,8 +160,8 @@ void CustomParamTable::createCrossReference(GS_AudioMan* engine)
     std::int32_t changes = 0;
 
     const GS_ProcessDescription& description = *engine->getProcessDescription();
-    const SFolderNames names{fieldText(description.manufacturer), fieldText(description.main),
-                             fieldText(description.sub)};
+    const SFolderNames names{GS_STD::fieldText(description.manufacturer), GS_STD::fieldText(description.main),
+                             GS_STD::fieldText(description.sub)};
     const auto folder = SFindPluginDirectory(SDirectoryType::MakerSupport, 1, &names, SDirectoryMode::AllowMissing);
     if (!folder) {
         GS_STD::printf("Error(CustomParamTable::createCrossReference): Could not get App Support Dir.");

@@ -12,7 +12,7 @@
 
 #include <boost/filesystem/file_status.hpp>
 #include <boost/filesystem/path.hpp>
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include <string>
 #include <string_view>

@@ -29,6 +29,12 @@ struct GS_ModMatrixEntry {
 };
 
 struct GS_HostSyncInfo {
+    // The modulation area: a section of extraArea per modulation source, holding four values
+    // for each 16-sample frame of a run, and the current value of every source number.
+    static constexpr std::int32_t kSectionFloats = 16;
+    static constexpr std::int32_t kValuesPerFrame = 4;
+    static constexpr std::int32_t kModulationValueSlots = 128;
+
     // Sample rate: written by the wrapper at every sample-rate change.
     float sampleRate;
     float samplePeriod;                  // 1 / sampleRate
@@ -74,8 +80,8 @@ struct GS_HostSyncInfo {
     // Areas of the engine block, laid out by engage.
     float* circuitBuffers;               // 64 floats per circuit channel
     float* dryBuffers;                   // dry copy of crossfading modules, 64 floats per channel
-    float* extraArea;                    // modulation sections, 16 floats each
-    float modulationValues[128];         // current value per modulation source number
+    float* extraArea;                    // modulation sections, kSectionFloats each
+    float modulationValues[kModulationValueSlots];  // current value per modulation source number
     GS_AudioObject** modulesById;
     GS_AudioObject* midiChainHead;
     GS_AudioObject* gateChainHead;

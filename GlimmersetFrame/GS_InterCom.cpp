@@ -3,19 +3,16 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "ObjectLibrary/GS_Preferences.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr const char* kSource = "GlimmersetFrame/GS_InterCom";
+constexpr const char* kInterComSource = "GlimmersetFrame/GS_InterCom";
 constexpr int kLineRingAllocate = 34;
 constexpr int kLineRingRelease = 44;
-
-constexpr std::uint32_t kTypeCore = 0x8;
-constexpr std::uint32_t kTypeAudioProxy = 0x100;
-constexpr std::int32_t kMessageTextCommand = 8;
 
 // The product's audio preferences, which answer the addressee "Preferences", or null.
 GS_PreferencesAudio* preferencesOf(GS_AudioMan* engine)
@@ -32,8 +29,6 @@ constexpr const char* kPoster = "GS_InterComObject::postMessage";
 
 constinit std::mutex interComMutex;
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // Appends up to `length` bytes of `source` to `out` (holding `used` bytes of `capacity`, the
 // terminator included), cutting at a UTF-8 character boundary. True when all of it fit.
 bool appendCut(char* out, std::size_t& used, std::size_t capacity, const char* source, std::size_t length) noexcept
@@ -41,7 +36,7 @@ bool appendCut(char* out, std::size_t& used, std::size_t capacity, const char* s
     const std::size_t room = capacity - 1 - used;
     std::size_t take = length < room ? length : room;
     if (take < length) {
-        while (take > 0 && isContinuationByte(source[take])) --take;
+        while (take > 0 && GS_STD::isContinuationByte(source[take])) --take;
     }
     std::memcpy(out + used, source, take);
     used += take;
@@ -62,7 +57,7 @@ void appendName(char* out, std::size_t& used, std::size_t capacity, const char* 
     if (take > kNameCharacters) {
         cut = true;
         take = kNameCharacters;
-        while (take > 0 && isContinuationByte(name[take])) --take;
+        while (take > 0 && GS_STD::isContinuationByte(name[take])) --take;
     }
     appendCut(out, used, capacity, name, take);
 }
@@ -113,8 +108,8 @@ void logCuts(const Cuts& cuts, const char* who, const char* addressees, const ch
     }
 }
 
-GS_parameter makeRecord(const char* shortName, const char* longName, std::int32_t kind, float maximum,
-                        float defaultValue, std::uint32_t flags)
+GS_parameter interComRecord(const char* shortName, const char* longName, std::int32_t kind, float maximum,
+                            float defaultValue, std::uint32_t flags)
 {
     GS_parameter record{};
     initParamInfo(&record, shortName, longName, kind, "", 0.0f, maximum, defaultValue);
@@ -127,11 +122,11 @@ GS_parameter makeRecord(const char* shortName, const char* longName, std::int32_
 GS_parameter* parameterRecords()
 {
     static GS_parameter records[3] = {
-        makeRecord("iMSG", "intercom MSG", k_complexText, static_cast<float>(kMessageCharacters), 1.0f,
-                   0x80 | 0x100 | 0x1000 | 0x8000000),
-        makeRecord("iMSGt", "MSG transmit", k_complexText, static_cast<float>(kMessageCharacters), 1.0f,
-                   0x80 | 0x100 | 0x8000000),
-        makeRecord("MSGqd", "messages queued", k_meter, static_cast<float>(GS_InterComObject::kCapacity), 0.0f, 0),
+        interComRecord("iMSG", "intercom MSG", k_complexText, static_cast<float>(kMessageCharacters), 1.0f,
+                       0x80 | 0x100 | 0x1000 | 0x8000000),
+        interComRecord("iMSGt", "MSG transmit", k_complexText, static_cast<float>(kMessageCharacters), 1.0f,
+                       0x80 | 0x100 | 0x8000000),
+        interComRecord("MSGqd", "messages queued", k_meter, static_cast<float>(GS_InterComObject::kCapacity), 0.0f, 0),
     };
     return records;
 }
@@ -239,16 +234,16 @@ void GS_InterComMessage::logCuts(const char* who) const
 
 GS_InterComObject::GS_InterComObject(GS_AudioMan* audioManager) : GS_AudioObject(audioManager, "iCom")
 {
-    typeMask |= kTypeCore | kTypeAudioProxy;
+    typeMask |= GS_AudioObject::kTypeCore | GS_AudioObject::kTypeAudioProxy;
     parameterCount = 3;
     const std::size_t bytes = static_cast<std::size_t>(capacity) * static_cast<std::size_t>(slotSize);
-    ring = static_cast<char*>(GS_MemoryRecord::allocate(bytes, kSource, kLineRingAllocate));
+    ring = static_cast<char*>(GS_MemoryRecord::allocate(bytes, kInterComSource, kLineRingAllocate));
     std::memset(ring, 0, bytes);
 }
 
 GS_InterComObject::~GS_InterComObject()
 {
-    GS_MemoryRecord::release(ring, kSource, kLineRingRelease);
+    GS_MemoryRecord::release(ring, kInterComSource, kLineRingRelease);
     ring = nullptr;
 }
 
@@ -301,7 +296,7 @@ void GS_InterComObject::setParameterComplex(std::int32_t* number, const void* da
             byGroup[i] = true;
             mask |= 1u << bit;
         }
-        if (mask != 0) sendToHost(mask, kMessageTextCommand, 0, nullptr);
+        if (mask != 0) sendToHost(mask, GS_AudioObject::kMessageTextCommand, 0, nullptr);
 
         for (std::int32_t i = 0; i < message.addresseeCount; ++i) {
             if (byGroup[i]) continue;

@@ -135,7 +135,7 @@ std::FILE* appendStream(const std::string& path, bool create)
     return stream;
 }
 
-bool entryExists(const std::string& path)
+bool anythingAt(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
@@ -165,12 +165,12 @@ void chooseDestination()
         }
         return;
     }
-    if (entryExists(path)) {
+    if (anythingAt(path)) {
         // A link, a folder, a pipe: never written through, never waited on.
         std::fprintf(stderr, "deskTopFile write protected\n");
         return;
     }
-    if (entryExists(desktop + "/nolt-log")) {
+    if (anythingAt(desktop + "/nolt-log")) {
         logFile.store(openLogFile(desktop.c_str(), path, sizeof path, true));
         std::fprintf(stderr, "no deskTopFile found\n");
     }

@@ -18,7 +18,7 @@ namespace {
 
 namespace Op = GS_ScriptOp;
 namespace Kind = GS_ScriptKind;
-using namespace GS_ScriptCompile;
+namespace Compile = GS_ScriptCompile;
 
 // Error codes of Compile_Scope; GS_MachineCompiler.h names the ones callers meet most.
 enum : std::int32_t {
@@ -74,7 +74,7 @@ constexpr std::int32_t kForIncrementLimit = 64;
 // Subscript registers of accessors are signed bytes (-1 for none).
 constexpr std::int32_t kLastSubscriptRegister = 127;
 
-constexpr const char* kSource = "GlimmersetFrame/GS_MachineCompiler";
+constexpr const char* kMachineCompilerSource = "GlimmersetFrame/GS_MachineCompiler";
 constexpr int kLineArgumentTypesRelease = 407;
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
@@ -106,11 +106,11 @@ class ArgumentTypeList {
 public:
     explicit ArgumentTypeList(std::int32_t arguments)
         : records(static_cast<GS_ScriptResult*>(GS_MemoryRecord::allocate(
-              static_cast<std::uint64_t>(arguments + 1) * sizeof(GS_ScriptResult), kSource, 402)))
+              static_cast<std::uint64_t>(arguments + 1) * sizeof(GS_ScriptResult), kMachineCompilerSource, 402)))
     {
         for (std::int32_t k = 0; k <= arguments; ++k) records[k] = {k < arguments ? 0 : -2, 0};
     }
-    ~ArgumentTypeList() { GS_MemoryRecord::release(records, kSource, kLineArgumentTypesRelease); }
+    ~ArgumentTypeList() { GS_MemoryRecord::release(records, kMachineCompilerSource, kLineArgumentTypesRelease); }
     ArgumentTypeList(const ArgumentTypeList&) = delete;
     ArgumentTypeList& operator=(const ArgumentTypeList&) = delete;
 
@@ -179,7 +179,7 @@ private:
     // Nothing of a statement read yet (after "const" when `afterConst`).
     bool atStatementStart(bool afterConst = false)
     {
-        return (mode == Block || mode == Statement) && m.PrePointer == start && !hasOperand() &&
+        return (mode == Compile::Block || mode == Compile::Statement) && m.PrePointer == start && !hasOperand() &&
                (!declaring || afterConst) && !prefixIncrement;
     }
     // 0 where a keyword statement (if, else, for, break, return) may begin, else the error.
@@ -287,7 +287,7 @@ private:
 
 std::int32_t ScopeCompiler::run()
 {
-    if (mode == Block) {
+    if (mode == Compile::Block) {
         m.PrePointer = 0;
         m.f_ix = 0;
         m.i_ix = 0;
@@ -299,11 +299,11 @@ std::int32_t ScopeCompiler::run()
     entryDepth = depth();
     start = m.PrePointer;
     startRead = pos();
-    if (mode != Block && m.PrePointer > kLastEntry) return kTooManyEntries;
+    if (mode != Compile::Block && m.PrePointer > kLastEntry) return Compile::kTooManyEntries;
     for (;;) {
         if (m.i_ix > kLastRegister) return kIntRegisters;
         if (m.f_ix > kLastRegister) return kFloatRegisters;
-        if (m.PrePointer > kLastEntry) return kTooManyEntries;
+        if (m.PrePointer > kLastEntry) return Compile::kTooManyEntries;
         const char ch = at();
         if (ch == 0) return endOfText();
         const std::int32_t flow = step(ch);
@@ -316,7 +316,7 @@ std::int32_t ScopeCompiler::run()
 // list or initializer cut off here produced no value.
 std::int32_t ScopeCompiler::endOfText()
 {
-    if (mode == Parenthesis || mode == ArgumentList || mode == Initializer) m.argumentCount = 0;
+    if (mode == Compile::Parenthesis || mode == Compile::ArgumentList || mode == Compile::Initializer) m.argumentCount = 0;
     return pos() - startRead;
 }
 
@@ -454,7 +454,7 @@ std::int32_t ScopeCompiler::onSlash()
 // The operator goes into the current entry and a new, empty entry follows.
 std::int32_t ScopeCompiler::advance(std::uint8_t opcode)
 {
-    if (m.PrePointer >= kLastEntry) return kTooManyEntries;
+    if (m.PrePointer >= kLastEntry) return Compile::kTooManyEntries;
     current().opcode = opcode;
     ++m.PrePointer;
     clearEntry(current());
@@ -497,7 +497,7 @@ std::int32_t ScopeCompiler::onIncrement(bool up)
 std::int32_t ScopeCompiler::onAssign()
 {
     GS_PreCodeEntry& entry = current();
-    if (entry.kind == Kind::Empty) return kNoOperandForAssign;
+    if (entry.kind == Kind::Empty) return Compile::kNoOperandForAssign;
     if ((entry.kind == Kind::FloatArray || entry.kind == Kind::IntArray) && entry.opcode == Op::Nop && declaring) {
         // "=" after an array just declared: its initializer follows.
         initializerArray = entry.value.variable;
@@ -585,13 +585,13 @@ bool ScopeCompiler::dottedNameFollows() const
 std::int32_t ScopeCompiler::nameTooLong(const char* name)
 {
     GS_STD::printf("ERROR: name '%s...' longer than its limit in Line %d\n", name, line());
-    return kNameTooLong;
+    return Compile::kNameTooLong;
 }
 
 std::int32_t ScopeCompiler::strayInParameterList()
 {
     GS_STD::printf("parsing into Compile_FunctionArgs: '%c' '%c'\n", shown(at()), at() != 0 ? shown(at(1)) : ' ');
-    return kBadParameterList;
+    return Compile::kBadParameterList;
 }
 
 std::int32_t ScopeCompiler::onName()
@@ -613,7 +613,7 @@ std::int32_t ScopeCompiler::onName()
     if (atStatementStart() && std::strcmp(name, "else") != 0) lastIfRegister = -1;
 
     if (dottedNameFollows()) {
-        if (mode == ParameterList) return strayInParameterList();
+        if (mode == Compile::ParameterList) return strayInParameterList();
         if (declaring) return kDottedDeclaration;
         return onObjectName(name, length);
     }
@@ -626,20 +626,20 @@ std::int32_t ScopeCompiler::onName()
     if (type != -1) {
         // "const" leaves the statement at its start for the type that follows.
         const bool onlyConst = declaring && declarationType < 0;
-        const bool atStart = mode == ParameterList ? !declaring || onlyConst : atStatementStart(onlyConst);
+        const bool atStart = mode == Compile::ParameterList ? !declaring || onlyConst : atStatementStart(onlyConst);
         if (!atStart) return kTypeNotAtStart;
         if (at() != ' ' && at() != '\t') return kTypeWithoutBlank;
         declaring = true;
         if (type >= 0) declarationType = type;
-        if (mode == ParameterList && m.functionBeingDefined != nullptr) {
+        if (mode == Compile::ParameterList && m.functionBeingDefined != nullptr) {
             GS_STD::printf("found function Arg %d\n", m.functionBeingDefined->count);
         }
         return kContinue;
     }
-    if (mode == ParameterList && !declaring) return strayInParameterList();
+    if (mode == Compile::ParameterList && !declaring) return strayInParameterList();
 
     if (GS_ScriptVariable* variable = m.findVariable(name)) {
-        if (declaring) return kRedeclared;
+        if (declaring) return Compile::kRedeclared;
         return onVariable(variable);
     }
 
@@ -670,7 +670,7 @@ std::int32_t ScopeCompiler::onVariable(GS_ScriptVariable* variable)
         if (at() == '[') {
             ++pos();
             GS_ScriptResult index[2] = {{1, m.i_ix}, {-2, 0}};
-            const std::int32_t flow = nested(Index, index);
+            const std::int32_t flow = nested(Compile::Index, index);
             if (flow < 0) return flow;
             GS_STD::printf("PrePointer after Arrayauswertung: %d, i_ix: %d r.Register: %d\n", m.PrePointer, m.i_ix,
                            index[0].Register);
@@ -681,7 +681,7 @@ std::int32_t ScopeCompiler::onVariable(GS_ScriptVariable* variable)
             entry.indexRegister = static_cast<std::uint8_t>(index[0].Register);
             return kContinue;
         }
-        if (mode != ArgumentList) return kWholeArrayOutsideArguments;
+        if (mode != Compile::ArgumentList) return kWholeArrayOutsideArguments;
         GS_PreCodeEntry& entry = current();
         clearEntry(entry);
         entry.kind = variable->kind == 2 ? Kind::FloatArray : Kind::IntArray;
@@ -700,7 +700,7 @@ std::int32_t ScopeCompiler::onDeclaration(const char* name)
     if (declarationType < 0) return kConstWithoutType;
     std::int32_t count = 0;
     if (at() == '[') {
-        if (mode == ParameterList) return strayInParameterList();
+        if (mode == Compile::ParameterList) return strayInParameterList();
         ++pos();
         while (at() == ' ' || at() == '\t') ++pos();
         for (std::int32_t digits = 0; digits < 8 && isDigit(at()); ++digits) {
@@ -713,9 +713,9 @@ std::int32_t ScopeCompiler::onDeclaration(const char* name)
         if (count < 1) return kArraySizeBelowOne;
     }
     GS_ScriptVariable* variable = m.declareVariable(name, declarationType, count, 0);
-    if (variable == nullptr) return kDeclarationRefused;
+    if (variable == nullptr) return Compile::kDeclarationRefused;
     variable->level = m.scopeLevel;
-    if (mode == ParameterList) return onParameter(variable);
+    if (mode == Compile::ParameterList) return onParameter(variable);
 
     GS_PreCodeEntry& entry = current();
     clearEntry(entry);
@@ -737,10 +737,10 @@ std::int32_t ScopeCompiler::onDeclaration(const char* name)
 std::int32_t ScopeCompiler::onParameter(GS_ScriptVariable* variable)
 {
     GS_Symbol* symbol = m.functionBeingDefined;
-    if (symbol == nullptr) return kBadParameterList;
+    if (symbol == nullptr) return Compile::kBadParameterList;
     if (symbol->count > kMaxParameters) {
         GS_STD::printf("ERROR: more than %d parameters for '%s' in line %d\n", kMaxParameters, symbol->name, line());
-        return kBadParameterList;
+        return Compile::kBadParameterList;
     }
     symbol->signature[symbol->count] = variable->kind == 0 ? 'F' : 'I';
     symbol->parameters[symbol->count] = variable;
@@ -761,7 +761,7 @@ std::int32_t ScopeCompiler::onParameter(GS_ScriptVariable* variable)
     }
     GS_STD::printf("ugh, strange end of FunctionArgs definition: '%c' '%c' in line %d\n", shown(text[p]),
                    text[p] != 0 ? shown(text[p + 1]) : ' ', line());
-    return kBadParameterList;
+    return Compile::kBadParameterList;
 }
 
 // A dotted name, with its subscripts compiled and replaced by "@": a property, or a method
@@ -778,7 +778,7 @@ std::int32_t ScopeCompiler::onObjectName(char* name, std::int32_t length)
         if (ch == '[') {
             ++pos();
             GS_ScriptResult index[2] = {{1, m.i_ix}, {-2, 0}};
-            const std::int32_t flow = nested(Index, index);
+            const std::int32_t flow = nested(Compile::Index, index);
             if (flow < 0) return flow;
             if (index[0].Register > kLastSubscriptRegister) {
                 GS_STD::printf("ERROR: subscript register %d out of range in Line %d\n", index[0].Register, line());
@@ -812,7 +812,7 @@ std::int32_t ScopeCompiler::onObjectName(char* name, std::int32_t length)
         return onMethodCall(name, segmentRegisters);
     }
     GSM_ObjectProperty* property = m.keyWords != nullptr ? m.keyWords->findObject(name) : nullptr;
-    if (property == nullptr) return kUnknownObject;
+    if (property == nullptr) return Compile::kUnknownObject;
     for (std::int32_t k = 0; k < GSM_ObjectAccessor::kSegments; ++k) property->subscriptRegisters[k] = segmentRegisters[k];
     GS_PreCodeEntry& entry = current();
     clearEntry(entry);
@@ -833,9 +833,9 @@ std::int32_t ScopeCompiler::onOpenParenthesis()
     GS_STD::printf("Compile_Parenthesis startPointer: %d PrePointer: %d IP: %d\n", startPointer, m.PrePointer,
                    m.InstructionPointer);
     GS_ScriptResult result[2] = {{-1, 0}, {-2, 0}};
-    const std::int32_t flow = nested(Parenthesis, result);
+    const std::int32_t flow = nested(Compile::Parenthesis, result);
     if (flow < 0) return flow;
-    if (m.argumentCount == 0) return kEmptyParenthesis;
+    if (m.argumentCount == 0) return Compile::kEmptyParenthesis;
     GS_STD::printf("Compile_Parenthesis after Write startPointer: %d PrePointer: %d IP: %d\n", startPointer,
                    m.PrePointer, m.InstructionPointer);
     GS_PreCodeEntry& entry = current();
@@ -847,14 +847,14 @@ std::int32_t ScopeCompiler::onOpenParenthesis()
 
 std::int32_t ScopeCompiler::onCloseParenthesis()
 {
-    if (mode == ParameterList) return strayInParameterList();
-    if (mode != Parenthesis && mode != ArgumentList) return kCloseParenthesisOutside;
-    if (mode == ArgumentList) {
+    if (mode == Compile::ParameterList) return strayInParameterList();
+    if (mode != Compile::Parenthesis && mode != Compile::ArgumentList) return kCloseParenthesisOutside;
+    if (mode == Compile::ArgumentList) {
         if (!hasOperand()) {
             // "()" passes nothing; "(a, )" an argument without a value.
             if (m.PrePointer != start) {
                 GS_STD::printf("ERROR: argument without a value in Line %d\n", line());
-                return kWrongArgumentCount;
+                return Compile::kWrongArgumentCount;
             }
         } else {
             current().opcode = Op::ArgumentMarker;
@@ -881,23 +881,23 @@ std::int32_t ScopeCompiler::onCloseParenthesis()
 
 std::int32_t ScopeCompiler::onComma()
 {
-    if (mode == ArgumentList) {
+    if (mode == Compile::ArgumentList) {
         if (!hasOperand()) {
             GS_STD::printf("ERROR: argument without a value in Line %d\n", line());
-            return kWrongArgumentCount;
+            return Compile::kWrongArgumentCount;
         }
         ++pos();
         ++values;
         return advance(Op::ArgumentMarker);
     }
-    if (mode == Initializer) {
+    if (mode == Compile::Initializer) {
         const std::uint8_t kind = current().kind;
         if (kind == Kind::Empty || kind == Kind::FloatArray || kind == Kind::IntArray) return kCommaWithoutValue;
         ++pos();
         ++values;
         return advance(Op::ResultMarker);
     }
-    if (mode == ParameterList) return strayInParameterList();
+    if (mode == Compile::ParameterList) return strayInParameterList();
     if (declaring && namesAllowed) {
         // The next name of the same declaration.
         ++pos();
@@ -909,7 +909,7 @@ std::int32_t ScopeCompiler::onComma()
 
 std::int32_t ScopeCompiler::onCloseBracket()
 {
-    if (mode != Index) return kCloseBracketOutsideIndex;
+    if (mode != Compile::Index) return kCloseBracketOutsideIndex;
     if (current().opcode == Op::EndOfLine) current().opcode = Op::ResultMarker;
     const std::int32_t error = writeLine(results);
     if (error != 0) return error;
@@ -919,8 +919,8 @@ std::int32_t ScopeCompiler::onCloseBracket()
 
 std::int32_t ScopeCompiler::onSemicolon()
 {
-    if (mode != Block && mode != Statement) {
-        if (mode == ParameterList) return strayInParameterList();
+    if (mode != Compile::Block && mode != Compile::Statement) {
+        if (mode == Compile::ParameterList) return strayInParameterList();
         return kSemicolonInsideExpression;
     }
     if (current().opcode == Op::EndOfLine) current().opcode = Op::ResultMarker;
@@ -946,7 +946,7 @@ std::int32_t ScopeCompiler::onSemicolon()
     m.i_ix = 0;
     resetStatement();
     ++pos();
-    if (mode == Statement && depth() == entryDepth) {
+    if (mode == Compile::Statement && depth() == entryDepth) {
         GS_STD::printf("returning from Compile_Scope after ; in line %d\n", line());
         return kReturn;
     }
@@ -969,7 +969,7 @@ void ScopeCompiler::closeBlock()
 std::int32_t ScopeCompiler::onOpenBrace()
 {
     if (initializerArray != nullptr) return onInitializer();
-    if (!atStatementStart()) return mode == ParameterList ? strayInParameterList() : kOpenBraceInsideExpression;
+    if (!atStatementStart()) return mode == Compile::ParameterList ? strayInParameterList() : kOpenBraceInsideExpression;
     ++pos();
     openBlock();
     GS_STD::printf("{ in line %d PrePointer %d\n", line(), m.PrePointer);
@@ -978,23 +978,23 @@ std::int32_t ScopeCompiler::onOpenBrace()
 
 std::int32_t ScopeCompiler::onCloseBrace()
 {
-    if (mode == Initializer) return endInitializer();
+    if (mode == Compile::Initializer) return endInitializer();
     GS_STD::printf("} in line %d PrePointer %d\n", line(), m.PrePointer);
-    if (!atStatementStart()) return mode == ParameterList ? strayInParameterList() : kUnmatchedClose;
-    if (mode == Statement && depth() == entryDepth) {
+    if (!atStatementStart()) return mode == Compile::ParameterList ? strayInParameterList() : Compile::kUnmatchedClose;
+    if (mode == Compile::Statement && depth() == entryDepth) {
         // The statement's own body (an if or for without braces) has ended; this "}" closes
         // an enclosing block, which reads it next.
         if (constructDone) return kReturn;
         GS_STD::printf("ERROR: '}' where a statement should be in Line %d\n", line());
-        return kUnmatchedClose;
+        return Compile::kUnmatchedClose;
     }
     if (m.scopeLevel <= c.baseLevel) {
         GS_STD::printf("ERROR: '}' without '{' in Line %d\n", line());
-        return kUnmatchedClose;
+        return Compile::kUnmatchedClose;
     }
     ++pos();
     closeBlock();
-    if (mode == Statement && depth() == entryDepth) {
+    if (mode == Compile::Statement && depth() == entryDepth) {
         GS_STD::printf("returning from Compile_Scope in line %d\n", line());
         return kReturn;
     }
@@ -1008,13 +1008,13 @@ std::int32_t ScopeCompiler::onQuestionMark()
         ++pos();
         return kContinue;
     }
-    if (mode == Block) {
+    if (mode == Compile::Block) {
         pos() += 2;
         GS_STD::printf("finished compile in Line %d\n", line());
         return kReturn;
     }
     // As with "}": a body without braces that ended lets the block's end be read above.
-    if (mode == Statement && depth() == entryDepth && constructDone && atStatementStart()) return kReturn;
+    if (mode == Compile::Statement && depth() == entryDepth && constructDone && atStatementStart()) return kReturn;
     return kEndInsideConstruct;
 }
 
@@ -1027,12 +1027,12 @@ std::int32_t ScopeCompiler::onInitializer()
     ++pos();
     const std::int32_t elementType = array->kind == 2 ? 0 : 1;
     GS_ScriptResult list[2] = {{elementType, 0}, {-2, 0}};
-    const std::int32_t flow = nested(Initializer, list);
+    const std::int32_t flow = nested(Compile::Initializer, list);
     if (flow < 0) return flow;
     const std::int32_t count = m.argumentCount;
     if (count > array->count) {
         GS_STD::printf("NumArguments %d -> %s length %d\n", count, array->name, array->count);
-        return kInitializerTooLong;
+        return Compile::kInitializerTooLong;
     }
     GS_STD::printf("Array init with %d arguments.... '%c' '%c'\n", count, shown(at()), at() != 0 ? shown(at(1)) : ' ');
     for (std::int32_t k = 0; k < count; ++k) {
@@ -1084,7 +1084,7 @@ void ScopeCompiler::finishConstruct()
 std::int32_t ScopeCompiler::onCall(const char* name)
 {
     const GS_ScriptBuiltinRow* found = m.keyWords != nullptr ? m.keyWords->findFunction(name) : nullptr;
-    if (found == nullptr) return kUnknownFunction;
+    if (found == nullptr) return Compile::kUnknownFunction;
     // A script function's row lives in the resolver's scratch area, which the calls inside the
     // arguments overwrite.
     const GS_ScriptBuiltinRow row = *found;
@@ -1100,10 +1100,10 @@ std::int32_t ScopeCompiler::onCall(const char* name)
     GS_STD::printf("found %d x gsm_AccTypeList\n", arguments);
     const std::int32_t floatBase = m.f_ix;
     const std::int32_t intBase = m.i_ix;
-    const std::int32_t flow = nested(ArgumentList, list.records);
+    const std::int32_t flow = nested(Compile::ArgumentList, list.records);
     if (flow < 0) return flow;
     GS_STD::printf("NumArguments: %d - f_ix: %d, i_ix:%d\n", m.argumentCount, m.f_ix, m.i_ix);
-    if (m.argumentCount != arguments) return kWrongArgumentCount;
+    if (m.argumentCount != arguments) return Compile::kWrongArgumentCount;
     std::int32_t floatRegister = floatBase;
     std::int32_t intRegister = intBase;
     firstArgumentRegisters(list.records, floatRegister, intRegister);
@@ -1138,7 +1138,7 @@ std::int32_t ScopeCompiler::onMethodCall(const char* name, const std::int8_t* se
 {
     GS_STD::printf("find '%s' for function\n", name);
     GS_AudioObjectMethod* method = m.keyWords != nullptr ? m.keyWords->findObjectMethod(name) : nullptr;
-    if (method == nullptr) return kUnknownObject;
+    if (method == nullptr) return Compile::kUnknownObject;
     for (std::int32_t k = 0; k < GSM_ObjectAccessor::kSegments; ++k) method->subscriptRegisters[k] = segmentRegisters[k];
 
     const std::int32_t count = method->signatureCount;
@@ -1164,9 +1164,9 @@ std::int32_t ScopeCompiler::onMethodCall(const char* name, const std::int8_t* se
             }
         }
         GS_STD::printf("found %d x gsm_AccTypeList\n", arguments);
-        const std::int32_t flow = nested(ArgumentList, list.records);
+        const std::int32_t flow = nested(Compile::ArgumentList, list.records);
         if (flow < 0) return flow;
-        if (m.argumentCount != arguments) return kWrongArgumentCount;
+        if (m.argumentCount != arguments) return Compile::kWrongArgumentCount;
         firstArgumentRegisters(list.records, floatRegister, intRegister);
     }
     const char letter = method->signature[0];
@@ -1197,11 +1197,11 @@ std::int32_t ScopeCompiler::onMethodCall(const char* name, const std::int8_t* se
 
 std::int32_t ScopeCompiler::onFunctionDefinition(const char* name, std::int32_t length)
 {
-    if (m.functionBeingDefined != nullptr) return kSecondDefinition;
+    if (m.functionBeingDefined != nullptr) return Compile::kSecondDefinition;
     GS_STD::printf("entering Function definition for '%s'", name);
     if (declarationType < 0) return kConstWithoutType;
     if (length > kFunctionNameLimit) return nameTooLong(name);
-    if (m.keyWords == nullptr) return kUnknownFunction;
+    if (m.keyWords == nullptr) return Compile::kUnknownFunction;
 
     // Running code jumps over the body.
     const std::int32_t branchAt = m.InstructionPointer;
@@ -1220,7 +1220,7 @@ std::int32_t ScopeCompiler::onFunctionDefinition(const char* name, std::int32_t 
         else ++pos();
     }
     GS_STD::printf("gonna Compile_FunctionArgs\n");
-    std::int32_t flow = nested(ParameterList, nullptr);
+    std::int32_t flow = nested(Compile::ParameterList, nullptr);
     if (flow >= 0 && symbol->count < 2) flow = strayInParameterList();
     if (flow < 0) {
         // Not handed to the resolver yet: nothing else owns it.
@@ -1242,7 +1242,7 @@ std::int32_t ScopeCompiler::onFunctionDefinition(const char* name, std::int32_t 
     GS_ScriptResult bodyResult[2] = {{signature[0] == 'I' ? 1 : 0, 0}, {-2, 0}};
     GS_ScriptResult* enclosingResults = c.functionResults;
     c.functionResults = bodyResult;
-    flow = nested(Statement, bodyResult);
+    flow = nested(Compile::Statement, bodyResult);
     c.functionResults = enclosingResults;
     m.inFunction = false;
     m.inLoop = enclosingLoop;
@@ -1273,13 +1273,13 @@ std::int32_t ScopeCompiler::onIf()
     if (parenthesis < 0) return kNoParenthesisAfterKeyword;
     pos() = parenthesis + 1;
     GS_ScriptResult condition[2] = {{1, m.i_ix}, {-2, 0}};
-    std::int32_t flow = nested(Parenthesis, condition);
+    std::int32_t flow = nested(Compile::Parenthesis, condition);
     if (flow < 0) return flow;
-    if (m.argumentCount == 0) return kEmptyParenthesis;
+    if (m.argumentCount == 0) return Compile::kEmptyParenthesis;
     const std::int32_t conditionRegister = condition[0].Register;
     const std::int32_t branchAt = m.InstructionPointer;
     if (emit(Op::BranchFalse, Kind::Control, conditionRegister, 0, operandOf(0)) == nullptr) return m.writeError;
-    flow = nested(Statement, results);
+    flow = nested(Compile::Statement, results);
     if (flow < 0) return flow;
     // The condition register then says whether the statement ran, for an "else".
     if (emit(Op::LoadConstI, Kind::IntConstant, conditionRegister, 0, operandOf(1)) == nullptr) return m.writeError;
@@ -1296,7 +1296,7 @@ std::int32_t ScopeCompiler::onElse()
     lastIfRegister = -1;
     const std::int32_t branchAt = m.InstructionPointer;
     if (emit(Op::BranchTrue, Kind::Control, conditionRegister, 0, operandOf(0)) == nullptr) return m.writeError;
-    const std::int32_t flow = nested(Statement, results);
+    const std::int32_t flow = nested(Compile::Statement, results);
     if (flow < 0) return flow;
     landBranch(branchAt, "if taken branches else %d ByteCodes to to %d\n");
     return kContinue;
@@ -1320,7 +1320,7 @@ std::int32_t ScopeCompiler::onFor()
     m.inLoop = true;
     openBlock();
 
-    std::int32_t flow = nested(Statement, nullptr);
+    std::int32_t flow = nested(Compile::Statement, nullptr);
     if (flow < 0) return flow;
     const std::int32_t loopStart = m.InstructionPointer;
 
@@ -1335,7 +1335,7 @@ std::int32_t ScopeCompiler::onFor()
         if (emit(Op::EndOfLine, Kind::Control, 0, 0, operandOf(line())) == nullptr) return m.writeError;
     } else {
         GS_ScriptResult condition[2] = {{1, 0}, {-2, 0}};
-        flow = nested(Statement, condition);
+        flow = nested(Compile::Statement, condition);
         if (flow < 0) return flow;
         conditionRegister = condition[0].Register;
     }
@@ -1351,14 +1351,14 @@ std::int32_t ScopeCompiler::onFor()
         if (ch == 0 || close - incrementStart > kForIncrementLimit) {
             GS_STD::printf("ERROR: for increment longer than %d characters or unclosed in line %d\n",
                            kForIncrementLimit, line());
-            return kForIncrementTooLong;
+            return Compile::kForIncrementTooLong;
         }
         if (ch == '(') ++open;
         if (ch == ')' && --open == 0) break;
     }
     pos() = close + 1;
     GS_STD::printf("Starting FOR in line %d\n", line());
-    flow = nested(Statement, results);
+    flow = nested(Compile::Statement, results);
     if (flow < 0) return flow;
     GS_STD::printf("Finished FOR in line %d\n", line());
 
@@ -1367,7 +1367,7 @@ std::int32_t ScopeCompiler::onFor()
     pos() = incrementStart;
     m.lineNumber = incrementLine;
     text[close] = ';';
-    flow = nested(Statement, nullptr);
+    flow = nested(Compile::Statement, nullptr);
     text[close] = ')';
     if (flow < 0) return flow;
     pos() = afterStatement;
@@ -1393,8 +1393,8 @@ std::int32_t ScopeCompiler::onFor()
 std::int32_t ScopeCompiler::onBreak()
 {
     if (const std::int32_t misplaced = keywordPlacementError()) return misplaced;
-    if (mode != Statement) return kBreakOutsideStatement;
-    if (!m.inLoop) return kBreakOutsideLoop;
+    if (mode != Compile::Statement) return Compile::kBreakOutsideStatement;
+    if (!m.inLoop) return Compile::kBreakOutsideLoop;
     std::int32_t p = pos();
     if (text[p] == ' ') ++p;
     if (text[p] != ';') return kBreakWithoutSemicolon;
@@ -1406,14 +1406,14 @@ std::int32_t ScopeCompiler::onBreak()
 
 std::int32_t ScopeCompiler::onReturn()
 {
-    if (!m.inFunction) return kReturnOutsideFunction;
+    if (!m.inFunction) return Compile::kReturnOutsideFunction;
     if (const std::int32_t misplaced = keywordPlacementError()) return misplaced;
     if (results == nullptr) return kReturnWithoutResult;
-    const std::int32_t flow = nested(Statement, c.functionResults != nullptr ? c.functionResults : results);
+    const std::int32_t flow = nested(Compile::Statement, c.functionResults != nullptr ? c.functionResults : results);
     if (flow < 0) return flow;
     if (emit(Op::RTS, Kind::Control, 0, 0, operandOf(0)) == nullptr) return m.writeError;
     finishConstruct();
-    if (mode == Statement && depth() == entryDepth) {
+    if (mode == Compile::Statement && depth() == entryDepth) {
         GS_STD::printf("returning from Compile_Scope after RETURN(); in line %d\n", line());
         return kReturn;
     }
@@ -1422,15 +1422,15 @@ std::int32_t ScopeCompiler::onReturn()
 
 std::int32_t Compile_Scope(Compilation& compilation, std::int32_t mode, GS_ScriptResult* results)
 {
-    if (compilation.nesting >= kMaxNesting) {
-        GS_STD::printf("ERROR: nesting deeper than %d levels in Line %d\n", kMaxNesting,
+    if (compilation.nesting >= Compile::kMaxNesting) {
+        GS_STD::printf("ERROR: nesting deeper than %d levels in Line %d\n", Compile::kMaxNesting,
                        compilation.machine.lineNumber);
-        return kNestingTooDeep;
+        return Compile::kNestingTooDeep;
     }
     if (compilation.machine.stackBudgetSpent()) {
         GS_STD::printf("ERROR: nesting deeper than the compiler's stack allows (%d levels) in Line %d\n",
                        compilation.nesting, compilation.machine.lineNumber);
-        return kNestingTooDeep;
+        return Compile::kNestingTooDeep;
     }
     ++compilation.nesting;
     ScopeCompiler level(compilation, mode, results);
@@ -1483,7 +1483,7 @@ std::int32_t GS_MachineCompiler::compileAndRun(char* text, std::int32_t line, st
     }
     const StackMark mark(*this);
     Compilation compilation{*this, text, 0, scopeLevel, nullptr};
-    const std::int32_t result = Compile_Scope(compilation, Block, nullptr);
+    const std::int32_t result = Compile_Scope(compilation, Compile::Block, nullptr);
     if (cut != nullptr) *cut = cutCharacter;
     // Blocks end with the script block that opened them (also when it failed): a brace
     // cannot span two blocks, and the variables inside it are gone.

@@ -12,16 +12,13 @@
 namespace {
 
 
-constexpr std::int32_t kSectionFloats = 16;
-constexpr std::int32_t kValuesPerFrame = 4;
-constexpr std::int32_t kModulationValueSlots = 128;
 
 // Controller smoothing modes of the process record; any other mode is OFF.
 constexpr std::int32_t kSmoothingLight = 1;
 constexpr std::int32_t kSmoothingSmooth = 2;
 
-GS_parameter makeRecord(const char* shortName, const char* longName, std::int32_t kind, float minimum, float maximum,
-                        float defaultValue, std::uint32_t flags)
+GS_parameter mainLoopRecord(const char* shortName, const char* longName, std::int32_t kind, float minimum, float maximum,
+                            float defaultValue, std::uint32_t flags)
 {
     GS_parameter record{};
     initParamInfo(&record, shortName, longName, kind, "", minimum, maximum, defaultValue);
@@ -33,11 +30,11 @@ GS_parameter makeRecord(const char* shortName, const char* longName, std::int32_
 GS_parameter* ownRecords()
 {
     static GS_parameter records[GS_MainLoopCircuit::kOwnParameterCount] = {
-        makeRecord("CcOp", "Output", k_float, 0.0f, 200.0f, 100.0f, GS_ParamFlags::continuousControl),
-        makeRecord("RnDm", "Random", k_float, 0.0f, 100.0f, 10.0f,
-                   GS_ParamFlags::noSnapshot | GS_ParamFlags::smoothed | GS_ParamFlags::performance),
-        makeRecord("RnDmB", "Randomize", k_int, 0.0f, 1.0f, 0.0f,
-                   GS_ParamFlags::trigger | GS_ParamFlags::noSnapshot | GS_ParamFlags::notifyModule),
+        mainLoopRecord("CcOp", "Output", k_float, 0.0f, 200.0f, 100.0f, GS_ParamFlags::continuousControl),
+        mainLoopRecord("RnDm", "Random", k_float, 0.0f, 100.0f, 10.0f,
+                       GS_ParamFlags::noSnapshot | GS_ParamFlags::smoothed | GS_ParamFlags::performance),
+        mainLoopRecord("RnDmB", "Randomize", k_int, 0.0f, 1.0f, 0.0f,
+                       GS_ParamFlags::trigger | GS_ParamFlags::noSnapshot | GS_ParamFlags::notifyModule),
     };
     return records;
 }
@@ -61,9 +58,9 @@ float* sectionValues(GS_HostSyncInfo* record, std::int32_t section, std::int32_t
                      std::int32_t valueCount) noexcept
 {
     if (record->extraArea == nullptr || section < 0 || section >= record->modulationSectionCount) return nullptr;
-    const std::int32_t start = kValuesPerFrame * firstFrame;
-    if (start < 0 || start + valueCount > kSectionFloats) return nullptr;
-    return record->extraArea + section * kSectionFloats + start;
+    const std::int32_t start = GS_HostSyncInfo::kValuesPerFrame * firstFrame;
+    if (start < 0 || start + valueCount > GS_HostSyncInfo::kSectionFloats) return nullptr;
+    return record->extraArea + section * GS_HostSyncInfo::kSectionFloats + start;
 }
 
 // One run of controller j (Algorithms of the default process).
@@ -73,7 +70,7 @@ void smoothController(GS_ControllerRecord& controllers, std::int32_t j, std::int
     const float target = controllers.target[j];
     float current = controllers.current[j];
     float increment = controllers.increment[j];
-    const std::int32_t valueCount = kValuesPerFrame * frameCount;
+    const std::int32_t valueCount = GS_HostSyncInfo::kValuesPerFrame * frameCount;
     float* values = sectionValues(record, section, firstFrame, valueCount);
     const float distance = target - current;
 
@@ -129,7 +126,7 @@ void smoothController(GS_ControllerRecord& controllers, std::int32_t j, std::int
         }
     }
 
-    if (section >= 0 && section < kModulationValueSlots) record->modulationValues[section] = current;
+    if (section >= 0 && section < GS_HostSyncInfo::kModulationValueSlots) record->modulationValues[section] = current;
     controllers.current[j] = current;
     controllers.increment[j] = increment;
 }
@@ -326,7 +323,7 @@ void GS_MainLoopCircuit::processPlain(std::int32_t* firstFrame, std::int32_t* fr
     auto* block = static_cast<GS_CircuitParameters*>(context->parameters);
     if (block != nullptr) {
         if (GS_ControllerRecord* controllers = loop->controllers()) {
-            const float values = static_cast<float>(kValuesPerFrame * *frameCount);
+            const float values = static_cast<float>(GS_HostSyncInfo::kValuesPerFrame * *frameCount);
             for (std::int32_t j = 0; j < kControllers; ++j) {
                 const float target = controllers->target[j];
                 const float current = controllers->current[j];

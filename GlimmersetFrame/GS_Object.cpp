@@ -9,7 +9,7 @@
 namespace {
 
 // Fixed allocation tags of the host table (they show in the allocator's log lines).
-constexpr const char* kSource = "GlimmersetFrame/GS_Object";
+constexpr const char* kObjectSource = "GlimmersetFrame/GS_Object";
 constexpr int kLineTableNew = 1991;
 constexpr int kLineTableDelete = 2019;
 constexpr int kLineGrowNew = 2053;
@@ -30,7 +30,7 @@ std::int32_t grownCapacity(std::int32_t capacity)
 GS_ObjectHost::Entry* allocateTable(std::int32_t capacity, int line)
 {
     const std::uint64_t bytes = static_cast<std::uint64_t>(capacity) * sizeof(GS_ObjectHost::Entry);
-    auto* table = static_cast<GS_ObjectHost::Entry*>(GS_MemoryRecord::allocate(bytes, kSource, line));
+    auto* table = static_cast<GS_ObjectHost::Entry*>(GS_MemoryRecord::allocate(bytes, kObjectSource, line));
     std::memset(static_cast<void*>(table), 0, bytes);
     return table;
 }
@@ -185,7 +185,7 @@ GS_ObjectHost::~GS_ObjectHost()
         object->receiveMessage(nullptr, GS_Object::kMessageHostGone, 0, this);
         GS_STD::printf("Object still alive while shutting down: %s", object->getName());
     }
-    GS_MemoryRecord::release(entries, kSource, kLineTableDelete);
+    GS_MemoryRecord::release(entries, kObjectSource, kLineTableDelete);
     entries = nullptr;
 }
 
@@ -196,7 +196,7 @@ void GS_ObjectHost::grow()
     if (newCapacity == capacity) return;
     Entry* table = allocateTable(newCapacity, kLineGrowNew);
     std::memcpy(static_cast<void*>(table), entries, static_cast<std::size_t>(count) * sizeof(Entry));
-    GS_MemoryRecord::release(entries, kSource, kLineGrowDelete);
+    GS_MemoryRecord::release(entries, kObjectSource, kLineGrowDelete);
     entries = table;
     capacity = newCapacity;
 }

@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_ParaManState.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
@@ -18,10 +19,8 @@
 
 namespace {
 
-constexpr const char* kSource = "GlimmersetFrame/GS_PScript";
+constexpr const char* kPScriptSource = "GlimmersetFrame/GS_PScript";
 constexpr int kLineArrayStorage = 9;
-// The state reader's "not mentioned by the text" mark: a script write counts as a mention.
-constexpr std::uint32_t kUnmentioned = 0x04000000u;
 // The sample rate the preset reader passes with the values it sets.
 constexpr float kReaderSampleRate = 44100.0f;
 
@@ -925,7 +924,7 @@ GS_ScriptVariable* GS_MachineCompiler::declareVariable(const char* name, std::in
                            name, count);
             return nullptr;
         }
-        void* storage = GS_MemoryRecord::allocate(static_cast<std::uint64_t>(count) * 4u, kSource, kLineArrayStorage);
+        void* storage = GS_MemoryRecord::allocate(static_cast<std::uint64_t>(count) * 4u, kPScriptSource, kLineArrayStorage);
         if (!storage) {
             GS_STD::printf(isFloat ? "OUT OF MEMORY ERROR: can't create float array %s[ %d ]\n"
                                    : "OUT OF MEMORY ERROR: can't create int array %s[ %d ]\n",

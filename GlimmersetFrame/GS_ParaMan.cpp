@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* kSource = "GlimmersetFrame/GS_ParaMan";
-constexpr const char* kCustomSource = "GlimmersetFrame/GS_CustomParams";
 constexpr int kLineCustomEntries = 21;
 constexpr int kLineCustomSlotToParameter = 22;
 constexpr int kLineCustomSlotToId = 23;
@@ -85,9 +83,9 @@ CustomParamTable::CustomParamTable(std::int32_t slots) : count(std::max(slots, 0
 {
     if (count == 0) return;
     const auto n = static_cast<std::uint64_t>(count);
-    entries = static_cast<Entry*>(GS_MemoryRecord::allocate(n * sizeof(Entry), kCustomSource, kLineCustomEntries));
-    slotToParameter = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, kCustomSource, kLineCustomSlotToParameter));
-    slotToId = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, kCustomSource, kLineCustomSlotToId));
+    entries = static_cast<Entry*>(GS_MemoryRecord::allocate(n * sizeof(Entry), CustomParamTable::kMemorySource, kLineCustomEntries));
+    slotToParameter = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, CustomParamTable::kMemorySource, kLineCustomSlotToParameter));
+    slotToId = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(n * 4, CustomParamTable::kMemorySource, kLineCustomSlotToId));
     std::memset(entries, 0, n * sizeof(Entry));
     for (std::int32_t i = 0; i < count; ++i) {
         entries[i].publishedSlot = -1;
@@ -101,9 +99,9 @@ CustomParamTable::CustomParamTable(std::int32_t slots) : count(std::max(slots, 0
 
 CustomParamTable::~CustomParamTable()
 {
-    if (entries != nullptr) GS_MemoryRecord::release(entries, kCustomSource, kLineCustomEntriesRelease);
-    if (slotToParameter != nullptr) GS_MemoryRecord::release(slotToParameter, kCustomSource, kLineCustomSlotToParameterRelease);
-    if (slotToId != nullptr) GS_MemoryRecord::release(slotToId, kCustomSource, kLineCustomSlotToIdRelease);
+    if (entries != nullptr) GS_MemoryRecord::release(entries, CustomParamTable::kMemorySource, kLineCustomEntriesRelease);
+    if (slotToParameter != nullptr) GS_MemoryRecord::release(slotToParameter, CustomParamTable::kMemorySource, kLineCustomSlotToParameterRelease);
+    if (slotToId != nullptr) GS_MemoryRecord::release(slotToId, CustomParamTable::kMemorySource, kLineCustomSlotToIdRelease);
 }
 
 const char* CustomParamTable::getName() const
@@ -146,12 +144,12 @@ GS_ParaMan::GS_ParaMan(GS_AudioMan* engine, std::int32_t slots, std::int32_t row
 GS_ParaMan::~GS_ParaMan()
 {
     for (char*& buffer : metaBuffers) {
-        if (buffer != nullptr) GS_MemoryRecord::release(buffer, kSource, kLineMetaBufferDestroy);
+        if (buffer != nullptr) GS_MemoryRecord::release(buffer, GS_ParaMan::kMemorySource, kLineMetaBufferDestroy);
         buffer = nullptr;
     }
-    if (meterIndices != nullptr) GS_MemoryRecord::release(meterIndices, kSource, kLineMeterIndicesRelease);
-    if (meterCache != nullptr) GS_MemoryRecord::release(meterCache, kSource, kLineMeterCacheRelease);
-    if (snapshot != nullptr) GS_MemoryRecord::release(snapshot, kSource, kLineSnapshotRelease);
+    if (meterIndices != nullptr) GS_MemoryRecord::release(meterIndices, GS_ParaMan::kMemorySource, kLineMeterIndicesRelease);
+    if (meterCache != nullptr) GS_MemoryRecord::release(meterCache, GS_ParaMan::kMemorySource, kLineMeterCacheRelease);
+    if (snapshot != nullptr) GS_MemoryRecord::release(snapshot, GS_ParaMan::kMemorySource, kLineSnapshotRelease);
     releaseStateBuffers();
     delete[] records;
 }
@@ -174,9 +172,9 @@ void GS_ParaMan::allocateStateBuffers(std::int32_t a1, std::int32_t a2, std::int
         // The last buffer keeps whatever it got first.
         if (i == 6 && metaBuffers[i] != nullptr) continue;
         if (metaBuffers[i] != nullptr && metaCapacities[i] >= capacity) continue;
-        if (metaBuffers[i] != nullptr) GS_MemoryRecord::release(metaBuffers[i], kSource, kLineMetaBufferRelease);
+        if (metaBuffers[i] != nullptr) GS_MemoryRecord::release(metaBuffers[i], GS_ParaMan::kMemorySource, kLineMetaBufferRelease);
         metaBuffers[i] = static_cast<char*>(
-            GS_MemoryRecord::allocate(static_cast<std::uint64_t>(capacity) + 16, kSource, kLineMetaBufferAllocate));
+            GS_MemoryRecord::allocate(static_cast<std::uint64_t>(capacity) + 16, GS_ParaMan::kMemorySource, kLineMetaBufferAllocate));
         std::memset(metaBuffers[i], 0, static_cast<std::size_t>(capacity));
         metaCapacities[i] = capacity;
     }

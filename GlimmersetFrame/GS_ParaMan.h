@@ -117,6 +117,9 @@ protected:
 // list shows the parameter slotToId[p] under the entry's display name.
 class CustomParamTable : public GS_Object {
 public:
+    // The source label of the table's memory tags (GS_MemoryRecord).
+    static constexpr const char* kMemorySource = "GlimmersetFrame/GS_CustomParams";
+
     struct Entry {
         char unused[32];
         std::int32_t publishedSlot;    // -1 when none
@@ -166,6 +169,10 @@ public:
     static constexpr std::int32_t kMessageSelectedState = 91;
     static constexpr std::int32_t kMessageStateVersion = 98;
     static constexpr std::int32_t kMessageParameterBlock = 16;
+    // The source labels of the manager's memory tags (GS_MemoryRecord): its own blocks, and
+    // the buffers of the state code (GS_ParaManState.h).
+    static constexpr const char* kMemorySource = "GlimmersetFrame/GS_ParaMan";
+    static constexpr const char* kStateMemorySource = "GlimmersetFrame/GS_ParaManState";
 
     // Positions of the globals among the manager's own parameters (after the XY, usage and
     // matrix blocks).
@@ -374,7 +381,7 @@ public:
     std::int32_t meterCount = 0;
     std::int32_t* meterIndices = nullptr;  // GS_MemoryRecord
     float* meterCache = nullptr;           // GS_MemoryRecord
-    // The memory tags (source "GlimmersetFrame/GS_ParaMan") of the meter and snapshot blocks,
+    // The memory tags (source kMemorySource) of the meter and snapshot blocks,
     // made by the set-up steps and freed by them or by the destructor.
     static constexpr int kLineMeterIndicesAllocate = 1185;
     static constexpr int kLineMeterCacheAllocate = 1186;

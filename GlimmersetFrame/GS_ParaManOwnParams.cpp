@@ -114,7 +114,7 @@ constexpr FixedString32 kLayoutNames[] = {"auto/surround", "multichannel", "ster
 constexpr FixedString32 kSurroundNames[] = {"all channels", "no lfe", "dry c + lfe"};
 constexpr std::int32_t kMidiLearnModeCount = 8;
 
-GS_parameter makeRecord(const Template& t)
+GS_parameter recordFromTemplate(const Template& t)
 {
     GS_parameter record{};
     initParamInfo(&record, t.shortName, t.longName, t.type, "", t.minValue, t.maxValue, t.defaultValue);
@@ -129,7 +129,7 @@ template <std::size_t N>
 std::array<GS_parameter, N> makeTable(const Template (&templates)[N])
 {
     std::array<GS_parameter, N> table{};
-    for (std::size_t i = 0; i < N; ++i) table[i] = makeRecord(templates[i]);
+    for (std::size_t i = 0; i < N; ++i) table[i] = recordFromTemplate(templates[i]);
     return table;
 }
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kSource = "GlimmersetFrame/GS_ParaMan";
 constexpr std::uint32_t kDefaultPollInterval = 2048;
 constexpr std::uint16_t kVersionIndex = 0xFFFF;
 constexpr std::uint16_t kFirstReservedIndex = 0xFFF1;
@@ -163,8 +162,8 @@ void GS_ParaMan::setCpuLoad(float percent) noexcept
 
 void GS_ParaMan::setupMeterParameters()
 {
-    if (meterIndices != nullptr) GS_MemoryRecord::release(meterIndices, kSource, kLineMeterIndicesRelease);
-    if (meterCache != nullptr) GS_MemoryRecord::release(meterCache, kSource, kLineMeterCacheRelease);
+    if (meterIndices != nullptr) GS_MemoryRecord::release(meterIndices, GS_ParaMan::kMemorySource, kLineMeterIndicesRelease);
+    if (meterCache != nullptr) GS_MemoryRecord::release(meterCache, GS_ParaMan::kMemorySource, kLineMeterCacheRelease);
     meterIndices = nullptr;
     meterCache = nullptr;
     meterCount = 0;
@@ -173,8 +172,8 @@ void GS_ParaMan::setupMeterParameters()
     }
     if (meterCount > 0) {
         const auto bytes = static_cast<std::uint64_t>(meterCount) * 4;
-        meterIndices = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(bytes, kSource, kLineMeterIndicesAllocate));
-        meterCache = static_cast<float*>(GS_MemoryRecord::allocate(bytes, kSource, kLineMeterCacheAllocate));
+        meterIndices = static_cast<std::int32_t*>(GS_MemoryRecord::allocate(bytes, GS_ParaMan::kMemorySource, kLineMeterIndicesAllocate));
+        meterCache = static_cast<float*>(GS_MemoryRecord::allocate(bytes, GS_ParaMan::kMemorySource, kLineMeterCacheAllocate));
         std::int32_t m = 0;
         for (std::int32_t i = 0; i < parameterTotal; ++i) {
             if (kindOf(records[i]) != k_meter) continue;
@@ -225,8 +224,8 @@ void GS_ParaMan::allocateSnapshot()
         bytes += 4 + padded(static_cast<std::uint32_t>(std::min(records[i].maxValue, 65535.0f)));
     }
     if (snapshot != nullptr && static_cast<std::uint64_t>(snapshotCapacity) >= bytes) return;
-    if (snapshot != nullptr) GS_MemoryRecord::release(snapshot, kSource, kLineSnapshotRelease);
-    snapshot = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(bytes, kSource, kLineSnapshotAllocate));
+    if (snapshot != nullptr) GS_MemoryRecord::release(snapshot, GS_ParaMan::kMemorySource, kLineSnapshotRelease);
+    snapshot = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(bytes, GS_ParaMan::kMemorySource, kLineSnapshotAllocate));
     std::memset(snapshot, 0, bytes);
     snapshotCapacity = static_cast<std::int32_t>(bytes);
 }

@@ -14,8 +14,13 @@
 
 #include "GlimmersetFrame/GS_Object.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 
 #include <cstdint>
+
+// While a state is read, the records its text has not mentioned yet carry this mark; a script
+// write counts as a mention and clears it.
+inline constexpr std::uint32_t kUnmentioned = GS_ParamFlags::stateMark;
 
 namespace GS_StateRecord {
 inline constexpr std::int32_t kHeadBytes = 16;

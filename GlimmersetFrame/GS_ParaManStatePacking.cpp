@@ -22,7 +22,6 @@ namespace GS_PackedSection {
 
 namespace {
 
-constexpr const char* kSource = "GlimmersetFrame/GS_ParaManState";
 constexpr int kLinePackBufferRelease = 1301;
 constexpr int kLinePackBufferAllocate = 1302;
 constexpr std::int32_t kWordEntries = 10;
@@ -451,8 +450,8 @@ void prepare(GS_StateRecordBuffer& buffer, std::int32_t n)
 {
     const std::int32_t needed = n + kSpareBytes + kGuardBytes;
     if (buffer.capacity >= needed && buffer.bytes != nullptr) return;
-    if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, kLinePackBufferRelease);
-    buffer.bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(needed), kSource, kLinePackBufferAllocate));
+    if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, GS_ParaMan::kStateMemorySource, kLinePackBufferRelease);
+    buffer.bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(needed), GS_ParaMan::kStateMemorySource, kLinePackBufferAllocate));
     std::memset(buffer.bytes, 0, static_cast<std::size_t>(needed));
     buffer.capacity = needed;
 }

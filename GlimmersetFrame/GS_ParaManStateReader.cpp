@@ -8,6 +8,7 @@
 // a copy), and a damaged part costs only itself. The reader never stops with an error.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr std::uint32_t kUnmentioned = GS_ParamFlags::stateMark;
 constexpr std::uint32_t kByteData = GS_ParamFlags::byteData;
 constexpr std::uint32_t kKeptBelowProjectLevel = GS_ParamFlags::locked | GS_ParamFlags::notInSnapshot;
 constexpr std::uint32_t kNoDefault =
@@ -39,7 +39,6 @@ constexpr std::int32_t kTokenLimit = 251;
 // Far above the 46 sources an engine can have.
 constexpr std::int32_t kMaxSourceMap = 4096;
 constexpr std::int32_t kProductNameLength = 32;
-constexpr std::int32_t kValueNameBytes = 32;
 constexpr float kDefaultSampleRate = 44100.0f;
 
 enum class Defaults { Undecided, On, Off };

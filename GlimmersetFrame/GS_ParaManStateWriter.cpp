@@ -9,6 +9,7 @@
 // and a "key=value" line per saved parameter, "#lock=module:key" behind a locked one.
 
 #include "GlimmersetFrame/GS_ParaMan.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr const char* kSource = "GlimmersetFrame/GS_ParaManState";
 constexpr int kLineStateTextGrow = 1401;
 constexpr int kLineStateTextRelease = 1402;
 constexpr int kLineRowRelease = 1411;
@@ -67,8 +67,6 @@ struct Name {
     const char* c_str() const { return text; }
     char text[33];
 };
-
-constexpr std::size_t kValueNameBytes = 32;
 
 // Halves away from zero, saturated to 32 bits; not a number gives 0.
 std::int32_t roundAway(float value)
@@ -132,7 +130,7 @@ private:
     char buffer[kLineCapacity];
 };
 
-void putU32(std::uint8_t* at, std::uint32_t value)
+void putNativeU32(std::uint8_t* at, std::uint32_t value)
 {
     std::memcpy(at, &value, 4);
 }
@@ -371,7 +369,7 @@ std::int32_t GS_ParaMan::writeComplexParameters(std::uint8_t* target, std::int32
         }
         std::uint8_t* head = target + position;
         std::memcpy(head, GS_StateRecord::kTag, 4);
-        putU32(head + 4, static_cast<std::uint32_t>(size));
+        putNativeU32(head + 4, static_cast<std::uint32_t>(size));
         std::memcpy(head + 8, &record.minValue, 4);
         std::memcpy(head + 12, &record.defaultValue, 4);
         const void* data = audioManager != nullptr ? audioManager->getParameterValueComplex(i) : complexValueAddress(i);
@@ -402,10 +400,10 @@ bool GS_ParaMan::reserveStateText(std::int64_t bytes, std::int32_t keep)
         return false;
     }
     if (stateText == nullptr || stateTextCapacity < bytes) {
-        auto* grown = static_cast<char*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(bytes), kSource, kLineStateTextGrow));
+        auto* grown = static_cast<char*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(bytes), GS_ParaMan::kStateMemorySource, kLineStateTextGrow));
         if (stateText != nullptr) {
             std::memcpy(grown, stateText, static_cast<std::size_t>(keep));
-            GS_MemoryRecord::release(stateText, kSource, kLineStateTextRelease);
+            GS_MemoryRecord::release(stateText, GS_ParaMan::kStateMemorySource, kLineStateTextRelease);
         }
         stateText = grown;
         stateTextCapacity = static_cast<std::int32_t>(bytes);
@@ -461,9 +459,9 @@ std::int32_t GS_ParaMan::appendComplexSection(std::int32_t aligned)
     GS_StateRecordBuffer& row = recordBuffers[0];
     const std::int32_t wanted = std::max(kMinimumRecordBuffer, 5 * complexBytes);
     if (row.capacity < wanted) {
-        if (row.bytes != nullptr) GS_MemoryRecord::release(row.bytes, kSource, kLineRowRelease);
+        if (row.bytes != nullptr) GS_MemoryRecord::release(row.bytes, GS_ParaMan::kStateMemorySource, kLineRowRelease);
         row.bytes = static_cast<std::uint8_t*>(
-            GS_MemoryRecord::allocate(static_cast<std::uint64_t>(wanted), kSource, kLineRowAllocate));
+            GS_MemoryRecord::allocate(static_cast<std::uint64_t>(wanted), GS_ParaMan::kStateMemorySource, kLineRowAllocate));
         row.capacity = wanted;
     }
     const std::int32_t recordBytes = writeComplexParameters(row.bytes, row.capacity);
@@ -526,11 +524,11 @@ void GS_ParaMan::dumpState(std::int32_t length)
 
 void GS_ParaMan::releaseStateBuffers()
 {
-    if (stateText != nullptr) GS_MemoryRecord::release(stateText, kSource, kLineStateTextFinal);
+    if (stateText != nullptr) GS_MemoryRecord::release(stateText, GS_ParaMan::kStateMemorySource, kLineStateTextFinal);
     stateText = nullptr;
     stateTextCapacity = 0;
     for (GS_StateRecordBuffer& buffer : recordBuffers) {
-        if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, kLineBufferRelease);
+        if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, GS_ParaMan::kStateMemorySource, kLineBufferRelease);
         buffer = GS_StateRecordBuffer{};
     }
     delete keyWords;

@@ -47,6 +47,10 @@ inline constexpr std::uint32_t button = 0x40000000;       // a one-shot button o
 inline constexpr std::uint32_t continuousControl = performance | smoothed | automatable;
 }  // namespace GS_ParamFlags
 
+// The value names of a parameter (GS_ParamFlags::valueNames) are a list of entries of this many
+// bytes each, as getParameterArray and getParameterValueStrings answer them.
+inline constexpr std::size_t kValueNameBytes = 32;
+
 struct GS_parameter {
     std::int32_t ParamID;         // index of the parameter in the engine's list
     char shortName[32];           // at most 7 characters, or an alias list when hasAliases

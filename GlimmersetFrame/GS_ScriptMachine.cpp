@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kSource = "GlimmersetFrame/GS_ScriptMachine";
+constexpr const char* kScriptMachineSource = "GlimmersetFrame/GS_ScriptMachine";
 constexpr int kLineFloatArrayRelease = 1;
 constexpr int kLineIntArrayRelease = 2;
 
@@ -775,8 +775,8 @@ GS_MachineCompiler::~GS_MachineCompiler()
     deleteChain(retiredVariables);
     retiredVariables = nullptr;
     for (std::int32_t slot = 0; slot < kArraySlots; ++slot) {
-        if (floatArrays[slot]) GS_MemoryRecord::release(floatArrays[slot], kSource, kLineFloatArrayRelease);
-        if (intArrays[slot]) GS_MemoryRecord::release(intArrays[slot], kSource, kLineIntArrayRelease);
+        if (floatArrays[slot]) GS_MemoryRecord::release(floatArrays[slot], kScriptMachineSource, kLineFloatArrayRelease);
+        if (intArrays[slot]) GS_MemoryRecord::release(intArrays[slot], kScriptMachineSource, kLineIntArrayRelease);
     }
 }
 

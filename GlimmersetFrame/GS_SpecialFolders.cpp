@@ -12,8 +12,6 @@
 #include <utility>
 
 namespace bfs = boost::filesystem;
-using gs::plat::SearchDomain;
-using gs::plat::StandardFolder;
 
 namespace {
 
@@ -48,14 +46,15 @@ void logLine(fmt::format_string<Args...> format, Args&&... args) noexcept
     }
 }
 
-SearchDomain searchDomain(int domain)
+gs::plat::SearchDomain searchDomain(int domain)
 {
+    using gs::plat::SearchDomain;
     if (domain == 0) return SearchDomain::User;
     if (domain == 2) return SearchDomain::Network;
     return SearchDomain::Local;
 }
 
-std::optional<bfs::path> standardFolder(SearchDomain domain, StandardFolder folder)
+std::optional<bfs::path> standardFolder(gs::plat::SearchDomain domain, gs::plat::StandardFolder folder)
 {
     std::optional<std::string> found = gs::plat::searchPathFolder(domain, folder);
     if (!found) return std::nullopt;
@@ -105,7 +104,8 @@ private:
 
 std::optional<bfs::path> niServiceCenter()
 {
-    std::optional<bfs::path> support = standardFolder(SearchDomain::Local, StandardFolder::ApplicationSupport);
+    std::optional<bfs::path> support =
+        standardFolder(gs::plat::SearchDomain::Local, gs::plat::StandardFolder::ApplicationSupport);
     if (!support) return std::nullopt;
     bfs::path vendor = *support / kNativeInstruments;
     if (!entryExists(vendor)) return std::nullopt;
@@ -117,6 +117,8 @@ std::optional<bfs::path> niServiceCenter()
 std::optional<bfs::path> findDirectory(SDirectoryType type, int domain, const SFolderNames& names,
                                        SDirectoryMode mode)
 {
+    using gs::plat::SearchDomain;
+    using gs::plat::StandardFolder;
     const SearchDomain searched = searchDomain(domain);
     auto in = [&](StandardFolder folder, SearchDomain inDomain) {
         return FolderWalk(standardFolder(inDomain, folder), mode);

@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::uint32_t kInternalFlags = 0x80 | 0x100;
 
-GS_parameter makeRecord(const char* shortName, const char* longName, std::int32_t kind, float maximum,
-                        float defaultValue)
+GS_parameter standAloneRecord(const char* shortName, const char* longName, std::int32_t kind, float maximum,
+                              float defaultValue)
 {
     GS_parameter record{};
     initParamInfo(&record, shortName, longName, kind, "", 0.0f, maximum, defaultValue);
@@ -23,8 +23,8 @@ GS_parameter makeRecord(const char* shortName, const char* longName, std::int32_
 GS_parameter* parameterTable()
 {
     static GS_parameter records[GS_StandAloneParams::kParameterCount] = {
-        makeRecord("IF", "Audio Interface", k_int, 100.0f, 0.0f),
-        makeRecord("IFList", "Interface List", k_complexText, 2048.0f, 1.0f),
+        standAloneRecord("IF", "Audio Interface", k_int, 100.0f, 0.0f),
+        standAloneRecord("IFList", "Interface List", k_complexText, 2048.0f, 1.0f),
     };
     return records;
 }

@@ -1,6 +1,7 @@
 #include "GlimmersetFrame/GS_StopWatch.h"
 
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
+#include "GlimmersetFrame/GS_RenderSupport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/machine/MonotonicClock.h"
 
@@ -8,8 +9,6 @@ namespace {
 
 // Partner chains are a few watches long; a chain that loops is cut after this many steps.
 constexpr int kMaxChainSteps = 64;
-
-constexpr std::int32_t kFrameSamples = 16;
 
 }  // namespace
 
@@ -33,7 +32,7 @@ void GS_StopWatch::processBlock(std::int32_t*, std::int32_t* frameCount, GS_Rend
 {
     const std::int32_t frames = frameCount != nullptr && *frameCount > 0 ? *frameCount : 0;
     const double sampleRate = processRecord != nullptr ? processRecord->sampleRateExact : 0.0;
-    measure(partner != nullptr ? partner : this, mode, static_cast<std::uint64_t>(frames) * kFrameSamples,
+    measure(partner != nullptr ? partner : this, mode, static_cast<std::uint64_t>(frames) * gs::render::kSubBlock,
             sampleRate);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,44 @@ struct TextReader {
     // A block comment ends the line; what follows it comes with the next call. [any thread]
     int readLine(char* buffer, int maxLength);
 };
+
+// --- fixed text fields ---------------------------------------------------------------------
+// Records that cross into hosts and files keep names in char arrays that a name of full length
+// fills without a terminator. These helpers never read past a field and never allocate.
+
+// The text of a field of `size` bytes: up to its first zero byte or its end. [any thread]
+inline std::string_view fieldText(const char* field, std::size_t size) noexcept
+{
+    return {field, strnlen(field, size)};
+}
+template <std::size_t N>
+std::string_view fieldText(const char (&field)[N]) noexcept
+{
+    return fieldText(field, N);
+}
+
+// Copies the text of `field` (at most `limit` bytes, to its first zero byte) into `out`, cut to
+// N - 1 bytes, and terminates it. [any thread]
+template <std::size_t N>
+void copyField(char (&out)[N], const char* field, std::size_t limit) noexcept
+{
+    const std::string_view text = fieldText(field, limit < N - 1 ? limit : N - 1);
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+}
+
+// `text`, or an empty text for null. [any thread]
+constexpr const char* orEmpty(const char* text) noexcept
+{
+    return text != nullptr ? text : "";
+}
+
+// Whether `c` continues a UTF-8 character (10xxxxxx), so that a cut before it would split one.
+// [any thread]
+constexpr bool isContinuationByte(char c) noexcept
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // Tab, LF, CR, both quotes and the backslash become backslash sequences. [any thread]
 std::string escape(const std::string& text);

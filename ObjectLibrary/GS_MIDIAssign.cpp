@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr const char* kSource = "ObjectLibrary/GS_MIDIAssign";
+constexpr const char* kMIDIAssignSource = "ObjectLibrary/GS_MIDIAssign";
 constexpr int kLineEntriesAllocate = 61;
 constexpr int kLinePagesAllocate = 62;
 constexpr int kLineEntriesRelease = 71;
@@ -56,19 +56,6 @@ WriteCounter& writeCounterRecord()
 {
     static WriteCounter counter;
     return counter;
-}
-
-// Copies at most `limit` bytes of a field that need not be terminated.
-template <std::size_t N>
-void copyField(char (&out)[N], const char* field, std::size_t limit)
-{
-    std::size_t n = 0;
-    const std::size_t most = std::min(limit, N - 1);
-    while (n < most && field[n] != '\0') {
-        out[n] = field[n];
-        ++n;
-    }
-    out[n] = '\0';
 }
 
 const char* modeName(std::uint8_t mode)
@@ -132,17 +119,17 @@ const GS_parameter* parameterRecord(GS_IParameterProvider* provider, std::int32_
 MidiAssignMap::MidiAssignMap()
 {
     entries = static_cast<MidiAssignEntry*>(
-        GS_MemoryRecord::allocate(sizeof(MidiAssignEntry) * kEntrySlots, kSource, kLineEntriesAllocate));
+        GS_MemoryRecord::allocate(sizeof(MidiAssignEntry) * kEntrySlots, kMIDIAssignSource, kLineEntriesAllocate));
     std::memset(entries, 0, sizeof(MidiAssignEntry) * kEntrySlots);
     pages = static_cast<MidiAssignPage*>(
-        GS_MemoryRecord::allocate(sizeof(MidiAssignPage) * kPageSlots, kSource, kLinePagesAllocate));
+        GS_MemoryRecord::allocate(sizeof(MidiAssignPage) * kPageSlots, kMIDIAssignSource, kLinePagesAllocate));
     std::memset(pages, 0, sizeof(MidiAssignPage) * kPageSlots);
 }
 
 MidiAssignMap::~MidiAssignMap()
 {
-    GS_MemoryRecord::release(entries, kSource, kLineEntriesRelease);
-    GS_MemoryRecord::release(pages, kSource, kLinePagesRelease);
+    GS_MemoryRecord::release(entries, kMIDIAssignSource, kLineEntriesRelease);
+    GS_MemoryRecord::release(pages, kMIDIAssignSource, kLinePagesRelease);
 }
 
 void MidiAssignMap::makeHeader()
@@ -233,9 +220,9 @@ bool MidiAssignMap::parseLine(const char* line, MidiAssignEntry* entry, GS_IPara
         // Kept without a parameter.
     } else {
         char module[8] = {};
-        copyField(module, name, static_cast<std::size_t>(colon - name));
+        GS_STD::copyField(module, name, static_cast<std::size_t>(colon - name));
         char parameterName[kMaxLineLength + 1] = {};
-        copyField(parameterName, colon + 1, sizeof parameterName - 1);
+        GS_STD::copyField(parameterName, colon + 1, sizeof parameterName - 1);
         if (char* blank = static_cast<char*>(std::memchr(parameterName, ' ', strnlen(parameterName, 8)));
             blank != nullptr) {
             *blank = '\0';
@@ -315,7 +302,7 @@ void MidiAssignMap::readEntries(const boost::filesystem::path& path, GS_IParamet
             }
             GS_STD::printf("result: Page id %d, %s, %d, %d, %d, %d ", number, pageName, left, right, up, down);
             MidiAssignPage& slot = pages[std::min(acceptedPages, kMaxPages)];
-            copyField(slot.name, pageName, sizeof slot.name - 1);
+            GS_STD::copyField(slot.name, pageName, sizeof slot.name - 1);
             slot.number = static_cast<std::uint8_t>(number);
             slot.left = static_cast<std::uint8_t>(left);
             slot.right = static_cast<std::uint8_t>(right);
@@ -348,10 +335,10 @@ void MidiAssignMap::formatEntry(char* text, std::size_t capacity, const MidiAssi
     char moduleName[sizeof info->displayName + 1];
     char shortName[sizeof record->shortName];
     char longName[sizeof record->longName];
-    copyField(shortID, info->shortID, sizeof shortID - 1);
-    copyField(moduleName, info->displayName, sizeof info->displayName);
-    copyField(shortName, record->shortName, sizeof shortName - 1);
-    copyField(longName, record->longName, sizeof longName - 1);
+    GS_STD::copyField(shortID, info->shortID, sizeof shortID - 1);
+    GS_STD::copyField(moduleName, info->displayName, sizeof info->displayName);
+    GS_STD::copyField(shortName, record->shortName, sizeof shortName - 1);
+    GS_STD::copyField(longName, record->longName, sizeof longName - 1);
     GS_STD::sprintf(text, capacity, "%d:%d=%s:%s, %s, %d, %s, %s //%s:%s\n", entry.channel, entry.controller, shortID,
                     shortName, modeName(entry.mode), entry.page, controllerTypeName(entry.controllerType),
                     entry.pageOnly != 0 ? "Yes" : "No", moduleName, longName);
@@ -368,7 +355,7 @@ std::string MidiAssignMap::fileText(GS_IParameterProvider* provider, std::int32_
     for (std::int32_t i = 0; i < pageCount; ++i) {
         const MidiAssignPage& page = pages[i];
         char pageName[sizeof page.name];
-        copyField(pageName, page.name, sizeof pageName - 1);
+        GS_STD::copyField(pageName, page.name, sizeof pageName - 1);
         content.append(line, static_cast<std::size_t>(GS_STD::sprintf(line, "Page%d:%s, %d, %d, %d, %d\n", page.number,
                                                                       pageName, page.left, page.right, page.up,
                                                                       page.down)));

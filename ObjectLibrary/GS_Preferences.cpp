@@ -5,6 +5,7 @@
 #include "GlimmersetFrame/GS_MainLoopCircuit.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "ObjectLibrary/GS_MIDIAssign.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr std::int32_t kMessagePreferencesChanged = 191;
 constexpr std::uint32_t kEngineKind = 1;
 
 // --- the preference classes ------------------------------------------------------------------
@@ -144,21 +144,6 @@ void tearDownPreferences()
         delete slot;
         slot = nullptr;
     }
-}
-
-template <std::size_t N>
-std::string_view fieldText(const char (&field)[N])
-{
-    return std::string_view(field, strnlen(field, N));
-}
-
-template <std::size_t N, std::size_t M>
-void copyField(char (&target)[N], const char (&source)[M])
-{
-    const std::string_view text = fieldText(source);
-    const std::size_t length = text.size() < N - 1 ? text.size() : N - 1;
-    std::memcpy(target, text.data(), length);
-    target[length] = '\0';
 }
 
 void copyText(char (&target)[32], const char* source)
@@ -288,9 +273,9 @@ AudioPrefEnum* AudioPrefValues::get(std::int32_t i) const noexcept
 
 GS_PreferencesAudio::GS_PreferencesAudio(const GS_ProcessDescription& description)
 {
-    copyField(product, description.main);
-    copyField(maker, description.manufacturer);
-    copyField(module, description.sub);
+    GS_STD::copyField(product, description.main, sizeof description.main);
+    GS_STD::copyField(maker, description.manufacturer, sizeof description.manufacturer);
+    GS_STD::copyField(module, description.sub, sizeof description.sub);
 }
 
 GS_PreferencesAudio::~GS_PreferencesAudio()
@@ -303,7 +288,7 @@ GS_PreferencesAudio::~GS_PreferencesAudio()
 GS_PreferencesAudio* GS_PreferencesAudio::join(const GS_ProcessDescription& description)
 {
     char wanted[32] = {};
-    copyField(wanted, description.sub);
+    GS_STD::copyField(wanted, description.sub, sizeof description.sub);
     for (GS_PreferencesAudio* preferences : preferenceTable) {
         if (preferences != nullptr && std::strcmp(preferences->module, wanted) == 0) return preferences;
     }
@@ -317,7 +302,7 @@ GS_PreferencesAudio* GS_PreferencesAudio::join(const GS_ProcessDescription& desc
     }
     if (slot < 0) {
         char productName[32] = {};
-        copyField(productName, description.main);
+        GS_STD::copyField(productName, description.main, sizeof description.main);
         GS_STD::printf("ERROR more than %d %s GS_PreferencesAudio instances!", kMaxProducts, productName);
         return nullptr;
     }
@@ -373,7 +358,7 @@ std::int32_t GS_PreferencesAudio::liveCount() noexcept
 
 void GS_PreferencesAudio::receiveMessage(GS_Object*, std::int32_t message, std::int32_t, void*)
 {
-    if (message == kMessagePreferencesChanged) {
+    if (message == GS_AudioMan::kMessagePreferencesChanged) {
         GS_STD::printf("got the message! Host= %s", host != nullptr ? host->name.c_str() : nullptr);
     }
 }
@@ -485,7 +470,7 @@ void GS_PreferencesAudio::sendUpdateMessage(GS_InterComObject* interCom)
     for (const char* addressee : {"Preferences", "MidiLearnPane", "MidiAssignMenu"}) {
         interCom->postMessage(addressee, "MIDI_ASSIGN_MAP_CHANGED", number);
     }
-    interCom->sendToHost(kEngineKind, kMessagePreferencesChanged, 0, nullptr);
+    interCom->sendToHost(kEngineKind, GS_AudioMan::kMessagePreferencesChanged, 0, nullptr);
 }
 
 // --- AudioPreferenceExtractor ----------------------------------------------------------------

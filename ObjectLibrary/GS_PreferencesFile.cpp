@@ -28,16 +28,10 @@ namespace {
 constexpr const char* kPreferencesSource = "ObjectLibrary/GS_Preferences";
 constexpr int kLineReadBuffer = 228;
 constexpr int kLineReadBufferRelease = 259;
-constexpr std::int32_t kLineLength = 255;
+constexpr std::int32_t kPreferenceLineLength = 255;
 constexpr std::size_t kPropertyLength = 254;
 
 std::atomic<bool> loading{false};
-
-template <std::size_t N>
-std::string_view fieldText(const char (&field)[N])
-{
-    return std::string_view(field, strnlen(field, N));
-}
 
 // The maker's support folder of the user: created only when a file is written into it
 // (CreateMissing), merely named when one is read (AllowMissing).
@@ -45,8 +39,8 @@ std::optional<boost::filesystem::path> preferencesFolder(const GS_ProcessDescrip
                                                          SDirectoryMode mode)
 {
     if (description == nullptr) return SFindPluginDirectory(SDirectoryType::MakerSupport, 0, nullptr, mode);
-    const SFolderNames names{fieldText(description->manufacturer), fieldText(description->main),
-                             fieldText(description->sub)};
+    const SFolderNames names{GS_STD::fieldText(description->manufacturer), GS_STD::fieldText(description->main),
+                             GS_STD::fieldText(description->sub)};
     return SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, mode);
 }
 
@@ -56,8 +50,8 @@ void formatFileName(char (&name)[512], const char* format, const GS_ProcessDescr
         GS_STD::sprintf(name, format, "", "");
         return;
     }
-    const std::string maker(fieldText(description->manufacturer));
-    const std::string module(fieldText(description->sub));
+    const std::string maker(GS_STD::fieldText(description->manufacturer));
+    const std::string module(GS_STD::fieldText(description->sub));
     GS_STD::sprintf(name, format, maker.c_str(), module.c_str());
 }
 
@@ -163,11 +157,11 @@ void storeUIPreferences(const char* fileName, const GS_StoredPreference* first,
         content += "V_PROPERTY name='Preference' id='";
         content += id;
         content += "' value='";
-        content += fieldText(preference->group);
+        content += GS_STD::fieldText(preference->group);
         content += ':';
-        content += fieldText(preference->key);
+        content += GS_STD::fieldText(preference->key);
         content += ':';
-        content += fieldText(preference->value);
+        content += GS_STD::fieldText(preference->value);
         content += "'\n";
     }
 
@@ -215,9 +209,9 @@ bool setPreferencesFromText(const char* fileName, const GS_ProcessDescription* d
     GS_STD::TextReader reader;
     reader.text = buffer.data();
     reader.skipComments = false;
-    char line[kLineLength + 1] = {};
+    char line[kPreferenceLineLength + 1] = {};
     auto record = std::make_unique<GS_ScriptRecord>();
-    while (reader.readLine(line, kLineLength) > 0) {
+    while (reader.readLine(line, kPreferenceLineLength) > 0) {
         if (line[0] == '\0') continue;
         std::int32_t position = 0;
         readScriptRecord(position, line, static_cast<std::int32_t>(std::strlen(line)), *record);

@@ -11,17 +11,11 @@ const std::string rowsHead = "SELECT p.presetID, p.name, p.path, p.format, m.tag
 const std::string markJoin = std::string("LEFT JOIN main.tagMap m ON m.presetID = p.presetID  AND m.tagID < ") + markLimit;
 const std::string withoutJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0)";
 
-void append(SqlQuery& query, const SqlQuery& part)
-{
-    query.text += part.text;
-    query.parameters.insert(query.parameters.end(), part.parameters.begin(), part.parameters.end());
-}
-
 SqlQuery tagQuery(std::string head, std::int64_t tagID, bool includeJunk, const std::optional<std::string>& folder)
 {
     SqlQuery query{std::move(head), {}};
     if (folder) {
-        append(query, makePathGlobCondition(*folder, "p.path"));
+        query.append(makePathGlobCondition(*folder, "p.path"));
         query.text += " AND ";
     }
     query.text += "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=" + std::to_string(tagID) + ")";
@@ -37,12 +31,12 @@ SqlQuery listQuery(std::string head, const SqlQuery& extraCondition, bool includ
     const char* joiner = " WHERE ";
     if (!extraCondition.text.empty()) {
         query.text += joiner;
-        append(query, extraCondition);
+        query.append(extraCondition);
         joiner = " AND ";
     }
     if (folder) {
         query.text += joiner;
-        append(query, makePathGlobCondition(*folder, "p.path"));
+        query.append(makePathGlobCondition(*folder, "p.path"));
         joiner = " AND ";
     }
     if (!includeJunk) query.text += joiner + withoutJunk;

@@ -24,6 +24,13 @@ namespace GS_Presets {
 struct SqlQuery {
     std::string text;
     std::vector<std::string> parameters;
+
+    // Adds `part` at the end: its text after this text, its parameters after these.
+    void append(const SqlQuery& part)
+    {
+        text += part.text;
+        parameters.insert(parameters.end(), part.parameters.begin(), part.parameters.end());
+    }
 };
 
 // The text as a literal part of a GLOB pattern: "[", "]", "*" and "?" are written in brackets.

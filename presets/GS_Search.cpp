@@ -166,12 +166,6 @@ std::vector<Unit> placeOperators(const std::vector<std::string>& tokens)
     return units;
 }
 
-void append(SqlQuery& query, const SqlQuery& part)
-{
-    query.text += part.text;
-    query.parameters.insert(query.parameters.end(), part.parameters.begin(), part.parameters.end());
-}
-
 // The body of a term: without its opening double quote, and without its closing one.
 std::string termBody(const std::string& term)
 {
@@ -482,9 +476,9 @@ SqlQuery buildSearchCondition(const std::vector<std::string>& tokens)
             auto field = keywords.find(key);
             const int number = field != keywords.end() ? field->second : AllFields;
             const std::string term = field != keywords.end() ? unit.value : unit.first + unit.value;
-            append(condition, contains ? makeContainsCondition(number, term) : makeMatchCondition(number, term));
+            condition.append(contains ? makeContainsCondition(number, term) : makeMatchCondition(number, term));
         } else {
-            append(condition, makeContainsCondition(AllFields, unit.first));
+            condition.append(makeContainsCondition(AllFields, unit.first));
         }
         previousOperand = true;
     }

@@ -5,8 +5,10 @@
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_VST/common/GS_VST_Editor.h"
 #include "GS_VST/common/GS_VST_base.h"
+#include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
@@ -18,17 +20,7 @@
 
 namespace {
 
-constexpr const char* kPresetList = "Presets";
 constexpr const char* kPresetFileExtension = "fxp";
-// Entries of an engine's value-name table.
-constexpr std::size_t kValueNameBytes = 32;
-
-float readFloat(const void* value)
-{
-    float v = 0;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 
 // The value truncated toward zero, held inside int32 (NaN is 0).
 std::int32_t truncated(float v)

@@ -26,7 +26,6 @@ constexpr VstInt32 kInternalIndexBase = 10000;
 // Hosts give 8 bytes by the interface's letter, and more in practice; the effect's texts
 // (up to 31 characters) take 32.
 constexpr std::size_t kParameterTextBytes = 32;
-constexpr std::size_t kValueNameBytes = 32;
 constexpr std::int32_t kLongNameLimit = 24;
 constexpr std::size_t kShownProgramNameLength = 20;
 // A restore this soon after creation is the host loading a project.

@@ -11,6 +11,7 @@
 #include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_HostTransport.h"
+#include "GlimmersetFrame/GS_RenderSupport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/machine/FloatingPointMode.h"
 
@@ -28,7 +29,6 @@ constexpr VstInt32 kTimeInfoRequest = kVstTransportPlaying | kVstTransportCycleA
                                       kVstTempoValid | kVstBarsValid | kVstTimeSigValid | kVstClockValid;
 static_assert(kTimeInfoRequest == 0xAE06);
 
-constexpr std::int32_t kHostChannels = 16;
 constexpr double kDefaultTempo = 120.0;
 constexpr float kDefaultQuartersPerBar = 4.0f;
 
@@ -122,16 +122,16 @@ void GS_VST_base::processReplacing12001(float** inputs, float** outputs, VstInt3
 
         if (inputBusses == 0) {
             // Side-chain pointers of an earlier call would name buffers the host may have freed.
-            for (std::int32_t i = 0; i < kHostChannels; ++i) record->sideChains[i] = nullptr;
+            for (std::int32_t i = 0; i < gs::render::kHostChannels; ++i) record->sideChains[i] = nullptr;
             record->inputs[0] = record->inputs[1] = nullptr;
         } else {
             // The host's channels in order: the main bus first, then the side chain.
             const std::int32_t mainChannels = std::min(inputChannels, perBus);
-            for (std::int32_t i = 0; i < kHostChannels; ++i) {
+            for (std::int32_t i = 0; i < gs::render::kHostChannels; ++i) {
                 record->inputs[i] = nullptr;
                 record->sideChains[i] = nullptr;
             }
-            for (std::int32_t i = 0; i < std::min(inputChannels, kHostChannels); ++i) {
+            for (std::int32_t i = 0; i < std::min(inputChannels, gs::render::kHostChannels); ++i) {
                 if (i < mainChannels) {
                     record->inputs[i] = inputs[i];
                 } else {
@@ -143,7 +143,7 @@ void GS_VST_base::processReplacing12001(float** inputs, float** outputs, VstInt3
                 record->sideChains[1] = record->sideChains[0];
             }
         }
-        for (std::int32_t i = 0; i < kHostChannels; ++i) record->outputs[i] = i < outputChannels ? outputs[i] : nullptr;
+        for (std::int32_t i = 0; i < gs::render::kHostChannels; ++i) record->outputs[i] = i < outputChannels ? outputs[i] : nullptr;
         if (outputChannels == 1) record->outputs[1] = record->outputs[0];
     }
 

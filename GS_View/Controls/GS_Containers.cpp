@@ -2,6 +2,7 @@
 
 #include "GS_View/Controls/GS_LayerSelection.h"
 #include "GS_View/GS_Context.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -14,11 +15,6 @@
 namespace {
 
 const FixedString32 kPaneColours[] = {"Background", "Border", "BackHighlight", "Tint"};
-constexpr std::int32_t kViewInitialized = 74;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
-
-constexpr std::int32_t kOfferCommand = 16;
-constexpr std::uint32_t kChecked = 0x40000;
 
 std::string defaultLayerName(std::int32_t layer) { return GS_STD::cFormat("Layer %d", layer + 1); }
 
@@ -133,11 +129,11 @@ void GS_View_Pane::receiveMessage(GS_Object* sender, std::int32_t message, std::
             selector != nullptr && data == &selector->getLayerSelection()) {
             if ((editState & kDisposeBit) == 0 && getNumLayers() >= 2)
                 viewMan->addMenuItem(argument, kOfferCommand, getName(), nullptr,
-                                     selector->getLayerSelection().isClient(this) ? kChecked : 0u, this);
+                                     selector->getLayerSelection().isClient(this) ? GS_Menu::kCheckedFlag : 0u, this);
             return;
         }
     GS_ViewControl::receiveMessage(sender, message, argument, data);
-    if (message != kViewInitialized || !hideOnInit) return;
+    if (message != kMessageViewInitialized || !hideOnInit) return;
     const bool editing = (editState & kEditModeBit) != 0;
     if (editing || !openedByButton) setVisible(false, kAllLayers, false);
 }

@@ -18,6 +18,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "archives/GS_ArchiveReceiver.h"
 #include "platform/appkit/Workspace.h"
 
@@ -30,36 +31,31 @@
 
 namespace {
 
-using GS_Commands::code;
-
-constexpr std::int32_t kIntegerTypes[] = {0};
-constexpr std::int32_t kMenuTypes[] = {GS_Menu::kParameterMenuKind};
 constexpr GS_ViewControl_PortDescriptor kButtonPorts[] = {
-    {0, "Button Value", 1, kIntegerTypes},
-    {1, "Mirror Value", 1, kIntegerTypes},
-    {2, "Context Menu", 1, kMenuTypes},
+    {0, "Button Value", 1, GS_PortKinds::kInteger},
+    {1, "Mirror Value", 1, GS_PortKinds::kInteger},
+    {2, "Context Menu", 1, GS_Menu::kParameterMenuKinds},
 };
 const FixedString32 kButtonColours[] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
 const FixedString32 kButtonGraphics[] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic",
                                          "ButtonOFFGraphic"};
-enum Colour { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
-enum Graphic { kButtonBackground, kButtonForeGround, kButtonOnGraphic, kButtonOffGraphic };
+enum ButtonColour {
+    kButtonBackgroundColour,
+    kButtonBorderColour,
+    kButtonTextColour,
+    kButtonBackgroundHiliteColour,
+    kButtonTextHiliteColour,
+};
+enum ButtonGraphic { kButtonBackground, kButtonForeGround, kButtonOnGraphic, kButtonOffGraphic };
 
 constexpr const char* kTag = "GS_View/Controls/GS_View_Button";
-constexpr std::int32_t kRowBytes = 32;
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 
 // Numbered messages.
-constexpr std::int32_t kControlGone = 38;
 constexpr std::int32_t kLayerChanged = 45;
 constexpr std::int32_t kMasterValue = 46;
 constexpr std::int32_t kOfferContainers = 50;
-constexpr std::int32_t kViewInitialized = 74;
 
-// Menu commands: (number << 16) | kind.
-constexpr std::int32_t kOwnCommand = 5;
-constexpr std::int32_t kOfferCommand = 16;
-constexpr std::int32_t command(std::int32_t number, std::int32_t kind) { return number * 65536 + kind; }
+// The numbers of the button's own menu items (menuCommand puts them above the kind).
 constexpr std::int32_t kSetActionItem = 1;
 constexpr std::int32_t kButtonActionItem = 2;
 constexpr std::int32_t kPushOnlyItem = 100;
@@ -73,15 +69,10 @@ constexpr std::int32_t kYouTubeItem = 620;
 constexpr std::int32_t kDocumentsItem = 621;
 constexpr std::int32_t kInstallItem = 623;
 
-constexpr std::uint32_t kWebCommand = static_cast<std::uint32_t>(code("_web"));
-constexpr std::uint32_t kLinkCommand = static_cast<std::uint32_t>(code("_lnk"));
+constexpr std::uint32_t kWebCommand = static_cast<std::uint32_t>(GS_Commands::code("_web"));
+constexpr std::uint32_t kLinkCommand = static_cast<std::uint32_t>(GS_Commands::code("_lnk"));
 
 constexpr int kLocalDomain = 1;
-
-using GS_Menu::kCheckableFlag;
-using GS_Menu::kCheckedFlag;
-using GS_Menu::kDisabledFlag;
-using GS_Menu::kSeparatorFlag;
 
 // The maker's pages the help menu links to, below its web site, so that the one build setting
 // of the site names every address.
@@ -95,25 +86,12 @@ std::string_view makerDomain()
     return site;
 }
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 void copyCut(char* target, std::size_t capacity, const char* source)
 {
     const char* text = source != nullptr ? source : "";
     const std::size_t n = strnlen(text, capacity - 1);
     std::memcpy(target, text, n);
     target[n] = '\0';
-}
-
-template <std::size_t N>
-std::string_view fieldText(const char (&field)[N])
-{
-    return {field, strnlen(field, N)};
 }
 
 // "ActionID": at most eight hexadecimal digits; anything else leaves the code as it was.
@@ -296,8 +274,8 @@ void GS_View_Button::showButtonValue()
         const float at = std::trunc(value - record->minValue);
         // Only an index inside the table is read: a value outside the range writes no text.
         if (at >= 0 && at < static_cast<float>(valueTextRows)) {
-            char entry[kRowBytes + 1] = {};
-            std::memcpy(entry, valueTexts + static_cast<std::size_t>(at) * kRowBytes, kRowBytes);
+            char entry[kValueNameBytes + 1] = {};
+            std::memcpy(entry, valueTexts + static_cast<std::size_t>(at) * kValueNameBytes, kValueNameBytes);
             copyCut(info->text, sizeof info->text, entry);
         }
     }
@@ -339,13 +317,13 @@ void GS_View_Button::updateAttachedPane()
 void GS_View_Button::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
     GS_ViewControl::receiveMessage(sender, message, argument, data);
-    if (message == kViewInitialized) {
+    if (message == kMessageViewInitialized) {
         if (ports[0].ParamInfo != nullptr) updateAttachedPane();
     } else if (message == kMasterValue) {
         if (master == nullptr || sender != static_cast<GS_Object*>(master)) return;
         value = static_cast<float>(argument);
         invalidate();
-    } else if (message == kControlGone && sender != nullptr) {
+    } else if (message == kMessageControlGone && sender != nullptr) {
         // A deleted control takes its links with it.
         if (sender == static_cast<GS_Object*>(attachedPane)) {
             attachedPane = nullptr;
@@ -491,19 +469,21 @@ void GS_View_Button::draw(GS_Context* context)
     if (GS_Graphic* g = graphics[kButtonForeGround]) g->drawSimple(context, bounds, on ? 1.0f : 0.0f);
     if (GS_Graphic* g = graphics[on ? kButtonOnGraphic : kButtonOffGraphic]) g->drawSimple(context, bounds, 1);
 
-    GS_Colour* fill = on && colours[kBackgroundHilite] != nullptr ? colours[kBackgroundHilite] : colours[kBackground];
+    GS_Colour* fill = on && colours[kButtonBackgroundHiliteColour] != nullptr ? colours[kButtonBackgroundHiliteColour]
+                                                                              : colours[kButtonBackgroundColour];
     if (fill != nullptr) {
         context->setColour(fill);
         context->fillRect(bounds);
     }
-    if (colours[kBorder] != nullptr && bounds.width >= 1 && bounds.height >= 1) {
-        context->setColour(colours[kBorder]);
+    if (colours[kButtonBorderColour] != nullptr && bounds.width >= 1 && bounds.height >= 1) {
+        context->setColour(colours[kButtonBorderColour]);
         context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
     }
-    if (colours[kText] != nullptr) {
+    if (colours[kButtonTextColour] != nullptr) {
         context->setFont(nullptr);
         context->setFontSize(fontSize);
-        context->setColour(on && colours[kTextHilite] != nullptr ? colours[kTextHilite] : colours[kText]);
+        context->setColour(on && colours[kButtonTextHiliteColour] != nullptr ? colours[kButtonTextHiliteColour]
+                                                                             : colours[kButtonTextColour]);
         const GS_Rect textRect{bounds.x, bounds.y + textVOffset, bounds.width, bounds.height};
         context->drawText(on ? onText : offText, textRect, textAlignment, textVAlignment);
     }
@@ -526,18 +506,18 @@ bool GS_View_Button::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, command(kPushOnlyItem, kOwnCommand), "Push Only", nullptr,
-                         kCheckableFlag | (pushOnly != 0 ? kCheckedFlag : 0u), nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, ownCommand(kPushOnlyItem), "Push Only", nullptr,
+                         GS_Menu::checkableFlags(pushOnly != 0), nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, kOfferContainers, panes, attachedPane);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
-    viewMan->addCommandMenuItems(0, command(kSetActionItem, kOwnCommand));
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addCommandMenuItems(0, ownCommand(kSetActionItem));
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     addButtonActionItems(viewMan->addSubMenu(0, "Button Actions", nullptr, false));
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
-    addValueToStringMenu(0, command(kFormatterItem, kOfferCommand));
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    addValueToStringMenu(0, menuCommand(kFormatterItem, kOfferCommand));
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
@@ -572,8 +552,8 @@ void GS_View_Button::addButtonActionItems(std::int32_t menu)
             action->setName(actionName.c_str());
             bool held = false;
             for (View_ButtonAction* a : attachedActions) held = held || a == action;
-            viewMan->addMenuItem(menu, command(kButtonActionItem, kOwnCommand), action->getFullName(), nullptr,
-                                 held ? kCheckableFlag | kCheckedFlag : 0u, action);
+            viewMan->addMenuItem(menu, ownCommand(kButtonActionItem), action->getFullName(), nullptr,
+                                 held ? GS_Menu::kCheckableFlag | GS_Menu::kCheckedFlag : 0u, action);
         }
     });
 }
@@ -619,7 +599,8 @@ std::optional<std::filesystem::path> GS_View_Button::documentationFolder() const
 {
     if (viewMan == nullptr) return std::nullopt;
     const GS_ProcessDescription& names = viewMan->getProcessDescription();
-    const SFolderNames folders{fieldText(names.manufacturer), fieldText(names.main), fieldText(names.sub)};
+    const SFolderNames folders{GS_STD::fieldText(names.manufacturer), GS_STD::fieldText(names.main),
+                               GS_STD::fieldText(names.sub)};
     const auto docs = SFindPluginDirectory(SDirectoryType::Documentation, kLocalDomain, &folders,
                                            SDirectoryMode::ExistingOnly);
     if (!docs) return std::nullopt;
@@ -633,7 +614,7 @@ std::optional<std::filesystem::path> GS_View_Button::findUserGuide() const
     const std::filesystem::path& folder = *docs;
     std::error_code error;
     const std::filesystem::path named =
-        folder / (std::string(fieldText(viewMan->getProcessDescription().main)) + " user guide.pdf");
+        folder / (std::string(GS_STD::fieldText(viewMan->getProcessDescription().main)) + " user guide.pdf");
     if (std::filesystem::exists(named, error)) return named;
     std::optional<std::filesystem::path> found;
     std::int32_t matches = 0;
@@ -650,16 +631,18 @@ bool GS_View_Button::runHelpMenu(vec2* where)
 {
     viewMan->beginMenu(this, where, 0);
     visitTitle = "Visit " + std::string(makerDomain());
-    viewMan->addMenuItem(0, command(kVisitItem, kOwnCommand), visitTitle.c_str(), nullptr, 0, nullptr);
-    if (findUserGuide()) viewMan->addMenuItem(0, command(kDocumentsItem, kOwnCommand), "User Guide", nullptr, 0, this);
-    viewMan->addMenuItem(0, command(kDocumentsItem, kOwnCommand), "Docs Folder", nullptr, 0, nullptr);
-    viewMan->addMenuItem(0, command(kForumItem, kOwnCommand), "Support Forum", nullptr, 0, nullptr);
-    viewMan->addMenuItem(0, command(kTwitterItem, kOwnCommand), "nolt on Twitter", nullptr, 0, nullptr);
-    viewMan->addMenuItem(0, command(kFacebookItem, kOwnCommand), "nolt on Facebook", nullptr, 0, nullptr);
-    viewMan->addMenuItem(0, command(kYouTubeItem, kOwnCommand), "nolt on YouTube", nullptr, 0, nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
-    viewMan->addMenuItem(0, command(kInstallItem, kOwnCommand), "Install Soundset...", nullptr,
-                         viewMan->getBackgroundOperationState() ? kDisabledFlag : 0u, nullptr);
+    viewMan->addMenuItem(0, ownCommand(kVisitItem), visitTitle.c_str(), nullptr, 0, nullptr);
+    if (findUserGuide()) {
+        viewMan->addMenuItem(0, ownCommand(kDocumentsItem), "User Guide", nullptr, 0, this);
+    }
+    viewMan->addMenuItem(0, ownCommand(kDocumentsItem), "Docs Folder", nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, ownCommand(kForumItem), "Support Forum", nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, ownCommand(kTwitterItem), "nolt on Twitter", nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, ownCommand(kFacebookItem), "nolt on Facebook", nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, ownCommand(kYouTubeItem), "nolt on YouTube", nullptr, 0, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, ownCommand(kInstallItem), "Install Soundset...", nullptr,
+                         viewMan->getBackgroundOperationState() ? GS_Menu::kDisabledFlag : 0u, nullptr);
     return viewMan->runMenu(0, 0) != 0;
 }
 

@@ -4,6 +4,7 @@
 #include "GS_View/Controls/GS_View_ModClient.h"
 #include "GS_View/Controls/GS_View_Slider.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_CFormat.h"
@@ -18,16 +19,11 @@
 
 namespace {
 
-constexpr std::int32_t kDummyKinds[] = {k_int};
-constexpr GS_ViewControl_PortDescriptor kPorts[] = {{0, "dummyParam", 1, kDummyKinds}};
-const FixedString32 kGraphicSlots[] = {"ControlLinkBackground", "ControlLinkActiveState"};
-enum GraphicSlot { kBackground, kActiveState };
+constexpr GS_ViewControl_PortDescriptor kLinkPorts[] = {{0, "dummyParam", 1, GS_PortKinds::kInteger}};
+const FixedString32 kLinkGraphicSlots[] = {"ControlLinkBackground", "ControlLinkActiveState"};
+enum LinkGraphicSlot { kLinkBackground, kActiveState };
 
-constexpr std::int32_t kControlDeletedMessage = 38;
-constexpr std::int32_t kOfferCommand = 16;
 constexpr std::int32_t kLockCommand = 28;
-constexpr std::uint32_t kChecked = 0x40000;
-constexpr std::uint32_t kSeparator = 0x80000;
 // How many links deep a chain of links is followed when a new link is checked for a loop.
 constexpr std::int32_t kMaxLinkDepth = 8;
 
@@ -62,7 +58,7 @@ GS_View_ControlLink::GS_View_ControlLink(GS_ViewMan* owner, const GS_Rect& rect)
 {
     setLabelName("ControlLink");
     factory = &GS_View_ControlLink::create;
-    initialize(0, 1, kPorts, 0, nullptr, 0, nullptr, 2, kGraphicSlots, true);
+    initialize(0, 1, kLinkPorts, 0, nullptr, 0, nullptr, 2, kLinkGraphicSlots, true);
 }
 
 GS_ViewControl* GS_View_ControlLink::create(GS_ViewMan* owner, GS_Rect* rect)
@@ -106,7 +102,7 @@ bool GS_View_ControlLink::setLinkedControl(std::int32_t which, GS_ViewControl* c
 
 void GS_View_ControlLink::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == kControlDeletedMessage && sender != nullptr)
+    if (message == kMessageControlGone && sender != nullptr)
         for (GS_ViewControl*& control : linked)
             if (sender == static_cast<GS_Object*>(control)) control = nullptr;
     GS_ViewControl::receiveMessage(sender, message, argument, data);
@@ -303,7 +299,7 @@ bool GS_View_ControlLink::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     submenuNumber[0] = viewMan->addSubMenu(0, "Linked Control 1", nullptr, false);
     submenuNumber[1] = viewMan->addSubMenu(0, "Linked Control 2", nullptr, false);
     for (std::int32_t k = 0; k < 2; ++k)
@@ -333,7 +329,7 @@ bool GS_View_ControlLink::handleMenuCommand(vec2* where, std::int32_t menuValue,
         return true;
     }
     if (menuValue == 0 && command == kLockCommand) {
-        const bool lock = (item->flags & kChecked) == 0;
+        const bool lock = (item->flags & GS_Menu::kCheckedFlag) == 0;
         GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
         for (GS_ViewControl* control : linked) {
             if (dynamic_cast<GS_View_Knob*>(control) == nullptr || control->getNumPorts() == 0) continue;
@@ -364,7 +360,7 @@ void GS_View_ControlLink::addParameterMenuItems(std::int32_t menu)
 void GS_View_ControlLink::draw(GS_Context* context)
 {
     if (context == nullptr) return;
-    if (GS_Graphic* background = graphics[kBackground]) background->drawSimple(context, bounds, 1);
+    if (GS_Graphic* background = graphics[kLinkBackground]) background->drawSimple(context, bounds, 1);
     if (pressed || activeCountdown > 0)
         if (GS_Graphic* active = graphics[kActiveState]) active->drawSimple(context, bounds, 1);
 }

@@ -4,6 +4,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ValueToString.h"
@@ -23,21 +24,18 @@
 namespace {
 
 constexpr std::int32_t kValueKinds[] = {k_int, k_target};
-constexpr std::int32_t kMeterKinds[] = {k_meter};
-constexpr std::int32_t kTargetKinds[] = {k_float};
 constexpr GS_ViewControl_PortDescriptor kDisplayPorts[] = {
     {0, "integer", 2, kValueKinds},
-    {1, "meter", 1, kMeterKinds},
-    {2, "target", 1, kTargetKinds},
+    {1, "meter", 1, GS_PortKinds::kMeter},
+    {2, "target", 1, GS_PortKinds::kFloat},
 };
 const FixedString32 kDisplayColours[] = {"Background", "Border", "Text", "TextInactive"};
 const FixedString32 kDisplayGraphics[] = {"DisplayBackground", "DisplayValue"};
 const FixedString32 kDragModeNames[] = {"auto", "force drag", "force menu", ""};
 
-enum ColourSlot { kBackground, kBorder, kText, kTextInactive };
-enum GraphicSlot { kDisplayBackground, kDisplayValue };
+enum DisplayColourSlot { kDisplayBackgroundColour, kDisplayBorderColour, kDisplayTextColour, kTextInactive };
+enum DisplayGraphicSlot { kDisplayBackground, kDisplayValue };
 
-constexpr std::int32_t kRowBytes = 32;
 constexpr std::int32_t kMenuTextBytes = 64;
 constexpr std::int32_t kRecentCount = 10;
 constexpr std::int32_t kSlotParameters = 7;
@@ -45,17 +43,10 @@ constexpr std::int32_t kSlotParameters = 7;
 // Menu commands: 23 chooses a value (argument = value - minimum, or a parameter index), 5 the
 // Display's own entries, 16 an object that offered itself.
 constexpr std::int32_t kChooseValue = 23;
-constexpr std::int32_t kOwnCommand = 5;
-constexpr std::int32_t kOfferCommand = 16;
 constexpr std::int32_t kNoneChosenId = static_cast<std::int32_t>(0xFFFF0000u) | kChooseValue;
 constexpr std::int32_t kMidiLearnArgument = 200;
 constexpr std::int32_t kMidiUnlearnArgument = 201;
 constexpr std::int32_t kAttachPaneMessage = 47;
-constexpr std::int32_t kControlDeletedMessage = 38;
-
-constexpr std::uint32_t kSelectable = 0x20000;
-constexpr std::uint32_t kChecked = 0x40000;
-constexpr std::uint32_t kSeparator = 0x80000;
 
 // Parameter flags the Display reads.
 constexpr std::uint32_t kModTarget = GS_ParamFlags::meta;                 // 0x8: a modulation target
@@ -74,14 +65,6 @@ constexpr std::uint32_t kGroupEmpty = 0x80000000u;
 
 constexpr std::uint32_t kBeamColour = 0x00CCFFDDu;
 constexpr std::uint32_t kBeamHighlight = 0xFFFFFFBBu;
-constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
-
-float readFloat(const void* v)
-{
-    float f;
-    std::memcpy(&f, v, sizeof f);
-    return f;
-}
 
 float rounded(float v) { return std::floor(v + 0.5f); }
 
@@ -98,7 +81,7 @@ std::int32_t wholeOf(float v)
 // Text in a fixed 32-byte table row, terminated.
 std::string rowText(const char* row)
 {
-    return {row, strnlen(row, kRowBytes)};
+    return {row, strnlen(row, kValueNameBytes)};
 }
 
 // The part of a slot parameter's long name after its last marker ("#", one character not
@@ -138,7 +121,7 @@ void forEachSlotParameter(GS_View_Interface* editor, const GS_parameter* first, 
 // has run, so they live here, shared by every Display.
 char recentTexts[kRecentCount][kMenuTextBytes];
 char unassignText[kMenuTextBytes];
-char slotTexts[GS_View_Display::kSlotTextCount][kRowBytes];
+char slotTexts[GS_View_Display::kSlotTextCount][kValueNameBytes];
 
 }  // namespace
 
@@ -179,7 +162,7 @@ const char* GS_View_Display::valueNameOf(float v) const
     if (valueNames == nullptr) return nullptr;
     const float at = std::trunc(v - minimum);
     if (!(at >= 0) || at >= static_cast<float>(valueNameRows)) return nullptr;
-    return valueNames + static_cast<std::size_t>(at) * kRowBytes;
+    return valueNames + static_cast<std::size_t>(at) * kValueNameBytes;
 }
 
 // --- properties ----------------------------------------------------------------------------------
@@ -339,7 +322,7 @@ void GS_View_Display::showValueInfo(float v)
         const float at = rounded(v - minimum);
         if (at >= 0 && at < static_cast<float>(valueNameRows))
             GS_STD::cFormat(info->text, sizeof info->text, "%s",
-                            rowText(valueNames + static_cast<std::size_t>(at) * kRowBytes));
+                            rowText(valueNames + static_cast<std::size_t>(at) * kValueNameBytes));
     } else if (kindOf(*record) == k_target) {
         if (GS_ValueToStringObject* generic = viewMan->findValueToStringObject("generic"))
             generic->valueToString(viewMan, record, &v, info->text, sizeof info->text);
@@ -397,7 +380,7 @@ bool GS_View_Display::mouseDown(vec2* where, std::uint32_t modifiers)
         std::int32_t current = 0;
         if (iterate || span < kContextMenuSpan) {
             current = addValueMenuItems();
-            viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         }
         if (sortMenuAlphabetically) viewMan->sortMenus();
         addParameterMenuItems(0);
@@ -592,7 +575,7 @@ void GS_View_Display::drawOnTop(GS_Context* context, const GS_Rect&)
     GS_Colour* over = viewMan->findColour("ModMatrixBeamOver");
     GS_Colour* out = viewMan->findColour("ModMatrixBeamOut");
     if (out != nullptr) context->setColour(out);
-    else if (colours[kText] != nullptr) context->setColour(colours[kText]);
+    else if (colours[kDisplayTextColour] != nullptr) context->setColour(colours[kDisplayTextColour]);
     if (beamTarget != nullptr) {
         if (over != nullptr) context->setColour(over);
         beamTarget->drawFocusFrame(context, false, nullptr, nullptr);
@@ -643,11 +626,11 @@ std::int32_t GS_View_Display::addValueMenuItems()
         const std::int32_t row = v - lo;
         // The table was sized by the same range; a row beyond it has no name to show.
         if (row >= valueNameRows) continue;
-        const char* name = valueNames + static_cast<std::size_t>(row) * kRowBytes;
-        if (std::strncmp(name, "#hidden", kRowBytes) == 0 || !valueEnabledByMask(v)) continue;
+        const char* name = valueNames + static_cast<std::size_t>(row) * kValueNameBytes;
+        if (std::strncmp(name, "#hidden", kValueNameBytes) == 0 || !valueEnabledByMask(v)) continue;
         const bool checked = checkMarks && static_cast<float>(v) == shown;
         const std::int32_t entry = viewMan->addMenuItem(0, (row << 16) | kChooseValue, name, nullptr,
-                                                        kSelectable | (checked ? kChecked : 0u), nullptr);
+                                                        GS_Menu::checkableFlags(checked), nullptr);
         if (checked) checkedEntry = entry;
     }
     return checkedEntry;
@@ -684,9 +667,9 @@ bool GS_View_Display::addModSlotMenus()
             if (used == kSlotTextCount) return false;
             char* text = slotTexts[used++];
             const float v = static_cast<float>(lo + k);
-            editor->getParameterValueText(p->ParamID, &v, text, kRowBytes);
+            editor->getParameterValueText(p->ParamID, &v, text, kValueNameBytes);
             viewMan->addMenuItem(menu, (k << 16) | kChooseValue, text, nullptr,
-                                 kSelectable | (current == v ? kChecked : 0u), p);
+                                 GS_Menu::checkableFlags(current == v), p);
         }
         return true;
     });
@@ -721,7 +704,7 @@ void GS_View_Display::runModulationMenu(vec2* where)
 
     viewMan->beginMenu(this, where, 0);
     if ((record->flags & kMatrixSlot) != 0 && addModSlotMenus())
-        viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
 
     const float shown = rounded(value);
     std::int32_t recentMenu = -1;
@@ -731,16 +714,16 @@ void GS_View_Display::runModulationMenu(vec2* where)
         if (recentMenu < 0) recentMenu = viewMan->addSubMenu(0, "Assign Recent", nullptr, false);
         GS_STD::cFormat(recentTexts[k], sizeof recentTexts[k], "%s: %s", moduleName(editor, p), p->longName);
         viewMan->addMenuItem(recentMenu, (p->ParamID << 16) | kChooseValue, recentTexts[k], nullptr,
-                             kSelectable | (static_cast<float>(p->ParamID) == shown ? kChecked : 0u), nullptr);
+                             GS_Menu::checkableFlags(static_cast<float>(p->ParamID) == shown), nullptr);
     }
 
     if (shown == -1) {
-        viewMan->addMenuItem(0, kNoneChosenId, "not assigned", nullptr, kSelectable | kChecked, nullptr);
+        viewMan->addMenuItem(0, kNoneChosenId, "not assigned", nullptr, GS_Menu::checkableFlags(true), nullptr);
     } else {
         const GS_parameter* assigned = editor->getParamInfo(wholeOf(shown), false);
         GS_STD::cFormat(unassignText, sizeof unassignText, "unassign %s: %s", moduleName(editor, assigned),
                         assigned != nullptr ? assigned->longName : "");
-        viewMan->addMenuItem(0, kNoneChosenId, unassignText, nullptr, kSelectable, nullptr);
+        viewMan->addMenuItem(0, kNoneChosenId, unassignText, nullptr, GS_Menu::kCheckableFlag, nullptr);
     }
 
     const std::int32_t count = editor->getNumParameters();
@@ -760,7 +743,7 @@ void GS_View_Display::runModulationMenu(vec2* where)
                 const std::uint32_t word = module != nullptr ? static_cast<std::uint32_t>(module->group) : 0;
                 offered = false;
                 if ((word & kGroupOffered) != 0 && static_cast<std::int32_t>(word & 0xFF) == group) {
-                    if (firstOfGroup) viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+                    if (firstOfGroup) viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
                     firstOfGroup = false;
                     menu = viewMan->addSubMenu(0, module->displayName, nullptr, false);
                     offered = (word & kGroupEmpty) == 0;
@@ -768,12 +751,12 @@ void GS_View_Display::runModulationMenu(vec2* where)
             }
             if (!offered) continue;
             viewMan->addMenuItem(menu, (l << 16) | kChooseValue, p->longName, nullptr,
-                                 kSelectable | (static_cast<float>(l) == shown ? kChecked : 0u), nullptr);
+                                 GS_Menu::checkableFlags(static_cast<float>(l) == shown), nullptr);
         }
     }
 
     if (sortMenuAlphabetically) viewMan->sortMenus();
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     addParameterMenuItems(0);
     viewMan->runMenu(0, 0);
 }
@@ -850,20 +833,20 @@ bool GS_View_Display::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_FontControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, kAttachPaneMessage, panes, clientPane);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
-    viewMan->addMenuItem(0, (1 << 16) | kOwnCommand, "iterate", nullptr, kSelectable | (iterate ? kChecked : 0u),
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, ownCommand(1), "iterate", nullptr, GS_Menu::checkableFlags(iterate),
                          nullptr);
-    viewMan->addMenuItem(0, (2 << 16) | kOwnCommand, "invisible Default", nullptr,
-                         kSelectable | (invisibleDefault ? kChecked : 0u), nullptr);
+    viewMan->addMenuItem(0, ownCommand(2), "invisible Default", nullptr,
+                         GS_Menu::checkableFlags(invisibleDefault), nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
 void GS_View_Display::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == kControlDeletedMessage && sender != nullptr) {
+    if (message == kMessageControlGone && sender != nullptr) {
         if (sender == static_cast<GS_Object*>(clientPane)) clientPane = nullptr;
         if (sender == static_cast<GS_Object*>(beamTarget)) beamTarget = nullptr;
     }
@@ -889,7 +872,7 @@ std::int32_t GS_View_Display::findValueIndex(std::int32_t kind, const char* name
         return kNoValue;
     }
     for (std::int32_t row = 0; row < valueNameRows; ++row)
-        if (rowText(valueNames + static_cast<std::size_t>(row) * kRowBytes) == wanted)
+        if (rowText(valueNames + static_cast<std::size_t>(row) * kValueNameBytes) == wanted)
             return wholeOf(minimum) + row;
     return kNoValue;
 }
@@ -930,11 +913,11 @@ void GS_View_Display::draw(GS_Context* context)
     context->setFont(font);
     context->setFontSize(size);
     if (GS_Graphic* background = graphics[kDisplayBackground]) background->drawSimple(context, rect, 1);
-    if (GS_Colour* fill = colours[kBackground]) {
+    if (GS_Colour* fill = colours[kDisplayBackgroundColour]) {
         context->setColour(fill);
         context->fillRect(rect);
     }
-    if (GS_Colour* border = colours[kBorder]) {
+    if (GS_Colour* border = colours[kDisplayBorderColour]) {
         context->setColour(border);
         context->strokeRect({rect.x + 0.5f, rect.y + 0.5f, rect.width - 1, rect.height - 1}, 1);
     }
@@ -948,8 +931,8 @@ void GS_View_Display::draw(GS_Context* context)
         return;
     }
     if (onlyOnOffFeedback) return;
-    if (colours[kText] != nullptr) context->setColour(colours[kText]);
-    else context->setColourPacked(kOpaqueBlack);
+    if (colours[kDisplayTextColour] != nullptr) context->setColour(colours[kDisplayTextColour]);
+    else context->setColourPacked(GS_Colour::kOpaqueBlack);
     if (colours[kTextInactive] != nullptr && value == static_cast<float>(inactiveValue))
         context->setColour(colours[kTextInactive]);
     const GS_Rect textRect{rect.x, rect.y + verticalOffset, rect.width, rect.height};

@@ -12,24 +12,17 @@
 
 namespace {
 
-constexpr std::int32_t kIntegerTypes[] = {k_int};
-constexpr std::int32_t kMeterTypes[] = {k_meter};
 constexpr GS_ViewControl_PortDescriptor kEncoderPorts[GS_View_EncoderRGB::kPortCount] = {
-    {0, "EncoderRGB Position", 1, kIntegerTypes}, {1, "EncoderRGB R", 1, kMeterTypes},
-    {2, "EncoderRGB G", 1, kMeterTypes},          {3, "EncoderRGB B", 1, kMeterTypes},
-    {4, "EncoderRGB Button", 1, kIntegerTypes},
+    {0, "EncoderRGB Position", 1, GS_PortKinds::kInteger},
+    {1, "EncoderRGB R", 1, GS_PortKinds::kMeter},
+    {2, "EncoderRGB G", 1, GS_PortKinds::kMeter},
+    {3, "EncoderRGB B", 1, GS_PortKinds::kMeter},
+    {4, "EncoderRGB Button", 1, GS_PortKinds::kInteger},
 };
 const FixedString32 kEncoderGraphics[] = {"EncoderRGBBackground"};
 
 // Pad mode draws its outline and its two washes this far inside each other.
 constexpr float kPadInset = 2;
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 
 // A colour component as paint: meters may stray outside 0..1 or be no number at all.
 float paintComponent(float c) { return c >= 0 ? (c <= 1 ? c : 1) : 0; }

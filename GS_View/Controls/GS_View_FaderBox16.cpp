@@ -1,7 +1,9 @@
 #include "GS_View/Controls/GS_View_FaderBox16.h"
 
+#include "GS_View/Controls/GS_WholeValue.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_CFormat.h"
@@ -15,34 +17,30 @@
 namespace {
 
 constexpr std::int32_t kStepTypes[] = {k_meter, k_int};
-constexpr std::int32_t kValueTypes[] = {k_float, k_xy};
+constexpr std::int32_t kFaderValueTypes[] = {k_float, k_xy};
 constexpr GS_ViewControl_PortDescriptor kFaderPorts[GS_View_FaderBox::kFaderCount + 1] = {
-    {0, "Hilite Step", 2, kStepTypes}, {1, "Value 1", 2, kValueTypes},   {2, "Value 2", 2, kValueTypes},
-    {3, "Value 3", 2, kValueTypes},    {4, "Value 4", 2, kValueTypes},   {5, "Value 5", 2, kValueTypes},
-    {6, "Value 6", 2, kValueTypes},    {7, "Value 7", 2, kValueTypes},   {8, "Value 8", 2, kValueTypes},
-    {9, "Value 9", 2, kValueTypes},    {10, "Value 10", 2, kValueTypes}, {11, "Value 11", 2, kValueTypes},
-    {12, "Value 12", 2, kValueTypes},  {13, "Value 13", 2, kValueTypes}, {14, "Value 14", 2, kValueTypes},
-    {15, "Value 15", 2, kValueTypes},  {16, "Value 16", 2, kValueTypes},
+    {0, "Hilite Step", 2, kStepTypes},
+    {1, "Value 1", 2, kFaderValueTypes},
+    {2, "Value 2", 2, kFaderValueTypes},
+    {3, "Value 3", 2, kFaderValueTypes},
+    {4, "Value 4", 2, kFaderValueTypes},
+    {5, "Value 5", 2, kFaderValueTypes},
+    {6, "Value 6", 2, kFaderValueTypes},
+    {7, "Value 7", 2, kFaderValueTypes},
+    {8, "Value 8", 2, kFaderValueTypes},
+    {9, "Value 9", 2, kFaderValueTypes},
+    {10, "Value 10", 2, kFaderValueTypes},
+    {11, "Value 11", 2, kFaderValueTypes},
+    {12, "Value 12", 2, kFaderValueTypes},
+    {13, "Value 13", 2, kFaderValueTypes},
+    {14, "Value 14", 2, kFaderValueTypes},
+    {15, "Value 15", 2, kFaderValueTypes},
+    {16, "Value 16", 2, kFaderValueTypes},
 };
 const FixedString32 kFaderColours[] = {"Background", "Border", "Value", "Hilite"};
 const FixedString32 kFaderGraphics[] = {"SliderBackground", "SliderValue", "SliderHandle"};
-enum Colour { kBackground, kBorder, kValue, kHilite };
-enum Graphic { kSliderBackground, kSliderValue, kSliderHandle };
-
-constexpr std::int32_t kOwnCommand = 5;
-constexpr std::uint32_t kSelectable = 0x20000;
-constexpr std::uint32_t kChecked = 0x40000;
-constexpr std::uint32_t kSeparator = 0x80000;
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
-// A frame value a graphic can take: one that is not a number shows the first frame.
-float frameValue(float t) { return std::isfinite(t) ? t : 0.0f; }
+enum FaderColour { kFaderBackground, kFaderBorder, kFaderValue, kHilite };
+enum FaderGraphic { kSliderBackground, kSliderValue, kSliderHandle };
 
 // `r` cut to `clip`; empty when they do not meet.
 GS_Rect intersect(const GS_Rect& r, const GS_Rect& clip)
@@ -194,8 +192,8 @@ bool GS_View_FaderBox::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
-    viewMan->addMenuItem(0, (1 << 16) | kOwnCommand, "vertical", nullptr, kSelectable | (vertical ? kChecked : 0u),
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, ownCommand(1), "vertical", nullptr, GS_Menu::checkableFlags(vertical),
                          nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
@@ -220,12 +218,12 @@ void GS_View_FaderBox::draw(GS_Context* context)
     if (context == nullptr) return;
     const float x = bounds.x, y = bounds.y, w = bounds.width, h = bounds.height;
     if (GS_Graphic* background = graphics[kSliderBackground]) background->drawSimple(context, bounds, 1);
-    if (colours[kBackground] != nullptr) {
-        context->setColour(colours[kBackground]);
+    if (colours[kFaderBackground] != nullptr) {
+        context->setColour(colours[kFaderBackground]);
         context->fillRect(bounds);
     }
-    if (colours[kBorder] != nullptr) {
-        context->setColour(colours[kBorder]);
+    if (colours[kFaderBorder] != nullptr) {
+        context->setColour(colours[kFaderBorder]);
         context->strokeRect({x + 0.5f, y + 0.5f, w - 1, h - 1}, 1);
     }
 
@@ -237,7 +235,7 @@ void GS_View_FaderBox::draw(GS_Context* context)
         const float t = frameValue((value - lo) / r);
         if (GS_Graphic* g = graphics[kSliderValue]) g->drawSimple(context, cell, t);
 
-        if (colours[kValue] != nullptr && r != 0 && std::isfinite(value / r) && std::isfinite(lo / r)) {
+        if (colours[kFaderValue] != nullptr && r != 0 && std::isfinite(value / r) && std::isfinite(lo / r)) {
             const GS_Rect bar{cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 2};
             const bool hilited = i == hiliteStep;
             GS_Rect fill;
@@ -261,7 +259,7 @@ void GS_View_FaderBox::draw(GS_Context* context)
             fill = intersect(fill, bar);
             if (fill.width > 0 && fill.height > 0) {
                 const bool useHilite = hilited && colours[kHilite] != nullptr;
-                context->setColour(useHilite ? colours[kHilite] : colours[kValue]);
+                context->setColour(useHilite ? colours[kHilite] : colours[kFaderValue]);
                 context->fillRect(fill);
             }
         }

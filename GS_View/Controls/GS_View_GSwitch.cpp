@@ -17,16 +17,14 @@
 
 namespace {
 
-constexpr std::int32_t kTextTypes[] = {k_complexText};
-constexpr std::int32_t kIntegerTypes[] = {k_int};
-constexpr GS_ViewControl_PortDescriptor kSwitchPorts[] = {
-    {0, "File", 1, kTextTypes},
-    {1, "Scale", 1, kIntegerTypes},
+constexpr GS_ViewControl_PortDescriptor kSwitchSwitchPorts[] = {
+    {0, "File", 1, GS_PortKinds::kComplexText},
+    {1, "Scale", 1, GS_PortKinds::kInteger},
 };
 enum Port { kFilePort, kScalePort };
 const FixedString32 kSwitchColours[] = {"Background", "Border"};
-const FixedString32 kSwitchGraphics[] = {"GSwitchBackground"};
-enum Colour { kBackground, kBorder };
+const FixedString32 kSwitchSwitchGraphics[] = {"GSwitchBackground"};
+enum SwitchColour { kSwitchBackground, kSwitchBorder };
 
 constexpr std::int32_t kMainMenu = 0;
 constexpr std::uint32_t kItem = GS_Menu::kCheckableFlag | GS_Menu::kCopiedTitleFlag;
@@ -36,8 +34,6 @@ constexpr std::int32_t kScaleValueOffset = 4;
 const char* const kAntialiasingGroup = "AllViews";
 const char* const kAntialiasingKey = "Text Antialiasing";
 constexpr std::int32_t kAntialiasingScope = 1;
-
-std::int32_t commandOf(std::int32_t kind, std::int32_t entry) { return kind + (entry << 16); }
 
 void addSeparator(GS_ViewMan* viewMan, std::int32_t menu)
 {
@@ -76,7 +72,7 @@ GS_View_GSwitch::GS_View_GSwitch(GS_ViewMan* owner, const GS_Rect& rect) : GS_Vi
 {
     setLabelName("GSwitch");
     factory = &GS_View_GSwitch::create;
-    initialize(0, 2, kSwitchPorts, 0, nullptr, 2, kSwitchColours, 1, kSwitchGraphics, false);
+    initialize(0, 2, kSwitchSwitchPorts, 0, nullptr, 2, kSwitchColours, 1, kSwitchSwitchGraphics, false);
     // Whatever a script connects, the switch always works on the core module's two parameters.
     GS_View_Interface* editor = owner != nullptr ? owner->getEditorInterface() : nullptr;
     if (editor == nullptr) return;
@@ -119,11 +115,11 @@ bool GS_View_GSwitch::mouseDown(vec2* where, std::uint32_t)
     const AlternativeScript* current = loadedScript(viewMan);
     std::int32_t skins = 0;
     for (; const AlternativeScript* script = viewMan->getAlternativeScript(skins); ++skins)
-        viewMan->addMenuItem(kMainMenu, commandOf(kSkinCommand, skins), script->name.c_str(), nullptr,
+        viewMan->addMenuItem(kMainMenu, menuCommand(skins, kSkinCommand), script->name.c_str(), nullptr,
                              kItem | (script == current ? GS_Menu::kCheckedFlag : 0u), nullptr);
     if (skins > 0) {
         addSeparator(viewMan, kMainMenu);
-        viewMan->addMenuItem(kMainMenu, commandOf(kSkinCommand, kMakeDefaultEntry), "make default", nullptr, 0,
+        viewMan->addMenuItem(kMainMenu, menuCommand(kMakeDefaultEntry, kSkinCommand), "make default", nullptr, 0,
                              nullptr);
         addSeparator(viewMan, kMainMenu);
     }
@@ -135,19 +131,19 @@ bool GS_View_GSwitch::mouseDown(vec2* where, std::uint32_t)
     const float scale = viewMan->getGUIScale();
     for (std::int32_t e = 1; e <= uiSizeOptionCount; ++e) {
         const std::string text = sizeItemText(e, width, height);
-        viewMan->addMenuItem(kMainMenu, commandOf(kSizeCommand, e), text.c_str(), nullptr,
+        viewMan->addMenuItem(kMainMenu, menuCommand(e, kSizeCommand), text.c_str(), nullptr,
                              kItem | (guiScaleFactors[e - 1] == scale ? GS_Menu::kCheckedFlag : 0u), nullptr);
     }
     addSeparator(viewMan, kMainMenu);
 
     viewMan->addMenuItem(kMainMenu, kAntialiasingCommand, kAntialiasingKey, nullptr,
-                         GS_Menu::kCheckableFlag | (antialiasingOn(viewMan) ? GS_Menu::kCheckedFlag : 0u), nullptr);
+                         GS_Menu::checkableFlags(antialiasingOn(viewMan)), nullptr);
 
     const std::int32_t gammaMenu = viewMan->addSubMenu(kMainMenu, "Gamma", nullptr, false);
     const std::int32_t gamma = viewMan->getGraphicsGamma();
     for (std::int32_t k = 0; k < graphicsGammaOptionCount && graphicsGammaOptions[k].c_str()[0] != '\0'; ++k)
-        viewMan->addMenuItem(gammaMenu, commandOf(kGammaCommand, k), graphicsGammaOptions[k].c_str(), nullptr,
-                             GS_Menu::kCheckableFlag | (k == gamma ? GS_Menu::kCheckedFlag : 0u), nullptr);
+        viewMan->addMenuItem(gammaMenu, menuCommand(k, kGammaCommand), graphicsGammaOptions[k].c_str(), nullptr,
+                             GS_Menu::checkableFlags(k == gamma), nullptr);
 
     return viewMan->runMenu(0, 0) != 0;
 }
@@ -211,12 +207,12 @@ void GS_View_GSwitch::draw(GS_Context* context)
 {
     if (context == nullptr) return;
     if (GS_Graphic* g = graphics[0]) g->drawSimple(context, bounds, 1.0f);
-    if (colours[kBackground] != nullptr) {
-        context->setColour(colours[kBackground]);
+    if (colours[kSwitchBackground] != nullptr) {
+        context->setColour(colours[kSwitchBackground]);
         context->fillRect(bounds);
     }
-    if (colours[kBorder] != nullptr) {
-        context->setColour(colours[kBorder]);
+    if (colours[kSwitchBorder] != nullptr) {
+        context->setColour(colours[kSwitchBorder]);
         context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
     }
 }

@@ -1,6 +1,8 @@
 #include "GS_View/Controls/GS_View_Header.h"
 
+#include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
+#include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewDelegates.h"
@@ -13,16 +15,15 @@
 
 namespace {
 
-const FixedString32 kColourSlots[] = {"Background", "Background disabled", "Text", "Text disabled", "Triangle", "Line"};
-const FixedString32 kGraphicSlots[] = {"Background", "Background disabled", "Triangle enflated", "Triangle deflated"};
-const FixedString32 kTruncationNames[] = {"none", "left", ""};
+const FixedString32 kHeaderColourSlots[] = {"Background", "Background disabled", "Text",
+                                            "Text disabled", "Triangle", "Line"};
+const FixedString32 kHeaderGraphicSlots[] = {"Background", "Background disabled", "Triangle enflated",
+                                             "Triangle deflated"};
 // "undeline" is the name scripts have always carried; it is read back as written.
 const FixedString32 kRenderStyleNames[] = {"none", "undeline", ""};
 const FixedString32 kTrianglePositionNames[] = {"none", "left", "right", ""};
 
-constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
 constexpr std::uint32_t kContextClickBit = 2;  // the control key or the right button
-constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -43,14 +44,15 @@ bool buildEditMenu(GS_FontControl& control, vec2* where, bool withHeader)
     const std::int32_t current = control.getFontAlignment();
     for (std::int32_t a = 0; a < 3; ++a)
         viewMan->addMenuItem(0, items[a].id, items[a].title, nullptr,
-                             GS_Menu::kCheckableFlag | (a == current ? GS_Menu::kCheckedFlag : 0u), nullptr);
+                             GS_Menu::checkableFlags(a == current), nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
 bool handleMenuCommand(GS_FontControl& control, vec2* where, std::int32_t menuValue, std::int32_t index,
                        GS_MenuItem* item)
 {
-    if (menuValue != kEditMenuValue || item == nullptr || index == 0 || (item->id & 0xFFFF) != kOwnCommandKind)
+    if (menuValue != kEditMenuValue || item == nullptr || index == 0 ||
+        (item->id & 0xFFFF) != GS_ViewControl::kOwnCommand)
         return control.GS_FontControl::handleMenuCommand(where, menuValue, index, item);
     switch (item->id) {
     case kAlignLeftItem: control.setFontAlignment(0); break;
@@ -111,7 +113,7 @@ GS_View_Header::GS_View_Header(GS_ViewMan* owner, const GS_Rect& rect) : GS_Font
 {
     setLabelName("Header");
     factory = &GS_View_Header::create;
-    initialize(0, 0, nullptr, 0, nullptr, 6, kColourSlots, 4, kGraphicSlots, false);
+    initialize(0, 0, nullptr, 0, nullptr, 6, kHeaderColourSlots, 4, kHeaderGraphicSlots, false);
     // A skin's default text colour only says the header's text has a colour of its own: it is
     // drawn in black.
     if (colours[kTextColour] != nullptr && viewMan != nullptr) colours[kTextColour] = viewMan->findColour("black");
@@ -271,7 +273,7 @@ void GS_View_Header::draw(GS_Context* context)
     if (GS_Colour* paint = colourFor(kTextColour, kTextDisabledColour))
         context->setColour(paint);
     else
-        context->setColourPacked(kOpaqueBlack);
+        context->setColourPacked(GS_Colour::kOpaqueBlack);
 
     if (GS_ViewControl* inside = content()) {
         GS_Rect& place = inside->placementBounds();

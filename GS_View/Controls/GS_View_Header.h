@@ -33,11 +33,10 @@ struct GS_MenuItem;
 // What the header and the text input share as text controls: their edit menu, their keys in
 // edit mode and the script keys they read.
 namespace GS_TextControlEditing {
-// Their own edit-menu commands: (number << 16) | 5.
-constexpr std::int32_t kOwnCommandKind = 5;
-constexpr std::int32_t kAlignLeftItem = 0x30005;
-constexpr std::int32_t kAlignCenterItem = 0x40005;
-constexpr std::int32_t kAlignRightItem = 0x50005;
+// Their own edit-menu commands (the label's too).
+constexpr std::int32_t kAlignLeftItem = GS_ViewControl::ownCommand(3);
+constexpr std::int32_t kAlignCenterItem = GS_ViewControl::ownCommand(4);
+constexpr std::int32_t kAlignRightItem = GS_ViewControl::ownCommand(5);
 
 // The font control's entries, then "align left", "align center" and "align right" with the
 // current one checked; with the header the menu is begun and run here.

@@ -15,6 +15,7 @@
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "archives/GS_FileArchive.h"
 #include "platform/machine/MonotonicClock.h"
 #include "presets/GS_PresetDatabase.h"
@@ -31,19 +32,18 @@
 
 namespace {
 
-constexpr const char* kMemoryTag = "GS_View/Controls/GS_View_InfoDisplay";
+constexpr const char* kInfoMemoryTag = "GS_View/Controls/GS_View_InfoDisplay";
 constexpr const char* kPresetListName = "Presets";
 
-constexpr std::int32_t kIntegerTypes[] = {0};
-constexpr GS_ViewControl_PortDescriptor kPorts[] = {
-    {0, "integer", 1, kIntegerTypes},
-    {1, "MIDILearnMode", 1, kIntegerTypes},
-    {2, "MIDILearnType", 1, kIntegerTypes},
-    {3, "Display PAGES", 1, kIntegerTypes},
+constexpr GS_ViewControl_PortDescriptor kInfoPorts[] = {
+    {0, "integer", 1, GS_PortKinds::kInteger},
+    {1, "MIDILearnMode", 1, GS_PortKinds::kInteger},
+    {2, "MIDILearnType", 1, GS_PortKinds::kInteger},
+    {3, "Display PAGES", 1, GS_PortKinds::kInteger},
 };
-const FixedString32 kColourSlots[] = {"Background", "Border", "Text"};
-const FixedString32 kGraphicSlots[] = {"Background"};
-enum Colour { kBackground, kBorder, kText };
+const FixedString32 kInfoColourSlots[] = {"Background", "Border", "Text"};
+const FixedString32 kInfoGraphicSlots[] = {"Background"};
+enum InfoColour { kInfoBackground, kInfoBorder, kInfoText };
 
 constexpr std::int32_t kModePort = 0;
 constexpr std::int32_t kLearnModePort = 1;
@@ -58,8 +58,7 @@ constexpr std::int32_t kPresetNameChanged = 63;
 constexpr std::int32_t kPresetChanged = 70;
 constexpr std::int32_t kPresetSelectionChanged = 126;
 
-// Menu entries: (argument << 16) | command.
-constexpr std::int32_t kOwnCommand = 5;
+// Menu entries: (argument << 16) | command, where the command is one of these or kOwnCommand.
 constexpr std::int32_t kModeCommand = 23;
 constexpr std::int32_t kParameterValueCommand = 25;
 constexpr std::int32_t entry(std::int32_t argument, std::int32_t command) { return argument * 65536 + command; }
@@ -76,11 +75,6 @@ constexpr std::int32_t kGenericOperation = GS_DragDrop::Generic;
 constexpr std::int32_t kCopyOperation = GS_DragDrop::Copy;
 
 constexpr std::uint32_t kLockedBit = 0x20000;
-constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
-
-using GS_Menu::kCheckableFlag;
-using GS_Menu::kCheckedFlag;
-using GS_Menu::kSeparatorFlag;
 
 const char* const kChannelLayouts[] = {"auto/surround", "multichannel", "stereo 1+2",   "stereo 3+4",   "stereo 5+6",
                                        "stereo 7+8",    "mono",         "stereo-surround", "mono-surround"};
@@ -94,12 +88,6 @@ std::int32_t whole(float v)
     if (v <= -2147483648.0f) return INT32_MIN;
     if (v >= 2147483647.0f) return INT32_MAX;
     return static_cast<std::int32_t>(v);
-}
-
-template <std::size_t N>
-std::string fieldText(const char (&field)[N])
-{
-    return {field, strnlen(field, N)};
 }
 
 // UTF-8 characters of `text`: names are fitted by what the user reads, not by bytes.
@@ -198,7 +186,7 @@ GS_View_InfoDisplay::GS_View_InfoDisplay(GS_ViewMan* owner, const GS_Rect& rect)
 {
     setLabelName("InfoDisplay");
     factory = &GS_View_InfoDisplay::create;
-    initialize(kDisplayChainBit, 4, kPorts, 0, nullptr, 3, kColourSlots, 1, kGraphicSlots, true);
+    initialize(kDisplayChainBit, 4, kInfoPorts, 0, nullptr, 3, kInfoColourSlots, 1, kInfoGraphicSlots, true);
     updateProductInfo();
     createButtonActions();
 }
@@ -229,7 +217,8 @@ void GS_View_InfoDisplay::createButtonActions()
 
 void GS_View_InfoDisplay::updateProductInfo()
 {
-    productName = viewMan != nullptr ? fieldText(viewMan->getProcessDescription().name) : std::string();
+    productName =
+        viewMan != nullptr ? std::string(GS_STD::fieldText(viewMan->getProcessDescription().name)) : std::string();
 }
 
 ModulePresetList* GS_View_InfoDisplay::presetList() const
@@ -297,7 +286,7 @@ void GS_View_InfoDisplay::receiveMessage(GS_Object* sender, std::int32_t message
 
 void GS_View_InfoDisplay::releaseTable(NameTable& table)
 {
-    if (table.rows != nullptr) GS_MemoryRecord::release(table.rows, kMemoryTag, __LINE__);
+    if (table.rows != nullptr) GS_MemoryRecord::release(table.rows, kInfoMemoryTag, __LINE__);
     table.rows = nullptr;
     table.count = 0;
 }
@@ -319,7 +308,7 @@ bool GS_View_InfoDisplay::buildTable(NameTable& table, GS_parameter* record, con
     }
     const auto count = static_cast<std::int32_t>(rows);
     auto* block = static_cast<char*>(GS_MemoryRecord::tryAllocate(
-        static_cast<std::uint64_t>(count) * kNameEntryBytes, kMemoryTag, __LINE__));
+        static_cast<std::uint64_t>(count) * kNameEntryBytes, kInfoMemoryTag, __LINE__));
     if (block == nullptr) return false;
     std::memset(block, 0, static_cast<std::size_t>(count) * kNameEntryBytes);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -482,18 +471,19 @@ void GS_View_InfoDisplay::draw(GS_Context* context)
     if (context == nullptr) return;
     context->saveState();
     context->setClipRect(bounds);
-    if (GS_Graphic* g = graphics[kBackground]) g->drawSimple(context, bounds, 1);
-    if (colours[kBackground] != nullptr) {
-        context->setColour(colours[kBackground]);
+    if (GS_Graphic* g = graphics[kInfoBackground]) g->drawSimple(context, bounds, 1);
+    if (colours[kInfoBackground] != nullptr) {
+        context->setColour(colours[kInfoBackground]);
         context->fillRect(bounds);
     }
     context->setFont(font);
     context->setFontSize(size);
-    if (colours[kBorder] != nullptr && bounds.width >= 1 && bounds.height >= 1) {
-        context->setColour(colours[kBorder]);
+    if (colours[kInfoBorder] != nullptr && bounds.width >= 1 && bounds.height >= 1) {
+        context->setColour(colours[kInfoBorder]);
         context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
     }
-    const std::uint32_t textColour = colours[kText] != nullptr ? colours[kText]->getRGBA32() : kOpaqueBlack;
+    const std::uint32_t textColour =
+        colours[kInfoText] != nullptr ? colours[kInfoText]->getRGBA32() : GS_Colour::kOpaqueBlack;
     context->setColourPacked(textColour);
 
     if (progress != nullptr)
@@ -537,15 +527,15 @@ void GS_View_InfoDisplay::drawInfo(GS_Context* context)
             // puts a control there) are not read as module records.
             for (std::int32_t m = 0, n = editor->getNumModules(); m < n; ++m)
                 if (const GS_parameterModuleInfo* module = editor->getModuleInfo(m); module == info->object) {
-                    owner = fieldText(module->displayName);
+                    owner = std::string(GS_STD::fieldText(module->displayName));
                     break;
                 }
         }
         if (!owner.empty()) context->drawText(owner.c_str(), lineAt(topOffset), 0, 0);
     }
-    const std::string name = fieldText(info->name);
+    const std::string name = std::string(GS_STD::fieldText(info->name));
     context->drawText(name.c_str(), lineAt(bottomOffset), 0, 0);
-    const std::string text = fieldText(info->text);
+    const std::string text = std::string(GS_STD::fieldText(info->text));
     // Short values (up to 13 characters) are read at a glance in the large font.
     if (characterCount(text) <= 13) {
         context->setFontSize(size * bigFontScale);
@@ -565,7 +555,8 @@ void GS_View_InfoDisplay::drawRest(GS_Context* context, std::uint32_t textColour
         if (const std::size_t blank = mode.find(' ', 1); blank != std::string::npos) mode.resize(blank);
         if (!mode.empty()) {
             context->setFontSize(size * bigFontScale);
-            context->setColourPacked(colours[kText] != nullptr ? withAlpha(textColour, 0.1f) : kOpaqueBlack);
+            context->setColourPacked(colours[kInfoText] != nullptr ? withAlpha(textColour, 0.1f)
+                                                                   : GS_Colour::kOpaqueBlack);
             const GS_Rect inner{bounds.x + 2, bounds.y + 1, bounds.width - 4, bounds.height};
             context->drawText(mode.c_str(), inner, 2, 0);
             context->setFontSize(size);
@@ -627,19 +618,19 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
                     const std::int64_t v = minimum + k;
                     if (v < INT16_MIN || v > INT16_MAX) continue;
                     viewMan->addMenuItem(menu, entry(static_cast<std::int32_t>(v), kParameterValueCommand),
-                                         tableRow(port, k), nullptr, v == current ? kCheckedFlag : 0u, record);
+                                         tableRow(port, k), nullptr, v == current ? GS_Menu::kCheckedFlag : 0u, record);
                 }
             };
             addValues(kLearnModePort, learnMode, midiLearnModeNames);
-            viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(menu, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             addValues(kLearnTypePort, learnType, midiLearnTypeNames);
-            viewMan->addMenuItem(menu, 0, "-", nullptr, kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(menu, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             if (GS_parameter* pages = ports[kPagesPort].ParamInfo) {
                 const std::int32_t p = whole(editor->getParameterValue(pages->ParamID, false));
                 viewMan->addMenuItem(menu, entry(1 - p, kParameterValueCommand), "Show Midi pages", nullptr,
-                                     p == 1 ? kCheckedFlag : 0u, pages);
+                                     p == 1 ? GS_Menu::kCheckedFlag : 0u, pages);
             }
-            viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             added = true;
         } else {
             GS_STD::printf("( inModifiers & GS_ctrl && ports[ 1 ].ParamInfo != NULL && ports[ 2 ].ParamInfo != NULL ) "
@@ -656,18 +647,18 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
             const auto target = static_cast<std::intptr_t>(presetPaths.size() - 1);
             const std::int32_t at =
                 viewMan->addMenuItem(0, entry(kPresetArgument, kOwnCommand), item.name.c_str(), nullptr,
-                                     kCheckableFlag | (&item == current ? kCheckedFlag : 0u),
+                                     GS_Menu::checkableFlags(&item == current),
                                      reinterpret_cast<void*>(target));
             if (&item == current) preselected = at;
         }
         added = true;
     }
-    if (added) viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
+    if (added) viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, entry(kInitArgument, kOwnCommand), "init", nullptr, 0, nullptr);
 
     bool channelEntries = false;
     if (control && channel && editor != nullptr) {
-        viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
+        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         auto addChoices = [&](const char* parameterName, const char* const* titles, std::int32_t count,
                               std::int32_t firstArgument) {
             GS_parameter* record = editor->findParameter("PCore", parameterName);
@@ -675,26 +666,26 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
             const std::int32_t c = whole(editor->getParameterValue(record->ParamID, false));
             for (std::int32_t k = 0; k < count; ++k)
                 viewMan->addMenuItem(0, entry(firstArgument + k, kOwnCommand), titles[k], nullptr,
-                                     k == c ? kCheckableFlag | kCheckedFlag : 0u, nullptr);
+                                     k == c ? GS_Menu::kCheckableFlag | GS_Menu::kCheckedFlag : 0u, nullptr);
             channelEntries = true;
             return true;
         };
         addChoices("ChLay", kChannelLayouts, 9, kChannelLayoutArgument);
         if (editor->findParameter("PCore", "SurrO") != nullptr) {
-            viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
+            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             addChoices("SurrO", kSurroundOutputs, 3, kSurroundOutputArgument);
         }
     }
 
     std::int32_t modeEntry = 0;
     if (GS_parameter* modes = ports[kModePort].ParamInfo; control && modes != nullptr) {
-        if (channelEntries) viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
+        if (channelEntries) viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         readModeValue();
         const std::int64_t minimum = whole(modes->minValue);
         for (std::int32_t k = 0; k < modeNames.count && k <= INT16_MAX; ++k) {
             const bool current = minimum + k == currentMode;
             const std::int32_t at = viewMan->addMenuItem(0, entry(k, kModeCommand), tableRow(kModePort, k), nullptr,
-                                                         kCheckableFlag | (current ? kCheckedFlag : 0u), nullptr);
+                                                         GS_Menu::checkableFlags(current), nullptr);
             if (current) modeEntry = at;
         }
     }
@@ -767,14 +758,14 @@ bool GS_View_InfoDisplay::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_FontControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, entry(1, kOwnCommand), "parameter info", nullptr,
-                         kCheckableFlag | ((infoDisplayType & 1u) != 0 ? kCheckedFlag : 0u), nullptr);
+                         GS_Menu::checkableFlags((infoDisplayType & 1u) != 0), nullptr);
     viewMan->addMenuItem(0, entry(2, kOwnCommand), "edit info", nullptr,
-                         kCheckableFlag | ((infoDisplayType & 2u) != 0 ? kCheckedFlag : 0u), nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparatorFlag, nullptr);
+                         GS_Menu::checkableFlags((infoDisplayType & 2u) != 0), nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(0, entry(kChannelInfoArgument, kOwnCommand), "channel info", nullptr,
-                         kCheckableFlag | (channel ? kCheckedFlag : 0u), nullptr);
+                         GS_Menu::checkableFlags(channel), nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 

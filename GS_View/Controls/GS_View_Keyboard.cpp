@@ -2,6 +2,7 @@
 
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -12,30 +13,23 @@
 
 namespace {
 
-constexpr std::int32_t kValueTypes[] = {k_int};
-constexpr std::int32_t kMeterTypes[] = {k_meter};
-constexpr std::int32_t kNoteMapTypes[] = {k_complexDisplay};
 constexpr GS_ViewControl_PortDescriptor kKeyboardPorts[] = {
-    {0, "KeyMeter", 1, kMeterTypes},    {1, "VelMeter", 1, kMeterTypes},    {2, "InternalKey", 1, kValueTypes},
-    {3, "InternalVel", 1, kValueTypes}, {4, "KeyPressed", 1, kNoteMapTypes},
+    {0, "KeyMeter", 1, GS_PortKinds::kMeter},
+    {1, "VelMeter", 1, GS_PortKinds::kMeter},
+    {2, "InternalKey", 1, GS_PortKinds::kInteger},
+    {3, "InternalVel", 1, GS_PortKinds::kInteger},
+    {4, "KeyPressed", 1, GS_PortKinds::kComplexDisplay},
 };
 const FixedString32 kKeyboardColours[] = {"Background", "Border", "Value"};
 const FixedString32 kKeyboardGraphics[GS_View_Keyboard::kGraphicCount] = {
     "KeyboardBackground", "KeyboardValue", "KeyboardHandle", "key_wp", "key_cp",  "key_csp", "key_dp", "key_dsp",
     "key_ep",             "key_fp",        "key_fsp",        "key_gp", "key_gsp", "key_ap",  "key_asp", "key_hp",
 };
-enum Colour { kBackground, kBorder, kValue };
-
-constexpr std::int32_t kOwnCommand = 5;
-constexpr std::int32_t kVerticalItem = 0x10005;
-constexpr std::uint32_t kSelectable = 0x20000;
-constexpr std::uint32_t kSeparator = 0x80000;
+enum KeyboardColour { kKeyboardBackground, kKeyboardBorder, kKeyboardValue };
 
 // The white and black keys among the first r keys of an octave counted from C.
 constexpr std::int32_t kWhiteInPartial[13] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6, 7};
 constexpr std::int32_t kBlackInPartial[13] = {0, 0, 1, 1, 2, 2, 2, 3, 3, 4, 4, 5, 5};
-// The semitones of the white keys C .. B.
-constexpr std::int32_t kWhiteSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 // The semitones of the black keys C# .. A#, and their left edges as shares of an octave.
 constexpr std::int32_t kBlackSemitones[5] = {1, 3, 6, 8, 10};
 constexpr float kBlackLeft[5] = {0.09285714f, 0.25f, 0.5142857f, 0.6714286f, 0.8214286f};
@@ -45,13 +39,6 @@ constexpr float kOutlineTop[7] = {0, 0.65f, 0.65f, 0, 0.65f, 0.65f, 0.65f};
 constexpr float kBlackHeightShare = 0.65f;
 // The black key's width as a share of the octave, plus two pixels.
 constexpr float kBlackWidthShare = 0.0785714f;
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 
 // The index among C# .. A# of a black semitone, -1 for a white one.
 std::int32_t blackIndex(std::int32_t s)
@@ -65,7 +52,7 @@ std::int32_t blackIndex(std::int32_t s)
 std::int32_t whiteIndex(std::int32_t s)
 {
     for (std::int32_t k = 0; k < 7; ++k)
-        if (kWhiteSemitones[k] == s) return k;
+        if (GS_View_Keyboard::kWhiteSemitones[k] == s) return k;
     return -1;
 }
 
@@ -215,7 +202,7 @@ GS_View_Keyboard::Key GS_View_Keyboard::keyAt(const vec2& where) const
     float height = bounds.height;
     if (y > blackKeyHeight) {
         const std::int32_t w = std::clamp(static_cast<std::int32_t>(std::max(x / whiteKeyWidth, -1.0f)), 0, 6);
-        note += kWhiteSemitones[w];
+        note += GS_View_Keyboard::kWhiteSemitones[w];
     } else {
         std::int32_t s = 0;
         for (float edge : semitoneBounds)
@@ -281,8 +268,8 @@ bool GS_View_Keyboard::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
-    viewMan->addMenuItem(0, kVerticalItem, "vertical", nullptr, kSelectable, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_View_Keyboard::kVerticalItem, "vertical", nullptr, GS_Menu::kCheckableFlag, nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
@@ -293,20 +280,20 @@ void GS_View_Keyboard::draw(GS_Context* context)
     if (context == nullptr) return;
     const float bx = bounds.x, by = bounds.y, h = bounds.height;
     if (GS_Graphic* g = graphics[kBackgroundGraphic]) g->drawSimple(context, bounds, 1);
-    if (colours[kBackground] != nullptr) {
-        context->setColour(colours[kBackground]);
+    if (colours[kKeyboardBackground] != nullptr) {
+        context->setColour(colours[kKeyboardBackground]);
         context->fillRect(bounds);
     }
 
-    if (colours[kBorder] != nullptr) {
-        context->setColour(colours[kBorder]);
+    if (colours[kKeyboardBorder] != nullptr) {
+        context->setColour(colours[kKeyboardBorder]);
         const KeyCounts c = countKeys(keyCount);
         const float white = c.white > 0 ? bounds.width / static_cast<float>(c.white) : 0;
         const float octave = 7 * white;
         const std::int32_t reported = noteOf(keyMeter);
         for (std::int32_t i = 0; i < c.white; ++i) {
             const std::int32_t k = i % 7;
-            const std::int32_t note = kWhiteSemitones[k] + 12 * (i / 7) + kLowestNote;
+            const std::int32_t note = GS_View_Keyboard::kWhiteSemitones[k] + 12 * (i / 7) + kLowestNote;
             const float x = bx + static_cast<float>(i) * white + 0.5f;
             const vec2 top{x, by + static_cast<float>(static_cast<std::int32_t>(kOutlineTop[k] * h)) + 0.5f};
             const vec2 bottom{x, by + h - 1.5f};

@@ -1,8 +1,10 @@
 #include "GS_View/Controls/GS_View_KeyboardV2.h"
 
+#include "GS_View/Controls/GS_View_Keyboard.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -18,35 +20,22 @@ namespace {
 
 using Keyboard = GS_View_Keyboard;
 
-constexpr std::int32_t kValueTypes[] = {k_int};
-constexpr std::int32_t kMeterTypes[] = {k_meter};
-constexpr std::int32_t kNoteMapTypes[] = {k_complexDisplay};
-constexpr GS_ViewControl_PortDescriptor kPorts[] = {
-    {0, "KeyMeter", 1, kMeterTypes},    {1, "VelMeter", 1, kMeterTypes},      {2, "InternalKey", 1, kValueTypes},
-    {3, "InternalVel", 1, kValueTypes}, {4, "KeyPressed", 1, kNoteMapTypes}, {5, "QuantizeBits", 1, kValueTypes},
+constexpr GS_ViewControl_PortDescriptor kKeyboardV2Ports[] = {
+    {0, "KeyMeter", 1, GS_PortKinds::kMeter},
+    {1, "VelMeter", 1, GS_PortKinds::kMeter},
+    {2, "InternalKey", 1, GS_PortKinds::kInteger},
+    {3, "InternalVel", 1, GS_PortKinds::kInteger},
+    {4, "KeyPressed", 1, GS_PortKinds::kComplexDisplay},
+    {5, "QuantizeBits", 1, GS_PortKinds::kInteger},
 };
 const FixedString32 kColours[] = {"Background", "Border", "Value", "Quantize"};
 constexpr std::int32_t kQuantizeColour = 3;
 
-constexpr std::int32_t kOwnCommand = 5;
-constexpr std::int32_t kVerticalItem = 0x10005;
-constexpr std::uint32_t kSelectable = 0x20000;
-constexpr std::uint32_t kChecked = 0x40000;
-constexpr std::uint32_t kSeparator = 0x80000;
 constexpr std::int32_t kScaleMenu = 0;
 constexpr float kDefaultBlackShare = 0.65f;
 // The most white keys a background may give: far more than notes exist, and small enough that
 // no count derived from it overflows.
 constexpr float kMostSkinWhiteKeys = 1000;
-
-constexpr std::int32_t kWhiteSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 
 // The index of noteVelocity a float names (notes 0 .. 128), -1 for none.
 std::int32_t velocitySlot(float value)
@@ -91,7 +80,8 @@ GS_View_KeyboardV2::GS_View_KeyboardV2(GS_ViewMan* owner, const GS_Rect& rect) :
 {
     setLabelName("KeyboardV2");
     factory = &GS_View_KeyboardV2::create;
-    initialize(0, 6, kPorts, 0, nullptr, 4, kColours, Keyboard::kGraphicCount, Keyboard::keyGraphicNames(), true);
+    initialize(0, 6, kKeyboardV2Ports, 0, nullptr, 4, kColours, Keyboard::kGraphicCount, Keyboard::keyGraphicNames(),
+               true);
     // In edit mode every key is drawn as sounding.
     allNotes.fill(0xFF);
     GS_View_KeyboardV2::boundsChanged();
@@ -221,7 +211,7 @@ void GS_View_KeyboardV2::updateKeyGeometry()
         blackKeyWidth = blackKey->getWidth() * imageScale;
 
     for (std::int32_t k = 0; k < 7; ++k)
-        keyLeft[static_cast<std::size_t>(kWhiteSemitones[k])] = static_cast<float>(k) * whiteKeyWidth;
+        keyLeft[static_cast<std::size_t>(GS_View_Keyboard::kWhiteSemitones[k])] = static_cast<float>(k) * whiteKeyWidth;
     const float centres[5] = {cs_pos_norm, ds_pos_norm, fs_pos_norm, gs_pos_norm, as_pos_norm};
     const std::int32_t blacks[5] = {1, 3, 6, 8, 10};
     for (std::int32_t k = 0; k < 5; ++k)
@@ -252,7 +242,7 @@ std::int32_t GS_View_KeyboardV2::noteAtPoint(const vec2& where) const
     std::int32_t semitone = 11;
     if ((x < whiteKeyWidth && octave - 3 == skinWhiteKeyCount / 7) || y > blackKeyHeight) {
         const std::int32_t w = std::clamp(static_cast<std::int32_t>(std::max(x / whiteKeyWidth, -1.0f)), 0, 6);
-        semitone = kWhiteSemitones[w];
+        semitone = GS_View_Keyboard::kWhiteSemitones[w];
     } else {
         for (std::int32_t s = 0; s < 11; ++s) {
             const bool black = Keyboard::isBlackSemitone(s);
@@ -318,11 +308,11 @@ bool GS_View_KeyboardV2::mouseDown(vec2* where, std::uint32_t modifiers)
         if ((modifiers & GS_Modifiers::kControl) != 0) {
             viewMan->beginMenu(this, where, kScaleMenu);
             for (std::int32_t row = 0; row < kScaleCount; ++row)
-                viewMan->addMenuItem(0, (row << 16) | kOwnCommand, keyboardScales[row].name, nullptr, kSelectable,
-                                     nullptr);
-            viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+                viewMan->addMenuItem(0, ownCommand(row), keyboardScales[row].name, nullptr,
+                                     GS_Menu::kCheckableFlag, nullptr);
+            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             viewMan->addMenuItem(0, kClearCommand, "Clear", nullptr, 0, nullptr);
-            viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             addParameterMenuItems(0);
             return viewMan->runMenu(0, 0) != 0;
         }
@@ -406,10 +396,10 @@ bool GS_View_KeyboardV2::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
-    viewMan->addMenuItem(0, kVerticalItem, "vertical", nullptr, kSelectable, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, GS_View_Keyboard::kVerticalItem, "vertical", nullptr, GS_Menu::kCheckableFlag, nullptr);
     viewMan->addMenuItem(0, kNoteOffCommand, "NoteOffOnMouseUp", nullptr,
-                         kSelectable | (controlMode == 1 ? kChecked : 0u), nullptr);
+                         GS_Menu::checkableFlags(controlMode == 1), nullptr);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 

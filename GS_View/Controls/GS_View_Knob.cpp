@@ -3,6 +3,7 @@
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -20,35 +21,18 @@
 
 namespace {
 
-constexpr std::int32_t kIntegerTypes[] = {0};
 constexpr std::int32_t kContinuousTypes[] = {1, 2};
 constexpr GS_ViewControl_PortDescriptor kKnobPorts[] = {
     {0, "Knob Value", 2, kContinuousTypes},
-    {1, "Menu", 1, kIntegerTypes},
+    {1, "Menu", 1, GS_PortKinds::kInteger},
 };
 const FixedString32 kKnobGraphics[] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
-constexpr std::int32_t kRowBytes = 32;
-constexpr std::int32_t kOwnCommand = 5;
-constexpr std::uint32_t kSelectable = 0x20000;
-constexpr std::uint32_t kChecked = 0x40000;
-constexpr std::uint32_t kHiddenParameter = 0x100;
 constexpr std::int32_t kKeyControlOff = 202;
 constexpr std::int32_t kKeyControlOn = 203;
 constexpr std::uint8_t kSnapHoldEvents = 3;
 // The ring is stroked through a buffer of this many points; larger rings use fewer points.
 constexpr std::int32_t kRingPoints = 200;
-
-using GS_Modifiers::kControl;
-using GS_Modifiers::kOption;
-using GS_Modifiers::kShift;
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 
 // Degrees of the sweep from straight up, clockwise, for a drawn value p (0 .. 1).
 float sweepRadians(float p) { return (p - 0.5f) * 300.0f / 360.0f * 2.0f * std::numbers::pi_v<float>; }
@@ -65,8 +49,8 @@ float intoRange(float v, float q, float lo, float hi)
     return v;
 }
 
-void row(GS_PropertyDescriptor& r, std::int32_t kind, const char* name, const FixedString32* names, void* member,
-         float minimum, float maximum, float defaultValue, float step)
+void knobPropertyRow(GS_PropertyDescriptor& r, std::int32_t kind, const char* name, const FixedString32* names,
+                     void* member, float minimum, float maximum, float defaultValue, float step)
 {
     r = propertyRow(kind, name, names, member, minimum, maximum, defaultValue, step);
 }
@@ -116,15 +100,15 @@ const char* GS_ValueNameTable::row(float at) const
     if (texts == nullptr || !std::isfinite(at)) return nullptr;
     at = std::trunc(at);
     if (at < 0 || at >= static_cast<float>(count)) return nullptr;
-    return texts + static_cast<std::size_t>(at) * kRowBytes;
+    return texts + static_cast<std::size_t>(at) * GS_ValueNameTable::kRowBytes;
 }
 
-bool GS_ValueNameTable::copyRow(float at, char (&out)[kRowBytes + 1]) const
+bool GS_ValueNameTable::copyRow(float at, char (&out)[GS_ValueNameTable::kRowBytes + 1]) const
 {
     const char* text = row(at);
     std::memset(out, 0, sizeof out);
     if (text == nullptr) return false;
-    std::memcpy(out, text, kRowBytes);
+    std::memcpy(out, text, GS_ValueNameTable::kRowBytes);
     return true;
 }
 
@@ -151,18 +135,18 @@ std::int32_t GS_View_Knob::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     spotPropertyRows(table);
-    row(table[4], 1, "foreGroundBlend", blendModeNames, &foreGroundBlend, 0, 12, 0, 1);
-    row(table[5], 1, "pointerBlend", blendModeNames, &pointerBlend, 0, 12, 0, 0.01f);
-    row(table[6], 3, "pointerNeedsRotation", nullptr, &pointerNeedsRotation, 0, 1, 1, 1);
-    row(table[7], 3, "backgroundNeedsValue", nullptr, &backgroundNeedsValue, 0, 1, 1, 1);
-    row(table[8], 0, "customScale", nullptr, &customScale, 0, 10, 0, 0.01f);
-    row(table[9], 0, "customSnap", nullptr, &customSnap, 0, 10, 0, 0.01f);
-    row(table[10], 0, "radialExtent", nullptr, &radialExtent, -0.5f, 3, 0, 0.01f);
-    row(table[11], 0, "quantize step", nullptr, &quantiseStep, 0, 20, 0, 0.1f);
-    row(table[12], 3, "use modulo", nullptr, &useModulo, 0, 1, 0, 1);
-    row(table[13], 1, "normedMouseTravel", nullptr, &normedMouseTravel, 0, 100, 0, 1);
-    row(table[14], 0, "MatrixRingRadius", nullptr, &ringRadius, 1, 99, 95, 1);
-    row(table[15], 0, "MatrixRingWidth", nullptr, &ringWidth, 1, 99, 4, 0.2f);
+    knobPropertyRow(table[4], 1, "foreGroundBlend", blendModeNames, &foreGroundBlend, 0, 12, 0, 1);
+    knobPropertyRow(table[5], 1, "pointerBlend", blendModeNames, &pointerBlend, 0, 12, 0, 0.01f);
+    knobPropertyRow(table[6], 3, "pointerNeedsRotation", nullptr, &pointerNeedsRotation, 0, 1, 1, 1);
+    knobPropertyRow(table[7], 3, "backgroundNeedsValue", nullptr, &backgroundNeedsValue, 0, 1, 1, 1);
+    knobPropertyRow(table[8], 0, "customScale", nullptr, &customScale, 0, 10, 0, 0.01f);
+    knobPropertyRow(table[9], 0, "customSnap", nullptr, &customSnap, 0, 10, 0, 0.01f);
+    knobPropertyRow(table[10], 0, "radialExtent", nullptr, &radialExtent, -0.5f, 3, 0, 0.01f);
+    knobPropertyRow(table[11], 0, "quantize step", nullptr, &quantiseStep, 0, 20, 0, 0.1f);
+    knobPropertyRow(table[12], 3, "use modulo", nullptr, &useModulo, 0, 1, 0, 1);
+    knobPropertyRow(table[13], 1, "normedMouseTravel", nullptr, &normedMouseTravel, 0, 100, 0, 1);
+    knobPropertyRow(table[14], 0, "MatrixRingRadius", nullptr, &ringRadius, 1, 99, 95, 1);
+    knobPropertyRow(table[15], 0, "MatrixRingWidth", nullptr, &ringWidth, 1, 99, 4, 0.2f);
     return 16;
 }
 
@@ -276,8 +260,8 @@ void GS_View_Knob::setParameterValue(std::int32_t i, const void* value)
         menuValue = readFloat(value);
         GS_View_ModClient::setParameterValue(1, value);
         const char* text = currentMenuText();
-        char entry[kRowBytes + 1] = {};
-        if (text != nullptr) std::memcpy(entry, text, kRowBytes);
+        char entry[GS_ValueNameTable::kRowBytes + 1] = {};
+        if (text != nullptr) std::memcpy(entry, text, GS_ValueNameTable::kRowBytes);
         menuHasValue = text == nullptr || std::strcmp(entry, "none") != 0;
         if (GS_ViewControl* child = firstChildControl(); child != nullptr && text != nullptr) {
             setLabelText(menuHasValue ? entry : "...");
@@ -458,14 +442,14 @@ bool GS_View_Knob::mouseDown(vec2* where, std::uint32_t modifiers)
     GS_parameter* menuParameter = ports[1].ParamInfo;
     GS_parameter* valueParameter = ports[0].ParamInfo;
 
-    if ((modifiers & kControl) != 0 && menuParameter == nullptr) {
+    if ((modifiers & GS_Modifiers::kControl) != 0 && menuParameter == nullptr) {
         if (valueParameter == nullptr || viewMan == nullptr) return false;
         viewMan->beginMenu(this, where, 0);
         addParameterMenuItems(0);
         addAssignMenuItems(0);
         return finishParameterMenu(valueParameter);
     }
-    if ((modifiers & kControl) != 0 || !menuHasValue) {
+    if ((modifiers & GS_Modifiers::kControl) != 0 || !menuHasValue) {
         if (viewMan == nullptr) return false;
         viewMan->beginMenu(this, where, 0);
         std::int32_t preselected = 0;
@@ -473,11 +457,11 @@ bool GS_View_Knob::mouseDown(vec2* where, std::uint32_t modifiers)
             const std::int32_t current = static_cast<std::int32_t>(std::trunc(menuValue));
             for (std::int32_t k = 0; k < menuTexts.rows(); ++k) {
                 const std::int32_t v = static_cast<std::int32_t>(menuMin) + k;
-                char title[kRowBytes + 1] = {};
+                char title[GS_ValueNameTable::kRowBytes + 1] = {};
                 menuTexts.copyRow(static_cast<float>(k), title);
                 const std::int32_t index =
-                    viewMan->addMenuItem(0, (k << 16) | kOwnCommand, title, nullptr,
-                                         0x100000u | kSelectable | (v == current ? kChecked : 0u), nullptr);
+                    viewMan->addMenuItem(0, ownCommand(k), title, nullptr,
+                                         0x100000u | GS_Menu::checkableFlags(v == current), nullptr);
                 if (v == current) preselected = index;
             }
             viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u, nullptr);
@@ -489,12 +473,12 @@ bool GS_View_Knob::mouseDown(vec2* where, std::uint32_t modifiers)
 
     if (menuParameter != nullptr && touchSelect && viewMan != nullptr)
         if (const char* page = currentMenuText()) {
-            char pageName[kRowBytes + 1] = {};
-            std::memcpy(pageName, page, kRowBytes);
+            char pageName[GS_ValueNameTable::kRowBytes + 1] = {};
+            std::memcpy(pageName, page, GS_ValueNameTable::kRowBytes);
             viewMan->selectPage(pageName);
         }
     showMatrixSource();
-    if ((modifiers & kOption) != 0) {
+    if ((modifiers & GS_Modifiers::kOption) != 0) {
         sendPosition(applyParameterCurve(0, 1, valueDefault));
         return false;
     }
@@ -511,7 +495,7 @@ bool GS_View_Knob::mouseDown(vec2* where, std::uint32_t modifiers)
             }
         }
     }
-    fine = (modifiers & kShift) != 0 || customScale == 0.01f;
+    fine = (modifiers & GS_Modifiers::kShift) != 0 || customScale == 0.01f;
     dragStartValue = position;
     float start = applyParameterCurve(0, 0, position);
     sendParameterValue(0, &start);
@@ -600,7 +584,7 @@ void GS_View_Knob::mouseWheel(std::int32_t steps, std::uint32_t modifiers)
     if (viewMan == nullptr) return;
     const vec2 mouse = viewMan->getMousePosition();
     if (isOnSpot(mouse) && isVisible(true) && depthParameter != nullptr) {
-        spotFine = (modifiers & kShift) != 0;
+        spotFine = (modifiers & GS_Modifiers::kShift) != 0;
         MC_adjustMatrixParameter(amount);
         return;
     }
@@ -614,7 +598,7 @@ void GS_View_Knob::mouseWheel(std::int32_t steps, std::uint32_t modifiers)
         downPoint.y += amount * 0.2f;
         vec2 at = lastDragPoint;
         mouseDrag(&at, modifiers);
-    } else if ((modifiers & kShift) != 0) {
+    } else if ((modifiers & GS_Modifiers::kShift) != 0) {
         float v = position + (amount > 0 ? 0.01f : -0.01f);
         if (v < valueMin) v = valueMin;
         if (v > valueMax) v = valueMax;
@@ -654,7 +638,7 @@ void GS_View_Knob::mouseDoubleClick(vec2* where, std::uint32_t)
 bool GS_View_Knob::mouseEnter(vec2*)
 {
     const GS_parameter* record = ports[0].ParamInfo;
-    if (record != nullptr && (record->flags & kHiddenParameter) != 0) return false;
+    if (record != nullptr && (record->flags & GS_ParamFlags::hidden) != 0) return false;
     float shown = applyParameterCurve(0, 0, position);
     showParameterValue(0, &shown);
     return true;
@@ -685,7 +669,7 @@ bool GS_View_Knob::buildEditMenu(vec2* where, bool withHeader)
                                          "Value To PointerSize"};
     for (std::int32_t k = 0; k < 7; ++k)
         viewMan->addMenuItem(0, ((k + 1) << 16) | kOwnCommand, kItems[k], nullptr,
-                             kSelectable | (k == 0 && touchSelect ? kChecked : 0u), nullptr);
+                             GS_Menu::checkableFlags(k == 0 && touchSelect), nullptr);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u, nullptr);
     addValueToStringMenu();
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
@@ -738,7 +722,7 @@ void GS_View_Knob::addChildControl(GS_ViewControl* child, std::uint32_t layerMas
     GS_View_ModClient::addChildControl(child, layerMask, offsetByOrigin);
     if (menuTexts.exists()) {
         // The menu value's name is the label's text from now on, not the parameter's name.
-        char entry[kRowBytes + 1];
+        char entry[GS_ValueNameTable::kRowBytes + 1];
         const bool inside = menuTexts.copyRow(menuValue - menuMin, entry);
         showValueNameInChild(child, !inside || std::strcmp(entry, "none") != 0 ? entry : "...");
     }

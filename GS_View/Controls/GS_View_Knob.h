@@ -16,6 +16,7 @@
 // THREADS: the editor's thread only.
 
 #include "GS_View/Controls/GS_View_ModClient.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 
 #include <cstdint>
 
@@ -26,7 +27,7 @@ class GS_Graphic;
 // owned by the control and freed under the control's own tag.
 class GS_ValueNameTable {
 public:
-    static constexpr std::int32_t kRowBytes = 32;
+    static constexpr std::int32_t kRowBytes = static_cast<std::int32_t>(kValueNameBytes);
 
     explicit GS_ValueNameTable(const char* releaseTag) : tag(releaseTag) {}
     ~GS_ValueNameTable() { release(); }

@@ -1,7 +1,9 @@
 #include "GS_View/Controls/GS_View_KnobInt.h"
 
+#include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewMan.h"
@@ -18,33 +20,17 @@
 
 namespace {
 
-constexpr std::int32_t kValueTypes[] = {0, 2};
+constexpr std::int32_t kKnobIntValueTypes[] = {0, 2};
 constexpr std::int32_t kTargetTypes[] = {1, 0};
-constexpr GS_ViewControl_PortDescriptor kSwitchPorts[] = {
-    {0, "Knob Value", 2, kValueTypes},
+constexpr GS_ViewControl_PortDescriptor kKnobIntPorts[] = {
+    {0, "Knob Value", 2, kKnobIntValueTypes},
     {1, "Mod Target", 2, kTargetTypes},
 };
-const FixedString32 kSwitchGraphics[] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
+const FixedString32 kKnobIntGraphics[] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
 
-constexpr std::int32_t kRowBytes = GS_ValueNameTable::kRowBytes;
 constexpr std::int32_t kChooseValueCommand = 23;
-constexpr std::uint32_t kCopyTitle = 0x100000;
-constexpr std::uint32_t kSelectable = 0x20000;
-constexpr std::uint32_t kChecked = 0x40000;
-constexpr std::uint32_t kSeparator = 0x80000;
-constexpr std::uint32_t kHiddenParameter = 0x100;
 // Parameters with this flag take a chosen value even when it is the current one.
 constexpr std::uint32_t kTakesRepeatedChoice = 0x80000000u;
-
-using GS_Modifiers::kControl;
-using GS_Modifiers::kOption;
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 
 // x cut to a whole number inside 32 bits; not a number gives 0. Ranges and values come from
 // the instance, which outside input may shape, so no conversion may overflow.
@@ -63,7 +49,7 @@ GS_View_KnobInt::GS_View_KnobInt(GS_ViewMan* owner, const GS_Rect& rect) : GS_Vi
 {
     setLabelName("Rotary Switch");
     factory = &GS_View_KnobInt::create;
-    initialize(0, 2, kSwitchPorts, 0, nullptr, 0, nullptr, 3, kSwitchGraphics, false);
+    initialize(0, 2, kKnobIntPorts, 0, nullptr, 0, nullptr, 3, kKnobIntGraphics, false);
     wheelGesturesWanted = true;
 }
 
@@ -144,7 +130,7 @@ void GS_View_KnobInt::connectParameterPort(std::int32_t i, GS_parameter* record)
     if (i == 0 && record != nullptr && hasKind(record, 0)) {
         // Only a parameter the port takes may change the range and the names.
         bool accepted = false;
-        for (const std::int32_t type : kValueTypes)
+        for (const std::int32_t type : kKnobIntValueTypes)
             if (type == record->type) accepted = true;
         if (accepted) {
             minimum = toStep(record->minValue);
@@ -161,12 +147,12 @@ void GS_View_KnobInt::connectParameterPort(std::int32_t i, GS_parameter* record)
 void GS_View_KnobInt::showStepInLabel()
 {
     if (!labelShowsStep) return;
-    char text[kRowBytes + 1];
+    char text[GS_ValueNameTable::kRowBytes + 1];
     currentStepName(text);
     setLabelText(text);
 }
 
-bool GS_View_KnobInt::currentStepName(char (&out)[kRowBytes + 1]) const
+bool GS_View_KnobInt::currentStepName(char (&out)[GS_ValueNameTable::kRowBytes + 1]) const
 {
     const GS_parameter* record = ports[0].ParamInfo;
     const float minimumValue = record != nullptr ? record->minValue : static_cast<float>(minimum);
@@ -206,7 +192,7 @@ void GS_View_KnobInt::showStep()
     std::memcpy(info->name, record->longName, n);
     info->name[n] = '\0';
 
-    char text[kRowBytes + 1];
+    char text[GS_ValueNameTable::kRowBytes + 1];
     GS_ValueToStringObject* generic = nullptr;
     if (currentStepName(text)) {
         GS_STD::sprintf(info->text, "%s", text);
@@ -277,13 +263,14 @@ std::int32_t GS_View_KnobInt::addValueMenuItems(std::int32_t menu)
     std::int32_t checkedItem = 0;
     for (std::int64_t v = first; v <= last; ++v) {
         const auto k = static_cast<std::int32_t>(v - first);
-        char title[kRowBytes + 1];
+        char title[GS_ValueNameTable::kRowBytes + 1];
         if (!valueTexts.copyRow(static_cast<float>(v) - record->minValue, title))
             GS_STD::sprintf(title, "%d", static_cast<std::int32_t>(v));
         if (std::strcmp(title, "#hidden") == 0) continue;
         const bool checked = checkable && v == currentStep;
-        const std::int32_t item = viewMan->addMenuItem(menu, (k << 16) | kChooseValueCommand, title, nullptr,
-                                                       kCopyTitle | kSelectable | (checked ? kChecked : 0u), nullptr);
+        const std::uint32_t flags = GS_Menu::kCopiedTitleFlag | GS_Menu::checkableFlags(checked);
+        const std::int32_t command = menuCommand(k, kChooseValueCommand);
+        const std::int32_t item = viewMan->addMenuItem(menu, command, title, nullptr, flags, nullptr);
         if (checked) checkedItem = item;
     }
     return checkedItem;
@@ -292,21 +279,21 @@ std::int32_t GS_View_KnobInt::addValueMenuItems(std::int32_t menu)
 bool GS_View_KnobInt::mouseDown(vec2* where, std::uint32_t modifiers)
 {
     if (where == nullptr) return false;
-    if ((modifiers & kControl) != 0) {
+    if ((modifiers & GS_Modifiers::kControl) != 0) {
         if (viewMan == nullptr) return false;
         viewMan->beginMenu(this, where, 0);
         std::int32_t preselected = 0;
         if (ports[0].ParamInfo != nullptr &&
             static_cast<std::int64_t>(maximum) - static_cast<std::int64_t>(minimum) <= kMaxMenuRange)
             preselected = addValueMenuItems(0);
-        viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
         addParameterMenuItems(0);
         return viewMan->runMenu(preselected, 0) != 0;
     }
     downPoint = *where;
     lastDragPoint = *where;
     dragStartStep = currentStep;
-    if ((modifiers & kOption) != 0) {
+    if ((modifiers & GS_Modifiers::kOption) != 0) {
         float v = applyParameterCurve(0, 1, static_cast<float>(defaultStep));
         changeParameterValue(0, &v);
         sendParameterValue(0, &v);
@@ -371,7 +358,7 @@ bool GS_View_KnobInt::mouseEnter(vec2*)
 {
     const GS_parameter* record = ports[0].ParamInfo;
     if (record == nullptr) return true;
-    if ((record->flags & kHiddenParameter) != 0) return false;
+    if ((record->flags & GS_ParamFlags::hidden) != 0) return false;
     showStep();
     return true;
 }
@@ -420,7 +407,7 @@ void GS_View_KnobInt::addChildControl(GS_ViewControl* child, std::uint32_t layer
     GS_ViewControl::addChildControl(child, layerMask, offsetByOrigin);
     if (valueTexts.exists()) {
         // Outside the table of names the label shows nothing rather than a row beyond it.
-        char text[kRowBytes + 1];
+        char text[GS_ValueNameTable::kRowBytes + 1];
         currentStepName(text);
         showValueNameInChild(child, text);
         labelShowsStep = child == firstChildControl();

@@ -1,6 +1,9 @@
 #include "GS_View/Controls/GS_View_Label.h"
 
+#include "GS_View/Controls/GS_View_Header.h"
+#include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
+#include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
@@ -16,29 +19,21 @@
 
 namespace {
 
-constexpr const char* kMemoryTag = "GS_View/Controls/GS_View_Label";
-constexpr std::int32_t kTextTypes[] = {k_complexText};
-constexpr std::int32_t kMenuTypes[] = {GS_Menu::kParameterMenuKind};
-constexpr GS_ViewControl_PortDescriptor kPorts[] = {
-    {0, "Text", 1, kTextTypes},
-    {1, "Menu", 1, kMenuTypes},
+constexpr const char* kLabelMemoryTag = "GS_View/Controls/GS_View_Label";
+constexpr GS_ViewControl_PortDescriptor kLabelPorts[] = {
+    {0, "Text", 1, GS_PortKinds::kComplexText},
+    {1, "Menu", 1, GS_Menu::kParameterMenuKinds},
 };
-const FixedString32 kColourSlots[] = {"LabelBackground", "Text"};
-const FixedString32 kGraphicSlots[] = {"LabelBackground"};
-const FixedString32 kTruncationNames[] = {"none", "left", ""};
+const FixedString32 kLabelColourSlots[] = {"LabelBackground", "Text"};
+const FixedString32 kLabelGraphicSlots[] = {"LabelBackground"};
 
 constexpr std::int32_t kBackgroundSlot = 0;
 constexpr std::int32_t kTextSlot = 1;
-constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
 
-// The label's own edit-menu commands: (number << 16) | 5.
-constexpr std::int32_t kOwnCommandKind = 5;
-constexpr std::int32_t kParentClickThroughItem = 0x10005;
-constexpr std::int32_t kMetaDisplayItem = 0x20005;
-constexpr std::int32_t kAlignLeftItem = 0x30005;
-constexpr std::int32_t kAlignCenterItem = 0x40005;
-constexpr std::int32_t kAlignRightItem = 0x50005;
-constexpr std::int32_t kHasShadowItem = 0x60005;
+// The label's own edit-menu commands, beside the text controls' align items (3 to 5).
+constexpr std::int32_t kParentClickThroughItem = GS_ViewControl::ownCommand(1);
+constexpr std::int32_t kMetaDisplayItem = GS_ViewControl::ownCommand(2);
+constexpr std::int32_t kHasShadowItem = GS_ViewControl::ownCommand(6);
 
 // setText keeps 254 characters, "labeltext" 255.
 constexpr std::size_t kSetTextLimit = 254;
@@ -58,7 +53,7 @@ std::size_t cutLength(const char* source, std::size_t limit)
     return n;
 }
 
-void copyCut(char* target, const char* source, std::size_t limit)
+void copyUtf8Cut(char* target, const char* source, std::size_t limit)
 {
     const char* from = source != nullptr ? source : "";
     const std::size_t n = cutLength(from, limit);
@@ -111,15 +106,15 @@ bool isPunctuationBreak(char c) { return c == ',' || c == '-' || c == '.' || c =
 GS_View_Label::GS_View_Label(GS_ViewMan* owner, const GS_Rect& rect) : GS_FontControl(owner, rect)
 {
     setLabelName("Label");
-    copyCut(text, getName(), kSetTextLimit);
+    copyUtf8Cut(text, getName(), kSetTextLimit);
     factory = &GS_View_Label::create;
-    initialize(0, 2, kPorts, 0, nullptr, 2, kColourSlots, 1, kGraphicSlots, false);
+    initialize(0, 2, kLabelPorts, 0, nullptr, 2, kLabelColourSlots, 1, kLabelGraphicSlots, false);
     if (colours[kTextSlot] == nullptr && viewMan != nullptr) colours[kTextSlot] = viewMan->findColour("black");
 }
 
 GS_View_Label::~GS_View_Label()
 {
-    if (parameterText != nullptr) GS_MemoryRecord::release(parameterText, kMemoryTag, __LINE__);
+    if (parameterText != nullptr) GS_MemoryRecord::release(parameterText, kLabelMemoryTag, __LINE__);
 }
 
 GS_ViewControl* GS_View_Label::create(GS_ViewMan* owner, GS_Rect* rect)
@@ -153,7 +148,7 @@ void GS_View_Label::dropTextCaches()
 void GS_View_Label::setText(const char* newText)
 {
     dropTextCaches();
-    copyCut(text, newText, kSetTextLimit);
+    copyUtf8Cut(text, newText, kSetTextLimit);
     invalidate();
 }
 
@@ -175,9 +170,10 @@ void GS_View_Label::setMultiLine(bool on, float height)
 bool GS_View_Label::reserveParameterText(std::int32_t capacity)
 {
     if (capacity <= parameterTextSize && parameterText != nullptr) return true;
-    auto* block = static_cast<char*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(capacity), kMemoryTag, __LINE__));
+    auto* block =
+        static_cast<char*>(GS_MemoryRecord::allocate(static_cast<std::uint64_t>(capacity), kLabelMemoryTag, __LINE__));
     if (block == nullptr) return false;
-    if (parameterText != nullptr) GS_MemoryRecord::release(parameterText, kMemoryTag, __LINE__);
+    if (parameterText != nullptr) GS_MemoryRecord::release(parameterText, kLabelMemoryTag, __LINE__);
     parameterText = block;
     parameterTextSize = capacity;
     parameterText[0] = '\0';
@@ -219,7 +215,7 @@ void GS_View_Label::updateMetaDisplay()
         any = true;
     }
     if (!any) composed = kNoMetaInformation;
-    copyCut(parameterText, composed.c_str(), kMetaTextLimit);
+    copyUtf8Cut(parameterText, composed.c_str(), kMetaTextLimit);
     invalidate();
 }
 
@@ -417,28 +413,28 @@ bool GS_View_Label::buildEditMenu(vec2* where, bool withHeader)
     GS_FontControl::buildEditMenu(where, false);
     auto item = [this](std::int32_t id, const char* title, bool checked) {
         viewMan->addMenuItem(0, id, title, nullptr,
-                             GS_Menu::kCheckableFlag | (checked ? GS_Menu::kCheckedFlag : 0u), nullptr);
+                             GS_Menu::checkableFlags(checked), nullptr);
     };
     item(kParentClickThroughItem, "parentClickThrough", parentClickThrough);
     item(kMetaDisplayItem, "metaDisplay", metaDisplay);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    item(kAlignLeftItem, "align left", horizontalAlignment == 0);
-    item(kAlignCenterItem, "align center", horizontalAlignment == 1);
-    item(kAlignRightItem, "align right", horizontalAlignment == 2);
+    item(GS_TextControlEditing::kAlignLeftItem, "align left", horizontalAlignment == 0);
+    item(GS_TextControlEditing::kAlignCenterItem, "align center", horizontalAlignment == 1);
+    item(GS_TextControlEditing::kAlignRightItem, "align right", horizontalAlignment == 2);
     item(kHasShadowItem, "hasShadow", hasShadow);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
 bool GS_View_Label::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
-    if (menuValue != kEditMenuValue || item == nullptr || index == 0 || (item->id & 0xFFFF) != kOwnCommandKind)
+    if (menuValue != kEditMenuValue || item == nullptr || index == 0 || (item->id & 0xFFFF) != kOwnCommand)
         return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
     switch (item->id) {
     case kParentClickThroughItem: parentClickThrough = !parentClickThrough; break;
     case kMetaDisplayItem: metaDisplay = !metaDisplay; break;
-    case kAlignLeftItem: horizontalAlignment = 0; break;
-    case kAlignCenterItem: horizontalAlignment = 1; break;
-    case kAlignRightItem: horizontalAlignment = 2; break;
+    case GS_TextControlEditing::kAlignLeftItem: horizontalAlignment = 0; break;
+    case GS_TextControlEditing::kAlignCenterItem: horizontalAlignment = 1; break;
+    case GS_TextControlEditing::kAlignRightItem: horizontalAlignment = 2; break;
     case kHasShadowItem: hasShadow = !hasShadow; break;
     default: break;
     }
@@ -547,7 +543,7 @@ void GS_View_Label::draw(GS_Context* context)
     if (GS_Colour* paint = getColour(kTextSlot))
         context->setColour(paint);
     else
-        context->setColourPacked(kOpaqueBlack);
+        context->setColourPacked(GS_Colour::kOpaqueBlack);
 
     const GS_Rect clip{bounds.x, bounds.y, bounds.width, bounds.height * 1.5f};
     GS_Rect textRect{bounds.x, bounds.y + verticalOffset, bounds.width, bounds.height};
@@ -614,7 +610,7 @@ void GS_View_Label::setProperty(const char* name, std::int32_t index, const char
     if (std::strcmp(name, "labeltext") == 0) {
         if (textFixed) return;
         dropTextCaches();
-        copyCut(text, value, kScriptTextLimit);
+        copyUtf8Cut(text, value, kScriptTextLimit);
         invalidate();
     } else if (readTextLayoutKey(name, value, "label")) {
     } else if (std::strcmp(name, "fitTextToRect") == 0) {

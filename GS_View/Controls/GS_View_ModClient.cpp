@@ -17,14 +17,6 @@ namespace {
 
 constexpr std::uint32_t kModTargetFlag = 0x8;
 constexpr std::int32_t kValueRowBytes = 32;
-constexpr std::int32_t kOfferCommand = 16;
-constexpr std::uint32_t kSelectable = 0x20000;
-constexpr std::uint32_t kChecked = 0x40000;
-
-GS_View_Interface* editorOf(GS_ViewMan* viewMan)
-{
-    return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
-}
 
 // Whether the open change already holds a depth record of `record`: one gesture on the spot
 // keeps one record, however many drag or wheel events it takes.
@@ -106,7 +98,9 @@ void GS_View_ModClient::postDraw(GS_Context* context)
 {
     if (context == nullptr) return;
     if (isVisible(true) && depthParameter != nullptr) {
-        if (GS_View_Interface* editor = editorOf(viewMan)) lastDepth = editor->getParameterValue(depthParameter->ParamID, false);
+        if (GS_View_Interface* editor = editorInterfaceOf(viewMan)) {
+            lastDepth = editor->getParameterValue(depthParameter->ParamID, false);
+        }
         drawModulation(context, outerColour(), innerColour(), lastDepth);
     }
     GS_ViewControl::postDraw(context);
@@ -140,7 +134,7 @@ void GS_View_ModClient::MC_adjustMatrixParameter(float delta)
         GS_STD::printf("GS_View_ModClient::MC_adjustMatrixParameter /w nullptr");
         return;
     }
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     if (editor == nullptr || !std::isfinite(delta)) return;
     float value = editor->getParameterValue(depthParameter->ParamID, false) + delta * (spotFine ? 0.01f : 1.0f);
     // The depth stays in its parameter's range: the engine is not asked to hold more.
@@ -154,7 +148,7 @@ void GS_View_ModClient::MC_adjustMatrixParameter(float delta)
 
 void GS_View_ModClient::MC_createMenu(GS_Menu::Menu& model, GS_ViewControl*, GS_parameter* parameter)
 {
-    GS_View_Interface* editor = editorOf(viewMan);
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
     if (editor == nullptr || parameter == nullptr || (parameter->flags & kModTargetFlag) == 0) return;
     const char* list = editor->getModulatorList();
     const std::int32_t rows = editor->getNumModulators();
@@ -172,7 +166,7 @@ void GS_View_ModClient::MC_createMenu(GS_Menu::Menu& model, GS_ViewControl*, GS_
         // Choosing a source assigns it; choosing an assigned one takes the assignment away.
         GS_Menu::Action* action =
             model.addAction(title, [editor, source, target] { editor->getModulationSlotText(source, target, -1); });
-        action->flags |= GS_Menu::kCheckableFlag | (assigned ? GS_Menu::kCheckedFlag : 0u);
+        action->flags |= GS_Menu::checkableFlags(assigned);
     }
 }
 
@@ -187,8 +181,9 @@ void offerInControlSubmenu(GS_ViewControl& control, std::int32_t submenu, const 
 {
     GS_ViewMan* viewMan = control.getViewMan();
     if ((control.getEditState() & GS_ViewControl::kDisposeBit) != 0 || viewMan == nullptr) return;
-    viewMan->addMenuItem(submenu, submenu * 65536 + kOfferCommand, control.getName(), nullptr,
-                         kSelectable | (current == &control ? kChecked : 0u), &control);
+    const std::int32_t offer = GS_ViewControl::menuCommand(submenu, GS_ViewControl::kOfferCommand);
+    const std::uint32_t flags = GS_Menu::checkableFlags(current == &control);
+    viewMan->addMenuItem(submenu, offer, control.getName(), nullptr, flags, &control);
 }
 
 bool GS_View_ModClient::beginSpotDrag(const vec2& where, std::uint32_t modifiers)
@@ -205,7 +200,9 @@ bool GS_View_ModClient::resetSpotDepth(const vec2& where)
     if (viewMan == nullptr || !isOnSpot(where) || !isVisible(true) || depthParameter == nullptr) return false;
     viewMan->addUndoObject(new GS_ViewControl_ParameterUndo(viewMan, "Reset Parameter", depthParameter, this));
     float value = depthParameter->defaultValue;
-    if (GS_View_Interface* editor = editorOf(viewMan)) editor->view_setParameter(depthParameter->ParamID, &value);
+    if (GS_View_Interface* editor = editorInterfaceOf(viewMan)) {
+        editor->view_setParameter(depthParameter->ParamID, &value);
+    }
     invalidate();
     return true;
 }

@@ -17,20 +17,25 @@
 
 namespace {
 
-constexpr std::int32_t kCurveTypes[] = {0x204};
 constexpr std::int32_t kClusterTypes[] = {0x304};
-constexpr std::int32_t kSelectTypes[] = {1};
-constexpr std::int32_t kModeTypes[] = {0};
 constexpr GS_ViewControl_PortDescriptor kOrderPorts[] = {
-    {0, "Curve", 1, kCurveTypes},
+    {0, "Curve", 1, GS_PortKinds::kCurve},
     {1, "Cluster", 1, kClusterTypes},
-    {2, "Select", 1, kSelectTypes},
-    {3, "Mode", 1, kModeTypes},
+    {2, "Select", 1, GS_PortKinds::kFloat},
+    {3, "Mode", 1, GS_PortKinds::kInteger},
 };
 const FixedString32 kOrderColours[] = {"Background", "Border", "Dot", "Line", "Text", "SelectBorder", "TweenBorder"};
 const FixedString32 kOrderGraphics[] = {"Background"};
-enum Colour { kBackground, kBorder, kDot, kLine, kText, kSelectBorder, kTweenBorder };
-enum Graphic { kBackgroundGraphic };
+enum MultiOrderColour {
+    kMultiOrderBackground,
+    kMultiOrderBorder,
+    kDot,
+    kMultiOrderLine,
+    kMultiOrderText,
+    kSelectBorder,
+    kTweenBorder,
+};
+enum MultiOrderGraphic { kBackgroundGraphic };
 
 // The colours an empty slot falls back to.
 const char* const kFallbackColours[] = {"trans black", "grey", nullptr, nullptr, nullptr, "orange", "yellow"};
@@ -40,10 +45,11 @@ constexpr float kFlyOutStart = 8.0f / 17.0f;
 
 // Item ids of the slot menu (kind 5, the entry in the upper half) and of the controls that
 // offer themselves as clients (kind 16).
-constexpr std::int32_t kOwnCommand = 5;
-constexpr std::int32_t kOfferCommand = 16;
 enum SlotCommand : std::int32_t { kMorph = 1, kDuplicate = 2, kExchange = 3 };
-constexpr std::int32_t slotCommandId(SlotCommand c) { return (c << 16) | kOwnCommand; }
+constexpr std::int32_t slotCommandId(SlotCommand c)
+{
+    return GS_ViewControl::ownCommand(c);
+}
 
 constexpr std::int32_t kSelectMessage = 45;
 constexpr std::int32_t kOfferOfTypeMessage = 49;
@@ -456,7 +462,7 @@ void GS_View_MultiOrder::draw(GS_Context* context)
 {
     if (context == nullptr) return;
     if (GS_Graphic* g = graphics[kBackgroundGraphic]) g->drawSimple(context, bounds, 1.0f);
-    auto colourOf = [this](Colour slot) -> GS_Colour* {
+    auto colourOf = [this](MultiOrderColour slot) -> GS_Colour* {
         if (colours[slot] != nullptr) return colours[slot];
         return viewMan != nullptr ? viewMan->findColour(kFallbackColours[slot]) : nullptr;
     };
@@ -464,11 +470,12 @@ void GS_View_MultiOrder::draw(GS_Context* context)
     const std::int32_t hi = std::max(selectedSlot, markerSlot);
     auto drawSlot = [&](std::int32_t i) {
         const GS_Rect& r = slotRect[static_cast<std::size_t>(i)];
-        if (GS_Colour* fill = colourOf(kBackground)) {
+        if (GS_Colour* fill = colourOf(kMultiOrderBackground)) {
             context->setColour(fill);
             context->fillRect(r);
         }
-        const Colour line = i == selectedSlot ? kSelectBorder : (i >= lo && i <= hi ? kTweenBorder : kBorder);
+        const MultiOrderColour line =
+            i == selectedSlot ? kSelectBorder : (i >= lo && i <= hi ? kTweenBorder : kMultiOrderBorder);
         GS_Colour* stroke = colourOf(line);
         if (stroke == nullptr) return;
         context->setColour(stroke);

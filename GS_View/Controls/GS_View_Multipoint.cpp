@@ -12,15 +12,14 @@
 
 namespace {
 
-// The wave set's data parameter (a complex block) and the current wave's parameter.
-constexpr std::int32_t kCurveTypes[] = {0x204};
-constexpr std::int32_t kSelectTypes[] = {k_int, k_float};
+// The wave set's data parameter (a complex curve block) and the current wave's parameter.
+constexpr std::int32_t kMultipointSelectTypes[] = {k_int, k_float};
 constexpr GS_ViewControl_PortDescriptor kMultipointPorts[GS_View_Multipoint::kPortCount] = {
-    {0, "Curve", 1, kCurveTypes},
-    {1, "Select", 2, kSelectTypes},
+    {0, "Curve", 1, GS_PortKinds::kCurve},
+    {1, "Select", 2, kMultipointSelectTypes},
 };
 const FixedString32 kMultipointColours[] = {"Background", "Line"};
-enum Colour { kBackground, kLine };
+enum MultipointColour { kMultipointBackground, kMultipointLine };
 
 // A data parameter larger than this is not taken for the wave set's: its capacity is then
 // surely not what the engine holds.
@@ -202,12 +201,12 @@ void GS_View_Multipoint::attachOrderStrip(GS_View_MultiOrder* strip)
 void GS_View_Multipoint::draw(GS_Context* context)
 {
     if (context == nullptr) return;
-    if (colours[kBackground] != nullptr) {
-        context->setColour(colours[kBackground]);
+    if (colours[kMultipointBackground] != nullptr) {
+        context->setColour(colours[kMultipointBackground]);
         context->fillRect(bounds);
     }
-    if (colours[kLine] == nullptr || bounds.width < 2 || bounds.height < 2) return;
-    context->setColour(colours[kLine]);
+    if (colours[kMultipointLine] == nullptr || bounds.width < 2 || bounds.height < 2) return;
+    context->setColour(colours[kMultipointLine]);
     const Wave& wave = waves[static_cast<std::size_t>(currentWave)];
     const float step = bounds.width / static_cast<float>(kWavePoints - 1);
     const float middle = bounds.y + bounds.height / 2;

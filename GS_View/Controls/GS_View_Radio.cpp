@@ -14,16 +14,26 @@
 
 namespace {
 
-constexpr std::int32_t kIntegerTypes[] = {0};
 constexpr GS_ViewControl_PortDescriptor kRadioPorts[GS_View_Radio::kPortCount] = {
-    {0, "Radio 1", 1, kIntegerTypes}, {1, "Radio 2", 1, kIntegerTypes}, {2, "Radio 3", 1, kIntegerTypes},
-    {3, "Radio 4", 1, kIntegerTypes}, {4, "Radio 5", 1, kIntegerTypes}, {5, "Radio 6", 1, kIntegerTypes},
-    {6, "Radio 7", 1, kIntegerTypes}, {7, "Radio 8", 1, kIntegerTypes},
+    {0, "Radio 1", 1, GS_PortKinds::kInteger},
+    {1, "Radio 2", 1, GS_PortKinds::kInteger},
+    {2, "Radio 3", 1, GS_PortKinds::kInteger},
+    {3, "Radio 4", 1, GS_PortKinds::kInteger},
+    {4, "Radio 5", 1, GS_PortKinds::kInteger},
+    {5, "Radio 6", 1, GS_PortKinds::kInteger},
+    {6, "Radio 7", 1, GS_PortKinds::kInteger},
+    {7, "Radio 8", 1, GS_PortKinds::kInteger},
 };
 const FixedString32 kRadioColours[] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
 const FixedString32 kRadioGraphics[] = {"RadioBackground", "RadioForeGround"};
-enum Colour { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
-enum Graphic { kRadioBackground, kRadioForeGround };
+enum RadioColour {
+    kRadioBackgroundColour,
+    kRadioBorderColour,
+    kRadioTextColour,
+    kRadioBackgroundHiliteColour,
+    kRadioTextHiliteColour,
+};
+enum RadioGraphic { kRadioBackground, kRadioForeGround };
 
 constexpr std::int32_t kWordBits = 64;
 
@@ -163,20 +173,20 @@ void GS_View_Radio::draw(GS_Context* context)
     if (GS_Graphic* g = graphics[kRadioForeGround]) g->drawSimple(context, bounds, static_cast<float>(packed.fraction()));
 
     const float cell = n > 0 ? bounds.height / static_cast<float>(n) : 0;
-    if (colours[kBackgroundHilite] != nullptr && n > 0) {
+    if (colours[kRadioBackgroundHiliteColour] != nullptr && n > 0) {
         for (std::int32_t i = 0; i < n; ++i) {
-            GS_Colour* fill = packed.bit(i) ? colours[kBackgroundHilite] : colours[kBackground];
+            GS_Colour* fill = packed.bit(i) ? colours[kRadioBackgroundHiliteColour] : colours[kRadioBackgroundColour];
             if (fill == nullptr) continue;
             context->setColour(fill);
             context->fillRect({bounds.x, bounds.y + static_cast<float>(i) * cell, bounds.width, cell});
         }
-    } else if (colours[kBackground] != nullptr) {
-        context->setColour(colours[kBackground]);
+    } else if (colours[kRadioBackgroundColour] != nullptr) {
+        context->setColour(colours[kRadioBackgroundColour]);
         context->fillRect(bounds);
     }
 
-    if (colours[kBorder] != nullptr && bounds.width >= 1 && bounds.height >= 1) {
-        context->setColour(colours[kBorder]);
+    if (colours[kRadioBorderColour] != nullptr && bounds.width >= 1 && bounds.height >= 1) {
+        context->setColour(colours[kRadioBorderColour]);
         context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
         for (std::int32_t i = 1; i < n; ++i) {
             const float y = bounds.y + 0.5f + static_cast<float>(i) * cell;
@@ -184,12 +194,13 @@ void GS_View_Radio::draw(GS_Context* context)
         }
     }
 
-    if (colours[kText] != nullptr) {
+    if (colours[kRadioTextColour] != nullptr) {
         context->setFont(nullptr);
         context->setFontSize(fontSize);
         for (std::int32_t i = 0; i < n; ++i) {
             const bool on = packed.bit(i);
-            context->setColour(on && colours[kTextHilite] != nullptr ? colours[kTextHilite] : colours[kText]);
+            context->setColour(on && colours[kRadioTextHiliteColour] != nullptr ? colours[kRadioTextHiliteColour]
+                                                                                : colours[kRadioTextColour]);
             const GS_Rect cellRect{bounds.x, bounds.y + static_cast<float>(i) * cell + textVOffset, bounds.width, cell};
             context->drawText(on ? "On" : "Off", cellRect, textAlignment, textVAlignment);
         }

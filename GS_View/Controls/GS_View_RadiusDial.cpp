@@ -12,16 +12,15 @@
 
 namespace {
 
-constexpr std::int32_t kValueTypes[] = {k_float, k_xy};
-constexpr std::int32_t kMeterTypes[] = {k_meter};
-constexpr GS_ViewControl_PortDescriptor kDialPorts[] = {
-    {0, "RadiusDial Angle", 2, kValueTypes},
-    {1, "RadiusDial Radius", 2, kValueTypes},
-    {2, "RadiusDial AngleMeter", 1, kMeterTypes},
-    {3, "RadiusDial RadiusMeter", 1, kMeterTypes},
+constexpr std::int32_t kRadiusDialValueTypes[] = {k_float, k_xy};
+constexpr GS_ViewControl_PortDescriptor kRadiusDialPorts[] = {
+    {0, "RadiusDial Angle", 2, kRadiusDialValueTypes},
+    {1, "RadiusDial Radius", 2, kRadiusDialValueTypes},
+    {2, "RadiusDial AngleMeter", 1, GS_PortKinds::kMeter},
+    {3, "RadiusDial RadiusMeter", 1, GS_PortKinds::kMeter},
 };
-const FixedString32 kDialGraphics[] = {"RadiusDialBackground", "RadiusDialBall", "RadiusDialMeter"};
-enum Graphic { kBackground, kBall, kMeter };
+const FixedString32 kRadiusDialGraphics[] = {"RadiusDialBackground", "RadiusDialBall", "RadiusDialMeter"};
+enum RadiusDialGraphic { kRadiusDialBackground, kBall, kMeter };
 
 // The meters redraw only for changes above these.
 constexpr float kAngleMeterThreshold = 0.01f;
@@ -29,20 +28,13 @@ constexpr float kRadiusMeterThreshold = 1.0f;
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
 }  // namespace
 
 GS_View_RadiusDial::GS_View_RadiusDial(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
 {
     setLabelName("RadiusDial");
     factory = &GS_View_RadiusDial::create;
-    initialize(0, 4, kDialPorts, 0, nullptr, 0, nullptr, 3, kDialGraphics, true);
+    initialize(0, 4, kRadiusDialPorts, 0, nullptr, 0, nullptr, 3, kRadiusDialGraphics, true);
 }
 
 GS_ViewControl* GS_View_RadiusDial::create(GS_ViewMan* owner, GS_Rect* rect)
@@ -204,7 +196,7 @@ void GS_View_RadiusDial::timer()
 void GS_View_RadiusDial::draw(GS_Context* context)
 {
     if (context == nullptr) return;
-    if (GS_Graphic* background = graphics[kBackground]) background->drawSimple(context, bounds, 1);
+    if (GS_Graphic* background = graphics[kRadiusDialBackground]) background->drawSimple(context, bounds, 1);
     if (GS_Graphic* meter = graphics[kMeter])
         meter->drawSimple(context, polarPlacement(meter->getWidth(), meter->getHeight(), angleMeter, radiusMeter), 1);
     if (GS_Graphic* ball = graphics[kBall])

@@ -1,7 +1,10 @@
 #include "GS_View/Controls/GS_View_RecKnob.h"
 
+#include "GS_View/Controls/GS_View_Knob.h"
+#include "GS_View/Controls/GS_WholeValue.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_CFormat.h"
@@ -14,35 +17,21 @@
 
 namespace {
 
-constexpr std::int32_t kIntegerTypes[] = {k_int};
-constexpr std::int32_t kValueTypes[] = {k_float, k_xy};
-constexpr std::int32_t kMeterTypes[] = {k_meter};
+constexpr std::int32_t kRecKnobValueTypes[] = {k_float, k_xy};
 constexpr GS_ViewControl_PortDescriptor kRecKnobPorts[] = {
-    {0, "Value", 2, kValueTypes},
-    {1, "Menu", 1, kIntegerTypes},
-    {2, "RecParam", 2, kValueTypes},
-    {3, "RecStep", 1, kMeterTypes},
+    {0, "Value", 2, kRecKnobValueTypes},
+    {1, "Menu", 1, GS_PortKinds::kInteger},
+    {2, "RecParam", 2, kRecKnobValueTypes},
+    {3, "RecStep", 1, GS_PortKinds::kMeter},
 };
 const FixedString32 kRecKnobGraphics[] = {"Rec_KnobBackground", "Rec_KnobForeGround"};
-enum Graphic { kBackground, kForeGround };
+enum RecKnobGraphic { kRecKnobBackground, kForeGround };
 
-constexpr std::int32_t kOwnCommand = 5;
-constexpr std::uint32_t kSelectable = 0x20000;
-constexpr std::uint32_t kChecked = 0x40000;
-constexpr std::uint32_t kSeparator = 0x80000;
 constexpr std::uint32_t kRangeIsContinuous = 0x1;
-constexpr std::int32_t kRowBytes = GS_ValueNameTable::kRowBytes;
 
 // The entries of the "Rec Param Offset" submenu; each item carries its entry as data.
 constexpr std::int32_t kOffsetCount = 16;
 constexpr std::int32_t kOffsetEntries[kOffsetCount] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 
 float clamp(float v, float lo, float hi)
 {
@@ -50,9 +39,6 @@ float clamp(float v, float lo, float hi)
     if (v > hi) v = hi;
     return v;
 }
-
-// A frame value a graphic can take: one that is not a number shows the first frame.
-float frameValue(float t) { return std::isfinite(t) ? t : 0.0f; }
 
 // Whether a plain float may be written to `record`: the value kinds, not meters or data blocks.
 bool takesAValue(const GS_parameter& record)
@@ -136,7 +122,7 @@ void GS_View_Rec_Knob::setParameterValue(std::int32_t i, const void* v)
     } else if (i == kMenuPort) {
         menuValue = readFloat(v);
         GS_ViewControl::setParameterValue(i, v);
-        char entry[kRowBytes + 1];
+        char entry[GS_ValueNameTable::kRowBytes + 1];
         const bool inside = menuTexts.copyRow(menuValue - menuMin, entry);
         menuHasValue = !inside || std::strcmp(entry, "none") != 0;
         if (GS_ViewControl* child = firstChildControl(); child != nullptr && inside) {
@@ -152,7 +138,7 @@ void GS_View_Rec_Knob::addChildControl(GS_ViewControl* child, std::uint32_t laye
     GS_ViewControl::addChildControl(child, layerMask, offsetByOrigin);
     if (menuTexts.exists()) {
         // The menu value's name is the label's text from now on, not the parameter's name.
-        char entry[kRowBytes + 1];
+        char entry[GS_ValueNameTable::kRowBytes + 1];
         const bool inside = menuTexts.copyRow(menuValue - menuMin, entry);
         showValueNameInChild(child, !inside || std::strcmp(entry, "none") != 0 ? entry : "...");
     }
@@ -271,7 +257,7 @@ bool GS_View_Rec_Knob::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t offsets = viewMan->addSubMenu(0, "Rec Param Offset", nullptr, false);
     for (std::int32_t k = 0; k < kOffsetCount; ++k) {
         static const char* const kTitles[kOffsetCount] = {"Param +1",  "Param +2",  "Param +3",  "Param +4",
@@ -279,8 +265,8 @@ bool GS_View_Rec_Knob::buildEditMenu(vec2* where, bool withHeader)
                                                           "Param +9",  "Param +10", "Param +11", "Param +12",
                                                           "Param +13", "Param +14", "Param +15", "Param +16"};
         const std::int32_t* entry = &kOffsetEntries[k];
-        viewMan->addMenuItem(offsets, (1 << 16) | kOwnCommand, kTitles[k], nullptr,
-                             kSelectable | (*entry == parameterOffset ? kChecked : 0u),
+        viewMan->addMenuItem(offsets, ownCommand(1), kTitles[k], nullptr,
+                             GS_Menu::checkableFlags(*entry == parameterOffset),
                              const_cast<std::int32_t*>(entry));
     }
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
@@ -289,7 +275,7 @@ bool GS_View_Rec_Knob::buildEditMenu(vec2* where, bool withHeader)
 bool GS_View_Rec_Knob::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
-    if (menuValue == kEditMenuValue && item->id == ((1 << 16) | kOwnCommand)) {
+    if (menuValue == kEditMenuValue && item->id == (ownCommand(1))) {
         // Only an entry of the submenu's own table names an offset.
         for (const std::int32_t& entry : kOffsetEntries)
             if (item->userData == &entry) {
@@ -314,6 +300,6 @@ float GS_View_Rec_Knob::getDrawnValue() const
 void GS_View_Rec_Knob::draw(GS_Context* context)
 {
     if (context == nullptr) return;
-    if (GS_Graphic* background = graphics[kBackground]) background->drawSimple(context, bounds, 1);
+    if (GS_Graphic* background = graphics[kRecKnobBackground]) background->drawSimple(context, bounds, 1);
     if (GS_Graphic* foreground = graphics[kForeGround]) foreground->drawSimple(context, bounds, getDrawnValue());
 }

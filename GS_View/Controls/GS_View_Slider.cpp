@@ -1,8 +1,10 @@
 #include "GS_View/Controls/GS_View_Slider.h"
 
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewMan.h"
@@ -20,12 +22,11 @@
 
 namespace {
 
-constexpr std::int32_t kValueTypes[] = {k_float, k_xy, k_int};
-constexpr std::int32_t kMeterTypes[] = {k_meter};
+constexpr std::int32_t kSliderValueTypes[] = {k_float, k_xy, k_int};
 constexpr std::int32_t kSnapTypes[] = {k_complex};
 constexpr GS_ViewControl_PortDescriptor kSliderPorts[] = {
-    {0, "Slider Value", 3, kValueTypes},
-    {1, "Feedback", 1, kMeterTypes},
+    {0, "Slider Value", 3, kSliderValueTypes},
+    {1, "Feedback", 1, GS_PortKinds::kMeter},
     {2, "Snapping", 1, kSnapTypes},
 };
 const FixedString32 kSliderColours[] = {"Background", "Border", "Value"};
@@ -35,32 +36,12 @@ const FixedString32 kIterativeModeOptions[] = {"Off", "Only Buttons", "All"};
 constexpr std::int32_t kValuePort = 0;
 constexpr std::int32_t kFeedbackPort = 1;
 constexpr std::int32_t kSnapPort = 2;
-constexpr std::int32_t kOwnCommand = 5;
-constexpr std::int32_t kOfferCommand = 16;
-constexpr std::int32_t kPaneGoneMessage = 38;
 constexpr std::int32_t kFirstSnapCommand = 2;
-constexpr std::uint32_t kSelectable = 0x20000;
-constexpr std::uint32_t kChecked = 0x40000;
-constexpr std::uint32_t kSeparator = 0x80000;
-constexpr std::uint32_t kCopyTitle = 0x100000;
-constexpr std::uint32_t kHiddenParameter = 0x100;
 constexpr std::uint32_t kInsetFrameColour = 0xff880044u;
-constexpr const char* kMemoryTag = "GS_View/Controls/GS_View_Slider";
+constexpr const char* kSliderMemoryTag = "GS_View/Controls/GS_View_Slider";
 
-using GS_Modifiers::kCommand;
-using GS_Modifiers::kControl;
-using GS_Modifiers::kOption;
-using GS_Modifiers::kShift;
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
-void row(GS_PropertyDescriptor& r, std::int32_t kind, const char* name, void* member, float minimum, float maximum,
-         float defaultValue, float step)
+void sliderPropertyRow(GS_PropertyDescriptor& r, std::int32_t kind, const char* name, void* member, float minimum,
+                       float maximum, float defaultValue, float step)
 {
     r = propertyRow(kind, name, nullptr, member, minimum, maximum, defaultValue, step);
 }
@@ -95,7 +76,7 @@ float roundStep(Accept&& accept)
 }  // namespace
 
 GS_View_Slider::GS_View_Slider(GS_ViewMan* owner, const GS_Rect& rect)
-    : GS_View_ModClient(owner, rect), valueTexts(kMemoryTag)
+    : GS_View_ModClient(owner, rect), valueTexts(kSliderMemoryTag)
 {
     setLabelName("Slider");
     factory = &GS_View_Slider::create;
@@ -132,13 +113,13 @@ std::int32_t GS_View_Slider::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
     spotPropertyRows(table);
-    row(table[4], 0, "leftInset", &leftInset, 0, 16, 0, 1);
-    row(table[5], 0, "rightInset", &rightInset, 0, 16, 0, 1);
-    row(table[6], 0, "topInset", &topInset, 0, 16, 0, 1);
-    row(table[7], 0, "bottomInset", &bottomInset, 0, 16, 0, 1);
-    row(table[8], 3, "feedbackIsValue", &feedbackIsValue, 0, 1, 0, 1);
-    row(table[9], 3, "wantRTZ", &returnToDefault, 0, 1, 0, 1);
-    row(table[10], 3, "enableRelative", &relativeEnabled, 0, 1, 1, 1);
+    sliderPropertyRow(table[4], 0, "leftInset", &leftInset, 0, 16, 0, 1);
+    sliderPropertyRow(table[5], 0, "rightInset", &rightInset, 0, 16, 0, 1);
+    sliderPropertyRow(table[6], 0, "topInset", &topInset, 0, 16, 0, 1);
+    sliderPropertyRow(table[7], 0, "bottomInset", &bottomInset, 0, 16, 0, 1);
+    sliderPropertyRow(table[8], 3, "feedbackIsValue", &feedbackIsValue, 0, 1, 0, 1);
+    sliderPropertyRow(table[9], 3, "wantRTZ", &returnToDefault, 0, 1, 0, 1);
+    sliderPropertyRow(table[10], 3, "enableRelative", &relativeEnabled, 0, 1, 1, 1);
     return 11;
 }
 
@@ -447,21 +428,22 @@ bool GS_View_Slider::mouseDown(vec2* where, std::uint32_t modifiers)
     if (where == nullptr) return false;
     if (beginSpotDrag(*where, modifiers)) return true;
     refreshSnapTable();
-    snapping = !vertical && (modifiers & kCommand) != 0;
+    snapping = !vertical && (modifiers & GS_Modifiers::kCommand) != 0;
     GS_parameter* record = ports[kValuePort].ParamInfo;
 
-    if ((modifiers & kControl) != 0) {
+    if ((modifiers & GS_Modifiers::kControl) != 0) {
         if (record == nullptr || viewMan == nullptr) return false;
         viewMan->beginMenu(this, where, 0);
         addParameterMenuItems(0);
         addAssignMenuItems(0);
         if (snapCount > 0) {
-            viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+            viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
             // The table runs from the largest position: the menu from the smallest.
             for (std::size_t k = snapCount; k-- > 0;) {
                 const std::string title = std::string("set to ") + snapTable[k].name;
-                viewMan->addMenuItem(0, ((static_cast<std::int32_t>(k) + kFirstSnapCommand) << 16) | kOwnCommand,
-                                     title.c_str(), nullptr, kCopyTitle | kSelectable, nullptr);
+                viewMan->addMenuItem(0, ownCommand(static_cast<std::int32_t>(k) + kFirstSnapCommand),
+                                     title.c_str(), nullptr, GS_Menu::kCopiedTitleFlag | GS_Menu::kCheckableFlag,
+                                     nullptr);
             }
         }
         return finishParameterMenu(record);
@@ -473,7 +455,7 @@ bool GS_View_Slider::mouseDown(vec2* where, std::uint32_t modifiers)
         return false;
     }
 
-    if ((modifiers & kOption) != 0) {
+    if ((modifiers & GS_Modifiers::kOption) != 0) {
         applyValue(applyParameterCurve(kValuePort, 1, valueDefault));
         return false;
     }
@@ -485,11 +467,11 @@ bool GS_View_Slider::mouseDown(vec2* where, std::uint32_t modifiers)
         jump = true;
     } else {
         jump = false;
-        fine = (modifiers & kShift) != 0;
+        fine = (modifiers & GS_Modifiers::kShift) != 0;
         if (vertical)
             relativeDrag = true;
         else
-            relativeDrag = (isInHandle(*where) && relativeEnabled && (modifiers & kCommand) == 0) || fine;
+            relativeDrag = (isInHandle(*where) && relativeEnabled && (modifiers & GS_Modifiers::kCommand) == 0) || fine;
         if (!relativeDrag && range() > 3) {
             GS_STD::printf("click ain't in handle, we set a straight value");
             jump = true;
@@ -558,7 +540,7 @@ void GS_View_Slider::mouseWheel(std::int32_t steps, std::uint32_t modifiers)
     if (viewMan == nullptr) return;
     const vec2 mouse = viewMan->getMousePosition();
     if (isOnSpot(mouse) && isVisible(true) && depthParameter != nullptr) {
-        spotFine = (modifiers & kShift) != 0;
+        spotFine = (modifiers & GS_Modifiers::kShift) != 0;
         MC_adjustMatrixParameter(static_cast<float>(steps));
         return;
     }
@@ -568,7 +550,7 @@ void GS_View_Slider::mouseWheel(std::int32_t steps, std::uint32_t modifiers)
         viewMan->setWheelUndoGroup(true);
     }
     float step = 1;
-    if ((modifiers & kShift) != 0 || (range() <= 1 && !valueTexts.exists())) {
+    if ((modifiers & GS_Modifiers::kShift) != 0 || (range() <= 1 && !valueTexts.exists())) {
         step = 0.01f;
         fine = true;
     }
@@ -595,7 +577,7 @@ void GS_View_Slider::mouseDoubleClick(vec2* where, std::uint32_t modifiers)
 bool GS_View_Slider::mouseEnter(vec2*)
 {
     const GS_parameter* record = ports[kValuePort].ParamInfo;
-    if (record != nullptr && (record->flags & kHiddenParameter) != 0) return false;
+    if (record != nullptr && (record->flags & GS_ParamFlags::hidden) != 0) return false;
     if (integerMode) {
         showIntegerValue();
         return true;
@@ -626,7 +608,7 @@ void GS_View_Slider::receiveMessage(GS_Object* sender, std::int32_t message, std
     if (offerAsCandidate(message, argument, data)) return;
     if (auto* pane = dynamic_cast<GS_ViewControl*>(sender); pane != nullptr && layerSelection.isClient(pane)) {
         if (message == GS_View_Pane::kLayerChangedMessage) invalidate();
-        if (message == kPaneGoneMessage) layerSelection.forgetPane(pane);
+        if (message == kMessageControlGone) layerSelection.forgetPane(pane);
     }
     GS_View_ModClient::receiveMessage(sender, message, argument, data);
 }
@@ -636,14 +618,14 @@ bool GS_View_Slider::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_View_ModClient::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
-    viewMan->addMenuItem(0, (1 << 16) | kOwnCommand, "vertical", nullptr, kSelectable | (vertical ? kChecked : 0u),
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    viewMan->addMenuItem(0, ownCommand(1), "vertical", nullptr, GS_Menu::checkableFlags(vertical),
                          nullptr);
-    viewMan->addMenuItem(0, (2 << 16) | kOwnCommand, "upsideDown", nullptr,
-                         kSelectable | (upsideDown ? kChecked : 0u), nullptr);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+    viewMan->addMenuItem(0, ownCommand(2), "upsideDown", nullptr,
+                         GS_Menu::checkableFlags(upsideDown), nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     addValueToStringMenu();
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, kOfferLayersMessage, panes, &layerSelection);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;

@@ -3,6 +3,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -10,6 +11,7 @@
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,39 +23,20 @@
 
 namespace {
 
-constexpr std::int32_t kFloatTypes[] = {k_float};
-constexpr std::int32_t kMeterTypes[] = {k_meter};
-constexpr GS_ViewControl_PortDescriptor kDialPorts[GS_View_SnapshotDial::kPortCount] = {
-    {0, "SnapshotDial Value", 1, kFloatTypes},
-    {1, "Snapshot Meter", 1, kMeterTypes},
+constexpr GS_ViewControl_PortDescriptor kSnapshotPorts[GS_View_SnapshotDial::kPortCount] = {
+    {0, "SnapshotDial Value", 1, GS_PortKinds::kFloat},
+    {1, "Snapshot Meter", 1, GS_PortKinds::kMeter},
 };
 const FixedString32 kDialColours[] = {"Background", "Border", "Value"};
-const FixedString32 kDialGraphics[] = {"SnapshotDialBackground", "SnapshotDialValue", "SelectCirc", "DialCirc",
+const FixedString32 kSnapshotGraphics[] = {"SnapshotDialBackground", "SnapshotDialValue", "SelectCirc", "DialCirc",
                                        "DialHighlite", "DialDownlite", "DialMeter"};
 
-constexpr std::int32_t kOwnCommand = 5;
-constexpr std::uint32_t kSelectable = 0x20000;
-constexpr std::uint32_t kChecked = 0x40000;
-constexpr std::uint32_t kSeparator = 0x80000;
 // The ring begins this far out, as a share of the radius.
 constexpr float kRingStart = 0.65f;
 // A polled meter redraws only when it moved by more than this.
 constexpr float kMeterStep = 0.01f;
 // "Set AliasParam" offers the first parameter and this many after it.
 constexpr std::int32_t kAliasChoices = 31;
-
-float readFloat(const void* value)
-{
-    float v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
-
-std::int32_t command(std::int32_t number) { return (number << 16) | kOwnCommand; }
-
-// An engine name field of 32 bytes, which need not be terminated; of an alias list only the
-// first name.
-std::string fieldText(const char (&field)[32]) { return std::string(field, strnlen(field, sizeof field)); }
 
 // A parameter index carried as a menu item's data.
 void* indexAsData(std::int32_t index) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(index)); }
@@ -78,7 +61,8 @@ GS_View_SnapshotDial::GS_View_SnapshotDial(GS_ViewMan* owner, const GS_Rect& rec
 {
     setLabelName("SnapshotDial");
     factory = &GS_View_SnapshotDial::create;
-    initialize(0, kPortCount, kDialPorts, 0, nullptr, kColourCount, kDialColours, kGraphicCount, kDialGraphics, true);
+    initialize(0, kPortCount, kSnapshotPorts, 0, nullptr, kColourCount, kDialColours, kGraphicCount, kSnapshotGraphics,
+               true);
     firstParameter.fill(-1);
     aliasParameter.fill(-1);
 }
@@ -315,12 +299,15 @@ void GS_View_SnapshotDial::openRingMenu(vec2* where, std::int32_t k)
 {
     menuSnapshot = k;
     viewMan->beginMenu(this, where, 0);
-    viewMan->addMenuItem(0, command(kCopy), "Copy", nullptr, kSelectable, nullptr);
-    if (scrapBookFilled) viewMan->addMenuItem(0, command(kPaste), "Paste", nullptr, kSelectable, nullptr);
+    viewMan->addMenuItem(0, ownCommand(kCopy), "Copy", nullptr, GS_Menu::kCheckableFlag, nullptr);
+    if (scrapBookFilled) {
+        viewMan->addMenuItem(0, ownCommand(kPaste), "Paste", nullptr, GS_Menu::kCheckableFlag, nullptr);
+    }
     if (k != selectedSnapshot) {
         otherSnapshot = k;
-        viewMan->addMenuItem(0, command(kInterpolateBack), "Interpolate <-", nullptr, kSelectable, nullptr);
-        viewMan->addMenuItem(0, command(kInterpolateForward), "Interpolate ->", nullptr, kSelectable, nullptr);
+        const std::uint32_t flags = GS_Menu::kCheckableFlag;
+        viewMan->addMenuItem(0, ownCommand(kInterpolateBack), "Interpolate <-", nullptr, flags, nullptr);
+        viewMan->addMenuItem(0, ownCommand(kInterpolateForward), "Interpolate ->", nullptr, flags, nullptr);
     }
     viewMan->runMenu(0, 0);
 }
@@ -328,8 +315,8 @@ void GS_View_SnapshotDial::openRingMenu(vec2* where, std::int32_t k)
 void GS_View_SnapshotDial::openDialMenu(vec2* where)
 {
     viewMan->beginMenu(this, where, 0);
-    viewMan->addMenuItem(0, command(kAutoSelect), "AutoSelect", nullptr,
-                         kSelectable | (autoSelect != 0 ? kChecked : 0u), nullptr);
+    viewMan->addMenuItem(0, ownCommand(kAutoSelect), "AutoSelect", nullptr,
+                         GS_Menu::checkableFlags(autoSelect != 0), nullptr);
     addParameterMenuItems(0);
     addAssignMenuItems(0);
     viewMan->runMenu(0, 0);
@@ -340,7 +327,7 @@ bool GS_View_SnapshotDial::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
 
     GS_View_Interface* editor = viewMan->getEditorInterface();
     const std::int32_t parameters = editor != nullptr ? editor->getNumParameters() : 0;
@@ -350,13 +337,15 @@ bool GS_View_SnapshotDial::buildEditMenu(vec2* where, bool withHeader)
         const GS_parameterModuleInfo* module = editor->getModuleInfo(m);
         if (module == nullptr) continue;
         const std::size_t named = strnlen(module->displayName, sizeof module->displayName);
-        const std::string title = named > 0 ? std::string(module->displayName, named) : fieldText(module->shortID);
+        const std::string title =
+            named > 0 ? std::string(module->displayName, named) : std::string(GS_STD::fieldText(module->shortID));
         const std::int32_t menu = viewMan->addSubMenu(add, title.c_str(), nullptr, true);
         for (std::int32_t p = 0; p < parameters; ++p) {
             GS_parameter* record = editor->getParamInfo(p, false);
             if (record == nullptr || record->moduleID != module->moduleID) continue;
             if ((record->flags & GS_ParamFlags::hidden) != 0) continue;
-            viewMan->addMenuItem(menu, command(kAddEntry), record->longName, nullptr, kSelectable, record);
+            viewMan->addMenuItem(menu, ownCommand(kAddEntry), record->longName, nullptr, GS_Menu::kCheckableFlag,
+                                 record);
         }
     }
 
@@ -368,8 +357,8 @@ bool GS_View_SnapshotDial::buildEditMenu(vec2* where, bool withHeader)
         const std::int32_t remove = viewMan->addSubMenu(0, "Remove SnapShotParam", nullptr, false);
         for (std::int32_t i = 0; i < entryCount; ++i) {
             const std::int32_t first = firstParameter[static_cast<std::size_t>(i)];
-            viewMan->addMenuItem(remove, command(kRemoveEntry), longName(first), nullptr, kSelectable,
-                                 indexAsData(first));
+            viewMan->addMenuItem(remove, ownCommand(kRemoveEntry), longName(first), nullptr,
+                                 GS_Menu::kCheckableFlag, indexAsData(first));
         }
         const std::int32_t aliases = viewMan->addSubMenu(0, "Set AliasParam", nullptr, false);
         for (std::int32_t i = 0; i < entryCount; ++i) {
@@ -381,8 +370,8 @@ bool GS_View_SnapshotDial::buildEditMenu(vec2* where, bool withHeader)
                 GS_parameter* record = editor->getParamInfo(p, false);
                 if (record == nullptr) continue;
                 const bool isAlias = aliasParameter[static_cast<std::size_t>(i)] == p;
-                viewMan->addMenuItem(menu, command(kSetAlias + i), record->longName, nullptr,
-                                     kSelectable | (isAlias ? kChecked : 0u), record);
+                viewMan->addMenuItem(menu, ownCommand(kSetAlias + i), record->longName, nullptr,
+                                     GS_Menu::checkableFlags(isAlias), record);
             }
         }
     }
@@ -542,7 +531,8 @@ void GS_View_SnapshotDial::outputControl(std::FILE* file)
         const GS_parameter* record = index >= 0 ? editor->getParamInfo(index, false) : nullptr;
         if (record == nullptr) return {};
         const GS_parameterModuleInfo* module = editor->getModuleInfo(record->moduleID);
-        return (module != nullptr ? fieldText(module->shortID) : std::string()) + ":" + fieldText(record->shortName);
+        return (module != nullptr ? std::string(GS_STD::fieldText(module->shortID)) : std::string()) + ":" +
+               std::string(GS_STD::fieldText(record->shortName));
     };
     for (std::int32_t i = 0; i < entryCount; ++i) {
         const std::string first = qualified(firstParameter[static_cast<std::size_t>(i)]);

@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_View_StateButton.h"
 
+#include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_RectOps.h"
@@ -14,7 +15,6 @@ namespace GS_StateButton {
 
 namespace {
 
-constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
 // The label's clip reaches half a line below its rectangle, for descenders.
 constexpr float kTextClipGrowth = 1.5f;
 
@@ -165,7 +165,7 @@ void Control::draw(GS_Context* context)
 
     if (label.empty()) return;
     if (GS_Colour* text = state.colours[State::kText]) context->setColour(text);
-    else context->setColourPacked(kOpaqueBlack);
+    else context->setColourPacked(GS_Colour::kOpaqueBlack);
     const GS_Rect textRect{labelX + marginX, bounds.y + marginY + verticalOffset, labelWidth - 2 * marginX,
                            bounds.height - 2 * marginY};
     const GS_Rect textClip{textRect.x, textRect.y, textRect.width, textRect.height * kTextClipGrowth};

@@ -1,7 +1,9 @@
 #include "GS_View/Controls/GS_View_TextInput.h"
 
 #include "GS_View/Controls/GS_View_Header.h"
+#include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
+#include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
@@ -11,12 +13,10 @@
 
 namespace {
 
-const FixedString32 kColourSlots[] = {"Background",    "Background disabled", "Text",        "Text disabled",
+const FixedString32 kTextInputColourSlots[] = {"Background",    "Background disabled", "Text",        "Text disabled",
                                       "Text not set", "Text not set & disabled", "Cursor Color"};
-const FixedString32 kGraphicSlots[] = {"Background", "Background disabled"};
-const FixedString32 kTruncationNames[] = {"none", "left", ""};
+const FixedString32 kTextInputGraphicSlots[] = {"Background", "Background disabled"};
 
-constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
 constexpr const char* kEmptyTextProperty = "empty string replace";
 
 // Stores `value` in `buffer` as a string setting of that capacity: cut by whole characters.
@@ -34,7 +34,7 @@ GS_View_TextInput::GS_View_TextInput(GS_ViewMan* owner, const GS_Rect& rect) : G
 {
     setLabelName("TextInput");
     factory = &GS_View_TextInput::create;
-    initialize(0, 0, nullptr, 0, nullptr, 7, kColourSlots, 2, kGraphicSlots, false);
+    initialize(0, 0, nullptr, 0, nullptr, 7, kTextInputColourSlots, 2, kTextInputGraphicSlots, false);
     // A skin's default text colour only says the text has a colour of its own: it is black.
     if (colours[kTextColour] != nullptr && viewMan != nullptr) colours[kTextColour] = viewMan->findColour("black");
 }
@@ -158,7 +158,7 @@ void GS_View_TextInput::draw(GS_Context* context)
     if (paint != nullptr)
         context->setColour(paint);
     else
-        context->setColourPacked(kOpaqueBlack);
+        context->setColourPacked(GS_Colour::kOpaqueBlack);
 
     const GS_Rect clip{bounds.x, bounds.y, bounds.width, bounds.height * 1.5f};
     const GS_Rect textRect{bounds.x, bounds.y + verticalOffset, bounds.width, bounds.height};

@@ -16,23 +16,14 @@
 namespace {
 
 constexpr std::int32_t kAcceptedKinds[] = {k_meter, k_float};
-constexpr GS_ViewControl_PortDescriptor kPorts[] = {{0, "meter / parameter", 2, kAcceptedKinds}};
-const FixedString32 kColourSlots[] = {"Background", "Border", "Text"};
-const FixedString32 kGraphicSlots[] = {"DisplayBackground", "DisplayValue"};
+constexpr GS_ViewControl_PortDescriptor kValueDisplayPorts[] = {{0, "meter / parameter", 2, kAcceptedKinds}};
+const FixedString32 kValueDisplayColourSlots[] = {"Background", "Border", "Text"};
+const FixedString32 kValueDisplayGraphicSlots[] = {"DisplayBackground", "DisplayValue"};
 // The names of the text formats, ended by an empty one as enumeration tables are.
 const FixedString32 kTextFormatNames[] = {"None", "Seconds", ""};
 
-enum ColourSlot { kBackground, kBorder, kText };
-enum GraphicSlot { kDisplayBackground, kDisplayValue };
-
-constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
-
-float readFloat(const void* v)
-{
-    float f;
-    std::memcpy(&f, v, sizeof f);
-    return f;
-}
+enum ValueDisplayColourSlot { kValueDisplayBackground, kValueDisplayBorder, kValueDisplayText };
+enum ValueDisplayGraphicSlot { kValueDisplayBackgroundGraphic, kValueDisplayValueGraphic };
 
 // Equal, or both not numbers: a parameter stuck at NaN must not redraw on every tick.
 bool sameValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -43,7 +34,7 @@ GS_View_ValueDisplay::GS_View_ValueDisplay(GS_ViewMan* owner, const GS_Rect& rec
 {
     setLabelName("ValueDisplay");
     factory = &GS_View_ValueDisplay::create;
-    initialize(0, 1, kPorts, 0, nullptr, 3, kColourSlots, 2, kGraphicSlots, false);
+    initialize(0, 1, kValueDisplayPorts, 0, nullptr, 3, kValueDisplayColourSlots, 2, kValueDisplayGraphicSlots, false);
 }
 
 GS_ViewControl* GS_View_ValueDisplay::create(GS_ViewMan* owner, GS_Rect* rect)
@@ -154,22 +145,22 @@ void GS_View_ValueDisplay::draw(GS_Context* context)
     const GS_Rect rect = bounds;
     context->setFont(font);
     context->setFontSize(size);
-    if (GS_Graphic* background = graphics[kDisplayBackground]) background->drawSimple(context, rect, 1);
-    if (GS_Colour* fill = colours[kBackground]) {
+    if (GS_Graphic* background = graphics[kValueDisplayBackgroundGraphic]) background->drawSimple(context, rect, 1);
+    if (GS_Colour* fill = colours[kValueDisplayBackground]) {
         context->setColour(fill);
         context->fillRect(rect);
     }
-    if (GS_Colour* border = colours[kBorder]) {
+    if (GS_Colour* border = colours[kValueDisplayBorder]) {
         context->setColour(border);
         context->strokeRect({rect.x + 0.5f, rect.y + 0.5f, rect.width - 1, rect.height - 1}, 1);
     }
-    if (GS_Graphic* shown = graphics[kDisplayValue]) {
+    if (GS_Graphic* shown = graphics[kValueDisplayValueGraphic]) {
         // A zero span gives no number here: the graphic decides what a non-finite frame shows.
         shown->drawSimple(context, rect, (shownValue - minimum) / (maximum - minimum));
         return;
     }
-    if (colours[kText] != nullptr) context->setColour(colours[kText]);
-    else context->setColourPacked(kOpaqueBlack);
+    if (colours[kValueDisplayText] != nullptr) context->setColour(colours[kValueDisplayText]);
+    else context->setColourPacked(GS_Colour::kOpaqueBlack);
     float v = 0;
     if (!readEngineValue(v)) return;
     const std::string text = formatValue(v);

@@ -18,6 +18,17 @@
 
 namespace gs::plat::appkit {
 
+// How a frame's pixels become the visual's: 32 bits a pixel, 8-bit channels. (Outside the
+// anonymous namespace: the presenter's state, which has linkage, holds one.)
+struct PixelFormat {
+    int redShift = 0;
+    int greenShift = 0;
+    int blueShift = 0;
+    std::uint32_t otherBits = 0;  // set in every pixel: the alpha of a 32-bit visual
+    bool swapBytes = false;       // the server wants the other byte order than ours
+    std::uint8_t depth = 0;
+};
+
 namespace {
 
 constexpr std::int32_t kMaxSide = 32767;
@@ -53,16 +64,6 @@ int channelShift(std::uint32_t mask)
 
 // An event as it came off the wire (the events we select are all of this core size).
 using WireEvent = std::array<std::uint8_t, 32>;
-
-// How a frame's pixels become the visual's: 32 bits a pixel, 8-bit channels.
-struct PixelFormat {
-    int redShift = 0;
-    int greenShift = 0;
-    int blueShift = 0;
-    std::uint32_t otherBits = 0;  // set in every pixel: the alpha of a 32-bit visual
-    bool swapBytes = false;       // the server wants the other byte order than ours
-    std::uint8_t depth = 0;
-};
 
 // Converts `rect` of the surface into `out`, rows `outStride` bytes apart.
 void convert(const std::uint8_t* surface, std::int32_t surfaceWidth, const PixelRect& rect, const PixelFormat& format,

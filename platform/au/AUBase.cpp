@@ -11,8 +11,6 @@ namespace gs::auk {
 
 namespace {
 
-using namespace gs::plat;
-
 constexpr UInt32 kPointerSize = sizeof(void*);
 
 bool isIOScope(AudioUnitScope scope) noexcept
@@ -23,15 +21,15 @@ bool isIOScope(AudioUnitScope scope) noexcept
 // The SInt32 under `key`, or nothing.
 bool readSInt32(CFDictionaryRef dictionary, const char* key, SInt32& value)
 {
-    const CFNumberRef number = asCFNumber(CFDictionaryGetValue(dictionary, CFStringMakeConstant(key)));
-    return number != nullptr && CFNumberGetValue(number, kCFNumberSInt32Type, &value);
+    const plat::CFNumberRef number = plat::asCFNumber(plat::CFDictionaryGetValue(dictionary, plat::CFStringMakeConstant(key)));
+    return number != nullptr && plat::CFNumberGetValue(number, plat::kCFNumberSInt32Type, &value);
 }
 
-void setSInt32(CFMutableDictionaryRef dictionary, const char* key, SInt32 value)
+void setSInt32(plat::CFMutableDictionaryRef dictionary, const char* key, SInt32 value)
 {
-    const CFNumberRef number = CFNumberCreate(kCFNumberSInt32Type, &value);
-    CFDictionarySetValue(dictionary, CFStringMakeConstant(key), number);
-    CFRelease(number);
+    const plat::CFNumberRef number = plat::CFNumberCreate(plat::kCFNumberSInt32Type, &value);
+    plat::CFDictionarySetValue(dictionary, plat::CFStringMakeConstant(key), number);
+    plat::CFRelease(number);
 }
 
 void putBigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t word)
@@ -62,7 +60,7 @@ AUBase::AUBase(AudioComponentInstance instance, UInt32 numInputElements, UInt32 
 
 AUBase::~AUBase()
 {
-    CFRelease(mCurrentPreset.presetName);
+    plat::CFRelease(mCurrentPreset.presetName);
 }
 
 void AUBase::CreateElements()
@@ -321,14 +319,14 @@ OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
     case kAudioUnitProperty_PresentPreset: {
         auto* preset = static_cast<AUPreset*>(outData);
         *preset = mCurrentPreset;
-        CFRetain(preset->presetName);
+        plat::CFRetain(preset->presetName);
         return noErr;
     }
     case kAudioUnitProperty_ElementName: {
         const AUElement* named = GetElement(scope, element);
         if (named == nullptr) return kAudioUnitErr_InvalidElement;
         if (!named->HasName()) return kAudioUnitErr_InvalidProperty;
-        *static_cast<CFStringRef*>(outData) = static_cast<CFStringRef>(CFRetain(named->GetName()));
+        *static_cast<CFStringRef*>(outData) = static_cast<CFStringRef>(plat::CFRetain(named->GetName()));
         return noErr;
     }
     default: return kAudioUnitErr_InvalidProperty;
@@ -404,7 +402,7 @@ OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
         if (!needs(sizeof(CFStringRef))) return kAudioUnitErr_InvalidPropertyValue;
         AUElement* named = GetElement(scope, element);
         if (named == nullptr) return kAudioUnitErr_InvalidElement;
-        named->SetName(asCFString(*static_cast<const CFTypeRef*>(inData)));
+        named->SetName(plat::asCFString(*static_cast<const plat::CFTypeRef*>(inData)));
         return noErr;
     }
     default: return kAudioUnitErr_InvalidProperty;
@@ -470,7 +468,7 @@ OSStatus AUBase::SaveState(CFPropertyListRef* outData)
 {
     if (outData == nullptr) return kAudio_ParamError;
     const AudioComponentDescription description = GetComponentDescription();
-    CFMutableDictionaryRef state = CFDictionaryCreateMutable();
+    plat::CFMutableDictionaryRef state = plat::CFDictionaryCreateMutable();
     setSInt32(state, "version", 0);
     setSInt32(state, "type", static_cast<SInt32>(description.componentType));
     setSInt32(state, "subtype", static_cast<SInt32>(description.componentSubType));
@@ -485,25 +483,25 @@ OSStatus AUBase::SaveState(CFPropertyListRef* outData)
             putBigEndian(bytes, std::bit_cast<std::uint32_t>(global->GetParameter(id)));
         }
     }
-    const CFDataRef data = CFDataCreate(bytes.data(), static_cast<CFIndex>(bytes.size()));
-    CFDictionarySetValue(state, CFSTR("data"), data);
-    CFRelease(data);
+    const plat::CFDataRef data = plat::CFDataCreate(bytes.data(), static_cast<plat::CFIndex>(bytes.size()));
+    plat::CFDictionarySetValue(state, CFSTR("data"), data);
+    plat::CFRelease(data);
 
-    if (mCurrentPreset.presetName != nullptr) CFDictionarySetValue(state, CFSTR("name"), mCurrentPreset.presetName);
+    if (mCurrentPreset.presetName != nullptr) plat::CFDictionarySetValue(state, CFSTR("name"), mCurrentPreset.presetName);
 
-    CFMutableDictionaryRef elementNames = nullptr;
+    plat::CFMutableDictionaryRef elementNames = nullptr;
     const AUScope* scopes[] = {&mGlobal, &mInputs, &mOutputs, &mGroups};
     for (int s = 0; s < 4; ++s) {
-        CFMutableDictionaryRef names = scopes[s]->CopyElementNames();
+        plat::CFMutableDictionaryRef names = scopes[s]->CopyElementNames();
         if (names == nullptr) continue;
-        if (elementNames == nullptr) elementNames = CFDictionaryCreateMutable();
+        if (elementNames == nullptr) elementNames = plat::CFDictionaryCreateMutable();
         const char key[2] = {static_cast<char>('0' + s), '\0'};
-        CFDictionarySetValue(elementNames, CFStringMakeConstant(key), names);
-        CFRelease(names);
+        plat::CFDictionarySetValue(elementNames, plat::CFStringMakeConstant(key), names);
+        plat::CFRelease(names);
     }
     if (elementNames != nullptr) {
-        CFDictionarySetValue(state, CFSTR("element-name"), elementNames);
-        CFRelease(elementNames);
+        plat::CFDictionarySetValue(state, CFSTR("element-name"), elementNames);
+        plat::CFRelease(elementNames);
     }
     *outData = state;
     return noErr;
@@ -511,7 +509,7 @@ OSStatus AUBase::SaveState(CFPropertyListRef* outData)
 
 OSStatus AUBase::RestoreState(CFPropertyListRef plist, bool)
 {
-    const CFDictionaryRef state = asCFDictionary(plist);
+    const CFDictionaryRef state = plat::asCFDictionary(plist);
     if (state == nullptr) return kAudioUnitErr_InvalidPropertyValue;
     const AudioComponentDescription description = GetComponentDescription();
     SInt32 type = 0;
@@ -523,22 +521,22 @@ OSStatus AUBase::RestoreState(CFPropertyListRef plist, bool)
         static_cast<OSType>(manufacturer) != description.componentManufacturer) {
         return kAudioUnitErr_InvalidPropertyValue;
     }
-    if (const CFDataRef data = asCFData(CFDictionaryGetValue(state, CFSTR("data")))) {
-        const std::uint8_t* bytes = CFDataGetBytePtr(data);
-        const auto length = static_cast<std::size_t>(CFDataGetLength(data));
+    if (const plat::CFDataRef data = plat::asCFData(plat::CFDictionaryGetValue(state, CFSTR("data")))) {
+        const std::uint8_t* bytes = plat::CFDataGetBytePtr(data);
+        const auto length = static_cast<std::size_t>(plat::CFDataGetLength(data));
         AUElement* global = mGlobal.GetElement(0);
         for (std::size_t at = 0; global != nullptr && at + 8 <= length; at += 8) {
             global->SetParameter(getBigEndian(bytes + at), std::bit_cast<float>(getBigEndian(bytes + at + 4)));
         }
     }
-    if (const CFStringRef name = asCFString(CFDictionaryGetValue(state, CFSTR("name")))) {
+    if (const CFStringRef name = plat::asCFString(plat::CFDictionaryGetValue(state, CFSTR("name")))) {
         NewCustomPresetSet(AUPreset{-1, name});
     }
-    if (const CFDictionaryRef names = asCFDictionary(CFDictionaryGetValue(state, CFSTR("element-name")))) {
+    if (const CFDictionaryRef names = plat::asCFDictionary(plat::CFDictionaryGetValue(state, CFSTR("element-name")))) {
         AUScope* scopes[] = {&mGlobal, &mInputs, &mOutputs, &mGroups};
         for (int s = 0; s < 4; ++s) {
             const char key[2] = {static_cast<char>('0' + s), '\0'};
-            scopes[s]->RestoreElementNames(asCFDictionary(CFDictionaryGetValue(names, CFStringMakeConstant(key))));
+            scopes[s]->RestoreElementNames(plat::asCFDictionary(plat::CFDictionaryGetValue(names, plat::CFStringMakeConstant(key))));
         }
     }
     return noErr;
@@ -556,8 +554,8 @@ OSStatus AUBase::NewCustomPresetSet(const AUPreset& preset)
 
 void AUBase::SetAFactoryPresetAsCurrent(const AUPreset& preset)
 {
-    CFRetain(preset.presetName);
-    CFRelease(mCurrentPreset.presetName);
+    plat::CFRetain(preset.presetName);
+    plat::CFRelease(mCurrentPreset.presetName);
     mCurrentPreset = preset;
 }
 

@@ -14,19 +14,16 @@
 
 namespace gs::auk {
 
-namespace {
-
-struct Delivery {
-    UInt64 registration;
-    void* object;
-    AudioUnitEvent event;
-    UInt64 time;
-    AudioUnitParameterValue value;
-};
-
-}  // namespace
-
 struct OpaqueAUListener {
+    // A change waiting for the listener's timer, stamped when it was announced.
+    struct Delivery {
+        UInt64 registration;
+        void* object;
+        AudioUnitEvent event;
+        UInt64 time;
+        AudioUnitParameterValue value;
+    };
+
     AUParameterListenerProc parameterProc = nullptr;  // one of the two procedures is set
     AUEventListenerProc eventProc = nullptr;
     void* refCon = nullptr;
@@ -129,7 +126,7 @@ void enqueue(OpaqueAUListener& listener, const Registration& registration, const
              AudioUnitParameterValue value)
 {
     if (event.mEventType == kAudioUnitEvent_ParameterValueChange || event.mEventType == kAudioUnitEvent_PropertyChange) {
-        for (Delivery& queued : listener.pending) {
+        for (OpaqueAUListener::Delivery& queued : listener.pending) {
             if (queued.registration == registration.id && sameTarget(queued.event, event)) {
                 queued.value = value;
                 queued.time = time;
@@ -137,7 +134,7 @@ void enqueue(OpaqueAUListener& listener, const Registration& registration, const
             }
         }
     }
-    listener.pending.push_back(Delivery{registration.id, registration.object, event, time, value});
+    listener.pending.push_back(OpaqueAUListener::Delivery{registration.id, registration.object, event, time, value});
     arm(listener);
 }
 
@@ -155,7 +152,7 @@ void announce(Registry& all, AUParameterListenerRef sendingListener, void* sendi
 
 void dropQueued(OpaqueAUListener& listener, UInt64 registration)
 {
-    std::erase_if(listener.pending, [registration](const Delivery& d) { return d.registration == registration; });
+    std::erase_if(listener.pending, [registration](const auto& d) { return d.registration == registration; });
 }
 
 bool registrationAlive(const Registry& all, UInt64 id) noexcept
@@ -234,7 +231,7 @@ void deliver(gs::plat::RunLoopTimer*, void* info)
 {
     auto* listener = static_cast<OpaqueAUListener*>(info);
     Registry& all = registry();
-    std::vector<Delivery> batch;
+    std::vector<OpaqueAUListener::Delivery> batch;
     {
         const std::lock_guard<std::mutex> lock(all.mutex);
         listener->armed = false;
@@ -242,7 +239,7 @@ void deliver(gs::plat::RunLoopTimer*, void* info)
         batch.swap(listener->pending);
         ++listener->delivering;
     }
-    for (const Delivery& d : batch) {
+    for (const OpaqueAUListener::Delivery& d : batch) {
         {
             const std::lock_guard<std::mutex> lock(all.mutex);
             if (listener->disposed) break;

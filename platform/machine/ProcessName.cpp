@@ -17,7 +17,7 @@ std::string readProcessName()
     return slash == std::string::npos ? full : full.substr(slash + 1);
 }
 
-std::string& replacement()
+std::string& replacedName()
 {
     static std::string name;
     return name;
@@ -27,14 +27,14 @@ std::string& replacement()
 
 const std::string& processName()
 {
-    if (!replacement().empty()) return replacement();
+    if (!replacedName().empty()) return replacedName();
     static const std::string name = readProcessName();
     return name;
 }
 
 void setProcessNameForTesting(const std::string& name)
 {
-    replacement() = name;
+    replacedName() = name;
 }
 
 }  // namespace gs::plat

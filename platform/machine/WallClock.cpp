@@ -7,20 +7,20 @@ namespace gs::plat {
 
 namespace {
 
-std::atomic<WallClockSource> replacement{nullptr};
+std::atomic<WallClockSource> replacedSource{nullptr};
 
 }  // namespace
 
 std::int64_t wallClockSeconds() noexcept
 {
-    const WallClockSource source = replacement.load();
+    const WallClockSource source = replacedSource.load();
     if (source != nullptr) return source();
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 void setWallClockSource(WallClockSource source) noexcept
 {
-    replacement.store(source);
+    replacedSource.store(source);
 }
 
 }  // namespace gs::plat
