@@ -199,11 +199,14 @@ TEST_F(VstEditor, ForeignParentsAreRefusedWithNothingBuilt)
         const char* logged;
     };
     const char* const notAView = "GS_VST_Editor::open: parent is not a supported view";
+    // A heap below 4 GiB (a program built without position independence) puts the released
+    // view where X11 window ids lie: it is then refused as a window of the missing display.
+    const bool goneReadsAsWindow = reinterpret_cast<std::uintptr_t>(gone) <= UINT32_MAX;
     const Case cases[] = {
         {"an X11 window id without a display", reinterpret_cast<void*>(std::uintptr_t{0x3a00007}),
          "GS_VST_Editor::open: the X11 window 0x3a00007 refused"},
         {"a pointer to an integer", &someInteger, notAView},
-        {"a view already released", gone, notAView},
+        {"a view already released", gone, goneReadsAsWindow ? "GS_VST_Editor::open: the X11 window 0x" : notAView},
     };
     for (const Case& c : cases) {
         host->clearCalls();

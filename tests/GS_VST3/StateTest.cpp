@@ -6,6 +6,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "platform/machine/ProcessName.h"
 #include "tests/GS_VST3/VST3TestRig.h"
+#include "tests/support/HostMainThread.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace {
 
 using namespace gs::vst3;
 using gs::test::captureLog;
+using gs::test::onHostMainThread;
 using gs::test::Vst3Rig;
 using gs::vst3host::Owned;
 using gs::vst3host::StateStream;
@@ -289,7 +291,7 @@ TEST(Vst3State, TheViewHandsStateToAndFromTheEngine)
     captureLog([&] {
         engine->setParameterValue(feedback, false, before > 50 ? before - 10 : before + 10);
         EXPECT_NE(engine->getParameterValue(feedback, false), before);
-        view->setStateInfo(state.data(), state.size(), "Presets");
+        onHostMainThread([&] { view->setStateInfo(state.data(), state.size(), "Presets"); });
     });
     EXPECT_FLOAT_EQ(engine->getParameterValue(feedback, false), before);
     EXPECT_EQ(captureLog([&] { view->setStateInfo(nullptr, 0, "Presets"); }),

@@ -7,6 +7,7 @@
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/runloop/ManualClock.h"
 #include "tests/GlimmersetFrame/RenderTestRig.h"
+#include "tests/support/HostMainThread.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::onHostMainThread;
 namespace ManualClock = gs::plat::ManualClock;
 
 // The reverb inside an engaged product engine, driven through the engine's parameter access
@@ -52,10 +54,6 @@ protected:
         static_cast<EngagedReverb*>(self)->notifications.emplace_back(code, value);
     }
     std::string code() { return static_cast<const char*>(engine->getParameterValueComplex(params)); }
-    // Runs `call` on a thread that has never rendered, as a host's main thread: the engine
-    // treats a thread that ran the block process as a render thread for good (codes set there
-    // go to the worker), and this process's main thread may have rendered in an earlier test.
-    static void onHostMainThread(const std::function<void()>& call) { std::thread(call).join(); }
 
     std::unique_ptr<Quorivane_AudioMan> engine;
     GS_DelayNetWorks* reverb = nullptr;
