@@ -10,6 +10,10 @@ build="${GS_BUILD_DIR:-build/asan}"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    # Paths are hashed relative to the checkout, so a clone elsewhere on the same machine (a
+    # CI run of what was just built) finds the objects already compiled.
+    export CCACHE_BASEDIR="$root"
+    export CCACHE_NOHASHDIR=1
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON "${launcher[@]}"

@@ -6,9 +6,10 @@
 #include "ObjectLibrary/GS_DelayNetHandover.h"
 #include "ObjectLibrary/GS_DelayNetWorks.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
-#include "tests/support/LogCapture.h"
 #include "tests/ObjectLibrary/DelayNetTestSupport.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/HostMainThread.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -29,8 +31,18 @@ namespace {
 
 using gs::test::captureLog;
 using gs::test::impulse;
+using gs::test::onHostMainThread;
 using gs::test::StereoSignal;
 using gs::test::whiteNoise;
+
+// What `call` logs when made from a host's main thread: an earlier test may have rendered on
+// this program's main thread, and codes set from a render thread are built by the worker.
+std::string hostLog(const std::function<void()>& call)
+{
+    std::string log;
+    onHostMainThread([&] { log = captureLog(call); });
+    return log;
+}
 
 // An engine that records what would reach the host.
 class RecordingEngine : public Quorivane_AudioMan {
@@ -60,18 +72,18 @@ public:
 
     void prepare()
     {
-        captureLog([&] { module.prepare(); });
+        hostLog([&] { module.prepare(); });
     }
     // Stores a model code as the parameter manager does and tells the module.
     void setCode(const char* code)
     {
         GS_STD::sprintf(parameters.paramString, "%s", code);
         std::int32_t number = GS_DelayNetWorks::kParamsIndex;
-        captureLog([&] { module.setParameterComplex(&number, parameters.paramString, 32); });
+        hostLog([&] { module.setParameterComplex(&number, parameters.paramString, 32); });
     }
     void press(std::int32_t number, float value, std::string* log = nullptr)
     {
-        const std::string text = captureLog([&] { module.parameterChanged(&number, &value, nullptr); });
+        const std::string text = hostLog([&] { module.parameterChanged(&number, &value, nullptr); });
         if (log != nullptr) *log = text;
     }
     // One 64-sample block through the module's block function.
@@ -182,7 +194,7 @@ TEST(DelayNetWorks, ACodeIsAppliedAtTheNextBlock)
     reverb.prepare();
     std::int32_t number = GS_DelayNetWorks::kParamsIndex;
     GS_STD::sprintf(reverb.parameters.paramString, "%s", "FTN2Y7-AB");
-    const std::string log = captureLog([&] { reverb.module.setParameterComplex(&number, nullptr, 0); });
+    const std::string log = hostLog([&] { reverb.module.setParameterComplex(&number, nullptr, 0); });
     EXPECT_EQ(log.rfind("Params: FTN2Y7-AB\nGS_DelayNetWorks::setParameterComplex\nStructure 3 - 5\n", 0), 0u) << log;
     EXPECT_EQ(reverb.parameters.feedbackMode, 2);
     EXPECT_EQ(reverb.module.network().runCount, 8);
@@ -196,12 +208,12 @@ TEST(DelayNetWorks, ACodeIsAppliedAtTheNextBlock)
 
     // Other parameters are no model code.
     number = 3;
-    EXPECT_EQ(captureLog([&] { reverb.module.setParameterComplex(&number, nullptr, 0); }), "");
+    EXPECT_EQ(hostLog([&] { reverb.module.setParameterComplex(&number, nullptr, 0); }), "");
 
     // A code filling all 32 bytes is read without running past them.
     std::memset(reverb.parameters.paramString, 'E', 32);
     number = GS_DelayNetWorks::kParamsIndex;
-    const std::string full = captureLog([&] { reverb.module.setParameterComplex(&number, nullptr, 0); });
+    const std::string full = hostLog([&] { reverb.module.setParameterComplex(&number, nullptr, 0); });
     EXPECT_NE(full.find("Params: " + std::string(31, 'E') + "\n"), std::string::npos);
 }
 
