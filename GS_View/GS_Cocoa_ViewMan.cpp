@@ -389,8 +389,15 @@ bool GS_Cocoa_ViewMan::handleMouseDown(vec2& point, std::uint32_t modifiers)
         if (ModulePresetList* list = editorInterface != nullptr ? editorInterface->findModulePresetList("Presets") : nullptr)
             list->rescanIfNeeded();
     }
-    // A press beside an open in-place field keeps what was typed.
-    if (isInPlaceTextInputOpen()) commitTextInput();
+    // A press beside an open in-place field keeps what was typed. A press in the editor beside
+    // an open dialog ends it as its "Cancel" does (applying is the dialog's own buttons' and
+    // Return's to do: a stray press must not save a preset); either way the press then goes on.
+    if (isInPlaceTextInputOpen()) {
+        commitTextInput();
+    } else if (isNativeDialogOpen()) {
+        GS_STD::printf("GS_Cocoa_ViewMan: a press beside the open dialog cancels it");
+        abortTextInput(true);
+    }
     return GS_ViewMan::handleMouseDown(point, modifiers);
 }
 

@@ -53,6 +53,12 @@ void receive(T* view, T** slot, const GS_NativeDialogItem& item)
         GS_STD::printf("runNativeDialog: item of kind %d cannot go to its receiver", item.kind);
 }
 
+void needsDisplayWhole(ak::View& view)
+{
+    view.setNeedsDisplay(true);
+    for (ak::View* child : view.subviews()) needsDisplayWhole(*child);
+}
+
 }  // namespace
 
 void GS_Cocoa_ViewMan::runNativeDialog(std::span<const GS_NativeDialogItem> items)
@@ -152,6 +158,8 @@ void GS_Cocoa_ViewMan::runNativeDialog(std::span<const GS_NativeDialogItem> item
     }
     // Tab from the last view comes round to the first.
     if (mFirstKeyView != nullptr && mFirstKeyView != mLastKeyView) mLastKeyView->setNextKeyView(mFirstKeyView);
+    // The dialog is drawn over the editor whole at the window's next pass.
+    if (mDialogBox != nullptr) needsDisplayWhole(*mDialogBox);
     if (mDialogBox == nullptr) {
         GS_STD::printf("runNativeDialog: no box in the dialog's items");
         setNativeOverlayActive(false);

@@ -184,6 +184,7 @@ void TextField::keyDown(const Event& event)
         Control::keyDown(event);
         return;
     }
+    setNeedsDisplay(true);
     // Escape that nobody took (the field still edits, in its window) goes up the responder
     // chain, where whatever the field lies over may cancel.
     if (escape && editing_ && window() != nullptr && window()->firstResponder() == this) Control::keyDown(event);
@@ -245,7 +246,11 @@ void TextView::keyDown(const Event& event)
 {
     const auto perform = [this](TextCommand c) { this->perform(c); };
     const auto allow = [this](TextRange r, std::string_view s) { return allowEdit(r, s); };
-    if (!editing_ || !text_.type(event, perform, allow)) View::keyDown(event);
+    if (!editing_ || !text_.type(event, perform, allow)) {
+        View::keyDown(event);
+        return;
+    }
+    setNeedsDisplay(true);
 }
 
 void TextView::perform(TextCommand command)

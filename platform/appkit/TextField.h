@@ -19,6 +19,7 @@
 //                  all selected);
 //   cancelOperation does nothing to the field; the key goes on up the responder chain.
 // A field removed from its window while editing stops editing silently (no notification).
+// A field or view whose text changes, by keys or by setting it, needs display.
 //
 // A text view edits its own text while first responder: Return and Tab insert a line break
 // and a tab unless the delegate handles the command; losing the turn ends editing with
@@ -152,7 +153,11 @@ public:
     // The text; while editing, setting it replaces the edited text (insertion point at the
     // end). [main thread]
     std::string stringValue() const override { return text_.text(); }
-    void setStringValue(std::string value) override { text_.setText(std::move(value)); }
+    void setStringValue(std::string value) override
+    {
+        text_.setText(std::move(value));
+        setNeedsDisplay(true);
+    }
 
     // Edits pass through here; a subclass may refuse them. The default asks the delegate
     // (none: allowed).
@@ -214,7 +219,11 @@ public:
 
     // The text (insertion point at its end after setString). [main thread]
     const std::string& string() const { return text_.text(); }
-    void setString(std::string text) { text_.setText(std::move(text)); }
+    void setString(std::string text)
+    {
+        text_.setText(std::move(text));
+        setNeedsDisplay(true);
+    }
     TextRange selectedRange() const { return text_.selection(); }
     void setSelectedRange(TextRange range) { text_.select(range); }
 

@@ -274,6 +274,8 @@ void View::removeFromSuperview()
 {
     View* parent = superview_;
     if (parent == nullptr) return;
+    // What the view covered shows what lies under it again at the next pass.
+    if (window_ != nullptr) parent->setNeedsDisplayInRect(frame_);
     moveToWindow(nullptr);
     std::erase(parent->subviews_, this);
     superview_ = nullptr;
@@ -381,6 +383,9 @@ void View::draw(const std::vector<Rect>& rects)
     drawRect(all);
     currentContext_ = nullptr;
     beingDrawn_.clear();
+    std::vector<Rect> inWindow;
+    for (const Rect& r : rects) inWindow.push_back(convertRectToWindow(r));
+    w->coverViewsInFront(*this, inWindow);
 }
 
 std::int32_t View::addTrackingRect(Rect rect, bool assumeInside)
@@ -619,13 +624,31 @@ void Window::post(Event event)
     deliver(*target, event);
 }
 
+void Window::coverViewsInFront(const View& drawn, const std::vector<Rect>& windowRects)
+{
+    bool inFront = false;
+    forEachView(content_, [&](View& v) {
+        if (!inFront) {
+            inFront = &v == &drawn;
+            return;
+        }
+        const Rect frame = v.convertRectToWindow(v.bounds());
+        for (const Rect& r : windowRects) {
+            const Rect part = r.intersection(frame);
+            if (part.isEmpty()) continue;
+            const Point origin = v.convertPointFromWindow({part.x, part.y});
+            v.setNeedsDisplayInRect({origin.x, origin.y, part.width, part.height});
+        }
+    });
+}
+
 std::int32_t Window::displayIfNeeded()
 {
     if (!displays_) return 0;
+    // In drawing order (each view before its subviews and the views after it), looked at as
+    // the pass goes: a view drawn over covers what lies in front of it, which then draws too.
     std::vector<View*> due;
-    forEachView(content_, [&](View& v) {
-        if (v.needsDisplay()) due.push_back(&v);
-    });
+    forEachView(content_, [&](View& v) { due.push_back(&v); });
     std::int32_t drawn = 0;
     for (View* v : due) {
         if (View::fromHandle(v) == nullptr || v->window_ != this || !v->needsDisplay()) continue;

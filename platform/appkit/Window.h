@@ -20,7 +20,9 @@
 // Drawing is pulled: setNeedsDisplayInRect records dirty rectangles; Window::displayIfNeeded
 // draws each view that needs display once, into a bitmap context over the window's surface
 // whose transform maps the view's points to device pixels, clipped to the dirty rectangles,
-// with drawRect called on their union; getRectsBeingDrawn answers them meanwhile.
+// with drawRect called on their union; getRectsBeingDrawn answers them meanwhile. As on the
+// desktop, what a view draws is covered again by the views in front of it (its subviews and the
+// views after it), and the place a removed view covered is drawn again by its superview.
 //
 // Everything runs on the thread that owns the main run loop; nothing here locks.
 
@@ -391,6 +393,9 @@ public:
 
     // Draws every view that needs display; answers the number of views drawn.
     std::int32_t displayIfNeeded();
+    // `windowRects` (window points) were just drawn by `drawn`: the views in front of it there
+    // (its subviews, and the views after it) need display in them, so that they stay on top.
+    void coverViewsInFront(const View& drawn, const std::vector<Rect>& windowRects);
     // When false (a test's choice), displayIfNeeded and the views' immediate display draw
     // nothing, as a window that is not on screen would.
     void setDisplays(bool on) { displays_ = on; }

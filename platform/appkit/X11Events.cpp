@@ -86,9 +86,11 @@ std::uint32_t modifierFlagsOf(std::uint16_t state)
 {
     std::uint32_t flags = 0;
     if ((state & XCB_MOD_MASK_SHIFT) != 0) flags |= kShiftKey;
-    if ((state & XCB_MOD_MASK_CONTROL) != 0) flags |= kControlKey;
+    // Linux users press Control where a Mac's press Command (shortcuts, Command-click and
+    // -drag); Super stands in for the Mac's Control, Alt for Option.
+    if ((state & XCB_MOD_MASK_CONTROL) != 0) flags |= kCommandKey;
     if ((state & XCB_MOD_MASK_1) != 0) flags |= kOptionKey;
-    if ((state & XCB_MOD_MASK_4) != 0) flags |= kCommandKey;
+    if ((state & XCB_MOD_MASK_4) != 0) flags |= kControlKey;
     return flags;
 }
 

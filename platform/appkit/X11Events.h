@@ -9,7 +9,8 @@
 // releases nothing. Motion with a button held is that button's drag. Entering and leaving are
 // moves to where the pointer crossed: the window works out crossings of its tracking rectangles
 // from the pointer's location. Shift, Control, Mod1 (Alt) and Mod4 (Super) are the Shift,
-// Control, Option and Command flags. A key's characters come from the keysym the keyboard
+// Command, Option and Control flags: Control is the key Linux users press where a Mac's press
+// Command. A key's characters come from the keysym the keyboard
 // mapping gives it (the second column with Shift, or for a letter with Caps Lock); keys without
 // a character carry the desktop's virtual key code (arrows 123–126 and the like), and Return,
 // Tab, Backspace and Escape both, as the desktop sends them. Expose and configure events are no
@@ -30,7 +31,8 @@
 
 namespace gs::plat::appkit {
 
-// The modifier flags of an X event's key-and-button state (Mod1 is Option, Mod4 Command).
+// The modifier flags of an X event's key-and-button state (Control is Command, Mod1 Option,
+// Mod4 Control).
 std::uint32_t modifierFlagsOf(std::uint16_t state);
 
 struct X11Translated {

@@ -40,14 +40,15 @@ constexpr int kWaitMilliseconds = 20;
 // How far the pointer travels from where the menu opened before a release there chooses.
 constexpr std::int32_t kDragSlop = 3;
 
-// The modifier flag a modifier key stands for; 0 for other keys.
+// The modifier flag a modifier key stands for (as modifierFlagsOf maps the state); 0 for other
+// keys.
 std::uint32_t modifierOfKey(std::uint32_t keysym)
 {
     switch (keysym) {
     case 0xffe1: case 0xffe2: return kShiftKey;      // Shift
-    case 0xffe3: case 0xffe4: return kControlKey;    // Control
+    case 0xffe3: case 0xffe4: return kCommandKey;    // Control
     case 0xffe9: case 0xffea: return kOptionKey;     // Alt
-    case 0xffeb: case 0xffec: return kCommandKey;    // Super
+    case 0xffeb: case 0xffec: return kControlKey;    // Super
     default: return 0;
     }
 }

@@ -13,8 +13,8 @@
 // after dragging onto it), a press outside or Escape dismisses; Up and Down move the
 // highlight, Right and Return open a submenu, Left closes one, Return chooses. Each time the
 // loop is about to wait, the main run loop's before-waiting observers run, after the modifier
-// state has followed the X events' state (Shift, Control, Alt as Option, Super as Command), so
-// items that appear while a modifier is held swap in the open menu. A grab the server refuses,
+// state has followed the X events' state (Shift, Control as Command, Alt as Option, Super as
+// Control), so items that appear while a modifier is held swap in the open menu. A grab the server refuses,
 // a lost connection, the host's window going away, a popup taken away by another client or any
 // X error dismisses the menu with a line on standard error; the loop never outlives its
 // connection.

@@ -482,6 +482,49 @@ TEST_F(X11MenuTest, HoldingAltSwapsInTheAlternate)
     ak::setCurrentModifierFlags(0);
 }
 
+// The Linux keys held while a menu is open swap in the alternates of the Mac's modifiers they
+// stand for: Control for Command, Super for Control.
+TEST_F(X11MenuTest, LinuxModifierKeysSwapInTheMacsAlternates)
+{
+    Embedded e = embed({320, 200});
+    ASSERT_NE(e.embedding, nullptr);
+    struct Case {
+        const char* key;
+        std::uint32_t keysym;
+        std::uint32_t mask;
+    };
+    for (const Case& c : {Case{"Control is Command", 0xffe3, ak::kCommandKey}, Case{"Super is Control", 0xffeb, ak::kControlKey}}) {
+        SCOPED_TRACE(c.key);
+        ASSERT_NE(driver->keycodeOf(c.keysym), 0) << "the virtual keyboard lacks the key";
+        auto menu = std::make_shared<ak::Menu>("");
+        const auto record = [this](ak::MenuItem& sender) { ran.push_back(sender.title()); };
+        menu->addItem(std::make_shared<ak::MenuItem>("Plain", record, ""));
+        auto alternate = std::make_shared<ak::MenuItem>("Alternate with a long title", record, "");
+        alternate->setAlternate(true);
+        alternate->setKeyEquivalentModifierMask(c.mask);
+        menu->addItem(alternate);
+        ak::setCurrentModifierFlags(0);
+        ran.clear();
+        int plainWidth = 0;
+        EXPECT_TRUE(popUp(e, *menu, {40, 150},
+                          {popupsShown(1), act([&] {
+                               plainWidth = shownPopups[0].width;
+                               driver->keyDown(c.keysym);
+                           }),
+                           [&] {
+                               const auto now = driver->popups();
+                               return now.size() == 1 && now[0].width > plainWidth;
+                           },
+                           act([&] {
+                               const Popup p = driver->popups()[0];
+                               driver->click(p.x + 30, p.y + p.height / 2);
+                           })}));
+        driver->keyUp(c.keysym);
+        EXPECT_EQ(ran, std::vector<std::string>{"Alternate with a long title"});
+        ak::setCurrentModifierFlags(0);
+    }
+}
+
 // Two embedded editors each show their menus on their own connection; a window that is not
 // embedded keeps the scripted presenter.
 TEST_F(X11MenuTest, EachEmbeddedWindowShowsItsOwnMenus)

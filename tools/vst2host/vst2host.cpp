@@ -34,6 +34,7 @@
 
 #include "tools/vst2host/Vst2TestHost.h"
 #include "tools/vst3host/HostWindow.h"
+#include "tools/vst3host/StateText.h"
 
 
 #include <algorithm>
@@ -359,6 +360,17 @@ bool playUser(TestHost& host, HostWindow& window, std::uint32_t child, int width
     // A user makes the editor larger and back while it is open (before anything is moved, so
     // that the editor still draws what the headless pictures hold).
     if (!playSizeChange(host, window, width, options)) return false;
+
+    // A user enters a model code, and leaves the entry in the other ways (before the knob is
+    // touched, so that the drag shows the editor takes presses again afterwards).
+    const std::optional<PixelBox> code = gs::hostkit::namedControlBoxInSkin(options.skin, "Model Code", width);
+    check(code.has_value(), "the skin has a model code");
+    if (code && window.canFakeInput() &&
+        !gs::hostkit::playModelCodeEntry(
+            window, child, width, height, *code,
+            [&] { return gs::vst3host::modelCodeFromStateText(host.getChunk(true)); },
+            [&](double seconds) { return idleFor(host, window, seconds); }, check))
+        return false;
 
     const VstInt32 feedback = parameterNamed(host, "FDN: Feedback");
     const std::optional<PixelBox> knob = gs::hostkit::controlBoxInSkin(options.skin, "FDN", "FB", width);

@@ -314,6 +314,67 @@ void HostWindow::releaseButton(std::uint8_t button)
     sync();
 }
 
+void HostWindow::doubleClick(std::uint32_t of, int x, int y)
+{
+    constexpr std::uint8_t kLeftButton = 1;
+    movePointer(of, x, y);
+    for (int click = 0; click < 2; ++click) {
+        pressButton(kLeftButton);
+        releaseButton(kLeftButton);
+    }
+}
+
+std::pair<std::uint8_t, int> HostWindow::keyOf(std::uint32_t keysym)
+{
+    if (keysymsPerKeycode == 0) {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+        xcb_get_keyboard_mapping_reply_t* reply =
+            xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
+        if (reply != nullptr) {
+            firstKeycode = setup->min_keycode;
+            keysymsPerKeycode = reply->keysyms_per_keycode;
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+            keysyms.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(reply));
+            std::free(reply);
+        }
+    }
+    for (int column = 0; column < std::min<int>(2, keysymsPerKeycode); ++column) {
+        for (std::size_t row = 0; row + keysymsPerKeycode <= keysyms.size(); row += keysymsPerKeycode)
+            if (keysyms[row + static_cast<std::size_t>(column)] == keysym)
+                return {static_cast<std::uint8_t>(firstKeycode + row / keysymsPerKeycode), column};
+    }
+    return {0, 0};
+}
+
+void HostWindow::fakeKey(bool press, std::uint8_t key)
+{
+    xcb_test_fake_input(connection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+bool HostWindow::tapKey(std::uint32_t keysym, std::initializer_list<std::uint32_t> held)
+{
+    constexpr std::uint32_t kShiftLeft = 0xFFE1;
+    const auto [key, column] = keyOf(keysym);
+    std::vector<std::uint8_t> modifiers;
+    for (const std::uint32_t modifier : held) modifiers.push_back(keyOf(modifier).first);
+    if (column == 1) modifiers.push_back(keyOf(kShiftLeft).first);
+    if (key == 0 || std::find(modifiers.begin(), modifiers.end(), std::uint8_t{0}) != modifiers.end()) return false;
+    for (const std::uint8_t modifier : modifiers) fakeKey(true, modifier);
+    fakeKey(true, key);
+    fakeKey(false, key);
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) fakeKey(false, *modifier);
+    return true;
+}
+
+bool HostWindow::typeText(std::string_view text)
+{
+    for (const char c : text)
+        if (!tapKey(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
 void HostWindow::sync()
 {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
@@ -327,6 +388,122 @@ std::uint32_t HostWindow::atom(const char* name)
     if (reply != nullptr) result = reply->atom;
     std::free(reply);
     return result;
+}
+
+std::optional<bool> pumpUntil(const std::function<bool(double seconds)>& pump, const std::function<bool()>& done)
+{
+    constexpr double kStepSeconds = 0.03;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(kAnswerPatienceSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        if (!pump(kStepSeconds)) return std::nullopt;
+    }
+    return true;
+}
+
+namespace {
+
+// The text input dialog as the editor lays it over itself: its 300 × 104 point content centred
+// across and 26 points above the middle, the field at 12, 36 (276 × 24), "Cancel" at 96, 72 and
+// "Apply" at 192, 72 (96 × 24 each), from the content's top left. X11 windows show the editor at
+// one pixel a point.
+struct TextInputDialog {
+    PixelBox content;
+    PixelBox field;
+    std::pair<int, int> cancel;
+    std::pair<int, int> apply;
+    // The content's upper part, clear of the editor's controls under the dialog: the dialog
+    // shows while it differs from the editor's picture without it.
+    PixelBox upper;
+
+    TextInputDialog(int width, int height)
+    {
+        content = {width / 2 - 150, height / 2 - 52 - 26, 300, 104};
+        field = {content.x + 12, content.y + 36, 276, 24};
+        cancel = {content.x + 96 + 48, content.y + 72 + 12};
+        apply = {content.x + 192 + 48, content.y + 72 + 12};
+        upper = {content.x, content.y, content.width, 60};
+    }
+};
+
+}  // namespace
+
+bool playModelCodeEntry(HostWindow& window, std::uint32_t child, int width, int height, const PixelBox& code,
+                        const std::function<std::string()>& engineCode, const std::function<bool(double seconds)>& pump,
+                        const std::function<void(bool passed, const std::string& what)>& check)
+{
+    constexpr std::uint32_t kReturn = 0xFF0D;
+    constexpr std::uint32_t kEscape = 0xFF1B;
+    constexpr std::uint8_t kLeftButton = 1;
+    const TextInputDialog dialog(width, height);
+    const auto shown = [&] {
+        return window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+    };
+    const auto click = [&](std::pair<int, int> at) {
+        window.movePointer(child, at.first, at.second);
+        window.pressButton(kLeftButton);
+        window.releaseButton(kLeftButton);
+    };
+    // The pointer away from the editor, so that nothing in the pictures is hovered.
+    window.movePointer(child, width + 8, height + 8);
+    if (!pump(0.1)) return false;
+    const std::vector<std::uint32_t> closed = region(shown(), width, dialog.upper);
+    const auto isClosed = [&] { return region(shown(), width, dialog.upper) == closed; };
+
+    // Opens the text input with a double click on the code; false once the window was closed.
+    const auto open = [&](const std::string& why) {
+        window.doubleClick(child, code.x + code.width / 2, code.y + code.height / 2);
+        const std::optional<bool> opened = pumpUntil(pump, [&] { return !isClosed(); });
+        if (!opened) return false;
+        check(*opened, "a double click on the model code shows the text input in the window" + why);
+        return true;
+    };
+    // Types `text` into the open input; false once the window was closed.
+    const auto type = [&](const std::string& text) {
+        const std::vector<std::uint32_t> field = region(shown(), width, dialog.field);
+        check(window.typeText(text), "the keyboard types \"" + text + "\"");
+        const std::optional<bool> typed = pumpUntil(pump, [&] { return region(shown(), width, dialog.field) != field; });
+        if (!typed) return false;
+        check(*typed, "typed keys show in the text input's field");
+        return true;
+    };
+
+    const std::string before = engineCode();
+    const std::vector<std::uint32_t> codeBar = region(shown(), width, code);
+    const std::string typed = before == "FTN2Y7-AB" ? "FTN2Y7-AC" : "FTN2Y7-AB";
+    if (!open("") || !type(typed)) return false;
+    check(window.tapKey(kReturn), "Return is pressed");
+    std::optional<bool> done = pumpUntil(pump, [&] { return engineCode() == typed && isClosed(); });
+    if (!done) return false;
+    check(*done, "Return applies the typed code: the engine has \"" + engineCode() + "\", the input closes");
+    done = pumpUntil(pump, [&] { return region(shown(), width, code) != codeBar; });
+    if (!done) return false;
+    check(*done, "the code bar shows the new code");
+
+    // Ways out that leave the engine's code alone, each on an input with something typed.
+    const std::pair<const char*, std::function<void()>> cancels[] = {
+        {"Escape", [&] { window.tapKey(kEscape); }},
+        {"\"Cancel\"", [&] { click(dialog.cancel); }},
+        {"a press elsewhere in the editor", [&] { click({width - 4, 4}); }},
+    };
+    for (const auto& [how, cancel] : cancels) {
+        const std::string what = std::string(" (then ") + how + ")";
+        if (!open(what) || !type("ZZ")) return false;
+        cancel();
+        done = pumpUntil(pump, isClosed);
+        if (!done) return false;
+        check(*done && engineCode() == typed,
+              std::string(how) + " closes the text input; the engine keeps \"" + engineCode() + "\"");
+    }
+
+    // "Apply" applies, as Return does.
+    if (!open(" (then \"Apply\")") || !type(before)) return false;
+    click(dialog.apply);
+    done = pumpUntil(pump, [&] { return engineCode() == before && isClosed(); });
+    if (!done) return false;
+    check(*done, "\"Apply\" applies the typed code: the engine has \"" + engineCode() + "\", the input closes");
+    window.movePointer(child, width + 8, height + 8);
+    return pump(0.1);
 }
 
 PictureDifference comparePictures(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& expected,

@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -97,12 +99,24 @@ public:
     void movePointer(std::uint32_t of, int x, int y);
     void pressButton(std::uint8_t button);
     void releaseButton(std::uint8_t button);
+    // Two clicks of the left button at (x, y) of window `of`, as quickly as a user's double click.
+    void doubleClick(std::uint32_t of, int x, int y);
+    // The key that types `keysym` (with Shift when the keyboard puts it there) pressed and
+    // released while the keys of `held` (keysyms: Control_L, Alt_L, Super_L …) are held down;
+    // false, with nothing pressed, when the keyboard has no key for one of them.
+    bool tapKey(std::uint32_t keysym, std::initializer_list<std::uint32_t> held = {});
+    // Each character of `text` (Latin-1) typed with tapKey; false at the first it cannot type.
+    bool typeText(std::string_view text);
 
     // Waits until the server has handled this connection's requests.
     void sync();
 
 private:
     std::uint32_t atom(const char* name);
+    // The key and the column (0 plain, 1 with Shift) of `keysym` in the keyboard's mapping;
+    // key 0 when it has none.
+    std::pair<std::uint8_t, int> keyOf(std::uint32_t keysym);
+    void fakeKey(bool press, std::uint8_t key);
 
     xcb_connection_t* connection;
     std::uint32_t window = 0;
@@ -111,6 +125,10 @@ private:
     std::uint32_t deleteWindow = 0;
     bool gone = false;       // closed by the user or destroyed
     bool destroyed = false;  // no longer on the server
+    // The keyboard's mapping, read when a key is first typed.
+    std::uint8_t firstKeycode = 0;
+    std::uint8_t keysymsPerKeycode = 0;
+    std::vector<std::uint32_t> keysyms;
 };
 
 // How far two pictures of 0xRRGGBB pixels differ: the pixels that differ by more than
@@ -264,6 +282,25 @@ bool turnWheel(HostWindow& window, std::uint32_t of, int x, int y, bool up, int 
     }
     return between(0.1);
 }
+
+// How long a user's hand waits for the editor to answer before a check fails: long enough for a
+// slow (sanitised) build, and checked often, so that a passing run barely waits.
+inline constexpr double kAnswerPatienceSeconds = 3;
+// Runs `pump` (the host's GUI thread, for a short while each time) until `done` holds or the
+// patience runs out; answers whether it holds, or nothing when the window was closed.
+std::optional<bool> pumpUntil(const std::function<bool(double seconds)>& pump, const std::function<bool()>& done);
+
+// A user's entry of a model code in the editor's `child` window (`width` × `height` pixels),
+// whose model code control lies at `code`: a double click on it must show the text input in the
+// window, typed keys must show in its field,
+// Return must hand the code to the engine (`engineCode` reads it back) and show it in the code
+// bar; Escape, the dialog's "Cancel" and a press elsewhere in the editor must close it leaving the
+// engine's code alone; "Apply" must apply; and the editor must take presses again afterwards.
+// `pump` runs the host's GUI thread (false: the window was closed); each finding goes to
+// `check`. False once the window was closed.
+bool playModelCodeEntry(HostWindow& window, std::uint32_t child, int width, int height, const PixelBox& code,
+                        const std::function<std::string()>& engineCode, const std::function<bool(double seconds)>& pump,
+                        const std::function<void(bool passed, const std::string& what)>& check);
 
 // Where a tool's report goes: standard output as it was. Standard output itself becomes
 // standard error, where the plug-in's log lines go, so that the report stands alone.

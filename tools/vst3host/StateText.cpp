@@ -38,7 +38,11 @@ int paramsRecord(std::string_view text)
 std::string modelCodeFromState(const std::vector<char>& state)
 {
     if (state.size() <= 4) return "?";
-    const std::string_view text(state.data() + 4, state.size() - 4);
+    return modelCodeFromStateText(std::string_view(state.data() + 4, state.size() - 4));
+}
+
+std::string modelCodeFromStateText(std::string_view text)
+{
     const int record = paramsRecord(text);
     if (record < 0) return "?";
 

@@ -4,10 +4,14 @@
 // section ("Params=<k>"), which the framework's own reader unpacks. [main thread]
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gs::vst3host {
 
+// The model code in a state's text (the blob as a VST 2 chunk holds it), or "?" when it holds
+// none.
+std::string modelCodeFromStateText(std::string_view text);
 // The model code in a state as the VST 3 component saves it (4-byte length, then the blob),
 // or "?" when the state holds none.
 std::string modelCodeFromState(const std::vector<char>& state);

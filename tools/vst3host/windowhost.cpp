@@ -34,6 +34,7 @@
 #include "tools/vst3host/HostWindow.h"
 #include "tools/vst3host/PluginInstance.h"
 #include "tools/vst3host/PluginModule.h"
+#include "tools/vst3host/StateText.h"
 
 #include "platform/vst3/LinuxRunLoop.h"
 #include "platform/vst3/PlugView.h"
@@ -138,6 +139,19 @@ bool playUser(gs::vst3host::PluginInstance& plugin, gs::vst3host::ComponentHandl
         gs::hostkit::comparePictures(shown, headless, width, height, gs::hostkit::kChannelTolerance);
     check(gs::hostkit::withinTolerance(difference),
           "the window shows the view's headless picture (" + gs::hostkit::describe(difference) + ")");
+
+    // A user enters a model code, and leaves the entry in the other ways (before the knob is
+    // touched, so that the drag shows the editor takes presses again afterwards).
+    const std::optional<PixelBox> code = gs::hostkit::namedControlBoxInSkin(options.skin, "Model Code", width);
+    check(code.has_value(), "the skin has a model code");
+    const auto engineCode = [&] {
+        const std::optional<std::vector<char>> state = plugin.saveState();
+        return state ? gs::vst3host::modelCodeFromState(*state) : std::string("?");
+    };
+    if (code && window.canFakeInput() &&
+        !gs::hostkit::playModelCodeEntry(window, child, width, height, *code, engineCode,
+                                         [&](double seconds) { return runFor(loop, window, seconds); }, check))
+        return false;
 
     IEditController* controller = plugin.getController();
     const std::optional<ParamID> feedback = plugin.findParameter(u"Feedback");
