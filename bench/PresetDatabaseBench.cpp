@@ -289,6 +289,10 @@ void hostileBatch(benchmark::State& state, const std::string& text, int files)
         for (const std::string& path : paths) impl.fileModified(path, 0);
         impl.endEvents(false);
     });
+    // A batch past its share of the tick has started a rescan of the whole tree; the rows after
+    // it are measured at Ready.
+    impl.stopScan();
+    impl.timerTick();
     for (const std::string& path : paths) {
         impl.beginEvents();
         std::filesystem::remove(path);
@@ -313,6 +317,7 @@ void BM_PresetDatabase_TickHostileSet(benchmark::State& state)
 {
     hostileBatch(state, gs::test::presetWithUnknownKeys(20000), 20);
 }
-BENCHMARK(BM_PresetDatabase_TickHostileSet)->Unit(benchmark::kMillisecond);
+// One batch only: the next would find the rescan it started running and be blocked at once.
+BENCHMARK(BM_PresetDatabase_TickHostileSet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
