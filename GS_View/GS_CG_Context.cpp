@@ -10,7 +10,10 @@
 
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <numbers>
+#include <set>
+#include <string>
 
 namespace pg = gs::plat::graphics;
 namespace pt = gs::plat::text;
@@ -29,6 +32,34 @@ struct NativeFace {
 };
 
 void releaseNativeFace(GS_Font* font) { delete static_cast<NativeFace*>(font->getNativeFont()); }
+
+// The font files refused in this process. An editor sets each of its fonts many times while it
+// opens, and a refused file would be read, checked and logged again each time: it is tried once
+// and, refused, stays refused until the process ends (the text falls back meanwhile).
+class RefusedFontFiles {
+public:
+    // True when `path` was refused before. [any thread but the audio thread]
+    bool holds(const std::string& path)
+    {
+        std::lock_guard guard(lock);
+        return paths.count(path) != 0;
+    }
+    void add(const std::string& path)
+    {
+        std::lock_guard guard(lock);
+        paths.insert(path);
+    }
+
+private:
+    std::mutex lock;
+    std::set<std::string> paths;
+};
+
+RefusedFontFiles& refusedFontFiles()
+{
+    static RefusedFontFiles files;
+    return files;
+}
 
 }  // namespace
 
@@ -495,9 +526,12 @@ void GS_CG_Context::setFont(GS_Font* f)
 {
     font = f;
     if (f == nullptr || f->getNativeFont() != nullptr) return;
-    auto face = pt::Face::fromFile(f->getFilePath());
+    const std::string path = f->getFilePath();
+    if (refusedFontFiles().holds(path)) return;
+    auto face = pt::Face::fromFile(path);
     if (!face) {
         GS_STD::printf("ERROR: FontProvider == NULL");
+        refusedFontFiles().add(path);
         return;
     }
     auto& table = f->getGlyphTable();

@@ -7,10 +7,15 @@
 //   (targets under 5 ms each), the all-field text search in either normal form (under 10 ms),
 //   and every row (under 30 ms);
 // - the product's render with and without a full scan running on another thread: render never
-//   calls the preset code and shares no lock with it, so the two figures agree within noise.
+//   calls the preset code and shares no lock with it, so the two figures agree within noise;
+// - the main thread's ticks on 100,000 presets (a second generated tree): the timer step at
+//   Ready, a batch of file-system events that rebuilds the folder cache, and batches that bring
+//   hostile preset files (200,000 keys, one key 200,000 times, twenty files of 20,000 keys): every
+//   tick under 16 ms, in floors of bench/SurfaceFloor.h (the host's interface never waits).
 
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "bench/RenderLoop.h"
+#include "bench/SurfaceFloor.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_PresetSchema.h"
@@ -23,6 +28,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,13 +75,13 @@ private:
 // The generated presets and tags database, shared by every database of the process.
 class GeneratedFolder {
 public:
-    GeneratedFolder()
+    explicit GeneratedFolder(int count = presetCount)
     {
         const char* temporary = std::getenv("TMPDIR");
         std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/gs-presets-bench-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         path = pattern;
-        gs::test::generatePresets(path / "Presets", presetCount);
+        gs::test::generatePresets(path / "Presets", count);
         GS_Sqlite::Database tags((path / "Quorivane.tagsdb").c_str());
         GS_Tags::createTagDatabase(tags, "Quorivane_Presets");
         GS_Tags::DatabaseCreationDelegate delegate(tags);
@@ -230,5 +236,88 @@ void BM_PresetDatabase_RenderBesideAScan(benchmark::State& state)
     renderBeside(state, true);
 }
 BENCHMARK(BM_PresetDatabase_RenderBesideAScan);
+
+// --- the main thread's ticks on 100,000 presets ------------------------------------------------
+
+constexpr int largeCount = 100000;
+
+// The large tree, scanned once, Ready, with the timer's first report (the observer made) done.
+GeneratedDatabase& largeDatabase()
+{
+    static GeneratedFolder folder(largeCount);
+    static GeneratedDatabase database = [] {
+        GeneratedDatabase scanned(folder.path, "Quorivane_Large");
+        scanned.scan();
+        scanned.impl().timerTick();
+        return scanned;
+    }();
+    return database;
+}
+
+void BM_PresetDatabase_TickAtReady(benchmark::State& state)
+{
+    GS_Presets::Database::Impl& impl = largeDatabase().impl();
+    gs::bench::runAgainstFloor(state, [&] { impl.timerTick(); });
+}
+BENCHMARK(BM_PresetDatabase_TickAtReady)->Unit(benchmark::kMillisecond);
+
+// A batch the observer could not read in full: the folder cache is rebuilt from the disk.
+void BM_PresetDatabase_TickFolderRebuild(benchmark::State& state)
+{
+    GS_Presets::Database::Impl& impl = largeDatabase().impl();
+    gs::bench::runAgainstFloor(state, [&] {
+        impl.beginEvents();
+        impl.endEvents(true);
+    });
+}
+BENCHMARK(BM_PresetDatabase_TickFolderRebuild)->Unit(benchmark::kMillisecond);
+
+// One batch of modification events for hostile files that already have rows: each is read again.
+void hostileBatch(benchmark::State& state, const std::string& text, int files)
+{
+    GS_Presets::Database::Impl& impl = largeDatabase().impl();
+    const std::filesystem::path folder = std::filesystem::path(impl.rootFolders.front().second) / "Hostile";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> paths;
+    for (int file = 0; file < files; ++file) {
+        paths.push_back((folder / ("Hostile " + std::to_string(file) + ".qvp")).string());
+        std::ofstream(paths.back(), std::ios::binary) << text;
+        impl.addPreset(paths.back(), 0, false);
+    }
+    gs::bench::runAgainstFloor(state, [&] {
+        impl.beginEvents();
+        for (const std::string& path : paths) impl.fileModified(path, 0);
+        impl.endEvents(false);
+    });
+    // A batch past its share of the tick has started a rescan of the whole tree; the rows after
+    // it are measured at Ready.
+    impl.stopScan();
+    impl.timerTick();
+    for (const std::string& path : paths) {
+        impl.beginEvents();
+        std::filesystem::remove(path);
+        impl.fileRemoved(path, 0);
+        impl.endEvents(false);
+    }
+}
+
+void BM_PresetDatabase_TickHostileUnknownKeys(benchmark::State& state)
+{
+    hostileBatch(state, gs::test::presetWithUnknownKeys(200000), 1);
+}
+BENCHMARK(BM_PresetDatabase_TickHostileUnknownKeys)->Unit(benchmark::kMillisecond);
+
+void BM_PresetDatabase_TickHostileRepeatedKey(benchmark::State& state)
+{
+    hostileBatch(state, gs::test::presetWithRepeatedKey(200000), 1);
+}
+BENCHMARK(BM_PresetDatabase_TickHostileRepeatedKey)->Unit(benchmark::kMillisecond);
+
+void BM_PresetDatabase_TickHostileSet(benchmark::State& state)
+{
+    hostileBatch(state, gs::test::presetWithUnknownKeys(20000), 20);
+}
+// One batch only: the next would find the rescan it started running and be blocked at once.
+BENCHMARK(BM_PresetDatabase_TickHostileSet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

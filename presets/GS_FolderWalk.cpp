@@ -78,10 +78,13 @@ void Database::Impl::scanDirectory(FolderCacheNode& parent, const boost::filesys
             if (error) throw bfs::filesystem_error("directory iteration", folder, error);
             const bfs::path path = entry->path();
             const std::string childDbPath = joinDbPath(dbPath, path.filename().string());
+            // The entry's kind comes with the listing (a link is followed): asking the file system
+            // per name would cost the main thread's rebuild of the folder cache a query per preset.
             boost::system::error_code kindError;
-            if (scanFiles && bfs::is_regular_file(path, kindError)) {
+            const bfs::file_status kind = entry->status(kindError);
+            if (scanFiles && bfs::is_regular_file(kind)) {
                 collectPresetFile(path, rootFsPath, rootDbPath);
-            } else if (bfs::is_directory(path, kindError)) {
+            } else if (bfs::is_directory(kind)) {
                 scanDirectory(node, path, childDbPath, rootFsPath, rootDbPath, scanFiles, loopGuard);
             }
             if (abortScan) break;

@@ -395,6 +395,12 @@ public:
     bool foldersChanged = false;
     bool folderCreated = false;
     bool rescanPending = false;        // events were blocked: a full scan is owed
+    // The main thread's share of one batch of events: past it, the batch's further events are
+    // left to a full scan on the scan thread, so that no tick of the host's interface waits on
+    // a flood of files. Each event's own work is bounded (the meta header's limits).
+    static constexpr std::uint64_t eventBatchShareNs = 8'000'000;
+    std::uint64_t eventBatchStart = 0;  // monotonic nanoseconds at beginEvents
+    bool eventBatchCut = false;         // this batch ran past its share
     bool folderCacheRebuildOwed = false;  // a rebuild found the scan holding the caches
     // Guards the folder caches and their ready flags.
     std::mutex mutex;

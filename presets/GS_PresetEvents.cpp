@@ -10,6 +10,7 @@
 
 #include "GlimmersetFrame/GS_STD.h"
 #include "presets/GS_PresetFileKinds.h"
+#include "platform/machine/MonotonicClock.h"
 
 #include <fmt/format.h>
 
@@ -43,10 +44,17 @@ std::string Database::Impl::expectedProduct() const
 bool Database::Impl::acceptEvent(const std::string& blockedLine)
 {
     if (!lock.isLocked()) return false;
-    if (state == Ready) return true;
-    logLine(blockedLine);
-    rescanPending = true;
-    return false;
+    if (state != Ready) {
+        logLine(blockedLine);
+        rescanPending = true;
+        return false;
+    }
+    if (inEventBatch && !eventBatchCut && gs::plat::monotonicNanoseconds() - eventBatchStart > eventBatchShareNs) {
+        GS_STD::printf("NOTE: file system changes beyond this tick's share are left to a rescan.");
+        eventBatchCut = true;
+        rescanPending = true;
+    }
+    return !eventBatchCut;
 }
 
 // --- files ----------------------------------------------------------------------------------
@@ -70,8 +78,11 @@ void Database::Impl::fileAppeared(const boost::filesystem::path& path)
     const std::int32_t type = determinteTypeFromFile(path, expectedProduct()).type;
     if (type != GS_Clipboard::MainModulePreset && type != GS_Clipboard::HostPreset) return;
     if (findPresetIdForFile(path).second) return;
-    if (insertPresetInFolder(path.parent_path(), path.stem().string(), path.extension().string()).second)
-        incrementChangeCounter();
+    // The row and its tags in one commit, not one per tag.
+    GS_Sqlite::Transaction transaction(connection);
+    const bool inserted = insertPresetInFolder(path.parent_path(), path.stem().string(), path.extension().string()).second;
+    transaction.commit();
+    if (inserted) incrementChangeCounter();
     presetsChanged = true;
     presetListChanged = true;
 }
@@ -202,6 +213,8 @@ void Database::Impl::pathChanged(const std::string& oldPath, const std::string& 
 
 void Database::Impl::beginEvents()
 {
+    eventBatchStart = gs::plat::monotonicNanoseconds();
+    eventBatchCut = false;
     if (!lock.isLocked() || rescanPending) return;
     presetsChanged = false;
     presetListChanged = false;

@@ -37,6 +37,43 @@ std::pair<std::int64_t, bool> PresetParseDelegate::lookUpTag(std::string_view na
     return found->second;
 }
 
+void PresetParseDelegate::readHeader(const char* data, std::size_t size)
+{
+    const std::string_view text(data, size);
+    const std::string name = target.fsPath.string();
+    std::size_t length = size;
+    if (size > kMetaHeaderByteLimit) {
+        length = kMetaHeaderByteLimit;
+        if (text.substr(0, length).find("*/") == std::string_view::npos) {
+            logLine(fmt::format("meta header of '{}' is not closed within its first {} bytes; the rest is not read.", name,
+                                kMetaHeaderByteLimit));
+        }
+    }
+    try {
+        GS_Parser::parse(data, length, *this);
+    } catch (const EntryLimitReached&) {
+        logLine(fmt::format("meta header of '{}' holds more than {} entries; the rest is not read.", name,
+                            kMetaHeaderEntryLimit));
+    }
+    if (linesLeftOut > 0)
+        logLine(fmt::format("{} more lines about the meta header of '{}' left out.", linesLeftOut, name));
+}
+
+void PresetParseDelegate::log(LineKind kind, const std::string& line)
+{
+    if (linesWritten[kind] >= kHeaderLinesPerKind) {
+        ++linesLeftOut;
+        return;
+    }
+    ++linesWritten[kind];
+    logLine(line);
+}
+
+void PresetParseDelegate::countEntry()
+{
+    if (++entries > kMetaHeaderEntryLimit) throw EntryLimitReached{};
+}
+
 void PresetParseDelegate::defineFavourites(int)
 {
     throw std::runtime_error("favourties can't be defined in presets");
@@ -44,6 +81,7 @@ void PresetParseDelegate::defineFavourites(int)
 
 void PresetParseDelegate::beginKey(std::string_view key)
 {
+    countEntry();
     subCategoryFound = false;
     categoryFound = false;
     if (key == "Author") {
@@ -57,17 +95,18 @@ void PresetParseDelegate::beginKey(std::string_view key)
     } else {
         keyKind = TagKey;
         std::tie(categoryID, categoryFound) = lookUpGroup(key, 0, false);
-        if (!categoryFound) GS_STD::printf("error: tag-category %s not in definition file!\n", std::string(key).c_str());
+        if (!categoryFound) log(UnknownGroup, fmt::format("error: tag-category {} not in definition file!\n", key));
     }
 }
 
 void PresetParseDelegate::addSubCategory(std::string_view key, std::string_view category, std::optional<std::string_view>)
 {
+    countEntry();
     auto [group, found] = lookUpGroup(key, 0, false);
     if (found && group != categoryID) throw std::runtime_error("error: tag list category set to different category");
     if (!found) {
-        GS_STD::printf("error: tag list has not tag-category with name %s requested by %s\n", std::string(key).c_str(),
-                       std::string(category).c_str());
+        log(UnknownParentGroup,
+            fmt::format("error: tag list has not tag-category with name {} requested by {}\n", key, category));
         group = categoryID;
     }
     std::tie(subCategoryID, subCategoryFound) =
@@ -77,6 +116,7 @@ void PresetParseDelegate::addSubCategory(std::string_view key, std::string_view 
 void PresetParseDelegate::addValue(std::string_view key, std::string_view category, std::string_view value,
                                    std::optional<std::string_view>, int encoding)
 {
+    countEntry();
     if (keyKind == NoKey) return;
     if (keyKind == TagKey) {
         addTag(key, category, value);
@@ -87,7 +127,7 @@ void PresetParseDelegate::addValue(std::string_view key, std::string_view catego
     case AuthorKey:
         target.author = text;
         if (target.author == presetDatabaseLabels::noAuthor) {
-            GS_STD::printf("[unknown] author name found.");
+            log(NoAuthor, "[unknown] author name found.");
             target.author.clear();
         }
         break;
@@ -96,7 +136,7 @@ void PresetParseDelegate::addValue(std::string_view key, std::string_view catego
     case BankKey:
         target.bank = text;
         if (target.bank == presetDatabaseLabels::noBank) {
-            GS_STD::printf("[no bank] bank name found.");
+            log(NoBank, "[no bank] bank name found.");
             target.bank.clear();
         }
         break;
@@ -131,9 +171,8 @@ void PresetParseDelegate::addTag(std::string_view key, std::string_view category
         return;
     }
     if (std::find(target.tagIDs.begin(), target.tagIDs.end(), tagID) != target.tagIDs.end()) {
-        GS_STD::printf("%s", fmt::format("Tag '{}' found twice in meta data of '{}/{}'. Will merge tags in database.",
-                                         tagText, target.dbPath, target.fsPath.filename().string())
-                                 .c_str());
+        log(TagTwice, fmt::format("Tag '{}' found twice in meta data of '{}/{}'. Will merge tags in database.", tagText,
+                                  target.dbPath, target.fsPath.filename().string()));
         return;
     }
     target.tagIDs.push_back(tagID);
@@ -178,8 +217,10 @@ Database::Impl::Insertion Database::Impl::tagsNoCheck(const boost::filesystem::p
         if (file.format == 1) {
             mapped = GS_FileView::FileMap::Impl::load(path, GS_FileView::kPresetFileCap);
             if (!mapped) throw std::runtime_error("the file cannot be mapped");
-            PresetParseDelegate delegate(impl, file);
-            GS_Parser::parse(mapped->data(), mapped->size(), delegate);
+            // Repeated keys and tags are looked up once.
+            TagLookupMemo memo;
+            PresetParseDelegate delegate(impl, file, impl.connection, impl.dropTagCounts, &memo);
+            delegate.readHeader(mapped->data(), mapped->size());
         }
         id = impl.insertPresetRow(path.stem().string(), file.format, file.dbPath, file.last, file.author, file.desc,
                                   file.use, file.bank, presetID, reinsert);

@@ -97,6 +97,21 @@ void logLibraryStats(GS_Sqlite::Database& database)
     GS_STD::printf("scanning presets:");
 }
 
+// The tags no header's group knows, one line each up to a limit: hostile headers can name
+// hundreds of thousands of them, and the log's budget is the whole process's.
+constexpr int droppedTagLines = 20;
+
+void reportDroppedTags(const std::map<std::string, int>& dropCounts)
+{
+    int written = 0;
+    for (const auto& [tag, count] : dropCounts) {
+        if (written++ == droppedTagLines) break;
+        GS_STD::printf("Dropping tag '%s' %d times.\n", tag.c_str(), count);
+    }
+    if (dropCounts.size() > droppedTagLines)
+        GS_STD::printf("Dropping %d more unknown tags, not listed.\n", static_cast<int>(dropCounts.size() - droppedTagLines));
+}
+
 // The scan's own connection: the same file with the same settings and the tags database.
 GS_Sqlite::Database openScanConnection(GS_Sqlite::Database& shared)
 {
@@ -320,7 +335,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                 if (!mapped) throw std::runtime_error("the file cannot be mapped");
                 const Clock::time_point t1 = Clock::now();
                 PresetParseDelegate delegate(*this, file, scan, dropCounts, &memo);
-                GS_Parser::parse(mapped->data(), mapped->size(), delegate);
+                delegate.readHeader(mapped->data(), mapped->size());
                 const Clock::time_point t2 = Clock::now();
                 const double total = secondsBetween(t0, t2), load = secondsBetween(t0, t1), parse = secondsBetween(t1, t2);
                 if (profile) {
@@ -345,7 +360,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
         }
         if (reading) reading->commit();
     }
-    for (const auto& [tag, count] : dropCounts) GS_STD::printf("Dropping tag '%s' %d times.\n", tag.c_str(), count);
+    reportDroppedTags(dropCounts);
     if (abortScan) return endScanAborted(scan);
     if (slow) {
         while (!abortScan && Clock::now() - start < slowScanLength) std::this_thread::sleep_for(slowSlice);

@@ -381,10 +381,12 @@ bool GS_VST_base::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeaker
                    "ProcessDescription->channelsPerBus * ProcessDescription->inputBusses = %d",
                    input->numChannels, inputLimit);
 
-    // A host layout the product can take is copied; any other (a negative count included)
-    // is replaced by the product's own and refused.
+    // A host layout the product can take is copied; any other (a negative count included, and
+    // no input at all for a product that has inputs: it would render silence) is replaced by
+    // the product's own and refused.
+    const std::int32_t inputMinimum = inputLimit > 0 ? 1 : 0;
     bool taken = true;
-    if (input->numChannels >= 0 && input->numChannels <= inputLimit) {
+    if (input->numChannels >= inputMinimum && input->numChannels <= inputLimit) {
         matchArrangement(&plugInput, input);
     } else {
         ownArrangement(&plugInput, perBus);

@@ -11,6 +11,7 @@
 #include "GlimmersetFrame/GS_HostNumbers.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -207,8 +208,17 @@ VstInt32 GS_VST_base::getChunk(void** data, bool isPreset)
 VstInt32 GS_VST_base::setChunk(void* data, VstInt32 byteSize, bool)
 {
     if (engine == nullptr) return 0;
-    // Fewer than 9 bytes hold no state.
-    if (data == nullptr || byteSize <= 8) return 1;
+    // Fewer than 9 bytes hold no state, and the engine takes none beyond its cap: either is
+    // refused here, before the program name changes, and the host hears that nothing was loaded.
+    if (data == nullptr || byteSize <= 8) {
+        GS_STD::printf("ALERT! VST2 setChunk refused: %d bytes at %s hold no state", byteSize,
+                       data == nullptr ? "null" : "a pointer");
+        return 0;
+    }
+    if (static_cast<std::uint64_t>(byteSize) > GS_FileView::kStateChunkCap) {
+        GS_STD::printf("ALERT! VST2 setChunk refused: %d bytes, more than a state can hold", byteSize);
+        return 0;
+    }
     const char* bytes = static_cast<const char*>(data);
 
     const double elapsed = gsVstNow() - creationTime;

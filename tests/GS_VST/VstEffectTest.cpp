@@ -335,7 +335,7 @@ TEST_F(VstEffect, SpeakerArrangements)
         {"a mono output", 2, 1, 1, 2, kSpeakerArrStereo, 1},
         {"a 6-channel output", 2, 6, 0, 2, kSpeakerArrStereo, 2},
         {"a negative channel count", -3, 2, 0, 2, kSpeakerArrStereo, 2},
-        {"no input channels", 0, 2, 1, 0, kSpeakerArrEmpty, 2},
+        {"no input channels: it would render silence", 0, 2, 0, 2, kSpeakerArrStereo, 2},
     };
     for (const Case& c : cases) {
         TestHost host;

@@ -3,6 +3,7 @@
 #include "tests/GS_VST/VstTestRig.h"
 #include "tests/support/LogCapture.h"
 
+#include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 
 #include <gtest/gtest.h>
@@ -271,8 +272,9 @@ TEST_F(VstParameters, ChunkRoundTrip)
     EXPECT_EQ(host->getChunk(false), saved);
 }
 
-// Chunks of 8 bytes or fewer hold no state; from 9 bytes on the chunk is applied.
-TEST_F(VstParameters, ShortChunksAreIgnored)
+// Chunks of 8 bytes or fewer hold no state and are refused (answered 0, logged, the program
+// name untouched); from 9 bytes on the chunk is applied and answered 1.
+TEST_F(VstParameters, ShortChunksAreRefused)
 {
     make();
     struct Case {
@@ -282,11 +284,37 @@ TEST_F(VstParameters, ShortChunksAreIgnored)
     const Case cases[] = {{"", false}, {"#pgm=", false}, {"#pgm=abc", false}, {"#pgm=abcd", true}};
     for (const Case& c : cases) {
         engine->states.clear();
-        EXPECT_EQ(host->setChunk(c.bytes), 1) << c.bytes;
+        const std::string log = captureLog([&] { EXPECT_EQ(host->setChunk(c.bytes), c.applied ? 1 : 0) << c.bytes; });
         EXPECT_EQ(engine->states.size(), c.applied ? 1u : 0u) << c.bytes;
+        EXPECT_EQ(log.find("setChunk refused") != std::string::npos, !c.applied) << c.bytes << ": " << log;
     }
     EXPECT_STREQ(effect->getCurrentProgramName(), "abcd") << "the header ends at the chunk's end";
-    EXPECT_EQ(host->dispatch(kEffSetChunk, 0, 100, nullptr), 1);
+    captureLog([&] { EXPECT_EQ(host->dispatch(kEffSetChunk, 0, 100, nullptr), 0); });
+}
+
+// A chunk beyond the state cap (64 MiB) is refused before a byte of it is read: answered 0,
+// the program name and the engine's state untouched.
+TEST_F(VstParameters, ChunksBeyondTheCapAreRefused)
+{
+    make();
+    engine->states.clear();
+    const std::string name = effect->getCurrentProgramName();
+    std::string head = "#pgm=Huge\n";
+    struct Case {
+        const char* what;
+        VstIntPtr size;
+    };
+    const Case cases[] = {
+        {"one byte over the cap", static_cast<VstIntPtr>(GS_FileView::kStateChunkCap) + 1},
+        {"beyond 32 bits", VstIntPtr{1} << 40},
+    };
+    for (const Case& c : cases) {
+        const std::string log =
+            captureLog([&] { EXPECT_EQ(host->dispatch(kEffSetChunk, 0, c.size, head.data()), 0) << c.what; });
+        EXPECT_NE(log.find("setChunk refused"), std::string::npos) << c.what << ": " << log;
+    }
+    EXPECT_TRUE(engine->states.empty());
+    EXPECT_EQ(effect->getCurrentProgramName(), name);
 }
 
 // The header's name: up to the line feed, at most 255 bytes, never beyond the chunk.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -293,6 +294,26 @@ TEST(CGContext, SetFontFillsTheGlyphTableFromTheGlyphNames)
     EXPECT_EQ(bad.getNativeFont(), nullptr);
     gs::plat::text::setFallbackFaceFile(gs::test::kDejaVuSansPath);
     EXPECT_TRUE(ctx.createCTFont());
+}
+
+// An editor sets each font many times while it opens, on records and contexts of its own: a
+// refused font file is read and refused once per process, not at every setting.
+TEST(CGContext, ARefusedFontFileIsNotReadAgain)
+{
+    const std::string path = (gs::test::makeTempDir("font") / "Broken.ttf").string();
+    std::ofstream(path) << "not a font either";
+    GS_CG_Context first(4, 4), second(4, 4);
+    const auto setting = [&](GS_CG_Context& ctx) {
+        GS_Font record(nullptr, path);
+        const std::string log = captureLog([&] { ctx.setFont(&record); });
+        EXPECT_EQ(record.getNativeFont(), nullptr);
+        return log;
+    };
+    const std::string refusal = setting(first);
+    EXPECT_EQ(std::count(refusal.begin(), refusal.end(), '\n'), 2) << "the refusal and its note: " << refusal;
+    std::string later;
+    for (int open = 0; open < 48; ++open) later += setting(open % 2 == 0 ? first : second);
+    EXPECT_EQ(later, "") << "the file was read again";
 }
 
 TEST(CGContext, ImagesDrawIntoTheDeviceRectangleRotatedAndFaded)

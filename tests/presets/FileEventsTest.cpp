@@ -6,6 +6,7 @@
 #include "tests/presets/PresetScanFixture.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,6 +177,41 @@ TEST_F(FileEvents, EventsDuringAScanAreBlockedAndMadeGoodOnce)
     const std::size_t first = log.find("preset scan completed");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("preset scan completed", first + 1), std::string::npos) << "one rescan";
+}
+
+// A batch spends a bounded share of the main thread's tick (the clock is the tests' manual
+// one): once it has run past its share, its further events are left to one full scan on the
+// scan thread, which makes them good.
+TEST_F(FileEvents, ABatchPastItsShareOfTheTickLeavesTheRestToARescan)
+{
+    makeReady();
+    std::vector<std::string> pads;
+    for (int i = 0; i < 4; ++i) pads.push_back(preset(fmt::format("Pads/Pad {}.qvp", i), text("Categories:\n'Pads:Soft'")).string());
+    const std::string log = gs::test::captureLog([&] {
+        batch([&] {
+            impl->fileCreated(pads[0], 0);
+            gs::plat::ManualClock::advanceBy(GS_Presets::Database::Impl::eventBatchShareNs / 2);
+            impl->fileCreated(pads[1], 0);
+            gs::plat::ManualClock::advanceBy(GS_Presets::Database::Impl::eventBatchShareNs);
+            impl->fileCreated(pads[2], 0);
+            impl->fileCreated(pads[3], 0);
+        });
+    });
+    EXPECT_GE(idOf("Pad 0"), 0);
+    EXPECT_GE(idOf("Pad 1"), 0);
+    EXPECT_EQ(idOf("Pad 2"), -1) << "past the share: not read on the main thread";
+    EXPECT_EQ(idOf("Pad 3"), -1);
+    const std::string note = "NOTE: file system changes beyond this tick's share are left to a rescan.";
+    ASSERT_NE(log.find(note), std::string::npos) << log;
+    EXPECT_EQ(log.find(note, log.find(note) + 1), std::string::npos) << "one line per batch";
+    EXPECT_NE(impl->state.load(), GS_Presets::Ready) << "the rescan started at the batch's end";
+
+    ASSERT_TRUE(tickUntilReady());
+    for (int i = 0; i < 4; ++i) EXPECT_GE(idOf(fmt::format("Pad {}", i)), 0) << i;
+    // The next batch has a share of its own.
+    const std::string later = preset("Pads/Later.qvp", text("Categories:\n'Pads:Soft'")).string();
+    batch([&] { impl->fileCreated(later, 0); });
+    EXPECT_GE(idOf("Later"), 0);
 }
 
 TEST_F(FileEvents, EventsTheDatabaseMustNotApply)

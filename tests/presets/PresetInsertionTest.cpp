@@ -1,12 +1,15 @@
 #include "presets/GS_PresetInsertion.h"
 
 #include "tests/presets/PresetDatabaseFixture.h"
+#include "tests/support/GS_PresetGenerator.h"
 #include "tests/support/LogCapture.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,81 @@ TEST_F(PresetInsertion, TwiceNamedAndUnknownTags)
                    "in database.\n");
     EXPECT_EQ(tagsOf(result.first), (IDs{tag("Soft")}));
     EXPECT_EQ(impl->dropTagCounts, (std::map<std::string, int>{{"Categories:Pads:Velvet", 1}, {"Features:Stereo", 1}}));
+}
+
+// Hostile headers: each file writes a few lines of each kind and one line counting the rest, and
+// the work of reading it is bounded (SQL statements counted), whatever the header holds.
+class HostileHeaders : public gs::test::PresetDatabaseFixture {
+protected:
+    std::string tagDefinition() const override { return gs::test::generatedTagDefinition; }
+
+    // Inserts the file; answers its log and counts the statements SQLite ran meanwhile.
+    std::string insertCounting(const bfs::path& path, std::pair<std::int64_t, bool>& result, int& statements)
+    {
+        statements = 0;
+        sqlite3_trace_v2(impl->connection.handle(), SQLITE_TRACE_STMT,
+                         [](unsigned, void* counter, void*, void*) {
+                             ++*static_cast<int*>(counter);
+                             return 0;
+                         },
+                         &statements);
+        const std::string log = gs::test::captureLog([&] { result = insert(path); });
+        sqlite3_trace_v2(impl->connection.handle(), 0, nullptr, nullptr);
+        return log;
+    }
+};
+
+TEST_F(HostileHeaders, AFewLinesPerKindAndBoundedWork)
+{
+    const auto lines = [](const std::string& log, const std::string& part) {
+        int found = 0;
+        for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++found;
+        return found;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* repeatedLine;  // the line of the header's kind, written at most 3 times
+        const char* cutLine;       // the line that says where reading stopped, or ""
+        const char* tag;           // the one tag the row keeps, or ""
+        int maxStatements;
+    };
+    const auto repeated = [](const std::string& entry, int count) {
+        std::string header = "/*@Meta\n";
+        for (int i = 0; i < count; ++i) header += entry;
+        return header + "*/\n";
+    };
+    const int entryLimit = GS_Presets::kMetaHeaderEntryLimit;
+    const Case cases[] = {
+        {"200,000 keys that name no group", gs::test::presetWithUnknownKeys(200000),
+         "not in definition file!", "entries; the rest is not read.", "", entryLimit + 20},
+        {"one known key 200,000 times", gs::test::presetWithRepeatedKey(200000), "found twice in meta data",
+         "entries; the rest is not read.", "Warm", 20},
+        {"one unknown key 200,000 times", repeated("Mood:\n'Calm'\n\n", 200000), "not in definition file!",
+         "entries; the rest is not read.", "", 20},
+        {"a placeholder author 100 times", repeated("Author:\n'[no Author]'\n\n", 100),
+         "[unknown] author name found.", "", "", 20},
+        {"a description never closed", "/*@Meta\nDescription:\n'" + std::string(GS_Presets::kMetaHeaderByteLimit * 2, 'd'),
+         "", "bytes; the rest is not read.", "", 20},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const bfs::path path = preset(fmt::format("Hostile {}.qvp", i), c.text + "\n#cm=main\n");
+        std::pair<std::int64_t, bool> result;
+        int statements = 0;
+        const std::string log = insertCounting(path, result, statements);
+        ASSERT_TRUE(result.second) << c.what << " keeps its row";
+        EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 6) << c.what << ": " << log.substr(0, 2000);
+        if (*c.repeatedLine != '\0') {
+            EXPECT_EQ(lines(log, c.repeatedLine), GS_Presets::kHeaderLinesPerKind) << c.what;
+            EXPECT_EQ(lines(log, "more lines about the meta header of '" + path.string() + "' left out."), 1) << c.what;
+        }
+        if (*c.cutLine != '\0') {
+            EXPECT_EQ(lines(log, c.cutLine), 1) << c.what << ": " << log;
+        }
+        EXPECT_EQ(tagsOf(result.first), *c.tag != '\0' ? IDs{tag(c.tag)} : IDs{}) << c.what;
+        EXPECT_LE(statements, c.maxStatements) << c.what;
+    }
 }
 
 // Files that never become rows, with their log lines.

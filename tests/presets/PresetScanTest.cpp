@@ -5,7 +5,10 @@
 #include "tests/presets/PresetScanFixture.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +58,29 @@ TEST_F(PresetScan, FullScanOfAGeneratedTreeReachesReadyThroughTheTimer)
     ASSERT_TRUE(tickUntilReady());
     EXPECT_EQ(impl->observer.get(), observer);
     EXPECT_EQ(rows(), static_cast<std::int64_t>(made.rows) + 2);
+}
+
+// Hostile headers in a full scan: a few lines per file and kind, and the unknown tags of the
+// whole scan listed up to a limit, the rest counted in one line.
+TEST_F(PresetScan, HostileHeadersWriteAFewLinesEach)
+{
+    std::string manyUnknownTags = "/*@Meta\nCharacter:\n'";
+    for (int i = 0; i < 400; ++i) manyUnknownTags += fmt::format("{}Unheard{}", i == 0 ? "" : ", ", i);
+    manyUnknownTags += "'\n*/\n";
+    preset("Pads/Unknown keys.qvp", gs::test::presetWithUnknownKeys(200000));
+    preset("Pads/Repeated key.qvp", gs::test::presetWithRepeatedKey(200000));
+    preset("Pads/Unknown tags.qvp", manyUnknownTags);
+    makeReady();
+    const std::string log = gs::test::captureLog([&] {
+        ASSERT_EQ(impl->startScan(false, false, 0), 0);
+        ASSERT_TRUE(tickUntilReady());
+    });
+    EXPECT_EQ(rows(), 3);
+    EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 40) << log.substr(0, 4000);
+    int dropped = 0;
+    for (std::size_t at = log.find("Dropping tag '"); at != std::string::npos; at = log.find("Dropping tag '", at + 1)) ++dropped;
+    EXPECT_EQ(dropped, 20);
+    EXPECT_TRUE(contains(log, "Dropping 380 more unknown tags, not listed.")) << log;
 }
 
 TEST_F(PresetScan, ProfiledScanLogsStatisticsAndTimings)

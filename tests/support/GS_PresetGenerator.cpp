@@ -93,6 +93,20 @@ std::string generatedFolder(const std::string& rootDbPath, int index)
     return fmt::format("{}/Bank {:02}/Folder {}", rootDbPath, index % bankCount, (index / bankCount) % foldersPerBank);
 }
 
+std::string presetWithUnknownKeys(int count)
+{
+    std::string text = "/*@Meta\n\n";
+    for (int key = 0; key < count; ++key) text += fmt::format("Key {}:\n'Value'\n\n", key);
+    return text + "*/\n\n" + std::string(defaultState);
+}
+
+std::string presetWithRepeatedKey(int count)
+{
+    std::string text = "/*@Meta\n\n";
+    for (int key = 0; key < count; ++key) text += "Character:\n'Warm'\n\n";
+    return text + "*/\n\n" + std::string(defaultState);
+}
+
 GeneratedPresets generatePresets(const std::filesystem::path& root, int count, std::uint32_t seed)
 {
     std::mt19937 random(seed);

@@ -35,4 +35,10 @@ std::string generatedFolder(const std::string& rootDbPath, int index);
 // Writes `count` presets (and the skipped extras) below `root`, which is created when missing.
 GeneratedPresets generatePresets(const std::filesystem::path& root, int count, std::uint32_t seed = 1);
 
+// Hostile preset texts of the running product, whose meta headers ask for per-entry work:
+// `count` keys that name no tag group ("Key 0", "Key 1" …), each with one value;
+std::string presetWithUnknownKeys(int count);
+// and the known key "Character" `count` times over, each time with the same known tag.
+std::string presetWithRepeatedKey(int count);
+
 }  // namespace gs::test
