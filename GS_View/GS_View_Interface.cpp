@@ -221,7 +221,8 @@ void GS_View_Interface::processInterComMessages()
         std::lock_guard<std::mutex> lock(GS_InterComObject::mutex());
         if (auto* queue = dynamic_cast<GS_InterComObject*>(engine->getInterCom())) queue->adoptParkedMessage();
 
-        const std::int32_t queued = engine->getParameterIndex("iCom", "MSGqd");
+        if (interComQueued < 0) interComQueued = engine->getParameterIndex("iCom", "MSGqd");
+        const std::int32_t queued = interComQueued;
         if (queued < 0) {
             GS_STD::printf("can't find InterCom message queue parameter");
             return;
@@ -236,7 +237,8 @@ void GS_View_Interface::processInterComMessages()
         if (waiting > GS_InterComObject::kCapacity) waiting = GS_InterComObject::kCapacity;
         if (waiting <= 0) return;
 
-        const std::int32_t transmit = engine->getParameterIndex("iCom", "iMSGt");
+        if (interComTransmit < 0) interComTransmit = engine->getParameterIndex("iCom", "iMSGt");
+        const std::int32_t transmit = interComTransmit;
         if (transmit < 0) {
             GS_STD::printf("CAN'T FIND iCom:iMSG");
             return;

@@ -345,6 +345,10 @@ private:
     std::atomic<bool> refreshAllPending{false};
     std::atomic<bool> presetChangePending{false};  // a preset change announced off the editor's thread
     std::vector<char> taken;  // the messages copied out of the engine, one slot each
+    // The indices of "iCom:MSGqd" and "iCom:iMSGt", found by name once: every tick asks for
+    // the count, and a search by name walks every parameter record. -1 until found.
+    std::int32_t interComQueued = -1;
+    std::int32_t interComTransmit = -1;
 };
 
 // Hands `text` to string parameter `record` through view_setParameter, in a zero-filled buffer

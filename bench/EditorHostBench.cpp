@@ -11,7 +11,9 @@
 //   ("of_full_redraw");
 // - one knob moved from the editor: the same, and the information display at the bottom of
 //   the editor showing the new value, so that the window paints the box around both regions
-//   as the desktop does (also "of_full_redraw").
+//   as the desktop does (also "of_full_redraw");
+// - the product's skin with nothing changing: one tick and display pass with nothing to do, and
+//   what that costs per second at the default 30 frames per second ("cpu_ms_per_s").
 // The small rows are timed in batches of kSmallBatch calls, so that reading the clock does
 // not count.
 
@@ -97,5 +99,16 @@ void BM_Host_OneKnobMoved(benchmark::State& state)
     knobRow(state, [](HostedEditor& editor, float value) { editor.editorInterface->view_setParameter(editor.fb, &value); });
 }
 BENCHMARK(BM_Host_OneKnobMoved)->Unit(benchmark::kMillisecond);
+
+constexpr double kDefaultFramesPerSecond = 30;
+
+void BM_Host_IdleFrame(benchmark::State& state)
+{
+    HostedEditor editor(1.0, true);
+    editor.settle();
+    const double perCall = gs::bench::runAgainstFloor(state, [&] { editor.frame(); }, kSmallBatch);
+    state.counters["cpu_ms_per_s"] = perCall * kDefaultFramesPerSecond * 1000;
+}
+BENCHMARK(BM_Host_IdleFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

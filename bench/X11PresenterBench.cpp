@@ -16,6 +16,10 @@
 //   "bytes_sent_max" those of the largest change, and "of_full_frame" their share of a whole
 //   frame: a knob sends only its region (and, moved from the editor, the information
 //   display's).
+// - the editor with nothing changing, as the host's GUI thread runs it at the default 30 frames
+//   per second: the tick and the embedding's pump, and what that costs per second
+//   ("cpu_ms_per_s"); "bytes_sent" counts what was sent meanwhile (nothing, when nothing
+//   changed).
 // Where Xvfb cannot start, the rows that need it are reported as errors with the reason, and
 // the program still ends normally.
 
@@ -202,5 +206,26 @@ void BM_X11_OneKnobMoved(benchmark::State& state)
     knobRow(state, [](HostedEditor& editor, float value) { editor.editorInterface->view_setParameter(editor.fb, &value); });
 }
 BENCHMARK(BM_X11_OneKnobMoved)->Unit(benchmark::kMillisecond);
+
+constexpr double kDefaultFramesPerSecond = 30;
+
+void BM_X11_IdleFrame(benchmark::State& state)
+{
+    if (!ready(state, nullptr)) return;
+    ShownEditor shown(true);
+    if (!ready(state, &shown)) return;
+    HostedEditor& editor = shown.editor;
+    const std::uint64_t sentBefore = shown.presenter().pixelBytesSent();
+    const double perCall = runTimed(
+        state,
+        [&] {
+            editor.viewMan->timerTick();
+            shown.embedding->pump();
+        },
+        kSmallBatch);
+    state.counters["cpu_ms_per_s"] = perCall * kDefaultFramesPerSecond * 1000;
+    state.counters["bytes_sent"] = static_cast<double>(shown.presenter().pixelBytesSent() - sentBefore);
+}
+BENCHMARK(BM_X11_IdleFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

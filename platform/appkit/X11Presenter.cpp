@@ -462,23 +462,32 @@ bool X11Presenter::show(std::span<const std::uint8_t> surface, std::int32_t surf
                      surface.size());
         return false;
     }
+    const std::int32_t right = std::min(surfaceWidth, s.width);
+    const std::int32_t bottom = std::min(surfaceHeight, s.height);
+    // Each rectangle as cut to the surface and the window; empty when nothing of it is left.
+    const auto cut = [&](const PixelRect& asked) {
+        // Widened, so that rectangles near the int32 limits cannot overflow.
+        const std::int64_t left = std::max<std::int64_t>(asked.x, 0);
+        const std::int64_t top = std::max<std::int64_t>(asked.y, 0);
+        const std::int64_t end = std::min<std::int64_t>(std::int64_t{asked.x} + asked.width, right);
+        const std::int64_t foot = std::min<std::int64_t>(std::int64_t{asked.y} + asked.height, bottom);
+        if (end <= left || foot <= top) return PixelRect{};
+        return PixelRect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(end - left),
+                         static_cast<std::int32_t>(foot - top)};
+    };
+    // A frame with nothing to send asks nothing of the server: an idle editor's pumps cost no
+    // round trip and no request.
+    if (std::none_of(dirty.begin(), dirty.end(), [&](const PixelRect& asked) { return cut(asked).width > 0; }))
+        return !s.connectionLost();
     // Rectangles of one frame that overlap write the same pixels, so only the last frame's
     // puts must be finished before the shared image changes.
     if (s.sharedPutPending) {
         s.sync();
         s.sharedPutPending = false;
     }
-    const std::int32_t right = std::min(surfaceWidth, s.width);
-    const std::int32_t bottom = std::min(surfaceHeight, s.height);
     for (const PixelRect& asked : dirty) {
-        // Widened, so that rectangles near the int32 limits cannot overflow.
-        const std::int64_t left = std::max<std::int64_t>(asked.x, 0);
-        const std::int64_t top = std::max<std::int64_t>(asked.y, 0);
-        const std::int64_t end = std::min<std::int64_t>(std::int64_t{asked.x} + asked.width, right);
-        const std::int64_t foot = std::min<std::int64_t>(std::int64_t{asked.y} + asked.height, bottom);
-        if (end <= left || foot <= top) continue;
-        const PixelRect rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                             static_cast<std::int32_t>(end - left), static_cast<std::int32_t>(foot - top)};
+        const PixelRect rect = cut(asked);
+        if (rect.width <= 0) continue;
         s.pixelBytesSent += static_cast<std::uint64_t>(rect.width) * static_cast<std::uint64_t>(rect.height) * 4;
         if (s.shared != nullptr) {
             s.putShared(rect, surface.data(), surfaceWidth);

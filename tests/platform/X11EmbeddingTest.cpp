@@ -239,6 +239,38 @@ TEST_F(X11EmbeddingTest, SendsOnlyDrawnAndExposedAreas)
               "");
 }
 
+// Pumps with nothing drawn or exposed send no request at all: no pixels, and no wait for the
+// server to finish the frame before (the editor idles at its frame rate for hours).
+TEST_F(X11EmbeddingTest, IdlePumpsAskNothingOfTheServer)
+{
+    makeWindow(1);
+    const std::uint32_t parent = host->makeParent(700, 500);
+    auto embedding = ak::X11Embedding::open(display.name().c_str(), parent, *window);
+    ASSERT_NE(embedding, nullptr);
+    xcb_connection_t* connection = embedding->presenter().connection();
+    embedding->presenter().waitUntilShown();
+    ASSERT_TRUE(embedding->pump());  // the server's expose of the new window
+    // A request of our own numbers the requests sent before and after.
+    const auto requestsSoFar = [&] { return xcb_no_operation(connection).sequence; };
+    const struct {
+        const char* what;
+        bool drawFirst;
+    } cases[] = {
+        {"after a frame that was sent", true},
+        {"after idle pumps only", false},
+    };
+    for (const auto& c : cases) {
+        if (c.drawFirst) {
+            patch->colour = {0, 1, 0};
+            patch->setNeedsDisplayInRect({0, 0, 60, 25});
+            ASSERT_TRUE(embedding->pump()) << c.what;
+        }
+        const unsigned before = requestsSoFar();
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(embedding->pump()) << c.what;
+        EXPECT_EQ(requestsSoFar(), before + 1) << c.what;
+    }
+}
+
 // A new size reaches the child window and the window, which is drawn and shown whole at it.
 TEST_F(X11EmbeddingTest, ResizeTakesTheWindowAlong)
 {
