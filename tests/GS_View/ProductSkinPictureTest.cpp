@@ -1,7 +1,6 @@
 // The product's skin as a host shows it at 1x and 2x, read back as pixels: every text a user
 // must read stands out from what lies behind it, each knob shows its value with its unit
-// below it, and Undo and Redo are drawn as captioned buttons that fill once there is a step
-// to take.
+// below it, and Undo and Redo are drawn as captioned buttons.
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewControl.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -114,7 +113,7 @@ TEST_P(ProductSkinPicture, EveryTextReadsAgainstItsBackground)
         {"FB Value", kSkinBackground},  {"FB Unit", kSkinBackground},  {"Dry Value", kSkinBackground},
         {"Dry Unit", kSkinBackground},  {"Wet Value", kSkinBackground}, {"Wet Unit", kSkinBackground},
         {"Freq Value", kSkinBackground}, {"Freq Unit", kSkinBackground}, {"Out Value", kSkinBackground},
-        {"Out Unit", kSkinBackground},  {"Undo Caption", kSkinBackground}, {"Redo Caption", kSkinBackground},
+        {"Out Unit", kSkinBackground},  {"Undo Caption", kSkinPanel},    {"Redo Caption", kSkinPanel},
         {"Info", kSkinPanel},
     };
     // The backgrounds themselves, where nothing is drawn over them.
@@ -125,32 +124,26 @@ TEST_P(ProductSkinPicture, EveryTextReadsAgainstItsBackground)
     for (const Case& c : cases) EXPECT_GE(strongestContrastIn(c.control, c.background), kReadableContrast) << c.control;
 }
 
-// Undo and Redo stand hollow while there is nothing to take back or make again; a knob's
-// change fills Undo with the button colour, and Undo fills Redo in turn.
-TEST_P(ProductSkinPicture, UndoAndRedoFillWhenThereIsAStep)
+// Undo and Redo are drawn as buttons, in the button colour beside their captions, and look the
+// same before and after a step is taken: the history is the editor's own, so two editors of one
+// instance must not draw them differently.
+TEST_P(ProductSkinPicture, UndoAndRedoAreButtonsWhateverTheHistory)
 {
     auto bodyOf = [&](const char* button) {
         const vec2 centre = harness->controlCentre(button);
         return harness->probe(centre.x - 30, centre.y);  // beside the caption
     };
-    EXPECT_EQ(bodyOf("UndoButton"), kSkinBackground);
-    EXPECT_EQ(bodyOf("RedoButton"), kSkinBackground);
+    EXPECT_EQ(bodyOf("UndoButton"), kSkinPanel);
+    EXPECT_EQ(bodyOf("RedoButton"), kSkinPanel);
 
     const vec2 knob = harness->controlCentre("FB Knob");
-    auto frame = [&] {
-        captureLog([&] {
-            harness->advance(1.0 / 30);
-            harness->displayIfNeeded();
-        });
-    };
-    captureLog([&] { harness->dragPath(knob, {knob.x, knob.y - 20}, 4, 0.1); });
-    frame();
+    captureLog([&] {
+        harness->dragPath(knob, {knob.x, knob.y - 20}, 4, 0.1);
+        harness->advance(1.0 / 30);
+        harness->displayIfNeeded();
+    });
+    ASSERT_NE(harness->viewMan()->getUndoHistory(), nullptr);
     EXPECT_EQ(bodyOf("UndoButton"), kSkinPanel);
-    EXPECT_EQ(bodyOf("RedoButton"), kSkinBackground);
-
-    captureLog([&] { harness->click(harness->controlCentre("UndoButton")); });
-    frame();
-    EXPECT_EQ(bodyOf("UndoButton"), kSkinBackground);
     EXPECT_EQ(bodyOf("RedoButton"), kSkinPanel);
 }
 
