@@ -1,6 +1,6 @@
 // The knob in the product's skin, as a host shows it: real window events drag the feedback
 // knob, the engine and the host's edit gestures follow, and a value change repaints the
-// knob's region only.
+// knob's region and that of its value below it, nothing else.
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewControl.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -79,7 +79,7 @@ TEST_F(KnobHosting, DraggingTheFeedbackKnobUpMovesTheEngineInOneGesture)
     }
 }
 
-TEST_F(KnobHosting, AHostChangeRepaintsTheKnobsRegionOnly)
+TEST_F(KnobHosting, AHostChangeRepaintsTheKnobAndItsValueOnly)
 {
     open(1);
     captureLog([&] {
@@ -104,11 +104,14 @@ TEST_F(KnobHosting, AHostChangeRepaintsTheKnobsRegionOnly)
         editorInterface->extern_setParameter(fb, &v, 0);
         harness->advance(1.0 / 30);
     });
-    // One region, the knob's widened by a point on every side (the view's y grows upwards).
-    const GS_Rect r = harness->controlRectInSurface("FB Knob");
+    // Two regions, the knob's and its value display's, each widened by a point on every side
+    // (the view's y grows upwards).
     const double height = harness->hostView()->frame().height;
-    EXPECT_EQ(harness->hostView()->dirtyRects(),
-              (std::vector<ak::Rect>{{r.x - 1, height - (r.y + r.height) - 1, r.width + 2, r.height + 2}}));
+    auto region = [&](const char* name) {
+        const GS_Rect r = harness->controlRectInSurface(name);
+        return ak::Rect{r.x - 1, height - (r.y + r.height) - 1, r.width + 2, r.height + 2};
+    };
+    EXPECT_EQ(harness->hostView()->dirtyRects(), (std::vector<ak::Rect>{region("FB Knob"), region("FB Value")}));
     captureLog([&] { harness->displayIfNeeded(); });
     // The pointer left straight up.
     EXPECT_NE(pointerPixels(), before);

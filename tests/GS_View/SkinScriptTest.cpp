@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,15 +104,28 @@ TEST(SkinScript, MainScriptKeepsTheContract)
     for (const std::string& g : skin.graphicRefs) EXPECT_TRUE(skin.graphics.count(g)) << g;
     for (const std::string& t : skin.parameterTargets) EXPECT_TRUE(skin.controls.count(t)) << t;
     for (const std::string& g : skin.shapeTargets) EXPECT_TRUE(skin.graphics.count(g)) << g;
-    for (const char* p : {"FDN/FB", "FDN/Dry", "FDN/Wet", "FDN/Params", "FDN/Rnd", "FDN/Ord", "main/CcOp", "main/#FDN"})
+    for (const char* p : {"FDN/Params", "FDN/Rnd", "FDN/Ord", "main/#FDN"})
         EXPECT_EQ(std::count(skin.parameters.begin(), skin.parameters.end(), p), 1) << p;
-    // The frequency: its knob, and the value display that shows it with one decimal.
-    EXPECT_EQ(std::count(skin.parameters.begin(), skin.parameters.end(), "FDN/Freq"), 2);
-    ASSERT_EQ(skin.controls.count("Freq Value"), 1u);
-    EXPECT_EQ(skin.controls.at("Freq Value").type, "ValueDisplay");
+    // Each knob's parameter is bound twice: to the knob, and to the value display below it,
+    // which only shows it, beside the label of its unit.
+    struct Knob {
+        const char* prefix;
+        const char* parameter;
+    };
+    for (const Knob& k : {Knob{"FB", "FDN/FB"}, Knob{"Dry", "FDN/Dry"}, Knob{"Wet", "FDN/Wet"}, Knob{"Freq", "FDN/Freq"},
+                          Knob{"Out", "main/CcOp"}}) {
+        EXPECT_EQ(std::count(skin.parameters.begin(), skin.parameters.end(), k.parameter), 2) << k.parameter;
+        for (const auto& [suffix, type] : {std::pair{" Knob", "Knob"}, std::pair{" Value", "ValueDisplay"},
+                                           std::pair{" Unit", "Label"}, std::pair{" Label", "Label"}}) {
+            const std::string name = std::string(k.prefix) + suffix;
+            ASSERT_EQ(skin.controls.count(name), 1u) << name;
+            EXPECT_EQ(skin.controls.at(name).type, type) << name;
+        }
+    }
     for (const char* hidden : {"FDN/Mode", "FDN/Matrix"})
         EXPECT_EQ(std::count(skin.parameters.begin(), skin.parameters.end(), hidden), 0) << hidden;
-    for (const char* name : {"Title", "Info", "Presets", "UndoButton", "RedoButton", "Submit Code", "Model Code"})
+    for (const char* name : {"Title", "Info", "Presets", "UndoButton", "RedoButton", "Undo Caption", "Redo Caption",
+                             "Submit Code", "Model Code", "Skin Switch"})
         EXPECT_EQ(skin.controls.count(name), 1u) << name;
 }
 

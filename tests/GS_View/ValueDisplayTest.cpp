@@ -2,6 +2,7 @@
 // seconds and milliseconds), what it draws with and without a parameter, the polling that
 // redraws only on change and only while visible, its edit menu, its records in GUI Scripts,
 // and the product skin's display of the frequency.
+#include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_View_ValueDisplay.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
@@ -410,9 +411,10 @@ TEST_F(ValueDisplayTest, RecordsRoundTripAndCopiesTakeTheFontSettings)
 
 // --- the product skin -------------------------------------------------------------------------------------
 
-// The shipped skin shows the frequency, a parameter hosts do not see, with one decimal, and
-// follows the engine within one tick.
-TEST(ValueDisplaySkin, TheSkinShowsTheFrequencyAndFollowsTheEngine)
+// The shipped skin shows each knob's value below the knob, in the knob's own display bound to
+// the knob's parameter (the frequency, which hosts do not see, with one decimal), beside the
+// label of its unit; the frequency's display follows the engine within one tick.
+TEST(ValueDisplaySkin, EveryKnobShowsItsValueWithItsUnitAndFollowsTheEngine)
 {
     gs::test::EditorSandbox sandbox;
     ASSERT_TRUE(sandbox.ready());
@@ -432,26 +434,64 @@ TEST(ValueDisplaySkin, TheSkinShowsTheFrequencyAndFollowsTheEngine)
         GS_Rect rect{0, 0, 1200, 600};
         viewMan->initialize(&rect);
     });
-    auto* d = dynamic_cast<GS_View_ValueDisplay*>(findChildByName(viewMan->getRootControl(), "Freq Value"));
-    ASSERT_NE(d, nullptr);
+    auto find = [&](const std::string& name) {
+        return dynamic_cast<GS_ViewControl*>(findChildByName(viewMan->getRootControl(), name.c_str()));
+    };
+
+    struct Case {
+        const char* prefix;
+        const char* module;
+        const char* parameter;
+        const char* shown;  // the engine's default value as the display writes it
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"FB", "FDN", "FB", "50", "%"},         {"Dry", "FDN", "Dry", "100", "%"},     {"Wet", "FDN", "Wet", "30", "%"},
+        {"Freq", "FDN", "Freq", "20.0", "kHz"}, {"Out", "main", "CcOp", "100", "%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        GS_ViewControl* knob = find(std::string(c.prefix) + " Knob");
+        auto* value = dynamic_cast<GS_View_ValueDisplay*>(find(std::string(c.prefix) + " Value"));
+        auto* unit = dynamic_cast<GS_View_Label*>(find(std::string(c.prefix) + " Unit"));
+        ASSERT_NE(knob, nullptr);
+        ASSERT_NE(value, nullptr);
+        ASSERT_NE(unit, nullptr);
+        const std::int32_t index = engine->getParameterIndex(c.module, c.parameter);
+        ASSERT_NE(knob->getParamInfo(0), nullptr);
+        ASSERT_NE(value->getParamInfo(0), nullptr);
+        EXPECT_EQ(knob->getParamInfo(0)->ParamID, index);
+        EXPECT_EQ(value->getParamInfo(0)->ParamID, index);
+        // Below the knob, within its width, and the unit on the same line right of the value.
+        const GS_Rect* k = knob->getBounds();
+        const GS_Rect* v = value->getBounds();
+        const GS_Rect* u = unit->getBounds();
+        EXPECT_GE(v->y, k->y + k->height);
+        EXPECT_GE(v->x, k->x);
+        EXPECT_LE(u->x + u->width, k->x + k->width);
+        EXPECT_EQ(u->y, v->y);
+        EXPECT_GE(u->x, v->x + v->width);
+
+        gs::test::RecordingContext context;
+        value->draw(&context);
+        ASSERT_EQ(context.texts.size(), 1u);
+        EXPECT_EQ(context.texts[0].text, c.shown);
+        EXPECT_STREQ(unit->getText(), c.unit);
+    }
+
+    auto* frequency = dynamic_cast<GS_View_ValueDisplay*>(find("Freq Value"));
+    ASSERT_NE(frequency, nullptr);
+    EXPECT_NE(frequency->getParamInfo(0)->flags & GS_ParamFlags::hidden, 0u);
     const std::int32_t freq = engine->getParameterIndex("FDN", "Freq");
-    ASSERT_NE(d->getParamInfo(0), nullptr);
-    EXPECT_EQ(d->getParamInfo(0)->ParamID, freq);
-    EXPECT_NE(d->getParamInfo(0)->flags & GS_ParamFlags::hidden, 0u);
-
-    gs::test::RecordingContext context;
-    d->draw(&context);
-    ASSERT_EQ(context.texts.size(), 1u);
-    EXPECT_EQ(context.texts[0].text, "20.0");
-
     captureLog([&] {
         engine->setParameterValue(freq, false, 7.5f);
         viewMan->timerTick();
     });
-    EXPECT_FLOAT_EQ(d->getShownValue(), 7.5f);
-    d->draw(&context);
-    ASSERT_EQ(context.texts.size(), 2u);
-    EXPECT_EQ(context.texts[1].text, "7.5");
+    EXPECT_FLOAT_EQ(frequency->getShownValue(), 7.5f);
+    gs::test::RecordingContext context;
+    frequency->draw(&context);
+    ASSERT_EQ(context.texts.size(), 1u);
+    EXPECT_EQ(context.texts[0].text, "7.5");
 
     captureLog([&] {
         viewMan->beforeDelete();

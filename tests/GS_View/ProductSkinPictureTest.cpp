@@ -1,0 +1,153 @@
+// The product's skin as a host shows it at 1x and 2x, read back as pixels: every text a user
+// must read stands out from what lies behind it, each knob shows its value with its unit
+// below it, and Undo and Redo are drawn as captioned buttons.
+#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GS_View/GS_ViewControl.h"
+#include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "platform/appkit/Window.h"
+#include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/EditorHarness.h"
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace ak = gs::plat::appkit;
+using gs::test::captureLog;
+using gs::test::EditorHarness;
+
+constexpr std::uint32_t kSkinBackground = 0x1E2228;  // "qvBackground"
+constexpr std::uint32_t kSkinPanel = 0x2A3038;       // "qvPanel"
+// The contrast a text needs against its background to be read (WCAG, normal text).
+constexpr double kReadableContrast = 4.5;
+
+// The relative luminance of 0xRRGGBB as WCAG defines it.
+double relativeLuminance(std::uint32_t rgb)
+{
+    auto linear = [](std::uint32_t channel) {
+        const double c = static_cast<double>(channel & 0xFFu) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
+}
+
+double contrastRatio(std::uint32_t a, std::uint32_t b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class ProductSkinPicture : public testing::TestWithParam<double> {
+protected:
+    void SetUp() override
+    {
+        ak::setMouseLocation({0, 0});
+        harness = std::make_unique<EditorHarness>(GetParam());
+        captureLog([&] {
+            engine = gs::test::makeProductEngine();
+            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
+        });
+        const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+        harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
+        harness->open(editorInterface.get(), *engine->getProcessDescription());
+        // Past the info display's first ticks, so that it shows the product at rest.
+        captureLog([&] {
+            harness->advance(1.0);
+            harness->displayIfNeeded();
+        });
+    }
+    void TearDown() override
+    {
+        if (harness) harness->close();
+        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
+        captureLog([&] {
+            editorInterface.reset();
+            engine.reset();
+        });
+        harness.reset();
+    }
+
+    // The strongest contrast against `background` of any device pixel inside control `name`;
+    // 1 when the control is missing (nothing there to read).
+    double strongestContrastIn(const char* name, std::uint32_t background)
+    {
+        if (harness->control(name) == nullptr) return 1;
+        const GS_Rect r = harness->controlRectInSurface(name);
+        const std::vector<std::uint8_t>& pixels = harness->window()->surface();
+        const int width = harness->window()->surfaceWidth();
+        const int height = harness->window()->surfaceHeight();
+        double best = 1;
+        for (int y = std::max(0, static_cast<int>(r.y)); y < std::min(height, static_cast<int>(r.y + r.height)); ++y)
+            for (int x = std::max(0, static_cast<int>(r.x)); x < std::min(width, static_cast<int>(r.x + r.width)); ++x) {
+                const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+                const std::uint32_t rgb = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+                best = std::max(best, contrastRatio(rgb, background));
+            }
+        return best;
+    }
+
+    std::unique_ptr<EditorHarness> harness;
+    std::unique_ptr<Quorivane_AudioMan> engine;
+    std::unique_ptr<gs::test::InProcessView> editorInterface;
+};
+
+// Every text a user reads to work the reverb stands out from what lies behind it by at
+// least 4.5 : 1: the knobs' values and units, the Undo and Redo captions, and the
+// information display on its panel.
+TEST_P(ProductSkinPicture, EveryTextReadsAgainstItsBackground)
+{
+    struct Case {
+        const char* control;
+        std::uint32_t background;
+    };
+    const Case cases[] = {
+        {"FB Value", kSkinBackground},  {"FB Unit", kSkinBackground},  {"Dry Value", kSkinBackground},
+        {"Dry Unit", kSkinBackground},  {"Wet Value", kSkinBackground}, {"Wet Unit", kSkinBackground},
+        {"Freq Value", kSkinBackground}, {"Freq Unit", kSkinBackground}, {"Out Value", kSkinBackground},
+        {"Out Unit", kSkinBackground},  {"Undo Caption", kSkinPanel},    {"Redo Caption", kSkinPanel},
+        {"Info", kSkinPanel},
+    };
+    // The backgrounds themselves, where nothing is drawn over them.
+    EXPECT_EQ(harness->probe(4, 300), kSkinBackground);
+    const GS_Rect info = harness->controlRectInSurface("Info");
+    const double scale = GetParam();
+    EXPECT_EQ(harness->probe((info.x + info.width) / scale - 4, (info.y + info.height) / scale - 4), kSkinPanel);
+    for (const Case& c : cases) EXPECT_GE(strongestContrastIn(c.control, c.background), kReadableContrast) << c.control;
+}
+
+// Undo and Redo are drawn as buttons, in the button colour beside their captions, and look the
+// same before and after a step is taken: the history is the editor's own, so two editors of one
+// instance must not draw them differently.
+TEST_P(ProductSkinPicture, UndoAndRedoAreButtonsWhateverTheHistory)
+{
+    auto bodyOf = [&](const char* button) {
+        const vec2 centre = harness->controlCentre(button);
+        return harness->probe(centre.x - 30, centre.y);  // beside the caption
+    };
+    EXPECT_EQ(bodyOf("UndoButton"), kSkinPanel);
+    EXPECT_EQ(bodyOf("RedoButton"), kSkinPanel);
+
+    const vec2 knob = harness->controlCentre("FB Knob");
+    captureLog([&] {
+        harness->dragPath(knob, {knob.x, knob.y - 20}, 4, 0.1);
+        harness->advance(1.0 / 30);
+        harness->displayIfNeeded();
+    });
+    ASSERT_NE(harness->viewMan()->getUndoHistory(), nullptr);
+    EXPECT_EQ(bodyOf("UndoButton"), kSkinPanel);
+    EXPECT_EQ(bodyOf("RedoButton"), kSkinPanel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ProductSkinPicture, testing::Values(1.0, 2.0),
+                         [](const testing::TestParamInfo<double>& info) { return info.param == 1 ? "1x" : "2x"; });
+
+}  // namespace
