@@ -412,9 +412,11 @@ struct TextInputDialog {
     PixelBox field;
     std::pair<int, int> cancel;
     std::pair<int, int> apply;
-    // The content's upper part, clear of the editor's controls under the dialog: the dialog
-    // shows while it differs from the editor's picture without it.
-    PixelBox upper;
+    // The content's title strip, above the field and its caret: the dialog shows while the
+    // strip differs from what it showed before the dialog opened, and has gone once it differs
+    // from what the open dialog showed there (what lies beneath, a code bar or a status line
+    // showing the new code, may have changed meanwhile).
+    PixelBox title;
 
     TextInputDialog(int width, int height)
     {
@@ -422,7 +424,7 @@ struct TextInputDialog {
         field = {content.x + 12, content.y + 36, 276, 24};
         cancel = {content.x + 96 + 48, content.y + 72 + 12};
         apply = {content.x + 192 + 48, content.y + 72 + 12};
-        upper = {content.x, content.y, content.width, 60};
+        title = {content.x, content.y, content.width, 32};
     }
 };
 
@@ -447,15 +449,18 @@ bool playModelCodeEntry(HostWindow& window, std::uint32_t child, int width, int 
     // The pointer away from the editor, so that nothing in the pictures is hovered.
     window.movePointer(child, width + 8, height + 8);
     if (!pump(0.1)) return false;
-    const std::vector<std::uint32_t> closed = region(shown(), width, dialog.upper);
-    const auto isClosed = [&] { return region(shown(), width, dialog.upper) == closed; };
+    std::vector<std::uint32_t> openTitle;
+    const auto isClosed = [&] { return region(shown(), width, dialog.title) != openTitle; };
 
     // Opens the text input with a double click on the code; false once the window was closed.
     const auto open = [&](const std::string& why) {
+        const std::vector<std::uint32_t> closedTitle = region(shown(), width, dialog.title);
         window.doubleClick(child, code.x + code.width / 2, code.y + code.height / 2);
-        const std::optional<bool> opened = pumpUntil(pump, [&] { return !isClosed(); });
+        const std::optional<bool> opened =
+            pumpUntil(pump, [&] { return region(shown(), width, dialog.title) != closedTitle; });
         if (!opened) return false;
         check(*opened, "a double click on the model code shows the text input in the window" + why);
+        openTitle = region(shown(), width, dialog.title);
         return true;
     };
     // Types `text` into the open input; false once the window was closed.
@@ -465,6 +470,7 @@ bool playModelCodeEntry(HostWindow& window, std::uint32_t child, int width, int 
         const std::optional<bool> typed = pumpUntil(pump, [&] { return region(shown(), width, dialog.field) != field; });
         if (!typed) return false;
         check(*typed, "typed keys show in the text input's field");
+        openTitle = region(shown(), width, dialog.title);
         return true;
     };
 
