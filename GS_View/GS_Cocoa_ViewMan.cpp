@@ -392,9 +392,11 @@ bool GS_Cocoa_ViewMan::handleMouseDown(vec2& point, std::uint32_t modifiers)
     // A press beside an open in-place field keeps what was typed. A press in the editor beside
     // an open dialog ends it as its "Cancel" does (applying is the dialog's own buttons' and
     // Return's to do: a stray press must not save a preset); either way the press then goes on.
+    // A press on the dialog itself that its views passed on (its text area, its frame) is the
+    // dialog's.
     if (isInPlaceTextInputOpen()) {
         commitTextInput();
-    } else if (isNativeDialogOpen()) {
+    } else if (isNativeDialogOpen() && !isPressOnNativeDialog()) {
         GS_STD::printf("GS_Cocoa_ViewMan: a press beside the open dialog cancels it");
         abortTextInput(true);
     }

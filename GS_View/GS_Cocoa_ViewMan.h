@@ -174,6 +174,8 @@ public:
     bool isWindowKey() const { return windowIsKey; }
     // A native dialog is open over the view.
     bool isNativeDialogOpen() const { return mDialogBox != nullptr; }
+    // Whether the press being handled lies on the open dialog's box.
+    bool isPressOnNativeDialog() const;
     // An in-place text field is open: a text input without a dialog around it.
     bool isInPlaceTextInputOpen() const { return getTextInputTarget() != nullptr && mDialogBox == nullptr; }
 

@@ -61,6 +61,15 @@ void needsDisplayWhole(ak::View& view)
 
 }  // namespace
 
+bool GS_Cocoa_ViewMan::isPressOnNativeDialog() const
+{
+    const ak::Event* press = mView != nullptr ? mView->getCurrentEvent() : nullptr;
+    if (mDialogBox == nullptr || mDialogBox->superview() == nullptr || press == nullptr) return false;
+    const ak::Point at = mDialogBox->superview()->convertPointFromWindow(press->locationInWindow);
+    const ak::Rect box = mDialogBox->frame();
+    return at.x >= box.x && at.x < box.x + box.width && at.y >= box.y && at.y < box.y + box.height;
+}
+
 void GS_Cocoa_ViewMan::runNativeDialog(std::span<const GS_NativeDialogItem> items)
 {
     // An in-place field still open keeps what was typed: its control hears the end first.

@@ -224,7 +224,9 @@ struct CocoaView : testing::Test {
             for (GS_Rect r : rects) view->flippedUpdateRegion(&r);
             window.contentView()->addSubview(view);
             view->release();
+            // Nothing pending but the collection: neither the view nor the area it left.
             view->setNeedsDisplay(false);
+            window.contentView()->setNeedsDisplay(false);
         });
     }
     std::vector<GS_Rect> collected() const
