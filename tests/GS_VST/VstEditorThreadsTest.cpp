@@ -11,6 +11,7 @@
 #include "GS_View/GS_View_Interface.h"
 #include "GS_View/GS_ViewControl.h"
 #include "tests/support/BesideTheEditor.h"
+#include "tests/support/BoundControl.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -92,15 +93,10 @@ TEST(VstEditorThreads, AudioAndTheAutomationThreadBesideTheTickingEditor)
     const float last = static_cast<float>((kRounds - 1) % 10) / 10.0f;
     EXPECT_NEAR(host->getParameter(feedback), last, 1e-6);
     captureLog([&] { harness->advance(0.5); });
-    GS_ViewControl* knob = harness->control("FB Knob");
-    ASSERT_NE(knob, nullptr);
-    std::int32_t port = 0;
-    while (port < 16 && knob->getPortDescriptor(port) != nullptr && knob->getParamInfo(port) == nullptr) ++port;
-    ASSERT_NE(knob->getParamInfo(port), nullptr);
     GS_AudioMan* engine = effectOf(*host)->getEngine();
     const float plain = engine->getParameterValue(engine->getParameterIndex("FDN", "FB"), false);
     EXPECT_NEAR(plain, 100.0f * last, 1e-3);
-    EXPECT_NEAR(knob->getValue(port), knob->applyParameterCurve(port, 0, plain), 1e-3);
+    EXPECT_TRUE(showsPlainValue(harness->control("FB Knob"), plain));
 
     harness->closeVST2();
     captureLog([&] { host.reset(); });

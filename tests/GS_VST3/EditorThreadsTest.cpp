@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "tests/GS_VST3/VST3TestRig.h"
 #include "tests/support/BesideTheEditor.h"
+#include "tests/support/BoundControl.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -90,12 +91,7 @@ TEST(Vst3EditorThreads, AudioAndAHostThreadBesideTheTickingEditor)
     EXPECT_NEAR(rig->value("FDN", "FB"), 100.0 * last, 1e-3);
     captureLog([&] { harness.advance(0.5); });
     EXPECT_FALSE(view->hasPendingParameterChanges());
-    GS_ViewControl* knob = harness.control("FB Knob");
-    ASSERT_NE(knob, nullptr);
-    std::int32_t port = 0;
-    while (port < 16 && knob->getPortDescriptor(port) != nullptr && knob->getParamInfo(port) == nullptr) ++port;
-    ASSERT_NE(knob->getParamInfo(port), nullptr);
-    EXPECT_NEAR(knob->getValue(port), knob->applyParameterCurve(port, 0, rig->value("FDN", "FB")), 1e-3);
+    EXPECT_TRUE(gs::test::showsPlainValue(harness.control("FB Knob"), rig->value("FDN", "FB")));
 
     harness.removeVST3();
     captureLog([&] { plugView->release(); });
