@@ -32,10 +32,11 @@ void putText(String128 target, const char* text)
     gs::vst3text::toUtf16(text, 4096, target, 128);
 }
 
-// The 7-bit number of a normalised value, halves upwards.
+// The 7-bit number of a normalised value, halves upwards. The value may be any double a host
+// sends: it is brought into 0..1 (NaN as 0) before it becomes a whole number.
 std::int32_t sevenBit(ParamValue value)
 {
-    return static_cast<std::int32_t>(std::floor(127.0 * value + 0.5));
+    return static_cast<std::int32_t>(std::floor(127.0 * gs::host::normalizedForHost(value) + 0.5));
 }
 
 // A whole number at the start of a UTF-16 text, after blanks.

@@ -15,6 +15,7 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 #include "ObjectLibrary/GS_Preferences.h"
 
 #include <algorithm>
@@ -270,7 +271,8 @@ void applyAssignments(GS_AudioMan& engine, std::int32_t channel, std::int32_t co
         const GS_parameter* record = nullptr;
         if (mode == 6 || mode == 7) {
             // Parameter 0 is a real parameter: only "none moved yet" (negative) is skipped.
-            target = core.lastMovedParameter;
+            // Any thread that sets a parameter writes it: read as a shared word.
+            target = gs::readShared(core.lastMovedParameter);
             if (target < 0) continue;
             record = engine.parameterRecord(target);
             if (record == nullptr) continue;
@@ -278,7 +280,7 @@ void applyAssignments(GS_AudioMan& engine, std::int32_t channel, std::int32_t co
         } else {
             record = engine.parameterRecord(target);
             if (record == nullptr) continue;
-            core.lastMovedParameter = target;
+            gs::writeShared(core.lastMovedParameter, target);
         }
 
         const double minimum = record->minValue;

@@ -14,6 +14,7 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 
 
 #include <algorithm>
@@ -143,7 +144,8 @@ void GS_AudioMan::setParameterValue(std::int32_t index, bool customOrder, float 
         value = std::floor(value + 0.5f);
         usageCountdown = 0;
     }
-    lastMovedParameter = internal;
+    // The host's, the editor's and the audio thread's changes all come here: a shared word.
+    gs::writeShared(lastMovedParameter, internal);
     const float current = paraMan->getParameterValue(internal, false);
     if (value == current && !isNaN(value)) return;
     if (stateHandler == nullptr) return;

@@ -3,6 +3,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SharedValue.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "ObjectLibrary/GS_Preferences.h"
 
@@ -264,9 +265,12 @@ void* GS_InterComObject::getParameterValuePointer(std::int32_t n)
 
 void* GS_InterComObject::getParameterData(std::int32_t n)
 {
-    if (n != kParamTransmit || queuedCount <= 0.5f) return nullptr;
+    // The count changes only under mutex(), which the caller holds; the audio thread reads it
+    // meanwhile as the meter "MSGqd", so it is stored as a shared word.
+    const float waiting = queuedCount;
+    if (n != kParamTransmit || waiting <= 0.5f) return nullptr;
     readPosition = readPosition + 1 >= capacity ? 0 : readPosition + 1;
-    queuedCount = queuedCount - 1.0f < 0.0f ? 0.0f : queuedCount - 1.0f;
+    gs::writeShared(queuedCount, waiting - 1.0f < 0.0f ? 0.0f : waiting - 1.0f);
     return ring + static_cast<std::ptrdiff_t>(readPosition) * slotSize;
 }
 
@@ -382,7 +386,7 @@ void GS_InterComObject::storeMessage(const char* message) noexcept
     appendText(slot, used, static_cast<std::size_t>(slotSize), message);
 
     if (waiting < kMaxWaiting) {
-        queuedCount += 1.0f;
+        gs::writeShared(queuedCount, queuedCount + 1.0f);  // read by the audio thread's meter poll
     } else {
         GS_STD::printf("Too many messages queued");
     }

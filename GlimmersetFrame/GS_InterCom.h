@@ -17,7 +17,9 @@
 // editor) to hold it. The editor copies the waiting messages out under the mutex and
 // releases it before it dispatches them, so handlers may post. The audio thread never waits
 // for the mutex: postMessageNoWait parks its message in a spare slot when the mutex is busy,
-// and the next holder moves it into the ring. Receiving takes no lock.
+// and the next holder moves it into the ring. Receiving takes no lock. The count is also the
+// meter "MSGqd", which the audio thread's meter poll reads without the mutex: it is written
+// as a shared word (gs::writeShared), always under the mutex.
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"

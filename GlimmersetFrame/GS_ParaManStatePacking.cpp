@@ -33,14 +33,14 @@ constexpr std::int32_t kTableCharacters = 1 + kWordEntries * 9 + kByteEntries * 
 constexpr std::int32_t kMaxCountDigits = 16;
 constexpr std::uint32_t kChecksumStart = '?';
 
-// Messages the unpacker prints on standard output rather than in the log.
+// Messages the unpacker prints on standard output rather than in the log, through the log's
+// own way there: a program that turned the log off (the fuzzers) hears nothing of them.
 template <typename... Args>
 void printOut(const char* format, const Args&... args)
 {
     char line[256];
     GS_STD::sprintf(line, format, args...);
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    GS_STD::printOut(line);
 }
 
 bool isBlank(unsigned char c)

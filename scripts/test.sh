@@ -20,6 +20,23 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON "${lau
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
+# The race checks under ThreadSanitizer: only the programs that start threads of the plug-in's
+# own and the cases marked for it (tests/CMakeLists.txt, label "threads") are built and run.
+# Address-space randomisation is switched off for them: ThreadSanitizer cannot map its shadow
+# memory on kernels that randomise with more bits than it expects.
+tsan="${GS_TSAN_BUILD_DIR:-build/tsan}"
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=thread "${launcher[@]}"
+cmake --build "$tsan" --target gs_threaded_tests
+norandom=()
+if setarch -R true >/dev/null 2>&1; then
+    norandom=(setarch -R)
+fi
+rm -rf "$tsan/race-reports" && mkdir -p "$tsan/race-reports"
+if ! "${norandom[@]}" ctest --test-dir "$tsan" -L threads --output-on-failure -j "$(nproc)"; then
+    cat "$tsan"/race-reports/race.* 2>/dev/null || true
+    exit 1
+fi
+
 # The same suite once more in the optimised build hosts load: the optimiser removes code the
 # sanitizer build keeps, and that is where some faults only show.
 release="${GS_RELEASE_BUILD_DIR:-build/release-tests}"  # demo.sh keeps build/release for itself

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -122,6 +123,31 @@ TEST(Vst3Controller, ConvertsValuesByIdKind)
 
     Vst3Rig cubase(u"Cubase 12");
     EXPECT_EQ(cubase.controller()->normalizedParamToPlain(400001, 0.5), 2.0);
+}
+
+// A host may hand the controller any double: the 7-bit ids (program and controller proxies)
+// take NaN as 0 and values beyond 0..1 as the nearest end before they become whole numbers.
+TEST(Vst3Controller, SevenBitIdsTakeAnyDoubleAsANumberIn0To127)
+{
+    Vst3Rig rig;
+    IEditController* c = rig.controller();
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    struct Case {
+        ParamID id;
+        ParamValue value;
+        const char* text;
+    };
+    String128 text{};
+    for (const Case& k : {Case{200000, nan, "0"}, Case{200000, inf, "127"}, Case{200000, -inf, "0"},
+                          Case{200000, 1e300, "127"}, Case{202079, -1e300, "0"}, Case{400001, nan, "0"},
+                          Case{400001, 3e9, "127"}, Case{400001, -3e9, "0"}}) {
+        ASSERT_EQ(c->getParamStringByValue(k.id, k.value, text), kResultOk) << k.id << " " << k.value;
+        EXPECT_EQ(asciiText(text), k.text) << k.id << " " << k.value;
+        if (k.id != 400001) {
+            EXPECT_EQ(c->normalizedParamToPlain(k.id, k.value), std::atof(k.text)) << k.value;
+        }
+    }
 }
 
 TEST(Vst3Controller, ValueTexts)

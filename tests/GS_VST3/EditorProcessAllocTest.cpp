@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "tests/GS_VST3/VST3TestRig.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/BoundControl.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -66,12 +67,7 @@ TEST(Vst3EditorProcessAllocation, ProcessWithTheEditorAttachedAllocatesNothing)
     EXPECT_TRUE(view->hasPendingParameterChanges());
     harness.advance(0.5);
     EXPECT_FALSE(view->hasPendingParameterChanges());
-    GS_ViewControl* knob = harness.control("FB Knob");
-    ASSERT_NE(knob, nullptr);
-    std::int32_t port = 0;
-    while (port < 16 && knob->getPortDescriptor(port) != nullptr && knob->getParamInfo(port) == nullptr) ++port;
-    ASSERT_NE(knob->getParamInfo(port), nullptr);
-    EXPECT_NEAR(knob->getValue(port), knob->applyParameterCurve(port, 0, rig->value("FDN", "FB")), 1e-3);
+    EXPECT_TRUE(gs::test::showsPlainValue(harness.control("FB Knob"), rig->value("FDN", "FB")));
 
     harness.removeVST3();
     captureLog([&] { plugView->release(); });

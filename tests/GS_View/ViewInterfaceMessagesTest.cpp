@@ -5,6 +5,7 @@
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_InterCom.h"
+#include "GlimmersetFrame/GS_ParaMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/AllocationCounter.h"
@@ -232,6 +233,33 @@ TEST_F(ViewInterfaceMessages, PostersOnOtherThreadsAreHeardOnTheEditorThreadOnly
     }
     EXPECT_EQ(lastWait, kMessages - 1);
     EXPECT_GE(lastAudio, 0);
+}
+
+// The audio thread polls the meters, the queue's count "MSGqd" among them, without the mutex,
+// while the editor's thread posts (as the engine answers the editor) and takes the messages
+// out. Built with ThreadSanitizer (label "threads") this is the race check of that count; in
+// every build each message is heard once and the count ends at 0.
+TEST_F(ViewInterfaceMessages, TheAudioThreadPollsTheCountWhileTheEditorTakesMessagesOut)
+{
+    constexpr int kMessages = 300;
+    GS_ParaMan* paraMan = engine->getParaMan();
+    ASSERT_NE(paraMan, nullptr);
+    const std::int32_t queued = engine->getParameterIndex("iCom", "MSGqd");
+    ASSERT_GE(queued, 0);
+    std::atomic<bool> done{false};
+    captureLog([&] {
+        std::thread audio([&] {
+            while (!done.load(std::memory_order_relaxed)) paraMan->pollMeterParameters(4096);
+        });
+        for (int i = 0; i < kMessages; ++i) {
+            queue().postMessage("ViewMan", "S", std::to_string(i).c_str());
+            view->processInterComMessages();
+        }
+        done.store(true, std::memory_order_relaxed);
+        audio.join();
+    });
+    EXPECT_EQ(heard.events.size(), static_cast<std::size_t>(kMessages));
+    EXPECT_EQ(engine->getParameterValue(queued, false), 0.0f);
 }
 
 // The audio thread's post neither allocates nor waits, whether the mutex is free or taken.

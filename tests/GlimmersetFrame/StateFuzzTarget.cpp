@@ -3,10 +3,12 @@
 // outside the text or the manager's buffers, no endless loop, no leak, no allocation of what a
 // size in the text claims.
 //
-// The bytes are read at the three levels (a preset, a project restore, one module's settings
-// through message 91) into one engine of the state tests' rig, which has a parameter of every
-// kind; then the state that results is written and read back, so that whatever the reader
-// accepted also passes through the writer and the packer.
+// The bytes are read at one of the three levels (a preset, a project restore, one module's
+// settings through message 91), chosen by the input's length so that every byte stays part of
+// the text, into one engine of the state tests' rig, which has a parameter of every kind; then
+// the state that results is written and read back, so that whatever the reader accepted also
+// passes through the writer and the packer. The engine is built once per process and put back
+// to its first state after each input, so that no input depends on the ones before it.
 //
 // Built as an ordinary function into gs_state_tests, which replays the checked-in corpus
 // (tests/GlimmersetFrame/state_corpus) through it; with clang and GS_STATE_FUZZER it becomes a
@@ -23,13 +25,24 @@
 
 namespace {
 
-gs::test::StateRig& rig()
+// The rig engaged, with the state it started in (written once, read back after each input).
+struct FuzzRig {
+    gs::test::StateRig rig;
+    std::vector<char> firstState;
+
+    FuzzRig()
+    {
+        rig.engage();
+        std::int32_t length = 0;
+        const char* blob = rig.paraMan->getStateInfo(&length, 0, nullptr);
+        firstState.assign(blob, blob + length);
+        firstState.push_back('\0');
+    }
+};
+
+FuzzRig& fuzzRig()
 {
-    static gs::test::StateRig* instance = [] {
-        auto* made = new gs::test::StateRig();
-        made->engage();
-        return made;
-    }();
+    static FuzzRig* instance = new FuzzRig();
     return *instance;
 }
 
@@ -57,18 +70,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     if (size == 0 || size > 0x100000) return 0;
-    gs::test::StateRig& r = rig();
-    GS_ParaMan& paraMan = *r.paraMan;
+    FuzzRig& f = fuzzRig();
+    GS_ParaMan& paraMan = *f.rig.paraMan;
 
-    readAt(paraMan, bytes, size, 0);
-    readAt(paraMan, bytes, size, 1);
-    std::vector<char> text(bytes, bytes + size);
-    text.push_back('\0');
-    paraMan.receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, r.fdn->getModuleID(), text.data());
+    switch (size % 3) {
+    case 0:
+        readAt(paraMan, bytes, size, 0);
+        break;
+    case 1:
+        readAt(paraMan, bytes, size, 1);
+        break;
+    default: {
+        std::vector<char> text(bytes, bytes + size);
+        text.push_back('\0');
+        paraMan.receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, f.rig.fdn->getModuleID(), text.data());
+        break;
+    }
+    }
 
     std::int32_t length = 0;
     const char* blob = paraMan.getStateInfo(&length, 0, "#pgm=fuzz");
     const std::vector<std::uint8_t> written(blob, blob + length);
     readAt(paraMan, written.data(), written.size(), 1);
+
+    // Back to the first state; what the engine recorded of the host calls goes too.
+    paraMan.setStateInfo(f.firstState.data(), static_cast<std::int32_t>(f.firstState.size() - 1), 1);
+    f.rig.engine->notifications.clear();
+    f.rig.engine->midiCalls.clear();
     return 0;
 }
