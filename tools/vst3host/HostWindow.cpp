@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace gs::hostkit {
 
@@ -317,11 +318,15 @@ void HostWindow::releaseButton(std::uint8_t button)
 void HostWindow::doubleClick(std::uint32_t of, int x, int y)
 {
     constexpr std::uint8_t kLeftButton = 1;
+    constexpr std::chrono::milliseconds kPastMultiClick{600};  // the presenter counts 500 ms
+    const auto since = std::chrono::steady_clock::now() - lastDoubleClick;
+    if (since < kPastMultiClick) std::this_thread::sleep_for(kPastMultiClick - since);
     movePointer(of, x, y);
     for (int click = 0; click < 2; ++click) {
         pressButton(kLeftButton);
         releaseButton(kLeftButton);
     }
+    lastDoubleClick = std::chrono::steady_clock::now();
 }
 
 std::pair<std::uint8_t, int> HostWindow::keyOf(std::uint32_t keysym)

@@ -11,6 +11,7 @@
 // THREADS: the host's main thread (its GUI thread) only.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -100,6 +101,8 @@ public:
     void pressButton(std::uint8_t button);
     void releaseButton(std::uint8_t button);
     // Two clicks of the left button at (x, y) of window `of`, as quickly as a user's double click.
+    // A double click soon after the last one would count as the third and fourth clicks of one
+    // gesture, so it waits past the display's multiple-click interval first, as a hand does.
     void doubleClick(std::uint32_t of, int x, int y);
     // The key that types `keysym` (with Shift when the keyboard puts it there) pressed and
     // released while the keys of `held` (keysyms: Control_L, Alt_L, Super_L …) are held down;
@@ -128,6 +131,7 @@ private:
     // The keyboard's mapping, read when a key is first typed.
     std::uint8_t firstKeycode = 0;
     std::uint8_t keysymsPerKeycode = 0;
+    std::chrono::steady_clock::time_point lastDoubleClick{};
     std::vector<std::uint32_t> keysyms;
 };
 
