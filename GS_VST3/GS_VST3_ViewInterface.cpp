@@ -502,7 +502,9 @@ void GS_VST3_ViewInterface::resizeView(float width, float height)
 {
     if (plugFrame == nullptr) return;
     ViewRect size{0, 0, truncated(width), truncated(height)};
-    plugFrame->resizeView(this, &size);
+    // While the editor is being attached the host is not asked: attaching asks once, for the
+    // size the editor keeps.
+    if (hostCalls.isOpen()) plugFrame->resizeView(this, &size);
     if (cocoaView != nullptr) cocoaView->setFrameSize(ak::Size{width, height});
     followInHostWindow(size.right, size.bottom);
 }

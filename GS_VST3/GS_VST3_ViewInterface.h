@@ -108,7 +108,8 @@ public:
     gs::vst3::tresult writeSnapshot(double backingScale, gs::vst3::FIDString pngPath) override;
 
     // --- the editor bridge [main thread unless said otherwise] -------------------------------
-    // Asks the host's frame for the size, then sizes the host view.
+    // Asks the host's frame for the size (not while the editor is being attached: that asks once
+    // for the size it keeps), then sizes the host view.
     void resizeView(float width, float height) override;
     GS_AudioMan* getAudioMan() override;
     // Sets the engine (complex parameters: their bytes), tells the host of an automatable

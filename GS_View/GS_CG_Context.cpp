@@ -87,7 +87,6 @@ GS_CG_Context::GS_CG_Context(std::int32_t w, std::int32_t h)
 
 GS_CG_Context::~GS_CG_Context()
 {
-    reportNullRepeats();
     native = nullptr;
     ownedNative.reset();
 }
@@ -95,16 +94,13 @@ GS_CG_Context::~GS_CG_Context()
 GS_CG_Context::NativeContext* GS_CG_Context::nativeFor(NullOp op)
 {
     if (native != nullptr) return native;
-    if (nullCounts[op]++ == 0) GS_STD::printf("NULL - %s", kNullOpNames[op]);
+    nullLines[op].log("NULL - %s", kNullOpNames[op]);
     return nullptr;
 }
 
 void GS_CG_Context::reportNullRepeats()
 {
-    for (int op = 0; op < kNullOpCount; ++op) {
-        if (nullCounts[op] > 1) GS_STD::printf("NULL - %s repeated %d times", kNullOpNames[op], nullCounts[op] - 1);
-        nullCounts[op] = 0;
-    }
+    for (GS_LogOnce& line : nullLines) line.end();
 }
 
 bool GS_CG_Context::hasNativeContext() { return native != nullptr; }

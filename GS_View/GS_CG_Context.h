@@ -16,6 +16,7 @@
 // THREADS: the editor's thread (a context is used by one thread at a time).
 
 #include "GS_View/GS_Context.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <array>
 #include <functional>
@@ -159,5 +160,5 @@ private:
     PrepareHook prepareHook = nullptr;
     void* userData = nullptr;
     bool shadowOn = false;
-    std::array<std::int32_t, kNullOpCount> nullCounts{};
+    std::array<GS_LogOnce, kNullOpCount> nullLines;
 };

@@ -116,22 +116,15 @@ bool GS_CG_Graphic::loadImagePNG_withURL(const std::string& path)
         if (!decoded) {
             // Every use tries again (the image loader every 10 ms): the line is logged once
             // while the picture keeps failing, and the repeats are counted.
-            if (!loadFailed) {
-                const std::string file = std::filesystem::path(path).filename().string();
-                if (!file.empty() && isAscii(file))
-                    GS_STD::printf("Error! loading %s failed!", file.c_str());
-                else
-                    GS_STD::printf("Error! loading Image failed! debug GS_CG_Graphic::loadImagePNG_withURL");
-            } else {
-                ++repeatedFailures;
-            }
+            const std::string file = std::filesystem::path(path).filename().string();
+            if (!file.empty() && isAscii(file))
+                loadFailure.log("Error! loading %s failed!", file.c_str());
+            else
+                loadFailure.log("Error! loading Image failed! debug GS_CG_Graphic::loadImagePNG_withURL");
             image.reset();
             failed = true;
         } else {
-            if (repeatedFailures > 0) {
-                GS_STD::printf("Error! loading %s failed! repeated %d times", filePath, repeatedFailures);
-                repeatedFailures = 0;
-            }
+            loadFailure.end();
             ++decodes;
             colourSpace = pg::currentColourSpace();
             const float gamma = gammaForOption(viewMan != nullptr ? viewMan->getGraphicsGamma() : 2);

@@ -11,6 +11,7 @@
 // everything else on the editor's thread.
 
 #include "GS_View/GS_Graphic.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,6 @@ private:
     std::string url;
     std::shared_ptr<const gs::plat::graphics::ColourSpace> colourSpace;
     bool loadFailed = false;
-    std::int32_t repeatedFailures = 0;  // failed loads not logged since the first
+    GS_LogOnce loadFailure;  // a picture that keeps failing is logged once
     std::uint32_t colourSpaceGeneration = 0;
 };

@@ -17,6 +17,8 @@
 #include "platform/machine/MonotonicClock.h"
 #include "platform/runloop/RunLoop.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -52,7 +55,6 @@ constexpr std::int32_t kPresetNameMessage = 63;
 
 // Indexed by GS_Cocoa_ViewMan::ColourSpaceRefusal.
 constexpr const char* kColourSpaceRefusalLines[] = {
-    "",
     "can't update ColorSpace - no window object yet",
     "can't update ColorSpace - no screen object yet",
     "can't update ColorSpace - no object yet",
@@ -85,7 +87,6 @@ GS_Cocoa_ViewMan::~GS_Cocoa_ViewMan()
         mViewTimerLoop.reset();
         GS_STD::printf("ViewTimer removed!");
     }
-    reportColourSpaceRefusals(kNoRefusal);
     closeTextField();
     mContext.reset();
     --liveInstances;
@@ -107,10 +108,10 @@ void GS_Cocoa_ViewMan::updateColorSpace()
     std::shared_ptr<const gs::plat::graphics::ColourSpace> screen = window->screen()->colourSpace();
     if (screen == mColorSpace) {
         if (screen == nullptr) refuseColourSpace(kNoColourSpace);
-        else reportColourSpaceRefusals(kNoRefusal);
+        else colourSpaceRefusal.end();
         return;
     }
-    reportColourSpaceRefusals(kNoRefusal);
+    colourSpaceRefusal.end();
     mColorSpace = screen;
     if (mColorSpace != nullptr) gs::plat::graphics::setCurrentColourSpace(mColorSpace);
     if (mColorSpace == nullptr || !mColorSpace->name()) {
@@ -125,17 +126,8 @@ void GS_Cocoa_ViewMan::updateColorSpace()
 // The tick asks on every frame: a refusal is logged when it begins and counted while it lasts.
 void GS_Cocoa_ViewMan::refuseColourSpace(ColourSpaceRefusal why)
 {
-    reportColourSpaceRefusals(why);
-    if (colourSpaceRefusalCount++ == 0) GS_STD::printf("%s", kColourSpaceRefusalLines[why]);
-}
-
-void GS_Cocoa_ViewMan::reportColourSpaceRefusals(ColourSpaceRefusal next)
-{
-    if (next == colourSpaceRefusal) return;
-    if (colourSpaceRefusalCount > 1)
-        GS_STD::printf("%s repeated %d times", kColourSpaceRefusalLines[colourSpaceRefusal], colourSpaceRefusalCount - 1);
-    colourSpaceRefusal = next;
-    colourSpaceRefusalCount = 0;
+    // Each reason is a format of its own, so that another reason is a new line.
+    colourSpaceRefusal.log(kColourSpaceRefusalLines[why]);
 }
 
 std::shared_ptr<const gs::plat::graphics::ColourSpace> GS_Cocoa_ViewMan::getColorSpace() { return mColorSpace; }
@@ -193,8 +185,7 @@ void GS_Cocoa_ViewMan::setUpGUI(const GS_ProcessDescription* description, GS_Rec
     const GS_ProcessDescription& names = description != nullptr ? *description : processDescription;
     const SFolderNames folders{GS_STD::fieldText(names.manufacturer), GS_STD::fieldText(names.main),
                                GS_STD::fieldText(names.sub)};
-    const std::optional<boost::filesystem::path> product =
-        SFindPluginDirectory(SDirectoryType::ProductSupport, kLocalDomain, &folders, SDirectoryMode::CreateMissing);
+    const std::optional<boost::filesystem::path> product = findResourceFolder(folders);
     if (product) {
         const std::filesystem::path base(product->string());
         createFolderPath(base, "Scripts", kScriptsPath);
@@ -217,6 +208,25 @@ void GS_Cocoa_ViewMan::setUpGUI(const GS_ProcessDescription* description, GS_Rec
     mViewTimerLoop = gs::plat::RunLoop::current();
     mViewTimerLoop->addTimer(mViewTimer.get());
     GS_STD::printf("ViewTimer started (%d FPS).", framesPerSecond);
+}
+
+std::optional<boost::filesystem::path> GS_Cocoa_ViewMan::findResourceFolder(const SFolderNames& folders)
+{
+    // The skin is where an install put it: the first place that holds the main GUI Script.
+    const std::string mainScript = std::string(folders.sub) + ".txt";
+    const std::vector<boost::filesystem::path> places = SProductResourceFolders(folders);
+    std::string searched;
+    for (const boost::filesystem::path& place : places) {
+        boost::system::error_code error;
+        if (boost::filesystem::is_regular_file(place / "Scripts" / mainScript, error)) return place;
+        searched += searched.empty() ? "" : ", ";
+        searched += place.string();
+    }
+    // Nowhere: the machine's product folder as before, made when missing, so that the editor
+    // shows the installation-problem screen and the log says where the skin was looked for.
+    GS_STD::printf("Installation Issue: No GUI resources: Scripts/%s is in none of %s", mainScript.c_str(),
+                   searched.c_str());
+    return SFindPluginDirectory(SDirectoryType::ProductSupport, kLocalDomain, &folders, SDirectoryMode::CreateMissing);
 }
 
 void GS_Cocoa_ViewMan::stopViewTimer()

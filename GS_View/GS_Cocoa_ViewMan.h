@@ -13,6 +13,7 @@
 // too, used on that thread only.
 
 #include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
 
 #include <array>
 #include <cstdint>
@@ -294,12 +295,15 @@ public:
 private:
     // Why the colour space could not be followed; each reason is logged when it begins, and
     // how often it came again when it ends.
-    enum ColourSpaceRefusal : std::int32_t { kNoRefusal, kNoWindow, kNoScreen, kNoColourSpace };
+    enum ColourSpaceRefusal : std::int32_t { kNoWindow, kNoScreen, kNoColourSpace };
     void refuseColourSpace(ColourSpaceRefusal why);
-    void reportColourSpaceRefusals(ColourSpaceRefusal next);
     // `rect` (GUI units) to invalidateViewRegion, cut around the native overlay rectangle.
     void invalidateAroundOverlay(const GS_Rect& rect);
     void stopViewTimer();
+    // The product folder that holds the editor's resources (SProductResourceFolders: the first
+    // with the main GUI Script); without one, a logged line that names every place searched and
+    // the machine's product folder, made when missing.
+    std::optional<boost::filesystem::path> findResourceFolder(const SFolderNames& folders);
     // The meta form's author, description and usage, cleaned, to "PCore" "MetaA" and the two
     // parameters after it, and the author to setAuthorName.
     void applyMetaTexts();
@@ -328,6 +332,5 @@ private:
     bool mPresetListRescanned = false;
     bool windowIsKey = false;
     std::shared_ptr<const gs::plat::graphics::ColourSpace> mColorSpace;
-    ColourSpaceRefusal colourSpaceRefusal = kNoRefusal;
-    std::int32_t colourSpaceRefusalCount = 0;
+    GS_LogOnce colourSpaceRefusal;
 };

@@ -2,6 +2,7 @@
 
 #include "GS_View/GS_ValueToString.h"
 #include "GlimmersetFrame/GS_Object.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <cstring>
@@ -188,9 +189,11 @@ void GS_View_ControlsRegistrar::registerStandardTypes()
 {
     GS_ControlTypeRecord* last = typeList;
     while (last != nullptr && last->next != nullptr) last = last->next;
+    // Every editor after the first finds every type: one line and its count per registration.
+    GS_LogOnce alreadyRegistered;
     for (const TypeTemplate& row : kStandardTypes) {
         if (findType(row.name) != nullptr) {
-            GS_STD::printf(
+            alreadyRegistered.log(
                 "warning: control type already registered (call will be ignored. This might be ok, if multiple ui "
                 "instances are initialized)");
             continue;

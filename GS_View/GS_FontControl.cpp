@@ -70,7 +70,7 @@ GS_FontControl::GS_FontControl(GS_ViewMan* owner, const GS_Rect& rect) : GS_View
 
 GS_FontControl::~GS_FontControl()
 {
-    reportFontUnavailableRepeats();
+    fontUnavailable.end();
     if (--liveFontControls == 0) {
         delete fontListHead;
         fontListHead = fontListTail = nullptr;
@@ -105,7 +105,7 @@ std::int32_t GS_FontControl::getLiveFontControlCount() { return liveFontControls
 void GS_FontControl::setFont(GS_Font* newFont)
 {
     font = newFont;
-    if (font != nullptr) reportFontUnavailableRepeats();
+    if (font != nullptr) fontUnavailable.end();
 }
 
 void GS_FontControl::setFontSize(float newSize) { size = newSize; }
@@ -205,8 +205,7 @@ void GS_FontControl::setProperty(const char* name, std::int32_t index, const cha
         else
             found = static_cast<GS_Font*>(findChildByName(fontListHead, value));
         setFont(found);
-        if (font == nullptr && fontUnavailableCount++ == 0)
-            GS_STD::printf("%s - Font unavailable: %s", getName(), value != nullptr ? value : "");
+        if (font == nullptr) fontUnavailable.log("%s - Font unavailable: %s", getName(), value != nullptr ? value : "");
     }
     GS_ViewControl::setProperty(name, index, value);
 }
@@ -229,11 +228,4 @@ bool GS_FontControl::readTextLayoutKey(const char* name, const char* value, cons
         return false;
     }
     return true;
-}
-
-void GS_FontControl::reportFontUnavailableRepeats()
-{
-    if (fontUnavailableCount > 1)
-        GS_STD::printf("%s - Font unavailable repeated %d times", getName(), fontUnavailableCount - 1);
-    fontUnavailableCount = 0;
 }

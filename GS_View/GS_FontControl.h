@@ -13,6 +13,7 @@
 // process on that thread, without a lock.
 
 #include "GS_View/GS_ViewControl.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -86,6 +87,5 @@ protected:
 private:
     // Scripts that name a missing font on every load log it once per control, then the count
     // of repeats when a font is chosen again or the control goes.
-    void reportFontUnavailableRepeats();
-    std::int32_t fontUnavailableCount = 0;
+    GS_LogOnce fontUnavailable;
 };

@@ -237,15 +237,7 @@ void GS_PreferencesView::writeFile(const GS_ProcessDescription* description)
     // wait for it on this very thread, and would only write back what is being read.
     if (preferencesLoading()) return;
     char fileName[512] = {};
-    if (description != nullptr) {
-        char maker[32];
-        char module[32];
-        copyTextField(maker, description->manufacturer);
-        copyTextField(module, description->sub);
-        GS_STD::sprintf(fileName, "com.%s.%s.Preferences.txt", maker, module);
-    } else {
-        GS_STD::sprintf(fileName, "com.%s.%s.Preferences.txt", "", "");
-    }
+    if (!preferencesFileName(fileName, "com.%s.%s.Preferences.txt", description)) return;
     storeUIPreferences(fileName, persistent, description, author);
 }
 

@@ -274,6 +274,7 @@ void GS_ViewMan::registerControlTypes()
     registerValueToStringObject(new GS_EmptyValueToStringObject("empty"));
     registerValueToStringObject(new GS_BtnValueToStringObject("onetwo", "1", "2"));
     registerValueToStringObject(new GS_BtnValueToStringObject("bipolarUnipolar", "Bipolar", "Unipolar"));
+    formatterRefusal.end();
 }
 
 void GS_ViewMan::registerValueToStringObject(GS_ValueToStringObject* formatter)
@@ -285,7 +286,7 @@ void GS_ViewMan::registerValueToStringObject(GS_ValueToStringObject* formatter)
     if (registrar->firstFormatter == nullptr) {
         registrar->firstFormatter = formatter;
     } else if (registrar->firstFormatter->findByName(FixedString32(formatter->getName())) != nullptr) {
-        GS_STD::printf(
+        formatterRefusal.log(
             "warning: ValueToStringObject already registered (call will be ignored. This might be ok, if multiple ui "
             "instances are initialized)");
         // Nobody else holds a refused formatter: it goes now rather than leak.

@@ -25,6 +25,7 @@
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_TimerClient.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_Object.h"
 
 #include <atomic>
@@ -852,8 +853,8 @@ protected:
     bool inTick = false;
     std::int32_t presetAutoStep = 0;
     std::int32_t guiScaleCountdown = 5;
-    std::int32_t disconnectedTicks = 0;  // ticks refused since the line was logged
-    std::int32_t noDrawingTicks = 0;
+    GS_LogOnce tickRefusal;
+    GS_LogOnce formatterRefusal;  // formatters registered twice, once per registration  // the line of a tick refused (disconnected, no drawing), once a run
     bool dirty = false;
     std::int32_t drawStartSlot = 0;
     GS_Rect updateRect{};
@@ -920,7 +921,6 @@ protected:
 
 private:
     friend struct GS_ScriptReader;  // the GUI Script reader applies records to the view
-    void reportRepeatedTickLines(bool disconnected, bool noDrawing);
     // Moves the loaded content (the setup root's first child) to `origin` and gives the
     // editor root and the setup root its size; the dirty region is emptied. False without
     // content.

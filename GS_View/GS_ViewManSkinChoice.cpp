@@ -264,11 +264,12 @@ void GS_ViewMan::unregisterViewsPreferenceListeners()
     GS_STD::printf("GS_ViewMan::unregisterViewsPreferenceListeners");
     std::vector<const PreferenceRecord*> records;
     collectPreferences(records);
+    GS_LogOnce unregistering;  // one line and the count of the others for the whole leave
     for (const PreferenceRecord* record : records) {
         const std::string group(GS_STD::fieldText(record->group));
         const std::string key(GS_STD::fieldText(record->key));
         if (!listensToPreference(group.c_str(), key.c_str())) continue;
-        GS_STD::printf("unregister %s from prefs", getName());
+        unregistering.log("unregister %s from prefs", getName());
         unregisterListenerToPreference(group.c_str(), key.c_str(), record->id, this);
     }
 }

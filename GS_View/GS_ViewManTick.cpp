@@ -21,34 +21,19 @@ float area(const GS_Rect& r) { return r.width * r.height; }
 
 // --- the tick --------------------------------------------------------------------------------------
 
-void GS_ViewMan::reportRepeatedTickLines(bool disconnected, bool noDrawing)
-{
-    if (!disconnected && disconnectedTicks > 0) {
-        if (disconnectedTicks > 1)
-            GS_STD::printf("Timer call when Interface is disconnected repeated %d times", disconnectedTicks - 1);
-        disconnectedTicks = 0;
-    }
-    if (!noDrawing && noDrawingTicks > 0) {
-        if (noDrawingTicks > 1) GS_STD::printf("absolutelyNoDrawing repeated %d times", noDrawingTicks - 1);
-        noDrawingTicks = 0;
-    }
-}
-
 void GS_ViewMan::timerTick()
 {
     if (deleting) return;
     if (absolutelyNoDrawing) {
-        reportRepeatedTickLines(false, true);
-        if (noDrawingTicks++ == 0) GS_STD::printf("absolutelyNoDrawing");
+        tickRefusal.log("absolutelyNoDrawing");
         return;
     }
     if (inTick) return;
     if (editorInterface == nullptr || !editorInterface->isConnected()) {
-        reportRepeatedTickLines(true, false);
-        if (disconnectedTicks++ == 0) GS_STD::printf("Timer call when Interface is disconnected");
+        tickRefusal.log("Timer call when Interface is disconnected");
         return;
     }
-    reportRepeatedTickLines(false, false);
+    tickRefusal.end();
 
     // Host changes that arrived on other threads are taken from the engine before the refresh.
     editorInterface->applyPendingParameterChanges();

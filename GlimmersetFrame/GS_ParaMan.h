@@ -22,6 +22,7 @@
 // The virtual operations are declared in the order other code relies on; keep it.
 
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_Types.h"
 
@@ -425,6 +426,8 @@ public:
     std::int32_t swingTrigger = 1;
     float swingLight = 0.0f;
     std::int32_t selectedModule = 0;
+    // The product line of every state read: a host reads states again and again.
+    GS_LogOnce presetOriginLine;
     std::int32_t patchFormat = 1;
     std::int32_t patchCompression = 0;
     std::int32_t patchNamed = 1;

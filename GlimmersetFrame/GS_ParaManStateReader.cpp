@@ -555,7 +555,7 @@ void StateReader::handleLine()
 
 void StateReader::product(const char* name)
 {
-    GS_STD::printf("Preset from '%s'", name);
+    m.presetOriginLine.logDistinct("Preset from '%s'", name);
     if (m.selectedModule > 0) return;
     seekAdapter(name);
 }

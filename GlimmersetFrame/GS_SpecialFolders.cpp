@@ -210,6 +210,17 @@ std::optional<bfs::path> SFindPluginDirectory(SDirectoryType type, int domain, c
     return SFindDirectory(type, domain, names.manufacturer, names.main, names.sub, mode);
 }
 
+std::vector<bfs::path> SProductResourceFolders(const SFolderNames& names)
+{
+    std::vector<bfs::path> places;
+    for (const std::string& data : gs::plat::dataSearchFolders())
+        places.push_back(bfs::path(data) / std::string(names.manufacturer) / std::string(names.main));
+    if (std::optional<std::string> bundle =
+            gs::plat::bundleResourcesFolder(reinterpret_cast<const void*>(&SProductResourceFolders)))
+        places.emplace_back(*bundle);
+    return places;
+}
+
 std::optional<bfs::path> SFindModuleDirectory(int domain, std::string_view manufacturer, std::string_view main,
                                               std::string_view sub, std::string_view moduleName,
                                               SDirectoryMode mode)

@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // The folder types. Values that are not listed (21, negatives, above 24) give no folder.
 enum class SDirectoryType : int {
@@ -77,6 +78,13 @@ std::optional<boost::filesystem::path> SFindDirectory(SDirectoryType type, int d
 // empty. [any thread]
 std::optional<boost::filesystem::path> SFindPluginDirectory(SDirectoryType type, int domain,
                                                             const SFolderNames* description, SDirectoryMode mode);
+
+// Every place the product's read-only resources (the skin's Scripts, Images and Fonts) may lie,
+// in the order they are searched: the product folder <data>/<manufacturer>/<main> of each data
+// search folder (the user's $XDG_DATA_HOME, then each of $XDG_DATA_DIRS: a user install and a
+// system install both work), then the "Contents/Resources" folder of the bundle this code was
+// loaded from, when it was loaded from one. Nothing is created or looked at. [any thread]
+std::vector<boost::filesystem::path> SProductResourceFolders(const SFolderNames& names);
 
 // The folder of one module: Modules/<moduleName> below the product's folder, resolved as one
 // more level; the module "Tuning" (exactly) keeps its files in the maker's Tunefiles folder

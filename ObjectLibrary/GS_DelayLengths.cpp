@@ -1,5 +1,6 @@
 #include "ObjectLibrary/GS_DelayLengths.h"
 
+#include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/GS_DelayNetModel.h"
 
@@ -174,6 +175,7 @@ std::int32_t DelayLengthModels::collisionSecondOrder(float minLength, float maxL
     constexpr std::int32_t kRange = 20000;
     std::uint16_t* occupied = occupancy.get();
     std::int32_t tests = 0;
+    GS_LogOnce allowanceLine;  // one line and the count of the others per draw
     for (std::int32_t i = 0; i < kLines; ++i) {
         std::int32_t allowance = i * i;
         std::int32_t d = 0;
@@ -189,7 +191,7 @@ std::int32_t DelayLengthModels::collisionSecondOrder(float minLength, float maxL
             ++allowance;
             if (collisions <= allowance) break;
         }
-        GS_STD::printf("maxCollisions %d", allowance);
+        allowanceLine.log("maxCollisions %d", allowance);
         delays[i] = d;
         for (std::int32_t m = d; m < kRange; m += d) raise(occupied[m], 255);
         for (std::int32_t k = 0; k < i; ++k) {
@@ -226,6 +228,7 @@ void DelayLengthModels::chromatic()
 {
     std::uint16_t* used = occupancy.get();
     const auto base = static_cast<std::int32_t>(getRandom(20.0f, 50.0f));
+    GS_LogOnce pitchLine;  // one line and the count of the others per draw
     for (std::int32_t i = 0; i < kLines; ++i) {
         const float x = static_cast<float>(i + base - 69) / 12.0f;
         const float freq = 110.0f * powerOfTwo(x);
@@ -233,7 +236,7 @@ void DelayLengthModels::chromatic()
         while (used[k] != 0) k = (k + 1) & (kLines - 1);
         used[k] = 1;
         delays[k] = static_cast<std::int32_t>(40000.0f / freq);
-        GS_STD::printf("delay %d -> %f", k, freq);
+        pitchLine.log("delay %d -> %f", k, freq);
     }
 }
 

@@ -95,13 +95,13 @@ DelayNetModelCode DelayNetModelBuilder::build(const char* code, std::size_t capa
     const DelayNetModelCode parsed = DelayNetModelCode::parse(code, capacity);
     DelayNetModel& model = models[modelSlots.writeSlot()];
     if (parsed.setUpNetwork) {
-        model = DelayNetModel::setUp();
+        model = DelayNetModel::setUp(&structureLine);
     } else {
         model = DelayNetModel();
         model.feedbackMode = parsed.feedbackMode;
         lengths.setSeed(parsed.seed);
         // The structure first: the lengths' ordering and the bridges use its groups.
-        model.setStructure(parsed.routing, parsed.set);
+        model.setStructure(parsed.routing, parsed.set, &structureLine);
         lengths.setDelays(model, parsed.law, parsed.order);
         model.setBridges(parsed.bridges);
     }

@@ -16,6 +16,7 @@
 // buildDecimatorLater, takeNewModel and takeNewDecimator on the audio thread only, without
 // lock or allocation.
 
+#include "GlimmersetFrame/GS_LogOnce.h"
 #include "ObjectLibrary/GS_DelayLengths.h"
 #include "ObjectLibrary/GS_DelayNetCore.h"
 #include "ObjectLibrary/GS_DelayNetModel.h"
@@ -98,6 +99,7 @@ private:
 
     std::mutex buildLock;  // one build at a time: the lengths' working arrays and the model slots
     DelayLengthModels lengths;
+    GS_LogOnce structureLine;  // under buildLock: each state load builds its structure again
     DelayNetModel models[3];
     TripleBufferIndex modelSlots;
 

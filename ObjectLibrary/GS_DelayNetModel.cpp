@@ -1,5 +1,6 @@
 #include "ObjectLibrary/GS_DelayNetModel.h"
 
+#include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <cmath>
@@ -99,11 +100,13 @@ std::int32_t delayNetInitialLength(std::int32_t k) noexcept
     return 8192 - n * (n + 1) / 2;
 }
 
-void DelayNetModel::setStructure(std::int32_t routingIndex, std::int32_t setIndex)
+void DelayNetModel::setStructure(std::int32_t routingIndex, std::int32_t setIndex, GS_LogOnce* structureLine)
 {
-    GS_STD::printf("Structure %d - %d", routingIndex, setIndex);
+    bool logged = true;
+    if (structureLine != nullptr) logged = structureLine->logDistinct("Structure %d - %d", routingIndex, setIndex);
+    else GS_STD::printf("Structure %d - %d", routingIndex, setIndex);
     set = validSet(setIndex);
-    GS_STD::printf("%s", setName(set));
+    if (logged) GS_STD::printf("%s", setName(set));
     const std::int32_t n = groupCountOf(set);
     groupCount = n;
     linesPerGroup = linesPerGroupOf(set);
@@ -239,7 +242,7 @@ void DelayNetModel::setBridges(std::int32_t kind)
     }
 }
 
-DelayNetModel DelayNetModel::setUp()
+DelayNetModel DelayNetModel::setUp(GS_LogOnce* structureLine)
 {
     DelayNetModel model;
     // Line 16b + 4d + k sits in Householder leaf 4b + d and takes initial length 16k + 4d + b,
@@ -251,6 +254,6 @@ DelayNetModel DelayNetModel::setUp()
             }
         }
     }
-    model.setStructure(0, 5);
+    model.setStructure(0, 5, structureLine);
     return model;
 }

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class GS_LogOnce;
+
 // The six settings a model code selects, and its seed.
 struct DelayNetModelCode {
     std::int32_t set = 0;           // 0 HHD, 1 HWD, 2 GZD, 3 HH6, 4 HH8, 5 HW8
@@ -56,15 +58,17 @@ struct DelayNetModel {
 
     // Selects matrix set `set` and routing `routing`: N, P, the run list with each group's
     // input, the heard groups with their pans and equal-power gains, the muted groups.
-    // Logs as the network did ("Structure %d - %d", the set's name, clamped pans).
+    // Logs as the network did ("Structure %d - %d", the set's name, clamped pans); with
+    // `structureLine` the structure and its set's name only when they differ from the last
+    // ones logged there (a builder makes the same structure again with every state load).
     // [builder thread]
-    void setStructure(std::int32_t routingIndex, std::int32_t setIndex);
+    void setStructure(std::int32_t routingIndex, std::int32_t setIndex, GS_LogOnce* structureLine = nullptr);
     // Bridges of kind `kind` on the active set: every line first reads its own ring, then
     // the pattern's lines read other lines' rings. Logs the pattern. [builder thread]
     void setBridges(std::int32_t kind);
     // The network of a fresh instance: HW8, Wide, no bridges, feedback mode 0, the
     // triangular lengths. [builder thread]
-    static DelayNetModel setUp();
+    static DelayNetModel setUp(GS_LogOnce* structureLine = nullptr);
 
     std::int32_t set = 5;
     std::int32_t groupCount = 8;      // N

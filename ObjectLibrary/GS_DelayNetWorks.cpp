@@ -233,8 +233,8 @@ void GS_DelayNetWorks::setParameterComplex(std::int32_t* number, const void*, st
     if (record == nullptr || std::strcmp(record->longName, "Params") != 0) return;
     char code[kCodeCapacity];
     copyCode(code, block()->paramString);
-    GS_STD::printf("Params: %s", code);
-    GS_STD::printf("GS_DelayNetWorks::setParameterComplex");
+    // The pair of lines comes with each new code; the same code again is only counted.
+    if (codeLine.logDistinct("Params: %s", code)) GS_STD::printf("GS_DelayNetWorks::setParameterComplex");
     applyParamString();
 }
 

@@ -21,6 +21,7 @@
 // flush tails.
 
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <atomic>
 #include <cstdint>
@@ -129,4 +130,6 @@ private:
     // The kernel last asked of the worker. [audio thread]
     float requestedRatio = 0.0f;
     float requestedRate = 0.0f;
+    // Every state a host loads sets the code again: each code is logged once while it stays.
+    GS_LogOnce codeLine;
 };

@@ -44,17 +44,6 @@ std::optional<boost::filesystem::path> preferencesFolder(const GS_ProcessDescrip
     return SFindPluginDirectory(SDirectoryType::MakerSupport, 0, &names, mode);
 }
 
-void formatFileName(char (&name)[512], const char* format, const GS_ProcessDescription* description)
-{
-    if (description == nullptr) {
-        GS_STD::sprintf(name, format, "", "");
-        return;
-    }
-    const std::string maker(GS_STD::fieldText(description->manufacturer));
-    const std::string module(GS_STD::fieldText(description->sub));
-    GS_STD::sprintf(name, format, maker.c_str(), module.c_str());
-}
-
 // The loading flag for the length of a load.
 class LoadingFlag {
 public:
@@ -137,6 +126,19 @@ bool preferencesLoading() noexcept
     return loading.load();
 }
 
+bool preferencesFileName(char (&name)[512], const char* format, const GS_ProcessDescription* description)
+{
+    name[0] = '\0';
+    const std::string_view maker = description != nullptr ? GS_STD::fieldText(description->manufacturer) : "";
+    const std::string_view module = description != nullptr ? GS_STD::fieldText(description->sub) : "";
+    if (maker.empty() || module.empty()) {
+        GS_STD::printf("ERROR: no preferences file without a maker and a product name");
+        return false;
+    }
+    GS_STD::sprintf(name, format, std::string(maker).c_str(), std::string(module).c_str());
+    return true;
+}
+
 void storeUIPreferences(const char* fileName, const GS_StoredPreference* first,
                         const GS_ProcessDescription* description, const char* author)
 {
@@ -178,9 +180,9 @@ void loadPreferencesFiles(const GS_ProcessDescription* description, GS_IPreferen
     std::lock_guard<std::mutex> lock(preferencesMutex());
     LoadingFlag flag;
     char name[512] = {};
-    formatFileName(name, "com.%s.%s.Preferences.txt", description);
+    if (!preferencesFileName(name, "com.%s.%s.Preferences.txt", description)) return;
     if (setPreferencesFromText(name, description, store)) return;
-    formatFileName(name, "com.%s.%s.UIprefs.txt", description);
+    preferencesFileName(name, "com.%s.%s.UIprefs.txt", description);
     setPreferencesFromText(name, description, store);
 }
 

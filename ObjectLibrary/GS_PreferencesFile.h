@@ -53,6 +53,12 @@ struct GS_StoredPreference {
     GS_StoredPreference* next;  // null ends the list
 };
 
+// The name of a preferences file, `format` ("com.%s.%s.<kind>.txt") with the maker's and the
+// module's name of `description`. Without a description or with an empty maker or module name
+// the file would be one that every nameless product shares, in the user's data folder itself:
+// refused with one log line, `name` left empty. [any thread]
+bool preferencesFileName(char (&name)[512], const char* format, const GS_ProcessDescription* description);
+
 // Writes the file `fileName` in the maker's support folder of the user (created when missing):
 // the author line, then one line per element of the list (an empty list is logged as
 // "myPrefRec == NULL"). The user's file is replaced only by a completely written new one;

@@ -72,6 +72,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGS_BUILD_BENCH=ON -
 cmake --build "$build"
 build="$(cd "$build" && pwd)"
 
+# Every program below runs in a home of its own under the build tree, never the user's: what
+# the plug-in and the benchmarks look for or keep there (preferences, MIDI assignments, the
+# log's Desktop file) stays in the build tree.
+sandbox="$build/demo-home"
+rm -rf "$sandbox"
+mkdir -p "$sandbox/home" "$sandbox/share"
+sandboxed() {
+    HOME="$sandbox/home" XDG_DATA_HOME="$sandbox/home/.local/share" XDG_CONFIG_HOME="$sandbox/home/.config" \
+        XDG_CACHE_HOME="$sandbox/home/.cache" XDG_DATA_DIRS="$sandbox/share" "$@"
+}
 host=("$build/tools/vst3host/vst3host" --plugin "$build/Quorivane.vst3")
 # The session's log: what the plug-in and the benchmarks print on standard error.
 log="$build/demo.log"
@@ -83,7 +93,7 @@ complain() {
 }
 
 if [ "$list" = 1 ]; then
-    if ! "${host[@]}" --list 2>>"$log"; then
+    if ! sandboxed "${host[@]}" --list 2>>"$log"; then
         complain
         echo "demo.sh: the test host failed; the whole log is $log" >&2
         exit 1
@@ -96,7 +106,7 @@ if [ -n "${files[1]:-}" ]; then output="$(absolute "${files[1]}")"; else output=
 render=("${host[@]}" --out "$output" "${host_options[@]}")
 [ -n "$input" ] && render+=(--in "$input")
 summary="$build/demo-summary.txt"
-if ! "${render[@]}" >"$summary" 2>>"$log"; then
+if ! sandboxed "${render[@]}" >"$summary" 2>>"$log"; then
     complain
     echo "demo.sh: the render failed; the whole log is $log" >&2
     exit 1
@@ -117,13 +127,13 @@ if ! HOME="$editor/home" XDG_DATA_HOME="$editor/home/.local/share" XDG_CONFIG_HO
 fi
 
 echo "Benchmarks (their log goes to $log):"
-"$build/bench/gs_bench" --benchmark_min_time=0.05 2>>"$log"
+sandboxed "$build/bench/gs_bench" --benchmark_min_time=0.05 2>>"$log"
 # The editor shown in an X11 window through the presenter, on a virtual X server of the
 # benchmark's own (rows reported as errors, with the reason, where Xvfb cannot start).
-"$build/bench/gs_bench_x11" --benchmark_min_time=0.05 2>>"$log"
+sandboxed "$build/bench/gs_bench_x11" --benchmark_min_time=0.05 2>>"$log"
 # The reverb's speed in one line: real-time factor of the shipped block process (noise,
 # 64-frame blocks) and the kernel that ran.
-"$build/bench/gs_bench" --benchmark_filter=BM_DelayNetWorks_RealTime 2>>"$log" | grep RealTime
+sandboxed "$build/bench/gs_bench" --benchmark_filter=BM_DelayNetWorks_RealTime 2>>"$log" | grep RealTime
 
 echo
 cat "$summary"

@@ -146,6 +146,7 @@ bool GS_VST_Editor::open(void* parent)
     setEditorBounds(std::trunc(editorRect.width), std::trunc(editorRect.height));
     GS_STD::printf("/ GS_VST_Editor::open");
     hostCalls.open();
+    askHostForSize();
     return true;
 }
 
@@ -269,7 +270,12 @@ bool GS_VST_Editor::setEditorBounds(float width, float height)
         (w != x11Window->surfaceWidth() || h != x11Window->surfaceHeight())) {
         x11Embedding->resize(w, h);
     }
-    return vstEffect != nullptr && vstEffect->sizeWindow(w, h);
+    return !hostCalls.isOpen() || askHostForSize();
+}
+
+bool GS_VST_Editor::askHostForSize()
+{
+    return vstEffect != nullptr && vstEffect->sizeWindow(rect.right - rect.left, rect.bottom - rect.top);
 }
 
 GS_View_Interface* GS_VST_Editor::getViewInterface()

@@ -62,8 +62,10 @@ public:
     // The effect, as the bridge needs it; null for an effect of another kind. [main thread]
     GS_VST_base* getVSTEffect() const { return vstEffect; }
     // The rectangle's width and height become `width` × `height` (whole points), the view's
-    // frame follows, and the host is asked to size its window; the host's answer. A size that
-    // is not finite, negative or beyond the rectangle's range is refused. [main thread]
+    // frame follows, and the host is asked to size its window; the host's answer. While the
+    // editor opens the host is not asked (true): open asks once at its end, for the size the
+    // editor keeps, so that a host does not resize its window for every step of the start. A
+    // size that is not finite, negative or beyond the rectangle's range is refused. [main thread]
     bool setEditorBounds(float width, float height);
     // A host's parameter change to the open editor's bridge, from any thread: it goes in only
     // while the editor is open, and close waits for it to leave. [any thread]
@@ -94,6 +96,8 @@ public:
     static std::uint32_t modifierBitsOf(std::uint32_t carbonModifiers);
 
 private:
+    // audioMasterSizeWindow with the rectangle's size; the host's answer.
+    bool askHostForSize();
     // The headless window shown in the host's X11 window `parent`, at the editor's rectangle;
     // false, with nothing kept, when the display or the window will not have it.
     bool openX11(std::uint32_t parent);

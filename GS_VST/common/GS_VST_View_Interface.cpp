@@ -73,8 +73,8 @@ void GS_VST_View_Interface::resizeView(float width, float height)
         GS_STD::printf("GS_VST_View_Interface::resizeView: size refused");
         return;
     }
+    // The editor asks the host itself, once.
     if (editor != nullptr) editor->setEditorBounds(width, height);
-    if (effect != nullptr) effect->sizeWindow(static_cast<gs::vst2::VstInt32>(width), static_cast<gs::vst2::VstInt32>(height));
 }
 
 void GS_VST_View_Interface::view_setParameter(std::int32_t index, const void* value)

@@ -40,7 +40,7 @@ public:
     bool isReady() const { return ready; }
 
     // --- towards the host --------------------------------------------------------------------
-    // The editor's bounds, then the host's window once more at that size.
+    // The editor's bounds, which ask the host's window for that size once.
     void resizeView(float width, float height) override;
     // Sets the engine; an automatable parameter is automated on the host at its normalised
     // value (0 for a parameter without range, clamped to 0..1); then the controls follow. An

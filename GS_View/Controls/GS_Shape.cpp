@@ -229,13 +229,6 @@ void GS_Shape::showParameter(const char* recordName, const char* text)
     sendGraphicChanged();
 }
 
-void GS_Shape::logOnce(std::uint32_t bit, const char* text)
-{
-    if ((loggedConditions & bit) != 0) return;
-    loggedConditions |= bit;
-    GS_STD::printf("%s", text);
-}
-
 // --- installation --------------------------------------------------------------------------------
 
 void installShapeGraphics()

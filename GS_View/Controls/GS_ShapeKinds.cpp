@@ -14,11 +14,6 @@ namespace {
 
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
-// Conditions logged once per shape (a paint would repeat them at every frame).
-constexpr std::uint32_t kLoggedColourArgument = 1;
-constexpr std::uint32_t kLoggedAlphaCopy = 2;
-constexpr std::uint32_t kLoggedPainting = 4;
-
 // Reports a changed fraction or size of a rectangle shape in display record 1.
 std::string parameterText(const char* name, float value)
 {
@@ -95,10 +90,10 @@ void GS_RoundRect::drawShape(GS_Context* context, const GS_Rect& rect, GS_Colour
                              float, float alpha)
 {
     if (context == nullptr || !(alpha > 0) || !hasArea(rect)) return;
-    if (colour != nullptr) logOnce(kLoggedColourArgument, "inBG != nullptr");
+    if (colour != nullptr) paintLines[kColourArgument].log("inBG != nullptr");
     GS_Colour* fillSource = colour != nullptr ? colour : colours[0];
     GS_Colour* borderSource = secondColour != nullptr ? secondColour : colours[1];
-    if (fillSource != nullptr && alpha < 1) logOnce(kLoggedAlphaCopy, "making a copy of BG");
+    if (fillSource != nullptr && alpha < 1) paintLines[kAlphaCopy].log("making a copy of BG");
     const GS_AlphaColour fill(context, fillSource, alpha);
     const GS_AlphaColour line(context, borderSource, alpha);
 
@@ -793,12 +788,9 @@ void GS_ShapeHexaRect::drawShape(GS_Context* context, const GS_Rect& rect, GS_Co
     if (fill.get() == nullptr) return;
     vec2 points[10] = {};
     const std::int32_t count = makeOutline(points, rect, 10, f);
-    if (!hasLogged(kLoggedPainting)) {
-        char line[128];
-        GS_STD::sprintf(line, "%s: %f %f %f %f", "painting GS_ShapeHexaRect", static_cast<double>(rect.x),
-                        static_cast<double>(rect.y), static_cast<double>(rect.width), static_cast<double>(rect.height));
-        logOnce(kLoggedPainting, line);
-    }
+    paintLines[kPainting].log("%s: %f %f %f %f", "painting GS_ShapeHexaRect", static_cast<double>(rect.x),
+                              static_cast<double>(rect.y), static_cast<double>(rect.width),
+                              static_cast<double>(rect.height));
     context->setColour(fill.get());
     context->fillPath(points, count, nullptr);
 }

@@ -16,7 +16,10 @@
 
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -102,15 +105,11 @@ protected:
     // Fills display record 1 (owner this shape, `recordName`, `text`), raises its state and
     // sends the graphic-changed message. A null text leaves the record as it is.
     void showParameter(const char* recordName, const char* text);
-    // Logs `text` the first time this shape meets condition `bit` (lines a paint would
-    // otherwise repeat at every frame).
-    void logOnce(std::uint32_t bit, const char* text);
-    bool hasLogged(std::uint32_t bit) const { return (loggedConditions & bit) != 0; }
+    // Lines a paint would otherwise repeat at every frame: one per condition and shape.
+    enum PaintCondition : std::size_t { kColourArgument, kAlphaCopy, kPainting, kPaintConditions };
+    std::array<GS_LogOnce, kPaintConditions> paintLines;
 
     GS_Colour* colours[kColourSlots] = {};
-
-private:
-    std::uint32_t loggedConditions = 0;
 };
 
 // A rectangle with rounded corners, a fill (slot 0) and a border (slot 1). Border width is

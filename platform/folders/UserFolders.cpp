@@ -2,10 +2,13 @@
 
 #include "platform/folders/RegularFile.h"
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -98,21 +101,22 @@ std::optional<std::string> dataHome()
     return subfolder(withoutTrailingSlashes(*home), ".local/share");
 }
 
-// The first absolute entry of $XDG_DATA_DIRS, else /usr/local/share (the first entry of the
-// convention's default list).
-std::string firstDataDir()
+// The absolute entries of $XDG_DATA_DIRS, else the convention's default list.
+std::vector<std::string> dataDirs()
 {
+    std::vector<std::string> found;
     if (const char* dirs = std::getenv("XDG_DATA_DIRS"); dirs != nullptr) {
         std::string_view list(dirs);
         while (!list.empty()) {
             std::size_t colon = list.find(':');
             std::string_view entry = list.substr(0, colon);
-            if (!entry.empty() && entry.front() == '/') return withoutTrailingSlashes(entry);
+            if (!entry.empty() && entry.front() == '/') found.push_back(withoutTrailingSlashes(entry));
             if (colon == std::string_view::npos) break;
             list.remove_prefix(colon + 1);
         }
     }
-    return "/usr/local/share";
+    if (found.empty()) found = {"/usr/local/share", "/usr/share"};
+    return found;
 }
 
 std::optional<std::string> dataFolder(const std::optional<std::string>& base, StandardFolder folder)
@@ -137,10 +141,31 @@ std::optional<std::string> searchPathFolder(SearchDomain domain, StandardFolder 
         if (folder == StandardFolder::Desktop) return desktopFolder();
         if (folder == StandardFolder::Downloads) return downloadsFolder();
         return dataFolder(dataHome(), folder);
-    case SearchDomain::Local: return dataFolder(firstDataDir(), folder);
+    case SearchDomain::Local: return dataFolder(dataDirs().front(), folder);
     case SearchDomain::Network: break;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> dataSearchFolders()
+{
+    std::vector<std::string> folders;
+    if (std::optional<std::string> home = dataHome()) folders.push_back(*home);
+    for (std::string& dir : dataDirs())
+        if (std::find(folders.begin(), folders.end(), dir) == folders.end()) folders.push_back(std::move(dir));
+    return folders;
+}
+
+std::optional<std::string> bundleResourcesFolder(const void* addressInside)
+{
+    Dl_info info{};
+    if (dladdr(addressInside, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0') return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path library = std::filesystem::absolute(info.dli_fname, error).lexically_normal();
+    if (error) return std::nullopt;
+    const std::filesystem::path contents = library.parent_path().parent_path();
+    if (contents.filename() != "Contents") return std::nullopt;
+    return (contents / "Resources").string();
 }
 
 }  // namespace gs::plat

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gs::plat {
 
@@ -31,5 +32,16 @@ enum class StandardFolder : int { Library = 5, Documentation = 8, Desktop = 12, 
 // Nothing either when the home folder is needed and unknown. Trailing slashes are dropped.
 // [any thread]
 std::optional<std::string> searchPathFolder(SearchDomain domain, StandardFolder folder);
+
+// Where read-only data of the user's and the machine's installs is looked for, in order:
+// $XDG_DATA_HOME (default ~/.local/share, left out when the home is unknown), then every
+// absolute entry of $XDG_DATA_DIRS (default /usr/local/share:/usr/share). Relative entries
+// are ignored and a folder comes once. From the environment alone. [any thread]
+std::vector<std::string> dataSearchFolders();
+
+// The "Contents/Resources" folder of the bundle whose library holds `addressInside`
+// ("<bundle>/Contents/<architecture>/<library>"), whether it exists or not; nothing when that
+// library lies in no bundle. [any thread]
+std::optional<std::string> bundleResourcesFolder(const void* addressInside);
 
 }  // namespace gs::plat

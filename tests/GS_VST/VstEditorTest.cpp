@@ -222,6 +222,41 @@ TEST_F(VstEditor, ForeignParentsAreRefusedWithNothingBuilt)
 }
 
 // Without a parent the editor runs headless at the skin's size and closes as usual.
+// Guards the host's window against resizes while the editor starts: whatever scale the editor
+// opens at, the host is asked once, for the size the editor keeps.
+TEST_F(VstEditor, OpeningAsksTheHostForItsSizeOnce)
+{
+    struct Case {
+        const char* what;
+        float scale;  // "GScale" before the editor opens; 0: the default
+        std::int32_t width, height;
+    };
+    const Case cases[] = {
+        {"the default size", 0, 1200, 600},
+        {"200 %, kept in the state", 10, 2400, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        create();
+        GS_AudioMan* engine = effectOf(*host)->getEngine();
+        if (c.scale != 0) engine->setParameterValue(engine->getParameterIndex("PCore", "GScale"), false, c.scale);
+        host->clearCalls();
+        openEditor();
+        const auto sizes = host->callsOf(kHostSizeWindow);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(sizes[0].index, c.width);
+        EXPECT_EQ(sizes[0].value, c.height);
+
+        // Later sizes are asked for once each too.
+        host->clearCalls();
+        captureLog([&] { bridge()->resizeView(1080, 540); });
+        ASSERT_EQ(host->callsOf(kHostSizeWindow).size(), 1u);
+        EXPECT_EQ(host->callsOf(kHostSizeWindow)[0].index, 1080);
+        harness->closeVST2();
+        captureLog([&] { host.reset(); });
+    }
+}
+
 TEST_F(VstEditor, OpenWithoutParentRunsHeadless)
 {
     create();

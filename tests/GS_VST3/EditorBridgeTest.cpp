@@ -120,6 +120,18 @@ TEST_F(Vst3Editor, AttachBuildsTheEditorAndSizesTheHostFrame)
     EXPECT_GT(harness.displayIfNeeded(), 0);
 }
 
+// An editor that opens at another scale than the default (kept in the state) tells the host's
+// frame its size once too: the one it keeps, not each step of its start.
+TEST_F(Vst3Editor, AttachAtAKeptScaleSizesTheHostFrameOnce)
+{
+    GS_AudioMan& engine = rig->engine();
+    engine.setParameterValue(engine.getParameterIndex("PCore", "GScale"), false, 10.0f);  // 200 %
+    ASSERT_EQ(attach(), kResultOk) << log;
+    ASSERT_EQ(frame->resizes.size(), 1u);
+    EXPECT_EQ(frame->resizes[0].size.right, 2400);
+    EXPECT_EQ(frame->resizes[0].size.bottom, 1200);
+}
+
 // A foreign handle or platform type, or a second attach, builds nothing and leaves the view
 // as it was.
 TEST_F(Vst3Editor, RefusedParentsBuildNothing)

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <set>
 #include <string>
@@ -145,6 +147,20 @@ TEST_F(ControlPreferencesTest, RegistrationStoresMissingDefaultsAttachesDescript
     registerAll();  // registering again adds no second listener
     set("All", "Raster", "YES");
     EXPECT_EQ(a->heard, (std::vector<std::string>{"Raster=NO", "Raster=YES"}));
+}
+
+// An editor without a plug-in description (a benchmark's, a test's) keeps its preferences in
+// memory: storing one writes no file anywhere, and says so once.
+TEST_F(ControlPreferencesTest, WithoutAProductNoPreferencesFileIsWritten)
+{
+    const std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+    const std::string log = captureLog([&] { viewMan->setPreference("All", "Zoom", "2", 0, 1, true); });
+    const std::string refusal = "ERROR: no preferences file without a maker and a product name\n";
+    EXPECT_NE(log.find(refusal), std::string::npos) << log;
+    EXPECT_EQ(log.find(refusal), log.rfind(refusal)) << "one line: " << log;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data, error))
+        ADD_FAILURE() << "written: " << entry.path();
 }
 
 TEST_F(ControlPreferencesTest, TypeGroupNeedsATypeName)

@@ -274,7 +274,7 @@ TEST_F(FontControlTest, TheFontRecordChoosesByNameOrTheFirstFontAndOtherRecordsR
     EXPECT_EQ(log, "Caption - Font unavailable: Missing\n");
     EXPECT_EQ(c->getFont(), nullptr);
     EXPECT_EQ(captureLog([&] { c->setProperty("font", 0, "Second"); }),
-              "Caption - Font unavailable repeated 2 times\n");
+              "Caption - Font unavailable: Missing repeated 2 times\n");
 
     struct Case {
         const char* why;

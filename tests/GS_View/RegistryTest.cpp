@@ -47,10 +47,15 @@ GS_CHILD_SCENARIO(registrarFirstAndSecondEditor)
         second = new GS_ViewMan(&view2, nullptr, nullptr);
         second->registerControlTypes();
     });
+    // Every type and formatter is refused; each refusal is one line and its count.
     if (countOf(log, "warning: control type already registered (call will be ignored. This might be ok, if "
-                     "multiple ui instances are initialized)\n") != 83)
+                     "multiple ui instances are initialized)\n") != 1 ||
+        countOf(log, "instances are initialized) repeated 82 times\n") != 1)
         return 3;
-    if (countOf(log, "warning: ValueToStringObject already registered") != 13) return 4;
+    if (countOf(log, "warning: ValueToStringObject already registered (call will be ignored. This might be ok, if "
+                     "multiple ui instances are initialized)\n") != 1 ||
+        countOf(log, "instances are initialized) repeated 12 times\n") != 1)
+        return 4;
     if (log.find("instanceCounter") != std::string::npos) return 5;
     GS_ViewControl* knob = nullptr;
     captureLog([&] { knob = second->createControl("Knob", nullptr); });

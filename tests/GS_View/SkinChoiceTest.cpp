@@ -285,14 +285,11 @@ TEST_F(SkinChoice, SetupStoresDefaultsOptionsAndAsksTheEngine)
     EXPECT_EQ(fileText(), "<none>");
     EXPECT_EQ(view.gFileText(), "");
 
-    // Leaving: every followed preference lets go of the view manager, one line each.
+    // Leaving: every followed preference lets go of the view manager (the gamma and six audio
+    // preferences), in one line and its count.
     const std::string log = captureLog([&] { viewMan->unregisterViewsPreferenceListeners(); });
-    EXPECT_EQ(log.rfind("GS_ViewMan::unregisterViewsPreferenceListeners\n", 0), 0u) << log;
-    std::size_t lines = 0;
-    for (std::size_t at = log.find("unregister ViewMan from prefs"); at != std::string::npos;
-         at = log.find("unregister ViewMan from prefs", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 7u);  // the gamma and six audio preferences
+    EXPECT_EQ(log, "GS_ViewMan::unregisterViewsPreferenceListeners\nunregister ViewMan from prefs\n"
+                   "unregister ViewMan from prefs repeated 6 times\n");
     EXPECT_FALSE(follows("AllViews", "Graphics Gamma"));
     EXPECT_FALSE(follows("AudioPrefs", "SmoothMidiCtrls"));
 }

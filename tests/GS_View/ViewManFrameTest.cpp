@@ -16,6 +16,7 @@ std::unique_ptr<GS_ViewMan> editorOf(const char* product)
     std::unique_ptr<GS_ViewMan> editor;
     gs::test::captureLog([&] { editor = std::make_unique<GS_ViewMan>(nullptr, nullptr, nullptr); });
     GS_ProcessDescription description{};
+    std::strcpy(description.manufacturer, "nolt");
     std::strcpy(description.sub, product);
     editor->setProcessDescription(description);
     return editor;

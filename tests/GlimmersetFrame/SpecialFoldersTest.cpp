@@ -389,6 +389,35 @@ TEST_F(SpecialFolders, BaseFoldersFromTheEnvironment)
     }
 }
 
+// Guards where the product's resources are looked for: a user install (the user's data folder)
+// first, then every folder of a system install, in order, each once; no bundle for a program.
+TEST_F(SpecialFolders, ResourceFoldersSearchTheUserThenEveryMachineFolder)
+{
+    const auto product = [](const std::string& data) { return data + "/nolt/Quorivane"; };
+    struct Case {
+        const char* why;
+        std::optional<std::string> dataHome;
+        std::optional<std::string> dataDirs;
+        std::vector<std::string> places;
+    };
+    const Case cases[] = {
+        {"nothing set: the conventions' defaults", std::nullopt, std::nullopt,
+         {product(expand("U")), product("/usr/local/share"), product("/usr/share")}},
+        {"empty is unset", "", "", {product(expand("U")), product("/usr/local/share"), product("/usr/share")}},
+        {"every absolute entry in order, relative ones ignored", "/opt/home/", "relative:/opt/a/:/opt/b",
+         {product("/opt/home"), product("/opt/a"), product("/opt/b")}},
+        {"a folder comes once", "/opt/a", "/opt/a:/opt/b:/opt/b", {product("/opt/a"), product("/opt/b")}},
+    };
+    const SFolderNames names{"nolt", "Quorivane", "Quorivane"};
+    for (const Case& c : cases) {
+        ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
+        ScopedEnv dataDirs("XDG_DATA_DIRS", c.dataDirs);
+        std::vector<std::string> places;
+        for (const boost::filesystem::path& place : SProductResourceFolders(names)) places.push_back(place.string());
+        EXPECT_EQ(places, c.places) << c.why;
+    }
+}
+
 // Lookups racing to create the same folder all get it.
 TEST_F(SpecialFolders, ConcurrentCreationSucceedsEverywhere)
 {

@@ -81,9 +81,10 @@ TEST_F(EngagedReverb, AStoredCodeIsApplied)
     const char text[] = "FTN2Y7-AB";
     const std::string log =
         captureLog([&] { onHostMainThread([&] { engine->setParameterValueComplex(params, text, sizeof text); }); });
-    EXPECT_NE(log.find("Params: FTN2Y7-AB\nGS_DelayNetWorks::setParameterComplex\nStructure 3 - 5\nHW8\nSeed 2081\n"),
-              std::string::npos)
-        << log;
+    // The new code and its structure, after the counts of the set-up's lines they end.
+    const std::size_t applied = log.find("Params: FTN2Y7-AB\nGS_DelayNetWorks::setParameterComplex\n");
+    ASSERT_NE(applied, std::string::npos) << log;
+    EXPECT_NE(log.find("Structure 3 - 5\nHW8\nSeed 2081\n", applied), std::string::npos) << log;
     EXPECT_EQ(code(), "FTN2Y7-AB");
     const auto* block = static_cast<const GS_DelayNetWorksParameters*>(reverb->getParameterBlock());
     EXPECT_EQ(block->feedbackMode, 2);

@@ -215,4 +215,42 @@ TEST(PreferencesFile, SplittingAStoredPreference)
     }
 }
 
+// Guards the name of the preferences file: a description without a maker or a product would
+// name one file that every nameless product shares, in the user's data folder itself.
+TEST(PreferencesFile, NoFileIsNamedWithoutAMakerAndAProduct)
+{
+    GS_ProcessDescription noMaker = describe("NoMaker");
+    noMaker.manufacturer[0] = '\0';
+    GS_ProcessDescription noProduct = describe("NoProduct");
+    noProduct.sub[0] = '\0';
+    const GS_ProcessDescription named = describe("Named");
+    const struct {
+        const char* why;
+        const GS_ProcessDescription* description;
+        const char* name;  // null: refused
+    } cases[] = {
+        {"no description", nullptr, nullptr},
+        {"an empty maker", &noMaker, nullptr},
+        {"an empty product", &noProduct, nullptr},
+        {"maker and product", &named, "com.nolt.Named.Preferences.txt"},
+    };
+    const std::string refusal = "ERROR: no preferences file without a maker and a product name\n";
+    for (const auto& c : cases) {
+        char name[512] = "left over";
+        bool given = true;
+        std::string log = captureLog([&] { given = preferencesFileName(name, "com.%s.%s.Preferences.txt", c.description); });
+        EXPECT_EQ(given, c.name != nullptr) << c.why;
+        EXPECT_EQ(std::string(name), c.name != nullptr ? c.name : "") << c.why;
+        EXPECT_EQ(log, c.name != nullptr ? "" : refusal) << c.why;
+
+        // Loading asks for the same name: refused the same way, nothing read.
+        RecordingStore store;
+        log = captureLog([&] { loadPreferencesFiles(c.description, &store); });
+        if (c.name == nullptr) {
+            EXPECT_EQ(log, refusal) << c.why;
+        }
+        EXPECT_TRUE(store.calls.empty()) << c.why;
+    }
+}
+
 }  // namespace
