@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -253,8 +254,11 @@ TEST_F(EditorHosting, DeeplyNestedPanesOpenAsTheProductScript)
     EXPECT_FALSE(contains(log, "Installation Issue")) << log;
     captureLog([&] { harness->displayIfNeeded(); });
     GS_ViewControl* deepest = nullptr;
-    for (int level = 0; level < 120; ++level)
-        if (GS_ViewControl* pane = harness->control(("n" + std::to_string(level)).c_str())) deepest = pane;
+    for (int level = 0; level < 120; ++level) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%d", level);
+        if (GS_ViewControl* pane = harness->control(name)) deepest = pane;
+    }
     ASSERT_NE(deepest, nullptr);
     EXPECT_TRUE(deepest->isVisible(false)) << deepest->getName();
     EXPECT_FALSE(contains(log, "set-up too costly")) << log;
