@@ -2,6 +2,7 @@
 
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_MacUtils.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -9,13 +10,29 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace pg = gs::plat::graphics;
 
+namespace GS_CG_Graphic_detail {
+
+// A file as it was when it failed to decode: the same size and time mean the same bytes.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time{};
+    bool operator==(const FileStamp&) const = default;
+};
+
+}  // namespace GS_CG_Graphic_detail
+
 namespace {
+
+using GS_CG_Graphic_detail::FileStamp;
 
 // A picture's pixel block is tagged with the picture's own file, so that a block left at exit
 // names the picture; its release is tagged with this file.
@@ -41,7 +58,77 @@ bool isAscii(const std::string& text)
     return true;
 }
 
+// The bytes of the decoded pictures alive in the process: counted when a pixel block is
+// allocated, uncounted when it is released (the last image of a picture may go on any thread).
+std::atomic<std::uint64_t> pictureBytes{0};
+std::int32_t pendingDecodes = 0;
+std::int32_t startedDecodes = 0;
+
+// The slice of the editor's thread that decoding may use now; renewed a frame interval after
+// it began. Real time, not a clock tests replace: it measures work done.
+struct DecodeSlice {
+    std::chrono::steady_clock::time_point start{};
+    std::chrono::steady_clock::duration spent{};
+};
+DecodeSlice decodeSlice;
+
+std::optional<FileStamp> stampOf(const std::string& path)
+{
+    std::error_code error;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
+    stamp.time = std::filesystem::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return stamp;
+}
+
+// The files that failed to decode, by path, for the process; a skin has far fewer pictures
+// than the bound, which only keeps a hostile folder from growing the table without end.
+constexpr std::size_t kMaxRememberedFailures = 4096;
+std::map<std::string, FileStamp>& failedFiles()
+{
+    static std::map<std::string, FileStamp> files;
+    return files;
+}
+
+void rememberFailure(const std::string& path, const std::optional<FileStamp>& stamp)
+{
+    if (!stamp) return;
+    auto& files = failedFiles();
+    if (files.size() >= kMaxRememberedFailures) files.clear();
+    files[path] = *stamp;
+}
+
+void releasePixels(std::uint8_t* bytes, std::size_t size)
+{
+    GS_MemoryRecord::release(bytes, kGraphicSource, kLinePicturePixelsRelease);
+    pictureBytes.fetch_sub(size);
+}
+
 }  // namespace
+
+struct GS_CG_Graphic::PendingDecode {
+    enum class Stage { rows, premultiply, adjust };
+    gs::plat::imageio::PngRowReader reader;
+    std::optional<GS_CG_Graphic_detail::FileStamp> stamp;
+    std::uint8_t* bytes = nullptr;  // counted in pictureBytes until handed to the image
+    std::size_t size = 0;
+    Stage stage = Stage::rows;
+    int row = 0;
+    bool transparent = false;
+    float gamma = 1;
+    GS_PngGraphic::PixelAdjustment adjustment;
+
+    PendingDecode() { ++pendingDecodes; }
+    ~PendingDecode()
+    {
+        --pendingDecodes;
+        if (bytes != nullptr) releasePixels(bytes, size);
+    }
+    PendingDecode(const PendingDecode&) = delete;
+    PendingDecode& operator=(const PendingDecode&) = delete;
+};
 
 template <typename Action>
 bool GS_CG_Graphic::forRelatives(bool withSiblings, Action&& action)
@@ -81,6 +168,7 @@ GS_CG_Graphic::GS_CG_Graphic(GS_ViewMan* owner, std::int32_t graphicId, const st
 GS_CG_Graphic::~GS_CG_Graphic()
 {
     image.reset();
+    pending.reset();
     LockGuard lock;
     if (--liveGraphics == 0) {
         delete imageCache;
@@ -97,78 +185,176 @@ float GS_CG_Graphic::gammaForOption(std::int32_t index)
 std::int32_t GS_CG_Graphic::liveCount() { return liveGraphics; }
 std::int32_t GS_CG_Graphic::decodeCount() { return decodes; }
 
+std::uint64_t GS_CG_Graphic::decodedBytes() { return pictureBytes.load(); }
+std::int32_t GS_CG_Graphic::decodesInProgress() { return pendingDecodes; }
+std::int32_t GS_CG_Graphic::decodeStarts() { return startedDecodes; }
+
 bool GS_CG_Graphic::loadImagePNG_withURL(const std::string& path)
 {
-    LockGuard lock;
-    if (imageCache == nullptr) imageCache = new std::map<std::string, std::shared_ptr<const pg::Image>>;
-    const std::uint32_t generation = viewMan != nullptr ? viewMan->getColourSpaceGeneration() : 0;
     bool failed = false;
-    if (const auto cached = imageCache->find(path); cached != imageCache->end()) {
-        if (colourSpaceGeneration != generation)
-            GS_STD::printf("Pic %s has wrong ColourSpace (%d - %d)", filePath, static_cast<int>(colourSpaceGeneration),
-                           static_cast<int>(generation));
-        if (pg::currentColourSpace() != colourSpace)
-            GS_STD::printf("Pic %s has been craeted using other ColourSpace", filePath);
-        image = cached->second;
-    } else {
-        colourSpaceGeneration = generation;
-        auto decoded = gs::plat::imageio::decodePNG(path);
-        if (!decoded) {
-            // Every use tries again (the image loader every 10 ms): the line is logged once
-            // while the picture keeps failing, and the repeats are counted.
-            const std::string file = std::filesystem::path(path).filename().string();
-            if (!file.empty() && isAscii(file))
+    bool arrived = false;
+    {
+        LockGuard lock;
+        if (imageCache == nullptr) imageCache = new std::map<std::string, std::shared_ptr<const pg::Image>>;
+        const std::uint32_t generation = viewMan != nullptr ? viewMan->getColourSpaceGeneration() : 0;
+        if (const auto cached = imageCache->find(path); cached != imageCache->end()) {
+            pending.reset();
+            if (colourSpaceGeneration != generation)
+                GS_STD::printf("Pic %s has wrong ColourSpace (%d - %d)", filePath, static_cast<int>(colourSpaceGeneration),
+                               static_cast<int>(generation));
+            if (pg::currentColourSpace() != colourSpace)
+                GS_STD::printf("Pic %s has been craeted using other ColourSpace", filePath);
+            image = cached->second;
+        } else {
+            const bool underWay = pending != nullptr;
+            if (!underWay) colourSpaceGeneration = generation;
+            failed = !underWay && !startDecode(path);
+            if (!failed) {
+                failed = !continueDecode(path);
+                arrived = underWay && image != nullptr;
+            }
+        }
+        if (image) {
+            imageHeight = static_cast<float>(image->height());
+            transparency = image->alpha() != pg::Image::Alpha::noneSkipLast;
+            setWidth(static_cast<float>(image->width()));
+            setHeight(static_cast<float>(image->height()));
+        } else {
+            transparency = false;
+        }
+    }
+    // The controls that showed nothing of a picture decoded over several slices redraw with it.
+    if (arrived) sendToHost(kControlBit, 54, 0, this);
+    return failed;
+}
+
+bool GS_CG_Graphic::startDecode(const std::string& path)
+{
+    const std::string file = std::filesystem::path(path).filename().string();
+    const bool nameable = !file.empty() && isAscii(file);
+    // Logged once while the picture keeps failing; the repeats are counted.
+    const auto refuse = [&](const std::string& why) {
+        if (!why.empty()) {
+            loadFailure.log("Error! picture %s refused: %s", nameable ? file.c_str() : "(unnamed)", why.c_str());
+        } else if (nameable) {
+            loadFailure.log("Error! loading %s failed!", file.c_str());
+        } else {
+            loadFailure.log("Error! loading Image failed! debug GS_CG_Graphic::loadImagePNG_withURL");
+        }
+        return false;
+    };
+    // A file that failed before and has not changed since fails again without a decode.
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (stamp)
+        if (const auto known = failedFiles().find(path); known != failedFiles().end() && known->second == *stamp)
+            return refuse({});
+
+    auto decode = std::make_unique<PendingDecode>();
+    decode->stamp = stamp;
+    std::string reason;
+    if (!decode->reader.open(path, {kMaxPictureSide, kMaxPictureBytes}, &reason)) {
+        rememberFailure(path, stamp);
+        const bool tooLarge = reason.rfind("declared size", 0) == 0;
+        return refuse(tooLarge ? reason + GS_STD::cFormat(" (at most %d pixels per side and %d MiB)", kMaxPictureSide,
+                                                          static_cast<int>(kMaxPictureBytes >> 20))
+                               : std::string());
+    }
+    const std::size_t size = static_cast<std::size_t>(decode->reader.width()) * decode->reader.height() * 4;
+    // The process's budget is not the file's fault: it is not remembered, and the picture may
+    // load once others have gone.
+    if (pictureBytes.load() + size > kMaxProcessPictureBytes)
+        return refuse(GS_STD::cFormat("the editor's pictures would take more than %d MiB",
+                                      static_cast<int>(kMaxProcessPictureBytes >> 20)));
+    // The size comes from the file: a heap that cannot give it refuses this picture rather
+    // than stopping the host.
+    decode->bytes = static_cast<std::uint8_t*>(GS_MemoryRecord::tryAllocate(size, filePath, kLinePicturePixels));
+    if (decode->bytes == nullptr) {
+        GS_STD::printf("if (!data)");
+        return false;
+    }
+    decode->size = size;
+    pictureBytes.fetch_add(size);
+    ++startedDecodes;
+    colourSpace = pg::currentColourSpace();
+    decode->gamma = gammaForOption(viewMan != nullptr ? viewMan->getGraphicsGamma() : 2);
+    if (colourSpaceLogCountdown-- <= 0) {
+        GS_STD::printf("%s - ColorSpace %s", "PreRenderImage", colourSpace->name().value_or("unnamed").c_str());
+        colourSpaceLogCountdown = 100;
+    }
+    // The declared size is known now; layouts may use it before the pixels are in.
+    setWidth(static_cast<float>(decode->reader.width()));
+    setHeight(static_cast<float>(decode->reader.height()));
+    pending = std::move(decode);
+    return true;
+}
+
+bool GS_CG_Graphic::continueDecode(const std::string& path)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point began = Clock::now();
+    if (began - decodeSlice.start >= kDecodeSliceRenewal) decodeSlice = {began, {}};
+    if (decodeSlice.spent >= kDecodeSlice) return true;  // the next slice goes on
+    const Clock::time_point stop = began + (kDecodeSlice - decodeSlice.spent);
+    const auto goOn = [stop] { return Clock::now() < stop; };
+    const auto account = [began] { decodeSlice.spent += Clock::now() - began; };
+
+    PendingDecode& d = *pending;
+    const int w = d.reader.width(), h = d.reader.height();
+    const std::size_t stride = static_cast<std::size_t>(w) * 4;
+    if (d.stage == PendingDecode::Stage::rows) {
+        std::string reason;
+        switch (d.reader.readRows(d.bytes, goOn, &reason)) {
+        case gs::plat::imageio::PngRowReader::Progress::failed:
+            rememberFailure(path, d.stamp);
+            pending.reset();
+            account();
+            if (const std::string file = std::filesystem::path(path).filename().string(); !file.empty() && isAscii(file))
                 loadFailure.log("Error! loading %s failed!", file.c_str());
             else
                 loadFailure.log("Error! loading Image failed! debug GS_CG_Graphic::loadImagePNG_withURL");
-            image.reset();
-            failed = true;
-        } else {
-            loadFailure.end();
-            ++decodes;
-            colourSpace = pg::currentColourSpace();
-            const float gamma = gammaForOption(viewMan != nullptr ? viewMan->getGraphicsGamma() : 2);
-            if (colourSpaceLogCountdown-- <= 0) {
-                GS_STD::printf("%s - ColorSpace %s", "PreRenderImage", colourSpace->name().value_or("unnamed").c_str());
-                colourSpaceLogCountdown = 100;
-            }
-            const int w = decoded->width, h = decoded->height;
-            const std::size_t count = static_cast<std::size_t>(w) * h;
-            // The size comes from the file: a heap that cannot give it refuses this picture
-            // rather than stopping the host.
-            auto* bytes =
-                static_cast<std::uint8_t*>(GS_MemoryRecord::tryAllocate(count * 4, filePath, kLinePicturePixels));
-            if (bytes == nullptr) {
-                GS_STD::printf("if (!data)");
-                failed = true;
-            } else {
-                // The decoded pixels are straight; the picture is kept premultiplied.
-                const std::uint8_t* in = decoded->rgba.get();
-                for (std::size_t i = 0; i < count * 4; i += 4) {
-                    const unsigned a = in[i + 3];
-                    for (int c = 0; c < 3; ++c) bytes[i + c] = static_cast<std::uint8_t>((in[i + c] * a + 127) / 255);
-                    bytes[i + 3] = static_cast<std::uint8_t>(a);
-                }
-                applyAdjustments(bytes, static_cast<std::int32_t>(count), gamma);
-                const auto release = [bytes] {
-                    GS_MemoryRecord::release(bytes, kGraphicSource, kLinePicturePixelsRelease);
-                };
-                image = pg::Image::wrap(
-                    bytes, w, h, w * 4, transparency ? pg::Image::Alpha::premultipliedLast : pg::Image::Alpha::noneSkipLast,
-                    false, release, colourSpace);
-                if (image) (*imageCache)[path] = image;
-            }
+            return false;
+        case gs::plat::imageio::PngRowReader::Progress::more: account(); return true;
+        case gs::plat::imageio::PngRowReader::Progress::done: d.stage = PendingDecode::Stage::premultiply; break;
         }
     }
-    if (image) {
-        imageHeight = static_cast<float>(image->height());
-        transparency = image->alpha() != pg::Image::Alpha::noneSkipLast;
-        setWidth(static_cast<float>(image->width()));
-        setHeight(static_cast<float>(image->height()));
-    } else {
-        transparency = false;
+    // The decoded pixels are straight; the picture is kept premultiplied.
+    for (; d.stage == PendingDecode::Stage::premultiply && d.row < h; ++d.row) {
+        if (!goOn()) {
+            account();
+            return true;
+        }
+        std::uint8_t* p = d.bytes + static_cast<std::size_t>(d.row) * stride;
+        for (std::size_t i = 0; i < stride; i += 4) {
+            const unsigned a = p[i + 3];
+            if (a != 255) d.transparent = true;
+            for (int c = 0; c < 3; ++c) p[i + c] = static_cast<std::uint8_t>((p[i + c] * a + 127) / 255);
+        }
     }
-    return failed;
+    if (d.stage == PendingDecode::Stage::premultiply) {
+        d.stage = PendingDecode::Stage::adjust;
+        d.row = 0;
+        transparency = d.transparent;
+        d.adjustment = prepareAdjustment(d.gamma);
+    }
+    for (; !d.adjustment.identity && d.row < h; ++d.row) {
+        if (!goOn()) {
+            account();
+            return true;
+        }
+        applyAdjustment(d.adjustment, d.bytes + static_cast<std::size_t>(d.row) * stride, w, d.transparent);
+    }
+    account();
+    loadFailure.end();
+    ++decodes;
+    std::uint8_t* bytes = std::exchange(d.bytes, nullptr);
+    const std::size_t size = d.size;
+    pending.reset();
+    failedFiles().erase(path);
+    image = pg::Image::wrap(bytes, w, h, w * 4,
+                            transparency ? pg::Image::Alpha::premultipliedLast : pg::Image::Alpha::noneSkipLast, false,
+                            [bytes, size] { releasePixels(bytes, size); }, colourSpace);
+    if (image) (*imageCache)[path] = image;
+    return image != nullptr;
 }
 
 void GS_CG_Graphic::addUser()
@@ -213,6 +399,7 @@ bool GS_CG_Graphic::releaseImages(bool withSiblings)
         if (imageCache != nullptr) imageCache->erase(url);
     }
     image.reset();
+    pending.reset();
     bool failed = false;
     failed |= forRelatives(withSiblings, [](GS_Graphic* g) { return g->releaseImages(false); });
     return failed;

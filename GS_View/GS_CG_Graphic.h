@@ -4,8 +4,18 @@
 // passed once through the graphic's tonal adjustments and the editor's graphics gamma, and
 // held as a native image that the native drawing context draws.
 //
-// PNG files are outside input: a file that cannot be read, is not a PNG or is too large is
-// refused with a log line; the graphic then draws nothing and tries again on the next use.
+// PNG files are outside input: a file that cannot be read or is not a PNG is refused with a
+// log line, and the refusal is remembered until the file changes (its size or its time), so
+// that later uses never decode it again; the graphic then draws nothing. A picture may have at
+// most kMaxPictureSide pixels per side and kMaxPictureBytes decoded, and the decoded pictures
+// of the process together at most kMaxProcessPictureBytes; a picture beyond them is refused
+// with one log line in the same way (the process-wide one is tried again once pictures go).
+//
+// A picture is decoded in steps of rows: one slice of the editor's thread (kDecodeSlice)
+// decodes what it can and the picture is loaded when its last row is in; the slices are
+// renewed once a frame interval has passed, so no tick of the editor spends much longer
+// decoding, however large the picture. Until then the graphic draws nothing; the controls
+// showing it redraw when it arrives.
 //
 // THREADS: loading runs under the process-wide lock (the image loader thread may load too);
 // everything else on the editor's thread.
@@ -13,6 +23,7 @@
 #include "GS_View/GS_Graphic.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,8 +44,18 @@ public:
     static float gammaForOption(std::int32_t index);
     // The number of live graphics of this kind.
     static std::int32_t liveCount();
-    // How many files have been decoded in this process.
+    // How many files have been decoded in this process, and how many decodes have begun (a
+    // file refused at its header, or remembered as failing, begins none).
     static std::int32_t decodeCount();
+    static std::int32_t decodeStarts();
+    static constexpr int kMaxPictureSide = 4096;
+    static constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{64} << 20;
+    static constexpr std::uint64_t kMaxProcessPictureBytes = std::uint64_t{256} << 20;
+    static constexpr std::chrono::milliseconds kDecodeSlice{12};
+    static constexpr std::chrono::milliseconds kDecodeSliceRenewal{33};
+    // The bytes of the decoded pictures alive in the process, and the pictures being decoded.
+    static std::uint64_t decodedBytes();
+    static std::int32_t decodesInProgress();
 
     void addUser() override;
     float getWidth() override;
@@ -59,6 +80,14 @@ private:
     template <typename Action>
     bool forRelatives(bool withSiblings, Action&& action);
 
+    // A decode in steps (the file's reader, the pixel block, the row reached).
+    struct PendingDecode;
+    // Starts the decode of `path`; false (logged once) when it is refused.
+    bool startDecode(const std::string& path);
+    // One slice of the decode; true while it goes on or when it ended well.
+    bool continueDecode(const std::string& path);
+
+    std::unique_ptr<PendingDecode> pending;
     std::shared_ptr<const gs::plat::graphics::Image> image;
     std::string url;
     std::shared_ptr<const gs::plat::graphics::ColourSpace> colourSpace;

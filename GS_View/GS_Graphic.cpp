@@ -398,31 +398,45 @@ void GS_PngGraphic::applyAdjustments(std::uint8_t* rgba, std::int32_t count, flo
             transparency = true;
             break;
         }
-    if (std::fabs(g - 1) <= 0.001f && !hasAdjustments()) return;
+    applyAdjustment(prepareAdjustment(g), rgba, count, transparency);
+}
+
+GS_PngGraphic::PixelAdjustment GS_PngGraphic::prepareAdjustment(float g)
+{
+    PixelAdjustment adjustment;
+    if (std::fabs(g - 1) <= 0.001f && !hasAdjustments()) return adjustment;
+    adjustment.identity = false;
     const float gain = std::pow(2.0f, getAccumulatedAdjustment(kExposure) / 3);
     const float offset = getAccumulatedAdjustment(kOffset);
     const float power = 1 / std::max(0.001f, getAccumulatedAdjustment(kGamma) + g);
-    std::uint8_t curve[256];
     for (int v = 0; v < 256; ++v) {
         const float base = (static_cast<float>(v) * gain + offset) / 255;
         const float out = base < 0 || !std::isfinite(base) ? 0.0f : std::pow(base, power) * 255 + 0.5f;
-        curve[v] = static_cast<std::uint8_t>(std::isfinite(out) ? std::clamp(out, 0.0f, 255.0f) : 0.0f);
+        adjustment.curve[v] = static_cast<std::uint8_t>(std::isfinite(out) ? std::clamp(out, 0.0f, 255.0f) : 0.0f);
     }
-    const float H = getAccumulatedAdjustment(kHue);
-    const float S = getAccumulatedAdjustment(kSaturation);
-    const float V = getAccumulatedAdjustment(kValueShift);
+    adjustment.hue = getAccumulatedAdjustment(kHue);
+    adjustment.saturation = getAccumulatedAdjustment(kSaturation);
+    adjustment.value = getAccumulatedAdjustment(kValueShift);
+    return adjustment;
+}
+
+void GS_PngGraphic::applyAdjustment(const PixelAdjustment& adjustment, std::uint8_t* rgba, std::int32_t count,
+                                    bool transparent)
+{
+    if (adjustment.identity || rgba == nullptr) return;
+    const float H = adjustment.hue, S = adjustment.saturation, V = adjustment.value;
     const bool shiftHSV = H != 0 || S != 0 || V != 0;
     // One pass per pixel: straight colour, tone curve, hue/saturation/value, premultiplied
     // again. Every step reads only its own pixel, so the order of pixels does not matter.
     for (std::int32_t i = 0; i < count; ++i) {
         std::uint8_t* p = rgba + static_cast<std::size_t>(i) * 4;
-        if (transparency) {
+        if (transparent) {
             const std::uint8_t* row = GS_Context::unpremultiplyRow(p[3]);
             for (int ch = 0; ch < 3; ++ch) p[ch] = row[std::min(p[ch], p[3])];
         }
-        for (int ch = 0; ch < 3; ++ch) p[ch] = curve[p[ch]];
+        for (int ch = 0; ch < 3; ++ch) p[ch] = adjustment.curve[p[ch]];
         if (shiftHSV) shiftPixelHSV(p, H, S, V);
-        if (transparency)
+        if (transparent)
             for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<std::uint8_t>((p[ch] * p[3] + 127) >> 8);
     }
 }

@@ -107,6 +107,17 @@ public:
     // Tone curve and colour shift of premultiplied RGBA pixels in place, with the accumulated
     // adjustments and the editor's graphics gamma.
     virtual void applyAdjustments(std::uint8_t* rgba, std::int32_t pixelCount, float graphicsGamma);
+    // The same adjustments prepared once and applied a part of the pixels at a time, for a
+    // picture whose loading is spread over several steps; `transparent` is whether any pixel of
+    // the whole picture has alpha below 255.
+    struct PixelAdjustment {
+        bool identity = true;
+        std::uint8_t curve[256] = {};
+        float hue = 0, saturation = 0, value = 0;
+    };
+    PixelAdjustment prepareAdjustment(float graphicsGamma);
+    static void applyAdjustment(const PixelAdjustment& adjustment, std::uint8_t* rgba, std::int32_t pixelCount,
+                                bool transparent);
 
     void setFilePath(const char* path);
 

@@ -419,14 +419,18 @@ GS_Context* GS_ViewControl::getOffscreenContext() { return nullptr; }
 
 void GS_ViewControl::setVisible(bool show, std::uint32_t layers, bool withSiblings)
 {
+    if (viewMan != nullptr && !viewMan->chargeSetupWork(1)) return;
     if ((layerMask & layers) != 0) {
         if (visible && !show) invalidate();  // the old place
         visible = show;
         editState &= ~kSelectedBit;
         if (GS_ViewControl* child = firstChildControl()) child->setVisible(show, 0xFFFFFFFFu, true);
     }
+    // The later siblings one after the other, each without its own siblings: every control is
+    // visited once, and a long row of siblings does not deepen the stack.
     if (withSiblings)
-        if (GS_ViewControl* next = nextSiblingControl()) next->setVisible(show, layers, true);
+        for (GS_ViewControl* next = nextSiblingControl(); next != nullptr; next = next->nextSiblingControl())
+            next->setVisible(show, layers, false);
     invalidate();
 }
 

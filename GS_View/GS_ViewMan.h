@@ -592,6 +592,13 @@ public:
     // Builds the editor: preferences, control types, GUI scale and the GUI Script. On return
     // the rectangle's width and height hold the scaled content size.
     virtual void initialize(GS_Rect* viewRect);
+    // The work of one set-up (initialize), in controls shown or hidden, beside the GUI Script
+    // reader's own budget: a set-up that uses it up stops showing and hiding controls, with
+    // one log line, so that no skin the reader accepts can hold the host's thread for long.
+    static constexpr std::int64_t kSetupWorkBudget = std::int64_t{1} << 22;
+    // Counts `amount` of set-up work: false once this set-up's budget is spent; always true
+    // outside a set-up.
+    bool chargeSetupWork(std::int64_t amount);
 
     // Mouse events from the platform view, points in view pixels from the top-left corner.
     // Presses, double clicks, drags, releases and wheel turns convert `point` in place into
@@ -851,6 +858,9 @@ protected:
     std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
     bool absolutelyNoDrawing = false;
     bool inTick = false;
+    // The set-up running now, and the work it has used.
+    bool settingUp = false;
+    std::int64_t setupWork = 0;
     std::int32_t presetAutoStep = 0;
     std::int32_t guiScaleCountdown = 5;
     GS_LogOnce tickRefusal;

@@ -75,8 +75,29 @@ std::string readParameterText(GS_View_Interface& editor, const GS_parameter& rec
 
 // --- the editor's start ------------------------------------------------------------------------
 
+bool GS_ViewMan::chargeSetupWork(std::int64_t amount)
+{
+    if (!settingUp) return true;
+    if (setupWork > kSetupWorkBudget) return false;
+    setupWork += amount;
+    if (setupWork <= kSetupWorkBudget) return true;
+    GS_STD::printf("ERROR: editor set-up too costly (more than %d controls shown or hidden): the rest is left as it is",
+                   static_cast<std::int32_t>(kSetupWorkBudget));
+    return false;
+}
+
 void GS_ViewMan::initialize(GS_Rect* viewRect)
 {
+    // Every set-up has a budget of its own; it ends with initialize, however that returns.
+    struct SetupScope {
+        GS_ViewMan& viewMan;
+        explicit SetupScope(GS_ViewMan& v) : viewMan(v)
+        {
+            viewMan.settingUp = true;
+            viewMan.setupWork = 0;
+        }
+        ~SetupScope() { viewMan.settingUp = false; }
+    } setupScope(*this);
     const auto started = std::chrono::steady_clock::now();
     const auto elapsedMs = [started] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

@@ -1,6 +1,7 @@
 // The view manager's timer tick, its dirty region of at most eight rectangles, and the base
 // drawing of the control tree into the platform view manager's context.
 
+#include "GS_View/GS_CG_Graphic.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ViewControl.h"
@@ -83,6 +84,8 @@ void GS_ViewMan::timerTick()
     drawRect(nullptr);
     if (guiScaleCountdown != 0 && --guiScaleCountdown == 0) setGUIScale(guiScale);
     if (imageLoadRequested) startImageLoader();
+    // Large pictures decode a slice at a time: every tick takes the ones under way a step on.
+    if (GS_CG_Graphic::decodesInProgress() > 0) sendImageLoadPass();
     inTick = false;
 }
 

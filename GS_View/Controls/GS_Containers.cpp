@@ -100,18 +100,23 @@ void GS_View_Pane::addLayer(const char*)
 
 void GS_View_Pane::setVisible(bool show, std::uint32_t layers, bool withSiblings)
 {
+    if (viewMan != nullptr && !viewMan->chargeSetupWork(1)) return;
     if ((layerMask & layers) != 0) {
         if (visible && !show) invalidate();  // the old place
         visible = show;
         editState &= ~kSelectedBit;
     }
-    if (GS_ViewControl* child = firstChildControl()) {
-        const std::uint32_t current = 1u << currentLayer;
-        child->setVisible(false, ~current, true);
-        child->setVisible(visible, current, true);
+    // Each child once: shown with the pane when it is on the current layer, hidden otherwise.
+    // Visiting a child twice (hide all, then show the current layer) would double the work at
+    // every level of nested panes.
+    const std::uint32_t current = 1u << currentLayer;
+    for (GS_ViewControl* child = firstChildControl(); child != nullptr; child = child->nextSiblingControl()) {
+        const bool onCurrent = (child->getLayerMask() & current) != 0;
+        child->setVisible(onCurrent && visible, onCurrent ? current : ~current, false);
     }
     if (withSiblings)
-        if (GS_ViewControl* next = nextSiblingControl()) next->setVisible(show, layers, true);
+        for (GS_ViewControl* next = nextSiblingControl(); next != nullptr; next = next->nextSiblingControl())
+            next->setVisible(show, layers, false);
     invalidate();
 }
 

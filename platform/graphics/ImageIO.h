@@ -35,6 +35,48 @@ struct DecodedImage {
 // read, is not a valid PNG, or exceeds `limits`.
 std::optional<DecodedImage> decodePNG(const std::string& path, const DecodeLimits& limits = {});
 
+// A PNG file decoded a few rows at a time, so that a large picture can be spread over short
+// steps of a thread that has other work. `open` reads the header and judges the declared size
+// before any pixel is decoded; `readRows` then writes rows of the DecodedImage form into a
+// buffer the caller owns (height rows of width × 4 bytes). An interlaced file takes several
+// passes over the rows; the picture is complete only when `readRows` answers done.
+// Failures never print: the reason is handed back for the caller's one log line.
+//
+// THREADS: one thread at a time per reader.
+class PngRowReader {
+public:
+    enum class Progress { more, done, failed };
+
+    PngRowReader();
+    ~PngRowReader();
+    PngRowReader(const PngRowReader&) = delete;
+    PngRowReader& operator=(const PngRowReader&) = delete;
+
+    // False, with the reason, when the file cannot be read, is not a PNG or exceeds `limits`.
+    bool open(const std::string& path, const DecodeLimits& limits, std::string* reason);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Rows into `rgba` until the picture is complete or `goOn` (asked after each row) answers
+    // false; failed, with the reason, on a truncated or corrupt file.
+    template <typename GoOn>
+    Progress readRows(std::uint8_t* rgba, GoOn&& goOn, std::string* reason)
+    {
+        for (;;) {
+            const Progress step = readRow(rgba, reason);
+            if (step != Progress::more || !goOn()) return step;
+        }
+    }
+
+private:
+    Progress readRow(std::uint8_t* rgba, std::string* reason);
+
+    struct State;
+    std::unique_ptr<State> state_;
+    int width_ = 0;
+    int height_ = 0;
+    bool complete_ = false;
+};
+
 // Writes `width` × `height` pixels of 4 bytes (red, green, blue, alpha; rows top to bottom,
 // no gap) to `path` as an 8-bit RGBA PNG. With `premultiplied` the colour channels are
 // divided by alpha first. False (and nothing left at `path` beyond what libpng wrote) on a

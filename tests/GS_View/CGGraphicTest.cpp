@@ -11,7 +11,10 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -40,6 +43,41 @@ protected:
         const std::string path = (dir / name).string();
         EXPECT_TRUE(gs::plat::imageio::encodePNG(path, w, h, px.data(), false));
         return path;
+    }
+    // A w × h opaque PNG of one colour written a row at a time, so that pictures far larger
+    // than the test wants to hold in memory cost only their (small) file.
+    std::string writeLargePng(const std::string& name, int w, int h)
+    {
+        const std::string path = (dir / name).string();
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
+        for (std::size_t i = 0; i < row.size(); i += 3) row[i] = 200, row[i + 1] = 100, row[i + 2] = 50;
+        for (int y = 0; y < h; ++y) png_write_row(png, row.data());
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return path;
+    }
+    // Uses the graphic until no decode is under way any more; answers whether the last use
+    // failed and, in `steps`, how many uses it took.
+    static bool loadFully(GS_CG_Graphic& g, int* steps = nullptr)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        int uses = 0;
+        bool failed = false;
+        do {
+            failed = g.ensureLoaded();
+            ++uses;
+        } while (GS_CG_Graphic::decodesInProgress() > 0 && std::chrono::steady_clock::now() < deadline);
+        if (steps != nullptr) *steps = uses;
+        return failed;
     }
     std::filesystem::path dir;
     GS_ViewMan* vm = nullptr;
@@ -208,6 +246,132 @@ TEST_F(CGGraphic, UnloadDecodesAgainAndReleaseLeavesNothing)
     EXPECT_TRUE(g.isLoaded());
     EXPECT_FALSE(g.releaseImages(false));
     EXPECT_FALSE(g.isLoaded());
+}
+
+
+// What one picture may cost: at most 4096 pixels per side (so 64 MiB decoded). A picture
+// beyond it is refused at its header with one line, and nothing is allocated for it; the
+// 2400 × 1200 of a skin at 200 % loads (pictures at the limit load in the budget's test).
+TEST_F(CGGraphic, PicturesBeyondTheLimitsAreRefusedAtTheirHeader)
+{
+    struct Case {
+        const char* file;
+        int w, h;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"bomb.png", 8192, 8192, true},       // a quarter of a megabyte that would decode to 256 MiB
+        {"wide.png", 4097, 1, true},
+        {"tall.png", 1, 4097, true},
+        {"skin200.png", 2400, 1200, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = writeLargePng(c.file, c.w, c.h);
+        const std::uint64_t before = GS_CG_Graphic::decodedBytes();
+        const int starts = GS_CG_Graphic::decodeStarts();
+        GS_CG_Graphic g(vm, 1, path);
+        const std::string log = captureLog([&] { EXPECT_EQ(loadFully(g), c.refused) << c.file; });
+        EXPECT_EQ(g.isLoaded(), !c.refused) << c.file;
+        if (c.refused) {
+            EXPECT_EQ(log, fmt::format("Error! picture {} refused: declared size {} x {} is beyond the limits (at most "
+                                       "4096 pixels per side and 64 MiB)\n",
+                                       c.file, c.w, c.h))
+                << log;
+            EXPECT_EQ(GS_CG_Graphic::decodeStarts(), starts) << c.file;
+            EXPECT_EQ(GS_CG_Graphic::decodedBytes(), before) << c.file;
+        } else {
+            EXPECT_EQ(log.find("Error!"), std::string::npos) << log;
+            EXPECT_EQ(GS_CG_Graphic::decodedBytes(), before + std::uint64_t(c.w) * c.h * 4) << c.file;
+            std::uint8_t px[4];
+            g.getCGImage()->pixel(c.w - 1, c.h - 1, px);
+            EXPECT_EQ(px[0], 200);
+            EXPECT_EQ(px[2], 50);
+        }
+        captureLog([&] { g.releaseImages(false); });
+        EXPECT_EQ(GS_CG_Graphic::decodedBytes(), before) << c.file;
+    }
+}
+
+// A large picture is decoded a slice at a time: the first use leaves it on its way (drawn as
+// nothing yet) and later uses take it on until it is in, whole.
+TEST_F(CGGraphic, LargePicturesArriveOverSeveralSlices)
+{
+    const std::string path = writeLargePng("large.png", 2400, 1200);
+    GS_CG_Graphic g(vm, 1, path);
+    captureLog([&] { EXPECT_FALSE(g.ensureLoaded()); });
+    EXPECT_FALSE(g.isLoaded());
+    EXPECT_EQ(GS_CG_Graphic::decodesInProgress(), 1);
+    EXPECT_EQ(g.getWidth(), 2400);  // the declared size is known at once
+    int steps = 0;
+    captureLog([&] { EXPECT_FALSE(loadFully(g, &steps)); });
+    EXPECT_GT(steps, 1);
+    ASSERT_TRUE(g.isLoaded());
+    std::uint8_t px[4];
+    g.getCGImage()->pixel(2399, 1199, px);
+    EXPECT_EQ(px[1], 100);
+}
+
+// The decoded pictures of the process take at most 256 MiB together: a fifth picture of
+// 64 MiB is refused with one line while four live, and loads once one of them has gone.
+TEST_F(CGGraphic, ThePicturesOfTheProcessShareOneBudget)
+{
+    const std::string first = writeLargePng("p0.png", 4096, 4096);
+    std::vector<std::unique_ptr<GS_CG_Graphic>> pictures;
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = (dir / fmt::format("p{}.png", i)).string();
+        if (i > 0) std::filesystem::copy_file(first, path);
+        pictures.push_back(std::make_unique<GS_CG_Graphic>(vm, i, path));
+    }
+    const std::uint64_t before = GS_CG_Graphic::decodedBytes();
+    ASSERT_EQ(before, 0u) << "another test left pictures alive";
+    captureLog([&] {
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(loadFully(*pictures[static_cast<std::size_t>(i)])) << i;
+    });
+    const std::string log = captureLog([&] { EXPECT_TRUE(loadFully(*pictures[4])); });
+    EXPECT_EQ(log, "Error! picture p4.png refused: the editor's pictures would take more than 256 MiB\n") << log;
+    EXPECT_EQ(captureLog([&] { EXPECT_TRUE(loadFully(*pictures[4])); }), "") << "logged once";
+
+    captureLog([&] { pictures[0]->releaseImages(false); });
+    captureLog([&] { EXPECT_FALSE(loadFully(*pictures[4])); });
+    EXPECT_TRUE(pictures[4]->isLoaded());
+    EXPECT_EQ(GS_CG_Graphic::decodedBytes(), std::uint64_t{256} << 20);
+}
+
+// A picture that failed to decode is not decoded again while its file stays the same (size
+// and time), however often it is used; a new time on the file brings one decode more.
+TEST_F(CGGraphic, AFailedPictureIsNotDecodedAgainUntilItsFileChanges)
+{
+    const std::string whole = writeLargePng("whole.png", 2048, 2048);
+    const std::string path = (dir / "truncated.png").string();
+    {
+        std::ifstream in(whole, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    const int starts = GS_CG_Graphic::decodeStarts();
+    GS_CG_Graphic g(vm, 1, path);
+    const std::string line = "Error! loading truncated.png failed!\n";
+    std::string log = captureLog([&] { EXPECT_TRUE(loadFully(g)); });
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(GS_CG_Graphic::decodeStarts(), starts + 1);
+
+    GS_CG_Context ctx(8, 8);
+    GS_CG_Graphic other(vm, 2, path);  // a graphic of its own finds the failure remembered
+    log = captureLog([&] {
+        for (int use = 0; use < 20; ++use) {
+            g.drawSimple(&ctx, {0, 0, 8, 8}, 0);
+            g.getWidth();
+            g.ensureLoaded();
+            other.ensureLoaded();
+        }
+    });
+    EXPECT_EQ(GS_CG_Graphic::decodeStarts(), starts + 1);
+    EXPECT_TRUE(g.hasFailed());
+    EXPECT_EQ(log, line) << "the other graphic's one line, nothing from the first";
+
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    captureLog([&] { EXPECT_TRUE(loadFully(g)); });
+    EXPECT_EQ(GS_CG_Graphic::decodeStarts(), starts + 2);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -240,6 +241,27 @@ TEST_F(EditorHosting, ProductSkinThroughTheHostView)
                                             scale == 1 ? "product-skin-hosted-1x" : "product-skin-hosted-2x"));
         TearDown();
     }
+}
+
+// A skin folder is outside input: a product script of panes nested as deep as the reader
+// allows opens and shows its first frame, the deepest pane made shown with the rest.
+TEST_F(EditorHosting, DeeplyNestedPanesOpenAsTheProductScript)
+{
+    const std::string skin =
+        gs::test::readFile(std::string(GS_SOURCE_DIR) + "/tests/GS_View/script_reader_corpus/hostile-deep-nesting.txt");
+    ASSERT_FALSE(skin.empty());
+    const std::string log = open(1, skin.c_str());
+    EXPECT_FALSE(contains(log, "Installation Issue")) << log;
+    captureLog([&] { harness->displayIfNeeded(); });
+    GS_ViewControl* deepest = nullptr;
+    for (int level = 0; level < 120; ++level) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%d", level);
+        if (GS_ViewControl* pane = harness->control(name)) deepest = pane;
+    }
+    ASSERT_NE(deepest, nullptr);
+    EXPECT_TRUE(deepest->isVisible(false)) << deepest->getName();
+    EXPECT_FALSE(contains(log, "set-up too costly")) << log;
 }
 
 // --- 3. the frame timer ------------------------------------------------------------------------

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -228,4 +230,56 @@ TEST(DecodePNG, ReadsBackWhatTheEncoderWrote)
     const Decoded decoded = decodeCapturing(path);
     ASSERT_TRUE(decoded.image) << decoded.log;
     EXPECT_EQ(pixelsOf(*decoded.image), (std::vector<std::uint8_t>{255, 0, 0, 255, 128, 64, 0, 128, 0, 0, 0, 0, 1, 2, 3, 255}));
+}
+
+namespace {
+
+// A file written with libpng's row writer: 8-bit RGBA, Adam7-interlaced when asked.
+Bytes writeRows(int width, int height, const std::vector<std::uint8_t>& rgba, bool interlaced)
+{
+    const std::string path = gs::test::writeTempFile({}, interlaced ? "adam7.png" : "rows.png").string();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(&rgba[std::size_t(y) * width * 4]);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A picture read a row per step comes out exactly as a whole read, interlaced ones included
+// (their later passes fill in the rows an earlier pass left partly empty).
+TEST(PngRowReader, StepsGiveTheWholePicture)
+{
+    constexpr int kWidth = 13, kHeight = 11;
+    std::vector<std::uint8_t> rgba(std::size_t(kWidth) * kHeight * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 7 + i / 4);
+    for (const bool interlaced : {false, true}) {
+        const std::string path = gs::test::writeTempFile(writeRows(kWidth, kHeight, rgba, interlaced), "steps.png").string();
+        gs::plat::imageio::PngRowReader reader;
+        std::string reason;
+        ASSERT_TRUE(reader.open(path, {}, &reason)) << reason;
+        ASSERT_EQ(reader.width(), kWidth);
+        ASSERT_EQ(reader.height(), kHeight);
+        std::vector<std::uint8_t> out(rgba.size());
+        int steps = 0;
+        gs::plat::imageio::PngRowReader::Progress progress;
+        do {
+            ++steps;
+            progress = reader.readRows(out.data(), [] { return false; }, &reason);
+        } while (progress == gs::plat::imageio::PngRowReader::Progress::more && steps < 1000);
+        EXPECT_EQ(progress, gs::plat::imageio::PngRowReader::Progress::done) << reason;
+        EXPECT_EQ(steps, interlaced ? 7 * kHeight : kHeight) << "interlaced " << interlaced;
+        EXPECT_EQ(out, rgba) << "interlaced " << interlaced;
+    }
 }
