@@ -1,11 +1,10 @@
-// The preset database on 10,000 presets made by the seeded generator of the tests, in a folder
-// under TMPDIR made once per process and removed at exit:
+// The preset database on presets made by the seeded generator of the tests (GS_BENCH_PRESETS of
+// them, 10,000 by default), in a folder under TMPDIR made once per process and removed at exit:
 // - the full scan, from startScan until the scan thread has ended at Ready (real time, items
-//   are presets; target under 2 s);
+//   are presets; targets under 2 s at 10,000 and under 10 s at 100,000);
 // - the preset browser's questions on the scanned rows (about 5 % of them marked junk): the rows
-//   of one tag, of one folder and its sub-folders, one preset by name, a count without junk
-//   (targets under 5 ms each), the all-field text search in either normal form (under 10 ms),
-//   and every row (under 30 ms);
+//   of one tag, of one folder and its sub-folders, the lookup of a name no preset has (under
+//   0.1 ms), a count without junk, the all-field text search in either normal form, and every row;
 // - the product's render with and without a full scan running on another thread: render never
 //   calls the preset code and shares no lock with it, so the two figures agree within noise;
 // - the main thread's ticks on 100,000 presets (a second generated tree): the timer step at
@@ -26,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +36,23 @@
 
 namespace {
 
-constexpr int presetCount = 10000;
+// The library's size: GS_BENCH_PRESETS when it is a whole number from 1 to 1,000,000.
+int readPresetCount()
+{
+    constexpr int standard = 10000;
+    const char* text = std::getenv("GS_BENCH_PRESETS");
+    if (text == nullptr) return standard;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || value > 1000000) {
+        std::fprintf(stderr, "GS_BENCH_PRESETS='%s' is not a count from 1 to 1000000; %d presets are made.\n", text,
+                     standard);
+        return standard;
+    }
+    return static_cast<int>(value);
+}
+
+const int presetCount = readPresetCount();
 
 // A database with the tables, the generator's tags database attached and the lock held, in the
 // state the opener leaves when no scan is needed.
@@ -147,7 +163,9 @@ BENCHMARK(BM_PresetDatabase_FolderQuery)->Unit(benchmark::kMillisecond);
 void BM_PresetDatabase_NameQuery(benchmark::State& state)
 {
     GS_Presets::Database::Impl& impl = generated().impl();
-    for (auto _ : state) benchmark::DoNotOptimize(impl.findPresetId("preset 04711", ".qvp", gs::test::generatedFolder("/User", 4711)));
+    // The lookup of a name before a file of that name is saved: no row has it.
+    const std::string folder = gs::test::generatedFolder("/User", 4711);
+    for (auto _ : state) benchmark::DoNotOptimize(impl.findPresetId("preset 04711 copy", ".qvp", folder));
 }
 BENCHMARK(BM_PresetDatabase_NameQuery)->Unit(benchmark::kMillisecond);
 

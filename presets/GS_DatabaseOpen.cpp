@@ -124,7 +124,23 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
     // 0: a new file, 1: tables of an older schema rebuilt, 2: the current schema.
     int schemaOrigin = 0;
     if (connection.tableExists("main.globals", "table")) {
-        const std::int64_t version = connection.queryInt("SELECT version FROM main.globals;");
+        std::int64_t version = connection.queryInt("SELECT version FROM main.globals;");
+        if (version == schema::upgradableVersion) {
+            // The rows, marks and searches of the previous schema stay; only what the browser's
+            // questions read is added. A file that cannot take it is rebuilt below, as any older one.
+            try {
+                schema::upgradeInPlace(connection);
+                version = schema::version;
+                GS_STD::printf("%s", fmt::format("NOTE: preset database upgraded in place to schema version {}.",
+                                                 schema::version)
+                                         .c_str());
+            } catch (const GS_Sqlite::sqlite_exception& error) {
+                GS_STD::printf("%s", fmt::format("ERROR: could not upgrade the preset database from schema version "
+                                                 "{}, it is rebuilt. {}",
+                                                 version, error.what())
+                                         .c_str());
+            }
+        }
         if (version >= schema::version) {
             schemaOrigin = 2;
             try {
@@ -162,6 +178,16 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
                 connection.execute(schema::marksIndex);
             } catch (const std::exception& error) {
                 GS_STD::printf("%s", fmt::format("ERROR: could not create index idm. {}", error.what()).c_str());
+            }
+            // Counts whose table went missing are counted afresh; the indexes and triggers that
+            // keep them are put back.
+            try {
+                const bool recount = !connection.tableExists("main.folderCounts", "table");
+                GS_Sqlite::Transaction transaction(connection);
+                connection.execute(recount ? schema::browserTables + schema::recountFolders : schema::browserTables);
+                transaction.commit();
+            } catch (const std::exception& error) {
+                GS_STD::printf("%s", fmt::format("ERROR: could not create the folder counts. {}", error.what()).c_str());
             }
             if (storedFolderCache.children.empty()) validateFolderCacheRoots(true);
         } else {

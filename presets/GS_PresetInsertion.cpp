@@ -250,8 +250,12 @@ std::pair<std::int64_t, bool> Database::Impl::findPresetId(const std::string& na
                                                           const std::string& folder)
 {
     try {
-        GS_Sqlite::Statement find(connection,
-                                  "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=?;");
+        // idn finds the few rows (lower() folds ASCII letters only, as NOCASE does); of names
+        // that differ only in case the one first in byte order answers, then the lowest ID, as
+        // the walk over idx always gave.
+        GS_Sqlite::Statement find(connection, "SELECT presetID FROM main.presets WHERE lower(name)=lower(?1) AND "
+                                              "name=?1 COLLATE NOCASE AND format=?2 AND path=?3 ORDER BY name, "
+                                              "presetID LIMIT 1;");
         find.bind(1, name);
         find.bind(2, std::int64_t{formatFromExtension(extension)});
         find.bind(3, folder);

@@ -11,6 +11,13 @@ const std::string rowsHead = "SELECT p.presetID, p.name, p.path, p.format, m.tag
 const std::string markJoin = std::string("LEFT JOIN main.tagMap m ON m.presetID = p.presetID  AND m.tagID < ") + markLimit;
 const std::string withoutJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0)";
 
+// The orders the rows have always come in, written out so that an index added for speed cannot
+// change them; each preset's marks come in the order they were written (the join walks idm or
+// idp, which list a preset's tag rows by row ID). The tag rows come by preset, as the ID list
+// drives the join; the folder rows and every row came from a walk over idx.
+const std::string byPreset = " ORDER BY p.presetID, m.rowid";
+const std::string byName = " ORDER BY p.name, p.format, p.path, p.presetID, m.rowid";
+
 SqlQuery tagQuery(std::string head, std::int64_t tagID, bool includeJunk, const std::optional<std::string>& folder)
 {
     SqlQuery query{std::move(head), {}};
@@ -20,12 +27,33 @@ SqlQuery tagQuery(std::string head, std::int64_t tagID, bool includeJunk, const 
     }
     query.text += "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=" + std::to_string(tagID) + ")";
     if (!includeJunk) query.text += " AND " + withoutJunk;
-    query.text += ";";
     return query;
 }
 
+// The folder without the trailing "/" a caller may give; the root stays "/".
+std::string trimmedFolder(const std::string& folderPath)
+{
+    std::string folder = folderPath;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+// The same presets as makePathGlobCondition's, as one range of idf's key (the folder path with a
+// "/" after it): a path is the folder or below it exactly when that key begins with the folder
+// and "/", which are the keys from folder + "/" up to, not including, folder + "0" ("0" follows
+// "/"). The root selects nearly every row; its condition stays the pattern.
+SqlQuery folderRangeCondition(const std::string& folderPath, const std::string& column)
+{
+    const std::string folder = trimmedFolder(folderPath);
+    if (folder == "/") return makePathGlobCondition(folder, column);
+    const std::string key = "(" + column + " || '/')";
+    return {key + " >= ? AND " + key + " < ?", {folder + "/", folder + "0"}};
+}
+
+using FolderCondition = SqlQuery (*)(const std::string&, const std::string&);
+
 SqlQuery listQuery(std::string head, const SqlQuery& extraCondition, bool includeJunk,
-                   const std::optional<std::string>& folder)
+                   const std::optional<std::string>& folder, FolderCondition folderCondition = makePathGlobCondition)
 {
     SqlQuery query{std::move(head) + markJoin, {}};
     const char* joiner = " WHERE ";
@@ -36,11 +64,10 @@ SqlQuery listQuery(std::string head, const SqlQuery& extraCondition, bool includ
     }
     if (folder) {
         query.text += joiner;
-        query.append(makePathGlobCondition(*folder, "p.path"));
+        query.append(folderCondition(*folder, "p.path"));
         joiner = " AND ";
     }
     if (!includeJunk) query.text += joiner + withoutJunk;
-    query.text += ";";
     return query;
 }
 
@@ -64,30 +91,55 @@ std::string escapeForGlob(const std::string& text)
 
 SqlQuery makePathGlobCondition(const std::string& folderPath, const std::string& column)
 {
-    std::string folder = folderPath;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string folder = trimmedFolder(folderPath);
     if (folder == "/") return {column + " GLOB ?", {"/*"}};
     return {"(" + column + " GLOB ? OR " + column + " = ?)", {escapeForGlob(folder) + "/*", folder}};
 }
 
 SqlQuery makeTagPresetsQuery(std::int64_t tagID, bool includeJunk, const std::optional<std::string>& folder)
 {
-    return tagQuery(rowsHead + markJoin + " WHERE ", tagID, includeJunk, folder);
+    SqlQuery query = tagQuery(rowsHead + markJoin + " WHERE ", tagID, includeJunk, folder);
+    query.text += byPreset + ";";
+    return query;
 }
 
 SqlQuery makeTagPresetsCountQuery(std::int64_t tagID, bool includeJunk, const std::optional<std::string>& folder)
 {
-    return tagQuery("SELECT COUNT(p.presetID) FROM main.presets p WHERE ", tagID, includeJunk, folder);
+    SqlQuery query = tagQuery("SELECT COUNT(p.presetID) FROM main.presets p WHERE ", tagID, includeJunk, folder);
+    query.text += ";";
+    return query;
 }
 
 SqlQuery makePresetListQuery(const SqlQuery& extraCondition, bool includeJunk, const std::optional<std::string>& folder)
 {
-    return listQuery(rowsHead, extraCondition, includeJunk, folder);
+    // A caller's condition keeps the statement, and so the walk SQLite chooses for it and the
+    // order that walk gives, as it always had: the new indexes are on expressions it never names.
+    if (!extraCondition.text.empty()) {
+        SqlQuery query = listQuery(rowsHead, extraCondition, includeJunk, folder);
+        query.text += ";";
+        return query;
+    }
+    SqlQuery query = listQuery(rowsHead, extraCondition, includeJunk, folder, folderRangeCondition);
+    query.text += byName + ";";
+    return query;
 }
 
 SqlQuery makePresetCountQuery(const SqlQuery& extraCondition, bool includeJunk, const std::optional<std::string>& folder)
 {
-    return listQuery("SELECT COUNT(*) FROM main.presets p ", extraCondition, includeJunk, folder);
+    if (extraCondition.text.empty()) {
+        // The rows of a folder tree are summed from the folders' counts instead of counted.
+        SqlQuery query{std::string("SELECT COALESCE(SUM(") + (includeJunk ? "rows" : "clean") + "), 0) FROM main.folderCounts",
+                       {}};
+        if (folder) {
+            query.text += " WHERE ";
+            query.append(makePathGlobCondition(*folder, "path"));
+        }
+        query.text += ";";
+        return query;
+    }
+    SqlQuery query = listQuery("SELECT COUNT(*) FROM main.presets p ", extraCondition, includeJunk, folder);
+    query.text += ";";
+    return query;
 }
 
 }  // namespace GS_Presets

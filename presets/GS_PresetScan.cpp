@@ -10,6 +10,7 @@
 #include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "archives/GS_FSEventObserver.h"
+#include "platform/folders/RegularFile.h"
 #include "presets/GS_PresetInsertion.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -326,16 +327,20 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
         std::optional<GS_Sqlite::Transaction> reading;
         if (ownConnection) reading.emplace(scan);
         int parsed = 0;
+        // Preset files are small: one read into this buffer costs the kernel far less than mapping
+        // and unmapping each file.
+        std::string contents;
+        std::string refusal;
         for (PendingFile& file : pendingFiles) {
             if (file.format == 0) continue;
             try {
                 const Clock::time_point t0 = Clock::now();
-                const std::unique_ptr<GS_FileView::Buffer::Impl> mapped =
-                    GS_FileView::FileMap::Impl::load(file.fsPath, GS_FileView::kPresetFileCap);
-                if (!mapped) throw std::runtime_error("the file cannot be mapped");
+                if (!gs::plat::readRegularFile(file.fsPath.string(), GS_FileView::kPresetFileCap, contents, refusal))
+                    throw std::runtime_error(refusal);
+                if (contents.empty()) throw std::runtime_error("the file is empty");
                 const Clock::time_point t1 = Clock::now();
                 PresetParseDelegate delegate(*this, file, scan, dropCounts, &memo);
-                delegate.readHeader(mapped->data(), mapped->size());
+                delegate.readHeader(contents.data(), contents.size());
                 const Clock::time_point t2 = Clock::now();
                 const double total = secondsBetween(t0, t2), load = secondsBetween(t0, t1), parse = secondsBetween(t1, t2);
                 if (profile) {

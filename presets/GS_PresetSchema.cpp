@@ -1,8 +1,99 @@
 #include "presets/GS_PresetSchema.h"
 
+#include <fmt/format.h>
+
 namespace GS_Presets::schema {
 
+namespace {
+
+// The joined rows of preset {0} (one per mark, at least one) and the same when it is not junk.
+// Only marks count, so only changes of marks (tag IDs below 10000) and of a preset's folder move
+// the counts; "tagID < 10000" is written as idm's condition, so the counts read that index.
+constexpr const char* presetRows = "MAX(1, (SELECT COUNT(*) FROM tagMap t WHERE t.presetID = {0} AND t.tagID < 10000))";
+constexpr const char* cleanRows = "CASE WHEN EXISTS(SELECT 1 FROM tagMap t WHERE t.presetID = {0} AND t.tagID < 10000 "
+                                  "AND t.tagID = 0) THEN 0 ELSE {1} END";
+
+std::string rowsOf(const std::string& preset)
+{
+    return fmt::format(presetRows, preset);
+}
+
+std::string cleanOf(const std::string& preset)
+{
+    return fmt::format(cleanRows, preset, rowsOf(preset));
+}
+
+// Adds or takes away the rows of one preset in its folder's count.
+std::string addPreset(const std::string& preset)
+{
+    return fmt::format("INSERT INTO folderCounts(path, rows, clean) SELECT path, {1}, {2} FROM presets WHERE presetID "
+                       "= {0} ON CONFLICT(path) DO UPDATE SET rows = rows + excluded.rows, clean = clean + "
+                       "excluded.clean;",
+                       preset, rowsOf(preset), cleanOf(preset));
+}
+
+std::string removePreset(const std::string& preset)
+{
+    return fmt::format("UPDATE folderCounts SET rows = rows - {1}, clean = clean - {2} WHERE path = (SELECT path "
+                       "FROM presets WHERE presetID = {0});",
+                       preset, rowsOf(preset), cleanOf(preset));
+}
+
+// A mark's change moves its preset's rows: taken away before it with the old marks, added after
+// it with the new ones. A preset's row change moves the rows between folders.
+std::string folderCountTriggers()
+{
+    const char* markChange = "new.tagID < 10000";
+    const char* markRemoval = "old.tagID < 10000";
+    const char* markUpdate = "old.tagID < 10000 OR new.tagID < 10000";
+    std::string text;
+    auto trigger = [&](const char* name, const char* when, const char* condition, const std::string& body) {
+        text += fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} FOR EACH ROW WHEN {} BEGIN {} END;", name, when,
+                            condition, body);
+    };
+    trigger("fcPresetInsert", "AFTER INSERT ON presets", "1", addPreset("new.presetID"));
+    trigger("fcPresetDelete", "AFTER DELETE ON presets", "1",
+            fmt::format("UPDATE folderCounts SET rows = rows - {}, clean = clean - {} WHERE path = old.path;",
+                        rowsOf("old.presetID"), cleanOf("old.presetID")));
+    trigger("fcPresetMove", "AFTER UPDATE OF path ON presets", "old.path IS NOT new.path",
+            fmt::format("UPDATE folderCounts SET rows = rows - {}, clean = clean - {} WHERE path = old.path;",
+                        rowsOf("old.presetID"), cleanOf("old.presetID")) +
+                addPreset("new.presetID"));
+    trigger("fcMarkBeforeInsert", "BEFORE INSERT ON tagMap", markChange, removePreset("new.presetID"));
+    trigger("fcMarkAfterInsert", "AFTER INSERT ON tagMap", markChange, addPreset("new.presetID"));
+    trigger("fcMarkBeforeDelete", "BEFORE DELETE ON tagMap", markRemoval, removePreset("old.presetID"));
+    trigger("fcMarkAfterDelete", "AFTER DELETE ON tagMap", markRemoval, addPreset("old.presetID"));
+    trigger("fcMarkBeforeUpdate", "BEFORE UPDATE ON tagMap", markUpdate,
+            removePreset("old.presetID") +
+                fmt::format("UPDATE folderCounts SET rows = rows - {1}, clean = clean - {2} WHERE new.presetID IS NOT "
+                            "old.presetID AND path = (SELECT path FROM presets WHERE presetID = {0});",
+                            "new.presetID", rowsOf("new.presetID"), cleanOf("new.presetID")));
+    trigger("fcMarkAfterUpdate", "AFTER UPDATE ON tagMap", markUpdate,
+            addPreset("old.presetID") +
+                fmt::format("INSERT INTO folderCounts(path, rows, clean) SELECT path, {1}, {2} FROM presets WHERE "
+                            "new.presetID IS NOT old.presetID AND presetID = {0} ON CONFLICT(path) DO UPDATE SET rows "
+                            "= rows + excluded.rows, clean = clean + excluded.clean;",
+                            "new.presetID", rowsOf("new.presetID"), cleanOf("new.presetID")));
+    return text;
+}
+
+}  // namespace
+
 const std::string marksIndex = "CREATE INDEX IF NOT EXISTS idm ON tagMap(presetID) WHERE tagID < 10000;";
+
+const std::string browserTables =
+    "CREATE INDEX IF NOT EXISTS idf ON presets((path || '/'));"
+    "CREATE INDEX IF NOT EXISTS idn ON presets(lower(name), format, path);"
+    "CREATE TABLE IF NOT EXISTS main.folderCounts(path TEXT PRIMARY KEY NOT NULL, rows INT NOT NULL, clean INT NOT "
+    "NULL) WITHOUT ROWID;" +
+    folderCountTriggers();
+
+const std::string recountFolders =
+    "DELETE FROM main.folderCounts;"
+    "INSERT INTO main.folderCounts(path, rows, clean) SELECT path, SUM(rows), SUM(clean) FROM (SELECT p.path AS path, " +
+    fmt::format(presetRows, "p.presetID") + " AS rows, " +
+    fmt::format(cleanRows, "p.presetID", fmt::format(presetRows, "p.presetID")) +
+    " AS clean FROM main.presets p) GROUP BY path;";
 
 const std::string presetsTables =
     "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,"
@@ -13,7 +104,7 @@ const std::string presetsTables =
     "CREATE INDEX idx ON presets(name, format, path);"
     "CREATE INDEX idp ON tagMap(presetID);"
     "CREATE INDEX idt ON tagMap(tagID);" +
-    marksIndex;
+    marksIndex + browserTables;
 
 // "INT NO NULL" is the column's declared type as the file format has always had it: tagCreate
 // accepts NULL, which an attached tags database without a creation time leaves there.
@@ -31,6 +122,16 @@ void createGlobals(GS_Sqlite::Database& database, std::int64_t now)
     insert.bind(2, database.fileName());
     insert.bind(3, now);
     insert.step();
+}
+
+void upgradeInPlace(GS_Sqlite::Database& database)
+{
+    GS_Sqlite::Transaction transaction(database);
+    database.execute(marksIndex + browserTables + recountFolders);
+    GS_Sqlite::Statement mark(database, "UPDATE main.globals SET version = ?;");
+    mark.bind(1, version);
+    mark.step();
+    transaction.commit();
 }
 
 }  // namespace GS_Presets::schema

@@ -1,7 +1,7 @@
 #pragma once
 // The tables of the preset database file: presets and their tags, and the one globals row that
 // carries the schema version and the values shared between processes. The opener creates them
-// in a new file and rebuilds them in a file of an older schema.
+// in a new file, upgrades a file of the previous schema in place and rebuilds older ones.
 //
 // Threads: whichever thread owns the connection at the time (the opener's).
 
@@ -12,10 +12,13 @@
 
 namespace GS_Presets::schema {
 
-// Files whose globals row holds a lower version are rebuilt; this or higher is used as is.
-inline constexpr std::int64_t version = 8;
+// Files whose globals row holds `upgradableVersion` are upgraded in place (upgradeInPlace); lower
+// versions are rebuilt; this or higher is used as is.
+inline constexpr std::int64_t version = 9;
+inline constexpr std::int64_t upgradableVersion = 8;
 
-// The presets and tagMap tables with their indexes idi, idb, idx, idp, idt and idm, in one text.
+// The presets and tagMap tables with their indexes idi, idb, idx, idp, idt and idm, and what the
+// browser's questions read instead of whole tables (browserTables), in one text.
 extern const std::string presetsTables;
 
 // idm: the favourite and junk marks (tag IDs below 10000) by preset. Every row query joins each
@@ -26,6 +29,23 @@ extern const std::string presetsTables;
 // older programs read such files unchanged.
 extern const std::string marksIndex;
 
+// What keeps the browser's questions from reading the whole library, all "IF NOT EXISTS":
+// - idf (the folder path followed by "/"): the presets of one folder tree as one range;
+// - idn (the name in lower case, format, path): the lookup of one file's row by name without
+//   regard to ASCII case, as SQLite's lower() and NOCASE both fold only ASCII letters.
+//   Both are led by expressions that only the statements written for them name, and neither
+//   holds a row's name and path, so neither can stand in for a walk over the table or idx: a
+//   search (LIKE on the name) or a caller's path condition keeps the walk, and so the order of
+//   rows, that SQLite has always chosen for it;
+// - folderCounts: per database folder (exact path) the joined rows the list queries give for its
+//   presets (rows: one per favourite or junk mark, one for a preset without) and the same without
+//   the presets marked junk (clean). Triggers on presets and tagMap keep it in step inside the
+//   writing statement's own transaction, whichever connection or program writes the rows.
+extern const std::string browserTables;
+
+// Recounts folderCounts from the rows (the triggers keep it right from then on).
+extern const std::string recountFolders;
+
 // The globals table, without its row.
 extern const std::string globalsTable;
 
@@ -34,5 +54,10 @@ extern const std::string globalsTable;
 // as it stands), creation and lastUp `now`, count 1, dbcc 0, scan 1, tagCreate 0. Throws the
 // SQLite layer's exceptions.
 void createGlobals(GS_Sqlite::Database& database, std::int64_t now);
+
+// Brings a file of upgradableVersion to this version without touching its rows, marks or
+// searches: adds browserTables, counts the folders and sets globals.version, in one transaction
+// (rolled back as a whole when a step fails). Throws the SQLite layer's exceptions.
+void upgradeInPlace(GS_Sqlite::Database& database);
 
 }  // namespace GS_Presets::schema

@@ -97,7 +97,7 @@ TEST_F(OpenDatabase, ANewFileGetsEverything)
     const std::string log = open();
     EXPECT_FALSE(has(log, "clean old scan tables")) << log;
     EXPECT_TRUE(has(log, ":database setup in ")) << log;
-    EXPECT_EQ(query("SELECT version FROM main.globals;"), 8);
+    EXPECT_EQ(query("SELECT version FROM main.globals;"), GS_Presets::schema::version);
     EXPECT_EQ(query("SELECT scan FROM main.globals;"), 1);
     EXPECT_TRUE(impl->connection.tableExists("main.presets", "table"));
     EXPECT_FALSE(impl->connection.tableExists("main.favDump", "table")) << "nothing to dump in a new file";
@@ -217,6 +217,40 @@ TEST_F(OpenDatabase, AFailedTagsBuildLeavesNothingHalfBuilt)
     }
 }
 
+// A file of the previous schema keeps its rows, IDs and marks: only what the browser's questions
+// read is added, and the folders are counted from the rows.
+TEST_F(OpenDatabase, APreviousSchemaIsUpgradedInPlace)
+{
+    {
+        GS_Sqlite::Database old(path().c_str());
+        old.execute(GS_Presets::schema::globalsTable);
+        old.execute("INSERT INTO globals VALUES(8, 'x', 1, 1, 1, 0, 0, 0);");
+        old.execute("CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT "
+                    "NULL,path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
+                    "CREATE TABLE main.tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);"
+                    "CREATE UNIQUE INDEX idi ON presets(presetID);CREATE INDEX idb ON presets(bank);"
+                    "CREATE INDEX idx ON presets(name, format, path);CREATE INDEX idp ON tagMap(presetID);"
+                    "CREATE INDEX idt ON tagMap(tagID);");
+        old.execute("INSERT INTO presets VALUES(5, 'Warm', 1, '/User', 1, '', '', '', ''),"
+                    "(9, 'Cold', 1, '/User/Pads', 1, '', '', '', ''), (12, 'Dull', 1, '/User/Pads', 1, '', '', '', '');"
+                    "INSERT INTO tagMap VALUES(5, 2), (5, 3), (9, 0), (12, 20001);");
+    }
+    holdLockElsewhere();
+    const std::string log = open();
+    EXPECT_TRUE(has(log, "NOTE: preset database upgraded in place to schema version 9.")) << log;
+    EXPECT_FALSE(has(log, "clean old scan tables")) << log;
+    EXPECT_EQ(query("SELECT version FROM main.globals;"), GS_Presets::schema::version);
+    EXPECT_EQ(impl->queryStrings("SELECT presetID || name FROM presets ORDER BY presetID;"),
+              (std::vector<std::string>{"5Warm", "9Cold", "12Dull"}));
+    EXPECT_EQ(impl->queryStrings("SELECT presetID || ':' || tagID FROM tagMap ORDER BY rowid;"),
+              (std::vector<std::string>{"5:2", "5:3", "9:0", "12:20001"}));
+    EXPECT_EQ(impl->queryStrings("SELECT path || ' ' || rows || ' ' || clean FROM folderCounts ORDER BY path;"),
+              (std::vector<std::string>{"/User 2 2", "/User/Pads 2 1"}));
+    EXPECT_EQ(impl->queryCount(GS_Presets::makePresetCountQuery({}, false, std::string("/User"))), 3);
+    EXPECT_EQ(impl->findPresetId("WARM", ".qvp", "/User"), std::make_pair(std::int64_t{5}, true));
+    EXPECT_EQ(impl->state, GS_Presets::BusyElsewhere) << "no rescan is owed for the upgrade";
+}
+
 TEST_F(OpenDatabase, AnOlderSchemaIsRebuiltKeepingTheMarks)
 {
     {
@@ -230,7 +264,7 @@ TEST_F(OpenDatabase, AnOlderSchemaIsRebuiltKeepingTheMarks)
     holdLockElsewhere();
     const std::string log = open();
     EXPECT_TRUE(has(log, ":clean old scan tables in ")) << log;
-    EXPECT_EQ(query("SELECT version FROM main.globals;"), 8);
+    EXPECT_EQ(query("SELECT version FROM main.globals;"), GS_Presets::schema::version);
     EXPECT_EQ(query("SELECT COUNT(*) FROM main.presets;"), 0);
     EXPECT_EQ(query("SELECT COUNT(*) FROM main.favDump;"), 1) << "the mark waits for the scan";
     EXPECT_FALSE(impl->connection.tableExists("main.tags", "table"));

@@ -56,6 +56,8 @@ TEST(PresetQueries, ListTextsJoinTheirClauses)
     const std::string head = "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN "
                              "main.tagMap m ON m.presetID = p.presetID  AND m.tagID < 10000";
     const std::string junk = "p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0)";
+    // Without a condition of the caller's, the rows keep the order of the name index.
+    const std::string byName = " ORDER BY p.name, p.format, p.path, p.presetID, m.rowid";
     struct Case {
         SqlQuery extra;
         bool includeJunk;
@@ -64,11 +66,11 @@ TEST(PresetQueries, ListTextsJoinTheirClauses)
         Texts parameters;
     };
     const Case cases[] = {
-        {{}, true, {}, head + ";", {}},
-        {{}, false, {}, head + " WHERE " + junk + ";", {}},
+        {{}, true, {}, head + byName + ";", {}},
+        {{}, false, {}, head + " WHERE " + junk + byName + ";", {}},
         {{"p.author = ?", {"Me"}}, false, "/U", head + " WHERE p.author = ? AND (p.path GLOB ? OR p.path = ?) AND " + junk + ";",
          {"Me", "/U/*", "/U"}},
-        {{}, true, "/", head + " WHERE p.path GLOB ?;", {"/*"}},
+        {{}, true, "/", head + " WHERE p.path GLOB ?" + byName + ";", {"/*"}},
     };
     for (const Case& c : cases) {
         SqlQuery query = GS_Presets::makePresetListQuery(c.extra, c.includeJunk, c.folder);

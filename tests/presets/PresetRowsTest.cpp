@@ -211,12 +211,14 @@ namespace {
 TEST(PresetRowsOnADamagedFile, ReadsAreRefusedWithALogLine)
 {
     const std::string path = (gs::test::makeTempDir("damaged") / "Quorivane_Presets.presetsdb").string();
+    std::int64_t schemaBytes = 0;
     {
         GS_Presets::Database database(path);
         GS_Presets::Database::Impl& impl = *database.impl;
         impl.connection.execute(GS_Presets::schema::presetsTables);
         GS_Presets::schema::createGlobals(impl.connection, 1);
         impl.connection.execute("PRAGMA journal_mode = DELETE;");
+        schemaBytes = impl.connection.queryInt("PRAGMA page_count;") * impl.connection.queryInt("PRAGMA page_size;");
         GS_Sqlite::Transaction transaction(impl.connection);
         GS_Sqlite::Statement insert(impl.connection, "INSERT INTO presets VALUES(?1, 'P', 1, '/User', 0, 'A', ?2, '', '');");
         for (std::int64_t id = 0; id < 2000; ++id) {
@@ -227,9 +229,12 @@ TEST(PresetRowsOnADamagedFile, ReadsAreRefusedWithALogLine)
         }
         transaction.commit();
     }
-    // Scramble every page after the first two (the header and the catalogue stay readable).
+    // Scramble every page the rows took after the tables were made (the header, the catalogue
+    // and the tables' first pages stay readable).
     std::string bytes = gs::test::readFile(path);
-    for (std::size_t i = 8192; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919);
+    ASSERT_GT(bytes.size(), static_cast<std::size_t>(schemaBytes));
+    for (std::size_t i = static_cast<std::size_t>(schemaBytes); i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7919);
     gs::test::writeFile(path, bytes);
 
     GS_Presets::Database database(path);

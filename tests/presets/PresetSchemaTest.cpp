@@ -41,7 +41,7 @@ TEST(PresetSchema, NewFileGetsTablesIndexesAndTheGlobalsRow)
     for (const char* index : {"idi", "idb", "idx", "idp", "idt"}) EXPECT_TRUE(database.tableExists(index, "index")) << index;
 
     const Globals globals = readGlobals(database);
-    EXPECT_EQ(globals.version, 8);
+    EXPECT_EQ(globals.version, GS_Presets::schema::version);
     EXPECT_EQ(globals.product, path);
     EXPECT_EQ(globals.creation, 1700000000);
     EXPECT_EQ(globals.lastUp, 1700000000);
