@@ -16,7 +16,11 @@ if command -v ccache >/dev/null 2>&1; then
     export CCACHE_NOHASHDIR=1
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON "${launcher[@]}"
+# The sanitizer builds keep line tables only: reports still name file and line, and the build
+# spends about a fifth less time writing debug information nobody reads here.
+lines_only=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON "${lines_only[@]}" "${launcher[@]}"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
@@ -25,7 +29,7 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 # Address-space randomisation is switched off for them: ThreadSanitizer cannot map its shadow
 # memory on kernels that randomise with more bits than it expects.
 tsan="${GS_TSAN_BUILD_DIR:-build/tsan}"
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=thread "${launcher[@]}"
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=thread "${lines_only[@]}" "${launcher[@]}"
 cmake --build "$tsan" --target gs_threaded_tests
 norandom=()
 if setarch -R true >/dev/null 2>&1; then

@@ -7,11 +7,11 @@
 #include "platform/graphics/ImageIO.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/PngRowWriter.h"
 #include "tests/support/LogCapture.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdio>
@@ -49,20 +49,9 @@ protected:
     std::string writeLargePng(const std::string& name, int w, int h)
     {
         const std::string path = (dir / name).string();
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(file, nullptr);
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
         std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
         for (std::size_t i = 0; i < row.size(); i += 3) row[i] = 200, row[i + 1] = 100, row[i + 2] = 50;
-        for (int y = 0; y < h; ++y) png_write_row(png, row.data());
-        png_write_end(png, info);
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
+        EXPECT_TRUE(gs::test::writePngRows(path, w, h, PNG_COLOR_TYPE_RGB, false, [&](int) { return row.data(); }));
         return path;
     }
     // Uses the graphic until no decode is under way any more; answers whether the last use

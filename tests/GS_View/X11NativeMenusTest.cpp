@@ -10,6 +10,7 @@
 #include "platform/appkit/X11Embedding.h"
 #include "platform/graphics/Text.h"
 #include "platform/runloop/RunLoop.h"
+#include "tests/platform/X11HandFixture.h"
 #include "tests/platform/X11InputDriver.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/XvfbDisplay.h"
@@ -71,15 +72,12 @@ public:
     std::vector<std::int32_t> indices;
 };
 
-class X11NativeMenus : public testing::Test {
+class X11NativeMenus : public gs::test::X11HandFixture {
 protected:
     void SetUp() override
     {
-        GS_SKIP_WITHOUT_XVFB(display);
-        host.emplace(display.name());
-        ASSERT_TRUE(host->ok());
-        driver.emplace(display.name());
-        ASSERT_TRUE(driver->ok()) << "the virtual X server offers no XTest";
+        X11HandFixture::SetUp();
+        if (!ready()) return;
         gs::plat::text::setFallbackFaceFile(kFontFile);
         window.emplace(ak::Rect{0, 0, 320, 200}, &screen);
         parent = host->makeParent(320, 200);
@@ -137,9 +135,6 @@ protected:
         };
     }
 
-    XvfbDisplay display;
-    std::optional<Host> host;
-    std::optional<X11InputDriver> driver;
     ak::Screen screen{{0, 0, 1024, 768}, {0, 0, 1024, 768}, 1, nullptr};
     std::optional<ak::Window> window;
     std::uint32_t parent = 0;

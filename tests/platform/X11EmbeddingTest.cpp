@@ -5,6 +5,7 @@
 #include "platform/appkit/X11Embedding.h"
 
 #include "platform/graphics/Raster.h"
+#include "tests/platform/X11HandFixture.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,13 @@ namespace {
 
 namespace ak = gs::plat::appkit;
 using gs::test::firstDifference;
+using gs::test::pumpUntil;
 using gs::test::stderrOf;
 using gs::test::XvfbDisplay;
 using Host = gs::test::X11TestHost;
+
+// How long a test waits for the server to show what it did.
+constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(5);
 
 struct Colour {
     double r, g, b;
@@ -116,16 +121,6 @@ protected:
                             static_cast<std::uint16_t>(window->surfaceHeight()));
     }
 
-    // Pumps until `done` holds or five seconds pass.
-    template <typename Done>
-    void pumpUntil(ak::X11Embedding& embedding, Done done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            embedding.pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
 
     XvfbDisplay display;
     std::optional<Host> host;
@@ -178,7 +173,7 @@ TEST_F(X11EmbeddingTest, PressInTheXWindowReachesTheView)
     press.event_x = 100;
     press.event_y = 300;
     host->sendEvent(embedding->presenter().window(), XCB_EVENT_MASK_BUTTON_PRESS, reinterpret_cast<const std::uint8_t*>(&press));
-    pumpUntil(*embedding, [&] { return !patch->presses.empty(); });
+    pumpUntil(*embedding, [&] { return !patch->presses.empty(); }, kPatience);
     ASSERT_EQ(patch->presses.size(), 1u);
     EXPECT_DOUBLE_EQ(patch->presses[0].x, 10);
     EXPECT_DOUBLE_EQ(patch->presses[0].y, 20);
@@ -233,7 +228,7 @@ TEST_F(X11EmbeddingTest, SendsOnlyDrawnAndExposedAreas)
     pumpUntil(*embedding, [&] {
         now = shown(*embedding);
         return !now.empty() && now[static_cast<std::size_t>(20 * w + 210)] != kMarker;
-    });
+    }, kPatience);
     EXPECT_EQ(firstDifference(now, w, h,
                               [&](int x, int y) { return inside(x, y, exposed) ? want[static_cast<std::size_t>(y * w + x)] : kMarker; }),
               "");
@@ -297,7 +292,7 @@ TEST_F(X11EmbeddingTest, ResizeTakesTheWindowAlong)
     const std::uint32_t values[] = {500, 300};
     xcb_configure_window(marker, embedding->presenter().window(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     std::free(xcb_get_input_focus_reply(marker, xcb_get_input_focus(marker), nullptr));
-    pumpUntil(*embedding, [&] { return window->surfaceWidth() == 500; });
+    pumpUntil(*embedding, [&] { return window->surfaceWidth() == 500; }, kPatience);
     ASSERT_EQ(window->surfaceWidth(), 500);
     EXPECT_EQ(window->surfaceHeight(), 300);
     EXPECT_EQ(embedding->presenter().width(), 500);
@@ -316,7 +311,7 @@ TEST_F(X11EmbeddingTest, EndsWhenTheHostWindowGoes)
     host->destroy(parent);
     host->sync();
     std::string log = stderrOf([&] {
-        pumpUntil(*embedding, [&] { return !embedding->isOpen(); });
+        pumpUntil(*embedding, [&] { return !embedding->isOpen(); }, kPatience);
     });
     EXPECT_FALSE(embedding->isOpen());
     EXPECT_NE(log.find("has gone"), std::string::npos) << log;

@@ -12,6 +12,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
 #include "platform/runloop/RunLoop.h"
+#include "tests/platform/X11HandFixture.h"
 #include "tests/platform/X11InputDriver.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -89,15 +90,12 @@ struct RowMap {
     int rowHeight = 0;
 };
 
-class X11MenuTest : public testing::Test {
+class X11MenuTest : public gs::test::X11HandFixture {
 protected:
     void SetUp() override
     {
-        GS_SKIP_WITHOUT_XVFB(display);
-        host.emplace(display.name());
-        ASSERT_TRUE(host->ok());
-        driver.emplace(display.name());
-        ASSERT_TRUE(driver->ok()) << "the virtual X server offers no XTest";
+        X11HandFixture::SetUp();
+        if (!ready()) return;
         gs::plat::text::setFallbackFaceFile(kFontFile);
     }
     void TearDown() override { gs::plat::text::setFallbackFaceFile(""); }
@@ -194,9 +192,6 @@ protected:
         }
     }
 
-    XvfbDisplay display;
-    std::optional<Host> host;
-    std::optional<X11InputDriver> driver;
     ak::Screen screen{{0, 0, 1024, 768}, {0, 0, 1024, 768}, 1, nullptr};
     std::vector<std::string> ran;
     std::vector<Popup> shownPopups;

@@ -4,13 +4,13 @@
 
 #include "platform/appkit/X11Embedding.h"
 
+#include "tests/platform/X11HandFixture.h"
 #include "tests/platform/X11InputDriver.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -43,15 +43,12 @@ private:
     static constexpr std::uint32_t kModifierKeys = ak::kShiftKey | ak::kControlKey | ak::kOptionKey | ak::kCommandKey;
 };
 
-class X11ModifierKeysTest : public testing::Test {
+class X11ModifierKeysTest : public gs::test::X11HandFixture {
 protected:
     void SetUp() override
     {
-        GS_SKIP_WITHOUT_XVFB(display);
-        host.emplace(display.name());
-        ASSERT_TRUE(host->ok());
-        driver.emplace(display.name());
-        ASSERT_TRUE(driver->ok()) << "the virtual X server offers no XTest";
+        X11HandFixture::SetUp();
+        if (!ready()) return;
         window.emplace(ak::Rect{0, 0, 320, 200}, nullptr);
         recorder = new ModifierRecorder({0, 0, 320, 200});
         window->contentView()->addSubview(recorder);
@@ -63,19 +60,7 @@ protected:
         driver->focus(embedding->presenter().window());
     }
 
-    // Pumps until the recorder has seen `count` events or two seconds pass.
-    void pumpUntilSeen(std::size_t count)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (recorder->seen.size() < count && std::chrono::steady_clock::now() < deadline) {
-            embedding->pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
 
-    XvfbDisplay display;
-    std::optional<Host> host;
-    std::optional<X11InputDriver> driver;
     std::optional<ak::Window> window;
     ModifierRecorder* recorder = nullptr;
     std::uint32_t parent = 0;
@@ -109,7 +94,7 @@ TEST_F(X11ModifierKeysTest, LinuxKeysAreTheMacsModifiers)
         driver->release();
         driver->tap('u');
         driver->keyUp(c.keysym);
-        pumpUntilSeen(4);
+        gs::test::pumpUntil(*embedding, [&] { return recorder->seen.size() >= 4; });
         const std::vector<ak::EventType> expected = {ak::EventType::leftMouseDown, ak::EventType::leftMouseDragged,
                                                      ak::EventType::leftMouseUp, ak::EventType::keyDown};
         ASSERT_EQ(recorder->seen.size(), expected.size());

@@ -6,6 +6,7 @@
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/X11Embedding.h"
 
+#include "tests/platform/X11HandFixture.h"
 #include "tests/platform/X11InputDriver.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -20,6 +21,7 @@
 namespace {
 
 namespace ak = gs::plat::appkit;
+using gs::test::pumpUntil;
 using gs::test::X11InputDriver;
 using gs::test::XvfbDisplay;
 using Host = gs::test::X11TestHost;
@@ -32,15 +34,12 @@ public:
     void mouseDown(const ak::Event&) override { window()->makeFirstResponder(this); }
 };
 
-class X11TextEntryTest : public testing::Test {
+class X11TextEntryTest : public gs::test::X11HandFixture {
 protected:
     void SetUp() override
     {
-        GS_SKIP_WITHOUT_XVFB(display);
-        host.emplace(display.name());
-        ASSERT_TRUE(host->ok());
-        driver.emplace(display.name());
-        ASSERT_TRUE(driver->ok()) << "the virtual X server offers no XTest";
+        X11HandFixture::SetUp();
+        if (!ready()) return;
         window.emplace(ak::Rect{0, 0, 320, 200}, nullptr);
         pad = new Pad({0, 0, 320, 100});
         window->contentView()->addSubview(pad);
@@ -63,16 +62,6 @@ protected:
         if (field != nullptr) field->release();
     }
 
-    // Pumps until `done` holds or two seconds pass; answers `done()`.
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            embedding->pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
     void pumpAWhile()
     {
         for (int i = 0; i < 20; ++i) {
@@ -90,12 +79,9 @@ protected:
         EXPECT_TRUE(embedding->holdsKeyboard());
         driver->tap('a');
         driver->tap('b');
-        EXPECT_TRUE(pumpUntil([&] { return field->stringValue() == "ab"; })) << field->stringValue();
+        EXPECT_TRUE(pumpUntil(*embedding, [&] { return field->stringValue() == "ab"; })) << field->stringValue();
     }
 
-    XvfbDisplay display;
-    std::optional<Host> host;
-    std::optional<X11InputDriver> driver;
     std::optional<ak::Window> window;
     Pad* pad = nullptr;
     ak::TextField* field = nullptr;
@@ -122,13 +108,13 @@ TEST_F(X11TextEntryTest, KeysReachAnOpenInputOnly)
          [&] {
              const auto [x, y] = driver->onRoot(embedding->presenter().window(), 100, 150);
              driver->click(x, y);
-             pumpUntil([&] { return window->firstResponder() == pad; });
+             pumpUntil(*embedding, [&] { return window->firstResponder() == pad; });
              driver->moveTo(450, 350);
          }},
         {"a press on the host's window outside the editor",
          [&] {
              driver->click(450, 350);
-             EXPECT_TRUE(pumpUntil([&] { return !field->isEditing(); }));
+             EXPECT_TRUE(pumpUntil(*embedding, [&] { return !field->isEditing(); }));
          }},
         {"the field goes away", [&] { field->removeFromSuperview(); }},
     };

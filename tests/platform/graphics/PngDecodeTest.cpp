@@ -3,6 +3,7 @@
 #include "platform/graphics/ImageIO.h"
 
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/PngRowWriter.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -238,19 +239,9 @@ namespace {
 Bytes writeRows(int width, int height, const std::vector<std::uint8_t>& rgba, bool interlaced)
 {
     const std::string path = gs::test::writeTempFile({}, interlaced ? "adam7.png" : "rows.png").string();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(&rgba[std::size_t(y) * width * 4]);
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
+    EXPECT_TRUE(gs::test::writePngRows(path, width, height, PNG_COLOR_TYPE_RGBA, interlaced, [&](int y) {
+        return &rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4];
+    }));
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
