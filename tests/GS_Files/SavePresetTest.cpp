@@ -477,7 +477,7 @@ TEST_F(SavePreset, TheDatabaseRowFollowsTheFile)
     impl.tagDescription.load(impl.connection);
     fs::create_directories(user);
     impl.addRootFolder("/User", user.string());
-    list->setSaveDatabase(database);
+    list->setDatabase(database);
     auto rows = [&] { return impl.connection.queryInt("SELECT COUNT(*) FROM presets WHERE name='Hall';"); };
 
     ASSERT_TRUE(save("Hall")) << log;

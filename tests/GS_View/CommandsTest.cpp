@@ -94,7 +94,11 @@ public:
         ++previous;
         return -1;
     }
-    void refreshSelectedFolder() override { ++refreshes; }
+    void refreshSelectedFolder(bool userAction) override
+    {
+        ++refreshes;
+        ModulePresetList::refreshSelectedFolder(userAction);
+    }
     int next = 0, previous = 0, refreshes = 0;
 };
 
@@ -534,9 +538,10 @@ TEST(PresetListServices, ModuleBaseNamesAndTheBrowsersPreferenceRecords)
         EXPECT_STREQ(records[i].options[1].c_str(), "YES");
     }
 
-    PreferencesSyncedValue synced(&records[0], nullptr);
+    PreferencesSyncedValue synced(nullptr, &records[0]);
     EXPECT_TRUE(synced.listensToPreference("PresetBrowser", "ShowJunk"));
     EXPECT_FALSE(synced.listensToPreference("PresetBrowser", "ShowEmptyFolders"));
+    EXPECT_FALSE(synced.listensToPreference("OtherGroup", "ShowJunk"));
     synced.preferenceChanged("ShowJunk", "YES");
     EXPECT_TRUE(synced.value);
     synced.preferenceChanged("ShowJunk", "maybe");
