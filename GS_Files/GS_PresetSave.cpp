@@ -349,7 +349,8 @@ bool ModulePresetList::saveModulePreset(const std::string& name)
         return false;
     }
     // A list whose folder was never chosen saves into its own folder, the one it would select first.
-    const std::string folderPath = selectedFolderPath.empty() ? std::string("/") + kLocalFolder : selectedFolderPath;
+    const bool chosen = !selectedFolderPath.empty() && selectedFolderPath != "/";
+    const std::string folderPath = chosen ? selectedFolderPath : std::string("/") + kLocalFolder;
     const std::optional<PresetSaveFolder> folder = findSaveFolder(folderPath);
     if (!folder) {
         GS_STD::printf("Error can't save module preset: no target folder selected.");

@@ -415,4 +415,69 @@ TEST_F(PresetListTest, ARescanKeepsTheExpandedFolders)
     EXPECT_NE(list.findFolder("/Local/New"), nullptr);
 }
 
+// A folder standing for one search of a test.
+class SearchItemFolder : public PresetFolder {
+public:
+    SearchItemFolder(std::string name, std::shared_ptr<GS_Presets::SearchItem> item)
+        : PresetFolder(std::move(name)), item(std::move(item))
+    {
+    }
+    std::shared_ptr<GS_Presets::SearchItem> getSearchItem() const override { return item; }
+    std::shared_ptr<GS_Presets::SearchItem> item;
+};
+
+// The parent of the search folders: makes them anew from `items` when the searches change.
+class SearchParent : public PresetFolder {
+public:
+    using PresetFolder::PresetFolder;
+    void handleSearchListChanged() override
+    {
+        clearChildren();
+        for (const auto& [name, item] : items) addChild(std::make_unique<SearchItemFolder>(name, item));
+    }
+    std::vector<std::pair<std::string, std::shared_ptr<GS_Presets::SearchItem>>> items;
+};
+
+std::shared_ptr<GS_Presets::SearchItem> search(std::int64_t id, const char* text)
+{
+    auto item = std::make_shared<GS_Presets::SearchItem>();
+    item->ID = id;
+    item->searchString = text;
+    return item;
+}
+
+// While the searches are made anew, a selected search stays selected: the same item by id and
+// name, else another item of the same search, else "Local".
+TEST_F(PresetListTest, ASelectedSearchFollowsTheRebuild)
+{
+    const auto first = search(1, "pad");
+    const auto twin = search(2, "pad");
+    const auto other = search(3, "bass");
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::shared_ptr<GS_Presets::SearchItem>>> after;
+        const char* selected;
+    } cases[] = {
+        {"still there", {{"pad", first}, {"pad ", twin}}, "/Searches/pad"},
+        {"only the same search left", {{"pad ", twin}, {"bass", other}}, "/Searches/pad "},
+        {"nothing like it left", {{"bass", other}}, "/Local"},
+    };
+    for (const Case& c : cases) {
+        gs::test::ListEditor editor;
+        ModulePresetList& list = editor.makeList();
+        list.getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Local", local));
+        auto* parent = static_cast<SearchParent*>(list.getRootFolder()->addChild(std::make_unique<SearchParent>("Searches")));
+        parent->items = {{"pad", first}, {"pad ", twin}, {"bass", other}};
+        parent->handleSearchListChanged();
+        captureLog([&] { list.setSelectedFolder(list.findFolder("/Searches/pad"), false); });
+        parent->items = c.after;
+        editor.recorder->take();
+        GS_Presets::Database reporter(":memory:");
+        captureLog([&] { list.handleSearchListChanged(reporter); });
+        EXPECT_EQ(list.getSelectedFolderPath(), c.selected) << c.label;
+        const Heard heard = editor.recorder->take();
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "114 0 main"), 1) << c.label;
+    }
+}
+
 }  // namespace

@@ -445,6 +445,9 @@ TEST_F(SavePreset, SavingIntoAFolderUnderTheDisplayRootSelectsIt)
     };
     for (const Case& c : cases) {
         makeList("Presets", 0);
+        // The domain folders, as the list's tree holds them.
+        list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Local", local));
+        list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("User", user));
         list->setDisplayRootPath(c.root);
         list->setSelectedFolderPath("/Local");
         viewMan->answer = 2;

@@ -58,6 +58,7 @@ TEST(TrashTest, TheHomeTrashTakesEntriesWithTheirRecord)
 // Failures that hold even for root leave the entry in place and say why.
 TEST(TrashTest, FailuresLeaveTheEntryWhereItWas)
 {
+    fs::create_directories(dataHome());
     const fs::path file = dataHome() / "keep.qvp";
     std::ofstream(file) << "x";
     struct Case {
