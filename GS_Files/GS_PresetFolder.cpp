@@ -49,19 +49,21 @@ bool dbPathWithin(const std::string& prefix, const std::string& path)
 
 bool samePath(const fs::path& a, const fs::path& b) { return a.lexically_normal() == b.lexically_normal(); }
 
-// Sorts `items` by the shown name in the folder name order, each key computed once.
-void sortByShownName(std::vector<PresetListItem>& items)
+// Sorts `items` in the folder name order of `textOf(item)`, each key computed once (sorting many
+// names compares each one many times); texts the order finds alike keep a fixed byte order.
+template <typename Item, typename TextOf>
+void sortByListingOrder(std::vector<Item>& items, TextOf textOf)
 {
     std::vector<std::string> keys;
     keys.reserve(items.size());
-    for (const PresetListItem& item : items) keys.push_back(gs::plat::listingKey(item.getShownName()));
+    for (const Item& item : items) keys.push_back(gs::plat::listingKey(textOf(item)));
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const int byKey = gs::plat::compareListingKeys(keys[a], keys[b]);
-        return byKey != 0 ? byKey < 0 : items[a].getShownName() < items[b].getShownName();
+        return byKey != 0 ? byKey < 0 : textOf(items[a]) < textOf(items[b]);
     });
-    std::vector<PresetListItem> sorted;
+    std::vector<Item> sorted;
     sorted.reserve(items.size());
     for (const std::size_t index : order) sorted.push_back(std::move(items[index]));
     items = std::move(sorted);
@@ -198,19 +200,7 @@ void PresetFolder::clearChildren()
 
 void PresetFolder::sortChildren()
 {
-    std::vector<std::string> keys;
-    keys.reserve(children.size());
-    for (const auto& child : children) keys.push_back(gs::plat::listingKey(child->name));
-    std::vector<std::size_t> order(children.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int byKey = gs::plat::compareListingKeys(keys[a], keys[b]);
-        return byKey != 0 ? byKey < 0 : children[a]->name < children[b]->name;
-    });
-    std::vector<std::unique_ptr<PresetFolder>> sorted;
-    sorted.reserve(children.size());
-    for (const std::size_t index : order) sorted.push_back(std::move(children[index]));
-    children = std::move(sorted);
+    sortByListingOrder(children, [](const std::unique_ptr<PresetFolder>& child) -> const std::string& { return child->name; });
 }
 
 std::vector<PresetFolder*> PresetFolder::getChildren() const
@@ -606,7 +596,7 @@ std::vector<PresetListItem> PresetFSFolder::getPresets()
         row.tagID = -1;
         items.emplace_back(std::move(row), this);
     }
-    sortByShownName(items);
+    sortByListingOrder(items, [](const PresetListItem& item) -> const std::string& { return item.getShownName(); });
     return items;
 }
 
@@ -678,20 +668,9 @@ std::vector<PresetListItem> PresetDBFolder::getPresets()
         GS_Presets::logSqliteError(error);
         return {};
     }
-    // The rows go in the folder name order of their names, each key computed once.
-    std::vector<std::string> keys;
-    keys.reserve(rows.size());
-    for (const auto& row : rows) keys.push_back(gs::plat::listingKey(row->name));
-    std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int byKey = gs::plat::compareListingKeys(keys[a], keys[b]);
-        return byKey != 0 ? byKey < 0 : rows[a]->name < rows[b]->name;
-    });
-    GS_Presets::PresetRows sorted;
-    sorted.reserve(rows.size());
-    for (const std::size_t index : order) sorted.push_back(std::move(rows[index]));
-    return PresetListItem::makeList(std::move(sorted), this);
+    // The rows go in the folder name order of their names.
+    sortByListingOrder(rows, [](const std::unique_ptr<GS_Presets::PresetRow>& row) -> const std::string& { return row->name; });
+    return PresetListItem::makeList(std::move(rows), this);
 }
 
 void PresetDBFolder::readChildren()

@@ -62,6 +62,14 @@ protected:
         list.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", localPath));
         list.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", userPath));
     }
+    // A main list of `editor` over `database` with the domain folders.
+    ModulePresetList& mainListOver(gs::test::ListEditor& editor, const std::shared_ptr<GS_Presets::Database>& database)
+    {
+        ModulePresetList& list = editor.makeList();
+        list.setDatabase(database);
+        addDomainFolders(list, local, user);
+        return list;
+    }
     void state(ModulePresetList& list, GS_Presets::Database& database, int value, bool report = false)
     {
         captureLog([&] { list.handleDatabaseStateChanged(database, value, report); });
@@ -92,10 +100,8 @@ TEST_F(PresetListTest, ANewListStartsEmpty)
 TEST_F(PresetListTest, DatabaseStatesGiveTheirMessages)
 {
     gs::test::ListEditor editor;
-    ModulePresetList& list = editor.makeList();
     auto database = makeDatabase();
-    list.setDatabase(database);
-    addDomainFolders(list, local, user);
+    ModulePresetList& list = mainListOver(editor, database);
     editor.recorder->take();
     const struct {
         int state;
@@ -266,10 +272,8 @@ TEST_F(PresetListTest, APendingPresetBecomesCurrentOnTheNextTick)
 TEST_F(PresetListTest, TheCurrentRowFollowsThePresetID)
 {
     gs::test::ListEditor editor;
-    ModulePresetList& list = editor.makeList();
     auto database = makeDatabase();
-    list.setDatabase(database);
-    addDomainFolders(list, local, user);
+    ModulePresetList& list = mainListOver(editor, database);
     const std::int64_t first = gs::test::insertRow(*database, "Hall", "/User/Pads");
     const std::int64_t second = gs::test::insertRow(*database, "Hall", "/Local/Factory");
     state(list, *database, 6);
@@ -322,10 +326,8 @@ TEST_F(PresetListTest, PreferencesFollowTheStore)
 TEST_F(PresetListTest, SelectionAndTheDisplayRoot)
 {
     gs::test::ListEditor editor;
-    ModulePresetList& list = editor.makeList();
     auto database = makeDatabase();
-    list.setDatabase(database);
-    addDomainFolders(list, local, user);
+    ModulePresetList& list = mainListOver(editor, database);
     gs::test::insertRow(*database, "Alpha", "/User/Pads");
     gs::test::insertRow(*database, "Beta", "/User/Pads");
     state(list, *database, 6);
