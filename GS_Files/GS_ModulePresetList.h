@@ -1,15 +1,24 @@
 #pragma once
-// The preset list of one module as far as the editor needs it today: which preset is current,
-// a preset handed over from another thread to become current on the editor's next tick, the
-// stepping and folder commands the editor's buttons run, and the browser preferences the list
-// follows. Folders, rows and the preset database join it with the preset-list subsystem; until
-// then stepping finds no preset and the folder commands only change their preferences.
+// The preset list of one module in one editor: the controller behind every preset view. It
+// keeps the module's folder tree, the rows of the selected folder, the multi-selection, the
+// current preset with its restore point and the browser preferences, and follows three
+// sources of change, each turned into numbered editor messages (PresetMessage):
+//   - the preset database, as one of its delegates (called from the database's timer);
+//   - the file system, as the listener of an observer (lists without database);
+//   - the engine's report of a changed preset, handed over as a pending preset from any thread
+//     and applied on the editor's next tick (the list is a timer client of its view manager).
+// A change a list learns of is passed on to the other lists of its database ("the lists"),
+// except while the database is itself telling every list of a state change.
 //
 // THREADS: the editor's thread, except setPendingPreset (any thread; the pending name is
 // guarded by the list's recursive mutex and raised by an atomic flag).
 
+#include "GS_Files/GS_PresetFolder.h"
 #include "GS_Files/GS_PresetSave.h"
 #include "GS_View/GS_PreferencesView.h"
+#include "GS_View/GS_TimerClient.h"
+#include "archives/GS_FilesystemObserver.h"
+#include "presets/GS_PresetDatabase.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,10 +33,6 @@
 
 class GS_ViewMan;
 class GS_View_Interface;
-namespace GS_Presets {
-class Database;
-}
-class ModulePresetList;
 struct PreferenceRecord;
 namespace GS_Clipboard {
 struct Item;
@@ -59,14 +64,22 @@ inline constexpr const char* kPresetBrowserGroup = "PresetBrowser";
 constexpr std::int32_t kPresetBrowserPreferenceCount = 12;
 const PreferenceRecord* presetBrowserPreferenceRecords();
 
-// A boolean kept in step with one stored preference: option 1 of its record means true,
-// option 0 false. The change callback hears every new value.
+// A boolean kept in step with one stored preference of the editor of `viewMan`: option 1 of
+// its record ("YES") means true, anything else false. It registers with the preference's entry
+// when it is made and leaves every entry when it goes; the change callback hears only real
+// changes.
 class PreferencesSyncedValue : public GS_View_IPreferenceListener {
 public:
-    PreferencesSyncedValue(const PreferenceRecord* descriptor, std::function<void(bool)> onChange);
+    PreferencesSyncedValue(GS_ViewMan* viewMan, const PreferenceRecord* descriptor,
+                           std::function<void(bool)> onChange = {});
+    ~PreferencesSyncedValue() override;
+    PreferencesSyncedValue(const PreferencesSyncedValue&) = delete;
+    PreferencesSyncedValue& operator=(const PreferencesSyncedValue&) = delete;
 
+    // The group is compared as well as the key: a key of the same name in another group must
+    // not move this value.
     bool listensToPreference(const char* group, const char* key) override;
-    // Takes `value` (the text of option 1 is true) and runs the change callback.
+    // Takes `value` (the text of option 1 is true); the change callback runs when it changed.
     void preferenceChanged(const char* key, const char* value) override;
 
     // The text that stands for `on`: option 1 or option 0 of the record.
@@ -77,75 +90,221 @@ public:
     std::function<void(bool)> onChange;
 };
 
-// One preset a list shows: its name, its extension (with the leading ".") and the folder
-// on disk that holds its file.
-struct PresetListItem {
-    std::string name;
-    std::string extension;
-    std::filesystem::path directory;
+// The twelve browser preferences of a list, in the order of presetBrowserPreferenceRecords.
+struct PresetBrowserPreferences {
+    PresetBrowserPreferences(GS_ViewMan* viewMan, std::function<void(bool)> onShowJunkChanged);
 
-    // directory / name + extension.
-    std::string getFullPath() const;
+    PreferencesSyncedValue showJunk;
+    PreferencesSyncedValue showEmptyFolders;
+    PreferencesSyncedValue showTagInspector;
+    PreferencesSyncedValue showPresetInspector;
+    PreferencesSyncedValue alwaysSaveIntoUserFolder;
+    PreferencesSyncedValue generationalSave;
+    PreferencesSyncedValue duplicateNamesFolder;
+    PreferencesSyncedValue scanOnStartup;
+    PreferencesSyncedValue profilePresetScan;
+    PreferencesSyncedValue slowPresetScan;
+    PreferencesSyncedValue showFolderIcons;
+    PreferencesSyncedValue consolidateLibrary;
 };
 
-// A folder of a list's folder tree, known by its path in the preset database.
-class PresetFolder {
-public:
-    explicit PresetFolder(std::string dbPath);
-    virtual ~PresetFolder();
-    PresetFolder(const PresetFolder&) = delete;
-    PresetFolder& operator=(const PresetFolder&) = delete;
+// The level preference of the folder tree ("PresetManager", "Folder Expansion Level", module
+// id 1) and its options, in order.
+inline constexpr const char* kPresetManagerGroup = "PresetManager";
+inline constexpr const char* kFolderExpansionKey = "Folder Expansion Level";
+extern const char* const folderExpansionLevels[7];  // ends with an empty entry
+// The level a stored text means: none 1; an option its index; else a decimal number (-1 with
+// characters after it); anything above 4 is 999 (every level).
+std::int32_t folderExpansionLevelOf(const char* stored);
 
-    const std::string& getDBPath() const { return dbPath; }
-    // Takes the files of a drag into the folder. On success the paths of the files it made
-    // are stored on the dropped item under the folder's database path (a list of paths). A
-    // folder that holds no files of its own takes nothing: false.
-    virtual bool performDrop(GS_DragDrop::Session* session);
+// The numbered editor messages of the preset lists, sent through the root control to every
+// object (mask 0) unless said otherwise. The pointer is the module name unless said otherwise.
+namespace PresetMessage {
+inline constexpr std::int32_t kNameChanged = 63;         // '?' the current preset's name (list "Presets")
+inline constexpr std::int32_t kChanged = 70;             // 'F' value 1 after a save
+inline constexpr std::int32_t kListChanged = 71;         // 'G' the shown rows were rebuilt
+inline constexpr std::int32_t kFoldersChanged = 72;      // 'H' the folder tree changed
+inline constexpr std::int32_t kFolderListUpdate = 111;   // "folU" (pointer: the list's module name)
+inline constexpr std::int32_t kClearFilter = 112;        // "cleF"
+inline constexpr std::int32_t kResetPresets = 113;       // "resP"
+inline constexpr std::int32_t kSearchListChanged = 114;  // 'r' pointer: the preset folder's short name
+inline constexpr std::int32_t kSearchEnded = 115;        // 's' pointer: the module's short name
+inline constexpr std::int32_t kFolderSelected = 116;     // 't' pointer: the module's short name
+inline constexpr std::int32_t kFolderTreeRefresh = 117;  // 'u' pointer: the list
+inline constexpr std::int32_t kTagInspectorToggled = 118;  // 'v'
+inline constexpr std::int32_t kDatabaseReady = 120;      // 'x'
+inline constexpr std::int32_t kDatabaseScanning = 121;   // 'y' value 0, 1, 2 for states 2, 3, 4
+inline constexpr std::int32_t kDatabaseRefreshing = 122;  // 'z'
+inline constexpr std::int32_t kBrowserShowDetails = 123;  // "pbSD"
+inline constexpr std::int32_t kBrowserShowSearch = 124;   // "pbSS"
+inline constexpr std::int32_t kSelectionChanged = 126;    // '~' pointer: the list
+inline constexpr std::int32_t kPresetsInstalled = 198;    // sent by the view manager itself, no pointer
+}  // namespace PresetMessage
 
-private:
-    std::string dbPath;
-};
-
-// A folder of preset files on disk.
-class PresetFileFolder : public PresetFolder {
-public:
-    PresetFileFolder(std::string dbPath, std::filesystem::path directory);
-
-    const std::filesystem::path& getDirectory() const { return directory; }
-    // Whether the folder is still there (the user may have removed it meanwhile).
-    bool directoryExists() const;
-    // Copying dropped files joins the preset lists' own subsystem: until then nothing is
-    // copied ("not built yet" once), false.
-    bool performDrop(GS_DragDrop::Session* session) override;
-
-private:
-    std::filesystem::path directory;
-};
-
-class ModulePresetList {
+class ModulePresetList : public GS_Presets::DatabaseUpdatesDelegate,
+                         public GS_FilesystemObserver::Listener,
+                         public GS_TimerClient {
 public:
     // List kinds besides the instance's own lists (0 and 1).
     static constexpr std::int32_t kModuleStateKind = 2;  // one module's state
     static constexpr std::int32_t kTuningKind = 4;       // tuning files
 
+    // What the list had current when the browser was shown: the preset, its row's folder and the
+    // module's state.
+    struct RestorePoint {
+        std::string name;
+        std::string extension;
+        std::string folderPath;
+        std::int64_t presetID = 0;
+        bool hasPresetID = false;
+        std::vector<std::uint8_t> state;
+    };
+
+    // While one lives, the list's own writes of the current preset to the engine are not taken
+    // back as reports of a changed preset.
+    class EchoScope {
+    public:
+        explicit EchoScope(ModulePresetList& list) : list(list) { ++list.echoCount; }
+        ~EchoScope() { --list.echoCount; }
+        EchoScope(const EchoScope&) = delete;
+        EchoScope& operator=(const EchoScope&) = delete;
+
+    private:
+        ModulePresetList& list;
+    };
+
     // A list of `moduleName` (kModuleStateKind or kTuningKind, say) for the editor of
-    // `viewMan` (may be none). "ShowJunk" starts as the editor's store holds it.
-    ModulePresetList(GS_ViewMan* viewMan, const char* moduleName, std::int32_t kind);
+    // `viewMan` (may be none), a timer client of it until the list goes or the view manager
+    // does. The tree is an empty root "/"; the preferences start as the editor's store holds
+    // them.
+    ModulePresetList(GS_ViewMan* viewMan, const char* moduleName, std::int32_t kind,
+                     const char* moduleShortName = nullptr);
     virtual ~ModulePresetList();
     ModulePresetList(const ModulePresetList&) = delete;
     ModulePresetList& operator=(const ModulePresetList&) = delete;
 
-    // Makes `name` with `extension` (a leading "." is added when missing) the current preset;
-    // nothing while the list is busy.
+    // The view manager is being deleted: the list leaves it and its preference entries and from
+    // then on sends nothing.
+    void detachViewMan();
+
+    // --- the preset database ---------------------------------------------------------------------
+    // Takes `database` (none: none) as the list's database: the list joins its delegates (and
+    // leaves those of the one it held).
+    void setDatabase(std::shared_ptr<GS_Presets::Database> database);
+    const std::shared_ptr<GS_Presets::Database>& getDatabase() const { return database; }
+    // The database is there and in a state that answers queries (scanning or ready).
+    bool databaseUsable() const;
+    // The state the list's preset database last reported (a GS_Presets::DatabaseState; 0,
+    // closed, while nothing was reported).
+    std::int32_t getDatabaseState() const { return databaseState; }
+    // The observer of a list without database; its events reach the list.
+    void setObserver(std::shared_ptr<GS_FilesystemObserver::Observer> observer);
+
+    void handleDatabaseStateChanged(GS_Presets::Database& database, int state, bool report) override;
+    void handlePresetsChanged(GS_Presets::Database& database) override;
+    void handlePresetListChanged(GS_Presets::Database& database) override;
+    void handlePresetFoldersChanged(GS_Presets::Database& database, bool rescan) override;
+    void handlePresetTagChanged(GS_Presets::Database& database) override;
+    void handlePresetMetaDataChanged(GS_Presets::Database& database, GS_PresetMetaDataType type) override;
+    void handleSearchListChanged(GS_Presets::Database& database) override;
+    void handleSearchItemChanged(GS_Presets::Database& database) override;
+    void handleDatabaseClosing(GS_Presets::Database& database) override;
+    void handlePresetsInstalled(GS_Presets::Database& database) override;
+    // The full update on the ready state: rescan, expansion level, selection, current row.
+    void handleDatabaseReady(bool report);
+    // What the "ShowJunk" preference's change does: every count and the shown rows follow.
+    void handleShowJunkChanged(bool on);
+
+    // --- file events (a list without database) ----------------------------------------------------
+    void fileCreated(const std::string& path, int kind) override;
+    void fileRemoved(const std::string& path, int kind) override;
+    void fileModified(const std::string& path, int kind) override;
+    void fileRenamed(const std::string& oldPath, const std::string& newPath, int kind) override;
+    void fileMoved(const std::string& oldPath, const std::string& newPath, int kind) override;
+    void beginEvents() override;
+    void endEvents(bool rescan) override;
+
+    // Tells this list, or with a database the lists of the database: every registered list, or
+    // only this one while the database is telling its lists of a state change.
+    void tellLists(const std::function<void(ModulePresetList&)>& call);
+    // Tells every list of the database (this one alone without a database), whatever the
+    // database is doing.
+    void tellEveryList(const std::function<void(ModulePresetList&)>& call);
+    // What the delegate operations do, with or without a database.
+    void presetsChanged();
+    void presetListChanged();
+    void presetFoldersChanged(bool rescan);
+
+    // --- the current preset -------------------------------------------------------------------
+    // Makes `name` with `extension` (a leading "." is added when missing) the current preset,
+    // finds its presetID and its row and selects the row; the first call records the restore
+    // point. Nothing while an EchoScope lives.
     virtual void setCurrentPreset(const char* name, const char* extension, std::int64_t presetId, bool idGiven);
-    // The list's timer step: a pending preset becomes current, then the view manager refreshes
-    // every parameter and shows the new name.
+    // The shown row of the current preset (same name and extension, and the same presetID when
+    // one is known) with its index in `index` (-1 when none).
+    const PresetListItem* findCurrentPreset(std::int32_t* index = nullptr) const;
+    // Sends 'F' (value 1 with `flag`) and, for the list "Presets", '?'.
+    void notifyPresetChanged(bool flag);
+    void setRestorePoint();
+    void resetRestorePoint(std::unique_ptr<RestorePoint> point);
+    const RestorePoint* getRestorePoint() const { return restorePoint.get(); }
+    std::int64_t getCurrentPresetID() const { return currentPresetID; }
+    bool hasCurrentPresetID() const { return hasPresetID; }
+
+    // The timer step: applyPendingPreset; the list stays a timer client.
+    bool timerTick() override;
+    // A pending preset becomes current, then the view manager refreshes every parameter and
+    // shows the new name.
     virtual void applyPendingPreset();
     // Hands a preset over for the next timer step. [any thread]
     void setPendingPreset(const char* name, const char* extension);
     bool isPresetPending() const { return pending.load(std::memory_order_acquire); }
+
+    // --- the folder tree -----------------------------------------------------------------------
+    PresetFolder* getRootFolder() const { return rootFolder.get(); }
+    // A new empty tree; the selected folder and the display root become "/".
+    PresetRootFolder* createRootFolder();
+    // The folder of a database path in the tree (the root for "/"), or none.
+    PresetFolder* findFolder(const std::string& dbPath) const;
+    // The expansion level stored for the folder tree, and that level applied to the tree.
+    std::int32_t getFolderExpansionLevel() const;
+    void applyFolderExpansionLevel(std::int32_t level);
+    // Re-reads the file folders below "Local" and "User" (from the database's folder cache, or
+    // the disk without a database) and keeps expanded folders expanded.
+    void rescanFolderTree();
+    // The file folders "Local" and "User" of the tree, those there are, in that order.
+    std::vector<PresetFileFolder*> collectDomainFolders() const;
+    bool isFolderListOutdated() const { return folderListOutdated; }
+    void setFolderListOutdated(bool on) { folderListOutdated = on; }
+    // Whether something is at `path`; a path gone (not a dangling link) tells the user and marks
+    // the folder list outdated.
+    bool checkFileExists(const std::filesystem::path& path);
+
+    // --- selection -------------------------------------------------------------------------------
+    // Selects `folder` and shows its presets; `userAction` also tells the lists and sends '~'.
+    virtual void setSelectedFolder(PresetFolder* folder, bool userAction);
+    // Selects the selected folder again (its rows are read again), or the first folder.
+    virtual void refreshSelectedFolder(bool userAction);
+    // Adds the row's path to the multi-selection (once) and sends '~'.
+    void addToSelection(const PresetListItem& item);
+    // Makes a folder that can be a display root the root the browser shows, and tells "DFold".
+    virtual void setDisplayRootFolder(PresetFolder* folder, bool notify);
+    // Takes the selected folder and the display root from the engine's "PFold" and "DFold".
+    void setDisplayRootFolderFromAudioMan();
+    // Writes the selected folder's database path into "PCore" "PFold", when the engine has
+    // it and a folder is selected.
+    virtual void sendSelectedFolderToAudioMan();
+    // The presets the list shows, in list order.
+    std::vector<PresetListItem>& getShownPresets() { return shownPresets; }
+    // The shown preset whose full path is `path`, or none.
+    const PresetListItem* findPresetForPath(const std::string& path) const;
+    // The presets selected together in the browser, by full path.
+    std::vector<std::string>& getMultiSelection() { return multiSelection; }
+    void clearMultiSelection() { multiSelection.clear(); }
+
+    // --- commands and preferences ----------------------------------------------------------------
     // The next (previous) preset is loaded into the engine: its row index, -1 when there is
-    // none. No rows are listed yet, so -1.
+    // none. Stepping joins the preset lists later, so -1.
     virtual std::int32_t loadNextPreset();
     virtual std::int32_t loadPreviousPreset();
     // Saves the instance's state as preset `name` into the list's target folder (GS_PresetSave.cpp):
@@ -162,29 +321,25 @@ public:
     virtual void hideEmptyFolders();
     // Stores the opposite of "ShowTagInspector" (written to the file).
     virtual void toggleShowTagInspector();
-    // Rebuilds the list from the selected folder; no folders are listed yet.
-    virtual void refreshSelectedFolder();
     // Looks for presets added or removed on disk since the last scan (the editor asks on its
-    // first press and whenever its window becomes key). No folders are listed yet: only the
-    // requests are counted.
+    // first press and whenever its window becomes key). Only the requests are counted yet.
     virtual void rescanIfNeeded();
     std::int32_t getRescanRequests() const { return rescanRequests; }
 
     const std::string& getModuleName() const { return moduleName; }
+    const std::string& getModuleShortName() const { return moduleShortName; }
     std::int32_t getKind() const { return kind; }
+    GS_ViewMan* getViewMan() const { return viewMan; }
     const std::string& getCurrentPresetName() const { return currentPresetName; }
-    // With its leading "."; empty until a preset is chosen.
+    // With its leading "."; "host" until a preset is chosen.
     const std::string& getCurrentPresetExtension() const { return currentPresetExtension; }
     void setBusy(bool on) { busy = on; }
     bool isBusy() const { return busy; }
-    PreferencesSyncedValue& getShowJunk() { return showJunk; }
-
-    // The state the list's preset database last reported (a GS_Presets::DatabaseState; 0,
-    // closed, while the list has no database).
-    std::int32_t getDatabaseState() const { return databaseState; }
-    // The database reports its state; each report of the ready state tells the view manager
-    // (its image loader waits for it).
-    void handleDatabaseStateChanged(std::int32_t state);
+    PresetBrowserPreferences& getPreferences() { return *preferences; }
+    PreferencesSyncedValue& getShowJunk() { return preferences->showJunk; }
+    // The recount of the folder counts: 0 idle, 1 requested, 2 running.
+    std::int32_t getCountUpdateState() const { return countUpdateState; }
+    void setCountUpdateState(std::int32_t state) { countUpdateState = state; }
 
     // --- saving presets (GS_PresetSave.cpp) ---
     // Writes the plug-in's state as preset `name` in the editor's save format (the editor
@@ -219,31 +374,12 @@ public:
     const std::string& getCurrentFolderPath() const { return currentFolderPath; }
     // Suspends the "Always Save Into User Folder" rule (while the preset tagger is shown).
     void setNoUserFolderSave(bool on) { noUserFolderSave = on; }
-    // The preset database whose rows a save keeps in step (none: no rows are written).
-    void setSaveDatabase(std::shared_ptr<GS_Presets::Database> database) { saveDatabase = std::move(database); }
 
-    // --- folders, shown presets and loading, as the info display uses them -----------------
-    // The folder tree: the list owns its folders and finds them by database path (none for
-    // an empty or unknown path).
-    void addFolder(std::unique_ptr<PresetFolder> folder);
-    PresetFolder* findFolder(const std::string& dbPath) const;
-    // Selects `folder` (none: no folder); `refresh` rebuilds the shown presets from it.
-    virtual void setSelectedFolder(PresetFolder* folder, bool refresh);
-    // Writes the selected folder's database path into "PCore" "PFold", when the engine has
-    // it and a folder is selected.
-    virtual void sendSelectedFolderToAudioMan();
-    // Makes `folder` (none: the whole tree) the root the browser shows.
-    virtual void setDisplayRootFolder(PresetFolder* folder, bool refresh);
-    // The presets the list shows, in list order.
-    std::vector<PresetListItem>& getShownPresets() { return shownPresets; }
-    // The shown preset that is current (same name and extension), or none.
-    const PresetListItem* findCurrentPreset() const;
-    // The shown preset whose full path is `path`, or none.
-    const PresetListItem* findPresetForPath(const std::string& path) const;
+    // --- loading, as the info display uses it -----------------------------------------------
     // Loads a shown preset: its file through loadPresetFile.
     virtual void loadPreset(const PresetListItem& item);
     // Loads the preset file at `path` into the instance. Reading preset files joins the
-    // preset lists' own subsystem: until then the request is only kept ("not built yet" once).
+    // preset lists later: until then the request is only kept ("not built yet" once).
     virtual void loadPresetFile(const std::string& path);
     const std::vector<std::string>& getPresetFileRequests() const { return presetFileRequests; }
     // Whether the first path of a dropped item is a preset this product and the list's module
@@ -252,9 +388,6 @@ public:
     // The name of the module's preset folder (the drag sources title their drags with it).
     const std::string& getPresetFolderName() const { return presetFolderName; }
     void setPresetFolderName(const char* name) { presetFolderName = name != nullptr ? name : ""; }
-    // The presets selected together in the browser, by full path.
-    std::vector<std::string>& getMultiSelection() { return multiSelection; }
-    void clearMultiSelection() { multiSelection.clear(); }
 
     // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
     std::int32_t parameterIndexPlusOne = 0;
@@ -264,18 +397,55 @@ protected:
     GS_ViewMan* viewMan;
 
 private:
+    // Sends a numbered message through the root control (nothing without one).
+    void send(std::int32_t message, std::int32_t value, const void* pointer) const;
+    void sendModuleMessage(std::int32_t message, std::int32_t value = 0) const;
+    // Calls `call` on every folder of the tree.
+    void forEveryFolder(const std::function<void(PresetFolder&)>& call);
+    // The folder of `path` when it is a file folder whose directory exists, or any other folder.
+    PresetFolder* usableFolder(const std::string& path) const;
+    // The text of the engine's "PCore" string parameter `name` (empty without one).
+    std::string engineText(const char* name) const;
+    // The database's Impl when the list has a usable database.
+    GS_Presets::Database::Impl* usableDatabase() const;
+
     std::string moduleName;
+    std::string moduleShortName;
+    std::string presetFolderName;
+    std::string presetFolderShortName;
     std::int32_t kind;
+    std::unique_ptr<PresetRootFolder> rootFolder;
+    std::shared_ptr<GS_Presets::Database> database;
+    bool needsFullUpdate = true;
+    std::shared_ptr<GS_FilesystemObserver::Observer> observer;
+    std::string selectedFolderPath;
+    std::string displayRootPath;
     std::string currentPresetName = "...";
-    std::string currentPresetExtension;
-    bool busy = false;
-    std::int32_t databaseState = 0;
-    std::int32_t rescanRequests = 0;
+    std::string currentPresetExtension = "host";
+    std::string currentFolderPath;
+    bool restorePointTaken = false;
+    std::int64_t currentPresetID = 0;
+    bool hasPresetID = false;
+    std::unique_ptr<RestorePoint> restorePoint;
+    std::vector<std::string> multiSelection;
+    std::vector<PresetListItem> shownPresets;
     std::recursive_mutex mutex;  // guards the pending name and extension
+    std::int32_t echoCount = 0;
+    bool noUserFolderSave = false;
+    bool folderListOutdated = false;
+    std::unique_ptr<PresetBrowserPreferences> preferences;
+    std::int32_t countUpdateState = 1;
+    bool selectingFolder = false;
+    bool busy = false;
+    bool listMark = false;
+    bool presetsMark = false;
+    bool foldersMark = false;
     std::string pendingName;
     std::string pendingExtension;
     std::atomic<bool> pending{false};
-    PreferencesSyncedValue showJunk;
+    std::int32_t databaseState = 0;
+    std::int32_t rescanRequests = 0;
+    std::vector<std::string> presetFileRequests;
 
     // Saving (GS_PresetSave.cpp).
     // Kind 2: the module's state as `name`.qvp into the selected folder.
@@ -284,16 +454,6 @@ private:
     GS_View_Interface* editorInterface() const;
     // Whether the display root is `folder` or one of its ancestors.
     bool displayRootCovers(const PresetSaveFolder& folder) const;
-    std::string selectedFolderPath;
-    std::string displayRootPath;
-    std::string currentFolderPath;
-    bool noUserFolderSave = false;
-    std::shared_ptr<GS_Presets::Database> saveDatabase;
-    std::vector<std::unique_ptr<PresetFolder>> folders;
-    std::vector<PresetListItem> shownPresets;
-    std::vector<std::string> presetFileRequests;
-    std::string presetFolderName = "main";
-    std::vector<std::string> multiSelection;
 };
 
 // The process-wide preset manager, which makes the editors' preset lists.

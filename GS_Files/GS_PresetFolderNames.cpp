@@ -1,9 +1,31 @@
 #include "GS_Files/GS_PresetFolderNames.h"
 
+namespace {
+
+// The name up to its first "/", without the digits and white space at its end: "Osc 2/Filter"
+// and "Osc" share one folder.
+std::string cutAndTrim(const std::string& name)
+{
+    std::string text = name.substr(0, name.find('/'));
+    auto trimmable = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || (c >= '0' && c <= '9');
+    };
+    while (!text.empty() && trimmable(text.back())) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string presetFolderNameForModule(const std::string& moduleName)
+{
+    std::string name = cutAndTrim(moduleName);
+    if (name == "Amp Envelope" || name == "Mod Envelope") return "Envelope";
+    return name;
+}
+
 std::string presetFolderNameForModuleShortName(const std::string& shortName)
 {
-    std::string name = shortName.substr(0, shortName.find('/'));
-    while (!name.empty() && (name.back() == ' ' || (name.back() >= '0' && name.back() <= '9'))) name.pop_back();
+    std::string name = cutAndTrim(shortName);
     if (name == "AmpEnv" || name == "ModEnv") return "Env";
     return name;
 }

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+// The preset folder of a module: its name up to the first "/", without trailing blanks and
+// digits; the envelopes of either kind ("Amp Envelope", "Mod Envelope") share "Envelope".
+std::string presetFolderNameForModule(const std::string& moduleName);
+
 // The preset folder of a module: its short name up to the first "/", without trailing blanks and
 // digits; "AmpEnv" and "ModEnv" share "Env".
 std::string presetFolderNameForModuleShortName(const std::string& shortName);

@@ -4,6 +4,7 @@
 #include "GS_Files/GS_PresetSave.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
+#include "GS_Files/GS_PresetFolderNames.h"
 #include "GS_View/GS_ModalMessageBox.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -31,9 +32,6 @@ namespace {
 
 constexpr const char* kUserFolder = "User";
 constexpr const char* kLocalFolder = "Local";
-constexpr std::int32_t kPresetChangedMessage = 70;      // 'F'
-constexpr std::int32_t kPresetNameChangedMessage = 63;  // '?'
-constexpr std::int32_t kFolderTreeRefreshMessage = 117;  // 'u'
 
 MPL_detail::StateWriter& stateWriter()
 {
@@ -52,17 +50,6 @@ void writeBytes(const boost::filesystem::path& temporary, const std::vector<std:
 }
 
 // A text of a fixed-size field, without reading past it.
-
-// The preset folder of a module: its name up to the first "/", without trailing blanks and
-// digits; the envelopes of either kind share one.
-std::string presetFolderNameForModule(const std::string& moduleName)
-{
-    std::string name = moduleName.substr(0, moduleName.find('/'));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || (name.back() >= '0' && name.back() <= '9')))
-        name.pop_back();
-    if (name == "Amp Envelope" || name == "Mod Envelope") return "Envelope";
-    return name;
-}
 
 // The database path split into its components; none for a path that does not begin with "/"
 // or that holds an empty, "." or ".." component (a path from a project must not lead out of
@@ -362,7 +349,8 @@ bool ModulePresetList::saveModulePreset(const std::string& name)
         return false;
     }
     // A list whose folder was never chosen saves into its own folder, the one it would select first.
-    const std::string folderPath = selectedFolderPath.empty() ? std::string("/") + kLocalFolder : selectedFolderPath;
+    const bool chosen = !selectedFolderPath.empty() && selectedFolderPath != "/";
+    const std::string folderPath = chosen ? selectedFolderPath : std::string("/") + kLocalFolder;
     const std::optional<PresetSaveFolder> folder = findSaveFolder(folderPath);
     if (!folder) {
         GS_STD::printf("Error can't save module preset: no target folder selected.");
@@ -395,11 +383,11 @@ bool ModulePresetList::saveModulePreset(const std::string& name)
     }
     if (!MPL_detail::writeStateInfoFile(path, state)) return false;
 
-    refreshSelectedFolder();
+    refreshSelectedFolder(false);
     currentPresetName = name;
     currentPresetExtension = ".qvp";
     if (GS_ViewControl* root = viewMan->getRootControl())
-        root->sendToHost(0, kPresetChangedMessage, 1, const_cast<char*>(moduleName.c_str()));
+        root->sendToHost(0, PresetMessage::kChanged, 1, const_cast<char*>(moduleName.c_str()));
     return true;
 }
 
@@ -420,10 +408,10 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
         return false;
     }
 
-    GS_Presets::Database::Impl* database = saveDatabase != nullptr ? saveDatabase->impl.get() : nullptr;
+    GS_Presets::Database::Impl* rows = database != nullptr ? database->impl.get() : nullptr;
     std::pair<std::int64_t, bool> existingRow{0, false};
     const bool replacing = pathTaken(target.path);
-    if (replacing && database != nullptr) existingRow = database->findPresetId(name, target.extension, folder->dbPath);
+    if (replacing && rows != nullptr) existingRow = rows->findPresetId(name, target.extension, folder->dbPath);
     bool testWrite = true;
     if (replacing && !noQuestion) {
         const std::int32_t answer = viewMan->confirmOverwrite(target.path.string());
@@ -501,31 +489,31 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
     }
 
     // The file's row follows it; a replaced file keeps its presetID and its favourite mark.
-    if (database != nullptr) {
+    if (rows != nullptr) {
         try {
             if (existingRow.second) {
-                database->deletePreset(existingRow.first, true);
-                database->addPreset(target.path, existingRow.first, true);
+                rows->deletePreset(existingRow.first, true);
+                rows->addPreset(target.path, existingRow.first, true);
             } else {
-                database->addPreset(target.path, 0, false);
+                rows->addPreset(target.path, 0, false);
             }
         } catch (const std::exception& error) {
             GS_STD::printf("save preset: the database row of '%s' was not written: %s", target.path.c_str(), error.what());
         }
     }
 
-    refreshSelectedFolder();
+    refreshSelectedFolder(false);
     if (target.format != kSaveJukeboxPatch) currentFolderPath = folder->dbPath;
     GS_ViewControl* root = viewMan->getRootControl();
     if (!exportOnly && displayRootCovers(*folder) && selectedFolderPath != folder->dbPath) {
         selectedFolderPath = folder->dbPath;
-        if (root != nullptr) root->sendToHost(0, kFolderTreeRefreshMessage, 0, this);
+        if (root != nullptr) root->sendToHost(0, PresetMessage::kFolderTreeRefresh, 0, this);
     }
     if (target.format != kSaveJukeboxPatch) {
         if (root != nullptr) {
-            root->sendToHost(0, kPresetChangedMessage, 0, const_cast<char*>(getModuleName().c_str()));
+            root->sendToHost(0, PresetMessage::kChanged, 0, const_cast<char*>(getModuleName().c_str()));
             if (getModuleName() == "Presets")
-                root->sendToHost(0, kPresetNameChangedMessage, 0, const_cast<char*>(currentPresetName.c_str()));
+                root->sendToHost(0, PresetMessage::kNameChanged, 0, const_cast<char*>(currentPresetName.c_str()));
         }
         viewMan->handlePresetNameChanged();
     }

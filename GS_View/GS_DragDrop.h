@@ -156,13 +156,16 @@ const T& Item::requireUserData(const std::string& key) const
 
 namespace GS_DragDrop {
 
-// Drag operation flags. Sources may report further bits; only these four reach the window
-// system.
+// Drag operation flags. Only the first four reach the window system; the preset folders add
+// two of their own: Change (replace a tag, remove all tags, make a bank, assign an author) and
+// Add (add a tag).
 enum Operation : std::int32_t {
     Generic = 1,
     Move = 2,
     Copy = 4,
     Link = 8,
+    Change = 16,
+    Add = 32,
 };
 
 // What a target says about a drop at the current point.

@@ -121,6 +121,8 @@ void GS_ViewMan::beforeDelete()
     // The loader's passes reach the view's objects: it ends before anything is deleted.
     stopImageLoader();
     deleting = true;
+    // Preset lists may be deleted after this view manager: they leave it now.
+    if (editorInterface != nullptr) editorInterface->detachPresetLists(this);
     // The whole-view receiver leaves the timer clients while they are still there.
     wholeViewReceiver.reset();
     dragSession.reset();

@@ -122,20 +122,25 @@ void GS_ViewMan::executeCommand(std::uint32_t command, const char* argument)
         runMessageBoxCommand(2);
     } else if (is("tgsj")) {
         if (ModulePresetList* list = presetList(kPresetList)) {
+            // The list follows the stored value: its own preference entry tells it, or, when the
+            // store has no entry to tell it through, the command does.
             PreferencesSyncedValue& showJunk = list->getShowJunk();
-            showJunk.value = !showJunk.value;
-            if (const PreferenceRecord* record = showJunk.descriptor)
-                setPreference(record->group, record->key, showJunk.textFor(showJunk.value), record->id, record->scope,
-                              true);
-            if (showJunk.onChange) showJunk.onChange(showJunk.value);
-            list->refreshSelectedFolder();
+            const bool on = !showJunk.value;
+            if (const PreferenceRecord* record = showJunk.descriptor) {
+                setPreference(record->group, record->key, showJunk.textFor(on), record->id, record->scope, true);
+                showJunk.preferenceChanged(record->key, showJunk.textFor(on));
+            }
         }
     } else if (is("tgef")) {
         if (ModulePresetList* list = presetList(kPresetList)) list->hideEmptyFolders();
     } else if (is("tgti")) {
         if (ModulePresetList* list = presetList(kPresetList)) list->toggleShowTagInspector();
     } else if (is("folU") || is("cleF") || is("resP") || is("pbSD") || is("pbSS")) {
-        const std::int32_t message = is("folU") ? 111 : is("cleF") ? 112 : is("resP") ? 113 : is("pbSD") ? 123 : 124;
+        const std::int32_t message = is("folU")   ? PresetMessage::kFolderListUpdate
+                                     : is("cleF") ? PresetMessage::kClearFilter
+                                     : is("resP") ? PresetMessage::kResetPresets
+                                     : is("pbSD") ? PresetMessage::kBrowserShowDetails
+                                                  : PresetMessage::kBrowserShowSearch;
         if (rootControl != nullptr) rootControl->sendToHost(0, message, 0, const_cast<char*>(kPresetList));
     } else if (is("_pst")) {
         submitModelCode();

@@ -10,9 +10,8 @@
 
 void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    constexpr std::int32_t kPresetChanged = 70;
     constexpr std::int32_t kKeyCommand = 76;
-    if (message == kPresetChanged) {
+    if (message == PresetMessage::kChanged) {
         scheduleParameterRefresh();
     } else if (message == kKeyCommand) {
         if (data == nullptr) return;

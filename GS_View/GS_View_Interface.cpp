@@ -159,6 +159,12 @@ void GS_View_Interface::deleteModulePresetLists()
     }
 }
 
+void GS_View_Interface::detachPresetLists(GS_ViewMan* goingViewMan)
+{
+    for (ModulePresetList* list : presetLists)
+        if (list->getViewMan() == goingViewMan) list->detachViewMan();
+}
+
 const char* GS_View_Interface::getPresetFileExtension() { return presetExtension; }
 
 void GS_View_Interface::setPresetFlag(std::int32_t flag) { presetFlag = flag; }

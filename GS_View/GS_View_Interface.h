@@ -257,6 +257,9 @@ public:
     // Deletes the editor's preset lists, the last first; the bridges call it before the view
     // manager goes.
     virtual void deleteModulePresetLists();
+    // The view manager `viewMan` is going: the preset lists made for it leave it (they may live
+    // on until deleteModulePresetLists).
+    void detachPresetLists(GS_ViewMan* viewMan);
     // The host named the program; the editor shows the name. [main thread]
     virtual void externSetPresetName(const char* name);
 

@@ -56,7 +56,6 @@ constexpr std::int32_t kDragStatus = 61;
 constexpr std::int32_t kArchiveProgress = 62;
 constexpr std::int32_t kPresetNameChanged = 63;
 constexpr std::int32_t kPresetChanged = 70;
-constexpr std::int32_t kPresetSelectionChanged = 126;
 
 // Menu entries: (argument << 16) | command, where the command is one of these or kOwnCommand.
 constexpr std::int32_t kModeCommand = 23;
@@ -646,7 +645,7 @@ bool GS_View_InfoDisplay::mouseDown(vec2* where, std::uint32_t modifiers)
             presetPaths.push_back(item.getFullPath());
             const auto target = static_cast<std::intptr_t>(presetPaths.size() - 1);
             const std::int32_t at =
-                viewMan->addMenuItem(0, entry(kPresetArgument, kOwnCommand), item.name.c_str(), nullptr,
+                viewMan->addMenuItem(0, entry(kPresetArgument, kOwnCommand), item.getName().c_str(), nullptr,
                                      GS_Menu::checkableFlags(&item == current),
                                      reinterpret_cast<void*>(target));
             if (&item == current) preselected = at;
@@ -845,7 +844,10 @@ void GS_View_InfoDisplay::initPluginState()
     editor->refreshAllParameters();
     editor->sendInterComMessage("AudioMan", "SET_PLUGIN_INIT_STATE", hasAuthor ? author : "");
 
-    list->setSelectedFolder(selectedFolder, true);
+    // The folder is shown again (its rows read anew); one that left the disk gives way to the
+    // first folder of the tree.
+    if (selectedFolder != nullptr) list->setSelectedFolder(selectedFolder, false);
+    else list->refreshSelectedFolder(false);
     list->sendSelectedFolderToAudioMan();
     list->setDisplayRootFolder(rootFolder, true);
     if (const GS_parameter* shown = editor->findParameter("PCore", "DFold");
@@ -854,7 +856,7 @@ void GS_View_InfoDisplay::initPluginState()
 
     list->clearMultiSelection();
     if (GS_ViewControl* root = viewMan->getRootControl())
-        root->sendToHost(kControlBit, kPresetSelectionChanged, 0, list);
+        root->sendToHost(kControlBit, PresetMessage::kSelectionChanged, 0, list);
     viewMan->checkUndoObjects();
 }
 

@@ -445,6 +445,9 @@ TEST_F(SavePreset, SavingIntoAFolderUnderTheDisplayRootSelectsIt)
     };
     for (const Case& c : cases) {
         makeList("Presets", 0);
+        // The domain folders, as the list's tree holds them.
+        list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Local", local));
+        list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("User", user));
         list->setDisplayRootPath(c.root);
         list->setSelectedFolderPath("/Local");
         viewMan->answer = 2;
@@ -477,7 +480,7 @@ TEST_F(SavePreset, TheDatabaseRowFollowsTheFile)
     impl.tagDescription.load(impl.connection);
     fs::create_directories(user);
     impl.addRootFolder("/User", user.string());
-    list->setSaveDatabase(database);
+    list->setDatabase(database);
     auto rows = [&] { return impl.connection.queryInt("SELECT COUNT(*) FROM presets WHERE name='Hall';"); };
 
     ASSERT_TRUE(save("Hall")) << log;

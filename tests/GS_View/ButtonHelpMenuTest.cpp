@@ -2,6 +2,7 @@
 // documentation folder, what each item opens (checked web addresses and documents only), and
 // the sound-set install through the open panel.
 #include "GS_Files/GS_ModulePresetList.h"
+#include "tests/support/PresetListRig.h"
 #include "GS_View/Controls/GS_View_Button.h"
 #include "GS_View/GS_Commands.h"
 #include "GS_View/GS_ViewMan.h"
@@ -114,7 +115,7 @@ protected:
             captureLog([&] { view.openPresetManager("Presets", "Presets", 2, 0); });
             GS_PresetManager::instance().setListFactory(std::move(earlier));
         }
-        captureLog([&] { view.findModulePresetList("Presets")->handleDatabaseStateChanged(state); });
+        captureLog([&] { gs::test::reportDatabaseState(*view.findModulePresetList("Presets"), state); });
     }
 
     gs::test::FakeView view;

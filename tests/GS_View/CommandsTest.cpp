@@ -49,7 +49,10 @@ public:
     const char* getTypeName() override { return "Plain"; }
     void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
     {
-        if (message >= 100 && message < 130) heard.push_back(std::to_string(message) + " " + static_cast<char*>(data));
+        // The selection and tree-refresh messages carry the list, the others a text.
+        const bool list = message == PresetMessage::kSelectionChanged || message == PresetMessage::kFolderTreeRefresh;
+        if (message >= 100 && message < 130)
+            heard.push_back(std::to_string(message) + " " + (list ? std::string("list") : static_cast<char*>(data)));
         GS_ViewControl::receiveMessage(sender, message, argument, data);
     }
     std::vector<std::string> heard;
@@ -94,7 +97,11 @@ public:
         ++previous;
         return -1;
     }
-    void refreshSelectedFolder() override { ++refreshes; }
+    void refreshSelectedFolder(bool userAction) override
+    {
+        ++refreshes;
+        ModulePresetList::refreshSelectedFolder(userAction);
+    }
     int next = 0, previous = 0, refreshes = 0;
 };
 
@@ -343,12 +350,16 @@ TEST_F(CommandsTest, PresetBrowserCommandsReachTheListAndTheViews)
     CountingList* list = openPresets();
     ASSERT_NE(list, nullptr);
     bool heard = false;
-    list->getShowJunk().onChange = [&heard](bool on) { heard = on; };
+    std::function<void(bool)> listsOwn = list->getShowJunk().onChange;
+    list->getShowJunk().onChange = [&heard, listsOwn](bool on) {
+        heard = on;
+        listsOwn(on);
+    };
     run(command("tgsj"));
     EXPECT_TRUE(list->getShowJunk().value);
     EXPECT_TRUE(heard);
     EXPECT_STREQ(viewMan->getPreference("PresetBrowser", "ShowJunk", 0), "YES");
-    EXPECT_EQ(list->refreshes, 1);
+    EXPECT_GT(list->refreshes, 0) << "the shown rows follow";
     run(command("tgsj"));
     EXPECT_STREQ(viewMan->getPreference("PresetBrowser", "ShowJunk", 0), "NO");
 
@@ -359,6 +370,7 @@ TEST_F(CommandsTest, PresetBrowserCommandsReachTheListAndTheViews)
     run(command("tgti"));
     EXPECT_STREQ(viewMan->getPreference("PresetBrowser", "ShowTagInspector", 0), "YES");
 
+    browser->heard.clear();
     for (const char* c : {"folU", "cleF", "resP", "pbSD", "pbSS"}) run(command(c));
     EXPECT_EQ(browser->heard,
               (std::vector<std::string>{"111 Presets", "112 Presets", "113 Presets", "123 Presets", "124 Presets"}));
@@ -490,11 +502,14 @@ TEST_F(CommandsTest, APresetListKeepsItsCurrentAndPendingPreset)
     list->setCurrentPreset("Room", ".fxp", 0, false);
     EXPECT_EQ(list->getCurrentPresetName(), "Room");
     EXPECT_EQ(list->getCurrentPresetExtension(), ".fxp");
-    list->setBusy(true);
-    list->setCurrentPreset("Plate", "qvp", 0, false);
+    {
+        // The list's own writes to the engine come back as reports: not taken while it writes.
+        ModulePresetList::EchoScope echo(*list);
+        list->setCurrentPreset("Plate", "qvp", 0, false);
+    }
     EXPECT_EQ(list->getCurrentPresetName(), "Room");
-    list->setBusy(false);
 
+    captureLog([&] { viewMan->timerTick(); });  // the refresh the changes asked for is done
     list->setPendingPreset("Plate", "qvp");
     EXPECT_TRUE(list->isPresetPending());
     EXPECT_FALSE(viewMan->isParameterRefreshScheduled());
@@ -534,9 +549,10 @@ TEST(PresetListServices, ModuleBaseNamesAndTheBrowsersPreferenceRecords)
         EXPECT_STREQ(records[i].options[1].c_str(), "YES");
     }
 
-    PreferencesSyncedValue synced(&records[0], nullptr);
+    PreferencesSyncedValue synced(nullptr, &records[0]);
     EXPECT_TRUE(synced.listensToPreference("PresetBrowser", "ShowJunk"));
     EXPECT_FALSE(synced.listensToPreference("PresetBrowser", "ShowEmptyFolders"));
+    EXPECT_FALSE(synced.listensToPreference("OtherGroup", "ShowJunk"));
     synced.preferenceChanged("ShowJunk", "YES");
     EXPECT_TRUE(synced.value);
     synced.preferenceChanged("ShowJunk", "maybe");

@@ -3,6 +3,7 @@
 // the clipboard items for files the editor offers (paths from outside: missing, folders,
 // files of no known kind).
 #include "GS_Files/GS_ModulePresetList.h"
+#include "tests/support/PresetListRig.h"
 #include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -430,7 +431,7 @@ TEST_F(DragDropTest, BackgroundOperationStateFollowsThePresetDatabase)
     ModulePresetList* list = view.findModulePresetList("Presets");
     ASSERT_NE(list, nullptr);
     for (std::int32_t state = GS_Presets::Closed; state <= GS_Presets::Ready; ++state) {
-        list->handleDatabaseStateChanged(state);
+        captureLog([&] { gs::test::reportDatabaseState(*list, state); });
         EXPECT_EQ(viewMan->getBackgroundOperationState(), state != GS_Presets::Ready) << state;
         // The image loader waits for the first report of the ready state.
         EXPECT_EQ(viewMan->databaseReadyReported(), state == GS_Presets::Ready) << state;

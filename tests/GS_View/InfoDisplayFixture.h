@@ -7,6 +7,7 @@
 // THREADS: the test's thread, which is the editor's thread.
 
 #include "GS_Files/GS_ModulePresetList.h"
+#include "tests/support/PresetListRig.h"
 #include "GS_View/Controls/GS_View_InfoDisplay.h"
 #include "GS_View/GS_DragDrop.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -132,19 +133,23 @@ class InfoList : public ModulePresetList {
 public:
     explicit InfoList(GS_ViewMan* viewMan) : ModulePresetList(viewMan, "Presets", 0)
     {
-        handleDatabaseStateChanged(GS_Presets::Ready);
+        reportDatabaseState(*this, GS_Presets::Ready);
     }
-    void refreshSelectedFolder() override { ++refreshes; }
+    void refreshSelectedFolder(bool userAction) override
+    {
+        ++refreshes;
+        ModulePresetList::refreshSelectedFolder(userAction);
+    }
     std::int32_t refreshes = 0;
 };
 
 // A folder of files whose drop "copies" each dropped path to `copied` (empty: reports no
 // paths) or fails.
-class CopyingFolder : public PresetFileFolder {
+class CopyingFolder : public PresetFSFolder {
 public:
-    CopyingFolder(std::string dbPath, std::filesystem::path directory, std::vector<std::filesystem::path> made,
+    CopyingFolder(std::string name, std::filesystem::path directory, std::vector<std::filesystem::path> made,
                   bool succeeds = true)
-        : PresetFileFolder(std::move(dbPath), std::move(directory)), made(std::move(made)), succeeds(succeeds)
+        : PresetFSFolder(std::move(name), std::move(directory)), made(std::move(made)), succeeds(succeeds)
     {
     }
     bool performDrop(GS_DragDrop::Session* session) override

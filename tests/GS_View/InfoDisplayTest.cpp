@@ -48,7 +48,7 @@ protected:
     // A shown preset of the list "Presets" in `folder`.
     void addShown(const char* name, const fs::path& folder = "/presets/User")
     {
-        list->getShownPresets().push_back(PresetListItem{name, ".qvp", folder});
+        list->getShownPresets().push_back(gs::test::makeRow(name, ".qvp", folder));
     }
     // Presses the display at its centre with `modifiers`; the menu's choice is `chooser`'s.
     std::vector<MenuEntry> openMenu(GS_View_InfoDisplay* info, std::uint32_t modifiers,
@@ -607,8 +607,7 @@ protected:
     }
     void selectFolder(std::unique_ptr<PresetFolder> selected)
     {
-        PresetFolder* f = selected.get();
-        list->addFolder(std::move(selected));
+        PresetFolder* f = list->getRootFolder()->addChild(std::move(selected));
         list->setSelectedFolder(f, false);
     }
 
@@ -647,7 +646,7 @@ TEST_F(InfoDisplayDropTest, TheAnswerNamesLoadOrLoadAndCopy)
     } cases[] = {
         {"plain", {"Hall.qvp"}, 0, 55, false, false, nullptr, 6, "Load Preset", "", 1},
         {"option without folder", {"Hall.qvp"}, kOption, 55, false, false, nullptr, 6, "Load Preset", "", 1},
-        {"option with folder", {"Hall.qvp"}, kOption, 55, true, false, nullptr, 6, "Load & Copy to %1", "Fav/User", 4},
+        {"option with folder", {"Hall.qvp"}, kOption, 55, true, false, nullptr, 6, "Load & Copy to %1", "/User", 4},
         {"folder without option", {"Hall.qvp"}, 0, 55, true, false, nullptr, 6, "Load Preset", "", 1},
         {"copy refused", {"Hall.qvp"}, kOption, 1, true, false, nullptr, 6, "Not Allowed", "", 0},
         {"generic refused", {"Hall.qvp"}, 0, 4, false, false, nullptr, 6, "Not Allowed", "", 0},
@@ -662,9 +661,9 @@ TEST_F(InfoDisplayDropTest, TheAnswerNamesLoadOrLoadAndCopy)
         fresh();
         info = placeDisplay();
         fs::create_directories(userFolder);
-        if (c.selectUserFolder) selectFolder(std::make_unique<PresetFileFolder>("Fav/User", userFolder));
+        if (c.selectUserFolder) selectFolder(std::make_unique<PresetFSFolder>("User", userFolder));
         if (c.removeUserFolder) fs::remove_all(userFolder);
-        list->handleDatabaseStateChanged(c.databaseState);
+        gs::test::reportDatabaseState(*list, c.databaseState);
         std::vector<fs::path> files;
         for (const char* f : c.files) files.push_back(folder / f);
         Source source(c.sourceTitle != nullptr ? c.sourceTitle : "");
@@ -718,7 +717,7 @@ TEST_F(InfoDisplayDropTest, ACopyingDropLoadsWhatTheFolderMade)
     for (const auto& c : cases) {
         fresh();
         info = placeDisplay();
-        auto owned = std::make_unique<gs::test::CopyingFolder>("Fav/User", userFolder, c.result, c.succeeds);
+        auto owned = std::make_unique<gs::test::CopyingFolder>("User", userFolder, c.result, c.succeeds);
         gs::test::CopyingFolder* target = owned.get();
         selectFolder(std::move(owned));
         auto session = dragOver({folder / "Hall.qvp"}, GS_Modifiers::kOption, 55);

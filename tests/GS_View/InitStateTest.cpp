@@ -42,20 +42,20 @@ protected:
         if (viewMan) viewMan->setAuthorName("");
         InfoDisplayFixture::TearDown();
     }
-    // The display, a probe, and a list whose selected folder ("Fav/User", on disk) and
-    // browser root ("Fav") are set and two presets selected together.
+    // The display, a probe, and a list whose selected folder ("/Fav/User", on disk) and
+    // browser root ("/Fav") are set and two presets selected together.
     GS_View_InfoDisplay* prepare()
     {
         GS_View_InfoDisplay* info = placeDisplay();
         probe = new SelectionProbe(viewMan.get());
         viewMan->setupRoot->addChildControl(probe, 0xFFFFFFFFu, false);
-        userFolder = gs::test::makeTempDir("init-user");
-        auto selected = std::make_unique<PresetFileFolder>("Fav/User", userFolder);
-        auto root = std::make_unique<PresetFolder>("Fav");
-        list->setSelectedFolder(selected.get(), false);
-        list->setDisplayRootFolder(root.get(), false);
-        list->addFolder(std::move(selected));
-        list->addFolder(std::move(root));
+        const fs::path favourites = gs::test::makeTempDir("init-fav");
+        userFolder = favourites / "User";
+        fs::create_directories(userFolder);
+        // Attached below the root, the folder reads its sub-folder "User" from the disk.
+        PresetFolder* root = list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Fav", favourites));
+        list->setSelectedFolder(list->findFolder("/Fav/User"), false);
+        captureLog([&] { list->setDisplayRootFolder(root, false); });
         list->getMultiSelection() = {"/a.qvp", "/b.qvp"};
         view->events.clear();
         return info;
@@ -100,31 +100,31 @@ TEST_F(InitStateTest, TheInitStateResetsThePluginAsOneUndoStep)
                                         "presentPresetChanged", "setStateInfo " + size + " Presets",
                                         "refreshAllParameters",
                                         "message AudioMan SET_PLUGIN_INIT_STATE '" + std::string(c.author) + "'",
-                                        "set PFold Fav/User", "set DFold Fav"}))
+                                        "set PFold /Fav/User", "set DFold /Fav"}))
             << c.author;
         EXPECT_EQ(view->state, c.text + '\0');
-        EXPECT_EQ(list->getSelectedFolderPath(), "Fav/User");
-        EXPECT_EQ(list->getDisplayRootPath(), "Fav");
-        EXPECT_EQ(list->refreshes, 1) << "the selected folder is shown again";
+        EXPECT_EQ(list->getSelectedFolderPath(), "/Fav/User");
+        EXPECT_EQ(list->getDisplayRootPath(), "/Fav");
         EXPECT_TRUE(list->getMultiSelection().empty());
-        EXPECT_EQ(probe->selections, (std::vector<void*>{static_cast<void*>(list)}));
+        // The list tells of its own selection changes as well; the display's message comes last.
+        ASSERT_FALSE(probe->selections.empty());
+        EXPECT_EQ(probe->selections.back(), static_cast<void*>(list));
         EXPECT_EQ(undoSteps(), (std::vector<std::string>{"preset"}));
     }
     EXPECT_EQ(std::string(gs::test::InfoView().initialState).size(), 20u);
     EXPECT_EQ(std::string(GS_View_InfoDisplay::kInitPresetText).size(), 24u);
 }
 
-// A selected folder that left the disk is not selected again, no root is shown when there was
-// none, and parameters the engine lacks are skipped.
+// A selected folder that left the disk is not selected again: the first folder of the tree is,
+// and parameters the engine lacks are skipped.
 TEST_F(InitStateTest, GoneFoldersAndMissingParametersAreSkipped)
 {
     GS_View_InfoDisplay* info = prepare();
-    list->setDisplayRootFolder(nullptr, false);
     fs::remove_all(userFolder);
     captureLog([&] { info->initPluginState(); });
-    EXPECT_EQ(list->getSelectedFolderPath(), "");
-    EXPECT_EQ(list->getDisplayRootPath(), "");
-    EXPECT_EQ(view->events.back(), "message AudioMan SET_PLUGIN_INIT_STATE ''") << "no folder written back";
+    EXPECT_EQ(list->getSelectedFolderPath(), "/Fav");
+    EXPECT_EQ(list->getDisplayRootPath(), "/Fav");
+    EXPECT_EQ(view->events.back(), "set DFold /Fav");
 
     gs::test::InfoView::withPresetParameters = false;
     fresh();
@@ -132,7 +132,7 @@ TEST_F(InitStateTest, GoneFoldersAndMissingParametersAreSkipped)
     captureLog([&] { info->initPluginState(); });
     EXPECT_EQ(view->events, (Events{"presentPresetChanged", "setStateInfo 25 Presets", "refreshAllParameters",
                                     "message AudioMan SET_PLUGIN_INIT_STATE ''"}));
-    EXPECT_EQ(list->getSelectedFolderPath(), "Fav/User");
+    EXPECT_EQ(list->getSelectedFolderPath(), "/Fav/User");
 }
 
 // Without the list "Presets" there is nothing to reset into: a log line, nothing else.

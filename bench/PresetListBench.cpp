@@ -1,0 +1,171 @@
+// The preset list's own work against the database and file-system work it stands on, each
+// measured in the same run: selecting a database folder of 10,000 rows (query, name order,
+// rows) against the bare row query without order; a file-system folder of 10,000 files
+// against its listing plus a key sort of the names; a rescan of a tree of 1,000 folders
+// against the database rebuilding its folder cache of the same tree. Each row reports
+// "floors" (bench/SurfaceFloor.h) and "per_base", its time divided by its base's, with the
+// budget beside it ("budget": 3, 2, 2).
+#include "GS_Files/GS_ModulePresetList.h"
+#include "GlimmersetFrame/GS_FilesystemSupport.h"
+#include "bench/SurfaceFloor.h"
+#include "platform/text/ListingOrder.h"
+#include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetQueries.h"
+#include "presets/GS_PresetSchema.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 10'000;
+constexpr int kFolders = 1'000;
+
+// A folder under TMPDIR made once per process and removed at exit: "User/Big" with 10,000
+// preset files, "User/Tree" with 50 × 20 folders, a database whose "/User/Big" holds 10,000 rows.
+class ListBenchFolder {
+public:
+    ListBenchFolder()
+    {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/gs-list-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path = pattern;
+        fs::create_directories(path / "Local");
+        fs::create_directories(path / "User" / "Big");
+        for (int i = 0; i < kRows; ++i) std::ofstream(path / "User" / "Big" / ("Preset " + std::to_string(i) + ".qvp")) << "x";
+        for (int bank = 0; bank < kFolders / 20; ++bank)
+            for (int sub = 0; sub < 20; ++sub)
+                fs::create_directories(path / "User" / "Tree" / ("Bank " + std::to_string(bank)) / ("Folder " + std::to_string(sub)));
+        database = std::make_shared<GS_Presets::Database>((path / "Quorivane_Presets.presetsdb").string());
+        GS_Presets::Database::Impl& impl = *database->impl;
+        impl.connection.execute(GS_Presets::schema::presetsTables);
+        GS_Presets::schema::createGlobals(impl.connection, 1);
+        impl.connection.execute("ATTACH DATABASE ':memory:' AS tagsDB;");
+        impl.addRootFolder("/Local", (path / "Local").string());
+        impl.addRootFolder("/User", (path / "User").string());
+        impl.connection.execute("BEGIN;");
+        for (int i = 0; i < kRows; ++i)
+            impl.insertPresetRow("Preset " + std::to_string(kRows - i), 1, "/User/Big", 0, "", "", "", "", 0, false);
+        impl.connection.execute("COMMIT;");
+        impl.state = GS_Presets::Ready;
+        if (!impl.recreateFolderCache()) std::abort();
+        list = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
+        list->setDatabase(database);
+        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", path / "Local"));
+        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
+        list->rescanFolderTree();
+        files = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
+        files->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Big", path / "User" / "Big"));
+    }
+    ~ListBenchFolder()
+    {
+        files.reset();
+        list.reset();
+        database.reset();
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+
+    fs::path path;
+    std::shared_ptr<GS_Presets::Database> database;
+    std::unique_ptr<ModulePresetList> list;
+    std::unique_ptr<ModulePresetList> files;
+};
+
+ListBenchFolder& benchFolder()
+{
+    static ListBenchFolder folder;
+    return folder;
+}
+
+// The best of a few timed calls of `work`, in thread CPU seconds.
+template <typename Work>
+double bestOf(Work&& work, int runs = 5)
+{
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        const double start = gs::bench::threadSeconds();
+        work();
+        best = std::min(best, gs::bench::threadSeconds() - start);
+    }
+    return best;
+}
+
+void reportAgainstBase(benchmark::State& state, double perCall, double base, double budget)
+{
+    state.counters["per_base"] = base > 0 ? perCall / base : 0;
+    state.counters["budget"] = budget;
+}
+
+const GS_Presets::SqlQuery& bigFolderQuery()
+{
+    static const GS_Presets::SqlQuery query =
+        GS_Presets::makePresetListQuery({"p.path = ?", {"/User/Big"}}, false, std::nullopt);
+    return query;
+}
+
+// Selecting the database folder of 10,000 rows: query, name order, the list's rows.
+void BM_PresetList_SelectDatabaseFolder(benchmark::State& state)
+{
+    ListBenchFolder& bench = benchFolder();
+    GS_Presets::Database::Impl& impl = *bench.database->impl;
+    const double base = bestOf([&] { benchmark::DoNotOptimize(impl.queryPresetRows(bigFolderQuery())); });
+    PresetFolder* big = bench.list->findFolder("/User/Big");
+    if (big == nullptr) std::abort();
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        bench.list->setSelectedFolder(big, false);
+        if (bench.list->getShownPresets().size() != static_cast<std::size_t>(kRows)) std::abort();
+    });
+    reportAgainstBase(state, perCall, base, 3);
+}
+BENCHMARK(BM_PresetList_SelectDatabaseFolder)->Unit(benchmark::kMillisecond);
+
+// A file-system folder of 10,000 files: its rows against the listing and a key sort.
+void BM_PresetList_FileSystemFolder(benchmark::State& state)
+{
+    ListBenchFolder& bench = benchFolder();
+    const boost::filesystem::path big((bench.path / "User" / "Big").string());
+    const double base = bestOf([&] {
+        const auto entries = GS_FilesystemSupport::listDirectory(big);
+        std::vector<std::string> keys;
+        keys.reserve(entries.size());
+        for (const auto& entry : entries) keys.push_back(gs::plat::listingKey(entry.stem().string()));
+        std::sort(keys.begin(), keys.end(),
+                  [](const std::string& a, const std::string& b) { return gs::plat::compareListingKeys(a, b) < 0; });
+        benchmark::DoNotOptimize(keys.data());
+    });
+    PresetFolder* folder = bench.files->findFolder("/Big");
+    if (folder == nullptr) std::abort();
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        const std::vector<PresetListItem> rows = folder->getPresets();
+        if (rows.size() != static_cast<std::size_t>(kRows)) std::abort();
+    });
+    reportAgainstBase(state, perCall, base, 2);
+}
+BENCHMARK(BM_PresetList_FileSystemFolder)->Unit(benchmark::kMillisecond);
+
+// A rescan of the tree of 1,000 folders against the database's own rebuild of its cache.
+void BM_PresetList_RescanFolderTree(benchmark::State& state)
+{
+    ListBenchFolder& bench = benchFolder();
+    GS_Presets::Database::Impl& impl = *bench.database->impl;
+    const double base = bestOf([&] {
+        if (!impl.recreateFolderCache()) std::abort();
+    }, 3);
+    const double perCall = gs::bench::runAgainstFloor(state, [&] { bench.list->rescanFolderTree(); });
+    if (bench.list->getRootFolder()->countFolders(true) < static_cast<std::uint32_t>(kFolders)) std::abort();
+    reportAgainstBase(state, perCall, base, 2);
+}
+BENCHMARK(BM_PresetList_RescanFolderTree)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,163 @@
+#pragma once
+// An editor over the product engine with preset lists made directly (no preset manager yet): a
+// view manager that records the name changes and keeps its message boxes, a recorder of every
+// numbered message on the editor's object host, preset folders in the sandbox and a preset
+// database over them whose rows the tests write themselves.
+
+#include "GS_Files/GS_ModulePresetList.h"
+#include "GS_View/GS_ModalMessageBox.h"
+#include "ObjectLibrary/GS_Preferences.h"
+#include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_Parameter.h"
+#include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetSchema.h"
+#include "presets/GS_TagsDatabase.h"
+#include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PresetListRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gs::test {
+
+namespace fs = std::filesystem;
+
+// Writes down every numbered message it hears: "<number> <value> <text>" for the messages
+// whose pointer is a text, "<number> <value> list" for those that carry a list.
+class MessageRecorder : public GS_ViewControl {
+public:
+    explicit MessageRecorder(GS_ViewMan* viewMan) : GS_ViewControl(viewMan, {0, 0, 1, 1}) {}
+    const char* getTypeName() override { return "MessageRecorder"; }
+    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t value, void* data) override
+    {
+        const bool listPointer = message == PresetMessage::kSelectionChanged || message == PresetMessage::kFolderTreeRefresh;
+        heard.push_back(std::to_string(message) + " " + std::to_string(value) + " " +
+                        (listPointer ? std::string("list") : data != nullptr ? static_cast<const char*>(data) : ""));
+        GS_ViewControl::receiveMessage(sender, message, value, data);
+    }
+    // The messages heard since the last call.
+    std::vector<std::string> take() { return std::exchange(heard, {}); }
+    std::vector<std::string> heard;
+};
+
+// A view manager that counts the name changes it is told of and keeps its boxes.
+class ListViewMan : public GS_ViewMan {
+public:
+    using GS_ViewMan::GS_ViewMan;
+    void handlePresetNameChanged() override { ++nameChanges; }
+    // "headline | text" of every box queued so far; the queue is emptied.
+    std::vector<std::string> takeBoxes()
+    {
+        std::vector<std::string> boxes;
+        for (const auto& box : messageBoxQueue) boxes.push_back(std::string(box->getHeadline()) + " | " + box->getMessage());
+        messageBoxQueue.clear();
+        return boxes;
+    }
+    bool databaseReadyReported() const { return presetDatabaseReady; }
+    std::int32_t nameChanges = 0;
+};
+
+// The root the lists send through.
+class PlainRoot : public GS_ViewControl {
+public:
+    explicit PlainRoot(GS_ViewMan* viewMan) : GS_ViewControl(viewMan, {0, 0, 10, 10}) {}
+    const char* getTypeName() override { return "PlainRoot"; }
+};
+
+// One editor: engine, editor interface, view manager with a plain root and the recorder.
+struct ListEditor {
+    ListEditor()
+    {
+        captureLog([&] {
+            engine = makeProductEngine();
+            view = std::make_unique<InProcessView>(engine.get());
+        });
+        viewMan = makeViewManOf<ListViewMan>(view.get(), nullptr, nullptr);
+        viewMan->setProcessDescription(*engine->getProcessDescription());
+        captureLog([&] {
+            auto* root = new PlainRoot(viewMan.get());
+            viewMan->addControl(root, nullptr);
+            recorder = new MessageRecorder(viewMan.get());
+            viewMan->addControl(recorder, nullptr);
+        });
+    }
+    ~ListEditor()
+    {
+        lists.clear();
+        captureLog([&] {
+            viewMan->beforeDelete();
+            viewMan.reset();
+            view.reset();
+            engine.reset();
+        });
+    }
+    ModulePresetList& makeList(const char* name = "Presets", std::int32_t kind = 0)
+    {
+        captureLog([&] { lists.push_back(std::make_unique<ModulePresetList>(viewMan.get(), name, kind)); });
+        return *lists.back();
+    }
+    std::string text(const char* parameter) const
+    {
+        const GS_parameter* record = view->findParameter("PCore", parameter);
+        return record != nullptr ? static_cast<const char*>(view->getParameterValuePointer(record->ParamID)) : "-";
+    }
+    void setText(const char* parameter, const char* value)
+    {
+        if (const GS_parameter* record = view->findParameter("PCore", parameter))
+            captureLog([&] { setStringParameter(view.get(), record, value); });
+    }
+
+    std::unique_ptr<Quorivane_AudioMan> engine;
+    std::unique_ptr<InProcessView> view;
+    std::unique_ptr<ListViewMan> viewMan;
+    MessageRecorder* recorder = nullptr;  // owned by the view manager's tree
+    std::vector<std::unique_ptr<ModulePresetList>> lists;
+};
+
+// A preset database of its own folder with the tables, the roots "/Local" and "/User" over
+// `local` and `user`, and rows the test inserts.
+inline std::shared_ptr<GS_Presets::Database> makePresetDatabase(const fs::path& local, const fs::path& user)
+{
+    const fs::path folder = makeTempDir("preset-db");
+    if (!fs::exists(folder / "Test.tagsdb")) {
+        GS_Sqlite::Database tags((folder / "Test.tagsdb").c_str());
+        GS_Tags::createTagDatabase(tags, "Quorivane_Presets");
+    }
+    auto database = std::make_shared<GS_Presets::Database>((folder / "Quorivane_Presets.presetsdb").string());
+    GS_Presets::Database::Impl& impl = *database->impl;
+    impl.connection.execute(GS_Presets::schema::presetsTables);
+    GS_Presets::schema::createGlobals(impl.connection, 1);
+    GS_Sqlite::Statement attach(impl.connection, "ATTACH DATABASE ?1 AS tagsDB;");
+    attach.bind(1, (folder / "Test.tagsdb").string());
+    attach.step();
+    impl.tagDescription.load(impl.connection);
+    impl.addRootFolder("/Local", local.string());
+    impl.addRootFolder("/User", user.string());
+    impl.state = GS_Presets::Ready;
+    return database;
+}
+
+// A row of `folder` (its database path) for a ".qvp" preset; its presetID.
+inline std::int64_t insertRow(GS_Presets::Database& database, const std::string& name, const std::string& folder,
+                              std::int32_t format = 1)
+{
+    return database.impl->insertPresetRow(name, format, folder, 0, "", "", "", "", 0, false);
+}
+
+inline void touch(const fs::path& path, const std::string& text = "x")
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+}  // namespace gs::test

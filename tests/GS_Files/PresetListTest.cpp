@@ -1,0 +1,485 @@
+// The module preset list in an editor: its name functions, the database states and the
+// messages they give, the fan-out to the lists of one database, file events, the pending
+// preset handed over from another thread, the current preset and its presetID rule, the
+// browser preferences and the expansion level, selection and the display root.
+#include "tests/GS_Files/PresetListFixture.h"
+
+#include "GS_Files/GS_PresetFolderNames.h"
+#include "GS_View/GS_PreferencesView.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using gs::test::captureLog;
+using Heard = std::vector<std::string>;
+
+// Names of a module's preset folder and its base name.
+TEST(PresetListNames, ModuleNamesGiveFolderNames)
+{
+    const struct {
+        const char* module;
+        std::string folder;
+        std::string base;
+    } cases[] = {
+        {"Osc 2/Filter", "Osc", "Osc 2"},
+        {"Amp Envelope 3", "Envelope", "Amp Envelope 3"},
+        {"Mod Envelope", "Envelope", "Mod Envelope"},
+        {"Presets", "Presets", "Presets"},
+        {"Lfo\t7", "Lfo", "Lfo\t7"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(presetFolderNameForModule(c.module), c.folder) << c.module;
+        EXPECT_EQ(moduleBaseName(c.module), c.base) << c.module;
+    }
+    EXPECT_EQ(presetFolderNameForModuleShortName("ModEnv"), "Env");
+    EXPECT_EQ(presetFolderNameForModuleShortName("AmpEnv 2"), "Env");
+}
+
+class PresetListTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = gs::test::makeTempDir("preset-list");
+        local = folder / "Local";
+        user = folder / "User";
+        fs::create_directories(local / "Factory");
+        fs::create_directories(user / "Pads");
+    }
+    // A database over the two roots with the folder cache read from the disk.
+    std::shared_ptr<GS_Presets::Database> makeDatabase()
+    {
+        auto database = gs::test::makePresetDatabase(local, user);
+        captureLog([&] { database->impl->recreateFolderCache(); });
+        return database;
+    }
+    // The tree a main list gets: "Local" and "User" database folders under the root.
+    static void addDomainFolders(ModulePresetList& list, const fs::path& localPath, const fs::path& userPath)
+    {
+        list.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", localPath));
+        list.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", userPath));
+    }
+    // A main list of `editor` over `database` with the domain folders.
+    ModulePresetList& mainListOver(gs::test::ListEditor& editor, const std::shared_ptr<GS_Presets::Database>& database)
+    {
+        ModulePresetList& list = editor.makeList();
+        list.setDatabase(database);
+        addDomainFolders(list, local, user);
+        return list;
+    }
+    void state(ModulePresetList& list, GS_Presets::Database& database, int value, bool report = false)
+    {
+        captureLog([&] { list.handleDatabaseStateChanged(database, value, report); });
+    }
+
+    fs::path folder, local, user;
+};
+
+// A new list: "..."/"host", a timer client, an empty root "/" selected and shown as root.
+TEST_F(PresetListTest, ANewListStartsEmpty)
+{
+    gs::test::ListEditor editor;
+    ModulePresetList& list = editor.makeList();
+    EXPECT_EQ(list.getCurrentPresetName(), "...");
+    EXPECT_EQ(list.getCurrentPresetExtension(), "host");
+    EXPECT_EQ(list.getSelectedFolderPath(), "/");
+    EXPECT_EQ(list.getDisplayRootPath(), "/");
+    EXPECT_FALSE(list.getShowJunk().value);
+    EXPECT_TRUE(list.getPreferences().showTagInspector.value);
+    EXPECT_FALSE(list.getPreferences().consolidateLibrary.value);
+    list.setPendingPreset("Hall", "qvp");
+    captureLog([&] { editor.viewMan->tickTimerClients(); });
+    EXPECT_EQ(list.getCurrentPresetName(), "Hall") << "the view manager ticks the list";
+}
+
+// States 2, 3, 4 give 'y' 0, 1, 2; 5 gives 'z'; the next 6 runs the full update and one 'x';
+// a second 6 gives 'x' only when a report is asked; every 6 marks the database ready.
+TEST_F(PresetListTest, DatabaseStatesGiveTheirMessages)
+{
+    gs::test::ListEditor editor;
+    auto database = makeDatabase();
+    ModulePresetList& list = mainListOver(editor, database);
+    editor.recorder->take();
+    const struct {
+        int state;
+        bool report;
+        Heard heard;
+    } steps[] = {
+        {2, false, {"121 0 Presets"}},
+        {3, false, {"121 1 Presets"}},
+        {4, false, {"121 2 Presets"}},
+        {5, false, {"122 0 Presets"}},
+        {1, false, {}},
+        {6, false, {"126 0 list", "120 0 Presets"}},
+        {6, false, {}},
+        {6, true, {"120 0 Presets"}},
+    };
+    for (const auto& s : steps) {
+        state(list, *database, s.state, s.report);
+        EXPECT_EQ(editor.recorder->take(), s.heard) << s.state << (s.report ? " reported" : "");
+    }
+    EXPECT_TRUE(editor.viewMan->databaseReadyReported());
+    // The full update read the domain folders from the database's folder cache.
+    EXPECT_NE(list.findFolder("/Local/Factory"), nullptr);
+    EXPECT_NE(list.findFolder("/User/Pads"), nullptr);
+}
+
+// The expansion level of the tree after the full update, from the stored text.
+TEST_F(PresetListTest, TheExpansionLevelOpensTheTree)
+{
+    const struct {
+        const char* stored;  // null: none stored
+        std::int32_t level;
+        bool localOpen;
+        bool factoryOpen;
+    } cases[] = {
+        {nullptr, 1, true, false}, {"none", 0, false, false},  {"top level only", 1, true, false},
+        {"two down", 3, true, true}, {"all levels", 999, true, true}, {"2", 2, true, true},
+        {"12", 999, true, true},     {"2x", -1, false, false},
+    };
+    for (const auto& c : cases) {
+        gs::test::ListEditor editor;
+        if (c.stored != nullptr)
+            captureLog([&] { editor.viewMan->setPreference(kPresetManagerGroup, kFolderExpansionKey, c.stored, 1, 1, false); });
+        ModulePresetList& list = editor.makeList();
+        EXPECT_EQ(list.getFolderExpansionLevel(), c.level) << (c.stored ? c.stored : "none stored");
+        auto database = makeDatabase();
+        list.setDatabase(database);
+        addDomainFolders(list, local, user);
+        fs::create_directories(local / "Factory" / "Deep");
+        captureLog([&] { database->impl->recreateFolderCache(); });
+        state(list, *database, 6);
+        EXPECT_TRUE(list.getRootFolder()->isExpanded());
+        EXPECT_EQ(list.findFolder("/Local")->isExpanded(), c.localOpen) << (c.stored ? c.stored : "none");
+        EXPECT_EQ(list.findFolder("/Local/Factory")->isExpanded(), c.factoryOpen) << (c.stored ? c.stored : "none");
+        list.setDatabase(nullptr);
+        fs::remove_all(local / "Factory" / "Deep");
+    }
+}
+
+// Two lists on one database: a change passed to "the lists" reaches both, but only the
+// notified one while the database tells its lists of a state change.
+TEST_F(PresetListTest, TheFanOutHonoursTheNotifyingMark)
+{
+    gs::test::ListEditor first, second;
+    auto database = makeDatabase();
+    ModulePresetList& a = first.makeList();
+    ModulePresetList& b = second.makeList();
+    a.setDatabase(database);
+    b.setDatabase(database);
+    first.recorder->take();
+    second.recorder->take();
+
+    a.tellLists([](ModulePresetList& list) { list.presetsChanged(); });
+    EXPECT_EQ(first.recorder->take(), Heard{"70 0 Presets"});
+    EXPECT_EQ(second.recorder->take(), Heard{"70 0 Presets"});
+
+    database->impl->notifying = true;
+    a.tellLists([](ModulePresetList& list) { list.presetsChanged(); });
+    a.tellEveryList([](ModulePresetList& list) { list.presetsChanged(); });
+    database->impl->notifying = false;
+    EXPECT_EQ(first.recorder->take(), (Heard{"70 0 Presets", "70 0 Presets"}));
+    EXPECT_EQ(second.recorder->take(), Heard{"70 0 Presets"}) << "every registered list ignores the mark";
+
+    b.setDatabase(nullptr);
+    EXPECT_EQ(database->impl->delegates.size(), 1u);
+}
+
+// File events of a list: modified presets only 'F'; a new preset rebuilds the rows ('G') and
+// 'F'; a new folder rescans and sends 'H' on every list of the database.
+TEST_F(PresetListTest, FileEventsTellWhatChanged)
+{
+    gs::test::ListEditor first, second;
+    auto database = makeDatabase();
+    ModulePresetList& a = first.makeList();
+    ModulePresetList& b = second.makeList();
+    for (ModulePresetList* list : {&a, &b}) {
+        list->setDatabase(database);
+        addDomainFolders(*list, local, user);
+    }
+    struct Case {
+        const char* label;
+        std::function<void(ModulePresetList&)> events;
+        Heard first;
+        bool secondHearsFolders;
+    } cases[] = {
+        {"a preset modified", [&](ModulePresetList& l) { l.fileModified((user / "Pads" / "x.qvp").string(), 0); },
+         {"70 0 Presets"}, false},
+        {"a preset created", [&](ModulePresetList& l) { l.fileCreated((user / "Pads" / "x.qvp").string(), 0); },
+         {"71 0 Presets", "70 0 Presets"}, false},
+        {"a folder created",
+         [&](ModulePresetList& l) {
+             fs::create_directories(user / "Strings");
+             l.fileCreated((user / "Strings").string(), 1);
+         },
+         {"72 0 Presets"}, true},
+    };
+    for (const Case& c : cases) {
+        first.recorder->take();
+        second.recorder->take();
+        captureLog([&] {
+            a.beginEvents();
+            c.events(a);
+            a.endEvents(false);
+        });
+        Heard heard = first.recorder->take();
+        std::erase(heard, "116 0 main");
+        std::erase(heard, "126 0 list");
+        EXPECT_EQ(heard, c.first) << c.label;
+        const Heard other = second.recorder->take();
+        EXPECT_EQ(std::count(other.begin(), other.end(), "72 0 Presets"), c.secondHearsFolders ? 1 : 0) << c.label;
+    }
+    EXPECT_NE(a.findFolder("/User/Strings"), nullptr) << "the folder cache was made again";
+    EXPECT_NE(b.findFolder("/User/Strings"), nullptr);
+}
+
+// The pending preset is written on another thread; the next tick makes it current, refreshes
+// and tells the view manager. While an echo scope lives, nothing changes and nothing is sent.
+TEST_F(PresetListTest, APendingPresetBecomesCurrentOnTheNextTick)
+{
+    gs::test::ListEditor editor;
+    ModulePresetList& list = editor.makeList();
+    std::thread writer([&] { list.setPendingPreset("Hall", "qvp"); });
+    writer.join();
+    EXPECT_TRUE(list.isPresetPending());
+    EXPECT_EQ(list.getCurrentPresetName(), "...") << "nothing happens before the tick";
+    editor.recorder->take();
+    captureLog([&] { list.timerTick(); });
+    EXPECT_EQ(list.getCurrentPresetName(), "Hall");
+    EXPECT_EQ(list.getCurrentPresetExtension(), ".qvp");
+    EXPECT_EQ(editor.viewMan->nameChanges, 1);
+    EXPECT_EQ(editor.recorder->take(), (Heard{"126 0 list", "70 0 Presets", "63 0 Hall"}));
+    ASSERT_NE(list.getRestorePoint(), nullptr) << "the first current preset is the restore point";
+    EXPECT_EQ(list.getRestorePoint()->name, "Hall");
+    EXPECT_FALSE(list.getRestorePoint()->state.empty());
+
+    {
+        ModulePresetList::EchoScope echo(list);
+        list.setPendingPreset("Room", "fxp");
+        captureLog([&] { list.timerTick(); });
+    }
+    EXPECT_EQ(list.getCurrentPresetName(), "Hall");
+    EXPECT_TRUE(editor.recorder->take().empty());
+    list.resetRestorePoint(nullptr);
+    EXPECT_EQ(list.getRestorePoint(), nullptr);
+}
+
+// The current preset's row: with a known presetID only the row of that ID; "fxp" is stored
+// with its dot.
+TEST_F(PresetListTest, TheCurrentRowFollowsThePresetID)
+{
+    gs::test::ListEditor editor;
+    auto database = makeDatabase();
+    ModulePresetList& list = mainListOver(editor, database);
+    const std::int64_t first = gs::test::insertRow(*database, "Hall", "/User/Pads");
+    const std::int64_t second = gs::test::insertRow(*database, "Hall", "/Local/Factory");
+    state(list, *database, 6);
+    captureLog([&] { list.setSelectedFolder(list.findFolder("/Local/Factory"), false); });
+
+    captureLog([&] { list.setCurrentPreset("Hall", ".qvp", first, true); });
+    EXPECT_EQ(list.findCurrentPreset(), nullptr) << "the row of another ID is not the current one";
+    captureLog([&] { list.setCurrentPreset("Hall", "qvp", second, true); });
+    std::int32_t index = -2;
+    ASSERT_NE(list.findCurrentPreset(&index), nullptr);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(list.getMultiSelection(), (std::vector<std::string>{(local / "Factory" / "Hall.qvp").string()}));
+    captureLog([&] { list.setCurrentPreset("Hall", "fxp", 0, false); });
+    EXPECT_EQ(list.getCurrentPresetExtension(), ".fxp");
+}
+
+// Preferences: "YES" alone means on; a change calls the list once; another group's key of the
+// same name changes nothing; without a store the default stays, with the store's log line.
+TEST_F(PresetListTest, PreferencesFollowTheStore)
+{
+    const struct {
+        const char* stored;
+        bool on;
+    } cases[] = {{"YES", true}, {"yes", false}, {"1", false}, {"NO", false}};
+    for (const auto& c : cases) {
+        gs::test::ListEditor editor;
+        captureLog([&] { editor.viewMan->setPreference(kPresetBrowserGroup, "ShowJunk", c.stored, 0, 1, false); });
+        EXPECT_EQ(editor.makeList().getShowJunk().value, c.on) << c.stored;
+    }
+
+    gs::test::ListEditor editor;
+    captureLog([&] { editor.viewMan->setPreference(kPresetBrowserGroup, "ShowJunk", "NO", 0, 1, false); });
+    ModulePresetList& list = editor.makeList();
+    int heard = 0;
+    list.getShowJunk().onChange = [&](bool) { ++heard; };
+    captureLog([&] { editor.viewMan->setPreference("OtherGroup", "ShowJunk", "YES", 0, 1, false); });
+    EXPECT_FALSE(list.getShowJunk().value) << "another group";
+    captureLog([&] { editor.viewMan->setPreference(kPresetBrowserGroup, "ShowJunk", "YES", 0, 1, false); });
+    captureLog([&] { editor.viewMan->setPreference(kPresetBrowserGroup, "ShowJunk", "YES", 0, 1, false); });
+    EXPECT_TRUE(list.getShowJunk().value);
+    EXPECT_EQ(heard, 1) << "only a real change is heard";
+
+    const PreferenceRecord* records = presetBrowserPreferenceRecords();
+    for (std::int32_t i = 0; i < kPresetBrowserPreferenceCount; ++i) EXPECT_EQ(records[i].flag, 1) << records[i].key;
+}
+
+// Selection: re-selecting keeps the selected rows still shown; adding a selected row only
+// tells; "PFold" is found with its leading '/' added or by its last component; the display
+// root takes only file folders and the root.
+TEST_F(PresetListTest, SelectionAndTheDisplayRoot)
+{
+    gs::test::ListEditor editor;
+    auto database = makeDatabase();
+    ModulePresetList& list = mainListOver(editor, database);
+    gs::test::insertRow(*database, "Alpha", "/User/Pads");
+    gs::test::insertRow(*database, "Beta", "/User/Pads");
+    state(list, *database, 6);
+    PresetFolder* pads = list.findFolder("/User/Pads");
+    ASSERT_NE(pads, nullptr);
+    captureLog([&] { list.setSelectedFolder(pads, false); });
+    ASSERT_EQ(list.getShownPresets().size(), 2u);
+    EXPECT_EQ(list.getShownPresets()[0].getName(), "Alpha");
+    editor.recorder->take();
+    captureLog([&] {
+        list.addToSelection(list.getShownPresets()[1]);
+        list.addToSelection(list.getShownPresets()[1]);
+    });
+    EXPECT_EQ(list.getMultiSelection().size(), 1u);
+    EXPECT_EQ(editor.recorder->take(), (Heard{"126 0 list", "126 0 list"}));
+    list.getMultiSelection().push_back((user / "Pads" / "Gone.qvp").string());
+    captureLog([&] { list.setSelectedFolder(pads, false); });
+    EXPECT_EQ(list.getMultiSelection(), (std::vector<std::string>{(user / "Pads" / "Beta.qvp").string()}));
+
+    // "PFold" lookups while a file folder is selected and the root is the display root.
+    const struct {
+        const char* pfold;
+        const char* selected;
+    } lookups[] = {
+        {"Local/Factory", "/Local/Factory"},
+        {"/User/Pads", "/User/Pads"},
+        {"/Elsewhere/Factory", "/Local/Factory"},
+        {"/Nowhere/Unknown", "/User/Pads"},
+    };
+    for (const auto& l : lookups) {
+        captureLog([&] { list.setSelectedFolder(pads, false); });
+        editor.setText("PFold", l.pfold);
+        captureLog([&] { list.setDisplayRootFolderFromAudioMan(); });
+        EXPECT_EQ(list.getSelectedFolderPath(), l.selected) << l.pfold;
+        EXPECT_TRUE(list.getMultiSelection().empty()) << l.pfold;
+    }
+
+    editor.recorder->take();
+    PresetFolder virtualFolder("Tags");
+    captureLog([&] { list.setDisplayRootFolder(&virtualFolder, true); });
+    EXPECT_EQ(list.getDisplayRootPath(), "/");
+    EXPECT_TRUE(editor.recorder->take().empty()) << "a virtual folder is no display root";
+    captureLog([&] { list.setDisplayRootFolder(list.findFolder("/User"), true); });
+    EXPECT_EQ(list.getDisplayRootPath(), "/User");
+    EXPECT_EQ(editor.text("DFold"), "/User");
+    EXPECT_EQ(list.getCountUpdateState(), 1);
+    const Heard heard = editor.recorder->take();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "72 0 Presets"), 1);
+}
+
+// A missing file tells the user and marks the folder list outdated; a dangling link only
+// answers false.
+TEST_F(PresetListTest, CheckFileExistsTellsOfWhatIsGone)
+{
+    gs::test::ListEditor editor;
+    ModulePresetList& list = editor.makeList();
+    EXPECT_TRUE(list.checkFileExists(user));
+    fs::create_symlink(folder / "nothing", folder / "dangling");
+    EXPECT_FALSE(list.checkFileExists(folder / "dangling"));
+    EXPECT_TRUE(editor.viewMan->takeBoxes().empty());
+    EXPECT_FALSE(list.isFolderListOutdated());
+    const fs::path gone = folder / "gone.qvp";
+    EXPECT_FALSE(list.checkFileExists(gone));
+    EXPECT_EQ(editor.viewMan->takeBoxes(), (std::vector<std::string>{"Files/Folder Changed Error | File at " +
+                                                                     gone.string() +
+                                                                     " could not be found. Will refresh now."}));
+    EXPECT_TRUE(list.isFolderListOutdated());
+}
+
+// A rescan rebuilds "Local" and keeps expanded folders expanded, collapsed ones collapsed; a
+// tree without "User" rebuilds "Local" only; without a database "Local" is read from disk.
+TEST_F(PresetListTest, ARescanKeepsTheExpandedFolders)
+{
+    gs::test::ListEditor editor;
+    ModulePresetList& list = editor.makeList("Filter", ModulePresetList::kModuleStateKind);
+    list.getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Local", local));
+    fs::create_directories(local / "Factory" / "Inner");
+    fs::create_directories(local / "Closed");
+    captureLog([&] { list.rescanFolderTree(); });
+    list.findFolder("/Local")->setExpanded(true);
+    list.findFolder("/Local/Factory")->setExpanded(true);
+    fs::create_directories(local / "New");
+    captureLog([&] { list.rescanFolderTree(); });
+    EXPECT_TRUE(list.findFolder("/Local")->isExpanded());
+    EXPECT_TRUE(list.findFolder("/Local/Factory")->isExpanded());
+    EXPECT_FALSE(list.findFolder("/Local/Closed")->isExpanded());
+    EXPECT_NE(list.findFolder("/Local/New"), nullptr);
+}
+
+// A folder standing for one search of a test.
+class SearchItemFolder : public PresetFolder {
+public:
+    SearchItemFolder(std::string name, std::shared_ptr<GS_Presets::SearchItem> item)
+        : PresetFolder(std::move(name)), item(std::move(item))
+    {
+    }
+    std::shared_ptr<GS_Presets::SearchItem> getSearchItem() const override { return item; }
+    std::shared_ptr<GS_Presets::SearchItem> item;
+};
+
+// The parent of the search folders: makes them anew from `items` when the searches change.
+class SearchParent : public PresetFolder {
+public:
+    using PresetFolder::PresetFolder;
+    void handleSearchListChanged() override
+    {
+        clearChildren();
+        for (const auto& [name, item] : items) addChild(std::make_unique<SearchItemFolder>(name, item));
+    }
+    std::vector<std::pair<std::string, std::shared_ptr<GS_Presets::SearchItem>>> items;
+};
+
+std::shared_ptr<GS_Presets::SearchItem> search(std::int64_t id, const char* text)
+{
+    auto item = std::make_shared<GS_Presets::SearchItem>();
+    item->ID = id;
+    item->searchString = text;
+    return item;
+}
+
+// While the searches are made anew, a selected search stays selected: the same item by id and
+// name, else another item of the same search, else "Local".
+TEST_F(PresetListTest, ASelectedSearchFollowsTheRebuild)
+{
+    const auto first = search(1, "pad");
+    const auto twin = search(2, "pad");
+    const auto other = search(3, "bass");
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::shared_ptr<GS_Presets::SearchItem>>> after;
+        const char* selected;
+    } cases[] = {
+        {"still there", {{"pad", first}, {"pad ", twin}}, "/Searches/pad"},
+        {"only the same search left", {{"pad ", twin}, {"bass", other}}, "/Searches/pad "},
+        {"nothing like it left", {{"bass", other}}, "/Local"},
+    };
+    for (const Case& c : cases) {
+        gs::test::ListEditor editor;
+        ModulePresetList& list = editor.makeList();
+        list.getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Local", local));
+        auto* parent = static_cast<SearchParent*>(list.getRootFolder()->addChild(std::make_unique<SearchParent>("Searches")));
+        parent->items = {{"pad", first}, {"pad ", twin}, {"bass", other}};
+        parent->handleSearchListChanged();
+        captureLog([&] { list.setSelectedFolder(list.findFolder("/Searches/pad"), false); });
+        parent->items = c.after;
+        editor.recorder->take();
+        GS_Presets::Database reporter(":memory:");
+        captureLog([&] { list.handleSearchListChanged(reporter); });
+        EXPECT_EQ(list.getSelectedFolderPath(), c.selected) << c.label;
+        const Heard heard = editor.recorder->take();
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "114 0 main"), 1) << c.label;
+    }
+}
+
+}  // namespace
