@@ -1,15 +1,12 @@
 #include "GS_View/Controls/GS_Containers.h"
 
-#include "GS_View/Controls/GS_LayerSelection.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 GS_RootView::GS_RootView(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_Pane(owner, rect)

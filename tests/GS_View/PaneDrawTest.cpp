@@ -7,7 +7,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ContextTestSupport.h"
-#include "tests/GS_View/ScriptViewMan.h"
+#include "tests/GS_View/PaneFixture.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestProbe.h"
@@ -28,35 +28,10 @@ using gs::test::Pixel;
 using gs::test::probe;
 using gs::test::TestProbe;
 
-constexpr std::int32_t kEditMenu = 0x7FFFFFFF;
 
-class PaneDrawTest : public testing::Test {
+class PaneDrawTest : public gs::test::PaneFixture<> {
 protected:
-    void SetUp() override
-    {
-        viewMan = gs::test::makeViewManOf<gs::test::ScriptViewMan>(&view, nullptr, nullptr);
-        gs::test::registerTestProbeType();
-        captureLog([&] { viewMan->buildRoots(1200, 600); });
-    }
-    void TearDown() override
-    {
-        captureLog([&] { viewMan.reset(); });
-    }
-    void load(const std::string& script)
-    {
-        captureLog([&] {
-            viewMan->parseScript(script.c_str(), static_cast<std::int32_t>(script.size()), true);
-            forEachViewControl(viewMan->getRootControl(), [](GS_ViewControl* c) { c->setEditMode(false); });
-            viewMan->getRootControl()->setVisible(true, kAllLayers, false);
-        });
-    }
-    template <class T = GS_ViewControl>
-    T* find(const char* name)
-    {
-        return dynamic_cast<T*>(findChildByName(viewMan->getRootControl(), name));
-    }
-    GS_View_Pane* pane(const char* name) { return find<GS_View_Pane>(name); }
-    TestProbe* testProbe(const char* name) { return find<TestProbe>(name); }
+    void SetUp() override { start(); }
     // One frame of `p` into `target`, clipped to the whole view.
     std::string frame(GS_ViewControl* p, GS_Context& target)
     {
@@ -66,7 +41,7 @@ protected:
     {
         GS_MenuItem item;
         item.id = GS_ViewControl::ownCommand(entry);
-        captureLog([&] { p->handleMenuCommand(nullptr, kEditMenu, 1, &item); });
+        captureLog([&] { p->handleMenuCommand(nullptr, kEditMenuValue, 1, &item); });
     }
     // The pixel `source` over `destination` in blend mode `mode`, as the kernel gives it.
     static Pixel blended(std::uint32_t destination, std::uint32_t source, std::int32_t mode)
@@ -80,9 +55,6 @@ protected:
         GS_Context::blendPixel(d.data(), s.data(), mode);
         return {d[0], d[1], d[2], d[3]};
     }
-
-    gs::test::FakeView view;
-    std::unique_ptr<gs::test::ScriptViewMan> viewMan;
 };
 
 // 60 probes in a cached offscreen pane: painted in the first frame only, the same pixels

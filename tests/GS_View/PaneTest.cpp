@@ -6,7 +6,7 @@
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
-#include "tests/GS_View/ScriptViewMan.h"
+#include "tests/GS_View/PaneFixture.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestProbe.h"
@@ -27,7 +27,7 @@ using gs::test::TestProbe;
 
 constexpr std::int32_t kLayerChanged = 45;
 
-class PaneTest : public testing::Test {
+class PaneTest : public gs::test::PaneFixture<> {
 protected:
     void SetUp() override
     {
@@ -36,47 +36,16 @@ protected:
         meter = view.addParameter(module, "Meter", "Meter", k_meter, 0, 3, 0);
         // The host page a "#page" layer asks for.
         hostPage = view.addParameter(view.addModule("PCore"), "PAGE", "Page", k_int, 0, 16, 0);
-        viewMan = gs::test::makeViewManOf<gs::test::ScriptViewMan>(&view, nullptr, nullptr);
-        gs::test::registerTestProbeType();
-        captureLog([&] { viewMan->buildRoots(1200, 600); });
-    }
-    void TearDown() override
-    {
-        captureLog([&] { viewMan.reset(); });
-    }
-
-    // Reads `script` below the setup root, shows the editor root and leaves edit mode.
-    void load(const std::string& script)
-    {
-        captureLog([&] {
-            viewMan->parseScript(script.c_str(), static_cast<std::int32_t>(script.size()), true);
-            forEachViewControl(viewMan->getRootControl(), [](GS_ViewControl* c) { c->setEditMode(false); });
-            viewMan->getRootControl()->setVisible(true, kAllLayers, false);
-        });
+        start();
     }
     void initialise()
     {
         captureLog([&] { viewMan->getSetupRoot()->sendToHost(GS_GuiObject::kControlBit, 74, 0, nullptr); });
     }
-    // Renames everything loaded so far, so that the next load's names find the new controls.
-    void retire()
-    {
-        if (GS_ViewControl* first = viewMan->getSetupRoot()->firstChildControl())
-            forEachViewControl(first, [&](GS_ViewControl* c) { c->setName(("old" + std::to_string(retired++)).c_str()); });
-    }
-    template <class T = GS_ViewControl>
-    T* find(const char* name)
-    {
-        return dynamic_cast<T*>(findChildByName(viewMan->getRootControl(), name));
-    }
-    GS_View_Pane* pane(const char* name) { return find<GS_View_Pane>(name); }
-    TestProbe* probe(const char* name) { return find<TestProbe>(name); }
+    TestProbe* probe(const char* name) { return testProbe(name); }
     bool shown(const char* name) { return find(name)->isVisible(true); }
 
-    gs::test::FakeView view;
     std::int32_t module = 0, page = 0, meter = 0, hostPage = 0;
-    std::unique_ptr<gs::test::ScriptViewMan> viewMan;
-    int retired = 0;
 };
 
 const std::string kTabs = "CONTROL type='Pane' name='Tabs' bounds='20.00 60.00 300.00 200.00' parent='root' layerMask='ffffffff'\n"
