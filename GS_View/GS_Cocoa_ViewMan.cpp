@@ -303,12 +303,7 @@ void GS_Cocoa_ViewMan::resetViewUpdateModeForTesting()
 GS_Context* GS_Cocoa_ViewMan::createContext(const GS_Rect* rect)
 {
     if (rect == nullptr) return nullptr;
-    // A size that is no whole number of pixels the context takes is handed on as -1, which the
-    // context refuses with its own log line.
-    const auto side = [](float v) {
-        return std::isfinite(v) && v >= 0 && v <= static_cast<float>(INT32_MAX / 2) ? static_cast<std::int32_t>(v) : -1;
-    };
-    return new GS_CG_Context(side(rect->width), side(rect->height));
+    return new GS_CG_Context(offscreenPixels(rect->width), offscreenPixels(rect->height));
 }
 
 void GS_Cocoa_ViewMan::paintRegion(const GS_Rect* rect)

@@ -222,3 +222,10 @@ private:
     // same conditions (GS_FillCoverage.h); made on first use.
     std::unique_ptr<GS_FillCoverage> fillCoverage;
 };
+
+// A context that is nothing but its pixel buffer: the offscreen buffers of panes and surfaces
+// when no platform supplies a richer one, and the drawing of tests and benchmarks.
+class GS_PixelContext : public GS_Context {
+public:
+    bool hasNativeContext() override { return false; }
+};

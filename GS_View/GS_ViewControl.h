@@ -74,6 +74,14 @@ public:
     // Type-mask bits.
     static constexpr std::uint32_t kTimerChainBit = 0x80000;
     static constexpr std::uint32_t kDisplayChainBit = 0x800000;
+    // The kinds a pane's offscreen painter treats apart (their classes set them): surfaces
+    // that split a pane's children into groups, filters, shaded primitives and lights, which
+    // the pane registers with its buffer before the children paint. The editor's overlay
+    // names controls of the first three kinds.
+    static constexpr std::uint32_t kSurfaceBit = 0x4000;
+    static constexpr std::uint32_t kFilterBit = 0x8000;
+    static constexpr std::uint32_t kPrimitiveBit = 0x10000;
+    static constexpr std::uint32_t kLightBit = 0x20000;
     // Edit-state bits.
     static constexpr std::uint32_t kEditModeBit = 0x10000;
     static constexpr std::uint32_t kLockedBit = 0x20000;

@@ -17,8 +17,7 @@ namespace {
 
 constexpr std::uint32_t kInsideSelectedBit = 0x200000;
 constexpr std::uint32_t kNoHandlesBits = 0x20000 | 0x40000 | 0x80000;
-constexpr std::uint32_t kPrimitiveBit = 0x10000;
-constexpr std::uint32_t kSurfaceOrFilterBits = 0x4000 | 0x8000;
+constexpr std::uint32_t kSurfaceOrFilterBits = GS_ViewControl::kSurfaceBit | GS_ViewControl::kFilterBit;
 
 // Editor frame colours by colour set (ordinary, primitive, surface or filter) and selection
 // bits (neither, selected, inside a selected control, both).

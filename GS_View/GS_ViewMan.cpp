@@ -706,6 +706,22 @@ GS_Colour* GS_ViewMan::findColour(const char* name)
     return dynamic_cast<GS_Colour*>(findChildByName(firstColour, FixedString32(name).c_str()));
 }
 
+// --- offscreen contexts -----------------------------------------------------------------------------
+
+std::int32_t GS_ViewMan::offscreenPixels(float side)
+{
+    return std::isfinite(side) && side >= 0 && side <= static_cast<float>(INT32_MAX / 2) ? static_cast<std::int32_t>(side)
+                                                                                          : -1;
+}
+
+GS_Context* GS_ViewMan::createContext(const GS_Rect* rect)
+{
+    if (rect == nullptr) return nullptr;
+    auto* context = new GS_PixelContext();
+    context->setSize(offscreenPixels(rect->width), offscreenPixels(rect->height));
+    return context;
+}
+
 // --- display, focus, selection, editor flags ---------------------------------------------------
 
 GS_displayInfo* GS_ViewMan::getDisplayInfo(std::int32_t index)

@@ -665,8 +665,12 @@ public:
     void setNavigationDirection(std::int32_t direction) { navigationDirection = direction; }
 
     // A new offscreen drawing context of the rectangle's size (whole pixels); the caller owns
-    // it. None without a platform view manager.
+    // it. None without a rectangle; a size that is no whole number of pixels a context takes
+    // gives a context without buffer (its own log line says why).
     virtual GS_Context* createContext(const GS_Rect* rect);
+    // The pixels along one side of an offscreen context for `side` units: truncated, or -1,
+    // which the context refuses, for a side that is negative, not finite or too large.
+    static std::int32_t offscreenPixels(float side);
 
     // The GUI Script: the fallback screen, reading and applying script text, the known
     // scripts of the Scripts folder and the themes, and what a loaded script leaves behind.

@@ -43,14 +43,6 @@ const char* GS_ViewMan::fileNameOfPath(const char* path)
     return name;
 }
 
-// --- mouse, keys and text input ----------------------------------------------------------------
-
-GS_Context* GS_ViewMan::createContext(const GS_Rect*)
-{
-    GS_NOT_BUILT_YET("createContext");
-    return nullptr;
-}
-
 // --- dialogs -------------------------------------------------------------------------------------
 
 std::int32_t GS_ViewMan::confirmOverwrite(const std::filesystem::path&)

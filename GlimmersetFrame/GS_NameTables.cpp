@@ -1,5 +1,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 
+#include "GlimmersetFrame/GS_STD.h"
+
 // Every table is constexpr: the compiler builds it, so no static initialiser of any unit can
 // see it unbuilt. The earlier extern declarations give each table external linkage.
 
@@ -122,3 +124,15 @@ static_assert(allNamed(threadCountOptions, threadCountOptionCount));
 static_assert(allNamed(uiSizeOptions, uiSizeOptionCount));
 static_assert(allNamed(graphicsGammaOptions, graphicsGammaOptionCount));
 static_assert(allNamed(tempoSyncNames, tempoSyncNameCount));
+
+std::string uiSizeItemText(int entry, float width, float height)
+{
+    if (entry < 1 || entry > uiSizeOptionCount) return {};
+    const float factor = guiScaleFactors[entry - 1];
+    const float w = width * factor;
+    const float h = height * factor;
+    char text[64];
+    GS_STD::sprintf(text, "%s - %d x %d", uiSizeOptions[entry - 1].c_str(), static_cast<std::int32_t>(w),
+                    static_cast<std::int32_t>(h));
+    return text;
+}

@@ -14,6 +14,7 @@
 
 #include "GlimmersetFrame/GS_Types.h"
 
+#include <string>
 #include <string_view>
 
 // --- vector constants --------------------------------------------------------------------
@@ -105,6 +106,10 @@ extern const FixedString32 uiSizeOptions[uiSizeOptionCount];
 // scale of "PCore"/"GScale" value v at index v + 3.
 inline constexpr float guiScaleFactors[uiSizeOptionCount] = {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f,
                                                              1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
+// The text of size entry `entry` (1 to 14) for a root of `width` × `height`: "70% - 840 x
+// 420" and so on, the products taken in single precision and cut to whole numbers (in double
+// precision 1200 × 0.7 would give 839). Empty for an entry outside the list.
+std::string uiSizeItemText(int entry, float width, float height);
 
 inline constexpr int graphicsGammaOptionCount = 5;
 extern const FixedString32 graphicsGammaOptions[graphicsGammaOptionCount];

@@ -6,7 +6,8 @@
 // both in the thread's CPU time like the floors. B7, the editor's start (initialize) with the
 // product's GUI Script: cold, as the first editor of the process (the controls registrar and
 // the font list made anew), and warm, beside an editor already open; in CPU milliseconds
-// against their budgets (300 cold, 50 warm). The start reads and writes its folders in a
+// against their budgets (300 cold, 50 warm). BP1 and BP2, the skin of B1 inside a pane that
+// paints through its offscreen buffer, kept between frames and not. The start reads and writes its folders in a
 // temporary home, never the user's.
 
 #include "GS_View/Controls/GS_ControlFactories.h"
@@ -52,10 +53,14 @@ private:
     std::unique_ptr<GS_CG_Context> context;
 };
 
+// How the synthetic skin's root pane paints: straight into the view, or through its offscreen
+// buffer, kept between frames or painted anew every frame.
+enum class RootPainting { direct, cached, uncached };
+
 // The product engine with a skin of 60 controls: 20 coloured panes, each holding a knob and a
 // label; the first knob shows FDN/FB.
 struct Editor {
-    explicit Editor(float scale)
+    explicit Editor(float scale, RootPainting painting = RootPainting::direct)
     {
         installControlFactories();
         engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
@@ -69,6 +74,9 @@ struct Editor {
         GS_ViewControl* root = viewMan->createControl("Pane", &all);
         viewMan->addControl(root, nullptr);
         root->setColour(viewMan->findColour("grey20"), 0);
+        if (painting != RootPainting::direct) root->setProperty("useOffscreen", 0, "YES");
+        if (painting == RootPainting::uncached) root->setProperty("keepOffscreenCached", 0, "NO");
+        rootPane = root;
         for (int i = 0; i < 20; ++i) {
             GS_Rect cell{static_cast<float>(20 + (i % 5) * 236), static_cast<float>(20 + (i / 5) * 145), 216, 125};
             GS_ViewControl* pane = viewMan->createControl("Pane", &cell);
@@ -105,6 +113,7 @@ struct Editor {
     std::unique_ptr<EngineView> view;
     std::unique_ptr<OffscreenViewMan> viewMan;
     GS_ViewControl* boundKnob = nullptr;
+    GS_ViewControl* rootPane = nullptr;
     std::int32_t fb = -1;
 };
 
@@ -138,6 +147,35 @@ void BM_B2_OneKnobMoved(benchmark::State& state)
     if (perCall > 0 && fullRedrawSeconds > 0) state.counters["of_full_redraw"] = perCall / fullRedrawSeconds;
 }
 BENCHMARK(BM_B2_OneKnobMoved)->Unit(benchmark::kMillisecond);
+
+// BP2 and BP1: the same skin inside a root pane that paints through its offscreen buffer; a
+// steady frame is the pane invalidated and a tick. Without keeping the buffer (BP2) every
+// frame paints the 60 controls into it and composites it; kept (BP1), a frame is the composite
+// alone: at most 1.5 floors and a quarter of BP2 ("of_uncached"). That no child is painted
+// again is checked by the pane's tests, not here.
+double uncachedFrameSeconds = 0;
+
+double steadyFrame(benchmark::State& state, RootPainting painting)
+{
+    Editor editor(1.0f, painting);
+    return gs::bench::runAgainstFloor(state, [&] {
+        editor.rootPane->invalidate();
+        editor.viewMan->timerTick();
+    });
+}
+
+void BM_BP2_UncachedOffscreenPane(benchmark::State& state)
+{
+    uncachedFrameSeconds = steadyFrame(state, RootPainting::uncached);
+}
+BENCHMARK(BM_BP2_UncachedOffscreenPane)->Unit(benchmark::kMillisecond);
+
+void BM_BP1_CachedOffscreenPane(benchmark::State& state)
+{
+    const double perCall = steadyFrame(state, RootPainting::cached);
+    if (perCall > 0 && uncachedFrameSeconds > 0) state.counters["of_uncached"] = perCall / uncachedFrameSeconds;
+}
+BENCHMARK(BM_BP1_CachedOffscreenPane)->Unit(benchmark::kMillisecond);
 
 // --- B7: the editor's start ----------------------------------------------------------------------
 

@@ -22,14 +22,9 @@ using gs::bench::sourceOverPass;
 constexpr int kWidth = gs::bench::kSurfaceWidth;
 constexpr int kHeight = gs::bench::kSurfaceHeight;
 
-class BenchContext : public GS_Context {
-public:
-    bool hasNativeContext() override { return false; }
-};
-
-std::unique_ptr<BenchContext> makeSurface()
+std::unique_ptr<GS_PixelContext> makeSurface()
 {
-    auto c = std::make_unique<BenchContext>();
+    auto c = std::make_unique<GS_PixelContext>();
     c->setSize(kWidth, kHeight);
     c->setColourPacked(0x336699C0);
     return c;

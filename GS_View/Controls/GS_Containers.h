@@ -1,10 +1,11 @@
 #pragma once
-// Port-true stand-ins of the containers: the pane ("Pane", "RoundedPane", "CollPane") with its
-// colour slots, the setup root "root" with the editor values its commands read, and the rows of
-// the editor's inspector ("EditMenus").
+// The containers: the pane (GS_View_Pane.h), and the stand-ins of the setup root "root" with the
+// editor values its commands read, the editor's tree view and the rows of the editor's
+// inspector ("EditMenus").
 //
 // THREADS: the editor's thread.
 
+#include "GS_View/Controls/GS_View_Pane.h"
 #include "GS_View/GS_EditGrid.h"
 #include "GS_View/GS_InspectorRow.h"
 #include "GS_View/GS_TreeViewTarget.h"
@@ -13,63 +14,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class GS_View_Pane : public GS_ViewControl {
-public:
-    enum class Style { plain, rounded, collapsible };
-    GS_View_Pane(GS_ViewMan* viewMan, const GS_Rect& bounds, Style style = Style::plain);
-    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
-    static GS_ViewControl* createRounded(GS_ViewMan* viewMan, GS_Rect* bounds);
-    static GS_ViewControl* createCollapsible(GS_ViewMan* viewMan, GS_Rect* bounds);
-    const char* getTypeName() override;
-    // Fills the bounds with the "Background" colour and frames them with the "Border" colour,
-    // each when set.
-    void draw(GS_Context* context) override;
-
-    // --- layers -------------------------------------------------------------------------
-    // A pane owns up to 32 named layers (one at first) and shows the children whose layer
-    // mask holds the current layer's bit. Every layer switch is announced to the controls
-    // with numbered message 45 (argument: the new layer), so layer selectors follow.
-    static constexpr std::int32_t kMaxLayers = 32;
-    static constexpr std::int32_t kLayerChangedMessage = 45;
-    // Shows layer `layer`; one outside the layers shows layer 0.
-    void setLayer(std::int32_t layer) override;
-    void showLayer(std::int32_t layer);
-    // The name of layer `layer` ("Layer 1" .. "Layer 32" until named), none outside 0 .. 31.
-    const char* getLayerName(std::int32_t layer) override;
-    // One layer more, made current; refused with a log line at 32 layers.
-    void addLayer(const char* layerName) override;
-    // Shows or hides the pane for `layers`; its children follow the current layer either way.
-    void setVisible(bool visible, std::uint32_t layers, bool withSiblings) override;
-    // The child is shown only while the pane is visible and `layerMask` holds the current
-    // layer.
-    void addChildControl(GS_ViewControl* child, std::uint32_t layerMask, bool offsetByOrigin) override;
-    // Message 47 from a layer selector with its selection as the data: a pane with at least
-    // two layers offers itself, checked when the selection holds it. Message 74 (the editor
-    // is initialised): a pane marked "hideOnInit" hides itself, unless a button has it open
-    // outside edit mode; in edit mode it always hides. Everything else as any control.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
-    // "layer" (id 0 .. 31, the layer's name, cut to 31 bytes) names a layer and makes room for
-    // it; "hideOnInit" = "YES" marks the pane; other keys go to the base.
-    void setProperty(const char* name, std::int32_t index, const char* value) override;
-    void outputProperties(std::FILE* file) override;
-
-    // Set by the button that shows this pane, cleared by the one that hides it.
-    void setOpenedByButton(bool opened) { openedByButton = opened; }
-    bool isOpenedByButton() const { return openedByButton; }
-    bool isHiddenOnInit() const { return hideOnInit; }
-    // A copy has the same layers with the same names.
-    void copySettingsTo(GS_ViewControl* other) override;
-    // After the base records, the "layer" records, when the pane has more than its one layer
-    // or a named one.
-    void outputControl(std::FILE* file) override;
-
-private:
-    Style style;
-    FixedString32 layerNames[kMaxLayers];
-    bool hideOnInit = false;
-    bool openedByButton = false;
-};
 
 class GS_RootView : public GS_View_Pane, public GS_EditGrid {
 public:

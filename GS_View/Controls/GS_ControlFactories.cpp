@@ -25,6 +25,7 @@
 #include "GS_View/Controls/GS_View_RecKnob.h"
 #include "GS_View/Controls/GS_View_Slider.h"
 #include "GS_View/Controls/GS_View_StateButton.h"
+#include "GS_View/Controls/GS_View_Surface.h"
 #include "GS_View/Controls/GS_View_ValueDisplay.h"
 #include "GS_View/Controls/GS_View_TextInput.h"
 #include "GS_View/GS_ControlsRegistrar.h"
@@ -93,6 +94,7 @@ void installControlFactories()
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
+    Registrar::installFactory("Surface", &GS_View_Surface::create, sizeof(GS_View_Surface));
     // The setup root every loaded script hangs below; not a type a script may name.
     Registrar::installFactory("root", &GS_RootView::create, sizeof(GS_RootView));
     Registrar::installFactory("EditMenus", &GS_View_EditMenus::create, sizeof(GS_View_EditMenus));

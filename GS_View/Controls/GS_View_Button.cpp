@@ -51,7 +51,6 @@ enum ButtonGraphic { kButtonBackground, kButtonForeGround, kButtonOnGraphic, kBu
 constexpr const char* kTag = "GS_View/Controls/GS_View_Button";
 
 // Numbered messages.
-constexpr std::int32_t kLayerChanged = 45;
 constexpr std::int32_t kMasterValue = 46;
 constexpr std::int32_t kOfferContainers = 50;
 
@@ -304,7 +303,7 @@ void GS_View_Button::updateAttachedPane()
     const bool show = value != 0;
     if (opened != nullptr) opened->setOpenedByButton(show);
     pane->setVisible(show, kAllLayers, false);
-    pane->sendToHost(kControlBit, kLayerChanged, pane->getCurrentLayer(), nullptr);
+    pane->sendToHost(kControlBit, GS_View_Pane::kLayerChangedMessage, pane->getCurrentLayer(), nullptr);
     if (show && pane->getZLayer() != 0 && viewMan != nullptr) {
         // Taken out and put back: the list keeps its controls sorted by z-layer.
         viewMan->setTopLevelControl(pane, false, false);

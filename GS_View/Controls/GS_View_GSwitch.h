@@ -16,17 +16,9 @@
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
-#include <string>
 
 class GS_View_GSwitch : public GS_ViewControl {
 public:
-    // Menu command kinds (the low 16 bits of an entry's id; the high 16 bits carry the entry).
-    static constexpr std::int32_t kSizeCommand = 5;
-    static constexpr std::int32_t kSkinCommand = 23;
-    static constexpr std::int32_t kMakeDefaultEntry = 999;
-    static constexpr std::int32_t kAntialiasingCommand = 30;
-    static constexpr std::int32_t kGammaCommand = 31;
-
     GS_View_GSwitch(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
@@ -41,9 +33,4 @@ public:
     void timer() override;
     bool handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item) override;
     void draw(GS_Context* context) override;
-
-    // The text of size entry `entry` (1 to 14) for a root of `width` × `height`: "70% - 840 x
-    // 420" and so on, the products taken in single precision and cut to whole numbers. Empty
-    // for an entry outside the list.
-    static std::string sizeItemText(std::int32_t entry, float width, float height);
 };

@@ -13,10 +13,7 @@
 
 namespace gs::test {
 
-class SoftwareContext : public GS_Context {
-public:
-    bool hasNativeContext() override { return false; }
-};
+class SoftwareContext : public GS_PixelContext {};
 
 // A context of `w` × `h` pixels on the heap (its scratch is about 100 KB).
 std::unique_ptr<SoftwareContext> makeContext(int w, int h);

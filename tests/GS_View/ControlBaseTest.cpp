@@ -60,8 +60,8 @@ TEST_F(ControlBaseTest, ConstructionNamesStatesAndSlotDefaults)
     EXPECT_EQ(probe.getColour(1), nullptr);
     EXPECT_EQ(probe.getColour(2), nullptr);
 
-    GS_View_Pane pane(viewMan.get(), {0, 0, 10, 10}, GS_View_Pane::Style::rounded);
-    EXPECT_EQ(std::string(pane.getName()), "RoundedPane " + std::to_string(pane.getUniqueId()));
+    GS_View_Pane pane(viewMan.get(), {0, 0, 10, 10});
+    EXPECT_EQ(std::string(pane.getName()), "Pane " + std::to_string(pane.getUniqueId()));
     EXPECT_TRUE(pane.isContainer());
     GS_View_Knob knob(viewMan.get(), {0, 0, 48, 48});
     EXPECT_EQ(knob.getNumGraphics(), 3);

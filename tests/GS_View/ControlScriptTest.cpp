@@ -214,7 +214,8 @@ TEST_F(ControlScriptTest, ControlRecordCarriesRelativeBoundsSlotsAndTheBaseParam
                                       "\nPROPERTY control='P' name='colours' id='0' value='none'"
                                       "\nPROPERTY control='P' name='colours' id='1' value='red'"
                                       "\nPROPERTY control='P' name='colours' id='2' value='none'"
-                                      "\nPROPERTY control='P' name='colours' id='3' value='none'");
+                                      "\nPROPERTY control='P' name='colours' id='3' value='none'"
+                                      "\nPROPERTY control='P' name='graphics' id='0' value='none'");
 
     const std::string head = "\n\nCONTROL type='Knob' name='K' bounds='10.00 20.00 40.00 40.00' parent='P' "
                              "layerMask='ffffffff'"
@@ -259,7 +260,13 @@ TEST_F(ControlScriptTest, TreeWalkLeavesOutImportedControlsWithTheirChildrenButN
     // A knob's background follows no value unless told: every written knob says so.
     const std::string knobA = "\nPROPERTY control='A' name='backgroundNeedsValue' id='0' value='NO'";
     const std::string knobLater = "\nPROPERTY control='LaterInner' name='backgroundNeedsValue' id='0' value='NO'";
-    EXPECT_EQ(properties, knobA + knobLater);
+    // Every pane differs from its table's defaults in three rows.
+    const auto pane = [](const std::string& name) {
+        return "\nPROPERTY control='" + name + "' name='BlendMode' id='0' value='normal'\nPROPERTY control='" + name +
+               "' name='Radius' id='0' value='12.00'\nPROPERTY control='" + name +
+               "' name='isAboveOverlays' id='0' value='NO'";
+    };
+    EXPECT_EQ(properties, pane("Top") + knobA + pane("Later") + knobLater + pane("Second root"));
     auto* probeInside = new ScriptProbe(viewMan.get());
     probeInside->setName("Hidden");
     included->addChildControl(probeInside, 0xFFFFFFFFu, false);
@@ -268,7 +275,8 @@ TEST_F(ControlScriptTest, TreeWalkLeavesOutImportedControlsWithTheirChildrenButN
     later->addChildControl(probeAfter, 0xFFFFFFFFu, false);
     probeInside->setScriptOwnership(false, true, false);
     EXPECT_EQ(fileOutput([&](std::FILE* f) { top->outputPropertiesTree(f); }),
-              knobA + knobLater + "\nPROPERTY control='Shown' name='Caption' id='0' value='hi'");
+              pane("Top") + knobA + pane("Later") + knobLater +
+                  "\nPROPERTY control='Shown' name='Caption' id='0' value='hi'" + pane("Second root"));
 }
 
 TEST_F(ControlScriptTest, OddControlsSayWhyOnStandardOutput)

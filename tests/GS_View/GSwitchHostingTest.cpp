@@ -1,5 +1,5 @@
-// The appearance switch in the product's skin as a host shows it: real window events open its
-// menu through the native menu, a size resizes the host's view and the editor's frame, and a
+// The appearance switch in the product's skin as a host shows it (and the same menu on a right
+// click of the skin's background pane): real window events open its menu through the native menu, a size resizes the host's view and the editor's frame, and a
 // theme's skin replaces the editor at the next tick with its name kept in the core parameter.
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewControl.h"
@@ -83,6 +83,27 @@ protected:
     std::unique_ptr<Quorivane_AudioMan> engine;
     std::unique_ptr<gs::test::InProcessView> editorInterface;
 };
+
+// A right click on the skin's background opens the pane's appearance menu through the native
+// menu: with one other script known there is no script list, the sizes come first, and a size
+// chosen there is kept in "GScale" as the switch keeps it.
+TEST_F(GSwitchHosting, TheBackgroundsRightClickOffersTheSameSizes)
+{
+    std::vector<std::string> titles;
+    ak::setMenuPresenter([&](ak::MenuTracking& t) -> ak::MenuItem* {
+        for (const ak::MenuItem* item : ak::MenuTracking::displayedItems(t.menu()))
+            titles.push_back(item->isSeparatorItem() ? "-" : item->title());
+        return t.itemAtPath({"70% - 840 x 420"});
+    });
+    captureLog([&] { harness->rightClick({8, 590}); });
+    ak::setMenuPresenter({});
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.front(), "70% - 840 x 420");
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Gamma"), titles.end());
+    const std::int32_t scale = engine->getParameterIndex("PCore", "GScale");
+    EXPECT_FLOAT_EQ(engine->getParameterValue(scale, false), -3);
+    EXPECT_FLOAT_EQ(harness->viewMan()->getGUIScale(), 0.7f);
+}
 
 // The menu shows the theme, "make default", the sizes of the 1200 x 600 root and the rest;
 // "200%" keeps 10 in "GScale", doubles the scale and asks the host for 2400 x 1200.

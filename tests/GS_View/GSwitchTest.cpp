@@ -3,6 +3,7 @@
 // writes into the core parameters and the view manager, the ports it connects by itself, and
 // its drawing.
 #include "GS_View/Controls/GS_View_GSwitch.h"
+#include "GlimmersetFrame/GS_NameTables.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
@@ -97,7 +98,7 @@ TEST(GSwitchSizes, TheSizeTextsScaleTheRoot)
         "170% - 816 x 816", "180% - 864 x 864", "190% - 912 x 912", "200% - 960 x 960",
     };
     for (std::int32_t e = 1; e <= 14; ++e)
-        EXPECT_EQ(GS_View_GSwitch::sizeItemText(e, 480, 480), square[static_cast<std::size_t>(e - 1)]) << e;
+        EXPECT_EQ(uiSizeItemText(e, 480, 480), square[static_cast<std::size_t>(e - 1)]) << e;
 
     const struct {
         std::int32_t entry;
@@ -109,7 +110,7 @@ TEST(GSwitchSizes, TheSizeTextsScaleTheRoot)
         {0, 1200, 600, ""},                  {15, 1200, 600, ""},                    {-1, 1200, 600, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GS_View_GSwitch::sizeItemText(c.entry, c.width, c.height), c.text) << c.entry << " " << c.width;
+        EXPECT_EQ(uiSizeItemText(c.entry, c.width, c.height), c.text) << c.entry << " " << c.width;
 }
 
 // The registry's "GSwitch" row makes the switch, which binds "GFile" and "GScale" of the core

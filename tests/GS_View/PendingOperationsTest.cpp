@@ -31,11 +31,6 @@ struct Pending {
 std::vector<Pending> pendingOperations()
 {
     return {
-        {"createContext",
-         [](GS_ViewMan& v) {
-             const GS_Rect r{0, 0, 10, 10};
-             return v.createContext(&r) == nullptr;
-         }},
         {"confirmOverwrite", [](GS_ViewMan& v) { return v.confirmOverwrite("Presets/a.qvp") == 0; }},
     };
 }

@@ -687,7 +687,7 @@ TEST_F(SliderTest, TheAttachPaneMenuOffersPanesWithLayersAndTogglesThem)
     EXPECT_EQ(offered[0].flags & 0x40000, 0u);
     EXPECT_EQ(offered[0].id, 16);
     EXPECT_EQ(offered[1].title, "Two");
-    EXPECT_NE(offered[1].flags & 0x40000, 0u) << "attached";
+    EXPECT_EQ(offered[1].flags & 0x40000, 0u) << "attached panes are not marked";
 
     viewMan->chooser = gs::test::HeadlessViewMan::choose("Three", attachMenu);
     captureLog([&] { s->buildEditMenu(&at, true); });

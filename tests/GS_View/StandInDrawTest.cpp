@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +70,7 @@ TEST_F(StandInDrawTest, ControlsWithoutLooksDrawAGreyFrameAndTheirName)
     }
 }
 
+// The border is 0.8 wide inside the bounds: mostly border, a little background through it.
 TEST_F(StandInDrawTest, PanesFillTheirBackgroundAndFrameTheirBorderWhenSet)
 {
     GS_ViewControl* pane = make("Pane", {4, 4, 20, 20});
@@ -84,8 +86,11 @@ TEST_F(StandInDrawTest, PanesFillTheirBackgroundAndFrameTheirBorderWhenSet)
 
     pane->setColour(viewMan->findColour("blue"), 1);
     pane->draw(&context);
-    EXPECT_PIXEL(context, 4, 4, 0, 0, 255, 255);
-    EXPECT_PIXEL(context, 23, 12, 0, 0, 255, 255);
+    for (const auto& [x, y] : {std::pair{12, 4}, std::pair{23, 12}, std::pair{12, 23}}) {
+        const gs::test::Pixel edge = gs::test::probe(context, x, y);
+        EXPECT_GT(edge[2], 180) << x << "," << y;
+        EXPECT_LT(edge[0], 80) << x << "," << y;
+    }
     EXPECT_PIXEL(context, 5, 5, 255, 0, 0, 255);
 }
 

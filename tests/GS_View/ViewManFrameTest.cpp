@@ -1,4 +1,6 @@
-// The view manager's per-product instance records and the editor interface's MIDI-learn hook.
+// The view manager's per-product instance records, its plain offscreen contexts and the editor
+// interface's MIDI-learn hook.
+#include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
@@ -6,10 +8,46 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
 namespace {
+
+// Without a platform the view manager still makes offscreen contexts, of the rectangle's whole
+// pixels; sizes no buffer can have give a context without buffer and a log line.
+TEST(BaseViewManContexts, OffscreenContextsTakeTheWholePixelsOfTheRectangle)
+{
+    gs::test::FakeView view;
+    std::unique_ptr<GS_ViewMan> viewMan = gs::test::makeViewMan(&view);
+    EXPECT_EQ(viewMan->createContext(nullptr), nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* why;
+        GS_Rect rect;
+        std::int32_t width, height;
+        bool buffer, logged;
+    };
+    const Case cases[] = {
+        {"fractions are cut", {5, 5, 30.7f, 20.2f}, 30, 20, true, false},
+        {"an empty rectangle has no pixels", {0, 0, 0, 0}, 0, 0, false, false},
+        {"too wide", {0, 0, 1e30f, 10}, 0, 0, false, true},
+        {"negative", {0, 0, -4, 10}, 0, 0, false, true},
+        {"not a number", {0, 0, nan, 10}, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::unique_ptr<GS_Context> context;
+        const std::string log = gs::test::captureLog([&] { context.reset(viewMan->createContext(&c.rect)); });
+        ASSERT_NE(context, nullptr);
+        EXPECT_FALSE(context->hasNativeContext());
+        EXPECT_EQ(context->getWidth(), c.width);
+        EXPECT_EQ(context->getHeight(), c.height);
+        EXPECT_EQ(context->getBuffer() != nullptr, c.buffer);
+        EXPECT_EQ(log.find("refused") != std::string::npos, c.logged) << log;
+    }
+    gs::test::captureLog([&] { viewMan.reset(); });
+}
 
 std::unique_ptr<GS_ViewMan> editorOf(const char* product)
 {

@@ -33,7 +33,7 @@ void TestProbe::draw(GS_Context* context)
 {
     ++paintCount;
     if (context == nullptr) return;
-    context->setColourPacked(kFill << 8 | 0xFFu);
+    context->setColourPacked(fill);
     context->fillRect(bounds);
 }
 
@@ -62,6 +62,12 @@ void TestProbe::setParameterValue(std::int32_t i, const void* value)
     }
     GS_ViewControl::setParameterValue(i, value);
 }
+void TestProbe::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+{
+    messages.emplace_back(message, argument);
+    GS_ViewControl::receiveMessage(sender, message, argument, data);
+}
+
 void TestProbe::mouseUp(vec2* where, std::uint32_t modifiers) { note("up", *where, modifiers); }
 void TestProbe::mouseDoubleClick(vec2* where, std::uint32_t modifiers) { note("double", *where, modifiers); }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A control type for editor tests: "TestProbe". It fills its bounds with one colour, counts
-// how often it is drawn and records every event that reaches its own handlers, in its own
+// A control type for editor tests: "TestProbe". It fills its bounds with one colour (settable),
+// counts how often it is drawn, keeps the numbered messages it hears and records every event
+// that reaches its own handlers, in its own
 // control coordinates (relative to its top left, in GUI units), as lines such as
 // "down 10,5 m2", "drag 12,5", "up 12,5", "double 10,5", "wheel 3", "key 29 m1".
 //
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GS_ViewMan;
@@ -43,14 +45,23 @@ public:
     void mouseWheel(std::int32_t steps, std::uint32_t modifiers) override;
     bool keyPressed(std::int32_t character, std::uint32_t modifiers) override;
     void setParameterValue(std::int32_t i, const void* value) override;
+    // Records the message, then handles it as any control does.
+    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    // Marks the probe as one of the kinds a pane's painter treats apart (lights, primitives).
+    void addKinds(std::uint32_t typeBits) { typeMask |= typeBits; }
 
     // What the probe answers.
     bool takesPresses = true;
     bool takesDoubleClicks = false;
     bool takesKeys = false;
 
+    // The colour it fills with, 0xRRGGBBAA (opaque kFill at first).
+    std::uint32_t fill = kFill << 8 | 0xFFu;
+
     std::vector<std::string> events;
     std::int32_t paintCount = 0;
+    // The numbered messages that reached it: (message, argument), in order.
+    std::vector<std::pair<std::int32_t, std::int32_t>> messages;
     // The values that reached the "Value" port, in order.
     std::vector<float> values;
 
