@@ -8,6 +8,7 @@
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 
+#include <bit>
 #include <cstdint>
 
 class GS_AudioMan;
@@ -47,6 +48,27 @@ inline constexpr float kLargestInput = 1e30f;
 inline bool isHostileSample(float sample) noexcept
 {
     return !(sample <= kLargestInput && sample >= -kLargestInput);
+}
+
+// True when one of the n samples is NaN, infinite or of a magnitude beyond `limit` (not
+// negative); the test of every sample, without a branch. [any thread]
+inline bool anySampleBeyond(const float* samples, std::int32_t n, float limit) noexcept
+{
+    const auto limitBits = std::bit_cast<std::uint32_t>(limit);
+    std::uint32_t beyond = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        beyond |= (std::bit_cast<std::uint32_t>(samples[k]) & 0x7FFFFFFFu) > limitBits ? 1u : 0u;
+    }
+    return beyond != 0;
+}
+
+// sample x sample in double, or 0 for a hostile sample (which a sum then leaves unchanged),
+// chosen by a mask so that a loop of sums does not branch per sample. [any thread]
+inline double squareUnlessHostile(float sample) noexcept
+{
+    const bool hostile = (std::bit_cast<std::uint32_t>(sample) & 0x7FFFFFFFu) > std::bit_cast<std::uint32_t>(kLargestInput);
+    const std::uint64_t keep = hostile ? 0 : ~std::uint64_t{0};
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(sample) * sample) & keep);
 }
 
 // What a module with state (a delay line, a filter) takes in for `sample`: a hostile sample
