@@ -18,6 +18,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -28,7 +29,7 @@ constexpr std::int32_t kDuplicateWindow = 128;    // frames in which repeated no
 constexpr std::int32_t kNoteOnsWorthLogging = 16;
 // Below this magnitude the squares of a block's samples, and their sum for blocks of up to
 // 10^8 frames, stay within floats.
-constexpr float kFloatSquareLimit = 1e15f;
+constexpr std::uint32_t kFloatSquareLimitBits = std::bit_cast<std::uint32_t>(1e15f);
 
 // One host channel that feeds a circuit buffer through its hold area.
 struct InputLane {
@@ -517,22 +518,29 @@ void GS_AudioMan::updateMeters(bool inputs, std::int32_t channels, std::int32_t 
     for (std::int32_t c = 0; c < count; ++c) {
         const float* samples = host[c];
         if (samples == nullptr) continue;
-        if (!gs::render::anySampleBeyond(samples, measured, kFloatSquareLimit)) {
-            float lanes[8] = {};
-            std::int32_t k = 0;
-            for (; k + 8 <= measured; k += 8) {
-                for (std::int32_t j = 0; j < 8; ++j) lanes[j] += samples[k + j] * samples[k + j];
-            }
-            for (std::int32_t j = 0; k + j < measured; ++j) lanes[j] += samples[k + j] * samples[k + j];
+        // One pass sums in float and notes any sample beyond the limit; only then the block is
+        // summed again in double.
+        float lanes[8] = {};
+        std::uint32_t beyond = 0;
+        const auto add = [&](std::int32_t j, float sample) {
+            beyond |= (std::bit_cast<std::uint32_t>(sample) & 0x7FFFFFFFu) > kFloatSquareLimitBits ? 1u : 0u;
+            lanes[j] += sample * sample;
+        };
+        std::int32_t k = 0;
+        for (; k + 8 <= measured; k += 8) {
+            for (std::int32_t j = 0; j < 8; ++j) add(j, samples[k + j]);
+        }
+        for (std::int32_t j = 0; k + j < measured; ++j) add(j, samples[k + j]);
+        if (beyond == 0) {
             sums[c] = static_cast<double>(((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) +
                                           ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7])));
             continue;
         }
-        double lanes[4] = {};
-        for (std::int32_t k = 0; k < measured; k += 4) {
-            for (std::int32_t j = 0; j < 4; ++j) lanes[j] += gs::render::squareUnlessHostile(samples[k + j]);
+        double wide[4] = {};
+        for (k = 0; k < measured; k += 4) {
+            for (std::int32_t j = 0; j < 4; ++j) wide[j] += gs::render::squareUnlessHostile(samples[k + j]);
         }
-        sums[c] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        sums[c] = (wide[0] + wide[1]) + (wide[2] + wide[3]);
     }
     for (std::int32_t c = 0; c < count; ++c) {
         if (host[c] == nullptr) {

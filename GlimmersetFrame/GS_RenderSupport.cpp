@@ -16,11 +16,6 @@
 
 namespace gs::render {
 
-float* circuitBuffer(GS_HostSyncInfo& record, std::int32_t index) noexcept
-{
-    return record.circuitBuffers + static_cast<std::ptrdiff_t>(index) * kBufferFloats;
-}
-
 std::int32_t hostChannels(const GS_AudioMan& engine) noexcept
 {
     const std::uint32_t channels = GS_EngineParts::record(engine).description.channelsPerBus;

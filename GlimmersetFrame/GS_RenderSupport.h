@@ -7,12 +7,13 @@
 // allocates, and the only lock taken is the MIDI queue's spin lock (re-queueing).
 
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_HostSyncInfo.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 class GS_AudioMan;
-struct GS_HostSyncInfo;
 struct GS_RenderContext;
 
 namespace gs::render {
@@ -25,8 +26,12 @@ inline constexpr std::int32_t kBufferFloats = 64;  // floats of one circuit buff
 inline constexpr std::int32_t kChannelHold = 192;  // hold floats per host channel of the latency buffer
 inline constexpr std::int32_t kFadePhaseRunning = 4; // the fade phase once the state-load mute is over
 
-// Circuit buffer `index` of the process record: 64 floats. [audio thread]
-float* circuitBuffer(GS_HostSyncInfo& record, std::int32_t index) noexcept;
+// Circuit buffer `index` of the process record: 64 floats. Inline: every block asks for a
+// dozen. [audio thread]
+inline float* circuitBuffer(GS_HostSyncInfo& record, std::int32_t index) noexcept
+{
+    return record.circuitBuffers + static_cast<std::ptrdiff_t>(index) * kBufferFloats;
+}
 
 // The host channels per bus the render paths serve: the description's, at most 16.
 // [audio thread]
@@ -48,18 +53,6 @@ inline constexpr float kLargestInput = 1e30f;
 inline bool isHostileSample(float sample) noexcept
 {
     return !(sample <= kLargestInput && sample >= -kLargestInput);
-}
-
-// True when one of the n samples is NaN, infinite or of a magnitude beyond `limit` (not
-// negative); the test of every sample, without a branch. [any thread]
-inline bool anySampleBeyond(const float* samples, std::int32_t n, float limit) noexcept
-{
-    const auto limitBits = std::bit_cast<std::uint32_t>(limit);
-    std::uint32_t beyond = 0;
-    for (std::int32_t k = 0; k < n; ++k) {
-        beyond |= (std::bit_cast<std::uint32_t>(samples[k]) & 0x7FFFFFFFu) > limitBits ? 1u : 0u;
-    }
-    return beyond != 0;
 }
 
 // sample x sample in double, or 0 for a hostile sample (which a sum then leaves unchanged),
