@@ -22,6 +22,7 @@
 #include "ObjectLibrary/GS_DelayNetWorks.h"
 #include "bench/ReverbUnderTest.h"
 #include "bench/SurfaceFloor.h"
+#include "bench/ThreadTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,7 +110,7 @@ BENCHMARK(BM_DelayNetWorks_RealTime)->UseManualTime()->Unit(benchmark::kMillisec
 // The first block after a reset against an ordinary block: after a plain reset (0) and after
 // a new host rate (1), both asked for on the audio thread, as a host's transport start does.
 // Each block is timed in the thread's processor time, the first one with everything the reset
-// left for it; the clock's own cost is taken off. Between rounds the worker finishes what the
+// left for it; the clock's own cost is taken off; the figures are medians over the rounds. Between rounds the worker finishes what the
 // reset handed it (the spare rings zeroed, the new rate's kernel), as it has long done by the
 // next reset in a host. first_over_ordinary is meant to stay at most 3.
 void BM_DelayNetWorks_FirstBlockAfterReset(benchmark::State& state)
@@ -123,26 +124,27 @@ void BM_DelayNetWorks_FirstBlockAfterReset(benchmark::State& state)
         clockCost = std::min(clockCost, gs::bench::threadSeconds() - t0);
     }
     constexpr int kOrdinaryBlocks = 16;
-    double ordinary = 0.0;
-    double first = 0.0;
+    std::vector<double> ordinary;
+    std::vector<double> first;
     int round = 0;
     for (auto _ : state) {
         while (!reverb.reverb().modelBuilder().workerIdle()) std::this_thread::yield();
         double t0 = gs::bench::threadSeconds();
         reverb.blocks<&GS_DelayNetWorks::process>(kOrdinaryBlocks);
-        ordinary += std::max(0.0, gs::bench::threadSeconds() - t0 - clockCost) / kOrdinaryBlocks;
+        ordinary.push_back(std::max(0.0, gs::bench::threadSeconds() - t0 - clockCost) / kOrdinaryBlocks);
 
         if (newRate) reverb.setRate(++round % 2 == 0 ? 48000.0f : 44100.0f);
         reverb.reverb().sampleRateChanged();
         t0 = gs::bench::threadSeconds();
         reverb.blocks<&GS_DelayNetWorks::process>(1);
-        first += std::max(0.0, gs::bench::threadSeconds() - t0 - clockCost);
+        first.push_back(std::max(0.0, gs::bench::threadSeconds() - t0 - clockCost));
         state.SetIterationTime(1e-3);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ordinary_block_us"] = ordinary / n * 1e6;
-    state.counters["first_block_us"] = first / n * 1e6;
-    state.counters["first_over_ordinary"] = first / ordinary;
+    const double ordinaryMedian = gs::bench::median(ordinary);
+    const double firstMedian = gs::bench::median(first);
+    state.counters["ordinary_block_us"] = ordinaryMedian * 1e6;
+    state.counters["first_block_us"] = firstMedian * 1e6;
+    state.counters["first_over_ordinary"] = firstMedian / ordinaryMedian;
 }
 BENCHMARK(BM_DelayNetWorks_FirstBlockAfterReset)->Arg(0)->Arg(1)->UseManualTime()->Iterations(200);
 
@@ -213,18 +215,9 @@ void BM_DelayNet_FastVsRingwise(benchmark::State& state)
     constexpr int kBlocksPerSecond = 750;
     fast.blocks<&DelayNet::process>(kBlocksPerSecond);
     ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
-    double fastSeconds = 0.0;
-    double ringwiseSeconds = 0.0;
-    for (auto _ : state) {
-        const double t0 = gs::bench::threadSeconds();
-        fast.blocks<&DelayNet::process>(kBlocksPerSecond);
-        const double t1 = gs::bench::threadSeconds();
-        ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
-        const double t2 = gs::bench::threadSeconds();
-        fastSeconds += t1 - t0;
-        ringwiseSeconds += t2 - t1;
-        state.SetIterationTime(t2 - t0);
-    }
+    const auto [fastSeconds, ringwiseSeconds] = gs::bench::timeInAlternation(
+        state, [&] { fast.blocks<&DelayNet::process>(kBlocksPerSecond); },
+        [&] { ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond); });
     const double samples = static_cast<double>(state.iterations()) * kBlocksPerSecond * kBlock;
     state.counters["fast_us_per_sample"] = fastSeconds / samples * 1e6;
     state.counters["ringwise_us_per_sample"] = ringwiseSeconds / samples * 1e6;

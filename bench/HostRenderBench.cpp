@@ -16,6 +16,7 @@
 #include "GS_VST/common/GS_VST_edit.h"
 #include "bench/ReverbUnderTest.h"
 #include "bench/SurfaceFloor.h"
+#include "bench/ThreadTiming.h"
 #include "tools/vst2host/Vst2TestHost.h"
 
 #include <benchmark/benchmark.h>
@@ -157,12 +158,6 @@ double timedBlocks(HostedEffect& effect, int count, double clock)
     return std::max(0.0, gs::bench::threadSeconds() - start - clock);
 }
 
-double median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
-
 void BM_Vst2Render_FirstBlock(benchmark::State& state)
 {
     const auto event = state.range(0);
@@ -198,8 +193,8 @@ void BM_Vst2Render_FirstBlock(benchmark::State& state)
     main.run([&] { effect.reset(); });
     if (first.empty()) return;
     // Medians: a block now and then waits for a core that other processes hold.
-    const double firstMedian = median(first);
-    const double steadyMedian = median(steady);
+    const double firstMedian = gs::bench::median(first);
+    const double steadyMedian = gs::bench::median(steady);
     state.counters["first_block_us"] = firstMedian * 1e6;
     state.counters["steady_block_us"] = steadyMedian * 1e6;
     state.counters["first_over_steady"] = firstMedian / steadyMedian;
@@ -217,18 +212,9 @@ void BM_Vst2Render_FrameworkShare64(benchmark::State& state)
     gs::bench::ReverbUnderTest module;
     effect->blocks(kBlocksPerSecond);
     module.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
-    double plugin = 0.0;
-    double reverb = 0.0;
-    for (auto _ : state) {
-        const double t0 = gs::bench::threadSeconds();
-        effect->blocks(kBlocksPerSecond);
-        const double t1 = gs::bench::threadSeconds();
-        module.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
-        const double t2 = gs::bench::threadSeconds();
-        plugin += t1 - t0;
-        reverb += t2 - t1;
-        state.SetIterationTime(t2 - t0);
-    }
+    const auto [plugin, reverb] = gs::bench::timeInAlternation(
+        state, [&] { effect->blocks(kBlocksPerSecond); },
+        [&] { module.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond); });
     main.run([&] { effect.reset(); });
     const double blocks = static_cast<double>(state.iterations()) * kBlocksPerSecond;
     state.counters["plugin_ns_per_block"] = plugin / blocks * 1e9;
@@ -269,18 +255,8 @@ void BM_Vst2Render_VersusPeer(benchmark::State& state)
     const int blocksPerSecond = static_cast<int>(kRate) / frames;
     ours->blocks(blocksPerSecond);
     peer->blocks(blocksPerSecond);
-    double oursSeconds = 0.0;
-    double peerSeconds = 0.0;
-    for (auto _ : state) {
-        const double t0 = gs::bench::threadSeconds();
-        ours->blocks(blocksPerSecond);
-        const double t1 = gs::bench::threadSeconds();
-        peer->blocks(blocksPerSecond);
-        const double t2 = gs::bench::threadSeconds();
-        oursSeconds += t1 - t0;
-        peerSeconds += t2 - t1;
-        state.SetIterationTime(t2 - t0);
-    }
+    const auto [oursSeconds, peerSeconds] = gs::bench::timeInAlternation(
+        state, [&] { ours->blocks(blocksPerSecond); }, [&] { peer->blocks(blocksPerSecond); });
     main.run([&] { ours.reset(); peer.reset(); });
     const auto seconds = static_cast<double>(state.iterations());
     state.counters["ours_cpu_ms_per_s"] = oursSeconds / seconds * 1e3;

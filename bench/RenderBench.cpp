@@ -11,7 +11,7 @@
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "bench/RenderLoop.h"
 #include "bench/ReverbUnderTest.h"
-#include "bench/SurfaceFloor.h"
+#include "bench/ThreadTiming.h"
 
 namespace {
 
@@ -63,18 +63,9 @@ void BM_Render_FrameworkShare64(benchmark::State& state)
     gs::bench::ReverbUnderTest module;
     framework.blocks(kBlocksPerSecond);
     module.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
-    double frameworkSeconds = 0.0;
-    double reverbSeconds = 0.0;
-    for (auto _ : state) {
-        const double t0 = gs::bench::threadSeconds();
-        framework.blocks(kBlocksPerSecond);
-        const double t1 = gs::bench::threadSeconds();
-        module.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
-        const double t2 = gs::bench::threadSeconds();
-        frameworkSeconds += t1 - t0;
-        reverbSeconds += t2 - t1;
-        state.SetIterationTime(t2 - t0);
-    }
+    const auto [frameworkSeconds, reverbSeconds] = gs::bench::timeInAlternation(
+        state, [&] { framework.blocks(kBlocksPerSecond); },
+        [&] { module.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond); });
     const double blocks = static_cast<double>(state.iterations()) * kBlocksPerSecond;
     state.counters["framework_ns_per_block"] = frameworkSeconds / blocks * 1e9;
     state.counters["reverb_ns_per_block"] = reverbSeconds / blocks * 1e9;
