@@ -18,6 +18,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,9 @@ namespace {
 constexpr std::int32_t kHoldRow = 64;             // floats of one hold row
 constexpr std::int32_t kDuplicateWindow = 128;    // frames in which repeated notes are removed
 constexpr std::int32_t kNoteOnsWorthLogging = 16;
+// Below this magnitude the squares of a block's samples, and their sum for blocks of up to
+// 10^8 frames, stay within floats.
+constexpr std::uint32_t kFloatSquareLimitBits = std::bit_cast<std::uint32_t>(1e15f);
 
 // One host channel that feeds a circuit buffer through its hold area.
 struct InputLane {
@@ -272,11 +276,16 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
         heldIn = move;
 
         if (!bypassed) {
-            for (std::int32_t b = routing.firstUnfilled; b < clearLimit; b += 2) {
-                std::memset(gs::render::circuitBuffer(record, b), 0, static_cast<std::size_t>(chunk) * sizeof(float));
-                if (b + 1 < clearLimit) {
-                    std::memset(gs::render::circuitBuffer(record, b + 1), 0,
-                                static_cast<std::size_t>(chunk) * sizeof(float));
+            if (chunk == gs::render::kBufferFloats) {
+                // Whole buffers lie side by side: one clear for all of them.
+                if (routing.firstUnfilled < clearLimit) {
+                    std::memset(gs::render::circuitBuffer(record, routing.firstUnfilled), 0,
+                                static_cast<std::size_t>(clearLimit - routing.firstUnfilled) *
+                                    gs::render::kBufferFloats * sizeof(float));
+                }
+            } else {
+                for (std::int32_t b = routing.firstUnfilled; b < clearLimit; ++b) {
+                    std::memset(gs::render::circuitBuffer(record, b), 0, static_cast<std::size_t>(chunk) * sizeof(float));
                 }
             }
             events.deliver(static_cast<std::uint32_t>(produced), static_cast<std::uint32_t>(chunk));
@@ -292,9 +301,15 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
         for (std::int32_t i = 0; i < routing.outputCount; ++i) {
             gs::render::cleanSamples(routing.outputs[i].buffer, chunk);
         }
-        for (std::int32_t k = 0; k < chunk; ++k) {
-            gains[k] = gain;
-            gain += step;
+        if (step == 0.0f && gain != 0.0f) {
+            // No ramp (the usual block): every sample takes the same gain, and adding the step
+            // would leave it as it is.
+            std::fill(gains, gains + chunk, gain);
+        } else {
+            for (std::int32_t k = 0; k < chunk; ++k) {
+                gains[k] = gain;
+                gain += step;
+            }
         }
         const std::int32_t position = frames - owed;
         const std::int32_t owedAfterHeld = owed - held;
@@ -493,19 +508,46 @@ void GS_AudioMan::updateMeters(bool inputs, std::int32_t channels, std::int32_t 
     float* const* host = inputs ? processRecord->inputs : processRecord->outputs;
     const std::int32_t count = std::clamp(channels, 0, gs::render::kHostChannels);
     const std::int32_t measured = std::max(n, 0) - std::max(n, 0) % 4;
+    // Without hostile samples, so that a level is never infinite or not a number and decays
+    // again. The measured samples are a multiple of four: each channel sums them in lanes
+    // (sample k into lane k mod 4, or mod 8) added together at the end, so that the additions
+    // do not each wait for the one before. Where no square can leave the float range, in
+    // float: the level is a float, and the sum keeps float precision. A display value: the
+    // order and the precision move it by rounding alone.
+    double sums[gs::render::kHostChannels] = {};
+    for (std::int32_t c = 0; c < count; ++c) {
+        const float* samples = host[c];
+        if (samples == nullptr) continue;
+        // One pass sums in float and notes any sample beyond the limit; only then the block is
+        // summed again in double.
+        float lanes[8] = {};
+        std::uint32_t beyond = 0;
+        const auto add = [&](std::int32_t j, float sample) {
+            beyond |= (std::bit_cast<std::uint32_t>(sample) & 0x7FFFFFFFu) > kFloatSquareLimitBits ? 1u : 0u;
+            lanes[j] += sample * sample;
+        };
+        std::int32_t k = 0;
+        for (; k + 8 <= measured; k += 8) {
+            for (std::int32_t j = 0; j < 8; ++j) add(j, samples[k + j]);
+        }
+        for (std::int32_t j = 0; k + j < measured; ++j) add(j, samples[k + j]);
+        if (beyond == 0) {
+            sums[c] = static_cast<double>(((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) +
+                                          ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7])));
+            continue;
+        }
+        double wide[4] = {};
+        for (k = 0; k < measured; k += 4) {
+            for (std::int32_t j = 0; j < 4; ++j) wide[j] += gs::render::squareUnlessHostile(samples[k + j]);
+        }
+        sums[c] = (wide[0] + wide[1]) + (wide[2] + wide[3]);
+    }
     for (std::int32_t c = 0; c < count; ++c) {
         if (host[c] == nullptr) {
             levels[c] = -1.0f;
             continue;
         }
-        // Summed in double and without hostile samples, so that a level is never infinite or
-        // not a number and decays again.
-        double sum = 0.0;
-        for (std::int32_t k = 0; k < measured; ++k) {
-            const float sample = host[c][k];
-            if (!gs::render::isHostileSample(sample)) sum += static_cast<double>(sample) * sample;
-        }
-        const double mean = measured > 0 ? sum * 0.03 / static_cast<double>(n) : 0.0;
+        const double mean = measured > 0 ? sums[c] * 0.03 / static_cast<double>(n) : 0.0;
         levels[c] = static_cast<float>(std::min(std::sqrt(mean), static_cast<double>(gs::render::kLargestInput))) +
                     0.93f * levels[c];
     }

@@ -105,7 +105,9 @@ void GS_ParaMan::takeRampRequests() noexcept
             return;
         }
     };
-    if (rampStopRequested.exchange(false, std::memory_order_acquire)) {
+    // Each flag is read plainly before it is taken: a locked exchange on every block costs
+    // more than the rare request it finds.
+    if (rampStopRequested.load(std::memory_order_relaxed) && rampStopRequested.exchange(false, std::memory_order_acquire)) {
         for (std::int32_t q = 0; q < state->queueLength; ++q) {
             GS_SmoothingSlot& slot = state->slots[state->rampQueue[q]];
             slot.stepsLeft = -1;
@@ -113,7 +115,9 @@ void GS_ParaMan::takeRampRequests() noexcept
         }
         state->queueLength = 0;
     }
-    if (!rampRequestPosted.exchange(false, std::memory_order_acquire)) return;
+    if (!rampRequestPosted.load(std::memory_order_relaxed) || !rampRequestPosted.exchange(false, std::memory_order_acquire)) {
+        return;
+    }
     for (std::int32_t s = 0; s < state->smoothedCount; ++s) {
         const auto kind = rampRequests[static_cast<std::size_t>(s)].exchange(kNoRequest, std::memory_order_acquire);
         if (kind == kNoRequest) continue;
@@ -398,7 +402,7 @@ void GS_ParaMan::processBlock(std::int32_t*, std::int32_t*, GS_RenderContext*, G
     // queued slot; finished slots leave the queue. After a load the first block only arms.
     std::int32_t touchedCount = 0;
     takeRampRequests();
-    if (setsImmediate.exchange(false, std::memory_order_acq_rel)) {
+    if (setsImmediate.load(std::memory_order_relaxed) && setsImmediate.exchange(false, std::memory_order_acq_rel)) {
         state->queueLength = 0;
     } else {
         std::int32_t i = 0;

@@ -10,15 +10,11 @@
 #include "GlimmersetFrame/GS_StopWatch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 namespace gs::render {
-
-float* circuitBuffer(GS_HostSyncInfo& record, std::int32_t index) noexcept
-{
-    return record.circuitBuffers + static_cast<std::ptrdiff_t>(index) * kBufferFloats;
-}
 
 std::int32_t hostChannels(const GS_AudioMan& engine) noexcept
 {
@@ -31,31 +27,48 @@ std::int32_t circuitBufferLimit(const GS_AudioMan& engine) noexcept
     return GS_EngineParts::record(engine).processRecord->circuitChannelCount + hostChannels(engine);
 }
 
+// The loops below test a sample through the bits of its magnitude (for magnitudes, the order
+// of the bit patterns is the order of the values, and NaN lies above infinity) and choose its
+// value by a mask rather than a branch, so that they run in vector lanes: every block passes
+// through them.
+namespace {
+
+constexpr std::uint32_t kMagnitudeBits = 0x7FFFFFFFu;
+constexpr std::uint32_t kInfinityBits = 0x7F800000u;
+constexpr std::uint32_t kSmallestNormalBits = 0x00800000u;
+constexpr std::uint32_t kLargestInputBits = std::bit_cast<std::uint32_t>(kLargestInput);
+
+// All ones for a normal finite sample, 0 for zero, a subnormal, an infinity or NaN.
+std::uint32_t normalMask(std::uint32_t magnitude) noexcept
+{
+    return magnitude - kSmallestNormalBits < kInfinityBits - kSmallestNormalBits ? ~0u : 0u;
+}
+
+}  // namespace
+
 void cleanSamples(float* samples, std::int32_t n) noexcept
 {
-    constexpr std::uint32_t kExponent = 0x7F800000u;
     for (std::int32_t k = 0; k < n; ++k) {
         std::uint32_t bits;
         std::memcpy(&bits, &samples[k], sizeof bits);
-        const std::uint32_t exponent = bits & kExponent;
-        if (exponent == 0 || exponent == kExponent) samples[k] = 0.0f;
+        bits &= normalMask(bits & kMagnitudeBits);
+        std::memcpy(&samples[k], &bits, sizeof bits);
     }
 }
 
 bool guardInput(float* samples, std::int32_t n) noexcept
 {
-    constexpr float kSmallestNormal = 1.17549435e-38f;
-    bool hostile = false;
+    std::uint32_t hostile = 0;
     for (std::int32_t k = 0; k < n; ++k) {
-        const float sample = samples[k];
-        if (isHostileSample(sample)) {
-            hostile = true;
-            if (!std::isfinite(sample)) samples[k] = 0.0f;
-        } else if (sample < kSmallestNormal && sample > -kSmallestNormal) {
-            samples[k] = 0.0f;
-        }
+        std::uint32_t bits;
+        std::memcpy(&bits, &samples[k], sizeof bits);
+        const std::uint32_t magnitude = bits & kMagnitudeBits;
+        hostile |= magnitude > kLargestInputBits ? 1u : 0u;
+        // A finite sample beyond kLargestInput stays; NaN, the infinities and subnormals go.
+        bits &= normalMask(magnitude);
+        std::memcpy(&samples[k], &bits, sizeof bits);
     }
-    return hostile;
+    return hostile != 0;
 }
 
 GS_ProcessFunction prepareRunRecord(GS_AudioMan& engine, GS_RenderContext& record) noexcept

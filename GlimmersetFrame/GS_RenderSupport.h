@@ -7,11 +7,13 @@
 // allocates, and the only lock taken is the MIDI queue's spin lock (re-queueing).
 
 #include "GlimmersetFrame/GS_AudioObject.h"
+#include "GlimmersetFrame/GS_HostSyncInfo.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 class GS_AudioMan;
-struct GS_HostSyncInfo;
 struct GS_RenderContext;
 
 namespace gs::render {
@@ -24,8 +26,12 @@ inline constexpr std::int32_t kBufferFloats = 64;  // floats of one circuit buff
 inline constexpr std::int32_t kChannelHold = 192;  // hold floats per host channel of the latency buffer
 inline constexpr std::int32_t kFadePhaseRunning = 4; // the fade phase once the state-load mute is over
 
-// Circuit buffer `index` of the process record: 64 floats. [audio thread]
-float* circuitBuffer(GS_HostSyncInfo& record, std::int32_t index) noexcept;
+// Circuit buffer `index` of the process record: 64 floats. Inline: every block asks for a
+// dozen. [audio thread]
+inline float* circuitBuffer(GS_HostSyncInfo& record, std::int32_t index) noexcept
+{
+    return record.circuitBuffers + static_cast<std::ptrdiff_t>(index) * kBufferFloats;
+}
 
 // The host channels per bus the render paths serve: the description's, at most 16.
 // [audio thread]
@@ -47,6 +53,15 @@ inline constexpr float kLargestInput = 1e30f;
 inline bool isHostileSample(float sample) noexcept
 {
     return !(sample <= kLargestInput && sample >= -kLargestInput);
+}
+
+// sample x sample in double, or 0 for a hostile sample (which a sum then leaves unchanged),
+// chosen by a mask so that a loop of sums does not branch per sample. [any thread]
+inline double squareUnlessHostile(float sample) noexcept
+{
+    const bool hostile = (std::bit_cast<std::uint32_t>(sample) & 0x7FFFFFFFu) > std::bit_cast<std::uint32_t>(kLargestInput);
+    const std::uint64_t keep = hostile ? 0 : ~std::uint64_t{0};
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(sample) * sample) & keep);
 }
 
 // What a module with state (a delay line, a filter) takes in for `sample`: a hostile sample

@@ -350,13 +350,19 @@ bool beginBlock(DelayNetData& data, const DelayNetControls& controls, const Dela
     if (resetNow) {
         for (const auto& history : data.histories) history->clear();
         clearFastHistories(data);
-        data.root->clear();
+        if (data.ringsClean != 0) {
+            for (const auto& line : data.lines) line->getBuffer()->restart();
+        } else {
+            data.root->clear();
+        }
         data.phase = 0.0f;
         data.resetPending = 0;
         data.currentDry = dryTarget;
         data.currentWet = wetTarget;
     }
     start.cleared = data.resetPending == 0 && resetNow;
+    // This block writes the rings.
+    data.ringsClean = 0;
     // The kernel depends on the host rate as well as on the ratio. Where kernels arrive by
     // hand-over, the block runs on at the adopted kernel's ratio until the new one is there.
     if (!DelayNet::decimatorFits(data, ratio, controls.hostRate)) {
@@ -630,6 +636,32 @@ void prepare(DelayNetData& data)
         history = std::make_unique<fixedDelay>(DelayNetData::kHistoryRing);
     }
     computeInterpolationKernel(data);
+    // The lines' rings were zeroed as they were made.
+    data.ringsClean = 1;
+}
+
+void addSpareRings(DelayNetData& data)
+{
+    for (std::unique_ptr<sampleDelay>& ring : data.spareRings) ring = std::make_unique<sampleDelay>(DelayNetData::kLineRing);
+}
+
+bool exchangeSpareRings(DelayNetData& data) noexcept
+{
+    if (data.spareRings[0] == nullptr || data.root == nullptr) return false;
+    for (std::int32_t i = 0; i < kLines; ++i) {
+        sampleDelay* ring = data.lines[i]->getBuffer();
+        std::swap(ring->buffer, data.spareRings[i]->buffer);
+        data.plan.ring[i] = ring->buffer;
+    }
+    data.ringsClean = 1;
+    return true;
+}
+
+void clearSpareRings(DelayNetData& data) noexcept
+{
+    for (const std::unique_ptr<sampleDelay>& ring : data.spareRings) {
+        if (ring != nullptr) std::memset(ring->buffer, 0, static_cast<std::size_t>(ring->size) * sizeof(float));
+    }
 }
 
 void release(DelayNetData& data)

@@ -55,6 +55,11 @@
 // kernel's ratio until the new one arrives. Without that flag a block computes a missing
 // kernel itself.
 //
+// A reset zeroes the 64 lines' rings (2 MiB). Rings known to be zero already (new ones, or
+// spare rings exchanged for the old ones at the block boundary) are not zeroed again: the
+// reset then only moves their write positions, so the first block after a reset costs little
+// more than any other.
+//
 // THREADS: prepare and release on the main thread; adoptModel and adoptDecimator at a block
 // boundary (the audio thread, or the main thread before any block runs); buildDecimator on
 // any thread; process, processRingwise, processReference and setFeedback on the audio
@@ -95,6 +100,12 @@ struct DelayNetData {
     std::int32_t runCount;
     std::int32_t outputCount;
     std::unique_ptr<fixedDelay> lines[64];
+    // A second ring per line, kept all zero by whoever holds it in reserve (the module's
+    // worker): a reset then exchanges ring memory at the block boundary instead of zeroing
+    // 2 MiB on the audio thread. Empty unless addSpareRings ran.
+    std::unique_ptr<sampleDelay> spareRings[64];
+    std::int32_t ringsClean;            // 1 while every line's ring is all zero: a reset only
+                                        // moves the write positions
     std::int32_t set;                   // of the adopted model
     std::int32_t groupCount;
     std::int32_t linesPerGroup;
@@ -160,8 +171,16 @@ namespace DelayNet {
 // model (HW8, Wide, no bridges). [main thread]
 void setupFDN(DelayNetData& data);
 // Everything the module's prepare does to the network: a pending reset, setupFDN, the four
-// resampler histories, the interpolation kernel and the fast kernel. [main thread]
+// resampler histories, the interpolation kernel and the fast kernel. The new rings are zero,
+// so the pending reset does not zero them again. [main thread]
 void prepare(DelayNetData& data);
+// A zeroed spare ring for every line. [main thread, after prepare]
+void addSpareRings(DelayNetData& data);
+// Makes the spare rings the lines' rings and the lines' rings the spares (which then hold the
+// old samples until clearSpareRings); false without spare rings. [block boundary]
+bool exchangeSpareRings(DelayNetData& data) noexcept;
+// Zeroes the spare rings. [the thread that holds them in reserve]
+void clearSpareRings(DelayNetData& data) noexcept;
 // Frees every network object and zeroes the rest of `data`. [main thread]
 void release(DelayNetData& data);
 

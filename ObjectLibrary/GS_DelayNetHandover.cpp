@@ -85,6 +85,24 @@ const DelayNetModel* DelayNetModelBuilder::takeNewModel() noexcept
     return modelSlots.takeNew() ? &models[modelSlots.readSlot()] : nullptr;
 }
 
+void DelayNetModelBuilder::offerSpareRings() noexcept
+{
+    spareRings.store(kSpareOffered);
+}
+
+bool DelayNetModelBuilder::takeSpareRings() noexcept
+{
+    std::uint8_t offered = kSpareOffered;
+    return spareRings.compare_exchange_strong(offered, kSpareTaken, std::memory_order_acquire);
+}
+
+void DelayNetModelBuilder::clearSpareRingsLater(DelayNetData& data) noexcept
+{
+    spareOwner = &data;
+    spareRings.store(kSpareToClear, std::memory_order_release);
+    post();
+}
+
 bool DelayNetModelBuilder::workerIdle() const noexcept
 {
     return requestsBuilt.load() == requestsPosted.load();
@@ -132,6 +150,10 @@ void DelayNetModelBuilder::runWorker()
             std::lock_guard<std::mutex> lock(buildLock);
             publishDecimator(std::bit_cast<float>(static_cast<std::uint32_t>(pair >> 32)),
                              std::bit_cast<float>(static_cast<std::uint32_t>(pair)));
+        }
+        if (spareRings.load(std::memory_order_acquire) == kSpareToClear) {
+            DelayNet::clearSpareRings(*spareOwner);
+            spareRings.store(kSpareOffered, std::memory_order_release);
         }
         requestsBuilt.store(seen);
     }

@@ -11,10 +11,13 @@
 // one; the reader swaps the middle one with its own when it is marked new. Neither side
 // waits for the other, and the newest value always wins.
 //
+// The worker also zeroes the network's spare rings after a reset took them (see
+// DelayNetData::spareRings), so that the next reset finds them zero again.
+//
 // THREADS: construction and destruction on the main thread; apply and buildDecimator on any
 // thread but the audio thread (calls are serialised by the builder's lock); applyLater,
-// buildDecimatorLater, takeNewModel and takeNewDecimator on the audio thread only, without
-// lock or allocation.
+// buildDecimatorLater, takeNewModel, takeNewDecimator, takeSpareRings and
+// clearSpareRingsLater on the audio thread only, without lock or allocation.
 
 #include "GlimmersetFrame/GS_LogOnce.h"
 #include "ObjectLibrary/GS_DelayLengths.h"
@@ -88,7 +91,17 @@ public:
     // The newest decimation kernel published since the last call, or null; it stays valid
     // and unchanged until the next call. [audio thread]
     const DelayNetDecimator* takeNewDecimator() noexcept;
-    // True when the worker has built every code and kernel handed to it so far. [any thread]
+    // The network's spare rings (DelayNet::addSpareRings) are zero and may be taken.
+    // [main thread, before any block]
+    void offerSpareRings() noexcept;
+    // True when the spare rings are zero; they are the caller's from then on, until it hands
+    // them back with clearSpareRingsLater. [audio thread]
+    bool takeSpareRings() noexcept;
+    // Hands the spare rings of `data` (now holding old samples) to the worker, which zeroes
+    // them and offers them again. [audio thread]
+    void clearSpareRingsLater(DelayNetData& data) noexcept;
+    // True when the worker has built every code and kernel and zeroed every ring handed to it
+    // so far. [any thread]
     bool workerIdle() const noexcept;
 
 private:
@@ -110,6 +123,11 @@ private:
     TripleBufferIndex requestSlots;
     std::atomic<std::uint64_t> decimatorRequest{0};  // ratio and host rate, as float bits
     std::atomic<bool> decimatorRequested{false};
+    // Where the spare rings are: none yet, zero and on offer, or with the block process or
+    // the worker. The network pointer is written before the hand-over to the worker.
+    enum SpareRings : std::uint8_t { kNoSpare, kSpareOffered, kSpareTaken, kSpareToClear };
+    std::atomic<std::uint8_t> spareRings{kNoSpare};
+    DelayNetData* spareOwner = nullptr;
     std::atomic<bool> requestPending{false};
     std::atomic<std::uint32_t> requestsPosted{0};
     std::atomic<std::uint32_t> requestsBuilt{0};

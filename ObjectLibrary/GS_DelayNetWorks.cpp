@@ -171,6 +171,8 @@ GS_DelayNetWorks::GS_DelayNetWorks(GS_AudioMan* audioManager, const char* module
 
 GS_DelayNetWorks::~GS_DelayNetWorks()
 {
+    // The worker may be zeroing the network's spare rings: it stops before they go.
+    builder.reset();
     if (prepared) DelayNet::release(*networkState);
 }
 
@@ -191,6 +193,8 @@ std::int32_t GS_DelayNetWorks::prepare()
         return 0;
     }
     DelayNet::prepare(*networkState);
+    DelayNet::addSpareRings(*networkState);
+    builder->offerSpareRings();
     prepared = true;
     // The first block finds its decimation kernel ready, when the rate is known.
     const DelayNetControls controls = currentControls();
@@ -273,7 +277,15 @@ void GS_DelayNetWorks::beginBlock(const DelayNetControls& controls) noexcept
     if (data.root == nullptr) return;
     if (const DelayNetModel* model = builder->takeNewModel()) DelayNet::adoptModel(data, *model);
     if (const DelayNetDecimator* decimator = builder->takeNewDecimator()) DelayNet::adoptDecimator(data, *decimator);
-    if (clearRequested.exchange(false)) data.resetPending = 1;
+    if (clearRequested.exchange(false)) {
+        data.resetPending = 1;
+        // Zero rings from the reserve instead of zeroing these here; the worker zeroes the old
+        // ones for the next reset. Without zero rings in reserve the block zeroes them itself.
+        if (data.ringsClean == 0 && builder->takeSpareRings()) {
+            DelayNet::exchangeSpareRings(data);
+            builder->clearSpareRingsLater(data);
+        }
+    }
     float ratio = 0.0f;
     if (!DelayNet::internalRatio(controls, ratio) || DelayNet::decimatorFits(data, ratio, controls.hostRate)) return;
     // Without any kernel yet the block computes one itself; otherwise it runs on with the

@@ -17,8 +17,10 @@
 // A reset of the engine (suspend and resume, a new sample rate, transport start, the Audio
 // Unit's Reset), "Active" switched back on and a state load all reach the module as
 // sampleRateChanged: it asks the next block to clear the network's lines and resampler
-// histories before it runs (a bounded clear at the block boundary), as hosts expect when they
-// flush tails.
+// histories before it runs, as hosts expect when they flush tails. The module keeps a zeroed
+// spare ring per line (2 MiB beside the network's own): that block exchanges the rings
+// instead of zeroing them, and the model worker zeroes the old ones for the next reset. So a
+// host that creates or resets an instance while playing pays little more than a block.
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_LogOnce.h"

@@ -42,6 +42,11 @@ sampleDelay::~sampleDelay()
 void sampleDelay::clear() noexcept
 {
     std::memset(buffer, 0, static_cast<std::size_t>(size) * sizeof(float));
+    restart();
+}
+
+void sampleDelay::restart() noexcept
+{
     writeIndex = std::min(length, mask);
 }
 

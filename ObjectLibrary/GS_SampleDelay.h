@@ -25,6 +25,9 @@ struct sampleDelay {
 
     // Zeroes the ring and puts the write position at min(length, mask). [audio thread]
     void clear() noexcept;
+    // Puts the write position where clear puts it, for a ring that is already all zero.
+    // [audio thread]
+    void restart() noexcept;
 
     float* buffer = nullptr;
     std::int32_t length = 0;      // delay in samples

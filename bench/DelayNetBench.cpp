@@ -13,75 +13,32 @@
 // shipped one is meant to cost at most 0.5 of the ringwise one on HW8, 0.6 on HH8 and HHD
 // and 0.7 elsewhere. BM_DelayNetWorks_RealTime reports the module's real-time factor and
 // the kernel that ran; BM_DelayNetWorks_FirstBlockAfterReset the cost of the first block
-// after a reset against an ordinary one, without the clearing of the rings.
+// after a reset against an ordinary one, both in the thread's processor time.
 
 #include "GlimmersetFrame/GS_Circuit.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "ObjectLibrary/GS_DelayNetCore.h"
 #include "ObjectLibrary/GS_DelayNetHandover.h"
 #include "ObjectLibrary/GS_DelayNetWorks.h"
+#include "bench/ReverbUnderTest.h"
+#include "bench/SurfaceFloor.h"
+#include "bench/ThreadTiming.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kBlock = 64;
-constexpr float kHostRate = 48000.0f;
-
-// One prepared reverb module with default parameters, fed noise in place on its circuit
-// buffers as the engine runs it.
-class ReverbUnderTest {
-public:
-    ReverbUnderTest() : module(nullptr, "FDN: FDN"), channels(10 * kBlock, 0.0f), noise(2 * 48000 * 2)
-    {
-        parameters.FB = 50.0f;
-        parameters.Dry = 100.0f;
-        parameters.Wet = 30.0f;
-        parameters.Freq = 20.0f;
-        module.parameterBlock = &parameters;
-        module.prepare();
-        record.circuitBuffers = channels.data();
-        record.sampleRate = kHostRate;
-        context.module = &module;
-        context.parameters = &parameters;
-        std::mt19937 generator(1);
-        std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-        for (float& x : noise) x = uniform(generator);
-    }
-    ~ReverbUnderTest() { module.parameterBlock = nullptr; }
-
-    GS_DelayNetWorks& reverb() { return module; }
-    void setRate(float rate) { record.sampleRate = rate; }
-
-    template <GS_ProcessFunction Process>
-    void blocks(int count)
-    {
-        for (int b = 0; b < count; ++b) {
-            std::memcpy(channels.data(), &noise[at], 2 * kBlock * sizeof(float));
-            at = (at + 2 * kBlock) % noise.size();
-            std::int32_t first = 0;
-            std::int32_t frames = kBlock / 16;
-            Process(&first, &frames, &context, &record);
-            benchmark::DoNotOptimize(channels[kBlock - 1]);
-        }
-    }
-
-private:
-    GS_DelayNetWorks module;
-    GS_DelayNetWorksParameters parameters{};
-    std::vector<float> channels;
-    std::vector<float> noise;
-    std::size_t at = 0;
-    GS_HostSyncInfo record{};
-    GS_RenderContext context{};
-};
+constexpr int kBlock = gs::bench::ReverbUnderTest::kBlock;
+using gs::bench::ReverbUnderTest;
 
 void BM_DelayNetWorks_Process(benchmark::State& state)
 {
@@ -129,15 +86,6 @@ void BM_DelayNetWorks_ShippedVsReference(benchmark::State& state)
 }
 BENCHMARK(BM_DelayNetWorks_ShippedVsReference)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// The thread's own processor time: on a shared machine, time spent waiting for a core would
-// count against whichever process happened to be preempted.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The shipped block function's real-time factor (seconds of 48 kHz audio per second of the
 // thread's processor time) and the kernel that ran.
 void BM_DelayNetWorks_RealTime(benchmark::State& state)
@@ -147,9 +95,9 @@ void BM_DelayNetWorks_RealTime(benchmark::State& state)
     reverb.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
     double seconds = 0.0;
     for (auto _ : state) {
-        const double t0 = threadSeconds();
+        const double t0 = gs::bench::threadSeconds();
         reverb.blocks<&GS_DelayNetWorks::process>(kBlocksPerSecond);
-        const double elapsed = threadSeconds() - t0;
+        const double elapsed = gs::bench::threadSeconds() - t0;
         seconds += elapsed;
         state.SetIterationTime(elapsed);
     }
@@ -160,49 +108,43 @@ void BM_DelayNetWorks_RealTime(benchmark::State& state)
 BENCHMARK(BM_DelayNetWorks_RealTime)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The first block after a reset against an ordinary block: after a plain reset (0) and after
-// a new host rate (1), whose kernel the block never computes: it runs on with the adopted one
-// until the worker's arrives. first_over_ordinary leaves out the clearing of the rings, timed
-// on its own; first_over_block_after_clear compares with an ordinary block that follows a
-// clearing of the rings, whose memory it has to fetch again just as the first block does.
+// a new host rate (1), both asked for on the audio thread, as a host's transport start does.
+// Each block is timed in the thread's processor time, the first one with everything the reset
+// left for it; the clock's own cost is taken off; the figures are medians over the rounds. Between rounds the worker finishes what the
+// reset handed it (the spare rings zeroed, the new rate's kernel), as it has long done by the
+// next reset in a host. first_over_ordinary is meant to stay at most 3.
 void BM_DelayNetWorks_FirstBlockAfterReset(benchmark::State& state)
 {
     ReverbUnderTest reverb;
     reverb.blocks<&GS_DelayNetWorks::process>(100);
     const bool newRate = state.range(0) == 1;
-    using Clock = std::chrono::steady_clock;
-    double ordinary = 0.0;
-    double first = 0.0;
-    double clearing = 0.0;
-    double afterClearing = 0.0;
+    double clockCost = 1.0;
+    for (int i = 0; i < 20; ++i) {
+        const double t0 = gs::bench::threadSeconds();
+        clockCost = std::min(clockCost, gs::bench::threadSeconds() - t0);
+    }
+    constexpr int kOrdinaryBlocks = 16;
+    std::vector<double> ordinary;
+    std::vector<double> first;
     int round = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        reverb.blocks<&GS_DelayNetWorks::process>(16);
-        ordinary += std::chrono::duration<double>(Clock::now() - t0).count() / 16.0;
+        while (!reverb.reverb().modelBuilder().workerIdle()) std::this_thread::yield();
+        double t0 = gs::bench::threadSeconds();
+        reverb.blocks<&GS_DelayNetWorks::process>(kOrdinaryBlocks);
+        ordinary.push_back(std::max(0.0, gs::bench::threadSeconds() - t0 - clockCost) / kOrdinaryBlocks);
 
         if (newRate) reverb.setRate(++round % 2 == 0 ? 48000.0f : 44100.0f);
-        reverb.reverb().sampleRateChanged();  // as a host resets between two blocks
-        t0 = Clock::now();
+        reverb.reverb().sampleRateChanged();
+        t0 = gs::bench::threadSeconds();
         reverb.blocks<&GS_DelayNetWorks::process>(1);
-        first += std::chrono::duration<double>(Clock::now() - t0).count();
-
-        t0 = Clock::now();
-        reverb.reverb().network().root->clear();
-        clearing += std::chrono::duration<double>(Clock::now() - t0).count();
-        // An ordinary block right after the rings were cleared: what the clearing costs the
-        // block after it (its rings come back from memory).
-        t0 = Clock::now();
-        reverb.blocks<&GS_DelayNetWorks::process>(1);
-        afterClearing += std::chrono::duration<double>(Clock::now() - t0).count();
+        first.push_back(std::max(0.0, gs::bench::threadSeconds() - t0 - clockCost));
         state.SetIterationTime(1e-3);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ordinary_block_us"] = ordinary / n * 1e6;
-    state.counters["first_block_us"] = first / n * 1e6;
-    state.counters["ring_clear_us"] = clearing / n * 1e6;
-    state.counters["block_after_clear_us"] = afterClearing / n * 1e6;
-    state.counters["first_over_ordinary"] = (first - clearing) / ordinary;
-    state.counters["first_over_block_after_clear"] = (first - clearing) / afterClearing;
+    const double ordinaryMedian = gs::bench::median(ordinary);
+    const double firstMedian = gs::bench::median(first);
+    state.counters["ordinary_block_us"] = ordinaryMedian * 1e6;
+    state.counters["first_block_us"] = firstMedian * 1e6;
+    state.counters["first_over_ordinary"] = firstMedian / ordinaryMedian;
 }
 BENCHMARK(BM_DelayNetWorks_FirstBlockAfterReset)->Arg(0)->Arg(1)->UseManualTime()->Iterations(200);
 
@@ -273,18 +215,9 @@ void BM_DelayNet_FastVsRingwise(benchmark::State& state)
     constexpr int kBlocksPerSecond = 750;
     fast.blocks<&DelayNet::process>(kBlocksPerSecond);
     ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
-    double fastSeconds = 0.0;
-    double ringwiseSeconds = 0.0;
-    for (auto _ : state) {
-        const double t0 = threadSeconds();
-        fast.blocks<&DelayNet::process>(kBlocksPerSecond);
-        const double t1 = threadSeconds();
-        ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond);
-        const double t2 = threadSeconds();
-        fastSeconds += t1 - t0;
-        ringwiseSeconds += t2 - t1;
-        state.SetIterationTime(t2 - t0);
-    }
+    const auto [fastSeconds, ringwiseSeconds] = gs::bench::timeInAlternation(
+        state, [&] { fast.blocks<&DelayNet::process>(kBlocksPerSecond); },
+        [&] { ringwise.blocks<&DelayNet::processRingwise>(kBlocksPerSecond); });
     const double samples = static_cast<double>(state.iterations()) * kBlocksPerSecond * kBlock;
     state.counters["fast_us_per_sample"] = fastSeconds / samples * 1e6;
     state.counters["ringwise_us_per_sample"] = ringwiseSeconds / samples * 1e6;

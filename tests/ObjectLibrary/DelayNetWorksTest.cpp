@@ -457,6 +457,57 @@ TEST(DelayNetWorks, AResetClearsTheTail)
     EXPECT_EQ(run(true, true), 0.0);
 }
 
+// Guards the rings a reset hands the block: whether the block exchanges its rings for the
+// zeroed spares, zeroes its own (no spares in reserve), or takes back spares the worker has
+// zeroed after an earlier reset, the reverb afterwards sounds bit for bit like a fresh one.
+TEST(DelayNetWorks, AfterAResetItSoundsLikeAFreshInstance)
+{
+    struct Case {
+        const char* what;
+        int resets;
+        bool sparesInReserve;
+        bool fromAudioThread;
+    };
+    const Case cases[] = {
+        {"one reset, zero spare rings exchanged", 1, true, false},
+        {"one reset on the audio thread", 1, true, true},
+        {"no spare rings in reserve: the block zeroes its own", 1, false, false},
+        {"three resets: the spares come back zeroed by the worker", 3, true, false},
+    };
+    const StereoSignal noise = whiteNoise(64 * 40, 5);
+    ReverbModule fresh;
+    fresh.prepare();
+    const StereoSignal expected = fresh.render(noise);
+
+    StereoSignal loud(64 * 8);
+    std::fill(loud.left.begin(), loud.left.end(), 0.9f);
+    std::fill(loud.right.begin(), loud.right.end(), -0.9f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReverbModule reverb;
+        reverb.prepare();
+        DelayNetModelBuilder& builder = reverb.module.modelBuilder();
+        StereoSignal after;
+        for (int r = 0; r < c.resets; ++r) {
+            reverb.render(loud);
+            reverb.render(StereoSignal(64 * 200));
+            for (int i = 0; i < 2000 && !builder.workerIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(builder.workerIdle());
+            const bool heldBack = !c.sparesInReserve && builder.takeSpareRings();
+            if (c.fromAudioThread) {
+                std::thread audio([&] { reverb.module.sampleRateChanged(); });
+                audio.join();
+            } else {
+                reverb.module.sampleRateChanged();
+            }
+            after = reverb.render(noise);
+            if (heldBack) builder.offerSpareRings();  // still zero: the test only held them
+        }
+        EXPECT_EQ(after.left, expected.left);
+        EXPECT_EQ(after.right, expected.right);
+    }
+}
+
 // Guards the audio thread against computing decimation kernels: a new "Frequency kHz" runs
 // on at the adopted kernel until the worker's arrives at a later block.
 TEST(DelayNetWorks, ANewFrequencyGetsItsKernelFromTheWorker)
