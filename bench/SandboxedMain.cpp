@@ -2,17 +2,107 @@
 // a temporary home of the run's own (StartFolders), removed when the run ends, so that nothing
 // a benchmark starts (an editor saving its preferences, an engine looking for its files, the
 // log looking for its Desktop file) reads or writes the user's own folders.
+//
+// The benchmarks make engines, editors, models and scripts by the hundred, in their set-ups and
+// in their timing loops, and each one logs its start-up lines again: a demo run's log held over
+// 16,000 lines, nearly all of them copies, and whatever else a run had to say was lost among
+// them. So the benchmark programs log each line the first time, count the lines that differ
+// from an earlier one only in their numbers, and say the counts at the end as the framework's
+// log-once lines do: "<line> repeated N times".
 
+#include "GlimmersetFrame/GS_STD.h"
 #include "bench/StartFolders.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// The lines logged so far, by their text with every run of digits as one '#'.
+struct LoggedLines {
+    struct Line {
+        std::string first;
+        int repeats = 0;
+    };
+    std::mutex mutex;
+    std::unordered_map<std::string, std::size_t> byKey;
+    std::vector<Line> lines;  // in the order they were first logged
+};
+
+LoggedLines& loggedLines()
+{
+    static LoggedLines logged;
+    return logged;
+}
+
+std::string keyOf(const std::string& line)
+{
+    std::string key;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(line[i])) == 0) {
+            key += line[i];
+        } else if (key.empty() || key.back() != '#') {
+            key += '#';
+        }
+    }
+    return key;
+}
+
+// The log's sink: a piece is a part of a line, its last piece ends in a line end; each thread
+// logs its own lines.
+void logFirstOfEachLine(const char* piece, std::size_t length)
+{
+    thread_local std::string partial;
+    partial.append(piece, length);
+    for (std::size_t end = partial.find('\n'); end != std::string::npos; end = partial.find('\n')) {
+        const std::string line = partial.substr(0, end);
+        partial.erase(0, end + 1);
+        LoggedLines& logged = loggedLines();
+        const std::lock_guard<std::mutex> lock(logged.mutex);
+        const auto [at, added] = logged.byKey.emplace(keyOf(line), logged.lines.size());
+        if (!added) {
+            ++logged.lines[at->second].repeats;
+            continue;
+        }
+        logged.lines.push_back({line, 0});
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+// Says how often each line came again, and gives the log back its own destination, for what
+// the program logs on its way out.
+void endRepeats()
+{
+    GS_STD::drainLog();
+    GS_STD::setLogSink(nullptr);
+    LoggedLines& logged = loggedLines();
+    const std::lock_guard<std::mutex> lock(logged.mutex);
+    for (const LoggedLines::Line& line : logged.lines) {
+        if (line.repeats > 0) std::fprintf(stderr, "%s repeated %d times\n", line.first.c_str(), line.repeats);
+    }
+    std::fflush(stderr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     const gs::bench::StartFolders sandbox;
+    GS_STD::setLogSink(&logFirstOfEachLine);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        endRepeats();
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    endRepeats();
     return 0;
 }

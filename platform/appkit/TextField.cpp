@@ -1,5 +1,6 @@
 #include "platform/appkit/TextField.h"
 
+#include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/ViewHold.h"
 #include "platform/graphics/Raster.h"
 
@@ -98,6 +99,39 @@ bool EditableText::commandForKey(const Event& key, TextCommand& command)
     return true;
 }
 
+bool EditableText::editActionForKey(const Event& key, TextEditAction& action)
+{
+    // Shift may be down (Caps Lock, a capital the keyboard gives); Option or Control make
+    // another shortcut.
+    if ((key.modifierFlags & (kOptionKey | kControlKey)) != 0 || key.characters.size() != 1) return false;
+    switch (key.characters[0]) {
+    case 'a': case 'A': action = TextEditAction::selectAll; return true;
+    case 'c': case 'C': action = TextEditAction::copy; return true;
+    case 'x': case 'X': action = TextEditAction::cut; return true;
+    case 'v': case 'V': action = TextEditAction::paste; return true;
+    default: return false;
+    }
+}
+
+bool EditableText::apply(TextEditAction action, bool singleLine, std::string& replacement)
+{
+    switch (action) {
+    case TextEditAction::selectAll: selectAll(); return true;
+    case TextEditAction::copy:
+    case TextEditAction::cut:
+        // Nothing selected leaves the pasteboard as it was, as the desktop does.
+        if (selection_.length == 0) return true;
+        Pasteboard::general().setText(std::string_view(text_).substr(selection_.location, selection_.length));
+        replacement.clear();
+        return action == TextEditAction::copy;
+    case TextEditAction::paste:
+        replacement = Pasteboard::general().text().value_or(std::string());
+        if (singleLine) replacement.resize(std::min(replacement.size(), replacement.find_first_of("\r\n")));
+        return false;
+    }
+    return true;
+}
+
 // --- delegates ---------------------------------------------------------------------------------
 
 bool TextFieldDelegate::shouldChangeTextInRange(TextField&, TextRange, std::string_view) { return true; }
@@ -180,7 +214,7 @@ void TextField::keyDown(const Event& event)
                         EditableText::commandForKey(event, command) && command == TextCommand::cancelOperation;
     const auto perform = [this](TextCommand c) { this->perform(c); };
     const auto allow = [this](TextRange r, std::string_view s) { return allowEdit(r, s); };
-    if (!editing_ || !text_.type(event, perform, allow)) {
+    if (!editing_ || !text_.type(event, true, perform, allow)) {
         Control::keyDown(event);
         return;
     }
@@ -246,7 +280,7 @@ void TextView::keyDown(const Event& event)
 {
     const auto perform = [this](TextCommand c) { this->perform(c); };
     const auto allow = [this](TextRange r, std::string_view s) { return allowEdit(r, s); };
-    if (!editing_ || !text_.type(event, perform, allow)) {
+    if (!editing_ || !text_.type(event, false, perform, allow)) {
         View::keyDown(event);
         return;
     }

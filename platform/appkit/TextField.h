@@ -21,6 +21,13 @@
 // A field removed from its window while editing stops editing silently (no notification).
 // A field or view whose text changes, by keys or by setting it, needs display.
 //
+// While editing, Command with A, C, X or V selects all, copies the selection to the general
+// pasteboard, cuts it there, or pastes the pasteboard's text over the selection (an edit
+// offered like a typed one, so a field's limit refuses a paste that would not fit). A field
+// takes the pasted text's first line only: a copied line often brings its line break along,
+// and Return is what ends a field's editing. Other keys with Command are key equivalents the
+// field leaves to the responder chain.
+//
 // A text view edits its own text while first responder: Return and Tab insert a line break
 // and a tab unless the delegate handles the command; losing the turn ends editing with
 // movement 0 (textDidEndEditing).
@@ -66,6 +73,14 @@ enum class TextCommand {
     deleteBackward,   // Backspace
 };
 
+// The edits that Command with a letter stands for while editing.
+enum class TextEditAction {
+    selectAll,  // Command-A
+    copy,       // Command-C
+    cut,        // Command-X
+    paste,      // Command-V
+};
+
 // Virtual key codes of the keys the simulation presses.
 enum KeyCode : std::uint16_t {
     kReturnKeyCode = 36,
@@ -98,12 +113,20 @@ public:
         if (range.length == 0 && replacement.empty()) return;
         if (allow(range, replacement)) replace(range, replacement);
     }
-    // A key typed while editing: a command goes to `perform`, characters replace the selection
-    // through edit. False for a key the text does not take (with Command: a key equivalent).
+    // A key typed while editing: a command goes to `perform`, an edit key equivalent is
+    // carried out (a single line pastes only the pasteboard's first line), characters replace
+    // the selection through edit. False for a key the text does not take (any other key with
+    // Command: a key equivalent).
     template <typename Perform, typename Allow>
-    bool type(const Event& key, Perform&& perform, Allow&& allow)
+    bool type(const Event& key, bool singleLine, Perform&& perform, Allow&& allow)
     {
-        if ((key.modifierFlags & kCommandKey) != 0) return false;
+        if ((key.modifierFlags & kCommandKey) != 0) {
+            TextEditAction action;
+            if (!editActionForKey(key, action)) return false;
+            std::string pasted;
+            if (!apply(action, singleLine, pasted)) edit(selection_, pasted, allow);
+            return true;
+        }
         TextCommand command;
         if (commandForKey(key, command)) perform(command);
         else if (!key.characters.empty()) edit(selection_, key.characters, allow);
@@ -112,8 +135,14 @@ public:
 
     // The command a key event stands for; false for a key that types its characters.
     static bool commandForKey(const Event& key, TextCommand& command);
+    // The edit a key with Command stands for; false for any other key.
+    static bool editActionForKey(const Event& key, TextEditAction& action);
 
 private:
+    // Carries out `action` on the general pasteboard. False when an edit remains: replacing
+    // the selection with `replacement` (a cut's empty text, a paste's text).
+    bool apply(TextEditAction action, bool singleLine, std::string& replacement);
+
     std::string text_;
     TextRange selection_;
 };

@@ -1,5 +1,6 @@
 #include "platform/appkit/X11Embedding.h"
 
+#include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/X11Menu.h"
 
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace gs::plat::appkit {
@@ -49,7 +52,8 @@ std::unique_ptr<X11Embedding> X11Embedding::open(const char* displayName, std::u
 }
 
 X11Embedding::X11Embedding(std::unique_ptr<X11Presenter> presenter, Window& window)
-    : presenter_(std::move(presenter)), window_(window), translator_(presenter_->keyboardMapping())
+    : presenter_(std::move(presenter)), window_(window), translator_(presenter_->keyboardMapping()),
+      clipboard_(*presenter_)
 {
 }
 
@@ -119,7 +123,8 @@ bool X11Embedding::pump()
             pressedOutside = pressedOutside || (raw[0] & 0x7F) == XCB_BUTTON_PRESS;
             return;
         }
-        const X11Translated translated = translator_.deliver(raw, window_);
+        if (clipboard_.handle(raw)) return;
+        const X11Translated translated = deliverWithClipboard(raw);
         if (translated.kind == X11Translated::Kind::exposed) exposed.push_back(translated.area);
         // The host (or we) sized the child window: the presenter's frames and the window follow
         // when the size is new.
@@ -140,6 +145,36 @@ bool X11Embedding::pump()
     window_.displayIfNeeded();
     if (resized) exposed.push_back(wholeOf(window_));
     return showDrawn(std::move(exposed));
+}
+
+X11Translated X11Embedding::deliverWithClipboard(std::span<const std::uint8_t> raw)
+{
+    TextEditAction action{};
+    const bool keyPress = raw.size() >= 32 && (raw[0] & 0x7F) == XCB_KEY_PRESS;
+    if (!keyPress || !textInputOpen(window_) ||
+        !EditableText::editActionForKey(
+            translator_.translate(raw, window_.backingScaleFactor(), window_.contentRect().height).event, action) ||
+        action == TextEditAction::selectAll) {
+        return translator_.deliver(raw, window_);
+    }
+    xcb_key_press_event_t key;
+    std::memcpy(&key, raw.data(), sizeof key);
+    Pasteboard& pasteboard = Pasteboard::general();
+    if (action == TextEditAction::paste) {
+        // What another client copied is newer than anything the editor holds; what we own, or
+        // nothing owned, leaves the pasteboard as it is. A refused text pastes nothing.
+        X11Clipboard::Read read = clipboard_.read(key.time);
+        if (read.status == X11Clipboard::Read::Status::text) pasteboard.setText(read.text);
+        else if (read.status == X11Clipboard::Read::Status::refused) pasteboard.clear();
+        return translator_.deliver(raw, window_);
+    }
+    // A copy or cut that put text on the pasteboard offers it to the display's other clients.
+    const std::int64_t before = pasteboard.changeCount();
+    const X11Translated translated = translator_.deliver(raw, window_);
+    if (pasteboard.changeCount() != before) {
+        if (const std::optional<std::string> text = pasteboard.text()) clipboard_.own(*text, key.time);
+    }
+    return translated;
 }
 
 bool X11Embedding::showDrawn(std::vector<PixelRect> extra)

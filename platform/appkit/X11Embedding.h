@@ -18,9 +18,16 @@
 // (that press goes no further). It lets go when the input ends, at the latest at the end of the
 // pump that ended it, and when the embedding closes.
 //
+// The text input takes the display's clipboard (X11Clipboard.h): a paste key (Control-V, as
+// Command-V) first makes the CLIPBOARD selection's text the general pasteboard's, when another
+// client owns it, and a copy or cut key that put text on the general pasteboard makes our
+// window the selection's owner with that text. A selection refused (no answer in time, too
+// large, not UTF-8) pastes nothing.
+//
 // Thread: the window's thread (the host's GUI thread); nothing here locks.
 
 #include "platform/appkit/Window.h"
+#include "platform/appkit/X11Clipboard.h"
 #include "platform/appkit/X11Events.h"
 #include "platform/appkit/X11Presenter.h"
 
@@ -73,10 +80,14 @@ private:
     void followTextInput();
     // Whether a pointer event off the wire happened outside the editor's window.
     bool isOutside(std::span<const std::uint8_t> raw) const;
+    // Delivers an event to the window, with the display's clipboard brought in before a paste
+    // key reaches an open text input, and offered after a copy or cut key.
+    X11Translated deliverWithClipboard(std::span<const std::uint8_t> raw);
 
     std::unique_ptr<X11Presenter> presenter_;
     Window& window_;
     X11EventTranslator translator_;
+    X11Clipboard clipboard_;
     bool open_ = true;
     bool keyboardHeld_ = false;
     bool grabRefusalLogged_ = false;

@@ -60,6 +60,8 @@ TEST(Vst3WindowHost, AttachesTheEditorToTheHostsWindow)
                              "ok   Escape closes the text input; the engine keeps \"FTN2Y7-AB\"",
                              "ok   \"Cancel\" closes the text input; the engine keeps \"FTN2Y7-AB\"",
                              "ok   a press elsewhere in the editor closes the text input; the engine keeps \"FTN2Y7-AB\"",
+                             "ok   Control-V pastes the other application's code into the text input",
+                             "ok   Return applies the pasted code: the engine has \"DTNZ4Q-1\", the input closes",
                              "ok   \"Apply\" applies the typed code",
                              "ok   the wheel over the feedback knob moves the parameter and tells the host",
                              "ok   a host's change of the feedback redraws the knob",

@@ -2,6 +2,7 @@
 // how each way of leaving a field reports its movement, the delegate conversation a host
 // view has with an in-place field (which may close the field while it is still being
 // handled), first-responder changes that end editing, and the field editor's colour.
+#include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/TextField.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,23 @@ ak::Event press(double x, double y)
     e.locationInWindow = {x, y};
     return e;
 }
+
+// Each letter of `letters` typed with Command held, as the edit shortcuts are.
+void typeWithCommand(ak::Window& window, std::string_view letters)
+{
+    for (const char letter : letters) {
+        ak::Event key;
+        key.type = ak::EventType::keyDown;
+        key.characters.assign(1, letter);
+        key.modifierFlags = ak::kCommandKey;
+        window.post(key);
+    }
+}
+
+// The general pasteboard is the process's: each test that uses it leaves it empty.
+struct EmptiedPasteboard {
+    ~EmptiedPasteboard() { ak::Pasteboard::general().clear(); }
+};
 
 // A view that records presses and keys; it may take the first responder or not.
 class Pad : public ak::View {
@@ -112,6 +130,45 @@ TEST_F(TextEntry, EachKeyIsOfferedAndARefusedOneChangesNothing)
     ak::pressBackspace(window);
     EXPECT_EQ(field->stringValue(), "caf");
     EXPECT_EQ(delegate.asked, std::vector<std::string>{""});
+}
+
+// Command with A, C, X and V selects, copies, cuts and pastes through the general pasteboard;
+// a paste is an edit the field may refuse, and a field takes the first line only.
+TEST_F(TextEntry, EditKeysUseTheGeneralPasteboard)
+{
+    const EmptiedPasteboard emptied;
+    struct Case {
+        const char* why;
+        const char* initial;  // all of it selected when editing begins
+        const char* held;     // on the pasteboard before
+        std::size_t limit;
+        const char* letters;  // typed with Command
+        const char* expected;
+        const char* heldAfter;
+    };
+    const Case cases[] = {
+        {"a copy takes the selection and leaves the text", "model", "old", 100, "c", "model", "model"},
+        {"a cut takes the selection out", "model", "old", 100, "x", "", "model"},
+        {"a paste replaces the selection", "model", "FTN2Y7-AB", 100, "v", "FTN2Y7-AB", "FTN2Y7-AB"},
+        {"a field pastes the first line only", "", "DTNZ4Q-1\r\nsecond", 100, "v", "DTNZ4Q-1", "DTNZ4Q-1\r\nsecond"},
+        {"a paste that does not fit is refused whole", "ab", "toolong", 5, "v", "ab", "toolong"},
+        {"a copy of nothing selected leaves the pasteboard", "", "xy", 100, "vvc", "xyxy", "xy"},
+        {"select all before a paste replaces everything", "", "z", 100, "vvav", "z", "z"},
+        {"with Shift the capital letters do the same", "ab", "cd", 100, "V", "cd", "cd"},
+        {"other letters are left to the responder chain", "ab", "cd", 100, "zq", "ab", "cd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        window.makeFirstResponder(nullptr);
+        field->setStringValue(c.initial);
+        ak::Pasteboard::general().setText(c.held);
+        delegate.limit = c.limit;
+        ASSERT_TRUE(window.makeFirstResponder(field));
+        typeWithCommand(window, c.letters);
+        EXPECT_EQ(field->stringValue(), c.expected);
+        EXPECT_EQ(ak::Pasteboard::general().text(), std::string(c.heldAfter));
+        EXPECT_TRUE(field->isEditing());
+    }
 }
 
 // Every way out of a field, with a delegate that handles no command: the movement the
@@ -311,10 +368,10 @@ TEST_F(TextEntry, KeysReachTheFieldOnlyWhileItHasTheTurn)
     ASSERT_EQ(window.keysPassedToHost().size(), 1u);
     EXPECT_EQ(window.keysPassedToHost()[0].characters, "x");
 
-    // Command keys are key equivalents: they pass the field by.
+    // Command keys other than the edit keys are key equivalents: they pass the field by.
     window.makeFirstResponder(field);
     ak::setCurrentModifierFlags(ak::kCommandKey);
-    ak::typeText(window, "c");
+    ak::typeText(window, "z");
     ak::setCurrentModifierFlags(0);
     EXPECT_EQ(field->stringValue(), "abc");
     EXPECT_EQ(window.keysPassedToHost().size(), 2u);
@@ -369,6 +426,21 @@ TEST(TextViewEditing, ReturnAndTabTypeUnlessTheDelegateTakesThem)
     window.makeFirstResponder(nullptr);
     EXPECT_EQ(delegate.movements, std::vector<std::int64_t>{ak::kOtherTextMovement});
     EXPECT_FALSE(area->isEditing());
+}
+
+// A multi-line text view pastes every line of the pasteboard's text.
+TEST(TextViewEditing, PastesEveryLine)
+{
+    const EmptiedPasteboard emptied;
+    ak::Window window{{0, 0, 400, 300}, nullptr};
+    auto* area = new ak::TextView({10, 10, 200, 100});
+    window.contentView()->addSubview(area);
+    area->release();
+    area->setString("a");
+    ASSERT_TRUE(window.makeFirstResponder(area));
+    ak::Pasteboard::general().setText("b\nc");
+    typeWithCommand(window, "v");
+    EXPECT_EQ(area->string(), "ab\nc");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ public:
     static constexpr std::uint32_t kRight = 0xff53;
     static constexpr std::uint32_t kDown = 0xff54;
     static constexpr std::uint32_t kAltLeft = 0xffe9;
+    static constexpr std::uint32_t kControlLeft = 0xffe3;
 
     explicit X11InputDriver(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr))
     {

@@ -1,5 +1,7 @@
 #include "tools/vst3host/HostWindow.h"
 
+#include "tools/vst3host/ClipboardOwner.h"
+
 #include "platform/graphics/ImageIO.h"
 
 #include <xcb/xcb.h>
@@ -441,6 +443,7 @@ bool playModelCodeEntry(HostWindow& window, std::uint32_t child, int width, int 
 {
     constexpr std::uint32_t kReturn = 0xFF0D;
     constexpr std::uint32_t kEscape = 0xFF1B;
+    constexpr std::uint32_t kControl = 0xFFE3;
     constexpr std::uint8_t kLeftButton = 1;
     const TextInputDialog dialog(width, height);
     const auto shown = [&] {
@@ -506,6 +509,23 @@ bool playModelCodeEntry(HostWindow& window, std::uint32_t child, int width, int 
         check(*done && engineCode() == typed,
               std::string(how) + " closes the text input; the engine keeps \"" + engineCode() + "\"");
     }
+
+    // A code copied in another application, line break and all, is pasted with Control-V over
+    // the code the input opens with, and Return applies it.
+    const std::string pasted = "DTNZ4Q-1";
+    const ClipboardOwner clipboard(pasted + "\n");
+    check(clipboard.ok(), "another application holds a model code on the clipboard");
+    if (!open(" (then a paste)")) return false;
+    const std::vector<std::uint32_t> unpasted = region(shown(), width, dialog.field);
+    check(window.tapKey('v', {kControl}), "Control-V is pressed");
+    done = pumpUntil(pump, [&] { return region(shown(), width, dialog.field) != unpasted; });
+    if (!done) return false;
+    check(*done, "Control-V pastes the other application's code into the text input");
+    openTitle = region(shown(), width, dialog.title);
+    check(window.tapKey(kReturn), "Return is pressed");
+    done = pumpUntil(pump, [&] { return engineCode() == pasted && isClosed(); });
+    if (!done) return false;
+    check(*done, "Return applies the pasted code: the engine has \"" + engineCode() + "\", the input closes");
 
     // "Apply" applies, as Return does.
     if (!open(" (then \"Apply\")") || !type(before)) return false;

@@ -299,7 +299,9 @@ std::optional<bool> pumpUntil(const std::function<bool(double seconds)>& pump, c
 // window, typed keys must show in its field,
 // Return must hand the code to the engine (`engineCode` reads it back) and show it in the code
 // bar; Escape, the dialog's "Cancel" and a press elsewhere in the editor must close it leaving the
-// engine's code alone; "Apply" must apply; and the editor must take presses again afterwards.
+// engine's code alone; a code another application holds on the clipboard must be pasted with
+// Control-V and applied with Return; "Apply" must apply; and the editor must take presses again
+// afterwards.
 // `pump` runs the host's GUI thread (false: the window was closed); each finding goes to
 // `check`. False once the window was closed.
 bool playModelCodeEntry(HostWindow& window, std::uint32_t child, int width, int height, const PixelBox& code,
