@@ -102,21 +102,14 @@ TEST(Vst2HostWindow, OpensAndClosesTheEditorInTheHostsWindow)
                              "ok   the window shows the editor's headless picture at 1200 x 600",
                              "ok   a drag on the feedback knob moves the parameter in the engine",
                              "ok   the drag reaches the host as beginEdit, audioMasterAutomate, endEdit",
-                             "ok   a double click on the model code shows the text input in the window",
-                             "ok   typed keys show in the text input's field",
-                             "ok   Return applies the typed code: the engine has \"FTN2Y7-AB\", the input closes",
-                             "ok   the code bar shows the new code",
-                             "ok   Escape closes the text input; the engine keeps \"FTN2Y7-AB\"",
-                             "ok   \"Cancel\" closes the text input; the engine keeps \"FTN2Y7-AB\"",
-                             "ok   a press elsewhere in the editor closes the text input; the engine keeps \"FTN2Y7-AB\"",
-                             "ok   Control-V pastes the other application's code into the text input",
-                             "ok   Return applies the pasted code: the engine has \"DTNZ4Q-1\", the input closes",
-                             "ok   \"Apply\" applies the typed code",
                              "ok   the wheel over the feedback knob moves the parameter and tells the host",
                              "ok   a host's change of the feedback redraws the knob",
                              "ok   closing leaves no child (round 50)",
                              "ok   the second effect's editor still shows its picture",
                              "ok   closing the second editor leaves no child", "vst2host: "}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+    for (const char* line : gs::test::kModelCodeEntryLines) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
 }

@@ -53,16 +53,6 @@ TEST(Vst3WindowHost, AttachesTheEditorToTheHostsWindow)
                              "ok   the window shows the view's headless picture",
                              "ok   a drag on the feedback knob moves the parameter in the engine",
                              "ok   the drag reaches the host as beginEdit, performEdit, endEdit",
-                             "ok   a double click on the model code shows the text input in the window",
-                             "ok   typed keys show in the text input's field",
-                             "ok   Return applies the typed code: the engine has \"FTN2Y7-AB\", the input closes",
-                             "ok   the code bar shows the new code",
-                             "ok   Escape closes the text input; the engine keeps \"FTN2Y7-AB\"",
-                             "ok   \"Cancel\" closes the text input; the engine keeps \"FTN2Y7-AB\"",
-                             "ok   a press elsewhere in the editor closes the text input; the engine keeps \"FTN2Y7-AB\"",
-                             "ok   Control-V pastes the other application's code into the text input",
-                             "ok   Return applies the pasted code: the engine has \"DTNZ4Q-1\", the input closes",
-                             "ok   \"Apply\" applies the typed code",
                              "ok   the wheel over the feedback knob moves the parameter and tells the host",
                              "ok   a host's change of the feedback redraws the knob",
                              "ok   a click on the skin switch opens its menu and \"130%\" is chosen",
@@ -81,6 +71,9 @@ TEST(Vst3WindowHost, AttachesTheEditorToTheHostsWindow)
                              "ok   the second instance's editor still shows its picture",
                              "ok   no timer or descriptor of either editor stays with the host's run loop",
                              "gs_vst3host: 0 failed"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+    for (const char* line : gs::test::kModelCodeEntryLines) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
 }

@@ -41,4 +41,19 @@ inline std::string tailOf(const std::string& text, std::size_t most = 4000)
 void expectStaysUntilTheWindowGoes(const std::string& program, const std::string& sandboxName,
                                    const std::vector<std::string>& arguments, const std::vector<std::string>& lines);
 
+// What both window hosts report of a user's entry of a model code in the editor (typed,
+// pasted from another application's clipboard, applied and cancelled every way).
+inline const char* const kModelCodeEntryLines[] = {
+    "ok   a double click on the model code shows the text input in the window",
+    "ok   typed keys show in the text input's field",
+    "ok   Return applies the typed code: the engine has \"FTN2Y7-AB\", the input closes",
+    "ok   the code bar shows the new code",
+    "ok   Escape closes the text input; the engine keeps \"FTN2Y7-AB\"",
+    "ok   \"Cancel\" closes the text input; the engine keeps \"FTN2Y7-AB\"",
+    "ok   a press elsewhere in the editor closes the text input; the engine keeps \"FTN2Y7-AB\"",
+    "ok   Control-V pastes the other application's code into the text input",
+    "ok   Return applies the pasted code: the engine has \"DTNZ4Q-1\", the input closes",
+    "ok   \"Apply\" applies the typed code",
+};
+
 }  // namespace gs::test
