@@ -2,6 +2,7 @@
 
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "presets/GS_FolderWalk.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <fmt/format.h>
