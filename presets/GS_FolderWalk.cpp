@@ -46,7 +46,7 @@ bool Database::Impl::recreateFolderCache()
         enterRootFolder(walk, mainFolderCache, root);
         walk.advance();
     }
-    storeFolderCache();
+    storeFolderCache(walk.unlinkedFolders());
     return true;
 }
 
@@ -55,16 +55,20 @@ bool Database::Impl::rebuildFolderCacheInSlices(bool restart)
     if (inEventBatch) return true;
     if (restart || !folderRebuild) folderRebuild = std::make_unique<FolderCacheRebuild>(*this);
     FolderCacheRebuild& rebuild = *folderRebuild;
-    const std::uint64_t deadline = gs::plat::monotonicNanoseconds() + folderRebuildShareNs;
+    const std::uint64_t start = gs::plat::monotonicNanoseconds();
+    const std::uint64_t deadline = start + folderRebuildShareNs;
     while (rebuild.walk.advance(deadline)) {
         if (rebuild.nextRoot >= rootFolders.size()) {
-            // Walked: only storing it waits for a scan that holds the caches.
+            // Storing the tree and watching the folders afresh cost a few milliseconds of their
+            // own: after a long slice they wait for the next tick.
+            if (gs::plat::monotonicNanoseconds() - start > folderRebuildShareNs / 2) return false;
+            // Only storing waits for a scan that holds the caches.
             std::unique_lock<std::mutex> guard(mutex, std::try_to_lock);
             if (!guard.owns_lock()) return false;
             mainFolderCacheReady = false;
             mainFolderCache = std::move(rebuild.tree);
+            storeFolderCache(rebuild.walk.unlinkedFolders());
             folderRebuild.reset();
-            storeFolderCache();
             return true;
         }
         enterRootFolder(rebuild.walk, rebuild.tree, rootFolders[rebuild.nextRoot++]);
@@ -84,14 +88,14 @@ void Database::Impl::enterRootFolder(FolderWalk& walk, FolderCacheNode& top, con
     }
 }
 
-void Database::Impl::storeFolderCache()
+void Database::Impl::storeFolderCache(const std::vector<std::string>& walked)
 {
     saveFolderCache(mainFolderCache, connection, false);
     mainFolderCacheReady = true;
     storedFolderCacheReady = false;
     restoreFolderCache(storedFolderCache, connection, false);
     storedFolderCacheReady = true;
-    restartObserver();
+    restartObserver(&walked);
     incrementChangeCounter();
 }
 
@@ -111,24 +115,26 @@ void Database::Impl::FolderWalk::enter(FolderCacheNode& parent, const boost::fil
 {
     rootFsPath = rootFs;
     rootDbPath = rootDb;
-    descend(parent, folder, dbPath);
+    descend(parent, folder, dbPath, false);
 }
 
 void Database::Impl::FolderWalk::descend(FolderCacheNode& parent, const boost::filesystem::path& folder,
-                                         const std::string& dbPath)
+                                         const std::string& dbPath, bool belowLink)
 {
     namespace bfs = boost::filesystem;
     boost::system::error_code error;
     const bfs::path canonical = bfs::canonical(folder, error);
     if (error) return;
-    if (bfs::is_symlink(bfs::symlink_status(folder, error)) && holdsCanonical(loopGuard, canonical)) return;
+    const bool link = bfs::is_symlink(bfs::symlink_status(folder, error));
+    if (link && holdsCanonical(loopGuard, canonical)) return;
     const bfs::file_status status = bfs::status(folder, error);
     if (error || (status.permissions() & bfs::owner_read) == 0) return;
 
     parent.children.push_back({folder, dbPath, canonical, {}});
+    if (!link && !belowLink) unlinked.push_back(folder.string());
     bfs::directory_iterator entry(folder, error);
     if (error) return;
-    frames.push_back({&parent.children.back(), std::move(entry), {}});
+    frames.push_back({&parent.children.back(), std::move(entry), {}, link || belowLink});
 }
 
 bool Database::Impl::FolderWalk::advance(std::uint64_t deadline)
@@ -163,7 +169,7 @@ bool Database::Impl::FolderWalk::advance(std::uint64_t deadline)
             if (scanFiles && bfs::is_regular_file(kind)) {
                 impl.collectPresetFile(path, rootFsPath, rootDbPath);
             } else if (bfs::is_directory(kind)) {
-                descend(node, path, joinDbPath(node.dbPath, path.filename().string()));
+                descend(node, path, joinDbPath(node.dbPath, path.filename().string()), frame.viaLink);
             }
         } catch (const std::exception& failure) {
             endFolder(depth, failure);

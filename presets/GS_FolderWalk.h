@@ -37,15 +37,20 @@ public:
     bool advance(std::uint64_t deadline = noDeadline);
     // The directory entries looked at so far.
     std::uint64_t entries() const { return entryCount; }
+    // The folders entered so far that were reached without following a link: what a watch of
+    // the same trees that never follows links watches.
+    const std::vector<std::string>& unlinkedFolders() const { return unlinked; }
 
 private:
     struct Frame {
         FolderCacheNode* node;  // stays put: only the top frame's node gains children
         boost::filesystem::directory_iterator entry;
         boost::system::error_code failure;  // of the step past the last entry taken
+        bool viaLink;                       // this folder or one above it is a link
     };
 
-    void descend(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath);
+    void descend(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath,
+                 bool belowLink);
     void endFolder(std::size_t depth, const std::exception& failure);
 
     Impl& impl;
@@ -53,6 +58,7 @@ private:
     const FolderCacheNode& loopGuard;
     std::string rootFsPath, rootDbPath;
     std::vector<Frame> frames;
+    std::vector<std::string> unlinked;
     std::uint64_t entryCount = 0;
 };
 

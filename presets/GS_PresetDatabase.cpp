@@ -281,11 +281,14 @@ void Database::Impl::reloadFolderCaches()
     restartObserver();
 }
 
-void Database::Impl::restartObserver()
+void Database::Impl::restartObserver(const std::vector<std::string>* walked)
 {
     if (!observer) return;
     try {
-        observer->restart();
+        if (walked != nullptr)
+            observer->restartWithFolders(*walked);
+        else
+            observer->restart();
     } catch (const std::exception& error) {
         logObserverFailure(error);
     }

@@ -427,8 +427,9 @@ private:
     // The end of a scan that leaves the rows as they were: globals.scan 3, state Ready.
     void endScanAborted(GS_Sqlite::Database& on);
     void createObserver();
-    // Watches the root folders afresh; a failure is logged and the browser follows no changes.
-    void restartObserver();
+    // Watches the root folders afresh, over the folders below them when a walk has just listed
+    // them; a failure is logged and the browser follows no changes.
+    void restartObserver(const std::vector<std::string>* walked = nullptr);
     static void logObserverFailure(const std::exception& error);
     // Reloads both folder caches from dirCache and restarts the observer; the caller holds `mutex`.
     void reloadFolderCaches();
@@ -449,8 +450,9 @@ private:
     // and the walk goes on with the next root.
     void enterRootFolder(FolderWalk& walk, FolderCacheNode& top, const std::pair<std::string, std::string>& root);
     // Stores mainFolderCache in dirCache, reloads storedFolderCache from it, restarts the observer
-    // and counts the change for every process. The caller holds `mutex`.
-    void storeFolderCache();
+    // over the folders just walked and counts the change for every process. The caller holds
+    // `mutex`.
+    void storeFolderCache(const std::vector<std::string>& walked);
     // The pending record of a preset file below a root, or none (with the skip's log line) for a
     // missing, empty, "default.qvp" or unknown file. Throws when the file cannot be examined or
     // lies outside the root.

@@ -123,6 +123,10 @@ GS_Sqlite::Database openScanConnection(GS_Sqlite::Database& shared)
     GS_Sqlite::Database own(file.c_str());
     own.execute("PRAGMA foreign_keys=OFF");
     own.execute("PRAGMA synchronous=3");
+    // A full scan writes every row and index entry of the library in one transaction; with
+    // SQLite's default 2 MiB of pages the indexes of a large library are read back and written
+    // out again many times over before the commit. The connection lives for one scan.
+    own.execute("PRAGMA cache_size=-65536");
     sqlite3_busy_timeout(own.handle(), scanBusyTimeoutMs);
     const std::string tags = shared.fileName("tagsDB");
     if (!tags.empty()) {

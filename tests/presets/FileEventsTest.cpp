@@ -3,6 +3,7 @@
 // database must not act on (no lock, outside the roots, files that cannot be read).
 
 #include "GlimmersetFrame/GS_FileReplace.h"
+#include "archives/GS_FSEventObserver.h"
 #include "platform/machine/MonotonicClock.h"
 #include "tests/presets/PresetScanFixture.h"
 #include "tests/support/LogCapture.h"
@@ -171,7 +172,8 @@ std::uint64_t steppingClock() noexcept
 // A rebuild of the folder cache walks for at most its share of each tick: the batch's end and
 // every timer tick after it move the clock by little more than that share, the caches keep the
 // last complete tree meanwhile, and the tree stored at the end is the one a rebuild in one piece
-// stores, told to the delegates once and counted once.
+// stores, told to the delegates once and counted once. The observer then watches, from the
+// walked folders, what a fresh listing watches (a linked folder and what lies below it not).
 TEST_F(FileEvents, AFolderCacheRebuildIsWalkedInSlicesOfTheTick)
 {
     makeReady();
@@ -185,6 +187,7 @@ TEST_F(FileEvents, AFolderCacheRebuildIsWalkedInSlicesOfTheTick)
     const std::vector<std::string> before = cached();
     const std::int64_t counter = count("SELECT dbcc FROM globals;");
     bfs::create_directories(root / "Bank 4");
+    bfs::create_directory_symlink(root / "Bank 0", root / "Linked");
 
     gs::plat::setClockSource(&steppingClock);
     constexpr std::uint64_t share = GS_Presets::Database::Impl::folderRebuildShareNs;
@@ -210,6 +213,12 @@ TEST_F(FileEvents, AFolderCacheRebuildIsWalkedInSlicesOfTheTick)
     const std::vector<std::string> sliced = cached();
     EXPECT_NE(std::find(sliced.begin(), sliced.end(), "2 /User/Bank 4"), sliced.end());
     EXPECT_EQ(count("SELECT dbcc FROM globals;"), counter + 1);
+    auto* watching = dynamic_cast<GS_FilesystemObserver::FSEventObserver*>(impl->observer.get());
+    ASSERT_NE(watching, nullptr);
+    const std::size_t walkedWatches = watching->watchCount();
+    watching->restart();
+    EXPECT_EQ(walkedWatches, watching->watchCount());
+    EXPECT_EQ(walkedWatches, 11u) << "the root, Pads, four banks with their Sub and Bank 4";
     ASSERT_TRUE(impl->recreateFolderCache());
     EXPECT_EQ(cached(), sliced) << "the same tree as a rebuild in one piece";
 }
