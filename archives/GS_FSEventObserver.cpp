@@ -101,7 +101,8 @@ void FSEventObserver::removeListener(Listener* listener)
     std::erase(listeners, listener);
 }
 
-void FSEventObserver::restart()
+template <typename Watch>
+void FSEventObserver::rewatch(Watch&& watch)
 {
     auto fresh = std::make_unique<gs::plat::fsevents::InotifyTree>();
     if (!fresh->valid()) {
@@ -109,8 +110,21 @@ void FSEventObserver::restart()
         throw std::runtime_error(fresh->lastError());
     }
     for (const std::string& path : paths)
-        if (!fresh->watchTree(path)) logLine(fresh->lastError());
+        if (!watch(*fresh, path)) logLine(fresh->lastError());
     tree = std::move(fresh);
+}
+
+void FSEventObserver::restart()
+{
+    rewatch([](gs::plat::fsevents::InotifyTree& fresh, const std::string& path) { return fresh.watchTree(path); });
+}
+
+void FSEventObserver::restartWithFolders(const std::vector<std::string>& folders)
+{
+    rewatch([&folders](gs::plat::fsevents::InotifyTree& fresh, const std::string& path) {
+        const bool walked = std::find(folders.begin(), folders.end(), path) != folders.end();
+        return walked ? fresh.watchListed(path, folders) : fresh.watchTree(path);
+    });
 }
 
 std::size_t FSEventObserver::watchCount() const { return tree ? tree->watchCount() : 0; }

@@ -41,6 +41,8 @@ public:
     void addListener(Listener* listener) override;
     void removeListener(Listener* listener) override;
     void restart() override;
+    // A stored path that the walk did not reach (not among `folders`) is listed afresh.
+    void restartWithFolders(const std::vector<std::string>& folders) override;
 
     // Watches in use (one per folder).
     std::size_t watchCount() const;
@@ -48,6 +50,9 @@ public:
 private:
     static void tick(gs::plat::RunLoopTimer* timer, void* info);
     void deliver();
+    // A fresh watch of every stored path, each watched by `watch`; replaces the old one.
+    template <typename Watch>
+    void rewatch(Watch&& watch);
 
     std::vector<std::string> paths;
     std::vector<Listener*> listeners;  // not owned

@@ -36,6 +36,14 @@ public:
     virtual void removeListener(Listener* listener) = 0;
     // Observes the stored paths again; throws a std::exception when that fails.
     virtual void restart() = 0;
+    // The same when the caller has just walked the trees: `folders` are the folders below the
+    // stored paths, reached without following a link. An observer that watches folder by folder
+    // takes them from here instead of listing every file again.
+    virtual void restartWithFolders(const std::vector<std::string>& folders)
+    {
+        static_cast<void>(folders);
+        restart();
+    }
 };
 
 }  // namespace GS_FilesystemObserver

@@ -8,7 +8,8 @@
 // - the product's render with and without a full scan running on another thread: render never
 //   calls the preset code and shares no lock with it, so the two figures agree within noise;
 // - the main thread's ticks on 100,000 presets (a second generated tree): the timer step at
-//   Ready, a batch of file-system events that rebuilds the folder cache, and batches that bring
+//   Ready, the ticks of a folder-cache rebuild that a batch of file-system events begins (the
+//   worst of them too), and batches that bring
 //   hostile preset files (200,000 keys, one key 200,000 times, twenty files of 20,000 keys): every
 //   tick under 16 ms, in floors of bench/SurfaceFloor.h (the host's interface never waits).
 
@@ -24,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -279,14 +281,29 @@ void BM_PresetDatabase_TickAtReady(benchmark::State& state)
 }
 BENCHMARK(BM_PresetDatabase_TickAtReady)->Unit(benchmark::kMillisecond);
 
-// A batch the observer could not read in full: the folder cache is rebuilt from the disk.
+// A batch the observer could not read in full: the folder cache is rebuilt from the disk, its
+// walk spread over the ticks that follow. Each call is one tick: the batch's end that begins a
+// rebuild, or a timer tick that goes on with it; the worst tick is reported beside the mean.
 void BM_PresetDatabase_TickFolderRebuild(benchmark::State& state)
 {
     GS_Presets::Database::Impl& impl = largeDatabase().impl();
+    double worst = 0;
+    int ticks = 0, rebuilds = 0;
     gs::bench::runAgainstFloor(state, [&] {
-        impl.beginEvents();
-        impl.endEvents(true);
+        const double start = gs::bench::threadSeconds();
+        if (impl.folderCacheRebuildOwed) {
+            impl.timerTick();
+        } else {
+            ++rebuilds;
+            impl.beginEvents();
+            impl.endEvents(true);
+        }
+        worst = std::max(worst, gs::bench::threadSeconds() - start);
+        ++ticks;
     });
+    state.counters["worst_floors"] = worst / gs::bench::floorSeconds();
+    state.counters["worst_ms"] = worst * 1000;
+    state.counters["ticks_per_rebuild"] = rebuilds > 0 ? static_cast<double>(ticks) / rebuilds : 0;
 }
 BENCHMARK(BM_PresetDatabase_TickFolderRebuild)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,17 @@
-#include "presets/GS_PresetDatabase.h"
+#include "presets/GS_FolderWalk.h"
 
 #include "GlimmersetFrame/GS_STD.h"
+#include "platform/machine/MonotonicClock.h"
 #include "presets/GS_PresetFileKinds.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace GS_Presets {
 
@@ -33,74 +38,167 @@ bool Database::Impl::recreateFolderCache()
     if (inEventBatch) return true;
     std::unique_lock<std::mutex> guard(mutex, std::try_to_lock);
     if (!guard.owns_lock()) return false;
+    folderRebuild.reset();
     mainFolderCacheReady = false;
     mainFolderCache.children.clear();
-    for (const auto& [rootDbPath, rootFsPath] : rootFolders) {
-        try {
-            const boost::filesystem::path folder = boost::filesystem::absolute(rootFsPath);
-            if (boost::filesystem::is_directory(folder)) {
-                scanDirectory(mainFolderCache, folder, rootDbPath, folder.string(), rootDbPath, false, mainFolderCache);
-            }
-        } catch (const std::exception& error) {
-            logLine(fmt::format("ERROR: during recreating folder cache '{}' - {}", rootFsPath, error.what()));
-            logLine("       some folders and presets might be missing in the preset browser.");
-        }
+    FolderWalk walk(*this, false, mainFolderCache);
+    for (const auto& root : rootFolders) {
+        enterRootFolder(walk, mainFolderCache, root);
+        walk.advance();
     }
+    storeFolderCache(walk.unlinkedFolders());
+    return true;
+}
+
+bool Database::Impl::rebuildFolderCacheInSlices(bool restart)
+{
+    if (inEventBatch) return true;
+    if (restart || !folderRebuild) folderRebuild = std::make_unique<FolderCacheRebuild>(*this);
+    FolderCacheRebuild& rebuild = *folderRebuild;
+    const std::uint64_t start = gs::plat::monotonicNanoseconds();
+    const std::uint64_t deadline = start + folderRebuildShareNs;
+    while (rebuild.walk.advance(deadline)) {
+        if (rebuild.nextRoot >= rootFolders.size()) {
+            // Storing the tree and watching the folders afresh cost a few milliseconds of their
+            // own: after a long slice they wait for the next tick.
+            if (gs::plat::monotonicNanoseconds() - start > folderRebuildShareNs / 2) return false;
+            // Only storing waits for a scan that holds the caches.
+            std::unique_lock<std::mutex> guard(mutex, std::try_to_lock);
+            if (!guard.owns_lock()) return false;
+            mainFolderCacheReady = false;
+            mainFolderCache = std::move(rebuild.tree);
+            storeFolderCache(rebuild.walk.unlinkedFolders());
+            folderRebuild.reset();
+            return true;
+        }
+        enterRootFolder(rebuild.walk, rebuild.tree, rootFolders[rebuild.nextRoot++]);
+    }
+    return false;
+}
+
+void Database::Impl::enterRootFolder(FolderWalk& walk, FolderCacheNode& top, const std::pair<std::string, std::string>& root)
+{
+    const auto& [rootDbPath, rootFsPath] = root;
+    try {
+        const boost::filesystem::path folder = boost::filesystem::absolute(rootFsPath);
+        if (boost::filesystem::is_directory(folder)) walk.enter(top, folder, rootDbPath, folder.string(), rootDbPath);
+    } catch (const std::exception& error) {
+        logLine(fmt::format("ERROR: during recreating folder cache '{}' - {}", rootFsPath, error.what()));
+        logLine("       some folders and presets might be missing in the preset browser.");
+    }
+}
+
+void Database::Impl::storeFolderCache(const std::vector<std::string>& walked)
+{
     saveFolderCache(mainFolderCache, connection, false);
     mainFolderCacheReady = true;
     storedFolderCacheReady = false;
     restoreFolderCache(storedFolderCache, connection, false);
     storedFolderCacheReady = true;
-    restartObserver();
+    restartObserver(&walked);
     incrementChangeCounter();
-    return true;
 }
 
 void Database::Impl::scanDirectory(FolderCacheNode& parent, const boost::filesystem::path& folder,
                                    const std::string& dbPath, const std::string& rootFsPath,
                                    const std::string& rootDbPath, bool scanFiles, const FolderCacheNode& loopGuard)
 {
+    FolderWalk walk(*this, scanFiles, loopGuard);
+    walk.enter(parent, folder, dbPath, rootFsPath, rootDbPath);
+    walk.advance();
+}
+
+// --- the walk ---------------------------------------------------------------------------------
+
+void Database::Impl::FolderWalk::enter(FolderCacheNode& parent, const boost::filesystem::path& folder,
+                                       const std::string& dbPath, const std::string& rootFs, const std::string& rootDb)
+{
+    rootFsPath = rootFs;
+    rootDbPath = rootDb;
+    descend(parent, folder, dbPath, false);
+}
+
+void Database::Impl::FolderWalk::descend(FolderCacheNode& parent, const boost::filesystem::path& folder,
+                                         const std::string& dbPath, bool belowLink)
+{
     namespace bfs = boost::filesystem;
     boost::system::error_code error;
     const bfs::path canonical = bfs::canonical(folder, error);
     if (error) return;
-    if (bfs::is_symlink(bfs::symlink_status(folder, error)) && holdsCanonical(loopGuard, canonical)) return;
+    const bool link = bfs::is_symlink(bfs::symlink_status(folder, error));
+    if (link && holdsCanonical(loopGuard, canonical)) return;
     const bfs::file_status status = bfs::status(folder, error);
     if (error || (status.permissions() & bfs::owner_read) == 0) return;
 
     parent.children.push_back({folder, dbPath, canonical, {}});
-    // The reference stays valid: below this point only the node's own children grow.
-    FolderCacheNode& node = parent.children.back();
-    try {
-        bfs::directory_iterator entry(folder, error);
-        if (error) return;
-        for (; entry != bfs::directory_iterator(); entry.increment(error)) {
-            if (error) throw bfs::filesystem_error("directory iteration", folder, error);
-            const bfs::path path = entry->path();
-            const std::string childDbPath = joinDbPath(dbPath, path.filename().string());
-            // The entry's kind comes with the listing (a link is followed): asking the file system
-            // per name would cost the main thread's rebuild of the folder cache a query per preset.
-            boost::system::error_code kindError;
-            const bfs::file_status kind = entry->status(kindError);
-            if (scanFiles && bfs::is_regular_file(kind)) {
-                collectPresetFile(path, rootFsPath, rootDbPath);
-            } else if (bfs::is_directory(kind)) {
-                scanDirectory(node, path, childDbPath, rootFsPath, rootDbPath, scanFiles, loopGuard);
-            }
-            if (abortScan) break;
-        }
-        if (error) throw bfs::filesystem_error("directory iteration", folder, error);
-    } catch (const std::exception& failure) {
-        logLine(fmt::format("ERROR: during directory scan '{}' - {}", folder.string(), failure.what()));
-    }
+    if (!link && !belowLink) unlinked.push_back(folder.string());
+    bfs::directory_iterator entry(folder, error);
+    if (error) return;
+    frames.push_back({&parent.children.back(), std::move(entry), {}, link || belowLink});
 }
+
+bool Database::Impl::FolderWalk::advance(std::uint64_t deadline)
+{
+    namespace bfs = boost::filesystem;
+    while (!frames.empty()) {
+        if (impl.abortScan) {
+            frames.clear();
+            break;
+        }
+        const std::size_t depth = frames.size() - 1;
+        Frame& frame = frames.back();
+        if (frame.failure) {
+            endFolder(depth, bfs::filesystem_error("directory iteration", frame.node->fsPath, frame.failure));
+            continue;
+        }
+        if (frame.entry == bfs::directory_iterator()) {
+            frames.pop_back();
+            continue;
+        }
+        FolderCacheNode& node = *frame.node;
+        try {
+            const bfs::path path = frame.entry->path();
+            // The entry's kind comes with the listing (a link is followed): asking the file system
+            // per name would cost the rebuild of the folder cache a query per preset.
+            boost::system::error_code kindError;
+            const bfs::file_status kind = frame.entry->status(kindError);
+            // Past this entry before a folder's frame goes on top; a failure ends this folder once
+            // that folder is walked, as it would after the entry's own work.
+            frame.entry.increment(frame.failure);
+            ++entryCount;
+            if (scanFiles && bfs::is_regular_file(kind)) {
+                impl.collectPresetFile(path, rootFsPath, rootDbPath);
+            } else if (bfs::is_directory(kind)) {
+                descend(node, path, joinDbPath(node.dbPath, path.filename().string()), frame.viaLink);
+            }
+        } catch (const std::exception& failure) {
+            endFolder(depth, failure);
+        }
+        if (deadline != noDeadline && gs::plat::monotonicNanoseconds() >= deadline) return frames.empty();
+    }
+    return true;
+}
+
+void Database::Impl::FolderWalk::endFolder(std::size_t depth, const std::exception& failure)
+{
+    // The folder keeps the children found so far.
+    logLine(fmt::format("ERROR: during directory scan '{}' - {}", frames[depth].node->fsPath.string(), failure.what()));
+    frames.erase(frames.begin() + static_cast<std::ptrdiff_t>(depth), frames.end());
+}
+
+// --- preset files -----------------------------------------------------------------------------
 
 std::optional<Database::Impl::PendingFile> Database::Impl::describePresetFile(const boost::filesystem::path& file,
                                                                              const std::string& rootFsPath,
                                                                              const std::string& rootDbPath)
 {
-    namespace bfs = boost::filesystem;
-    if (!bfs::exists(file) || bfs::file_size(file) == 0) {
+    // One status read gives existence, kind, size and time: a scan asks it for every preset.
+    struct stat status {};
+    const bool found = ::stat(file.c_str(), &status) == 0;
+    const bool missing = !found && (errno == ENOENT || errno == ENOTDIR);
+    if (!found && !missing) throw std::runtime_error(std::string("cannot read the file's status: ") + std::strerror(errno));
+    if (!missing && !S_ISREG(status.st_mode)) throw std::runtime_error("not a regular file");
+    if (missing || status.st_size == 0) {
         GS_STD::printf("scanPresetFile: skipping preset file %s with byte size 0.", file.string().c_str());
         return std::nullopt;
     }
@@ -115,7 +213,7 @@ std::optional<Database::Impl::PendingFile> Database::Impl::describePresetFile(co
     }
     pending.fsPath = file;
     pending.dbPath = joinDbPath(rootDbPath, folder.substr(rootFsPath.size()));
-    pending.last = static_cast<std::int64_t>(bfs::last_write_time(file));
+    pending.last = static_cast<std::int64_t>(status.st_mtim.tv_sec);
     return pending;
 }
 

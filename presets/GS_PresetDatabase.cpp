@@ -2,6 +2,7 @@
 
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "presets/GS_FolderWalk.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <fmt/format.h>
@@ -280,11 +281,14 @@ void Database::Impl::reloadFolderCaches()
     restartObserver();
 }
 
-void Database::Impl::restartObserver()
+void Database::Impl::restartObserver(const std::vector<std::string>* walked)
 {
     if (!observer) return;
     try {
-        observer->restart();
+        if (walked != nullptr)
+            observer->restartWithFolders(*walked);
+        else
+            observer->restart();
     } catch (const std::exception& error) {
         logObserverFailure(error);
     }

@@ -284,6 +284,11 @@ public:
     // the observer. Nothing happens inside a batch of file-system events. False when the scan
     // holds the caches: the caller asks again later.
     bool recreateFolderCache();
+    // The same within the main thread's share of one tick: walks for at most
+    // folderRebuildShareNs and answers false when the rebuild is not finished, so that the caller
+    // owes it and the timer goes on with it tick by tick (folderCacheRebuildOwed). `restart`
+    // drops a rebuild under way, which may have walked past a change, and begins afresh.
+    bool rebuildFolderCacheInSlices(bool restart);
     // Adds a node for `folder` below `parent` and walks it in the file system's order; with
     // scanFiles, appends every preset file found to pendingFiles. A folder linked twice is walked
     // once; folders without the owner-read bit are skipped. Stops when abortScan is set. The caller
@@ -401,7 +406,15 @@ public:
     static constexpr std::uint64_t eventBatchShareNs = 8'000'000;
     std::uint64_t eventBatchStart = 0;  // monotonic nanoseconds at beginEvents
     bool eventBatchCut = false;         // this batch ran past its share
-    bool folderCacheRebuildOwed = false;  // a rebuild found the scan holding the caches
+    // A rebuild is unfinished or found the scan holding the caches: the timer goes on with it
+    // and tells the delegates when it is stored.
+    bool folderCacheRebuildOwed = false;
+    // The main thread's share of one tick for walking the folders of a rebuild; storing the
+    // walked tree and restarting the observer come after it.
+    static constexpr std::uint64_t folderRebuildShareNs = 6'000'000;
+    class FolderWalk;
+    struct FolderCacheRebuild;
+    std::unique_ptr<FolderCacheRebuild> folderRebuild;  // the rebuild under way, if any
     // Guards the folder caches and their ready flags.
     std::mutex mutex;
     // Timing lines count from here (the latest scan request).
@@ -414,8 +427,9 @@ private:
     // The end of a scan that leaves the rows as they were: globals.scan 3, state Ready.
     void endScanAborted(GS_Sqlite::Database& on);
     void createObserver();
-    // Watches the root folders afresh; a failure is logged and the browser follows no changes.
-    void restartObserver();
+    // Watches the root folders afresh, over the folders below them when a walk has just listed
+    // them; a failure is logged and the browser follows no changes.
+    void restartObserver(const std::vector<std::string>* walked = nullptr);
     static void logObserverFailure(const std::exception& error);
     // Reloads both folder caches from dirCache and restarts the observer; the caller holds `mutex`.
     void reloadFolderCaches();
@@ -432,6 +446,13 @@ private:
     void forEachDelegate(Call&& call);
     void collectPresetFile(const boost::filesystem::path& file, const std::string& rootFsPath,
                            const std::string& rootDbPath);
+    // Enters one root folder into the walk below `top` when it is a folder; a failure is logged
+    // and the walk goes on with the next root.
+    void enterRootFolder(FolderWalk& walk, FolderCacheNode& top, const std::pair<std::string, std::string>& root);
+    // Stores mainFolderCache in dirCache, reloads storedFolderCache from it, restarts the observer
+    // over the folders just walked and counts the change for every process. The caller holds
+    // `mutex`.
+    void storeFolderCache(const std::vector<std::string>& walked);
     // The pending record of a preset file below a root, or none (with the skip's log line) for a
     // missing, empty, "default.qvp" or unknown file. Throws when the file cannot be examined or
     // lies outside the root.

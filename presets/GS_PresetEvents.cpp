@@ -240,11 +240,11 @@ void Database::Impl::endEvents(bool rescan)
         }
         if (rescan) {
             GS_STD::printf("NOTE: Encountered inconclusive filesystem event, rescan is required.");
-            if (!recreateFolderCache()) folderCacheRebuildOwed = true;
+            if (!rebuildFolderCacheInSlices(true)) folderCacheRebuildOwed = true;
             return;
         }
         if (foldersChanged) {
-            if (recreateFolderCache())
+            if (rebuildFolderCacheInSlices(true))
                 forEachDelegate([this](DatabaseUpdatesDelegate& delegate) { delegate.handlePresetFoldersChanged(owner, true); });
             else
                 folderCacheRebuildOwed = true;

@@ -83,7 +83,7 @@ void Database::Impl::movePresetFolder(const std::string& oldFolder, const std::s
             logSqliteError(error);
         }
     }
-    if (rebuildFolderCache && !recreateFolderCache()) folderCacheRebuildOwed = true;
+    if (rebuildFolderCache && !rebuildFolderCacheInSlices(true)) folderCacheRebuildOwed = true;
     incrementChangeCounter();
 }
 

@@ -11,7 +11,9 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "archives/GS_FSEventObserver.h"
 #include "platform/folders/RegularFile.h"
+#include "presets/GS_FolderWalk.h"
 #include "presets/GS_PresetInsertion.h"
+#include "presets/GS_PresetSchema.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -121,6 +123,10 @@ GS_Sqlite::Database openScanConnection(GS_Sqlite::Database& shared)
     GS_Sqlite::Database own(file.c_str());
     own.execute("PRAGMA foreign_keys=OFF");
     own.execute("PRAGMA synchronous=3");
+    // A full scan writes every row and index entry of the library in one transaction; with
+    // SQLite's default 2 MiB of pages the indexes of a large library are read back and written
+    // out again many times over before the commit. The connection lives for one scan.
+    own.execute("PRAGMA cache_size=-65536");
     sqlite3_busy_timeout(own.handle(), scanBusyTimeoutMs);
     const std::string tags = shared.fileName("tagsDB");
     if (!tags.empty()) {
@@ -191,14 +197,15 @@ bool Database::Impl::timerTick()
                 if (scanThread.joinable()) scanThread.join();
                 if (rescanPending && lock.isLocked()) {
                     rescanPending = false;
-                    recreateFolderCache();
+                    // The scan walks the folders too; a rebuild it cuts short is finished after it.
+                    if (!rebuildFolderCacheInSlices(true)) folderCacheRebuildOwed = true;
                     forEachDelegate([this](DatabaseUpdatesDelegate& delegate) { delegate.handlePresetFoldersChanged(owner, true); });
                     startScan(false, false, 0);
                 }
             }
             notifyStateChange();
         }
-        if (folderCacheRebuildOwed && state == Ready && recreateFolderCache()) {
+        if (folderCacheRebuildOwed && state == Ready && rebuildFolderCacheInSlices(false)) {
             folderCacheRebuildOwed = false;
             forEachDelegate([this](DatabaseUpdatesDelegate& delegate) { delegate.handlePresetFoldersChanged(owner, true); });
         }
@@ -218,6 +225,12 @@ int Database::Impl::startScan(bool profile, bool slow, int appendOnly)
     if (marked != 0 && marked != 3) return static_cast<int>(marked);
     // A finished scan may still be on its way out; it reads the request time.
     if (scanThread.joinable()) scanThread.join();
+    // The scan stores the folders it walks; a rebuild under way would store an older walk over
+    // them, so it begins again once the scan is done.
+    if (folderRebuild) {
+        folderRebuild.reset();
+        folderCacheRebuildOwed = true;
+    }
     scanRequestTime = Clock::now();
     connection.execute("UPDATE main.globals SET scan=2;");
     state = Scanning;
@@ -378,6 +391,9 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
         std::optional<GS_Sqlite::Transaction> writing(std::in_place, scan);
         std::int64_t firstID = 0;
         try {
+            // The folder counts follow each written row through triggers: a count per row is most
+            // of a large scan's writing, so the rows go in without them and are counted once below.
+            scan.execute(schema::dropFolderCountTriggers);
             if (appendOnly == 0) {
                 scan.execute("DELETE FROM presets; DELETE FROM tagMap;");
             } else {
@@ -467,6 +483,8 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                         clearFavouritesDump(profile, &scan);
                     }
                 }
+                failedStep = "countFolders";
+                scan.execute(schema::recountFolders + schema::folderCountTriggers);
                 const Clock::time_point endStart = Clock::now();
                 writing->commit();
                 if (profile) GS_STD::printf("%.2f:transaction in: %.6f", sinceRequest(), secondsBetween(endStart, Clock::now()));

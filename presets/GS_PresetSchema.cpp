@@ -39,17 +39,22 @@ std::string removePreset(const std::string& preset)
                        preset, rowsOf(preset), cleanOf(preset));
 }
 
+struct TriggerTexts {
+    std::string create, drop;
+};
+
 // A mark's change moves its preset's rows: taken away before it with the old marks, added after
 // it with the new ones. A preset's row change moves the rows between folders.
-std::string folderCountTriggers()
+TriggerTexts makeFolderCountTriggers()
 {
     const char* markChange = "new.tagID < 10000";
     const char* markRemoval = "old.tagID < 10000";
     const char* markUpdate = "old.tagID < 10000 OR new.tagID < 10000";
-    std::string text;
+    TriggerTexts text;
     auto trigger = [&](const char* name, const char* when, const char* condition, const std::string& body) {
-        text += fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} FOR EACH ROW WHEN {} BEGIN {} END;", name, when,
-                            condition, body);
+        text.create += fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} FOR EACH ROW WHEN {} BEGIN {} END;", name, when,
+                                   condition, body);
+        text.drop += fmt::format("DROP TRIGGER IF EXISTS {};", name);
     };
     trigger("fcPresetInsert", "AFTER INSERT ON presets", "1", addPreset("new.presetID"));
     trigger("fcPresetDelete", "AFTER DELETE ON presets", "1",
@@ -77,7 +82,12 @@ std::string folderCountTriggers()
     return text;
 }
 
+const TriggerTexts folderCountTriggerTexts = makeFolderCountTriggers();
+
 }  // namespace
+
+const std::string folderCountTriggers = folderCountTriggerTexts.create;
+const std::string dropFolderCountTriggers = folderCountTriggerTexts.drop;
 
 const std::string marksIndex = "CREATE INDEX IF NOT EXISTS idm ON tagMap(presetID) WHERE tagID < 10000;";
 
@@ -86,7 +96,7 @@ const std::string browserTables =
     "CREATE INDEX IF NOT EXISTS idn ON presets(lower(name), format, path);"
     "CREATE TABLE IF NOT EXISTS main.folderCounts(path TEXT PRIMARY KEY NOT NULL, rows INT NOT NULL, clean INT NOT "
     "NULL) WITHOUT ROWID;" +
-    folderCountTriggers();
+    folderCountTriggers;
 
 const std::string recountFolders =
     "DELETE FROM main.folderCounts;"

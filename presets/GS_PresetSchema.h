@@ -46,6 +46,13 @@ extern const std::string browserTables;
 // Recounts folderCounts from the rows (the triggers keep it right from then on).
 extern const std::string recountFolders;
 
+// The triggers of folderCounts alone ("IF NOT EXISTS", a part of browserTables) and their
+// removal. A full scan rewrites every row in one transaction: it removes the triggers there,
+// writes the rows without a count per row, recounts once and puts the triggers back before it
+// commits, so that no other connection ever sees the table without them.
+extern const std::string folderCountTriggers;
+extern const std::string dropFolderCountTriggers;
+
 // The globals table, without its row.
 extern const std::string globalsTable;
 

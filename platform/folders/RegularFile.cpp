@@ -36,7 +36,7 @@ int RegularFile::release() noexcept
     return std::exchange(fd_, -1);
 }
 
-RegularFile RegularFile::open(const std::string& path, int flags, std::uint64_t cap)
+RegularFile RegularFile::open(const std::string& path, int flags, std::uint64_t cap, bool blocking)
 {
     RegularFile file;
     // O_NONBLOCK makes opening a pipe or a device return at once; it means nothing for the
@@ -62,8 +62,10 @@ RegularFile RegularFile::open(const std::string& path, int flags, std::uint64_t 
         file.refusal_ = "larger than " + std::to_string(cap) + " bytes";
         return file;
     }
-    // Later reads on the descriptor may block as regular-file reads do.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Later reads on the descriptor may block as regular-file reads do. A read of the whole file
+    // (readRegularFile) needs no such change: O_NONBLOCK means nothing to a regular file, and a
+    // scan of a large library reads a file in four system calls instead of six.
+    if (blocking) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.fd_ = fd;
     file.size_ = size;
     return file;
@@ -71,18 +73,18 @@ RegularFile RegularFile::open(const std::string& path, int flags, std::uint64_t 
 
 RegularFile RegularFile::openForReading(const std::string& path, std::uint64_t cap)
 {
-    return open(path, O_RDONLY, cap);
+    return open(path, O_RDONLY, cap, true);
 }
 
 RegularFile RegularFile::openForAppending(const std::string& path, bool create)
 {
-    return open(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), UINT64_MAX);
+    return open(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), UINT64_MAX, true);
 }
 
 bool readRegularFile(const std::string& path, std::uint64_t cap, std::string& bytes, std::string& refusal)
 {
     bytes.clear();
-    RegularFile file = RegularFile::openForReading(path, cap);
+    RegularFile file = RegularFile::open(path, O_RDONLY, cap, false);
     if (!file.isOpen()) {
         refusal = file.refusal();
         return false;

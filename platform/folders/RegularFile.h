@@ -39,7 +39,9 @@ public:
     static RegularFile openForAppending(const std::string& path, bool create);
 
 private:
-    static RegularFile open(const std::string& path, int flags, std::uint64_t cap);
+    friend bool readRegularFile(const std::string& path, std::uint64_t cap, std::string& bytes, std::string& refusal);
+    // `blocking` clears O_NONBLOCK again once the file is known to be regular.
+    static RegularFile open(const std::string& path, int flags, std::uint64_t cap, bool blocking);
 
     int fd_ = -1;
     std::uint64_t size_ = 0;

@@ -1,12 +1,16 @@
 #include "platform/fsevents/Inotify.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace gs::plat::fsevents {
 
@@ -50,13 +54,37 @@ bool InotifyTree::watchFolder(const std::string& folder)
 bool InotifyTree::watchTree(const std::string& root)
 {
     if (fd < 0) return false;
-    if (!watchFolder(root)) return false;
-    std::error_code failed;
-    std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied,
-                                                     failed);
-    for (; !failed && it != std::filesystem::recursive_directory_iterator(); it.increment(failed)) {
-        if (it->is_symlink(failed) || !it->is_directory(failed)) continue;
-        if (!watchFolder(it->path().string())) return false;
+    // Listed with the kind each entry brings, no path made for anything but a folder: a tree of
+    // presets holds a hundred thousand files for a few hundred folders, and the preset database
+    // watches it afresh from the main thread. Links are not followed; a folder that cannot be
+    // read is watched but not entered.
+    std::vector<std::string> folders{root};
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        if (!watchFolder(folder)) return false;
+        DIR* listing = ::opendir(folder.c_str());
+        if (listing == nullptr) continue;
+        while (const dirent* entry = ::readdir(listing)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat status {};
+                isFolder = ::fstatat(::dirfd(listing), name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+            }
+            if (isFolder) folders.push_back(folder.back() == '/' ? folder + name : folder + '/' + name);
+        }
+        ::closedir(listing);
+    }
+    return true;
+}
+
+bool InotifyTree::watchListed(const std::string& root, const std::vector<std::string>& listed)
+{
+    if (fd < 0 || !watchFolder(root)) return false;
+    for (const std::string& folder : listed) {
+        if (folder != root && below(folder, root) && !watchFolder(folder)) return false;
     }
     return true;
 }

@@ -33,6 +33,9 @@ public:
     // kernel's watch limit, a missing folder; lastError() says which); the watches added so far
     // stay.
     bool watchTree(const std::string& root);
+    // Watches `root` and those of `folders` that lie below it, which the caller has just walked
+    // (without following links), instead of listing the tree again. Failures as watchTree's.
+    bool watchListed(const std::string& root, const std::vector<std::string>& folders);
     // The latest failure as one line: "file watch limit reached at <folder>: <reason>" or
     // "could not watch <folder>: <reason>"; empty before any. Folders added during drain that
     // fail set it too.

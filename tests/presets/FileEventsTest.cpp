@@ -3,6 +3,8 @@
 // database must not act on (no lock, outside the roots, files that cannot be read).
 
 #include "GlimmersetFrame/GS_FileReplace.h"
+#include "archives/GS_FSEventObserver.h"
+#include "platform/machine/MonotonicClock.h"
 #include "tests/presets/PresetScanFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -157,6 +159,68 @@ TEST_F(FileEvents, FoldersCreatedAndRemoved)
     bfs::remove_all(root / "New");
     EXPECT_EQ(batch([&] { impl->fileRemoved(pathOf("New"), 1); }), (Heard{"folders true", "list"}));
     EXPECT_EQ(rows(), 0);
+}
+
+// Every reading of this clock moves it on by a millisecond, so that a walk which looks at the
+// clock after each entry gets a handful of entries per share of a tick.
+std::uint64_t steppingClock() noexcept
+{
+    gs::plat::ManualClock::advanceBy(1'000'000);
+    return gs::plat::ManualClock::now();
+}
+
+// A rebuild of the folder cache walks for at most its share of each tick: the batch's end and
+// every timer tick after it move the clock by little more than that share, the caches keep the
+// last complete tree meanwhile, and the tree stored at the end is the one a rebuild in one piece
+// stores, told to the delegates once and counted once. The observer then watches, from the
+// walked folders, what a fresh listing watches (a linked folder and what lies below it not).
+TEST_F(FileEvents, AFolderCacheRebuildIsWalkedInSlicesOfTheTick)
+{
+    makeReady();
+    for (int bank = 0; bank < 4; ++bank) {
+        bfs::create_directories(root / fmt::format("Bank {}/Sub", bank));
+        for (int file = 0; file < 25; ++file) preset(fmt::format("Bank {}/Sub/Pad {}.qvp", bank, file), ours);
+    }
+    impl->timerTick();  // Ready reported, the observer made
+    ASSERT_TRUE(impl->recreateFolderCache());
+    const auto cached = [&] { return impl->queryStrings("SELECT level || ' ' || dbPath FROM dirCache;"); };
+    const std::vector<std::string> before = cached();
+    const std::int64_t counter = count("SELECT dbcc FROM globals;");
+    bfs::create_directories(root / "Bank 4");
+    bfs::create_directory_symlink(root / "Bank 0", root / "Linked");
+
+    gs::plat::setClockSource(&steppingClock);
+    constexpr std::uint64_t share = GS_Presets::Database::Impl::folderRebuildShareNs;
+    std::uint64_t start = gs::plat::ManualClock::now();
+    Heard heard = batch([&] {}, true);
+    std::uint64_t longest = gs::plat::ManualClock::now() - start;
+    int ticks = 1;
+    while (impl->folderCacheRebuildOwed && ticks < 1000) {
+        EXPECT_EQ(cached(), before) << "the stored tree stays until the new one is walked";
+        EXPECT_TRUE(impl->storedFolderCacheReady);
+        start = gs::plat::ManualClock::now();
+        recorder.heard.clear();
+        impl->timerTick();
+        longest = std::max(longest, gs::plat::ManualClock::now() - start);
+        heard.insert(heard.end(), recorder.heard.begin(), recorder.heard.end());
+        ++ticks;
+    }
+    gs::plat::ManualClock::install(gs::plat::ManualClock::now());
+
+    EXPECT_LE(longest, share + 4'000'000) << "a few readings beyond the share";
+    EXPECT_GT(ticks, 10) << "over a hundred entries, a handful per tick";
+    EXPECT_EQ(heard, Heard{"folders true"});
+    const std::vector<std::string> sliced = cached();
+    EXPECT_NE(std::find(sliced.begin(), sliced.end(), "2 /User/Bank 4"), sliced.end());
+    EXPECT_EQ(count("SELECT dbcc FROM globals;"), counter + 1);
+    auto* watching = dynamic_cast<GS_FilesystemObserver::FSEventObserver*>(impl->observer.get());
+    ASSERT_NE(watching, nullptr);
+    const std::size_t walkedWatches = watching->watchCount();
+    watching->restart();
+    EXPECT_EQ(walkedWatches, watching->watchCount());
+    EXPECT_EQ(walkedWatches, 11u) << "the root, Pads, four banks with their Sub and Bank 4";
+    ASSERT_TRUE(impl->recreateFolderCache());
+    EXPECT_EQ(cached(), sliced) << "the same tree as a rebuild in one piece";
 }
 
 TEST_F(FileEvents, EventsDuringAScanAreBlockedAndMadeGoodOnce)

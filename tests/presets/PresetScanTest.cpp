@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -255,6 +256,65 @@ TEST_F(PresetScan, AFailedRowWriteKeepsTheOldRowsAndTheMarks)
         EXPECT_EQ(impl->readScanState(), 3) << "the next lock holder scans again";
         impl->connection.execute("DROP TRIGGER refuse;");
     }
+}
+
+// A scan writes its rows without the folder counts' triggers and counts the folders once at its
+// end: after every kind of scan the counts equal counting the rows afresh, and the triggers are
+// back to follow the next change of a mark.
+TEST_F(PresetScan, FolderCountsAfterAScanEqualCountingTheRows)
+{
+    gs::test::generatePresets(root.string(), 120);
+    makeReady();
+    auto counts = [&] {
+        // A folder emptied by a trigger keeps a row of zeros; counting afresh makes none.
+        return impl->queryStrings("SELECT path || ' ' || rows || ' ' || clean FROM folderCounts WHERE rows != 0 OR "
+                                  "clean != 0 ORDER BY path;");
+    };
+    auto recounted = [&] {
+        GS_Sqlite::Transaction undone(impl->connection);
+        impl->connection.execute(GS_Presets::schema::recountFolders);
+        return counts();
+    };
+    struct Case {
+        const char* why;
+        std::function<void()> before;
+        int appendOnly;
+    };
+    const Case cases[] = {
+        {"a first scan", [] {}, 0},
+        {"a rescan that puts the dumped marks back",
+         [&] {
+             impl->setFavourite(idOf("Preset 00001"), 0);
+             impl->setFavourite(idOf("Preset 00002"), 3);
+         },
+         0},
+        {"an append-only scan beside the rows it keeps",
+         [&] {
+             preset("Bank 00/Folder 0/Added.qvp", "x");
+             impl->setFavourite(idOf("Preset 00004"), 0);
+         },
+         1},
+        {"a scan whose rows are refused and rolled back",
+         [&] {
+             impl->connection.execute("CREATE TRIGGER refuse BEFORE INSERT ON presets WHEN NEW.name = 'Preset 00013' "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+         },
+         0},
+    };
+    std::int32_t mark = 0;
+    for (const Case& c : cases) {
+        c.before();
+        gs::test::captureLog([&] {
+            ASSERT_EQ(impl->startScan(false, false, c.appendOnly), 0) << c.why;
+            ASSERT_TRUE(tickUntilReady()) << c.why;
+        });
+        EXPECT_FALSE(counts().empty()) << c.why;
+        EXPECT_EQ(counts(), recounted()) << c.why;
+        mark = mark == 0 ? -1 : 0;
+        impl->setFavourite(idOf("Preset 00005"), mark);
+        EXPECT_EQ(counts(), recounted()) << c.why << ", then a mark changed";
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM presets WHERE name = 'Added';"), 1) << "the append-only scan ran";
 }
 
 TEST_F(PresetScan, FirstChangeToRebuildingIsNotReportedAndMissingRootsAreSkippedSilently)

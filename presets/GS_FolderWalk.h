@@ -1,0 +1,75 @@
+#pragma once
+// The folder walk that the full scan and the folder-cache rebuild share, written as a loop over
+// a stack of open folders rather than as a recursion, so that it can stop after any entry and go
+// on later: the rebuild runs on the main thread in slices of a tick's share, and a library of a
+// hundred thousand presets would otherwise hold the host's interface for the whole listing.
+//
+// Threads: its owner's (the scan thread for the full scan, the main thread for the rebuild).
+
+#include "presets/GS_PresetDatabase.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace GS_Presets {
+
+class Database::Impl::FolderWalk {
+public:
+    static constexpr std::uint64_t noDeadline = std::numeric_limits<std::uint64_t>::max();
+
+    // Walks below nodes of the tree whose root is `loopGuard`; with scanFiles, every preset file
+    // found is appended to the Impl's pendingFiles.
+    FolderWalk(Impl& impl, bool scanFiles, const FolderCacheNode& loopGuard)
+        : impl(impl), scanFiles(scanFiles), loopGuard(loopGuard)
+    {
+    }
+
+    // Adds a node for `folder` below `parent` (unless it is a link to a folder already walked, or
+    // unreadable) and walks it next; its files belong to the root (rootFsPath, rootDbPath).
+    void enter(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath,
+               const std::string& rootFsPath, const std::string& rootDbPath);
+    // Walks the entries in the file system's order until none is left (true) or, after an entry,
+    // the monotonic clock has reached `deadline` (false). Ends the walk when abortScan is set.
+    bool advance(std::uint64_t deadline = noDeadline);
+    // The directory entries looked at so far.
+    std::uint64_t entries() const { return entryCount; }
+    // The folders entered so far that were reached without following a link: what a watch of
+    // the same trees that never follows links watches.
+    const std::vector<std::string>& unlinkedFolders() const { return unlinked; }
+
+private:
+    struct Frame {
+        FolderCacheNode* node;  // stays put: only the top frame's node gains children
+        boost::filesystem::directory_iterator entry;
+        boost::system::error_code failure;  // of the step past the last entry taken
+        bool viaLink;                       // this folder or one above it is a link
+    };
+
+    void descend(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath,
+                 bool belowLink);
+    void endFolder(std::size_t depth, const std::exception& failure);
+
+    Impl& impl;
+    const bool scanFiles;
+    const FolderCacheNode& loopGuard;
+    std::string rootFsPath, rootDbPath;
+    std::vector<Frame> frames;
+    std::vector<std::string> unlinked;
+    std::uint64_t entryCount = 0;
+};
+
+// A rebuild of the folder cache under way on the main thread. Its tree is built aside: the
+// caches keep the last complete tree until the new one is stored.
+struct Database::Impl::FolderCacheRebuild {
+    explicit FolderCacheRebuild(Impl& impl) : walk(impl, false, tree) {}
+
+    FolderCacheNode tree;
+    FolderWalk walk;
+    std::size_t nextRoot = 0;  // the root folders before it are walked or being walked
+};
+
+}  // namespace GS_Presets
