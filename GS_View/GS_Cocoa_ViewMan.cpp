@@ -105,7 +105,8 @@ void GS_Cocoa_ViewMan::updateColorSpace()
         refuseColourSpace(kNoScreen);
         return;
     }
-    std::shared_ptr<const gs::plat::graphics::ColourSpace> screen = window->screen()->colourSpace();
+    // Compared where it lies: an idle frame takes no reference to it.
+    const std::shared_ptr<const gs::plat::graphics::ColourSpace>& screen = window->screen()->colourSpace();
     if (screen == mColorSpace) {
         if (screen == nullptr) refuseColourSpace(kNoColourSpace);
         else colourSpaceRefusal.end();

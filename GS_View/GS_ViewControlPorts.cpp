@@ -21,14 +21,15 @@ constexpr std::int32_t kMeterWord = 3;
 constexpr std::int32_t kTextWord = 260;
 
 // round(m * 100) * 0.01 for m >= 0, halves away from zero, without a library call: this runs
-// for every value a port receives.
+// for every value a port receives. The half is added as a selected 0 or 1 rather than behind
+// a branch: host automation hands it values whose fractions no branch predictor can guess.
 float roundedHundredths(float m)
 {
     const float scaled = m * 100.0f;
     if (!(scaled < 8388608.0f)) return scaled * 0.01f;  // already whole (or not finite)
-    float whole = static_cast<float>(static_cast<std::int32_t>(scaled));
-    if (scaled - whole >= 0.5f) whole += 1.0f;
-    return whole * 0.01f;
+    const float whole = static_cast<float>(static_cast<std::int32_t>(scaled));
+    const float up = static_cast<float>(scaled - whole >= 0.5f);
+    return (whole + up) * 0.01f;
 }
 
 }  // namespace

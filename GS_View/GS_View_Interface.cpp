@@ -225,7 +225,9 @@ void GS_View_Interface::processInterComMessages()
     std::int32_t count = 0;
     {
         std::lock_guard<std::mutex> lock(GS_InterComObject::mutex());
-        if (auto* queue = dynamic_cast<GS_InterComObject*>(engine->getInterCom())) queue->adoptParkedMessage();
+        // The engine's message queue is the GS_InterComObject it made at engage, and the engine
+        // casts it so itself: no type lookup on every tick.
+        if (auto* queue = static_cast<GS_InterComObject*>(engine->getInterCom())) queue->adoptParkedMessage();
 
         if (interComQueued < 0) interComQueued = engine->getParameterIndex("iCom", "MSGqd");
         const std::int32_t queued = interComQueued;

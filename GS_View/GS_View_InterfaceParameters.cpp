@@ -373,7 +373,10 @@ void* GS_View_Interface::engineValueAsFloat(std::int32_t index)
     GS_AudioMan* audio = getAudioMan();
     GS_ParaMan* paraMan = audio != nullptr ? audio->getParaMan() : nullptr;
     void* value = paraMan != nullptr ? paraMan->getValuePointer(index) : nullptr;
-    const GS_parameter* record = value != nullptr ? getParamInfo(index, false) : nullptr;
+    // A value pointer means the index is one of the engine's records: its kind is read there,
+    // not through the editor's record lookup, which every knob's value would pay twice.
+    const GS_parameter* records = value != nullptr ? paraMan->getParameterRecords() : nullptr;
+    const GS_parameter* record = records != nullptr ? &records[index] : nullptr;
     if (record != nullptr && isIntegerKind(record->type)) {
         std::int32_t whole;
         std::memcpy(&whole, value, sizeof whole);

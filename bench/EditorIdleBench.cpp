@@ -97,27 +97,34 @@ BENCHMARK(BM_Vst2Editor_Idle)->Unit(benchmark::kMillisecond);
 
 // Between two frames a host runs its own work and other plug-ins for 33 ms, so the editor's
 // data is out of the caches when the next idle comes: each frame is timed alone after other
-// memory has been walked, less what reading the clock costs.
+// memory has been walked, less what reading the clock costs. Reading it costs more after the
+// walk too (its own code and the kernel's are out of the caches as well), so it is measured
+// under the same conditions: every frame is paired with an empty interval timed after a walk
+// of its own, and "clock_ms" reports it.
 void BM_Vst2Editor_IdleColdCaches(benchmark::State& state)
 {
     IdledEditor editor;
     std::vector<std::uint8_t> hostWork(kHostWorkBytes, 1);
-    double clockCost = 1;
-    for (int i = 0; i < 200; ++i) {
-        const double start = gs::bench::threadSeconds();
-        clockCost = std::min(clockCost, gs::bench::threadSeconds() - start);
-    }
-    double total = 0;
-    for (auto _ : state) {
+    auto walk = [&hostWork] {
         for (std::size_t k = 0; k < hostWork.size(); k += kCacheLine) ++hostWork[k];
         benchmark::DoNotOptimize(hostWork.data());
+    };
+    double total = 0, clockTotal = 0;
+    for (auto _ : state) {
+        walk();
+        const double emptyStart = gs::bench::threadSeconds();
+        clockTotal += gs::bench::threadSeconds() - emptyStart;
+        walk();
         const double start = gs::bench::threadSeconds();
         editor.frame();
-        total += std::max(0.0, gs::bench::threadSeconds() - start - clockCost);
+        total += gs::bench::threadSeconds() - start;
     }
     state.counters["floor_ms"] = gs::bench::floorSeconds() * 1000;
     if (state.iterations() == 0) return;
-    const double perFrame = total / static_cast<double>(state.iterations());
+    const auto frames = static_cast<double>(state.iterations());
+    const double clockCost = clockTotal / frames;
+    const double perFrame = std::max(0.0, total / frames - clockCost);
+    state.counters["clock_ms"] = clockCost * 1000;
     state.counters["floors"] = perFrame / gs::bench::floorSeconds();
     state.counters["cpu_ms"] = perFrame * 1000;
     reportPerSecond(state, perFrame);

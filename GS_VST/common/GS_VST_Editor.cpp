@@ -206,7 +206,9 @@ void GS_VST_Editor::forwardHostParameter(std::int32_t id, const void* value)
 
 void GS_VST_Editor::idle()
 {
-    gs::plat::RunLoop::pumpIfOwner();
+    // The effect's dispatcher has pumped the run loop (frame timer, engine timer, posted work)
+    // on its way here, as it does before every call but event delivery: a second pump would
+    // find nothing due and only cost a cold idle its time.
     if (x11Embedding != nullptr) x11Embedding->pump();
 }
 

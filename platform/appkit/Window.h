@@ -178,7 +178,8 @@ public:
     Rect frame() const { return frame_; }
     Rect visibleFrame() const { return visibleFrame_; }
     double backingScaleFactor() const { return scale_; }
-    std::shared_ptr<const graphics::ColourSpace> colourSpace() const { return colourSpace_; }
+    // By reference: the editor compares it with its own on every frame.
+    const std::shared_ptr<const graphics::ColourSpace>& colourSpace() const { return colourSpace_; }
     void setColourSpace(std::shared_ptr<const graphics::ColourSpace> space) { colourSpace_ = std::move(space); }
 
 private:

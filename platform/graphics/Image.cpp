@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gs::plat::graphics {
 
@@ -60,6 +65,97 @@ void sample(const Image& image, double u, double v, float out[4])
         out[c] = (p00[c] * (1 - wx) + p10[c] * wx) * (1 - wy) + (p01[c] * (1 - wx) + p11[c] * wx) * wy;
 }
 
+// Blends the sample `s` (premultiplied, 0..255 a channel) through weight `k` into `d`. Colour
+// above alpha (pixels that were never premultiplied) is held at alpha, so the blend always
+// meets valid premultiplied data; a sample that comes out all zero leaves `d` as it is.
+void putSample(std::uint8_t* d, const float s[4], double k, int mode)
+{
+    const auto a = static_cast<std::uint8_t>(s[3] * k + 0.5f);
+    auto channel = [&](float c) { return std::min(static_cast<std::uint8_t>(c * k + 0.5f), a); };
+    const std::uint8_t source[4] = {channel(s[0]), channel(s[1]), channel(s[2]), a};
+    if (source[3] == 0 && source[0] == 0 && source[1] == 0 && source[2] == 0) return;
+    if (mode <= 1) {
+        sourceOver(d, source[0], source[1], source[2], source[3]);
+    } else {
+        blendPixel(d, source, mode);
+    }
+}
+
+// The pixel at `p` of an image of alpha kind `Kind`, premultiplied as Image::pixel answers
+// it, packed with red in the low byte.
+template <Image::Alpha Kind>
+std::uint32_t premultipliedWord(const std::uint8_t* p)
+{
+    const std::uint32_t a = Kind == Image::Alpha::noneSkipLast ? 255u : p[3];
+    auto colour = [a](std::uint32_t c) { return Kind == Image::Alpha::last ? (c * a + 127) / 255 : c; };
+    return colour(p[0]) | colour(p[1]) << 8 | colour(p[2]) << 16 | a << 24;
+}
+
+// Calls `body` with the image's alpha kind as a compile-time constant, so that the per-pixel
+// loops inside do not ask for it.
+template <typename Body>
+void withAlphaKind(const Image& image, Body&& body)
+{
+    using Alpha = Image::Alpha;
+    switch (image.alpha()) {
+    case Alpha::premultipliedLast: body(std::integral_constant<Alpha, Alpha::premultipliedLast>{}); break;
+    case Alpha::last: body(std::integral_constant<Alpha, Alpha::last>{}); break;
+    case Alpha::noneSkipLast: body(std::integral_constant<Alpha, Alpha::noneSkipLast>{}); break;
+    }
+}
+
+// Holds the colour of `count` packed premultiplied pixels at their alpha, as the nearest
+// sampling draws them at full alpha.
+void holdAtAlpha(std::uint32_t* words, std::size_t count)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+        __m128i a = _mm_srli_epi32(w, 24);
+        a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+        a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i), _mm_min_epu8(w, a));
+    }
+#endif
+    for (; i < count; ++i) {
+        const std::uint32_t w = words[i], a = w >> 24;
+        words[i] = std::min(w & 255, a) | std::min(w >> 8 & 255, a) << 8 | std::min(w >> 16 & 255, a) << 16 | a << 24;
+    }
+}
+
+// The bilinear sample between the resampled rows `upper` and `lower` (four floats each) at
+// `weight` towards `lower` (`rest` = 1 − weight), through alpha `k`, packed as putSample
+// would blend it: the same float and double operations, lane by lane.
+std::uint32_t bilinearWord(const float* upper, const float* lower, float rest, float weight, double k)
+{
+#if defined(__SSE2__)
+    const __m128 s = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(upper), _mm_set1_ps(rest)), _mm_mul_ps(_mm_loadu_ps(lower), _mm_set1_ps(weight)));
+    __m128i rounded;
+    if (k == 1) {
+        // trunc(s + 0.5) in double is floor(s) plus one when the fraction is a half or more,
+        // which float arithmetic gives exactly (s is not negative).
+        const __m128i whole = _mm_cvttps_epi32(s);
+        const __m128 fraction = _mm_sub_ps(s, _mm_cvtepi32_ps(whole));
+        rounded = _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+    } else {
+        const __m128d scale = _mm_set1_pd(k), half = _mm_set1_pd(0.5);
+        const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(s), scale), half));
+        const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(s, s)), scale), half));
+        rounded = _mm_unpacklo_epi64(low, high);
+    }
+    const __m128i channels = _mm_packs_epi32(rounded, _mm_setzero_si128());
+    const __m128i held = _mm_min_epi16(channels, _mm_shufflelo_epi16(channels, 0xFF));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(held, held)));
+#else
+    const float s[4] = {upper[0] * rest + lower[0] * weight, upper[1] * rest + lower[1] * weight,
+                        upper[2] * rest + lower[2] * weight, upper[3] * rest + lower[3] * weight};
+    const auto a = static_cast<std::uint8_t>(s[3] * k + 0.5f);
+    auto channel = [&](float c) { return static_cast<std::uint32_t>(std::min(static_cast<std::uint8_t>(c * k + 0.5f), a)); };
+    return channel(s[0]) | channel(s[1]) << 8 | channel(s[2]) << 16 | static_cast<std::uint32_t>(a) << 24;
+#endif
+}
+
 }  // namespace
 
 void Context::drawImage(const Rect& rect, const Image& image)
@@ -91,7 +187,12 @@ void Context::drawImage(const Rect& rect, const Image& image)
     // every pixel centre back through the inverse transform.
     const double uPerX = inverse->a / rect.width * image.width();
     const double vPerX = -inverse->b / rect.height * image.height();
-    bool columnsReady = false;
+    // Without rotation or shear, and unless an image at its own width takes the row copy
+    // below, the rows step through the same image columns.
+    if (mode <= 1 && mask == nullptr && vPerX == 0 && inverse->c == 0 && (image.interpolates() || (alpha == 1 && uPerX != 1))) {
+        drawImageUnrotated(image, rect, *inverse, x0, x1, y0, y1, alpha);
+        return;
+    }
     // Nearest sampling at full alpha: the source is the image pixel with colour held at its
     // alpha, as the general loop below computes it, without the float round trip; a
     // transparent one is skipped there too.
@@ -121,22 +222,6 @@ void Context::drawImage(const Rect& rect, const Image& image)
         }
         if (!image.interpolates() && mode <= 1 && mask == nullptr && alpha == 1) {
             const int w = image.width(), h = image.height();
-            if (vPerX == 0 && inverse->c == 0) {
-                // Without rotation every row steps through the same image columns: they are
-                // worked out on the first row and read from the table on every other.
-                if (!columnsReady) {
-                    columnsReady = true;
-                    imageColumns_.resize(static_cast<std::size_t>(x1 - x0));
-                    double uc = u;
-                    for (int x = x0; x < x1; ++x, uc += uPerX)
-                        imageColumns_[static_cast<std::size_t>(x - x0)] = uc >= 0 && uc < w ? std::min(static_cast<int>(uc), w - 1) : -1;
-                }
-                if (!(v >= 0 && v < h)) continue;
-                const int iy = std::min(static_cast<int>(v), h - 1);
-                for (int x = x0; x < x1; ++x, d += 4)
-                    if (const int ix = imageColumns_[static_cast<std::size_t>(x - x0)]; ix >= 0) putNearest(d, ix, iy);
-                continue;
-            }
             for (int x = x0; x < x1; ++x, u += uPerX, v += vPerX, d += 4)
                 if (u >= 0 && u < w && v >= 0 && v < h) putNearest(d, std::min(static_cast<int>(u), w - 1), std::min(static_cast<int>(v), h - 1));
             continue;
@@ -147,18 +232,109 @@ void Context::drawImage(const Rect& rect, const Image& image)
             if (mask != nullptr) k *= mask->at(x, y) / 255.0;
             float s[4];
             sample(image, u, v, s);
-            // Colour above alpha (pixels that were never premultiplied) is held at alpha, so
-            // the blend always meets valid premultiplied data.
-            const auto a = static_cast<std::uint8_t>(s[3] * k + 0.5f);
-            auto channel = [&](float c) { return std::min(static_cast<std::uint8_t>(c * k + 0.5f), a); };
-            const std::uint8_t source[4] = {channel(s[0]), channel(s[1]), channel(s[2]), a};
-            if (source[3] == 0 && source[0] == 0 && source[1] == 0 && source[2] == 0) continue;
-            if (mode <= 1) {
-                sourceOver(d, source[0], source[1], source[2], source[3]);
-            } else {
-                blendPixel(d, source, mode);
-            }
+            putSample(d, s, k, mode);
         }
+    }
+}
+
+void Context::drawImageUnrotated(const Image& image, const Rect& rect, const Affine& inverse, int x0, int x1, int y0, int y1,
+                                 double alpha)
+{
+    if (x1 <= x0 || y1 <= y0) return;
+    const int w = image.width(), h = image.height();
+    const auto columns = static_cast<std::size_t>(x1 - x0);
+    // The image column of a device column is the same on every row (the transform's x does
+    // not depend on y); it is stepped along the row as the general loop steps it, so that
+    // both sample the same places.
+    const double uPerX = inverse.a / rect.width * w;
+    double u = (inverse.apply({x0 + 0.5, y0 + 0.5}).x - rect.x) / rect.width * w;
+    auto imageRowAt = [&](int y) { return (rect.y + rect.height - inverse.apply({x0 + 0.5, y + 0.5}).y) / rect.height * h; };
+
+    imageRow_.resize(columns);
+    std::uint8_t* const firstColumn = pixels_ + static_cast<std::size_t>(x0) * 4;
+    if (!image.interpolates()) {
+        imageColumns_.resize(columns);
+        for (std::size_t i = 0; i < columns; ++i, u += uPerX) imageColumns_[i] = u >= 0 && u < w ? std::min(static_cast<int>(u), w - 1) : -1;
+        // Scaled up, neighbouring device rows show the same image row: it is gathered once.
+        int gathered = -1;
+        for (int y = y0; y < y1; ++y) {
+            const double v = imageRowAt(y);
+            if (!(v >= 0 && v < h)) continue;
+            const int iy = std::min(static_cast<int>(v), h - 1);
+            if (iy != gathered) {
+                withAlphaKind(image, [&](auto kind) {
+                    const std::uint8_t* source = image.row(iy);
+                    for (std::size_t i = 0; i < columns; ++i) {
+                        const int ix = imageColumns_[i];
+                        imageRow_[i] = ix >= 0 ? premultipliedWord<decltype(kind)::value>(source + static_cast<std::size_t>(ix) * 4) : 0;
+                    }
+                });
+                holdAtAlpha(imageRow_.data(), columns);
+                gathered = iy;
+            }
+            sourceOverPackedRow(firstColumn + static_cast<std::size_t>(y) * rowBytes_, imageRow_.data(), columns);
+        }
+        return;
+    }
+
+    // Bilinear: the blend between two image columns is worked out per image row once, for
+    // every device column (each image row serves the device rows on both of its sides), and
+    // each device pixel only blends the two image rows around it. These are the float
+    // operations of sample in the same order, so the bytes are the same.
+    bilinearColumns_.resize(columns);
+    for (std::size_t i = 0; i < columns; ++i, u += uPerX) {
+        if (!(u >= 0 && u < w)) {
+            bilinearColumns_[i] = {-1, -1, 0, 0};
+            continue;
+        }
+        const double fx = u - 0.5;
+        const int left = static_cast<int>(std::floor(fx));
+        const float weight = static_cast<float>(fx - left);
+        bilinearColumns_[i] = {std::clamp(left, 0, w - 1), std::clamp(left + 1, 0, w - 1), weight, 1 - weight};
+    }
+    for (ResampledRow& row : resampled_) row.imageRow = -1;
+    // The resampled image row `iy`, made in a slot other than the one holding `keep`.
+    auto resampled = [&](int iy, int keep) -> const float* {
+        for (ResampledRow& row : resampled_)
+            if (row.imageRow == iy) return row.channels.data();
+        ResampledRow& row = resampled_[0].imageRow == keep ? resampled_[1] : resampled_[0];
+        row.channels.resize(columns * 4);
+        row.imageRow = iy;
+        withAlphaKind(image, [&](auto kind) {
+            const std::uint8_t* source = image.row(iy);
+            float* out = row.channels.data();
+            for (std::size_t i = 0; i < columns; ++i, out += 4) {
+                const BilinearColumn& c = bilinearColumns_[i];
+                if (c.left < 0) continue;
+                const std::uint32_t a = premultipliedWord<decltype(kind)::value>(source + static_cast<std::size_t>(c.left) * 4);
+                const std::uint32_t b = premultipliedWord<decltype(kind)::value>(source + static_cast<std::size_t>(c.right) * 4);
+#if defined(__SSE2__)
+                const __m128i zero = _mm_setzero_si128();
+                auto channels = [&](std::uint32_t word) {
+                    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero));
+                };
+                _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(channels(a), _mm_set1_ps(c.rest)), _mm_mul_ps(channels(b), _mm_set1_ps(c.weight))));
+#else
+                for (int k = 0; k < 4; ++k)
+                    out[k] = static_cast<float>(a >> (8 * k) & 255) * c.rest + static_cast<float>(b >> (8 * k) & 255) * c.weight;
+#endif
+            }
+        });
+        return row.channels.data();
+    };
+    for (int y = y0; y < y1; ++y) {
+        const double v = imageRowAt(y);
+        if (!(v >= 0 && v < h)) continue;
+        const double fy = v - 0.5;
+        const int top = static_cast<int>(std::floor(fy));
+        const float weight = static_cast<float>(fy - top);
+        const float rest = 1 - weight;
+        const int above = std::clamp(top, 0, h - 1), below = std::clamp(top + 1, 0, h - 1);
+        const float* upper = resampled(above, -1);
+        const float* lower = resampled(below, above);
+        for (std::size_t i = 0; i < columns; ++i, upper += 4, lower += 4)
+            imageRow_[i] = bilinearColumns_[i].left >= 0 ? bilinearWord(upper, lower, rest, weight, alpha) : 0;
+        sourceOverPackedRow(firstColumn + static_cast<std::size_t>(y) * rowBytes_, imageRow_.data(), columns);
     }
 }
 

@@ -43,12 +43,16 @@ public:
     // Straight colour is premultiplied here, rounded to the nearest byte.
     void pixel(int x, int y, std::uint8_t out[4]) const
     {
-        const std::uint8_t* p = pixels_ + static_cast<std::size_t>(y) * rowBytes_ + static_cast<std::size_t>(x) * 4;
+        const std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * 4;
         out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = p[3];
         if (alpha_ == Alpha::noneSkipLast) out[3] = 255;
         if (alpha_ == Alpha::last)
             for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>((out[c] * out[3] + 127) / 255);
     }
+
+    // The stored bytes of row y (row 0 at the top), as wrapped: colour not premultiplied for
+    // Alpha::last, the fourth byte not meaningful for Alpha::noneSkipLast.
+    const std::uint8_t* row(int y) const { return pixels_ + static_cast<std::size_t>(y) * rowBytes_; }
 
 private:
     Image() = default;

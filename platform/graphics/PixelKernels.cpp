@@ -88,6 +88,34 @@ void sourceOverSpan(std::uint8_t* d, std::size_t count, int r, int g, int b, int
     for (std::size_t i = 0; i < bytes; ++i) d[i] = static_cast<std::uint8_t>(((d[i] * k + 127) >> 8) + block[i]);
 }
 
+void sourceOverPackedRow(std::uint8_t* d, const std::uint32_t* source, std::size_t count)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // As sourceOverSpan, with each pixel's own 255 − alpha in its four 16-bit lanes.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(127);
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(s, alphaBits), zero);
+        if (_mm_movemask_epi8(transparent) == 0xFFFF) continue;
+        auto* p = reinterpret_cast<__m128i*>(d + i * 4);
+        const __m128i pixels = _mm_loadu_si128(p);
+        auto keep = [&](__m128i pair) { return _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0xFF), 0xFF)); };
+        const __m128i kLo = keep(_mm_unpacklo_epi8(s, zero));
+        const __m128i kHi = keep(_mm_unpackhi_epi8(s, zero));
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), kLo), half), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), kHi), half), 8);
+        const __m128i blended = _mm_add_epi8(_mm_packus_epi16(lo, hi), s);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(transparent, pixels), _mm_andnot_si128(transparent, blended)));
+    }
+#endif
+    for (; i < count; ++i)
+        if ((source[i] >> 24) != 0) sourceOverPacked(d + i * 4, source[i]);
+}
+
 void fillOpaqueRowsUncached(std::uint8_t* d, std::size_t rowBytes, std::size_t rows, std::size_t count, int r, int g, int b)
 {
 #if defined(__SSE2__)

@@ -63,6 +63,11 @@ inline void sourceOverPacked(std::uint8_t* d, std::uint32_t source)
 // steps.
 void sourceOverSpan(std::uint8_t* d, std::size_t count, int r, int g, int b, int a);
 
+// sourceOverPacked of `count` source pixels, one word each, into the `count` pixels from `d`
+// on, a source of alpha 0 leaving its pixel as it is: the same bytes, four pixels at a time.
+// A row of resampled image pixels is drawn so.
+void sourceOverPackedRow(std::uint8_t* d, const std::uint32_t* source, std::size_t count);
+
 // Writes `rows` rows of `count` copies of the opaque pixel (r, g, b, 255), the first row at
 // `d`, each `rowBytes` after the last: the bytes sourceOverSpan gives, written past the
 // caches where the processor allows, for fills much larger than the caches (reading each

@@ -298,7 +298,27 @@ private:
     std::vector<float> cells_;  // accumulation rows, reused from fill to fill
     Polygons polygons_;         // flattened paths, reused from fill to fill
     OutlinePath placedText_;    // a line's glyph outlines on the page, reused from line to line
-    std::vector<int> imageColumns_;  // the image column of each device column of a row, reused
+    // Scaled image drawing without rotation, reused from draw to draw: every device row steps
+    // through the same image columns, so they are worked out once per draw.
+    struct BilinearColumn {
+        int left, right;           // the two image columns, edges held
+        float weight, rest;        // the right column's weight and 1 − weight
+    };
+    // A row of the image resampled at every device column of the draw (four floats a column),
+    // and the image row it was made from (−1: none yet).
+    struct ResampledRow {
+        std::vector<float> channels;
+        int imageRow = -1;
+    };
+    // drawImage of `image` into `rect` over device rows y0..y1 and columns x0..x1 (exclusive)
+    // when the transform neither rotates nor shears, without mask and with normal blending:
+    // bilinear at any alpha, nearest at full alpha. `inverse` undoes the transform.
+    void drawImageUnrotated(const Image& image, const Rect& rect, const Affine& inverse, int x0, int x1, int y0, int y1,
+                            double alpha);
+    std::vector<int> imageColumns_;  // the image column of each device column of a row, −1 outside
+    std::vector<std::uint32_t> imageRow_;  // a row's source pixels, packed as sourceOverPacked takes them
+    std::vector<BilinearColumn> bilinearColumns_;
+    ResampledRow resampled_[2];
     std::shared_ptr<CoverageStore> coverage_;  // made at the first fill unless handed over
     CoverageKey key_;                          // the key of the fill being painted, reused
     std::vector<WindingRow> keptRows_;         // the windings of the fill being painted, reused

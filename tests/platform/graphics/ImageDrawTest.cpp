@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -147,4 +148,74 @@ TEST(ImageDraw, SnapshotsKeepThePixelsOfTheirMoment)
     Surface copy(2, 2);
     copy.context->drawImage(Rect{0, 0, 2, 2}, *before);
     EXPECT_EQ(copy.at(0, 1), (std::vector<int>{255, 0, 0, 255}));
+}
+
+// Scaled drawing without rotation takes the rows' shared column tables; a clip mask of full
+// coverage sends the same drawing through the per-pixel sampling. Both must give the same
+// bytes, over a destination with ink already on it.
+TEST(ImageDraw, ScaledDrawingsGiveTheBytesOfPerPixelSampling)
+{
+    struct Case {
+        const char* why;
+        int width, height;  // of the image
+        Image::Alpha alpha;
+        bool interpolate;
+        double opacity;
+        bool mirrored;  // drawn through a transform that turns left and right about
+        Rect rect;
+    };
+    const Case cases[] = {
+        {"nearest, enlarged by an uneven factor", 7, 5, Image::Alpha::premultipliedLast, false, 1, false, {1.5, 2.25, 33.3, 21.7}},
+        {"nearest, reduced", 64, 48, Image::Alpha::premultipliedLast, false, 1, false, {0, 0, 40, 30}},
+        {"nearest, straight colour", 9, 9, Image::Alpha::last, false, 1, false, {3, 1, 30, 27}},
+        {"nearest, opaque kind", 9, 9, Image::Alpha::noneSkipLast, false, 1, false, {3, 1, 30, 27}},
+        {"nearest, hanging off the left and bottom", 8, 6, Image::Alpha::premultipliedLast, false, 1, false, {-9.5, -4, 30, 20}},
+        {"nearest, mirrored", 8, 6, Image::Alpha::premultipliedLast, false, 1, true, {2, 2, 31, 17}},
+        {"bilinear, enlarged by an uneven factor", 7, 5, Image::Alpha::premultipliedLast, true, 1, false, {1.5, 2.25, 33.3, 21.7}},
+        {"bilinear, reduced", 64, 48, Image::Alpha::premultipliedLast, true, 1, false, {0, 0, 40, 30}},
+        {"bilinear, through alpha", 10, 4, Image::Alpha::premultipliedLast, true, 0.6, false, {0.5, 0.5, 39, 29}},
+        {"bilinear, straight colour", 9, 9, Image::Alpha::last, true, 1, false, {3, 1, 30, 27}},
+        {"bilinear, at its own width", 40, 12, Image::Alpha::premultipliedLast, true, 1, false, {0, 0, 40, 30}},
+        {"bilinear, hanging off the right and top", 8, 6, Image::Alpha::premultipliedLast, true, 1, false, {20, 15, 33, 21}},
+        {"bilinear, mirrored", 8, 6, Image::Alpha::premultipliedLast, true, 1, true, {2, 2, 31, 17}},
+    };
+    constexpr int kWidth = 40, kHeight = 30;
+    for (const Case& c : cases) {
+        // Colour above alpha, transparent pixels and everything between.
+        std::vector<std::uint8_t> picture(static_cast<std::size_t>(c.width) * c.height * 4);
+        for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>((i * 151 + i / 7 * 13) % 256);
+        for (std::size_t i = 3; i < picture.size(); i += 4 * 5) picture[i] = 0;
+        const auto image = Image::wrap(picture.data(), c.width, c.height, c.width * 4, c.alpha, c.interpolate, {});
+        ASSERT_TRUE(image) << c.why;
+
+        auto ink = [](std::vector<std::uint8_t>& pixels) {
+            for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 200 : (i * 37) % 200);
+        };
+        auto draw = [&](bool perPixel) {
+            Surface s(kWidth, kHeight);
+            ink(s.pixels);
+            if (perPixel) {
+                s.context->moveTo(-0.5, -0.5);
+                s.context->lineTo(kWidth + 0.5, -0.5);
+                s.context->lineTo(kWidth + 0.5, kHeight + 0.5);
+                s.context->lineTo(-0.5, kHeight + 0.5);
+                s.context->closePath();
+                s.context->clipToPath();
+            }
+            if (c.mirrored) {
+                s.context->translateCTM(kWidth, 0);
+                s.context->scaleCTM(-1, 1);
+            }
+            s.context->setAlpha(c.opacity);
+            s.context->drawImage(c.rect, *image);
+            return s.pixels;
+        };
+        const std::vector<std::uint8_t> perPixel = draw(true);
+        const std::vector<std::uint8_t> scaled = draw(false);
+        const auto differ = std::mismatch(scaled.begin(), scaled.end(), perPixel.begin());
+        EXPECT_TRUE(differ.first == scaled.end()) << c.why << ": first differing byte " << (differ.first - scaled.begin());
+        std::vector<std::uint8_t> before(perPixel.size());
+        ink(before);
+        EXPECT_NE(perPixel, before) << c.why << ": nothing drawn";
+    }
 }
