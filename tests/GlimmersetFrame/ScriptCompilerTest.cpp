@@ -557,8 +557,10 @@ GS_CHILD_SCENARIO(script_machine_use_after_delete)
 {
     gs::test::TestKeyWords keyWords;
     auto* machine = new GS_MachineCompiler(&keyWords);
+    // Kept where the compiler cannot follow it, which would warn of the use it is here for.
+    std::int32_t* volatile line = &machine->lineNumber;
     delete machine;
-    std::printf("line %d\n", static_cast<int>(reinterpret_cast<volatile std::int32_t&>(machine->lineNumber)));
+    std::printf("line %d\n", static_cast<int>(*line));
     return 0;
 }
 
