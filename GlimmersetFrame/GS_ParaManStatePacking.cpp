@@ -105,6 +105,15 @@ public:
     bool overflow = false;
 };
 
+// The four bytes at `at` as one word: the coder compares words as numbers, since a call per
+// comparison made the word table, quadratic in the words, the bulk of a state's writing.
+std::uint32_t wordAt(const std::uint8_t* at)
+{
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
 bool allEqual(const std::uint8_t* b)
 {
     return b[0] == b[1] && b[1] == b[2] && b[2] == b[3];
@@ -120,9 +129,10 @@ void buildWordTable(const std::uint8_t* data, std::int32_t n, std::uint8_t* mark
     for (std::int32_t w = 0; w < words; ++w) {
         const std::uint8_t* word = data + 4 * w;
         if (marks[w] != 0 || allEqual(word)) continue;
+        const std::uint32_t value = wordAt(word);
         std::uint32_t count = 1;
         for (std::int32_t v = w + 1; v < words; ++v) {
-            if (marks[v] == 0 && std::memcmp(data + 4 * v, word, 4) == 0) {
+            if (marks[v] == 0 && wordAt(data + 4 * v) == value) {
                 marks[v] = 1;
                 ++count;
             }
@@ -201,15 +211,16 @@ std::int32_t pack(const std::uint8_t* data, std::int32_t n, char* out, std::int3
     std::uint64_t repeats = 0;
     while (p < n) {
         if (wordItems && n - p >= 4) {
+            const std::uint32_t value = wordAt(data + p);
             std::int32_t k = 0;
-            while (k < kWordEntries && std::memcmp(data + p, words[k].bytes, 4) != 0) ++k;
+            while (k < kWordEntries && wordAt(words[k].bytes) != value) ++k;
             if (k < kWordEntries) {
                 if (repeats > 0) writer.putNumber(repeats);
                 writer.put(static_cast<char>('q' + k));
                 std::int32_t groups = 0;
                 if (n - p >= 8) {
                     const std::int32_t limit = (n - p) / 4 - 1;
-                    while (groups < limit && std::memcmp(data + p + 4 + 4 * groups, data + p, 4) == 0) ++groups;
+                    while (groups < limit && wordAt(data + p + 4 + 4 * groups) == value) ++groups;
                     if (groups > 0) writer.putNumber(static_cast<std::uint64_t>(groups));
                 }
                 p += 4 + 4 * groups;

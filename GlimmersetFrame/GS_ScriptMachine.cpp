@@ -12,6 +12,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
+
+#include <sanitizer/asan_interface.h>
 
 namespace {
 
@@ -747,6 +750,48 @@ GS_MachineCompiler::RunLimits GS_MachineCompiler::runLimits() noexcept
 {
     return {chainLimit.load(std::memory_order_relaxed), backwardBranchLimit.load(std::memory_order_relaxed),
             arrayElementLimit.load(std::memory_order_relaxed)};
+}
+
+namespace {
+
+// The block of the last machine deleted, kept for the next one; freed when the library goes.
+std::atomic<void*> spareMachine{nullptr};
+
+struct SpareMachineRelease {
+    ~SpareMachineRelease()
+    {
+        if (void* block = spareMachine.exchange(nullptr)) {
+            ASAN_UNPOISON_MEMORY_REGION(block, sizeof(GS_MachineCompiler));
+            ::operator delete(block);
+        }
+    }
+} spareMachineRelease;
+
+}  // namespace
+
+void* GS_MachineCompiler::operator new(std::size_t size)
+{
+    if (size == sizeof(GS_MachineCompiler)) {
+        if (void* block = spareMachine.exchange(nullptr)) {
+            ASAN_UNPOISON_MEMORY_REGION(block, size);
+            return block;
+        }
+    }
+    return ::operator new(size);
+}
+
+void GS_MachineCompiler::operator delete(void* block, std::size_t size) noexcept
+{
+    if (block == nullptr) return;
+    if (size != sizeof(GS_MachineCompiler)) {
+        ::operator delete(block);
+        return;
+    }
+    ASAN_POISON_MEMORY_REGION(block, size);
+    if (void* older = spareMachine.exchange(block)) {
+        ASAN_UNPOISON_MEMORY_REGION(older, size);
+        ::operator delete(older);
+    }
 }
 
 GS_MachineCompiler::GS_MachineCompiler(KeyWordMan* keyWordManager) : keyWords(keyWordManager)

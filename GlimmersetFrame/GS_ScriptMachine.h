@@ -27,6 +27,7 @@
 // THREADS: a machine is used only by the thread that reads the preset text (the host's main
 // thread); nothing here takes a lock. The "rand" generator is process-wide and unlocked.
 
+#include <cstddef>
 #include <cstdint>
 
 class GS_MachineCompiler;
@@ -343,6 +344,14 @@ public:
     ~GS_MachineCompiler();
     GS_MachineCompiler(const GS_MachineCompiler&) = delete;
     GS_MachineCompiler& operator=(const GS_MachineCompiler&) = delete;
+
+    // A machine is too large for the allocator's pools: a fresh one is mapped and faulted in
+    // page by page, which costs far more than reading most preset texts. The block of the last
+    // machine deleted is kept for the next one made (one per process, handed over by an atomic
+    // exchange, so machines may be made and deleted on any thread); under AddressSanitizer the
+    // kept block stays poisoned, so that a use after delete is still found. [any thread]
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // --- compiler (GS_MachineCompiler.cpp) ---
     // Compiles one block (the characters after "<?") starting at source line `line`, up to

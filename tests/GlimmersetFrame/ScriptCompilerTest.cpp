@@ -528,3 +528,59 @@ TEST(ScriptCompiler, LoweredRunLimitsHoldForMachinesMadeAfterwards)
     EXPECT_EQ(result.exitCode, 0) << result.err.substr(0, 4000);
     EXPECT_TRUE(contains(result.out, "lowered 1 1, earlier machine 1\n")) << result.out;
 }
+
+// A machine is made in the block of the last one deleted: whatever the reading before left in
+// it (variables, code, values) must be gone, or one preset's script would see another's.
+TEST(ScriptCompiler, AReadingInTheBlockOfAnEarlierOneStartsFromNothing)
+{
+    const GS_MachineCompiler* earlier = nullptr;
+    {
+        CompilerRig first;
+        first.block("float kept = 5; int counted = 3; int list[4] = {1, 2, 3, 4}; ?>");
+        ASSERT_FLOAT_EQ(first.f("kept"), 5.0f);
+        earlier = first.machine.get();
+    }
+    CompilerRig second;
+    ASSERT_EQ(second.machine.get(), earlier) << "the block was not kept, so this case shows nothing";
+    EXPECT_EQ(second.variable("kept"), nullptr);
+    EXPECT_EQ(second.variable("list"), nullptr);
+    EXPECT_EQ(second.machine->InstructionPointer, 0);
+    EXPECT_EQ(second.machine->code[0].handler, nullptr);
+    const CompilerRig::Outcome outcome = second.block("float kept; int counted; float sum = kept + counted; ?>");
+    EXPECT_FALSE(contains(outcome.log, "Error")) << outcome.log;
+    expectValues(second, {{"kept", 'f', 0}, {"counted", 'i', 0}, {"sum", 'f', 0}}, "the second reading");
+}
+
+// The kept block stays poisoned for AddressSanitizer until a machine is made in it again, so
+// that a use after delete is still found; in a child process, as the finding ends it.
+GS_CHILD_SCENARIO(script_machine_use_after_delete)
+{
+    gs::test::TestKeyWords keyWords;
+    auto* machine = new GS_MachineCompiler(&keyWords);
+    // Kept where the compiler cannot follow it, which would warn of the use it is here for.
+    std::int32_t* volatile line = &machine->lineNumber;
+    delete machine;
+    std::printf("line %d\n", static_cast<int>(*line));
+    return 0;
+}
+
+// gcc says so with __SANITIZE_ADDRESS__, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define GS_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GS_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST(ScriptCompiler, AUseOfADeletedMachineIsFound)
+{
+#if defined(GS_TEST_ADDRESS_SANITIZER)
+    const gs::test::ChildResult result = gs::test::runChild("script_machine_use_after_delete");
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(contains(result.err, "use-after-poison")) << result.err.substr(0, 4000);
+    EXPECT_FALSE(contains(result.out, "line")) << result.out;
+#else
+    GTEST_SKIP() << "needs AddressSanitizer";
+#endif
+}

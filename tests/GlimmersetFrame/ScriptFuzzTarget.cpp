@@ -19,7 +19,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
+#include <memory>
 #include <vector>
 
 // libFuzzer calls this once before the first input: the log is switched off, so that each
@@ -33,14 +33,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-namespace {
-
-// One machine's storage for every input. A machine is about 800 KB: fresh memory of that size
-// per input (mapped, faulted in, unmapped again) costs more than most inputs' compile and run.
-alignas(GS_MachineCompiler) unsigned char machineStorage[sizeof(GS_MachineCompiler)];
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
     // At most this many blocks per text, so that one input cannot run for minutes.
@@ -51,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::size_t length = std::strlen(text.data());
 
     gs::test::TestKeyWords keyWords;
-    GS_MachineCompiler* const machine = new (machineStorage) GS_MachineCompiler(&keyWords);
+    auto machine = std::make_unique<GS_MachineCompiler>(&keyWords);
     std::size_t position = 0;
     std::int32_t line = 1;
     for (int block = 0; block < kMaxBlocks && position < length; ++block) {
@@ -63,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     // The text is given back exactly as it came.
     if (std::memcmp(text.data(), bytes, length) != 0) __builtin_trap();
-    machine->~GS_MachineCompiler();
+    machine.reset();
     keyWords.clear();
     return 0;
 }
