@@ -218,7 +218,7 @@ TEST_F(BrowserQuestions, GiveTheRowsOrderAndCountsOfThePreviousStatements)
     };
 
     const Answers before = ask(true);
-    GS_Presets::schema::upgradeInPlace(impl.connection);
+    GS_Presets::schema::upgradeInPlace(impl.connection, GS_Presets::schema::upgradableVersion);
     EXPECT_EQ(impl.connection.queryInt("SELECT version FROM main.globals;"), GS_Presets::schema::version);
     const Answers after = ask(false);
 
@@ -248,7 +248,7 @@ TEST_F(BrowserQuestions, GiveTheRowsOrderAndCountsOfThePreviousStatements)
 TEST_F(BrowserQuestions, FolderCountsFollowEveryChangeOfRowsAndMarks)
 {
     seedPreviousLibrary(300, 11);
-    GS_Presets::schema::upgradeInPlace(impl.connection);
+    GS_Presets::schema::upgradeInPlace(impl.connection, GS_Presets::schema::upgradableVersion);
     struct Change {
         const char* what;
         std::function<void()> apply;
