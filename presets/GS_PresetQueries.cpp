@@ -61,6 +61,13 @@ SqlQuery listQuery(std::string head, const SqlQuery& extraCondition, bool includ
         query.text += joiner;
         query.append(extraCondition);
         joiner = " AND ";
+        // Beside the condition, never inside it: there each question is one more term that every
+        // row already meets, so the rows stay the condition's.
+        for (const std::string& question : query.textCandidates) {
+            query.text += " AND p.presetID IN (SELECT rowid FROM main.presetText WHERE presetText MATCH ?)";
+            query.parameters.push_back(question);
+        }
+        query.textCandidates.clear();
     }
     if (folder) {
         query.text += joiner;
