@@ -121,9 +121,11 @@ SqlQuery makePresetListQuery(const SqlQuery& extraCondition, bool includeJunk, c
 {
     // A caller's condition keeps the statement, and so the walk SQLite chooses for it and the
     // order that walk gives, as it always had: the new indexes are on expressions it never names.
+    // Text questions come only with conditions on columns no index holds, whose walk has always
+    // been by preset; the candidates come in that order, and it is written out.
     if (!extraCondition.text.empty()) {
         SqlQuery query = listQuery(rowsHead, extraCondition, includeJunk, folder);
-        query.text += ";";
+        query.text += (extraCondition.textCandidates.empty() ? "" : byPreset) + ";";
         return query;
     }
     SqlQuery query = listQuery(rowsHead, extraCondition, includeJunk, folder, folderRangeCondition);
