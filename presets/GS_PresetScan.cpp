@@ -12,6 +12,7 @@
 #include "archives/GS_FSEventObserver.h"
 #include "platform/folders/RegularFile.h"
 #include "presets/GS_PresetInsertion.h"
+#include "presets/GS_PresetSchema.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -379,7 +380,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
         std::int64_t firstID = 0;
         try {
             if (appendOnly == 0) {
-                scan.execute("DELETE FROM presets; DELETE FROM tagMap;");
+                scan.execute(schema::clearRows);
             } else {
                 firstID = scan.queryInt("SELECT MAX(presetID) FROM main.presets;") + 1;
                 nextPresetID = firstID;

@@ -130,6 +130,11 @@ const std::string textTables =
 
 const std::string rebuildText = "INSERT INTO main.presetText(presetText) VALUES('rebuild');";
 
+const std::string clearRows = "DROP TRIGGER IF EXISTS ptPresetDelete;"
+                              "INSERT INTO main.presetText(presetText) VALUES('delete-all');"
+                              "DELETE FROM presets; DELETE FROM tagMap;" +
+                              textTriggers();
+
 const std::string presetsTables =
     "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,"
     "path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"

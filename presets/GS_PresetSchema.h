@@ -60,6 +60,11 @@ extern const std::string textTables;
 // Fills presetText afresh from presets (the triggers keep it right from then on).
 extern const std::string rebuildText;
 
+// Takes away every preset and tag row, as a full rescan does first inside its write transaction:
+// the text index is emptied at once instead of row by row, its delete trigger set aside for the
+// statement and put back.
+extern const std::string clearRows;
+
 // The globals table, without its row.
 extern const std::string globalsTable;
 

@@ -365,6 +365,12 @@ TEST_F(BrowserQuestions, FolderCountsAndTextIndexFollowEveryChangeOfRowsAndMarks
         {"every row cleared", [&] { impl.connection.execute("DELETE FROM tagMap; DELETE FROM presets;"); }},
         {"rows written again", [&] { impl.connection.execute("INSERT INTO presets VALUES(3, 'Hall 9', 1, '/User', 0, "
                                                              "'warm', NULL, 'hallway', '');"); }},
+        {"every row cleared as a rescan clears them", [&] { impl.connection.execute(GS_Presets::schema::clearRows); }},
+        {"rows written after the rescan's clearing", [&] {
+             impl.connection.execute("INSERT INTO presets VALUES(4, 'Warm', 1, '/User', 0, 'hall', '', '', '');"
+                                     "DELETE FROM presets WHERE presetID = 4;"
+                                     "INSERT INTO presets VALUES(5, 'Hallway', 1, '/User', 0, '', '', '', '');");
+         }},
     };
     const char* const searches[] = {"hall", "warm", "hallway", "new", "caf\xC3\xA9", "NOT warm"};
     const Folder asked[] = {std::nullopt, std::string("/User"), std::string("/User/Moved"), std::string("/User/Pads/Soft"),
@@ -388,7 +394,7 @@ TEST_F(BrowserQuestions, FolderCountsAndTextIndexFollowEveryChangeOfRowsAndMarks
             << change.what;
     }
     // The check sees an index that missed a write.
-    impl.connection.execute("DROP TRIGGER ptPresetUpdate; UPDATE presets SET name = 'Elsewhere' WHERE presetID = 3;");
+    impl.connection.execute("DROP TRIGGER ptPresetUpdate; UPDATE presets SET name = 'Elsewhere' WHERE presetID = 5;");
     EXPECT_THROW(impl.connection.execute("INSERT INTO presetText(presetText, rank) VALUES('integrity-check', 1);"),
                  GS_Sqlite::sqlite_exception);
 }
