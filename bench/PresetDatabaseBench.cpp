@@ -4,7 +4,9 @@
 //   are presets; targets under 2 s at 10,000 and under 10 s at 100,000);
 // - the preset browser's questions on the scanned rows (about 5 % of them marked junk): the rows
 //   of one tag, of one folder and its sub-folders, the lookup of a name no preset has (under
-//   0.1 ms), a count without junk, the all-field text search in either normal form, and every row;
+//   0.1 ms), a count without junk, the all-field text search in either normal form (a common and a
+//   rare term, each beside its LIKE condition alone), and every row; the tag rows also beside the
+//   walk through idt;
 // - the product's render with and without a full scan running on another thread: render never
 //   calls the preset code and shares no lock with it, so the two figures agree within noise;
 // - the main thread's ticks on 100,000 presets (a second generated tree): the timer step at
@@ -156,6 +158,19 @@ void BM_PresetDatabase_TagQuery(benchmark::State& state)
 }
 BENCHMARK(BM_PresetDatabase_TagQuery)->Unit(benchmark::kMillisecond);
 
+// Its peer: the same statement made to find the tag's presets through idt, as it did before idg
+// held them (each tag row's preset read from the table).
+void BM_PresetDatabase_TagQueryThroughIdt(benchmark::State& state)
+{
+    GS_Presets::SqlQuery query = GS_Presets::makeTagPresetsQuery(20001, false, std::nullopt);
+    const std::string from = "FROM main.tagMap m WHERE";
+    const std::string throughIdt = "FROM main.tagMap m INDEXED BY idt WHERE";
+    for (std::size_t at = query.text.find(from); at != std::string::npos; at = query.text.find(from, at))
+        query.text.replace(at, from.size(), throughIdt);
+    runRows(state, query);
+}
+BENCHMARK(BM_PresetDatabase_TagQueryThroughIdt)->Unit(benchmark::kMillisecond);
+
 void BM_PresetDatabase_FolderQuery(benchmark::State& state)
 {
     runRows(state, GS_Presets::makePresetListQuery({}, false, std::string("/User/Bank 07")));
@@ -187,11 +202,40 @@ GS_Presets::SqlQuery textSearch(const std::string& text)
                                            std::nullopt);
 }
 
+// The statement as it stood, the LIKE condition alone: the peer of each search below.
+GS_Presets::SqlQuery likeAlone(const std::string& text)
+{
+    GS_Presets::SqlQuery condition = GS_Presets::buildSearchCondition(GS_Presets::tokenizeSearch(text));
+    condition.textCandidates.clear();
+    return GS_Presets::makePresetListQuery(condition, false, std::nullopt);
+}
+
+// "hall" is in most generated descriptions: the rows are most of the library.
 void BM_PresetDatabase_TextSearchOneForm(benchmark::State& state)
 {
     runRows(state, textSearch("hall"));
 }
 BENCHMARK(BM_PresetDatabase_TextSearchOneForm)->Unit(benchmark::kMillisecond);
+
+void BM_PresetDatabase_TextSearchOneFormLikeAlone(benchmark::State& state)
+{
+    runRows(state, likeAlone("hall"));
+}
+BENCHMARK(BM_PresetDatabase_TextSearchOneFormLikeAlone)->Unit(benchmark::kMillisecond);
+
+// A term one preset's name holds at most (none below 4,712 presets, and none when that preset is
+// among those marked junk).
+void BM_PresetDatabase_TextSearchRareTerm(benchmark::State& state)
+{
+    runRows(state, textSearch("04711"));
+}
+BENCHMARK(BM_PresetDatabase_TextSearchRareTerm)->Unit(benchmark::kMillisecond);
+
+void BM_PresetDatabase_TextSearchRareTermLikeAlone(benchmark::State& state)
+{
+    runRows(state, likeAlone("04711"));
+}
+BENCHMARK(BM_PresetDatabase_TextSearchRareTermLikeAlone)->Unit(benchmark::kMillisecond);
 
 void BM_PresetDatabase_TextSearchTwoForms(benchmark::State& state)
 {

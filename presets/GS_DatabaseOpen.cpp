@@ -125,11 +125,11 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
     int schemaOrigin = 0;
     if (connection.tableExists("main.globals", "table")) {
         std::int64_t version = connection.queryInt("SELECT version FROM main.globals;");
-        if (version == schema::upgradableVersion) {
+        if (version >= schema::upgradableVersion && version < schema::version) {
             // The rows, marks and searches of the previous schema stay; only what the browser's
             // questions read is added. A file that cannot take it is rebuilt below, as any older one.
             try {
-                schema::upgradeInPlace(connection);
+                schema::upgradeInPlace(connection, version);
                 version = schema::version;
                 GS_STD::printf("%s", fmt::format("NOTE: preset database upgraded in place to schema version {}.",
                                                  schema::version)
@@ -189,6 +189,19 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
             } catch (const std::exception& error) {
                 GS_STD::printf("%s", fmt::format("ERROR: could not create the folder counts. {}", error.what()).c_str());
             }
+            // A text index or trigger gone missing is put back and filled afresh: an index that
+            // missed writes would hide presets from searches.
+            try {
+                const bool whole = connection.tableExists("main.presetText", "table") &&
+                                   connection.tableExists("ptPresetInsert", "trigger") &&
+                                   connection.tableExists("ptPresetDelete", "trigger") &&
+                                   connection.tableExists("ptPresetUpdate", "trigger");
+                GS_Sqlite::Transaction transaction(connection);
+                connection.execute(whole ? schema::textTables : schema::textTables + schema::rebuildText);
+                transaction.commit();
+            } catch (const std::exception& error) {
+                GS_STD::printf("%s", fmt::format("ERROR: could not create the text index. {}", error.what()).c_str());
+            }
             if (storedFolderCache.children.empty()) validateFolderCacheRoots(true);
         } else {
             connection.execute("DROP TABLE IF EXISTS main.globals;");
@@ -210,7 +223,7 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
             if (connection.tableExists("main.presets", "table")) {
                 const auto start = std::chrono::steady_clock::now();
                 connection.execute("DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; DROP TABLE "
-                                   "IF EXISTS main.presets;");
+                                   "IF EXISTS main.presetText; DROP TABLE IF EXISTS main.presets;");
                 logTiming("clean old scan tables", start);
             }
             const auto start = std::chrono::steady_clock::now();

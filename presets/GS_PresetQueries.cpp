@@ -61,6 +61,13 @@ SqlQuery listQuery(std::string head, const SqlQuery& extraCondition, bool includ
         query.text += joiner;
         query.append(extraCondition);
         joiner = " AND ";
+        // Beside the condition, never inside it: there each question is one more term that every
+        // row already meets, so the rows stay the condition's.
+        for (const std::string& question : query.textCandidates) {
+            query.text += " AND p.presetID IN (SELECT rowid FROM main.presetText WHERE presetText MATCH ?)";
+            query.parameters.push_back(question);
+        }
+        query.textCandidates.clear();
     }
     if (folder) {
         query.text += joiner;
@@ -114,9 +121,11 @@ SqlQuery makePresetListQuery(const SqlQuery& extraCondition, bool includeJunk, c
 {
     // A caller's condition keeps the statement, and so the walk SQLite chooses for it and the
     // order that walk gives, as it always had: the new indexes are on expressions it never names.
+    // Text questions come only with conditions on columns no index holds, whose walk has always
+    // been by preset; the candidates come in that order, and it is written out.
     if (!extraCondition.text.empty()) {
         SqlQuery query = listQuery(rowsHead, extraCondition, includeJunk, folder);
-        query.text += ";";
+        query.text += (extraCondition.textCandidates.empty() ? "" : byPreset) + ";";
         return query;
     }
     SqlQuery query = listQuery(rowsHead, extraCondition, includeJunk, folder, folderRangeCondition);

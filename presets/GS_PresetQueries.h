@@ -16,20 +16,34 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace GS_Presets {
 
 // SQL text with anonymous "?" parameters, and their values in the order of the "?".
 struct SqlQuery {
+    SqlQuery() = default;
+    SqlQuery(std::string text, std::vector<std::string> parameters = {})
+        : text(std::move(text)), parameters(std::move(parameters))
+    {
+    }
+
     std::string text;
     std::vector<std::string> parameters;
+    // Questions to the text index (the table presetText) that a condition may carry: each finds
+    // every preset the condition holds for, and maybe others. The list and count builders set one
+    // "p.presetID IN" per question beside the condition, so that SQLite reads those candidates
+    // instead of every row while the condition still decides which of them are rows. They stay
+    // true while the text grows only by " AND ..."; whoever wraps the text otherwise clears them.
+    std::vector<std::string> textCandidates;
 
-    // Adds `part` at the end: its text after this text, its parameters after these.
+    // Adds `part` at the end: its text after this text, its parameters and questions after these.
     void append(const SqlQuery& part)
     {
         text += part.text;
         parameters.insert(parameters.end(), part.parameters.begin(), part.parameters.end());
+        textCandidates.insert(textCandidates.end(), part.textCandidates.begin(), part.textCandidates.end());
     }
 };
 
@@ -46,8 +60,9 @@ SqlQuery makeTagPresetsQuery(std::int64_t tagID, bool includeJunk, const std::op
 SqlQuery makeTagPresetsCountQuery(std::int64_t tagID, bool includeJunk, const std::optional<std::string>& folder);
 
 // Every preset meeting `extraCondition` (the caller's own condition on the aliases p and m, with
-// its own parameters; empty text for none), without junk unless `includeJunk`, below `folder`
-// when given. The count counts the joined rows, so it equals the number of rows of the list.
+// its own parameters and text questions; empty text for none), without junk unless
+// `includeJunk`, below `folder` when given. The count counts the joined rows, so it equals the
+// number of rows of the list.
 SqlQuery makePresetListQuery(const SqlQuery& extraCondition, bool includeJunk, const std::optional<std::string>& folder);
 SqlQuery makePresetCountQuery(const SqlQuery& extraCondition, bool includeJunk, const std::optional<std::string>& folder);
 

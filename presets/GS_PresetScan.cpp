@@ -395,7 +395,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
             // of a large scan's writing, so the rows go in without them and are counted once below.
             scan.execute(schema::dropFolderCountTriggers);
             if (appendOnly == 0) {
-                scan.execute("DELETE FROM presets; DELETE FROM tagMap;");
+                scan.execute(schema::clearRows);
             } else {
                 firstID = scan.queryInt("SELECT MAX(presetID) FROM main.presets;") + 1;
                 nextPresetID = firstID;

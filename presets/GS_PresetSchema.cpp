@@ -105,6 +105,46 @@ const std::string recountFolders =
     fmt::format(cleanRows, "p.presetID", fmt::format(presetRows, "p.presetID")) +
     " AS clean FROM main.presets p) GROUP BY path;";
 
+namespace {
+
+// The five searched columns of presets, in the order the text index holds them.
+constexpr const char* textColumns = "name, author, desc, use, bank";
+
+std::string textRow(const char* row)
+{
+    return fmt::format("{0}.presetID, {0}.name, {0}.author, {0}.desc, {0}.use, {0}.bank", row);
+}
+
+// A row enters the index under its presetID and leaves it by the "delete" command with the values
+// it entered with, which the triggers have as old.*; moves (path) and other columns leave it alone.
+std::string textTriggers()
+{
+    const std::string enter =
+        fmt::format("INSERT INTO presetText(rowid, {}) VALUES({});", textColumns, textRow("new"));
+    const std::string leave =
+        fmt::format("INSERT INTO presetText(presetText, rowid, {}) VALUES('delete', {});", textColumns, textRow("old"));
+    return fmt::format("CREATE TRIGGER IF NOT EXISTS ptPresetInsert AFTER INSERT ON presets BEGIN {0} END;"
+                       "CREATE TRIGGER IF NOT EXISTS ptPresetDelete AFTER DELETE ON presets BEGIN {1} END;"
+                       "CREATE TRIGGER IF NOT EXISTS ptPresetUpdate AFTER UPDATE OF presetID, name, author, desc, use, "
+                       "bank ON presets BEGIN {1} {0} END;",
+                       enter, leave);
+}
+
+}  // namespace
+
+const std::string textTables =
+    "CREATE INDEX IF NOT EXISTS idg ON tagMap(tagID, presetID);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS main.presetText USING fts5(" +
+    std::string(textColumns) +
+    ", content='presets', content_rowid='presetID', tokenize='trigram', detail='none', columnsize=0);" + textTriggers();
+
+const std::string rebuildText = "INSERT INTO main.presetText(presetText) VALUES('rebuild');";
+
+const std::string clearRows = "DROP TRIGGER IF EXISTS ptPresetDelete;"
+                              "INSERT INTO main.presetText(presetText) VALUES('delete-all');"
+                              "DELETE FROM presets; DELETE FROM tagMap;" +
+                              textTriggers();
+
 const std::string presetsTables =
     "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,"
     "path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
@@ -114,7 +154,7 @@ const std::string presetsTables =
     "CREATE INDEX idx ON presets(name, format, path);"
     "CREATE INDEX idp ON tagMap(presetID);"
     "CREATE INDEX idt ON tagMap(tagID);" +
-    marksIndex + browserTables;
+    marksIndex + browserTables + textTables;
 
 // "INT NO NULL" is the column's declared type as the file format has always had it: tagCreate
 // accepts NULL, which an attached tags database without a creation time leaves there.
@@ -134,10 +174,11 @@ void createGlobals(GS_Sqlite::Database& database, std::int64_t now)
     insert.step();
 }
 
-void upgradeInPlace(GS_Sqlite::Database& database)
+void upgradeInPlace(GS_Sqlite::Database& database, std::int64_t from)
 {
     GS_Sqlite::Transaction transaction(database);
-    database.execute(marksIndex + browserTables + recountFolders);
+    if (from < 9) database.execute(marksIndex + browserTables + recountFolders);
+    if (from < 10) database.execute(textTables + rebuildText);
     GS_Sqlite::Statement mark(database, "UPDATE main.globals SET version = ?;");
     mark.bind(1, version);
     mark.step();

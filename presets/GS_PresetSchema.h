@@ -12,13 +12,13 @@
 
 namespace GS_Presets::schema {
 
-// Files whose globals row holds `upgradableVersion` are upgraded in place (upgradeInPlace); lower
-// versions are rebuilt; this or higher is used as is.
-inline constexpr std::int64_t version = 9;
+// Files whose globals row holds `upgradableVersion` up to this version are upgraded in place
+// (upgradeInPlace); lower versions are rebuilt; this or higher is used as is.
+inline constexpr std::int64_t version = 10;
 inline constexpr std::int64_t upgradableVersion = 8;
 
 // The presets and tagMap tables with their indexes idi, idb, idx, idp, idt and idm, and what the
-// browser's questions read instead of whole tables (browserTables), in one text.
+// browser's questions read instead of whole tables (browserTables, textTables), in one text.
 extern const std::string presetsTables;
 
 // idm: the favourite and junk marks (tag IDs below 10000) by preset. Every row query joins each
@@ -53,6 +53,25 @@ extern const std::string recountFolders;
 extern const std::string folderCountTriggers;
 extern const std::string dropFolderCountTriggers;
 
+// What keeps the tag list and the all-field text search from reading the whole library, all
+// "IF NOT EXISTS":
+// - idg (tag, preset) on tagMap: the presets of one tag in one walk over the index alone, where
+//   idt gives the tag's rows and each row's preset costs a look into the table;
+// - presetText: a text index over the five searched columns of presets (FTS5, trigram
+//   tokenizer, no positions: detail none, no column sizes), holding no text of its own
+//   (content is presets, each row under its presetID). It only finds candidates: the search's
+//   LIKE still decides, so rows and letter case rules stay LIKE's. Triggers on presets keep it in
+//   step inside the writing statement's own transaction, whichever connection or program writes.
+extern const std::string textTables;
+
+// Fills presetText afresh from presets (the triggers keep it right from then on).
+extern const std::string rebuildText;
+
+// Takes away every preset and tag row, as a full rescan does first inside its write transaction:
+// the text index is emptied at once instead of row by row, its delete trigger set aside for the
+// statement and put back.
+extern const std::string clearRows;
+
 // The globals table, without its row.
 extern const std::string globalsTable;
 
@@ -62,9 +81,10 @@ extern const std::string globalsTable;
 // SQLite layer's exceptions.
 void createGlobals(GS_Sqlite::Database& database, std::int64_t now);
 
-// Brings a file of upgradableVersion to this version without touching its rows, marks or
-// searches: adds browserTables, counts the folders and sets globals.version, in one transaction
-// (rolled back as a whole when a step fails). Throws the SQLite layer's exceptions.
-void upgradeInPlace(GS_Sqlite::Database& database);
+// Brings a file of `from` (upgradableVersion up to this version) to this version without touching
+// its rows, marks or searches: adds what each later version added (browserTables with the folders
+// counted, textTables filled) and sets globals.version, in one transaction (rolled back as a
+// whole when a step fails). Throws the SQLite layer's exceptions.
+void upgradeInPlace(GS_Sqlite::Database& database, std::int64_t from);
 
 }  // namespace GS_Presets::schema

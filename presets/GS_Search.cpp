@@ -189,6 +189,63 @@ std::optional<std::string> normalForm(const std::string& text, int options)
     return form;
 }
 
+// Most trigrams one pattern asks the text index for: each more narrows the candidates less than
+// the one before, and any of them alone already finds every text the pattern matches.
+constexpr std::size_t maxTrigrams = 16;
+
+// The text as an FTS5 string: in double quotes, each double quote in it doubled.
+std::string ftsString(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// The text-index question that finds every text the LIKE pattern (escape "\") matches, and maybe
+// others: every trigram of the literal runs between the pattern's wildcards, for a text that
+// matches holds each run, in some letter case (the index folds case, LIKE folds only ASCII). None
+// when no run is three characters long, and none for a pattern that is not UTF-8 or holds a zero
+// byte (LIKE reads only up to it), whose texts LIKE alone finds.
+std::optional<std::string> trigramQuestion(const std::string& pattern)
+{
+    if (pattern.find('\0') != std::string::npos) return std::nullopt;
+    std::vector<std::string> trigrams;
+    std::vector<std::string> run;  // the characters of the current literal run
+    auto endRun = [&] {
+        for (std::size_t i = 0; i + 3 <= run.size(); ++i) {
+            std::string trigram = run[i] + run[i + 1] + run[i + 2];
+            if (std::find(trigrams.begin(), trigrams.end(), trigram) == trigrams.end()) trigrams.push_back(trigram);
+        }
+        run.clear();
+    };
+    bool escaped = false;
+    for (std::size_t at = 0; at < pattern.size();) {
+        utf8proc_int32_t codePoint = 0;
+        const utf8proc_ssize_t length =
+            utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(pattern.data() + at),
+                             static_cast<utf8proc_ssize_t>(pattern.size() - at), &codePoint);
+        if (length <= 0) return std::nullopt;
+        const std::string character = pattern.substr(at, static_cast<std::size_t>(length));
+        at += static_cast<std::size_t>(length);
+        if (escaped) {
+            run.push_back(character);
+            escaped = false;
+        } else if (character == "\\") {
+            escaped = true;
+        } else if (character == "%" || character == "_") {
+            endRun();
+        } else {
+            run.push_back(character);
+        }
+    }
+    endRun();
+    if (trigrams.empty()) return std::nullopt;
+    if (trigrams.size() > maxTrigrams) trigrams.resize(maxTrigrams);
+    std::string question;
+    for (const std::string& trigram : trigrams) question += (question.empty() ? "" : " AND ") + ftsString(trigram);
+    return question;
+}
+
 }  // namespace
 
 // --- search items -------------------------------------------------------------------------
@@ -460,28 +517,46 @@ SqlQuery buildSearchCondition(const std::vector<std::string>& tokens)
 {
     SqlQuery condition;
     bool previousOperand = false;  // a term or ")" came last
+    // Only the text questions of terms that every row must meet are kept: terms outside
+    // parentheses and not negated, in a condition without an OR outside parentheses (AND binds
+    // closer than OR, so such a condition is those terms and the rest joined by AND).
+    std::vector<std::string> candidates;
+    int depth = 0;
+    bool negated = false;
+    bool orOutside = false;
     for (const Unit& unit : placeOperators(tokens)) {
         if (!unit.term) {
             const bool opens = unit.first == "(" || unit.first == "NOT";
             if (opens && previousOperand) condition.text += " AND ";
             condition.text += " " + unit.first + " ";
             previousOperand = unit.first == ")";
+            depth += unit.first == "(" ? 1 : unit.first == ")" ? -1 : 0;
+            orOutside = orOutside || (unit.first == "OR" && depth == 0);
+            negated = unit.first == "NOT";
             continue;
         }
         if (previousOperand) condition.text += " AND ";
+        SqlQuery term;
         if (isKey(unit.first)) {
             const std::string key = lowerAscii(unit.first.substr(0, unit.first.size() - 1));
             const bool contains = unit.first.back() == ':';
             const auto& keywords = searchFieldKeywords();
             auto field = keywords.find(key);
             const int number = field != keywords.end() ? field->second : AllFields;
-            const std::string term = field != keywords.end() ? unit.value : unit.first + unit.value;
-            condition.append(contains ? makeContainsCondition(number, term) : makeMatchCondition(number, term));
+            const std::string value = field != keywords.end() ? unit.value : unit.first + unit.value;
+            term = contains ? makeContainsCondition(number, value) : makeMatchCondition(number, value);
         } else {
-            condition.append(makeContainsCondition(AllFields, unit.first));
+            term = makeContainsCondition(AllFields, unit.first);
         }
+        if (depth == 0 && !negated) {
+            candidates.insert(candidates.end(), term.textCandidates.begin(), term.textCandidates.end());
+        }
+        term.textCandidates.clear();
+        condition.append(term);
         previousOperand = true;
+        negated = false;
     }
+    if (!orOutside) condition.textCandidates = std::move(candidates);
     return condition;
 }
 
@@ -537,6 +612,13 @@ SqlQuery makeFieldCondition(int field, const std::string& pattern)
             }
         }
         condition.text += ")";
+        // Only the all-field condition asks the text index: it names columns that no index holds,
+        // so the walk SQLite takes for it has always been by preset, as the candidates come.
+        const std::optional<std::string> first = trigramQuestion(oneForm ? pattern : *nfc);
+        const std::optional<std::string> second = oneForm ? first : trigramQuestion(*nfd);
+        if (first && second) {
+            condition.textCandidates.push_back(*first == *second ? *first : "(" + *first + ") OR (" + *second + ")");
+        }
         return condition;
     }
     const char* column = columns[field - NameField];

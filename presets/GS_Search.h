@@ -97,7 +97,9 @@ inline constexpr int kMaxSearchDepth = 32;
 std::vector<std::string> tokenizeSearch(const std::string& text);
 // The condition of a token list (no text for an empty one). Operators are placed only where they
 // have operands: a leading AND/OR, operators before ")" or at the end and empty parentheses are
-// dropped, and terms or groups side by side are joined with " AND ".
+// dropped, and terms or groups side by side are joined with " AND ". Its text questions are those
+// of the terms every row must meet: outside parentheses and not negated, in a condition without
+// an OR outside parentheses.
 SqlQuery buildSearchCondition(const std::vector<std::string>& tokens);
 // The text as a LIKE pattern with escape character "\": "%", "_" and "\" are preceded by "\".
 // The pattern is bound, never quoted into SQL, so a "'" stays as it is.
@@ -107,7 +109,10 @@ SqlQuery makeContainsCondition(int field, const std::string& term);
 // The field matches the term as a pattern: its first "*" is any run, its first "?" any character.
 SqlQuery makeMatchCondition(int field, const std::string& term);
 // The condition for one LIKE pattern in its composed and decomposed Unicode forms (one form when
-// they agree, or when the pattern is not UTF-8); no text for a field outside 1 .. 6.
+// they agree, or when the pattern is not UTF-8); no text for a field outside 1 .. 6. For all
+// fields it carries one question to the text index that finds every row either form matches:
+// the trigrams of the pattern's literal runs (three characters or more, between wildcards); none
+// when a form has no such run, is not UTF-8 or holds a zero byte (LIKE alone decides then).
 SqlQuery makeFieldCondition(int field, const std::string& pattern);
 
 // The tag conditions of a search (marks, any-of tags and groups, all-of features), each joined by

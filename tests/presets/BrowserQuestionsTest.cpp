@@ -38,10 +38,16 @@ const char* const previousTables =
 const std::string markJoin = "LEFT JOIN main.tagMap m ON m.presetID = p.presetID  AND m.tagID < 10000";
 const std::string previousJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0)";
 
-SqlQuery previousList(const std::string& head, bool includeJunk, const Folder& folder)
+// `condition`: a search condition's text and parameters, without its questions to the text index.
+SqlQuery previousList(const std::string& head, bool includeJunk, const Folder& folder, const SqlQuery& condition = {})
 {
     SqlQuery query{head + markJoin, {}};
     const char* joiner = " WHERE ";
+    if (!condition.text.empty()) {
+        query.text += joiner + condition.text;
+        query.parameters = condition.parameters;
+        joiner = " AND ";
+    }
     if (folder) {
         query.text += joiner;
         query.append(GS_Presets::makePathGlobCondition(*folder, "p.path"));
@@ -52,14 +58,20 @@ SqlQuery previousList(const std::string& head, bool includeJunk, const Folder& f
     return query;
 }
 
-SqlQuery previousRows(bool includeJunk, const Folder& folder)
+SqlQuery previousRows(bool includeJunk, const Folder& folder, const SqlQuery& condition = {})
 {
-    return previousList("SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p ", includeJunk, folder);
+    return previousList("SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p ", includeJunk, folder,
+                        condition);
 }
 
-SqlQuery previousCount(bool includeJunk, const Folder& folder)
+SqlQuery previousCount(bool includeJunk, const Folder& folder, const SqlQuery& condition = {})
 {
-    return previousList("SELECT COUNT(*) FROM main.presets p ", includeJunk, folder);
+    return previousList("SELECT COUNT(*) FROM main.presets p ", includeJunk, folder, condition);
+}
+
+SqlQuery searchCondition(const std::string& text)
+{
+    return GS_Presets::buildSearchCondition(GS_Presets::tokenizeSearch(text));
 }
 
 SqlQuery previousTagRows(std::int64_t tagID, bool includeJunk, const Folder& folder)
@@ -78,7 +90,8 @@ SqlQuery previousTagRows(std::int64_t tagID, bool includeJunk, const Folder& fol
 // Names that differ only in case, hold LIKE's and GLOB's own characters, are not ASCII (in both
 // normal forms) or are one and two characters long; each may get a number after it.
 const char* const stems[] = {"Hall", "hall", "HALL", "Hall%", "Hall_1", "Hall[1]", "Caf\xC3\xA9", "Cafe\xCC\x81",
-                             "\xC3\x9C" "ber", "\xC3\xBC" "ber", "a", "ab", "Ab", "Plate", "x*y", "It's"};
+                             "\xC3\x9C" "ber", "\xC3\xBC" "ber", "a", "ab", "Ab", "Plate", "x*y", "It's",
+                             "Say \"hi\"", "back\\slash"};
 const char* const folders[] = {"/User", "/User/Pads", "/User/Pads/Soft", "/User/PadsX", "/User/[x]", "/User/A?",
                                "/User/It's", "/User/\xC3\x9C" "ber", "/Factory", "/Factory/Bank 1"};
 const char* const words[] = {"hall", "Hall", "warm", "caf\xC3\xA9", "50 %", "a_b", "[x]", "ab", "\xC3\xBC" "ber"};
@@ -141,14 +154,16 @@ protected:
         return rows;
     }
 
-    bool planUses(const SqlQuery& query, const std::string& index)
+    bool planSays(const SqlQuery& query, const std::string& words)
     {
         GS_Sqlite::Statement plan = GS_Presets::prepareQuery(impl.connection, {"EXPLAIN QUERY PLAN " + query.text, query.parameters});
         while (plan.step()) {
-            if (plan.getString(3).find("INDEX " + index + " ") != std::string::npos) return true;
+            if (plan.getString(3).find(words) != std::string::npos) return true;
         }
         return false;
     }
+
+    bool planUses(const SqlQuery& query, const std::string& index) { return planSays(query, "INDEX " + index + " "); }
 
     std::vector<std::pair<std::int64_t, std::int64_t>> tags;
 };
@@ -173,7 +188,7 @@ TEST_F(BrowserQuestions, GiveTheRowsOrderAndCountsOfThePreviousStatements)
         {"caf\xC3\xA9", ".qvp", "/User"}, {"\xC3\x9C" "BER", ".qvp", "/User/Pads"}, {"A", ".nksf", "/Factory/Bank 1"},
         {"h_ll", ".qvp", "/User"},        {"Hall", ".fxp", "/User"},       {"nothing", ".qvp", "/User"},
     };
-    // Searches keep their statements; the new indexes must not change the walk SQLite takes.
+    // Searches: what their LIKE conditions alone gave before, in that order.
     const char* const searches[] = {"a", "ab", "hall", "%", "_", "[", "caf\xC3\xA9", "name=hall*", "NOT warm", "hall OR ab"};
 
     struct Answers {
@@ -198,9 +213,11 @@ TEST_F(BrowserQuestions, GiveTheRowsOrderAndCountsOfThePreviousStatements)
                                                    : GS_Presets::makeTagPresetsQuery(mark, true, std::nullopt)));
         }
         for (const char* text : searches) {
-            const SqlQuery condition = GS_Presets::buildSearchCondition(GS_Presets::tokenizeSearch(text));
-            answers.rows.push_back(rowsOf(GS_Presets::makePresetListQuery(condition, false, std::nullopt)));
-            answers.rows.push_back(rowsOf(GS_Presets::makePresetListQuery(condition, true, std::string("/User"))));
+            const SqlQuery condition = searchCondition(text);
+            answers.rows.push_back(rowsOf(previous ? previousRows(false, std::nullopt, condition)
+                                                   : GS_Presets::makePresetListQuery(condition, false, std::nullopt)));
+            answers.rows.push_back(rowsOf(previous ? previousRows(true, std::string("/User"), condition)
+                                                   : GS_Presets::makePresetListQuery(condition, true, std::string("/User"))));
         }
         for (const Lookup& lookup : lookups) {
             if (!previous) {
@@ -218,7 +235,7 @@ TEST_F(BrowserQuestions, GiveTheRowsOrderAndCountsOfThePreviousStatements)
     };
 
     const Answers before = ask(true);
-    GS_Presets::schema::upgradeInPlace(impl.connection);
+    GS_Presets::schema::upgradeInPlace(impl.connection, GS_Presets::schema::upgradableVersion);
     EXPECT_EQ(impl.connection.queryInt("SELECT version FROM main.globals;"), GS_Presets::schema::version);
     const Answers after = ask(false);
 
@@ -244,11 +261,86 @@ TEST_F(BrowserQuestions, GiveTheRowsOrderAndCountsOfThePreviousStatements)
                          "idn"));
 }
 
-// Every kind of change to rows and marks keeps the folders' counts equal to counting the rows.
-TEST_F(BrowserQuestions, FolderCountsFollowEveryChangeOfRowsAndMarks)
+// Searches as the text index answers them give the rows, order and counts of their LIKE
+// conditions alone: case variants, LIKE's own characters, quotes, both normal forms, terms of one
+// and two characters (LIKE alone), negated and alternative terms (LIKE alone), keys, patterns.
+const char* const textSearches[] = {
+    "a", "ab", "Ab", "hal", "hall", "HALL", "hAlL 1", "Hall%", "%", "_", "[", "hall_1", "all_", "[1]", "l[1",
+    "caf\xC3\xA9", "cafe\xCC\x81", "\xC3\xBC" "ber", "\xC3\x9C" "BER", "50 %", "a_b", "it's", "x*y", "\"hi\"",
+    "say \"hi", "k\\sl", "warm hall", "hall NOT warm", "NOT warm", "hall OR ab", "warm (hall OR ab)", "(hall) warm",
+    "\"hall 1\"", "name:hall", "name=hall*", "author:war", "desc=*m ca*", "x=hall*", "hall=", "ber*", "\xFF\xFEhal",
+};
+
+TEST_F(BrowserQuestions, TextSearchesGiveTheRowsOfTheirLikeConditions)
+{
+    seedPreviousLibrary(1500, 13);
+    GS_Presets::schema::upgradeInPlace(impl.connection, GS_Presets::schema::upgradableVersion);
+    const Folder asked[] = {std::nullopt, std::string("/User")};
+    int askedTheIndex = 0;
+    for (const char* text : textSearches) {
+        const SqlQuery condition = searchCondition(text);
+        askedTheIndex += condition.textCandidates.empty() ? 0 : 1;
+        for (const Folder& folder : asked) {
+            for (const bool junk : {true, false}) {
+                const SqlQuery rows = GS_Presets::makePresetListQuery(condition, junk, folder);
+                EXPECT_EQ(rowsOf(rows), rowsOf(previousRows(junk, folder, condition)))
+                    << text << " " << folder.value_or("(all)") << (junk ? " with junk" : "");
+                EXPECT_EQ(impl.queryCount(GS_Presets::makePresetCountQuery(condition, junk, folder)),
+                          impl.queryCount(previousCount(junk, folder, condition)))
+                    << text << " " << folder.value_or("(all)") << (junk ? " with junk" : "");
+            }
+        }
+    }
+    // The library really asks: the index is asked, and answers something.
+    EXPECT_GE(askedTheIndex, 20);
+    EXPECT_FALSE(rowsOf(GS_Presets::makePresetListQuery(searchCondition("hall"), false, std::nullopt)).empty());
+    EXPECT_FALSE(rowsOf(GS_Presets::makePresetListQuery(searchCondition("\"hi\""), false, std::nullopt)).empty());
+    EXPECT_TRUE(planSays(GS_Presets::makePresetListQuery(searchCondition("hall"), false, std::nullopt),
+                         "presetText VIRTUAL TABLE"));
+    EXPECT_FALSE(planSays(GS_Presets::makePresetListQuery(searchCondition("ab"), false, std::nullopt), "presetText"));
+}
+
+// The text index is asked only where every row must meet the term, and only for all-field terms
+// of three characters or more (in each normal form).
+TEST(TextCandidates, OnlyForTermsEveryRowMustMeet)
+{
+    const std::string hall = "\"hal\" AND \"all\"";
+    const struct {
+        std::string text;
+        std::vector<std::string> questions;
+    } cases[] = {
+        {"hall", {hall}},
+        {"HALL", {"\"HAL\" AND \"ALL\""}},
+        {"ab", {}},
+        {"hall ab", {hall}},
+        {"hall NOT warm", {hall}},
+        {"NOT hall", {}},
+        {"NOT NOT hall", {}},
+        {"hall OR warm", {}},
+        {"warm (hall OR ab)", {"\"war\" AND \"arm\""}},
+        {"(hall) ab", {}},
+        {"name:hall", {}},
+        {"x=hall*", {"\"x=h\" AND \"=ha\" AND \"hal\" AND \"all\""}},
+        {"100%", {"\"100\" AND \"00%\""}},
+        {"a_b_c", {"\"a_b\" AND \"_b_\" AND \"b_c\""}},
+        {"caf\xC3\xA9", {"(\"caf\" AND \"af\xC3\xA9\") OR (\"caf\" AND \"afe\" AND \"fe\xCC\x81\")"}},
+        {"\xFF\xFEhall", {}},
+        {std::string("hal\0l", 5), {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(searchCondition(c.text).textCandidates, c.questions) << c.text;
+    }
+    // A double quote, which no search term keeps, is doubled inside the index's strings.
+    EXPECT_EQ(GS_Presets::makeFieldCondition(GS_Presets::AllFields, "%a\"bc%").textCandidates,
+              std::vector<std::string>{"\"a\"\"b\" AND \"\"\"bc\""});
+}
+
+// Every kind of change to rows and marks keeps the folders' counts equal to counting the rows,
+// and the text index in step with the rows' text (its own check reads the rows again).
+TEST_F(BrowserQuestions, FolderCountsAndTextIndexFollowEveryChangeOfRowsAndMarks)
 {
     seedPreviousLibrary(300, 11);
-    GS_Presets::schema::upgradeInPlace(impl.connection);
+    GS_Presets::schema::upgradeInPlace(impl.connection, GS_Presets::schema::upgradableVersion);
     struct Change {
         const char* what;
         std::function<void()> apply;
@@ -266,8 +358,21 @@ TEST_F(BrowserQuestions, FolderCountsFollowEveryChangeOfRowsAndMarks)
         {"a folder deleted", [&] { impl.deleteFolder("/Factory"); }},
         {"a preset added", [&] { impl.connection.execute("INSERT INTO presets VALUES(900, 'New', 1, '/User/Moved', 0, '', '', '', '');"
                                                          "INSERT INTO tagMap VALUES(900, 0);"); }},
+        {"a preset renamed", [&] { impl.renamePreset(9, "Hallway"); }},
+        {"a description changed", [&] { impl.setPresetField(10, GS_PresetMetaDataType::Description, "warm hallway"); }},
+        {"an author cleared", [&] { impl.connection.execute("UPDATE presets SET author = NULL WHERE presetID = 11;"); }},
+        {"a preset renumbered", [&] { impl.connection.execute("UPDATE presets SET presetID = 950 WHERE presetID = 12;"); }},
         {"every row cleared", [&] { impl.connection.execute("DELETE FROM tagMap; DELETE FROM presets;"); }},
+        {"rows written again", [&] { impl.connection.execute("INSERT INTO presets VALUES(3, 'Hall 9', 1, '/User', 0, "
+                                                             "'warm', NULL, 'hallway', '');"); }},
+        {"every row cleared as a rescan clears them", [&] { impl.connection.execute(GS_Presets::schema::clearRows); }},
+        {"rows written after the rescan's clearing", [&] {
+             impl.connection.execute("INSERT INTO presets VALUES(4, 'Warm', 1, '/User', 0, 'hall', '', '', '');"
+                                     "DELETE FROM presets WHERE presetID = 4;"
+                                     "INSERT INTO presets VALUES(5, 'Hallway', 1, '/User', 0, '', '', '', '');");
+         }},
     };
+    const char* const searches[] = {"hall", "warm", "hallway", "new", "caf\xC3\xA9", "NOT warm"};
     const Folder asked[] = {std::nullopt, std::string("/User"), std::string("/User/Moved"), std::string("/User/Pads/Soft"),
                             std::string("/Factory"), std::string("/User/[x]")};
     for (const Change& change : changes) {
@@ -279,7 +384,19 @@ TEST_F(BrowserQuestions, FolderCountsFollowEveryChangeOfRowsAndMarks)
                     << change.what << " " << folder.value_or("(all)") << (junk ? " with junk" : "");
             }
         }
+        for (const char* text : searches) {
+            const SqlQuery condition = searchCondition(text);
+            EXPECT_EQ(rowsOf(GS_Presets::makePresetListQuery(condition, true, std::nullopt)),
+                      rowsOf(previousRows(true, std::nullopt, condition)))
+                << change.what << ": " << text;
+        }
+        EXPECT_NO_THROW(impl.connection.execute("INSERT INTO presetText(presetText, rank) VALUES('integrity-check', 1);"))
+            << change.what;
     }
+    // The check sees an index that missed a write.
+    impl.connection.execute("DROP TRIGGER ptPresetUpdate; UPDATE presets SET name = 'Elsewhere' WHERE presetID = 5;");
+    EXPECT_THROW(impl.connection.execute("INSERT INTO presetText(presetText, rank) VALUES('integrity-check', 1);"),
+                 GS_Sqlite::sqlite_exception);
 }
 
 }  // namespace

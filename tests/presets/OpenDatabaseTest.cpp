@@ -217,38 +217,88 @@ TEST_F(OpenDatabase, AFailedTagsBuildLeavesNothingHalfBuilt)
     }
 }
 
-// A file of the previous schema keeps its rows, IDs and marks: only what the browser's questions
-// read is added, and the folders are counted from the rows.
-TEST_F(OpenDatabase, APreviousSchemaIsUpgradedInPlace)
+// A file of an earlier schema that can be upgraded keeps its rows, IDs and marks: only what the
+// browser's questions read is added, the folders are counted and the text index is filled from
+// the rows.
+TEST_F(OpenDatabase, EarlierSchemasAreUpgradedInPlace)
 {
-    {
-        GS_Sqlite::Database old(path().c_str());
-        old.execute(GS_Presets::schema::globalsTable);
-        old.execute("INSERT INTO globals VALUES(8, 'x', 1, 1, 1, 0, 0, 0);");
-        old.execute("CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT "
-                    "NULL,path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
-                    "CREATE TABLE main.tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);"
-                    "CREATE UNIQUE INDEX idi ON presets(presetID);CREATE INDEX idb ON presets(bank);"
-                    "CREATE INDEX idx ON presets(name, format, path);CREATE INDEX idp ON tagMap(presetID);"
-                    "CREATE INDEX idt ON tagMap(tagID);");
-        old.execute("INSERT INTO presets VALUES(5, 'Warm', 1, '/User', 1, '', '', '', ''),"
-                    "(9, 'Cold', 1, '/User/Pads', 1, '', '', '', ''), (12, 'Dull', 1, '/User/Pads', 1, '', '', '', '');"
-                    "INSERT INTO tagMap VALUES(5, 2), (5, 3), (9, 0), (12, 20001);");
+    const struct {
+        std::int64_t version;
+        std::string added;  // what that version had beyond the first upgradable one
+    } cases[] = {
+        {8, ""},
+        {9, GS_Presets::schema::marksIndex + GS_Presets::schema::browserTables + GS_Presets::schema::recountFolders},
+    };
+    for (const auto& c : cases) {
+        impl = nullptr;
+        database.reset();
+        elsewhere.reset();
+        bfs::remove(path());
+        {
+            GS_Sqlite::Database old(path().c_str());
+            old.execute(GS_Presets::schema::globalsTable);
+            old.execute("INSERT INTO globals VALUES(" + std::to_string(c.version) + ", 'x', 1, 1, 1, 0, 0, 0);");
+            old.execute("CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT "
+                        "NOT NULL,path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
+                        "CREATE TABLE main.tagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);"
+                        "CREATE UNIQUE INDEX idi ON presets(presetID);CREATE INDEX idb ON presets(bank);"
+                        "CREATE INDEX idx ON presets(name, format, path);CREATE INDEX idp ON tagMap(presetID);"
+                        "CREATE INDEX idt ON tagMap(tagID);");
+            old.execute("INSERT INTO presets VALUES(5, 'Warm', 1, '/User', 1, '', '', '', ''),"
+                        "(9, 'Cold', 1, '/User/Pads', 1, '', 'dull', '', ''), (12, 'Dull', 1, '/User/Pads', 1, '', '', "
+                        "'', '');"
+                        "INSERT INTO tagMap VALUES(5, 2), (5, 3), (9, 0), (12, 20001);");
+            old.execute(c.added);
+        }
+        holdLockElsewhere();
+        const std::string log = open();
+        SCOPED_TRACE("from version " + std::to_string(c.version));
+        EXPECT_TRUE(has(log, "NOTE: preset database upgraded in place to schema version 10.")) << log;
+        EXPECT_FALSE(has(log, "clean old scan tables")) << log;
+        EXPECT_EQ(query("SELECT version FROM main.globals;"), GS_Presets::schema::version);
+        EXPECT_EQ(impl->queryStrings("SELECT presetID || name FROM presets ORDER BY presetID;"),
+                  (std::vector<std::string>{"5Warm", "9Cold", "12Dull"}));
+        EXPECT_EQ(impl->queryStrings("SELECT presetID || ':' || tagID FROM tagMap ORDER BY rowid;"),
+                  (std::vector<std::string>{"5:2", "5:3", "9:0", "12:20001"}));
+        EXPECT_EQ(impl->queryStrings("SELECT path || ' ' || rows || ' ' || clean FROM folderCounts ORDER BY path;"),
+                  (std::vector<std::string>{"/User 2 2", "/User/Pads 2 1"}));
+        EXPECT_EQ(impl->queryCount(GS_Presets::makePresetCountQuery({}, false, std::string("/User"))), 3);
+        EXPECT_EQ(impl->findPresetId("WARM", ".qvp", "/User"), std::make_pair(std::int64_t{5}, true));
+        EXPECT_EQ(impl->queryStrings("SELECT rowid FROM presetText WHERE presetText MATCH '\"ull\"' ORDER BY rowid;"),
+                  (std::vector<std::string>{"9", "12"}));
+        EXPECT_EQ(impl->state, GS_Presets::BusyElsewhere) << "no rescan is owed for the upgrade";
     }
-    holdLockElsewhere();
-    const std::string log = open();
-    EXPECT_TRUE(has(log, "NOTE: preset database upgraded in place to schema version 9.")) << log;
-    EXPECT_FALSE(has(log, "clean old scan tables")) << log;
-    EXPECT_EQ(query("SELECT version FROM main.globals;"), GS_Presets::schema::version);
-    EXPECT_EQ(impl->queryStrings("SELECT presetID || name FROM presets ORDER BY presetID;"),
-              (std::vector<std::string>{"5Warm", "9Cold", "12Dull"}));
-    EXPECT_EQ(impl->queryStrings("SELECT presetID || ':' || tagID FROM tagMap ORDER BY rowid;"),
-              (std::vector<std::string>{"5:2", "5:3", "9:0", "12:20001"}));
-    EXPECT_EQ(impl->queryStrings("SELECT path || ' ' || rows || ' ' || clean FROM folderCounts ORDER BY path;"),
-              (std::vector<std::string>{"/User 2 2", "/User/Pads 2 1"}));
-    EXPECT_EQ(impl->queryCount(GS_Presets::makePresetCountQuery({}, false, std::string("/User"))), 3);
-    EXPECT_EQ(impl->findPresetId("WARM", ".qvp", "/User"), std::make_pair(std::int64_t{5}, true));
-    EXPECT_EQ(impl->state, GS_Presets::BusyElsewhere) << "no rescan is owed for the upgrade";
+}
+
+// A current file whose text index or one of its triggers went missing gets them back, filled
+// from the rows, without a rescan.
+TEST_F(OpenDatabase, AMissingTextIndexIsPutBackFilled)
+{
+    const char* const losses[] = {
+        "DROP TABLE presetText; DROP TRIGGER ptPresetInsert; DROP TRIGGER ptPresetDelete; DROP TRIGGER ptPresetUpdate;",
+        "DROP TRIGGER ptPresetInsert;", "DROP TRIGGER ptPresetDelete;", "DROP TRIGGER ptPresetUpdate;"};
+    for (const char* loss : losses) {
+        impl = nullptr;
+        database.reset();
+        elsewhere.reset();
+        bfs::remove(path());
+        holdLockElsewhere();
+        open();
+        // As a scanned file: no scan is owed.
+        impl->connection.execute(std::string(loss) +
+                                 "INSERT INTO presets VALUES(5, 'Warm hall', 1, '/User', 1, '', '', '', '');"
+                                 "UPDATE main.globals SET scan = 0;");
+        elsewhere.reset();
+        holdLockElsewhere();
+        const std::string log = open();
+        EXPECT_EQ(impl->queryStrings("SELECT rowid FROM presetText WHERE presetText MATCH '\"hal\"';"),
+                  std::vector<std::string>{"5"})
+            << loss << log;
+        EXPECT_NO_THROW(impl->connection.execute("INSERT INTO presetText(presetText, rank) VALUES('integrity-check', 1);")) << loss;
+        for (const char* trigger : {"ptPresetInsert", "ptPresetDelete", "ptPresetUpdate"})
+            EXPECT_TRUE(impl->connection.tableExists(trigger, "trigger")) << loss << " " << trigger;
+        EXPECT_EQ(impl->state, GS_Presets::BusyElsewhere) << loss;
+    }
 }
 
 TEST_F(OpenDatabase, AnOlderSchemaIsRebuiltKeepingTheMarks)

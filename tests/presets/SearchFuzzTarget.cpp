@@ -5,7 +5,8 @@
 // database. Any other input is a search text: it is read as the user's input of a search item,
 // tokenized and turned into a condition, which must hold only the program's own SQL words (every
 // byte of the text is a bound parameter), must have one "?" per parameter, and must prepare when
-// wrapped in parentheses the way the search folders wrap it; the display texts are made too.
+// wrapped in parentheses the way the search folders wrap it, and must list the same rows with and
+// without its questions to the text index; the display texts are made too.
 // A finding aborts.
 //
 // Built as an ordinary function into gs_presets_tests, which replays the checked-in corpus through
@@ -26,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace gs::test {
 
@@ -127,6 +129,29 @@ void checkCondition(const GS_Presets::SqlQuery& condition, GS_Sqlite::Database& 
         if (statement.stepResult() == SQLITE_ROW && statement.getInt64(0) > 1) finding("rows outside the folder", text);
     } catch (const GS_Sqlite::sqlite_exception& error) {
         finding(error.what(), query);
+    }
+
+    // With its questions to the text index the list gives the rows of the condition alone, and
+    // the index takes every question (a LIKE pattern beyond SQLite's limit fails either way).
+    auto presetIDs = [&connection](const GS_Presets::SqlQuery& asked) {
+        std::vector<std::int64_t> ids;
+        GS_Sqlite::Statement rows =
+            GS_Presets::prepareQuery(connection, GS_Presets::makePresetListQuery(asked, true, std::nullopt));
+        while (rows.step()) ids.push_back(rows.getInt64(0));
+        return ids;
+    };
+    GS_Presets::SqlQuery likeAlone = condition;
+    likeAlone.textCandidates.clear();
+    std::vector<std::int64_t> expected;
+    try {
+        expected = presetIDs(likeAlone);
+    } catch (const GS_Sqlite::sqlite_exception&) {
+        return;
+    }
+    try {
+        if (presetIDs(condition) != expected) finding("the text index changed the rows", text);
+    } catch (const GS_Sqlite::sqlite_exception& error) {
+        finding(error.what(), text);
     }
 }
 
