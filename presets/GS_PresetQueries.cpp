@@ -58,8 +58,12 @@ SqlQuery listQuery(std::string head, const SqlQuery& extraCondition, bool includ
     SqlQuery query{std::move(head) + markJoin, {}};
     const char* joiner = " WHERE ";
     if (!extraCondition.text.empty()) {
+        // Bracketed: a search of "a OR b" would otherwise take the folder and junk terms that
+        // follow as parts of its last alternative only, and list rows of every folder.
         query.text += joiner;
+        query.text += "(";
         query.append(extraCondition);
+        query.text += ")";
         joiner = " AND ";
         // Beside the condition, never inside it: there each question is one more term that every
         // row already meets, so the rows stay the condition's.

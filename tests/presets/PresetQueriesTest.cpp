@@ -68,7 +68,7 @@ TEST(PresetQueries, ListTextsJoinTheirClauses)
     const Case cases[] = {
         {{}, true, {}, head + byName + ";", {}},
         {{}, false, {}, head + " WHERE " + junk + byName + ";", {}},
-        {{"p.author = ?", {"Me"}}, false, "/U", head + " WHERE p.author = ? AND (p.path GLOB ? OR p.path = ?) AND " + junk + ";",
+        {{"p.author = ?", {"Me"}}, false, "/U", head + " WHERE (p.author = ?) AND (p.path GLOB ? OR p.path = ?) AND " + junk + ";",
          {"Me", "/U/*", "/U"}},
         {{}, true, "/", head + " WHERE p.path GLOB ?" + byName + ";", {"/*"}},
     };
@@ -154,6 +154,16 @@ TEST_F(PresetQueriesOnRows, JunkMarksAndCountsAgreeWithTheLists)
 
     SqlQuery byName{"p.name = ?", {"P3"}};
     EXPECT_EQ(ids(GS_Presets::makePresetListQuery(byName, false, std::string("/U"))), (std::vector<std::int64_t>{3}));
+}
+
+// A search of alternatives stays inside the folder and leaves junk out for each alternative, not
+// only for its last one.
+TEST_F(PresetQueriesOnRows, AlternativesKeepTheFolderAndJunkTerms)
+{
+    const SqlQuery either{"p.name = ? OR p.name = ?", {"P1", "P8"}};
+    EXPECT_EQ(ids(GS_Presets::makePresetListQuery(either, true, std::string("/U/Pads"))), (std::vector<std::int64_t>{8}));
+    EXPECT_EQ(ids(GS_Presets::makePresetListQuery(either, false, {})), (std::vector<std::int64_t>{8})) << "preset 1 is junk";
+    EXPECT_EQ(count(GS_Presets::makePresetCountQuery(either, true, std::string("/U/It's"))), 1);
 }
 
 }  // namespace
