@@ -101,7 +101,7 @@ protected:
         xcb_flush(c);
         std::optional<std::string> text;
         bool answered = false;
-        pumpUntil([&] {
+        pumpUntil(*embedding, [&] {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
                 answered = answered || (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
                 std::free(event);
@@ -222,7 +222,7 @@ TEST_F(X11TextEntryTest, ControlVPastesAnotherApplicationsClipboard)
         const std::string log = gs::test::stderrOf([&] {
             tapWithControl('v');
             // The paste is settled within the pump that asked.
-            pumpUntil([&] { return owner.requests() > 0; });
+            pumpUntil(*embedding, [&] { return owner.requests() > 0; });
             pumpAWhile();
         });
         EXPECT_EQ(field->stringValue(), std::string("ab") + c.pasted);
@@ -244,26 +244,26 @@ TEST_F(X11TextEntryTest, CopyAndCutOfferTheTextToOtherApplications)
     ak::Pasteboard::general().setText("own");
     openAndType();
     tapWithControl('v');
-    EXPECT_TRUE(pumpUntil([&] { return field->stringValue() == "abown"; })) << field->stringValue();
+    EXPECT_TRUE(pumpUntil(*embedding, [&] { return field->stringValue() == "abown"; })) << field->stringValue();
 
     tapWithControl('a');
     tapWithControl('c');
-    EXPECT_TRUE(pumpUntil([&] { return ak::Pasteboard::general().text() == std::string("abown"); }));
+    EXPECT_TRUE(pumpUntil(*embedding, [&] { return ak::Pasteboard::general().text() == std::string("abown"); }));
     EXPECT_EQ(clipboardAsAnotherApplication(), std::string("abown"));
     EXPECT_EQ(field->stringValue(), "abown");
 
     tapWithControl('x');
-    EXPECT_TRUE(pumpUntil([&] { return field->stringValue().empty(); })) << field->stringValue();
+    EXPECT_TRUE(pumpUntil(*embedding, [&] { return field->stringValue().empty(); })) << field->stringValue();
     EXPECT_EQ(clipboardAsAnotherApplication(), std::string("abown"));
     // Our own selection is pasted from the pasteboard, without asking ourselves.
     tapWithControl('v');
-    EXPECT_TRUE(pumpUntil([&] { return field->stringValue() == "abown"; })) << field->stringValue();
+    EXPECT_TRUE(pumpUntil(*embedding, [&] { return field->stringValue() == "abown"; })) << field->stringValue();
 
     ClipboardOwner other("FTN2Y7-AB", ClipboardOwner::Answer::text, display.name().c_str());
     ASSERT_TRUE(other.ok());
     tapWithControl('a');
     tapWithControl('v');
-    EXPECT_TRUE(pumpUntil([&] { return field->stringValue() == "FTN2Y7-AB"; })) << field->stringValue();
+    EXPECT_TRUE(pumpUntil(*embedding, [&] { return field->stringValue() == "FTN2Y7-AB"; })) << field->stringValue();
     EXPECT_EQ(ak::Pasteboard::general().text(), std::string("FTN2Y7-AB"));
 }
 
