@@ -39,12 +39,14 @@ const std::string markJoin = "LEFT JOIN main.tagMap m ON m.presetID = p.presetID
 const std::string previousJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0)";
 
 // `condition`: a search condition's text and parameters, without its questions to the text index.
+// It is bracketed as the statements bracket it now: unbracketed, a condition of alternatives took
+// the folder and junk terms into its last alternative only, which was the fault, not the order.
 SqlQuery previousList(const std::string& head, bool includeJunk, const Folder& folder, const SqlQuery& condition = {})
 {
     SqlQuery query{head + markJoin, {}};
     const char* joiner = " WHERE ";
     if (!condition.text.empty()) {
-        query.text += joiner + condition.text;
+        query.text += joiner + ("(" + condition.text + ")");
         query.parameters = condition.parameters;
         joiner = " AND ";
     }
