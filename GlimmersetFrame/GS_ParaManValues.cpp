@@ -202,7 +202,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
     // When a ramp carries the change, the value is not stored now: the block process does.
     bool rampCarries = false;
     const std::int32_t slotIndex = state->smoothingIndex[index];
-    if ((record.flags & GS_ParamFlags::smoothed) != 0 && slotIndex >= 0) {
+    if ((gs::readShared(record.flags) & GS_ParamFlags::smoothed) != 0 && slotIndex >= 0) {
         GS_SmoothingSlot& slot = state->slots[slotIndex];
         const float oldTarget = loadValue(slot.target);
         storeValue(slot.target, value);
@@ -229,7 +229,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
         if (pointer != nullptr) {
             if (isIntegerKind(record.type)) {
                 storeIntAt(pointer, roundToInt(value));
-                if ((record.flags & GS_ParamFlags::sourceSelector) != 0) {
+                if ((gs::readShared(record.flags) & GS_ParamFlags::sourceSelector) != 0) {
                     GS_AudioObject* module = moduleByID(record.moduleID);
                     const bool active = module == nullptr || module->isActive(module->getModuleID());
                     const bool usageDependent = module != nullptr && (module->typeMask & kTypeUsageDependent) != 0;
@@ -242,7 +242,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
     }
 
     GS_AudioObject* module = nullptr;
-    if (pointer == nullptr || (record.flags & GS_ParamFlags::notifyModule) != 0) {
+    if (pointer == nullptr || (gs::readShared(record.flags) & GS_ParamFlags::notifyModule) != 0) {
         module = moduleByID(record.moduleID);
         if (module != nullptr) {
             auto number = static_cast<std::int32_t>(record.number);
@@ -251,7 +251,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
             if (low == k_target) storeValue(current, reported);
         }
     }
-    if ((record.flags & GS_ParamFlags::sendParameterBlock) != 0) {
+    if ((gs::readShared(record.flags) & GS_ParamFlags::sendParameterBlock) != 0) {
         if (module == nullptr) module = moduleByID(record.moduleID);
         if (module != nullptr) module->sendToHost(kTypeModule, kMessageParameterBlock, 0, module->getParameterBlock());
     }
@@ -268,7 +268,7 @@ float GS_ParaMan::getParameterValue(std::int32_t index, bool published) noexcept
     }
     if (index < 0 || index >= parameterTotal) return 0.0f;
     const GS_parameter& record = records[index];
-    if ((record.flags & GS_ParamFlags::smoothed) != 0 && state->smoothingIndex[index] >= 0) {
+    if ((gs::readShared(record.flags) & GS_ParamFlags::smoothed) != 0 && state->smoothingIndex[index] >= 0) {
         return loadValue(state->slots[state->smoothingIndex[index]].target);
     }
     const void* pointer = state->valuePointers[index];
@@ -342,7 +342,7 @@ void GS_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
     if (module == nullptr) return;
 
     auto number = static_cast<std::int32_t>(record.number);
-    const bool notify = (record.flags & GS_ParamFlags::notifyModule) != 0;
+    const bool notify = (gs::readShared(record.flags) & GS_ParamFlags::notifyModule) != 0;
     if (void* address = module->getParameterValuePointer(number); address != nullptr) {
         // Program changes write data values on the audio thread, the host on its own.
         gs::copyToShared(address, data, length);
@@ -363,7 +363,7 @@ void GS_ParaMan::updateMetaParameters() noexcept
     if (state == nullptr) return;
     for (std::int32_t i = 0; i < parameterTotal; ++i) {
         const GS_parameter& record = records[i];
-        if ((record.flags & GS_ParamFlags::meta) == 0) continue;
+        if ((gs::readShared(record.flags) & GS_ParamFlags::meta) == 0) continue;
         const std::int32_t low = kindOf(record);
         if (low == k_meter || low == k_complex) continue;
         void* pointer = state->valuePointers[i];
