@@ -172,6 +172,8 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
     immediate = immediate || immediateSet || setsImmediate.load(std::memory_order_acquire) || readerLevel > 0;
 
     GS_parameter& record = records[index];
+    // Other threads set and clear marks in this word meanwhile (the state writer does).
+    const std::uint32_t flags = gs::readShared(record.flags);
     const std::int32_t low = kindOf(record);
     if (low == k_complex) return;
     if (low == k_meter) {
@@ -202,7 +204,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
     // When a ramp carries the change, the value is not stored now: the block process does.
     bool rampCarries = false;
     const std::int32_t slotIndex = state->smoothingIndex[index];
-    if ((gs::readShared(record.flags) & GS_ParamFlags::smoothed) != 0 && slotIndex >= 0) {
+    if ((flags & GS_ParamFlags::smoothed) != 0 && slotIndex >= 0) {
         GS_SmoothingSlot& slot = state->slots[slotIndex];
         const float oldTarget = loadValue(slot.target);
         storeValue(slot.target, value);
@@ -229,7 +231,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
         if (pointer != nullptr) {
             if (isIntegerKind(record.type)) {
                 storeIntAt(pointer, roundToInt(value));
-                if ((gs::readShared(record.flags) & GS_ParamFlags::sourceSelector) != 0) {
+                if ((flags & GS_ParamFlags::sourceSelector) != 0) {
                     GS_AudioObject* module = moduleByID(record.moduleID);
                     const bool active = module == nullptr || module->isActive(module->getModuleID());
                     const bool usageDependent = module != nullptr && (module->typeMask & kTypeUsageDependent) != 0;
@@ -242,7 +244,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
     }
 
     GS_AudioObject* module = nullptr;
-    if (pointer == nullptr || (gs::readShared(record.flags) & GS_ParamFlags::notifyModule) != 0) {
+    if (pointer == nullptr || (flags & GS_ParamFlags::notifyModule) != 0) {
         module = moduleByID(record.moduleID);
         if (module != nullptr) {
             auto number = static_cast<std::int32_t>(record.number);
@@ -251,7 +253,7 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
             if (low == k_target) storeValue(current, reported);
         }
     }
-    if ((gs::readShared(record.flags) & GS_ParamFlags::sendParameterBlock) != 0) {
+    if ((flags & GS_ParamFlags::sendParameterBlock) != 0) {
         if (module == nullptr) module = moduleByID(record.moduleID);
         if (module != nullptr) module->sendToHost(kTypeModule, kMessageParameterBlock, 0, module->getParameterBlock());
     }
