@@ -641,6 +641,7 @@ void ModulePresetList::applyPendingPreset()
 PresetRootFolder* ModulePresetList::createRootFolder()
 {
     shownPresets.clear();  // the rows point into the old tree
+    dropCountRows();
     rootFolder = std::make_unique<PresetRootFolder>(this);
     rootFolder->setParent(nullptr);
     selectedFolderPath = rootFolder->getDBPath();
@@ -666,6 +667,83 @@ void ModulePresetList::applyFolderExpansionLevel(std::int32_t level)
     rootFolder->setExpanded(true);
     for (PresetFolder* folder = rootFolder->getNextFolder(true); folder != nullptr; folder = folder->getNextFolder(true))
         folder->setExpanded(folder->getLevel() <= level);
+}
+
+std::vector<ModulePresetList::FolderRow> ModulePresetList::collectVisibleFolders(bool includeCollapsed)
+{
+    std::vector<FolderRow> rows;
+    PresetFolder* top = findFolder(displayRootPath);
+    if (top == nullptr) return rows;
+    if (!top->isExpanded()) top->setExpanded(true);
+    const bool showJunk = preferences->showJunk.value;
+    const auto rowFor = [&](PresetFolder* folder, std::int32_t indent) {
+        if (showJunk || folder->getName() != "Junk") rows.push_back({indent, folder});
+    };
+    // The folders after `from` in the walk that lie deeper than it, indented by their level less
+    // `base`.
+    const auto rowsBelow = [&](const PresetFolder* from, bool collapsed, std::int32_t base) {
+        for (PresetFolder* folder = from->getNextFolder(collapsed); folder != nullptr && folder->getLevel() > from->getLevel();
+             folder = folder->getNextFolder(collapsed))
+            rowFor(folder, folder->getLevel() - base);
+    };
+    rowsBelow(top, includeCollapsed, top->getLevel());
+    if (top->getLevel() == 0) return rows;
+    const auto holdsTop = [top](const PresetFolder* child) {
+        for (const PresetFolder* up = top; up != nullptr; up = up->getParent())
+            if (up == child) return true;
+        return false;
+    };
+    for (PresetFolder* child : rootFolder->getChildren()) {
+        if (holdsTop(child) || dynamic_cast<PresetFileFolder*>(child) != nullptr) continue;
+        if (!showJunk && child->getName() == "Junk") continue;
+        rows.push_back({child->getLevel(), child});
+        rowsBelow(child, false, 0);
+    }
+    return rows;
+}
+
+bool ModulePresetList::updateFolderCounts(bool enabled)
+{
+    if (!enabled || countUpdateState == 0 || database == nullptr || database->impl == nullptr ||
+        database->impl->state.load() != GS_Presets::Ready)
+        return false;
+    const auto now = [this] { return countClock ? countClock() : std::chrono::steady_clock::now(); };
+    const auto began = now();
+    if (countUpdateState == 1) {
+        countRows = collectVisibleFolders(true);
+        countUpdateState = 2;
+    }
+    bool recounted = false;
+    bool pending = false;
+    // By index: a recount that changes the tree drops the rows under the walk.
+    for (std::size_t i = 0; i < countRows.size(); ++i) {
+        PresetFolder& folder = *countRows[i].folder;
+        if (!folder.isCountStale()) continue;
+        if (!folder.isShown()) {
+            pending = true;
+            continue;
+        }
+        folder.updateCount();
+        recounted = true;
+        // The folders after the slice's end may still be stale: the recount goes on next time.
+        if (now() - began > kCountSlice) {
+            if (i + 1 < countRows.size()) pending = true;
+            break;
+        }
+    }
+    if (!pending && countUpdateState == 2) countUpdateState = 0;
+    return recounted;
+}
+
+void ModulePresetList::setCountClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock)
+{
+    countClock = std::move(clock);
+}
+
+void ModulePresetList::dropCountRows()
+{
+    countRows.clear();
+    if (countUpdateState == 2) countUpdateState = 1;
 }
 
 std::vector<PresetFileFolder*> ModulePresetList::collectDomainFolders() const

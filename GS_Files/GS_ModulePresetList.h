@@ -21,6 +21,7 @@
 #include "presets/GS_PresetDatabase.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -138,6 +139,7 @@ inline constexpr std::int32_t kDatabaseRefreshing = 122;  // 'z'
 inline constexpr std::int32_t kBrowserShowDetails = 123;  // "pbSD"
 inline constexpr std::int32_t kBrowserShowSearch = 124;   // "pbSS"
 inline constexpr std::int32_t kSelectionChanged = 126;    // '~' pointer: the list
+inline constexpr std::int32_t kTaggerVisible = 195;       // from the preset tagger view: value 1 shown, 0 hidden
 inline constexpr std::int32_t kPresetsInstalled = 198;    // sent by the view manager itself, no pointer
 }  // namespace PresetMessage
 
@@ -274,6 +276,28 @@ public:
     void rescanFolderTree();
     // The file folders "Local" and "User" of the tree, those there are, in that order.
     std::vector<PresetFileFolder*> collectDomainFolders() const;
+    // One row of the folder tree view: a folder and its indent.
+    struct FolderRow {
+        std::int32_t indent = 0;
+        PresetFolder* folder = nullptr;
+    };
+    // The rows the folder tree view shows under the display root: the root's subtree indented
+    // from it (a collapsed display root is expanded), then, below a deeper display root, the
+    // other top-level folders that are not file folders with their visible sub-folders, each at
+    // its own level. A folder "Junk" gets no row while "ShowJunk" is off. None while the display
+    // root is not in the tree.
+    std::vector<FolderRow> collectVisibleFolders(bool includeCollapsed);
+    // One step of the lazy recount of folder counts, called on every tick of the folder tree
+    // view: with the database ready, stale folders whose rows were shown are recounted until
+    // kCountSlice has passed. The recount ends (state 0) once no stale folder is left waiting to
+    // be shown or counted. True when a folder was recounted.
+    bool updateFolderCounts(bool enabled);
+    static constexpr std::chrono::milliseconds kCountSlice{10};
+    // The clock the recount measures its slice with (empty: the steady clock).
+    void setCountClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock);
+    // Folders are about to leave the tree: the rows a running recount collected are dropped and
+    // collected again on its next step.
+    void dropCountRows();
     bool isFolderListOutdated() const { return folderListOutdated; }
     void setFolderListOutdated(bool on) { folderListOutdated = on; }
     // Whether something is at `path`; a path gone (not a dangling link) tells the user and marks
@@ -372,8 +396,15 @@ public:
     void setDisplayRootPath(const std::string& dbPath) { displayRootPath = dbPath; }
     const std::string& getDisplayRootPath() const { return displayRootPath; }
     const std::string& getCurrentFolderPath() const { return currentFolderPath; }
-    // Suspends the "Always Save Into User Folder" rule (while the preset tagger is shown).
-    void setNoUserFolderSave(bool on) { noUserFolderSave = on; }
+    // What message 195 does to the list "Presets": while the preset tagger is shown, the
+    // "Always Save Into User Folder" rule and "Generational Save" are suspended.
+    void presetTaggerVisible(bool shown)
+    {
+        noGenerationalSave = shown;
+        noUserFolderSave = shown;
+    }
+    // A proposed save name is not numbered after an existing file (the tagger is shown).
+    bool isGenerationalSaveSuppressed() const { return noGenerationalSave; }
 
     // --- loading, as the info display uses it -----------------------------------------------
     // Loads a shown preset: its file through loadPresetFile.
@@ -431,10 +462,13 @@ private:
     std::vector<PresetListItem> shownPresets;
     std::recursive_mutex mutex;  // guards the pending name and extension
     std::int32_t echoCount = 0;
+    bool noGenerationalSave = false;
     bool noUserFolderSave = false;
     bool folderListOutdated = false;
     std::unique_ptr<PresetBrowserPreferences> preferences;
     std::int32_t countUpdateState = 1;
+    std::vector<FolderRow> countRows;  // of a running recount (state 2)
+    std::function<std::chrono::steady_clock::time_point()> countClock;
     bool selectingFolder = false;
     bool busy = false;
     bool listMark = false;

@@ -190,11 +190,14 @@ PresetFolder* PresetFolder::addChild(std::unique_ptr<PresetFolder> child)
 
 void PresetFolder::removeChild(PresetFolder* child)
 {
+    if (ModulePresetList* list = getModulePresetList()) list->dropCountRows();
     std::erase_if(children, [child](const std::unique_ptr<PresetFolder>& held) { return held.get() == child; });
 }
 
 void PresetFolder::clearChildren()
 {
+    if (children.empty()) return;
+    if (ModulePresetList* list = getModulePresetList()) list->dropCountRows();
     while (!children.empty()) children.pop_back();
 }
 

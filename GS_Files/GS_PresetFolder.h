@@ -128,6 +128,9 @@ public:
     void setShown(bool on) { shown = on; }
     bool isCountStale() const { return countStale; }
     void setCountStale(bool on) { countStale = on; }
+    // Recounts the folder's presets for the count it shows; the base shows none and only clears
+    // the stale mark.
+    virtual void updateCount() { countStale = false; }
     virtual bool isDraggable(std::int32_t) const { return draggable; }
 
     // --- the tree ---
@@ -137,7 +140,8 @@ public:
     virtual void updatePathAndLevel();
     // Appends `child` (owned from now on) and attaches it; the child it became.
     PresetFolder* addChild(std::unique_ptr<PresetFolder> child);
-    // Takes `child` off the children and deletes it with its subtree.
+    // Takes `child` off the children and deletes it with its subtree. The list is told first
+    // (ModulePresetList::dropCountRows), as for clearChildren.
     void removeChild(PresetFolder* child);
     // Deletes every child.
     void clearChildren();

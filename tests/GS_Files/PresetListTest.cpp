@@ -482,4 +482,139 @@ TEST_F(PresetListTest, ASelectedSearchFollowsTheRebuild)
     }
 }
 
+// --- the folder tree view's rows and the lazy recount --------------------------------------------
+
+// "indent name" of each row.
+Heard rowTexts(const std::vector<ModulePresetList::FolderRow>& rows)
+{
+    Heard texts;
+    for (const auto& row : rows) texts.push_back(std::to_string(row.indent) + " " + row.folder->getName());
+    return texts;
+}
+
+// The rows under the display root: its subtree indented from it, collapsed folders only when
+// asked, "Junk" only while "ShowJunk" is on, and under a deeper root the other top-level folders
+// that are not file folders.
+TEST_F(PresetListTest, TheFolderTreeRowsFollowTheDisplayRoot)
+{
+    gs::test::ListEditor editor;
+    ModulePresetList& list = editor.makeList();
+    addDomainFolders(list, local, user);
+    PresetFolder* localFolder = list.findFolder("/Local");
+    PresetFolder* a = localFolder->addChild(std::make_unique<PresetDBFolder>("A", local / "A"));
+    a->addChild(std::make_unique<PresetDBFolder>("A1", local / "A" / "A1"));
+    localFolder->addChild(std::make_unique<PresetDBFolder>("Junk", local / "Junk"));
+    PresetFolder* userFolder = list.findFolder("/User");
+    userFolder->addChild(std::make_unique<PresetDBFolder>("U", user / "U"));
+    PresetFolder* tags = list.getRootFolder()->addChild(std::make_unique<PresetFolder>("Tags"));
+    tags->addChild(std::make_unique<PresetFolder>("T1"));
+    list.getRootFolder()->addChild(std::make_unique<PresetFolder>("Junk"));
+
+    struct Case {
+        const char* displayRoot;
+        bool includeCollapsed;
+        bool showJunk;
+        Heard rows;
+    } cases[] = {
+        {"/", false, false, {"1 Local", "2 A", "1 User", "1 Tags", "2 T1"}},
+        {"/", true, false, {"1 Local", "2 A", "3 A1", "1 User", "2 U", "1 Tags", "2 T1"}},
+        {"/", false, true, {"1 Local", "2 A", "2 Junk", "1 User", "1 Tags", "2 T1", "1 Junk"}},
+        {"/Local/A", false, false, {"1 A1", "1 Tags", "2 T1"}},  // a collapsed root is opened
+        {"/Tags", false, true, {"1 T1", "1 Junk"}},
+        {"/Local", true, false, {"1 A", "2 A1", "1 Tags", "2 T1"}},
+        {"", false, false, {}},
+        {"/Nowhere", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        for (PresetFolder* folder : {localFolder, tags}) folder->setExpanded(true);
+        for (PresetFolder* folder : {a, userFolder}) folder->setExpanded(false);
+        list.setDisplayRootPath(c.displayRoot);
+        list.getShowJunk().value = c.showJunk;
+        EXPECT_EQ(rowTexts(list.collectVisibleFolders(c.includeCollapsed)), c.rows) << c.displayRoot;
+    }
+    a->setExpanded(false);
+    list.setDisplayRootPath("/Local/A");
+    list.collectVisibleFolders(false);
+    EXPECT_TRUE(a->isExpanded()) << "a display root is shown open";
+}
+
+// The recount goes in slices of the injected clock (4 ms a reading, so three recounts a slice):
+// only stale folders whose rows were shown are counted; one never shown keeps the recount going
+// until it is shown and counted; then the recount is idle.
+TEST_F(PresetListTest, FolderCountsAreRecountedInSlices)
+{
+    gs::test::ListEditor editor;
+    auto database = makeDatabase();
+    ModulePresetList& list = mainListOver(editor, database);
+    PresetFolder* localFolder = list.findFolder("/Local");
+    for (const char* name : {"L1", "L2", "L3", "L4", "L5"})
+        localFolder->addChild(std::make_unique<PresetDBFolder>(name, local / name));
+    auto clock = std::chrono::steady_clock::time_point{};
+    list.setCountClockForTesting([&clock] { return clock += std::chrono::milliseconds(4); });
+    list.setDisplayRootPath("/");
+    PresetFolder::visitAll(list.getRootFolder(), [](PresetFolder& folder) { folder.setShown(folder.getName() != "L5"); });
+    list.setCountUpdateState(1);
+    const auto stale = [&] {
+        Heard names;
+        for (const auto& row : list.collectVisibleFolders(true))
+            if (row.folder->isCountStale()) names.push_back(row.folder->getName());
+        return names;
+    };
+
+    struct Step {
+        const char* show;  // a folder whose row the view draws before the step
+        bool recounted;
+        std::int32_t state;
+        Heard staleAfter;
+    } steps[] = {
+        {"", true, 2, {"L3", "L4", "L5", "User"}},
+        {"", true, 2, {"L5"}},  // L5 waits to be shown
+        {"", false, 2, {"L5"}},
+        {"L5", true, 0, {}},
+        {"", false, 0, {}},
+    };
+    for (const Step& s : steps) {
+        if (*s.show != '\0') list.findFolder(std::string("/Local/") + s.show)->setShown(true);
+        EXPECT_EQ(list.updateFolderCounts(true), s.recounted) << s.show;
+        EXPECT_EQ(list.getCountUpdateState(), s.state);
+        EXPECT_EQ(stale(), s.staleAfter);
+    }
+}
+
+// The recount waits for a ready database and an enabled view; folders leaving the tree while it
+// runs make it collect its rows again instead of counting a deleted folder.
+TEST_F(PresetListTest, TheRecountWaitsAndFollowsTheTree)
+{
+    gs::test::ListEditor editor;
+    auto database = makeDatabase();
+    ModulePresetList& list = mainListOver(editor, database);
+    ModulePresetList& withoutDatabase = editor.makeList("Other", 2);
+    PresetFolder* localFolder = list.findFolder("/Local");
+    for (const char* name : {"L1", "L2", "L3", "L4", "L5"})
+        localFolder->addChild(std::make_unique<PresetDBFolder>(name, local / name));
+    auto clock = std::chrono::steady_clock::time_point{};
+    list.setCountClockForTesting([&clock] { return clock += std::chrono::milliseconds(4); });
+    PresetFolder::visitAll(list.getRootFolder(), [](PresetFolder& folder) { folder.setShown(true); });
+    list.setCountUpdateState(1);
+
+    // Each refusal leaves the request as it was.
+    EXPECT_FALSE(list.updateFolderCounts(false)) << "not enabled";
+    database->impl->state = GS_Presets::Parsing;
+    EXPECT_FALSE(list.updateFolderCounts(true)) << "the database is scanning";
+    database->impl->state = GS_Presets::Ready;
+    EXPECT_FALSE(withoutDatabase.updateFolderCounts(true)) << "no database";
+    EXPECT_EQ(list.getCountUpdateState(), 1);
+
+    ASSERT_TRUE(list.updateFolderCounts(true));
+    ASSERT_EQ(list.getCountUpdateState(), 2);
+    localFolder->removeChild(list.findFolder("/Local/L4"));
+    EXPECT_EQ(list.getCountUpdateState(), 1) << "the rows of the old tree are dropped";
+    while (list.updateFolderCounts(true)) {
+    }
+    EXPECT_EQ(list.getCountUpdateState(), 0);
+    PresetFolder::visitAll(list.getRootFolder(), [](PresetFolder& folder) {
+        EXPECT_TRUE(folder.isRoot() || !folder.isCountStale()) << folder.getName();
+    });
+}
+
 }  // namespace

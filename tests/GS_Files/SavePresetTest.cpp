@@ -384,8 +384,9 @@ TEST_F(SavePreset, ThePresetFlagChoosesTheFormat)
 
 // --- the folder a save goes into -----------------------------------------------------------------
 
-// With "Always Save Into User Folder" on, a folder outside "User" gives way to "User"; off, the
-// selected folder is kept. A folder given to the save is used as it is.
+// With "Always Save Into User Folder" on, a folder outside "User" gives way to "User"; off, or
+// while the preset tagger is shown, the selected folder is kept. A folder given to the save is
+// used as it is.
 TEST_F(SavePreset, TheUserFolderRuleAndTheSelectedFolder)
 {
     fs::create_directories(local / "Halls");
@@ -395,20 +396,23 @@ TEST_F(SavePreset, TheUserFolderRuleAndTheSelectedFolder)
         const char* label;
         const char* preference;
         const char* selected;
-        bool suspended;  // the rule is suspended (the tagger is shown)
+        // The values of the tagger's PresetMessage::kTaggerVisible, in order: while it is shown
+        // the rule is suspended.
+        std::vector<std::int32_t> tagger;
         const PresetSaveFolder* folder;
         fs::path expected;  // the folder the file lands in
         const char* pfold;
     } cases[] = {
-        {"outside User, rule on", "YES", "/Local/Halls", false, nullptr, user, "/User"},
-        {"outside User, rule off", "NO", "/Local/Halls", false, nullptr, local / "Halls", "/Local/Halls"},
-        {"outside User, rule suspended", "YES", "/Local/Halls", true, nullptr, local / "Halls", "/Local/Halls"},
-        {"inside User", "YES", "/User/Rooms", false, nullptr, user / "Rooms", "/User/Rooms"},
-        {"nothing selected", "NO", "", false, nullptr, user, "/User"},
-        {"a folder that is gone", "NO", "/Local/Gone", false, nullptr, user, "/User"},
-        {"a path leading out", "NO", "/Local/../..", false, nullptr, user, "/User"},
-        {"a domain that does not exist", "NO", "/Elsewhere", false, nullptr, user, "/User"},
-        {"a folder given", "YES", "/User/Rooms", false, &given, local / "Halls", "/Local/Halls"},
+        {"outside User, rule on", "YES", "/Local/Halls", {}, nullptr, user, "/User"},
+        {"outside User, rule off", "NO", "/Local/Halls", {}, nullptr, local / "Halls", "/Local/Halls"},
+        {"outside User, rule suspended", "YES", "/Local/Halls", {1}, nullptr, local / "Halls", "/Local/Halls"},
+        {"outside User, tagger shown and hidden", "YES", "/Local/Halls", {1, 0}, nullptr, user, "/User"},
+        {"inside User", "YES", "/User/Rooms", {}, nullptr, user / "Rooms", "/User/Rooms"},
+        {"nothing selected", "NO", "", {}, nullptr, user, "/User"},
+        {"a folder that is gone", "NO", "/Local/Gone", {}, nullptr, user, "/User"},
+        {"a path leading out", "NO", "/Local/../..", {}, nullptr, user, "/User"},
+        {"a domain that does not exist", "NO", "/Elsewhere", {}, nullptr, user, "/User"},
+        {"a folder given", "YES", "/User/Rooms", {}, &given, local / "Halls", "/Local/Halls"},
     };
     for (const Case& c : cases) {
         for (const fs::path& folder : {user, user / "Rooms", local / "Halls"})
@@ -417,7 +421,8 @@ TEST_F(SavePreset, TheUserFolderRuleAndTheSelectedFolder)
         makeList("Presets", 0);
         setPreference("Always Save Into User Folder", c.preference);
         list->setSelectedFolderPath(c.selected);
-        list->setNoUserFolderSave(c.suspended);
+        for (const std::int32_t shown : c.tagger) list->presetTaggerVisible(shown != 0);
+        EXPECT_EQ(list->isGenerationalSaveSuppressed(), !c.tagger.empty() && c.tagger.back() != 0) << c.label;
         EXPECT_TRUE(save("Hall", 1, false, c.folder)) << c.label << "\n" << log;
         EXPECT_TRUE(fs::exists(c.expected / "Hall.qvp")) << c.label;
         EXPECT_EQ(text("PFold"), c.pfold) << c.label;
