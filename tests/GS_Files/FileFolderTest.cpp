@@ -70,7 +70,7 @@ TEST_F(FileFolderTest, ADatabaseFolderListsItsRows)
     ModulePresetList& list = editor.makeList();
     const std::string odd = "It's [a] *";
     fs::create_directories(user / odd);
-    auto database = gs::test::makePresetDatabase(local, user);
+    auto database = gs::test::makePresetDatabase({{"/Local", local}, {"/User", user}});
     list.setDatabase(database);
     PresetFolder* userFolder = list.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", user));
     static_cast<PresetDBFolder*>(userFolder)->readChildren();
@@ -164,7 +164,7 @@ TEST_F(FileFolderTest, RenamingAFolder)
         if (c.twin != nullptr && std::string(c.twin) == "PADS" && !fs::exists(user / "Pads" / "Inner"))
             continue;  // a volume that folds case made one folder of the two
         gs::test::ListEditor editor, other;
-        auto database = gs::test::makePresetDatabase(local, user);
+        auto database = gs::test::makePresetDatabase({{"/Local", local}, {"/User", user}});
         ModulePresetList& list = editor.makeList();
         ModulePresetList& second = other.makeList();
         for (ModulePresetList* each : {&list, &second}) {
@@ -217,7 +217,7 @@ TEST_F(FileFolderTest, MovingAFolderToTheTrash)
         fs::create_directories(user / "A");
         fs::create_directories(user / "B");
         gs::test::ListEditor editor;
-        auto database = gs::test::makePresetDatabase(local, user);
+        auto database = gs::test::makePresetDatabase({{"/Local", local}, {"/User", user}});
         ModulePresetList& list = editor.makeList();
         list.setDatabase(database);
         list.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", user));

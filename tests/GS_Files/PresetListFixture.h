@@ -124,14 +124,26 @@ struct ListEditor {
     std::vector<std::unique_ptr<ModulePresetList>> lists;
 };
 
-// A preset database of its own folder with the tables, the roots "/Local" and "/User" over
-// `local` and `user`, and rows the test inserts.
-inline std::shared_ptr<GS_Presets::Database> makePresetDatabase(const fs::path& local, const fs::path& user)
+// A root of a test preset database: its database path ("/User") and its directory.
+struct TestPresetRoot {
+    const char* dbPath;
+    fs::path directory;
+};
+
+// A preset database of its own folder with the tables, the given roots, a tags database made
+// from `tagDefinition` (a ".tags" text; none: no tags) and rows the test inserts, in `state`.
+inline std::shared_ptr<GS_Presets::Database> makePresetDatabase(const std::vector<TestPresetRoot>& roots,
+                                                                 const std::string& tagDefinition = {},
+                                                                 GS_Presets::DatabaseState state = GS_Presets::Ready)
 {
     const fs::path folder = makeTempDir("preset-db");
     if (!fs::exists(folder / "Test.tagsdb")) {
         GS_Sqlite::Database tags((folder / "Test.tagsdb").c_str());
         GS_Tags::createTagDatabase(tags, "Quorivane_Presets");
+        if (!tagDefinition.empty()) {
+            GS_Tags::DatabaseCreationDelegate delegate(tags);
+            GS_Parser::parse(tagDefinition.data(), tagDefinition.size(), delegate);
+        }
     }
     auto database = std::make_shared<GS_Presets::Database>((folder / "Quorivane_Presets.presetsdb").string());
     GS_Presets::Database::Impl& impl = *database->impl;
@@ -141,9 +153,8 @@ inline std::shared_ptr<GS_Presets::Database> makePresetDatabase(const fs::path& 
     attach.bind(1, (folder / "Test.tagsdb").string());
     attach.step();
     impl.tagDescription.load(impl.connection);
-    impl.addRootFolder("/Local", local.string());
-    impl.addRootFolder("/User", user.string());
-    impl.state = GS_Presets::Ready;
+    for (const TestPresetRoot& root : roots) impl.addRootFolder(root.dbPath, root.directory.string());
+    impl.state = state;
     return database;
 }
 

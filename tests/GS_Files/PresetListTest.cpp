@@ -52,7 +52,7 @@ protected:
     // A database over the two roots with the folder cache read from the disk.
     std::shared_ptr<GS_Presets::Database> makeDatabase()
     {
-        auto database = gs::test::makePresetDatabase(local, user);
+        auto database = gs::test::makePresetDatabase({{"/Local", local}, {"/User", user}});
         captureLog([&] { database->impl->recreateFolderCache(); });
         return database;
     }

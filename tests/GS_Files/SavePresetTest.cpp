@@ -13,6 +13,7 @@
 #include "presets/GS_PresetInsertion.h"
 #include "presets/GS_PresetSchema.h"
 #include "presets/GS_TagsDatabase.h"
+#include "tests/GS_Files/PresetListFixture.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -467,24 +468,11 @@ TEST_F(SavePreset, SavingIntoAFolderUnderTheDisplayRootSelectsIt)
 // mark; a failed save leaves the row alone.
 TEST_F(SavePreset, TheDatabaseRowFollowsTheFile)
 {
-    const fs::path folder = gs::test::makeTempDir("savedb");
-    {
-        GS_Sqlite::Database tags((folder / "Test.tagsdb").c_str());
-        GS_Tags::createTagDatabase(tags, "Quorivane_Presets");
-        GS_Tags::DatabaseCreationDelegate delegate(tags);
-        const std::string definition = "Favourites: 4\nCategories:\n'Pads:Soft'\n";
-        GS_Parser::parse(definition.data(), definition.size(), delegate);
-    }
-    auto database = std::make_shared<GS_Presets::Database>((folder / "Quorivane_Presets.presetsdb").string());
-    GS_Presets::Database::Impl& impl = *database->impl;
-    impl.connection.execute(GS_Presets::schema::presetsTables);
-    GS_Presets::schema::createGlobals(impl.connection, 1);
-    GS_Sqlite::Statement attach(impl.connection, "ATTACH DATABASE ?1 AS tagsDB;");
-    attach.bind(1, (folder / "Test.tagsdb").string());
-    attach.step();
-    impl.tagDescription.load(impl.connection);
     fs::create_directories(user);
-    impl.addRootFolder("/User", user.string());
+    // Never scanned: the database stays closed.
+    auto database = gs::test::makePresetDatabase({{"/User", user}}, "Favourites: 4\nCategories:\n'Pads:Soft'\n",
+                                                 GS_Presets::Closed);
+    GS_Presets::Database::Impl& impl = *database->impl;
     list->setDatabase(database);
     auto rows = [&] { return impl.connection.queryInt("SELECT COUNT(*) FROM presets WHERE name='Hall';"); };
 
