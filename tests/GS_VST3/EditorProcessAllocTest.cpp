@@ -5,7 +5,7 @@
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
-#include "tests/GS_VST3/VST3TestRig.h"
+#include "tests/GS_VST3/VST3EditorRig.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/BoundControl.h"
 #include "tests/support/EditorHarness.h"
@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,20 +27,13 @@ TEST(Vst3EditorProcessAllocation, ProcessWithTheEditorAttachedAllocatesNothing)
 {
     gs::test::EditorHarness harness;
     ASSERT_TRUE(harness.sandbox().ready());
-    std::filesystem::copy_file(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt",
-                               harness.sandbox().scriptsFolder() / "Quorivane.txt",
-                               std::filesystem::copy_options::overwrite_existing);
-    auto rig = std::make_unique<gs::test::Vst3Rig>();
-    IPlugView* plugView = nullptr;
-    captureLog([&] { plugView = rig->controller()->createView("editor"); });
-    ASSERT_NE(plugView, nullptr);
-    std::int32_t result = -1;
-    const std::string log = harness.attachVST3(plugView, &result);
-    ASSERT_EQ(result, kResultOk) << log;
-    GS_VST3_ViewInterface* view = rig->processor().getView();
+    gs::test::ProductEditorRig editor;
+    ASSERT_NO_FATAL_FAILURE(gs::test::openProductEditor(harness, {"Quorivane.txt"}, editor));
+    gs::test::Vst3Rig* rig = editor.rig.get();
+    GS_VST3_ViewInterface* view = editor.view;
 
-    const auto feedback = static_cast<ParamID>(rig->publishedIndexOf("Feedback"));
-    const auto dry = static_cast<ParamID>(rig->publishedIndexOf("Dry"));
+    const ParamID feedback = editor.idOf("Feedback");
+    const ParamID dry = editor.idOf("Dry");
     const auto hidden = static_cast<ParamID>(100000 + rig->internalIndexOf("FDN", "Freq"));
     rig->block();  // the first block sets up what the first block needs
     harness.advance(0.5);
@@ -69,9 +61,7 @@ TEST(Vst3EditorProcessAllocation, ProcessWithTheEditorAttachedAllocatesNothing)
     EXPECT_FALSE(view->hasPendingParameterChanges());
     EXPECT_TRUE(gs::test::showsPlainValue(harness.control("FB Knob"), rig->value("FDN", "FB")));
 
-    harness.removeVST3();
-    captureLog([&] { plugView->release(); });
-    rig.reset();  // the rig keeps its own log
+    gs::test::closeProductEditor(harness, editor);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "GS_VST3/GS_VST3_ViewInterface.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
-#include "tests/GS_VST3/VST3TestRig.h"
+#include "tests/GS_VST3/VST3EditorRig.h"
 #include "tests/support/BesideTheEditor.h"
 #include "tests/support/BoundControl.h"
 #include "tests/support/EditorHarness.h"
@@ -18,7 +18,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -33,23 +32,14 @@ TEST(Vst3EditorThreads, AudioAndAHostThreadBesideTheTickingEditor)
     ASSERT_TRUE(harness.sandbox().ready());
     // The product's skin as installed: its preferences menu asks the engine for the audio
     // preferences, whose answers wait in the message queue for the editor's tick.
-    for (const char* script : {"Quorivane.txt", "PreferencesMenu.txt"}) {
-        std::filesystem::copy_file(std::string(GS_SOURCE_DIR) + "/resources/Scripts/" + script,
-                                   harness.sandbox().scriptsFolder() / script,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-    auto rig = std::make_unique<gs::test::Vst3Rig>();
-    IPlugView* plugView = nullptr;
-    captureLog([&] { plugView = rig->controller()->createView("editor"); });
-    ASSERT_NE(plugView, nullptr);
-    std::int32_t result = -1;
-    const std::string log = harness.attachVST3(plugView, &result);
-    ASSERT_EQ(result, kResultOk) << log;
-    GS_VST3_ViewInterface* view = rig->processor().getView();
+    gs::test::ProductEditorRig editor;
+    ASSERT_NO_FATAL_FAILURE(gs::test::openProductEditor(harness, {"Quorivane.txt", "PreferencesMenu.txt"}, editor));
+    gs::test::Vst3Rig* rig = editor.rig.get();
+    GS_VST3_ViewInterface* view = editor.view;
 
-    const auto feedback = static_cast<ParamID>(rig->publishedIndexOf("Feedback"));
-    const auto wet = static_cast<ParamID>(rig->publishedIndexOf("Wet"));
-    const auto dry = static_cast<ParamID>(rig->publishedIndexOf("Dry"));
+    const ParamID feedback = editor.idOf("Feedback");
+    const ParamID wet = editor.idOf("Wet");
+    const ParamID dry = editor.idOf("Dry");
     ASSERT_GE(static_cast<std::int32_t>(feedback), 0);
     ASSERT_GE(static_cast<std::int32_t>(wet), 0);
     ASSERT_GE(static_cast<std::int32_t>(dry), 0);
@@ -93,9 +83,7 @@ TEST(Vst3EditorThreads, AudioAndAHostThreadBesideTheTickingEditor)
     EXPECT_FALSE(view->hasPendingParameterChanges());
     EXPECT_TRUE(gs::test::showsPlainValue(harness.control("FB Knob"), rig->value("FDN", "FB")));
 
-    harness.removeVST3();
-    captureLog([&] { plugView->release(); });
-    rig.reset();  // the rig keeps its own log
+    gs::test::closeProductEditor(harness, editor);
 }
 
 }  // namespace
