@@ -14,9 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,7 +73,11 @@ void BM_B6_LoadPNG512(benchmark::State& state)
         graphic.adjustments[0] = 0.1f;
         gs::bench::runAgainstFloor(state, [&] {
             graphic.releaseImages(false);
-            graphic.loadImagePNG_withURL(path);
+            // A picture is decoded in slices of the editor's thread: the load is asked again
+            // until the last slice is in. Between slices the thread sleeps, so the wait for the
+            // next slice is not counted as work (the floor counts the thread's CPU time).
+            while (!graphic.loadImagePNG_withURL(path) && GS_CG_Graphic::decodesInProgress() > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             benchmark::DoNotOptimize(graphic.getCGImage());
         });
         if (!graphic.isLoaded()) state.SkipWithError("the PNG did not load");
