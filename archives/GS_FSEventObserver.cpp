@@ -17,24 +17,7 @@ using gs::plat::fsevents::RawEvent;
 
 namespace {
 
-constexpr std::uint64_t kOwnWriteLifetime = 5'000'000'000u;
-
-std::mutex ownWritesMutex;
-std::map<std::string, std::uint64_t>& ownWrites()
-{
-    static auto* writes = new std::map<std::string, std::uint64_t>;  // lives as long as the process
-    return *writes;
-}
-
-void pruneOwnWrites(std::uint64_t now)
-{
-    auto& writes = ownWrites();
-    for (auto it = writes.begin(); it != writes.end();)
-        it = now - it->second > kOwnWriteLifetime ? writes.erase(it) : std::next(it);
-}
-
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 void logLine(const std::string& line) { GS_STD::printf("%s\n", line.c_str()); }
 
@@ -46,28 +29,6 @@ struct Call {
 };
 
 }  // namespace
-
-void noteOwnWrite(const std::string& path)
-{
-    const std::uint64_t now = gs::plat::monotonicNanoseconds();
-    std::lock_guard<std::mutex> guard(ownWritesMutex);
-    pruneOwnWrites(now);
-    ownWrites()[path] = now;
-}
-
-bool isOwnWrite(const std::string& path)
-{
-    const std::uint64_t now = gs::plat::monotonicNanoseconds();
-    std::lock_guard<std::mutex> guard(ownWritesMutex);
-    pruneOwnWrites(now);
-    return ownWrites().count(path) != 0;
-}
-
-bool isReplacementTemporary(const std::string& path)
-{
-    const std::string name = nameOf(path);
-    return name.size() > 5 && name.front() == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
-}
 
 FSEventObserver::FSEventObserver(double latencySeconds, bool)
     : loop(gs::plat::RunLoop::current())

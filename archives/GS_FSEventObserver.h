@@ -9,6 +9,7 @@
 // noteOwnWrite and isOwnWrite work from any thread.
 
 #include "archives/GS_FilesystemObserver.h"
+#include "platform/fsevents/OwnWrites.h"
 
 #include <cstdint>
 #include <memory>
@@ -61,12 +62,10 @@ private:
     std::unique_ptr<gs::plat::RunLoopTimer> timer;
 };
 
-// Events about a path noted here in the last five seconds are not delivered: code that changes
-// a file and already updated its own view of it notes the path first. [any thread]
-void noteOwnWrite(const std::string& path);
-bool isOwnWrite(const std::string& path);
-
-// The hidden temporary files of replacing writes: "." + name + "." + pid + "." + n + ".tmp".
-bool isReplacementTemporary(const std::string& path);
+// The registry of the process's own writes (platform/fsevents/OwnWrites.h), under the names the
+// observer's users know it by.
+using gs::plat::fsevents::isOwnWrite;
+using gs::plat::fsevents::isReplacementTemporary;
+using gs::plat::fsevents::noteOwnWrite;
 
 }  // namespace GS_FilesystemObserver

@@ -119,31 +119,40 @@ TEST_F(FSEventObserverTest, RenamesMovesAndNewFoldersAreFollowed)
                                   "created sub/fresh/inner/later.qvp", "end"}));
 }
 
+// Another process of ours (another plug-in instance) replaces a file through a hidden temporary
+// one: the listeners see one rename onto the file. Our own replacing write is not echoed.
 TEST_F(FSEventObserverTest, ReplacingWritesArriveAsOneRename)
 {
+    write(root / ".old.qvp.999999.0.tmp", "their content");
+    fs::rename(root / ".old.qvp.999999.0.tmp", root / "old.qvp");
+    const Lines batch = runTo(1000);
+    ASSERT_EQ(batch.size(), 3u);
+    EXPECT_EQ(batch[1], "renamed .old.qvp.999999.0.tmp > old.qvp");
+
     GS_FileReplace::replaceViaTemporary(boost::filesystem::path((root / "old.qvp").string()),
                                         [](const boost::filesystem::path& temporary) {
                                             write(fs::path(temporary.string()), "new content");
                                         });
-    const Lines batch = runTo(1000);
-    ASSERT_EQ(batch.size(), 3u);
-    EXPECT_EQ(batch[1].rfind("renamed .old.qvp.", 0), 0u) << batch[1];
-    EXPECT_NE(batch[1].find(".tmp > old.qvp"), std::string::npos) << batch[1];
+    EXPECT_EQ(runTo(2000), Lines{});
 }
 
 TEST_F(FSEventObserverTest, OwnWritesAndRemovedListenersHearNothing)
 {
-    GS_FilesystemObserver::noteOwnWrite((root / "old.qvp").string());
     write(root / "old.qvp", "mine");
+    GS_FilesystemObserver::noteOwnWrite((root / "old.qvp").string());
     EXPECT_EQ(runTo(1000), Lines{});
-    // The note expires.
-    runTo(7000);
+    // The note is used up, and a note expires.
     write(root / "old.qvp", "theirs");
-    EXPECT_EQ(runTo(8000), (Lines{"begin", "modified old.qvp", "end"}));
+    EXPECT_EQ(runTo(2000), (Lines{"begin", "modified old.qvp", "end"}));
+    write(root / "old.qvp", "mine again");
+    GS_FilesystemObserver::noteOwnWrite((root / "old.qvp").string());
+    runTo(8000);
+    write(root / "old.qvp", "theirs again");
+    EXPECT_EQ(runTo(9000), (Lines{"begin", "modified old.qvp", "end"}));
 
     observer->removeListener(listener.get());
     write(root / "new.qvp");
-    EXPECT_EQ(runTo(9000), Lines{});
+    EXPECT_EQ(runTo(10000), Lines{});
 }
 
 TEST_F(FSEventObserverTest, FoldersThatCannotBeWatchedAreLoggedAndLeftOut)
