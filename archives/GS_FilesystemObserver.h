@@ -47,13 +47,13 @@ public:
     // Watches these folder trees instead of the earlier ones; true when watching runs afterwards.
     // Failures are logged, never thrown.
     virtual bool observe(const std::vector<std::string>& paths) = 0;
-    bool observePath(const std::string& path) { return observe({path}); }
+    virtual bool observePath(const std::string& path) { return observe({path}); }
     // Stops watching; the paths and listeners stay. Always true.
     virtual bool stop() = 0;
     // Appends `listener` unless it is listed already.
-    void addListener(Listener* listener);
+    virtual void addListener(Listener* listener);
     // Removes it, keeping the order of the others; an unknown pointer is ignored.
-    void removeListener(Listener* listener);
+    virtual void removeListener(Listener* listener);
     // Observes the paths of the last observe again.
     virtual bool restart() = 0;
     // The same, for a caller that has just walked the trees (`folders`: the folders below the
