@@ -325,9 +325,12 @@ bool FSEventObserver::observe(const std::vector<std::string>& paths)
         if (isFolder) kept.push_back(path);
     }
     mPaths = kept;
-    stop();
+    // The old stream stops delivering now but keeps its watches until the new one holds them:
+    // the watches are shared, so a restart re-uses them instead of removing and adding each
+    // (the kernel takes milliseconds to drop one).
+    const std::unique_ptr<fsevents::InotifyTree> previous = std::move(mStream);
     mSymlinkMapping.clear();
-    const detail::LinkWalk walk = detail::getSymLinkPathsAndUpdateMapping(kept, mSymlinkMapping);
+    const detail::LinkWalk walk = detail::getSymLinkPathsAndUpdateMapping(kept, mSymlinkMapping, folderCap, depthCap);
     if (!walk.error.empty()) {
         logObserverLine(fmt::format("Error collecting sym links: {}", walk.error));
         mSymlinkMapping.clear();
@@ -335,9 +338,9 @@ bool FSEventObserver::observe(const std::vector<std::string>& paths)
     }
     if (walk.capped)
         logObserverLine(fmt::format("observing {} folders at most, {} deep: the rest of the tree gets no live updates.",
-                                    kObservedFolderCap, kLinkDepthCap));
+                                    folderCap, depthCap));
     if (walk.folders.empty()) return false;
-    auto stream = std::make_unique<fsevents::InotifyTree>(kObservedFolderCap);
+    auto stream = std::make_unique<fsevents::InotifyTree>(folderCap);
     if (!stream->valid()) {
         limitReached(stream->lastError());
         return false;
@@ -359,6 +362,12 @@ bool FSEventObserver::observe(const std::vector<std::string>& paths)
     return true;
 }
 
+void FSEventObserver::setCaps(std::size_t folders, std::size_t depth)
+{
+    folderCap = folders;
+    depthCap = depth;
+}
+
 bool FSEventObserver::stop()
 {
     mStream.reset();
@@ -375,7 +384,10 @@ void FSEventObserver::limitReached(const std::string& what)
         logObserverLine(fmt::format("ERROR: {}. Raise fs.inotify.max_user_watches or fs.inotify.max_user_instances; "
                                     "until then folders that are not watched get no live updates.",
                                     what));
-    rescanRequested = true;
+    // Once per observer: the listeners' rescan may restart the observer, which would meet the
+    // same limit again.
+    if (!limitRescanSent) rescanRequested = true;
+    limitRescanSent = true;
 }
 
 void FSEventObserver::tick(gs::plat::RunLoopTimer*, void* info)

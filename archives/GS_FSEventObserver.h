@@ -101,6 +101,9 @@ public:
     bool stop() override;
     bool restart() override;
 
+    // Smaller budgets than kObservedFolderCap and kLinkDepthCap, from the next observe on.
+    void setCaps(std::size_t folders, std::size_t depth);
+
     // Watches in use (one per folder); 0 when stopped.
     std::size_t watchCount() const;
     bool isRunning() const { return mStream != nullptr; }
@@ -109,7 +112,7 @@ private:
     static void tick(gs::plat::RunLoopTimer* timer, void* info);
     void handleEvents();
     void deliver(const std::vector<FileEvent>& events, bool rescan);
-    // Logs the kernel's limit once per process and asks the listeners for one rescan.
+    // Logs the kernel's limit once per process and asks the listeners for one rescan, once.
     void limitReached(const std::string& what);
 
     std::unique_ptr<gs::plat::fsevents::InotifyTree> mStream;
@@ -117,7 +120,10 @@ private:
     bool mWithOwnEvents;
     std::vector<std::string> mPaths;
     detail::SymlinkMapping mSymlinkMapping;
+    std::size_t folderCap = kObservedFolderCap;
+    std::size_t depthCap = kLinkDepthCap;
     bool rescanRequested = false;
+    bool limitRescanSent = false;
     std::shared_ptr<gs::plat::RunLoop> loop;
     std::unique_ptr<gs::plat::RunLoopTimer> timer;
 };

@@ -1,5 +1,6 @@
 #include "archives/GS_FileArchive.h"
 #include "archives/GS_SafeNames.h"
+#include "archives/GS_ZipArchive.h"
 
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -157,10 +158,9 @@ bool Reader::list(const SkipFilter& skip)
     return true;
 }
 
-bool Reader::close()
+bool closeArchive(zip*& archive, std::filesystem::path& path)
 {
     if (archive == nullptr) return false;
-    // Read-only: nothing is written, so the close only releases.
     if (zip_close(archive) != 0) {
         logZipLine(fmt::format("ERROR: Can't close zip archive `{}'", path.string()));
         return false;
@@ -169,6 +169,8 @@ bool Reader::close()
     path.clear();
     return true;
 }
+
+bool Reader::close() { return closeArchive(archive, path); }
 
 std::unique_ptr<GS_FileView::Buffer::Impl> Reader::loadEntry(const fs::path& name)
 {

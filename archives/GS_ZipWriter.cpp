@@ -1,5 +1,6 @@
 #include "archives/GS_FileArchive.h"
 #include "archives/GS_SafeNames.h"
+#include "archives/GS_ZipArchive.h"
 
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -57,17 +58,7 @@ bool Writer::open(const std::filesystem::path& archivePath)
     return reopen(ZIP_CREATE | ZIP_EXCL);
 }
 
-bool Writer::close()
-{
-    if (archive == nullptr) return false;
-    if (zip_close(archive) != 0) {
-        logWriterLine(fmt::format("ERROR: Can't close zip archive `{}'", path.string()));
-        return false;
-    }
-    archive = nullptr;
-    path.clear();
-    return true;
-}
+bool Writer::close() { return closeArchive(archive, path); }
 
 bool Writer::commit()
 {

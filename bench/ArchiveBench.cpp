@@ -9,7 +9,8 @@
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
-#include "SurfaceFloor.h"
+#include "bench/BenchFolder.h"
+#include "bench/SurfaceFloor.h"
 
 #include "archives/GS_FSEventObserver.h"
 #include "archives/GS_FileArchive.h"
@@ -35,10 +36,7 @@ class BenchFolder {
 public:
     BenchFolder()
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/gs-archive-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
+        path = gs::bench::makeBenchFolder("gs-archive-bench");
         makeArchive();
         makeTree();
         makeMoves();

@@ -274,3 +274,43 @@ TEST_F(FSEventObserverTest, ManyObserversShareOneInstance)
 }
 
 }  // namespace
+
+namespace {
+
+// More folders than an observer watches: one line for the whole process, one rescan request
+// per observer (not one per restart, which the listeners' rescan itself may cause), and never an
+// exception into the timer.
+GS_CHILD_SCENARIO(observersBeyondTheirFolderCap)
+{
+    ManualClock::install(kStart);
+    const fs::path root = fs::canonical(gs::test::makeTempDir("observed"));
+    constexpr std::size_t kCap = 20;
+    for (std::size_t i = 0; i < kCap; ++i) fs::create_directory(root / std::to_string(i));
+    JournalListener heard(root.string());
+    FSEventObserver first(1.0, false), second(1.0, false);
+    first.setCaps(kCap, GS_FilesystemObserver::kLinkDepthCap);
+    second.setCaps(kCap, GS_FilesystemObserver::kLinkDepthCap);
+    first.addListener(&heard);
+    second.addListener(&heard);
+    if (!first.observePath(root.string()) || !second.observePath(root.string())) return 11;
+    if (first.watchCount() != kCap) return 12;
+    gs::plat::RunLoop::current()->runUntil(kStart + 1000 * kMs);
+    if (heard.lines != Lines{"begin", "end rescan", "begin", "end rescan"}) return 13;
+    heard.lines.clear();
+    if (!first.restart()) return 14;
+    gs::plat::RunLoop::current()->runUntil(kStart + 3000 * kMs);
+    if (!heard.lines.empty()) return 15;
+    return 0;
+}
+
+TEST(FSEventObserverLimits, RefusedWatchingIsReportedOnceAndAsksForOneRescan)
+{
+    const auto result = gs::test::runChild("observersBeyondTheirFolderCap");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string line = "fs.inotify.max_user_watches";
+    const std::size_t first = result.err.find(line);
+    EXPECT_NE(first, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(line, first + 1), std::string::npos) << "once per process: " << result.err;
+}
+
+}  // namespace
