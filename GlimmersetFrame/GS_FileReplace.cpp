@@ -1,9 +1,10 @@
 #include "GlimmersetFrame/GS_FileReplace.h"
 
+#include "platform/fsevents/OwnWrites.h"
+
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
 
-#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -14,13 +15,9 @@ namespace GS_FileReplace {
 
 namespace {
 
-// Unique among the threads of this process (counter) and among processes (pid).
 boost::filesystem::path temporaryPathFor(const boost::filesystem::path& target)
 {
-    static std::atomic<unsigned> counter{0};
-    std::string name = "." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                       std::to_string(counter.fetch_add(1)) + ".tmp";
-    return target.parent_path() / name;
+    return target.parent_path() / gs::plat::fsevents::replacementTemporaryName(target.filename().string());
 }
 
 void removeQuietly(const boost::filesystem::path& path)
@@ -59,6 +56,7 @@ void replaceViaTemporary(const boost::filesystem::path& target,
             boost::filesystem::permissions(temporary, existing.permissions(), ignored);
         }
         boost::filesystem::rename(temporary, target);
+        gs::plat::fsevents::noteOwnWrite(target.string());
     } catch (...) {
         removeQuietly(temporary);
         throw;

@@ -6,6 +6,9 @@
 // over the target. A failed write leaves the old file as it was and removes the temporary one.
 // The leading "." keeps the temporary file out of folder listings and preset scans while it
 // exists.
+//
+// A completed replacement is noted in the registry of the process's own writes
+// (platform/fsevents/OwnWrites.h), so that a file-system observer does not echo it back.
 
 #include <boost/filesystem/path.hpp>
 

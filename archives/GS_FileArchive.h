@@ -1,20 +1,229 @@
 #pragma once
-// Sound-set archives on disk. A folder is an unpacked sound set when it holds "config.json".
+// Sound-set archives: folders and ZIP files read through one reader face, ZIP archives written,
+// and the small classifications every sound-set operation shares. A folder is an unpacked sound
+// set when it holds "config.json".
 //
-// THREADS: any; a Progress record is written by the one worker that owns it and read by the
+// Archives are outside input. The readers enforce the limits of GS_ArchiveLimits.h: entries
+// that are links, encrypted, compressed in a way libzip cannot undo or unsafely named are left
+// out with a log line and counted (getSkippedCount); an archive with two entries of one name,
+// too many entries or too many declared bytes is refused at load, so that checking a set and
+// installing it always see the same files; content is read in chunks, never by a declared size,
+// and always to its end, so that libzip checks its CRC. Results are booleans, null pointers and
+// log lines, never exceptions of their own; the folder reader's walk lets file-system errors
+// through to its caller.
+//
+// THREADS: a reader or writer belongs to one thread at a time and holds no lock; libzip handles
+// are never shared. A Progress record is written by the one worker that owns it and read by the
 // editor (its fields are atomic words; the message text is guarded by its own lock).
+
+#include "GlimmersetFrame/GS_FileView.h"
+#include "archives/GS_ArchiveLimits.h"
+#include "archives/GS_UserDataMixIn.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+struct zip;
 
 namespace GS_FileArchive {
+
+// The kind of an archive path.
+enum class Type : int { None = 0, Folder = 1, Zip = 2, SoundSet = 3, Locale = 4 };
+
+// Folder for an existing folder, whatever its name (a file-system error counts as no folder);
+// else by the extension, compared exactly: ".nolt-locale", ".nolt-soundset", ".zip"; else None.
+// A file need not exist.
+Type typeOfPath(const std::filesystem::path& path);
+
+class Writer;
+// A new ZIP writer for Zip, SoundSet and Locale; null for None and Folder.
+std::unique_ptr<Writer> makeWriter(Type type);
 
 // True when the folder at `path` holds a file "config.json"; false for anything else,
 // including a path that does not exist or cannot be examined.
 bool hasConfigFile(const std::filesystem::path& path);
+
+// True for what installation leaves alone: a ".json" extension, any part beginning with ".",
+// or "__MACOSX" as the first part.
+bool isSkippedPath(const std::filesystem::path& path);
+
+class Reader;
+// The reader's manifest title when it is a text; else (missing, or of another type) the file
+// name of its path, extension included.
+std::string soundSetName(const Reader& reader);
+
+// Lists the entries of a folder or of a ZIP archive, hands out the bytes of one and copies one
+// to a new file.
+class Reader : public GS_UserDataMixIn {
+public:
+    struct Entry {
+        std::filesystem::path path;          // "/"-separated, relative to the base, no trailing "/"
+        std::uint64_t size = 0;              // 0 for a folder
+        std::uint64_t compressedSize = 0;    // equal to size in a folder reader
+        std::uint32_t crc = 0;               // zlib's CRC-32 of the content
+        bool hasCrc = false;
+        bool isDirectory = false;
+        std::uint64_t index = 0;             // the ZIP reader's archive index
+    };
+    // ContentOnly: names relative to the root. WithRoot: relative to the root's parent, the root
+    // listed first under its own name. The ZIP reader ignores it.
+    enum class RootPathType : int { ContentOnly = 0, WithRoot = 1 };
+    // True for an item to leave out; asked with the item's full path (folders) or stored name
+    // (ZIP).
+    using SkipFilter = std::function<bool(const std::filesystem::path&)>;
+
+    explicit Reader(const Limits& limits = kDefaultLimits) : limits(limits) {}
+    virtual ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Lists the entries of `root`, then reads its manifest. False when no listing could be
+    // made; the listing is then empty.
+    virtual bool load(const std::filesystem::path& root, RootPathType rootType = RootPathType::ContentOnly,
+                      const SkipFilter& skip = {}) = 0;
+    virtual bool close() = 0;
+    std::filesystem::path getPath() const { return path; }
+    const std::vector<Entry>& getEntries() const { return entries; }
+    // The first entry of that name, compared part by part; null when none.
+    const Entry* findEntry(const std::filesystem::path& name) const;
+    // The whole content of one entry; null when it cannot be had (logged). An empty entry gives
+    // an empty buffer.
+    virtual std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const std::filesystem::path& name) = 0;
+    // Writes one entry to a new file at `destination`: through a hidden temporary file beside it,
+    // every write and the close checked, flushed, then renamed into place without replacing
+    // anything. False with lastError set when the destination exists, its folder is missing, the
+    // entry cannot be read or the file cannot be written; no file is left then.
+    virtual bool extractEntry(const std::filesystem::path& name, const std::filesystem::path& destination);
+    const std::string& getLastError() const { return lastError; }
+    // Entries left out at load because they were unsafe or unreadable (logged each).
+    std::size_t getSkippedCount() const { return skippedCount; }
+    const Limits& getLimits() const { return limits; }
+
+protected:
+    // Reads the manifest into the user data; called at the end of every successful load.
+    virtual void loadConfig() {}
+    // The largest entry `name` may be when held in memory.
+    std::uint64_t memoryCap(const std::filesystem::path& name) const;
+    // Writes `size` bytes to a new file (see extractEntry); the reason of a failure, else empty.
+    static std::string writeNewFile(const std::filesystem::path& destination, const char* data, std::uint64_t size);
+
+    std::filesystem::path path;
+    std::vector<Entry> entries;
+    std::string lastError;
+    std::size_t skippedCount = 0;
+    Limits limits;
+};
+
+namespace DIR {
+
+// A folder on disk read as an archive. Files are mapped, never copied into memory; their CRC is
+// computed while listing. A link is listed only when its target lies inside the root, under the
+// link's own name; links to folders are not entered.
+class Reader final : public GS_FileArchive::Reader {
+public:
+    using GS_FileArchive::Reader::Reader;
+    bool load(const std::filesystem::path& root, RootPathType rootType = RootPathType::ContentOnly,
+              const SkipFilter& skip = {}) override;
+    bool close() override { return true; }
+    std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const std::filesystem::path& name) override;
+    bool extractEntry(const std::filesystem::path& name, const std::filesystem::path& destination) override;
+    std::filesystem::path getBasePath() const { return basePath; }
+
+private:
+    // The file of entry `name` below the base, or empty when the name could leave it.
+    std::filesystem::path sourceOf(const std::filesystem::path& name) const;
+
+    std::filesystem::path basePath;
+    std::filesystem::path rootPath;  // the root in canonical form; links must stay below it
+};
+
+}  // namespace DIR
+
+namespace ZIP {
+
+// A ZIP archive opened through libzip.
+class Reader final : public GS_FileArchive::Reader {
+public:
+    using GS_FileArchive::Reader::Reader;
+    ~Reader() override;
+    bool load(const std::filesystem::path& root, RootPathType rootType = RootPathType::ContentOnly,
+              const SkipFilter& skip = {}) override;
+    // False when none is open or libzip's close fails (the archive then stays open). The
+    // listing stays.
+    bool close() override;
+    std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const std::filesystem::path& name) override;
+
+private:
+    // Lists the open archive; false when it must be refused whole.
+    bool list(const SkipFilter& skip);
+
+    zip* archive = nullptr;
+};
+
+}  // namespace ZIP
+
+// Creates a new archive and adds entries to it.
+class Writer : public GS_UserDataMixIn {
+public:
+    virtual ~Writer();
+    virtual bool open(const std::filesystem::path& archivePath) = 0;
+    virtual bool close() = 0;
+    virtual bool commit() = 0;
+    // Drops the open archive without writing it: nothing of it stays on disk and it no longer
+    // refers to any bytes it was given.
+    virtual void discard() = 0;
+    virtual bool addFileFromMemory(const std::string& name, const void* data, std::uint64_t size, bool overwrite) = 0;
+    virtual bool addFileFromBytes(const std::string& name, const std::vector<char>& bytes, bool overwrite) = 0;
+    virtual bool addFileFromBuffer(const std::string& name, const std::unique_ptr<GS_FileView::Buffer::Impl>& buffer,
+                                   bool overwrite) = 0;
+    virtual bool addDirectory(const std::string& name) = 0;
+    virtual std::string getExtension() const = 0;
+    std::filesystem::path getPath() const { return path; }
+
+protected:
+    std::filesystem::path path;
+};
+
+namespace ZIP {
+
+// Writes a ZIP archive through libzip. The bytes of an added file are not copied: they must
+// stay valid until the next successful commit or close, or until discard. An archive without
+// entries is not written at all (libzip's close creates no file for it).
+class Writer final : public GS_FileArchive::Writer {
+public:
+    explicit Writer(std::string extension) : extension(std::move(extension)) {}
+    // Closes a still open archive; when that fails the archive is discarded (logged).
+    ~Writer() override;
+    // A new archive at a path where nothing exists yet.
+    bool open(const std::filesystem::path& archivePath) override;
+    // Writes the archive. False when none is open, or when writing failed: the archive then
+    // stays open with its entries, for another close or a discard.
+    bool close() override;
+    // Writes what was added so far and opens the archive again for more; afterwards the caller
+    // may free every buffer it added before.
+    bool commit() override;
+    void discard() override;
+    bool addFileFromMemory(const std::string& name, const void* data, std::uint64_t size, bool overwrite) override;
+    bool addFileFromBytes(const std::string& name, const std::vector<char>& bytes, bool overwrite) override;
+    bool addFileFromBuffer(const std::string& name, const std::unique_ptr<GS_FileView::Buffer::Impl>& buffer,
+                           bool overwrite) override;
+    bool addDirectory(const std::string& name) override;
+    std::string getExtension() const override { return extension; }
+
+private:
+    bool reopen(int flags);
+
+    zip* archive = nullptr;
+    std::string extension;
+};
+
+}  // namespace ZIP
 
 // How far a sound-set worker has come. Held by a shared reference that message 62 hands to
 // the controls which show it, so the record outlives whichever side lets go first.

@@ -7,6 +7,7 @@
 
 #include <any>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,12 @@ public:
     {
         const auto found = userData.find(key);
         return found != userData.end() ? std::any_cast<T>(&found->second) : nullptr;
+    }
+    // The text under `key`; none for a missing key or a value that is not a std::string.
+    std::optional<std::string> getUserDataString(const std::string& key) const
+    {
+        const auto* text = getUserData<std::string>(key);
+        return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
     }
     void removeUserData(const std::string& key) { userData.erase(key); }
 

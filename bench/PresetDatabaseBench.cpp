@@ -16,6 +16,7 @@
 //   tick under 16 ms, in floors of bench/SurfaceFloor.h (the host's interface never waits).
 
 #include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "bench/BenchFolder.h"
 #include "bench/RenderLoop.h"
 #include "bench/SurfaceFloor.h"
 #include "presets/GS_PresetDatabase.h"
@@ -97,10 +98,7 @@ class GeneratedFolder {
 public:
     explicit GeneratedFolder(int count = presetCount)
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/gs-presets-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
+        path = gs::bench::makeBenchFolder("gs-presets-bench");
         gs::test::generatePresets(path / "Presets", count);
         GS_Sqlite::Database tags((path / "Quorivane.tagsdb").c_str());
         GS_Tags::createTagDatabase(tags, "Quorivane_Presets");

@@ -7,6 +7,7 @@
 // budget beside it ("budget": 3, 2, 2).
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
+#include "bench/BenchFolder.h"
 #include "bench/SurfaceFloor.h"
 #include "platform/text/ListingOrder.h"
 #include "presets/GS_PresetDatabase.h"
@@ -36,10 +37,7 @@ class ListBenchFolder {
 public:
     ListBenchFolder()
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/gs-list-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
+        path = gs::bench::makeBenchFolder("gs-list-bench");
         fs::create_directories(path / "Local");
         fs::create_directories(path / "User" / "Big");
         for (int i = 0; i < kRows; ++i) std::ofstream(path / "User" / "Big" / ("Preset " + std::to_string(i) + ".qvp")) << "x";

@@ -3,6 +3,8 @@
 // folders point into it while the benchmark runs, never at the user's; the folder "Scripts"
 // of the home holds the product's GUI Script.
 
+#include "bench/BenchFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -21,10 +23,7 @@ class StartFolders {
 public:
     StartFolders()
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/gs-start-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        home = pattern;
+        home = gs::bench::makeBenchFolder("gs-start-bench");
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME"}) {
             const char* old = std::getenv(name);
             saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);

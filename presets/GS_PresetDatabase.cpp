@@ -285,18 +285,16 @@ void Database::Impl::restartObserver(const std::vector<std::string>* walked)
 {
     if (!observer) return;
     try {
-        if (walked != nullptr)
-            observer->restartWithFolders(*walked);
-        else
-            observer->restart();
+        const bool watching = walked != nullptr ? observer->restartWithFolders(*walked) : observer->restart();
+        if (!watching) logObserverFailure("the preset folders are not watched");
     } catch (const std::exception& error) {
-        logObserverFailure(error);
+        logObserverFailure(error.what());
     }
 }
 
-void Database::Impl::logObserverFailure(const std::exception& error)
+void Database::Impl::logObserverFailure(const std::string& reason)
 {
-    logLine(fmt::format("ERROR: during update of filesystem obsercer: {}", error.what()));
+    logLine(fmt::format("ERROR: during update of filesystem obsercer: {}", reason));
     logLine("       browser database will require manual updates.");
 }
 

@@ -430,7 +430,7 @@ private:
     // Watches the root folders afresh, over the folders below them when a walk has just listed
     // them; a failure is logged and the browser follows no changes.
     void restartObserver(const std::vector<std::string>* walked = nullptr);
-    static void logObserverFailure(const std::exception& error);
+    static void logObserverFailure(const std::string& reason);
     // Reloads both folder caches from dirCache and restarts the observer; the caller holds `mutex`.
     void reloadFolderCaches();
     // The expected product of host presets: the database file's stem less its last 8 characters.

@@ -173,11 +173,12 @@ void Database::Impl::createObserver()
         auto created = std::make_unique<GS_FilesystemObserver::FSEventObserver>(1.0, false);
         std::vector<std::string> paths;
         for (const auto& root : rootFolders) paths.push_back(root.second);
-        created->observe(paths);
         created->addListener(this);
+        // Kept without watching too: the next rebuild of the folder cache tries again.
+        if (!created->observe(paths)) logObserverFailure("the preset folders are not watched");
         observer = std::move(created);
     } catch (const std::exception& error) {
-        logObserverFailure(error);
+        logObserverFailure(error.what());
     }
 }
 

@@ -105,55 +105,75 @@ TEST_F(FSEventObserverTest, ChangesArriveAsOneBatchAfterTheLatency)
 TEST_F(FSEventObserverTest, RenamesMovesAndNewFoldersAreFollowed)
 {
     fs::rename(root / "old.qvp", root / "renamed.qvp");
-    fs::rename(root / "gone.qvp", root / "sub" / "moved.qvp");
     fs::create_directories(root / "fresh" / "inner");
     write(root / "fresh" / "inner" / "early.qvp");
-    EXPECT_EQ(runTo(1000), (Lines{"begin", "renamed old.qvp > renamed.qvp", "moved gone.qvp > sub/moved.qvp",
-                                  "created fresh /", "created fresh/inner /", "created fresh/inner/early.qvp",
-                                  "end"}));
+    EXPECT_EQ(runTo(1000), (Lines{"begin", "renamed old.qvp > renamed.qvp", "created fresh /", "created fresh/inner /",
+                                  "created fresh/inner/early.qvp", "end"}));
+    fs::rename(root / "gone.qvp", root / "sub" / "gone.qvp");
+    EXPECT_EQ(runTo(2000), (Lines{"begin", "moved gone.qvp > sub/gone.qvp", "end"}));
+    // Renamed and moved at once cannot be told from two unrelated changes.
+    fs::rename(root / "sub" / "gone.qvp", root / "moved.qvp");
+    EXPECT_EQ(runTo(3000), (Lines{"begin", "end rescan"}));
     // The new folders are watched from now on, and a folder moved away takes its watches along.
     write(root / "fresh" / "inner" / "late.qvp");
+    EXPECT_EQ(runTo(4000), (Lines{"begin", "created fresh/inner/late.qvp", "end"}));
     fs::rename(root / "fresh", root / "sub" / "fresh");
     write(root / "sub" / "fresh" / "inner" / "later.qvp");
-    EXPECT_EQ(runTo(2000), (Lines{"begin", "created fresh/inner/late.qvp", "moved fresh > sub/fresh /",
-                                  "created sub/fresh/inner/later.qvp", "end"}));
+    EXPECT_EQ(runTo(5000), (Lines{"begin", "moved fresh > sub/fresh /", "created sub/fresh/inner/later.qvp", "end"}));
 }
 
+// Another process of ours (another plug-in instance) replaces a file through a hidden temporary
+// one: the listeners see one rename onto the file. Our own replacing write is not echoed.
 TEST_F(FSEventObserverTest, ReplacingWritesArriveAsOneRename)
 {
+    write(root / ".old.qvp.999999.0.tmp", "their content");
+    fs::rename(root / ".old.qvp.999999.0.tmp", root / "old.qvp");
+    const Lines batch = runTo(1000);
+    ASSERT_EQ(batch.size(), 3u);
+    EXPECT_EQ(batch[1], "renamed .old.qvp.999999.0.tmp > old.qvp");
+
     GS_FileReplace::replaceViaTemporary(boost::filesystem::path((root / "old.qvp").string()),
                                         [](const boost::filesystem::path& temporary) {
                                             write(fs::path(temporary.string()), "new content");
                                         });
-    const Lines batch = runTo(1000);
-    ASSERT_EQ(batch.size(), 3u);
-    EXPECT_EQ(batch[1].rfind("renamed .old.qvp.", 0), 0u) << batch[1];
-    EXPECT_NE(batch[1].find(".tmp > old.qvp"), std::string::npos) << batch[1];
+    EXPECT_EQ(runTo(2000), Lines{});
 }
 
 TEST_F(FSEventObserverTest, OwnWritesAndRemovedListenersHearNothing)
 {
-    GS_FilesystemObserver::noteOwnWrite((root / "old.qvp").string());
     write(root / "old.qvp", "mine");
+    GS_FilesystemObserver::noteOwnWrite((root / "old.qvp").string());
     EXPECT_EQ(runTo(1000), Lines{});
-    // The note expires.
-    runTo(7000);
+    // The note is used up, and a note expires.
     write(root / "old.qvp", "theirs");
-    EXPECT_EQ(runTo(8000), (Lines{"begin", "modified old.qvp", "end"}));
+    EXPECT_EQ(runTo(2000), (Lines{"begin", "modified old.qvp", "end"}));
+    write(root / "old.qvp", "mine again");
+    GS_FilesystemObserver::noteOwnWrite((root / "old.qvp").string());
+    runTo(8000);
+    write(root / "old.qvp", "theirs again");
+    EXPECT_EQ(runTo(9000), (Lines{"begin", "modified old.qvp", "end"}));
 
     observer->removeListener(listener.get());
     write(root / "new.qvp");
-    EXPECT_EQ(runTo(9000), Lines{});
+    EXPECT_EQ(runTo(10000), Lines{});
 }
 
 TEST_F(FSEventObserverTest, FoldersThatCannotBeWatchedAreLoggedAndLeftOut)
 {
     const std::string missing = (root / "missing").string();
-    const std::string log = gs::test::captureLog([&] { observer->observe({missing, root.string()}); });
-    EXPECT_NE(log.find("could not watch " + missing + ": No such file or directory"), std::string::npos) << log;
+    const std::string tooLong = root.string() + "/" + std::string(300, 'n');
+    std::string log = gs::test::captureLog([&] { EXPECT_TRUE(observer->observe({missing, tooLong, root.string()})); });
+    EXPECT_EQ(log.find(missing), std::string::npos) << "a missing folder is left out quietly: " << log;
+    EXPECT_NE(log.find("error during filterForDirs for path '" + tooLong + "': File name too long"), std::string::npos)
+        << log;
     EXPECT_EQ(observer->watchCount(), 2u);
     write(root / "new.qvp");
     EXPECT_EQ(runTo(1000), (Lines{"begin", "created new.qvp", "end"}));
+
+    log = gs::test::captureLog([&] { EXPECT_FALSE(observer->observePath(missing)); });
+    EXPECT_FALSE(observer->isRunning());
+    write(root / "newer.qvp");
+    EXPECT_EQ(runTo(2000), Lines{});
 }
 
 TEST_F(FSEventObserverTest, AnOverflowingQueueAsksForARescan)
@@ -163,6 +183,134 @@ TEST_F(FSEventObserverTest, AnOverflowingQueueAsksForARescan)
     const Lines batch = runTo(1000);
     ASSERT_FALSE(batch.empty());
     EXPECT_EQ(batch.back(), "end rescan");
+}
+
+}  // namespace
+
+namespace {
+
+struct ThrowingListener : JournalListener {
+    using JournalListener::JournalListener;
+    void fileCreated(const std::string&, int) override { throw std::runtime_error("listener failed"); }
+};
+
+TEST_F(FSEventObserverTest, EveryListenerHearsEachBatchOnceDespiteFailures)
+{
+    ThrowingListener throwing(root.string());
+    JournalListener second(root.string());
+    observer->removeListener(listener.get());
+    observer->addListener(&throwing);
+    observer->addListener(listener.get());
+    observer->addListener(listener.get());
+    observer->addListener(&second);
+    write(root / "new.qvp");
+    Lines heard;
+    const std::string log = gs::test::captureLog([&] { heard = runTo(1000); });
+    EXPECT_NE(log.find("ERROR: Caught exception while handling file event [file '" + (root / "new.qvp").string() +
+                       "' created.]: listener failed"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(heard, (Lines{"begin", "created new.qvp", "end"})) << "added twice, called once";
+    EXPECT_EQ(second.lines, heard);
+    EXPECT_EQ(throwing.lines, (Lines{"begin", "end"}));
+    observer->removeListener(&throwing);
+    observer->removeListener(&second);
+}
+
+// A linked folder is watched where it leads and reported under the link; a link back into the
+// tree is not watched twice.
+TEST_F(FSEventObserverTest, LinkedFoldersAreFollowed)
+{
+    const fs::path outside = fs::canonical(gs::test::makeTempDir("outside"));
+    fs::create_directory_symlink(outside, root / "Linked");
+    fs::create_directory_symlink(root, root / "sub" / "Back");
+    ASSERT_TRUE(observer->restart());
+    EXPECT_EQ(observer->watchCount(), 3u) << "root, sub and the linked folder";
+    write(outside / "there.qvp");
+    EXPECT_EQ(runTo(1000), (Lines{"begin", "created Linked/there.qvp", "end"}));
+}
+
+// Latency 0.0 still gathers for 50 ms, so that a new file arrives with its content.
+TEST_F(FSEventObserverTest, ZeroLatencyGathersBriefly)
+{
+    FSEventObserver quick(0.0, false);
+    JournalListener heard(root.string());
+    quick.addListener(&heard);
+    ASSERT_TRUE(quick.observePath(root.string()));
+    write(root / "new.qvp");
+    gs::plat::RunLoop::current()->runUntil(kStart + 49 * kMs);
+    EXPECT_EQ(heard.lines, Lines{});
+    gs::plat::RunLoop::current()->runUntil(kStart + 50 * kMs);
+    EXPECT_EQ(heard.lines, (Lines{"begin", "created new.qvp", "end"}));
+}
+
+TEST_F(FSEventObserverTest, ARemovedRootAsksForARescan)
+{
+    fs::remove_all(root / "sub");
+    fs::remove_all(root);
+    const Lines batch = runTo(1000);
+    ASSERT_FALSE(batch.empty());
+    EXPECT_EQ(batch.back(), "end rescan");
+}
+
+// The kernel gives a user 128 inotify instances, shared with every other program: observers
+// share the process's one.
+TEST_F(FSEventObserverTest, ManyObserversShareOneInstance)
+{
+    std::vector<std::unique_ptr<FSEventObserver>> many;
+    for (int i = 0; i < 200; ++i) {
+        many.push_back(std::make_unique<FSEventObserver>(1.0, false));
+        ASSERT_TRUE(many.back()->observePath(root.string())) << i;
+    }
+    int inotifyDescriptors = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(fd.path(), error).string() == "anon_inode:inotify") ++inotifyDescriptors;
+    }
+    EXPECT_EQ(inotifyDescriptors, 1);
+    many.clear();
+    write(root / "new.qvp");
+    EXPECT_EQ(runTo(1000), (Lines{"begin", "created new.qvp", "end"})) << "the shared watches stay for the others";
+}
+
+}  // namespace
+
+namespace {
+
+// More folders than an observer watches: one line for the whole process, one rescan request
+// per observer (not one per restart, which the listeners' rescan itself may cause), and never an
+// exception into the timer.
+GS_CHILD_SCENARIO(observersBeyondTheirFolderCap)
+{
+    ManualClock::install(kStart);
+    const fs::path root = fs::canonical(gs::test::makeTempDir("observed"));
+    constexpr std::size_t kCap = 20;
+    for (std::size_t i = 0; i < kCap; ++i) fs::create_directory(root / std::to_string(i));
+    JournalListener heard(root.string());
+    FSEventObserver first(1.0, false), second(1.0, false);
+    first.setCaps(kCap, GS_FilesystemObserver::kLinkDepthCap);
+    second.setCaps(kCap, GS_FilesystemObserver::kLinkDepthCap);
+    first.addListener(&heard);
+    second.addListener(&heard);
+    if (!first.observePath(root.string()) || !second.observePath(root.string())) return 11;
+    if (first.watchCount() != kCap) return 12;
+    gs::plat::RunLoop::current()->runUntil(kStart + 1000 * kMs);
+    if (heard.lines != Lines{"begin", "end rescan", "begin", "end rescan"}) return 13;
+    heard.lines.clear();
+    if (!first.restart()) return 14;
+    gs::plat::RunLoop::current()->runUntil(kStart + 3000 * kMs);
+    if (!heard.lines.empty()) return 15;
+    return 0;
+}
+
+TEST(FSEventObserverLimits, RefusedWatchingIsReportedOnceAndAsksForOneRescan)
+{
+    const auto result = gs::test::runChild("observersBeyondTheirFolderCap");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string line = "fs.inotify.max_user_watches";
+    const std::size_t first = result.err.find(line);
+    EXPECT_NE(first, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(line, first + 1), std::string::npos) << "once per process: " << result.err;
 }
 
 }  // namespace

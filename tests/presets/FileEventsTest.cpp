@@ -2,7 +2,6 @@
 // folders created and removed, events blocked by a scan and made good after it, and events the
 // database must not act on (no lock, outside the roots, files that cannot be read).
 
-#include "GlimmersetFrame/GS_FileReplace.h"
 #include "archives/GS_FSEventObserver.h"
 #include "platform/machine/MonotonicClock.h"
 #include "tests/presets/PresetScanFixture.h"
@@ -132,9 +131,11 @@ TEST_F(FileEvents, AReplacingWriteArrivesAsOneRenameAndUpdatesTheRowOnce)
     impl->setFavourite(id, 1);
     const std::int64_t counter = count("SELECT dbcc FROM globals;");
 
-    GS_FileReplace::replaceViaTemporary(pad, [&](const bfs::path& temporary) {
-        gs::test::writeFile(temporary.string(), text("Description:\n'new words'"));
-    });
+    // Another process of ours replaces the file (this process's own replacing writes are not
+    // echoed by the observer): a hidden temporary file renamed over it.
+    const bfs::path temporary = pad.parent_path() / ".Pad.qvp.999999.0.tmp";
+    gs::test::writeFile(temporary.string(), text("Description:\n'new words'"));
+    bfs::rename(temporary, pad);
     recorder.heard.clear();
     deliverEvents();
     EXPECT_EQ(recorder.heard, Heard{"presets"});

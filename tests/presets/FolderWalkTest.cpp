@@ -12,13 +12,14 @@ namespace bfs = boost::filesystem;
 
 class CountingObserver : public GS_FilesystemObserver::Observer {
 public:
-    void observe(const std::vector<std::string>&) override {}
+    bool observe(const std::vector<std::string>&) override { return true; }
+    bool stop() override { return true; }
     void addListener(GS_FilesystemObserver::Listener*) override {}
     void removeListener(GS_FilesystemObserver::Listener*) override {}
-    void restart() override
+    bool restart() override
     {
         ++*restarts;
-        if (fail) throw std::runtime_error("no stream");
+        return !fail;
     }
     int* restarts = nullptr;
     bool fail = false;
@@ -94,7 +95,8 @@ TEST_F(FolderWalk, RecreatingTheCacheStoresItForEveryProcess)
 
     double_->fail = true;
     const std::string log = gs::test::captureLog([&] { EXPECT_TRUE(impl->recreateFolderCache()); });
-    EXPECT_EQ(log, "ERROR: during update of filesystem obsercer: no stream\n       browser database will require manual updates.\n");
+    EXPECT_EQ(log, "ERROR: during update of filesystem obsercer: the preset folders are not watched\n"
+                   "       browser database will require manual updates.\n");
     EXPECT_EQ(impl->connection.queryInt("SELECT dbcc FROM globals;"), 2) << "the rebuild completes";
 
     impl->inEventBatch = true;

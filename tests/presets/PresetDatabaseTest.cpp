@@ -326,14 +326,23 @@ TEST(ChangeCounter, RefusedIncrementsLeaveTheCopyAlone)
 struct RecordingObserver : GS_FilesystemObserver::Observer {
     explicit RecordingObserver(std::vector<std::string>& journal) : journal(journal) {}
     ~RecordingObserver() override { journal.push_back("deleted"); }
-    void observe(const std::vector<std::string>&) override { journal.push_back("observe"); }
+    bool observe(const std::vector<std::string>&) override
+    {
+        journal.push_back("observe");
+        return true;
+    }
+    bool stop() override { return true; }
     void addListener(GS_FilesystemObserver::Listener*) override { journal.push_back("add"); }
     void removeListener(GS_FilesystemObserver::Listener* listener) override
     {
         journal.push_back("remove");
         removedListener = listener;
     }
-    void restart() override { journal.push_back("restart"); }
+    bool restart() override
+    {
+        journal.push_back("restart");
+        return true;
+    }
     std::vector<std::string>& journal;
     static inline GS_FilesystemObserver::Listener* removedListener = nullptr;
 };

@@ -1,0 +1,178 @@
+#include "archives/GS_FileArchive.h"
+#include "archives/GS_SafeNames.h"
+
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <fmt/format.h>
+#include <zlib.h>
+
+#include <system_error>
+
+namespace GS_FileArchive::DIR {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void logFolderLine(const std::string& line) { GS_STD::printf("%s\n", line.c_str()); }
+
+// zlib's CRC-32 of a whole buffer, in pieces its 32-bit length takes.
+std::uint32_t crcOf(const char* data, std::uint64_t size)
+{
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    for (std::uint64_t done = 0; done < size;) {
+        const auto piece = static_cast<uInt>(std::min<std::uint64_t>(size - done, 1u << 30));
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(data + done), piece);
+        done += piece;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+// The file's bytes mapped; an empty file, which cannot be mapped, as an empty buffer.
+std::unique_ptr<GS_FileView::Buffer::Impl> mapWhole(const fs::path& source, std::uint64_t cap, std::string* refusal)
+{
+    std::error_code error;
+    if (fs::is_regular_file(source, error) && fs::file_size(source, error) == 0 && !error)
+        return std::make_unique<GS_FileView::Buffered::Impl>(std::vector<char>{}, 0);
+    return GS_FileView::FileMap::Impl::load(boost::filesystem::path(source.string()), cap, refusal);
+}
+
+bool inside(const fs::path& inner, const fs::path& root)
+{
+    const auto [rootEnd, innerAt] = std::mismatch(root.begin(), root.end(), inner.begin(), inner.end());
+    return rootEnd == root.end();
+}
+
+}  // namespace
+
+bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter& skip)
+{
+    entries.clear();
+    skippedCount = 0;
+    path = root;
+    std::error_code error;
+    if (!fs::is_directory(root, error)) {
+        basePath = rootType == RootPathType::WithRoot ? root.parent_path() : root;
+        loadConfig();
+        return true;  // a missing root lists nothing
+    }
+    const fs::path canonicalRoot = fs::canonical(root);
+    rootPath = canonicalRoot;
+    basePath = rootType == RootPathType::WithRoot ? canonicalRoot.parent_path() : canonicalRoot;
+    if (rootType == RootPathType::WithRoot) entries.push_back({canonicalRoot.filename(), 0, 0, 0, false, true, 0});
+
+    std::uint64_t total = 0;
+    for (auto item = fs::recursive_directory_iterator(canonicalRoot); item != fs::recursive_directory_iterator();
+         ++item) {
+        if (entries.size() >= limits.entries) {
+            logFolderLine(fmt::format("ERROR: folder {} holds more than {} items.", root.string(), limits.entries));
+            entries.clear();
+            return false;
+        }
+        if (static_cast<std::uint64_t>(item.depth()) >= limits.folderDepth) {
+            logFolderLine(fmt::format("ERROR: folder {} is nested deeper than {} folders.", root.string(),
+                                      limits.folderDepth));
+            entries.clear();
+            return false;
+        }
+        const fs::path& itemPath = item->path();
+        if (skip && skip(itemPath)) continue;
+        const fs::path name = itemPath.lexically_relative(basePath);
+        fs::path readFrom = itemPath;
+        if (item->is_symlink()) {
+            // Someone else's folder may hold a link to a private file: only links that stay
+            // inside the root are read.
+            readFrom = fs::weakly_canonical(itemPath, error);
+            if (error || !inside(readFrom, canonicalRoot)) {
+                logFolderLine(fmt::format("archive folder {}: skipped link {} leading outside.", root.string(),
+                                          name.string()));
+                ++skippedCount;
+                continue;
+            }
+        }
+        const fs::file_status status = item->status();  // following links
+        if (fs::is_directory(status)) {
+            entries.push_back({name, 0, 0, 0, false, true, 0});
+            continue;
+        }
+        if (!fs::is_regular_file(status)) continue;
+        const std::uint64_t size = item->file_size();
+        if (size > limits.entryBytes) {
+            logFolderLine(fmt::format("archive folder {}: skipped {}, larger than {} bytes.", root.string(),
+                                      name.string(), limits.entryBytes));
+            ++skippedCount;
+            continue;
+        }
+        total += size;
+        if (total > limits.totalBytes) {
+            logFolderLine(fmt::format("ERROR: folder {} holds more than {} bytes.", root.string(), limits.totalBytes));
+            entries.clear();
+            return false;
+        }
+        std::uint32_t crc = crcOf(nullptr, 0);
+        if (size > 0) {
+            if (auto mapped = GS_FileView::FileMap::Impl::load(boost::filesystem::path(readFrom.string()),
+                                                               limits.entryBytes))
+                crc = crcOf(mapped->data(), mapped->size());
+        }
+        entries.push_back({name, size, size, crc, true, false, 0});
+    }
+    loadConfig();
+    return true;
+}
+
+fs::path Reader::sourceOf(const fs::path& name) const
+{
+    std::string why;
+    if (!isSafeEntryName(name.generic_string(), limits, &why)) {
+        logFolderLine(fmt::format("ERROR: archive folder {}: refused entry name {} - {}.", path.string(),
+                                  name.string(), why));
+        return {};
+    }
+    const fs::path source = basePath / name;
+    std::error_code error;
+    if (!fs::is_symlink(source, error)) return source;
+    // A link is read where it leads, and only when that stays inside the root, as when listing.
+    const fs::path target = fs::weakly_canonical(source, error);
+    if (error || rootPath.empty() || !inside(target, rootPath)) {
+        logFolderLine(fmt::format("ERROR: archive folder {}: refused entry {}, a link leading outside.", path.string(),
+                                  name.string()));
+        return {};
+    }
+    return target;
+}
+
+std::unique_ptr<GS_FileView::Buffer::Impl> Reader::loadEntry(const fs::path& name)
+{
+    const fs::path source = sourceOf(name);
+    if (source.empty()) return nullptr;
+    return mapWhole(source, memoryCap(name), nullptr);
+}
+
+bool Reader::extractEntry(const fs::path& name, const fs::path& destination)
+{
+    const fs::path source = sourceOf(name);
+    if (source.empty()) {
+        lastError = fmt::format("Could not read file '{}' from archive.", name.string());
+        return false;
+    }
+    std::error_code error;
+    if (fs::symlink_status(destination, error).type() != fs::file_type::not_found) {
+        lastError = fmt::format("Destination file '{}' already exists.", destination.string());
+        logFolderLine(fmt::format("ERROR: Could not copy file {} to {} - {}", source.string(), destination.string(),
+                                  lastError));
+        return false;
+    }
+    std::string refusal;
+    const std::unique_ptr<GS_FileView::Buffer::Impl> content = mapWhole(source, limits.entryBytes, &refusal);
+    const std::string failure = content ? writeNewFile(destination, content->data(), content->size()) : refusal;
+    if (!failure.empty()) {
+        lastError = failure;
+        logFolderLine(fmt::format("ERROR: Could not copy file {} to {} - {}", source.string(), destination.string(),
+                                  failure));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace GS_FileArchive::DIR

@@ -1,0 +1,135 @@
+#include "archives/GS_SafeNames.h"
+
+#include "GlimmersetFrame/GS_TextUtils.h"
+
+#include <utf8.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace GS_FileArchive {
+
+namespace {
+
+constexpr std::size_t kComponentBytes = 200;
+
+bool refuse(std::string* why, const std::string& reason)
+{
+    if (why != nullptr) *why = reason;
+    return false;
+}
+
+// The parts of a "/"-separated name, empty ones (a doubled "/") left out.
+std::vector<std::string> nameParts(const std::string& name)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        if (end > start) parts.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// True when `inner` lies below `outer`, compared part by part.
+bool lexicallyBelow(const std::filesystem::path& inner, const std::filesystem::path& outer)
+{
+    auto in = inner.begin();
+    for (auto out = outer.begin(); out != outer.end(); ++out, ++in) {
+        if (out->empty()) continue;  // the empty last part of a folder written with a trailing "/"
+        if (in == inner.end() || *in != *out) return false;
+    }
+    return in != inner.end();
+}
+
+// Walks the parts of `parts` from `destination` without following a link. A part that does not
+// exist ends the walk: nothing below it can be a link yet.
+bool noLinkOnTheWay(const std::filesystem::path& destination, const std::vector<std::string>& parts, std::string* why)
+{
+    int folder = ::open(destination.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return true;  // a destination that does not exist yet holds no link
+    bool safe = true;
+    for (std::size_t i = 0; i < parts.size() && safe; ++i) {
+        struct stat status {};
+        if (::fstatat(folder, parts[i].c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) break;
+        const bool last = i + 1 == parts.size();
+        if (S_ISLNK(status.st_mode)) {
+            safe = refuse(why, "'" + parts[i] + "' is a symbolic link");
+        } else if (!last && !S_ISDIR(status.st_mode)) {
+            safe = refuse(why, "'" + parts[i] + "' is not a folder");
+        } else if (!last) {
+            const int next = ::openat(folder, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) safe = refuse(why, "'" + parts[i] + "' cannot be entered: " + std::strerror(errno));
+            ::close(folder);
+            folder = next;
+            if (folder < 0) return safe;
+        }
+    }
+    ::close(folder);
+    return safe;
+}
+
+}  // namespace
+
+bool isSafeEntryName(const std::string& name, const Limits& limits, std::string* why)
+{
+    if (name.empty()) return refuse(why, "empty name");
+    if (name.size() > limits.nameBytes) return refuse(why, "name longer than " + std::to_string(limits.nameBytes) + " bytes");
+    if (name.find('\0') != std::string::npos) return refuse(why, "NUL in name");
+    if (!utf8::is_valid(name.begin(), name.end())) return refuse(why, "name is not UTF-8");
+    if (name.front() == '/') return refuse(why, "absolute name");
+    const std::vector<std::string> parts = nameParts(name);
+    if (parts.empty()) return refuse(why, "empty name");
+    if (parts.size() > limits.nameComponents)
+        return refuse(why, "name of more than " + std::to_string(limits.nameComponents) + " parts");
+    for (const std::string& part : parts)
+        if (part == "." || part == "..") return refuse(why, "'" + part + "' in name");
+    return true;
+}
+
+std::optional<std::filesystem::path> safeEntryTarget(const std::filesystem::path& destination, const std::string& name,
+                                                     std::string* why)
+{
+    if (destination.empty()) {
+        refuse(why, "no destination");
+        return std::nullopt;
+    }
+    if (!isSafeEntryName(name, kDefaultLimits, why)) return std::nullopt;
+    const std::vector<std::string> parts = nameParts(name);
+    std::filesystem::path target = destination;
+    for (const std::string& part : parts) target /= part;
+    // The parts were checked one by one already; comparing the normal forms keeps it so if that
+    // check ever changes.
+    if (!lexicallyBelow(target.lexically_normal(), destination.lexically_normal())) {
+        refuse(why, "outside the destination");
+        return std::nullopt;
+    }
+    if (!noLinkOnTheWay(destination, parts, why)) return std::nullopt;
+    return target;
+}
+
+std::string safeComponent(const std::string& text)
+{
+    std::string valid;
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid), '_');
+    std::string cleaned = GS_STD::sanitizeFileName(valid);
+    for (char& c : cleaned)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    cleaned = GS_STD::trim(cleaned);
+    if (cleaned.size() > kComponentBytes) {
+        std::size_t cut = kComponentBytes;
+        while (cut > 0 && (static_cast<unsigned char>(cleaned[cut]) & 0xC0) == 0x80) --cut;
+        cleaned = GS_STD::trim(cleaned.substr(0, cut));
+    }
+    if (cleaned.empty() || cleaned == "." || cleaned == "..") return "Untitled";
+    if (cleaned.front() == '.') cleaned.front() = '_';
+    return cleaned;
+}
+
+}  // namespace GS_FileArchive

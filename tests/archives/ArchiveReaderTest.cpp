@@ -1,0 +1,423 @@
+#include "archives/GS_FileArchive.h"
+
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/HostileZip.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using GS_FileArchive::Limits;
+using GS_FileArchive::Reader;
+using gs::test::ZipEntrySpec;
+using Names = std::vector<std::string>;
+
+constexpr std::uint32_t kCrcOfAbc = 0x352441C2;  // zlib's CRC-32 of "abc"
+constexpr std::uint32_t kCrcOfNothing = 0;
+
+void writeFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Names namesOf(const Reader& reader)
+{
+    Names names;
+    for (const auto& entry : reader.getEntries()) names.push_back(entry.path.generic_string() + (entry.isDirectory ? "/" : ""));
+    return names;
+}
+
+std::string contentOf(const std::unique_ptr<GS_FileView::Buffer::Impl>& buffer)
+{
+    return buffer ? std::string(buffer->data(), buffer->size()) : "<nothing>";
+}
+
+// Every file below `root` with its content (links as "-> target"), to see that nothing
+// appeared, changed or vanished.
+std::map<std::string, std::string> snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(root).generic_string();
+        if (it->is_symlink()) files[name] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file()) files[name] = readFile(it->path());
+        else files[name] = "/";
+    }
+    return files;
+}
+
+// The kind of a path decides which reader serves it and which writer makes it.
+TEST(ArchiveKinds, PathsAndWriters)
+{
+    const fs::path folder = gs::test::makeTempDir("kinds");
+    fs::create_directories(folder / "Pads.zip");
+    writeFile(folder / "A.ZIP", "x");
+    const struct {
+        fs::path path;
+        GS_FileArchive::Type type;
+        const char* why;
+    } cases[] = {
+        {folder / "Pads.zip", GS_FileArchive::Type::Folder, "a folder, whatever its name"},
+        {folder / "a.nolt-soundset", GS_FileArchive::Type::SoundSet, "a missing file by its extension"},
+        {folder / "a.nolt-locale", GS_FileArchive::Type::Locale, "locale packs"},
+        {folder / "b.zip", GS_FileArchive::Type::Zip, "plain ZIP"},
+        {folder / "A.ZIP", GS_FileArchive::Type::None, "extensions compare exactly"},
+        {folder / "preset.qvp", GS_FileArchive::Type::None, "anything else"},
+    };
+    for (const auto& each : cases) EXPECT_EQ(GS_FileArchive::typeOfPath(each.path), each.type) << each.why;
+
+    EXPECT_EQ(GS_FileArchive::makeWriter(GS_FileArchive::Type::None), nullptr);
+    EXPECT_EQ(GS_FileArchive::makeWriter(GS_FileArchive::Type::Folder), nullptr);
+    EXPECT_EQ(GS_FileArchive::makeWriter(GS_FileArchive::Type::Zip)->getExtension(), ".zip");
+    EXPECT_EQ(GS_FileArchive::makeWriter(GS_FileArchive::Type::SoundSet)->getExtension(), ".nolt-soundset");
+    EXPECT_EQ(GS_FileArchive::makeWriter(GS_FileArchive::Type::Locale)->getExtension(), ".nolt-locale");
+}
+
+// What installation leaves alone: manifests, hidden items, macOS resource folders at the top.
+TEST(ArchiveKinds, SkippedPaths)
+{
+    const struct {
+        const char* path;
+        bool skipped;
+    } cases[] = {
+        {"config.json", true},          {"Presets/.DS_Store", true},   {".hidden/a.qvp", true},
+        {"__MACOSX/Presets/a.qvp", true}, {"Presets/a.qvp", false},    {"Docs/__MACOSX/a.txt", false},
+    };
+    for (const auto& each : cases) EXPECT_EQ(GS_FileArchive::isSkippedPath(each.path), each.skipped) << each.path;
+}
+
+// The title shown for a set: the manifest's text title, else the archive's file name.
+TEST(ArchiveKinds, SoundSetNameAndUserDataText)
+{
+    GS_FileArchive::DIR::Reader reader;
+    ASSERT_TRUE(reader.load(gs::test::makeTempDir("Set.nolt-soundset")));
+    const std::string fileName = reader.getPath().filename().string();
+    EXPECT_EQ(GS_FileArchive::soundSetName(reader), fileName) << "no title";
+    EXPECT_EQ(reader.getUserDataString("title"), std::nullopt);
+    reader.setUserData("title", 42);
+    EXPECT_EQ(GS_FileArchive::soundSetName(reader), fileName) << "a title that is not a text counts as missing";
+    EXPECT_EQ(reader.getUserDataString("title"), std::nullopt);
+    reader.setUserData("title", std::string("Warm Pads"));
+    EXPECT_EQ(GS_FileArchive::soundSetName(reader), "Warm Pads");
+    EXPECT_EQ(reader.getUserDataString("title"), "Warm Pads");
+}
+
+TEST(FolderReader, ListsFilesAndFoldersWithTheirCrc)
+{
+    const fs::path root = gs::test::makeTempDir("set");
+    writeFile(root / "Presets" / "abc.qvp", "abc");
+    writeFile(root / "empty.txt", "");
+    GS_FileArchive::DIR::Reader reader;
+    ASSERT_TRUE(reader.load(root));
+    std::map<std::string, Reader::Entry> byName;
+    for (const auto& entry : reader.getEntries()) byName[entry.path.generic_string()] = entry;
+    ASSERT_EQ(byName.size(), 3u);
+    EXPECT_TRUE(byName["Presets"].isDirectory);
+    EXPECT_FALSE(byName["Presets"].hasCrc);
+    EXPECT_EQ(byName["Presets/abc.qvp"].size, 3u);
+    EXPECT_EQ(byName["Presets/abc.qvp"].crc, kCrcOfAbc);
+    EXPECT_TRUE(byName["empty.txt"].hasCrc) << "an empty file is still a file";
+    EXPECT_EQ(byName["empty.txt"].size, 0u);
+    EXPECT_EQ(byName["empty.txt"].crc, kCrcOfNothing);
+
+    EXPECT_EQ(contentOf(reader.loadEntry("Presets/abc.qvp")), "abc");
+    EXPECT_EQ(contentOf(reader.loadEntry("empty.txt")), "") << "empty, not nothing";
+    EXPECT_EQ(contentOf(reader.loadEntry("missing.qvp")), "<nothing>");
+    EXPECT_EQ(contentOf(reader.loadEntry("../" + root.filename().string() + "/empty.txt")), "<nothing>")
+        << "names never leave the base";
+
+    GS_FileArchive::DIR::Reader withRoot;
+    ASSERT_TRUE(withRoot.load(root, Reader::RootPathType::WithRoot));
+    ASSERT_FALSE(withRoot.getEntries().empty());
+    EXPECT_EQ(withRoot.getEntries().front().path, root.filename());
+    EXPECT_NE(withRoot.findEntry(root.filename() / "Presets" / "abc.qvp"), nullptr);
+
+    GS_FileArchive::DIR::Reader missing;
+    EXPECT_TRUE(missing.load(root / "missing"));
+    EXPECT_TRUE(missing.getEntries().empty());
+}
+
+// Someone else's folder may hold links; only those that stay inside are read, under their own name.
+TEST(FolderReader, LinksAreListedOnlyWhenTheyStayInside)
+{
+    const fs::path outside = gs::test::makeTempDir("private");
+    writeFile(outside / "id_key", "secret");
+    const fs::path root = gs::test::makeTempDir("shared");
+    writeFile(root / "Docs" / "readme.txt", "abc");
+    fs::create_symlink(outside / "id_key", root / "Docs" / "key.txt");
+    fs::create_symlink("readme.txt", root / "Docs" / "alias.txt");
+    GS_FileArchive::DIR::Reader reader;
+    std::string log = gs::test::captureLog([&] { ASSERT_TRUE(reader.load(root)); });
+    Names names = namesOf(reader);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{"Docs/", "Docs/alias.txt", "Docs/readme.txt"}));
+    EXPECT_EQ(reader.findEntry("Docs/alias.txt")->crc, kCrcOfAbc);
+    EXPECT_EQ(reader.getSkippedCount(), 1u);
+    EXPECT_NE(log.find("skipped link Docs/key.txt leading outside"), std::string::npos) << log;
+}
+
+TEST(FolderReader, FoldersBeyondTheLimitsAreRefused)
+{
+    const fs::path root = gs::test::makeTempDir("big");
+    for (int i = 0; i < 5; ++i) writeFile(root / ("f" + std::to_string(i)), "abc");
+    const struct {
+        Limits limits;
+        bool loads;
+        const char* why;
+    } cases[] = {
+        {[] { Limits l; l.entries = 5; return l; }(), true, "at the item limit"},
+        {[] { Limits l; l.entries = 4; return l; }(), false, "one item too many"},
+        {[] { Limits l; l.totalBytes = 15; return l; }(), true, "at the byte limit"},
+        {[] { Limits l; l.totalBytes = 14; return l; }(), false, "one byte too many"},
+    };
+    for (const auto& each : cases) {
+        GS_FileArchive::DIR::Reader reader(each.limits);
+        std::string log = gs::test::captureLog([&] { EXPECT_EQ(reader.load(root), each.loads) << each.why; });
+        EXPECT_EQ(reader.getEntries().empty(), !each.loads) << each.why;
+        EXPECT_EQ(log.empty(), each.loads) << each.why << ": " << log;
+    }
+}
+
+TEST(ZipReader, ListsNamesAsStoredWithSlashes)
+{
+    const fs::path archive = gs::test::makeTempDir("zips") / "set.zip";
+    gs::test::writeZip(archive, {{"Presets/", "", 0, false, false, true},
+                                 {"Presets\\Pad.qvp", "abc"},
+                                 {"Tönе/Ünïcode.qvp", "abc"}});
+    GS_FileArchive::ZIP::Reader reader;
+    ASSERT_TRUE(reader.load(archive));
+    EXPECT_EQ(namesOf(reader), (Names{"Presets/", "Presets/Pad.qvp", "Tönе/Ünïcode.qvp"}));
+    EXPECT_EQ(reader.getEntries()[0].size, 0u);
+    EXPECT_EQ(reader.getEntries()[1].crc, kCrcOfAbc);
+    EXPECT_EQ(contentOf(reader.loadEntry("Presets/Pad.qvp")), "abc");
+    std::string log = gs::test::captureLog([&] { EXPECT_EQ(contentOf(reader.loadEntry("Other.qvp")), "<nothing>"); });
+    EXPECT_EQ(log, "") << "a name that is not listed gives nothing, quietly";
+    EXPECT_TRUE(reader.close());
+    EXPECT_FALSE(reader.close()) << "nothing open";
+    EXPECT_EQ(namesOf(reader).size(), 3u) << "the listing stays";
+    EXPECT_EQ(contentOf(reader.loadEntry("Presets/Pad.qvp")), "<nothing>");
+}
+
+TEST(ZipReader, FilesThatAreNoArchivesAreRefused)
+{
+    const fs::path folder = gs::test::makeTempDir("notzip");
+    writeFile(folder / "text.zip", "this is not a zip archive at all, only text");
+    const struct {
+        fs::path path;
+        const char* log;
+    } cases[] = {
+        {folder / "missing.zip", "ERROR: Could not open archive"},
+        {folder / "text.zip", "ERROR: Could not open archive"},
+    };
+    for (const auto& each : cases) {
+        GS_FileArchive::ZIP::Reader reader;
+        std::string log = gs::test::captureLog([&] { EXPECT_FALSE(reader.load(each.path)); });
+        EXPECT_NE(log.find(each.log), std::string::npos) << log;
+        EXPECT_TRUE(reader.getPath().empty());
+    }
+}
+
+// Archives are outside input: unsafe entries are left out and counted, archives that checking
+// and installing could read differently are refused whole.
+TEST(ZipReader, HostileArchives)
+{
+    const fs::path folder = gs::test::makeTempDir("hostile");
+    Limits small;
+    small.entries = 3;
+    small.totalBytes = 12;
+    small.nameBytes = 40;
+    small.nameComponents = 4;
+    const std::string longName(41, 'n');
+    const struct {
+        const char* why;
+        std::vector<ZipEntrySpec> entries;
+        void (*patch)(gs::test::ZipPatcher&);
+        bool loads;
+        Names listed;
+        std::size_t skipped;
+        const char* log;
+    } cases[] = {
+        {"a name climbing out", {{"../../escape.txt", "x"}, {"ok.qvp", "abc"}}, nullptr, true, {"ok.qvp"}, 1,
+         "skipped entry ../../escape.txt - '..' in name"},
+        {"an absolute name", {{"/abs/x.txt", "x"}, {"ok.qvp", "abc"}}, nullptr, true, {"ok.qvp"}, 1, "absolute name"},
+        {"a climb written with backslashes", {{"a\\..\\..\\b", "x"}}, nullptr, true, {}, 1, "'..' in name"},
+        {"a symbolic link", {{"link.qvp", "/etc/passwd", 0120777}, {"ok.qvp", "abc", 0100644}}, nullptr, true,
+         {"ok.qvp"}, 1, "neither a file nor a folder"},
+        {"an encrypted entry", {{"locked.qvp", "abc", 0, true}, {"ok.qvp", "abc"}}, nullptr, true, {"ok.qvp"}, 1,
+         "encrypted"},
+        {"a compression libzip cannot undo", {{"imploded.qvp", "abc"}, {"ok.qvp", "abc"}},
+         [](gs::test::ZipPatcher& p) { p.setMethod("imploded.qvp", 6); }, true, {"ok.qvp"}, 1,
+         "compression method 6 not supported"},
+        {"a name too long", {{longName, "x"}, {"ok.qvp", "abc"}}, nullptr, true, {"ok.qvp"}, 1, "bytes"},
+        {"a name of too many parts", {{"a/b/c/d/e", "x"}, {"a/b/c/d", "abc"}}, nullptr, true, {"a/b/c/d"}, 1,
+         "parts"},
+        {"one name stored twice", {{"a.qvp", "abc"}, {"b.qvp", "xyz"}},
+         [](gs::test::ZipPatcher& p) { p.renameEntry("b.qvp", "a.qvp"); }, false, {}, 0, "stored twice"},
+        {"one name twice as paths", {{"P/a.qvp", "abc"}, {"P//a.qvp", "xyz"}}, nullptr, false, {}, 0, "stored twice"},
+        {"entries at the limit", {{"1", "a"}, {"2", "b"}, {"3", "c"}}, nullptr, true, {"1", "2", "3"}, 0, ""},
+        {"one entry too many", {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}}, nullptr, false, {}, 0,
+         "more than 3 entries"},
+        {"declared bytes beyond the total", {{"a", "1234567"}, {"b", "123456"}}, nullptr, false, {}, 0,
+         "more than 12 bytes"},
+    };
+    for (const auto& each : cases) {
+        const fs::path archive = folder / (std::string(each.why) + ".zip");
+        gs::test::writeZip(archive, each.entries);
+        if (each.patch != nullptr) {
+            gs::test::ZipPatcher patcher(archive);
+            each.patch(patcher);
+            patcher.save();
+        }
+        GS_FileArchive::ZIP::Reader reader(small);
+        const std::string log = gs::test::captureLog([&] { EXPECT_EQ(reader.load(archive), each.loads) << each.why; });
+        EXPECT_EQ(namesOf(reader), each.listed) << each.why;
+        EXPECT_EQ(reader.getSkippedCount(), each.skipped) << each.why;
+        EXPECT_NE(log.find(each.log), std::string::npos) << each.why << ": " << log;
+    }
+}
+
+// Damaged or lying entries give nothing, never by their declared size and never half.
+TEST(ZipReader, DamagedAndLyingEntriesGiveNothing)
+{
+    const fs::path folder = gs::test::makeTempDir("damaged");
+    const std::string thousand(1000, 'q');
+    Limits small;
+    small.entryBytes = 1 << 20;
+    const struct {
+        const char* why;
+        std::vector<ZipEntrySpec> entries;  // empty: a megabyte-limit bomb of 8 MiB zeros named "bomb"
+        void (*patch)(gs::test::ZipPatcher&);
+        std::size_t listed;
+        const char* log;
+    } cases[] = {
+        {"a flipped data byte", {{"e.qvp", thousand, 0, false, true}},
+         [](gs::test::ZipPatcher& p) { p.flipDataByte("e.qvp", 500); }, 1, "CRC error"},
+        {"a gigabyte declared for 1,000 bytes", {{"e.qvp", thousand, 0, false, true}},
+         [](gs::test::ZipPatcher& p) { p.setDeclaredSize("e.qvp", 1u << 30); }, 0, "larger than 1048576 bytes"},
+        {"100 bytes declared for 1,000", {{"e.qvp", thousand, 0, false, true}},
+         [](gs::test::ZipPatcher& p) { p.setDeclaredSize("e.qvp", 100); }, 1, "Decompressed lenght is 101 but expected 100"},
+        {"a bomb declared honestly", {}, nullptr, 0, "larger than 1048576 bytes"},
+        {"a bomb understated", {}, [](gs::test::ZipPatcher& p) { p.setDeclaredSize("e.qvp", 1000); }, 1,
+         "Decompressed lenght is 1001 but expected 1000"},
+    };
+    for (const auto& each : cases) {
+        const fs::path archive = folder / (std::string(each.why) + ".zip");
+        if (each.entries.empty()) gs::test::writeZipOfZeros(archive, "e.qvp", 8u << 20);
+        else gs::test::writeZip(archive, each.entries);
+        if (each.patch != nullptr) {
+            gs::test::ZipPatcher patcher(archive);
+            each.patch(patcher);
+            patcher.save();
+        }
+        GS_FileArchive::ZIP::Reader reader(small);
+        const std::string log = gs::test::captureLog([&] {
+            EXPECT_TRUE(reader.load(archive)) << each.why;
+            EXPECT_EQ(reader.getEntries().size(), each.listed) << each.why;
+            EXPECT_EQ(contentOf(reader.loadEntry("e.qvp")), "<nothing>") << each.why;
+        });
+        EXPECT_NE(log.find(each.log), std::string::npos) << each.why << ": " << log;
+    }
+}
+
+TEST(ZipReader, ExtractsIntoNewFilesOnly)
+{
+    const fs::path sandbox = gs::test::makeTempDir("extract");
+    const fs::path archive = sandbox / "set.zip";
+    gs::test::writeZip(archive, {{"a.qvp", "abc"}, {"empty.qvp", ""}});
+    const fs::path destination = sandbox / "one" / "two";
+    fs::create_directories(destination);
+    writeFile(destination / "taken.qvp", "mine");
+    GS_FileArchive::ZIP::Reader reader;
+    ASSERT_TRUE(reader.load(archive));
+    const auto before = snapshot(sandbox);
+
+    const struct {
+        const char* entry;
+        fs::path target;
+        bool extracts;
+        std::string lastError;
+    } cases[] = {
+        {"a.qvp", destination / "taken.qvp", false,
+         "Destination file '" + (destination / "taken.qvp").string() + "' already exists."},
+        {"a.qvp", destination / "none" / "a.qvp", false,
+         "Destination parent directory '" + (destination / "none").string() + "' does not exist."},
+        {"b.qvp", destination / "b.qvp", false, "Could not read file 'b.qvp' from archive."},
+        {"a.qvp", destination / "a.qvp", true, ""},
+        {"empty.qvp", destination / "empty.qvp", true, ""},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(reader.extractEntry(each.entry, each.target), each.extracts) << each.target;
+        if (!each.extracts) {
+            EXPECT_EQ(reader.getLastError(), each.lastError);
+        }
+    }
+    auto after = snapshot(sandbox);
+    EXPECT_EQ(after["one/two/a.qvp"], "abc");
+    EXPECT_EQ(after["one/two/empty.qvp"], "");
+    after.erase("one/two/a.qvp");
+    after.erase("one/two/empty.qvp");
+    EXPECT_EQ(after, before) << "nothing else appeared or changed, no temporary file stayed";
+}
+
+GS_CHILD_SCENARIO(extractBeyondTheFileSizeLimit)
+{
+    const fs::path folder = gs::test::makeTempDir("limited");
+    const fs::path archive = folder / "set.zip";
+    gs::test::writeZip(archive, {{"big.bin", std::string(64 * 1024, 'b')}});
+    GS_FileArchive::ZIP::Reader reader;
+    if (!reader.load(archive)) return 10;
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of ending us
+    const rlimit limit{16 * 1024, 16 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
+    const fs::path destination = folder / "out" / "big.bin";
+    fs::create_directories(destination.parent_path());
+    if (reader.extractEntry("big.bin", destination)) return 12;
+    if (reader.getLastError() != "File too large") return 13;
+    if (!fs::is_empty(destination.parent_path())) return 14;  // neither the file nor a temporary one
+    return 0;
+}
+
+TEST(ZipReader, AFailedWriteLeavesNoFile)
+{
+    const auto result = gs::test::runChild("extractBeyondTheFileSizeLimit");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("ERROR: Could not open file for writing at"), std::string::npos) << result.err;
+}
+
+TEST(FolderReader, ExtractsIntoNewFilesOnly)
+{
+    const fs::path root = gs::test::makeTempDir("source");
+    writeFile(root / "a.qvp", "abc");
+    writeFile(root / "empty.qvp", "");
+    const fs::path destination = gs::test::makeTempDir("target");
+    writeFile(destination / "taken.qvp", "mine");
+    GS_FileArchive::DIR::Reader reader;
+    ASSERT_TRUE(reader.load(root));
+    std::string log = gs::test::captureLog([&] { EXPECT_FALSE(reader.extractEntry("a.qvp", destination / "taken.qvp")); });
+    EXPECT_NE(log.find("ERROR: Could not copy file"), std::string::npos) << log;
+    EXPECT_EQ(readFile(destination / "taken.qvp"), "mine");
+    EXPECT_TRUE(reader.extractEntry("a.qvp", destination / "a.qvp"));
+    EXPECT_TRUE(reader.extractEntry("empty.qvp", destination / "empty.qvp"));
+    EXPECT_EQ(snapshot(destination), (std::map<std::string, std::string>{
+                                         {"a.qvp", "abc"}, {"empty.qvp", ""}, {"taken.qvp", "mine"}}));
+}
+
+}  // namespace
