@@ -154,6 +154,19 @@ bool findWireSpanInRect(const GS_Rect& rect, const vec2* points, std::int32_t co
     return true;
 }
 
+GS_Rect wirePointsBox(const vec2* points, std::int32_t count, float margin)
+{
+    float left = points[0].x, top = points[0].y, right = left, bottom = top;
+    for (std::int32_t i = 1; i < count; ++i) {
+        left = std::min(left, points[i].x);
+        top = std::min(top, points[i].y);
+        right = std::max(right, points[i].x);
+        bottom = std::max(bottom, points[i].y);
+    }
+    return {std::floor(left) - margin, std::floor(top) - margin, std::ceil(right - left) + 2 * margin,
+            std::ceil(bottom - top) + 2 * margin};
+}
+
 // --- painting on the editor thread ---------------------------------------------------------------
 
 namespace {

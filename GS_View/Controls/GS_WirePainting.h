@@ -84,6 +84,10 @@ void computeWireCurve(vec2* out, vec2 from, vec2 to, std::int32_t& count);
 bool findWireSpanInRect(const GS_Rect& rect, const vec2* points, std::int32_t count, std::int32_t& first,
                         std::int32_t& last);
 
+// The box of a cable's points: origin rounded down, size (maximum minus minimum) rounded up,
+// grown by `margin` on every side. `count` must be at least 1.
+GS_Rect wirePointsBox(const vec2* points, std::int32_t count, float margin);
+
 // Paints the cable in the current weight and transparency; only the span near `dirty` unless
 // that span has 5 points or fewer. A null colour paints in "Wire2". [editor thread]
 void paintWire(const GS_Rect& dirty, GS_Context* context, const vec2* points, std::int32_t count, GS_Colour* colour);
