@@ -251,7 +251,8 @@ std::int32_t GS_View_WireIn::addSourceMenuItems(std::int32_t menu)
         char title[GS_ValueNameTable::kRowBytes + 1] = {};
         std::memcpy(title, text, GS_ValueNameTable::kRowBytes);
         const std::int32_t id = menuCommand(v - minValue, kSourceItem);
-        viewMan->addMenuItem(menu, id, title, nullptr, v == valueIndex ? 0x60000u : 0x20000u, nullptr);
+        viewMan->addMenuItem(menu, id, title, nullptr, GS_Menu::kCopiedTitleFlag | GS_Menu::checkableFlags(v == valueIndex),
+                             nullptr);
         if (v == valueIndex) checked = id;
     }
     return checked;

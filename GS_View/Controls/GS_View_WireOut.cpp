@@ -22,7 +22,6 @@ constexpr std::int32_t kRingSlot = 0, kInnerSlot = 1, kWireOutWireSlot = 2;
 constexpr std::int32_t kMessageDetach = 0;
 constexpr std::int32_t kMessageCountWires = 92;
 constexpr std::int32_t kMessageMoveWires = 95;
-constexpr std::uint32_t kSeparator = 0x80000;
 // "Wire@": the prefix of every wire source's name.
 constexpr std::size_t kWirePrefixLength = 5;
 
@@ -148,7 +147,7 @@ bool GS_View_WireOut::buildEditMenu(vec2* where, bool withHeader)
     if (viewMan == nullptr) return false;
     if (withHeader) beginEditMenu(where);
     GS_ViewControl::buildEditMenu(where, false);
-    viewMan->addMenuItem(0, 0, "-", nullptr, kSeparator, nullptr);
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     GS_View_WireIn* lister = GS_View_WireIn::sourceMenuWireIn;
     if (lister != nullptr && lister->hasWireParameter() &&
         lister->getValueNames().exists()) {
@@ -163,7 +162,7 @@ bool GS_View_WireOut::buildEditMenu(vec2* where, bool withHeader)
                 GS_STD::printf("%s already exists", name);
                 continue;
             }
-            viewMan->addMenuItem(0, kRenameCommand, value, nullptr, 0, const_cast<char*>(text));
+            viewMan->addMenuItem(0, kRenameCommand, value, nullptr, GS_Menu::kCopiedTitleFlag, const_cast<char*>(text));
         }
     }
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;

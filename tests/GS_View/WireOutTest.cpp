@@ -54,6 +54,12 @@ protected:
     void SetUp() override
     {
         ControlFixture::SetUp();
+        // Declared before the editor starts, which sizes its connection table by them.
+        wire = view->addParameter(module, "Wire", "Wire", k_int, 0, 2, 0);
+        view->names[wire] = {"none", "LFO", "Env"};
+        wire21 = view->addParameter(module, "Wire21", "Wire21", k_int, 0, 20, 0);
+        wire22 = view->addParameter(module, "Wire22", "Wire22", k_int, 0, 21, 0);
+        envModule = view->addModule("Env");
         savedWeight = currentWireWeight;
         savedTransparency = currentWireTransparency;
         currentWireWeight = 0;  // thick: a band cable whose middle line is exactly the colour
@@ -102,6 +108,7 @@ protected:
     bool isTopLevel(GS_ViewControl* control) { return viewMan->indexOfTopLevelControl(control) >= 0; }
 
     GS_View_WireOut* out = nullptr;
+    std::int32_t wire = 0, wire21 = 0, wire22 = 0, envModule = 0;
     std::int32_t savedWeight = 1, savedTransparency = 1;
 };
 
@@ -216,8 +223,6 @@ TEST_F(WireOutTest, AContextDragCountsAndMovesTheWires)
 // "Wire@" name is free; choosing one renames the Wire Out.
 TEST_F(WireOutTest, TheEditMenuOffersFreeSourceNames)
 {
-    const std::int32_t wire = view->addParameter(module, "Wire", "Wire", k_int, 0, 2, 0);
-    view->names[wire] = {"none", "LFO", "Env"};
     auto* lister = place<GS_View_WireIn>("Wire In", {300, 220, 24, 24}, wire);
     auto* renamed = place<GS_View_WireOut>("Wire Out", {200, 100, 24, 24});
     captureLog([&] {
@@ -246,13 +251,12 @@ TEST_F(WireOutTest, TheEditMenuOffersFreeSourceNames)
 // A clone renamed after a module change is "Wire@" + the module's name, nothing of the old one.
 TEST_F(WireOutTest, ACloneTakesTheNewModulesNameExactly)
 {
-    const std::int32_t shortModule = view->addModule("Env");
     auto* clone = place<GS_View_WireOut>("Wire Out", {200, 100, 24, 24});
     captureLog([&] {
         out->setName("Wire@FilterModule");
         clone->setPrototype(out);
     });
-    const std::string log = captureLog([&] { clone->reassignParameters(shortModule, false); });
+    const std::string log = captureLog([&] { clone->reassignParameters(envModule, false); });
     EXPECT_TRUE(contains(log, "reassigning Wire@FilterModule")) << log;
     EXPECT_TRUE(contains(log, "to Wire@Env")) << log;
     EXPECT_STREQ(clone->getName(), "Wire@Env");
@@ -267,4 +271,34 @@ TEST_F(WireOutTest, AControlGoingAwayClearsTheCloneLink)
     EXPECT_EQ(clone->getPrototype(), out) << "other messages are ignored";
     captureLog([&] { clone->receiveMessage(out, GS_ViewControl::kMessageControlGone, 0, nullptr); });
     EXPECT_EQ(clone->getPrototype(), nullptr);
+}
+
+// The Wire In's source items, which the Wire Out's renaming items follow: one per value of a
+// wire parameter of at most 21 values, the current one checked; none beyond.
+TEST_F(WireOutTest, SourceItemsOnlyForSmallWireParameters)
+{
+    const struct {
+        std::int32_t parameter;
+        std::size_t items;
+        const char* why;
+    } cases[] = {
+        {wire21, 21, "21 values: all offered"},
+        {wire22, 0, "22 values: none"},
+    };
+    for (const auto& c : cases) {
+        auto* lister = place<GS_View_WireIn>("Wire In", {300, 220, 24, 24}, c.parameter);
+        float value = 3;
+        captureLog([&] {
+            lister->setParameterValue(0, &value);
+            viewMan->beginMenu(lister, nullptr, 0);
+        });
+        const std::int32_t checked = lister->addSourceMenuItems(0);
+        const std::vector<gs::test::MenuEntry> entries = gs::test::readMenuTable(*viewMan);
+        std::size_t items = 0;
+        for (const auto& e : entries) items += (e.id & 0xFFFF) == 23 ? 1 : 0;
+        EXPECT_EQ(items, c.items) << c.why;
+        EXPECT_EQ(checked, c.items > 0 ? GS_ViewControl::menuCommand(3, 23) : -1) << c.why;
+        EXPECT_EQ(GS_View_WireIn::sourceMenuWireIn, lister) << c.why;
+        captureLog([&] { viewMan->endMenu(); });
+    }
 }
