@@ -4,7 +4,6 @@
 #include "GS_View/Controls/GS_WirePaintWorker.h"
 #include "GS_View/Controls/GS_WirePainting.h"
 #include "GS_View/GS_Colour.h"
-#include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_ViewMan.h"
@@ -343,19 +342,8 @@ void GS_View_WireIn::startWirePaintWorker()
 
 // --- drawing -----------------------------------------------------------------------------------------
 
-void GS_View_WireIn::draw(GS_Context* context)
-{
-    if (context == nullptr) return;
-    if (graphics[0] != nullptr) graphics[0]->drawSimple(context, bounds, 1.0f);
-    if (colours[0] != nullptr) {
-        context->setColour(colours[0]);
-        context->fillRect(bounds);
-    }
-    if (colours[1] != nullptr) {
-        context->setColour(colours[1]);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
-    }
-}
+// The slot "Outer" is not drawn.
+void GS_View_WireIn::draw(GS_Context* context) { drawWireSocket(context, bounds, graphics[0], colours[0], colours[1]); }
 
 void GS_View_WireIn::drawOnTop(GS_Context* context, const GS_Rect& dirty)
 {

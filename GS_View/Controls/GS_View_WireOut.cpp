@@ -3,7 +3,6 @@
 #include "GS_View/Controls/GS_View_WireIn.h"
 #include "GS_View/Controls/GS_WirePainting.h"
 #include "GS_View/GS_Colour.h"
-#include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -206,16 +205,7 @@ void GS_View_WireOut::invalidateStraightLine()
 
 void GS_View_WireOut::draw(GS_Context* context)
 {
-    if (context == nullptr) return;
-    if (graphics[0] != nullptr) graphics[0]->drawSimple(context, bounds, 1.0f);
-    if (colours[kRingSlot] != nullptr) {
-        context->setColour(colours[kRingSlot]);
-        context->fillRect(bounds);
-    }
-    if (colours[kInnerSlot] != nullptr) {
-        context->setColour(colours[kInnerSlot]);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
-    }
+    drawWireSocket(context, bounds, graphics[0], colours[kRingSlot], colours[kInnerSlot]);
 }
 
 void GS_View_WireOut::drawOnTop(GS_Context* context, const GS_Rect& dirty)

@@ -95,8 +95,8 @@ bool renderPaintWireJob(const PaintWireJob& job, GS_ViewCompressedImageData& out
     if (!(w >= 1 && h >= 1 && w <= 16384 && h <= 16384)) return false;
     GS_PixelContext context;
     context.setSize(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    // A new context's buffer starts zeroed.
     if (context.getBuffer() == nullptr) return false;
-    context.clear();
     context.setOrigin(-area.x, -area.y);
     GS_Colour colour;
     colour.setRGBA(job.colour[0], job.colour[1], job.colour[2], job.colour[3]);

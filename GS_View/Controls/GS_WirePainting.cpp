@@ -1,6 +1,7 @@
 #include "GS_View/Controls/GS_WirePainting.h"
 
 #include "GS_View/GS_Colour.h"
+#include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_PathGeometry.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/GS_Preferences.h"
@@ -152,6 +153,20 @@ bool findWireSpanInRect(const GS_Rect& rect, const vec2* points, std::int32_t co
     first = firstNear > 0 ? firstNear - 1 : 0;
     if (last < count - 1) ++last;
     return true;
+}
+
+void drawWireSocket(GS_Context* context, const GS_Rect& bounds, GS_Graphic* plug, GS_Colour* ring, GS_Colour* inner)
+{
+    if (context == nullptr) return;
+    if (plug != nullptr) plug->drawSimple(context, bounds, 1.0f);
+    if (ring != nullptr) {
+        context->setColour(ring);
+        context->fillRect(bounds);
+    }
+    if (inner != nullptr) {
+        context->setColour(inner);
+        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
+    }
 }
 
 GS_Rect wirePointsBox(const vec2* points, std::int32_t count, float margin)

@@ -26,6 +26,7 @@
 #include <cstdint>
 
 class GS_Colour;
+class GS_Graphic;
 struct PreferenceRecord;
 
 inline constexpr std::int32_t kWireWeightNatural = 4;
@@ -83,6 +84,11 @@ void computeWireCurve(vec2* out, vec2 from, vec2 to, std::int32_t& count);
 // each side where possible. False with fewer than 2 points or no near segment.
 bool findWireSpanInRect(const GS_Rect& rect, const vec2* points, std::int32_t count, std::int32_t& first,
                         std::int32_t& last);
+
+// A wire socket, as Wire Ins and Wire Outs draw themselves: the plug graphic into the bounds
+// (value 1), the ring colour filling them, the inner colour stroking them half a pixel inside
+// (width 1). Each step only when its slot holds something.
+void drawWireSocket(GS_Context* context, const GS_Rect& bounds, GS_Graphic* plug, GS_Colour* ring, GS_Colour* inner);
 
 // The box of a cable's points: origin rounded down, size (maximum minus minimum) rounded up,
 // grown by `margin` on every side. `count` must be at least 1.

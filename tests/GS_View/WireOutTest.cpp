@@ -302,3 +302,37 @@ TEST_F(WireOutTest, SourceItemsOnlyForSmallWireParameters)
         captureLog([&] { viewMan->endMenu(); });
     }
 }
+
+// The sockets of both kinds: the ring fills the bounds, the inner colour strokes them half a
+// pixel inside; an empty slot draws nothing.
+TEST_F(WireOutTest, SocketsDrawRingAndInnerFrame)
+{
+    GS_Colour ring(nullptr, "ring", 0x00FF00FFu);
+    GS_Colour inner(nullptr, "inner", 0x0000FFFFu);
+    RecordingWireIn* in = recordingWireIn({200, 200, 24, 24});
+    for (GS_ViewControl* socket : std::initializer_list<GS_ViewControl*>{out, in}) {
+        const GS_Rect* b = socket->getBounds();
+        const int x = static_cast<int>(b->x), y = static_cast<int>(b->y);
+        auto context = gs::test::makeContext(400, 300);
+        socket->setColour(nullptr, 0);
+        socket->setColour(nullptr, 1);
+        socket->draw(context.get());
+        EXPECT_EQ(probe(*context, x + 12, y + 12)[3], 0) << socket->getTypeName() << ": empty slots";
+        socket->setColour(&ring, 0);
+        socket->setColour(&inner, 1);
+        socket->draw(context.get());
+        EXPECT_EQ(probe(*context, x + 12, y + 12), (gs::test::Pixel{0, 255, 0, 255})) << socket->getTypeName();
+        EXPECT_EQ(probe(*context, x, y + 12), (gs::test::Pixel{0, 0, 255, 255})) << socket->getTypeName();
+        socket->setColour(nullptr, 0);
+        socket->setColour(nullptr, 1);
+    }
+}
+
+// A Wire Out's GUI Script record is the base's, with no PROPERTY keys of its own.
+TEST_F(WireOutTest, ItsScriptRecordIsTheBases)
+{
+    const std::string record = gs::test::fileOutput([&](std::FILE* file) { out->outputControl(file); });
+    EXPECT_TRUE(contains(record, "CONTROL type='Wire Out' name='Wire@LFO' bounds='100.00 100.00 24.00 24.00'")) << record;
+    const std::string properties = gs::test::fileOutput([&](std::FILE* file) { out->outputProperties(file); });
+    EXPECT_FALSE(contains(properties, "PROPERTY")) << properties;
+}

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +42,17 @@ bool runLoopUntil(const std::function<bool()>& done)
         gs::plat::RunLoop::current()->runUntil(gs::plat::monotonicNanoseconds() + 2'000'000);
     }
     return true;
+}
+
+// Whether a thread of this process carries `name` (cut to 15 bytes by the system).
+bool threadNamed(const std::string& name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) return true;
+    }
+    return false;
 }
 
 bool sameRuns(const GS_ViewCompressedImageData& a, const GS_ViewCompressedImageData& b)
@@ -122,6 +135,7 @@ TEST_F(WirePaintWorker, ARequestFillsTheCacheAsADirectPaintWould)
     EXPECT_TRUE(w->isCacheValid());
     EXPECT_FALSE(w->isDrawnFromCache());
     EXPECT_EQ(WireCacheUpdater::instanceCount.load(), 1);
+    EXPECT_TRUE(threadNamed("nolt wire paint"));
 
     GS_Rect area;
     w->getRect(&area);
