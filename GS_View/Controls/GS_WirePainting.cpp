@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 const FixedString32 kWireWeightNames[6] = {FixedString32("thick"), FixedString32("slim"), FixedString32("line"),
                                            FixedString32("hair"),  FixedString32("natural"), FixedString32("")};
@@ -302,8 +303,12 @@ void paintWireUsingFillPath(GS_Context* context, const vec2* points, std::int32_
     count = std::min(count, kMaxWirePoints);
     const float alpha = wireTransparencyAlpha(look.transparency);
     // Room for the fill's break marker and the closed stroke's two extra points. The outline
-    // is per thread: the editor and the paint worker each fill their own.
-    static thread_local vec2 outline[kWireOutlineCapacity + 2];
+    // is per thread (the editor and the paint worker each fill their own) and sized on a
+    // thread's first cable: a 16 KB array in thread-local storage would not fit the static
+    // TLS block a host's dlopen leaves the plug-in.
+    static thread_local std::vector<vec2> outlineStore;
+    if (outlineStore.size() < kWireOutlineCapacity + 2) outlineStore.resize(kWireOutlineCapacity + 2);
+    vec2* const outline = outlineStore.data();
     const auto buildOutline = [&](float halfWidth) {
         std::int32_t capacity = kWireOutlineCapacity;
         buildOutlinePath(points, count, outline, capacity, halfWidth);
