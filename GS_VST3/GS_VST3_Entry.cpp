@@ -1,14 +1,24 @@
 // The module entries a VST 3 host calls around GetPluginFactory: ModuleEntry and ModuleExit
-// on Linux, bundleEntry and bundleExit where modules are bundles. The module has nothing to
-// set up or tear down beyond counting them; the factory goes with its last reference.
+// on Linux, bundleEntry and bundleExit where modules are bundles. The module counts them; the
+// factory goes with its last reference. The last exit stops the editors' wire paint worker, so
+// that no thread is left running into the library's static destruction (a host may unload the
+// module without closing an editor first).
 
 #include "GS_VST3/GS_VST3_Processor.h"
+#include "GS_View/Controls/GS_WirePaintWorker.h"
 
 #include <atomic>
 
 namespace {
 
 std::atomic<int> moduleEntries{0};
+
+bool leaveModule()
+{
+    const int before = moduleEntries.fetch_sub(1);
+    if (before == 1) killWirePaintWorker();
+    return before > 0;
+}
 
 }  // namespace
 
@@ -20,10 +30,7 @@ GS_VST3_EXPORT bool ModuleEntry(void*)
 }
 
 // [the host's main thread]
-GS_VST3_EXPORT bool ModuleExit()
-{
-    return moduleEntries.fetch_sub(1) > 0;
-}
+GS_VST3_EXPORT bool ModuleExit() { return leaveModule(); }
 
 // [the host's main thread]
 GS_VST3_EXPORT bool bundleEntry(void*)
@@ -33,7 +40,4 @@ GS_VST3_EXPORT bool bundleEntry(void*)
 }
 
 // [the host's main thread]
-GS_VST3_EXPORT bool bundleExit()
-{
-    return moduleEntries.fetch_sub(1) > 0;
-}
+GS_VST3_EXPORT bool bundleExit() { return leaveModule(); }

@@ -18,6 +18,7 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "bench/EngineView.h"
+#include "bench/FullRedraw.h"
 #include "bench/StartFolders.h"
 #include "bench/SurfaceFloor.h"
 
@@ -31,6 +32,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+double gs::bench::fullRedrawSeconds = 0;
 
 namespace {
 
@@ -117,8 +120,6 @@ struct Editor {
     std::int32_t fb = -1;
 };
 
-double fullRedrawSeconds = 0;
-
 // Seconds per full redraw.
 double fullRedraw(benchmark::State& state, float scale)
 {
@@ -129,7 +130,7 @@ double fullRedraw(benchmark::State& state, float scale)
     });
 }
 
-void BM_B1_FullRedraw60Controls_1x(benchmark::State& state) { fullRedrawSeconds = fullRedraw(state, 1.0f); }
+void BM_B1_FullRedraw60Controls_1x(benchmark::State& state) { gs::bench::fullRedrawSeconds = fullRedraw(state, 1.0f); }
 BENCHMARK(BM_B1_FullRedraw60Controls_1x)->Unit(benchmark::kMillisecond);
 
 void BM_B1_FullRedraw60Controls_2x(benchmark::State& state) { fullRedraw(state, 2.0f); }
@@ -144,7 +145,8 @@ void BM_B2_OneKnobMoved(benchmark::State& state)
         editor.view->view_setParameter(editor.fb, &value);
         editor.viewMan->timerTick();
     });
-    if (perCall > 0 && fullRedrawSeconds > 0) state.counters["of_full_redraw"] = perCall / fullRedrawSeconds;
+    if (perCall > 0 && gs::bench::fullRedrawSeconds > 0)
+        state.counters["of_full_redraw"] = perCall / gs::bench::fullRedrawSeconds;
 }
 BENCHMARK(BM_B2_OneKnobMoved)->Unit(benchmark::kMillisecond);
 

@@ -27,6 +27,8 @@
 #include "GS_View/Controls/GS_View_StateButton.h"
 #include "GS_View/Controls/GS_View_Surface.h"
 #include "GS_View/Controls/GS_View_ValueDisplay.h"
+#include "GS_View/Controls/GS_View_WireIn.h"
+#include "GS_View/Controls/GS_View_WireOut.h"
 #include "GS_View/Controls/GS_View_TextInput.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
@@ -105,5 +107,7 @@ void installControlFactories()
     Registrar::installFactory("FaderBox16", &GS_View_FaderBox::create, sizeof(GS_View_FaderBox));
     Registrar::installFactory("Rec_Knob", &GS_View_Rec_Knob::create, sizeof(GS_View_Rec_Knob));
     Registrar::installFactory("RadiusDial", &GS_View_RadiusDial::create, sizeof(GS_View_RadiusDial));
+    Registrar::installFactory("Wire Out", &GS_View_WireOut::create, sizeof(GS_View_WireOut));
+    Registrar::installFactory("Wire In", &GS_View_WireIn::create, sizeof(GS_View_WireIn));
     installShapeGraphics();
 }
