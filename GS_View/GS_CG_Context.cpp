@@ -647,7 +647,10 @@ void GS_CG_Context::drawContext(GS_Context* target, const GS_Rect& r, std::int32
     if (target->getBuffer() == nullptr) {
         auto* cgTarget = dynamic_cast<GS_CG_Context*>(target);
         if (cgTarget == nullptr || ownedNative == nullptr) return;
-        const auto image = ownedNative->snapshot();
+        // The image reads the buffer in place for this one draw: a copy of the whole buffer
+        // per composite cost as much as a full-surface pass, for every small region a kept
+        // pane repaints.
+        const auto image = pg::Image::wrap(pixels, width, height, width * 4, pg::Image::Alpha::premultipliedLast, true, [] {});
         cgTarget->drawCGImage(image.get(), r);
         return;
     }

@@ -89,6 +89,8 @@ public:
     NativeContext* getNative() const { return native; }
     float getNativeHeight() const { return nativeHeight; }
     float getNativeScale() const { return nativeScale; }
+    // Drawing into a window's native context (no buffer of its own) lands at its backing scale.
+    float getDeviceScale() override { return pixels == nullptr && native != nullptr ? getScale() * nativeScale : getScale(); }
     bool isShadowOn() const { return shadowOn; }
 
     bool hasNativeContext() override;

@@ -69,6 +69,9 @@ public:
     virtual void setOrigin(float x, float y);
     virtual void setScale(float s);
     virtual float getScale();
+    // Device pixels per unit of what finally receives the drawing: the scale, times the
+    // backing scale of a window a native context draws into.
+    virtual float getDeviceScale() { return getScale(); }
     // Mode 0 keeps the current mode.
     virtual void setBlendMode(std::int32_t mode);
     virtual std::int32_t getBlendMode();
@@ -108,6 +111,7 @@ public:
     virtual const char* truncateTextMiddle(const char* text, float width);
     virtual std::string truncateText(const char* text, float width);
     virtual void setTextAntialiasing(bool on);
+    bool getTextAntialiasing() const { return textAntialiasing; }
     virtual void drawTextIfNative(const char* text, const GS_Rect& r, std::int32_t alignment, std::int32_t flags);
     virtual void drawText(const char* text, const GS_Rect& r, std::int32_t alignment, std::int32_t flags);
     virtual float drawTextWrapped(const char* text, const GS_Rect& r, std::int32_t alignment, float lineHeight);
@@ -118,7 +122,9 @@ public:
     virtual void saveState();
     virtual void restoreState();
 
-    // Draws this context's pixels into `target` at `r` (mode 0: the target's blend mode).
+    // Draws this context's pixels into `target` at `r`, in the target's units: at the target's
+    // scale s the pixels cover (r.x * s + origin, r.width * s) and so on (mode 0: the
+    // target's blend mode).
     virtual void drawContext(GS_Context* target, const GS_Rect& r, std::int32_t mode);
     // The software copy behind drawContext: direct source-over at the own size in mode 1,
     // nearest sampling at the own size otherwise, bilinear sampling when scaled.

@@ -99,9 +99,34 @@ void accumulate(const Edge& e, float xa, float xb, float f, std::int32_t span, f
         return;
     }
     std::int32_t cell;
-    if (e.flat) {
-        area[k] += (static_cast<float>(k) - left + 1.0f) * h;
+    if (e.flat || k == p) {
+        // Within one cell the piece covers the part of the cell right of its middle. Steep
+        // pieces take this way too: the triangles below grow with the slope, and for an edge
+        // a float's rounding away from vertical (a stroke's mitred corner) their difference
+        // lost every digit.
+        area[k] += (static_cast<float>(k) + 1.0f - (left + right) / 2) * h;
         cell = k;
+    } else if (p == k + 1 && std::fabs(e.slope) >= 1.0f) {
+        // A steep piece across one cell border: each cell takes its share of the height and
+        // covers the part of itself right of that share's middle.
+        const float border = static_cast<float>(p);
+        const float share = std::clamp((border - left) / (right - left), 0.0f, 1.0f);
+        if (k >= 0) {
+            area[k] += (border - left) / 2 * share * h;
+            cover[k] += share * h;
+        } else {
+            runningCover += share * h;  // left of the buffer: only its cover reaches the row
+        }
+        cell = std::max(k, 0);
+        if (p < span) {
+            area[p] += (border + 1.0f - (border + right) / 2) * (1.0f - share) * h;
+            cover[p] += (1.0f - share) * h;
+            cell = p;
+        }
+        markCells(marks, std::max(k, 0), cell);
+        maxCell = std::max(maxCell, cell);
+        touched = true;
+        return;
     } else {
         const std::int32_t q = std::min(p, span - 1);
         const double w = static_cast<double>(k) - left + 1.0;

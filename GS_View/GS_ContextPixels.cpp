@@ -49,17 +49,20 @@ void GS_Context::blendContextPixels(GS_Context* target, const GS_Rect& r, std::i
     if (src == nullptr || dst == nullptr) return;
     if (mode == 0) mode = target->getBlendMode();
     const vec2 to = target->getOrigin();
-    const float px = r.x + to.x;
-    const float py = r.y + to.y;
-    if (!isDrawableCoordinate(px) || !isDrawableCoordinate(py) || !isDrawableCoordinate(r.width) ||
-        !isDrawableCoordinate(r.height) || !(r.width > 0) || !(r.height > 0))
-        return;
+    // The rectangle in the target's device pixels, as the target's own drawing places it.
     const float s = target->getScale();
+    const float px = r.x * s + to.x;
+    const float py = r.y * s + to.y;
+    const float rw = r.width * s;
+    const float rh = r.height * s;
+    if (!isDrawableCoordinate(px) || !isDrawableCoordinate(py) || !isDrawableCoordinate(rw) ||
+        !isDrawableCoordinate(rh) || !(rw > 0) || !(rh > 0))
+        return;
     const GS_Rect c = target->getClipRect();
     const auto loX = static_cast<std::int32_t>(std::floor(std::max(c.x * s, px)));
     const auto loY = static_cast<std::int32_t>(std::floor(std::max(c.y * s, py)));
-    const auto hiX = static_cast<std::int32_t>(std::ceil(std::min((c.x + c.width) * s, px + r.width)));
-    const auto hiY = static_cast<std::int32_t>(std::ceil(std::min((c.y + c.height) * s, py + r.height)));
+    const auto hiX = static_cast<std::int32_t>(std::ceil(std::min((c.x + c.width) * s, px + rw)));
+    const auto hiY = static_cast<std::int32_t>(std::ceil(std::min((c.y + c.height) * s, py + rh)));
     if (hiX <= loX || hiY <= loY) return;
     const auto P0x = static_cast<std::int32_t>(px);
     const auto P0y = static_cast<std::int32_t>(py);
@@ -67,9 +70,9 @@ void GS_Context::blendContextPixels(GS_Context* target, const GS_Rect& r, std::i
     std::int32_t endX = offX + (hiX - loX), endY = offY + (hiY - loY);
     const std::int32_t sw = getPixelWidth(), sh = getPixelHeight(), srow = getPixelRowLength();
     const std::int32_t tw = target->getPixelWidth(), th = target->getPixelHeight(), trow = target->getPixelRowLength();
-    const float sx = static_cast<float>(getWidth()) / r.width;
-    const float sy = static_cast<float>(getHeight()) / r.height;
-    const bool ownSize = std::fabs(r.width - static_cast<float>(sw)) <= 0.2f && std::fabs(r.height - static_cast<float>(sh)) <= 0.2f;
+    const float sx = static_cast<float>(getWidth()) / rw;
+    const float sy = static_cast<float>(getHeight()) / rh;
+    const bool ownSize = std::fabs(rw - static_cast<float>(sw)) <= 0.2f && std::fabs(rh - static_cast<float>(sh)) <= 0.2f;
 
     if (ownSize && std::fabs(sx - 1) <= 0.01f && std::fabs(sy - 1) <= 0.01f && mode == 1) {
         offX = std::max(offX, -P0x), offY = std::max(offY, -P0y);

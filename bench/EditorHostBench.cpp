@@ -5,10 +5,13 @@
 // (bench/SurfaceFloor.h):
 // - one 48 × 48 region of the fallback screen (the editor without its GUI Script);
 // - the fallback screen repainted whole;
-// - the product's skin repainted whole at backing scale 1 and 2;
+// - the product's skin repainted whole at backing scale 1 and 2, its decor taken from the main
+//   pane's kept buffer, and at scale 1 with that buffer painted anew every frame (the whole
+//   repaint without a cache);
 // - one knob following the host on the product's skin (the host's parameter change, the
 //   tick, the paint of its region), also as a share of the whole repaint at scale 1
-//   ("of_full_redraw");
+//   ("of_full_redraw") and of the whole repaint without a cache ("of_uncached_redraw"), which
+//   it is to stay under 5 % of;
 // - one knob moved from the editor: the same, and the information display at the bottom of
 //   the editor showing the new value, so that the window paints the box around both regions
 //   as the desktop does (also "of_full_redraw");
@@ -53,10 +56,12 @@ void BM_Host_FullRepaintFallback(benchmark::State& state)
 BENCHMARK(BM_Host_FullRepaintFallback)->Unit(benchmark::kMillisecond);
 
 double productRedrawSeconds = 0;
+double uncachedProductRedrawSeconds = 0;
 
-double productRedraw(benchmark::State& state, double backingScale)
+double productRedraw(benchmark::State& state, double backingScale, bool keepCache = true)
 {
     HostedEditor editor(backingScale, true);
+    if (!keepCache) editor.viewMan->getEditRootControl()->firstChildControl()->setProperty("keepOffscreenCached", 0, "NO");
     return gs::bench::runAgainstFloor(state, [&] {
         editor.viewMan->redrawAll();
         editor.frame();
@@ -69,8 +74,15 @@ BENCHMARK(BM_Host_FullRedrawProductSkin_1x)->Unit(benchmark::kMillisecond);
 void BM_Host_FullRedrawProductSkin_2x(benchmark::State& state) { productRedraw(state, 2.0); }
 BENCHMARK(BM_Host_FullRedrawProductSkin_2x)->Unit(benchmark::kMillisecond);
 
+// The main pane (the first control of the product's script) painting its decor anew each frame.
+void BM_Host_FullRedrawProductSkinUncached_1x(benchmark::State& state)
+{
+    uncachedProductRedrawSeconds = productRedraw(state, 1.0, false);
+}
+BENCHMARK(BM_Host_FullRedrawProductSkinUncached_1x)->Unit(benchmark::kMillisecond);
+
 // The FB knob set to a new value per call through `change` (editor, value), then one frame;
-// also as a share of the whole repaint at scale 1.
+// also as a share of the whole repaint at scale 1, with and without the main pane's cache.
 template <typename Change>
 void knobRow(benchmark::State& state, Change change)
 {
@@ -86,6 +98,8 @@ void knobRow(benchmark::State& state, Change change)
         },
         kSmallBatch);
     if (perCall > 0 && productRedrawSeconds > 0) state.counters["of_full_redraw"] = perCall / productRedrawSeconds;
+    if (perCall > 0 && uncachedProductRedrawSeconds > 0)
+        state.counters["of_uncached_redraw"] = perCall / uncachedProductRedrawSeconds;
 }
 
 void BM_Host_KnobFollowsHost(benchmark::State& state)

@@ -151,7 +151,7 @@ void GS_View_Pane::boundsChanged()
         addOffScreenContext();
         return;
     }
-    fitOffscreenBuffer(offscreenContext, bounds);
+    fitOffscreenBuffer(offscreenContext, bounds, offscreenContext->getScale());
 }
 
 void GS_View_Pane::paint(GS_Context* context, const GS_Rect& clip, bool drawIt, bool overlays, bool withSiblings)
@@ -187,12 +187,19 @@ void GS_View_Pane::paint(GS_Context* context, const GS_Rect& clip, bool drawIt, 
         if (GS_ViewControl* next = nextSiblingControl()) next->paint(context, clip, drawIt, overlays, true);
 }
 
-void GS_View_Pane::paintOffscreen(GS_Context* destination, const GS_Rect&, bool drawIt, bool overlays)
+void GS_View_Pane::paintOffscreen(GS_Context* destination, const GS_Rect& clip, bool drawIt, bool overlays)
 {
     GS_Context* const buffer = offscreenContext;
     bool valid = cacheValid;
-    // 6. The buffer fits the pane and carries the destination's lights.
-    fitOffscreenBuffer(buffer, bounds);
+    // 6. The buffer fits the pane and carries the destination's lights. It has the pixels
+    // the destination finally writes (a window's backing scale included), so that its picture
+    // is as sharp as a direct paint; a picture kept from another scale or another text
+    // antialiasing is not what the view would show now.
+    const float scale = destination->getDeviceScale();
+    const bool antialiased = destination->getTextAntialiasing();
+    if (buffer->getScale() != scale || buffer->getTextAntialiasing() != antialiased) valid = false;
+    fitOffscreenBuffer(buffer, bounds, scale);
+    buffer->setTextAntialiasing(antialiased);
     buffer->clearLights();
     buffer->clearPrimitives();
     for (std::int32_t i = 0; i < destination->getNumLights(); ++i) buffer->addLight(destination->getLight(i));
@@ -218,6 +225,7 @@ void GS_View_Pane::paintOffscreen(GS_Context* destination, const GS_Rect&, bool 
         if (filtersOnBackground && drawIt) draw(buffer);
     }
     GS_Context* layerTarget = target;
+    const GS_Rect liveClip = intersectionOf(clip, bounds);
     GS_View_Surface* group = nullptr;
     bool composited = false;
     const auto compositePane = [&] {
@@ -247,7 +255,8 @@ void GS_View_Pane::paintOffscreen(GS_Context* destination, const GS_Rect&, bool 
                     target = nullptr;
                     skip = true;
                 } else if (GS_Context* own = surface->getOffscreenContext()) {
-                    fitOffscreenBuffer(own, bounds);
+                    fitOffscreenBuffer(own, bounds, scale);
+                    own->setTextAntialiasing(antialiased);
                     own->clear();
                     own->setBlendMode(1);
                     target = own;
@@ -264,8 +273,10 @@ void GS_View_Pane::paintOffscreen(GS_Context* destination, const GS_Rect&, bool 
             default: group = surface; break;
             }
         }
-        // c. Into the target, clipped to the pane.
-        if (!skip && target != nullptr) child->paint(target, bounds, drawIt, overlays, false);
+        // c. Into the target, clipped to the pane; straight into the view only where it is
+        // being painted, so that children outside the region cost nothing.
+        if (!skip && target != nullptr)
+            child->paint(target, target == destination ? liveClip : bounds, drawIt, overlays, false);
         // d. After the last light or primitive the pane's buffer goes down and the rest is
         // painted over it directly.
         if (isLightOrPrimitive(child) && --pending == 0 && !composited && target == layerTarget) {

@@ -6,6 +6,8 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
 
+#include <cmath>
+
 namespace {
 
 const FixedString32 kSurfaceGraphics[] = {"SurfaceBackground"};
@@ -13,12 +15,14 @@ const FixedString32 kCompositingNames[] = {"switch blendmode", "offscreen buffer
 
 }  // namespace
 
-void fitOffscreenBuffer(GS_Context* buffer, const GS_Rect& area)
+void fitOffscreenBuffer(GS_Context* buffer, const GS_Rect& area, float scale)
 {
-    const std::int32_t w = GS_ViewMan::offscreenPixels(area.width);
-    const std::int32_t h = GS_ViewMan::offscreenPixels(area.height);
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    const std::int32_t w = GS_ViewMan::offscreenPixels(area.width * scale);
+    const std::int32_t h = GS_ViewMan::offscreenPixels(area.height * scale);
     if (buffer->getWidth() != w || buffer->getHeight() != h) buffer->setSize(w, h);
-    buffer->setOrigin(-area.x, -area.y);
+    buffer->setScale(scale);
+    buffer->setOrigin(-area.x * scale, -area.y * scale);
 }
 
 GS_View_Surface::GS_View_Surface(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
@@ -78,5 +82,6 @@ void GS_View_Surface::addOffScreenContext()
 void GS_View_Surface::boundsChanged()
 {
     auto* above = dynamic_cast<GS_ViewControl*>(parent);
-    if (offscreenContext != nullptr && above != nullptr) fitOffscreenBuffer(offscreenContext, *above->getBounds());
+    if (offscreenContext != nullptr && above != nullptr)
+        fitOffscreenBuffer(offscreenContext, *above->getBounds(), offscreenContext->getScale());
 }

@@ -16,9 +16,11 @@
 
 #include <cstdint>
 
-// Sizes `buffer` to the whole pixels of `area` (keeping it when they match) and sets its origin
-// so that what is drawn into it in view coordinates lands at its own pixels.
-void fitOffscreenBuffer(GS_Context* buffer, const GS_Rect& area);
+// Sizes `buffer` to the whole device pixels of `area` at `scale` (keeping it when they match),
+// gives it that scale and sets its origin so that what is drawn into it in view coordinates
+// lands at its own pixels. A buffer keeps the scale of the view it is composited into, so that
+// a cached picture is as sharp as a direct paint at every GUI and screen scale.
+void fitOffscreenBuffer(GS_Context* buffer, const GS_Rect& area, float scale);
 
 class GS_View_Surface : public GS_ViewControl {
 public:

@@ -189,6 +189,69 @@ TEST_F(PaneDrawTest, SurfacesCompositeTheirGroups)
     EXPECT_EQ(testProbe("After")->paintCount, 3);
 }
 
+// Behind a live surface only the children the painted region meets are painted: a knob's
+// region costs its own controls, not every live one.
+TEST_F(PaneDrawTest, LiveChildrenPaintOnlyWhereTheViewIsPainted)
+{
+    load("CONTROL type='Pane' name='R' bounds='0 0 200 200' parent='root'\n"
+         "PROPERTY control='R' name='useOffscreen' id='0' value='YES'\n"
+         "CONTROL type='Surface' name='RLive' bounds='0 0 0 0' parent='R'\n"
+         "PROPERTY control='RLive' name='compositing' id='0' value='live drawing'\n"
+         "CONTROL type='TestProbe' name='Near' bounds='10 10 40 40' parent='R'\n"
+         "CONTROL type='TestProbe' name='Far' bounds='150 150 40 40' parent='R'\n");
+    auto target = gs::test::makeContext(200, 200);
+    frame(pane("R"), *target);
+    const GS_Rect region{20, 20, 10, 10};
+    target->setClipRect(region);
+    captureLog([&] { pane("R")->paint(target.get(), region, true, true, false); });
+    EXPECT_EQ(testProbe("Near")->paintCount, 2);
+    EXPECT_EQ(testProbe("Far")->paintCount, 1);
+}
+
+// A kept picture is only as good as the view it was painted for: at another scale or with the
+// other text antialiasing the children are painted again, into a buffer of the view's own
+// scale that lands where a direct paint would.
+TEST_F(PaneDrawTest, TheCacheFollowsTheViewsScaleAndTextAntialiasing)
+{
+    load("CONTROL type='Pane' name='Sc' bounds='10 10 100 100' parent='root'\n"
+         "PROPERTY control='Sc' name='useOffscreen' id='0' value='YES'\n"
+         "CONTROL type='TestProbe' name='Sp' bounds='20 20 50 50' parent='Sc'\n");
+    GS_View_Pane* sc = pane("Sc");
+    struct Step {
+        const char* why;
+        float scale;
+        bool antialiased;
+        std::int32_t paints;  // of the probe, so far
+    };
+    const Step steps[] = {
+        {"the first paint at 2x", 2, false, 1},
+        {"kept at 2x", 2, false, 1},
+        {"back at 1x", 1, false, 2},
+        {"text antialiasing on", 1, true, 3},
+        {"kept with it", 1, true, 3},
+        {"2x again", 2, true, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        const int side = static_cast<int>(120 * step.scale);
+        auto target = gs::test::makeContext(side, side);
+        target->setScale(step.scale);
+        target->setTextAntialiasing(step.antialiased);
+        frame(sc, *target);
+        EXPECT_EQ(testProbe("Sp")->paintCount, step.paints);
+        ASSERT_NE(sc->getOffscreenContext(), nullptr);
+        EXPECT_EQ(sc->getOffscreenContext()->getWidth(), static_cast<int>(100 * step.scale));
+        // The probe's corners, just inside and just outside, in device pixels.
+        const GS_Rect b = *testProbe("Sp")->getBounds();
+        const auto at = [&](float x) { return static_cast<int>(x * step.scale); };
+        const Pixel fill = blended(0, gs::test::TestProbe::kFill << 8 | 0xFF, 1);
+        EXPECT_EQ(probe(*target, at(b.x + 1), at(b.y + 1)), fill);
+        EXPECT_EQ(probe(*target, at(b.x + b.width - 1), at(b.y + b.height - 1)), fill);
+        EXPECT_EQ(probe(*target, at(b.x + b.width + 1), at(b.y + b.height + 1))[3], 0);
+        EXPECT_EQ(probe(*target, at(b.x - 1), at(b.y - 1))[3], 0);
+    }
+}
+
 // Lights are registered with the buffer's painting (logged once per pane), and the pane's
 // buffer goes down after the last of them: the controls after it paint straight into the view
 // on every frame.

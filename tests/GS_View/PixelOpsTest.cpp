@@ -76,6 +76,38 @@ TEST(PixelOps, ModeZeroTakesTheTargetsModeAndClipLimits)
     source->drawContext(edge.get(), {-2, 6, 8, 8}, 2);  // scaled and in another mode
 }
 
+// The rectangle is in the target's units: a target drawn at scale 2 (a high-resolution view)
+// takes a buffer of twice the pixels unscaled, where its own drawing of that rectangle goes.
+TEST(PixelOps, CopiesLandWhereTheTargetDrawsTheirRectangle)
+{
+    struct Case {
+        const char* why;
+        float scale;
+        vec2 origin;  // the target's, in its device pixels
+        GS_Rect rect;
+        int first, last;  // the device pixels covered, along both axes
+    };
+    const Case cases[] = {
+        {"scale 1", 1, {0, 0}, {5, 5, 10, 10}, 5, 14},
+        {"scale 2: twice the pixels, unscaled", 2, {0, 0}, {5, 5, 5, 5}, 10, 19},
+        {"scale 2 with an origin", 2, {-6, -6}, {5, 5, 5, 5}, 4, 13},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.why);
+        auto source = makeContext(10, 10);
+        fillAll(*source, {51, 102, 204, 255});
+        auto target = makeContext(40, 40);
+        target->setScale(k.scale);
+        target->setOrigin(k.origin.x, k.origin.y);
+        target->setClipRect({0, 0, 40 / k.scale, 40 / k.scale});
+        source->drawContext(target.get(), k.rect, 1);
+        for (int i = 0; i < 40; ++i) {
+            const bool in = i >= k.first && i <= k.last;
+            EXPECT_EQ(probe(*target, i, i)[3], in ? 255 : 0) << i;
+        }
+    }
+}
+
 TEST(PixelOps, MultiplyAlphaAndMasks)
 {
     struct Case {

@@ -1,6 +1,7 @@
 // The product's skin as a host shows it at 1x and 2x, read back as pixels: every text a user
 // must read stands out from what lies behind it, each knob shows its value with its unit
 // below it, and Undo and Redo are drawn as captioned buttons.
+#include "GS_View/Controls/GS_View_Pane.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewControl.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -145,6 +147,52 @@ TEST_P(ProductSkinPicture, UndoAndRedoAreButtonsWhateverTheHistory)
     ASSERT_NE(harness->viewMan()->getUndoHistory(), nullptr);
     EXPECT_EQ(bodyOf("UndoButton"), kSkinPanel);
     EXPECT_EQ(bodyOf("RedoButton"), kSkinPanel);
+}
+
+// The main pane keeps the skin's decor in its buffer and paints the controls over it: the
+// picture is the one the same skin gives painted straight into the view, at 1x and 2x (a
+// buffer of the view's own scale), and a region repainted from the kept buffer comes out as
+// it was.
+TEST_P(ProductSkinPicture, TheKeptDecorLooksAsPaintedDirectly)
+{
+    auto* main = dynamic_cast<GS_View_Pane*>(harness->control("MainPane"));
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->getOffscreenContext(), nullptr);
+    EXPECT_TRUE(main->isCacheValid());
+    const std::vector<std::uint8_t> kept = harness->window()->surface();
+
+    const GS_Rect knob = *harness->control("FB Knob")->getBounds();
+    captureLog([&] {
+        harness->viewMan()->invalidateRect(&knob);
+        harness->advance(1.0 / 30);
+        harness->displayIfNeeded();
+    });
+    EXPECT_TRUE(harness->window()->surface() == kept) << "the knob's region repainted over the kept decor";
+
+    std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+    const std::string offscreen = "PROPERTY control='MainPane' name='useOffscreen' id='0' value='YES'\n";
+    ASSERT_NE(skin.find(offscreen), std::string::npos);
+    skin.erase(skin.find(offscreen), offscreen.size());
+    harness->close();
+    harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
+    harness->open(editorInterface.get(), *engine->getProcessDescription());
+    captureLog([&] {
+        harness->advance(1.0);
+        harness->displayIfNeeded();
+    });
+    ASSERT_EQ(dynamic_cast<GS_View_Pane*>(harness->control("MainPane"))->getOffscreenContext(), nullptr);
+    const std::vector<std::uint8_t>& direct = harness->window()->surface();
+    ASSERT_EQ(direct.size(), kept.size());
+    // The goldens' tolerance: text placed in whole device pixels of the buffer may sit a pixel
+    // from where the window's own scaling puts it, and the frame's corners are painted once.
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < kept.size(); i += 4)
+        for (std::size_t c = 0; c < 4; ++c)
+            if (std::abs(int{kept[i + c]} - int{direct[i + c]}) > 2) {
+                ++differing;
+                break;
+            }
+    EXPECT_LE(differing, kept.size() / 4 / 1000) << "pixels differing by more than 2";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ProductSkinPicture, testing::Values(1.0, 2.0),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,33 @@ TEST(Stroke, RectanglesAndArcs)
     r.fillArc({5, 5}, 5, 20, 0, 50000);  // a huge sweep is one ring, within the scratch
     ASSERT_EQ(r.fills.size(), 1u);
     EXPECT_EQ(r.fills[0].points.size(), 361u);
+}
+
+// A frame's sides are bands of the line width centred on the rectangle's edges: across a row
+// between the top and bottom bands each pixel's alpha is the share of it the two side bands
+// cover. Guards thin frames at every sub-pixel position, where an edge once landed a pixel off.
+TEST(Stroke, FrameSidesCoverTheirBandsAtEveryPosition)
+{
+    struct Case {
+        float x, lineWidth;
+    };
+    auto bandShare = [](int column, float from, float to) {
+        return std::max(0.0f, std::min(static_cast<float>(column + 1), to) - std::max(static_cast<float>(column), from));
+    };
+    for (const Case& k : {Case{4.0f, 1.0f}, Case{4.5f, 1.0f}, Case{4.25f, 1.0f}, Case{4.75f, 1.0f}, Case{4.1f, 1.0f},
+                          Case{4.9f, 1.0f}, Case{4.5f, 0.8f}, Case{4.0f, 0.8f}, Case{4.3f, 0.5f}, Case{4.5f, 0.5f},
+                          Case{4.6f, 0.2f}, Case{4.5f, 1.5f}, Case{4.0f, 2.0f}}) {
+        SCOPED_TRACE(testing::Message() << "x " << k.x << " line width " << k.lineWidth);
+        auto c = makeContext(32, 24);
+        c->setColourPacked(0xFF);
+        const float width = 12;
+        c->strokeRect({k.x, 4.5f, width, 14}, k.lineWidth);
+        const float half = k.lineWidth / 2;
+        for (int column = 0; column < 32; ++column) {
+            const float share = bandShare(column, k.x - half, k.x + half) + bandShare(column, k.x + width - half, k.x + width + half);
+            EXPECT_NEAR(probe(*c, column, 12)[3], 255 * std::min(1.0f, share), 2) << "column " << column;
+        }
+    }
 }
 
 TEST(Stroke, CirclePointCounts)
