@@ -16,9 +16,10 @@ public:
     // the grid onto it, leaving the other coordinate as it is; true when either got one.
     virtual bool snapToGrid(const vec2& point, vec2* correction) = 0;
     // The editor value of that name, which the editor's panels bind to and its commands read;
-    // null for an unknown name. "CloneArray": the array count of the clone-array command;
-    // "TF_x", "TF_y": the transform offsets; "TF_w", "TF_h": the transform scales in percent;
-    // "GridSize": the grid's spacing; "Grid": 1 while the grid is on.
+    // null for an unknown name. "cloneCount": the array count of the clone-array command;
+    // "inspectorX", "inspectorY": the transform offsets; "inspectorW", "inspectorH": the
+    // transform scales in percent; "gridSpacing": the grid's spacing; "showGrid": 1 while the
+    // grid is on.
     virtual std::int32_t* getEditorValue(const char* name) = 0;
 };
 

@@ -15,17 +15,17 @@ class GS_InspectorRow {
 public:
     virtual ~GS_InspectorRow() = default;
     // `control` none: the row shows nothing.
-    virtual void showColourSlot(GS_ViewControl* control, std::int32_t slot) = 0;
-    virtual void showGraphicSlot(GS_ViewControl* control, std::int32_t slot) = 0;
-    virtual void showPort(GS_ViewControl* control, std::int32_t port) = 0;
+    virtual void editColourSlot(GS_ViewControl* control, std::int32_t slot) = 0;
+    virtual void editGraphicSlot(GS_ViewControl* control, std::int32_t slot) = 0;
+    virtual void editParameterPort(GS_ViewControl* control, std::int32_t port) = 0;
     // `property` is read at once; the row keeps what it needs.
-    virtual void showSetting(GS_ViewControl* control, const GS_PropertyDescriptor& property) = 0;
+    virtual void editProperty(GS_ViewControl* control, const GS_PropertyDescriptor& property) = 0;
     // The row edits `buffer` (`capacity` bytes, terminator included), titled `label`.
     virtual void editText(GS_ViewControl* control, char* buffer, std::int32_t capacity, const char* label) = 0;
     // The row's menu edits `*value` (read at once) with the item names `names[first]` up to
     // `names[last]`, on behalf of `owner`; `label` (may be none) is shown beside it. Rows
     // that offer no menu ignore it.
-    virtual void bindValue(GS_ViewControl* owner, const char* label, std::int32_t* value, const char (*names)[32],
+    virtual void editInteger(GS_ViewControl* owner, const char* label, std::int32_t* value, const char (*names)[32],
                            std::int32_t first, std::int32_t last)
     {
         (void)owner, (void)label, (void)value, (void)names, (void)first, (void)last;

@@ -95,6 +95,7 @@ GS_ViewControl::~GS_ViewControl()
     }
 
     if (viewMan != nullptr) {
+        viewMan->controlObservers().notify(this);
         GS_ViewControl* first = viewMan->getSelection();
         if (first == this) {
             viewMan->setSelection(nextSelected);
@@ -481,16 +482,22 @@ void GS_ViewControl::setLabelText(const char* text)
 {
     if (container) return;
     GS_ViewControl* child = firstChildControl();
-    if (child != nullptr && std::strcmp(child->getTypeName(), "Label") == 0) child->setText(text);
+    if (child != nullptr && child->isOfType("Label")) child->setText(text);
 }
 
 void GS_ViewControl::setText(const char*) {}
+
+bool GS_ViewControl::isOfType(const char* typeName)
+{
+    const char* own = getTypeName();
+    return own != nullptr && typeName != nullptr && std::strcmp(own, typeName) == 0;
+}
 
 const char* GS_ViewControl::getLabelText()
 {
     if (!container) {
         GS_ViewControl* child = firstChildControl();
-        if (child != nullptr && std::strcmp(child->getTypeName(), "Label") == 0) return child->getLabelText();
+        if (child != nullptr && child->isOfType("Label")) return child->getLabelText();
     }
     return nullptr;
 }
@@ -571,7 +578,7 @@ void GS_ViewControl::collectControlsOfType(const char* typeName, std::vector<GS_
 {
     if (typeName == nullptr) return;
     for (GS_ViewControl* c = this; c != nullptr; c = c->nextSiblingControl()) {
-        if (std::strcmp(c->getTypeName(), typeName) == 0) list.push_back(c);
+        if (c->isOfType(typeName)) list.push_back(c);
         if (GS_ViewControl* child = c->firstChildControl()) child->collectControlsOfType(typeName, list);
     }
 }

@@ -89,6 +89,9 @@ public:
     static constexpr std::uint32_t kInsideSelectedBit = 0x200000;
     static constexpr std::uint32_t kDisposeBit = 0x1000000;
     static constexpr std::uint32_t kHiddenBit = 0x2000000;
+    // Set by a class's factory: a left press in edit mode reaches mouseDown before the
+    // editor's own handling of it.
+    static constexpr std::uint32_t kPressInEditModeBit = 0x800000;
     // A layer mask that takes every layer.
     static constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
     // Numbered messages every control hears: a control is going away (it sends this itself),
@@ -458,6 +461,10 @@ public:
     // (id 65565). Null entries of `list` are skipped.
     static void addStandardParameterMenuItems(std::int32_t menu, GS_ViewMan* viewMan, GS_parameter* const* list,
                                               std::int32_t count);
+
+    // Whether the control's type name is `typeName`; a control without one (the setup root)
+    // is of no type.
+    bool isOfType(const char* typeName);
 
     GS_ViewControl* getNextTimer() const { return nextTimer; }
     GS_ViewControl* getNextDisplay() const { return nextDisplay; }

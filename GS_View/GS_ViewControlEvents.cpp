@@ -26,7 +26,6 @@ constexpr std::uint32_t kDragRight = 0x8;
 constexpr std::uint32_t kDragBottom = 0x10;
 constexpr std::uint32_t kDragBits = kDragMove | kDragLeft | kDragTop | kDragRight | kDragBottom;
 constexpr std::uint32_t kFixedSizeBit = 0x80000;
-constexpr std::uint32_t kPressInEditModeBit = 0x800000;  // the class sees presses in edit mode too
 
 // Parameter flags as the control events read them.
 constexpr std::uint32_t kChangesWholeState = GS_ParamFlags::button;  // a press may load a new state

@@ -303,7 +303,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message,
     case 49: {
         if (disposed || data == nullptr) return;
         const char* typeName = static_cast<const char*>(data);
-        if (strnlen(typeName, 32) == 32 || std::strcmp(getTypeName(), typeName) != 0) return;
+        if (strnlen(typeName, 32) == 32 || !isOfType(typeName)) return;
         GS_ViewControl* current = nullptr;
         std::memcpy(&current, static_cast<const char*>(data) + 32, sizeof current);
         viewMan->addMenuItem(argument, 16, getName(), nullptr, current == this ? kChecked : 0, this);
@@ -618,9 +618,9 @@ std::int32_t fillRows(GS_ViewMan& viewMan, GS_ViewControl& control, RowKind kind
         if (auto* inspector = dynamic_cast<GS_InspectorRow*>(row)) {
             GS_ViewControl* shownControl = inUse ? &control : nullptr;
             switch (kind) {
-            case RowKind::colour: inspector->showColourSlot(shownControl, i); break;
-            case RowKind::graphic: inspector->showGraphicSlot(shownControl, i); break;
-            case RowKind::port: inspector->showPort(shownControl, i); break;
+            case RowKind::colour: inspector->editColourSlot(shownControl, i); break;
+            case RowKind::graphic: inspector->editGraphicSlot(shownControl, i); break;
+            case RowKind::port: inspector->editParameterPort(shownControl, i); break;
             }
         }
         show(row, visibleRow);
@@ -687,7 +687,7 @@ void GS_ViewControl::updateInspector()
             row = cloneRow(nameField, "*i*CtrlProperty%d", j, kRowHeight * static_cast<float>(j + 1), "creating clone for props!");
         if (row == nullptr) continue;
         show(row, true);
-        if (auto* inspector = dynamic_cast<GS_InspectorRow*>(row)) inspector->showSetting(this, table[j]);
+        if (auto* inspector = dynamic_cast<GS_InspectorRow*>(row)) inspector->editProperty(this, table[j]);
     }
     if (count < kMaxProperties)
         for (std::int32_t j = count; j < kMaxProperties; ++j) {

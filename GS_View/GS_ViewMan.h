@@ -18,6 +18,7 @@
 // of live view managers and the constructing/destructing flags are plain values: a second
 // thread constructing an editor at the same time is reported by an "ALERT:" line.
 
+#include "GS_View/GS_ControlObserver.h"
 #include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_EditorDialogs.h"
 #include "GS_View/GS_Geometry.h"
@@ -455,6 +456,12 @@ public:
     virtual void setEditorValue(std::int32_t value);
     virtual bool isEditorFlag4();
     virtual bool isEditorVisible();
+    // The tool bar's construction-history and live-scale switches (off at first); construction
+    // history answers false while a selection exists.
+    bool isConstructionHistory() const { return constructionHistory && firstSelected == nullptr; }
+    void setConstructionHistory(bool on) { constructionHistory = on; }
+    bool isLiveScale() const { return liveScale; }
+    void setLiveScale(bool on) { liveScale = on; }
     // Keyboard control: the preference "AllViews"/"KeyControl" holds exactly "YES". Only then
     // do controls take typed values and show their focus frame.
     virtual bool isKeyControlEnabled();
@@ -499,6 +506,9 @@ public:
     // A control is being deleted: every pointer the view manager keeps to it is cleared and
     // the chains it was in are rebuilt before their next use.
     void forgetControl(GS_ViewControl* control);
+    // Those who keep pointers to this view manager's controls; each destroyed control is
+    // handed to them from its destructor.
+    GS_ControlObserverList& controlObservers() { return destroyedControlObservers; }
 
     // The plug-in description: its maker and module names name the editor's files.
     virtual void setProcessDescription(const GS_ProcessDescription& description);
@@ -823,12 +833,15 @@ protected:
     bool handles = true;
     bool firstClickSelects = true;
     bool cloneKeepsConnections = false;
+    bool constructionHistory = false;
+    bool liveScale = false;
     bool parameterRefreshScheduled = false;
     std::int32_t editorValue = 0;
     GS_ViewControl* firstSelected = nullptr;
     GS_ViewControl* setupRoot = nullptr;
     std::int32_t topLevelSuspension = 0;
     std::unique_ptr<GS_ViewControl*[]> topLevel;
+    GS_ControlObserverList destroyedControlObservers;
     std::unique_ptr<GS_ViewControl*[]> overlaps;
     std::filesystem::path paths[kPathKinds];
     std::int32_t uniqueIdCounter = 0;

@@ -161,10 +161,10 @@ void GS_ViewMan::transformSelection()
 {
     GS_ViewControl* first = getSelection();
     if (first == nullptr || setupRoot == nullptr) return;
-    const auto dx = static_cast<float>(setupRootValue(setupRoot, "TF_x", 0));
-    const auto dy = static_cast<float>(setupRootValue(setupRoot, "TF_y", 0));
-    const float sx = static_cast<float>(setupRootValue(setupRoot, "TF_w", 100)) * 0.01f;
-    const float sy = static_cast<float>(setupRootValue(setupRoot, "TF_h", 100)) * 0.01f;
+    const auto dx = static_cast<float>(setupRootValue(setupRoot, "inspectorX", 0));
+    const auto dy = static_cast<float>(setupRootValue(setupRoot, "inspectorY", 0));
+    const float sx = static_cast<float>(setupRootValue(setupRoot, "inspectorW", 100)) * 0.01f;
+    const float sy = static_cast<float>(setupRootValue(setupRoot, "inspectorH", 100)) * 0.01f;
     if (sx == 1.0f && sy == 1.0f) {
         first->createUndo("move", 0, false, false);
         first->moveBy(false, true, dx, dy);
@@ -181,7 +181,7 @@ void GS_ViewMan::continueArray()
     GS_ViewControl* first = getSelection();
     GS_ViewControl* prototype = first != nullptr ? first->getPrototype() : nullptr;
     if (prototype == nullptr) return;
-    const std::int32_t count = setupRootValue(setupRoot, "CloneArray", 0);
+    const std::int32_t count = setupRootValue(setupRoot, "cloneCount", 0);
     GS_STD::printf("doing %d clones now...", count);
     // The prototype and its first copy count: each pass copies the newest copy one step on.
     const vec2 step{first->getBounds()->x - prototype->getBounds()->x, first->getBounds()->y - prototype->getBounds()->y};

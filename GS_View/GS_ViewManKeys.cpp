@@ -266,7 +266,7 @@ bool GS_ViewMan::togglePanel(std::int32_t key, const char* panelName)
     if (key == 'x' && setupRoot != nullptr) {
         // The transform tools' clone-mode menu edits the editor value.
         if (auto* row = dynamic_cast<GS_InspectorRow*>(findChildByName(setupRoot->firstChild, "*i*CloneMode")))
-            row->bindValue(setupRoot, nullptr, &editorValue, kCloneModeNames, 0, kCloneModeCount);
+            row->editInteger(setupRoot, nullptr, &editorValue, kCloneModeNames, 0, kCloneModeCount);
     }
     if (panel == nullptr) {
         if (texts->missing != nullptr) {

@@ -11,6 +11,7 @@
 // temporary home, never the user's.
 
 #include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/GS_View_Rack.h"
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -178,6 +179,26 @@ void BM_BP1_CachedOffscreenPane(benchmark::State& state)
     if (perCall > 0 && uncachedFrameSeconds > 0) state.counters["of_uncached"] = perCall / uncachedFrameSeconds;
 }
 BENCHMARK(BM_BP1_CachedOffscreenPane)->Unit(benchmark::kMillisecond);
+
+// BR1: one layout step of a rack with 32 units (panes 40 high in a rack 300 high, so that the
+// stack overflows and the units below the view are hidden), settled: what every tick costs a
+// visible rack at rest. Budget 0.02 floors.
+void BM_BR1_RackLayoutStep32Units(benchmark::State& state)
+{
+    Editor editor(1.0f);
+    GS_Rect rackBounds{900, 20, 200, 300};
+    auto* rack = dynamic_cast<GS_View_Rack*>(editor.viewMan->createControl("Rack", &rackBounds));
+    editor.rootPane->addChildControl(rack, 0xFFFFFFFFu, false);
+    for (int i = 0; i < GS_View_Rack::kMaxUnits; ++i) {
+        GS_Rect unitBounds{0, 0, 188, 40};
+        GS_ViewControl* unit = editor.viewMan->createControl("Pane", &unitBounds);
+        rack->addChildControl(unit, 0xFFFFFFFFu, true);
+    }
+    rack->setVisible(true, 0xFFFFFFFFu, false);
+    for (int settle = 0; settle < 200; ++settle) rack->layoutUnits();
+    gs::bench::runAgainstFloor(state, [&] { rack->layoutUnits(); }, 64);
+}
+BENCHMARK(BM_BR1_RackLayoutStep32Units)->Unit(benchmark::kMicrosecond);
 
 // --- B7: the editor's start ----------------------------------------------------------------------
 

@@ -9,53 +9,6 @@
 #include <cstring>
 #include <string>
 
-GS_RootView::GS_RootView(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_Pane(owner, rect)
-{
-    setName("root");
-    factory = nullptr;
-}
-
-GS_ViewControl* GS_RootView::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_RootView(owner, *rect); }
-
-const char* GS_RootView::getTypeName() { return "root"; }
-
-void GS_RootView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
-{
-    if (message != 64) {
-        GS_View_Pane::receiveMessage(sender, message, argument, data);
-        return;
-    }
-    Grid = Grid != 0 ? 0 : 1;
-    if (GS_displayInfo* info = viewMan != nullptr ? viewMan->getDisplayInfo(0) : nullptr) {
-        info->object = this;
-        GS_STD::cFormat(info->name, sizeof info->name, "%s", "Grid");
-        GS_STD::cFormat(info->text, sizeof info->text, "%s", Grid != 0 ? "on" : "off");
-        viewMan->setDisplayInfoState(0, true);
-    }
-}
-
-bool GS_RootView::snapToGrid(const vec2& point, vec2* correction)
-{
-    return Grid != 0 && snapPointToGrid(point, GridSize, correction);
-}
-
-std::int32_t* GS_RootView::getEditorValue(const char* valueName)
-{
-    if (valueName == nullptr) return nullptr;
-    struct Row {
-        const char* name;
-        std::int32_t GS_RootView::*member;
-    };
-    static constexpr Row kRows[] = {
-        {"CloneArray", &GS_RootView::CloneArray}, {"TF_x", &GS_RootView::TF_x}, {"TF_y", &GS_RootView::TF_y},
-        {"TF_w", &GS_RootView::TF_w},             {"TF_h", &GS_RootView::TF_h}, {"GridSize", &GS_RootView::GridSize},
-        {"Grid", &GS_RootView::Grid},
-    };
-    for (const Row& row : kRows)
-        if (std::strcmp(row.name, valueName) == 0) return &(this->*row.member);
-    return nullptr;
-}
-
 GS_View_TreeGraph::GS_View_TreeGraph(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
 {
     setLabelName(getTypeName());
@@ -86,11 +39,11 @@ void GS_View_EditMenus::record(const char* operation, GS_ViewControl* control, s
     invalidate();
 }
 
-void GS_View_EditMenus::showColourSlot(GS_ViewControl* control, std::int32_t slot) { record("colour", control, slot, nullptr); }
-void GS_View_EditMenus::showGraphicSlot(GS_ViewControl* control, std::int32_t slot) { record("graphic", control, slot, nullptr); }
-void GS_View_EditMenus::showPort(GS_ViewControl* control, std::int32_t port) { record("port", control, port, nullptr); }
+void GS_View_EditMenus::editColourSlot(GS_ViewControl* control, std::int32_t slot) { record("colour", control, slot, nullptr); }
+void GS_View_EditMenus::editGraphicSlot(GS_ViewControl* control, std::int32_t slot) { record("graphic", control, slot, nullptr); }
+void GS_View_EditMenus::editParameterPort(GS_ViewControl* control, std::int32_t port) { record("port", control, port, nullptr); }
 
-void GS_View_EditMenus::showSetting(GS_ViewControl* control, const GS_PropertyDescriptor& property)
+void GS_View_EditMenus::editProperty(GS_ViewControl* control, const GS_PropertyDescriptor& property)
 {
     record("setting", control, -1, property.name);
 }
@@ -100,7 +53,7 @@ void GS_View_EditMenus::editText(GS_ViewControl* control, char*, std::int32_t, c
     record("text", control, -1, label);
 }
 
-void GS_View_EditMenus::bindValue(GS_ViewControl* owner, const char*, std::int32_t* value, const char (*names)[32],
+void GS_View_EditMenus::editInteger(GS_ViewControl* owner, const char*, std::int32_t* value, const char (*names)[32],
                                   std::int32_t first, std::int32_t last)
 {
     if (value == nullptr) return;

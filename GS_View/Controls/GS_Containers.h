@@ -1,12 +1,10 @@
 #pragma once
-// The containers: the pane (GS_View_Pane.h), and the stand-ins of the setup root "root" with the
-// editor values its commands read, the editor's tree view and the rows of the editor's
-// inspector ("EditMenus").
+// The stand-ins of the editor's tree view and the rows of the editor's inspector ("EditMenus");
+// the pane and the setup root have units of their own (GS_View_Pane.h, GS_RootView.h).
 //
 // THREADS: the editor's thread.
 
 #include "GS_View/Controls/GS_View_Pane.h"
-#include "GS_View/GS_EditGrid.h"
 #include "GS_View/GS_InspectorRow.h"
 #include "GS_View/GS_TreeViewTarget.h"
 #include "GS_View/GS_ViewControl.h"
@@ -14,27 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class GS_RootView : public GS_View_Pane, public GS_EditGrid {
-public:
-    GS_RootView(GS_ViewMan* viewMan, const GS_Rect& bounds);
-    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
-    const char* getTypeName() override;
-    // Message 64 switches the grid on or off and shows its new state in the view manager's
-    // display record 0; the rest as a pane.
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
-    // With the grid on, snapPointToGrid with the grid size; with it off, false and no correction.
-    bool snapToGrid(const vec2& point, vec2* correction) override;
-    std::int32_t* getEditorValue(const char* name) override;
-
-    std::int32_t CloneArray = 0;
-    std::int32_t TF_x = 0;
-    std::int32_t TF_y = 0;
-    std::int32_t TF_w = 100;
-    std::int32_t TF_h = 100;
-    std::int32_t GridSize = 10;
-    std::int32_t Grid = 0;  // 1 while the grid is on
-};
 
 // A row of the editor's inspector. Until the editor views exist a row keeps what it was last
 // asked to show and the calls it was given, so that the inspector's filling can be followed;
@@ -68,14 +45,14 @@ public:
     const char* getTypeName() override;
     void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
 
-    void showColourSlot(GS_ViewControl* control, std::int32_t slot) override;
-    void showGraphicSlot(GS_ViewControl* control, std::int32_t slot) override;
-    void showPort(GS_ViewControl* control, std::int32_t port) override;
-    void showSetting(GS_ViewControl* control, const GS_PropertyDescriptor& property) override;
+    void editColourSlot(GS_ViewControl* control, std::int32_t slot) override;
+    void editGraphicSlot(GS_ViewControl* control, std::int32_t slot) override;
+    void editParameterPort(GS_ViewControl* control, std::int32_t port) override;
+    void editProperty(GS_ViewControl* control, const GS_PropertyDescriptor& property) override;
     void editText(GS_ViewControl* control, char* buffer, std::int32_t capacity, const char* label) override;
     // Recorded as "value" with the value read at once and the name of its item (empty when
     // the value lies outside the items).
-    void bindValue(GS_ViewControl* owner, const char* label, std::int32_t* value, const char (*names)[32],
+    void editInteger(GS_ViewControl* owner, const char* label, std::int32_t* value, const char (*names)[32],
                    std::int32_t first, std::int32_t last) override;
 
     // The user picked `colour` in this cell: the control it shows (when it is still in the

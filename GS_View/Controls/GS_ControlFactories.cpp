@@ -5,10 +5,12 @@
 #include "GS_View/Controls/GS_View_EncoderRGB.h"
 #include "GS_View/Controls/GS_View_SnapshotDial.h"
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_RootView.h"
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Header.h"
 #include "GS_View/Controls/GS_View_Hotspot.h"
 #include "GS_View/Controls/GS_View_Label.h"
+#include "GS_View/Controls/GS_View_LayerSelector.h"
 #include "GS_View/Controls/GS_Shapes.h"
 #include "GS_View/Controls/GS_View_Display.h"
 #include "GS_View/Controls/GS_View_FaderBox16.h"
@@ -20,6 +22,7 @@
 #include "GS_View/Controls/GS_View_KeyboardV2.h"
 #include "GS_View/Controls/GS_View_RadiusDial.h"
 #include "GS_View/Controls/GS_View_MultiOrder.h"
+#include "GS_View/Controls/GS_View_Rack.h"
 #include "GS_View/Controls/GS_View_Multipoint.h"
 #include "GS_View/Controls/GS_View_Radio.h"
 #include "GS_View/Controls/GS_View_RecKnob.h"
@@ -43,7 +46,7 @@ using Registrar = GS_View_ControlsRegistrar;
 // Types that hold other controls even as placeholders.
 bool isContainerType(const char* name)
 {
-    static const char* const kContainers[] = {"Rack",          "CompositeView",  "Grid",          "PresetBrowser",
+    static const char* const kContainers[] = {"CompositeView",  "Grid",          "PresetBrowser",
                                               "PresetManager", "MidiLearnPane",  "PresetSelector", "PresetInspector",
                                               "TagFilter"};
     for (const char* c : kContainers)
@@ -97,6 +100,8 @@ void installControlFactories()
     Registrar::installFactory("RoundedPane", &GS_View_Pane::createRounded, sizeof(GS_View_Pane));
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
     Registrar::installFactory("Surface", &GS_View_Surface::create, sizeof(GS_View_Surface));
+    Registrar::installFactory("Rack", &GS_View_Rack::create, sizeof(GS_View_Rack));
+    Registrar::installFactory("LayerSelector", &GS_View_LayerSelector::create, sizeof(GS_View_LayerSelector));
     // The setup root every loaded script hangs below; not a type a script may name.
     Registrar::installFactory("root", &GS_RootView::create, sizeof(GS_RootView));
     Registrar::installFactory("EditMenus", &GS_View_EditMenus::create, sizeof(GS_View_EditMenus));

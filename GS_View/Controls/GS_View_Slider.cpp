@@ -46,19 +46,6 @@ void sliderPropertyRow(GS_PropertyDescriptor& r, std::int32_t kind, const char* 
     r = propertyRow(kind, name, nullptr, member, minimum, maximum, defaultValue, step);
 }
 
-// The control of the editor's tree at that address; menu data is only ever compared, never
-// followed, until it is known to be one.
-GS_ViewControl* controlInTree(GS_ViewMan* viewMan, const void* candidate)
-{
-    GS_ViewControl* root = viewMan != nullptr ? viewMan->getRootControl() : nullptr;
-    GS_ViewControl* found = nullptr;
-    if (root != nullptr && candidate != nullptr)
-        forEachViewControl(root, [&](GS_ViewControl* c) {
-            if (c == candidate) found = c;
-        });
-    return found;
-}
-
 // 1, 2, 2.5, 5 times the powers of ten from 2 on: the smallest with accept(step), 0 when none
 // below the float range.
 template <class Accept>
@@ -131,13 +118,7 @@ void GS_View_Slider::setProperty(const char* key, std::int32_t index, const char
         } else if (std::strcmp(key, "order") == 0) {
             upsideDown = std::strcmp(value, "upsideDown") == 0;
         } else if (std::strcmp(key, "clientpane") == 0) {
-            GS_ViewControl* root = viewMan != nullptr ? viewMan->getRootControl() : nullptr;
-            auto* pane = root != nullptr ? dynamic_cast<GS_ViewControl*>(findChildByName(root, value)) : nullptr;
-            if (index < 0 || index >= LayerSelectionExtension::kMaxClients)
-                GS_STD::printf("Slider %s: clientpane id %d refused", name.c_str(), index);
-            else if (pane == nullptr)
-                GS_STD::printf("Slider %s: no client pane %s", name.c_str(), value);
-            else
+            if (GS_ViewControl* pane = LayerSelectionExtension::findScriptClient(viewMan, getName(), index, value))
                 layerSelection.setClientPane(pane, index);
         }
     }
@@ -219,11 +200,11 @@ void GS_View_Slider::changeParameterValue(std::int32_t i, const void* value)
     if (!std::isfinite(v)) return;
     v = std::clamp(v, std::min(valueMin, valueMax), std::max(valueMin, valueMax));
     const float r = range() != 0 ? range() : 1.0f;
-    const float layer = std::roundf(static_cast<float>(layerSelection.getNumSelectableLayers()) * (v - valueMin) / r);
+    const float layer = std::roundf(static_cast<float>(layerSelection.maxLayer) * (v - valueMin) / r);
     // A range the engine gave as infinite selects no layer beyond the panes' own.
-    const float selectable = static_cast<float>(layerSelection.getNumSelectableLayers());
-    layerSelection.setSelectedLayer(
-        std::isfinite(layer) ? static_cast<std::int32_t>(std::clamp(std::trunc(layer), 0.0f, selectable)) : 0);
+    const float selectable = static_cast<float>(layerSelection.maxLayer);
+    layerSelection.layer =
+        std::isfinite(layer) ? static_cast<std::int32_t>(std::clamp(std::trunc(layer), 0.0f, selectable)) : 0;
     layerSelection.applySelectedLayer();
     GS_View_ModClient::changeParameterValue(kValuePort, &v);
     if (integerMode && ports[kValuePort].ParamInfo != nullptr) showIntegerValue();
@@ -639,7 +620,7 @@ bool GS_View_Slider::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
     if (menuValue == kEditMenuValue) {
         if (takeValueToStringChoice(*item)) return true;
         if (tag == kOfferCommand && item->userData != nullptr) {
-            if (GS_ViewControl* pane = controlInTree(viewMan, item->userData); pane != nullptr && pane->isContainer()) {
+            if (GS_ViewControl* pane = LayerSelectionExtension::offeredPane(viewMan, item->userData)) {
                 layerSelection.setClientPane(pane, -1);
                 invalidate();
                 return true;

@@ -145,6 +145,7 @@ private:
     float leftInset = 0, topInset = 0, rightInset = 0, bottomInset = 0;
     GS_ValueNameTable valueTexts;
     LayerSelectionExtension layerSelection;
+    LayerClientWatch clientWatch{viewMan, layerSelection};
     SnapEntry snapTable[kMaxSnapEntries] = {};
     std::size_t snapCount = 0;
     bool snapping = false;

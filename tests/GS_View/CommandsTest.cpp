@@ -66,14 +66,14 @@ public:
     std::int32_t* getEditorValue(const char* name) override
     {
         const std::string n = name;
-        return n == "CloneArray" ? &CloneArray
-               : n == "TF_x"     ? &TF_x
-               : n == "TF_y"     ? &TF_y
-               : n == "TF_w"     ? &TF_w
-               : n == "TF_h"     ? &TF_h
-                                 : nullptr;
+        return n == "cloneCount"   ? &cloneCount
+               : n == "inspectorX" ? &inspectorX
+               : n == "inspectorY" ? &inspectorY
+               : n == "inspectorW" ? &inspectorW
+               : n == "inspectorH" ? &inspectorH
+                                   : nullptr;
     }
-    std::int32_t CloneArray = 0, TF_x = 0, TF_y = 0, TF_w = 100, TF_h = 100;
+    std::int32_t cloneCount = 8, inspectorX = 0, inspectorY = 0, inspectorW = 100, inspectorH = 100;
 };
 
 // A view manager whose setup root the test names.
@@ -256,7 +256,7 @@ TEST_F(CommandsTest, TransformMovesOrScalesTheSelectionByTheSetupRootsValues)
     EXPECT_EQ(historySteps(), 0);
 
     select({a, b});
-    root->TF_x = 10;
+    root->inspectorX = 10;
     run(command("xfrm"));
     ASSERT_EQ(historySteps(), 1);
     EXPECT_STREQ(viewMan->getUndoHistory()->getName(), "move");
@@ -264,8 +264,8 @@ TEST_F(CommandsTest, TransformMovesOrScalesTheSelectionByTheSetupRootsValues)
     EXPECT_EQ(b->getBounds()->x, 110);
     EXPECT_EQ(a->getBounds()->width, 20);
 
-    root->TF_x = 0;
-    root->TF_w = 200;
+    root->inspectorX = 0;
+    root->inspectorW = 200;
     run(command("xfrm"));
     ASSERT_EQ(historySteps(), 2);
     EXPECT_STREQ(viewMan->getUndoHistory()->nextSibling->getName(), "scale");
@@ -293,9 +293,9 @@ TEST_F(CommandsTest, TheArrayCommandContinuesASeriesOfCopiesUpToItsCount)
     EXPECT_EQ(run(command("xarr")), "");  // no prototype
     original->setEditState(original->getEditState() & ~GS_ViewControl::kSelectedBit);
     select({copy});
-    root->CloneArray = 2;
+    root->cloneCount = 2;
     EXPECT_EQ(run(command("xarr")), "doing 2 clones now...\n");
-    root->CloneArray = 5;
+    root->cloneCount = 5;
     run(command("xarr"));
     // The prototype, its first copy and three new copies, each one step on from the one before.
     std::vector<std::pair<float, float>> places;

@@ -2,6 +2,7 @@
 // searches, copies with their children, settings and bindings, prototypes, and the plain
 // parameter page made without a script.
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_RootView.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_PathGeometry.h"
 #include "GS_View/GS_UndoObject.h"

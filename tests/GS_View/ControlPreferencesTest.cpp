@@ -1,6 +1,7 @@
 // The editor preferences a control follows (registration, the values applied by message 74,
 // unregistration), and the setup root's editor values and grid.
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_RootView.h"
 #include "GS_View/GS_EditGrid.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ViewControl.h"
@@ -254,10 +255,10 @@ TEST_F(RootViewTest, EditorValuesAreReachableByName)
         std::int32_t GS_RootView::*member;
     };
     const Case cases[] = {
-        {"CloneArray", 0, &GS_RootView::CloneArray}, {"TF_x", 0, &GS_RootView::TF_x},
-        {"TF_y", 0, &GS_RootView::TF_y},             {"TF_w", 100, &GS_RootView::TF_w},
-        {"TF_h", 100, &GS_RootView::TF_h},           {"GridSize", 10, &GS_RootView::GridSize},
-        {"Grid", 0, &GS_RootView::Grid},
+        {"cloneCount", 8, &GS_RootView::cloneCount},  {"inspectorX", 0, &GS_RootView::inspectorX},
+        {"inspectorY", 0, &GS_RootView::inspectorY},  {"inspectorW", 100, &GS_RootView::inspectorW},
+        {"inspectorH", 100, &GS_RootView::inspectorH}, {"gridSpacing", 20, &GS_RootView::gridSpacing},
+        {"showGrid", 0, &GS_RootView::showGrid},
     };
     for (const Case& c : cases) {
         std::int32_t* v = grid->getEditorValue(c.name);
@@ -265,7 +266,7 @@ TEST_F(RootViewTest, EditorValuesAreReachableByName)
         EXPECT_EQ(*v, c.initial) << c.name;
         EXPECT_EQ(v, &(root->*c.member)) << c.name << " is the root's own value, which panels bind to";
     }
-    EXPECT_EQ(grid->getEditorValue("TF_z"), nullptr);
+    EXPECT_EQ(grid->getEditorValue("TF_x"), nullptr) << "the old names are gone";
     EXPECT_EQ(grid->getEditorValue(nullptr), nullptr);
 }
 
@@ -275,12 +276,13 @@ TEST_F(RootViewTest, GridSnapsNearCoordinatesOnlyWhileItIsOn)
     EXPECT_FALSE(viewMan->forwardToEditRoot({103, 57}, &correction));
     EXPECT_EQ(correction.x, 99) << "with the grid off nothing is written";
 
+    root->gridSpacing = 10;
     captureLog([&] { root->receiveMessage(viewMan.get(), 64, 0, nullptr); });
-    EXPECT_EQ(root->Grid, 1);
+    EXPECT_EQ(root->showGrid, 1);
     GS_displayInfo* info = viewMan->getDisplayInfo(0);
     EXPECT_TRUE(info->state);
-    EXPECT_STREQ(info->name, "Grid");
-    EXPECT_STREQ(info->text, "on");
+    EXPECT_STREQ(info->name, "Grid ON");
+    EXPECT_STREQ(info->text, "pix: 10");
 
     const float nan = std::nanf("");
     struct Case {
@@ -302,13 +304,13 @@ TEST_F(RootViewTest, GridSnapsNearCoordinatesOnlyWhileItIsOn)
         EXPECT_FLOAT_EQ(correction.y, c.correction.y) << c.point.y;
     }
 
-    root->GridSize = 0;
+    root->gridSpacing = 0;
     correction = {99, 99};
     EXPECT_FALSE(viewMan->forwardToEditRoot({3, 3}, &correction)) << "a grid without size snaps nothing";
 
     captureLog([&] { root->receiveMessage(viewMan.get(), 64, 0, nullptr); });
-    EXPECT_EQ(root->Grid, 0);
-    EXPECT_STREQ(info->text, "off");
+    EXPECT_EQ(root->showGrid, 0);
+    EXPECT_STREQ(info->name, "Grid OFF");
 }
 
 }  // namespace

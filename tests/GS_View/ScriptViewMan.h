@@ -7,8 +7,10 @@
 // THREADS: the test's thread, which is the editor's thread.
 
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_RootView.h"
 #include "GS_View/GS_ScriptRecord.h"
 #include "GS_View/GS_ViewMan.h"
+#include "tests/GS_View/ViewTestRig.h"
 
 #include <cstdint>
 #include <cstring>
@@ -62,6 +64,28 @@ public:
     std::vector<std::string> chosen;
     std::vector<AlternativeScript> known;
     std::vector<std::string> fallbacks;
+};
+
+// Picks the menu entry titled `pick` (none: nothing chosen) and hands it to the menu's control,
+// as a user would; keeps the table of the last menu run and counts the runs.
+class MenuPickingViewMan : public ScriptViewMan {
+public:
+    using ScriptViewMan::ScriptViewMan;
+    std::int32_t runMenu(std::int32_t, std::int32_t) override
+    {
+        ++runs;
+        table = readMenuTable(*this);
+        std::int32_t index = 0;
+        for (std::int32_t i = 1; i <= getMenuItemCount() && index == 0; ++i)
+            if (getMenuItem(i).title != nullptr && pick == getMenuItem(i).title) index = i;
+        dispatchMenuCommand(getMenuControl(), getMenuPosition(), getMenuValue(), index,
+                            const_cast<GS_MenuItem*>(&getMenuItem(index)));
+        endMenu();
+        return index;
+    }
+    std::string pick;
+    std::vector<MenuEntry> table;
+    std::int32_t runs = 0;
 };
 
 // Registered with a view's object host: records the numbered messages 189 (script lines

@@ -30,6 +30,7 @@
 namespace {
 
 using gs::test::captureLog;
+using gs::test::captureStdout;
 using gs::test::RecordingGraphic;
 using gs::test::contains;
 using gs::test::kAllLayers;
@@ -613,7 +614,7 @@ TEST_F(SliderTest, AClientPaneShowsTheLayerOfTheValue)
     });
     GS_View_Slider* s = slider({100, 100, 200, 24}, p, {{"clientpane", "Pages"}});
     ASSERT_TRUE(s->getLayerSelection().isClient(pages));
-    EXPECT_EQ(s->getLayerSelection().getNumSelectableLayers(), 2);
+    EXPECT_EQ(s->getLayerSelection().maxLayer, 2);
     const struct {
         float v;
         std::int32_t layer;
@@ -640,26 +641,32 @@ TEST_F(SliderTest, ClientPanePlacesAreCheckedAndTheLayerCountIsTheSmallest)
     GS_ViewControl* a = pane("A", 4);
     GS_ViewControl* b = pane("B", 2);
     GS_View_Slider* s = slider({100, 100, 200, 24});
-    const std::string logged = captureLog([&] {
-        s->setProperty("clientpane", 8, "A");
-        s->setProperty("clientpane", 0, "Missing");
-        s->setProperty("clientpane", 0, "A");
-        s->setProperty("clientpane", 7, "B");
+    std::string logged;
+    const std::string out = captureStdout([&] {
+        logged = captureLog([&] {
+            s->setProperty("clientpane", 8, "A");
+            s->setProperty("clientpane", -2, "A");
+            s->setProperty("clientpane", 0, "Missing");
+            s->setProperty("clientpane", 0, "A");
+            s->setProperty("clientpane", 7, "B");
+        });
     });
     EXPECT_TRUE(contains(logged, "clientpane id 8 refused"));
-    EXPECT_TRUE(contains(logged, "no client pane Missing"));
+    EXPECT_TRUE(contains(logged, "clientpane id -2 refused"));
+    EXPECT_TRUE(contains(out, "WOOOPS... " + std::string(s->getName()) + " wants clientpane Missing, but it doesn't exist..."));
     LayerSelectionExtension& selection = s->getLayerSelection();
     EXPECT_EQ(selection.getClientPane(0), a);
     EXPECT_EQ(selection.getClientPane(7), b);
-    EXPECT_EQ(selection.getNumSelectableLayers(), 1);
-    selection.setClientPane(b, -1);  // attached: taken away
+    EXPECT_EQ(selection.maxLayer, 3) << "a slot stored beside slot 0 is not counted";
+    EXPECT_TRUE(selection.setClientPane(b, -1));  // attached: taken away
     EXPECT_EQ(selection.getClientPane(7), nullptr);
-    EXPECT_EQ(selection.getNumSelectableLayers(), 3);
-    selection.setClientPane(b, -1);  // not attached: the first free place
+    EXPECT_EQ(selection.maxLayer, 3);
+    EXPECT_TRUE(selection.setClientPane(b, -1));  // not attached: the first empty slot
     EXPECT_EQ(selection.getClientPane(1), b);
-    selection.setClientPane(nullptr, 0);
+    EXPECT_EQ(selection.maxLayer, 1);
+    EXPECT_TRUE(selection.setClientPane(nullptr, 0));
     EXPECT_FALSE(selection.isClient(a));
-    EXPECT_EQ(selection.getNumSelectableLayers(), 0);
+    EXPECT_EQ(selection.maxLayer, 0);
 }
 
 TEST_F(SliderTest, TheAttachPaneMenuOffersPanesWithLayersAndTogglesThem)
