@@ -153,7 +153,7 @@ void GS_AudioMan::renderMultiBus() noexcept
     GS_RenderContext& run = *renderContext;
     GS_ProcessFunction process = nullptr;
     if (!bypassed) {
-        resetCounter = 0;
+        resetCounter.store(0, std::memory_order_relaxed);
         render_.resetHoldCleared = false;
         if (automationMapRequested) rebuildAutomationMap();
         gs::render::startStopWatch(*this);
