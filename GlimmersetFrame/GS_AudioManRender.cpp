@@ -303,10 +303,11 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
         for (std::int32_t i = 0; i < routing.inputCount; ++i) {
             InputLane& lane = routing.inputs[i];
             if (lane.host != nullptr) {
-                std::memcpy(lane.buffer, lane.hold, static_cast<std::size_t>(heldIn) * sizeof(float));
-                std::memcpy(lane.buffer + heldIn, lane.host + taken,
-                            static_cast<std::size_t>(chunk - heldIn) * sizeof(float));
-                if (gs::render::guardInput(lane.buffer, chunk)) noteHostileInput(engine);
+                // The hold area keeps the host's samples as they came: both parts are guarded.
+                const bool held = gs::render::guardInput(lane.buffer, lane.hold, heldIn);
+                if (gs::render::guardInput(lane.buffer + heldIn, lane.host + taken, chunk - heldIn) || held) {
+                    noteHostileInput(engine);
+                }
             } else {
                 std::memset(lane.buffer, 0, static_cast<std::size_t>(chunk) * sizeof(float));
             }

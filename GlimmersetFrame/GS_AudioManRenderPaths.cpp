@@ -93,12 +93,13 @@ void GS_AudioMan::renderDirect() noexcept
                 std::memset(gs::render::circuitBuffer(record, j), 0, bytes(chunk));
                 continue;
             }
-            std::memcpy(gs::render::circuitBuffer(record, j), record.inputs[k] + done, bytes(chunk));
-            if (gs::render::guardInput(gs::render::circuitBuffer(record, j), chunk)) hostile = true;
+            if (gs::render::guardInput(gs::render::circuitBuffer(record, j), record.inputs[k] + done, chunk)) hostile = true;
             ++copied;
             if (record.sideChains[k] != nullptr && j + channels < bufferLimit) {
-                std::memcpy(gs::render::circuitBuffer(record, j + channels), record.sideChains[k] + done, bytes(chunk));
-                if (gs::render::guardInput(gs::render::circuitBuffer(record, j + channels), chunk)) hostile = true;
+                if (gs::render::guardInput(gs::render::circuitBuffer(record, j + channels), record.sideChains[k] + done,
+                                           chunk)) {
+                    hostile = true;
+                }
                 ++copied;
             }
         }
