@@ -28,8 +28,15 @@ constexpr std::int32_t kHoldRow = 64;             // floats of one hold row
 constexpr std::int32_t kDuplicateWindow = 128;    // frames in which repeated notes are removed
 constexpr std::int32_t kNoteOnsWorthLogging = 16;
 // Below this magnitude the squares of a block's samples, and their sum for blocks of up to
-// 10^8 frames, stay within floats.
-constexpr std::uint32_t kFloatSquareLimitBits = std::bit_cast<std::uint32_t>(1e15f);
+// 10^8 frames, stay within floats. Compared as signed bits: a magnitude's bits are never
+// negative.
+constexpr std::int32_t kFloatSquareLimitBits = std::bit_cast<std::int32_t>(1e15f);
+constexpr std::int32_t kSampleMagnitudeBits = 0x7FFFFFFF;
+
+// Four samples, or their bit patterns, side by side: the meters sum a channel four lanes at a
+// time.
+using FloatLanes = float __attribute__((vector_size(16)));
+using BitLanes = std::int32_t __attribute__((vector_size(16)));
 
 // One host channel that feeds a circuit buffer through its hold area.
 struct InputLane {
@@ -73,6 +80,45 @@ void copyOrSilence(float* to, const float* from, std::int32_t n) noexcept
     } else {
         std::memset(to, 0, static_cast<std::size_t>(n) * sizeof(float));
     }
+}
+
+// The sum of squares of a meter's `measured` samples (a multiple of four), without hostile
+// samples, so that a level is never infinite or not a number and decays again. The samples
+// are summed in lanes (sample k into lane k mod 4, or mod 8) added together at the end, so
+// that the additions do not each wait for the one before. Where no square can leave the
+// float range, in float: the level is a float, and the sum keeps float precision. A display
+// value: the order and the precision move it by rounding alone.
+double meterSquareSum(const float* samples, std::int32_t measured) noexcept
+{
+    // One pass sums in float and notes any sample beyond the limit; only then the block is
+    // summed again in double. Lanes 0 to 3 and 4 to 7 are two vectors, so that the pass needs
+    // no shuffles.
+    FloatLanes low = {};
+    FloatLanes high = {};
+    BitLanes beyond = {};
+    const auto add = [&beyond](FloatLanes& lanes, const float* four) {
+        FloatLanes x;
+        std::memcpy(&x, four, sizeof x);
+        BitLanes bits;
+        std::memcpy(&bits, four, sizeof bits);
+        beyond |= (bits & kSampleMagnitudeBits) > kFloatSquareLimitBits;
+        lanes += x * x;
+    };
+    std::int32_t k = 0;
+    for (; k + 8 <= measured; k += 8) {
+        add(low, samples + k);
+        add(high, samples + k + 4);
+    }
+    if (k < measured) add(low, samples + k);
+    if ((beyond[0] | beyond[1] | beyond[2] | beyond[3]) == 0) {
+        const FloatLanes pairs = low + high;
+        return static_cast<double>((pairs[0] + pairs[1]) + (pairs[2] + pairs[3]));
+    }
+    double wide[4] = {};
+    for (k = 0; k < measured; k += 4) {
+        for (std::int32_t j = 0; j < 4; ++j) wide[j] += gs::render::squareUnlessHostile(samples[k + j]);
+    }
+    return (wide[0] + wide[1]) + (wide[2] + wide[3]);
 }
 
 // Marks repeated note-ons and note-offs of one note within a short window as removed, so
@@ -257,10 +303,11 @@ void runLatencyPath(GS_AudioMan& engine, LatencyRouting& routing, float target, 
         for (std::int32_t i = 0; i < routing.inputCount; ++i) {
             InputLane& lane = routing.inputs[i];
             if (lane.host != nullptr) {
-                std::memcpy(lane.buffer, lane.hold, static_cast<std::size_t>(heldIn) * sizeof(float));
-                std::memcpy(lane.buffer + heldIn, lane.host + taken,
-                            static_cast<std::size_t>(chunk - heldIn) * sizeof(float));
-                if (gs::render::guardInput(lane.buffer, chunk)) noteHostileInput(engine);
+                // The hold area keeps the host's samples as they came: both parts are guarded.
+                const bool held = gs::render::guardInput(lane.buffer, lane.hold, heldIn);
+                if (gs::render::guardInput(lane.buffer + heldIn, lane.host + taken, chunk - heldIn) || held) {
+                    noteHostileInput(engine);
+                }
             } else {
                 std::memset(lane.buffer, 0, static_cast<std::size_t>(chunk) * sizeof(float));
             }
@@ -413,11 +460,11 @@ void renderBypassedBlock(GS_AudioMan& engine) noexcept
 
 void GS_AudioMan::render() noexcept
 {
-    fades_.inRender = true;
+    fades_.inRender.store(true, std::memory_order_relaxed);
     if (fades_.stateLoading) GS_STD::printf("ALERT RENDER INTERRUPTS PRESET");
     if (processRecord == nullptr || mainLoop == nullptr) {
         // A render before engage has no process record to describe the block.
-        fades_.inRender = false;
+        fades_.inRender.store(false, std::memory_order_release);
         return;
     }
 
@@ -438,12 +485,12 @@ void GS_AudioMan::render() noexcept
 
         if (isHostBypassed()) {
             renderBypassedBlock(*this);
-            fades_.inRender = false;
+            fades_.inRender.store(false, std::memory_order_release);
             return;
         }
 
         gs::render::clearHoldAreaAfterReset(*this);
-        resetCounter = 0;
+        resetCounter.store(0, std::memory_order_relaxed);
         render_.resetHoldCleared = false;
         if (automationMapRequested) rebuildAutomationMap();
 
@@ -476,14 +523,14 @@ void GS_AudioMan::render() noexcept
     }
 
     applyFades();
-    fades_.inRender = false;
+    fades_.inRender.store(false, std::memory_order_release);
 }
 
 void GS_AudioMan::renderMultiChannel() noexcept
 {
     if (processRecord == nullptr || mainLoop == nullptr || latencyBuffer == nullptr) return;
     gs::render::clearHoldAreaAfterReset(*this);
-    resetCounter = 0;
+    resetCounter.store(0, std::memory_order_relaxed);
     render_.resetHoldCleared = false;
     if (automationMapRequested) rebuildAutomationMap();
     gs::render::startStopWatch(*this);
@@ -508,46 +555,12 @@ void GS_AudioMan::updateMeters(bool inputs, std::int32_t channels, std::int32_t 
     float* const* host = inputs ? processRecord->inputs : processRecord->outputs;
     const std::int32_t count = std::clamp(channels, 0, gs::render::kHostChannels);
     const std::int32_t measured = std::max(n, 0) - std::max(n, 0) % 4;
-    // Without hostile samples, so that a level is never infinite or not a number and decays
-    // again. The measured samples are a multiple of four: each channel sums them in lanes
-    // (sample k into lane k mod 4, or mod 8) added together at the end, so that the additions
-    // do not each wait for the one before. Where no square can leave the float range, in
-    // float: the level is a float, and the sum keeps float precision. A display value: the
-    // order and the precision move it by rounding alone.
-    double sums[gs::render::kHostChannels] = {};
-    for (std::int32_t c = 0; c < count; ++c) {
-        const float* samples = host[c];
-        if (samples == nullptr) continue;
-        // One pass sums in float and notes any sample beyond the limit; only then the block is
-        // summed again in double.
-        float lanes[8] = {};
-        std::uint32_t beyond = 0;
-        const auto add = [&](std::int32_t j, float sample) {
-            beyond |= (std::bit_cast<std::uint32_t>(sample) & 0x7FFFFFFFu) > kFloatSquareLimitBits ? 1u : 0u;
-            lanes[j] += sample * sample;
-        };
-        std::int32_t k = 0;
-        for (; k + 8 <= measured; k += 8) {
-            for (std::int32_t j = 0; j < 8; ++j) add(j, samples[k + j]);
-        }
-        for (std::int32_t j = 0; k + j < measured; ++j) add(j, samples[k + j]);
-        if (beyond == 0) {
-            sums[c] = static_cast<double>(((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) +
-                                          ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7])));
-            continue;
-        }
-        double wide[4] = {};
-        for (k = 0; k < measured; k += 4) {
-            for (std::int32_t j = 0; j < 4; ++j) wide[j] += gs::render::squareUnlessHostile(samples[k + j]);
-        }
-        sums[c] = (wide[0] + wide[1]) + (wide[2] + wide[3]);
-    }
     for (std::int32_t c = 0; c < count; ++c) {
         if (host[c] == nullptr) {
             levels[c] = -1.0f;
             continue;
         }
-        const double mean = measured > 0 ? sums[c] * 0.03 / static_cast<double>(n) : 0.0;
+        const double mean = measured > 0 ? meterSquareSum(host[c], measured) * 0.03 / static_cast<double>(n) : 0.0;
         levels[c] = static_cast<float>(std::min(std::sqrt(mean), static_cast<double>(gs::render::kLargestInput))) +
                     0.93f * levels[c];
     }

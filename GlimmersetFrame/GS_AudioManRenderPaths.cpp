@@ -93,12 +93,13 @@ void GS_AudioMan::renderDirect() noexcept
                 std::memset(gs::render::circuitBuffer(record, j), 0, bytes(chunk));
                 continue;
             }
-            std::memcpy(gs::render::circuitBuffer(record, j), record.inputs[k] + done, bytes(chunk));
-            if (gs::render::guardInput(gs::render::circuitBuffer(record, j), chunk)) hostile = true;
+            if (gs::render::guardInput(gs::render::circuitBuffer(record, j), record.inputs[k] + done, chunk)) hostile = true;
             ++copied;
             if (record.sideChains[k] != nullptr && j + channels < bufferLimit) {
-                std::memcpy(gs::render::circuitBuffer(record, j + channels), record.sideChains[k] + done, bytes(chunk));
-                if (gs::render::guardInput(gs::render::circuitBuffer(record, j + channels), chunk)) hostile = true;
+                if (gs::render::guardInput(gs::render::circuitBuffer(record, j + channels), record.sideChains[k] + done,
+                                           chunk)) {
+                    hostile = true;
+                }
                 ++copied;
             }
         }
@@ -153,7 +154,7 @@ void GS_AudioMan::renderMultiBus() noexcept
     GS_RenderContext& run = *renderContext;
     GS_ProcessFunction process = nullptr;
     if (!bypassed) {
-        resetCounter = 0;
+        resetCounter.store(0, std::memory_order_relaxed);
         render_.resetHoldCleared = false;
         if (automationMapRequested) rebuildAutomationMap();
         gs::render::startStopWatch(*this);

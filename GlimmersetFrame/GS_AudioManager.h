@@ -220,7 +220,7 @@ struct GS_EngineRecord {
     std::atomic<std::int32_t> renderMode{-1};
     GS_ObjectHost* ownHost = nullptr;                // made by the engine when none was given
     GS_Object* listeners[16] = {};                   // owned
-    std::atomic<std::int32_t> resetCounter{0};       // resets since the last rendered block
+    std::atomic<std::int32_t> resetCounter{0};       // resets since the last rendered block; the render clears it without a fence
     float outputGain = 0.0f;
     GS_ProcessDescription description{};
     std::uint32_t pluginID = 0xFFFFFFFFu;
@@ -640,7 +640,9 @@ public:
         // State calls against the render. Neither flag excludes anything: an overlap is only
         // logged, and the mute that setStateInfo starts (fade gain and phase 0, then phase 1)
         // keeps the output silent while parameters change under a running render; the render
-        // runs the fade. Written by the main thread and the audio thread, hence atomic.
+        // runs the fade. Written by the main thread and the audio thread, hence atomic; the
+        // render stores `inRender` without a fence (a fence per block for a log line), so an
+        // overlap of a few instructions may go unlogged.
         std::atomic<bool> inRender{false};               // a render call is in progress
         std::atomic<bool> stateLoading{false};           // setStateInfo is applying a state
         std::atomic<float> fadeGain{0.0f};               // state-load mute and fade-in, 0..1

@@ -52,6 +52,13 @@ bool GS_MidiQueue::enqueue(std::int32_t type, std::int32_t id, float field1, flo
 
 std::int32_t GS_MidiQueue::takeEvents() noexcept
 {
+    // Most blocks bring no MIDI: an empty write half is left to the writers without the lock.
+    // A claim that this read misses is one the lock would have waited for; it is taken with
+    // the next block.
+    if (writePosition.load(std::memory_order_relaxed) == 0) {
+        readCount = 0;
+        return 0;
+    }
     lock();
     readStart = writeHalfStart;
     readCount = std::clamp(writePosition.load(std::memory_order_relaxed), 0, kEventsPerHalf);

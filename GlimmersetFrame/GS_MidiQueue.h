@@ -47,7 +47,8 @@ public:
 
     // The hand-over: under the spin lock the half written since the last call becomes the
     // read range (its events up to the write position, never more than kEventsPerHalf) and
-    // the other half, emptied, takes the writers. Answers the number of events in the read
+    // the other half, emptied, takes the writers; an empty write half stays with the writers
+    // and the read range is empty, without the lock. Answers the number of events in the read
     // range. [audio thread: render entry]
     std::int32_t takeEvents() noexcept;
 

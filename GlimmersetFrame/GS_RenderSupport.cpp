@@ -58,15 +58,20 @@ void cleanSamples(float* samples, std::int32_t n) noexcept
 
 bool guardInput(float* samples, std::int32_t n) noexcept
 {
+    return guardInput(samples, samples, n);
+}
+
+bool guardInput(float* to, const float* from, std::int32_t n) noexcept
+{
     std::uint32_t hostile = 0;
     for (std::int32_t k = 0; k < n; ++k) {
         std::uint32_t bits;
-        std::memcpy(&bits, &samples[k], sizeof bits);
+        std::memcpy(&bits, &from[k], sizeof bits);
         const std::uint32_t magnitude = bits & kMagnitudeBits;
         hostile |= magnitude > kLargestInputBits ? 1u : 0u;
         // A finite sample beyond kLargestInput stays; NaN, the infinities and subnormals go.
         bits &= normalMask(magnitude);
-        std::memcpy(&samples[k], &bits, sizeof bits);
+        std::memcpy(&to[k], &bits, sizeof bits);
     }
     return hostile != 0;
 }

@@ -76,6 +76,9 @@ inline float stateInput(float sample) noexcept
 // state take it through stateInput. Answers whether a hostile sample was among them; the
 // engine then notes it for the idle step's log. [audio thread]
 bool guardInput(float* samples, std::int32_t n) noexcept;
+// The same while copying `n` samples from `from` to `to` (the same or apart), so that the
+// input is read once. [audio thread]
+bool guardInput(float* to, const float* from, std::int32_t n) noexcept;
 
 // Fills `record` as the run record of the main-loop circuit (its channel buffer 0, its
 // parameter block, inherited value 2, active, crossfade time 0.1854 s) and answers the

@@ -61,8 +61,8 @@ void GS_StopWatch::measure(GS_StopWatch* given, std::int32_t measureMode, std::u
             GS_STD::printf("StopWatch %s started while running", watch->name);
             return;
         }
-        watch->startTime = gs::plat::monotonicNanoseconds();
-        watch->running = true;
+        watch->startTime.store(gs::plat::monotonicNanoseconds(), std::memory_order_relaxed);
+        watch->running.store(true, std::memory_order_release);
         return;
     }
     if (measureMode != kModeStop) return;
@@ -70,8 +70,9 @@ void GS_StopWatch::measure(GS_StopWatch* given, std::int32_t measureMode, std::u
         GS_STD::printf("StopWatch %s stopped while idle", watch->name);
         return;
     }
-    watch->stopTime = gs::plat::monotonicNanoseconds();
-    watch->running = false;
+    const std::uint64_t stopped = gs::plat::monotonicNanoseconds();
+    watch->stopTime.store(stopped, std::memory_order_relaxed);
+    watch->running.store(false, std::memory_order_release);
 
     // One slot per started 64 samples. After a full turn every slot has been cleared, so a
     // longer block clears the ring once and only moves the index the rest of the way.
@@ -88,7 +89,7 @@ void GS_StopWatch::measure(GS_StopWatch* given, std::int32_t measureMode, std::u
         watch->ringIndex = static_cast<std::int32_t>((watch->ringIndex + (steps - clearing)) % kRingSlots);
     }
 
-    const std::uint64_t duration = watch->stopTime - watch->startTime;
+    const std::uint64_t duration = stopped - watch->startTime.load(std::memory_order_relaxed);
     watch->durationSum += duration - watch->durations[watch->ringIndex];
     watch->sampleSum += samples - watch->sampleCounts[watch->ringIndex];
     watch->durations[watch->ringIndex] = duration;

@@ -10,7 +10,8 @@
 //
 // THREADS: the engine's watch is started and stopped on the audio thread only; measure
 // allocates nothing and takes at most one ring step per 64 samples. The idle step reads
-// `running`, `startTime` and `stopTime` from the engaging thread: they are atomic, and a
+// `running`, `startTime` and `stopTime` from the engaging thread: they are atomic, stored
+// without a fence (a fence costs a block more than the watch's own arithmetic), and a
 // reading between two of them only moves the watchdog by one tick.
 
 #include "GlimmersetFrame/GS_AudioObject.h"

@@ -124,6 +124,32 @@ void holdAtAlpha(std::uint32_t* words, std::size_t count)
     }
 }
 
+#if defined(__SSE2__)
+// The four channels `s` of a bilinear sample through alpha `k`, rounded as putSample rounds
+// them: the same float and double operations, lane by lane.
+__m128i roundedChannels(__m128 s, double k)
+{
+    if (k == 1) {
+        // trunc(s + 0.5) in double is floor(s) plus one when the fraction is a half or more,
+        // which float arithmetic gives exactly (s is not negative).
+        const __m128i whole = _mm_cvttps_epi32(s);
+        const __m128 fraction = _mm_sub_ps(s, _mm_cvtepi32_ps(whole));
+        return _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+    }
+    const __m128d scale = _mm_set1_pd(k), half = _mm_set1_pd(0.5);
+    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(s), scale), half));
+    const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(s, s)), scale), half));
+    return _mm_unpacklo_epi64(low, high);
+}
+
+// Rounded channels of pixels packed as 16-bit lanes (one pixel per four lanes), each colour
+// held at its pixel's alpha.
+__m128i heldAtAlpha(__m128i channels)
+{
+    return _mm_min_epi16(channels, _mm_shufflehi_epi16(_mm_shufflelo_epi16(channels, 0xFF), 0xFF));
+}
+#endif
+
 // The bilinear sample between the resampled rows `upper` and `lower` (four floats each) at
 // `weight` towards `lower` (`rest` = 1 − weight), through alpha `k`, packed as putSample
 // would blend it: the same float and double operations, lane by lane.
@@ -131,21 +157,7 @@ std::uint32_t bilinearWord(const float* upper, const float* lower, float rest, f
 {
 #if defined(__SSE2__)
     const __m128 s = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(upper), _mm_set1_ps(rest)), _mm_mul_ps(_mm_loadu_ps(lower), _mm_set1_ps(weight)));
-    __m128i rounded;
-    if (k == 1) {
-        // trunc(s + 0.5) in double is floor(s) plus one when the fraction is a half or more,
-        // which float arithmetic gives exactly (s is not negative).
-        const __m128i whole = _mm_cvttps_epi32(s);
-        const __m128 fraction = _mm_sub_ps(s, _mm_cvtepi32_ps(whole));
-        rounded = _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
-    } else {
-        const __m128d scale = _mm_set1_pd(k), half = _mm_set1_pd(0.5);
-        const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(s), scale), half));
-        const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(s, s)), scale), half));
-        rounded = _mm_unpacklo_epi64(low, high);
-    }
-    const __m128i channels = _mm_packs_epi32(rounded, _mm_setzero_si128());
-    const __m128i held = _mm_min_epi16(channels, _mm_shufflelo_epi16(channels, 0xFF));
+    const __m128i held = heldAtAlpha(_mm_packs_epi32(roundedChannels(s, k), _mm_setzero_si128()));
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(held, held)));
 #else
     const float s[4] = {upper[0] * rest + lower[0] * weight, upper[1] * rest + lower[1] * weight,
@@ -154,6 +166,28 @@ std::uint32_t bilinearWord(const float* upper, const float* lower, float rest, f
     auto channel = [&](float c) { return static_cast<std::uint32_t>(std::min(static_cast<std::uint8_t>(c * k + 0.5f), a)); };
     return channel(s[0]) | channel(s[1]) << 8 | channel(s[2]) << 16 | static_cast<std::uint32_t>(a) << 24;
 #endif
+}
+
+// bilinearWord for `count` pixels of the resampled rows into `out`, four at a time: their
+// channels are rounded and held apart and packed together.
+void bilinearWords(const float* upper, const float* lower, float rest, float weight, double k, std::uint32_t* out,
+                   std::size_t count)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 restLanes = _mm_set1_ps(rest), weightLanes = _mm_set1_ps(weight);
+    auto rounded = [&](std::size_t p) {
+        return roundedChannels(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(upper + 4 * p), restLanes),
+                                          _mm_mul_ps(_mm_loadu_ps(lower + 4 * p), weightLanes)),
+                               k);
+    };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i first = heldAtAlpha(_mm_packs_epi32(rounded(i), rounded(i + 1)));
+        const __m128i second = heldAtAlpha(_mm_packs_epi32(rounded(i + 2), rounded(i + 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+    }
+#endif
+    for (; i < count; ++i) out[i] = bilinearWord(upper + 4 * i, lower + 4 * i, rest, weight, k);
 }
 
 }  // namespace
@@ -282,16 +316,23 @@ void Context::drawImageUnrotated(const Image& image, const Rect& rect, const Aff
     // each device pixel only blends the two image rows around it. These are the float
     // operations of sample in the same order, so the bytes are the same.
     bilinearColumns_.resize(columns);
+    // u moves one way along the row, so the columns inside the image are one run.
+    std::size_t firstInside = columns, endInside = 0;
     for (std::size_t i = 0; i < columns; ++i, u += uPerX) {
         if (!(u >= 0 && u < w)) {
             bilinearColumns_[i] = {-1, -1, 0, 0};
             continue;
         }
+        firstInside = std::min(firstInside, i);
+        endInside = i + 1;
         const double fx = u - 0.5;
         const int left = static_cast<int>(std::floor(fx));
         const float weight = static_cast<float>(fx - left);
         bilinearColumns_[i] = {std::clamp(left, 0, w - 1), std::clamp(left + 1, 0, w - 1), weight, 1 - weight};
     }
+    if (endInside <= firstInside) return;
+    // Columns outside the image stay transparent on every row.
+    std::fill(imageRow_.begin(), imageRow_.end(), 0u);
     for (ResampledRow& row : resampled_) row.imageRow = -1;
     // The resampled image row `iy`, made in a slot other than the one holding `keep`.
     auto resampled = [&](int iy, int keep) -> const float* {
@@ -302,23 +343,34 @@ void Context::drawImageUnrotated(const Image& image, const Rect& rect, const Aff
         row.imageRow = iy;
         withAlphaKind(image, [&](auto kind) {
             const std::uint8_t* source = image.row(iy);
-            float* out = row.channels.data();
-            for (std::size_t i = 0; i < columns; ++i, out += 4) {
+            float* out = row.channels.data() + 4 * firstInside;
+#if defined(__SSE2__)
+            // Scaled up, neighbouring columns blend the same two pixels: their channels are
+            // unpacked once.
+            const __m128i zero = _mm_setzero_si128();
+            auto channels = [&](int x) {
+                const std::uint32_t word = premultipliedWord<decltype(kind)::value>(source + static_cast<std::size_t>(x) * 4);
+                return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero));
+            };
+            int left = -1, right = -1;
+            __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+            for (std::size_t i = firstInside; i < endInside; ++i, out += 4) {
                 const BilinearColumn& c = bilinearColumns_[i];
-                if (c.left < 0) continue;
+                if (c.left != left || c.right != right) {
+                    left = c.left, right = c.right;
+                    a = channels(left), b = channels(right);
+                }
+                _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(c.rest)), _mm_mul_ps(b, _mm_set1_ps(c.weight))));
+            }
+#else
+            for (std::size_t i = firstInside; i < endInside; ++i, out += 4) {
+                const BilinearColumn& c = bilinearColumns_[i];
                 const std::uint32_t a = premultipliedWord<decltype(kind)::value>(source + static_cast<std::size_t>(c.left) * 4);
                 const std::uint32_t b = premultipliedWord<decltype(kind)::value>(source + static_cast<std::size_t>(c.right) * 4);
-#if defined(__SSE2__)
-                const __m128i zero = _mm_setzero_si128();
-                auto channels = [&](std::uint32_t word) {
-                    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero));
-                };
-                _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(channels(a), _mm_set1_ps(c.rest)), _mm_mul_ps(channels(b), _mm_set1_ps(c.weight))));
-#else
                 for (int k = 0; k < 4; ++k)
                     out[k] = static_cast<float>(a >> (8 * k) & 255) * c.rest + static_cast<float>(b >> (8 * k) & 255) * c.weight;
-#endif
             }
+#endif
         });
         return row.channels.data();
     };
@@ -332,8 +384,8 @@ void Context::drawImageUnrotated(const Image& image, const Rect& rect, const Aff
         const int above = std::clamp(top, 0, h - 1), below = std::clamp(top + 1, 0, h - 1);
         const float* upper = resampled(above, -1);
         const float* lower = resampled(below, above);
-        for (std::size_t i = 0; i < columns; ++i, upper += 4, lower += 4)
-            imageRow_[i] = bilinearColumns_[i].left >= 0 ? bilinearWord(upper, lower, rest, weight, alpha) : 0;
+        bilinearWords(upper + 4 * firstInside, lower + 4 * firstInside, rest, weight, alpha, imageRow_.data() + firstInside,
+                      endInside - firstInside);
         sourceOverPackedRow(firstColumn + static_cast<std::size_t>(y) * rowBytes_, imageRow_.data(), columns);
     }
 }

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <string>
@@ -466,6 +467,43 @@ TEST(RenderLoop, MetersSkipTheLastSamplesBelowAMultipleOfFour)
     engine.getProcessDescription()->inputBusses = 0;
     engine.updateMeters(true, 2, 8);
     for (float level : GS_EngineParts::meters(engine).inputChannelLevels) EXPECT_EQ(level, 0.0f);
+}
+
+// Guards the meter's sum: every sample of the block counts, whichever lane of the sum it
+// falls in (the pairs of four, the last four), and one sample too large for a float square or
+// not a number at any of those places sends the block to the double sum, which leaves the
+// hostile one out, rather than making the level infinite or not a number.
+TEST(RenderLoop, MeterSumsEverySampleAndSumsTooLargeSamplesInDouble)
+{
+    constexpr std::int32_t kFrames = 12;  // one group of eight and one of four
+    constexpr float kOther = 0.5f;
+    const double otherSquares = (kFrames - 1) * static_cast<double>(kOther) * kOther;
+    const auto level = [](double squares) { return static_cast<float>(std::sqrt(squares * 0.03 / kFrames)); };
+    const struct {
+        const char* what;
+        float sample;
+        float expected;
+    } cases[] = {
+        {"an ordinary sample", 0.25f, level(otherSquares + 0.0625)},
+        {"a square beyond the float range", 1e20f, level(otherSquares + 1e40)},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), level(otherSquares)},
+        {"an infinity", -std::numeric_limits<float>::infinity(), level(otherSquares)},
+    };
+    for (const auto& c : cases) {
+        for (const std::int32_t at : {0, 3, 4, 7, 8, 11}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(at));
+            RenderEngine engine;
+            engageForRender(engine, 48000.0, true, true);
+            std::vector<float> signal(kFrames, kOther);
+            signal[static_cast<std::size_t>(at)] = c.sample;
+            GS_HostSyncInfo& record = *engine.getHostSyncInfo();
+            record.inputs[0] = signal.data();
+            record.inputs[1] = nullptr;
+            GS_EngineParts::meters(engine).inputChannelLevels[0] = 0.0f;
+            engine.updateMeters(true, 2, kFrames);
+            EXPECT_FLOAT_EQ(GS_EngineParts::meters(engine).inputChannelLevels[0], c.expected);
+        }
+    }
 }
 
 }  // namespace
