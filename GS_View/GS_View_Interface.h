@@ -45,7 +45,7 @@ class GS_AudioMan;
 struct GS_parameter;
 struct GS_parameterModuleInfo;
 class GS_ViewMan;
-class GS_ViewControl_PortInstance;
+struct GS_ViewControl_PortInstance;
 class ModulePresetList;
 struct GS_ProcessDescription;
 class GS_View_Interface;

@@ -278,7 +278,7 @@ std::int32_t GS_ParamProperty::resolveIndex()
         const std::int32_t index = firstRecords[0] + s;
         return index >= 0 && index < total ? index : -1;
     }
-    const auto pick = [this](std::int32_t subscript, std::int32_t count, const char* message) {
+    const auto pick = [](std::int32_t subscript, std::int32_t count, const char* message) {
         if (count < 2) return 0;
         GS_STD::printf(message, subscript - 1);
         return subscript <= 0 ? 0 : subscript - 1;

@@ -228,6 +228,8 @@ public:
 
     // --- the manager's own operations --------------------------------------------------
     // The engine's entry: setParam with the same arguments. [any thread]
+    // (The audio object's own setter stays callable beside it.)
+    using GS_AudioObject::setParameter;
     virtual void setParameter(std::int32_t index, float value, bool immediate, float sampleRate) noexcept;
     // Stores a data or text value of a parameter whose type is k_complex in its low byte;
     // size 0 means the whole capacity. [main thread, editor thread]

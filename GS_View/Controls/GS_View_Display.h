@@ -107,6 +107,7 @@ public:
     std::int32_t findValueIndex(std::int32_t kind, const char* name, const GS_parameter* source);
 
     // --- state for callers and tests -------------------------------------------------------
+    using GS_ViewControl::getValue;
     float getValue() const { return value; }
     float getMinimum() const { return minimum; }
     float getMaximum() const { return maximum; }

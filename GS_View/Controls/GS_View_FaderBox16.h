@@ -57,7 +57,6 @@ private:
     GS_Rect inner() const;
     float cellSize() const;
 
-    std::int32_t faderCount = kFaderCount;
     float minimums[kFaderCount] = {};
     float maximums[kFaderCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     float defaults[kFaderCount] = {};

@@ -15,6 +15,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -36,7 +37,18 @@ constexpr float kRackStrip = 7;
 constexpr float kCollapseSlack = 5;
 constexpr char kCollapsedLayerName[] = "-";
 
-std::string defaultLayerName(std::int32_t layer) { return GS_STD::cFormat("Layer %d", layer + 1); }
+// "Layer 1" … "Layer 32", formatted once for the process: every pane starts with all of them,
+// and a skin holds hundreds of panes.
+const FixedString32& defaultLayerName(std::int32_t layer)
+{
+    static const std::array<FixedString32, GS_View_Pane::kMaxLayers> names = [] {
+        std::array<FixedString32, GS_View_Pane::kMaxLayers> made;
+        for (std::int32_t i = 0; i < GS_View_Pane::kMaxLayers; ++i)
+            made[static_cast<std::size_t>(i)] = FixedString32(GS_STD::cFormat("Layer %d", i + 1).c_str());
+        return made;
+    }();
+    return names[static_cast<std::size_t>(layer)];
+}
 
 GS_ViewControl* parentControl(GS_Tree* node)
 {
@@ -71,7 +83,7 @@ GS_View_Pane::GS_View_Pane(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewCont
     factory = &GS_View_Pane::create;
     initialize(0, 1, kPanePorts, 0, nullptr, 4, kPaneColours, 1, kPaneGraphics, false);
     numLayers = 1;
-    for (std::int32_t i = 0; i < kMaxLayers; ++i) layerNames[i] = FixedString32(defaultLayerName(i).c_str());
+    for (std::int32_t i = 0; i < kMaxLayers; ++i) layerNames[i] = defaultLayerName(i);
 }
 
 GS_View_Pane::~GS_View_Pane()

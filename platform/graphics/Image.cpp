@@ -87,7 +87,7 @@ template <Image::Alpha Kind>
 std::uint32_t premultipliedWord(const std::uint8_t* p)
 {
     const std::uint32_t a = Kind == Image::Alpha::noneSkipLast ? 255u : p[3];
-    auto colour = [a](std::uint32_t c) { return Kind == Image::Alpha::last ? (c * a + 127) / 255 : c; };
+    auto colour = [=](std::uint32_t c) { return Kind == Image::Alpha::last ? (c * a + 127) / 255 : c; };
     return colour(p[0]) | colour(p[1]) << 8 | colour(p[2]) << 16 | a << 24;
 }
 

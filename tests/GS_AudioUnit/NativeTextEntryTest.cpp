@@ -51,6 +51,7 @@ public:
         }
         GS_ViewControl::receiveMessage(sender, message, argument, data);
     }
+    using GS_ViewControl::setColour;
     void setColour(std::int32_t slot, float r, float g, float b, float a)
     {
         colours[static_cast<std::size_t>(slot)].emplace();

@@ -164,7 +164,8 @@ TEST(GS_String, CopiesOwnTheirBuffers)
     original = copy;
     copy.append(u"three");
     EXPECT_EQ(narrow(original), "onetwo");
-    original = original;
+    const GS_String& itself = original;
+    original = itself;
     EXPECT_EQ(narrow(original), "onetwo");
 }
 

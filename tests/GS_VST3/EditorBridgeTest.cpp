@@ -483,7 +483,7 @@ TEST_F(Vst3Editor, SnapshotWritesThePictureAtBothScales)
     for (const auto& [scale, path] : std::initializer_list<std::pair<double, std::string>>{
              {3, (folder / "x.png").string()}, {1, ""}, {1, (folder / "missing" / "x.png").string()}}) {
         tresult result = kResultOk;
-        captureLog([&] { result = snapshot->writeSnapshot(scale, path.c_str()); });
+        captureLog([&, scale = scale, &path = path] { result = snapshot->writeSnapshot(scale, path.c_str()); });
         EXPECT_EQ(result, kResultFalse) << scale << " " << path;
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));

@@ -28,7 +28,7 @@ using gs::test::TextControlRecorder;
 using gs::test::kAllLayers;
 constexpr std::uint32_t kContextClick = 2;
 
-struct CountingListener : GS_EnflateListener {
+struct CountingListener final : GS_EnflateListener {
     void enflateChanged(GS_View_Header* header) override { told.push_back(header); }
     std::vector<GS_View_Header*> told;
 };

@@ -222,7 +222,7 @@ public:
         strokes.push_back({r, colour});
         SoftwareContext::strokeRect(r, width);
     }
-    void clear()
+    void clear() override
     {
         texts.clear();
         fills.clear();

@@ -408,7 +408,7 @@ TEST_F(LayoutTest, ResizingOrMovingAContainerMarksIt)
     for (const auto& [kind, marks] : kinds) {
         paint(flow);
         ASSERT_FALSE(flow->needsLayout());
-        captureLog([&] { flow->createUndo("change", kind, false, false); });
+        captureLog([&, kind = kind] { flow->createUndo("change", kind, false, false); });
         EXPECT_EQ(flow->needsLayout(), marks) << "kind " << kind;
     }
     captureLog([&] { viewMan->checkUndoObjects(); });

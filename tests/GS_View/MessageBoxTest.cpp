@@ -359,7 +359,7 @@ TEST_F(MessageBoxes, ButtonActionIdsFromScripts)
         {"6D6D41XY", 1u},   {"", 1u},
     };
     for (const auto& [value, expected] : cases) {
-        captureLog([&] { button->setProperty("ActionID", 0, value); });
+        captureLog([&, value = value] { button->setProperty("ActionID", 0, value); });
         EXPECT_EQ(button->getActionID(), expected) << value;
     }
 }

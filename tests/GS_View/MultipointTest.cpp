@@ -294,7 +294,7 @@ TEST_F(MultipointTest, TheOverviewKeepsEachSharesPeak)
     for (const auto& [w, count] : std::vector<std::pair<std::int32_t, std::int32_t>>{{3, 0}, {3, -1}, {3, 257}, {16, 20}, {-1, 20}}) {
         SCOPED_TRACE(testing::Message() << w << ", " << count);
         const float* none = nullptr;
-        const std::string log = captureLog([&] { none = m->getWaveOverview(w, count); });
+        const std::string log = captureLog([&, w = w, count = count] { none = m->getWaveOverview(w, count); });
         EXPECT_EQ(none, nullptr);
         EXPECT_FALSE(log.empty());
     }

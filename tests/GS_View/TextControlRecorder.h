@@ -89,7 +89,7 @@ public:
             if (op.what == what) found.push_back(op);
         return found;
     }
-    void clear() { ops.clear(); }
+    void clear() override { ops.clear(); }
 
     std::vector<Op> ops;
     std::int32_t truncations = 0;

@@ -36,7 +36,7 @@ using Host = gs::test::X11TestHost;
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The host view of an embedded window: its native view is the window's content view.
-struct EmbeddedHostView : GS_CocoaHostView {
+struct EmbeddedHostView final : GS_CocoaHostView {
     explicit EmbeddedHostView(ak::View* content) : native(content) {}
     ak::Window* hostWindow() const override { return native->window(); }
     void flippedUpdateRegion(GS_Rect*) override {}

@@ -51,7 +51,9 @@ class RigModule : public GS_AudioObject {
 public:
     RigModule(GS_AudioMan* engine, const char* moduleName) : GS_AudioObject(engine, moduleName) {}
 
-    // Declares the next parameter and answers its number within the module.
+    // Declares the next parameter and answers its number within the module (beside the audio
+    // object's add of a child module, which stays callable).
+    using GS_AudioObject::add;
     std::int32_t add(const char* shortName, const char* longName, std::int32_t type, float minimum, float maximum,
                      float defaultValue, std::uint32_t flags = 0, bool withPointer = true);
     // Value names of parameter n.

@@ -26,7 +26,7 @@ constexpr std::uint64_t kMs = 1'000'000;
 constexpr std::uint64_t kStart = 1000 * kMs;
 
 // Writes every call as a line, paths relative to the observed root.
-struct JournalListener : GS_FilesystemObserver::Listener {
+struct JournalListener final : GS_FilesystemObserver::Listener {
     explicit JournalListener(std::string root) : root(std::move(root)) {}
     std::string rel(const std::string& path) const
     {

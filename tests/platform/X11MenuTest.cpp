@@ -212,7 +212,7 @@ TEST_F(X11MenuTest, ShowsTheMenuAtThePointAndAClickChooses)
         e, *menu, {40, 150},
         {popupsShown(1),
          pixelsOf(0,
-                  [&](const Popup& p, const std::vector<std::uint32_t>& px) {
+                  [&, rootX = rootX, rootY = rootY](const Popup& p, const std::vector<std::uint32_t>& px) {
                       const RowMap rows(p, kRootKinds);
                       const int h = rows.rowHeight;
                       EXPECT_EQ(p.x, rootX);
@@ -336,7 +336,7 @@ TEST_F(X11MenuTest, PositioningItemLiesAtThePointAndTheMenuStaysOnScreen)
     const std::uint32_t child = e.embedding->presenter().window();
     const auto [midX, midY] = driver->onRoot(child, 300, 340);
     EXPECT_FALSE(popUp(e, *menu, {300, 400},
-                       {popupsShown(1), act([&] {
+                       {popupsShown(1), act([&, midX = midX, midY = midY] {
                             const Popup& p = shownPopups[0];
                             const RowMap rows(p, kRootKinds);
                             EXPECT_LE(std::abs(p.y + rows.middle(1) - midY), 1);
@@ -412,7 +412,7 @@ TEST_F(X11MenuTest, HighResolutionMenusAreTwiceAsLarge)
         const auto [x, y] = driver->onRoot(e.embedding->presenter().window(), static_cast<int>(40 * scale),
                                            static_cast<int>(50 * scale));
         auto menu = makeMenu();
-        EXPECT_FALSE(popUp(e, *menu, {40, 150}, {popupsShown(1), act([&] {
+        EXPECT_FALSE(popUp(e, *menu, {40, 150}, {popupsShown(1), act([&, x = x, y = y] {
                                                     EXPECT_EQ(shownPopups[0].x, x);
                                                     EXPECT_EQ(shownPopups[0].y, y);
                                                     sizes.push_back(shownPopups[0]);

@@ -348,7 +348,7 @@ TEST_F(X11PresenterTest, RefusesFramesShorterThanTheirSize)
     const std::vector<std::uint8_t> frame(50 * 50 * 4 - 1);
     const PixelRect whole{0, 0, 50, 50};
     for (const auto& [width, height] : {std::pair{50, 50}, std::pair{-1, 50}, std::pair{50, -1}}) {
-        const std::string log = stderrOf([&] { EXPECT_FALSE(presenter->show(frame, width, height, {&whole, 1})); });
+        const std::string log = stderrOf([&, width = width, height = height] { EXPECT_FALSE(presenter->show(frame, width, height, {&whole, 1})); });
         EXPECT_NE(log.find("refused a frame of"), std::string::npos) << log;
     }
 }

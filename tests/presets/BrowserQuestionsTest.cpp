@@ -92,11 +92,11 @@ SqlQuery previousTagRows(std::int64_t tagID, bool includeJunk, const Folder& fol
 // Names that differ only in case, hold LIKE's and GLOB's own characters, are not ASCII (in both
 // normal forms) or are one and two characters long; each may get a number after it.
 const char* const stems[] = {"Hall", "hall", "HALL", "Hall%", "Hall_1", "Hall[1]", "Caf\xC3\xA9", "Cafe\xCC\x81",
-                             "\xC3\x9C" "ber", "\xC3\xBC" "ber", "a", "ab", "Ab", "Plate", "x*y", "It's",
+                             ("\xC3\x9C" "ber"), ("\xC3\xBC" "ber"), "a", "ab", "Ab", "Plate", "x*y", "It's",
                              "Say \"hi\"", "back\\slash"};
 const char* const folders[] = {"/User", "/User/Pads", "/User/Pads/Soft", "/User/PadsX", "/User/[x]", "/User/A?",
-                               "/User/It's", "/User/\xC3\x9C" "ber", "/Factory", "/Factory/Bank 1"};
-const char* const words[] = {"hall", "Hall", "warm", "caf\xC3\xA9", "50 %", "a_b", "[x]", "ab", "\xC3\xBC" "ber"};
+                               "/User/It's", ("/User/\xC3\x9C" "ber"), "/Factory", "/Factory/Bank 1"};
+const char* const words[] = {"hall", "Hall", "warm", "caf\xC3\xA9", "50 %", "a_b", "[x]", "ab", ("\xC3\xBC" "ber")};
 
 class BrowserQuestions : public testing::Test {
 protected:

@@ -176,8 +176,12 @@ void favouritesText(const std::string& text)
 {
     GS_Presets::Database::Impl& impl = *fuzzDatabase().database->impl;
     (void)GS_Presets::scanFavouritesText(text, "fuzz");
+    // The marks an import sets are taken back after the input, so that no input meets the marks
+    // of the ones before it and the database does not grow from run to run.
+    impl.connection.execute("SAVEPOINT fuzzInput;");
     (void)impl.importFavouritesText(text, "fuzz", "nolt", "Quorivane", "Quorivane", std::nullopt, std::nullopt);
     (void)impl.importFavouritesText(text, "fuzz", "nolt", "Quorivane", "Quorivane", 1, 2);
+    impl.connection.execute("ROLLBACK TO fuzzInput; RELEASE fuzzInput;");
 }
 
 }  // namespace
