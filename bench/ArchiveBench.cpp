@@ -32,16 +32,16 @@ namespace fs = std::filesystem;
 constexpr int kArchiveEntries = 100'000;
 constexpr int kWalkFolders = 5'000;
 
-class BenchFolder {
+class ArchiveBenchFolder {
 public:
-    BenchFolder()
+    ArchiveBenchFolder()
     {
         path = gs::bench::makeBenchFolder("gs-archive-bench");
         makeArchive();
         makeTree();
         makeMoves();
     }
-    ~BenchFolder()
+    ~ArchiveBenchFolder()
     {
         std::error_code ignored;
         fs::remove_all(path, ignored);
@@ -87,9 +87,9 @@ private:
     fs::path path;
 };
 
-BenchFolder& benchFolder()
+ArchiveBenchFolder& archiveBenchFolder()
 {
-    static BenchFolder folder;
+    static ArchiveBenchFolder folder;
     return folder;
 }
 
@@ -108,7 +108,7 @@ double bestOfThree(Work&& work)
 
 void BM_ArchiveZipListing(benchmark::State& state)
 {
-    const fs::path archive = benchFolder().archive();
+    const fs::path archive = archiveBenchFolder().archive();
     const double peer = bestOfThree([&] {
         int error = 0;
         zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
@@ -132,7 +132,7 @@ BENCHMARK(BM_ArchiveZipListing)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_ObserverLinkWalk(benchmark::State& state)
 {
-    const fs::path tree = benchFolder().tree();
+    const fs::path tree = archiveBenchFolder().tree();
     const double peer = bestOfThree([&] {
         std::size_t folders = 0;
         for (auto it = fs::recursive_directory_iterator(tree); it != fs::recursive_directory_iterator(); ++it)
@@ -153,7 +153,7 @@ BENCHMARK(BM_ObserverLinkWalk)->Iterations(5)->Unit(benchmark::kMillisecond);
 std::vector<gs::plat::fsevents::RawEvent> moveBatch(int count)
 {
     namespace ev = gs::plat::fsevents;
-    const std::string folder = benchFolder().moves().string();
+    const std::string folder = archiveBenchFolder().moves().string();
     std::vector<ev::RawEvent> batch;
     for (int i = 0; i < count; ++i) batch.push_back({fmt::format("{}/from/f{}.qvp", folder, i), ev::kItemRenamed | ev::kItemIsFile});
     for (int i = 0; i < count; ++i) batch.push_back({fmt::format("{}/to/f{}.qvp", folder, i), ev::kItemRenamed | ev::kItemIsFile});

@@ -26,8 +26,9 @@ constexpr std::uint64_t kMs = 1'000'000;
 constexpr std::uint64_t kStart = 1000 * kMs;
 
 // Writes every call as a line, paths relative to the observed root.
-struct JournalListener final : GS_FilesystemObserver::Listener {
+struct JournalListener : GS_FilesystemObserver::Listener {
     explicit JournalListener(std::string root) : root(std::move(root)) {}
+    virtual ~JournalListener() = default;
     std::string rel(const std::string& path) const
     {
         return path.compare(0, root.size(), root) == 0 ? path.substr(root.size() + 1) : path;
@@ -189,7 +190,7 @@ TEST_F(FSEventObserverTest, AnOverflowingQueueAsksForARescan)
 
 namespace {
 
-struct ThrowingListener : JournalListener {
+struct ThrowingListener final : JournalListener {
     using JournalListener::JournalListener;
     void fileCreated(const std::string&, int) override { throw std::runtime_error("listener failed"); }
 };
