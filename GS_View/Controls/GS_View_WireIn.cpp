@@ -177,7 +177,7 @@ void GS_View_WireIn::setParameterValue(std::int32_t i, const void* value)
     valueIndex = std::isfinite(v) ? static_cast<std::int32_t>(std::clamp(v + 0.5f, -2e9f, 2e9f)) : 0;
     if (valueNames.exists()) {
         GS_ViewControl* found = findSourceByValue();
-        source = found != nullptr && std::strcmp(found->getTypeName(), "Wire Out") == 0
+        source = found != nullptr && found->isOfType("Wire Out")
                      ? static_cast<GS_View_WireOut*>(found)
                      : nullptr;
         if (source == nullptr && valueIndex != 0) sourcePending = true;

@@ -26,7 +26,7 @@ constexpr std::size_t kWirePrefixLength = 5;
 
 bool hasType(GS_ViewControl* control, const char* typeName)
 {
-    return control != nullptr && std::strcmp(control->getTypeName(), typeName) == 0;
+    return control != nullptr && control->isOfType(typeName);
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ protected:
         currentWireTransparency = 0;
         out = place<GS_View_WireOut>("Wire Out", {100, 100, 24, 24});
         captureLog([&] { out->setName("Wire@LFO"); });
+        // The setup root paints the editor's backdrop in edit mode; these frames hold only
+        // what the wires paint.
+        captureLog([&] { viewMan->setupRoot->setEditMode(false); });
     }
     void TearDown() override
     {
