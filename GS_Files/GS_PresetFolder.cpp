@@ -404,7 +404,7 @@ void PresetFileFolder::createIfMissing()
     if (fs::symlink_status(fsPath, error).type() != fs::file_type::not_found) return;
     fs::create_directories(fsPath, error);
     if (error) GS_STD::printf("could not create preset folder '%s': %s", fsPath.string().c_str(), error.message().c_str());
-    else GS_FilesystemObserver::noteOwnWrite(fsPath.string());
+    else gs::plat::fsevents::noteOwnWrite(fsPath.string());
 }
 
 bool PresetFileFolder::tooDeep() const
@@ -498,8 +498,8 @@ void PresetFileFolder::rename(const std::string& newName)
                        newPath.string().c_str(), "the folder could not be moved");
         return;
     }
-    GS_FilesystemObserver::noteOwnWrite(oldPath.string());
-    GS_FilesystemObserver::noteOwnWrite(newPath.string());
+    gs::plat::fsevents::noteOwnWrite(oldPath.string());
+    gs::plat::fsevents::noteOwnWrite(newPath.string());
     // From here on this folder may be replaced by the rescan: only copies are used.
     try {
         if (const auto& database = list->getDatabase(); database != nullptr && database->impl != nullptr)
@@ -540,8 +540,8 @@ void PresetFileFolder::performFolderAction(const std::string& action, const std:
                 ("Could not move '" + fsPath.filename().string() + "' to the Trash: " + trashed.error).c_str()));
         return;
     }
-    GS_FilesystemObserver::noteOwnWrite(fsPath.string());
-    GS_FilesystemObserver::noteOwnWrite(trashed.trashedPath);
+    gs::plat::fsevents::noteOwnWrite(fsPath.string());
+    gs::plat::fsevents::noteOwnWrite(trashed.trashedPath);
     if (const auto& database = list->getDatabase(); database != nullptr && database->impl != nullptr) {
         try {
             database->impl->deleteFolder(getDBPath());

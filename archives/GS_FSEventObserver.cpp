@@ -216,7 +216,7 @@ std::vector<FileEvent> classifyEvents(const std::vector<fsevents::RawEvent>& raw
         const fsevents::RawEvent& event = raw[index];
         std::uint32_t flags = event.flags;
         if (fileNameOf(event.path) == ".DS_Store") continue;
-        if (isReplacementTemporary(event.path)) {
+        if (fsevents::isReplacementTemporary(event.path)) {
             // Only the rename that puts it in place is of interest: it pairs with its arrival.
             flags &= ~(fsevents::kItemCreated | fsevents::kItemRemoved | fsevents::kItemModified);
             if ((flags & fsevents::kItemRenamed) == 0) continue;
@@ -413,8 +413,8 @@ void FSEventObserver::handleEvents()
         for (FileEvent& event : events) {
             if (event.kind == FileEvent::Dropped) continue;
             // Both ends are asked, so that both notes of an own rename are used up.
-            const bool ownOld = isOwnWrite(event.path);
-            const bool ownNew = event.hasNewPath && isOwnWrite(event.newPath);
+            const bool ownOld = fsevents::isOwnWrite(event.path);
+            const bool ownNew = event.hasNewPath && fsevents::isOwnWrite(event.newPath);
             if (ownOld || ownNew) event.kind = FileEvent::Dropped;
         }
     }

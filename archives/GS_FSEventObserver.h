@@ -23,7 +23,7 @@
 // asks the listeners for one rescan; the folders not watched get no live updates.
 //
 // Threads: create, use and delete the observer on one thread, the one whose run loop delivers.
-// noteOwnWrite and isOwnWrite work from any thread.
+// The own-writes registry (platform/fsevents/OwnWrites.h) works from any thread.
 
 #include "archives/GS_FilesystemObserver.h"
 #include "platform/fsevents/Inotify.h"
@@ -41,11 +41,6 @@ class RunLoopTimer;
 }  // namespace gs::plat
 
 namespace GS_FilesystemObserver {
-
-// The registry of the process's own writes, under the names the observer's users know it by.
-using gs::plat::fsevents::isOwnWrite;
-using gs::plat::fsevents::isReplacementTemporary;
-using gs::plat::fsevents::noteOwnWrite;
 
 inline constexpr std::size_t kObservedFolderCap = 10'000;
 inline constexpr std::size_t kLinkDepthCap = 64;

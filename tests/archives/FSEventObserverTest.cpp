@@ -143,13 +143,13 @@ TEST_F(FSEventObserverTest, ReplacingWritesArriveAsOneRename)
 TEST_F(FSEventObserverTest, OwnWritesAndRemovedListenersHearNothing)
 {
     write(root / "old.qvp", "mine");
-    GS_FilesystemObserver::noteOwnWrite((root / "old.qvp").string());
+    gs::plat::fsevents::noteOwnWrite((root / "old.qvp").string());
     EXPECT_EQ(runTo(1000), Lines{});
     // The note is used up, and a note expires.
     write(root / "old.qvp", "theirs");
     EXPECT_EQ(runTo(2000), (Lines{"begin", "modified old.qvp", "end"}));
     write(root / "old.qvp", "mine again");
-    GS_FilesystemObserver::noteOwnWrite((root / "old.qvp").string());
+    gs::plat::fsevents::noteOwnWrite((root / "old.qvp").string());
     runTo(8000);
     write(root / "old.qvp", "theirs again");
     EXPECT_EQ(runTo(9000), (Lines{"begin", "modified old.qvp", "end"}));
