@@ -5,11 +5,11 @@
 //
 // THREADS: the editor's thread.
 
-class GS_Tree;
+class GS_ViewControl;
 
 class GS_TreeViewTarget {
 public:
     virtual ~GS_TreeViewTarget() = default;
-    // The tree view shows `object` and the tree below it from its next paint on.
-    virtual void showTree(GS_Tree* object) = 0;
+    // The tree view lists the children of `control` from its first row on and redraws.
+    virtual void setRootControl(GS_ViewControl* control) = 0;
 };

@@ -159,10 +159,8 @@ bool GS_ViewMan::handleMouseDown(vec2& point, std::uint32_t eventModifiers)
             newlySelected = true;
             // The GUI editor's tree view follows the selection: it shows what holds the control.
             auto* treeView = dynamic_cast<GS_TreeViewTarget*>(findChildByName(rootControl, "*i*TreeView"));
-            if (treeView != nullptr && activeControl->parent != nullptr) {
-                treeView->showTree(activeControl->parent);
-                if (auto* shown = dynamic_cast<GS_ViewControl*>(treeView)) shown->invalidate();
-            }
+            auto* holder = dynamic_cast<GS_ViewControl*>(activeControl->parent);
+            if (treeView != nullptr && holder != nullptr) treeView->setRootControl(holder);
         }
         if ((eventModifiers & GS_Modifiers::kOption) != 0 && firstSelected != nullptr) {
             // Option clones the whole selection in place and the press goes on to the clone.

@@ -9,17 +9,6 @@
 #include <cstring>
 #include <string>
 
-GS_View_TreeGraph::GS_View_TreeGraph(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
-{
-    setLabelName(getTypeName());
-    factory = &GS_View_TreeGraph::create;
-    initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
-}
-
-GS_ViewControl* GS_View_TreeGraph::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_View_TreeGraph(owner, *rect); }
-
-const char* GS_View_TreeGraph::getTypeName() { return "TreeGraph"; }
-
 GS_View_EditMenus::GS_View_EditMenus(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
 {
     setLabelName(getTypeName());

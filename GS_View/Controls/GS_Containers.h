@@ -1,12 +1,11 @@
 #pragma once
-// The stand-ins of the editor's tree view and the rows of the editor's inspector ("EditMenus");
-// the pane and the setup root have units of their own (GS_View_Pane.h, GS_RootView.h).
+// The stand-in of the rows of the editor's inspector ("EditMenus"); the pane, the setup root
+// and the tree view have units of their own (GS_View_Pane.h, GS_RootView.h, GS_View_TreeGraph.h).
 //
 // THREADS: the editor's thread.
 
 #include "GS_View/Controls/GS_View_Pane.h"
 #include "GS_View/GS_InspectorRow.h"
-#include "GS_View/GS_TreeViewTarget.h"
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
@@ -16,20 +15,6 @@
 // A row of the editor's inspector. Until the editor views exist a row keeps what it was last
 // asked to show and the calls it was given, so that the inspector's filling can be followed;
 // a colour cell (message 107) hands a picked colour back to its control with message 108.
-// The GUI editor's tree view, as far as the view manager uses it: the object whose tree it
-// shows. It only keeps the pointer, never reading through it.
-class GS_View_TreeGraph : public GS_ViewControl, public GS_TreeViewTarget {
-public:
-    GS_View_TreeGraph(GS_ViewMan* viewMan, const GS_Rect& bounds);
-    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
-    const char* getTypeName() override;
-    void showTree(GS_Tree* object) override { shownObject = object; }
-    GS_Tree* getShownObject() const { return shownObject; }
-
-private:
-    GS_Tree* shownObject = nullptr;
-};
-
 class GS_View_EditMenus : public GS_ViewControl, public GS_InspectorRow {
 public:
     struct Call {

@@ -11,6 +11,9 @@
 #include "GS_View/Controls/GS_View_Hotspot.h"
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_View_LayerSelector.h"
+#include "GS_View/Controls/GS_View_NodeView.h"
+#include "GS_View/Controls/GS_View_Palette.h"
+#include "GS_View/Controls/GS_View_RangeSlider.h"
 #include "GS_View/Controls/GS_Shapes.h"
 #include "GS_View/Controls/GS_View_Display.h"
 #include "GS_View/Controls/GS_View_FaderBox16.h"
@@ -33,6 +36,7 @@
 #include "GS_View/Controls/GS_View_WireIn.h"
 #include "GS_View/Controls/GS_View_WireOut.h"
 #include "GS_View/Controls/GS_View_TextInput.h"
+#include "GS_View/Controls/GS_View_TreeGraph.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -114,5 +118,8 @@ void installControlFactories()
     Registrar::installFactory("RadiusDial", &GS_View_RadiusDial::create, sizeof(GS_View_RadiusDial));
     Registrar::installFactory("Wire Out", &GS_View_WireOut::create, sizeof(GS_View_WireOut));
     Registrar::installFactory("Wire In", &GS_View_WireIn::create, sizeof(GS_View_WireIn));
+    Registrar::installFactory("Palette", &GS_View_Palette::create, sizeof(GS_View_Palette));
+    Registrar::installFactory("RangeSlider", &GS_View_RangeSlider::create, sizeof(GS_View_RangeSlider));
+    Registrar::installFactory("NodeView", &GS_View_NodeView::create, sizeof(GS_View_NodeView));
     installShapeGraphics();
 }

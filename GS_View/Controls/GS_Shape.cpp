@@ -1,6 +1,7 @@
 #include "GS_View/Controls/GS_Shapes.h"
 
 #include "GS_View/Controls/GS_ShapePlaceholders.h"
+#include "GS_View/Controls/GS_StackElements.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewMan.h"
@@ -254,6 +255,9 @@ void installShapeGraphics()
     });
     installShapeGraphicFactory("lolli rect", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
         return new GS_LolliRect(v, theme);
+    });
+    installShapeGraphicFactory("stack", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
+        return new GS_View_StackGraphic(v, theme);
     });
     installShapeGraphicFactory("hexarect", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
         return new GS_ShapeHexaRect(v, theme);

@@ -1,6 +1,7 @@
 #pragma once
-// Stand-ins for the shape graphics of GRAPHIC records whose own classes do not exist yet
-// ("stack"): a graphic of the shape's type name with the base's defaults
+// Stand-ins for the shape graphics of GRAPHIC records whose own classes are not installed
+// (every kind has one now; the stand-ins are laid first): a graphic of the shape's type name
+// with the base's defaults
 // (256 × 256, scalable) that draws a light grey outline of its rectangle and writes its
 // GRAPHIC record like every graphic. installShapeGraphics (GS_Shapes.h) puts the built kinds
 // in their place.

@@ -1,7 +1,7 @@
 // Mouse routing of the view manager: scripted presses, drags, releases, double clicks, wheel
 // turns and moves on a headless view manager over a small GUI Script, with probe controls that
 // record what reaches them.
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_View_TreeGraph.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -745,14 +745,14 @@ TEST_F(EditorMouseTest, ASelectingPressShowsWhatHoldsTheControlInTheTreeView)
     });
     down(220, 120);
     up(220, 120);
-    EXPECT_EQ(tree->getShownObject(), group);
+    EXPECT_EQ(tree->getRootControl(), group);
     down(30, 110);
     up(30, 110);
-    EXPECT_EQ(tree->getShownObject(), knobA->parent);
-    tree->showTree(nullptr);
+    EXPECT_EQ(static_cast<GS_Tree*>(tree->getRootControl()), knobA->parent);
+    tree->setRootControl(knobA);
     down(30, 110);  // already selected: not a new selection
     up(30, 110);
-    EXPECT_EQ(tree->getShownObject(), nullptr);
+    EXPECT_EQ(tree->getRootControl(), knobA);
 }
 
 TEST_F(EditorMouseTest, ShiftTogglesAndTheDragStrokesControlsOfTheSameDepth)

@@ -492,8 +492,7 @@ TEST_F(ScriptReaderTest, ProductSkinReadsWithoutErrorLines)
 namespace {
 
 // Every shape type of GRAPHIC records makes a graphic of that type which writes its GRAPHIC
-// record; "stack", which has no class of its own yet, is a stand-in that draws a grey outline,
-// leaving the middle clear.
+// record; a "stack" read from a script has no elements yet: it paints nothing and says so once.
 TEST_F(ScriptReaderTest, ShapeGraphicsOfEveryTypeDrawAnOutline)
 {
     std::string text;
@@ -509,9 +508,14 @@ TEST_F(ScriptReaderTest, ShapeGraphicsOfEveryTypeDrawAnOutline)
         if (std::strcmp(type, "stack") != 0) continue;
         auto context = gs::test::makeContext(40, 40);
         gs::test::fillAll(*context, {0, 0, 0, 0});
-        shape->draw(context.get(), {0, 0, 40, 40}, 0, 0, 0, 0, 1);
+        const std::string logged = captureLog([&] {
+            shape->draw(context.get(), {0, 0, 40, 40}, 0, 0, 0, 0, 1);
+            shape->draw(context.get(), {0, 0, 40, 40}, 0, 0, 0, 0, 1);
+        });
         EXPECT_PIXEL(*context, 20, 20, 0, 0, 0, 0);
-        EXPECT_PIXEL(*context, 0, 20, 0xA0, 0xA0, 0xA0, 0xFF);
+        EXPECT_PIXEL(*context, 0, 20, 0, 0, 0, 0);
+        EXPECT_EQ(logged.find("trying to paint an empty paintWorkbench"), logged.rfind("trying to paint an empty paintWorkbench"));
+        EXPECT_NE(logged.find("trying to paint an empty paintWorkbench"), std::string::npos);
     }
     // A width too large for a float is refused; a sound one is taken.
     parse("GR_PROPERTY graphic='s circ' name='width' id='0' value='1" + std::string(60, '0') +

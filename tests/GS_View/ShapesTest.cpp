@@ -2,6 +2,7 @@
 // read again, its parameter edits and their display, the rounded-rectangle outline, and probe
 // pixels of each kind drawn into a software context at a few values.
 #include "GS_View/Controls/GS_Shapes.h"
+#include "GS_View/Controls/GS_StackElements.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ShapeGraphics.h"
@@ -145,11 +146,12 @@ TEST_F(ShapesTest, EachKindIsMadeWithItsOwnDefaults)
         EXPECT_STREQ(shape->getShapeParameterName(-1), row.pastTheEnd);
         delete shape;
     }
-    // The stand-in stays for the type not built as a shape here.
+    // The layered graphic is made by the same table, though it is no vector shape.
     GS_Graphic* stack = nullptr;
     captureLog([&] { stack = createShapeGraphic("stack", viewMan.get(), 0); });
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(dynamic_cast<GS_Shape*>(stack), nullptr);
+    EXPECT_NE(dynamic_cast<GS_View_StackGraphic*>(stack), nullptr);
     delete stack;
 }
 

@@ -72,5 +72,8 @@ private:
 // Adds the "TestProbe" row to the process's control registry when it has none; call it after
 // the view manager registered its types.
 void registerTestProbeType();
+// Adds a test-only control type under `typeName` (20 x 20 by default) when the registry has none
+// of that name.
+void registerTestControlType(const char* typeName, GS_ViewControl::Factory factory, std::int32_t instanceSize);
 
 }  // namespace gs::test

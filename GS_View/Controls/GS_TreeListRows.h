@@ -1,0 +1,88 @@
+#pragma once
+// What the two list views of the GUI editor share (the node view and the tree graph): a header
+// strip, rows of equal height with a visibility eye and an item icon, the paint modes of a
+// drag, the clamping of the scroll offset, and moving an item among its siblings by relinking
+// the tree by hand.
+//
+// THREADS: the editor's thread only.
+
+#include "GS_View/GS_Geometry.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
+#include "GlimmersetFrame/GS_Types.h"
+
+#include <cstdint>
+
+class GS_Colour;
+class GS_Context;
+class GS_Graphic;
+class GS_Tree;
+class GS_ViewMan;
+
+namespace GS_TreeListRows {
+
+// What a drag over the rows does, set by the press that began it.
+enum PaintMode : std::int32_t {
+    k_TreeViewPaintMode_Hide = 0,
+    k_TreeViewPaintMode_Show = 1,
+    k_TreeViewPaintMode_Select = 2,
+    k_TreeViewPaintMode_Deselect = 3,
+    k_TreeViewPaintMode_Move = 4,
+};
+
+// Colour slots of both views.
+enum Colour : std::int32_t { kBackGround = 0, kBorder, kText, kCellBack, kCellSelected };
+inline constexpr std::int32_t kColourCount = 5;
+extern const FixedString32 kColourSlots[kColourCount];
+
+// Shift, as the views read the modifiers.
+inline constexpr std::uint32_t kShift = 1;
+
+// The rows a press can find: trunc((height - header) / rowHeight).
+std::int32_t visibleRows(const GS_Rect& bounds, std::int32_t headerHeight, std::int32_t rowHeight);
+// The rows drawn: trunc((height - header - 1) / rowHeight).
+std::int32_t drawnRows(const GS_Rect& bounds, std::int32_t headerHeight, std::int32_t rowHeight);
+// The row under view y (truncated toward zero), or -1 when it is not below the visible rows.
+std::int32_t rowAt(const GS_Rect& bounds, float y, std::int32_t headerHeight, std::int32_t rowHeight);
+// Whether view y lies in the header strip.
+inline bool inHeader(const GS_Rect& bounds, float y, std::int32_t headerHeight)
+{
+    return y - bounds.y <= static_cast<float>(headerHeight);
+}
+// A list of `count` rows shorter than the offset plus the visible rows pulls the offset back to
+// max(0, count - visible); true when it changed.
+bool clampOffset(std::int32_t count, std::int32_t visible, std::int32_t& scrollOffset);
+
+// Moves `item` directly before (or after) `target`, taking the target's parent; nothing when
+// either is missing or they are the same.
+void moveBefore(GS_Tree* item, GS_Tree* target);
+void moveAfter(GS_Tree* item, GS_Tree* target);
+
+// The background and the border lines of row `r`; answers the content rectangle.
+GS_Rect drawRowFrame(GS_Context* context, GS_Colour* const* colours, const GS_Rect& r, bool selected,
+                     std::int32_t rowHeight);
+// Draws `graphic` at its own size, centred on the height of `c` from its left edge, then moves
+// the left edge of `c` on by `advance` (the eye takes a square, an icon its width). A missing
+// graphic takes no room and is logged once per run of `missing` with `line`.
+void drawRowGraphic(GS_Context* context, GS_Graphic* graphic, GS_Rect& c, bool square, GS_LogOnce& missing,
+                    const char* line);
+// The icon graphics a view has registered as a user of, each once (a graphic loads its
+// images for its first user). Past the room, icons are drawn without registering.
+class IconUsers {
+public:
+    void use(GS_Graphic* graphic);
+
+private:
+    GS_Graphic* used[16] = {};
+    std::int32_t count = 0;
+};
+
+// The colour of texts: the "Text" slot, else the colour named "black", else opaque black.
+void setTextColour(GS_Context* context, GS_Colour* text, GS_ViewMan* viewMan);
+// The drop marker of a move: a white band under the pointer and a black line at the row
+// boundary nearest to it.
+void drawDropMarker(GS_Context* context, const GS_Rect& bounds, float dragY, std::int32_t headerHeight,
+                    std::int32_t rowHeight);
+// The fraction of the pointer's row above its truncation: below 0.5 the upper half.
+float dropFraction(const GS_Rect& bounds, float dragY, std::int32_t headerHeight, std::int32_t rowHeight);
+
+}  // namespace GS_TreeListRows

@@ -1,0 +1,377 @@
+#include "GS_View/Controls/GS_View_NodeView.h"
+
+#include "GS_View/Controls/GS_ViewNode.h"
+#include "GS_View/GS_Context.h"
+#include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_STD.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace GS_TreeListRows;
+
+namespace {
+
+constexpr std::int32_t kTextInputDone = 67;
+
+GS_ViewNode* asNode(GS_Tree* t) { return dynamic_cast<GS_ViewNode*>(t); }
+
+}  // namespace
+
+GS_View_NodeView::GS_View_NodeView(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
+{
+    setLabelName("NodeView");
+    factory = &GS_View_NodeView::create;
+    initialize(0, 0, nullptr, 0, nullptr, kColourCount, kColourSlots, 0, nullptr, false);
+}
+
+GS_View_NodeView::~GS_View_NodeView() = default;
+
+GS_ViewControl* GS_View_NodeView::create(GS_ViewMan* owner, GS_Rect* rect) { return new GS_View_NodeView(owner, *rect); }
+
+const char* GS_View_NodeView::getTypeName() { return "NodeView"; }
+
+void GS_View_NodeView::setRootNode(GS_ViewNode* node)
+{
+    scrollOffset = 0;
+    rootNode = node;
+    dragNode = nullptr;
+    renaming = false;
+    invalidate();
+}
+
+bool GS_View_NodeView::canDropOn(GS_ViewNode* target, GS_ViewNode* dragged)
+{
+    for (GS_Tree* t = target; t != nullptr && t != rootNode; t = t->parent) {
+        if (t == dragged) {
+            GS_STD::printf("Collision: on same!");
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- rows ----------------------------------------------------------------------------------------------
+
+std::int32_t GS_View_NodeView::countRows(std::int32_t index, GS_ViewNode** found, std::int32_t* depth)
+{
+    std::int32_t count = 0;
+    const std::int32_t limit = depthLimit();
+    // Depth first, at most `limit` levels deep, so the recursion is bounded.
+    auto visit = [&](auto&& self, GS_Tree* first, std::int32_t level) -> void {
+        for (GS_Tree* t = first; t != nullptr; t = t->nextSibling) {
+            GS_ViewNode* node = asNode(t);
+            if (node == nullptr || !node->isListed(0)) continue;
+            if (count == index && found != nullptr) {
+                *found = node;
+                if (depth != nullptr) *depth = level;
+            }
+            ++count;
+            if (level < limit - 1 && node->isFolder() && !node->isCollapsed() && node->firstChild != nullptr)
+                self(self, node->firstChild, level + 1);
+        }
+    };
+    if (rootNode != nullptr) visit(visit, rootNode->firstChild, 0);
+    return count;
+}
+
+GS_ViewNode* GS_View_NodeView::nodeAtRow(std::int32_t row, std::int32_t* depth)
+{
+    if (depth != nullptr) *depth = 0;
+    if (rootNode == nullptr || row < 0) return nullptr;
+    const std::int32_t count = countRows(-1, nullptr, nullptr);
+    if (clampOffset(count, visibleRows(bounds, headerHeight, rowHeight), scrollOffset)) invalidate();
+    const std::int32_t index = scrollOffset + row;
+    if (index >= count) {
+        lookupLog.log("nthObject > numNodes %d - %d", row, count);
+        return nullptr;
+    }
+    GS_ViewNode* found = nullptr;
+    countRows(index, &found, depth);
+    return found;
+}
+
+GS_ViewNode* GS_View_NodeView::nodeAtPoint(const vec2& where, std::int32_t* depth)
+{
+    if (depth != nullptr) *depth = 0;
+    const std::int32_t row = rowAt(bounds, where.y, headerHeight, rowHeight);
+    return row < 0 ? nullptr : nodeAtRow(row, depth);
+}
+
+void GS_View_NodeView::deselectListed()
+{
+    if (rootNode == nullptr) return;
+    for (GS_Tree* t = rootNode->firstChild; t != nullptr; t = t->nextSibling) {
+        GS_ViewNode* node = asNode(t);
+        if (node == nullptr) continue;
+        if (!node->isListed(0)) {
+            GS_STD::printf("invisible - %s", node->getName());
+            continue;
+        }
+        node->deselectAll();
+    }
+}
+
+// --- mouse ---------------------------------------------------------------------------------------------
+
+bool GS_View_NodeView::mouseDown(vec2* where, std::uint32_t modifiers)
+{
+    dragNode = nullptr;
+    renaming = false;
+    lookupLog.end();
+    invalidate();
+    if (where == nullptr) return false;
+    const float x = where->x - bounds.x;
+    if (inHeader(bounds, where->y, headerHeight)) {
+        if (x >= 0 && x <= static_cast<float>(headerHeight)) {
+            if (GS_ViewNode* up = rootNode != nullptr ? asNode(rootNode->parent) : nullptr) {
+                rootNode = up;
+                scrollOffset = 0;
+            }
+        } else if (rootNode != nullptr) {
+            rootNode->deselectAll();
+        }
+        return false;
+    }
+    std::int32_t depth = 0;
+    GS_ViewNode* item = nodeAtPoint(*where, &depth);
+    if (item == nullptr) {
+        if (rootNode != nullptr) rootNode->deselectAll();
+        return false;
+    }
+    GS_STD::printf("TOUCH %s", item->getName());
+    const float row = static_cast<float>(rowHeight);
+    const bool hasChildren = item->countChildren() != 0;
+    if (x > bounds.width - row && hasChildren) {
+        rootNode = item;
+        scrollOffset = 0;
+        return false;
+    }
+    if (x < row) {
+        item->invalidate();
+        const bool wasHidden = item->isHidden();
+        item->setHidden(!wasHidden);
+        paintMode = wasHidden ? k_TreeViewPaintMode_Show : k_TreeViewPaintMode_Hide;
+        return true;
+    }
+    if (item->isFolder() && hasChildren && x < static_cast<float>(depth * indentWidth + rowHeight + 10)) {
+        item->setCollapsed(!item->isCollapsed());
+        return false;
+    }
+    const bool shift = (modifiers & kShift) != 0;
+    if (item->isSelected()) {
+        if (shift) {
+            item->setSelected(false);
+            paintMode = k_TreeViewPaintMode_Deselect;
+        } else {
+            paintMode = k_TreeViewPaintMode_Move;
+            dragY = where->y;
+            dragNode = item;
+        }
+        return true;
+    }
+    paintMode = k_TreeViewPaintMode_Select;
+    if (!shift) {
+        deselectListed();
+        paintMode = k_TreeViewPaintMode_Move;
+        dragY = where->y;
+        dragNode = item;
+    }
+    item->setSelected(true);
+    return true;
+}
+
+bool GS_View_NodeView::paintOver(GS_ViewNode* node)
+{
+    switch (paintMode) {
+    case k_TreeViewPaintMode_Hide:
+    case k_TreeViewPaintMode_Show:
+        node->invalidate();
+        node->setHidden(paintMode == k_TreeViewPaintMode_Hide);
+        return true;
+    case k_TreeViewPaintMode_Select:
+        selectLog.log("k_TreeViewPaintMode_Select");
+        if (node->isSelected()) return false;
+        GS_STD::printf("yep");
+        node->setSelected(true);
+        node->invalidate();
+        return true;
+    case k_TreeViewPaintMode_Deselect:
+        if (!node->isSelected()) return false;
+        node->setSelected(false);
+        node->invalidate();
+        return true;
+    default:
+        return true;
+    }
+}
+
+void GS_View_NodeView::mouseDrag(vec2* where, std::uint32_t)
+{
+    dragLog.log("GS_View_NodeView::mouseDrag");
+    if (where == nullptr) return;
+    const float x = where->x - bounds.x;
+    if (x < 0 || x > bounds.width) return;
+    if (inHeader(bounds, where->y, headerHeight)) {
+        mouseWheel(1, 0);
+        return;
+    }
+    GS_ViewNode* item = nodeAtPoint(*where, nullptr);
+    if (item == nullptr) {
+        mouseWheel(-1, 0);
+        return;
+    }
+    if (paintMode == k_TreeViewPaintMode_Move) dragY = where->y;
+    else if (!paintOver(item)) return;
+    invalidate();
+}
+
+void GS_View_NodeView::finishDrop()
+{
+    paintMode = k_TreeViewPaintMode_Hide;
+    dragNode = nullptr;
+    invalidate();
+    if (rootNode != nullptr) rootNode->invalidate();
+}
+
+void GS_View_NodeView::mouseUp(vec2* where, std::uint32_t)
+{
+    dragLog.end();
+    selectLog.end();
+    if (where == nullptr) return finishDrop();
+    const float x = where->x - bounds.x;
+    if (x < 0 || x > bounds.width) return finishDrop();
+    if (inHeader(bounds, where->y, headerHeight)) {
+        mouseWheel(1, 0);
+        paintMode = k_TreeViewPaintMode_Hide;
+        return;
+    }
+    GS_ViewNode* target = nodeAtPoint(*where, nullptr);
+    if (target == nullptr) {
+        mouseWheel(-1, 0);
+        paintMode = k_TreeViewPaintMode_Hide;
+        return;
+    }
+    if (paintMode != k_TreeViewPaintMode_Move || dragNode == nullptr || !canDropOn(target, dragNode))
+        return finishDrop();
+    dragY = dropFraction(bounds, dragY, headerHeight, rowHeight);
+    if (dragY < 0.5f) {
+        GS_STD::printf("inserting before %s", target->getName());
+        moveBefore(dragNode, target);
+    } else if (target->isFolder()) {
+        if (GS_Tree* first = target->firstChild) {
+            GS_STD::printf("inserting into folder before %s", first->getName());
+            moveBefore(dragNode, first);
+        } else {
+            GS_STD::printf("inserting into folder %s", target->getName());
+            dragNode->detach();
+            target->addChild(dragNode);
+        }
+    } else {
+        GS_STD::printf("inserting after %s", target->getName());
+        moveAfter(dragNode, target);
+    }
+    dragNode->notifyChanged();
+    finishDrop();
+}
+
+void GS_View_NodeView::mouseWheel(std::int32_t steps, std::uint32_t)
+{
+    scrollOffset = std::max(0, scrollOffset - steps);
+    nodeAtRow(0, nullptr);
+    invalidate();
+}
+
+void GS_View_NodeView::mouseDoubleClick(vec2* where, std::uint32_t)
+{
+    if (where == nullptr) return;
+    GS_ViewNode* node = nodeAtPoint(*where, nullptr);
+    if (node == nullptr || !node->canRename()) return;
+    dragNode = node;
+    renaming = true;
+    std::snprintf(renameBuffer, sizeof renameBuffer, "%s", node->getName());
+    if (viewMan != nullptr) viewMan->openTextInput(this, kRenameBytes, renameBuffer, nullptr, false);
+}
+
+void GS_View_NodeView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+{
+    if (message == kTextInputDone && (editState & kEditModeBit) == 0) {
+        // A cancelled input renames nothing.
+        if (renaming && dragNode != nullptr && argument != 1) {
+            renameBuffer[kRenameBytes - 1] = '\0';
+            dragNode->setName(renameBuffer);
+            invalidate();
+        }
+        return;
+    }
+    GS_ViewControl::receiveMessage(sender, message, argument, data);
+}
+
+// --- drawing -------------------------------------------------------------------------------------------
+
+void GS_View_NodeView::draw(GS_Context* context)
+{
+    if (context == nullptr) return;
+    const GS_Rect& b = bounds;
+    if (GS_Colour* back = colours[kBackGround]) {
+        context->setColour(back);
+        context->fillRect(b);
+    }
+    context->setFontSize(12);
+    const float row = static_cast<float>(rowHeight);
+    GS_Rect r{b.x + 1, b.y + static_cast<float>(headerHeight), b.width - 2, row};
+    const std::int32_t rows = drawnRows(b, headerHeight, rowHeight);
+    for (std::int32_t i = 0; i < rows; ++i, r.y += row) {
+        std::int32_t depth = 0;
+        GS_ViewNode* node = nodeAtRow(i, &depth);
+        if (node == nullptr) break;
+        GS_Rect c = drawRowFrame(context, colours.get(), r, node->isSelected(), rowHeight);
+        GS_Graphic* eye = viewMan != nullptr ? viewMan->findGraphic(node->isHidden() ? "empty" : "eye") : nullptr;
+        drawRowGraphic(context, eye, c, true, noEyeLog, "no eye");
+        const float indent = static_cast<float>(depth * indentWidth);
+        c.x += indent;
+        c.width -= indent;
+        if (showFolderContents && node->isFolder() && node->firstChild != nullptr) {
+            const float h = static_cast<float>((rowHeight - 8) / 2);
+            vec2 triangle[4];
+            if (node->isCollapsed()) {
+                triangle[0] = {c.x + 1, c.y + h};
+                triangle[1] = {c.x + 1, c.y + h + 10};
+                triangle[2] = {c.x + 9, c.y + h + 5};
+            } else {
+                triangle[0] = {c.x, c.y + h + 1};
+                triangle[1] = {c.x + 5, c.y + h + 9};
+                triangle[2] = {c.x + 10, c.y + h + 1};
+            }
+            context->setColourPacked(0x000000FFu);
+            context->fillPath(triangle, 3, nullptr);
+            c.x += 12;
+            c.width -= 12;
+        }
+        GS_Graphic* icon = node->getIcon();
+        if (icon == nullptr && viewMan != nullptr) icon = viewMan->findGraphic("GUI_ItemIcon");
+        iconUsers.use(icon);
+        drawRowGraphic(context, icon, c, false, noIconLog, "no icon");
+        setTextColour(context, colours[kText], viewMan);
+        const GS_Rect nameRect{c.x + 10, c.y, c.width - 10 - c.height, c.height};
+        context->drawText(node->getName(), nameRect, 0, 1);
+        if (const std::int32_t children = node->countChildren(); children != 0) {
+            char count[16];
+            std::snprintf(count, sizeof count, "> %d", children);
+            context->drawText(count, {c.x + nameRect.width, c.y, c.width - nameRect.width, c.height}, 0, 1);
+        }
+    }
+    if (rootNode != nullptr) {
+        setTextColour(context, colours[kText], viewMan);
+        GS_Rect title{b.x, b.y, b.width, static_cast<float>(headerHeight)};
+        if (rootNode->parent != nullptr) {
+            context->drawText("up", {b.x, b.y, static_cast<float>(headerHeight), static_cast<float>(headerHeight)}, 1, 1);
+            title.x += static_cast<float>(headerHeight);
+            title.width -= static_cast<float>(headerHeight);
+        }
+        context->drawText(rootNode->getName(), title, 1, 1);
+    }
+    if (paintMode == k_TreeViewPaintMode_Move) drawDropMarker(context, b, dragY, headerHeight, rowHeight);
+}
