@@ -69,16 +69,8 @@ public:
     bool connect(Client* c, bool on)
     {
         if (c == nullptr) return false;
-        for (std::int32_t k = 0; k < kSlots; ++k) {
-            if (clients[k] != c) continue;
-            GS_STD::printf("disConnect!");
-            if (c->*back == owner) {
-                GS_STD::printf("%s %X -> NULL", texts.ownerTag, clientLinkIdentity(owner));
-                c->*back = nullptr;
-            }
-            clients[k] = nullptr;
-            controls[k] = nullptr;
-        }
+        for (std::int32_t k = 0; k < kSlots; ++k)
+            if (clients[k] == c) release(k);
         if (!on) return false;
         std::int32_t free = 0;
         while (free < kSlots && clients[free] != nullptr) ++free;
@@ -98,17 +90,8 @@ public:
     // The owner goes: every client that points here is told.
     void detachAll()
     {
-        for (std::int32_t k = 0; k < kSlots; ++k) {
-            Client* c = clients[k];
-            if (c == nullptr) continue;
-            GS_STD::printf("disConnect!");
-            if (c->*back == owner) {
-                GS_STD::printf("%s %X -> NULL", texts.ownerTag, clientLinkIdentity(owner));
-                c->*back = nullptr;
-            }
-            clients[k] = nullptr;
-            controls[k] = nullptr;
-        }
+        for (std::int32_t k = 0; k < kSlots; ++k)
+            if (clients[k] != nullptr) release(k);
     }
 
     // `gone` is being destroyed: its slots are emptied without reading through it. With
@@ -153,6 +136,17 @@ public:
         return true;
     }
 
+    // The owner's edit menu: the standard entries, then the "... Clients" submenu; with a
+    // header the menu is begun and run here.
+    bool buildEditMenu(GS_ViewMan* viewMan, vec2* where, bool withHeader) const
+    {
+        if (viewMan == nullptr) return false;
+        if (withHeader) owner->beginEditMenu(where);
+        owner->GS_ViewControl::buildEditMenu(where, false);
+        addClientsMenu(viewMan);
+        return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
+    }
+
     // The "... Clients" submenu: every client control of the tree, ticked when connected.
     void addClientsMenu(GS_ViewMan* viewMan) const
     {
@@ -192,6 +186,19 @@ public:
     }
 
 private:
+    // Empties slot `k`, letting its client go when it points here.
+    void release(std::int32_t k)
+    {
+        Client* c = clients[k];
+        GS_STD::printf("disConnect!");
+        if (c->*back == owner) {
+            GS_STD::printf("%s %X -> NULL", texts.ownerTag, clientLinkIdentity(owner));
+            c->*back = nullptr;
+        }
+        clients[k] = nullptr;
+        controls[k] = nullptr;
+    }
+
     Owner* owner;
     Owner* Client::*back;
     GS_ClientLinkTexts texts;

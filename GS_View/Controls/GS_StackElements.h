@@ -59,6 +59,22 @@ private:
     GS_Graphic* graphic = nullptr;
 };
 
+// The adjustment graphics a graphic control lays over a stack's layers ("Blur %d", "HSV %d"):
+// they keep their own adjustment values, all 0 when made; drawing does not apply them yet.
+class GS_View_StackBlur : public GS_Graphic {
+public:
+    explicit GS_View_StackBlur(GS_ViewMan* viewMan) : GS_Graphic(viewMan, 0) {}
+    float blurAmount = 0;
+};
+
+class GS_View_StackHSV : public GS_Graphic {
+public:
+    explicit GS_View_StackHSV(GS_ViewMan* viewMan) : GS_Graphic(viewMan, 0) {}
+    float hueShift = 0;
+    float saturationShift = 0;
+    float valueShift = 0;
+};
+
 // A layered graphic ("stack" in GRAPHIC records): a tree of elements below a root folder,
 // painted onto a workbench rectangle. Named with the first free "Stack %d" of its view
 // manager. It owns its element tree.

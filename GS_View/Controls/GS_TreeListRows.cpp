@@ -22,7 +22,7 @@ std::int32_t truncatedRows(float span, std::int32_t rowHeight)
 }
 
 // Takes `item` out of its sibling chain and away from its parent.
-void unlink(GS_Tree* item)
+void unlinkFromSiblings(GS_Tree* item)
 {
     if (item->previousSibling != nullptr) item->previousSibling->nextSibling = item->nextSibling;
     else if (item->parent != nullptr && item->parent->firstChild == item) item->parent->firstChild = item->nextSibling;
@@ -52,6 +52,14 @@ std::int32_t rowAt(const GS_Rect& bounds, float y, std::int32_t headerHeight, st
     return row >= 0 && row < visibleRows(bounds, headerHeight, rowHeight) ? row : -1;
 }
 
+Spot spotOf(const GS_Rect& bounds, const vec2* where, std::int32_t headerHeight)
+{
+    if (where == nullptr) return Spot::kOutside;
+    const float x = where->x - bounds.x;
+    if (!(x >= 0 && x <= bounds.width)) return Spot::kOutside;
+    return inHeader(bounds, where->y, headerHeight) ? Spot::kHeader : Spot::kRows;
+}
+
 bool clampOffset(std::int32_t count, std::int32_t visible, std::int32_t& scrollOffset)
 {
     if (count >= scrollOffset + visible) return false;
@@ -64,7 +72,7 @@ bool clampOffset(std::int32_t count, std::int32_t visible, std::int32_t& scrollO
 void moveBefore(GS_Tree* item, GS_Tree* target)
 {
     if (item == nullptr || target == nullptr || item == target) return;
-    unlink(item);
+    unlinkFromSiblings(item);
     item->previousSibling = target->previousSibling;
     item->parent = target->parent;
     item->nextSibling = target;
@@ -76,7 +84,7 @@ void moveBefore(GS_Tree* item, GS_Tree* target)
 void moveAfter(GS_Tree* item, GS_Tree* target)
 {
     if (item == nullptr || target == nullptr || item == target) return;
-    unlink(item);
+    unlinkFromSiblings(item);
     item->nextSibling = target->nextSibling;
     item->parent = target->parent;
     item->previousSibling = target;

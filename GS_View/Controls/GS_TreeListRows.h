@@ -48,6 +48,12 @@ inline bool inHeader(const GS_Rect& bounds, float y, std::int32_t headerHeight)
 {
     return y - bounds.y <= static_cast<float>(headerHeight);
 }
+// Where a drag or a release lies, in the grammar both views share: outside the control's
+// width nothing happens, over the header the list scrolls up a row, over the rows the item
+// there is worked on (or, past the list, the list scrolls down a row).
+enum class Spot { kOutside, kHeader, kRows };
+Spot spotOf(const GS_Rect& bounds, const vec2* where, std::int32_t headerHeight);
+
 // A list of `count` rows shorter than the offset plus the visible rows pulls the offset back to
 // max(0, count - visible); true when it changed.
 bool clampOffset(std::int32_t count, std::int32_t visible, std::int32_t& scrollOffset);

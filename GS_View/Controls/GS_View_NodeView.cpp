@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace GS_TreeListRows;
+namespace treeRows = GS_TreeListRows;
 
 namespace {
 
-constexpr std::int32_t kTextInputDone = 67;
+constexpr std::int32_t kNodeRenameDone = 67;
 
-GS_ViewNode* asNode(GS_Tree* t) { return dynamic_cast<GS_ViewNode*>(t); }
+GS_ViewNode* nodeViewNode(GS_Tree* t) { return dynamic_cast<GS_ViewNode*>(t); }
 
 }  // namespace
 
@@ -24,7 +24,7 @@ GS_View_NodeView::GS_View_NodeView(GS_ViewMan* owner, const GS_Rect& rect) : GS_
 {
     setLabelName("NodeView");
     factory = &GS_View_NodeView::create;
-    initialize(0, 0, nullptr, 0, nullptr, kColourCount, kColourSlots, 0, nullptr, false);
+    initialize(0, 0, nullptr, 0, nullptr, treeRows::kColourCount, treeRows::kColourSlots, 0, nullptr, false);
 }
 
 GS_View_NodeView::~GS_View_NodeView() = default;
@@ -62,7 +62,7 @@ std::int32_t GS_View_NodeView::countRows(std::int32_t index, GS_ViewNode** found
     // Depth first, at most `limit` levels deep, so the recursion is bounded.
     auto visit = [&](auto&& self, GS_Tree* first, std::int32_t level) -> void {
         for (GS_Tree* t = first; t != nullptr; t = t->nextSibling) {
-            GS_ViewNode* node = asNode(t);
+            GS_ViewNode* node = nodeViewNode(t);
             if (node == nullptr || !node->isListed(0)) continue;
             if (count == index && found != nullptr) {
                 *found = node;
@@ -82,7 +82,7 @@ GS_ViewNode* GS_View_NodeView::nodeAtRow(std::int32_t row, std::int32_t* depth)
     if (depth != nullptr) *depth = 0;
     if (rootNode == nullptr || row < 0) return nullptr;
     const std::int32_t count = countRows(-1, nullptr, nullptr);
-    if (clampOffset(count, visibleRows(bounds, headerHeight, rowHeight), scrollOffset)) invalidate();
+    if (treeRows::clampOffset(count, treeRows::visibleRows(bounds, headerHeight, rowHeight), scrollOffset)) invalidate();
     const std::int32_t index = scrollOffset + row;
     if (index >= count) {
         lookupLog.log("nthObject > numNodes %d - %d", row, count);
@@ -96,7 +96,7 @@ GS_ViewNode* GS_View_NodeView::nodeAtRow(std::int32_t row, std::int32_t* depth)
 GS_ViewNode* GS_View_NodeView::nodeAtPoint(const vec2& where, std::int32_t* depth)
 {
     if (depth != nullptr) *depth = 0;
-    const std::int32_t row = rowAt(bounds, where.y, headerHeight, rowHeight);
+    const std::int32_t row = treeRows::rowAt(bounds, where.y, headerHeight, rowHeight);
     return row < 0 ? nullptr : nodeAtRow(row, depth);
 }
 
@@ -104,7 +104,7 @@ void GS_View_NodeView::deselectListed()
 {
     if (rootNode == nullptr) return;
     for (GS_Tree* t = rootNode->firstChild; t != nullptr; t = t->nextSibling) {
-        GS_ViewNode* node = asNode(t);
+        GS_ViewNode* node = nodeViewNode(t);
         if (node == nullptr) continue;
         if (!node->isListed(0)) {
             GS_STD::printf("invisible - %s", node->getName());
@@ -124,9 +124,9 @@ bool GS_View_NodeView::mouseDown(vec2* where, std::uint32_t modifiers)
     invalidate();
     if (where == nullptr) return false;
     const float x = where->x - bounds.x;
-    if (inHeader(bounds, where->y, headerHeight)) {
+    if (treeRows::inHeader(bounds, where->y, headerHeight)) {
         if (x >= 0 && x <= static_cast<float>(headerHeight)) {
-            if (GS_ViewNode* up = rootNode != nullptr ? asNode(rootNode->parent) : nullptr) {
+            if (GS_ViewNode* up = rootNode != nullptr ? nodeViewNode(rootNode->parent) : nullptr) {
                 rootNode = up;
                 scrollOffset = 0;
             }
@@ -153,29 +153,29 @@ bool GS_View_NodeView::mouseDown(vec2* where, std::uint32_t modifiers)
         item->invalidate();
         const bool wasHidden = item->isHidden();
         item->setHidden(!wasHidden);
-        paintMode = wasHidden ? k_TreeViewPaintMode_Show : k_TreeViewPaintMode_Hide;
+        paintMode = wasHidden ? treeRows::k_TreeViewPaintMode_Show : treeRows::k_TreeViewPaintMode_Hide;
         return true;
     }
     if (item->isFolder() && hasChildren && x < static_cast<float>(depth * indentWidth + rowHeight + 10)) {
         item->setCollapsed(!item->isCollapsed());
         return false;
     }
-    const bool shift = (modifiers & kShift) != 0;
+    const bool shift = (modifiers & treeRows::kShift) != 0;
     if (item->isSelected()) {
         if (shift) {
             item->setSelected(false);
-            paintMode = k_TreeViewPaintMode_Deselect;
+            paintMode = treeRows::k_TreeViewPaintMode_Deselect;
         } else {
-            paintMode = k_TreeViewPaintMode_Move;
+            paintMode = treeRows::k_TreeViewPaintMode_Move;
             dragY = where->y;
             dragNode = item;
         }
         return true;
     }
-    paintMode = k_TreeViewPaintMode_Select;
+    paintMode = treeRows::k_TreeViewPaintMode_Select;
     if (!shift) {
         deselectListed();
-        paintMode = k_TreeViewPaintMode_Move;
+        paintMode = treeRows::k_TreeViewPaintMode_Move;
         dragY = where->y;
         dragNode = item;
     }
@@ -186,19 +186,19 @@ bool GS_View_NodeView::mouseDown(vec2* where, std::uint32_t modifiers)
 bool GS_View_NodeView::paintOver(GS_ViewNode* node)
 {
     switch (paintMode) {
-    case k_TreeViewPaintMode_Hide:
-    case k_TreeViewPaintMode_Show:
+    case treeRows::k_TreeViewPaintMode_Hide:
+    case treeRows::k_TreeViewPaintMode_Show:
         node->invalidate();
-        node->setHidden(paintMode == k_TreeViewPaintMode_Hide);
+        node->setHidden(paintMode == treeRows::k_TreeViewPaintMode_Hide);
         return true;
-    case k_TreeViewPaintMode_Select:
-        selectLog.log("k_TreeViewPaintMode_Select");
+    case treeRows::k_TreeViewPaintMode_Select:
+        selectLog.log("treeRows::k_TreeViewPaintMode_Select");
         if (node->isSelected()) return false;
         GS_STD::printf("yep");
         node->setSelected(true);
         node->invalidate();
         return true;
-    case k_TreeViewPaintMode_Deselect:
+    case treeRows::k_TreeViewPaintMode_Deselect:
         if (!node->isSelected()) return false;
         node->setSelected(false);
         node->invalidate();
@@ -211,26 +211,21 @@ bool GS_View_NodeView::paintOver(GS_ViewNode* node)
 void GS_View_NodeView::mouseDrag(vec2* where, std::uint32_t)
 {
     dragLog.log("GS_View_NodeView::mouseDrag");
-    if (where == nullptr) return;
-    const float x = where->x - bounds.x;
-    if (x < 0 || x > bounds.width) return;
-    if (inHeader(bounds, where->y, headerHeight)) {
-        mouseWheel(1, 0);
-        return;
-    }
-    GS_ViewNode* item = nodeAtPoint(*where, nullptr);
+    const treeRows::Spot spot = treeRows::spotOf(bounds, where, headerHeight);
+    if (spot == treeRows::Spot::kOutside) return;
+    GS_ViewNode* item = spot == treeRows::Spot::kRows ? nodeAtPoint(*where, nullptr) : nullptr;
     if (item == nullptr) {
-        mouseWheel(-1, 0);
+        mouseWheel(spot == treeRows::Spot::kHeader ? 1 : -1, 0);
         return;
     }
-    if (paintMode == k_TreeViewPaintMode_Move) dragY = where->y;
+    if (paintMode == treeRows::k_TreeViewPaintMode_Move) dragY = where->y;
     else if (!paintOver(item)) return;
     invalidate();
 }
 
 void GS_View_NodeView::finishDrop()
 {
-    paintMode = k_TreeViewPaintMode_Hide;
+    paintMode = treeRows::k_TreeViewPaintMode_Hide;
     dragNode = nullptr;
     invalidate();
     if (rootNode != nullptr) rootNode->invalidate();
@@ -240,30 +235,24 @@ void GS_View_NodeView::mouseUp(vec2* where, std::uint32_t)
 {
     dragLog.end();
     selectLog.end();
-    if (where == nullptr) return finishDrop();
-    const float x = where->x - bounds.x;
-    if (x < 0 || x > bounds.width) return finishDrop();
-    if (inHeader(bounds, where->y, headerHeight)) {
-        mouseWheel(1, 0);
-        paintMode = k_TreeViewPaintMode_Hide;
-        return;
-    }
-    GS_ViewNode* target = nodeAtPoint(*where, nullptr);
+    const treeRows::Spot spot = treeRows::spotOf(bounds, where, headerHeight);
+    if (spot == treeRows::Spot::kOutside) return finishDrop();
+    GS_ViewNode* target = spot == treeRows::Spot::kRows ? nodeAtPoint(*where, nullptr) : nullptr;
     if (target == nullptr) {
-        mouseWheel(-1, 0);
-        paintMode = k_TreeViewPaintMode_Hide;
+        mouseWheel(spot == treeRows::Spot::kHeader ? 1 : -1, 0);
+        paintMode = treeRows::k_TreeViewPaintMode_Hide;
         return;
     }
-    if (paintMode != k_TreeViewPaintMode_Move || dragNode == nullptr || !canDropOn(target, dragNode))
+    if (paintMode != treeRows::k_TreeViewPaintMode_Move || dragNode == nullptr || !canDropOn(target, dragNode))
         return finishDrop();
-    dragY = dropFraction(bounds, dragY, headerHeight, rowHeight);
+    dragY = treeRows::dropFraction(bounds, dragY, headerHeight, rowHeight);
     if (dragY < 0.5f) {
         GS_STD::printf("inserting before %s", target->getName());
-        moveBefore(dragNode, target);
+        treeRows::moveBefore(dragNode, target);
     } else if (target->isFolder()) {
         if (GS_Tree* first = target->firstChild) {
             GS_STD::printf("inserting into folder before %s", first->getName());
-            moveBefore(dragNode, first);
+            treeRows::moveBefore(dragNode, first);
         } else {
             GS_STD::printf("inserting into folder %s", target->getName());
             dragNode->detach();
@@ -271,7 +260,7 @@ void GS_View_NodeView::mouseUp(vec2* where, std::uint32_t)
         }
     } else {
         GS_STD::printf("inserting after %s", target->getName());
-        moveAfter(dragNode, target);
+        treeRows::moveAfter(dragNode, target);
     }
     dragNode->notifyChanged();
     finishDrop();
@@ -297,7 +286,7 @@ void GS_View_NodeView::mouseDoubleClick(vec2* where, std::uint32_t)
 
 void GS_View_NodeView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == kTextInputDone && (editState & kEditModeBit) == 0) {
+    if (message == kNodeRenameDone && (editState & kEditModeBit) == 0) {
         // A cancelled input renames nothing.
         if (renaming && dragNode != nullptr && argument != 1) {
             renameBuffer[kRenameBytes - 1] = '\0';
@@ -315,21 +304,21 @@ void GS_View_NodeView::draw(GS_Context* context)
 {
     if (context == nullptr) return;
     const GS_Rect& b = bounds;
-    if (GS_Colour* back = colours[kBackGround]) {
+    if (GS_Colour* back = colours[treeRows::kBackGround]) {
         context->setColour(back);
         context->fillRect(b);
     }
     context->setFontSize(12);
     const float row = static_cast<float>(rowHeight);
     GS_Rect r{b.x + 1, b.y + static_cast<float>(headerHeight), b.width - 2, row};
-    const std::int32_t rows = drawnRows(b, headerHeight, rowHeight);
+    const std::int32_t rows = treeRows::drawnRows(b, headerHeight, rowHeight);
     for (std::int32_t i = 0; i < rows; ++i, r.y += row) {
         std::int32_t depth = 0;
         GS_ViewNode* node = nodeAtRow(i, &depth);
         if (node == nullptr) break;
-        GS_Rect c = drawRowFrame(context, colours.get(), r, node->isSelected(), rowHeight);
+        GS_Rect c = treeRows::drawRowFrame(context, colours.get(), r, node->isSelected(), rowHeight);
         GS_Graphic* eye = viewMan != nullptr ? viewMan->findGraphic(node->isHidden() ? "empty" : "eye") : nullptr;
-        drawRowGraphic(context, eye, c, true, noEyeLog, "no eye");
+        treeRows::drawRowGraphic(context, eye, c, true, noEyeLog, "no eye");
         const float indent = static_cast<float>(depth * indentWidth);
         c.x += indent;
         c.width -= indent;
@@ -353,8 +342,8 @@ void GS_View_NodeView::draw(GS_Context* context)
         GS_Graphic* icon = node->getIcon();
         if (icon == nullptr && viewMan != nullptr) icon = viewMan->findGraphic("GUI_ItemIcon");
         iconUsers.use(icon);
-        drawRowGraphic(context, icon, c, false, noIconLog, "no icon");
-        setTextColour(context, colours[kText], viewMan);
+        treeRows::drawRowGraphic(context, icon, c, false, noIconLog, "no icon");
+        treeRows::setTextColour(context, colours[treeRows::kText], viewMan);
         const GS_Rect nameRect{c.x + 10, c.y, c.width - 10 - c.height, c.height};
         context->drawText(node->getName(), nameRect, 0, 1);
         if (const std::int32_t children = node->countChildren(); children != 0) {
@@ -364,7 +353,7 @@ void GS_View_NodeView::draw(GS_Context* context)
         }
     }
     if (rootNode != nullptr) {
-        setTextColour(context, colours[kText], viewMan);
+        treeRows::setTextColour(context, colours[treeRows::kText], viewMan);
         GS_Rect title{b.x, b.y, b.width, static_cast<float>(headerHeight)};
         if (rootNode->parent != nullptr) {
             context->drawText("up", {b.x, b.y, static_cast<float>(headerHeight), static_cast<float>(headerHeight)}, 1, 1);
@@ -373,5 +362,5 @@ void GS_View_NodeView::draw(GS_Context* context)
         }
         context->drawText(rootNode->getName(), title, 1, 1);
     }
-    if (paintMode == k_TreeViewPaintMode_Move) drawDropMarker(context, b, dragY, headerHeight, rowHeight);
+    if (paintMode == treeRows::k_TreeViewPaintMode_Move) treeRows::drawDropMarker(context, b, dragY, headerHeight, rowHeight);
 }

@@ -103,11 +103,7 @@ void GS_View_Palette::timer() {}
 
 bool GS_View_Palette::buildEditMenu(vec2* where, bool withHeader)
 {
-    if (viewMan == nullptr) return false;
-    if (withHeader) beginEditMenu(where);
-    GS_ViewControl::buildEditMenu(where, false);
-    link.addClientsMenu(viewMan);
-    return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
+    return link.buildEditMenu(viewMan, where, withHeader);
 }
 
 bool GS_View_Palette::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)

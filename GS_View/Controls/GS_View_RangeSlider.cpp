@@ -28,7 +28,7 @@ constexpr float kSlideStepShare = 0.16f;
 // The smallest and largest share of the whole range a zoom is computed for.
 constexpr float kZoomFloor = 0.0001f;
 
-bool inside(const GS_Rect& r, const vec2& p)
+bool rangeSliderHit(const GS_Rect& r, const vec2& p)
 {
     return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
@@ -294,7 +294,7 @@ bool GS_View_RangeSlider::mouseDown(vec2* where, std::uint32_t modifiers)
     if (dl > dh) grab = dh < glueDistance ? kGrabHigh : kGrabNothing;
     else grab = dl < glueDistance ? kGrabLow : kGrabNothing;
     const GS_Rect middle = getMiddleRect();
-    const bool inMiddle = inside(middle, *where);
+    const bool inMiddle = rangeSliderHit(middle, *where);
     if (dragMiddle && inMiddle) grab = kGrabBoth;
     if (slidable && grab == kGrabNothing) {
         const float width = getHigh() - getLow();
@@ -394,7 +394,7 @@ void GS_View_RangeSlider::mouseDoubleClick(vec2* where, std::uint32_t)
             newLow = lowMinimum;
         }
         setRange(newLow, newHigh, nullptr);
-    } else if (inside(getMiddleRect(), *where)) {
+    } else if (rangeSliderHit(getMiddleRect(), *where)) {
         if (fullRangeShown) {
             fullRangeShown = false;
             setRange(savedLow, savedHigh, nullptr);
@@ -412,11 +412,7 @@ void GS_View_RangeSlider::mouseDoubleClick(vec2* where, std::uint32_t)
 
 bool GS_View_RangeSlider::buildEditMenu(vec2* where, bool withHeader)
 {
-    if (viewMan == nullptr) return false;
-    if (withHeader) beginEditMenu(where);
-    GS_ViewControl::buildEditMenu(where, false);
-    link.addClientsMenu(viewMan);
-    return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
+    return link.buildEditMenu(viewMan, where, withHeader);
 }
 
 bool GS_View_RangeSlider::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index,

@@ -10,11 +10,11 @@
 #include <cmath>
 #include <cstdio>
 
-using namespace GS_TreeListRows;
+namespace treeRows = GS_TreeListRows;
 
 namespace {
 
-GS_ViewControl* asControl(GS_Tree* t) { return dynamic_cast<GS_ViewControl*>(t); }
+GS_ViewControl* treeGraphControl(GS_Tree* t) { return dynamic_cast<GS_ViewControl*>(t); }
 
 // The kinds whose names the editor's overlay shows; their rows are written in dark green.
 constexpr std::uint32_t kNamedKinds =
@@ -28,7 +28,7 @@ GS_View_TreeGraph::GS_View_TreeGraph(GS_ViewMan* owner, const GS_Rect& rect)
 {
     setLabelName("TreeGraph");
     factory = &GS_View_TreeGraph::create;
-    initialize(0, 0, nullptr, 0, nullptr, kColourCount, kColourSlots, 0, nullptr, false);
+    initialize(0, 0, nullptr, 0, nullptr, treeRows::kColourCount, treeRows::kColourSlots, 0, nullptr, false);
 }
 
 GS_View_TreeGraph::~GS_View_TreeGraph() = default;
@@ -57,7 +57,7 @@ void GS_View_TreeGraph::receiveMessage(GS_Object* sender, std::int32_t message, 
 {
     if (message == kMessageControlGone && sender != nullptr) {
         if (sender == static_cast<GS_Object*>(rootControl)) {
-            rootControl = asControl(rootControl->parent);
+            rootControl = treeGraphControl(rootControl->parent);
             scrollOffset = 0;
             invalidate();
         }
@@ -71,7 +71,7 @@ void GS_View_TreeGraph::receiveMessage(GS_Object* sender, std::int32_t message, 
 GS_ViewControl* GS_View_TreeGraph::pickRoot()
 {
     if (rootControl == nullptr && viewMan != nullptr) {
-        if (GS_ViewControl* selected = viewMan->getSelection()) rootControl = asControl(selected->parent);
+        if (GS_ViewControl* selected = viewMan->getSelection()) rootControl = treeGraphControl(selected->parent);
         else rootControl = viewMan->getEditRootControl();
     }
     return rootControl;
@@ -81,7 +81,7 @@ std::int32_t GS_View_TreeGraph::countRows(std::int32_t index, GS_ViewControl** f
 {
     std::int32_t count = 0;
     for (GS_Tree* t = rootControl->firstChild; t != nullptr; t = t->nextSibling) {
-        GS_ViewControl* control = asControl(t);
+        GS_ViewControl* control = treeGraphControl(t);
         if (control == nullptr || !control->isVisible(false)) continue;
         if (count == index && found != nullptr) *found = control;
         ++count;
@@ -94,9 +94,9 @@ GS_ViewControl* GS_View_TreeGraph::controlAtRow(std::int32_t* depth, float y)
     if (depth != nullptr) *depth = 0;
     if (rowHeight <= 0 || !std::isfinite(y) || pickRoot() == nullptr) return nullptr;
     const std::int32_t row = static_cast<std::int32_t>(y / static_cast<float>(rowHeight));
-    const std::int32_t visible = visibleRows(bounds, headerHeight, rowHeight);
+    const std::int32_t visible = treeRows::visibleRows(bounds, headerHeight, rowHeight);
     const std::int32_t count = countRows(-1, nullptr);
-    if (clampOffset(count, visible, scrollOffset)) invalidate();
+    if (treeRows::clampOffset(count, visible, scrollOffset)) invalidate();
     if (row < 0 || row >= visible) return nullptr;
     const std::int32_t index = scrollOffset + row;
     if (index >= count) return nullptr;
@@ -123,8 +123,8 @@ bool GS_View_TreeGraph::mouseDown(vec2* where, std::uint32_t modifiers)
     dragControl = nullptr;
     invalidate();
     if (where == nullptr) return false;
-    if (inHeader(bounds, where->y, headerHeight)) {
-        if (GS_ViewControl* up = rootControl != nullptr ? asControl(rootControl->parent) : nullptr) {
+    if (treeRows::inHeader(bounds, where->y, headerHeight)) {
+        if (GS_ViewControl* up = rootControl != nullptr ? treeGraphControl(rootControl->parent) : nullptr) {
             rootControl = up;
             scrollOffset = 0;
         }
@@ -144,25 +144,25 @@ bool GS_View_TreeGraph::mouseDown(vec2* where, std::uint32_t modifiers)
         item->invalidate();
         const bool wasHidden = (item->getEditState() & kHiddenBit) != 0;
         setHiddenMark(item, !wasHidden);
-        paintMode = wasHidden ? k_TreeViewPaintMode_Show : k_TreeViewPaintMode_Hide;
+        paintMode = wasHidden ? treeRows::k_TreeViewPaintMode_Show : treeRows::k_TreeViewPaintMode_Hide;
         return true;
     }
-    const bool shift = (modifiers & kShift) != 0;
+    const bool shift = (modifiers & treeRows::kShift) != 0;
     if ((item->getEditState() & kSelectedBit) != 0) {
         if (shift) {
             if (viewMan != nullptr) viewMan->selectControl(item, false);
-            paintMode = k_TreeViewPaintMode_Deselect;
+            paintMode = treeRows::k_TreeViewPaintMode_Deselect;
         } else {
-            paintMode = k_TreeViewPaintMode_Move;
+            paintMode = treeRows::k_TreeViewPaintMode_Move;
             dragY = where->y;
             dragControl = item;
         }
         return true;
     }
-    paintMode = k_TreeViewPaintMode_Select;
+    paintMode = treeRows::k_TreeViewPaintMode_Select;
     if (!shift) {
         if (viewMan != nullptr) viewMan->selectControl(nullptr, false);
-        paintMode = k_TreeViewPaintMode_Move;
+        paintMode = treeRows::k_TreeViewPaintMode_Move;
         dragY = where->y;
         dragControl = item;
     }
@@ -175,20 +175,20 @@ bool GS_View_TreeGraph::paintOver(GS_ViewControl* control)
 {
     const bool selected = (control->getEditState() & kSelectedBit) != 0;
     switch (paintMode) {
-    case k_TreeViewPaintMode_Hide:
-    case k_TreeViewPaintMode_Show:
+    case treeRows::k_TreeViewPaintMode_Hide:
+    case treeRows::k_TreeViewPaintMode_Show:
         control->invalidate();
-        setHiddenMark(control, paintMode == k_TreeViewPaintMode_Hide);
+        setHiddenMark(control, paintMode == treeRows::k_TreeViewPaintMode_Hide);
         return true;
-    case k_TreeViewPaintMode_Select:
-        selectLog.log("k_TreeViewPaintMode_Select");
+    case treeRows::k_TreeViewPaintMode_Select:
+        selectLog.log("treeRows::k_TreeViewPaintMode_Select");
         if (selected) return false;
         GS_STD::printf("yep");
         if (viewMan != nullptr) viewMan->selectControl(control, true);
         control->invalidate();
         control->updateInspector();
         return true;
-    case k_TreeViewPaintMode_Deselect:
+    case treeRows::k_TreeViewPaintMode_Deselect:
         if (!selected) return false;
         if (viewMan != nullptr) viewMan->selectControl(control, false);
         control->invalidate();
@@ -201,26 +201,21 @@ bool GS_View_TreeGraph::paintOver(GS_ViewControl* control)
 void GS_View_TreeGraph::mouseDrag(vec2* where, std::uint32_t)
 {
     dragLog.log("GS_View_TreeGraph::mouseDrag");
-    if (where == nullptr) return;
-    const float x = where->x - bounds.x;
-    if (x < 0 || x > bounds.width) return;
-    if (inHeader(bounds, where->y, headerHeight)) {
-        mouseWheel(1, 0);
-        return;
-    }
-    GS_ViewControl* item = controlAtPoint(*where);
+    const treeRows::Spot spot = treeRows::spotOf(bounds, where, headerHeight);
+    if (spot == treeRows::Spot::kOutside) return;
+    GS_ViewControl* item = spot == treeRows::Spot::kRows ? controlAtPoint(*where) : nullptr;
     if (item == nullptr) {
-        mouseWheel(-1, 0);
+        mouseWheel(spot == treeRows::Spot::kHeader ? 1 : -1, 0);
         return;
     }
-    if (paintMode == k_TreeViewPaintMode_Move) dragY = where->y;
+    if (paintMode == treeRows::k_TreeViewPaintMode_Move) dragY = where->y;
     else if (!paintOver(item)) return;
     invalidate();
 }
 
 void GS_View_TreeGraph::finishDrop()
 {
-    paintMode = k_TreeViewPaintMode_Hide;
+    paintMode = treeRows::k_TreeViewPaintMode_Hide;
     dragControl = nullptr;
     invalidate();
     if (rootControl != nullptr) rootControl->invalidate();
@@ -230,32 +225,26 @@ void GS_View_TreeGraph::mouseUp(vec2* where, std::uint32_t)
 {
     dragLog.end();
     selectLog.end();
-    if (where == nullptr) return finishDrop();
-    const float x = where->x - bounds.x;
-    if (x < 0 || x > bounds.width) return finishDrop();
-    if (inHeader(bounds, where->y, headerHeight)) {
-        mouseWheel(1, 0);
-        paintMode = k_TreeViewPaintMode_Hide;
-        return;
-    }
-    GS_ViewControl* target = controlAtPoint(*where);
+    const treeRows::Spot spot = treeRows::spotOf(bounds, where, headerHeight);
+    if (spot == treeRows::Spot::kOutside) return finishDrop();
+    GS_ViewControl* target = spot == treeRows::Spot::kRows ? controlAtPoint(*where) : nullptr;
     if (target == nullptr) {
-        mouseWheel(-1, 0);
-        paintMode = k_TreeViewPaintMode_Hide;
+        mouseWheel(spot == treeRows::Spot::kHeader ? 1 : -1, 0);
+        paintMode = treeRows::k_TreeViewPaintMode_Hide;
         return;
     }
-    if (paintMode != k_TreeViewPaintMode_Move || dragControl == nullptr) return finishDrop();
+    if (paintMode != treeRows::k_TreeViewPaintMode_Move || dragControl == nullptr) return finishDrop();
     if (target == dragControl) {
         GS_STD::printf("on same!");
         return finishDrop();
     }
-    dragY = dropFraction(bounds, dragY, headerHeight, rowHeight);
+    dragY = treeRows::dropFraction(bounds, dragY, headerHeight, rowHeight);
     if (dragY < 0.5f) {
         GS_STD::printf("inserting before %s", target->getName());
-        moveBefore(dragControl, target);
+        treeRows::moveBefore(dragControl, target);
     } else {
         GS_STD::printf("inserting after %s", target->getName());
-        moveAfter(dragControl, target);
+        treeRows::moveAfter(dragControl, target);
     }
     finishDrop();
 }
@@ -271,7 +260,7 @@ void GS_View_TreeGraph::mouseWheel(std::int32_t steps, std::uint32_t)
 
 void GS_View_TreeGraph::drawThumbnail(GS_Context* context, GS_ViewControl* control, GS_Rect& c)
 {
-    GS_ViewControl* holder = asControl(control->parent);
+    GS_ViewControl* holder = treeGraphControl(control->parent);
     if (holder == nullptr) return;
     c.x += 12;
     c.width -= 12;
@@ -302,7 +291,7 @@ void GS_View_TreeGraph::drawThumbnail(GS_Context* context, GS_ViewControl* contr
 void GS_View_TreeGraph::drawTexts(GS_Context* context, GS_ViewControl* control, const GS_Rect& c)
 {
     if ((control->typeMask & kNamedKinds) != 0) context->setColourPacked(kDarkGreen);
-    else setTextColour(context, colours[kText], viewMan);
+    else treeRows::setTextColour(context, colours[treeRows::kText], viewMan);
     const char* caption = nullptr;
     for (std::int32_t i = 0; i < control->getNumPorts() && caption == nullptr; ++i) {
         const GS_ViewControl_PortInstance* port = control->getPortInstance(i);
@@ -330,21 +319,21 @@ void GS_View_TreeGraph::draw(GS_Context* context)
 {
     if (context == nullptr) return;
     const GS_Rect& b = bounds;
-    if (GS_Colour* back = colours[kBackGround]) {
+    if (GS_Colour* back = colours[treeRows::kBackGround]) {
         context->setColour(back);
         context->fillRect(b);
     }
     context->setFontSize(12);
     const float row = static_cast<float>(rowHeight);
     GS_Rect r{b.x + 1, b.y + static_cast<float>(headerHeight), b.width - 2, row};
-    const std::int32_t rows = drawnRows(b, headerHeight, rowHeight);
+    const std::int32_t rows = treeRows::drawnRows(b, headerHeight, rowHeight);
     for (std::int32_t i = 0; i < rows; ++i, r.y += row) {
         GS_ViewControl* control = controlAtRow(nullptr, row * static_cast<float>(i));
         if (control == nullptr) break;
         const std::uint32_t state = control->getEditState();
-        GS_Rect c = drawRowFrame(context, colours.get(), r, (state & kSelectedBit) != 0, rowHeight);
+        GS_Rect c = treeRows::drawRowFrame(context, colours.get(), r, (state & kSelectedBit) != 0, rowHeight);
         GS_Graphic* eye = viewMan != nullptr ? viewMan->findGraphic((state & kHiddenBit) != 0 ? "empty" : "eye") : nullptr;
-        drawRowGraphic(context, eye, c, true, noEyeLog, "no eye");
+        treeRows::drawRowGraphic(context, eye, c, true, noEyeLog, "no eye");
         GS_Graphic* icon = nullptr;
         if (viewMan != nullptr) {
             const char* type = control->getTypeName();
@@ -354,9 +343,9 @@ void GS_View_TreeGraph::draw(GS_Context* context)
             if (icon == nullptr) icon = viewMan->findGraphic("GUI_ItemIcon");
         }
         iconUsers.use(icon);
-        drawRowGraphic(context, icon, c, false, noIconLog, "no icon");
+        treeRows::drawRowGraphic(context, icon, c, false, noIconLog, "no icon");
         drawThumbnail(context, control, c);
         drawTexts(context, control, c);
     }
-    if (paintMode == k_TreeViewPaintMode_Move) drawDropMarker(context, b, dragY, headerHeight, rowHeight);
+    if (paintMode == treeRows::k_TreeViewPaintMode_Move) treeRows::drawDropMarker(context, b, dragY, headerHeight, rowHeight);
 }

@@ -62,7 +62,7 @@ struct StackTree {
 };
 
 // The tree below `node` as "A,F(B,C),D", checking every link on the way.
-std::string shapeOf(GS_Tree* node)
+std::string nodeShapeOf(GS_Tree* node)
 {
     std::string out;
     GS_Tree* previous = nullptr;
@@ -71,7 +71,7 @@ std::string shapeOf(GS_Tree* node)
         if (t->previousSibling != previous) return "bad previous at " + std::string(t->getName());
         if (!out.empty()) out += ",";
         out += t->getName();
-        if (t->firstChild != nullptr) out += "(" + shapeOf(t) + ")";
+        if (t->firstChild != nullptr) out += "(" + nodeShapeOf(t) + ")";
     }
     return out;
 }
@@ -256,7 +256,7 @@ TEST_F(NodeViewTest, DropsRelinkTheTree)
         drag(v, 100, y);
         listener.changed.clear();
         const std::string logged = release(v, 100, y);
-        EXPECT_EQ(shapeOf(tree.root.get()), c.shape);
+        EXPECT_EQ(nodeShapeOf(tree.root.get()), c.shape);
         EXPECT_TRUE(contains(logged, c.line)) << logged;
         const bool refused = std::strcmp(c.shape, "A,F(B,C),D,E") == 0 && std::strcmp(c.dragged, "F") == 0;
         if (!refused) {

@@ -32,9 +32,9 @@ const std::string kSliderScript =
     "CONTROL type='TestSplineClient' name='Spline2' bounds='100.00 200.00 256.00 64.00' parent='root' layerMask='ffffffff'\n"
     "CONTROL type='RangeSlider' name='Range' bounds='40.00 100.00 24.00 112.00' parent='root' layerMask='ffffffff'\n";
 
-constexpr float kTop = 100;
-constexpr float kTrack = 100;
-constexpr float kTriangle = 6;
+constexpr float kSliderTop = 100;
+constexpr float kSliderTrack = 100;
+constexpr float kSliderTriangle = 6;
 
 class RangeSliderTest : public gs::test::PaneFixture<gs::test::MenuPickingViewMan> {
 protected:
@@ -55,7 +55,7 @@ protected:
     }
     TestSplineClient* spline(const char* name = "Spline") { return find<TestSplineClient>(name); }
     // The y of a value of the whole range `whole` on the vertical slider.
-    static float yOf(float value, float whole) { return kTop + kTriangle + (1 - value / whole) * kTrack; }
+    static float yOf(float value, float whole) { return kSliderTop + kSliderTriangle + (1 - value / whole) * kSliderTrack; }
     void press(GS_View_RangeSlider* s, float y, std::uint32_t modifiers = 0)
     {
         vec2 at{52, y};
@@ -93,7 +93,7 @@ TEST_F(RangeSliderTest, ANewSliderShowsTheWholeRange)
     EXPECT_FLOAT_EQ(s->getLow(), 0);
     EXPECT_FLOAT_EQ(s->getHigh(), 100);
     const GS_Rect high = s->getHighHandleRect();
-    EXPECT_FLOAT_EQ(high.y, kTop);
+    EXPECT_FLOAT_EQ(high.y, kSliderTop);
     press(s, high.y + 3);
     EXPECT_EQ(s->getGrab(), GS_View_RangeSlider::kGrabHigh);
     dragTo(s, high.y + 3 + 150);
@@ -108,8 +108,8 @@ TEST_F(RangeSliderTest, PressesGrabByDistance)
 {
     GS_View_RangeSlider* s = slider();
     captureLog([&] { s->setRange(45, 55, nullptr); });
-    const float lowCentre = yOf(45, 100) + kTriangle / 2;
-    const float highCentre = yOf(55, 100) - kTriangle / 2;
+    const float lowCentre = yOf(45, 100) + kSliderTriangle / 2;
+    const float highCentre = yOf(55, 100) - kSliderTriangle / 2;
     struct Case {
         const char* why;
         bool dragMiddle;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,27 @@ TEST_F(TreeGraphTest, RowsListOneLevelAndMoveBetweenLevels)
 
     captureLog([&] { find("P2")->setVisible(false, 0xFFFFFFFFu, false); });
     EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Cutoff Frequency", "P1", "Inner", "> 1"})) << "invisible: no row";
+}
+
+// The thumbnail of a row: the parent's frame in black, the control's place in it in white,
+// scaled to the row's content height less 4.
+TEST_F(TreeGraphTest, TheThumbnailShowsThePlaceInTheParent)
+{
+    captureLog([&] { tree->setRootControl(group); });
+    const GS_Rect P = *group->getBounds();
+    const GS_Rect C = *find("P1")->getBounds();
+    ASSERT_TRUE(C.x >= P.x && C.y >= P.y && C.x + C.width <= P.x + P.width) << "inside its parent";
+    auto context = gs::test::makeContext(1200, 600);
+    gs::test::fillAll(*context, {128, 128, 128, 255});
+    captureLog([&] { tree->draw(context.get()); });
+    // Row 0's content: (602, 45, 296, 38); no eye or icon graphics, so the thumbnail starts 12 in.
+    const float s = 34 / P.height;
+    const int frameLeft = 614 - 1;  // floor(614) - 0.5 covers pixel 613
+    const int frameTop = static_cast<int>(std::floor(45 + (38 - P.height * s) / 2)) - 1;
+    EXPECT_PIXEL(*context, frameLeft, frameTop + 10, 0, 0, 0, 255);
+    const int innerLeft = frameLeft + static_cast<int>(std::floor((C.x - P.x) * s));
+    const int innerTop = frameTop + static_cast<int>(std::floor((C.y - P.y) * s));
+    EXPECT_PIXEL(*context, innerLeft, innerTop + 1, 255, 255, 255, 255);
 }
 
 // Without a root the first lookup picks the parent of the editor's selection.
