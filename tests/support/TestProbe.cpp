@@ -65,6 +65,9 @@ void TestProbe::setParameterValue(std::int32_t i, const void* value)
 void TestProbe::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
     messages.emplace_back(message, argument);
+    if (message == kSelectPageMessage && data != nullptr)
+        selectedPages.push_back(std::to_string(argument) + " " +
+                                std::string(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), 32)));
     GS_ViewControl::receiveMessage(sender, message, argument, data);
 }
 
@@ -95,21 +98,26 @@ void TestProbe::note(const char* what, const vec2& where, std::uint32_t modifier
     events.push_back(line);
 }
 
-void registerTestProbeType()
+void registerTestControlType(const char* typeName, GS_ViewControl::Factory factory, std::int32_t instanceSize)
 {
     // Only beside a registry that a view manager made: asking for one would make (and count) it.
     if (!GS_View_ControlsRegistrar::hasInstance()) return;
     GS_View_ControlsRegistrar* registrar = GS_View_ControlsRegistrar::getInstance();
-    if ( registrar->findType(TestProbe::kTypeName) != nullptr) return;
+    if (registrar->findType(typeName) != nullptr) return;
     auto* record = new GS_ControlTypeRecord{};
-    std::strncpy(record->name, TestProbe::kTypeName, sizeof record->name - 1);
+    std::strncpy(record->name, typeName, sizeof record->name - 1);
     record->defaultWidth = 20;
     record->defaultHeight = 20;
-    record->factory = &TestProbe::create;
-    record->instanceSize = static_cast<std::int32_t>(sizeof(TestProbe));
+    record->factory = factory;
+    record->instanceSize = instanceSize;
     GS_ControlTypeRecord** end = &registrar->typeList;
     while (*end != nullptr) end = &(*end)->next;
     *end = record;
+}
+
+void registerTestProbeType()
+{
+    registerTestControlType(TestProbe::kTypeName, &TestProbe::create, static_cast<std::int32_t>(sizeof(TestProbe)));
 }
 
 }  // namespace gs::test
