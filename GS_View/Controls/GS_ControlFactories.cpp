@@ -18,6 +18,7 @@
 #include "GS_View/Controls/GS_View_Display.h"
 #include "GS_View/Controls/GS_View_FaderBox16.h"
 #include "GS_View/Controls/GS_View_GSwitch.h"
+#include "GS_View/Controls/GS_View_Grid.h"
 #include "GS_View/Controls/GS_View_InfoDisplay.h"
 #include "GS_View/Controls/GS_View_Knob.h"
 #include "GS_View/Controls/GS_View_KnobInt.h"
@@ -50,7 +51,7 @@ using Registrar = GS_View_ControlsRegistrar;
 // Types that hold other controls even as placeholders.
 bool isContainerType(const char* name)
 {
-    static const char* const kContainers[] = {"CompositeView",  "Grid",          "PresetBrowser",
+    static const char* const kContainers[] = {"CompositeView",  "PresetBrowser",
                                               "PresetManager", "MidiLearnPane",  "PresetSelector", "PresetInspector",
                                               "TagFilter"};
     for (const char* c : kContainers)
@@ -105,6 +106,7 @@ void installControlFactories()
     Registrar::installFactory("CollPane", &GS_View_Pane::createCollapsible, sizeof(GS_View_Pane));
     Registrar::installFactory("Surface", &GS_View_Surface::create, sizeof(GS_View_Surface));
     Registrar::installFactory("Rack", &GS_View_Rack::create, sizeof(GS_View_Rack));
+    Registrar::installFactory("Grid", &GS_View_Grid::create, sizeof(GS_View_Grid));
     Registrar::installFactory("LayerSelector", &GS_View_LayerSelector::create, sizeof(GS_View_LayerSelector));
     // The setup root every loaded script hangs below; not a type a script may name.
     Registrar::installFactory("root", &GS_RootView::create, sizeof(GS_RootView));

@@ -105,13 +105,14 @@ float ProductEditor::value(std::int32_t index) const { return engine->getParamet
 
 FakeView::FakeView() : TestViewInterface(nullptr) {}
 
-std::int32_t FakeView::addModule(const char* shortName)
+std::int32_t FakeView::addModule(const char* shortName, std::int32_t moduleID)
 {
     GS_parameterModuleInfo info{};
     std::strncpy(info.shortID, shortName, sizeof info.shortID - 1);
-    info.moduleID = static_cast<std::int32_t>(ModuleInfo.size());
+    const auto index = static_cast<std::int32_t>(ModuleInfo.size());
+    info.moduleID = moduleID < 0 ? index : moduleID;
     ModuleInfo.push_back(info);
-    return info.moduleID;
+    return index;
 }
 
 std::int32_t FakeView::addParameter(std::int32_t module, const char* shortName, const char* longName,
@@ -129,8 +130,10 @@ std::int32_t FakeView::addParameter(std::int32_t module, const char* shortName, 
     r.flags = flags;
     r.moduleID = module;
     records.push_back(r);
-    values.emplace_back();
-    values.back().fill(0);
+    // The largest complex record the controls exchange is 8,200 bytes.
+    const bool complex = (type & 0xFF) == k_complex && maxValue > 0;
+    const std::size_t capacity = complex ? static_cast<std::size_t>(std::min(maxValue, 8200.0f)) : 0;
+    values.emplace_back(std::max<std::size_t>(128, capacity), '\0');
     setValue(r.ParamID, value);
     return r.ParamID;
 }
@@ -149,6 +152,12 @@ void FakeView::setModulators(const std::vector<std::string>& texts)
 void FakeView::setValue(std::int32_t index, float value)
 {
     std::memcpy(values[static_cast<std::size_t>(index)].data(), &value, sizeof value);
+}
+
+void FakeView::setBytes(std::int32_t index, const void* bytes, std::size_t size)
+{
+    std::vector<char>& stored = values[static_cast<std::size_t>(index)];
+    std::memcpy(stored.data(), bytes, std::min(size, stored.size()));
 }
 
 GS_parameter* FakeView::getParamInfo(std::int32_t index, bool)
@@ -183,10 +192,11 @@ void FakeView::view_setParameter(std::int32_t index, const void* value)
 {
     const GS_parameter* r = getParamInfo(index, false);
     if (r == nullptr || value == nullptr) return;
-    const std::size_t size = (r->type & 0xFF) == 4 ? static_cast<std::size_t>(r->maxValue) : sizeof(float);
+    const std::size_t size = (r->type & 0xFF) == k_complex ? static_cast<std::size_t>(r->maxValue) : sizeof(float);
     std::vector<char> bytes(static_cast<const char*>(value), static_cast<const char*>(value) + size);
     writes.emplace_back(index, bytes);
-    std::memcpy(values[static_cast<std::size_t>(index)].data(), value, std::min<std::size_t>(size, 128));
+    std::vector<char>& stored = values[static_cast<std::size_t>(index)];
+    std::memcpy(stored.data(), value, std::min(size, stored.size()));
     GS_View_Interface::view_setParameter(index, value);
 }
 

@@ -108,14 +108,17 @@ class FakeView : public TestViewInterface {
 public:
     FakeView();
 
-    // Appends a module record with this short name and answers its index.
-    std::int32_t addModule(const char* shortName);
+    // Appends a module record with this short name and answers its index. Its moduleID is
+    // the index, or `moduleID` when one is given (placement menus order modules by it).
+    std::int32_t addModule(const char* shortName, std::int32_t moduleID = -1);
     // Appends a parameter and answers its index (its record's id).
     std::int32_t addParameter(std::int32_t module, const char* shortName, const char* longName, std::int32_t type,
                               float minValue, float maxValue, float value, std::uint32_t flags = 0,
                               float skew = 0.5f);
     GS_parameter& record(std::int32_t index) { return records[static_cast<std::size_t>(index)]; }
     void setValue(std::int32_t index, float value);
+    // Stores `size` bytes as the value of a complex parameter (cut to its storage).
+    void setBytes(std::int32_t index, const void* bytes, std::size_t size);
     void setAutomatable(std::vector<std::int32_t> table) { automatableTable = std::move(table); }
     // Makes the modulator list: one row per text, then a NUL row.
     void setModulators(const std::vector<std::string>& texts);
@@ -142,7 +145,8 @@ public:
 
 private:
     std::vector<GS_parameter> records;
-    std::vector<std::array<char, 128>> values;
+    // Complex values keep their whole maximum size, so that whole sends come back whole.
+    std::vector<std::vector<char>> values;
 };
 
 // Installs the control factories, then constructs a view manager of class `ViewMan` from

@@ -31,6 +31,7 @@ class TestProbe : public GS_ViewControl {
 public:
     static constexpr const char* kTypeName = "TestProbe";
     static constexpr std::uint32_t kFill = 0x3366CCu;  // 0xRRGGBB, opaque
+    static constexpr std::int32_t kSelectPageMessage = 78;
 
     TestProbe(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
@@ -62,6 +63,8 @@ public:
     std::int32_t paintCount = 0;
     // The numbered messages that reached it: (message, argument), in order.
     std::vector<std::pair<std::int32_t, std::int32_t>> messages;
+    // The pages selected by message 78, as "<argument> <page name>", in order.
+    std::vector<std::string> selectedPages;
     // The values that reached the "Value" port, in order.
     std::vector<float> values;
 
