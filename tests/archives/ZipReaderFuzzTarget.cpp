@@ -8,13 +8,10 @@
 
 #include "archives/GS_FileArchive.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "tests/support/MemoryFile.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,28 +42,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-    // The reader opens archives by path; a memory file keeps the fuzzer off the disk.
-    const int fd = memfd_create("zip-fuzz-input", MFD_CLOEXEC);
-    if (fd < 0) std::abort();
-    for (std::size_t written = 0; written < size;) {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
-        if (n <= 0) std::abort();
-        written += static_cast<std::size_t>(n);
+    // The reader opens archives by path.
+    const gs::test::MemoryFile input(bytes, size);
+    GS_FileArchive::ZIP::Reader reader(fuzzLimits());
+    if (!reader.load(input.path())) return 0;
+    std::size_t loaded = 0;
+    for (const auto& entry : reader.getEntries()) {
+        if (entry.isDirectory) continue;
+        if (++loaded > kEntriesLoaded) break;
+        const auto content = reader.loadEntry(entry.path);
+        if (content != nullptr && content->size() != entry.size) std::abort();
     }
-    {
-        GS_FileArchive::ZIP::Reader reader(fuzzLimits());
-        if (reader.load("/proc/self/fd/" + std::to_string(fd))) {
-            const auto& entries = reader.getEntries();
-            std::size_t loaded = 0;
-            for (const auto& entry : entries) {
-                if (entry.isDirectory) continue;
-                if (++loaded > kEntriesLoaded) break;
-                const auto content = reader.loadEntry(entry.path);
-                if (content != nullptr && content->size() != entry.size) std::abort();
-            }
-            reader.close();
-        }
-    }
-    ::close(fd);
+    reader.close();
     return 0;
 }
