@@ -284,10 +284,10 @@ EntryKind listedKindOf(const std::filesystem::directory_entry& entry)
 {
     // The entry caches the kind the folder read reported; it looks at the entry itself only for
     // a link (followed) or a kind the file system left unknown.
+    // (Its status() would ask every time: only these members use what it keeps.)
     std::error_code unreadable;
-    const std::filesystem::file_status status = entry.status(unreadable);
-    if (std::filesystem::is_regular_file(status)) return EntryKind::File;
-    if (std::filesystem::is_directory(status)) return EntryKind::Folder;
+    if (entry.is_regular_file(unreadable)) return EntryKind::File;
+    if (entry.is_directory(unreadable)) return EntryKind::Folder;
     return EntryKind::Other;
 }
 
