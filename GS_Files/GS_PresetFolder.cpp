@@ -421,9 +421,9 @@ std::vector<fs::path> PresetFileFolder::listSubdirectories() const
         GS_STD::printf("preset folder '%s' lies too deep: its sub-folders are not read", fsPath.string().c_str());
         return folders;
     }
-    std::vector<boost::filesystem::path> entries;
+    std::vector<GS_FilesystemSupport::ListedEntry> entries;
     try {
-        entries = GS_FilesystemSupport::listDirectory(boost::filesystem::path(fsPath.string()));
+        entries = GS_FilesystemSupport::listDirectoryEntries(boost::filesystem::path(fsPath.string()));
     } catch (const std::exception& error) {
         GS_STD::printf("Warning: Can't access directory: %s error: %s\n", fsPath.string().c_str(), error.what());
         if (ModulePresetList* list = getModulePresetList()) list->setFolderListOutdated(true);
@@ -438,9 +438,9 @@ std::vector<fs::path> PresetFileFolder::listSubdirectories() const
             if (!error) onTheWay.insert(canonical);
         }
     for (const auto& entry : entries) {
-        const fs::path path(entry.string());
+        if (entry.kind != GS_FilesystemSupport::EntryKind::Folder) continue;
+        const fs::path path(entry.path.string());
         std::error_code error;
-        if (!fs::is_directory(path, error)) continue;
         if (fs::is_symlink(path, error)) {
             const fs::path target = fs::canonical(path, error);
             if (error || onTheWay.count(target) != 0) {
@@ -564,18 +564,18 @@ std::vector<fs::path> PresetFSFolder::presetFiles(bool firstOnly) const
     std::vector<fs::path> files;
     const ModulePresetList* list = getModulePresetList();
     if (list == nullptr) return files;
-    std::vector<boost::filesystem::path> entries;
+    std::vector<GS_FilesystemSupport::ListedEntry> entries;
     try {
-        entries = GS_FilesystemSupport::listDirectory(boost::filesystem::path(getDirectory().string()));
+        entries = GS_FilesystemSupport::listDirectoryEntries(boost::filesystem::path(getDirectory().string()));
     } catch (const std::exception& error) {
         GS_STD::printf("Warning: Can't access directory: %s error: %s\n", getDirectory().string().c_str(), error.what());
         return files;
     }
     for (const auto& entry : entries) {
-        const fs::path path(entry.string());
-        std::error_code error;
-        if (!acceptsForKind(list->getKind(), path.extension().string()) || !fs::is_regular_file(path, error)) continue;
-        files.push_back(path);
+        if (entry.kind != GS_FilesystemSupport::EntryKind::File) continue;
+        fs::path path(entry.path.string());
+        if (!acceptsForKind(list->getKind(), path.extension().string())) continue;
+        files.push_back(std::move(path));
         if (firstOnly) break;
     }
     return files;

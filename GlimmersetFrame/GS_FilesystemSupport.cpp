@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
 namespace fs = boost::filesystem;
@@ -277,30 +278,64 @@ std::pair<fs::path, fs::path> splitFirstComponent(const fs::path& path)
     return {first, rest};
 }
 
-std::vector<fs::path> listDirectory(const fs::path& folder)
+namespace {
+
+EntryKind listedKindOf(const std::filesystem::directory_entry& entry)
+{
+    // The entry caches the kind the folder read reported; it looks at the entry itself only for
+    // a link (followed) or a kind the file system left unknown.
+    // (Its status() would ask every time: only these members use what it keeps.)
+    std::error_code unreadable;
+    if (entry.is_regular_file(unreadable)) return EntryKind::File;
+    if (entry.is_directory(unreadable)) return EntryKind::Folder;
+    return EntryKind::Other;
+}
+
+[[noreturn]] void throwListingError(const char* step, const fs::path& folder, const std::error_code& code)
+{
+    throw fs::filesystem_error(step, folder, error_code(code.value(), system_category()));
+}
+
+}  // namespace
+
+std::vector<ListedEntry> listDirectoryEntries(const fs::path& folder)
 {
     if (!fs::is_directory(fs::status(folder))) return {};
 
     struct Listed {
         std::string key;
-        fs::path path;
+        ListedEntry entry;
     };
     std::vector<Listed> listed;
-    for (fs::directory_iterator it(folder), end; it != end; ++it) {
+    // The standard library's iterator keeps the kind of each entry from the folder read, which
+    // Boost's asks of the file system again, one stat per entry.
+    std::error_code failed;
+    std::filesystem::directory_iterator it(folder.string(), failed);
+    if (failed) throwListingError("directory_iterator::construct", folder, failed);
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(failed)) {
         const std::string name = it->path().filename().string();
         if (name.starts_with('.')) continue;
         fs::path path = folder / name;
         std::string key = gs::plat::listingKey(path.string());
-        listed.push_back({std::move(key), std::move(path)});
+        listed.push_back({std::move(key), {std::move(path), listedKindOf(*it)}});
     }
+    // A failed step ends the iteration with the reason kept.
+    if (failed) throwListingError("directory_iterator::operator++", folder, failed);
     std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
         if (const int order = gs::plat::compareListingKeys(a.key, b.key); order != 0) return order < 0;
-        return a.path.string() < b.path.string();
+        return a.entry.path.string() < b.entry.path.string();
     });
 
+    std::vector<ListedEntry> entries;
+    entries.reserve(listed.size());
+    for (Listed& each : listed) entries.push_back(std::move(each.entry));
+    return entries;
+}
+
+std::vector<fs::path> listDirectory(const fs::path& folder)
+{
     std::vector<fs::path> paths;
-    paths.reserve(listed.size());
-    for (Listed& entry : listed) paths.push_back(std::move(entry.path));
+    for (ListedEntry& entry : listDirectoryEntries(folder)) paths.push_back(std::move(entry.path));
     return paths;
 }
 

@@ -56,6 +56,19 @@ std::pair<boost::filesystem::path, boost::filesystem::path> splitFirstComponent(
 // is not a folder. Throws filesystem_error when the folder cannot be read. [any thread]
 std::vector<boost::filesystem::path> listDirectory(const boost::filesystem::path& folder);
 
+// What a listed entry is, with links followed: a link to a file is a file, a dangling link or
+// anything that is neither file nor folder is Other.
+enum class EntryKind { File, Folder, Other };
+struct ListedEntry {
+    boost::filesystem::path path;
+    EntryKind kind = EntryKind::Other;
+};
+
+// listDirectory with each entry's kind. The kind comes with the folder read itself; only links
+// and entries whose kind the file system does not report cost a look at the entry, so a folder
+// of ten thousand presets is not stat'ed file by file. [any thread]
+std::vector<ListedEntry> listDirectoryEntries(const boost::filesystem::path& folder);
+
 // Shows `path` in the file manager: a folder opens itself unless `selectFolder`; a file (or a
 // folder with `selectFolder`) is shown in its parent folder; a missing path whose parent
 // exists opens the parent; otherwise nothing. Throws filesystem_error when the state of the

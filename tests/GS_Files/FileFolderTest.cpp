@@ -34,19 +34,23 @@ protected:
     fs::path folder, local, user;
 };
 
-// A module's file-system folder lists its exact ".qvp" regular files, numbered in listing order
-// and then sorted by name; a tuning list takes ".tun"; a list of another kind takes nothing.
+// A module's file-system folder lists its exact ".qvp" regular files (a link to one too, not a
+// link to a folder or to nothing), numbered in listing order and then sorted by name; a tuning
+// list takes ".tun"; a list of another kind takes nothing.
 TEST_F(FileFolderTest, AFileSystemFolderListsThePresetsOfItsKind)
 {
     for (const char* name : {"b.qvp", "A.qvp", "c.QVP", "d.fxp", "e.tun", "._x.qvp"}) touch(local / name);
     fs::create_directories(local / "dir.qvp");
+    fs::create_symlink(local / "A.qvp", local / "f.qvp");
+    fs::create_symlink(local / "nothing", local / "g.qvp");
+    fs::create_directory_symlink(local / "dir.qvp", local / "h.qvp");
     const struct {
         std::int32_t kind;
         std::vector<std::string> rows;
     } cases[] = {
-        {ModulePresetList::kModuleStateKind, {"A#0", "b#1"}},
+        {ModulePresetList::kModuleStateKind, {"A#0", "b#1", "f#2"}},
         {ModulePresetList::kTuningKind, {"e#0"}},
-        {0, {"A#0", "b#1", "d (VST)#2"}},
+        {0, {"A#0", "b#1", "d (VST)#2", "f#3"}},
         {3, {}},
     };
     for (const auto& c : cases) {

@@ -458,6 +458,38 @@ TEST(FilesystemListing, TheSpecExampleGivesFullPaths)
     EXPECT_EQ(GS_FilesystemSupport::listDirectory(bp(link)), throughLink);
 }
 
+// The kinds come from the folder read, yet must be what a look at each entry (links followed)
+// says: a link to a file is a file, a link to a folder a folder, a dangling or looping link and a
+// pipe neither.
+TEST(FilesystemListing, EachEntryComesWithItsKind)
+{
+    using GS_FilesystemSupport::EntryKind;
+    const fs::path dir = makeTempDir("list-kinds");
+    writeFile(dir / "file", "x");
+    writeFile(dir / ".hidden", "x");
+    fs::create_directories(dir / "folder");
+    fs::create_symlink(dir / "file", dir / "link to file");
+    fs::create_directory_symlink(dir / "folder", dir / "link to folder");
+    fs::create_symlink(dir / "nothing", dir / "dangling link");
+    fs::create_symlink("looping link", dir / "looping link");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        EntryKind kind;
+    } expected[] = {
+        {"dangling link", EntryKind::Other},  {"file", EntryKind::File},
+        {"folder", EntryKind::Folder},        {"link to file", EntryKind::File},
+        {"link to folder", EntryKind::Folder}, {"looping link", EntryKind::Other},
+        {"pipe", EntryKind::Other},
+    };
+    const std::vector<GS_FilesystemSupport::ListedEntry> listed = GS_FilesystemSupport::listDirectoryEntries(bp(dir));
+    ASSERT_EQ(listed.size(), std::size(expected));
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].path, bp(dir / expected[i].name));
+        EXPECT_EQ(listed[i].kind, expected[i].kind) << expected[i].name;
+    }
+}
+
 TEST(FilesystemListing, NoFolderGivesNothingAndUnreadableFolderThrows)
 {
     const fs::path dir = makeTempDir("list-none");

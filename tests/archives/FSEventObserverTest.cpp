@@ -12,7 +12,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -272,6 +274,48 @@ TEST_F(FSEventObserverTest, ManyObserversShareOneInstance)
     many.clear();
     write(root / "new.qvp");
     EXPECT_EQ(runTo(1000), (Lines{"begin", "created new.qvp", "end"})) << "the shared watches stay for the others";
+}
+
+// Observers on two threads share the process's one inotify instance, and a worker thread notes
+// its own writes while the observers drain: whichever thread reads the queue hands each tree its
+// events, and each observer drops only the writes noted in its own folder.
+TEST_F(FSEventObserverTest, ObserversOnTwoThreadsShareTheInstanceAndTheOwnWrites)
+{
+    const fs::path other = fs::canonical(gs::test::makeTempDir("observed-elsewhere"));
+    constexpr int kFiles = 20;
+    std::promise<void> watching, written;
+    std::shared_future<void> writesDone = written.get_future().share();
+    Lines heardThere;
+    std::thread elsewhere([&] {
+        FSEventObserver there(1.0, false);
+        JournalListener journal(other.string());
+        there.addListener(&journal);
+        const bool observing = there.observePath(other.string());
+        watching.set_value();
+        writesDone.wait();
+        if (observing) gs::plat::RunLoop::current()->runUntil(kStart + 1000 * kMs);
+        heardThere = journal.lines;
+    });
+    watching.get_future().wait();
+    std::thread worker([&] {
+        for (int i = 0; i < kFiles; ++i)
+            for (const fs::path& folder : {root, other}) {
+                write(folder / fmt::format("mine {}.qvp", i), "ours");
+                gs::plat::fsevents::noteOwnWrite((folder / fmt::format("mine {}.qvp", i)).string());
+                write(folder / fmt::format("theirs {}.qvp", i), "theirs");
+            }
+        written.set_value();
+    });
+    writesDone.wait();
+    const Lines heardHere = runTo(1000);
+    worker.join();
+    elsewhere.join();
+
+    Lines expected{"begin"};
+    for (int i = 0; i < kFiles; ++i) expected.push_back(fmt::format("created theirs {}.qvp", i));
+    expected.push_back("end");
+    EXPECT_EQ(heardHere, expected);
+    EXPECT_EQ(heardThere, expected);
 }
 
 }  // namespace

@@ -8,15 +8,13 @@
 
 #include "nks/NKS_File.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "tests/support/MemoryFile.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 // libFuzzer calls this once before the first input: the log is switched off, so that each
 // run costs the reading and not the writing of its log lines.
@@ -28,24 +26,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-    // The RIFF library opens files by path; a memory file keeps the fuzzer off the disk.
-    const int fd = memfd_create("nks-fuzz-input", MFD_CLOEXEC);
-    if (fd < 0) std::abort();
-    for (std::size_t written = 0; written < size;) {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
-        if (n <= 0) std::abort();
-        written += static_cast<std::size_t>(n);
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    // The RIFF library opens files by path.
+    const gs::test::MemoryFile input(bytes, size);
 
     NKS_Data data;
     try {
-        NKS_File file(boost::filesystem::path(path), &data);
+        NKS_File file(boost::filesystem::path(input.path()), &data);
         file.read();
     } catch (const GS_Exception&) {
     } catch (const std::bad_cast&) {       // msgpack-c's type error
     } catch (const std::runtime_error&) {  // msgpack-c's unpack errors
     }
-    ::close(fd);
     return 0;
 }
