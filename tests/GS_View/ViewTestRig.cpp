@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 bool operator==(const GS_Rect& a, const GS_Rect& b)
@@ -129,8 +130,8 @@ std::int32_t FakeView::addParameter(std::int32_t module, const char* shortName, 
     r.flags = flags;
     r.moduleID = module;
     records.push_back(r);
-    values.emplace_back();
-    values.back().fill(0);
+    const bool complex = (type & 0xFF) == 4 && std::isfinite(maxValue) && maxValue > 128 && maxValue <= 65536;
+    values.emplace_back(complex ? static_cast<std::size_t>(maxValue) : 128u, '\0');
     setValue(r.ParamID, value);
     return r.ParamID;
 }
@@ -186,7 +187,8 @@ void FakeView::view_setParameter(std::int32_t index, const void* value)
     const std::size_t size = (r->type & 0xFF) == 4 ? static_cast<std::size_t>(r->maxValue) : sizeof(float);
     std::vector<char> bytes(static_cast<const char*>(value), static_cast<const char*>(value) + size);
     writes.emplace_back(index, bytes);
-    std::memcpy(values[static_cast<std::size_t>(index)].data(), value, std::min<std::size_t>(size, 128));
+    std::vector<char>& stored = values[static_cast<std::size_t>(index)];
+    std::memcpy(stored.data(), value, std::min(size, stored.size()));
     GS_View_Interface::view_setParameter(index, value);
 }
 

@@ -142,7 +142,9 @@ public:
 
 private:
     std::vector<GS_parameter> records;
-    std::vector<std::array<char, 128>> values;
+    // Each value in storage of its parameter's size: 128 bytes, or a complex kind's maximum
+    // when that is larger, so that whole sends come back byte for byte.
+    std::vector<std::vector<char>> values;
 };
 
 // Installs the control factories, then constructs a view manager of class `ViewMan` from
