@@ -1,7 +1,8 @@
 // Wire Ins and the wire boss: start-up and registration codes, wires following their
 // parameters, plugging, stacking, moving and unplugging by hand, the colour click on the steady
 // clock, orphans removed in one undo step, stacks and colours restored from the engine's texts
-// (hostile ones too), the context and edit menus, and the raising of overlapped wires.
+// (hostile ones too), the context and edit menus, the raising of overlapped wires, and the
+// wires, stacks and colours carried through the engine's state into a new editor.
 #include "GS_View/Controls/GS_BoundedStringMap.h"
 #include "GS_View/Controls/GS_View_WireIn.h"
 #include "GS_View/Controls/GS_View_WireOut.h"
@@ -13,6 +14,7 @@
 #include "GlimmersetFrame/GS_Object.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "platform/runloop/ManualClock.h"
+#include "tests/GlimmersetFrame/EngineTestRig.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/HeadlessViewMan.h"
@@ -24,6 +26,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -761,4 +764,160 @@ TEST_F(WireInTest, AFullRaisedListIsClearedWithALogLine)
     const std::string log = captureLog([&] { in[1]->resolveOverlaps(topLevel, raised, true, false); });
     EXPECT_TRUE(contains(log, "last-swapped-list is full. will clear it and return")) << log;
     EXPECT_EQ(raised[0], nullptr);
+}
+
+// --- the wires in the engine's state ---------------------------------------------------------------
+
+// The product side: a test engine with the wire module ("Mod": Dest1..Dest6, "WireSequence",
+// "WireColorMap") behind the in-process editor interface, and an editor of the wire setup that
+// can be closed and opened again over it.
+class WireStateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        gs::plat::ManualClock::install();
+        savedSeed = GS_View_WireIn::wireCreationSeed;
+        savedSeedSet = GS_View_WireIn::wireCreationSeedSet;
+        GS_View_WireIn::wireCreationSeedSet = true;
+        captureLog([&] {
+            engine = std::make_unique<gs::test::TestEngine>();
+            engine->withWires = true;
+            engine->engage();
+        });
+        ASSERT_NE(engine->wires, nullptr);
+    }
+    void TearDown() override
+    {
+        closeEditor();
+        captureLog([&] { engine.reset(); });
+        gs::plat::ManualClock::uninstall();
+        GS_View_WireIn::wireCreationSeed = savedSeed;
+        GS_View_WireIn::wireCreationSeedSet = savedSeedSet;
+        GS_View_WireOut::wireDragActive = false;
+        GS_View_WireIn::newWireDrag = false;
+    }
+
+    template <class Control>
+    Control* make(const char* type, GS_Rect rect, const char* name)
+    {
+        auto* c = static_cast<Control*>(viewMan->createControl(type, &rect));
+        viewMan->setupRoot->addChildControl(c, gs::test::kAllLayers, false);
+        c->setVisible(true, gs::test::kAllLayers, false);
+        c->setEditMode(false);
+        c->setName(name);
+        return c;
+    }
+    // Binds `port` of `control` to wire module parameter `p` and hands it the engine's value,
+    // as the editor's start does.
+    void bind(GS_ViewControl* control, std::int32_t port, gs::test::WirePatchParameter p)
+    {
+        const std::int32_t index = engine->indexOf(p);
+        control->connectParameterPort(port, view->getParamInfo(index, false));
+        control->setParameterValue(port, view->getParameterValuePointer(index));
+    }
+    void openEditor(std::int64_t seed)
+    {
+        GS_View_WireIn::wireCreationSeed = seed;
+        installControlFactories();
+        view = std::make_unique<gs::test::InProcessView>(engine.get());
+        captureLog([&] {
+            viewMan = std::make_unique<gs::test::EditorRootsViewMan>(view.get());
+            viewMan->registerControlTypes();
+            viewMan->buildRoots();
+            // The in-process interface names the values by their numbers.
+            lfo = make<GS_View_WireOut>("Wire Out", {20, 240, 24, 24}, "Wire@1");
+            env = make<GS_View_WireOut>("Wire Out", {80, 240, 24, 24}, "Wire@2");
+            for (int i = 0; i < 3; ++i) {
+                const std::string name = "In" + std::to_string(i + 1);
+                in[i] = make<GS_View_WireIn>("Wire In", {250.0f + 50.0f * static_cast<float>(i), 60, 24, 24}, name.c_str());
+            }
+            bind(in[0], 1, gs::test::kWireSequence);
+            bind(in[0], 2, gs::test::kWireColorMap);
+            for (int i = 0; i < 3; ++i) bind(in[i], 0, static_cast<gs::test::WirePatchParameter>(gs::test::kDest1 + i));
+            viewMan->setupRoot->setEditMode(false);
+            viewMan->getObjectHost()->broadcast(nullptr, 0, GS_ViewControl::kMessageViewInitialized, 0, nullptr);
+            in[0]->timer();
+        });
+    }
+    void closeEditor()
+    {
+        if (!viewMan) return;
+        captureLog([&] {
+            viewMan->beforeDelete();
+            viewMan.reset();
+        });
+        view.reset();
+    }
+    void drag(GS_ViewControl* from, GS_ViewControl* to)
+    {
+        const vec2 a = centreOf(from), b = centreOf(to);
+        captureLog([&] {
+            vec2 p = a;
+            viewMan->handleMouseDown(p, 0);
+            p = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+            viewMan->handleMouseDrag(p);
+            p = b;
+            viewMan->handleMouseDrag(p);
+            viewMan->handleMouseUp(p);
+        });
+    }
+    float engineValue(gs::test::WirePatchParameter p) { return engine->getParameterValue(engine->indexOf(p), false); }
+
+    std::unique_ptr<gs::test::TestEngine> engine;
+    std::unique_ptr<gs::test::InProcessView> view;
+    std::unique_ptr<gs::test::EditorRootsViewMan> viewMan;
+    GS_View_WireOut* lfo = nullptr;
+    GS_View_WireOut* env = nullptr;
+    GS_View_WireIn* in[3] = {};
+    std::int64_t savedSeed = 0;
+    bool savedSeedSet = false;
+};
+
+// Cables, stacks and colours made by hand are in the engine's state: after a state round trip
+// and a new editor (whose Wire Ins start in other colours) the same wires appear.
+TEST_F(WireStateTest, WiresStacksAndColoursSurviveTheStateAndANewEditor)
+{
+    openEditor(12345);
+    drag(lfo, in[0]);
+    drag(in[1], in[0]);
+    drag(env, in[2]);
+    ASSERT_EQ(in[0]->getSource(), lfo);
+    ASSERT_EQ(in[1]->getProxy(), in[0]);
+    ASSERT_EQ(in[2]->getSource(), env);
+    captureLog([&] { in[0]->timer(); });
+    std::int32_t colours[3];
+    for (int i = 0; i < 3; ++i) colours[i] = in[i]->getColourIndex();
+    EXPECT_EQ(engineValue(gs::test::kDest1), 1.0f);
+    EXPECT_EQ(engineValue(gs::test::kDest2), 1.0f);
+    EXPECT_EQ(engineValue(gs::test::kDest3), 2.0f);
+
+    std::vector<char> state;
+    captureLog([&] {
+        std::int32_t length = 0;
+        const char* blob = engine->getStateInfo(&length, 1, nullptr);
+        ASSERT_NE(blob, nullptr);
+        state.assign(blob, blob + length);
+    });
+    closeEditor();
+
+    // Everything cleared, then the state loaded again.
+    captureLog([&] {
+        for (auto p : {gs::test::kDest1, gs::test::kDest2, gs::test::kDest3})
+            engine->setParameterValue(engine->indexOf(p), false, 0.0f);
+        const std::vector<char> empty(gs::test::kWireTextBytes, '\0');
+        engine->setParameterValueComplex(engine->indexOf(gs::test::kWireSequence), empty.data(), 0);
+        engine->setParameterValueComplex(engine->indexOf(gs::test::kWireColorMap), empty.data(), 0);
+        engine->setStateInfo(state.data(), static_cast<std::int32_t>(state.size()), false);
+    });
+    EXPECT_EQ(engineValue(gs::test::kDest1), 1.0f);
+
+    openEditor(987654321);
+    EXPECT_EQ(in[0]->getSource(), lfo);
+    EXPECT_EQ(in[1]->getProxy(), in[0]) << "the stack";
+    EXPECT_EQ(in[1]->getSource(), lfo);
+    EXPECT_EQ(in[2]->getSource(), env);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(in[i]->getColourIndex(), colours[i]) << "In" << i + 1;
+        EXPECT_EQ(colourName(in[i]->getColour(3)), "WireC" + std::to_string(colours[i] + 1)) << "In" << i + 1;
+    }
 }
