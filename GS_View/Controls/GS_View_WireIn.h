@@ -6,7 +6,7 @@
 // are connected only on the wire boss. Colour slots "Ring", "Inner", "Outer", "Wire" (the
 // wire's colour, one of "WireC1".."WireC6"); graphic slot "WirePlug".
 //
-// What is built here: the frame (fields, creation with its first colour, the value names of
+// This file's unit: the frame (fields, creation with its first colour, the value names of
 // port 0 and the source they name, the socket and the cable's drawing, the menu of sources
 // that a Wire Out's edit menu reads) and the paint-cache side with the wire paint worker
 // (GS_WirePaintWorker.h): a settled cable of the weight "natural" is drawn from the runs the
@@ -28,8 +28,9 @@
 // stacking messages carry a depth guard. The list and the boss pointers are kept by both sides'
 // destructors and by the view manager's observer list.
 //
-// A Wire In forgets its source or proxy when that control goes away (message 38 from it); the
-// wire parameter keeps its value and the source is looked up again, as at start-up.
+// A Wire In forgets its source, proxy or boss when that control goes away (message 38 from it,
+// or the view manager's list of destroyed controls when a tree goes whole); the wire parameter
+// keeps its value and the source is looked up again, as at start-up.
 //
 // THREADS: the editor's thread. The worker never reads a Wire In: its jobs carry snapshots and
 // its results are installed here by serial (installPaintResult), only while the Wire In lives.

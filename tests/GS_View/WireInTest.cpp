@@ -6,6 +6,7 @@
 #include "GS_View/Controls/GS_BoundedStringMap.h"
 #include "GS_View/Controls/GS_View_WireIn.h"
 #include "GS_View/Controls/GS_View_WireOut.h"
+#include "GS_View/Controls/GS_WirePaintWorker.h"
 #include "GS_View/Controls/GS_WirePainting.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Menu.h"
@@ -157,14 +158,6 @@ protected:
             dragTo(a.x + (b.x - a.x) * static_cast<float>(k) / 4, a.y + (b.y - a.y) * static_cast<float>(k) / 4);
         release(b.x, b.y);
     }
-    void dragToPoint(GS_ViewControl* from, vec2 b)
-    {
-        const vec2 a = centre(from);
-        press(a.x, a.y);
-        for (int k = 1; k <= 4; ++k)
-            dragTo(a.x + (b.x - a.x) * static_cast<float>(k) / 4, a.y + (b.y - a.y) * static_cast<float>(k) / 4);
-        release(b.x, b.y);
-    }
     // In2 and In3 stacked on In1 and In2 by the engine's texts, In1 plugged into Wire@LFO.
     void stackChain()
     {
@@ -273,9 +266,16 @@ TEST_F(WireInTest, TheCableFollowsTheWireParameter)
     EXPECT_NEAR(on[2], static_cast<int>((packed >> 8) & 0xFF), 60);
     EXPECT_GT(on[3], 200);
 
+    captureLog([&] { viewMan->drawRect(nullptr); });  // nothing left to draw
     engineSets(0, 0);
     EXPECT_EQ(in[0]->getSource(), nullptr);
     EXPECT_FALSE(isTopLevel(in[0]));
+    bool erased = false;
+    for (std::int32_t i = 0; i < GS_ViewMan::kDirtyRectCount; ++i) {
+        const GS_Rect& r = viewMan->getDirtyRect(i);
+        erased = erased || (middle.x >= r.x && middle.x <= r.x + r.width && middle.y >= r.y && middle.y <= r.y + r.height);
+    }
+    EXPECT_TRUE(erased) << "the old cable's area is drawn again";
     EXPECT_EQ(frameAt(static_cast<int>(middle.x), static_cast<int>(middle.y))[3], 0) << "the cable is gone";
 }
 
@@ -428,13 +428,72 @@ TEST_F(WireInTest, UnplugsAreUndoableExceptTheDoubleClick)
     EXPECT_EQ(valueOf(0), 2.0f);
     ASSERT_EQ(in[0]->getSource(), env);
 
-    // A context drag from the Wire Out released over nothing detaches its wires.
-    const vec2 from = centre(env);
+    // A context drag from the Wire Out released over another Wire Out moves its wires there.
+    {
+        const vec2 a = centre(env), b = centre(lfo);
+        press(a.x, a.y, GS_Modifiers::kControl);
+        dragTo(b.x, b.y);
+        release(b.x, b.y);
+    }
+    EXPECT_EQ(in[0]->getSource(), lfo);
+    EXPECT_EQ(valueOf(0), 1.0f);
+    EXPECT_EQ(lfo->getWireColour(), in[0]->getColour(3)) << "the new source takes the wire's colour";
+
+    // Released over nothing, it detaches them.
+    const vec2 from = centre(lfo);
     press(from.x, from.y, GS_Modifiers::kControl);
     dragTo(200, 200);
     release(200, 200);
     EXPECT_EQ(valueOf(0), 0.0f);
     EXPECT_EQ(in[0]->getSource(), nullptr);
+}
+
+// "WireUp!" takes only a wire source's name; anything else is refused and changes nothing.
+TEST_F(WireInTest, WireUpNeedsAWireSourceName)
+{
+    initialize();
+    engineSets(0, 1);
+    const struct {
+        const char* name;
+        float value;
+        bool logged;
+        const char* why;
+    } cases[] = {
+        {"Wire@Env", 2, false, "a source's name moves the wire"},
+        {"Wir", 2, true, "shorter than the prefix"},
+        {"Cable@LFO", 2, true, "another prefix"},
+        {"Wire@Nowhere", 2, false, "no value of that text: nothing changes"},
+        {"Wire@LFO", 1, false, "back"},
+    };
+    for (const auto& c : cases) {
+        const std::string log = captureLog([&] { in[0]->setProperty("WireUp!", 0, c.name); });
+        EXPECT_EQ(valueOf(0), c.value) << c.why;
+        EXPECT_EQ(contains(log, "not a wire source"), c.logged) << c.why << "\n" << log;
+    }
+}
+
+// A colour text from the engine drops the queued images of the listed wires (they are of the
+// old colours) and ends their pending state.
+TEST_F(WireInTest, AColourTextDropsTheListedWiresQueuedImages)
+{
+    initialize();
+    engineSets(0, 1);
+    engineSets(1, 2);
+    captureLog([] { holdWirePaintWorker(true); });
+    captureLog([&] {
+        in[0]->startWirePaintWorker();
+        in[1]->startWirePaintWorker();
+    });
+    ASSERT_TRUE(hasPaintWireJobOf(in[1]->getSerial()));
+    engineText(2, std::string(in[1]->getWireCode()) + ">3");
+    EXPECT_FALSE(hasPaintWireJobOf(in[0]->getSerial()));
+    EXPECT_FALSE(hasPaintWireJobOf(in[1]->getSerial()));
+    EXPECT_FALSE(in[0]->isPaintPending());
+    EXPECT_FALSE(in[1]->isPaintPending());
+    captureLog([] {
+        holdWirePaintWorker(false);
+        killWirePaintWorker();
+    });
 }
 
 // --- orphans ---------------------------------------------------------------------------------------
