@@ -13,11 +13,16 @@ namespace {
 
 std::atomic<int> moduleEntries{0};
 
+// An exit without an entry is refused and leaves the count at zero: counted below it, the
+// next real last exit would not be the last and would leave the worker running.
 bool leaveModule()
 {
-    const int before = moduleEntries.fetch_sub(1);
+    int before = moduleEntries.load();
+    do {
+        if (before <= 0) return false;
+    } while (!moduleEntries.compare_exchange_weak(before, before - 1));
     if (before == 1) killWirePaintWorker();
-    return before > 0;
+    return true;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "GS_View/Controls/GS_View_WireIn.h"
 
+#include "GS_View/Controls/GS_BoundedStringMap.h"
 #include "GS_View/Controls/GS_View_WireOut.h"
 #include "GS_View/Controls/GS_WirePaintWorker.h"
 #include "GS_View/Controls/GS_WirePainting.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Menu.h"
-#include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -27,10 +27,8 @@ constexpr GS_ViewControl_PortDescriptor kWireInPorts[] = {
 const FixedString32 kWireInColours[] = {"Ring", "Inner", "Outer", "Wire"};
 const FixedString32 kWireInGraphics[] = {"WirePlug"};
 constexpr std::int32_t kWireInWireSlot = 3;
-constexpr std::int32_t kSourceItem = 23;
 // A wire parameter with more values offers no source items.
 constexpr std::int32_t kMaxSourceItems = 21;
-constexpr std::int32_t kMessageEditorCloses = 199;
 
 // The live Wire Ins by serial, for the worker's results. [editor thread]
 std::unordered_map<std::uint64_t, GS_View_WireIn*>& liveWireIns()
@@ -60,7 +58,8 @@ std::int64_t GS_View_WireIn::wireCreationSeed = 0;
 bool GS_View_WireIn::wireCreationSeedSet = false;
 GS_View_WireIn* GS_View_WireIn::sourceMenuWireIn = nullptr;
 
-GS_View_WireIn::GS_View_WireIn(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect), serial(nextWireInSerial())
+GS_View_WireIn::GS_View_WireIn(GS_ViewMan* owner, const GS_Rect& rect)
+    : GS_ViewControl(owner, rect), GS_ControlObserver(owner), serial(nextWireInSerial())
 {
     setLabelName("Wire In");
     factory = &GS_View_WireIn::create;
@@ -82,6 +81,15 @@ GS_View_WireIn::GS_View_WireIn(GS_ViewMan* owner, const GS_Rect& rect) : GS_View
 GS_View_WireIn::~GS_View_WireIn()
 {
     if (sourceMenuWireIn == this) sourceMenuWireIn = nullptr;
+    // The two texts exist only together on a boss.
+    if (!colourText.empty() && sequenceText.empty()) GS_STD::printf("ALERT! Wire missmatch! 1 - %s", getName());
+    if (colourText.empty() && !sequenceText.empty()) GS_STD::printf("ALERT! Wire missmatch! 2 - %s", getName());
+    // Whichever goes first, the other never reaches freed memory: a listed Wire In leaves its
+    // boss's list, and a boss leaves every Wire In it registered.
+    if (boss != nullptr && boss != this) boss->forgetLinksTo(this);
+    for (WireListEntry& entry : wireList)
+        if (entry.wire != nullptr && entry.wire != this && entry.wire->boss == this) entry.wire->boss = nullptr;
+    wireList.clear();
     liveWireIns().erase(serial);
     killWirePaintWorker();
     dropPaintWireJobsOf(serial);
@@ -115,38 +123,86 @@ void GS_View_WireIn::installPaintResult(std::uint64_t serial, std::shared_ptr<GS
     wireIn->invalidateWire();
 }
 
+void GS_View_WireIn::controlDestroyed(GS_ViewControl* control)
+{
+    if (control != nullptr) forgetLinksTo(control);
+}
+
+// `gone` is half destroyed (or about to be): only its address is compared.
+void GS_View_WireIn::forgetLinksTo(const GS_Object* gone)
+{
+    if (gone == nullptr || gone == static_cast<GS_Object*>(this)) return;
+    // The wire parameter keeps its value: the source is looked up again, as at start-up.
+    if (gone == static_cast<GS_Object*>(source) || gone == static_cast<GS_Object*>(proxy)) {
+        if (gone == static_cast<GS_Object*>(source)) source = nullptr;
+        if (gone == static_cast<GS_Object*>(proxy)) proxy = nullptr;
+        sourcePending = valueIndex != 0;
+    }
+    if (gone == static_cast<GS_Object*>(boss)) boss = nullptr;
+    for (WireListEntry& entry : wireList)
+        if (entry.wire != nullptr && static_cast<GS_Object*>(entry.wire) == gone) entry = WireListEntry{};
+}
+
 void GS_View_WireIn::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
     GS_ViewControl::receiveMessage(sender, message, argument, data);
     switch (message) {
     case kMessageControlGone:
-        // The wire parameter keeps its value: the source is looked up again, as at start-up.
-        if (sender != nullptr && (sender == static_cast<GS_Object*>(source) || sender == static_cast<GS_Object*>(proxy))) {
-            if (sender == static_cast<GS_Object*>(source)) source = nullptr;
-            if (sender == static_cast<GS_Object*>(proxy)) proxy = nullptr;
-            sourcePending = valueIndex != 0;
-        }
-        if (sender == static_cast<GS_Object*>(boss)) boss = nullptr;
+        forgetLinksTo(sender);
         break;
     case kMessageEditorCloses:
         killWirePaintWorker();
         dropPaintWireJobsOf(viewMan);
         break;
-    case kMessageViewInitialized:
-    case 92:
-    case 93:
-    case 94:
-    case 95:
-    case 96:
-    case 101: GS_NOT_BUILT_YET("GS_View_WireIn::receiveMessage (boss, stacking and style messages)"); break;
+    case kMessageViewInitialized: viewInitialized(); break;
+    case kMessageCountWires:
+        if (data != nullptr && (argument == 99 || (sender != nullptr && sender == static_cast<GS_Object*>(source))))
+            ++*static_cast<std::int32_t*>(data);
+        break;
+    case kMessageWhoIsBoss:
+        if (data != nullptr && (ports[kSequencePort].ParamInfo != nullptr || ports[kColourPort].ParamInfo != nullptr)) {
+            auto** answer = static_cast<GS_View_WireIn**>(data);
+            if (*answer != nullptr && *answer != this) GS_STD::printf("ALERT: Multiple Wirebosses!");
+            else *answer = this;
+        }
+        break;
+    case kMessageRegisterWires:
+        registerWith(dynamic_cast<GS_View_WireIn*>(sender), static_cast<std::vector<WireListEntry>*>(data));
+        break;
+    case kMessageMoveWires:
+        if (sender == nullptr || sender != static_cast<GS_Object*>(source)) break;
+        if (data != nullptr) {
+            setProperty("WireUp!", 0, static_cast<const char*>(data));
+            if (source != nullptr) source->setWireColour(findWireColour(colourIndex));
+        } else {
+            unplug(true);
+        }
+        break;
+    case kMessageProxyMoved: proxyMoved(dynamic_cast<GS_View_WireIn*>(sender), static_cast<GS_View_WireIn*>(data)); break;
+    case kMessageWireStyleChanged:
+        readStylePreferences();
+        if (currentWireWeight == kWireWeightNatural && registered) startWirePaintWorker();
+        invalidateWire();
+        break;
     default: break;
     }
+}
+
+std::int32_t GS_View_WireIn::getProperties(GS_PropertyDescriptor* table)
+{
+    if (table == nullptr) return 0;
+    table[0] = propertyRow(0, "AmbientLightOffset", nullptr, &wireShading.ambientLightOffset, 0, 1, 0.05f, 0.01f);
+    table[1] = propertyRow(0, "Roundness", nullptr, &wireShading.roundness, 0, 1, 0.35f, 0.01f);
+    table[2] = propertyRow(0, "LightNShadow", nullptr, &wireShading.lightNShadow, 0, 1, 0.35f, 0.01f);
+    table[3] = propertyRow(0, "HighLight", nullptr, &wireShading.highLight, 0, 1, 0.18f, 0.01f);
+    return 4;
 }
 
 // --- the wire parameter ----------------------------------------------------------------------------
 
 void GS_View_WireIn::connectParameterPort(std::int32_t i, GS_parameter* record)
 {
+    if ((i == kSequencePort || i == kColourPort) && record != nullptr) connectTextPort(i, record);
     if (i == kWirePort && record != nullptr) {
         valueNames.release();
         if (record->type == k_int && std::isfinite(record->minValue) && std::isfinite(record->maxValue) &&
@@ -172,9 +228,14 @@ GS_ViewControl* GS_View_WireIn::findSourceByValue() const
 void GS_View_WireIn::setParameterValue(std::int32_t i, const void* value)
 {
     GS_ViewControl::setParameterValue(i, value);
+    if (i == kSequencePort) return takeSequenceText(static_cast<const char*>(value));
+    if (i == kColourPort) return takeColourText(static_cast<const char*>(value));
     if (i != kWirePort || value == nullptr) return;
     const float v = readFloat(value);
     valueIndex = std::isfinite(v) ? static_cast<std::int32_t>(std::clamp(v + 0.5f, -2e9f, 2e9f)) : 0;
+    // The old cable's area, while its source is still known: found no more, nothing else
+    // would erase it.
+    invalidateWire();
     if (valueNames.exists()) {
         GS_ViewControl* found = findSourceByValue();
         source = found != nullptr && found->isOfType("Wire Out")
@@ -196,37 +257,6 @@ void GS_View_WireIn::setParameterValue(std::int32_t i, const void* value)
         if (proxy == nullptr) source->setWireColour(colours[kWireInWireSlot]);
     }
     invalidateWire();
-}
-
-// --- not built yet: the wire's gestures, menus and boss keys ---------------------------------------
-
-void GS_View_WireIn::mouseDoubleClick(vec2*, std::uint32_t) { GS_NOT_BUILT_YET("GS_View_WireIn::mouseDoubleClick"); }
-
-bool GS_View_WireIn::mouseDown(vec2*, std::uint32_t)
-{
-    GS_NOT_BUILT_YET("GS_View_WireIn::mouseDown");
-    return false;
-}
-
-void GS_View_WireIn::mouseDrag(vec2*, std::uint32_t) { GS_NOT_BUILT_YET("GS_View_WireIn::mouseDrag"); }
-
-void GS_View_WireIn::mouseUp(vec2*, std::uint32_t) { GS_NOT_BUILT_YET("GS_View_WireIn::mouseUp"); }
-
-bool GS_View_WireIn::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
-{
-    if (menuValue == 0) {
-        GS_NOT_BUILT_YET("GS_View_WireIn::handleMenuCommand");
-        return true;
-    }
-    return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-}
-
-void GS_View_WireIn::setProperty(const char* name, std::int32_t index, const char* value)
-{
-    GS_ViewControl::setProperty(name, index, value);
-    if (name == nullptr) return;
-    if (std::strcmp(name, "WireUp!") == 0) GS_NOT_BUILT_YET("GS_View_WireIn::setProperty WireUp!");
-    else if (std::strcmp(name, "WireColor") == 0) GS_NOT_BUILT_YET("GS_View_WireIn::setProperty WireColor");
 }
 
 void GS_View_WireIn::getPreferenceRequests(std::vector<const PreferenceRecord*>& list)

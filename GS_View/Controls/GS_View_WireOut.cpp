@@ -19,8 +19,6 @@ const FixedString32 kWireOutColours[] = {"Ring", "Inner", "Wire"};
 const FixedString32 kWireOutGraphics[] = {"WirePlug"};
 constexpr std::int32_t kRingSlot = 0, kInnerSlot = 1, kWireOutWireSlot = 2;
 constexpr std::int32_t kMessageDetach = 0;
-constexpr std::int32_t kMessageCountWires = 92;
-constexpr std::int32_t kMessageMoveWires = 95;
 // "Wire@": the prefix of every wire source's name.
 constexpr std::size_t kWirePrefixLength = 5;
 
@@ -95,7 +93,7 @@ bool GS_View_WireOut::mouseDown(vec2* where, std::uint32_t modifiers)
         invalidate();
     } else {
         std::int32_t count = 0;
-        sendToHost(0, kMessageCountWires, 0, &count);
+        sendToHost(0, GS_View_WireIn::kMessageCountWires, 0, &count);
         GS_STD::printf("numWires: %d", count);
         contextDrag = true;
     }
@@ -124,7 +122,7 @@ void GS_View_WireOut::mouseUp(vec2* where, std::uint32_t)
     GS_ViewControl* over = root != nullptr && where != nullptr ? root->getControlInPoint(where, false, nullptr) : nullptr;
     if (contextDrag) {
         invalidateStraightLine();
-        sendToHost(0, kMessageMoveWires, 0, hasType(over, "Wire Out") ? const_cast<char*>(over->getName()) : nullptr);
+        sendToHost(0, GS_View_WireIn::kMessageMoveWires, 0, hasType(over, "Wire Out") ? const_cast<char*>(over->getName()) : nullptr);
     } else {
         updateWire(true);
         if (hasType(over, "Wire In")) {

@@ -172,6 +172,20 @@ void dropPaintWireJobsOf(std::uint64_t wireIn)
     eraseJobs(queue, [&](const PaintWireJob& job) { return job.wireIn == wireIn; });
 }
 
+std::vector<std::uint64_t> dropPaintWireJobsAmong(const std::vector<std::uint64_t>& wireIns)
+{
+    std::vector<std::uint64_t> dropped;
+    dropped.reserve(wireIns.size());
+    PaintWireJobQueue& queue = jobQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    eraseJobs(queue, [&](const PaintWireJob& job) {
+        if (std::find(wireIns.begin(), wireIns.end(), job.wireIn) == wireIns.end()) return false;
+        dropped.push_back(job.wireIn);
+        return true;
+    });
+    return dropped;
+}
+
 void dropPaintWireJobsOf(const GS_ViewMan* viewMan)
 {
     PaintWireJobQueue& queue = jobQueue();

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 class GS_ViewCompressedImageData;
 class GS_ViewMan;
@@ -80,6 +81,9 @@ void killWirePaintWorker();
 // Drops the queued jobs of one Wire In, or of every Wire In of one editor. [editor thread]
 void dropPaintWireJobsOf(std::uint64_t wireIn);
 void dropPaintWireJobsOf(const GS_ViewMan* viewMan);
+// Drops the queued jobs of the Wire Ins among `wireIns`, under one hold of the queue mutex, and
+// answers the serials whose jobs it dropped. [editor thread]
+std::vector<std::uint64_t> dropPaintWireJobsAmong(const std::vector<std::uint64_t>& wireIns);
 bool isWirePaintWorkerRunning();
 // Whether a job of this Wire In is queued. [any thread]
 bool hasPaintWireJobOf(std::uint64_t wireIn);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 bool operator==(const GS_Rect& a, const GS_Rect& b)
@@ -130,10 +131,8 @@ std::int32_t FakeView::addParameter(std::int32_t module, const char* shortName, 
     r.flags = flags;
     r.moduleID = module;
     records.push_back(r);
-    // The largest complex record the controls exchange is 8,200 bytes.
-    const bool complex = (type & 0xFF) == k_complex && maxValue > 0;
-    const std::size_t capacity = complex ? static_cast<std::size_t>(std::min(maxValue, 8200.0f)) : 0;
-    values.emplace_back(std::max<std::size_t>(128, capacity), '\0');
+    const bool complex = (type & 0xFF) == k_complex && std::isfinite(maxValue) && maxValue > 128 && maxValue <= 65536;
+    values.emplace_back(complex ? static_cast<std::size_t>(maxValue) : 128u, '\0');
     setValue(r.ParamID, value);
     return r.ParamID;
 }

@@ -145,7 +145,8 @@ public:
 
 private:
     std::vector<GS_parameter> records;
-    // Complex values keep their whole maximum size, so that whole sends come back whole.
+    // Each value in storage of its parameter's size: 128 bytes, or a complex kind's maximum
+    // when that is larger, so that whole sends come back byte for byte.
     std::vector<std::vector<char>> values;
 };
 

@@ -7,6 +7,7 @@ namespace gs::test {
 namespace {
 
 const FixedString32 kNameList[5] = {"a", "b", "c", "d", "e"};
+const FixedString32 kWireSourceNames[5] = {"none", "LFO", "Env", "Osc", "Seq"};
 
 }  // namespace
 
@@ -69,6 +70,40 @@ void TestModule::getModulationSourceName(std::int32_t n, GS_ModSourceName* out)
     out->width = 1;
 }
 
+WirePatchModule::WirePatchModule(GS_AudioMan* engine) : GS_AudioObject(engine, "Mod: Wire Module")
+{
+    parameterCount = kWirePatchParameterCount;
+    for (std::int32_t k = 0; k < 6; ++k) {
+        char name[8] = "Dest1";
+        name[4] = static_cast<char>('1' + k);
+        initParamInfo(&records[kDest1 + k], name, name, 0, "", 0.0f, 4.0f, 0.0f);
+    }
+    initParamInfo(&records[kWireSequence], "WireSeq", "WireSequence", 1540, "", 0.0f, kWireTextBytes, 0.0f);
+    initParamInfo(&records[kWireColorMap], "WireCol", "WireColorMap", 1540, "", 0.0f, kWireTextBytes, 0.0f);
+}
+
+GS_parameter* WirePatchModule::getParameterInfo(std::int32_t n)
+{
+    return n >= 0 && n < kWirePatchParameterCount ? &records[n] : nullptr;
+}
+
+std::int32_t WirePatchModule::getParameterArray(std::int32_t n, const void** data)
+{
+    if (n < kDest1 || n > kDest6) return GS_AudioObject::getParameterArray(n, data);
+    *data = kWireSourceNames;
+    return 5;
+}
+
+void* WirePatchModule::getParameterValuePointer(std::int32_t n)
+{
+    WirePatchBlock* values = block();
+    if (values == nullptr) return nullptr;
+    if (n >= kDest1 && n <= kDest6) return &values->dest[n - kDest1];
+    if (n == kWireSequence) return values->sequence;
+    if (n == kWireColorMap) return values->colours;
+    return nullptr;
+}
+
 void TestEngine::createModules()
 {
     if (!withModule) {
@@ -77,6 +112,15 @@ void TestEngine::createModules()
     }
     module = new TestModule(this);
     addModule(module);
+    if (withWires) {
+        wires = new WirePatchModule(this);
+        addModule(wires);
+    }
+}
+
+std::int32_t TestEngine::indexOf(WirePatchParameter parameter)
+{
+    return wires->getParameterBase() + parameter;
 }
 
 std::int32_t TestEngine::indexOf(TestParameter parameter)

@@ -57,6 +57,43 @@ public:
     std::int32_t sampleRateChanges = 0;  // sampleRateChanged calls
 };
 
+// The patch-wire module "Mod: Wire Module": the wire parameters of six Wire Ins and the wire
+// boss's two texts, as a product with patch wires declares them.
+enum WirePatchParameter : std::int32_t {
+    kDest1,  // "Dest1" … "Dest6": integers 0..4 named "none", "LFO", "Env", "Osc", "Seq"
+    kDest2,
+    kDest3,
+    kDest4,
+    kDest5,
+    kDest6,
+    kWireSequence,  // "WireSequence": text of at most 1999 characters
+    kWireColorMap,  // "WireColorMap": text of at most 1999 characters
+    kWirePatchParameterCount
+};
+
+inline constexpr std::int32_t kWireTextBytes = 2000;
+
+struct WirePatchBlock {
+    std::int32_t dest[6];
+    char sequence[kWireTextBytes];
+    char colours[kWireTextBytes];
+};
+
+class WirePatchModule : public GS_AudioObject {
+public:
+    explicit WirePatchModule(GS_AudioMan* engine);
+
+    std::int32_t getVoiceStateSize() override { return 16; }
+    std::int32_t getParameterBlockSize() override { return sizeof(WirePatchBlock); }
+    GS_parameter* getParameterInfo(std::int32_t n) override;
+    std::int32_t getParameterArray(std::int32_t n, const void** data) override;
+    void* getParameterValuePointer(std::int32_t n) override;
+
+    WirePatchBlock* block() const { return static_cast<WirePatchBlock*>(parameterBlock); }
+
+    GS_parameter records[kWirePatchParameterCount];
+};
+
 class TestEngine : public GS_AudioMan {
 public:
     TestEngine() : GS_AudioMan(nullptr, 10) {}
@@ -71,8 +108,13 @@ public:
     // The internal index of a test module parameter. [after engage]
     std::int32_t indexOf(TestParameter parameter);
 
+    // The internal index of a wire module parameter. [after engage, with the wire module]
+    std::int32_t indexOf(WirePatchParameter parameter);
+
     TestModule* module = nullptr;
+    WirePatchModule* wires = nullptr;
     bool withModule = true;               // false: the product adds nothing
+    bool withWires = false;               // true: the wire module follows the test module
     std::function<void(TestEngine&)> onModulesPrepared;
     std::vector<float> ticks;             // idleElapsed, one per idle step
 };
