@@ -40,7 +40,9 @@ struct ScanScratch {
     GS_FillCoverage::Entry building;  // the coverage of the fill being scanned, to be kept
 };
 
-ScanScratch& scratch()
+// Not inlined: its callers then hold a plain reference, rather than reaching the thread's
+// storage again at every use inside their loops.
+[[gnu::noinline]] ScanScratch& scratch()
 {
     static thread_local ScanScratch s;
     return s;
