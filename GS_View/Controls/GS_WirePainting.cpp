@@ -371,8 +371,9 @@ void takeNearestLane(const float* laneBest, const std::int32_t* laneIndex, int l
 }
 
 #if defined(__x86_64__)
-// Eight points at a time where the processor has the wide registers; the same operations as
-// the four-lane search, so the same distances.
+// Eight points at a time where the processor has the wide registers. Each lane keeps the
+// first of its points with the smallest distance, as the loop one by one does; the same float
+// operations in the same order give the same distances.
 __attribute__((target("avx2"))) std::int32_t nearestOfEights(const float* xs, const float* ys, std::int32_t count, vec2 p,
                                                              float& nearestSquared, std::int32_t& nearest)
 {
@@ -416,33 +417,6 @@ std::int32_t WireShader::nearestPoint(const vec2& p) const
 #if defined(__x86_64__)
     if (separated && numberOfPointsInPath >= 8 && hasWideRegisters())
         i = nearestOfEights(xs, ys, numberOfPointsInPath, p, nearestSquared, nearest);
-    else
-#endif
-#if defined(__SSE2__)
-    if (separated && numberOfPointsInPath >= 4) {
-        // Each lane keeps the first of its points with the smallest distance, as the loop
-        // below does. The same float operations in the same order give the same distances.
-        const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y);
-        __m128 best = _mm_set1_ps(INFINITY);
-        __m128i bestIndex = _mm_setzero_si128();
-        __m128i index = _mm_setr_epi32(0, 1, 2, 3);
-        const __m128i four = _mm_set1_epi32(4);
-        for (; i + 4 <= numberOfPointsInPath; i += 4) {
-            const __m128 dx = _mm_sub_ps(px, _mm_load_ps(xs + i));
-            const __m128 dy = _mm_sub_ps(py, _mm_load_ps(ys + i));
-            const __m128 squared = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-            const __m128 nearer = _mm_cmplt_ps(squared, best);
-            best = _mm_or_ps(_mm_and_ps(nearer, squared), _mm_andnot_ps(nearer, best));
-            const __m128i taken = _mm_castps_si128(nearer);
-            bestIndex = _mm_or_si128(_mm_and_si128(taken, index), _mm_andnot_si128(taken, bestIndex));
-            index = _mm_add_epi32(index, four);
-        }
-        alignas(16) float laneBest[4];
-        alignas(16) std::int32_t laneIndex[4];
-        _mm_store_ps(laneBest, best);
-        _mm_store_si128(reinterpret_cast<__m128i*>(laneIndex), bestIndex);
-        takeNearestLane(laneBest, laneIndex, 4, nearestSquared, nearest);
-    }
 #endif
     // The rest one by one: later indices, so a tie keeps the earlier point.
     for (; i < numberOfPointsInPath; ++i) {

@@ -126,11 +126,11 @@ private:
     std::int32_t numberOfPointsInPath;
     float radius;
     WireShading shading;
-    // The points' coordinates apart, for the nearest-point search of every pixel, four
+    // The points' coordinates apart, for the nearest-point search of every pixel, several
     // points at a time; a cable of more points than a Wire In holds is searched one by one.
     bool separated = false;
-    alignas(16) float xs[kMaxWirePoints];
-    alignas(16) float ys[kMaxWirePoints];
+    float xs[kMaxWirePoints];
+    float ys[kMaxWirePoints];
     // The refusals would come with every pixel of the fill: once per shader and line.
     GS_LogOnce nullLog, emptyLog, notFoundLog;
 };

@@ -22,6 +22,28 @@ std::vector<vec2> rect(float x0, float y0, float x1, float y1)
     return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}, {0, 0}};
 }
 
+// `base` becomes a gradient from its own colour to (r, g, b, a) at its end.
+void addEndStop(GS_Colour& base, float r, float g, float b, float a)
+{
+    auto* stop = new GS_Colour();
+    stop->setRGBA(r, g, b, a);
+    stop->setLocation(1);
+    stop->setElement(true);
+    base.addChild(stop);
+}
+
+// A five-pointed star of ten points, with room for the marker.
+std::vector<vec2> starPoints()
+{
+    std::vector<vec2> star;
+    for (int i = 0; i < 10; ++i) {
+        const float radius = i % 2 == 0 ? 11.3f : 4.7f, angle = static_cast<float>(i) * 0.6283185f;
+        star.push_back({18.2f + radius * std::sin(angle), 14.6f - radius * std::cos(angle)});
+    }
+    star.push_back({0, 0});
+    return star;
+}
+
 TEST(Fill, WholePixelRectangleIsExact)
 {
     auto c = makeContext(32, 32);
@@ -114,11 +136,7 @@ TEST(Fill, GradientPaintRunsDownTheBoundingBox)
     auto c = makeContext(16, 16);
     GS_Colour g;
     g.setRGBA(0, 0, 0, 1);
-    auto* white = new GS_Colour();
-    white->setRGBA(1, 1, 1, 1);
-    white->setLocation(1);
-    white->setElement(true);
-    g.addChild(white);
+    addEndStop(g, 1, 1, 1, 1);
     c->setColour(&g);
     auto pts = rect(0, 0, 4, 10);
     c->fillPath(pts.data(), 5, nullptr);
@@ -329,12 +347,7 @@ std::unique_ptr<gs::test::SoftwareContext> contextUnder(const Conditions& k)
 // a first fill in a fresh context, whatever paint and blend mode it has.
 TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
 {
-    std::vector<vec2> star;
-    for (int i = 0; i < 10; ++i) {
-        const float radius = i % 2 == 0 ? 11.3f : 4.7f, angle = static_cast<float>(i) * 0.6283185f;
-        star.push_back({18.2f + radius * std::sin(angle), 14.6f - radius * std::cos(angle)});
-    }
-    star.push_back({0, 0});
+    const std::vector<vec2> star = starPoints();
     const std::vector<vec2> polyline = {{2.2f, 25.1f}, {9.7f, 3.3f}, {17.1f, 22.8f}, {30.4f, 6.6f}, {37.9f, 27.2f}, {0, 0}, {0, 0}};
     struct Shape {
         const char* name;
@@ -350,11 +363,7 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
     };
     GS_Colour gradient;
     gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
-    auto* stop = new GS_Colour();
-    stop->setRGBA(1, 0.8f, 0.1f, 0.6f);
-    stop->setLocation(1);
-    stop->setElement(true);
-    gradient.addChild(stop);
+    addEndStop(gradient, 1, 0.8f, 0.1f, 0.6f);
     GS_Colour other;
     other.setRGBA(0.9f, 0.1f, 0.4f, 1);
     struct Paint {
@@ -407,12 +416,7 @@ TEST(Fill, PlainFillsGiveTheBytesOfThePixelByPixelPath)
     struct Unchanged : PathShader {
         void shade(const vec2&, GS_Colour&) override {}
     } unchanged;
-    std::vector<vec2> star;
-    for (int i = 0; i < 10; ++i) {
-        const float radius = i % 2 == 0 ? 11.3f : 4.7f, angle = static_cast<float>(i) * 0.6283185f;
-        star.push_back({18.2f + radius * std::sin(angle), 14.6f - radius * std::cos(angle)});
-    }
-    star.push_back({0, 0});
+    const std::vector<vec2> star = starPoints();
     struct Shape {
         const char* name;
         std::vector<vec2> points;  // with room for the marker
@@ -430,11 +434,7 @@ TEST(Fill, PlainFillsGiveTheBytesOfThePixelByPixelPath)
     };
     GS_Colour gradient;
     gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
-    auto* stop = new GS_Colour();
-    stop->setRGBA(1, 0.8f, 0.1f, 0.6f);
-    stop->setLocation(1);
-    stop->setElement(true);
-    gradient.addChild(stop);
+    addEndStop(gradient, 1, 0.8f, 0.1f, 0.6f);
     struct Paint {
         std::uint32_t packed;  // 0: the gradient
         std::int32_t mode;
