@@ -97,12 +97,14 @@ bool renderPaintWireJob(const PaintWireJob& job, GS_ViewCompressedImageData& out
     if (!(w >= 1 && h >= 1 && w <= 16384 && h <= 16384)) return false;
     // The thread keeps one context for the cables of ordinary size, so that a job neither
     // allocates nor faults in fresh pages for its buffer; a larger one gets its own for the
-    // job alone.
-    static thread_local GS_PixelContext kept;
+    // job alone. Only a pointer lies in thread-local storage: a context would not fit the
+    // static block a host's dlopen leaves the plug-in.
+    static thread_local std::unique_ptr<GS_PixelContext> kept;
     std::unique_ptr<GS_PixelContext> large;
     const bool ordinary = w * h <= kKeptJobPixels;
+    if (ordinary && !kept) kept = std::make_unique<GS_PixelContext>();
     if (!ordinary) large = std::make_unique<GS_PixelContext>();
-    GS_PixelContext& context = ordinary ? kept : *large;
+    GS_PixelContext& context = ordinary ? *kept : *large;
     context.setSize(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     if (context.getBuffer() == nullptr) return false;
     context.clear();
