@@ -40,7 +40,9 @@ struct ScanScratch {
     GS_FillCoverage::Entry building;  // the coverage of the fill being scanned, to be kept
 };
 
-ScanScratch& scratch()
+// Not inlined: its callers then hold a plain reference, rather than reaching the thread's
+// storage again at every use inside their loops.
+[[gnu::noinline]] ScanScratch& scratch()
 {
     static thread_local ScanScratch s;
     return s;
@@ -181,15 +183,16 @@ const GS_FillCoverage::Entry* GS_FillCoverage::find(std::uint64_t hash, const ve
                                                     const vec2& origin, const GS_Rect& clip, std::int32_t pixelWidth,
                                                     std::int32_t pixelHeight, bool gradient)
 {
-    for (Entry& e : entries) {
-        const Shape& k = e.shape;
-        if (k.hash != hash || k.points.size() != static_cast<std::size_t>(count) || k.pixelWidth != pixelWidth ||
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        if (hashes[i] != hash) continue;
+        const Shape& k = entries[i].shape;
+        if (k.points.size() != static_cast<std::size_t>(count) || k.pixelWidth != pixelWidth ||
             k.pixelHeight != pixelHeight || k.gradient != gradient || !sameBits(&k.scale, &scale, sizeof scale) ||
             !sameBits(&k.origin, &origin, sizeof origin) || !sameBits(&k.clip, &clip, sizeof clip) ||
             !sameBits(k.points.data(), points, sizeof(vec2) * static_cast<std::size_t>(count)))
             continue;
-        e.lastUse = ++uses;
-        return &e;
+        lastUses[i] = ++uses;
+        return &entries[i];
     }
     return nullptr;
 }
@@ -198,25 +201,35 @@ void GS_FillCoverage::keep(const Entry& entry)
 {
     const std::size_t runs = entry.runs.size();
     if (runs > kLargestRuns) return;
-    if (entries.capacity() < kEntries) entries.reserve(kEntries);
+    if (entries.capacity() < kEntries) {
+        entries.reserve(kEntries);
+        hashes.reserve(kEntries);
+        lastUses.reserve(kEntries);
+    }
     // Room is made by dropping the least recently used shapes; the storage of the last one
     // dropped takes the new shape, so that an editor drawing the same shapes stops
     // allocating once the kept coverage has grown.
     while (!entries.empty() && (entries.size() >= kEntries || runCount + runs > kRuns)) {
-        auto oldest = std::min_element(entries.begin(), entries.end(),
-                                       [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-        runCount -= oldest->runs.size();
-        std::swap(spare, *oldest);
-        if (oldest != entries.end() - 1) *oldest = std::move(entries.back());
+        const auto oldest = static_cast<std::size_t>(std::min_element(lastUses.begin(), lastUses.end()) - lastUses.begin());
+        runCount -= entries[oldest].runs.size();
+        std::swap(spare, entries[oldest]);
+        if (oldest != entries.size() - 1) {
+            entries[oldest] = std::move(entries.back());
+            hashes[oldest] = hashes.back();
+            lastUses[oldest] = lastUses.back();
+        }
         entries.pop_back();
+        hashes.pop_back();
+        lastUses.pop_back();
     }
     spare.shape = entry.shape;
     spare.deviceTop = entry.deviceTop;
     spare.deviceHeight = entry.deviceHeight;
     spare.rows = entry.rows;
     spare.runs = entry.runs;
-    spare.lastUse = ++uses;
     entries.push_back(std::move(spare));
+    hashes.push_back(entry.shape.hash);
+    lastUses.push_back(++uses);
     spare = Entry{};
     runCount += runs;
 }
@@ -589,11 +602,8 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
                                   shadeColour);
                     red = shadeColour.getRed(), green = shadeColour.getGreen(), blue = shadeColour.getBlue();
                 }
-                const std::uint8_t src[4] = {static_cast<std::uint8_t>(static_cast<int>(red * F)),
-                                             static_cast<std::uint8_t>(static_cast<int>(green * F)),
-                                             static_cast<std::uint8_t>(static_cast<int>(blue * F)),
-                                             static_cast<std::uint8_t>(static_cast<int>(F))};
-                blendPixel(d, src, mode);
+                // The normal mode inline: on valid premultiplied pixels the bytes blendPixel gives.
+                gs::plat::graphics::composeWithMode(d, red, green, blue, F, mode);
             }
         }
         if (maxCell >= 0) std::fill(marks, marks + (maxCell >> 6) + 1, std::uint64_t{0});

@@ -79,11 +79,12 @@ void GS_Context::blendContextPixels(GS_Context* target, const GS_Rect& r, std::i
         offX = std::max(offX, 0), offY = std::max(offY, 0);
         endX = std::min({endX, sw, tw - P0x});
         endY = std::min({endY, sh, th - P0y});
-        for (std::int32_t y = offY; y < endY; ++y)
-            for (std::int32_t x = offX; x < endX; ++x) {
-                const std::uint8_t* sp = pixelAt(src, srow, x, y);
-                gs::plat::graphics::sourceOver(pixelAt(dst, trow, P0x + x, P0y + y), sp[0], sp[1], sp[2], sp[3]);
-            }
+        // Row by row: a transparent pixel leaves the target's as it is (a buffer is mostly
+        // empty or opaque, and source-over of nothing is nothing).
+        if (endX > offX)
+            for (std::int32_t y = offY; y < endY; ++y)
+                gs::plat::graphics::sourceOverRow(pixelAt(dst, trow, P0x + offX, P0y + y), pixelAt(src, srow, offX, y),
+                                                  static_cast<std::size_t>(endX - offX));
         return;
     }
     static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};

@@ -43,7 +43,6 @@ struct GS_FillCoverage {
         float deviceTop = 0, deviceHeight = 0;  // where the paint's colour is sampled per row
         std::vector<Row> rows;
         std::vector<Run> runs;
-        std::uint64_t lastUse = 0;
     };
 
     // The hash of a shape's conditions and its first `count` points.
@@ -56,6 +55,10 @@ struct GS_FillCoverage {
     void keep(const Entry& entry);
 
     std::vector<Entry> entries;
+    // Beside each entry, in the same order, its hash and when it was last used: a fill looks
+    // through these (a few kilobytes) rather than through the entries themselves.
+    std::vector<std::uint64_t> hashes;
+    std::vector<std::uint64_t> lastUses;
     Entry spare;  // storage of a dropped shape, for the next one kept
     std::size_t runCount = 0;
     std::uint64_t uses = 0;

@@ -25,6 +25,22 @@ void GS_ViewCompressedImageData::clear()
     compressed = false;
 }
 
+namespace {
+
+bool transparentFour(const std::uint8_t* pixels)
+{
+    std::uint64_t a, b;
+    std::memcpy(&a, pixels, 8);
+    std::memcpy(&b, pixels + 8, 8);
+    // The alpha bytes of two pixels each, wherever the machine puts the high byte.
+    std::uint64_t alphas;
+    const std::uint8_t mask[8] = {0, 0, 0, 255, 0, 0, 0, 255};
+    std::memcpy(&alphas, mask, 8);
+    return ((a | b) & alphas) == 0;
+}
+
+}  // namespace
+
 void GS_ViewCompressedImageData::compress(GS_Context* context)
 {
     compressed = true;
@@ -33,29 +49,24 @@ void GS_ViewCompressedImageData::compress(GS_Context* context)
     const std::int32_t width = context->getPixelWidth();
     const std::int32_t height = context->getPixelHeight();
     const std::int32_t rowLength = context->getPixelRowLength();
-    static thread_local std::vector<std::uint8_t> pending;
     for (std::int32_t y = 0; y < height; ++y) {
-        pending.clear();
-        std::int32_t start = 0;
-        auto endRun = [&] {
-            if (pending.empty()) return;
-            runs.push_back(std::make_unique<GS_ViewPixelRun>(start, static_cast<std::uint32_t>(y),
-                                                             static_cast<std::uint16_t>(pending.size() / 4), pending.data()));
-            pending.clear();
-        };
         const std::uint8_t* rowPixels = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowLength) * 4;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint8_t* p = rowPixels + static_cast<std::size_t>(x) * 4;
-            if (p[3] == 0) {
-                endRun();
+        const auto alphaAt = [&](std::int32_t x) { return rowPixels[static_cast<std::size_t>(x) * 4 + 3]; };
+        std::int32_t x = 0;
+        while (x < width) {
+            if (alphaAt(x) == 0) {
+                // Most of a cable's rectangle is empty: four transparent pixels at a time.
+                ++x;
+                while (x + 4 <= width && transparentFour(rowPixels + static_cast<std::size_t>(x) * 4)) x += 4;
                 continue;
             }
-            if (pending.empty()) start = x;
-            pending.insert(pending.end(), p, p + 4);
-            // A run's length has 16 bits: a longer stretch continues in a new run.
-            if (pending.size() / 4 == GS_ViewPixelRun::kMaxLength) endRun();
+            // A stretch of pixels that are not transparent is one run, copied once; a run's
+            // length has 16 bits, so a longer stretch continues in a new run.
+            const std::int32_t start = x;
+            while (x < width && alphaAt(x) != 0 && x - start < GS_ViewPixelRun::kMaxLength) ++x;
+            runs.push_back(std::make_unique<GS_ViewPixelRun>(start, static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(x - start),
+                                                             rowPixels + static_cast<std::size_t>(start) * 4));
         }
-        endRun();
     }
 }
 

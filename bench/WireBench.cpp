@@ -2,7 +2,8 @@
 // job body run on the benchmark's own thread so that its CPU time counts (budget 2 floors).
 // BW2: a full redraw with 16 settled "thick" band cables (budget 8 floors, and at most twice
 // the B1 full redraw of the same run, "of_full_redraw"). BW3: the partial repaint of a 40 × 40
-// rectangle over the middle of a long cable, only its span painted (budget 0.3 floors). BW4: the
+// rectangle over the middle of a long cable, only its span painted, into a context clipped to
+// the rectangle as a repaint's is (budget 0.3 floors). BW4: the
 // same 16 cables as Wire Ins of the weight "natural" drawn from the images the paint worker
 // cached (budget 6 floors, and at most 1.5 times the B1 full redraw, "of_full_redraw"). BW5: a
 // Wire In inserted into a top-level list of 64 settled wires, none of which it overlaps, so that
@@ -114,6 +115,8 @@ void BM_BW3_PartialRepaintOfACableMiddle(benchmark::State& state)
     const GS_Rect dirty{middle.x - 20, middle.y - 20, 40, 40};
     GS_PixelContext context;
     context.setSize(gs::bench::kSurfaceWidth, gs::bench::kSurfaceHeight);
+    // Clipped to the rectangle, as the view manager clips each region it repaints.
+    context.setClipRect(dirty);
     GS_Colour colour(nullptr, "bench wire", 0xFF8800FFu);
     gs::bench::runAgainstFloor(
         state, [&] { paintWire(dirty, &context, cable.points, cable.count, &colour); }, 20);

@@ -22,6 +22,8 @@ std::atomic<std::int32_t> WireCacheUpdater::instanceCount{0};
 namespace {
 
 constexpr std::chrono::milliseconds kIdleWait{100};
+// Pixels of the largest job rectangle whose buffer a thread keeps between jobs (4 MB).
+constexpr float kKeptJobPixels = 1024.0f * 1024.0f;
 
 struct PaintWireJobQueue {
     std::mutex mutex;
@@ -93,10 +95,19 @@ bool renderPaintWireJob(const PaintWireJob& job, GS_ViewCompressedImageData& out
     const GS_Rect& area = job.rectangle;
     const float w = std::ceil(area.width), h = std::ceil(area.height);
     if (!(w >= 1 && h >= 1 && w <= 16384 && h <= 16384)) return false;
-    GS_PixelContext context;
+    // The thread keeps one context for the cables of ordinary size, so that a job neither
+    // allocates nor faults in fresh pages for its buffer; a larger one gets its own for the
+    // job alone. Only a pointer lies in thread-local storage: a context would not fit the
+    // static block a host's dlopen leaves the plug-in.
+    static thread_local std::unique_ptr<GS_PixelContext> kept;
+    std::unique_ptr<GS_PixelContext> large;
+    const bool ordinary = w * h <= kKeptJobPixels;
+    if (ordinary && !kept) kept = std::make_unique<GS_PixelContext>();
+    if (!ordinary) large = std::make_unique<GS_PixelContext>();
+    GS_PixelContext& context = ordinary ? *kept : *large;
     context.setSize(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
-    // A new context's buffer starts zeroed.
     if (context.getBuffer() == nullptr) return false;
+    context.clear();
     context.setOrigin(-area.x, -area.y);
     GS_Colour colour;
     colour.setRGBA(job.colour[0], job.colour[1], job.colour[2], job.colour[3]);

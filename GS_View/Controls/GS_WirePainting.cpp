@@ -12,6 +12,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 const FixedString32 kWireWeightNames[6] = {FixedString32("thick"), FixedString32("slim"), FixedString32("line"),
                                            FixedString32("hair"),  FixedString32("natural"), FixedString32("")};
 const FixedString32 kWireTransparencyNames[5] = {FixedString32("solid"), FixedString32("see thru"),
@@ -342,6 +346,88 @@ void paintWireUsingFillPath(GS_Context* context, const vec2* points, std::int32_
 WireShader::WireShader(const vec2* points, std::int32_t numberOfPointsInPath, float radius, const WireShading& shading)
     : points(points), numberOfPointsInPath(numberOfPointsInPath), radius(radius), shading(shading)
 {
+    if (points == nullptr || numberOfPointsInPath <= 0 || numberOfPointsInPath > kMaxWirePoints) return;
+    for (std::int32_t i = 0; i < numberOfPointsInPath; ++i) {
+        xs[i] = points[i].x;
+        ys[i] = points[i].y;
+    }
+    separated = true;
+}
+
+namespace {
+
+// Of the lanes' nearest points (each lane's first with its smallest distance), the one with
+// the smallest distance and, among equal ones, the lowest index; none nearer than infinity
+// leaves `nearest` at 0.
+void takeNearestLane(const float* laneBest, const std::int32_t* laneIndex, int lanes, float& nearestSquared,
+                     std::int32_t& nearest)
+{
+    for (int lane = 0; lane < lanes; ++lane)
+        if (laneBest[lane] < nearestSquared ||
+            (laneBest[lane] == nearestSquared && laneBest[lane] < INFINITY && laneIndex[lane] < nearest)) {
+            nearestSquared = laneBest[lane];
+            nearest = laneIndex[lane];
+        }
+}
+
+#if defined(__x86_64__)
+// Eight points at a time where the processor has the wide registers. Each lane keeps the
+// first of its points with the smallest distance, as the loop one by one does; the same float
+// operations in the same order give the same distances.
+__attribute__((target("avx2"))) std::int32_t nearestOfEights(const float* xs, const float* ys, std::int32_t count, vec2 p,
+                                                             float& nearestSquared, std::int32_t& nearest)
+{
+    const __m256 px = _mm256_set1_ps(p.x), py = _mm256_set1_ps(p.y);
+    __m256 best = _mm256_set1_ps(INFINITY);
+    __m256i bestIndex = _mm256_setzero_si256();
+    __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i eight = _mm256_set1_epi32(8);
+    std::int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(xs + i));
+        const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(ys + i));
+        const __m256 squared = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        const __m256 nearer = _mm256_cmp_ps(squared, best, _CMP_LT_OQ);
+        best = _mm256_blendv_ps(best, squared, nearer);
+        bestIndex = _mm256_blendv_epi8(bestIndex, index, _mm256_castps_si256(nearer));
+        index = _mm256_add_epi32(index, eight);
+    }
+    alignas(32) float laneBest[8];
+    alignas(32) std::int32_t laneIndex[8];
+    _mm256_store_ps(laneBest, best);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneIndex), bestIndex);
+    takeNearestLane(laneBest, laneIndex, 8, nearestSquared, nearest);
+    return i;
+}
+
+bool hasWideRegisters()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+}  // namespace
+
+std::int32_t WireShader::nearestPoint(const vec2& p) const
+{
+    std::int32_t nearest = 0;
+    float nearestSquared = INFINITY;
+    std::int32_t i = 0;
+#if defined(__x86_64__)
+    if (separated && numberOfPointsInPath >= 8 && hasWideRegisters())
+        i = nearestOfEights(xs, ys, numberOfPointsInPath, p, nearestSquared, nearest);
+#endif
+    // The rest one by one: later indices, so a tie keeps the earlier point.
+    for (; i < numberOfPointsInPath; ++i) {
+        const vec2 v = p - points[i];
+        const float squared = dot(v, v);
+        if (squared < nearestSquared) {
+            nearestSquared = squared;
+            nearest = i;
+        }
+    }
+    return nearest;
 }
 
 void WireShader::shade(const vec2& p, GS_Colour& colour)
@@ -355,16 +441,7 @@ void WireShader::shade(const vec2& p, GS_Colour& colour)
         notFoundLog.log("no points in path found!");
     } else {
         const std::int32_t lastIndex = numberOfPointsInPath - 1;
-        std::int32_t nearest = 0;
-        float nearestSquared = INFINITY;
-        for (std::int32_t i = 0; i <= lastIndex; ++i) {
-            const vec2 v = p - points[i];
-            const float squared = dot(v, v);
-            if (squared < nearestSquared) {
-                nearestSquared = squared;
-                nearest = i;
-            }
-        }
+        const std::int32_t nearest = nearestPoint(p);
         const auto closest = [&](const vec2& s, const vec2& e) {
             const vec2 se = e - s;
             const float lengthSquared = dot(se, se);
@@ -389,7 +466,8 @@ void WireShader::shade(const vec2& p, GS_Colour& colour)
     }
 
     const vec2 towardsLight = normalised(p - kLightPosition);
-    const vec2 normal = (d.x == 0 && d.y == 0) ? towardsLight : normalised(d);
+    // normalised(d), with the length just measured.
+    const vec2 normal = (d.x == 0 && d.y == 0) ? towardsLight : dist > 0 ? d * (1.0f / dist) : vec2{};
     const float h = ((towardsLight + normal) * 0.5f).length();
     const float o = radius > 0 ? std::clamp(1.0f - std::min(dist, radius) / radius, 0.0f, 1.0f) : 0.0f;
     const float c = std::sin(std::numbers::pi_v<float> * 0.5f * o);

@@ -114,14 +114,23 @@ class WireShader : public PathShader {
 public:
     WireShader(const vec2* points, std::int32_t numberOfPointsInPath, float radius, const WireShading& shading);
     void shade(const vec2& position, GS_Colour& colour) override;
+    // The index of the first (lowest-index) point nearest to `p`; 0 when none is nearer
+    // than infinity.
+    std::int32_t nearestPoint(const vec2& p) const;
 
     static constexpr vec2 kLightPosition{500.0f, 1240.0f};
 
 private:
+
     const vec2* points;
     std::int32_t numberOfPointsInPath;
     float radius;
     WireShading shading;
+    // The points' coordinates apart, for the nearest-point search of every pixel, several
+    // points at a time; a cable of more points than a Wire In holds is searched one by one.
+    bool separated = false;
+    float xs[kMaxWirePoints];
+    float ys[kMaxWirePoints];
     // The refusals would come with every pixel of the fill: once per shader and line.
     GS_LogOnce nullLog, emptyLog, notFoundLog;
 };

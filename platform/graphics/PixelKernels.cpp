@@ -52,6 +52,13 @@ int blendChannel(int mode, int dc, int sc, int da, int sa, int resultAlpha)
 
 void sourceOverSpan(std::uint8_t* d, std::size_t count, int r, int g, int b, int a)
 {
+    if (count < 4) {
+        // The few pixels of an antialiased edge: one word each, no block to build.
+        const auto source = static_cast<std::uint32_t>(r & 255) | static_cast<std::uint32_t>(g & 255) << 8 |
+                            static_cast<std::uint32_t>(b & 255) << 16 | static_cast<std::uint32_t>(a & 255) << 24;
+        for (std::size_t i = 0; i < count; ++i) sourceOverPacked(d + i * 4, source);
+        return;
+    }
     // Sixteen bytes (four pixels) of the source, so that the loops run over whole blocks.
     std::uint8_t block[16];
     for (int i = 0; i < 16; i += 4) {
@@ -88,20 +95,28 @@ void sourceOverSpan(std::uint8_t* d, std::size_t count, int r, int g, int b, int
     for (std::size_t i = 0; i < bytes; ++i) d[i] = static_cast<std::uint8_t>(((d[i] * k + 127) >> 8) + block[i]);
 }
 
-void sourceOverPackedRow(std::uint8_t* d, const std::uint32_t* source, std::size_t count)
+void sourceOverRow(std::uint8_t* d, const std::uint8_t* source, std::size_t count)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // As sourceOverSpan, with each pixel's own 255 − alpha in its four 16-bit lanes.
+    // As sourceOverSpan, with each pixel's own 255 − alpha in its four 16-bit lanes. Four
+    // transparent pixels leave theirs as they are and four opaque ones are stored as they
+    // come: the bytes the arithmetic gives, without it. A composited buffer is mostly one or
+    // the other.
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
     const __m128i half = _mm_set1_epi16(127);
     const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; i + 4 <= count; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        const __m128i transparent = _mm_cmpeq_epi32(_mm_and_si128(s, alphaBits), zero);
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+        const __m128i alphas = _mm_and_si128(s, alphaBits);
+        const __m128i transparent = _mm_cmpeq_epi32(alphas, zero);
         if (_mm_movemask_epi8(transparent) == 0xFFFF) continue;
         auto* p = reinterpret_cast<__m128i*>(d + i * 4);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alphaBits)) == 0xFFFF) {
+            _mm_storeu_si128(p, s);
+            continue;
+        }
         const __m128i pixels = _mm_loadu_si128(p);
         auto keep = [&](__m128i pair) { return _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0xFF), 0xFF)); };
         const __m128i kLo = keep(_mm_unpacklo_epi8(s, zero));
@@ -112,8 +127,17 @@ void sourceOverPackedRow(std::uint8_t* d, const std::uint32_t* source, std::size
         _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(transparent, pixels), _mm_andnot_si128(transparent, blended)));
     }
 #endif
-    for (; i < count; ++i)
-        if ((source[i] >> 24) != 0) sourceOverPacked(d + i * 4, source[i]);
+    for (; i < count; ++i) {
+        const std::uint8_t* s = source + i * 4;
+        if (s[3] != 0) sourceOver(d + i * 4, s[0], s[1], s[2], s[3]);
+    }
+}
+
+void sourceOverPackedRow(std::uint8_t* d, const std::uint32_t* source, std::size_t count)
+{
+    // The words' bytes lie in memory as the pixels' do, red first.
+    static_assert(std::endian::native == std::endian::little);
+    sourceOverRow(d, reinterpret_cast<const std::uint8_t*>(source), count);
 }
 
 void fillOpaqueRowsUncached(std::uint8_t* d, std::size_t rowBytes, std::size_t rows, std::size_t count, int r, int g, int b)

@@ -63,6 +63,11 @@ inline void sourceOverPacked(std::uint8_t* d, std::uint32_t source)
 // steps.
 void sourceOverSpan(std::uint8_t* d, std::size_t count, int r, int g, int b, int a);
 
+// sourceOver of the `count` premultiplied source pixels from `source` on (4 bytes each, as
+// the destination's) into the `count` pixels from `d` on, a source of alpha 0 leaving its
+// pixel as it is: the same bytes, four pixels at a time. A buffer is composited so.
+void sourceOverRow(std::uint8_t* d, const std::uint8_t* source, std::size_t count);
+
 // sourceOverPacked of `count` source pixels, one word each, into the `count` pixels from `d`
 // on, a source of alpha 0 leaving its pixel as it is: the same bytes, four pixels at a time.
 // A row of resampled image pixels is drawn so.

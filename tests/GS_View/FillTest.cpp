@@ -1,4 +1,5 @@
 #include "GS_View/GS_FillCoverage.h"
+#include "platform/graphics/PixelKernels.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -19,6 +20,28 @@ using gs::test::probe;
 std::vector<vec2> rect(float x0, float y0, float x1, float y1)
 {
     return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}, {0, 0}};
+}
+
+// `base` becomes a gradient from its own colour to (r, g, b, a) at its end.
+void addEndStop(GS_Colour& base, float r, float g, float b, float a)
+{
+    auto* stop = new GS_Colour();
+    stop->setRGBA(r, g, b, a);
+    stop->setLocation(1);
+    stop->setElement(true);
+    base.addChild(stop);
+}
+
+// A five-pointed star of ten points, with room for the marker.
+std::vector<vec2> starPoints()
+{
+    std::vector<vec2> star;
+    for (int i = 0; i < 10; ++i) {
+        const float radius = i % 2 == 0 ? 11.3f : 4.7f, angle = static_cast<float>(i) * 0.6283185f;
+        star.push_back({18.2f + radius * std::sin(angle), 14.6f - radius * std::cos(angle)});
+    }
+    star.push_back({0, 0});
+    return star;
 }
 
 TEST(Fill, WholePixelRectangleIsExact)
@@ -113,11 +136,7 @@ TEST(Fill, GradientPaintRunsDownTheBoundingBox)
     auto c = makeContext(16, 16);
     GS_Colour g;
     g.setRGBA(0, 0, 0, 1);
-    auto* white = new GS_Colour();
-    white->setRGBA(1, 1, 1, 1);
-    white->setLocation(1);
-    white->setElement(true);
-    g.addChild(white);
+    addEndStop(g, 1, 1, 1, 1);
     c->setColour(&g);
     auto pts = rect(0, 0, 4, 10);
     c->fillPath(pts.data(), 5, nullptr);
@@ -328,12 +347,7 @@ std::unique_ptr<gs::test::SoftwareContext> contextUnder(const Conditions& k)
 // a first fill in a fresh context, whatever paint and blend mode it has.
 TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
 {
-    std::vector<vec2> star;
-    for (int i = 0; i < 10; ++i) {
-        const float radius = i % 2 == 0 ? 11.3f : 4.7f, angle = static_cast<float>(i) * 0.6283185f;
-        star.push_back({18.2f + radius * std::sin(angle), 14.6f - radius * std::cos(angle)});
-    }
-    star.push_back({0, 0});
+    const std::vector<vec2> star = starPoints();
     const std::vector<vec2> polyline = {{2.2f, 25.1f}, {9.7f, 3.3f}, {17.1f, 22.8f}, {30.4f, 6.6f}, {37.9f, 27.2f}, {0, 0}, {0, 0}};
     struct Shape {
         const char* name;
@@ -349,11 +363,7 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
     };
     GS_Colour gradient;
     gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
-    auto* stop = new GS_Colour();
-    stop->setRGBA(1, 0.8f, 0.1f, 0.6f);
-    stop->setLocation(1);
-    stop->setElement(true);
-    gradient.addChild(stop);
+    addEndStop(gradient, 1, 0.8f, 0.1f, 0.6f);
     GS_Colour other;
     other.setRGBA(0.9f, 0.1f, 0.4f, 1);
     struct Paint {
@@ -393,6 +403,72 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
                 paintBackground(*moved);
                 fill(*moved, shape, paint);
                 EXPECT_EQ(bytesOf(*moved), bytesOf(*fresh)) << shape.name << " moved, scale " << k.scale << " mode " << paint.mode;
+            }
+}
+
+// A plain fill paints from coverage runs with span kernels; a fill with a shader goes pixel
+// by pixel and blends each with blendPixel. With a shader that changes nothing, both give the
+// same bytes. And in the normal mode a fill is, pixel by pixel, source-over of what the same
+// fill paints into an empty buffer. Shapes at fractional places, thin and wide, partly
+// outside the buffer, clipped and scaled, in opaque, translucent and gradient paint.
+TEST(Fill, PlainFillsGiveTheBytesOfThePixelByPixelPath)
+{
+    struct Unchanged : PathShader {
+        void shade(const vec2&, GS_Colour&) override {}
+    } unchanged;
+    const std::vector<vec2> star = starPoints();
+    struct Shape {
+        const char* name;
+        std::vector<vec2> points;  // with room for the marker
+    };
+    const Shape shapes[] = {
+        {"half-pixel rectangle", rect(2.5f, 3.25f, 20.75f, 14.5f)},
+        {"whole-pixel rectangle", rect(3, 4, 30, 20)},
+        {"one pixel wide, sloping", {{3.2f, 2.1f}, {4.2f, 2.1f}, {31.7f, 26.4f}, {30.7f, 26.4f}, {0, 0}}},
+        {"one pixel high, sloping gently", {{1.3f, 9.6f}, {38.6f, 14.2f}, {38.6f, 15.2f}, {1.3f, 10.6f}, {0, 0}}},
+        {"a narrow spike", {{20.1f, 1.2f}, {20.4f, 28.7f}, {19.9f, 28.7f}, {0, 0}}},
+        {"star", star},
+        {"past the left and top", rect(-7.3f, -5.6f, 12.2f, 9.9f)},
+        {"past the right and bottom", rect(25.4f, 17.7f, 52.1f, 41.3f)},
+        {"wider than the buffer", rect(-20.5f, 6.5f, 70.25f, 8.75f)},
+    };
+    GS_Colour gradient;
+    gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
+    addEndStop(gradient, 1, 0.8f, 0.1f, 0.6f);
+    struct Paint {
+        std::uint32_t packed;  // 0: the gradient
+        std::int32_t mode;
+    };
+    const Paint paints[] = {{0x3366CCFF, 1}, {0x3366CC80, 1}, {0xFFFFFF03, 1}, {0, 1}, {0xFF8800C0, 2}, {0x11EE7799, 9}};
+    const Conditions conditions[] = {{}, {2, {}, {0, 0, 40, 30}}, {1, {3.5f, 2.25f}, {5.5f, 2, 14, 20}}, {1, {}, {0, 3.25f, 33, 26}}};
+    for (const Shape& shape : shapes)
+        for (const Conditions& k : conditions)
+            for (const Paint& paint : paints) {
+                auto fill = [&](GS_Context& c, PathShader* shader) {
+                    if (paint.packed == 0) c.setColour(&gradient);
+                    else c.setColourPacked(paint.packed);
+                    c.setBlendMode(paint.mode);
+                    auto points = shape.points;
+                    c.fillPath(points.data(), static_cast<std::int32_t>(points.size()) - 1, shader);
+                };
+                auto plain = contextUnder(k);
+                paintBackground(*plain);
+                fill(*plain, nullptr);
+                auto perPixel = contextUnder(k);
+                paintBackground(*perPixel);
+                fill(*perPixel, &unchanged);
+                EXPECT_EQ(bytesOf(*plain), bytesOf(*perPixel)) << shape.name << ", scale " << k.scale << ", mode " << paint.mode;
+                if (paint.mode != 1) continue;
+                auto alone = contextUnder(k);
+                fill(*alone, nullptr);
+                auto composed = contextUnder(k);
+                paintBackground(*composed);
+                const std::size_t pixels = static_cast<std::size_t>(composed->getPixelWidth()) * composed->getPixelHeight();
+                for (std::size_t i = 0; i < pixels; ++i) {
+                    const std::uint8_t* s = alone->getBuffer() + i * 4;
+                    if (s[3] != 0) gs::plat::graphics::sourceOver(composed->getBuffer() + i * 4, s[0], s[1], s[2], s[3]);
+                }
+                EXPECT_EQ(bytesOf(*plain), bytesOf(*composed)) << shape.name << " over the background, scale " << k.scale;
             }
 }
 

@@ -1,8 +1,11 @@
 #include "tests/GS_View/ContextTestSupport.h"
 
+#include "platform/graphics/PixelKernels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -74,6 +77,55 @@ TEST(PixelOps, ModeZeroTakesTheTargetsModeAndClipLimits)
     EXPECT_PIXEL(*edge, 1, 7, 0, 0, 0, 255);
     EXPECT_PIXEL(*edge, 2, 7, 0, 0, 0, 0);
     source->drawContext(edge.get(), {-2, 6, 8, 8}, 2);  // scaled and in another mode
+}
+
+// An unscaled copy in the normal mode is source-over of each source pixel onto the target
+// pixel it lands on, over the part inside the target and its clip; a transparent source
+// pixel leaves the target's as it is (compositing an empty buffer changes nothing).
+TEST(PixelOps, UnscaledCopiesAreSourceOverPixelByPixel)
+{
+    struct Case {
+        const char* why;
+        GS_Rect rect;
+        GS_Rect clip;
+    };
+    const Case cases[] = {
+        {"inside", {3, 2, 37, 21}, {0, 0, 48, 32}},
+        {"off the left and top", {-5, -3, 37, 21}, {0, 0, 48, 32}},
+        {"off the right and bottom", {20, 19, 37, 21}, {0, 0, 48, 32}},
+        {"clipped to an inner rectangle", {3, 2, 37, 21}, {9, 5, 13, 7}},
+        {"clipped to a column of one", {3, 2, 37, 21}, {17, 0, 1, 32}},
+        {"clip outside the copy", {3, 2, 37, 21}, {42, 26, 6, 6}},
+    };
+    // Transparent, opaque and translucent stretches of every length, and every alpha.
+    auto source = makeContext(37, 21);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 37; ++x) {
+            std::uint8_t* p = source->getBuffer() + (y * 37 + x) * 4;
+            const int kind = (x / (1 + y % 5)) % 3;
+            const int a = kind == 0 ? 0 : kind == 1 ? 255 : (x * 53 + y * 17) % 256;
+            p[0] = static_cast<std::uint8_t>(a * (x % 4) / 3);
+            p[1] = static_cast<std::uint8_t>(a / 2);
+            p[2] = static_cast<std::uint8_t>(a);
+            p[3] = static_cast<std::uint8_t>(a);
+        }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.why);
+        auto target = makeContext(48, 32);
+        for (int i = 0; i < 48 * 32 * 4; ++i) target->getBuffer()[i] = static_cast<std::uint8_t>(i * 7 % 251);
+        std::vector<std::uint8_t> expected(target->getBuffer(), target->getBuffer() + 48 * 32 * 4);
+        for (int y = 0; y < 21; ++y)
+            for (int x = 0; x < 37; ++x) {
+                const int dx = static_cast<int>(k.rect.x) + x, dy = static_cast<int>(k.rect.y) + y;
+                const bool inClip = dx >= k.clip.x && dx < k.clip.x + k.clip.width && dy >= k.clip.y && dy < k.clip.y + k.clip.height;
+                if (!inClip || dx < 0 || dy < 0 || dx >= 48 || dy >= 32) continue;
+                const std::uint8_t* s = source->getBuffer() + (y * 37 + x) * 4;
+                if (s[3] != 0) gs::plat::graphics::sourceOver(expected.data() + (dy * 48 + dx) * 4, s[0], s[1], s[2], s[3]);
+            }
+        target->setClipRect(k.clip);
+        source->drawContext(target.get(), k.rect, 1);
+        EXPECT_EQ(std::vector<std::uint8_t>(target->getBuffer(), target->getBuffer() + 48 * 32 * 4), expected);
+    }
 }
 
 // The rectangle is in the target's units: a target drawn at scale 2 (a high-resolution view)

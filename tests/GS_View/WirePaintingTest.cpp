@@ -311,6 +311,56 @@ TEST(WireShaderTest, ShadingAtExactPixels)
     }
 }
 
+// The nearest point is the first of the points nearest to the pixel, whatever their number
+// (searched several at a time up to a Wire In's 256, one by one beyond) and wherever the ties
+// fall among them; a pixel no point is nearer to than infinity takes the first.
+TEST(WireShaderTest, NearestPointIsTheFirstOfTheNearest)
+{
+    // Points on a coarse grid, so that many pixels lie equally far from several of them.
+    auto gridPoints = [](std::int32_t count) {
+        std::vector<vec2> points;
+        for (std::int32_t i = 0; i < count; ++i)
+            points.push_back({static_cast<float>((i * 7) % 5) * 4.0f, static_cast<float>((i * 3) % 4) * 4.0f});
+        return points;
+    };
+    const struct {
+        const char* why;
+        std::vector<vec2> points;
+    } cases[] = {
+        {"one point", gridPoints(1)},
+        {"fewer than four", gridPoints(3)},
+        {"four", gridPoints(4)},
+        {"between four and eight", gridPoints(7)},
+        {"a cable's sixty-four", gridPoints(64)},
+        {"not a multiple of eight", gridPoints(61)},
+        {"a Wire In's most", gridPoints(256)},
+        {"more than a Wire In holds", gridPoints(300)},
+        {"every point the same", std::vector<vec2>(37, vec2{8, 8})},
+        {"the nearest last", [] {
+             std::vector<vec2> points(19, vec2{100, 100});
+             points.back() = {0, 0};
+             return points;
+         }()},
+        {"beyond what a distance holds", std::vector<vec2>(12, vec2{3e38f, -3e38f})},
+    };
+    for (const auto& c : cases) {
+        const WireShader shader(c.points.data(), static_cast<std::int32_t>(c.points.size()), 5.0f, WireShading{});
+        for (float y = -2.5f; y < 16; y += 0.5f)
+            for (float x = -2.5f; x < 20; x += 0.5f) {
+                std::int32_t expected = 0;
+                float nearest = INFINITY;
+                for (std::size_t i = 0; i < c.points.size(); ++i) {
+                    const float dx = x - c.points[i].x, dy = y - c.points[i].y;
+                    if (dx * dx + dy * dy < nearest) {
+                        nearest = dx * dx + dy * dy;
+                        expected = static_cast<std::int32_t>(i);
+                    }
+                }
+                ASSERT_EQ(shader.nearestPoint({x, y}), expected) << c.why << " at " << x << ", " << y;
+            }
+    }
+}
+
 // The refusals come once per shader, not once per pixel.
 TEST(WireShaderTest, RefusalsAreLoggedOncePerShader)
 {

@@ -201,6 +201,46 @@ TEST(Raster, SpanKernelsGiveThePixelByPixelBytes)
             }
 }
 
+// The row kernel against sourceOver pixel by pixel, on sources whose groups of four are
+// transparent, opaque, both or neither (its shortcuts), at every alignment and length; a
+// transparent source pixel leaves the destination's bytes as they were.
+TEST(Raster, RowKernelGivesThePixelByPixelBytes)
+{
+    struct Case {
+        const char* why;
+        std::uint8_t (*alphaAt)(std::size_t i);
+    };
+    const Case cases[] = {
+        {"all transparent", [](std::size_t) -> std::uint8_t { return 0; }},
+        {"all opaque", [](std::size_t) -> std::uint8_t { return 255; }},
+        {"stretches of four of each", [](std::size_t i) -> std::uint8_t { return (i / 4) % 3 == 0 ? 0 : (i / 4) % 3 == 1 ? 255 : 128; }},
+        {"every alpha", [](std::size_t i) -> std::uint8_t { return static_cast<std::uint8_t>(i * 29); }},
+        {"transparent and opaque mixed in a group", [](std::size_t i) -> std::uint8_t { return i % 2 == 0 ? 0 : 255; }},
+        {"a single opaque pixel among transparent ones", [](std::size_t i) -> std::uint8_t { return i % 7 == 3 ? 255 : 0; }},
+    };
+    for (const Case& c : cases)
+        for (std::size_t offset : {0u, 1u, 3u})
+            for (std::size_t count : {0u, 1u, 3u, 4u, 5u, 8u, 17u, 301u}) {
+                std::vector<std::uint8_t> source(count * 4);
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::uint8_t a = c.alphaAt(i + offset);
+                    source[i * 4] = static_cast<std::uint8_t>(a * (i % 5) / 4);
+                    source[i * 4 + 1] = a;
+                    source[i * 4 + 2] = static_cast<std::uint8_t>(a / 3);
+                    source[i * 4 + 3] = a;
+                }
+                const std::size_t rowPixels = offset + count + 5;
+                std::vector<std::uint8_t> expected = mixedBackground(rowPixels);
+                std::vector<std::uint8_t> row = expected;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::uint8_t* s = source.data() + i * 4;
+                    if (s[3] != 0) gs::plat::graphics::sourceOver(expected.data() + (offset + i) * 4, s[0], s[1], s[2], s[3]);
+                }
+                gs::plat::graphics::sourceOverRow(row.data() + offset * 4, source.data(), count);
+                EXPECT_EQ(row, expected) << c.why << " at " << offset << " for " << count;
+            }
+}
+
 // The packed single-pixel kernel against the byte one: every alpha, every destination byte,
 // colours at, below and (invalid) above alpha, where the byte sums wrap.
 TEST(Raster, PackedPixelKernelGivesTheByteKernelsBytes)
