@@ -9,6 +9,12 @@
 // without its questions to the text index; the display texts are made too.
 // A finding aborts.
 //
+// Each input's cost is kept to its own work: the database is made once per process (the marks
+// an import sets are rolled back after each input), the statements of the checks are kept
+// across inputs by their text (SQL made only of the program's words repeats from input to
+// input) with their plans, and SQLite's small allocations come from a large lookaside of the connection rather
+// than from the sanitizer's allocator one by one.
+//
 // Built as an ordinary function into gs_presets_tests, which replays the checked-in corpus through
 // it; with clang and GS_SEARCH_FUZZER it becomes a libFuzzer program.
 
@@ -24,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -56,6 +63,15 @@ struct FuzzDatabase {
         }
         database = std::make_unique<GS_Presets::Database>(":memory:");
         GS_Presets::Database::Impl& impl = *database->impl;
+        // Room for the parser's and the statements' small allocations of one input; SQLite
+        // refuses the change while lookaside memory is in use, and the checks then simply cost
+        // more.
+        if (sqlite3_db_config(impl.connection.handle(), SQLITE_DBCONFIG_LOOKASIDE, nullptr, 1200, 4096) != SQLITE_OK)
+            std::fprintf(stderr, "search fuzz: SQLite kept its default lookaside\n");
+        // A LIKE whose pattern is a parameter would otherwise have SQLite prepare the statement
+        // again at every step after a new binding, to plan for that pattern; the kept statements
+        // keep one plan, and the rows they list are the same.
+        sqlite3_db_config(impl.connection.handle(), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
         impl.connection.execute(GS_Presets::schema::presetsTables);
         GS_Presets::schema::createGlobals(impl.connection, 1700000000);
         GS_Sqlite::Statement attach(impl.connection, "ATTACH DATABASE ?1 AS tagsDB;");
@@ -80,6 +96,31 @@ FuzzDatabase& fuzzDatabase()
 {
     static FuzzDatabase instance;
     return instance;
+}
+
+// The statements of the checks, by their SQL text, kept across inputs; a text seen for the first
+// time is prepared by `prepare`. The cache is emptied when it has grown to a few hundred texts.
+// The parameters of `query` are bound afresh each time.
+// Rewinds a kept statement when its use ends, so that no read stays open into the next input's
+// savepoint.
+struct Rewind {
+    GS_Sqlite::Statement& statement;
+    ~Rewind() { statement.reset(); }
+};
+
+GS_Sqlite::Statement& keptStatement(GS_Sqlite::Database& connection, const GS_Presets::SqlQuery& query)
+{
+    static std::map<std::string, GS_Sqlite::Statement> kept;
+    auto found = kept.find(query.text);
+    if (found == kept.end()) {
+        if (kept.size() >= 512) kept.clear();
+        found = kept.emplace(query.text, GS_Presets::prepareQuery(connection, query)).first;
+        return found->second;
+    }
+    found->second.reset();
+    for (std::size_t i = 0; i < query.parameters.size(); ++i)
+        found->second.bind(static_cast<int>(i) + 1, query.parameters[i]);
+    return found->second;
 }
 
 [[noreturn]] void finding(const char* what, const std::string& detail)
@@ -120,7 +161,8 @@ void checkCondition(const GS_Presets::SqlQuery& condition, GS_Sqlite::Database& 
     const std::string query = "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.path = '/User/Pads' AND "
                               "p.presetID IN (SELECT presetID FROM main.presets WHERE " + text + " );";
     try {
-        GS_Sqlite::Statement statement(connection, query);
+        GS_Sqlite::Statement& statement = keptStatement(connection, {query, {}});
+        const Rewind rewind{statement};
         if (sqlite3_bind_parameter_count(statement.handle()) != static_cast<int>(condition.parameters.size()))
             finding("bound parameters differ", text);
         for (std::size_t i = 0; i < condition.parameters.size(); ++i)
@@ -135,8 +177,9 @@ void checkCondition(const GS_Presets::SqlQuery& condition, GS_Sqlite::Database& 
     // the index takes every question (a LIKE pattern beyond SQLite's limit fails either way).
     auto presetIDs = [&connection](const GS_Presets::SqlQuery& asked) {
         std::vector<std::int64_t> ids;
-        GS_Sqlite::Statement rows =
-            GS_Presets::prepareQuery(connection, GS_Presets::makePresetListQuery(asked, true, std::nullopt));
+        GS_Sqlite::Statement& rows =
+            keptStatement(connection, GS_Presets::makePresetListQuery(asked, true, std::nullopt));
+        const Rewind rewind{rows};
         while (rows.step()) ids.push_back(rows.getInt64(0));
         return ids;
     };
