@@ -189,7 +189,10 @@ void GS_View_EditMenus::editProperty(GS_ViewControl* control, const GS_PropertyD
         return;
     }
     if (property.kind == 2) {
-        editText(control, static_cast<char*>(property.member), property.capacity, descriptor.name);
+        // Attaching forgets the descriptor: the label goes over in a copy.
+        char label[sizeof descriptor.name];
+        std::memcpy(label, descriptor.name, sizeof label);
+        editText(control, static_cast<char*>(property.member), property.capacity, label);
         return;
     }
     detach();
@@ -233,41 +236,38 @@ void GS_View_EditMenus::attachInteger(GS_ViewControl* owner, const char* label, 
     invalidate();
 }
 
-void GS_View_EditMenus::editColourSlot(GS_ViewControl* control, std::int32_t slot)
+void GS_View_EditMenus::attachToSlot(GS_ViewControl* control, std::int32_t index, MenuMode mode, const char* without)
 {
     detach();
     referenceControl = control;
-    referenceIndex = slot;
-    const char* slotName = control != nullptr ? control->getColourSlotName(slot) : nullptr;
-    setLabelText(control == nullptr ? "no colour object" : (referenceHasColourSlot() && slotName != nullptr ? slotName : "n/a"));
-    menuMode = k_EditmenuMode_ColourSlot;
+    referenceIndex = index;
+    menuMode = mode;
+    // The label names the slot or port, or says why there is nothing to edit.
+    const char* slotName = nullptr;
+    if (mode == k_EditmenuMode_ColourSlot && referenceHasColourSlot()) slotName = control->getColourSlotName(index);
+    if (mode == k_EditmenuMode_GraphicSlot && referenceHasGraphicSlot()) slotName = control->getGraphicSlotName(index);
+    if (mode == k_EditmenuMode_ParameterPort && referenceHasPort()) {
+        const GS_ViewControl_PortDescriptor* d = control->getPortDescriptor(index);
+        slotName = d != nullptr ? d->name : nullptr;
+    }
+    setLabelText(control == nullptr ? without : (slotName != nullptr ? slotName : "n/a"));
     updateText();
     invalidate();
+}
+
+void GS_View_EditMenus::editColourSlot(GS_ViewControl* control, std::int32_t slot)
+{
+    attachToSlot(control, slot, k_EditmenuMode_ColourSlot, "no colour object");
 }
 
 void GS_View_EditMenus::editGraphicSlot(GS_ViewControl* control, std::int32_t slot)
 {
-    detach();
-    referenceControl = control;
-    referenceIndex = slot;
-    const char* slotName = control != nullptr ? control->getGraphicSlotName(slot) : nullptr;
-    setLabelText(control == nullptr ? "no graphic object"
-                                    : (referenceHasGraphicSlot() && slotName != nullptr ? slotName : "n/a"));
-    menuMode = k_EditmenuMode_GraphicSlot;
-    updateText();
-    invalidate();
+    attachToSlot(control, slot, k_EditmenuMode_GraphicSlot, "no graphic object");
 }
 
 void GS_View_EditMenus::editParameterPort(GS_ViewControl* control, std::int32_t port)
 {
-    detach();
-    referenceControl = control;
-    referenceIndex = port;
-    const GS_ViewControl_PortDescriptor* d = referenceHasPort() ? control->getPortDescriptor(port) : nullptr;
-    setLabelText(control == nullptr ? "no parameters" : (d != nullptr ? d->name : "n/a"));
-    menuMode = k_EditmenuMode_ParameterPort;
-    updateText();
-    invalidate();
+    attachToSlot(control, port, k_EditmenuMode_ParameterPort, "no parameters");
 }
 
 void GS_View_EditMenus::editColourComponent(GS_ViewControl* colourView, GS_Colour* colour, std::int32_t componentNumber)

@@ -130,6 +130,9 @@ private:
     static ValueNames enumerationRows(const FixedString32* names, std::int32_t low, std::int32_t high);
     // The text buffer's first characters as shown (at most 62).
     void readText(char (&out)[kShownTextBytes]) const;
+    // The colour-slot, graphic-slot and port modes; `without` is the label when there is no
+    // control.
+    void attachToSlot(GS_ViewControl* control, std::int32_t index, MenuMode mode, const char* without);
     void attachInteger(GS_ViewControl* owner, const char* label, std::int32_t* member, ValueNames names,
                        std::int32_t first, std::int32_t last);
     // Forgets every reference (the mode stays).

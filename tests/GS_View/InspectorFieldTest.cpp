@@ -12,6 +12,7 @@
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -255,8 +256,14 @@ TEST_F(InspectorFieldTest, PropertiesAttachByKind)
         {3, EditField::k_EditmenuMode_Integer, "square"},
         {4, EditField::k_EditmenuMode_Text, "Knob"},
     };
+    // The field's label child shows the property's name.
+    GS_Rect labelRect{0, 0, 60, 12};
+    GS_ViewControl* label = nullptr;
+    captureLog([&] { label = viewMan->createControl("Label", &labelRect); });
+    field->addChildControl(label, GS_ViewControl::kAllLayers, false);
     for (const auto& c : cases) {
         field->editProperty(inspected, property(c.row));
+        EXPECT_STREQ(field->getLabelText(), property(c.row).name);
         EXPECT_EQ(field->getMenuMode(), c.mode) << c.row;
         EXPECT_EQ(field->getReferenceControl(), inspected);
         EXPECT_EQ(shown(), c.text) << c.row;
@@ -594,6 +601,44 @@ TEST_F(InspectorFieldTest, TheComponentStripAndBar)
     gs::test::fillAll(context, {255, 255, 255, 255});
     field->draw(&context);
     for (int x = 0; x < 100; x += 7) EXPECT_EQ(gs::test::probe(context, x, 5), (gs::test::Pixel{255, 255, 255, 255})) << x;
+}
+
+// Painting allocates nothing in any mode, once the first paint has set the text up.
+TEST_F(InspectorFieldTest, PaintingAllocatesNothing)
+{
+    GS_Colour* c = colour("painted", 0x336699ffu);
+    std::int32_t member = 3;
+    char buffer[32] = "some text";
+    const struct {
+        const char* why;
+        std::function<void()> attach;
+    } modes[] = {
+        {"named integer", [&] { field->editInteger(inspected, nullptr, &member, kFieldThreeNames, 2, 4); }},
+        {"plain integer", [&] { field->editInteger(inspected, nullptr, &member, nullptr, 0, 16); }},
+        {"float property", [&] { field->editProperty(inspected, property(1)); }},
+        {"text", [&] { field->editText(inspected, buffer, sizeof buffer, nullptr); }},
+        {"layer", [&] { field->editLayer(inspected, 0); }},
+        {"hue strip", [&] { field->editColourComponent(inspected, c, EditField::kHue); }},
+        {"alpha bar", [&] { field->editColourComponent(inspected, c, EditField::kAlpha); }},
+    };
+    // The counter counts.
+    gs::test::allocationCount.store(0);
+    gs::test::countingAllocations.store(true);
+    auto proof = std::make_unique<int>(1);
+    gs::test::countingAllocations.store(false);
+    ASSERT_GT(gs::test::allocationCount.load(), 0);
+
+    gs::test::SoftwareContext context;
+    context.setSize(100, 12);
+    for (const auto& m : modes) {
+        m.attach();
+        field->draw(&context);
+        gs::test::allocationCount.store(0);
+        gs::test::countingAllocations.store(true);
+        field->draw(&context);
+        gs::test::countingAllocations.store(false);
+        EXPECT_EQ(gs::test::allocationCount.load(), 0) << m.why;
+    }
 }
 
 // --- its own edit menu and script records -----------------------------------------------------------
