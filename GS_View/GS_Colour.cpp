@@ -148,6 +148,18 @@ void GS_Colour::setLocation(float valueIn) { location = valueIn; }
 
 float GS_Colour::getLocation() const { return location; }
 
+float* GS_Colour::channelField(std::int32_t channel)
+{
+    switch (channel) {
+    case 0: return &red;
+    case 1: return &green;
+    case 2: return &blue;
+    case 3: return &alpha;
+    case 4: return &location;
+    default: return nullptr;
+    }
+}
+
 void GS_Colour::setFromBytes(const std::uint8_t rgba[4])
 {
     setRGBA8(rgba[0], rgba[1], rgba[2], rgba[3]);

@@ -59,6 +59,9 @@ public:
     float getGreen() const { return green; }
     float getBlue() const { return blue; }
     float getAlpha() const { return alpha; }
+    // The stored field of channel `channel` (0 red, 1 green, 2 blue, 3 alpha, 4 the stop
+    // location), for an editor that changes one channel in place; none for another number.
+    float* channelField(std::int32_t channel);
 
     // Packs 0xRRGGBBAA, each channel clamped to 0..1 and truncated to a byte.
     std::uint32_t getRGBA32() const;

@@ -22,9 +22,9 @@ public:
     virtual void editProperty(GS_ViewControl* control, const GS_PropertyDescriptor& property) = 0;
     // The row edits `buffer` (`capacity` bytes, terminator included), titled `label`.
     virtual void editText(GS_ViewControl* control, char* buffer, std::int32_t capacity, const char* label) = 0;
-    // The row's menu edits `*value` (read at once) with the item names `names[first]` up to
-    // `names[last]`, on behalf of `owner`; `label` (may be none) is shown beside it. Rows
-    // that offer no menu ignore it.
+    // The row edits `*value` (read at once, followed afterwards) between `first` and `last`,
+    // on behalf of `owner`; `names` (may be none) holds one name per value, entry 0 naming
+    // `first`; `label` (may be none) is shown beside it. Rows that edit no integer ignore it.
     virtual void editInteger(GS_ViewControl* owner, const char* label, std::int32_t* value, const char (*names)[32],
                            std::int32_t first, std::int32_t last)
     {

@@ -144,7 +144,7 @@ void GS_ViewMan::beforeDelete()
     displayChainHead = nullptr;
     delete root;
     delete firstGraphic;
-    firstGraphic = lastGraphic = nullptr;
+    firstGraphic = lastGraphic = copiedGraphic = nullptr;
     delete firstColour;
     firstColour = nullptr;
     topLevel.reset();

@@ -400,6 +400,10 @@ public:
     virtual GS_Graphic* findGraphic(const char* name);
     virtual GS_Graphic* findGraphicInTheme(const char* name, std::int32_t themeIndex);
     virtual GS_Graphic* getGraphicsRoot();
+    // The graphic the editor's "Copy Graphic" copied last (none at first), which the edit
+    // menus offer to paste into a graphic slot. Graphics live as long as the view manager.
+    GS_Graphic* getCopiedGraphic() const { return copiedGraphic; }
+    void setCopiedGraphic(GS_Graphic* graphic) { copiedGraphic = graphic; }
     void setCurrentTheme(std::int32_t themeIndex) { currentTheme = themeIndex; }
     // Keeps `control` in the list of controls drawn above the others, by rising z-layer.
     virtual void setTopLevelControl(GS_ViewControl* control, bool insert, bool flag);
@@ -810,6 +814,7 @@ protected:
     void* hostData = nullptr;
     GS_Graphic* firstGraphic = nullptr;  // owns the chain
     GS_Graphic* lastGraphic = nullptr;
+    GS_Graphic* copiedGraphic = nullptr;
     GS_Colour* firstColour = nullptr;  // owns the chain
     GS_ViewControl* rootControl = nullptr;  // owns its tree and sibling chain
     GS_ViewControl* activeControl = nullptr;

@@ -55,9 +55,9 @@ void copyCut(char (&field)[32], const char* text)
 
 std::uint32_t maskOf(GS_View_Interface& editor, std::int32_t index)
 {
-    // The mask's 32-bit pattern is kept in the float value; without the parameter every source
-    // of that half counts as used.
-    if (index <= 0) return 0xFFFFFFFFu;
+    // The mask's 32-bit pattern is kept in the float value; without the parameter (no id;
+    // 0 is the engine's first parameter) every source of that half counts as used.
+    if (index < 0) return 0xFFFFFFFFu;
     const void* value = editor.getParameterValuePointer(index);
     std::uint32_t bits = 0;
     if (value != nullptr) std::memcpy(&bits, value, sizeof bits);

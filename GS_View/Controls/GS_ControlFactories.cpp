@@ -5,6 +5,7 @@
 #include "GS_View/Controls/GS_View_EncoderRGB.h"
 #include "GS_View/Controls/GS_View_SnapshotDial.h"
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_View_EditMenus.h"
 #include "GS_View/Controls/GS_RootView.h"
 #include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Header.h"

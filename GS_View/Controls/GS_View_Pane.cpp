@@ -378,8 +378,19 @@ void GS_View_Pane::selectPage(std::int32_t show, const char* page)
         if (GS_ViewControl* above = parentControl(this)) above->receiveMessage(this, kRevealChildMessage, 0, nullptr);
 }
 
+bool GS_View_Pane::holdsContainer(const GS_ViewControl* control, const GS_ViewControl* container)
+{
+    for (const GS_Tree* up = container->parent; up != nullptr; up = up->parent)
+        if (up == control) return true;
+    return false;
+}
+
 void GS_View_Pane::takeIntoCurrentLayer(GS_ViewControl* control, std::uint32_t mask)
 {
+    if (holdsContainer(control, this)) {
+        GS_STD::printf("%s: %s holds the pane and cannot join it", getName(), control->getName());
+        return;
+    }
     const float before = control->getBounds()->x;
     control->invalidate();
     control->detach();

@@ -55,6 +55,9 @@ public:
     GS_View_Pane(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_View_Pane() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
+    // Whether `control` holds `container` (is one of its parents): embedding it into the
+    // container would put it inside itself, so panes and racks refuse it.
+    static bool holdsContainer(const GS_ViewControl* control, const GS_ViewControl* container);
     static GS_ViewControl* createCollapsible(GS_ViewMan* viewMan, GS_Rect* bounds);
     // A pane whose layer 0 shows the view manager's shared rounded rectangle
     // "defaultRoundRect", made the first time it is needed.

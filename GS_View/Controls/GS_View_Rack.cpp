@@ -250,12 +250,10 @@ void GS_View_Rack::embed(GS_ViewControl* control, std::uint32_t mask)
 {
     GS_STD::printf("GS_Message_PaneEmbedToLayerReply from %s", control->getName());
     if (control == this || (editState & kSelectedBit) != 0) return;
-    // A control that holds the rack would end up inside itself.
-    for (GS_Tree* up = parent; up != nullptr; up = up->parent)
-        if (up == control) {
-            GS_STD::printf("%s: %s holds the rack and cannot join it", getName(), control->getName());
-            return;
-        }
+    if (GS_View_Pane::holdsContainer(control, this)) {
+        GS_STD::printf("%s: %s holds the rack and cannot join it", getName(), control->getName());
+        return;
+    }
     const float before = control->getBounds()->x;
     control->invalidate();
     control->detach();

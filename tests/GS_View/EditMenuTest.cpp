@@ -1,6 +1,7 @@
 // A control's edit menu and parameter context menus read back from the view manager's table,
 // the commands they carry out, the offers other objects add, renaming, and the inspector.
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_View_EditMenus.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Graphic.h"
@@ -750,6 +751,34 @@ TEST_F(EditMenuTest, AssignItemsOfferMetaParametersForModulationTargets)
 
 // --- the inspector ---------------------------------------------------------------------------------
 
+// A colour cell of the inspector until colour views take that place: it keeps what message
+// 107 gave it and hands a picked colour back with message 108, as the colour view will.
+class ColourCell : public GS_ViewControl {
+public:
+    ColourCell(GS_ViewMan* viewMan, const GS_Rect& rect) : GS_ViewControl(viewMan, rect)
+    {
+        initialize(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+    }
+    const char* getTypeName() override { return "ColourCell"; }
+    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
+    {
+        if (message != 107) {
+            GS_ViewControl::receiveMessage(sender, message, argument, data);
+            return;
+        }
+        shownControl = sender;
+        slot = argument;
+        colour = static_cast<GS_Colour*>(data);
+    }
+    void pick(GS_Colour* picked)
+    {
+        if (shownControl != nullptr) shownControl->receiveMessage(this, 108, slot, picked);
+    }
+    GS_Object* shownControl = nullptr;
+    std::int32_t slot = -1;
+    GS_Colour* colour = nullptr;
+};
+
 class InspectorTest : public EditMenuTest {
 protected:
     // A pane of the inspector with a rider above it.
@@ -758,58 +787,86 @@ protected:
         addProbe(riderName, {.container = true}, nullptr, {900, top, 200, 20})->setVisible(true, 0xFFFFFFFFu, false);
         return addProbe(paneName, {.container = true}, nullptr, {900, top + 40, 200, 10});
     }
-    GS_View_EditMenus* addRow(GS_ViewControl* pane, const char* format, std::int32_t number, float y)
+    static void name(GS_ViewControl* row, const char* format, std::int32_t number)
     {
         char rowName[40];
         std::snprintf(rowName, sizeof rowName, format, number);
+        row->setName(rowName);
+    }
+    GS_View_EditMenus* addRow(GS_ViewControl* pane, const char* format, std::int32_t number, float y)
+    {
         GS_Rect rect{900, y, 200, 20};
         auto* row = static_cast<GS_View_EditMenus*>(viewMan->createControl("EditMenus", &rect));
-        row->setName(rowName);
+        name(row, format, number);
         pane->addChildControl(row, 0xFFFFFFFFu, false);
         return row;
     }
-    using Call = GS_View_EditMenus::Call;
+    ColourCell* addCell(GS_ViewControl* pane, std::int32_t number, float y)
+    {
+        auto* cell = new ColourCell(viewMan.get(), {1000, y, 20, 20});
+        name(cell, "*i*Ctrl_Co%d", number);
+        pane->addChildControl(cell, 0xFFFFFFFFu, false);
+        return cell;
+    }
+    // What the row is attached to and the text it shows.
+    static void expectRow(GS_View_EditMenus* row, std::int32_t mode, GS_ViewControl* control, const char* shown)
+    {
+        SCOPED_TRACE(row->getName());
+        EXPECT_EQ(row->getMenuMode(), mode);
+        EXPECT_EQ(row->getReferenceControl(), control);
+        char text[GS_View_EditMenus::kShownTextBytes];
+        const char* drawn = row->displayedText(text);
+        EXPECT_STREQ(drawn != nullptr ? drawn : "(nothing)", shown);
+    }
 };
 
 TEST_F(InspectorTest, ColourRowsShowTheSlotsAndHideTheRest)
 {
     SlotProbe* pane = addPane("*i*ColoursRider", "*i*CtrlColours", 100);
     std::vector<GS_View_EditMenus*> rows;
-    std::vector<GS_View_EditMenus*> cells;
+    std::vector<ColourCell*> cells;
     for (std::int32_t i = 0; i < 5; ++i) {
         rows.push_back(addRow(pane, "*i*CtrlColour%d", i, 140 + 20.0f * static_cast<float>(i)));
-        cells.push_back(addRow(pane, "*i*Ctrl_Co%d", i + 1, 140 + 20.0f * static_cast<float>(i)));
+        cells.push_back(addCell(pane, i + 1, 140 + 20.0f * static_cast<float>(i)));
     }
     SlotProbe* inspected = addProbe("Inspected", {.colours = 3});
+    auto* red = new GS_Colour(viewMan.get(), "red one", 0xff0000ffu);
+    viewMan->addColour(red);
+    inspected->setColour(red, 1);
     const std::string log = captureLog([&] { inspected->updateInspector(); });
     EXPECT_TRUE(contains(log, "COLOURS"));
     EXPECT_TRUE(contains(log, "/COLOURS"));
     EXPECT_TRUE(contains(log, "UpdateInspector Colour on existing View"));
     EXPECT_TRUE(contains(log, "sizeInsopector inPane *i*CtrlColours"));
     for (std::int32_t i = 0; i < 5; ++i) {
+        const auto at = static_cast<std::size_t>(i);
         const bool used = i < 3;
-        EXPECT_EQ(rows[static_cast<std::size_t>(i)]->getLayerMask(), used ? 1u : 4u) << i;
-        EXPECT_EQ(rows[static_cast<std::size_t>(i)]->getCalls().back(), (Call{"colour", used ? inspected : nullptr, i, ""}));
-        EXPECT_EQ(cells[static_cast<std::size_t>(i)]->getLayerMask(), used ? 1u : 4u) << i;
-        EXPECT_EQ(cells[static_cast<std::size_t>(i)]->getCellColour(), used ? inspected->getColour(i) : nullptr);
+        EXPECT_EQ(rows[at]->getLayerMask(), used ? 1u : 4u) << i;
+        expectRow(rows[at], GS_View_EditMenus::k_EditmenuMode_ColourSlot, used ? inspected : nullptr,
+                  i == 1 ? "red one" : " . ");
+        EXPECT_EQ(cells[at]->getLayerMask(), used ? 1u : 4u) << i;
+        EXPECT_EQ(cells[at]->colour, used ? inspected->getColour(i) : nullptr);
     }
     EXPECT_EQ(pane->getBounds()->height, 60);
-    EXPECT_EQ(findChildByName(root, "*i*ColoursRider") != nullptr, true);
     auto* rider = static_cast<GS_ViewControl*>(findChildByName(root, "*i*ColoursRider"));
+    ASSERT_NE(rider, nullptr);
     EXPECT_EQ(rider->getBounds()->height, 80);
     EXPECT_EQ(pane->getBounds()->y, 120);  // right below the rider's first row
 
-    // A picked colour goes back to the inspected control's slot.
-    auto* picked = new GS_Colour(viewMan.get(), "picked", 0xff0000ffu);
+    // A colour picked in a cell goes back to the inspected control's slot, and the slot's row
+    // follows it on its next tick.
+    auto* picked = new GS_Colour(viewMan.get(), "picked", 0x00ff00ffu);
     viewMan->addColour(picked);
-    captureLog([&] { cells[1]->pickColour(picked); });
-    EXPECT_EQ(inspected->getColour(1), picked);
+    captureLog([&] { cells[2]->pick(picked); });
+    EXPECT_EQ(inspected->getColour(2), picked);
+    captureLog([&] { rows[2]->timer(); });
+    expectRow(rows[2], GS_View_EditMenus::k_EditmenuMode_ColourSlot, inspected, "picked");
 
     // A control without colour slots keeps row 0, empty, and hides the others.
     SlotProbe* bare = addProbe("Bare", {});
     captureLog([&] { bare->updateInspector(); });
     EXPECT_EQ(rows[0]->getLayerMask(), 1u);
-    EXPECT_EQ(rows[0]->getCalls().back(), (Call{"colour", nullptr, 0, ""}));
+    expectRow(rows[0], GS_View_EditMenus::k_EditmenuMode_ColourSlot, nullptr, " . ");
     EXPECT_EQ(rows[1]->getLayerMask(), 4u);
     EXPECT_EQ(cells[0]->getLayerMask(), 4u);
     EXPECT_EQ(pane->getBounds()->height, 20);
@@ -824,8 +881,7 @@ TEST_F(InspectorTest, SelectingAControlFillsTheInspector)
     GS_ViewControl** cursor = &head;
     captureLog([&] { root->updateSelection(cursor, inspected, false, false); });
     EXPECT_EQ(head, inspected);
-    ASSERT_FALSE(row->getCalls().empty());
-    EXPECT_EQ(row->getCalls().back(), (Call{"colour", inspected, 0, ""}));
+    expectRow(row, GS_View_EditMenus::k_EditmenuMode_ColourSlot, inspected, " . ");
 }
 
 TEST_F(InspectorTest, MissingRowsAreClonedFromThePreviousOne)
@@ -839,7 +895,7 @@ TEST_F(InspectorTest, MissingRowsAreClonedFromThePreviousOne)
     auto* clone = dynamic_cast<GS_View_EditMenus*>(findChildByName(root, "*i*CtrlColour1"));
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->getBounds()->y, first->getBounds()->y + 20);
-    EXPECT_EQ(clone->getCalls().back(), (Call{"colour", inspected, 1, ""}));
+    expectRow(clone, GS_View_EditMenus::k_EditmenuMode_ColourSlot, inspected, " . ");
     EXPECT_EQ(clone->getLayerMask(), 1u);
     EXPECT_EQ(pane->getBounds()->height, 40);
 }
@@ -861,16 +917,17 @@ TEST_F(InspectorTest, GraphicPortAndPropertyPanes)
     SlotProbe* inspected = addProbe("Inspected", {.ports = 2, .graphics = 1});
     inspected->propertyCount = 2;
     captureLog([&] { inspected->updateInspector(); });
-    EXPECT_EQ(graphic0->getCalls().back(), (Call{"graphic", inspected, 0, ""}));
+    expectRow(graphic0, GS_View_EditMenus::k_EditmenuMode_GraphicSlot, inspected, " . ");
     EXPECT_EQ(graphic0->getLayerMask(), 1u);
     EXPECT_EQ(graphic1->getLayerMask(), 4u);
     EXPECT_EQ(graphics->getBounds()->height, 20);
-    EXPECT_EQ(port0->getCalls().back(), (Call{"port", inspected, 0, ""}));
-    EXPECT_EQ(port1->getCalls().back(), (Call{"port", inspected, 1, ""}));
+    expectRow(port0, GS_View_EditMenus::k_EditmenuMode_ParameterPort, inspected, " . ");
+    expectRow(port1, GS_View_EditMenus::k_EditmenuMode_ParameterPort, inspected, " . ");
     EXPECT_EQ(ports->getBounds()->height, 40);
-    EXPECT_EQ(nameField->getCalls().back(), (Call{"text", inspected, -1, "Control"}));
-    EXPECT_EQ(propRows[0]->getCalls().back(), (Call{"setting", inspected, -1, "prop0"}));
-    EXPECT_EQ(propRows[1]->getCalls().back(), (Call{"setting", inspected, -1, "prop1"}));
+    expectRow(nameField, GS_View_EditMenus::k_EditmenuMode_Text, inspected, "Inspected");
+    // The probe's properties are float rows without a member: attached, nothing to show.
+    expectRow(propRows[0], GS_View_EditMenus::k_EditmenuMode_Property, inspected, "(nothing)");
+    expectRow(propRows[1], GS_View_EditMenus::k_EditmenuMode_Property, inspected, "(nothing)");
     EXPECT_EQ(propRows[2]->getLayerMask(), 4u);
     EXPECT_EQ(propRows[3]->getLayerMask(), 4u);
     EXPECT_EQ(props->getBounds()->height, 60);  // the properties and the name

@@ -2,6 +2,7 @@
 // moves, the designated control, the GUI editor's key table, the refusals, and the text input
 // that the platform layer shows over the view.
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_View_EditMenus.h"
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -481,9 +482,12 @@ TEST_F(EditorKeyTest, TransformToolsBindTheCloneModeAndCommandXDoesTheSame)
     EXPECT_TRUE(key('x', kCommand));
     EXPECT_TRUE(tools->isVisible(true));
     EXPECT_EQ(tools->getZLayer(), 100);
-    const auto& calls = dynamic_cast<GS_View_EditMenus*>(menu)->getCalls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), (GS_View_EditMenus::Call{"value", setup, 17, "next module"}));
+    auto* field = dynamic_cast<GS_View_EditMenus*>(menu);
+    EXPECT_EQ(field->getMenuMode(), GS_View_EditMenus::k_EditmenuMode_Integer);
+    EXPECT_EQ(field->getReferenceControl(), setup);
+    EXPECT_EQ(field->getValue(), 17);
+    char shown[GS_View_EditMenus::kShownTextBytes];
+    EXPECT_STREQ(field->displayedText(shown), "next module");
     EXPECT_TRUE(key('x'));
     EXPECT_FALSE(tools->isVisible(true));
 }

@@ -265,6 +265,14 @@ TEST_F(PaneMenuTest, EditCommandsChangeThePane)
         EXPECT_EQ(find(name)->parent, main) << name;
         EXPECT_EQ(find(name)->getLayerMask(), 2u) << name;
     }
+
+    // A control that holds the pane would end up inside itself: refused, the tree unchanged.
+    GS_ViewControl* holder = viewMan->getSetupRoot();
+    GS_Tree* holderParent = holder->parent;
+    log = captureLog([&] { main->receiveMessage(holder, GS_View_Pane::kEmbedToLayerReplyMessage, 1, nullptr); });
+    EXPECT_NE(log.find("holds the pane and cannot join it"), std::string::npos) << log;
+    EXPECT_EQ(holder->parent, holderParent);
+    EXPECT_EQ(main->parent, static_cast<GS_Tree*>(holder));
 }
 
 // A rack member given a module takes the module's short name for its first layer and tells its

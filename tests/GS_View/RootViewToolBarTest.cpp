@@ -3,6 +3,7 @@
 // and presses declined with message 77.
 
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_View_EditMenus.h"
 #include "GS_View/Controls/GS_RootView.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ContextTestSupport.h"
@@ -135,10 +136,17 @@ TEST_F(RootViewToolBarTest, TheInspectorFieldsAreBound)
     captureLog([&] { viewMan->getRootControl()->sendToHost(GS_GuiObject::kControlBit, 74, 0, &openings); });
     auto* grid = find<GS_View_EditMenus>("*i*GridMenu");
     auto* clones = find<GS_View_EditMenus>("*i*CloneArray");
-    ASSERT_EQ(grid->getCalls().size(), 1u);
-    EXPECT_EQ(grid->getCalls()[0].index, 20);
-    ASSERT_EQ(clones->getCalls().size(), 1u);
-    EXPECT_EQ(clones->getCalls()[0].index, 8);
+    EXPECT_EQ(grid->getReferenceControl(), root());
+    EXPECT_EQ(grid->getValue(), 20);
+    EXPECT_EQ(grid->getMinimum(), 8);
+    EXPECT_EQ(grid->getMaximum(), 32);
+    EXPECT_EQ(clones->getValue(), 8);
+    EXPECT_EQ(clones->getMinimum(), 2);
+    EXPECT_EQ(clones->getMaximum(), 16);
+    // The field writes into the root's own value.
+    captureLog([&] { clones->mouseWheel(3, 0); });
+    EXPECT_EQ(clones->getValue(), 11);
+    EXPECT_EQ(root()->cloneCount, 11);
 }
 
 // The tool bar after the base's entries, and what its commands do.

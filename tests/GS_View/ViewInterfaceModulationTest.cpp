@@ -94,6 +94,7 @@ protected:
         });
     }
 
+public:
     // Records numbered message 35: "on name".
     class Listener : public GS_ViewControl {
     public:
@@ -110,6 +111,7 @@ protected:
         std::vector<std::string>& heard;
     };
 
+protected:
     std::string displayText() { return viewMan->getDisplayInfo(0)->text; }
     float slotValue(std::int32_t s, std::int32_t n, std::int32_t offset) { return view.valueOf(slots[s][n] + offset); }
 
@@ -215,6 +217,28 @@ TEST_F(ViewInterfaceModulation, ActivityFollowsTheUsageMasks)
     }
     EXPECT_TRUE(view.affectsModulatorActivity(view.getParamInfo(usage1, false)));
     EXPECT_FALSE(view.affectsModulatorActivity(nullptr));
+}
+
+// A usage mask that is the engine's first parameter (id 0) is read like any other, not taken
+// for a missing one (which would show every source as used).
+TEST(ViewInterfaceModulationFirst, AUsageMaskWithParameterIdZeroIsRead)
+{
+    ModulationView view;
+    const std::int32_t core = view.addModule("PCore");
+    ASSERT_EQ(view.addParameter(core, "ModU1", "Usage 1", 1, 0, 1, asFloat(0x00000002u)), 0);
+    for (const char* name : {"LFO1", "LFO2"}) view.setDisplayName(view.addModule(name), name);
+    std::unique_ptr<GS_ViewMan> viewMan = gs::test::makeViewMan(&view);
+    auto* root = new GS_View_Pane(viewMan.get(), {0, 0, 100, 100});
+    viewMan->addControl(root, nullptr);
+    std::vector<std::string> heard;
+    root->addChildControl(new ViewInterfaceModulation::Listener(viewMan.get(), heard), 0xFFFFFFFFu, false);
+    view.setModulators({"none", "LFO1", "LFO2"});
+    view.updateModulationDisplay(true);
+    EXPECT_EQ(heard, (std::vector<std::string>{"0 LFO1", "1 LFO2"}));
+    captureLog([&] {
+        viewMan->beforeDelete();
+        viewMan.reset();
+    });
 }
 
 TEST_F(ViewInterfaceModulation, MetaWalkLockingAndModules)
