@@ -481,7 +481,10 @@ int windowed(TestHost& host, const WindowOptions& options)
         const int width = rect != nullptr ? rect->right - rect->left : 0;
         const int height = rect != nullptr ? rect->bottom - rect->top : 0;
         const std::vector<std::uint32_t> children = window.children();
-        // A window the user has closed already holds nothing worth looking at.
+        // A window the user has closed already holds nothing worth looking at; it may have gone
+        // between the idle run and the listing of its children.
+        window.sync();
+        if (window.closed()) open = false;
         if (open && (last || children.size() != 1)) {
             check(children.size() == 1 && window.size(children.front()) == std::make_pair(width, height) &&
                       window.size(window.id()) == std::make_pair(width, height),

@@ -429,7 +429,10 @@ int windowed(gs::vst3host::PluginInstance& plugin, gs::vst3host::PluginInstance*
         const int width = size.getWidth();
         const int height = size.getHeight();
         const std::vector<std::uint32_t> children = window.children();
-        // A window the user has closed already holds nothing worth looking at.
+        // A window the user has closed already holds nothing worth looking at; it may have gone
+        // between the run and the listing of its children.
+        window.sync();
+        if (window.closed()) open = false;
         if (open)
             checkRound(children.size() == 1 && window.size(children.front()) == std::make_pair(width, height) &&
                        window.size(window.id()) == std::make_pair(width, height),
