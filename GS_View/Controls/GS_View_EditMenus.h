@@ -107,6 +107,7 @@ public:
     std::int32_t getMenuMode() const { return menuMode; }
     GS_ViewControl* getReferenceControl() const { return referenceControl; }
     const void* getReferencePointer() const { return referencePointer; }
+    using GS_ViewControl::getValue;
     std::int32_t getValue() const { return value; }
     std::int32_t getMinimum() const { return minimum; }
     std::int32_t getMaximum() const { return maximum; }

@@ -68,6 +68,7 @@ public:
     GS_ViewControl* getClientPane(std::int32_t slot) const;
     // The number of cells the strip shows now.
     std::int32_t cellCount();
+    using GS_ViewControl::getValue;
     float getValue() const { return value; }
     bool isMinusOneUnset() const { return minusOneIsUnset; }
 

@@ -146,6 +146,8 @@ public:
     std::int32_t getColourIndex() const { return colourIndex; }
     std::int32_t getValueIndex() const { return valueIndex; }
     const GS_ValueNameTable& getValueNames() const { return valueNames; }
+    using GS_ViewControl::getMaxValue;
+    using GS_ViewControl::getMinValue;
     std::int32_t getMinValue() const { return minValue; }
     std::int32_t getMaxValue() const { return maxValue; }
     bool isCacheValid() const { return cacheValid; }

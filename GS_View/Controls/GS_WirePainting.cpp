@@ -27,7 +27,6 @@ WireShading wireShading;
 
 namespace {
 
-constexpr std::int32_t kWeightThick = 0;
 constexpr std::int32_t kWeightLine = 2;
 constexpr std::int32_t kWeightHair = 3;
 constexpr std::int32_t kTransparencySolid = 0;
