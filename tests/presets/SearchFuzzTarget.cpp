@@ -98,9 +98,6 @@ FuzzDatabase& fuzzDatabase()
     return instance;
 }
 
-// The statements of the checks, by their SQL text, kept across inputs; a text seen for the first
-// time is prepared by `prepare`. The cache is emptied when it has grown to a few hundred texts.
-// The parameters of `query` are bound afresh each time.
 // Rewinds a kept statement when its use ends, so that no read stays open into the next input's
 // savepoint.
 struct Rewind {
@@ -108,6 +105,9 @@ struct Rewind {
     ~Rewind() { statement.reset(); }
 };
 
+// The statements of the checks, by their SQL text, kept across inputs; a text seen for the first
+// time is prepared by `prepareQuery`. The cache is emptied when it has grown to 512 texts. The
+// parameters of `query` are bound afresh each time.
 GS_Sqlite::Statement& keptStatement(GS_Sqlite::Database& connection, const GS_Presets::SqlQuery& query)
 {
     static std::map<std::string, GS_Sqlite::Statement> kept;
