@@ -6,7 +6,10 @@
 #include "GS_View/Controls/GS_View_Rack.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ViewMan.h"
+#include "tests/GlimmersetFrame/EngineTestRig.h"
 #include "tests/GS_View/ContextTestSupport.h"
+#include "tests/GS_View/ControlFixture.h"
+#include "tests/GS_View/ViewTestRig.h"
 #include "tests/GS_View/PaneFixture.h"
 #include "tests/support/GS_FuzzCorpus.h"
 #include "tests/support/GS_TestSupport.h"
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -399,6 +403,114 @@ TEST_F(GridTest, ConnectionsFromOtherColumnsAreCurvesOfOnePiecePerTwoUnits)
     EXPECT_EQ(context.lines.size(), 3u + 54u);
     EXPECT_FLOAT_EQ(context.lines.back().second.x, 70);
     EXPECT_FLOAT_EQ(context.lines.back().second.y, 397);
+}
+
+// --- the routing in the engine's state -------------------------------------------------------------
+
+// A grid of a real engine's "Routing" parameter behind the in-process editor interface; the
+// editor can be closed and opened again over the same engine.
+class GridStateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        captureLog([&] {
+            engine = std::make_unique<gs::test::TestEngine>();
+            engine->engage();
+        });
+        routingIndex = engine->indexOf(gs::test::kRouting);
+    }
+    void TearDown() override
+    {
+        closeEditor();
+        captureLog([&] { engine.reset(); });
+    }
+    void openEditor()
+    {
+        installControlFactories();
+        view = std::make_unique<gs::test::InProcessView>(engine.get());
+        captureLog([&] {
+            viewMan = std::make_unique<gs::test::EditorRootsViewMan>(view.get());
+            viewMan->registerControlTypes();
+            viewMan->buildRoots();
+            GS_Rect r{20, 30, 200, 150};
+            grid = static_cast<GS_View_Grid*>(viewMan->createControl("Grid", &r));
+            viewMan->setupRoot->addChildControl(grid, gs::test::kAllLayers, false);
+            grid->setEditMode(false);
+            grid->connectParameterPort(0, view->getParamInfo(routingIndex, false));
+            grid->setParameterValue(0, view->getParameterValuePointer(routingIndex));
+        });
+    }
+    void closeEditor()
+    {
+        if (!viewMan) return;
+        captureLog([&] {
+            viewMan->beforeDelete();
+            viewMan.reset();
+        });
+        view.reset();
+        grid = nullptr;
+    }
+    vec2 at(std::int32_t column, std::int32_t row) const
+    {
+        const GS_Rect r = grid->slotRect(column, row);
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    GridStructure engineRouting() const
+    {
+        GridStructure s{};
+        std::memcpy(&s, engine->module->block()->routing, sizeof s);
+        return s;
+    }
+
+    std::unique_ptr<gs::test::TestEngine> engine;
+    std::unique_ptr<gs::test::InProcessView> view;
+    std::unique_ptr<gs::test::EditorRootsViewMan> viewMan;
+    GS_View_Grid* grid = nullptr;
+    std::int32_t routingIndex = -1;
+};
+
+// A module moved in the grid reaches the engine, is in its state, comes back from it after the
+// routing was cleared, and a new editor's grid shows it where it was put.
+TEST_F(GridStateTest, AMovedModuleSurvivesTheStateAndANewEditor)
+{
+    static_assert(sizeof(GridStructure) == gs::test::kRoutingBytes);
+    const GridStructure start = routing();
+    captureLog([&] { engine->setParameterValueComplex(routingIndex, &start, sizeof start); });
+    openEditor();
+    ASSERT_STREQ(grid->getStructure().cells[0][0].name, "OSC1");
+
+    captureLog([&] {
+        vec2 p = at(0, 0);
+        grid->mouseDown(&p, 0);
+        p = at(1, 2);
+        grid->mouseDrag(&p, 0);
+        grid->mouseUp(&p, 0);
+    });
+    GridStructure moved = engineRouting();
+    ASSERT_STREQ(moved.cells[2][1].name, "OSC1") << "the move reached the engine";
+    EXPECT_EQ(moved.cells[0][0].name[0], '\0');
+
+    std::vector<char> state;
+    captureLog([&] {
+        std::int32_t length = 0;
+        const char* blob = engine->getStateInfo(&length, 1, nullptr);
+        ASSERT_NE(blob, nullptr);
+        state.assign(blob, blob + length);
+    });
+    closeEditor();
+
+    captureLog([&] {
+        const GridStructure cleared{};
+        engine->setParameterValueComplex(routingIndex, &cleared, sizeof cleared);
+        ASSERT_EQ(engineRouting().magic, 0u);
+        engine->setStateInfo(state.data(), static_cast<std::int32_t>(state.size()), false);
+    });
+    EXPECT_EQ(std::memcmp(&moved, engine->module->block()->routing, sizeof moved), 0) << "the state's routing";
+
+    openEditor();
+    EXPECT_STREQ(grid->getStructure().cells[2][1].name, "OSC1");
+    EXPECT_EQ(grid->getStructure().cells[2][1].flags, moved.cells[2][1].flags);
+    EXPECT_EQ(grid->getStructure().cells[0][0].name[0], '\0');
 }
 
 }  // namespace

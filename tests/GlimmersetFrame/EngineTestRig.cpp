@@ -27,6 +27,7 @@ TestModule::TestModule(GS_AudioMan* engine) : GS_AudioObject(engine, "Test: Test
     std::memcpy(records[kAlias].shortName, "Alias\0AlsB\0", 12);
     records[kAlias].hasAliases = true;
     initParamInfo(&records[kText], "Text", "Text", 1540, "", 0.0f, 64.0f, 0.0f);
+    initParamInfo(&records[kRouting], "Routing", "Routing", 0x504, "", 0.0f, static_cast<float>(kRoutingBytes), 0.0f);
 }
 
 GS_parameter* TestModule::getParameterInfo(std::int32_t n)
@@ -53,6 +54,7 @@ void* TestModule::getParameterValuePointer(std::int32_t n)
     case kNames: return &values->names;
     case kAlias: return &values->alias;
     case kText: return values->text;
+    case kRouting: return values->routing;
     default: return nullptr;
     }
 }

@@ -22,8 +22,12 @@ enum TestParameter : std::int32_t {
     kNames,  // "Names" integer -2..2 with five value names "a" to "e"
     kAlias,  // "Alias" (alias "AlsB") continuous 0..1
     kText,   // "Text"  text of at most 63 characters
+    kRouting,  // "Routing" a routing grid's structure, complex kind 0x504 of kRoutingBytes
     kTestParameterCount
 };
+
+// The bytes of a routing grid's structure, as the grid control reads and writes it.
+inline constexpr std::int32_t kRoutingBytes = 780;
 
 // The module's parameter block.
 struct TestParameterBlock {
@@ -34,6 +38,7 @@ struct TestParameterBlock {
     std::int32_t names;
     float alias;
     char text[64];
+    unsigned char routing[kRoutingBytes];
 };
 
 class TestModule : public GS_AudioObject {
