@@ -236,7 +236,10 @@ void ModulePresetList::setDatabase(std::shared_ptr<GS_Presets::Database> replace
         GS_Presets::Database::Impl& impl = *database->impl;
         if (viewMan != nullptr) viewMan->removeTimerClient(&impl);
         std::erase(impl.delegates, static_cast<GS_Presets::DatabaseUpdatesDelegate*>(this));
-        if (impl.delegates.empty()) impl.stopScan();
+        if (impl.delegates.empty()) {
+            impl.stopScan();
+            impl.stopWatching();
+        }
     }
     database = std::move(replacement);
     if (database != nullptr && database->impl != nullptr) {
@@ -1060,26 +1063,4 @@ bool ModulePresetList::checkDropCompatibility(const GS_Clipboard::Item& item)
         viewMan->queueModalMessageBox(new GS_View_SimpleMessageBox(
             viewMan, "Incompatible Preset", "This preset was not made for this product or module."));
     return false;
-}
-
-// --- GS_PresetManager ----------------------------------------------------------------------------
-
-GS_PresetManager& GS_PresetManager::instance()
-{
-    static GS_PresetManager manager;
-    return manager;
-}
-
-ModulePresetList* GS_PresetManager::createModulePresetList(GS_ViewMan* viewMan, const char* moduleName,
-                                                           const char* moduleShortName, std::int32_t kind,
-                                                           std::uint64_t extra)
-{
-    return factory ? factory(viewMan, moduleName, moduleShortName, kind, extra) : nullptr;
-}
-
-GS_PresetManager::ListFactory GS_PresetManager::setListFactory(ListFactory replacement)
-{
-    ListFactory previous = std::move(factory);
-    factory = std::move(replacement);
-    return previous;
 }

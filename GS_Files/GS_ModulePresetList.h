@@ -14,6 +14,7 @@
 // guarded by the list's recursive mutex and raised by an atomic flag).
 
 #include "GS_Files/GS_PresetFolder.h"
+#include "GS_Files/GS_PresetManager.h"
 #include "GS_Files/GS_PresetSave.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_TimerClient.h"
@@ -423,6 +424,8 @@ public:
     // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
     std::int32_t parameterIndexPlusOne = 0;
     bool parameterBound = false;
+    // The longest preset name the list allows (the maximum of the parameter it was made for).
+    std::uint64_t maxNameLength = 0;
 
 protected:
     GS_ViewMan* viewMan;
@@ -488,26 +491,4 @@ private:
     GS_View_Interface* editorInterface() const;
     // Whether the display root is `folder` or one of its ancestors.
     bool displayRootCovers(const PresetSaveFolder& folder) const;
-};
-
-// The process-wide preset manager, which makes the editors' preset lists.
-class GS_PresetManager {
-public:
-    using ListFactory = std::function<ModulePresetList*(GS_ViewMan* viewMan, const char* moduleName,
-                                                        const char* moduleShortName, std::int32_t kind,
-                                                        std::uint64_t extra)>;
-
-    // Built on first use. [editor's thread]
-    static GS_PresetManager& instance();
-
-    // A new list owned by the caller, or none. Lists of module state are made by the preset
-    // lists' own subsystem; until it is in, only an installed factory makes them.
-    ModulePresetList* createModulePresetList(GS_ViewMan* viewMan, const char* moduleName, const char* moduleShortName,
-                                             std::int32_t kind, std::uint64_t extra);
-    // Installs `factory` (empty: none) and returns the one it replaces.
-    ListFactory setListFactory(ListFactory factory);
-
-private:
-    GS_PresetManager() = default;
-    ListFactory factory;
 };

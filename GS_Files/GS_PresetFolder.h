@@ -132,6 +132,7 @@ public:
     // the stale mark.
     virtual void updateCount() { countStale = false; }
     virtual bool isDraggable(std::int32_t) const { return draggable; }
+    void setDraggable(bool on) { draggable = on; }
 
     // --- the tree ---
     // Stores the parent; when the folder is then below a root, its path and level (and those of

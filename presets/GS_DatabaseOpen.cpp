@@ -236,8 +236,13 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
     }
 
     // The tags database: rebuilt when missing, or when the definition changed since it was built
-    // (compared in seconds) and a mapping file exists.
-    const bfs::path tagsDatabase = tagsPath + "db";
+    // (compared in seconds) and a mapping file exists. It lives beside the preset database, in
+    // the user's folder: the definition is installed with the product, where the user may not
+    // write. Only an in-memory database keeps it beside the definition.
+    const std::string databaseFile = connection.fileName();
+    const bfs::path tagsDatabase = databaseFile.empty()
+                                       ? bfs::path(tagsPath + "db")
+                                       : bfs::path(databaseFile).parent_path() / (bfs::path(tagsPath).filename().string() + "db");
     bool rebuild = !present(tagsDatabase);
     if (!rebuild && present(nksmapPath) && present(tagsPath)) {
         rebuild = bfs::last_write_time(tagsDatabase) < bfs::last_write_time(tagsPath);

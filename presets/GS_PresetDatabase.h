@@ -207,6 +207,12 @@ public:
     // Reports `state` to the delegates when it differs from the state last reported; the first
     // change to Ready creates the file-system observer.
     void notifyStateChange();
+    // The last delegate left: the file-system observer goes, and its run-loop timer with it, so
+    // that nothing of a database no editor shows runs in the host's loop.
+    void stopWatching();
+    // A delegate joined: a ready database without observer watches its roots again. After a
+    // stopWatching, whatever changed meanwhile went unseen, so the lock holder scans once.
+    void watchIfReady();
     // The scan thread's body: walks the roots, parses every preset file and rewrites the rows in
     // one transaction (rolled back as a whole when a row fails, the dumped marks kept and
     // globals.scan left at 3 so that the next lock holder scans again). [scan thread]
@@ -316,9 +322,10 @@ public:
     // --- opening ---
 
     // Checks the schema (rebuilding an older one, keeping the favourite marks), keeps the indexes
-    // complete, builds or refreshes the tags database beside `tagsPath` and attaches it as
-    // "tagsDB", loads the tag description and the search lists, then decides with the lock file
-    // whether this process scans. The tags database is built into a temporary file that replaces
+    // complete, builds or refreshes the tags database (beside the database file, or beside
+    // `tagsPath` for an in-memory database) and attaches it as "tagsDB", loads the tag
+    // description and the search lists, then decides with the lock file whether this process
+    // scans. The tags database is built into a temporary file that replaces
     // the old one only when the build succeeded. A second call only reloads the search lists.
     // Throws what the schema and tags-database steps cannot get past; `state` then stays Opening.
     void open(const std::string& tagsPath, const std::string& nksmapPath, bool profile, bool scanOnStartup, bool slow);
@@ -393,6 +400,7 @@ public:
     std::atomic<float> scanProgress{0.0f};
     std::thread scanThread;  // assigned and joined on the main thread only
     std::unique_ptr<GS_FilesystemObserver::Observer> observer;
+    bool watchingStopped = false;  // stopWatching released the observer
     // What the events of the current batch did (main thread only).
     bool inEventBatch = false;
     bool presetsChanged = false;

@@ -182,6 +182,28 @@ void Database::Impl::createObserver()
     }
 }
 
+void Database::Impl::stopWatching()
+{
+    if (!observer) return;
+    observer->removeListener(this);
+    observer.reset();
+    watchingStopped = true;
+}
+
+void Database::Impl::watchIfReady()
+{
+    if (state != Ready || observer) return;
+    createObserver();
+    if (!watchingStopped) return;
+    watchingStopped = false;
+    if (!lock.isLocked()) return;
+    try {
+        startScan(false, false, 0);
+    } catch (const std::exception& error) {
+        logLine(fmt::format("ERROR: preset database rescan after watching again - {}", error.what()));
+    }
+}
+
 bool Database::Impl::timerTick()
 {
     try {

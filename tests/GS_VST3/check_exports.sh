@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The plug-in library exports the entries of every plug-in interface and nothing else, and
-# lies in the VST 3 bundle layout.
+# The plug-in library exports the entries of every plug-in interface and nothing else, lies in
+# the VST 3 bundle layout, and carries its own SQLite: no SQLite function is taken from the
+# host's process.
 #
 # usage: check_exports.sh <library>
 set -u
@@ -27,5 +28,10 @@ for symbol in $required; do
         status=1
     fi
 done
+shared_sqlite="$(nm -D --undefined-only --format=posix "$library" | awk '{print $1}' | grep '^sqlite3_')"
+if [ -n "$shared_sqlite" ]; then
+    echo "FAILED: SQLite taken from outside:" $shared_sqlite
+    status=1
+fi
 [ $status -eq 0 ] && echo "PASSED: exports are" $exported
 exit $status

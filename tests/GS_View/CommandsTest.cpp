@@ -518,10 +518,11 @@ TEST_F(CommandsTest, APresetListKeepsItsCurrentAndPendingPreset)
     EXPECT_EQ(list->getCurrentPresetName(), "Plate");
     EXPECT_TRUE(viewMan->isParameterRefreshScheduled());
 
-    // A list the manager does not make is not kept.
+    // Without a test's factory the manager makes the list itself.
     GS_PresetManager::instance().setListFactory(nullptr);
     captureLog([&] { view.openPresetManager("Tunings", "t", 4, 0); });
-    EXPECT_EQ(view.findModulePresetList("Tunings"), nullptr);
+    ASSERT_NE(view.findModulePresetList("Tunings"), nullptr);
+    EXPECT_EQ(view.findModulePresetList("Tunings")->getKind(), ModulePresetList::kTuningKind);
     view.deleteModulePresetLists();
     EXPECT_EQ(view.findModulePresetList("Presets"), nullptr);
 }

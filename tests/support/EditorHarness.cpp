@@ -2,7 +2,9 @@
 // EditorHarnessEmbed.cpp.
 #include "tests/support/EditorHarness.h"
 
+#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_GuiObject.h"
+#include "GS_View/GS_View_Interface.h"
 #include "GS_View/GS_ViewControl.h"
 #include "platform/graphics/ColourSpace.h"
 #include "platform/graphics/ImageIO.h"
@@ -11,9 +13,12 @@
 #include "platform/runloop/RunLoop.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestProbe.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -86,6 +91,27 @@ std::int32_t EditorHarness::advance(double seconds)
 }
 
 double EditorHarness::now() const { return static_cast<double>(plat::monotonicNanoseconds()) * 1e-9; }
+
+bool EditorHarness::settlePresetDatabase(double realSeconds)
+{
+    GS_View_Interface* editor = viewMan_ != nullptr ? viewMan_->getEditorInterface() : nullptr;
+    ModulePresetList* list = editor != nullptr ? editor->findModulePresetList(kPresetList) : nullptr;
+    if (list == nullptr || list->getDatabase() == nullptr) return true;
+    const GS_Presets::Database::Impl& impl = *list->getDatabase()->impl;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        gs::test::captureLog([&] { advance(0.05); });
+        if (list->getDatabaseState() == GS_Presets::Ready && !impl.scanRunning.load()) {
+            gs::test::captureLog([&] {
+                advance(0.05);
+                displayIfNeeded();
+            });
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
 
 // --- events ---------------------------------------------------------------------------------------
 

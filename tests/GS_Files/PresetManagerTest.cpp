@@ -1,0 +1,507 @@
+// The process-wide preset manager: the main list's database and domain folders (reuse by file,
+// also through a linked folder; the older ".db" name; the in-memory fallback with its alert; no
+// database folder; no domain folder), module and tuning lists over their folders with the first
+// selection and the shared observer, the migration of an older user module folder, SQLite's log
+// and the end of the process with lists still open. The manager lives once per process, so
+// each scenario runs in a child with a sandbox of its own.
+#include "tests/GS_Files/PresetListFixture.h"
+
+#include "GS_Files/GS_PresetFolderNames.h"
+#include "GS_Files/GS_PresetManager.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
+#include "tests/GS_View/AlertResponder.h"
+#include "tests/support/GS_PresetGenerator.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using gs::test::captureLog;
+
+GS_PresetManagerImpl& manager() { return static_cast<GS_PresetManagerImpl&>(GS_PresetManager::instance()); }
+
+// Counts the failed checks of a child scenario and names each on standard output.
+struct Checks {
+    int failures = 0;
+    void operator()(bool ok, const std::string& what)
+    {
+        if (ok) return;
+        std::printf("failed: %s\n", what.c_str());
+        ++failures;
+    }
+};
+
+// The product's folder names, as the editor's view manager has them.
+struct ProductNames {
+    explicit ProductNames(const GS_ProcessDescription& description)
+        : maker(GS_STD::fieldText(description.manufacturer)), product(GS_STD::fieldText(description.main)),
+          module(GS_STD::fieldText(description.sub))
+    {
+    }
+    fs::path folder(SDirectoryType type, int domain) const
+    {
+        const SFolderNames names{maker, product, module};
+        const auto found = SFindPluginDirectory(type, domain, &names, SDirectoryMode::AllowMissing);
+        return found ? fs::path(found->string()) : fs::path();
+    }
+    fs::path moduleFolder(int domain, const std::string& folderName) const
+    {
+        const auto found = SFindModuleDirectory(domain, maker, product, module, folderName, SDirectoryMode::AllowMissing);
+        return found ? fs::path(found->string()) : fs::path();
+    }
+    fs::path databaseFile(const char* extension = ".presetsdb") const
+    {
+        return folder(SDirectoryType::PresetDatabase, 0) / (module + "_Presets" + extension);
+    }
+    std::string maker, product, module;
+};
+
+// An editor whose scripts folder holds the product's tag definition and NKS mapping.
+struct ManagedEditor : gs::test::ListEditor {
+    ManagedEditor()
+    {
+        scripts = gs::test::makeTempDir("Scripts");
+        const ProductNames names(viewMan->getProcessDescription());
+        gs::test::writeFile(scripts / (names.module + "_Presets.tags"), gs::test::generatedTagDefinition);
+        gs::test::writeFile(scripts / (names.module + ".nksmap"), "FX\nNKSVersion=1.5\nType,'Reverb','Hall'\n");
+        viewMan->setPath(3, scripts);
+    }
+    ~ManagedEditor()
+    {
+        captureLog([&] { owned.clear(); });
+    }
+    ModulePresetList& open(const char* module = "Presets", const char* shortName = "main", std::int32_t kind = 0,
+                           std::uint64_t length = 64, std::string* log = nullptr)
+    {
+        ModulePresetList* list = nullptr;
+        const std::string said = captureLog(
+            [&] { list = GS_PresetManager::instance().createModulePresetList(viewMan.get(), module, shortName, kind, length); });
+        if (log != nullptr) *log = said;
+        owned.emplace_back(list);
+        return *list;
+    }
+    // Ticks the editor's timer clients until the list's database is ready (or 30 s passed).
+    bool settle(ModulePresetList& list)
+    {
+        for (int i = 0; i < 3000; ++i) {
+            captureLog([&] { viewMan->tickTimerClients(); });
+            if (list.getDatabaseState() == GS_Presets::Ready) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    ProductNames names() const { return ProductNames(viewMan->getProcessDescription()); }
+
+    fs::path scripts;
+    std::vector<std::unique_ptr<ModulePresetList>> owned;
+};
+
+std::vector<std::string> childNames(const PresetFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const PresetFolder* child : folder.getChildren()) names.push_back(child->getName());
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ",") + name;
+    return text;
+}
+
+// --- the main list ---------------------------------------------------------------------------------
+
+GS_CHILD_SCENARIO(manager_main_list_database)
+{
+    Checks check;
+    ManagedEditor first;
+    const ProductNames names = first.names();
+    const fs::path local = names.folder(SDirectoryType::ProductPresets, 1);
+    const fs::path user = names.folder(SDirectoryType::ProductPresets, 0);
+    gs::test::touch(local / "Factory" / "Warm Pad.qvp", "// Quorivane preset\n");
+
+    ModulePresetList& list = first.open();
+    check(list.maxNameLength == 64, "maximum name length");
+    check(list.getPresetFolderName() == "Presets", "folder name " + list.getPresetFolderName());
+    check(fs::is_regular_file(names.databaseFile()), "database file " + names.databaseFile().string());
+    check(fs::exists(names.databaseFile(".tagsdb")), "tags database beside the database");
+    check(!fs::exists(first.scripts / (names.module + "_Presets.tagsdb")), "nothing written into the scripts folder");
+    check(fs::is_directory(user), "user folder made");
+    check(joined(childNames(*list.getRootFolder())) == "Local,User", "domain folders " + joined(childNames(*list.getRootFolder())));
+    for (PresetFolder* domain : list.getRootFolder()->getChildren())
+        check(!domain->isDraggable(0), domain->getName() + " is not draggable");
+    check(manager().getDatabases().size() == 1, "one database");
+    check(list.getDatabase() == manager().getDatabases().front(), "the list holds it");
+    const auto& roots = list.getDatabase()->impl->rootFolders;
+    check(roots.size() == 2 && roots[0].first == "/Local" && roots[1].first == "/User", "root folders registered");
+    check(first.settle(list), "database ready");
+    check(list.getSelectedFolderPath() == "/Local", "Local selected: " + list.getSelectedFolderPath());
+    check(first.viewMan->databaseReadyReported(), "the editor heard the database is ready");
+
+    // A second editor reuses the database, through a linked data folder too, with a tree of its own.
+    const fs::path linked = gs::test::makeTempDir("linked") / "data";
+    fs::create_directory_symlink(std::getenv("XDG_DATA_HOME"), linked);
+    setenv("XDG_DATA_HOME", linked.c_str(), 1);
+    ManagedEditor second;
+    ModulePresetList& again = second.open();
+    check(manager().getDatabases().size() == 1, "still one database: " + std::to_string(manager().getDatabases().size()));
+    check(again.getDatabase() == list.getDatabase(), "the same database");
+    check(again.getRootFolder() != list.getRootFolder(), "a tree of its own");
+    check(second.settle(again), "second list ready");
+    const auto rowsOf = [](ModulePresetList& of) {
+        std::vector<std::string> rows;
+        if (PresetFolder* factory = of.findFolder("/Local/Factory"))
+            for (const PresetListItem& row : factory->getPresets()) rows.push_back(row.getFullPath());
+        return rows;
+    };
+    check(rowsOf(again).size() == 1 && rowsOf(again) == rowsOf(list), "the same rows");
+    check(list.getDatabase()->impl->delegates.size() == 2, "both lists registered");
+
+    // No editor left: the database stops watching (no timer of it stays in the loop); the next
+    // editor makes it watch again and rescan what changed meanwhile.
+    const std::shared_ptr<GS_Presets::Database> database = list.getDatabase();
+    check(database->impl->observer != nullptr, "watching while shown");
+    captureLog([&] {
+        first.owned.clear();
+        second.owned.clear();
+    });
+    check(database->impl->observer == nullptr && database->impl->delegates.empty(), "not watching without lists");
+    gs::test::touch(local / "Factory" / "Added While Closed.qvp", "// Quorivane preset\n");
+    ModulePresetList& third = second.open();
+    check(third.getDatabase() == database && database->impl->observer != nullptr, "watching again");
+    check(second.settle(third), "third list ready");
+    check(rowsOf(third).size() == 2, "the file added meanwhile is listed: " + std::to_string(rowsOf(third).size()));
+
+    // The manager closes: every list hears it and the registries are emptied.
+    ModulePresetList& fourth = first.open();
+    captureLog([&] { manager().closeAll(); });
+    check(third.getDatabase() == nullptr && fourth.getDatabase() == nullptr, "lists left the database");
+    check(manager().getDatabases().empty(), "registry emptied");
+    return check.failures;
+}
+
+TEST(PresetManager, MainListOpensOneDatabaseForEveryEditor)
+{
+    const gs::test::ChildResult child = gs::test::runChild("manager_main_list_database");
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
+GS_CHILD_SCENARIO(manager_older_database_renamed)
+{
+    Checks check;
+    ManagedEditor editor;
+    const ProductNames names = editor.names();
+    fs::create_directories(names.databaseFile().parent_path());
+    {
+        GS_Sqlite::Database older(names.databaseFile(".db").c_str());
+        older.execute("CREATE TABLE marker (x INTEGER); INSERT INTO marker VALUES (7);");
+    }
+    ModulePresetList& list = editor.open();
+    check(!fs::exists(names.databaseFile(".db")), "older name gone");
+    check(fs::exists(names.databaseFile()), "current name present");
+    check(list.getDatabase() != nullptr && list.getDatabase()->impl->connection.queryInt("SELECT x FROM marker;") == 7,
+          "the older file's contents are kept");
+    return check.failures;
+}
+
+TEST(PresetManager, OlderDatabaseNameIsRenamedOnce)
+{
+    const gs::test::ChildResult child = gs::test::runChild("manager_older_database_renamed");
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
+GS_CHILD_SCENARIO(manager_unopenable_database)
+{
+    Checks check;
+    gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("OK"));
+    ManagedEditor editor;
+    const ProductNames names = editor.names();
+    fs::create_directories(names.databaseFile());  // a folder where the file must be
+    std::string log;
+    ModulePresetList& list = editor.open("Presets", "main", 0, 64, &log);
+    check(log.find("ERROR: Preset Database not accessable at " + names.databaseFile().string()) != std::string::npos,
+          "logged: " + log);
+    check(alerts.seen.size() == 1 && alerts.seen[0].message == "Preset Database not accessable" &&
+              alerts.seen[0].informative.find("Please fix permission, then restart. path: ") == 0,
+          "alert shown once");
+    check(list.getDatabase() != nullptr && list.getDatabase()->impl->connection.fileName().empty(), "in memory");
+    check(fs::is_directory(names.databaseFile()), "the user's entry is left alone");
+    check(editor.settle(list), "the memory database becomes ready");
+
+    ModulePresetList& again = editor.open();
+    check(alerts.seen.size() == 2, "every new main list tries the file again");
+    check(manager().getDatabases().size() == 2, "each attempt registers its memory database");
+    check(again.getDatabase() != list.getDatabase(), "memory databases are not shared");
+    return check.failures;
+}
+
+TEST(PresetManager, UnopenableDatabaseFallsBackToMemoryWithAnAlert)
+{
+    const gs::test::ChildResult child = gs::test::runChild("manager_unopenable_database");
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
+// Missing pieces leave the list with fewer folders, never a failed editor.
+GS_CHILD_SCENARIO(manager_missing_folders)
+{
+    Checks check;
+    {
+        ManagedEditor editor;
+        const ProductNames names = editor.names();
+        // A file where the database folder must be.
+        const fs::path databaseFolder = names.folder(SDirectoryType::PresetDatabase, 0);
+        gs::test::touch(databaseFolder);
+        std::string log;
+        ModulePresetList& list = editor.open("Presets", "main", 0, 64, &log);
+        check(log.find("Failed to initialize the database") != std::string::npos, "no database folder logged");
+        check(list.getDatabase() == nullptr && list.getRootFolder()->childCount() == 0, "empty root, no database");
+        check(manager().getDatabases().empty(), "nothing registered");
+        fs::remove(databaseFolder);
+    }
+    {
+        ManagedEditor editor;
+        const ProductNames names = editor.names();
+        // No machine folder, and a file where the user's must be.
+        const fs::path user = names.folder(SDirectoryType::ProductPresets, 0);
+        fs::remove_all(user);
+        gs::test::touch(user);
+        std::string log;
+        ModulePresetList& list = editor.open("Presets", "main", 0, 64, &log);
+        check(log.find("createDomainFolder failed") != std::string::npos, "domain folders missing logged");
+        check(manager().getDatabases().size() == 1, "the database is registered");
+        check(list.getDatabase() == nullptr, "but not given to the list");
+    }
+    {
+        ManagedEditor editor;
+        editor.viewMan->clearPath(3);
+        ModulePresetList& list = editor.open();
+        check(list.getRootFolder()->childCount() == 0 && list.getDatabase() == nullptr, "no scripts folder: no tree");
+        check(list.maxNameLength == 64, "the length is kept");
+    }
+    return check.failures;
+}
+
+TEST(PresetManager, MissingFoldersLeaveTheListWithFewerFolders)
+{
+    const gs::test::ChildResult child = gs::test::runChild("manager_missing_folders");
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
+// The product's own tag definition and NKS mapping, as the Scripts folder stages them, build a
+// tags database without a complaint.
+TEST(PresetManager, ProductTagFilesBuildATagsDatabase)
+{
+    const fs::path scripts = fs::path(GS_SOURCE_DIR) / "resources" / "Scripts";
+    const fs::path target = gs::test::makeTempDir("tags") / "Quorivane_Presets.tagsdb";
+    const std::string log = captureLog([&] {
+        GS_Presets::Database::Impl::buildTagsDatabase(target.string(), (scripts / "Quorivane_Presets.tags").string(),
+                                                      (scripts / "Quorivane.nksmap").string());
+    });
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    GS_Sqlite::Database tags(target.c_str());
+    EXPECT_GT(tags.queryInt("SELECT count(*) FROM tags;"), 20);
+    EXPECT_GT(tags.queryInt("SELECT count(*) FROM NKSTypes;"), 0);
+    EXPECT_GT(tags.queryInt("SELECT count(*) FROM NKSFeatureApplicationModes;"), 0);
+}
+
+// --- module and tuning lists -----------------------------------------------------------------
+
+GS_CHILD_SCENARIO(manager_module_lists)
+{
+    Checks check;
+    ManagedEditor editor;
+    const ProductNames names = editor.names();
+    // The first selection of a module list: a "Factory" sub-folder with presets, else the first
+    // sub-folder with presets, else "Local" itself.
+    const struct {
+        const char* module;
+        const char* shortName;
+        std::vector<const char*> files;  // below the module's folder
+        const char* selected;
+    } cases[] = {
+        {"Osc 2/Filter", "Osc2", {"Basics/a.qvp", "Factory Sounds/b.qvp"}, "/Local/Factory Sounds"},
+        {"Lfo", "Lfo", {"Basics/a.qvp", "Empty/readme", "Factory Empty/x.txt"}, "/Local/Basics"},
+        {"Arp", "Arp", {"own.qvp", "Factory/b.qvp"}, "/Local"},
+        {"Delay", "Delay", {"Nothing/readme"}, "/Local"},
+        {"Chorus", "Chorus", {"Alpha/a.qvp", "factory z/b.qvp"}, "/Local/Alpha"},  // the rule minds case
+    };
+    for (const auto& c : cases) {
+        const std::string folderName = presetFolderNameForModule(c.module);
+        const fs::path folder = names.moduleFolder(1, folderName);
+        for (const char* file : c.files) gs::test::touch(folder / file);
+        ModulePresetList& list = editor.open(c.module, c.shortName, ModulePresetList::kModuleStateKind, 16);
+        check(joined(childNames(*list.getRootFolder())) == "Local", std::string(c.module) + " tree");
+        check(list.getSelectedFolderPath() == c.selected, std::string(c.module) + " selects " + list.getSelectedFolderPath());
+        check(manager().getObservers().count(folderName) == 1 && manager().getObservers().at(folderName) != nullptr,
+              std::string(c.module) + " observer");
+    }
+    // A second list of a folder name shares its observer; the first short name stays.
+    const auto observers = manager().getObservers().size();
+    const auto shared = manager().getObservers().at("Osc");
+    editor.open("Osc 1", "OscA", ModulePresetList::kModuleStateKind, 16);
+    check(manager().getObservers().size() == observers && manager().getObservers().at("Osc") == shared, "observer shared");
+    check(presetFolderShortNames().at("Osc") == "Osc", "first short name kept: " + presetFolderShortNames().at("Osc"));
+    check(manager().getDatabases().empty(), "module lists open no database");
+
+    // A module without a machine folder gets an empty tree.
+    ModulePresetList& bare = editor.open("Reverb", "Rev", ModulePresetList::kModuleStateKind, 16);
+    check(bare.getRootFolder()->childCount() == 0, "no folder, no Local");
+
+    // The tuning list looks at the maker's tune files.
+    const fs::path tunes = names.folder(SDirectoryType::Tunefiles, 1);
+    gs::test::touch(tunes / "Werckmeister.tun");
+    ModulePresetList& tuning = editor.open("Tuning", "Tuning", ModulePresetList::kTuningKind, 0);
+    auto* local = dynamic_cast<PresetFileFolder*>(tuning.findFolder("/Local"));
+    check(local != nullptr && local->getDirectory() == tunes, "tuning Local over the tune files");
+    check(local != nullptr && local->hasPresets(), "the tune file is a preset");
+    return check.failures;
+}
+
+TEST(PresetManager, ModuleListsWatchTheirFolderAndSelectFirst)
+{
+    const gs::test::ChildResult child = gs::test::runChild("manager_module_lists");
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
+// An older user folder of a module's presets: moved into "Local/User" when it holds anything
+// worth keeping (and no "User" is there), otherwise to the Trash; never when both domains are
+// one folder.
+GS_CHILD_SCENARIO(manager_user_folder_migration)
+{
+    Checks check;
+    ManagedEditor editor;
+    const ProductNames names = editor.names();
+    const struct {
+        const char* module;
+        std::vector<const char*> oldFiles;  // in the user domain
+        bool userPresent;                   // "Local/User" exists already
+        const char* expect;                 // "moved", "kept" or "trashed"
+    } cases[] = {
+        {"Osc", {"Mine/a.qvp"}, false, "moved"},
+        {"Lfo", {"named.qvp"}, false, "moved"},
+        {"Arp", {"Mine/a.qvp"}, true, "kept"},
+        {"Delay", {"leftover"}, false, "trashed"},
+    };
+    for (const auto& c : cases) {
+        const fs::path local = names.moduleFolder(1, c.module);
+        const fs::path old = names.moduleFolder(0, c.module);
+        fs::create_directories(local / "Factory");
+        if (c.userPresent) fs::create_directories(local / "User");
+        for (const char* file : c.oldFiles) gs::test::touch(old / file);
+        ModulePresetList& list = editor.open(c.module, c.module, ModulePresetList::kModuleStateKind, 16);
+        const std::string what = std::string(c.module) + " " + c.expect;
+        if (std::string(c.expect) == "moved") {
+            check(!fs::exists(old) && fs::exists(local / "User" / c.oldFiles[0]), what);
+            check(list.findFolder("/Local/User") != nullptr, what + ": the tree shows it");
+        } else if (std::string(c.expect) == "kept") {
+            check(fs::exists(old / c.oldFiles[0]), what);
+        } else {
+            check(!fs::exists(old), what);
+            check(fs::exists(fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files" / c.module / c.oldFiles[0]) ||
+                      fs::exists(fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files" / c.oldFiles[0]),
+                  what + ": in the Trash");
+        }
+    }
+    // Both domains are one folder: nothing moves and nothing goes.
+    setenv("XDG_DATA_DIRS", std::getenv("XDG_DATA_HOME"), 1);
+    const fs::path same = names.moduleFolder(0, "Chorus");
+    gs::test::touch(same / "leftover");
+    fs::create_directories(same / "Sub");
+    gs::test::touch(same / "Sub" / "a.qvp");
+    ModulePresetList& list = editor.open("Chorus", "Chorus", ModulePresetList::kModuleStateKind, 16);
+    check(fs::exists(same / "leftover") && fs::exists(same / "Sub" / "a.qvp") && !fs::exists(same / "User"),
+          "one folder for both domains is left alone");
+    check(list.getSelectedFolderPath() == "/Local/Sub", "and listed: " + list.getSelectedFolderPath());
+    return check.failures;
+}
+
+TEST(PresetManager, OlderUserModuleFolderIsMigrated)
+{
+    const gs::test::ChildResult child = gs::test::runChild("manager_user_folder_migration");
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
+// --- SQLite's log and the end of the process -------------------------------------------------
+
+TEST(PresetManager, SqliteLogCallbackSkipsRecoveryNotices)
+{
+    const struct {
+        int code;
+        const char* message;
+        std::string logged;
+    } cases[] = {
+        {283, "recovered 3 frames from WAL", ""},
+        {284, "recovered pages", ""},
+        {26, "file is not a database", "sqlite log: (26) file is not a database\n"},
+        {1, "100%s {x}", "sqlite log: (1) 100%s {x}\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(captureLog([&] { sqliteLogCallback(nullptr, c.code, c.message); }), c.logged) << c.code;
+}
+
+GS_CHILD_SCENARIO(manager_sqlite_log)
+{
+    Checks check;
+    const std::string made = captureLog([] { GS_PresetManager::instance(); });
+    check(made.find("sqlite log installed.") != std::string::npos, "installed: " + made);
+    const std::string heard = captureLog([] {
+        sqlite3_log(SQLITE_NOTICE_RECOVER_WAL, "recovered");
+        sqlite3_log(SQLITE_CORRUPT, "page %d", 7);
+    });
+    check(heard == "sqlite log: (11) page 7\n", "SQLite's own messages reach the log: " + heard);
+    return check.failures;
+}
+
+TEST(PresetManager, SqliteReportsToTheProgramsLog)
+{
+    const gs::test::ChildResult child = gs::test::runChild("manager_sqlite_log");
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
+// Lists still open when the process ends: the manager goes first (it was made later) and tells
+// them. The editor itself is left to the process's end, as a host that never closes it leaves
+// it: the editor's own statics are gone by then.
+GS_CHILD_SCENARIO(manager_process_end)
+{
+    struct Report {
+        ~Report()
+        {
+            if (list == nullptr) return;
+            std::printf("at exit the list %s its database\n", list->getDatabase() == nullptr ? "left" : "kept");
+            std::fflush(stdout);
+        }
+        ModulePresetList* list = nullptr;
+    };
+    static Report report;
+    auto* editor = new ManagedEditor();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(editor);
+#endif
+    std::string log;
+    report.list = &editor->open("Presets", "main", 0, 64, &log);
+    // The scan may still run when the process ends.
+    if (report.list->getDatabase() != nullptr) return 0;
+    std::printf("no database:\n%s", log.c_str());
+    return 1;
+}
+
+TEST(PresetManager, ProcessEndClosesTheDatabasesOfOpenLists)
+{
+    const gs::test::ChildResult child = gs::test::runChild("manager_process_end");
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("at exit the list left its database"), std::string::npos) << child.out << child.err;
+}
+
+}  // namespace
