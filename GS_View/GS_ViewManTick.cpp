@@ -39,8 +39,10 @@ void GS_ViewMan::timerTick()
     // Host changes that arrived on other threads are taken from the engine before the refresh.
     editorInterface->applyPendingParameterChanges();
     if (parameterRefreshScheduled) {
-        parameterRefreshScheduled = false;
+        // Lowered only afterwards: while it is up, the controls the refresh sets show no value
+        // in the status line (the last one refreshed would stay there as a display info).
         editorInterface->refreshAllParameters();
+        parameterRefreshScheduled = false;
     }
     // An automatic preset run loads one preset per tick; without a list "Presets" only the
     // count moves.

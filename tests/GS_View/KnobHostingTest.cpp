@@ -38,6 +38,9 @@ protected:
         const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
         harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
         harness->open(editorInterface.get(), *engine->getProcessDescription());
+        // The database's first scan ends at a moment of its own; its refresh of the preset list
+        // must not fall inside what a test measures.
+        EXPECT_TRUE(harness->settlePresetDatabase());
         captureLog([&] { harness->displayIfNeeded(); });
         fb = engine->getParameterIndex("FDN", "FB");
     }
@@ -115,6 +118,22 @@ TEST_F(KnobHosting, AHostChangeRepaintsTheKnobAndItsValueOnly)
     captureLog([&] { harness->displayIfNeeded(); });
     // The pointer left straight up.
     EXPECT_NE(pointerPixels(), before);
+}
+
+// A refresh of every parameter (a preset arriving, the editor's list following the engine)
+// sets each knob's value again; none of them may leave its value in the status line.
+TEST_F(KnobHosting, ARefreshOfEveryParameterShowsNoValueInTheStatusLine)
+{
+    open(1);
+    GS_displayInfo* info = harness->viewMan()->getDisplayInfo(0);
+    ASSERT_NE(info, nullptr);
+    captureLog([&] {
+        harness->viewMan()->setDisplayInfoState(0, false);
+        harness->viewMan()->scheduleParameterRefresh();
+        harness->advance(1.0 / 30);
+    });
+    EXPECT_FALSE(harness->viewMan()->isParameterRefreshScheduled());
+    EXPECT_FALSE(info->state) << info->name << " " << info->text;
 }
 
 }  // namespace

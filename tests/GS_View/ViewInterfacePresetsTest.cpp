@@ -45,14 +45,19 @@ struct ListMaker {
 };
 
 // The tuning list is made on first use only, bound to its parameter, with the parameter's
-// maximum as its extra value; without lists from the manager there is none.
+// maximum as its extra value; when the manager makes no list there is none.
 TEST(ViewInterfacePresets, TheTuningListIsMadeOnceAndBound)
 {
     gs::test::FakeView view;
     const std::int32_t module = view.addModule("Tune");
     const std::int32_t table = view.addParameter(module, "TTab", "Tuning Table", 0, 0, 127, 3);
     auto viewMan = gs::test::makeViewMan(&view);
-    EXPECT_EQ(view.getModulePresetList(view.getParamInfo(table, false)), "not applicable");
+    {
+        GS_PresetManager::ListFactory earlier = GS_PresetManager::instance().setListFactory(
+            [](GS_ViewMan*, const char*, const char*, std::int32_t, std::uint64_t) -> ModulePresetList* { return nullptr; });
+        EXPECT_EQ(view.getModulePresetList(view.getParamInfo(table, false)), "not applicable");
+        GS_PresetManager::instance().setListFactory(std::move(earlier));
+    }
     {
         ListMaker maker;
         EXPECT_EQ(view.getModulePresetList(view.getParamInfo(table, false)), "Tuning");
