@@ -5,11 +5,15 @@
 #include "presets/GS_FolderWalk.h"
 
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
+
+#include <unistd.h>
 #include <unordered_map>
 
 namespace GS_Presets {
@@ -134,12 +138,29 @@ std::string fsPathToDbPath(const RootFolders& roots, const boost::filesystem::pa
 
 // --- construction -------------------------------------------------------------------------
 
+namespace {
+
+// The lock file beside the database file. An in-memory database is its object's alone, and so
+// is its lock: a name of its own in the temporary folder, never one in the current folder that
+// every in-memory database of every process would share and wait on.
+std::string lockPathFor(const std::string& path)
+{
+    if (path != ":memory:") return path + ".lock";
+    static std::atomic<unsigned> made{0};
+    boost::system::error_code error;
+    boost::filesystem::path folder = boost::filesystem::temp_directory_path(error);
+    if (error) folder = "/tmp";
+    return (folder / fmt::format("gs-memory-presetsdb.{}.{}.lock", static_cast<long>(::getpid()), ++made)).string();
+}
+
+}  // namespace
+
 Database::Database(const std::string& path) : impl(std::make_unique<Impl>(path, *this)) {}
 Database::~Database() = default;
 
 Database::Impl::Impl(const std::string& path, Database& owner)
     : connection(path.c_str()),
-      lock(path + ".lock"),
+      lock(lockPathFor(path)),
       insertPresetStatement(connection, insertPresetSQL),
       presetRowStatement(connection, presetRowSQL),
       presetMetaStatement(connection, presetMetaSQL),

@@ -247,6 +247,18 @@ GS_CHILD_SCENARIO(manager_unopenable_database)
     return check.failures;
 }
 
+// The fallbacks of two editors (or two processes) never wait on one lock: each in-memory
+// database locks a file of its own, outside the current folder.
+TEST(PresetManager, InMemoryDatabasesEachHoldTheirOwnLock)
+{
+    GS_Presets::Database first(":memory:");
+    GS_Presets::Database second(":memory:");
+    EXPECT_TRUE(first.impl->lock.lock());
+    EXPECT_TRUE(second.impl->lock.lock());
+    EXPECT_NE(first.impl->lock.getPath(), second.impl->lock.getPath());
+    EXPECT_FALSE(fs::exists(fs::current_path() / ":memory:.lock"));
+}
+
 TEST(PresetManager, UnopenableDatabaseFallsBackToMemoryWithAnAlert)
 {
     const gs::test::ChildResult child = gs::test::runChild("manager_unopenable_database");
