@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
-#include <regex>
 #include <vector>
 
 namespace GS_Sqlite {
@@ -125,10 +124,17 @@ void Database::execute(const std::string& sql)
 
 bool Database::tableExists(const std::string& name, const std::string& type)
 {
-    static const std::regex separator("[.]");
-    std::vector<std::string> pieces(std::sregex_token_iterator(name.begin(), name.end(), separator, -1),
-                                    std::sregex_token_iterator());
-    if (pieces.empty()) pieces.emplace_back();
+    // Split by hand, not by a static pattern: the scan thread asks this, and at the process's
+    // end a function-local static may already be gone while a scan is being stopped.
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = name.find('.', start);
+        pieces.push_back(name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    // A trailing separator gives no empty last piece, as the pattern split did.
+    if (pieces.size() > 1 && pieces.back().empty()) pieces.pop_back();
     std::string catalogue = "sqlite_master";
     if (pieces.size() == 2) catalogue = quotedIdentifier(pieces[0]) + ".sqlite_master";
     Statement query(*this, "SELECT count(*) FROM " + catalogue + " WHERE type=?1 AND name=?2;");
