@@ -31,6 +31,8 @@ TEST(Vst3EditorProcessAllocation, ProcessWithTheEditorAttachedAllocatesNothing)
     ASSERT_NO_FATAL_FAILURE(gs::test::openProductEditor(harness, {"Quorivane.txt"}, editor));
     gs::test::Vst3Rig* rig = editor.rig.get();
     GS_VST3_ViewInterface* view = editor.view;
+    // The counter counts every thread: the preset database's first scan must be over.
+    ASSERT_TRUE(harness.settlePresetDatabase(view));
 
     const ParamID feedback = editor.idOf("Feedback");
     const ParamID dry = editor.idOf("Dry");

@@ -92,9 +92,9 @@ std::int32_t EditorHarness::advance(double seconds)
 
 double EditorHarness::now() const { return static_cast<double>(plat::monotonicNanoseconds()) * 1e-9; }
 
-bool EditorHarness::settlePresetDatabase(double realSeconds)
+bool EditorHarness::settlePresetDatabase(GS_View_Interface* editor, double realSeconds)
 {
-    GS_View_Interface* editor = viewMan_ != nullptr ? viewMan_->getEditorInterface() : nullptr;
+    if (editor == nullptr && viewMan_ != nullptr) editor = viewMan_->getEditorInterface();
     ModulePresetList* list = editor != nullptr ? editor->findModulePresetList(kPresetList) : nullptr;
     if (list == nullptr || list->getDatabase() == nullptr) return true;
     const GS_Presets::Database::Impl& impl = *list->getDatabase()->impl;

@@ -119,8 +119,9 @@ public:
     double now() const;
     // Lets the editor's preset database reach its ready state: the run loop advances in small
     // steps while the scan thread runs in real time, and the views it dirtied are drawn. False
-    // when it is not ready within `realSeconds`; true at once for an editor without one.
-    bool settlePresetDatabase(double realSeconds = 30);
+    // when it is not ready within `realSeconds`; true at once for an editor without one. The
+    // editor is the harness's own, or `editor` for one a plug-in view made.
+    bool settlePresetDatabase(GS_View_Interface* editor = nullptr, double realSeconds = 30);
 
     // --- events (editor points; modifiers are window modifier flags) ----------------------------
     void move(vec2 p, std::uint32_t mods = 0);
