@@ -183,55 +183,62 @@ const GS_FillCoverage::Entry* GS_FillCoverage::find(std::uint64_t hash, const ve
                                                     const vec2& origin, const GS_Rect& clip, std::int32_t pixelWidth,
                                                     std::int32_t pixelHeight, bool gradient)
 {
-    for (std::size_t i = 0; i < hashes.size(); ++i) {
-        if (hashes[i] != hash) continue;
-        const Shape& k = entries[i].shape;
-        if (k.points.size() != static_cast<std::size_t>(count) || k.pixelWidth != pixelWidth ||
-            k.pixelHeight != pixelHeight || k.gradient != gradient || !sameBits(&k.scale, &scale, sizeof scale) ||
-            !sameBits(&k.origin, &origin, sizeof origin) || !sameBits(&k.clip, &clip, sizeof clip) ||
-            !sameBits(k.points.data(), points, sizeof(vec2) * static_cast<std::size_t>(count)))
-            continue;
-        lastUses[i] = ++uses;
-        return &entries[i];
+    const auto found = byHash.find(hash);
+    if (found == byHash.end()) return nullptr;
+    const std::size_t i = found->second;
+    const Shape& k = entries[i].shape;
+    if (k.points.size() != static_cast<std::size_t>(count) || k.pixelWidth != pixelWidth || k.pixelHeight != pixelHeight ||
+        k.gradient != gradient || !sameBits(&k.scale, &scale, sizeof scale) || !sameBits(&k.origin, &origin, sizeof origin) ||
+        !sameBits(&k.clip, &clip, sizeof clip) ||
+        !sameBits(k.points.data(), points, sizeof(vec2) * static_cast<std::size_t>(count)))
+        return nullptr;
+    lastUses[i] = ++uses;
+    return &entries[i];
+}
+
+void GS_FillCoverage::drop(std::size_t index)
+{
+    runCount -= entries[index].runs.size();
+    pointCount -= entries[index].shape.points.size();
+    byHash.erase(entries[index].shape.hash);
+    std::swap(spare, entries[index]);
+    if (index != entries.size() - 1) {
+        entries[index] = std::move(entries.back());
+        lastUses[index] = lastUses.back();
+        byHash[entries[index].shape.hash] = index;
     }
-    return nullptr;
+    entries.pop_back();
+    lastUses.pop_back();
 }
 
 void GS_FillCoverage::keep(const Entry& entry)
 {
     const std::size_t runs = entry.runs.size();
-    if (runs > kLargestRuns) return;
+    const std::size_t points = entry.shape.points.size();
+    if (runs > kLargestRuns || points > kLargestRuns) return;
     if (entries.capacity() < kEntries) {
         entries.reserve(kEntries);
-        hashes.reserve(kEntries);
         lastUses.reserve(kEntries);
+        byHash.reserve(kEntries);
     }
+    if (const auto same = byHash.find(entry.shape.hash); same != byHash.end()) drop(same->second);
     // Room is made by dropping the least recently used shapes; the storage of the last one
     // dropped takes the new shape, so that an editor drawing the same shapes stops
     // allocating once the kept coverage has grown.
-    while (!entries.empty() && (entries.size() >= kEntries || runCount + runs > kRuns)) {
-        const auto oldest = static_cast<std::size_t>(std::min_element(lastUses.begin(), lastUses.end()) - lastUses.begin());
-        runCount -= entries[oldest].runs.size();
-        std::swap(spare, entries[oldest]);
-        if (oldest != entries.size() - 1) {
-            entries[oldest] = std::move(entries.back());
-            hashes[oldest] = hashes.back();
-            lastUses[oldest] = lastUses.back();
-        }
-        entries.pop_back();
-        hashes.pop_back();
-        lastUses.pop_back();
-    }
+    while (!entries.empty() &&
+           (entries.size() >= kEntries || runCount + runs > kRuns || pointCount + points > kPoints))
+        drop(static_cast<std::size_t>(std::min_element(lastUses.begin(), lastUses.end()) - lastUses.begin()));
     spare.shape = entry.shape;
     spare.deviceTop = entry.deviceTop;
     spare.deviceHeight = entry.deviceHeight;
     spare.rows = entry.rows;
     spare.runs = entry.runs;
+    byHash[entry.shape.hash] = entries.size();
     entries.push_back(std::move(spare));
-    hashes.push_back(entry.shape.hash);
     lastUses.push_back(++uses);
     spare = Entry{};
     runCount += runs;
+    pointCount += points;
 }
 
 void GS_Context::fillPath(vec2* pts, std::int32_t count, PathShader* shader) { scanFill<false>(pts, count, shader); }

@@ -503,6 +503,77 @@ TEST(Fill, KeptCoverageIsBounded)
         EXPECT_EQ(runs, kept.runCount);
         EXPECT_LE(kept.runCount, GS_FillCoverage::kRuns);
     }
+
+    // Points are counted too: a few shapes of many points cannot hold megabytes between them.
+    GS_FillCoverage pointy;
+    GS_FillCoverage::Entry many;
+    many.shape.points.resize(GS_FillCoverage::kLargestRuns);
+    for (std::uint64_t i = 0; i < 2 * GS_FillCoverage::kPoints / GS_FillCoverage::kLargestRuns; ++i) {
+        many.shape.hash = i;
+        pointy.keep(many);
+        std::size_t points = 0;
+        for (const auto& e : pointy.entries) points += e.shape.points.size();
+        EXPECT_EQ(points, pointy.pointCount);
+        EXPECT_LE(pointy.pointCount, GS_FillCoverage::kPoints);
+    }
+    many.shape.hash = 1u << 30;
+    many.shape.points.resize(GS_FillCoverage::kLargestRuns + 1);
+    pointy.keep(many);
+    EXPECT_EQ(pointy.byHash.count(many.shape.hash), 0u) << "a shape of too many points is never kept";
+}
+
+// A table's frame fills more shapes than a few hundred: each must still be found, by its shape
+// and conditions, after all the others were kept; and one hash never names two entries.
+TEST(Fill, KeptCoverageIsFoundByItsShape)
+{
+    GS_FillCoverage kept;
+    const GS_Rect clip{0, 0, 100, 100};
+    auto shapeOf = [](std::uint32_t i) {
+        return std::vector<vec2>{{0, 0}, {static_cast<float>(i % 97) + 1, 0}, {0, static_cast<float>(i / 97) + 1}};
+    };
+    auto hashOf = [&](const std::vector<vec2>& pts, float scale) {
+        return GS_FillCoverage::hashOf(pts.data(), 3, scale, {}, clip, 100, 100, false);
+    };
+    constexpr std::uint32_t kShapes = 2000;
+    for (std::uint32_t i = 0; i < kShapes; ++i) {
+        GS_FillCoverage::Entry entry;
+        entry.shape.points = shapeOf(i);
+        entry.shape.hash = hashOf(entry.shape.points, 1);
+        entry.shape.clip = clip;
+        entry.shape.pixelWidth = entry.shape.pixelHeight = 100;
+        entry.runs.resize(3);
+        entry.runs[0].from = static_cast<std::int32_t>(i);
+        kept.keep(entry);
+    }
+    ASSERT_EQ(kept.entries.size(), kShapes);
+    for (std::uint32_t i = 0; i < kShapes; i += 7) {
+        const auto pts = shapeOf(i);
+        const GS_FillCoverage::Entry* found = kept.find(hashOf(pts, 1), pts.data(), 3, 1, {}, clip, 100, 100, false);
+        ASSERT_NE(found, nullptr) << "shape " << i;
+        EXPECT_EQ(found->runs[0].from, static_cast<std::int32_t>(i));
+        // The same hash with other conditions is not the same coverage.
+        EXPECT_EQ(kept.find(hashOf(pts, 1), pts.data(), 3, 2, {}, clip, 100, 100, false), nullptr);
+        EXPECT_EQ(kept.find(hashOf(pts, 1), pts.data(), 3, 1, {}, clip, 100, 100, true), nullptr);
+    }
+
+    // A different shape kept under a hash already held replaces it: the older is gone, the
+    // counts stay true.
+    GS_FillCoverage::Entry other;
+    other.shape.points = {{5, 5}, {6, 6}, {5, 7}, {4, 6}};
+    other.shape.hash = hashOf(shapeOf(3), 1);
+    other.runs.resize(9);
+    kept.keep(other);
+    EXPECT_EQ(kept.entries.size(), kShapes);
+    const auto three = shapeOf(3);
+    EXPECT_EQ(kept.find(other.shape.hash, three.data(), 3, 1, {}, clip, 100, 100, false), nullptr);
+    std::size_t runs = 0, points = 0;
+    for (const auto& e : kept.entries) {
+        runs += e.runs.size();
+        points += e.shape.points.size();
+    }
+    EXPECT_EQ(runs, kept.runCount);
+    EXPECT_EQ(points, kept.pointCount);
+    for (const auto& [hash, index] : kept.byHash) EXPECT_EQ(kept.entries[index].shape.hash, hash);
 }
 
 }  // namespace
