@@ -2,6 +2,7 @@
 // folders with awkward names, what the folder menu offers by level and name, renaming (names
 // refused, taken, case-only), the Trash (and a Trash that fails), links back up the tree and
 // folders that cannot be listed.
+#include "platform/runloop/ManualClock.h"
 #include "tests/GS_Files/PresetListFixture.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,13 @@ TEST_F(FileFolderTest, TheMenuFollowsLevelAndName)
 // and rewrites the selected path by whole components, then tells every list.
 TEST_F(FileFolderTest, RenamingAFolder)
 {
+    // The database rebuilds its folder tree in slices of a few milliseconds; on a loaded
+    // machine the rebuild a rename starts would be left to later ticks. A clock that stands
+    // still lets it finish at once, so the rescan that follows sees the renamed folder.
+    struct StillClock {
+        StillClock() { gs::plat::ManualClock::install(); }
+        ~StillClock() { gs::plat::ManualClock::uninstall(); }
+    } stillClock;
     struct Case {
         const char* label;
         const char* newName;
