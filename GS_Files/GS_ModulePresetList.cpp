@@ -888,7 +888,7 @@ void ModulePresetList::setSelectedFolder(PresetFolder* folder, bool userAction)
             }
         }
         send(PresetMessage::kFolderSelected, 0, moduleShortName.c_str());
-    } else {
+    } else if (!multiSelection.empty()) {
         // A set of the shown paths: a folder of many thousand rows is not searched row by row.
         std::unordered_set<std::string> shown;
         shown.reserve(shownPresets.size());
