@@ -20,6 +20,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Geometry.h"
 #include "GlimmersetFrame/GS_Types.h"
+#include "platform/graphics/CoverageRuns.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,32 @@ struct GS_CurveSegment {
     vec2 p[4];
 };
 using GS_CurvePath = std::vector<GS_CurveSegment>;
+
+// Where a context's pixels hold anything, row by row, as they were when
+// GS_Context::recordContent took them: each row's opaque and partly covered runs, the rest
+// transparent. A buffer drawn once and composited on every frame (a pane's kept picture) goes
+// through it: opaque runs are copied and empty stretches are not read. Whoever draws into the
+// context again forgets the record first; a record of other pixels or other dimensions is
+// never used.
+class GS_ContentRecord {
+public:
+    // A row with more runs than this ends in one partial run.
+    static constexpr std::uint32_t kRunsPerRow = 8;
+
+    void forget() { pixels = nullptr; }
+    bool isHeld() const { return pixels != nullptr; }
+
+private:
+    friend class GS_Context;
+    using Run = gs::plat::graphics::CoverageRun<std::uint8_t>;
+
+    const std::uint8_t* pixels = nullptr;  // the buffer recorded; none when forgotten
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t rowLength = 0;
+    std::vector<Run> runs;               // kRunsPerRow per row
+    std::vector<std::uint8_t> runCounts;  // per row
+};
 
 class GS_Context {
 public:
@@ -129,6 +156,13 @@ public:
     // The software copy behind drawContext: direct source-over at the own size in mode 1,
     // nearest sampling at the own size otherwise, bilinear sampling when scaled.
     virtual void blendContextPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode);
+    // Takes the record of where this context's pixels hold anything now (forgotten without a
+    // buffer). The record's storage grows with the buffer only, so taking it again over the
+    // same size allocates nothing.
+    void recordContent(GS_ContentRecord& record);
+    // drawContext in the target's blend mode, through `record` where it was taken from these
+    // very pixels: the same bytes either way.
+    void drawRecordedContext(GS_Context* target, const GS_Rect& r, const GS_ContentRecord& record);
     virtual std::uint8_t* getBuffer();
     virtual std::int32_t getWidth();
     virtual std::int32_t getAllocatedWidth();
@@ -221,6 +255,7 @@ protected:
     bool textAntialiasing = false;
 
 private:
+    void blendPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode, const GS_ContentRecord* record);
     template <bool Columns>
     void scanFill(vec2* pts, std::int32_t count, PathShader* shader);
     void releaseBuffer();

@@ -41,7 +41,41 @@ void GS_Context::drawContext(GS_Context* target, const GS_Rect& r, std::int32_t 
     if (getBuffer() != nullptr && target->getBuffer() != nullptr) blendContextPixels(target, r, mode);
 }
 
+void GS_Context::recordContent(GS_ContentRecord& record)
+{
+    record.forget();
+    if (pixels == nullptr || width <= 0 || height <= 0) return;
+    const auto rows = static_cast<std::size_t>(height);
+    if (record.runCounts.size() < rows) {
+        record.runCounts.resize(rows);
+        record.runs.resize(rows * GS_ContentRecord::kRunsPerRow);
+    }
+    for (std::size_t y = 0; y < rows; ++y) {
+        record.runCounts[y] = static_cast<std::uint8_t>(gs::plat::graphics::alphaRuns(
+            pixelAt(pixels, rowLength, 0, static_cast<std::int32_t>(y)), static_cast<std::size_t>(width),
+            record.runs.data() + y * GS_ContentRecord::kRunsPerRow, GS_ContentRecord::kRunsPerRow));
+    }
+    record.pixels = pixels;
+    record.width = width;
+    record.height = height;
+    record.rowLength = rowLength;
+}
+
+void GS_Context::drawRecordedContext(GS_Context* target, const GS_Rect& r, const GS_ContentRecord& record)
+{
+    if (target == nullptr) return;
+    const bool holds = record.pixels != nullptr && record.pixels == getBuffer() && record.width == getPixelWidth() &&
+                       record.height == getPixelHeight() && record.rowLength == getPixelRowLength();
+    if (holds && target->getBuffer() != nullptr) blendPixels(target, r, target->getBlendMode(), &record);
+    else drawContext(target, r, 0);
+}
+
 void GS_Context::blendContextPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode)
+{
+    blendPixels(target, r, mode, nullptr);
+}
+
+void GS_Context::blendPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode, const GS_ContentRecord* record)
 {
     if (target == nullptr) return;
     std::uint8_t* src = getBuffer();
@@ -80,11 +114,21 @@ void GS_Context::blendContextPixels(GS_Context* target, const GS_Rect& r, std::i
         endX = std::min({endX, sw, tw - P0x});
         endY = std::min({endY, sh, th - P0y});
         // Row by row: a transparent pixel leaves the target's as it is (a buffer is mostly
-        // empty or opaque, and source-over of nothing is nothing).
+        // empty or opaque, and source-over of nothing is nothing). A recorded buffer says
+        // where its rows are which.
         if (endX > offX)
-            for (std::int32_t y = offY; y < endY; ++y)
-                gs::plat::graphics::sourceOverRow(pixelAt(dst, trow, P0x + offX, P0y + y), pixelAt(src, srow, offX, y),
-                                                  static_cast<std::size_t>(endX - offX));
+            for (std::int32_t y = offY; y < endY; ++y) {
+                std::uint8_t* to = pixelAt(dst, trow, P0x + offX, P0y + y);
+                const auto count = static_cast<std::size_t>(endX - offX);
+                if (record != nullptr) {
+                    const auto row = static_cast<std::size_t>(y);
+                    gs::plat::graphics::sourceOverRowRuns(to, pixelAt(src, srow, 0, y), static_cast<std::size_t>(offX), count,
+                                                          record->runs.data() + row * GS_ContentRecord::kRunsPerRow,
+                                                          record->runCounts[row]);
+                } else {
+                    gs::plat::graphics::sourceOverRow(to, pixelAt(src, srow, offX, y), count);
+                }
+            }
         return;
     }
     static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
