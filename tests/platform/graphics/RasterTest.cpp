@@ -284,8 +284,9 @@ TEST(Raster, AlphaRunsGiveTheRowKernelsBytes)
                 ASSERT_LE(end, run.from);
                 ASSERT_LE(run.to, static_cast<std::int32_t>(kPixels));
                 for (std::int32_t i = end; i < run.from; ++i) EXPECT_EQ(source[i * 4 + 3], 0) << "gap pixel " << i;
-                if (run.value == 255)
+                if (run.value == 255) {
                     for (std::int32_t i = run.from; i < run.to; ++i) EXPECT_EQ(source[i * 4 + 3], 255) << "opaque run pixel " << i;
+                }
                 end = run.to;
             }
             for (std::size_t i = static_cast<std::size_t>(end); i < kPixels; ++i) EXPECT_EQ(source[i * 4 + 3], 0) << "tail pixel " << i;
