@@ -72,6 +72,20 @@ private:
     std::vector<std::uint8_t> runCounts;  // per row
 };
 
+// Where drawContext puts a buffer drawn into a context (GS_Context::placeContextCopy).
+struct GS_ContextCopy {
+    bool lands = false;     // some of the rectangle lies inside the context's clip
+    bool straight = false;  // copied pixel for pixel by source-over, not sampled
+    bool ownSize = false;   // the rectangle covers the buffer's own size, within 0.2 pixels
+    // The context's device pixel that takes the buffer's (0, 0).
+    std::int32_t x = 0, y = 0;
+    // The buffer's columns [fromX, toX) and rows [fromY, toY) that are drawn; when straight,
+    // only those inside both buffers.
+    std::int32_t fromX = 0, fromY = 0, toX = 0, toY = 0;
+    // Buffer pixels per device pixel.
+    float scaleX = 1, scaleY = 1;
+};
+
 class GS_Context {
 public:
     static constexpr std::int32_t kMaxLights = 32;
@@ -93,6 +107,8 @@ public:
     // keeps the old buffer and its bytes; a larger one gets a new zeroed buffer. A size that
     // cannot be allocated is refused with a log line and leaves the context without buffer.
     virtual void setSize(std::int32_t width, std::int32_t height);
+    // Whether setSize takes a buffer of this size (sides up to 16384, 256 MiB).
+    static bool isAcceptedSize(std::int32_t width, std::int32_t height);
     virtual void setOrigin(float x, float y);
     virtual void setScale(float s);
     virtual float getScale();
@@ -163,6 +179,9 @@ public:
     // drawContext in the target's blend mode, through `record` where it was taken from these
     // very pixels: the same bytes either way.
     void drawRecordedContext(GS_Context* target, const GS_Rect& r, const GS_ContentRecord& record);
+    // Where blendContextPixels puts a buffer of sourceWidth × sourceHeight pixels drawn at `r`
+    // into this context in `mode` (not 0): by this context's origin, scale, clip and size.
+    GS_ContextCopy placeContextCopy(const GS_Rect& r, std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t mode);
     virtual std::uint8_t* getBuffer();
     virtual std::int32_t getWidth();
     virtual std::int32_t getAllocatedWidth();
