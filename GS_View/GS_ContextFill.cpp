@@ -95,7 +95,8 @@ bool crosses(const Edge& e, float t, float& x)
 double triangleArea(double slope, double w) { return slope * w * w / 2.0; }
 
 // Adds the piece of an edge from xa to xb (vertical fraction f) to the span arrays; the cells
-// it writes lie within minCell..maxCell.
+// it writes lie within minCell..maxCell and, when `Marked`, are marked.
+template <bool Marked>
 void accumulate(const Edge& e, float xa, float xb, float f, std::int32_t span, float* area, float* cover,
                 float& runningCover, float& maxX, std::uint64_t* marks, std::int32_t& minCell, std::int32_t& maxCell,
                 bool& touched)
@@ -138,7 +139,7 @@ void accumulate(const Edge& e, float xa, float xb, float f, std::int32_t span, f
             cover[p] += (1.0f - share) * h;
             cell = p;
         }
-        markCells(marks, std::max(k, 0), cell);
+        if constexpr (Marked) markCells(marks, std::max(k, 0), cell);
         minCell = std::min(minCell, std::max(k, 0));
         maxCell = std::max(maxCell, cell);
         touched = true;
@@ -161,7 +162,7 @@ void accumulate(const Edge& e, float xa, float xb, float f, std::int32_t span, f
         cell = q;
     }
     cover[cell] += h;
-    markCells(marks, std::max(k, 0), cell);
+    if constexpr (Marked) markCells(marks, std::max(k, 0), cell);
     minCell = std::min(minCell, std::max(k, 0));
     maxCell = std::max(maxCell, cell);
     touched = true;
@@ -201,7 +202,8 @@ void startEdges(Edge* edges, std::size_t edgeCount, std::int32_t first)
 }
 
 // Adds the pieces the edges have in line r (from r to r + 1) to the span arrays; the edges
-// before `firstLive` are done.
+// before `firstLive` are done. Unless `Marked`, the cells written are not marked.
+template <bool Marked = true>
 void addLinePieces(Edge* edges, std::size_t edgeCount, std::size_t& firstLive, std::int32_t r, std::int32_t span,
                    float* area, float* cover, float& runningCover, float& maxX, std::uint64_t* marks,
                    std::int32_t& minCell, std::int32_t& maxCell, bool& touched)
@@ -230,7 +232,7 @@ void addLinePieces(Edge* edges, std::size_t edgeCount, std::size_t& firstLive, s
         if (crossesNext) e.crossing = xNext;
         e.active = crossesNext;
         if (f >= 0.000001f)
-            accumulate(e, xa, xb, f, span, area, cover, runningCover, maxX, marks, minCell, maxCell, touched);
+            accumulate<Marked>(e, xa, xb, f, span, area, cover, runningCover, maxX, marks, minCell, maxCell, touched);
     }
 }
 
@@ -727,6 +729,13 @@ bool GS_Context::fillQuad(const vec2* pts)
     if (pixels == nullptr || paint == nullptr || paint->isGradient() || blendMode == 11) return false;
     for (std::int32_t i = 0; i < 4; ++i)
         if (isPathBreak(pts[i]) || !isDrawableCoordinate(pts[i].x) || !isDrawableCoordinate(pts[i].y)) return false;
+    // Paint beyond 0..1 gives source pixels that are not premultiplied bytes, and the span
+    // kernel then paints a run otherwise than its pixels one by one: such paint keeps the
+    // scan's runs.
+    float colour[4];
+    GS_Colour::sample(paint, 0.0f, colour);
+    for (const float channel : colour)
+        if (!(channel >= 0.0f && channel <= 1.0f)) return false;
     const std::int32_t mode = blendMode;
     const std::int32_t pixelWidth = getPixelWidth();
     const std::int32_t rowBytes = pixelWidth * 4;
@@ -756,11 +765,8 @@ bool GS_Context::fillQuad(const vec2* pts)
     sc.holdSpan(lines.span);
     float* area = sc.area.data();
     float* cover = sc.cover.data();
-    std::uint64_t* marks = sc.marks.data();
     startEdges(edges, edgeCount, lines.first);
 
-    float colour[4];
-    GS_Colour::sample(paint, 0.0f, colour);
     const float a255 = colour[3] * 255.0f;
     const int fullR = static_cast<int>(colour[0] * a255), fullG = static_cast<int>(colour[1] * a255),
               fullB = static_cast<int>(colour[2] * a255), fullA = static_cast<int>(a255);
@@ -789,19 +795,23 @@ bool GS_Context::fillQuad(const vec2* pts)
         std::int32_t minCell = lines.span, maxCell = -1;
         float maxX = 0;
         bool touched = false;
-        addLinePieces(edges, edgeCount, firstLive, r, lines.span, area, cover, runningCover, maxX, marks, minCell, maxCell,
-                      touched);
+        addLinePieces<false>(edges, edgeCount, firstLive, r, lines.span, area, cover, runningCover, maxX, nullptr, minCell,
+                             maxCell, touched);
         if (!touched) continue;
         const std::int32_t limit = lineLimit(lines.span, maxCell, maxX);
         std::uint8_t* row = pixels + static_cast<std::size_t>(r) * rowBytes;
-        // Cells no piece wrote take the running cover: those left of the first one written,
-        // and stretches inside the shape.
-        for (std::int32_t x = 0; x < limit;) {
-            if (x < minCell || (area[x] == 0 && cover[x] == 0)) {
-                const std::int32_t stretchEnd = x < minCell ? std::min(minCell, limit) : nextMarkedCell(marks, x + 1, limit);
+        // Cells no piece wrote (the scan's empty stretches) take the running cover: those left
+        // of the first one written, and stretches inside the shape.
+        std::int32_t x = std::min(minCell, limit);
+        if (runningCover != 0 && x > from) paintCells(row + static_cast<std::size_t>(from) * 4, x - from, runningCover);
+        while (x < limit) {
+            if (area[x] == 0 && cover[x] == 0) {
+                std::int32_t end = x + 1;
+                while (end < limit && area[end] == 0 && cover[end] == 0) ++end;
                 const std::int32_t start = std::max(x, from);
-                if (runningCover != 0) paintCells(row + static_cast<std::size_t>(start) * 4, stretchEnd - start, runningCover);
-                x = stretchEnd;
+                if (runningCover != 0 && end > start)
+                    paintCells(row + static_cast<std::size_t>(start) * 4, end - start, runningCover);
+                x = end;
                 continue;
             }
             const float value = area[x] + runningCover;
@@ -810,7 +820,6 @@ bool GS_Context::fillQuad(const vec2* pts)
             if (x >= from) paintCells(row + static_cast<std::size_t>(x) * 4, 1, value);
             ++x;
         }
-        if (maxCell >= 0) std::fill(marks + (minCell >> 6), marks + (maxCell >> 6) + 1, std::uint64_t{0});
     }
     return true;
 }

@@ -499,9 +499,17 @@ std::unique_ptr<C> contextOf(const Conditions& k)
 }
 
 struct FourPointPaint {
-    std::uint32_t packed;  // 0: the gradient
+    std::uint32_t packed;  // 0: the gradient; 1: channels and alpha beyond 0..1
     std::int32_t mode;
 };
+
+void setPaint(GS_Context& c, const FourPointPaint& paint, GS_Colour& gradient)
+{
+    if (paint.packed == 0) c.setColour(&gradient);
+    else if (paint.packed == 1) c.setColourRGBA(1.3f, -0.2f, 0.5f, 1.2f);
+    else c.setColourPacked(paint.packed);
+    c.setBlendMode(paint.mode);
+}
 
 // A fill of four points (a stroked segment's outline, above all) is painted without the
 // scan's kept coverage: the bytes are those of the scan all the same, for any four points,
@@ -533,16 +541,14 @@ TEST(Fill, FourPointFillsGiveTheBytesOfTheScan)
     gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
     addEndStop(gradient, 1, 0.8f, 0.1f, 0.6f);
     const FourPointPaint paints[] = {{0x3366CCFF, 1}, {0x3366CC80, 1}, {0xFFFFFF03, 1}, {0xFF8800C0, 2},
-                                     {0x11EE7799, 9}, {0x8899AAFF, 11}, {0, 1}};
+                                     {0x11EE7799, 9}, {0x8899AAFF, 11}, {0, 1}, {1, 1}, {1, 2}};
     const Conditions conditions[] = {{}, {2, {}, {0, 0, 40, 30}}, {1, {3.5f, 2.25f}, {5.5f, 2, 14, 20}},
                                      {1, {}, {0, 3.25f, 33, 26}}, {2, {-1.5f, 0.75f}, {7.25f, 0, 20, 17.5f}}};
     for (const Quad& quad : quads)
         for (const Conditions& k : conditions)
             for (const FourPointPaint& paint : paints) {
                 auto fill = [&](GS_Context& c) {
-                    if (paint.packed == 0) c.setColour(&gradient);
-                    else c.setColourPacked(paint.packed);
-                    c.setBlendMode(paint.mode);
+                    setPaint(c, paint, gradient);
                     vec2 points[5] = {quad.p[0], quad.p[1], quad.p[2], quad.p[3], {}};
                     c.fillPath(points, 4, nullptr);
                 };
@@ -587,7 +593,7 @@ TEST(Fill, LinesGiveTheBytesOfTheirStrokedOutline)
     GS_Colour gradient;
     gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
     addEndStop(gradient, 1, 0.8f, 0.1f, 0.6f);
-    const FourPointPaint paints[] = {{0xFF8800FF, 1}, {0xFF880080, 1}, {0x40404005, 1}, {0x11EE7799, 9}, {0, 1}};
+    const FourPointPaint paints[] = {{0xFF8800FF, 1}, {0xFF880080, 1}, {0x40404005, 1}, {0x11EE7799, 9}, {0, 1}, {1, 1}};
     const Conditions conditions[] = {{}, {2, {}, {0, 0, 40, 30}}, {1, {3.5f, 2.25f}, {5.5f, 2, 14, 20}},
                                      {2, {-1.5f, 0.75f}, {7.25f, 0, 20, 17.5f}}};
     for (const Line& line : lines)
@@ -595,9 +601,7 @@ TEST(Fill, LinesGiveTheBytesOfTheirStrokedOutline)
             for (const FourPointPaint& paint : paints) {
                 // Nine passes one pixel apart, each over the last, as a cable's bands lie.
                 auto draw = [&](GS_Context& c, bool asStroke) {
-                    if (paint.packed == 0) c.setColour(&gradient);
-                    else c.setColourPacked(paint.packed);
-                    c.setBlendMode(paint.mode);
+                    setPaint(c, paint, gradient);
                     for (int pass = 0; pass < 9; ++pass) {
                         const vec2 shift{0.37f * static_cast<float>(pass), 0.93f * static_cast<float>(pass)};
                         if (!asStroke) {
