@@ -277,6 +277,9 @@ private:
     void blendPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode, const GS_ContentRecord* record);
     template <bool Columns>
     void scanFill(vec2* pts, std::int32_t count, PathShader* shader);
+    // A plain fill of four points painted without the kept coverage; false when the scan of
+    // scanFill must take it (no buffer or paint, a gradient, the alpha mode, a point out of range).
+    bool fillQuad(const vec2* pts);
     void releaseBuffer();
     // The coverage of recent fills, painted again when the same shape is filled under the
     // same conditions (GS_FillCoverage.h); made on first use.
