@@ -364,4 +364,27 @@ TEST_F(ColourViewTest, TheSwatchShowsTheColourOverACheckerboard)
     EXPECT_EQ(gs::test::allocationCount.load(), 0);
 }
 
+// The control that sent a slot colour is let go of when it is destroyed; a colour chosen
+// afterwards reaches no one.
+TEST_F(ColourViewTest, TheSelectClientIsForgottenWhenItGoes)
+{
+    GS_Colour* shown = addColour("Shown", 0x102030FFu);
+    addColour("Other", 0x405060FFu);
+    GS_Rect r{300, 300, 40, 40};
+    GS_ViewControl* sender = nullptr;
+    captureLog([&] {
+        sender = viewMan->createControl("GraphicControl", &r);
+        viewMan->getRootControl()->addChildControl(sender, 0xFFFFFFFFu, false);
+    });
+    captureLog([&] { cell->receiveMessage(sender, GS_Message_ColourViewSelectColour, 0, shown); });
+    ASSERT_EQ(cell->getSelectClient(), sender);
+    captureLog([&] {
+        sender->detach();
+        delete sender;
+    });
+    EXPECT_EQ(cell->getSelectClient(), nullptr);
+    choose(cell, "Other");
+    EXPECT_STREQ(cell->getEditColour()->getName(), "Other");
+}
+
 }  // namespace

@@ -542,4 +542,26 @@ TEST_F(GraphicControlTest, DrawsThroughItsBufferAndLogsOnce)
     EXPECT_EQ(control->getStackGraphic()->rootElement->getWorkbench().width, 200);
 }
 
+// A control of no width gets no buffer from the view manager: it draws its strips only, and a
+// later size gives it one.
+TEST_F(GraphicControlTest, WithoutABufferOnlyTheStripsAreDrawn)
+{
+    choose("New Stack");
+    captureLog([&] {
+        control->placementBounds() = GS_Rect{10, 20, 0, 300};
+        control->boundsChanged();
+    });
+    std::vector<std::string> texts = drawnTexts();
+    EXPECT_EQ(texts.size(), 10u) << "the five cells of the top strip";
+    GS_Context* buffer = control->getWorkbenchContext();
+    EXPECT_TRUE(buffer == nullptr || buffer->getBuffer() == nullptr);
+    captureLog([&] {
+        control->placementBounds() = GS_Rect{10, 20, 100, 80};
+        control->boundsChanged();
+    });
+    drawnTexts();
+    ASSERT_NE(control->getWorkbenchContext(), nullptr);
+    EXPECT_EQ(control->getWorkbenchContext()->getWidth(), 100);
+}
+
 }  // namespace
