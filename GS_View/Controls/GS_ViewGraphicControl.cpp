@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_ViewGraphicControl.h"
 
+#include "GS_View/Controls/GS_ControlTypeOffer.h"
 #include "GS_View/Controls/GS_ScriptLinks.h"
 #include "GS_View/Controls/GS_StackElements.h"
 #include "GS_View/Controls/GS_View_NodeView.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr std::int32_t kGraphicChangedMessage = 54;
-constexpr std::int32_t kNodeViewOfferMessage = 49;
 constexpr std::int32_t kSetGraphicCommand = 4;
 constexpr std::uint32_t kStackChecked = GS_Menu::kCheckableFlag | GS_Menu::kCheckedFlag;
 // Shrinking stops when the smallest selected element reaches this width or height.
@@ -443,10 +443,7 @@ bool GS_ViewGraphicControl::buildEditMenu(vec2* where, bool withHeader)
     GS_ViewControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t nodeViews = viewMan->addSubMenu(0, "Attach NodeView", nullptr, false);
-    char query[32 + sizeof(GS_ViewControl*)] = "NodeView";
-    GS_ViewControl* current = clientNodeView;
-    std::memcpy(query + 32, &current, sizeof current);
-    sendToHost(kControlBit, kNodeViewOfferMessage, nodeViews, query);
+    offerControlsOfType(*this, nodeViews, "NodeView", clientNodeView);
     if (withHeader) viewMan->runMenu(0, 0);
     return true;
 }

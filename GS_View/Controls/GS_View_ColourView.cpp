@@ -308,6 +308,23 @@ void GS_View_ColourView::mouseWheel(std::int32_t steps, std::uint32_t)
 
 // --- menus ---------------------------------------------------------------------------------------------
 
+GS_Colour* GS_View_ColourView::appendStop(const char* line)
+{
+    auto* stop = new GS_Colour(viewMan, nullptr);
+    if (line != nullptr) GS_STD::printf(line, stop->getName(), editColour->getName());
+    editColour->addChild(stop);
+    stop->setLocation(1.0f);
+    stop->setElement(true);
+    return stop;
+}
+
+void GS_View_ColourView::republish()
+{
+    refreshHSV();
+    validateColourChange();
+    invalidate();
+}
+
 bool GS_View_ColourView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0 || item == nullptr) return true;
@@ -326,9 +343,7 @@ bool GS_View_ColourView::handleMenuCommand(vec2* where, std::int32_t menuValue, 
             viewMan->addColour(editColour);
         }
         setNameLabel();
-        refreshHSV();
-        validateColourChange();
-        invalidate();
+        republish();
         if (!redLinked() && !mainEditor) broadcastSelection();
         tellSelectClient();
         return true;
@@ -344,26 +359,15 @@ bool GS_View_ColourView::handleMenuCommand(vec2* where, std::int32_t menuValue, 
         viewMan->addColour(editColour);
         setNameLabel();
         editColour->setRGBA(1, 1, 1, 1);
-        auto* stop = new GS_Colour(viewMan, nullptr);
-        editColour->addChild(stop);
-        stop->setLocation(1.0f);
-        stop->setElement(true);
-        refreshHSV();
-        validateColourChange();
-        invalidate();
+        appendStop(nullptr);
+        republish();
         if (!redLinked() && !mainEditor) broadcastSelection();
         break;
     }
     case kAddStop: {
         if (editColour == nullptr) break;
-        auto* stop = new GS_Colour(viewMan, nullptr);
-        GS_STD::printf("adding colour %s to %s", stop->getName(), editColour->getName());
-        editColour->addChild(stop);
-        stop->setLocation(1.0f);
-        stop->setElement(true);
-        refreshHSV();
-        validateColourChange();
-        invalidate();
+        appendStop("adding colour %s to %s");
+        republish();
         break;
     }
     case kDuplicate: {
@@ -373,9 +377,7 @@ bool GS_View_ColourView::handleMenuCommand(vec2* where, std::int32_t menuValue, 
         GS_STD::printf("-> %s", editColour->getName());
         setNameLabel();
         viewMan->addColour(editColour);
-        refreshHSV();
-        validateColourChange();
-        invalidate();
+        republish();
         tellSelectClient();
         break;
     }

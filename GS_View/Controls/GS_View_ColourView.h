@@ -87,6 +87,11 @@ private:
     void tellSelectClient();
     void fillDisplayRecord();
     void layoutSliderPanel();
+    // A black stop at location 1.0 appended to the edited colour; `line` (the new name, then
+    // the gradient's) is logged when given.
+    GS_Colour* appendStop(const char* line);
+    // HSV refreshed, the colour published and the view redrawn.
+    void republish();
     // The colour after (or before) `from` in the list, wrapping forward to the first.
     GS_Colour* stepColour(GS_Colour* from, bool forward);
 
