@@ -13,6 +13,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -546,11 +547,14 @@ void GS_ViewGraphicControl::setProperty(const char* key, std::int32_t index, con
                 blendMode = i;
                 return;
             }
-        // Otherwise a text that is wholly a decimal number, within the field's range.
+        // Otherwise a text that is wholly a decimal number (no blanks, no plus sign), within the
+        // field's range.
+        const char* digits = text[0] == '-' ? text + 1 : text;
+        if (!std::isdigit(static_cast<unsigned char>(digits[0]))) return;
         char* end = nullptr;
         errno = 0;
         const long number = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && errno == 0 && number >= INT_MIN && number <= INT_MAX)
+        if (*end == '\0' && errno == 0 && number >= INT_MIN && number <= INT_MAX)
             blendMode = static_cast<std::int32_t>(number);
     } else if (std::strcmp(key, "clientNodeView") == 0) {
         auto* found = dynamic_cast<GS_View_NodeView*>(findControlNamed(viewMan, text));

@@ -489,6 +489,7 @@ TEST_F(GraphicControlTest, BlendModeIsWrittenAndReadBack)
         {"multiply", 2, "multiply"}, {"erase", 12, "erase"}, {"7", 7, "colourdodge"},
         {"selected", 0, nullptr},    {"42", 42, "42"},       {"-3", -3, "-3"},
         {"bogus", -1, "-1"},         {"3x", -1, "-1"},       {"", -1, "-1"},
+        {" 7", -1, "-1"},            {"+7", -1, "-1"},       {"99999999999", -1, "-1"},
     };
     for (const Case& c : cases) {
         captureLog([&] { control->setProperty("blendMode", 0, c.text); });
