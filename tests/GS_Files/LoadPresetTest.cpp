@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -51,6 +52,7 @@ public:
     {
         handed.push_back({listName != nullptr ? listName : "", std::string(static_cast<const char*>(bytes), size)});
         engine->setStateInfo(static_cast<const char*>(bytes), static_cast<std::int32_t>(size), false);
+        if (onState) onState();
     }
     void sendInterComMessage(const char* addressees, const char* subject, const char* text) override
     {
@@ -69,6 +71,8 @@ public:
 
     static constexpr std::int32_t kTableParameter = 100000;
     std::vector<HandedState> handed;
+    // Runs after each state, as an engine that reports its new preset would.
+    std::function<void()> onState;
     std::vector<std::string> messages;
     GS_PresetLoad::TuningTable table{};
     std::int32_t tableWrites = 0;
@@ -592,6 +596,19 @@ TEST_F(LoadPreset, ANewerPresetBringsTheVersionWarning)
             EXPECT_EQ(view->handed.size(), 2u) << "the state stays loaded";
         }
     }
+}
+
+// The engine's report of the preset the list itself is loading does not replace the list's
+// current preset; the same report outside a load does.
+TEST_F(LoadPreset, TheListsOwnLoadDoesNotComeBackAsANewPreset)
+{
+    gs::test::writeFile(folder / "Hall.qvp", "#cm=main\n");
+    view->onState = [&] { list->setCurrentPreset("Echo", ".qvp", 0, false); };
+    captureLog([&] { list->loadPresetFile((folder / "Hall.qvp").string()); });
+    EXPECT_EQ(list->getCurrentPresetName(), "Hall");
+    view->onState = nullptr;
+    captureLog([&] { list->setCurrentPreset("Echo", ".qvp", 0, false); });
+    EXPECT_EQ(list->getCurrentPresetName(), "Echo");
 }
 
 // The engine's file name: name, a dot unless the extension has one, the extension; missing
