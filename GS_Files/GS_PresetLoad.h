@@ -63,7 +63,7 @@ struct ByteRange {
 std::optional<ByteRange> vstPresetComponentState(std::size_t fileSize, const char* data, const VstPresetEntry& entry,
                                                  std::string* refusal);
 
-// --- Pro Tools presets (".tfx"), big-endian ----------------------------------------------------
+// --- ".tfx" presets of another host interface, big-endian -------------------------------------
 // Header: the file's size, the format version (1), the maker code "NOfX", the product code
 // "nlQV", the plug-in id, the chunk id "nolt", 32 bytes not examined; the state follows.
 inline constexpr std::size_t kTfxHeaderSize = 56;
