@@ -891,7 +891,7 @@ void ModulePresetList::setSelectedFolder(PresetFolder* folder, bool userAction)
             }
         }
         send(PresetMessage::kFolderSelected, 0, moduleShortName.c_str());
-    } else {
+    } else if (!multiSelection.empty()) {
         // A set of the shown paths: a folder of many thousand rows is not searched row by row.
         std::unordered_set<std::string> shown;
         shown.reserve(shownPresets.size());
@@ -1003,14 +1003,6 @@ void ModulePresetList::setDisplayRootFolderFromAudioMan()
     send(PresetMessage::kSelectionChanged, 0, this);
 }
 
-void ModulePresetList::sendSelectedFolderToAudioMan()
-{
-    GS_View_Interface* editor = editorInterface();
-    if (editor == nullptr || selectedFolderPath.empty()) return;
-    if (const GS_parameter* folder = editor->findParameter("PCore", "PFold"))
-        setStringParameter(editor, folder, selectedFolderPath.c_str());
-}
-
 const PresetListItem* ModulePresetList::findPresetForPath(const std::string& path) const
 {
     for (const PresetListItem& item : shownPresets)
@@ -1037,14 +1029,6 @@ void ModulePresetList::toggleShowTagInspector()
 }
 
 void ModulePresetList::rescanIfNeeded() { ++rescanRequests; }
-
-void ModulePresetList::loadPreset(const PresetListItem& item) { loadPresetFile(item.getFullPath()); }
-
-void ModulePresetList::loadPresetFile(const std::string& path)
-{
-    presetFileRequests.push_back(path);
-    GS_NOT_BUILT_YET("ModulePresetList::loadPresetFile");
-}
 
 bool ModulePresetList::checkDropCompatibility(const GS_Clipboard::Item& item)
 {

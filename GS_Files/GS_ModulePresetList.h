@@ -316,9 +316,10 @@ public:
     virtual void setDisplayRootFolder(PresetFolder* folder, bool notify);
     // Takes the selected folder and the display root from the engine's "PFold" and "DFold".
     void setDisplayRootFolderFromAudioMan();
-    // Writes the selected folder's database path into "PCore" "PFold", when the engine has
-    // it and a folder is selected.
-    virtual void sendSelectedFolderToAudioMan();
+    // Writes `folder`'s database path into "PCore" "PFold" (GS_PresetLoad.cpp). Without a
+    // folder the selected folder's, when it is in the tree and, for a file folder, its
+    // directory exists.
+    virtual void sendSelectedFolderToAudioMan(const PresetFolder* folder = nullptr);
     // The presets the list shows, in list order.
     std::vector<PresetListItem>& getShownPresets() { return shownPresets; }
     // The shown preset whose full path is `path`, or none.
@@ -407,13 +408,25 @@ public:
     // A proposed save name is not numbered after an existing file (the tagger is shown).
     bool isGenerationalSaveSuppressed() const { return noGenerationalSave; }
 
-    // --- loading, as the info display uses it -----------------------------------------------
-    // Loads a shown preset: its file through loadPresetFile.
+    // --- loading presets (GS_PresetLoad.cpp) ---------------------------------------------------
+    // Loads a shown row into the instance: one undo record "preset", the row becomes the
+    // current preset and the only selected row, the engine learns its name and folder ("PFile",
+    // "PFold", list "Presets"), the views hear 'F' (and '?') and the engine
+    // "PRESET_CHANGED_VIA_GUI". The current preset stays set when the file does not load.
     virtual void loadPreset(const PresetListItem& item);
-    // Loads the preset file at `path` into the instance. Reading preset files joins the
-    // preset lists later: until then the request is only kept ("not built yet" once).
+    // Loads the file at `path` like a row: a shown row of that path through loadPreset (a second
+    // undo record), any other file with its presetID and folder from the database.
     virtual void loadPresetFile(const std::string& path);
-    const std::vector<std::string>& getPresetFileRequests() const { return presetFileRequests; }
+    // The load itself, by the list's kind: plug-in presets through loadPatch, a module's state
+    // file whole, a tuning text as the tuning parameter's table; then the version check. True
+    // when a state (or table) was handed to the instance.
+    bool loadFileIntoEngine(const std::string& path);
+    // Reads a plug-in preset of any accepted kind (".qvp", ".fxp", ".vstpreset", ".nksf",
+    // ".nksfx", ".aupreset", ".tfx"; the extension compared exactly) and hands its state on.
+    // False for another extension, a missing or refused file, a refused header or a reading
+    // error; whether a state went on goes to `stateHandedOn`. The engine's "PFile" and "PFold"
+    // are written in every case.
+    bool loadPatch(const std::string& path, bool* stateHandedOn = nullptr);
     // Whether the first path of a dropped item is a preset this product and the list's module
     // load; a refusal is logged and shown in a message box.
     virtual bool checkDropCompatibility(const GS_Clipboard::Item& item);
@@ -482,7 +495,6 @@ private:
     std::atomic<bool> pending{false};
     std::int32_t databaseState = 0;
     std::int32_t rescanRequests = 0;
-    std::vector<std::string> presetFileRequests;
 
     // Saving (GS_PresetSave.cpp).
     // Kind 2: the module's state as `name`.qvp into the selected folder.
@@ -491,4 +503,20 @@ private:
     GS_View_Interface* editorInterface() const;
     // Whether the display root is `folder` or one of its ancestors.
     bool displayRootCovers(const PresetSaveFolder& folder) const;
+
+    // Loading (GS_PresetLoad.cpp).
+    // A "preset" undo record of the whole state before the load.
+    void addPresetUndo();
+    // The selected folder follows the current preset's folder unless the current preset is
+    // among the shown rows (`idKnown`: its presetID is known).
+    void followCurrentFolder(bool idKnown);
+    // The engine's name and folder, 'F' (and '?'), "PRESET_CHANGED_VIA_GUI".
+    void announceLoad();
+    // Hands `size` bytes to the instance as the list's state; false for none or too many.
+    bool handOnState(const char* bytes, std::size_t size);
+    // "Plug-In too old for Preset!" when the engine marked the loaded preset as newer.
+    void checkPresetVersion();
+    // The plug-in id of the product's definition row (by the description's product name), 0
+    // when no row has it.
+    std::uint32_t productPluginID() const;
 };

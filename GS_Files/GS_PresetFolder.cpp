@@ -18,6 +18,7 @@
 #include <exception>
 #include <numeric>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -50,7 +51,8 @@ bool dbPathWithin(const std::string& prefix, const std::string& path)
 bool samePath(const fs::path& a, const fs::path& b) { return a.lexically_normal() == b.lexically_normal(); }
 
 // Sorts `items` in the folder name order of `textOf(item)`, each key computed once (sorting many
-// names compares each one many times); texts the order finds alike keep a fixed byte order.
+// names compares each one many times); texts the order finds alike keep a fixed byte order, and
+// equal texts keep the order they came in.
 template <typename Item, typename TextOf>
 void sortByListingOrder(std::vector<Item>& items, TextOf textOf)
 {
@@ -60,13 +62,30 @@ void sortByListingOrder(std::vector<Item>& items, TextOf textOf)
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int byKey = gs::plat::compareListingKeys(keys[a], keys[b]);
-        return byKey != 0 ? byKey < 0 : textOf(items[a]) < textOf(items[b]);
+        if (const int byKey = gs::plat::compareListingKeys(keys[a], keys[b]); byKey != 0) return byKey < 0;
+        if (const int byText = textOf(items[a]).compare(textOf(items[b])); byText != 0) return byText < 0;
+        return a < b;
     });
     std::vector<Item> sorted;
     sorted.reserve(items.size());
     for (const std::size_t index : order) sorted.push_back(std::move(items[index]));
     items = std::move(sorted);
+}
+
+// A listed file's name and extension, split as std::filesystem splits a file name: the
+// extension runs from the last dot, and a name without one has none. (Listings leave out names
+// beginning with a dot, so the dot is never the name's first character.)
+struct ListedFileName {
+    std::string_view stem;
+    std::string_view extension;
+};
+ListedFileName splitListedFileName(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
 }
 
 std::vector<std::string>& noActions()
@@ -559,25 +578,27 @@ void PresetFileFolder::performFolderAction(const std::string& action, const std:
 
 // --- PresetFSFolder -----------------------------------------------------------------------------
 
-std::vector<fs::path> PresetFSFolder::presetFiles(bool firstOnly) const
+std::vector<GS_FilesystemSupport::ListedEntry> PresetFSFolder::presetFiles(bool firstOnly) const
 {
-    std::vector<fs::path> files;
+    std::vector<GS_FilesystemSupport::ListedEntry> files;
     const ModulePresetList* list = getModulePresetList();
     if (list == nullptr) return files;
-    std::vector<GS_FilesystemSupport::ListedEntry> entries;
     try {
-        entries = GS_FilesystemSupport::listDirectoryEntries(boost::filesystem::path(getDirectory().string()));
+        files = GS_FilesystemSupport::listDirectoryEntries(boost::filesystem::path(getDirectory().string()));
     } catch (const std::exception& error) {
         GS_STD::printf("Warning: Can't access directory: %s error: %s\n", getDirectory().string().c_str(), error.what());
-        return files;
+        return {};
     }
-    for (const auto& entry : entries) {
+    const std::int32_t kind = list->getKind();
+    std::size_t kept = 0;
+    for (auto& entry : files) {
         if (entry.kind != GS_FilesystemSupport::EntryKind::File) continue;
-        fs::path path(entry.path.string());
-        if (!acceptsForKind(list->getKind(), path.extension().string())) continue;
-        files.push_back(std::move(path));
+        if (!acceptsForKind(kind, std::string(splitListedFileName(entry.path.native()).extension))) continue;
+        if (&files[kept] != &entry) files[kept] = std::move(entry);
+        ++kept;
         if (firstOnly) break;
     }
+    files.resize(kept);
     return files;
 }
 
@@ -587,14 +608,19 @@ std::vector<PresetListItem> PresetFSFolder::getPresets()
 {
     ModulePresetList* list = getModulePresetList();
     if (list == nullptr || !list->checkFileExists(getDirectory())) return {};
+    const std::vector<GS_FilesystemSupport::ListedEntry> files = presetFiles(false);
+    if (files.empty()) return {};
+    // All files lie in this one folder: its path is worked out once, not once per row.
+    const boost::filesystem::path fsFolder(fs::path(files.front().path.string()).parent_path().string());
     std::vector<PresetListItem> items;
-    std::int64_t presetID = 0;
-    for (const fs::path& file : presetFiles(false)) {
+    items.reserve(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const ListedFileName name = splitListedFileName(files[index].path.native());
         GS_Presets::PresetRow row;
-        row.presetID = presetID++;
-        row.name = file.stem().string();
-        row.extension = file.extension().string();
-        row.fsFolder = file.parent_path().string();
+        row.presetID = static_cast<std::int64_t>(index);
+        row.name = name.stem;
+        row.extension = name.extension;
+        row.fsFolder = fsFolder;
         row.dbFolder = getDBPath();
         row.tagID = -1;
         items.emplace_back(std::move(row), this);

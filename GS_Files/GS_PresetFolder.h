@@ -15,6 +15,7 @@
 // THREADS: the editor's thread (the tree has no lock of its own).
 
 #include "GS_View/GS_DragDrop.h"
+#include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetQueries.h"
 
@@ -289,7 +290,7 @@ public:
 
 private:
     // The accepted preset files of the directory in listing order; none when it cannot be listed.
-    std::vector<std::filesystem::path> presetFiles(bool firstOnly) const;
+    std::vector<GS_FilesystemSupport::ListedEntry> presetFiles(bool firstOnly) const;
 };
 
 // A file folder whose presets come from the preset database.

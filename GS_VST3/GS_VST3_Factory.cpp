@@ -4,6 +4,7 @@
 #include "GS_VST3/GS_VST3_Processor.h"
 
 #include "GS_VST3/GS_VST3_ViewInterface.h"
+#include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
@@ -32,7 +33,7 @@ const PFactoryInfo& factoryInfo()
     std::call_once(built, [] {
         std::memset(&info, 0, sizeof info);
         copyText(info.vendor, "nolt");
-        copyText(info.url, "https://nolt.example");
+        copyText(info.url, GS_ViewMan::makerWebSite());
         copyText(info.email, "mailto:support@nolt.example");
         info.flags = PFactoryInfo::kUnicode;
     });

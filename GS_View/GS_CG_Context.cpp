@@ -403,6 +403,11 @@ void GS_CG_Context::fillPath(vec2* pts, std::int32_t count, PathShader* shader)
 void GS_CG_Context::drawLine(const vec2& a, const vec2& b, float w)
 {
     if (pixels != nullptr) {
+        if (paint == nullptr || !paint->isGradient()) {
+            applyBlendMode(blendMode);
+            GS_Context::drawLine(a, b, w);
+            return;
+        }
         if (points.size() < 4) points.resize(4);
         points[0] = a;
         points[1] = b;

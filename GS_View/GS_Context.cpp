@@ -35,10 +35,14 @@ void GS_Context::releaseBuffer()
     pixels = nullptr;
 }
 
+bool GS_Context::isAcceptedSize(std::int32_t w, std::int32_t h)
+{
+    return w >= 0 && h >= 0 && w <= kMaxSide && h <= kMaxSide && static_cast<std::int64_t>(w) * h * 4 <= kMaxBufferBytes;
+}
+
 void GS_Context::setSize(std::int32_t w, std::int32_t h)
 {
-    if (w < 0 || h < 0 || w > kMaxSide || h > kMaxSide ||
-        static_cast<std::int64_t>(w) * h * 4 > kMaxBufferBytes) {
+    if (!isAcceptedSize(w, h)) {
         GS_STD::printf("ERROR: context size %d x %d refused", w, h);
         releaseBuffer();
         width = rowLength = height = 0;

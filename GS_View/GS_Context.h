@@ -20,6 +20,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Geometry.h"
 #include "GlimmersetFrame/GS_Types.h"
+#include "platform/graphics/CoverageRuns.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,46 @@ struct GS_CurveSegment {
 };
 using GS_CurvePath = std::vector<GS_CurveSegment>;
 
+// Where a context's pixels hold anything, row by row, as they were when
+// GS_Context::recordContent took them: each row's opaque and partly covered runs, the rest
+// transparent. A buffer drawn once and composited on every frame (a pane's kept picture) goes
+// through it: opaque runs are copied and empty stretches are not read. Whoever draws into the
+// context again forgets the record first; a record of other pixels or other dimensions is
+// never used.
+class GS_ContentRecord {
+public:
+    // A row with more runs than this ends in one partial run.
+    static constexpr std::uint32_t kRunsPerRow = 8;
+
+    void forget() { pixels = nullptr; }
+    bool isHeld() const { return pixels != nullptr; }
+
+private:
+    friend class GS_Context;
+    using Run = gs::plat::graphics::CoverageRun<std::uint8_t>;
+
+    const std::uint8_t* pixels = nullptr;  // the buffer recorded; none when forgotten
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t rowLength = 0;
+    std::vector<Run> runs;               // kRunsPerRow per row
+    std::vector<std::uint8_t> runCounts;  // per row
+};
+
+// Where drawContext puts a buffer drawn into a context (GS_Context::placeContextCopy).
+struct GS_ContextCopy {
+    bool lands = false;     // some of the rectangle lies inside the context's clip
+    bool straight = false;  // copied pixel for pixel by source-over, not sampled
+    bool ownSize = false;   // the rectangle covers the buffer's own size, within 0.2 pixels
+    // The context's device pixel that takes the buffer's (0, 0).
+    std::int32_t x = 0, y = 0;
+    // The buffer's columns [fromX, toX) and rows [fromY, toY) that are drawn; when straight,
+    // only those inside both buffers.
+    std::int32_t fromX = 0, fromY = 0, toX = 0, toY = 0;
+    // Buffer pixels per device pixel.
+    float scaleX = 1, scaleY = 1;
+};
+
 class GS_Context {
 public:
     static constexpr std::int32_t kMaxLights = 32;
@@ -66,6 +107,8 @@ public:
     // keeps the old buffer and its bytes; a larger one gets a new zeroed buffer. A size that
     // cannot be allocated is refused with a log line and leaves the context without buffer.
     virtual void setSize(std::int32_t width, std::int32_t height);
+    // Whether setSize takes a buffer of this size (sides up to 16384, 256 MiB).
+    static bool isAcceptedSize(std::int32_t width, std::int32_t height);
     virtual void setOrigin(float x, float y);
     virtual void setScale(float s);
     virtual float getScale();
@@ -129,6 +172,16 @@ public:
     // The software copy behind drawContext: direct source-over at the own size in mode 1,
     // nearest sampling at the own size otherwise, bilinear sampling when scaled.
     virtual void blendContextPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode);
+    // Takes the record of where this context's pixels hold anything now (forgotten without a
+    // buffer). The record's storage grows with the buffer only, so taking it again over the
+    // same size allocates nothing.
+    void recordContent(GS_ContentRecord& record);
+    // drawContext in the target's blend mode, through `record` where it was taken from these
+    // very pixels: the same bytes either way.
+    void drawRecordedContext(GS_Context* target, const GS_Rect& r, const GS_ContentRecord& record);
+    // Where blendContextPixels puts a buffer of sourceWidth × sourceHeight pixels drawn at `r`
+    // into this context in `mode` (not 0): by this context's origin, scale, clip and size.
+    GS_ContextCopy placeContextCopy(const GS_Rect& r, std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t mode);
     virtual std::uint8_t* getBuffer();
     virtual std::int32_t getWidth();
     virtual std::int32_t getAllocatedWidth();
@@ -221,8 +274,12 @@ protected:
     bool textAntialiasing = false;
 
 private:
+    void blendPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode, const GS_ContentRecord* record);
     template <bool Columns>
     void scanFill(vec2* pts, std::int32_t count, PathShader* shader);
+    // A plain fill of four points painted without the kept coverage; false when the scan of
+    // scanFill must take it (no buffer or paint, a gradient, the alpha mode, a point out of range).
+    bool fillQuad(const vec2* pts);
     void releaseBuffer();
     // The coverage of recent fills, painted again when the same shape is filled under the
     // same conditions (GS_FillCoverage.h); made on first use.

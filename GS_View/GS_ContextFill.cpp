@@ -38,6 +38,17 @@ struct ScanScratch {
     std::vector<std::uint64_t> marks;  // one bit per cell written in the current line
     std::vector<vec2> cleanPoints;
     GS_FillCoverage::Entry building;  // the coverage of the fill being scanned, to be kept
+
+    // Span arrays of at least `span` cells, all zero (a line's scan clears what it read).
+    void holdSpan(std::int32_t span)
+    {
+        if (static_cast<std::int32_t>(area.size()) < span) {
+            area.assign(static_cast<std::size_t>(span), 0.0f);
+            cover.assign(static_cast<std::size_t>(span), 0.0f);
+        }
+        const auto markWords = static_cast<std::size_t>(span / 64 + 1);
+        if (marks.size() < markWords) marks.assign(markWords, 0);
+    }
 };
 
 // Not inlined: its callers then hold a plain reference, rather than reaching the thread's
@@ -83,9 +94,12 @@ bool crosses(const Edge& e, float t, float& x)
 
 double triangleArea(double slope, double w) { return slope * w * w / 2.0; }
 
-// Adds the piece of an edge from xa to xb (vertical fraction f) to the span arrays.
+// Adds the piece of an edge from xa to xb (vertical fraction f) to the span arrays; the cells
+// it writes lie within minCell..maxCell and, when `Marked`, are marked.
+template <bool Marked>
 void accumulate(const Edge& e, float xa, float xb, float f, std::int32_t span, float* area, float* cover,
-                float& runningCover, float& maxX, std::uint64_t* marks, std::int32_t& maxCell, bool& touched)
+                float& runningCover, float& maxX, std::uint64_t* marks, std::int32_t& minCell, std::int32_t& maxCell,
+                bool& touched)
 {
     const float h = e.direction * f;
     const float left = std::min(xa, xb);
@@ -125,7 +139,8 @@ void accumulate(const Edge& e, float xa, float xb, float f, std::int32_t span, f
             cover[p] += (1.0f - share) * h;
             cell = p;
         }
-        markCells(marks, std::max(k, 0), cell);
+        if constexpr (Marked) markCells(marks, std::max(k, 0), cell);
+        minCell = std::min(minCell, std::max(k, 0));
         maxCell = std::max(maxCell, cell);
         touched = true;
         return;
@@ -147,9 +162,100 @@ void accumulate(const Edge& e, float xa, float xb, float f, std::int32_t span, f
         cell = q;
     }
     cover[cell] += h;
-    markCells(marks, std::max(k, 0), cell);
+    if constexpr (Marked) markCells(marks, std::max(k, 0), cell);
+    minCell = std::min(minCell, std::max(k, 0));
     maxCell = std::max(maxCell, cell);
     touched = true;
+}
+
+// The edge from (ax, ay) to (bx, by) in scan coordinates, top to bottom, and its height; a
+// horizontal one makes no edge.
+bool edgeBetween(float ax, float ay, float bx, float by, Edge& e, float& extent)
+{
+    if (ay == by) return false;
+    if (ay < by) e = Edge{ax, ay, bx, by, 1.0f, 0, 0, false, false, false};
+    else e = Edge{bx, by, ax, ay, -1.0f, 0, 0, false, false, false};
+    extent = e.y1 - e.y0;
+    if (extent < 1.0f && std::floor(e.y0) == std::floor(e.y1)) {
+        // Thin edges inside one line start at the line's top, so the line sees them.
+        e.y1 -= e.y0 - std::floor(e.y0);
+        e.y0 = std::floor(e.y0);
+    }
+    e.flat = e.x0 == e.x1;
+    if (!e.flat) e.slope = std::fabs(extent / (e.x1 - e.x0)) * e.direction;
+    return true;
+}
+
+// The order in which the scan takes the edges: by their top, then by their bottom.
+bool edgeBefore(const Edge& a, const Edge& b) { return a.y0 < b.y0 || (a.y0 == b.y0 && a.y1 < b.y1); }
+
+// The edges (sorted) as the scan finds them at its first line.
+void startEdges(Edge* edges, std::size_t edgeCount, std::int32_t first)
+{
+    for (std::size_t i = 0; i < edgeCount; ++i) {
+        Edge& e = edges[i];
+        float x;
+        e.active = crosses(e, static_cast<float>(first), x);
+        if (e.active) e.crossing = x;
+        e.done = !e.active && e.y1 < static_cast<float>(first);
+    }
+}
+
+// Adds the pieces the edges have in line r (from r to r + 1) to the span arrays; the edges
+// before `firstLive` are done. Unless `Marked`, the cells written are not marked.
+template <bool Marked = true>
+void addLinePieces(Edge* edges, std::size_t edgeCount, std::size_t& firstLive, std::int32_t r, std::int32_t span,
+                   float* area, float* cover, float& runningCover, float& maxX, std::uint64_t* marks,
+                   std::int32_t& minCell, std::int32_t& maxCell, bool& touched)
+{
+    while (firstLive < edgeCount && edges[firstLive].done) ++firstLive;
+    const float next = static_cast<float>(r + 1);
+    for (std::size_t i = firstLive; i < edgeCount; ++i) {
+        Edge& e = edges[i];
+        if (e.y0 > next) break;
+        if (e.done) continue;
+        float xNext = 0;
+        const bool crossesNext = crosses(e, next, xNext);
+        if (!e.active && !crossesNext) {
+            if (e.y1 < next) e.done = true;
+            continue;
+        }
+        float xa, xb, f;
+        if (e.active && crossesNext) {
+            xa = e.crossing, xb = xNext, f = 1.0f;
+        } else if (crossesNext) {
+            xa = e.x0, xb = xNext, f = next - e.y0;
+        } else {
+            xa = e.crossing, xb = e.x1, f = e.y1 - static_cast<float>(r);
+            e.done = true;
+        }
+        if (crossesNext) e.crossing = xNext;
+        e.active = crossesNext;
+        if (f >= 0.000001f)
+            accumulate<Marked>(e, xa, xb, f, span, area, cover, runningCover, maxX, marks, minCell, maxCell, touched);
+    }
+}
+
+// The length of the span arrays and the lines first..last (exclusive) a fill scans: inside
+// the buffer and the clip (its far side on the span axis, both sides on the scan axis), over
+// the shape's extent minScan..maxScan.
+struct ScanLines {
+    std::int32_t span, first, last;
+};
+ScanLines scanLinesOf(float clipSpanEnd, float clipScanStart, float clipScanEnd, float s, std::int32_t spanExtent,
+                      std::int32_t scanExtent, float minScan, float maxScan)
+{
+    return {std::max(0, std::min(spanExtent, static_cast<std::int32_t>(std::ceil(clipSpanEnd * s)))),
+            std::max({0, static_cast<std::int32_t>(std::floor(minScan)), static_cast<std::int32_t>(clipScanStart * s)}),
+            std::min({static_cast<std::int32_t>(std::ceil(maxScan)), static_cast<std::int32_t>(std::ceil(clipScanEnd * s)),
+                      scanExtent})};
+}
+
+// The cells of a line read (and so cleared): up to the last one written, and as far as the
+// running cover reaches, the rightmost point of the line's pieces.
+std::int32_t lineLimit(std::int32_t span, std::int32_t maxCell, float maxX)
+{
+    return std::min(span, std::max(maxCell + 1, static_cast<std::int32_t>(std::ceil(std::min(maxX, 1e7f)))));
 }
 
 void clearRows(std::uint8_t* pixels, std::int32_t rowBytes, std::int32_t from, std::int32_t to)
@@ -183,58 +289,69 @@ const GS_FillCoverage::Entry* GS_FillCoverage::find(std::uint64_t hash, const ve
                                                     const vec2& origin, const GS_Rect& clip, std::int32_t pixelWidth,
                                                     std::int32_t pixelHeight, bool gradient)
 {
-    for (std::size_t i = 0; i < hashes.size(); ++i) {
-        if (hashes[i] != hash) continue;
-        const Shape& k = entries[i].shape;
-        if (k.points.size() != static_cast<std::size_t>(count) || k.pixelWidth != pixelWidth ||
-            k.pixelHeight != pixelHeight || k.gradient != gradient || !sameBits(&k.scale, &scale, sizeof scale) ||
-            !sameBits(&k.origin, &origin, sizeof origin) || !sameBits(&k.clip, &clip, sizeof clip) ||
-            !sameBits(k.points.data(), points, sizeof(vec2) * static_cast<std::size_t>(count)))
-            continue;
-        lastUses[i] = ++uses;
-        return &entries[i];
+    const auto found = byHash.find(hash);
+    if (found == byHash.end()) return nullptr;
+    const std::size_t i = found->second;
+    const Shape& k = entries[i].shape;
+    if (k.points.size() != static_cast<std::size_t>(count) || k.pixelWidth != pixelWidth || k.pixelHeight != pixelHeight ||
+        k.gradient != gradient || !sameBits(&k.scale, &scale, sizeof scale) || !sameBits(&k.origin, &origin, sizeof origin) ||
+        !sameBits(&k.clip, &clip, sizeof clip) ||
+        !sameBits(k.points.data(), points, sizeof(vec2) * static_cast<std::size_t>(count)))
+        return nullptr;
+    lastUses[i] = ++uses;
+    return &entries[i];
+}
+
+void GS_FillCoverage::drop(std::size_t index)
+{
+    runCount -= entries[index].runs.size();
+    pointCount -= entries[index].shape.points.size();
+    byHash.erase(entries[index].shape.hash);
+    std::swap(spare, entries[index]);
+    if (index != entries.size() - 1) {
+        entries[index] = std::move(entries.back());
+        lastUses[index] = lastUses.back();
+        byHash[entries[index].shape.hash] = index;
     }
-    return nullptr;
+    entries.pop_back();
+    lastUses.pop_back();
 }
 
 void GS_FillCoverage::keep(const Entry& entry)
 {
     const std::size_t runs = entry.runs.size();
-    if (runs > kLargestRuns) return;
+    const std::size_t points = entry.shape.points.size();
+    if (runs > kLargestRuns || points > kLargestRuns) return;
     if (entries.capacity() < kEntries) {
         entries.reserve(kEntries);
-        hashes.reserve(kEntries);
         lastUses.reserve(kEntries);
+        byHash.reserve(kEntries);
     }
+    if (const auto same = byHash.find(entry.shape.hash); same != byHash.end()) drop(same->second);
     // Room is made by dropping the least recently used shapes; the storage of the last one
     // dropped takes the new shape, so that an editor drawing the same shapes stops
     // allocating once the kept coverage has grown.
-    while (!entries.empty() && (entries.size() >= kEntries || runCount + runs > kRuns)) {
-        const auto oldest = static_cast<std::size_t>(std::min_element(lastUses.begin(), lastUses.end()) - lastUses.begin());
-        runCount -= entries[oldest].runs.size();
-        std::swap(spare, entries[oldest]);
-        if (oldest != entries.size() - 1) {
-            entries[oldest] = std::move(entries.back());
-            hashes[oldest] = hashes.back();
-            lastUses[oldest] = lastUses.back();
-        }
-        entries.pop_back();
-        hashes.pop_back();
-        lastUses.pop_back();
-    }
+    while (!entries.empty() &&
+           (entries.size() >= kEntries || runCount + runs > kRuns || pointCount + points > kPoints))
+        drop(static_cast<std::size_t>(std::min_element(lastUses.begin(), lastUses.end()) - lastUses.begin()));
     spare.shape = entry.shape;
     spare.deviceTop = entry.deviceTop;
     spare.deviceHeight = entry.deviceHeight;
     spare.rows = entry.rows;
     spare.runs = entry.runs;
+    byHash[entry.shape.hash] = entries.size();
     entries.push_back(std::move(spare));
-    hashes.push_back(entry.shape.hash);
     lastUses.push_back(++uses);
     spare = Entry{};
     runCount += runs;
+    pointCount += points;
 }
 
-void GS_Context::fillPath(vec2* pts, std::int32_t count, PathShader* shader) { scanFill<false>(pts, count, shader); }
+void GS_Context::fillPath(vec2* pts, std::int32_t count, PathShader* shader)
+{
+    if (count == 4 && shader == nullptr && fillQuad(pts)) return;
+    scanFill<false>(pts, count, shader);
+}
 
 void GS_Context::fillPathIntoBuffer(vec2* pts, std::int32_t count) { scanFill<true>(pts, count, nullptr); }
 
@@ -383,21 +500,12 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
         }
         minSpan = std::min(minSpan, ax), maxSpan = std::max(maxSpan, ax);
         minScan = std::min(minScan, ay), maxScan = std::max(maxScan, ay);
-        if (ay == by) {
+        Edge e{};
+        float extent = 0;
+        if (!edgeBetween(ax, ay, bx, by, e, extent)) {
             if (!Columns) sumWidths += std::fabs(bx - ax);
             continue;
         }
-        Edge e{};
-        if (ay < by) e = Edge{ax, ay, bx, by, 1.0f, 0, 0, false, false, false};
-        else e = Edge{bx, by, ax, ay, -1.0f, 0, 0, false, false, false};
-        float extent = e.y1 - e.y0;
-        if (extent < 1.0f && std::floor(e.y0) == std::floor(e.y1)) {
-            // Thin edges inside one line start at the line's top, so the line sees them.
-            e.y1 -= e.y0 - std::floor(e.y0);
-            e.y0 = std::floor(e.y0);
-        }
-        e.flat = e.x0 == e.x1;
-        if (!e.flat) e.slope = std::fabs(extent / (e.x1 - e.x0)) * e.direction;
         sumWidths += std::fabs(e.x1 - e.x0);
         sumHeights += extent;
         edges.push_back(e);
@@ -408,8 +516,7 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
         return;
     }
 
-    std::sort(edges.begin(), edges.end(),
-              [](const Edge& a, const Edge& b) { return a.y0 < b.y0 || (a.y0 == b.y0 && a.y1 < b.y1); });
+    std::sort(edges.begin(), edges.end(), edgeBefore);
 
     // Span (the array length) and the range of scan lines.
     const float clipSpanStart = Columns ? c.y : c.x;
@@ -418,11 +525,8 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
     const float clipScanEnd = Columns ? c.x + c.width : c.y + c.height;
     const std::int32_t spanExtent = Columns ? pixelHeight : pixelWidth;
     const std::int32_t scanExtent = Columns ? pixelWidth : pixelHeight;
-    const std::int32_t span =
-        std::max(0, std::min(spanExtent, static_cast<std::int32_t>(std::ceil(clipSpanEnd * s))));
-    const std::int32_t first = std::max({0, static_cast<std::int32_t>(std::floor(minScan)), static_cast<std::int32_t>(clipScanStart * s)});
-    const std::int32_t last = std::min({static_cast<std::int32_t>(std::ceil(maxScan)),
-                                        static_cast<std::int32_t>(std::ceil(clipScanEnd * s)), scanExtent});
+    const ScanLines lines = scanLinesOf(clipSpanEnd, clipScanStart, clipScanEnd, s, spanExtent, scanExtent, minScan, maxScan);
+    const std::int32_t span = lines.span, first = lines.first, last = lines.last;
     if (clearOutside) {
         if (first >= last) {
             clearRows(pixels, rowBytes, 0, pixelHeight);
@@ -436,22 +540,12 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
         return;
     }
 
-    if (static_cast<std::int32_t>(sc.area.size()) < span) {
-        sc.area.assign(static_cast<std::size_t>(span), 0.0f);
-        sc.cover.assign(static_cast<std::size_t>(span), 0.0f);
-    }
-    const auto markWords = static_cast<std::size_t>(span / 64 + 1);
-    if (sc.marks.size() < markWords) sc.marks.assign(markWords, 0);
+    sc.holdSpan(span);
     std::uint64_t* marks = sc.marks.data();
     float* area = sc.area.data();
     float* cover = sc.cover.data();
 
-    for (Edge& e : edges) {
-        float x;
-        e.active = crosses(e, static_cast<float>(first), x);
-        if (e.active) e.crossing = x;
-        e.done = !e.active && e.y1 < static_cast<float>(first);
-    }
+    startEdges(edges.data(), edges.size(), first);
 
     // The colour: once per fill for columns (position 0), once per row otherwise.
     GS_Colour::sample(paint, 0.0f, colour);
@@ -462,44 +556,18 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
     std::size_t firstLive = 0;
     const std::size_t edgeCount = edges.size();
     for (std::int32_t r = first; r < last; ++r) {
-        while (firstLive < edgeCount && edges[firstLive].done) ++firstLive;
         float runningCover = 0;
-        std::int32_t maxCell = -1;
+        std::int32_t minCell = span, maxCell = -1;
         float maxX = 0;
         bool touched = false;
-        const float next = static_cast<float>(r + 1);
-        for (std::size_t i = firstLive; i < edgeCount; ++i) {
-            Edge& e = edges[i];
-            if (e.y0 > next) break;
-            if (e.done) continue;
-            float xNext = 0;
-            const bool crossesNext = crosses(e, next, xNext);
-            if (!e.active && !crossesNext) {
-                if (e.y1 < next) e.done = true;
-                continue;
-            }
-            float xa, xb, f;
-            if (e.active && crossesNext) {
-                xa = e.crossing, xb = xNext, f = 1.0f;
-            } else if (crossesNext) {
-                xa = e.x0, xb = xNext, f = next - e.y0;
-            } else {
-                xa = e.crossing, xb = e.x1, f = e.y1 - static_cast<float>(r);
-                e.done = true;
-            }
-            if (crossesNext) e.crossing = xNext;
-            e.active = crossesNext;
-            if (f >= 0.000001f) accumulate(e, xa, xb, f, span, area, cover, runningCover, maxX, marks, maxCell, touched);
-        }
+        addLinePieces(edges.data(), edgeCount, firstLive, r, span, area, cover, runningCover, maxX, marks, minCell, maxCell,
+                      touched);
 
         if (!touched) {
             if (clearOutside) clearRows(pixels, rowBytes, r, r + 1);
             continue;
         }
-        // Cells up to the last one written are read (and so cleared); the running cover
-        // reaches up to the rightmost point of the row's pieces.
-        const std::int32_t limit =
-            std::min(span, std::max(maxCell + 1, static_cast<std::int32_t>(std::ceil(std::min(maxX, 1e7f)))));
+        const std::int32_t limit = lineLimit(span, maxCell, maxX);
         if constexpr (Columns) {
             const float a255 = colour[3] * 255.0f;
             const std::int32_t from = std::max(0, spanStart);
@@ -655,4 +723,110 @@ void GS_Context::fillPathCoverage(vec2* pts, std::int32_t count)
             }
         }
     }
+}
+
+// A four-point fill (a stroked segment's outline, most often one or two pixels wide and a
+// few long: a cable is drawn as thousands of them) scanned straight into the buffer. The
+// edges, the lines, the pieces and the cells are those of scanFill, in the same order, so the
+// coverage and the bytes are the same; what is left out is the kept coverage, whose hashing,
+// lookup and copying cost more than scanning four edges, and which so many small shapes would
+// only wash out.
+bool GS_Context::fillQuad(const vec2* pts)
+{
+    if (pixels == nullptr || paint == nullptr || paint->isGradient() || blendMode == 11) return false;
+    for (std::int32_t i = 0; i < 4; ++i)
+        if (isPathBreak(pts[i]) || !isDrawableCoordinate(pts[i].x) || !isDrawableCoordinate(pts[i].y)) return false;
+    // Paint beyond 0..1 gives source pixels that are not premultiplied bytes, and the span
+    // kernel then paints a run otherwise than its pixels one by one: such paint keeps the
+    // scan's runs.
+    float colour[4];
+    GS_Colour::sample(paint, 0.0f, colour);
+    for (const float channel : colour)
+        if (!(channel >= 0.0f && channel <= 1.0f)) return false;
+    const std::int32_t mode = blendMode;
+    const std::int32_t pixelWidth = getPixelWidth();
+    const std::int32_t rowBytes = pixelWidth * 4;
+    const float s = getScale();
+    const GS_Rect c = clip;
+
+    auto toDevice = [&](const vec2& p) { return vec2{p.x * s + origin.x, p.y * s + origin.y}; };
+    Edge edges[4];
+    std::size_t edgeCount = 0;
+    float minScan = 0, maxScan = 0;
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const vec2 a = toDevice(pts[i]);
+        const vec2 b = toDevice(pts[(i + 1) & 3]);
+        minScan = i == 0 ? a.y : std::min(minScan, a.y);
+        maxScan = i == 0 ? a.y : std::max(maxScan, a.y);
+        float extent = 0;
+        if (edgeBetween(a.x, a.y, b.x, b.y, edges[edgeCount], extent)) ++edgeCount;
+    }
+    // Sorted by insertion, which keeps equal edges in their order: the order std::sort gives
+    // so few edges.
+    for (std::size_t i = 1; i < edgeCount; ++i)
+        for (std::size_t j = i; j > 0 && edgeBefore(edges[j], edges[j - 1]); --j) std::swap(edges[j], edges[j - 1]);
+    const ScanLines lines = scanLinesOf(c.x + c.width, c.y, c.y + c.height, s, pixelWidth, getPixelHeight(), minScan, maxScan);
+    if (lines.first >= lines.last || edgeCount == 0 || lines.span <= 0) return true;
+
+    ScanScratch& sc = scratch();
+    sc.holdSpan(lines.span);
+    float* area = sc.area.data();
+    float* cover = sc.cover.data();
+    startEdges(edges, edgeCount, lines.first);
+
+    const float a255 = colour[3] * 255.0f;
+    const int fullR = static_cast<int>(colour[0] * a255), fullG = static_cast<int>(colour[1] * a255),
+              fullB = static_cast<int>(colour[2] * a255), fullA = static_cast<int>(a255);
+    // `count` pixels from `d` on at coverage `value`, as scanFill paints a run.
+    auto paintCells = [&](std::uint8_t* d, std::int32_t count, float value) {
+        const float F = std::min(1.0f, std::fabs(value)) * a255;
+        if (F < 1.0f || count <= 0) return;
+        const bool whole = F == a255;
+        const int r = whole ? fullR : static_cast<int>(colour[0] * F), g = whole ? fullG : static_cast<int>(colour[1] * F),
+                  b = whole ? fullB : static_cast<int>(colour[2] * F), a = whole ? fullA : static_cast<int>(F);
+        if (mode == 1) {
+            if (count == 1) gs::plat::graphics::sourceOver(d, r, g, b, a);
+            else gs::plat::graphics::sourceOverSpan(d, static_cast<std::size_t>(count), r, g, b, a);
+            return;
+        }
+        const std::uint8_t src[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+                                     static_cast<std::uint8_t>(a)};
+        for (std::int32_t i = 0; i < count; ++i) blendPixel(d + static_cast<std::size_t>(i) * 4, src, mode);
+    };
+
+    const auto spanStart = static_cast<std::int32_t>(c.x * s);
+    const std::int32_t from = std::max(0, spanStart);
+    std::size_t firstLive = 0;
+    for (std::int32_t r = lines.first; r < lines.last; ++r) {
+        float runningCover = 0;
+        std::int32_t minCell = lines.span, maxCell = -1;
+        float maxX = 0;
+        bool touched = false;
+        addLinePieces<false>(edges, edgeCount, firstLive, r, lines.span, area, cover, runningCover, maxX, nullptr, minCell,
+                             maxCell, touched);
+        if (!touched) continue;
+        const std::int32_t limit = lineLimit(lines.span, maxCell, maxX);
+        std::uint8_t* row = pixels + static_cast<std::size_t>(r) * rowBytes;
+        // Cells no piece wrote (the scan's empty stretches) take the running cover: those left
+        // of the first one written, and stretches inside the shape.
+        std::int32_t x = std::min(minCell, limit);
+        if (runningCover != 0 && x > from) paintCells(row + static_cast<std::size_t>(from) * 4, x - from, runningCover);
+        while (x < limit) {
+            if (area[x] == 0 && cover[x] == 0) {
+                std::int32_t end = x + 1;
+                while (end < limit && area[end] == 0 && cover[end] == 0) ++end;
+                const std::int32_t start = std::max(x, from);
+                if (runningCover != 0 && end > start)
+                    paintCells(row + static_cast<std::size_t>(start) * 4, end - start, runningCover);
+                x = end;
+                continue;
+            }
+            const float value = area[x] + runningCover;
+            runningCover += cover[x];
+            area[x] = cover[x] = 0;
+            if (x >= from) paintCells(row + static_cast<std::size_t>(x) * 4, 1, value);
+            ++x;
+        }
+    }
+    return true;
 }

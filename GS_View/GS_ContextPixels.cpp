@@ -41,52 +41,114 @@ void GS_Context::drawContext(GS_Context* target, const GS_Rect& r, std::int32_t 
     if (getBuffer() != nullptr && target->getBuffer() != nullptr) blendContextPixels(target, r, mode);
 }
 
-void GS_Context::blendContextPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode)
+void GS_Context::recordContent(GS_ContentRecord& record)
+{
+    record.forget();
+    if (pixels == nullptr || width <= 0 || height <= 0) return;
+    const auto rows = static_cast<std::size_t>(height);
+    if (record.runCounts.size() < rows) {
+        record.runCounts.resize(rows);
+        record.runs.resize(rows * GS_ContentRecord::kRunsPerRow);
+    }
+    for (std::size_t y = 0; y < rows; ++y) {
+        record.runCounts[y] = static_cast<std::uint8_t>(gs::plat::graphics::alphaRuns(
+            pixelAt(pixels, rowLength, 0, static_cast<std::int32_t>(y)), static_cast<std::size_t>(width),
+            record.runs.data() + y * GS_ContentRecord::kRunsPerRow, GS_ContentRecord::kRunsPerRow));
+    }
+    record.pixels = pixels;
+    record.width = width;
+    record.height = height;
+    record.rowLength = rowLength;
+}
+
+void GS_Context::drawRecordedContext(GS_Context* target, const GS_Rect& r, const GS_ContentRecord& record)
 {
     if (target == nullptr) return;
-    std::uint8_t* src = getBuffer();
-    std::uint8_t* dst = target->getBuffer();
-    if (src == nullptr || dst == nullptr) return;
-    if (mode == 0) mode = target->getBlendMode();
-    const vec2 to = target->getOrigin();
-    // The rectangle in the target's device pixels, as the target's own drawing places it.
-    const float s = target->getScale();
+    const bool holds = record.pixels != nullptr && record.pixels == getBuffer() && record.width == getPixelWidth() &&
+                       record.height == getPixelHeight() && record.rowLength == getPixelRowLength();
+    if (holds && target->getBuffer() != nullptr) blendPixels(target, r, target->getBlendMode(), &record);
+    else drawContext(target, r, 0);
+}
+
+GS_ContextCopy GS_Context::placeContextCopy(const GS_Rect& r, std::int32_t sourceWidth, std::int32_t sourceHeight,
+                                            std::int32_t mode)
+{
+    GS_ContextCopy copy;
+    // The rectangle in this context's device pixels, as its own drawing places it.
+    const vec2 to = getOrigin();
+    const float s = getScale();
     const float px = r.x * s + to.x;
     const float py = r.y * s + to.y;
     const float rw = r.width * s;
     const float rh = r.height * s;
     if (!isDrawableCoordinate(px) || !isDrawableCoordinate(py) || !isDrawableCoordinate(rw) ||
         !isDrawableCoordinate(rh) || !(rw > 0) || !(rh > 0))
-        return;
-    const GS_Rect c = target->getClipRect();
+        return copy;
+    const GS_Rect c = getClipRect();
     const auto loX = static_cast<std::int32_t>(std::floor(std::max(c.x * s, px)));
     const auto loY = static_cast<std::int32_t>(std::floor(std::max(c.y * s, py)));
     const auto hiX = static_cast<std::int32_t>(std::ceil(std::min((c.x + c.width) * s, px + rw)));
     const auto hiY = static_cast<std::int32_t>(std::ceil(std::min((c.y + c.height) * s, py + rh)));
-    if (hiX <= loX || hiY <= loY) return;
-    const auto P0x = static_cast<std::int32_t>(px);
-    const auto P0y = static_cast<std::int32_t>(py);
-    std::int32_t offX = loX - P0x, offY = loY - P0y;
-    std::int32_t endX = offX + (hiX - loX), endY = offY + (hiY - loY);
+    if (hiX <= loX || hiY <= loY) return copy;
+    copy.x = static_cast<std::int32_t>(px);
+    copy.y = static_cast<std::int32_t>(py);
+    copy.fromX = loX - copy.x;
+    copy.fromY = loY - copy.y;
+    copy.toX = copy.fromX + (hiX - loX);
+    copy.toY = copy.fromY + (hiY - loY);
+    copy.scaleX = static_cast<float>(sourceWidth) / rw;
+    copy.scaleY = static_cast<float>(sourceHeight) / rh;
+    copy.ownSize = std::fabs(rw - static_cast<float>(sourceWidth)) <= 0.2f && std::fabs(rh - static_cast<float>(sourceHeight)) <= 0.2f;
+    copy.lands = true;
+    if (copy.ownSize && std::fabs(copy.scaleX - 1) <= 0.01f && std::fabs(copy.scaleY - 1) <= 0.01f && mode == 1) {
+        copy.straight = true;
+        copy.fromX = std::max({copy.fromX, -copy.x, 0});
+        copy.fromY = std::max({copy.fromY, -copy.y, 0});
+        copy.toX = std::min({copy.toX, sourceWidth, getPixelWidth() - copy.x});
+        copy.toY = std::min({copy.toY, sourceHeight, getPixelHeight() - copy.y});
+    }
+    return copy;
+}
+
+void GS_Context::blendContextPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode)
+{
+    blendPixels(target, r, mode, nullptr);
+}
+
+void GS_Context::blendPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode, const GS_ContentRecord* record)
+{
+    if (target == nullptr) return;
+    std::uint8_t* src = getBuffer();
+    std::uint8_t* dst = target->getBuffer();
+    if (src == nullptr || dst == nullptr) return;
+    if (mode == 0) mode = target->getBlendMode();
     const std::int32_t sw = getPixelWidth(), sh = getPixelHeight(), srow = getPixelRowLength();
     const std::int32_t tw = target->getPixelWidth(), th = target->getPixelHeight(), trow = target->getPixelRowLength();
-    const float sx = static_cast<float>(getWidth()) / rw;
-    const float sy = static_cast<float>(getHeight()) / rh;
-    const bool ownSize = std::fabs(rw - static_cast<float>(sw)) <= 0.2f && std::fabs(rh - static_cast<float>(sh)) <= 0.2f;
-
-    if (ownSize && std::fabs(sx - 1) <= 0.01f && std::fabs(sy - 1) <= 0.01f && mode == 1) {
-        offX = std::max(offX, -P0x), offY = std::max(offY, -P0y);
-        offX = std::max(offX, 0), offY = std::max(offY, 0);
-        endX = std::min({endX, sw, tw - P0x});
-        endY = std::min({endY, sh, th - P0y});
+    const GS_ContextCopy copy = target->placeContextCopy(r, getWidth(), getHeight(), mode);
+    if (!copy.lands) return;
+    const std::int32_t P0x = copy.x, P0y = copy.y;
+    if (copy.straight) {
         // Row by row: a transparent pixel leaves the target's as it is (a buffer is mostly
-        // empty or opaque, and source-over of nothing is nothing).
-        if (endX > offX)
-            for (std::int32_t y = offY; y < endY; ++y)
-                gs::plat::graphics::sourceOverRow(pixelAt(dst, trow, P0x + offX, P0y + y), pixelAt(src, srow, offX, y),
-                                                  static_cast<std::size_t>(endX - offX));
+        // empty or opaque, and source-over of nothing is nothing). A recorded buffer says
+        // where its rows are which.
+        if (copy.toX > copy.fromX)
+            for (std::int32_t y = copy.fromY; y < copy.toY; ++y) {
+                std::uint8_t* to = pixelAt(dst, trow, P0x + copy.fromX, P0y + y);
+                const auto count = static_cast<std::size_t>(copy.toX - copy.fromX);
+                if (record != nullptr) {
+                    const auto row = static_cast<std::size_t>(y);
+                    gs::plat::graphics::sourceOverRowRuns(to, pixelAt(src, srow, 0, y), static_cast<std::size_t>(copy.fromX),
+                                                          count, record->runs.data() + row * GS_ContentRecord::kRunsPerRow,
+                                                          record->runCounts[row]);
+                } else {
+                    gs::plat::graphics::sourceOverRow(to, pixelAt(src, srow, copy.fromX, y), count);
+                }
+            }
         return;
     }
+    const std::int32_t offX = copy.fromX, offY = copy.fromY, endX = copy.toX, endY = copy.toY;
+    const bool ownSize = copy.ownSize;
+    const float sx = copy.scaleX, sy = copy.scaleY;
     static constexpr std::uint8_t kClear[4] = {0, 0, 0, 0};
     auto sourcePixel = [&](std::int32_t x, std::int32_t y) -> const std::uint8_t* {
         return inside(x, y, sw, sh) ? pixelAt(src, srow, x, y) : kClear;

@@ -31,6 +31,13 @@ float polySine(float x)
     return ((((x2 * 2.7557319e-6f - 0.0001984127f) * x2 + 0.008333334f) * x2 - 0.16666667f) * x2 + 1.0f) * x;
 }
 
+// The offset from a stroke's centre line a to b to its side, half the width `g` long.
+vec2 strokeNormal(const vec2& a, const vec2& b, float g)
+{
+    const float l = (b - a).length();
+    return l > 0 ? vec2{a.y - b.y, b.x - a.x} * (g / l) : vec2{};
+}
+
 }  // namespace
 
 void GS_Context::strokePathWithPaint(vec2* pts, std::int32_t count, bool closed, GS_Colour* withPaint, float w)
@@ -54,10 +61,7 @@ void GS_Context::strokePath(vec2* P, std::int32_t n, bool closed, float w)
     if (n < 2) return;
     const float g = w / 2;
     const bool loop = P[0] == P[n - 1];
-    auto normal = [g](const vec2& a, const vec2& b) {
-        const float l = (b - a).length();
-        return l > 0 ? vec2{a.y - b.y, b.x - a.x} * (g / l) : vec2{};
-    };
+    auto normal = [g](const vec2& a, const vec2& b) { return strokeNormal(a, b, g); };
 
     Outline& o = outlineScratch();
     o.left.clear();
@@ -133,7 +137,21 @@ void GS_Context::drawLine(const vec2& a, const vec2& b, float w)
 {
     points[0] = a;
     points[1] = b;
-    strokePath(points.data(), 2, false, w);
+    if (!isDrawableCoordinate(a.x) || !isDrawableCoordinate(a.y) || !isDrawableCoordinate(b.x) ||
+        !isDrawableCoordinate(b.y)) {
+        strokePath(points.data(), 2, false, w);  // which refuses them with its log line
+        return;
+    }
+    if (a == b) return;
+    // The outline strokePath gives one segment, without its walk over joints: the fill of
+    // these four points is the whole line.
+    const vec2 v = strokeNormal(a, b, w / 2);
+    points[0] = a + v;
+    points[1] = b + v;
+    points[2] = b - v;
+    points[3] = a - v;
+    points[4] = kPathBreak;
+    fillPath(points.data(), 4, nullptr);
 }
 
 namespace {

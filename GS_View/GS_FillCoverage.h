@@ -8,8 +8,10 @@
 // one coverage value, and a fill of the same shape under the same conditions paints from the
 // runs: the same values, so the same bytes, without building and scanning the edges again.
 //
-// Bounded: at most kEntries shapes and kRuns runs (3 MB) in all; a shape of more than
-// kLargestRuns runs is never kept; the least recently used shapes make room.
+// A table or a rack fills thousands of small shapes a frame, so thousands are kept and a fill
+// finds its shape by hash. Bounded: at most kEntries shapes, kRuns runs (3 MB) and kPoints
+// points (2 MB) in all; a shape of more than kLargestRuns runs or points is never kept; the
+// least recently used shapes make room.
 //
 // THREADS: owned by one context, used by the thread drawing with it.
 
@@ -18,11 +20,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 struct GS_FillCoverage {
-    static constexpr std::size_t kEntries = 256;
+    static constexpr std::size_t kEntries = 4096;
     static constexpr std::size_t kRuns = 256 * 1024;
+    static constexpr std::size_t kPoints = 256 * 1024;
     static constexpr std::size_t kLargestRuns = 32 * 1024;
 
     // Pixels from..to (exclusive) of a row take the coverage min(1, |value|).
@@ -51,15 +55,20 @@ struct GS_FillCoverage {
     // The kept coverage of the shape, or null.
     const Entry* find(std::uint64_t hash, const vec2* points, std::int32_t count, float scale, const vec2& origin,
                       const GS_Rect& clip, std::int32_t pixelWidth, std::int32_t pixelHeight, bool gradient);
-    // Keeps a copy of `entry` (unless it is too large), dropping the least recently used.
+    // Keeps a copy of `entry` (unless it is too large), dropping the least recently used. A
+    // kept shape of the same hash gives way to it.
     void keep(const Entry& entry);
 
     std::vector<Entry> entries;
-    // Beside each entry, in the same order, its hash and when it was last used: a fill looks
-    // through these (a few kilobytes) rather than through the entries themselves.
-    std::vector<std::uint64_t> hashes;
+    std::unordered_map<std::uint64_t, std::size_t> byHash;  // one entry per hash
+    // Beside each entry, in the same order, when it was last used: the oldest is searched for
+    // in these few kilobytes rather than in the entries themselves.
     std::vector<std::uint64_t> lastUses;
     Entry spare;  // storage of a dropped shape, for the next one kept
     std::size_t runCount = 0;
+    std::size_t pointCount = 0;
     std::uint64_t uses = 0;
+
+private:
+    void drop(std::size_t index);
 };

@@ -2,6 +2,9 @@
 
 #include "GS_View/GS_Context.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "platform/graphics/PixelKernels.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -83,4 +86,34 @@ void GS_ViewCompressedImageData::copyInto(std::uint8_t* target, std::int32_t wid
                         run->pixels.get() + static_cast<std::size_t>(i) * 4, 4);
         }
     }
+}
+
+bool GS_ViewCompressedImageData::drawRunsStraight(GS_Context* target, const GS_Rect& r, std::int32_t width,
+                                                  std::int32_t height) const
+{
+    if (target == nullptr || target->getBuffer() == nullptr || width <= 0 || height <= 0 ||
+        !GS_Context::isAcceptedSize(width, height))
+        return false;
+    const GS_ContextCopy copy = target->placeContextCopy(r, width, height, target->getBlendMode());
+    if (!copy.lands) return true;
+    if (!copy.straight) return false;
+    if (copy.toX <= copy.fromX || copy.toY <= copy.fromY) return true;
+    std::uint8_t* const dst = target->getBuffer();
+    const auto rowLength = static_cast<std::size_t>(target->getPixelRowLength());
+    // The columns and rows the context copy reaches lie inside both buffers, so every pixel a
+    // run gives there is one the copy would composite; the copy's other pixels are transparent
+    // and leave the target's as they are.
+    for (const auto& run : runs) {
+        if (run->pixels == nullptr || run->row < static_cast<std::uint32_t>(copy.fromY) ||
+            run->row >= static_cast<std::uint32_t>(copy.toY))
+            continue;
+        const auto y = static_cast<std::int32_t>(run->row);
+        const std::int64_t from = std::max<std::int64_t>(run->x, copy.fromX);
+        const std::int64_t to = std::min<std::int64_t>(static_cast<std::int64_t>(run->x) + run->length, copy.toX);
+        if (to <= from) continue;
+        const std::size_t at = static_cast<std::size_t>(copy.y + y) * rowLength + static_cast<std::size_t>(copy.x + from);
+        gs::plat::graphics::sourceOverRow(dst + at * 4, run->pixels.get() + static_cast<std::size_t>(from - run->x) * 4,
+                                          static_cast<std::size_t>(to - from));
+    }
+    return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class GS_Context;
+struct GS_Rect;
 
 // One run: `length` premultiplied RGBA pixels starting at column x of a row.
 class GS_ViewPixelRun {
@@ -39,6 +40,13 @@ public:
     // Writes every run into a buffer of `width` × `height` pixels (rows of `rowLength`),
     // skipping positions outside it.
     void copyInto(std::uint8_t* target, std::int32_t width, std::int32_t height, std::int32_t rowLength) const;
+    // Composites the runs into `target` at `r` (in the target's units) with the bytes that
+    // copyInto a cleared context of width × height, then that context's drawContext(target,
+    // r, 0) give, touching only the runs' pixels: for runs that do not overlap, as compress
+    // makes them. Done only where that draw copies pixel for pixel (the target's buffer at
+    // its own size, source-over) and such a context can be made; otherwise false, and
+    // nothing is drawn.
+    bool drawRunsStraight(GS_Context* target, const GS_Rect& r, std::int32_t width, std::int32_t height) const;
     // Deletes every run and clears `compressed`.
     void clear();
 

@@ -231,6 +231,11 @@ public:
     // does not make is not kept.
     virtual void openPresetManager(const char* moduleName, const char* moduleShortName, std::int32_t kind,
                                    std::uint64_t extra);
+    // Writes the preset file name into "PCore" "PFile": `name`, a "." unless `extension` begins
+    // with one (or is empty), `extension`; a missing name or extension is `list`'s current one.
+    // The list does not take the write back as a report of a new preset. Nothing without the
+    // parameter. (GS_Files/GS_PresetLoad.cpp)
+    virtual void sendPresetNameToAudioMan(ModulePresetList* list, const char* name, const char* extension);
     // The name of the tuning preset list, "not applicable" without one.
     virtual std::string getModulePresetList(const GS_parameter* tuning);
     // The first kept preset list of exactly that module name; none for an empty name or

@@ -247,10 +247,9 @@ bool GS_AudioMan::loadPreset(const boost::filesystem::path& file)
             return true;
         }
         if (extension == ".fxp") {
-            // The state is the chunk after the program file's 60-byte header.
-            constexpr std::size_t kHeader = 60;
-            if (size < kHeader) return false;
-            setStateInfo(data + kHeader, static_cast<std::int32_t>(size - kHeader), false);
+            // The state is the chunk after the program file's header.
+            if (size < kFxpProgramHeaderSize) return false;
+            setStateInfo(data + kFxpProgramHeaderSize, static_cast<std::int32_t>(size - kFxpProgramHeaderSize), false);
             return true;
         }
         if (extension == ".nksf" || extension == ".nksfx") {

@@ -113,6 +113,15 @@ const GS_PluginDefinition* findPluginDefinition(std::uint32_t pluginID)
     return nullptr;
 }
 
+const GS_PluginDefinition* findPluginDefinitionByProduct(std::string_view productName)
+{
+    for (const GS_PluginDefinition& row : GS_PluginDefinitions) {
+        if (row.pluginID == 0) return nullptr;
+        if (row.productName != nullptr && productName == row.productName) return &row;
+    }
+    return nullptr;
+}
+
 // --- random state ----------------------------------------------------------------------------
 
 namespace {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace boost::filesystem {
@@ -99,6 +100,12 @@ extern const GS_PluginDefinition GS_PluginDefinitions[kPluginDefinitionRows];
 
 // The row of `pluginID`, or null (also for 0). [main thread]
 const GS_PluginDefinition* findPluginDefinition(std::uint32_t pluginID);
+// The first row whose product name is `productName`, or null. [main thread]
+const GS_PluginDefinition* findPluginDefinitionByProduct(std::string_view productName);
+
+// A VST 2 program file with an opaque chunk begins with this many header bytes (magic words,
+// sizes, ids, versions, the program name and the chunk size); the chunk follows.
+inline constexpr std::size_t kFxpProgramHeaderSize = 60;
 
 // One MIDI program of a plug-in id: a preset file turned into a binary state snapshot.
 struct MidiProgram {

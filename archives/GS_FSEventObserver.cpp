@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -158,19 +159,22 @@ LinkWalk getSymLinkPathsAndUpdateMapping(const std::vector<std::string>& paths, 
         std::string path;
         std::string realPath;  // known for folders reached without a link, else empty
         std::size_t depth;
+        bool isLink;           // known from the listing that found it; roots are asked
     };
     LinkWalk walk;
     std::deque<Queued> queue;
     std::error_code error;
     for (const std::string& path : paths)
-        if (fs::is_directory(path, error)) queue.push_back({path, {}, 0});
+        if (fs::is_directory(path, error)) {
+            const bool isLink = fs::is_symlink(path, error);
+            if (!error) queue.push_back({path, {}, 0, isLink});
+        }
     std::unordered_set<std::string> seen;
     while (!queue.empty() && walk.error.empty()) {
         Queued next = std::move(queue.front());
         queue.pop_front();
-        WalkedFolder folder{next.path, std::move(next.realPath), false, false};
-        folder.isLink = fs::is_symlink(folder.path, error);
-        if (!error && (folder.isLink || folder.realPath.empty())) folder.realPath = fs::canonical(folder.path, error).string();
+        WalkedFolder folder{std::move(next.path), std::move(next.realPath), next.isLink, false};
+        if (folder.isLink || folder.realPath.empty()) folder.realPath = fs::canonical(folder.path, error).string();
         if (error) {
             walk.error = fmt::format("{}: {}", folder.path, error.message());
             break;
@@ -178,20 +182,23 @@ LinkWalk getSymLinkPathsAndUpdateMapping(const std::vector<std::string>& paths, 
         folder.seenBefore = !seen.insert(folder.realPath).second;
         if (folder.isLink && !folder.seenBefore) mapping.emplace_back(folder.realPath, folder.path);
         const bool enter = !folder.seenBefore;
-        const std::string path = folder.path, realPath = folder.realPath;
         walk.folders.push_back(std::move(folder));
         if (!enter) continue;
         if (next.depth >= depthCap || seen.size() >= folderCap) {
             walk.capped = true;
             continue;
         }
+        // Only the queue grows below: the folder just listed stays in place.
+        const std::string& path = walk.folders.back().path;
+        const std::string& realPath = walk.folders.back().realPath;
         fs::directory_iterator listing(path, error);
         for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
             const bool isLink = listing->is_symlink(error);
-            if (!error && listing->is_directory(error))
-                queue.push_back({listing->path().string(),
-                                 isLink ? std::string() : realPath + "/" + listing->path().filename().string(),
-                                 next.depth + 1});
+            if (!error && listing->is_directory(error)) {
+                const std::string& child = listing->path().native();
+                const std::string_view name = std::string_view(child).substr(child.rfind('/') + 1);
+                queue.push_back({child, isLink ? std::string() : fmt::format("{}/{}", realPath, name), next.depth + 1, isLink});
+            }
             if (error && (error == std::errc::no_such_file_or_directory || error == std::errc::too_many_symbolic_link_levels))
                 error.clear();  // a broken or looping link is no folder
         }

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace GS_FileArchive {
@@ -24,16 +25,23 @@ bool refuse(std::string* why, const std::string& reason)
     return false;
 }
 
+// Calls `visit` with each part of a "/"-separated name, empty ones (a doubled "/") left out.
+template <typename Visit>
+void forEachPart(std::string_view name, Visit&& visit)
+{
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        if (end > start) visit(name.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
 // The parts of a "/"-separated name, empty ones (a doubled "/") left out.
 std::vector<std::string> nameParts(const std::string& name)
 {
     std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        if (end > start) parts.push_back(name.substr(start, end - start));
-        start = end + 1;
-    }
+    forEachPart(name, [&parts](std::string_view part) { parts.emplace_back(part); });
     return parts;
 }
 
@@ -84,12 +92,17 @@ bool isSafeEntryName(const std::string& name, const Limits& limits, std::string*
     if (name.find('\0') != std::string::npos) return refuse(why, "NUL in name");
     if (!utf8::is_valid(name.begin(), name.end())) return refuse(why, "name is not UTF-8");
     if (name.front() == '/') return refuse(why, "absolute name");
-    const std::vector<std::string> parts = nameParts(name);
-    if (parts.empty()) return refuse(why, "empty name");
-    if (parts.size() > limits.nameComponents)
+    // Archives list up to 100,000 names: the parts are counted and looked at in place.
+    std::uint64_t partCount = 0;
+    std::string_view dotPart;
+    forEachPart(name, [&](std::string_view part) {
+        ++partCount;
+        if (dotPart.empty() && (part == "." || part == "..")) dotPart = part;
+    });
+    if (partCount == 0) return refuse(why, "empty name");
+    if (partCount > limits.nameComponents)
         return refuse(why, "name of more than " + std::to_string(limits.nameComponents) + " parts");
-    for (const std::string& part : parts)
-        if (part == "." || part == "..") return refuse(why, "'" + part + "' in name");
+    if (!dotPart.empty()) return refuse(why, "'" + std::string(dotPart) + "' in name");
     return true;
 }
 

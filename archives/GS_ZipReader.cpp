@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
 
 namespace GS_FileArchive::ZIP {
 
@@ -31,22 +34,80 @@ std::string errorText(int code)
     return text;
 }
 
-// The name as listed: backslashes as "/", and without the "/" that ends a stored folder entry.
-std::string listedName(std::string stored, std::uint64_t size)
+// The stored name as listed, in place: backslashes as "/", and without the "/" that ends a
+// stored folder entry.
+void makeListedName(std::string& name, std::uint64_t size)
 {
-    std::replace(stored.begin(), stored.end(), '\\', '/');
-    if (size == 0 && stored.size() > 1 && stored.back() == '/') stored.pop_back();
-    return stored;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (size == 0 && name.size() > 1 && name.back() == '/') name.pop_back();
 }
 
-// The name with doubled "/" folded, so that names equal as paths collide.
-std::string pathKey(const std::string& name)
-{
-    std::string key;
-    for (char c : name)
-        if (c != '/' || key.empty() || key.back() != '/') key.push_back(c);
-    return key;
-}
+// The listed names of one archive, for refusing a name stored twice. Names equal as paths
+// collide: a doubled "/" counts as one. An open-addressed table of positions in the listing,
+// made once for the archive's entry count, so that listing a large archive allocates nothing
+// per entry here.
+class ListedNames {
+public:
+    explicit ListedNames(std::uint64_t count)
+    {
+        std::size_t size = 16;
+        while (size < count * 2) size *= 2;
+        slots.assign(size, Slot{});
+    }
+
+    // False when a name equal as a path to `name` was added before. Else remembers `position`
+    // (where the caller lists the name next) for it.
+    bool add(std::string_view name, std::uint32_t position, const std::vector<Reader::Entry>& listed)
+    {
+        const std::uint64_t hash = pathHash(name);
+        for (std::size_t i = hash & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
+            Slot& slot = slots[i];
+            if (slot.position == 0) {
+                slot = {static_cast<std::uint32_t>(hash >> 32), position + 1};
+                return true;
+            }
+            if (slot.hashBits == static_cast<std::uint32_t>(hash >> 32) &&
+                samePath(name, listed[slot.position - 1].path.native()))
+                return false;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hashBits = 0;
+        std::uint32_t position = 0;  // in the listing, plus one; 0 for a free slot
+    };
+
+    // FNV-1a over the name with every "/" that follows a "/" left out, its bits then mixed so
+    // that the low ones, which pick the slot, depend on every byte.
+    static std::uint64_t pathHash(std::string_view name)
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        char previous = 0;
+        for (const char c : name) {
+            if (c == '/' && previous == '/') continue;
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            previous = c;
+        }
+        hash = (hash ^ (hash >> 33)) * 0xff51afd7ed558ccdull;
+        hash = (hash ^ (hash >> 33)) * 0xc4ceb9fe1a85ec53ull;
+        return hash ^ (hash >> 33);
+    }
+
+    // True when the two names are equal once every run of "/" counts as one.
+    static bool samePath(std::string_view a, std::string_view b)
+    {
+        std::size_t i = 0, j = 0;
+        for (;;) {
+            while (i > 0 && i < a.size() && a[i] == '/' && a[i - 1] == '/') ++i;
+            while (j > 0 && j < b.size() && b[j] == '/' && b[j - 1] == '/') ++j;
+            if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+            if (a[i++] != b[j++]) return false;
+        }
+    }
+
+    std::vector<Slot> slots;
+};
 
 }  // namespace
 
@@ -90,25 +151,29 @@ bool Reader::load(const fs::path& root, RootPathType, const SkipFilter& skip)
 bool Reader::list(const SkipFilter& skip)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) > limits.entries) {
+    if (count < 0 || static_cast<std::uint64_t>(count) > limits.entries ||
+        static_cast<std::uint64_t>(count) >= std::numeric_limits<std::uint32_t>::max()) {
         logZipLine(fmt::format("ERROR: archive {} refused: more than {} entries.", path.string(), limits.entries));
         return false;
     }
-    std::unordered_set<std::string> names;
+    entries.reserve(static_cast<std::size_t>(count));
+    ListedNames names(static_cast<std::uint64_t>(count));
     std::uint64_t total = 0;
     const auto leaveOut = [this](const std::string& name, const std::string& why) {
         logZipLine(fmt::format("ERROR: archive {}: skipped entry {} - {}.", path.string(), name, why));
         ++skippedCount;
     };
+    std::string why;
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
             continue;
-        const std::string stored = stat.name;
-        if (skip && skip(fs::path(stored))) continue;
-        const std::string name = listedName(stored, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0);
-        std::string why;
+        if (skip && skip(fs::path(stat.name))) continue;
+        // The one copy of the name: it becomes the entry's path.
+        std::string name = stat.name;
+        bool isDirectory = !name.empty() && (name.back() == '/' || name.back() == '\\');
+        makeListedName(name, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0);
         if (!isSafeEntryName(name, limits, &why)) {
             leaveOut(name, why);
             continue;
@@ -128,7 +193,6 @@ bool Reader::list(const SkipFilter& skip)
         }
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        bool isDirectory = !stored.empty() && (stored.back() == '/' || stored.back() == '\\');
         if (zip_file_get_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, &system, &attributes) == 0 &&
             system == ZIP_OPSYS_UNIX) {
             const mode_t type = (attributes >> 16) & S_IFMT;
@@ -143,7 +207,7 @@ bool Reader::list(const SkipFilter& skip)
             continue;
         }
         // Checking a set and installing it must see the same files.
-        if (!names.insert(pathKey(name)).second) {
+        if (!names.add(name, static_cast<std::uint32_t>(entries.size()), entries)) {
             logZipLine(fmt::format("ERROR: archive {} refused: entry {} is stored twice.", path.string(), name));
             return false;
         }
@@ -152,7 +216,7 @@ bool Reader::list(const SkipFilter& skip)
             logZipLine(fmt::format("ERROR: archive {} refused: more than {} bytes.", path.string(), limits.totalBytes));
             return false;
         }
-        entries.push_back({fs::path(name), stat.size, stat.comp_size, stat.crc, true, isDirectory,
+        entries.push_back({fs::path(std::move(name)), stat.size, stat.comp_size, stat.crc, true, isDirectory,
                            static_cast<std::uint64_t>(index)});
     }
     return true;

@@ -2,10 +2,17 @@
 // measured in the same run: selecting a database folder of 10,000 rows (query, name order,
 // rows) against the bare row query without order; a file-system folder of 10,000 files
 // against its listing plus a key sort of the names; a rescan of a tree of 1,000 folders
-// against the database rebuilding its folder cache of the same tree. Each row reports
-// "floors" (bench/SurfaceFloor.h) and "per_base", its time divided by its base's, with the
-// budget beside it ("budget": 3, 2, 2).
+// against the database rebuilding its folder cache of the same tree; a click on the row of a
+// native preset of the product's whole state (map, undo record, state handed to the engine,
+// the engine's texts and the messages) against the engine reading the same bytes as a preset.
+// Each row reports "floors" (bench/SurfaceFloor.h) and "per_base", its time divided by its
+// base's, with the budget beside it ("budget": 3, 2, 2, 2).
 #include "GS_Files/GS_ModulePresetList.h"
+#include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_ParaMan.h"
+#include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "bench/EngineView.h"
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "bench/BenchFolder.h"
 #include "bench/SurfaceFloor.h"
@@ -165,5 +172,68 @@ void BM_PresetList_RescanFolderTree(benchmark::State& state)
     reportAgainstBase(state, perCall, base, 2);
 }
 BENCHMARK(BM_PresetList_RescanFolderTree)->Unit(benchmark::kMillisecond);
+
+// The root the list's messages go through.
+class BenchRoot : public GS_ViewControl {
+public:
+    explicit BenchRoot(GS_ViewMan* viewMan) : GS_ViewControl(viewMan, {0, 0, 10, 10}) {}
+    const char* getTypeName() override { return "BenchRoot"; }
+};
+
+// An editor interface that hands a preset's state to the engine, as the bridges do.
+class LoadingView : public gs::bench::EngineView {
+public:
+    using EngineView::EngineView;
+    void setStateInfo(const void* bytes, std::size_t size, const char*) override
+    {
+        engine->setStateInfo(static_cast<const char*>(bytes), static_cast<std::int32_t>(size), false);
+    }
+};
+
+// A click on the row of a native preset: the file mapped, the "preset" undo record (which
+// takes the state before), the state handed to the engine, "PFile", "PFold", the messages; the
+// open change is dropped after each click, as the editor's tick closes it.
+void BM_PresetList_LoadPreset(benchmark::State& state)
+{
+    ListBenchFolder& bench = benchFolder();
+    auto engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
+    engine->setHostName("Bench");
+    engine->setPluginAPI("VST3");
+    engine->engage();
+    LoadingView view(engine.get());
+    auto viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
+    viewMan->setProcessDescription(*engine->getProcessDescription());
+    viewMan->addControl(new BenchRoot(viewMan.get()), nullptr);
+
+    std::int32_t size = 0;
+    const char* bytes = engine->getParaMan()->getStateInfo(&size, 0, "#pgm=Bench");
+    const std::string preset(bytes, static_cast<std::size_t>(size));
+    const fs::path folder = bench.path / "User" / "Load";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Bench.qvp", std::ios::binary) << preset;
+
+    const double base = bestOf([&] {
+        engine->getParaMan()->setStateInfo(preset.c_str(), static_cast<std::int32_t>(preset.size()), 0);
+    });
+    auto list = std::make_unique<ModulePresetList>(viewMan.get(), "Presets", 0);
+    PresetFolder* load = list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Load", folder));
+    list->setSelectedFolder(load, false);
+    GS_Presets::PresetRow row;
+    row.name = "Bench";
+    row.extension = ".qvp";
+    row.fsFolder = folder.string();
+    row.dbFolder = "/Load";
+    const PresetListItem item(std::move(row), load);
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        list->loadPreset(item);
+        viewMan->flushUndoHistory();
+    });
+    reportAgainstBase(state, perCall, base, 2);
+    state.counters["bytes"] = static_cast<double>(preset.size());
+    list.reset();
+    viewMan->beforeDelete();
+    viewMan.reset();
+}
+BENCHMARK(BM_PresetList_LoadPreset)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -15,5 +15,14 @@
 // library's own exception type never leaves.
 std::string readNksPresetState(const boost::filesystem::path& file, std::uint32_t pluginID);
 
+// What readNksPresetState reads, with the plug-in id the file names: its "VST.magic", or
+// `pluginID` when it names none. A caller that must not load another plug-in's preset
+// compares the two. Throws like readNksPresetState.
+struct NksPresetContents {
+    std::string state;
+    std::uint32_t pluginID = 0;
+};
+NksPresetContents readNksPreset(const boost::filesystem::path& file, std::uint32_t pluginID);
+
 // Makes readNksPresetState the engine's NKS reader. [main thread, at start]
 void installNksPresetReader() noexcept;

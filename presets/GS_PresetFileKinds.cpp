@@ -165,13 +165,7 @@ void scanPatchProduct(std::string_view text, std::string& module, std::string& p
 
 TypeScanResult scanAUPresetSubtype(std::string_view text, const std::string& expectedProduct)
 {
-    const GS_PluginDefinition* definition = nullptr;
-    for (const GS_PluginDefinition& row : GS_PluginDefinitions) {
-        if (row.pluginID != 0 && row.productName != nullptr && expectedProduct == row.productName) {
-            definition = &row;
-            break;
-        }
-    }
+    const GS_PluginDefinition* definition = findPluginDefinitionByProduct(expectedProduct);
     if (definition == nullptr || text.size() <= 17) return {};
     const std::size_t key = text.find("<key>subtype</key>");
     if (key == std::string_view::npos) return {};

@@ -39,6 +39,9 @@
 #include "GS_View/Controls/GS_View_WireOut.h"
 #include "GS_View/Controls/GS_View_TextInput.h"
 #include "GS_View/Controls/GS_View_TreeGraph.h"
+#include "GS_View/Controls/GS_ViewGraphicControl.h"
+#include "GS_View/Controls/GS_View_ColourView.h"
+#include "GS_View/Controls/GS_CompositeView.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -52,7 +55,7 @@ using Registrar = GS_View_ControlsRegistrar;
 // Types that hold other controls even as placeholders.
 bool isContainerType(const char* name)
 {
-    static const char* const kContainers[] = {"CompositeView",  "PresetBrowser",
+    static const char* const kContainers[] = {"PresetBrowser",
                                               "PresetManager", "MidiLearnPane",  "PresetSelector", "PresetInspector",
                                               "TagFilter"};
     for (const char* c : kContainers)
@@ -124,5 +127,8 @@ void installControlFactories()
     Registrar::installFactory("Palette", &GS_View_Palette::create, sizeof(GS_View_Palette));
     Registrar::installFactory("RangeSlider", &GS_View_RangeSlider::create, sizeof(GS_View_RangeSlider));
     Registrar::installFactory("NodeView", &GS_View_NodeView::create, sizeof(GS_View_NodeView));
+    Registrar::installFactory("GraphicControl", &GS_ViewGraphicControl::create, sizeof(GS_ViewGraphicControl));
+    Registrar::installFactory("ColourView", &GS_View_ColourView::create, sizeof(GS_View_ColourView));
+    Registrar::installFactory("CompositeView", &GS_CompositeView::create, sizeof(GS_CompositeView));
     installShapeGraphics();
 }

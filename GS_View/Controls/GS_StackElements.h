@@ -64,12 +64,14 @@ private:
 class GS_View_StackBlur : public GS_Graphic {
 public:
     explicit GS_View_StackBlur(GS_ViewMan* viewMan) : GS_Graphic(viewMan, 0) {}
+    void draw(GS_Context*, const GS_Rect&, std::int32_t, std::int32_t, float, float, float) override {}
     float blurAmount = 0;
 };
 
 class GS_View_StackHSV : public GS_Graphic {
 public:
     explicit GS_View_StackHSV(GS_ViewMan* viewMan) : GS_Graphic(viewMan, 0) {}
+    void draw(GS_Context*, const GS_Rect&, std::int32_t, std::int32_t, float, float, float) override {}
     float hueShift = 0;
     float saturationShift = 0;
     float valueShift = 0;

@@ -112,6 +112,8 @@ public:
     std::int32_t getMinimum() const { return minimum; }
     std::int32_t getMaximum() const { return maximum; }
     const char* getShownText() const { return shownText; }
+    // The colour component a colour-component field edits.
+    std::int32_t getComponent() const { return component; }
     bool isIterate() const { return iterate; }
     // The text `draw` shows now (none for the colour-component bar and strip); `out` holds it.
     const char* displayedText(char (&out)[kShownTextBytes]) const;

@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_View_Grid.h"
 
+#include "GS_View/Controls/GS_ControlTypeOffer.h"
 #include "GS_View/Controls/GS_ScriptLinks.h"
 #include "GS_View/Controls/GS_View_Pane.h"
 #include "GS_View/Controls/GS_View_Rack.h"
@@ -30,7 +31,6 @@ const GS_ViewControl_PortDescriptor kGridPorts[] = {{0, "Grid Structure", 1, kGr
 constexpr std::int32_t kGridPopupMenu = 0;
 constexpr std::int32_t kGridEditMenu = 0x7FFFFFFF;
 constexpr std::int32_t kAttachPaneMessage = 47;
-constexpr std::int32_t kControlTypeOfferMessage = 49;
 constexpr std::size_t kNameLength = sizeof(GridCell::name) - 1;
 const char* const kInputTitles[] = {"Input 1", "Input 2", "Input 3", "Input 4"};
 const char* const kSideChainTitles[] = {"SideChain 1", "SideChain 2", "SideChain 3", "SideChain 4"};
@@ -414,10 +414,7 @@ bool GS_View_Grid::buildEditMenu(vec2* where, bool withHeader)
     GS_ViewControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t racks = viewMan->addSubMenu(0, "Attach Rack", nullptr, false);
-    char query[32 + sizeof(GS_ViewControl*)] = "Rack";
-    GS_ViewControl* current = clientRack;
-    std::memcpy(query + 32, &current, sizeof current);
-    sendToHost(kControlBit, kControlTypeOfferMessage, racks, query);
+    offerControlsOfType(*this, racks, "Rack", clientRack);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, kAttachPaneMessage, panes, clientPane);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;

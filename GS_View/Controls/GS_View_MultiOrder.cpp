@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_View_MultiOrder.h"
 
+#include "GS_View/Controls/GS_ControlTypeOffer.h"
 #include "GS_View/Controls/GS_View_Multipoint.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
@@ -52,7 +53,6 @@ constexpr std::int32_t slotCommandId(SlotCommand c)
 }
 
 constexpr std::int32_t kSelectMessage = 45;
-constexpr std::int32_t kOfferOfTypeMessage = 49;
 
 float columnPlace(std::int32_t column)
 {
@@ -403,12 +403,7 @@ bool GS_View_MultiOrder::buildEditMenu(vec2* where, bool withHeader)
     GS_ViewControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t clients = viewMan->addSubMenu(0, "Attach MultiPoint", nullptr, false);
-    // The offer record: the type name in 32 bytes, then the current client.
-    char offer[32 + sizeof(GS_ViewControl*)] = {};
-    std::strncpy(offer, "MultiPoint", 31);
-    GS_ViewControl* current = client;
-    std::memcpy(offer + 32, &current, sizeof current);
-    sendToHost(kControlBit, kOfferOfTypeMessage, clients, offer);
+    offerControlsOfType(*this, clients, "MultiPoint", client);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 

@@ -28,6 +28,7 @@
 //
 // THREADS: the editor's thread only.
 
+#include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 
@@ -163,6 +164,8 @@ private:
     GS_Graphic* layerGraphics[kMaxLayers] = {};  // entry 0 unused: layer 0's is graphic slot 0
     bool pageHighlighted = false;
     GS_Context* offscreenContext = nullptr;
+    // Where the kept picture in the buffer holds anything, taken when it is painted.
+    GS_ContentRecord offscreenRecord;
     bool openedByButton = false;
     float radius = 12.0f;
     float inset = 0;

@@ -128,9 +128,12 @@ GS_Context* GS_View_Pane::getOffscreenContext() { return offscreenContext; }
 void GS_View_Pane::addOffScreenContext()
 {
     bufferLine.log("%s adding OffscreenContext", getName());
+    // A new buffer holds no picture yet.
+    cacheValid = false;
     if (offscreenContext != nullptr) {
         GS_STD::printf("ALERT! - There's a context already");
         // The old buffer goes at once: nothing else holds it.
+        offscreenRecord.forget();
         delete offscreenContext;
         offscreenContext = nullptr;
     }
@@ -151,7 +154,10 @@ void GS_View_Pane::boundsChanged()
         addOffScreenContext();
         return;
     }
+    const std::int32_t keptWidth = offscreenContext->getWidth(), keptHeight = offscreenContext->getHeight();
     fitOffscreenBuffer(offscreenContext, bounds, offscreenContext->getScale());
+    // A buffer of another size is blank or cut: its picture is painted again.
+    if (offscreenContext->getWidth() != keptWidth || offscreenContext->getHeight() != keptHeight) cacheValid = false;
 }
 
 void GS_View_Pane::paint(GS_Context* context, const GS_Rect& clip, bool drawIt, bool overlays, bool withSiblings)
@@ -221,6 +227,7 @@ void GS_View_Pane::paintOffscreen(GS_Context* destination, const GS_Rect& clip, 
     GS_Context* target = nullptr;
     if (!valid) {
         target = buffer;
+        offscreenRecord.forget();
         buffer->clear();
         if (filtersOnBackground && drawIt) draw(buffer);
     }
@@ -229,7 +236,7 @@ void GS_View_Pane::paintOffscreen(GS_Context* destination, const GS_Rect& clip, 
     GS_View_Surface* group = nullptr;
     bool composited = false;
     const auto compositePane = [&] {
-        composite(buffer, destination, bounds);
+        buffer->drawRecordedContext(destination, bounds, offscreenRecord);
         composited = true;
     };
     // 8. The children, in order, each into the current target.
@@ -287,7 +294,11 @@ void GS_View_Pane::paintOffscreen(GS_Context* destination, const GS_Rect& clip, 
     // e. The last group, then the pane's buffer (also for a pane without children).
     if (group != nullptr) compositeGroup(group, layerTarget != nullptr ? layerTarget : destination, bounds);
     if (!composited) compositePane();
-    // 9. The cache holds what was painted; the post pass goes over it.
-    if (keepOffscreenCached) cacheValid = true;
+    // 9. The cache holds what was painted, and the record of where it holds anything makes
+    // the frames that only composite it cheaper; the post pass goes over it.
+    if (keepOffscreenCached) {
+        if (!valid) buffer->recordContent(offscreenRecord);
+        cacheValid = true;
+    }
     if (overlays) postDraw(destination);
 }

@@ -173,6 +173,14 @@ void GS_View_Slider::connectParameterPort(std::int32_t i, GS_parameter* record)
     GS_View_ModClient::connectParameterPort(i, record);
 }
 
+void GS_View_Slider::setValueRange(float minimum, float maximum, float defaultValue, float step)
+{
+    valueMin = minimum;
+    valueMax = maximum;
+    valueDefault = defaultValue;
+    resolution = step;
+}
+
 void* GS_View_Slider::getParameterValuePointer(std::int32_t) { return &position; }
 
 void GS_View_Slider::setParameterValue(std::int32_t i, const void* value)
@@ -487,7 +495,7 @@ void GS_View_Slider::mouseDrag(vec2* where, std::uint32_t)
         if (!integerMode) v = snapValue(v);
     } else if (fine) {
         v = std::clamp(dragStartValue + d * 0.01f, std::min(valueMin, valueMax), std::max(valueMin, valueMax));
-    } else if (length > 100.0f * r) {
+    } else if (length * (resolution > 0 ? resolution : 0.01f) > r) {
         v = std::floor(valueAtPoint(*where) * 100.0f + 0.5f) * 0.01f;
     } else if (relativeDrag && !integerMode) {
         v = dragStartValue + d * getValuePerPixel();

@@ -96,6 +96,16 @@ public:
     // `v` moved to the nearest snap position while this gesture snaps.
     float snapValue(float v) const;
 
+    // Range, default and resolution set by another control that binds the slider to a value of
+    // its own; a parameter connected later sets range and default again. A drag on a slider
+    // with at least one pixel per resolution step (0.01 while the resolution is 0) jumps to
+    // the pointer, rounded to hundredths.
+    void setValueRange(float minimum, float maximum, float defaultValue, float resolution);
+    float getMinimum() const { return valueMin; }
+    float getMaximum() const { return valueMax; }
+    float getDefault() const { return valueDefault; }
+    float getResolution() const { return resolution; }
+
     // The editor preference record "Iterative Mode" of group "Slider".
     static const PreferenceRecord& iterativeModePreference();
 
@@ -126,6 +136,7 @@ private:
     void showIntegerValue();
 
     float valueMin = 0, valueMax = 1, valueDefault = 0;
+    float resolution = 0;
     float position = 0;
     float feedbackValue = 0;
     float dragStartValue = 0;

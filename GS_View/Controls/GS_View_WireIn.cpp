@@ -43,7 +43,8 @@ std::uint64_t nextWireInSerial()
     return ++last;
 }
 
-// The one scratch context into which cached runs are copied before they are composited.
+// The one scratch context into which cached runs are copied before they are composited, where
+// they cannot be composited straight (a scaled target, another blend mode).
 GS_PixelContext& cacheScratch()
 {
     static GS_PixelContext scratch;
@@ -395,8 +396,16 @@ void GS_View_WireIn::drawOnTop(GS_Context* context, const GS_Rect& dirty)
         startWirePaintWorker();
         return;
     }
+    // A side that is no number of pixels is refused below as any oversized one is.
+    const auto side = [](float v) { return v >= 0 && v <= 1e9f ? static_cast<std::int32_t>(v) : -1; };
+    const std::int32_t w = side(area.width), h = side(area.height);
+    // The runs straight into the target, where that gives the bytes of the composite below:
+    // only the cable's own pixels are touched, not its whole box.
+    if (paintCache.drawRunsStraight(context, area, w, h)) {
+        drawnFromCache = true;
+        return;
+    }
     GS_PixelContext& scratch = cacheScratch();
-    const std::int32_t w = static_cast<std::int32_t>(area.width), h = static_cast<std::int32_t>(area.height);
     if (scratch.getWidth() != w || scratch.getHeight() != h) scratch.setSize(w, h);
     if (scratch.getBuffer() == nullptr) return;
     scratch.clear();

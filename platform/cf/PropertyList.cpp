@@ -20,8 +20,9 @@ struct MallocDeleter {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> propertyListDictionaryData(const void* bytes, std::size_t size,
-                                                                    const char* key)
+                                                                    const char* key, bool* dictionaryRead)
 {
+    if (dictionaryRead != nullptr) *dictionaryRead = false;
     if (bytes == nullptr || key == nullptr || size == 0 || size > std::numeric_limits<std::uint32_t>::max()) {
         return std::nullopt;
     }
@@ -29,6 +30,7 @@ std::optional<std::vector<std::uint8_t>> propertyListDictionaryData(const void* 
     plist_from_memory(static_cast<const char*>(bytes), static_cast<std::uint32_t>(size), &parsed);
     const std::unique_ptr<void, PlistDeleter> root(parsed);
     if (root == nullptr || plist_get_node_type(parsed) != PLIST_DICT) return std::nullopt;
+    if (dictionaryRead != nullptr) *dictionaryRead = true;
 
     const plist_t item = plist_dict_get_item(parsed, key);
     if (item == nullptr || plist_get_node_type(item) != PLIST_DATA) return std::nullopt;

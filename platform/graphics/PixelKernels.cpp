@@ -133,6 +133,70 @@ void sourceOverRow(std::uint8_t* d, const std::uint8_t* source, std::size_t coun
     }
 }
 
+std::uint32_t alphaRuns(const std::uint8_t* row, std::size_t count, CoverageRun<std::uint8_t>* runs, std::uint32_t capacity)
+{
+    if (capacity == 0) return 0;
+    constexpr std::uint8_t kOpaque = 255, kPartial = 1, kEmpty = 0;
+    std::uint32_t used = 0;
+    // Extends the last run by the group [from, to) of `kind`, or starts a new one; a full
+    // table folds every later group into its last run.
+    const auto take = [&](std::size_t from, std::size_t to, std::uint8_t kind) {
+        if (kind == kEmpty) return;
+        const auto begin = static_cast<std::int32_t>(from), end = static_cast<std::int32_t>(to);
+        if (used > 0) {
+            CoverageRun<std::uint8_t>& last = runs[used - 1];
+            if (last.to == begin && last.value == kind) {
+                last.to = end;
+                return;
+            }
+            if (used == capacity) {
+                last.to = end;
+                last.value = kPartial;
+                return;
+            }
+        }
+        runs[used++] = {begin, end, kind};
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i alphas = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * 4)), alphaBits);
+        std::uint8_t kind = kPartial;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, zero)) == 0xFFFF) kind = kEmpty;
+        else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alphaBits)) == 0xFFFF) kind = kOpaque;
+        take(i, i + 4, kind);
+    }
+#endif
+    for (; i < count; i += 4) {
+        const std::size_t end = std::min(i + 4, count);
+        bool empty = true, opaque = true;
+        for (std::size_t j = i; j < end; ++j) {
+            empty = empty && row[j * 4 + 3] == 0;
+            opaque = opaque && row[j * 4 + 3] == 255;
+        }
+        take(i, end, empty ? kEmpty : opaque ? kOpaque : kPartial);
+    }
+    return used;
+}
+
+void sourceOverRowRuns(std::uint8_t* d, const std::uint8_t* source, std::size_t first, std::size_t count,
+                       const CoverageRun<std::uint8_t>* runs, std::uint32_t runCount)
+{
+    const std::size_t end = first + count;
+    for (std::uint32_t r = 0; r < runCount; ++r) {
+        const auto from = std::max(static_cast<std::size_t>(std::max(runs[r].from, 0)), first);
+        const auto to = std::min(static_cast<std::size_t>(std::max(runs[r].to, 0)), end);
+        if (from >= end) break;
+        if (from >= to) continue;
+        std::uint8_t* target = d + (from - first) * 4;
+        // (d × 0 + 127) >> 8 is 0: source-over of an opaque pixel is the pixel.
+        if (runs[r].value == 255) std::memcpy(target, source + from * 4, (to - from) * 4);
+        else sourceOverRow(target, source + from * 4, to - from);
+    }
+}
+
 void sourceOverPackedRow(std::uint8_t* d, const std::uint32_t* source, std::size_t count)
 {
     // The words' bytes lie in memory as the pixels' do, red first.

@@ -9,6 +9,8 @@
 //
 // THREADS: pure functions; any thread.
 
+#include "platform/graphics/CoverageRuns.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +69,21 @@ void sourceOverSpan(std::uint8_t* d, std::size_t count, int r, int g, int b, int
 // the destination's) into the `count` pixels from `d` on, a source of alpha 0 leaving its
 // pixel as it is: the same bytes, four pixels at a time. A buffer is composited so.
 void sourceOverRow(std::uint8_t* d, const std::uint8_t* source, std::size_t count);
+
+// The stretches of a row of `count` premultiplied pixels that hold anything, in order: each
+// run's value is 255 when every pixel in it is opaque and 1 when some are not (some may be
+// transparent); the pixels between runs are all transparent. Pixels are taken four at a
+// time, so a group of four that is not all of one kind belongs to a partial run. At most
+// `capacity` runs (at least 1) are written: the last one then reaches to the last group that
+// is not transparent, as a partial run. Answers the number of runs written.
+std::uint32_t alphaRuns(const std::uint8_t* row, std::size_t count, CoverageRun<std::uint8_t>* runs, std::uint32_t capacity);
+
+// sourceOverRow of the source row's pixels `first` to `first + count` (exclusive) into the
+// `count` pixels from `d` on, through the runs alphaRuns gave for that source row (`source` is
+// its first pixel): opaque runs are copied, partial runs blended and the pixels between them
+// left alone. The same bytes as sourceOverRow, without reading what the runs say is empty.
+void sourceOverRowRuns(std::uint8_t* d, const std::uint8_t* source, std::size_t first, std::size_t count,
+                       const CoverageRun<std::uint8_t>* runs, std::uint32_t runCount);
 
 // sourceOverPacked of `count` source pixels, one word each, into the `count` pixels from `d`
 // on, a source of alpha 0 leaving its pixel as it is: the same bytes, four pixels at a time.

@@ -2,10 +2,15 @@
 // folders with awkward names, what the folder menu offers by level and name, renaming (names
 // refused, taken, case-only), the Trash (and a Trash that fails), links back up the tree and
 // folders that cannot be listed.
+#include "platform/runloop/ManualClock.h"
 #include "tests/GS_Files/PresetListFixture.h"
+
+#include "GlimmersetFrame/GS_FilesystemSupport.h"
+#include "platform/text/ListingOrder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +67,79 @@ TEST_F(FileFolderTest, AFileSystemFolderListsThePresetsOfItsKind)
         EXPECT_EQ(rows, c.rows) << c.kind;
         EXPECT_EQ(files->countPresets(), static_cast<std::int32_t>(c.rows.size())) << c.kind;
         EXPECT_EQ(files->hasPresets(), !c.rows.empty()) << c.kind;
+    }
+}
+
+// A file-system folder's rows are those of the plain way of making them: list the folder, keep
+// the regular files (links followed) of the list's kind, number them in listing order, then
+// sort them by shown name in the folder name order, equal shown names in listing order. Each
+// case is one folder; every row field and the order are compared.
+TEST_F(FileFolderTest, FileRowsMatchTheListingSortedByShownName)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::vector<std::pair<std::string, std::string>> links;  // (link, target)
+    };
+    const Case cases[] = {
+        {"numbers by value",
+         {"Preset 10.qvp", "Preset 9.qvp", "Preset 010.qvp", "Preset 1.qvp", "Preset 2b.qvp", "preset 2a.qvp",
+          "Preset 1 0.qvp", "Preset 99999999999999999999.qvp", "Preset 100000000000000000000.qvp"},
+         {}},
+        {"case", {"b.qvp", "B.qvp", "a.qvp", "A.qvp", "Ab.qvp", "aB.qvp"}, {}},
+        {"accents and widths",
+         {"\xC3\x89" "cole.qvp", "ecole.qvp", "e\xCC\x81" "cole.qvp", "Zebra.qvp", "\xEF\xBC\xA1.qvp", "a.qvp",
+          "\xC3\x9F.qvp", "ss.qvp", "Caf\xE9.qvp", "\xFF\xFE.qvp"},
+         {}},
+        {"names against extensions",
+         {"a (AU).qvp", "a.aupreset", "a b.qvp", "a.qvp", "a.b.qvp", "x.fxp", "x (VST).qvp", "noext", "a.", "y.nksf",
+          "y (NKS).qvp", "z.tun", "z.QVP", "z.vstpreset", "z (VST3).tfx"},
+         {}},
+        {"hidden files and links",
+         {".hidden.qvp", "._a.qvp", "a.qvp", "c.qvp"},
+         {{"b.qvp", "a.qvp"}, {"d.qvp", "missing.qvp"}, {"e.qvp", "sub.qvp"}, {".f.qvp", "c.qvp"}}},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = folder / "Cases" / c.what;
+        for (const std::string& name : c.files) touch(dir / name);
+        fs::create_directories(dir / "sub.qvp");
+        for (const auto& [link, target] : c.links) fs::create_symlink(dir / target, dir / link);
+
+        for (const std::int32_t kind : {0, ModulePresetList::kModuleStateKind, ModulePresetList::kTuningKind}) {
+            gs::test::ListEditor editor;
+            ModulePresetList& list = editor.makeList("Filter", kind);
+            PresetFolder* files = list.getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Case", dir));
+
+            std::vector<PresetListItem> plain;
+            for (const auto& listed : GS_FilesystemSupport::listDirectory(boost::filesystem::path(dir.string()))) {
+                const fs::path file(listed.string());
+                if (!fs::is_regular_file(file) || !PresetFileFolder::acceptsForKind(kind, file.extension().string()))
+                    continue;
+                GS_Presets::PresetRow row;
+                row.presetID = static_cast<std::int64_t>(plain.size());
+                row.name = file.stem().string();
+                row.extension = file.extension().string();
+                row.fsFolder = file.parent_path().string();
+                row.dbFolder = files->getDBPath();
+                plain.emplace_back(std::move(row), files);
+            }
+            std::stable_sort(plain.begin(), plain.end(), [](const PresetListItem& a, const PresetListItem& b) {
+                return gs::plat::compareForListing(a.getShownName(), b.getShownName()) < 0;
+            });
+
+            const auto fields = [](const std::vector<PresetListItem>& items) {
+                std::vector<std::string> rows;
+                for (const PresetListItem& item : items)
+                    rows.push_back(item.getShownName() + "|" + item.getName() + "|" + item.getExtension() + "|#" +
+                                   std::to_string(item.getPresetID()) + "|" + item.getRow().fsFolder.string() + "|" +
+                                   item.getDBFolder() + "|" + std::to_string(item.getTag()) + "|" + item.getFullPath());
+                return rows;
+            };
+            const std::vector<PresetListItem> rows = files->getPresets();
+            EXPECT_EQ(fields(rows), fields(plain)) << c.what << ", kind " << kind;
+            for (const PresetListItem& row : rows) EXPECT_EQ(row.getFolder(), files) << c.what;
+            EXPECT_EQ(files->countPresets(), static_cast<std::int32_t>(plain.size())) << c.what << ", kind " << kind;
+        }
     }
 }
 
@@ -145,6 +223,13 @@ TEST_F(FileFolderTest, TheMenuFollowsLevelAndName)
 // and rewrites the selected path by whole components, then tells every list.
 TEST_F(FileFolderTest, RenamingAFolder)
 {
+    // The database rebuilds its folder tree in slices of a few milliseconds; on a loaded
+    // machine the rebuild a rename starts would be left to later ticks. A clock that stands
+    // still lets it finish at once, so the rescan that follows sees the renamed folder.
+    struct StillClock {
+        StillClock() { gs::plat::ManualClock::install(); }
+        ~StillClock() { gs::plat::ManualClock::uninstall(); }
+    } stillClock;
     struct Case {
         const char* label;
         const char* newName;

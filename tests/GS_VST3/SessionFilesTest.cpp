@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -127,12 +128,23 @@ Places placesIn(const fs::path& root)
 
 GS_CHILD_SCENARIO(hostile_session)
 {
+    // Processor time, not the clock on the wall: on a loaded machine a normal session waits
+    // for the processor for seconds, while reading a 4 GiB file costs seconds of processor
+    // time whatever the load. Waiting on a pipe costs none, so the wall clock still bounds
+    // that, with a margin no load reaches.
+    auto processorSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    };
     const auto start = std::chrono::steady_clock::now();
+    const double processorStart = processorSeconds();
     if (!playSession()) return 2;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Reading a 4 GiB file, or waiting on a pipe, takes far longer.
-    if (seconds > 5.0) {
-        std::fprintf(stderr, "session took %.1f s\n", seconds);
+    const double processor = processorSeconds() - processorStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (processor > 5.0 || wall > 60.0) {
+        std::fprintf(stderr, "session took %.1f s of processor time, %.1f s in all\n", processor, wall);
         return 3;
     }
     return 0;

@@ -22,6 +22,11 @@ using Pixel = std::array<int, 4>;
 Pixel probe(GS_Context& c, int x, int y);
 // Sets every pixel of the context's buffer to `p`.
 void fillAll(GS_Context& c, Pixel p);
+// Gives every pixel its own valid premultiplied value, half of them partly transparent, so
+// that a blend which touches a pixel it should not shows.
+void fillPattern(GS_Context& c);
+// Whether two contexts have buffers of the same shape and bytes.
+bool sameBytes(GS_Context& a, GS_Context& b);
 
 // Writes the buffer as a PNG into the build tree and returns its path (for failure messages).
 std::string dumpContext(GS_Context& c, const std::string& name);

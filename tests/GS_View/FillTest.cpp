@@ -472,6 +472,172 @@ TEST(Fill, PlainFillsGiveTheBytesOfThePixelByPixelPath)
             }
 }
 
+// Every fill goes through the scan: a fill of four points is handed on with its break marker
+// as a fill of five, which is the same shape to the scan but never a four-point fill.
+class ScanOnlyContext : public gs::test::SoftwareContext {
+public:
+    void fillPath(vec2* points, std::int32_t count, PathShader* shader) override
+    {
+        if (count == 4) {
+            points[4] = kPathBreak;
+            count = 5;
+        }
+        GS_PixelContext::fillPath(points, count, shader);
+    }
+};
+
+template <typename C>
+std::unique_ptr<C> contextOf(const Conditions& k)
+{
+    auto c = std::make_unique<C>();
+    c->setSize(static_cast<int>(40 * k.scale), static_cast<int>(30 * k.scale));
+    c->setScale(k.scale);
+    c->setOrigin(k.origin.x, k.origin.y);
+    c->setClipRect(k.clip);
+    paintBackground(*c);
+    return c;
+}
+
+struct FourPointPaint {
+    std::uint32_t packed;  // 0: the gradient; 1: channels and alpha beyond 0..1
+    std::int32_t mode;
+};
+
+void setPaint(GS_Context& c, const FourPointPaint& paint, GS_Colour& gradient)
+{
+    if (paint.packed == 0) c.setColour(&gradient);
+    else if (paint.packed == 1) c.setColourRGBA(1.3f, -0.2f, 0.5f, 1.2f);
+    else c.setColourPacked(paint.packed);
+    c.setBlendMode(paint.mode);
+}
+
+// A fill of four points (a stroked segment's outline, above all) is painted without the
+// scan's kept coverage: the bytes are those of the scan all the same, for any four points,
+// at any place, under any clip, scale and paint.
+TEST(Fill, FourPointFillsGiveTheBytesOfTheScan)
+{
+    struct Quad {
+        const char* name;
+        vec2 p[4];
+    };
+    const Quad quads[] = {
+        {"a one-pixel line at 30 degrees", {{4.2f, 5.1f}, {30.1f, 20.1f}, {29.6f, 20.97f}, {3.7f, 5.97f}}},
+        {"a half-pixel line, steep", {{12.3f, 1.6f}, {14.1f, 27.3f}, {13.85f, 27.32f}, {12.05f, 1.62f}}},
+        {"a two-pixel line, shallow", {{1.4f, 10.2f}, {38.3f, 13.1f}, {38.14f, 15.09f}, {1.24f, 12.19f}}},
+        {"an upright whole-pixel bar", {{10, 2}, {10, 28}, {11, 28}, {11, 2}}},
+        {"a level half-pixel bar", {{2.5f, 7.5f}, {37.5f, 7.5f}, {37.5f, 8}, {2.5f, 8}}},
+        {"shorter than a pixel", {{20.2f, 14.3f}, {20.6f, 14.5f}, {20.5f, 14.7f}, {20.1f, 14.5f}}},
+        {"a wide parallelogram", {{3.3f, 4.4f}, {33.1f, 9.9f}, {30.2f, 26.6f}, {0.4f, 21.1f}}},
+        {"a dart (concave)", {{5, 5}, {35, 15}, {5, 25}, {15, 15}}},
+        {"a bow tie (crossing itself)", {{4.5f, 3.5f}, {34.5f, 26.5f}, {34.5f, 3.5f}, {4.5f, 26.5f}}},
+        {"all on one line", {{2, 2}, {12, 7}, {22, 12}, {32, 17}}},
+        {"a point twice", {{6.6f, 3.3f}, {6.6f, 3.3f}, {28.8f, 24.4f}, {9.1f, 22.2f}}},
+        {"past the left and top", {{-9.5f, -4.2f}, {18.3f, 12.7f}, {17.3f, 14.4f}, {-10.5f, -2.5f}}},
+        {"past the right and bottom", {{22.2f, 18.8f}, {61.7f, 45.1f}, {60.2f, 47.3f}, {20.7f, 21}}},
+        {"wider than the buffer", {{-30.5f, 9.2f}, {75.5f, 11.4f}, {75.5f, 12.9f}, {-30.5f, 10.7f}}},
+        {"outside the buffer", {{50, 40}, {60, 45}, {59, 46}, {49, 41}}},
+    };
+    GS_Colour gradient;
+    gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
+    addEndStop(gradient, 1, 0.8f, 0.1f, 0.6f);
+    const FourPointPaint paints[] = {{0x3366CCFF, 1}, {0x3366CC80, 1}, {0xFFFFFF03, 1}, {0xFF8800C0, 2},
+                                     {0x11EE7799, 9}, {0x8899AAFF, 11}, {0, 1}, {1, 1}, {1, 2}};
+    const Conditions conditions[] = {{}, {2, {}, {0, 0, 40, 30}}, {1, {3.5f, 2.25f}, {5.5f, 2, 14, 20}},
+                                     {1, {}, {0, 3.25f, 33, 26}}, {2, {-1.5f, 0.75f}, {7.25f, 0, 20, 17.5f}}};
+    for (const Quad& quad : quads)
+        for (const Conditions& k : conditions)
+            for (const FourPointPaint& paint : paints) {
+                auto fill = [&](GS_Context& c) {
+                    setPaint(c, paint, gradient);
+                    vec2 points[5] = {quad.p[0], quad.p[1], quad.p[2], quad.p[3], {}};
+                    c.fillPath(points, 4, nullptr);
+                };
+                auto direct = contextOf<gs::test::SoftwareContext>(k);
+                fill(*direct);
+                auto scanned = contextOf<ScanOnlyContext>(k);
+                fill(*scanned);
+                EXPECT_EQ(bytesOf(*direct), bytesOf(*scanned))
+                    << quad.name << ", scale " << k.scale << ", clip x " << k.clip.x << ", mode " << paint.mode
+                    << ", colour " << std::hex << paint.packed;
+            }
+}
+
+// A line is the fill of its stroked outline: the bytes of strokePath of its two ends, filled
+// by the scan. Lines at every angle, with ends between pixels, thin and wide, partly outside
+// the buffer, clipped and scaled, one over another in translucent colours.
+TEST(Fill, LinesGiveTheBytesOfTheirStrokedOutline)
+{
+    struct Line {
+        const char* name;
+        vec2 a, b;
+        float width;
+    };
+    const Line lines[] = {
+        {"level", {3.3f, 10.4f}, {36.2f, 10.4f}, 1},
+        {"upright", {17.5f, 2.2f}, {17.5f, 27.9f}, 1},
+        {"45 degrees", {2.1f, 1.1f}, {28.1f, 27.1f}, 1},
+        {"up to the left", {35.6f, 24.2f}, {6.3f, 3.8f}, 1},
+        {"shallow", {0.7f, 15.2f}, {39.1f, 17.3f}, 1},
+        {"steep", {20.2f, 0.4f}, {21.9f, 29.6f}, 1},
+        {"a cable's segment", {10.37f, 8.91f}, {19.62f, 26.05f}, 1},
+        {"shorter than a pixel", {12.2f, 12.7f}, {12.9f, 13.1f}, 1},
+        {"half a pixel wide", {4.4f, 22.2f}, {33.3f, 6.6f}, 0.5f},
+        {"one and a half", {4.4f, 22.2f}, {33.3f, 6.6f}, 1.5f},
+        {"two wide", {5.5f, 5.5f}, {34.5f, 20.5f}, 2},
+        {"three wide", {5.5f, 25.5f}, {34.5f, 4.5f}, 3},
+        {"nine wide", {8.1f, 4.2f}, {31.9f, 25.8f}, 9},
+        {"past the left", {-12.3f, 4.4f}, {15.6f, 19.9f}, 1},
+        {"past the bottom right", {24.4f, 20.2f}, {55.5f, 41.7f}, 2},
+        {"across the whole buffer", {-20.2f, 29.9f}, {60.6f, 0.1f}, 1},
+    };
+    GS_Colour gradient;
+    gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
+    addEndStop(gradient, 1, 0.8f, 0.1f, 0.6f);
+    const FourPointPaint paints[] = {{0xFF8800FF, 1}, {0xFF880080, 1}, {0x40404005, 1}, {0x11EE7799, 9}, {0, 1}, {1, 1}};
+    const Conditions conditions[] = {{}, {2, {}, {0, 0, 40, 30}}, {1, {3.5f, 2.25f}, {5.5f, 2, 14, 20}},
+                                     {2, {-1.5f, 0.75f}, {7.25f, 0, 20, 17.5f}}};
+    for (const Line& line : lines)
+        for (const Conditions& k : conditions)
+            for (const FourPointPaint& paint : paints) {
+                // Nine passes one pixel apart, each over the last, as a cable's bands lie.
+                auto draw = [&](GS_Context& c, bool asStroke) {
+                    setPaint(c, paint, gradient);
+                    for (int pass = 0; pass < 9; ++pass) {
+                        const vec2 shift{0.37f * static_cast<float>(pass), 0.93f * static_cast<float>(pass)};
+                        if (!asStroke) {
+                            c.drawLine(line.a + shift, line.b + shift, line.width);
+                            continue;
+                        }
+                        vec2 ends[4] = {line.a + shift, line.b + shift, {}, {}};
+                        c.strokePath(ends, 2, false, line.width);
+                    }
+                };
+                auto direct = contextOf<gs::test::SoftwareContext>(k);
+                draw(*direct, false);
+                auto scanned = contextOf<ScanOnlyContext>(k);
+                draw(*scanned, false);
+                auto stroked = contextOf<ScanOnlyContext>(k);
+                draw(*stroked, true);
+                EXPECT_EQ(bytesOf(*direct), bytesOf(*scanned)) << line.name << ", scale " << k.scale << ", clip x " << k.clip.x
+                                                                << ", mode " << paint.mode << ", colour " << std::hex << paint.packed;
+                EXPECT_EQ(bytesOf(*scanned), bytesOf(*stroked)) << line.name << " as a stroke, scale " << k.scale;
+            }
+
+    // A line of no length draws nothing; ends out of range are refused with strokePath's line.
+    auto c = contextOf<gs::test::SoftwareContext>({});
+    const std::vector<std::uint8_t> before = bytesOf(*c);
+    c->setColourPacked(0xFF0000FF);
+    c->drawLine({10.5f, 10.5f}, {10.5f, 10.5f}, 1);
+    EXPECT_EQ(bytesOf(*c), before);
+    const std::string log = gs::test::captureLog([&] {
+        c->drawLine({10, 10}, {NAN, 20}, 1);
+        c->drawLine({10, 10}, {2e6f, 20}, 1);
+    });
+    EXPECT_EQ(log, "strokePath: points not finite or out of range, nothing drawn\n"
+                   "strokePath: points not finite or out of range, nothing drawn\n");
+    EXPECT_EQ(bytesOf(*c), before);
+}
+
 TEST(Fill, KeptCoverageIsBounded)
 {
     GS_FillCoverage kept;
@@ -503,6 +669,77 @@ TEST(Fill, KeptCoverageIsBounded)
         EXPECT_EQ(runs, kept.runCount);
         EXPECT_LE(kept.runCount, GS_FillCoverage::kRuns);
     }
+
+    // Points are counted too: a few shapes of many points cannot hold megabytes between them.
+    GS_FillCoverage pointy;
+    GS_FillCoverage::Entry many;
+    many.shape.points.resize(GS_FillCoverage::kLargestRuns);
+    for (std::uint64_t i = 0; i < 2 * GS_FillCoverage::kPoints / GS_FillCoverage::kLargestRuns; ++i) {
+        many.shape.hash = i;
+        pointy.keep(many);
+        std::size_t points = 0;
+        for (const auto& e : pointy.entries) points += e.shape.points.size();
+        EXPECT_EQ(points, pointy.pointCount);
+        EXPECT_LE(pointy.pointCount, GS_FillCoverage::kPoints);
+    }
+    many.shape.hash = 1u << 30;
+    many.shape.points.resize(GS_FillCoverage::kLargestRuns + 1);
+    pointy.keep(many);
+    EXPECT_EQ(pointy.byHash.count(many.shape.hash), 0u) << "a shape of too many points is never kept";
+}
+
+// A table's frame fills more shapes than a few hundred: each must still be found, by its shape
+// and conditions, after all the others were kept; and one hash never names two entries.
+TEST(Fill, KeptCoverageIsFoundByItsShape)
+{
+    GS_FillCoverage kept;
+    const GS_Rect clip{0, 0, 100, 100};
+    auto shapeOf = [](std::uint32_t i) {
+        return std::vector<vec2>{{0, 0}, {static_cast<float>(i % 97) + 1, 0}, {0, static_cast<float>(i / 97) + 1}};
+    };
+    auto hashOf = [&](const std::vector<vec2>& pts, float scale) {
+        return GS_FillCoverage::hashOf(pts.data(), 3, scale, {}, clip, 100, 100, false);
+    };
+    constexpr std::uint32_t kShapes = 2000;
+    for (std::uint32_t i = 0; i < kShapes; ++i) {
+        GS_FillCoverage::Entry entry;
+        entry.shape.points = shapeOf(i);
+        entry.shape.hash = hashOf(entry.shape.points, 1);
+        entry.shape.clip = clip;
+        entry.shape.pixelWidth = entry.shape.pixelHeight = 100;
+        entry.runs.resize(3);
+        entry.runs[0].from = static_cast<std::int32_t>(i);
+        kept.keep(entry);
+    }
+    ASSERT_EQ(kept.entries.size(), kShapes);
+    for (std::uint32_t i = 0; i < kShapes; i += 7) {
+        const auto pts = shapeOf(i);
+        const GS_FillCoverage::Entry* found = kept.find(hashOf(pts, 1), pts.data(), 3, 1, {}, clip, 100, 100, false);
+        ASSERT_NE(found, nullptr) << "shape " << i;
+        EXPECT_EQ(found->runs[0].from, static_cast<std::int32_t>(i));
+        // The same hash with other conditions is not the same coverage.
+        EXPECT_EQ(kept.find(hashOf(pts, 1), pts.data(), 3, 2, {}, clip, 100, 100, false), nullptr);
+        EXPECT_EQ(kept.find(hashOf(pts, 1), pts.data(), 3, 1, {}, clip, 100, 100, true), nullptr);
+    }
+
+    // A different shape kept under a hash already held replaces it: the older is gone, the
+    // counts stay true.
+    GS_FillCoverage::Entry other;
+    other.shape.points = {{5, 5}, {6, 6}, {5, 7}, {4, 6}};
+    other.shape.hash = hashOf(shapeOf(3), 1);
+    other.runs.resize(9);
+    kept.keep(other);
+    EXPECT_EQ(kept.entries.size(), kShapes);
+    const auto three = shapeOf(3);
+    EXPECT_EQ(kept.find(other.shape.hash, three.data(), 3, 1, {}, clip, 100, 100, false), nullptr);
+    std::size_t runs = 0, points = 0;
+    for (const auto& e : kept.entries) {
+        runs += e.runs.size();
+        points += e.shape.points.size();
+    }
+    EXPECT_EQ(runs, kept.runCount);
+    EXPECT_EQ(points, kept.pointCount);
+    for (const auto& [hash, index] : kept.byHash) EXPECT_EQ(kept.entries[index].shape.hash, hash);
 }
 
 }  // namespace

@@ -140,7 +140,12 @@ public:
         ++refreshes;
         ModulePresetList::refreshSelectedFolder(userAction);
     }
+    // The display's loads are kept, not carried out: what a load does is the list's own test.
+    void loadPreset(const PresetListItem& item) override { presetFileRequests.push_back(item.getFullPath()); }
+    void loadPresetFile(const std::string& path) override { presetFileRequests.push_back(path); }
+    const std::vector<std::string>& getPresetFileRequests() const { return presetFileRequests; }
     std::int32_t refreshes = 0;
+    std::vector<std::string> presetFileRequests;
 };
 
 // A folder of files whose drop "copies" each dropped path to `copied` (empty: reports no

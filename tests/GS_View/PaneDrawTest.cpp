@@ -16,8 +16,10 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,6 +108,82 @@ TEST_F(PaneDrawTest, TheOffscreenCacheSparesTheChildren)
     EXPECT_FALSE(cache->isCacheValid());
     frame(cache, *first);
     EXPECT_EQ(paints(), all(7));
+}
+
+// A kept picture composites as a freshly painted one does: a pane keeping its buffer and a
+// twin painting it every frame give the same bytes over the same patterned view, frame after
+// frame, after a child changes and the cache is dropped, after the pane grows and after its
+// buffer is replaced; the kept pane paints its children again only for those.
+TEST_F(PaneDrawTest, KeptPicturesCompositeAsFreshOnes)
+{
+    std::string script;
+    for (const char* name : {"Kept", "Fresh"}) {
+        const std::string n = name;
+        script += "CONTROL type='Pane' name='" + n + "' bounds='10 10 200 100' parent='root'\n"
+                  "PROPERTY control='" + n + "' name='useOffscreen' id='0' value='YES'\n"
+                  "CONTROL type='TestProbe' name='" + n + "1' bounds='20.5 20.25 40 30' parent='" + n + "'\n"
+                  "CONTROL type='TestProbe' name='" + n + "2' bounds='70 15 50.5 60' parent='" + n + "'\n"
+                  "CONTROL type='TestProbe' name='" + n + "3' bounds='100 40 90 50' parent='" + n + "'\n";
+    }
+    script += "PROPERTY control='Fresh' name='keepOffscreenCached' id='0' value='NO'\n";
+    load(script);
+    GS_View_Pane* kept = pane("Kept");
+    GS_View_Pane* fresh = pane("Fresh");
+    const auto setFill = [&](const char* probe, std::uint32_t rgba) {
+        testProbe((std::string("Kept") + probe).c_str())->fill = rgba;
+        testProbe((std::string("Fresh") + probe).c_str())->fill = rgba;
+    };
+    setFill("1", 0x3366CCFFu);
+    setFill("2", 0xCC663380u);
+    setFill("3", 0x20A0200Cu);
+    // One frame of each pane over the same pattern: the kept pane's bytes, the fresh twin's.
+    const auto frames = [&] {
+        auto a = gs::test::makeContext(240, 140);
+        auto b = gs::test::makeContext(240, 140);
+        for (int i = 0; i < 240 * 140 * 4; ++i) a->getBuffer()[i] = b->getBuffer()[i] = static_cast<std::uint8_t>(i * 13 % 253);
+        frame(kept, *a);
+        frame(fresh, *b);
+        return std::pair{std::vector<std::uint8_t>(a->getBuffer(), a->getBuffer() + 240 * 140 * 4),
+                         std::vector<std::uint8_t>(b->getBuffer(), b->getBuffer() + 240 * 140 * 4)};
+    };
+    const auto keptPaints = [&] { return testProbe("Kept1")->paintCount; };
+    const auto nothing = [] {};
+    struct Step {
+        const char* why;
+        std::function<void()> change;
+        std::int32_t paintsAfter;  // of the kept pane's children, counted from the start
+    };
+    const Step steps[] = {
+        {"the first frame", nothing, 1},
+        {"a kept frame", nothing, 1},
+        {"another kept frame", nothing, 1},
+        {"an opaque child turned translucent, the cache dropped",
+         [&] {
+             setFill("1", 0x3366CC40u);
+             command(kept, 14);
+         },
+         2},
+        {"kept after the change", nothing, 2},
+        {"the pane grown",
+         [&] {
+             for (GS_View_Pane* p : {kept, fresh}) {
+                 p->changeBounds(false, 0, 0, 24, 12);
+                 p->boundsChanged();
+             }
+         },
+         3},
+        {"kept after growing", nothing, 3},
+        {"the buffer replaced", [&] { captureLog([&] { kept->addOffScreenContext(); }); }, 4},
+        {"kept after the replacement", nothing, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        step.change();
+        const auto [keptBytes, freshBytes] = frames();
+        EXPECT_TRUE(keptBytes == freshBytes);
+        EXPECT_EQ(keptPaints(), step.paintsAfter);
+        EXPECT_TRUE(kept->isCacheValid());
+    }
 }
 
 // The pane's blend mode over the destination: "selected" keeps the destination's, another

@@ -128,6 +128,87 @@ TEST(PixelOps, UnscaledCopiesAreSourceOverPixelByPixel)
     }
 }
 
+// A copy through a record of where the source holds anything gives the plain copy's bytes:
+// in the normal mode at every placement and clip, and in the cases the record cannot serve
+// (another mode, a scaled copy). A record made before the source changed size, or made of
+// other pixels, is not used.
+TEST(PixelOps, RecordedCopiesAreThePlainCopies)
+{
+    struct Case {
+        const char* why;
+        GS_Rect rect;
+        GS_Rect clip;
+        std::int32_t mode;
+    };
+    const Case cases[] = {
+        {"inside", {3, 2, 37, 21}, {0, 0, 48, 32}, 1},
+        {"off the left and top", {-5, -3, 37, 21}, {0, 0, 48, 32}, 1},
+        {"off the right and bottom", {20, 19, 37, 21}, {0, 0, 48, 32}, 1},
+        {"clipped to an inner rectangle", {3, 2, 37, 21}, {9, 5, 13, 7}, 1},
+        {"clipped to a column of one", {3, 2, 37, 21}, {17, 0, 1, 32}, 1},
+        {"the selected mode, drawn as normal", {3, 2, 37, 21}, {0, 0, 48, 32}, 0},
+        {"multiply", {3, 2, 37, 21}, {0, 0, 48, 32}, 2},
+        {"scaled", {3, 2, 30, 25}, {0, 0, 48, 32}, 1},
+    };
+    // Opaque, translucent and empty stretches of every length, more per row than a record
+    // keeps runs.
+    const auto paint = [](GS_Context& c, int seed) {
+        for (int y = 0; y < c.getPixelHeight(); ++y)
+            for (int x = 0; x < c.getPixelWidth(); ++x) {
+                std::uint8_t* p = c.getBuffer() + (y * c.getPixelRowLength() + x) * 4;
+                const int kind = ((x + seed) / (1 + y % 6)) % 3;
+                const int a = kind == 0 ? 0 : kind == 1 ? 255 : (x * 53 + y * 17 + seed) % 256;
+                p[0] = static_cast<std::uint8_t>(a * (x % 4) / 3);
+                p[1] = static_cast<std::uint8_t>(a / 2);
+                p[2] = static_cast<std::uint8_t>(a);
+                p[3] = static_cast<std::uint8_t>(a);
+            }
+    };
+    const auto background = [](GS_Context& c) {
+        for (int i = 0; i < c.getPixelWidth() * c.getPixelHeight() * 4; ++i) c.getBuffer()[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    };
+    const auto bytes = [](GS_Context& c) {
+        return std::vector<std::uint8_t>(c.getBuffer(), c.getBuffer() + c.getPixelWidth() * c.getPixelHeight() * 4);
+    };
+    auto source = makeContext(37, 21);
+    paint(*source, 0);
+    GS_ContentRecord record;
+    source->recordContent(record);
+    ASSERT_TRUE(record.isHeld());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.why);
+        auto plain = makeContext(48, 32);
+        auto recorded = makeContext(48, 32);
+        for (auto* target : {plain.get(), recorded.get()}) {
+            background(*target);
+            target->setClipRect(k.clip);
+            target->setBlendMode(k.mode);
+        }
+        source->drawContext(plain.get(), k.rect, 0);
+        source->drawRecordedContext(recorded.get(), k.rect, record);
+        EXPECT_EQ(bytes(*recorded), bytes(*plain));
+    }
+
+    // The record of the first pixels, offered with the same buffer at another size and with
+    // another buffer of the same size.
+    source->setSize(30, 20);
+    paint(*source, 5);
+    auto other = makeContext(37, 21);
+    paint(*other, 9);
+    for (GS_Context* stale : {static_cast<GS_Context*>(source.get()), static_cast<GS_Context*>(other.get())}) {
+        auto plain = makeContext(48, 32);
+        auto recorded = makeContext(48, 32);
+        background(*plain);
+        background(*recorded);
+        const GS_Rect at{4, 4, static_cast<float>(stale->getWidth()), static_cast<float>(stale->getHeight())};
+        stale->drawContext(plain.get(), at, 1);
+        stale->drawRecordedContext(recorded.get(), at, record);
+        EXPECT_EQ(bytes(*recorded), bytes(*plain)) << stale->getWidth();
+    }
+    record.forget();
+    EXPECT_FALSE(record.isHeld());
+}
+
 // The rectangle is in the target's units: a target drawn at scale 2 (a high-resolution view)
 // takes a buffer of twice the pixels unscaled, where its own drawing of that rectangle goes.
 TEST(PixelOps, CopiesLandWhereTheTargetDrawsTheirRectangle)

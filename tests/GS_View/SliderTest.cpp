@@ -238,6 +238,47 @@ TEST_F(SliderTest, APressChoosesBetweenRelativeDragsJumpsAndFollowing)
     }
 }
 
+// A range, default and resolution set by another control: with at least one pixel per
+// resolution step the slider follows the pointer in hundredths; without a resolution the same
+// slider (150 pixels for a range of 2) follows it unrounded. A parameter connected later sets
+// range and default again.
+TEST_F(SliderTest, AResolutionSetFromOutsideRoundsTheFollowingDrag)
+{
+    struct Case {
+        const char* why;
+        float resolution;
+        bool hundredths;
+    } cases[] = {
+        {"no resolution: 150 < 2 / 0.01 pixels, unrounded", 0, false},
+        {"resolution 0.1: 150 > 2 / 0.1 pixels, hundredths", 0.1f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fresh();
+        GS_View_Slider* s = slider({100, 100, 150, 24});
+        s->setValueRange(0, 2, 0.5f, c.resolution);
+        EXPECT_EQ(s->getMinimum(), 0);
+        EXPECT_EQ(s->getMaximum(), 2);
+        EXPECT_EQ(s->getDefault(), 0.5f);
+        EXPECT_EQ(s->getResolution(), c.resolution);
+        press(163.37f, 112);
+        release(163.37f, 112);
+        const float v = s->getPosition();
+        EXPECT_GT(v, 0.5f);
+        EXPECT_LT(v, 1.5f);
+        EXPECT_EQ(std::fabs(v * 100 - std::round(v * 100)) < 1e-3f, c.hundredths) << v;
+    }
+    fresh();
+    const std::int32_t p = parameter(-5, 5, 0, 1);
+    GS_View_Slider* s = slider({100, 100, 150, 24});
+    s->setValueRange(0, 360, 0, 1);
+    captureLog([&] { s->connectParameterPort(0, &view->record(p)); });
+    EXPECT_EQ(s->getMinimum(), -5);
+    EXPECT_EQ(s->getMaximum(), 5);
+    EXPECT_EQ(s->getDefault(), 1);
+    EXPECT_EQ(s->getResolution(), 1) << "the resolution is not the parameter's";
+}
+
 TEST_F(SliderTest, CommandClickJumpsEvenOnTheHandleAndSnapsToTheNearestPosition)
 {
     const std::int32_t p = parameter(0, 100, 50);

@@ -13,8 +13,10 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "platform/machine/MonotonicClock.h"
 #include "platform/runloop/RunLoop.h"
+#include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TextContains.h"
 
@@ -31,6 +33,9 @@ namespace {
 
 using gs::test::captureLog;
 using gs::test::contains;
+using gs::test::fillPattern;
+using gs::test::makeContext;
+using gs::test::sameBytes;
 
 // Runs the editor's run loop until `done` holds; false after 30 s (a generous bound for the
 // sanitizer builds).
@@ -68,7 +73,93 @@ bool sameRuns(const GS_ViewCompressedImageData& a, const GS_ViewCompressedImageD
     return true;
 }
 
+// Composites `runs` as a cached cable was composited before its runs were drawn straight:
+// copied into a cleared context of the whole box, which is then drawn into `target`.
+void compositeOverTheBox(const GS_ViewCompressedImageData& runs, const GS_Rect& box, GS_Context& target)
+{
+    auto scratch = makeContext(static_cast<int>(box.width), static_cast<int>(box.height));
+    runs.copyInto(scratch->getBuffer(), scratch->getWidth(), scratch->getHeight(), scratch->getPixelRowLength());
+    scratch->drawContext(&target, box, 0);
+}
+
 }  // namespace
+
+// The worker's runs of shaded cables composited straight into a screen give the bytes of the
+// composite over each cable's whole box, over a patterned screen: straight, steep and crossing
+// cables, cables running off the screen, opaque and translucent colours, whole and clipped
+// repaints, a moved origin.
+TEST(CachedCable, RunsDrawnStraightGiveTheBytesOfTheBoxComposite)
+{
+    struct Cable {
+        vec2 from, to;
+    };
+    struct Layout {
+        const char* name;
+        std::vector<Cable> cables;
+    };
+    const Layout layouts[] = {
+        {"long and shallow", {{{40, 180}, {600, 200}}}},
+        {"steep", {{{300, 20}, {330, 380}}}},
+        {"vertical", {{{200, 30}, {200, 350}}}},
+        {"crossing", {{{50, 50}, {550, 350}}, {{550, 60}, {60, 340}}, {{300, 40}, {310, 370}}}},
+        {"off the screen", {{{-60, 100}, {700, 300}}, {{600, 350}, {620, 460}}}},
+    };
+    struct Colour {
+        const char* name;
+        float rgba[4];
+        std::int32_t transparency;
+    };
+    const Colour colours[] = {
+        {"opaque, solid", {1.0f, 0.53f, 0.0f, 1.0f}, 0},
+        {"translucent, x-ray", {0.2f, 0.6f, 1.0f, 0.55f}, 2},
+    };
+    struct Screen {
+        const char* name;
+        vec2 origin;
+        GS_Rect clip;  // width 0: the whole screen
+    };
+    const Screen screens[] = {
+        {"whole", {0, 0}, {}},
+        {"repaint of a small rectangle", {0, 0}, {250, 150, 60, 50}},
+        {"repaint of a strip at the edge", {0, 0}, {0, 300, 640, 100}},
+        {"moved origin", {-7, 3}, {}},
+    };
+    for (const Layout& layout : layouts)
+        for (const Colour& colour : colours) {
+            // The worker's results for this layout, as its jobs are rendered.
+            std::vector<GS_ViewCompressedImageData> images(layout.cables.size());
+            std::vector<GS_Rect> boxes;
+            for (std::size_t k = 0; k < layout.cables.size(); ++k) {
+                PaintWireJob job;
+                computeWireCurve(job.points, layout.cables[k].from, layout.cables[k].to, job.pointCount);
+                job.rectangle = wirePointsBox(job.points, job.pointCount, 8);
+                std::copy(std::begin(colour.rgba), std::end(colour.rgba), job.colour);
+                job.width = wireWidthOfWeight(kWireWeightNatural);
+                job.look.transparency = colour.transparency;
+                ASSERT_TRUE(renderPaintWireJob(job, images[k]));
+                ASSERT_FALSE(images[k].runs.empty());
+                boxes.push_back(job.rectangle);
+            }
+            for (const Screen& screen : screens) {
+                SCOPED_TRACE(std::string(layout.name) + ", " + colour.name + ", " + screen.name);
+                auto straight = makeContext(640, 400);
+                auto composite = makeContext(640, 400);
+                for (GS_Context* c : {static_cast<GS_Context*>(straight.get()), static_cast<GS_Context*>(composite.get())}) {
+                    fillPattern(*c);
+                    c->setOrigin(screen.origin.x, screen.origin.y);
+                    if (screen.clip.width > 0) c->setClipRect(screen.clip);
+                }
+                for (std::size_t k = 0; k < images.size(); ++k) {
+                    const GS_Rect& box = boxes[k];
+                    EXPECT_TRUE(images[k].drawRunsStraight(straight.get(), box, static_cast<std::int32_t>(box.width),
+                                                           static_cast<std::int32_t>(box.height)));
+                    compositeOverTheBox(images[k], box, *composite);
+                }
+                EXPECT_TRUE(sameBytes(*straight, *composite)) << gs::test::dumpContext(*straight, "cable straight")
+                                                              << " " << gs::test::dumpContext(*composite, "cable composite");
+            }
+        }
+}
 
 // An editor with a wire parameter (values "none", "LFO", "Env"), the Wire Out "Wire@LFO" and
 // Wire Ins placed on demand; the weight "natural", whose settled wires are drawn from the cache.
@@ -292,4 +383,47 @@ TEST_F(WirePaintWorker, DestroyedWireInsLeaveNoJobBehind)
         }
     }
     EXPECT_FALSE(contains(log, "Error! the queue is empty"));
+}
+
+// A Wire In draws its cached cable with the bytes of the composite over the cable's box on
+// every screen: straight into a plain or clipped one (allocating nothing), through its scratch
+// context into a scaled one.
+TEST_F(WirePaintWorker, DrawingFromTheCacheGivesTheBytesOfTheBoxComposite)
+{
+    GS_View_WireIn* w = wireIn({300, 200, 24, 24});
+    request(w);
+    captureLog([&] { ASSERT_TRUE(runLoopUntil([&] { return !w->isPaintPending(); })); });
+    ASSERT_TRUE(w->isCacheValid());
+    GS_Rect box;
+    w->getRect(&box);
+    const struct {
+        const char* name;
+        float scale;
+        GS_Rect clip;  // width 0: the whole screen
+    } screens[] = {
+        {"whole", 1, {}},
+        {"repaint across the cable", 1, {box.x + 10, box.y + box.height / 2, box.width, 20}},
+        {"twice the scale", 2, {}},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        auto drawn = makeContext(500, 400);
+        auto composite = makeContext(500, 400);
+        for (GS_Context* c : {static_cast<GS_Context*>(drawn.get()), static_cast<GS_Context*>(composite.get())}) {
+            fillPattern(*c);
+            c->setScale(screen.scale);
+            if (screen.clip.width > 0) c->setClipRect(screen.clip);
+        }
+        compositeOverTheBox(w->getPaintCache(), box, *composite);
+        const GS_Rect dirty = screen.clip.width > 0 ? screen.clip : GS_Rect{0, 0, 500, 400};
+        const long before = gs::test::allocationCount.load();
+        gs::test::countingAllocations = screen.scale == 1;
+        w->drawOnTop(drawn.get(), dirty);
+        gs::test::countingAllocations = false;
+        if (screen.scale == 1) {
+            EXPECT_EQ(gs::test::allocationCount.load(), before);
+        }
+        EXPECT_TRUE(w->isDrawnFromCache());
+        EXPECT_TRUE(sameBytes(*drawn, *composite)) << gs::test::dumpContext(*drawn, std::string("wire in ") + screen.name);
+    }
 }

@@ -294,6 +294,59 @@ TEST(ZipReader, HostileArchives)
     }
 }
 
+// A name stored twice is found wherever it stands among many, in each form that names the same
+// path, and names that only look alike are no duplicates.
+TEST(ZipReader, NamesStoredTwiceAmongManyRefuseTheArchive)
+{
+    const fs::path folder = gs::test::makeTempDir("twice");
+    std::vector<ZipEntrySpec> many;
+    for (int bank = 0; bank < 20; ++bank)
+        for (int preset = 0; preset < 50; ++preset)
+            many.push_back({"Bank " + std::to_string(bank) + "/P" + std::to_string(preset) + ".qvp", "abc", 0, false, true});
+    many.push_back({"Bank 7/", "", 0, false, false, true});
+    const auto check = [&](const std::string& why, const std::vector<ZipEntrySpec>& last, const char* renamedTo,
+                           bool loads, const std::string& expectedLog) {
+        std::vector<ZipEntrySpec> entries = many;
+        entries.insert(entries.end(), last.begin(), last.end());
+        const fs::path archive = folder / (why + ".zip");
+        gs::test::writeZip(archive, entries);
+        if (renamedTo != nullptr) {
+            gs::test::ZipPatcher patcher(archive);
+            patcher.renameEntry(last.front().name, renamedTo);
+            patcher.save();
+        }
+        GS_FileArchive::ZIP::Reader reader;
+        const std::string log = gs::test::captureLog([&] { EXPECT_EQ(reader.load(archive), loads) << why; });
+        EXPECT_NE(log.find(expectedLog), std::string::npos) << why << ": " << log;
+        EXPECT_EQ(reader.getEntries().size(), loads ? entries.size() - 1 : 0u) << why;
+    };
+    const struct {
+        const char* why;
+        std::vector<ZipEntrySpec> last;  // stored after the many
+        const char* renamedTo;           // the first of them, patched (libzip refuses to store a name twice)
+        bool loads;
+        const char* log;
+    } cases[] = {
+        {"the first name again", {{"Xank 0/P0.qvp", "x"}}, "Bank 0/P0.qvp", false, "entry Bank 0/P0.qvp is stored twice"},
+        {"a middle name again", {{"Xank 11/P33.qvp", "x"}}, "Bank 11/P33.qvp", false, "entry Bank 11/P33.qvp is stored twice"},
+        {"the last name with a doubled slash", {{"Bank 19//P49.qvp", "x"}}, nullptr, false, "stored twice"},
+        {"a name with a run of slashes", {{"Bank 5///P5.qvp", "x"}}, nullptr, false, "stored twice"},
+        {"a name with backslashes", {{"Bank 12\\P3.qvp", "x"}}, nullptr, false, "stored twice"},
+        {"a folder stored again as a file", {{"Bank 7", "x"}}, nullptr, false, "entry Bank 7 is stored twice"},
+        {"a file stored again as a folder", {{"Bank 3/P3.qvp/", "", 0, false, false, true}}, nullptr, false, "stored twice"},
+        {"names that only look alike",
+         {{"Bank 0P0.qvp", "x"}, {"Bank 0/P0.qvp/x", "x"}, {"Bank 0/P0.qv", "x"}, {"bank 0/P0.qvp", "x"}, {"/Bank 0/P0.qvp", "x"}},
+         nullptr, true, "absolute name"},
+    };
+    for (const auto& each : cases) check(each.why, each.last, each.renamedTo, each.loads, each.log);
+    // Wherever the first of the two stands, and whatever stands between.
+    for (std::size_t at = 13; at < many.size(); at += 97) {
+        std::string twice = many[at].name;
+        twice.insert(twice.find('/'), "/");
+        check("again " + std::to_string(at), {{twice, "x"}}, nullptr, false, "entry " + twice + " is stored twice");
+    }
+}
+
 // Damaged or lying entries give nothing, never by their declared size and never half.
 TEST(ZipReader, DamagedAndLyingEntriesGiveNothing)
 {

@@ -59,7 +59,9 @@ TEST(SafeNames, NameLimits)
     const struct {
         const char* name;
         bool safe;
-    } cases[] = {{"12345678", true}, {"123456789", false}, {"a/b/c", true}, {"a/b/c/d", false}, {"a//b/c", true}};
+    } cases[] = {{"12345678", true}, {"123456789", false}, {"a/b/c", true}, {"a/b/c/d", false}, {"a//b/c", true},
+                 {"a/b/", true},  {"...", true},        {"a/..b", true}, {"..a/b", true},   {"a/..", false},
+                 {"a/.", false},  {"./a", false},       {"..", false},   {"a/../b", false}, {"//", false}};
     for (const auto& each : cases) EXPECT_EQ(GS_FileArchive::isSafeEntryName(each.name, limits), each.safe) << each.name;
 }
 

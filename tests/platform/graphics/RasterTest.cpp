@@ -241,6 +241,67 @@ TEST(Raster, RowKernelGivesThePixelByPixelBytes)
             }
 }
 
+// A row's alpha runs against its pixels, and the composite through them against the plain row
+// kernel: the runs lie in order, what they call opaque is opaque, what lies between them is
+// transparent, and the bytes are the row kernel's over every window of the row, also when the
+// table is too small for the row's runs.
+TEST(Raster, AlphaRunsGiveTheRowKernelsBytes)
+{
+    using Run = gs::plat::graphics::CoverageRun<std::uint8_t>;
+    struct Case {
+        const char* why;
+        std::uint8_t (*alphaAt)(std::size_t i);
+    };
+    const Case cases[] = {
+        {"all transparent", [](std::size_t) -> std::uint8_t { return 0; }},
+        {"all opaque", [](std::size_t) -> std::uint8_t { return 255; }},
+        {"opaque blocks with gaps", [](std::size_t i) -> std::uint8_t { return (i / 20) % 2 == 0 ? 255 : 0; }},
+        {"gaps that split groups of four", [](std::size_t i) -> std::uint8_t { return (i + 2) % 11 < 6 ? 255 : 0; }},
+        {"an antialiased edge inside opaque pixels", [](std::size_t i) -> std::uint8_t { return i == 9 ? 254 : 255; }},
+        {"every alpha", [](std::size_t i) -> std::uint8_t { return static_cast<std::uint8_t>(i * 29); }},
+        {"opaque, translucent and empty stretches", [](std::size_t i) -> std::uint8_t { return (i / 8) % 3 == 0 ? 255 : (i / 8) % 3 == 1 ? 90 : 0; }},
+        {"a lone opaque pixel at the end", [](std::size_t i) -> std::uint8_t { return i == 36 ? 255 : 0; }},
+    };
+    constexpr std::size_t kPixels = 37;
+    for (const Case& c : cases)
+        for (const std::uint32_t capacity : {1u, 2u, 8u, 64u}) {
+            SCOPED_TRACE(std::string(c.why) + ", room for " + std::to_string(capacity));
+            std::vector<std::uint8_t> source(kPixels * 4);
+            for (std::size_t i = 0; i < kPixels; ++i) {
+                const std::uint8_t a = c.alphaAt(i);
+                source[i * 4] = static_cast<std::uint8_t>(a * (i % 5) / 4);
+                source[i * 4 + 1] = a;
+                source[i * 4 + 2] = static_cast<std::uint8_t>(a / 3);
+                source[i * 4 + 3] = a;
+            }
+            std::vector<Run> runs(capacity);
+            const std::uint32_t used = gs::plat::graphics::alphaRuns(source.data(), kPixels, runs.data(), capacity);
+            ASSERT_LE(used, capacity);
+            std::int32_t end = 0;
+            for (std::uint32_t r = 0; r < used; ++r) {
+                const Run& run = runs[r];
+                ASSERT_LT(run.from, run.to);
+                ASSERT_LE(end, run.from);
+                ASSERT_LE(run.to, static_cast<std::int32_t>(kPixels));
+                for (std::int32_t i = end; i < run.from; ++i) EXPECT_EQ(source[i * 4 + 3], 0) << "gap pixel " << i;
+                if (run.value == 255) {
+                    for (std::int32_t i = run.from; i < run.to; ++i) EXPECT_EQ(source[i * 4 + 3], 255) << "opaque run pixel " << i;
+                }
+                end = run.to;
+            }
+            for (std::size_t i = static_cast<std::size_t>(end); i < kPixels; ++i) EXPECT_EQ(source[i * 4 + 3], 0) << "tail pixel " << i;
+            for (std::size_t first : {0u, 1u, 5u, 20u, 36u})
+                for (std::size_t count : {0u, 1u, 3u, 16u, 37u}) {
+                    if (first + count > kPixels) continue;
+                    std::vector<std::uint8_t> expected = mixedBackground(count + 2);
+                    std::vector<std::uint8_t> row = expected;
+                    gs::plat::graphics::sourceOverRow(expected.data() + 4, source.data() + first * 4, count);
+                    gs::plat::graphics::sourceOverRowRuns(row.data() + 4, source.data(), first, count, runs.data(), used);
+                    EXPECT_EQ(row, expected) << "pixels " << first << " to " << first + count;
+                }
+        }
+}
+
 // The packed single-pixel kernel against the byte one: every alpha, every destination byte,
 // colours at, below and (invalid) above alpha, where the byte sums wrap.
 TEST(Raster, PackedPixelKernelGivesTheByteKernelsBytes)
