@@ -233,9 +233,12 @@ bool chooseSize(IPlugView* view, HostPlugFrame& frame, HostRunLoop& loop, HostWi
         window, before.front(), *button, percent, [&](double seconds) { return runFor(loop, window, seconds); }, check);
     if (choice == gs::hostkit::MenuChoice::windowClosed) return false;
     if (choice == gs::hostkit::MenuChoice::notChosen) return true;
-    // The pointer away from the editor, so that nothing in the picture is hovered.
+    // The pointer away from the editor, so that nothing in the picture is hovered. The status
+    // line shows the parameter touched last for about three seconds (a hundred ticks) and then
+    // the preset's name, which is what the headless picture of a freshly drawn editor shows:
+    // the window is looked at once that time has passed.
     window.movePointer(window.id(), width + 8, height + 8);
-    if (!runFor(loop, window, 0.4)) return false;
+    if (!runFor(loop, window, 3.6)) return false;
 
     const bool askedFrame = frame.resizes.size() > asked && frame.resizes.back().view == view &&
                             frame.resizes.back().size.getWidth() == width &&
