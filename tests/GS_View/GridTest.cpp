@@ -491,12 +491,8 @@ TEST_F(GridStateTest, AMovedModuleSurvivesTheStateAndANewEditor)
     EXPECT_EQ(moved.cells[0][0].name[0], '\0');
 
     std::vector<char> state;
-    captureLog([&] {
-        std::int32_t length = 0;
-        const char* blob = engine->getStateInfo(&length, 1, nullptr);
-        ASSERT_NE(blob, nullptr);
-        state.assign(blob, blob + length);
-    });
+    captureLog([&] { state = gs::test::savedState(*engine); });
+    ASSERT_FALSE(state.empty());
     closeEditor();
 
     captureLog([&] {

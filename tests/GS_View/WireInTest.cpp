@@ -951,12 +951,8 @@ TEST_F(WireStateTest, WiresStacksAndColoursSurviveTheStateAndANewEditor)
     EXPECT_EQ(engineValue(gs::test::kDest3), 2.0f);
 
     std::vector<char> state;
-    captureLog([&] {
-        std::int32_t length = 0;
-        const char* blob = engine->getStateInfo(&length, 1, nullptr);
-        ASSERT_NE(blob, nullptr);
-        state.assign(blob, blob + length);
-    });
+    captureLog([&] { state = gs::test::savedState(*engine); });
+    ASSERT_FALSE(state.empty());
     closeEditor();
 
     // Everything cleared, then the state loaded again.

@@ -130,4 +130,12 @@ std::int32_t TestEngine::indexOf(TestParameter parameter)
     return module->getParameterBase() + parameter;
 }
 
+std::vector<char> savedState(GS_AudioMan& engine)
+{
+    std::int32_t length = 0;
+    const char* blob = engine.getStateInfo(&length, 1, nullptr);
+    if (blob == nullptr || length <= 0) return {};
+    return {blob, blob + length};
+}
+
 }  // namespace gs::test

@@ -133,4 +133,8 @@ struct HostNotifications {
     }
 };
 
+// A copy of the engine's whole state, as a host saves it between sessions (empty when the
+// engine gives none).
+std::vector<char> savedState(GS_AudioMan& engine);
+
 }  // namespace gs::test
