@@ -419,8 +419,12 @@ char* GS_ParaMan::getStateInfo(std::int32_t* size, std::int32_t, const char* hea
     if (records == nullptr) return empty;
 
     // Marks left by a createSetting of someone else must not add records. The flags are read
-    // by the audio thread meanwhile.
-    for (std::int32_t i = 0; i < parameterTotal; ++i) gs::clearSharedBits(records[i].flags, kMarkedForRecords);
+    // by the audio and host threads meanwhile: only a word that holds a mark is written, so a
+    // state saved on the editor's tick does not write every record's flags each time.
+    for (std::int32_t i = 0; i < parameterTotal; ++i) {
+        if ((gs::readShared(records[i].flags) & kMarkedForRecords) != 0)
+            gs::clearSharedBits(records[i].flags, kMarkedForRecords);
+    }
 
     // Measure the text; it takes header, text and terminator, rounded up to 4.
     std::int64_t textLength = 0;
