@@ -272,6 +272,31 @@ std::vector<std::string> split(const std::string& text, char delimiter)
 
 // --- UTF-8 and code pages ---------------------------------------------------------------
 
+namespace {
+
+std::optional<std::string> normalForm(std::string_view text, int options)
+{
+    utf8proc_uint8_t* mapped = nullptr;
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+                     &mapped, static_cast<utf8proc_option_t>(options));
+    if (length < 0) return std::nullopt;
+    const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(mapped, &std::free);
+    return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
+}
+
+} // namespace
+
+std::optional<std::string> composedUTF8(std::string_view text)
+{
+    return normalForm(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+}
+
+std::optional<std::string> decomposedUTF8(std::string_view text)
+{
+    return normalForm(text, UTF8PROC_STABLE | UTF8PROC_DECOMPOSE);
+}
+
 int truncateUTF8(std::string& out, const std::string& text, std::size_t maxBytes)
 {
     out.clear();

@@ -92,6 +92,13 @@ std::vector<std::string> trimAll(const std::vector<std::string>& texts, bool dro
 // pieces are left out. [any thread]
 std::vector<std::string> split(const std::string& text, char delimiter);
 
+// The UTF-8 `text` in canonical composition (NFC) or decomposition (NFD), or none when it is
+// not valid UTF-8. The length is taken from the view, so a zero byte inside stays part of it.
+// Names a user types are kept composed, so that two spellings of one name compare equal.
+// [any thread]
+std::optional<std::string> composedUTF8(std::string_view text);
+std::optional<std::string> decomposedUTF8(std::string_view text);
+
 // Writes to `out` the canonical decomposition (NFD) of the UTF-8 `text`, cut after the last
 // whole grapheme cluster that keeps it below maxBytes bytes (so at most maxBytes - 1 bytes).
 // Returns 1, or utf8proc's negative error code with `out` empty. [any thread]

@@ -1,6 +1,7 @@
 #include "presets/GS_Search.h"
 
 #include "GlimmersetFrame/GS_NameTables.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 
 #include <fmt/format.h>
 #include <utf8proc.h>
@@ -173,20 +174,6 @@ std::string termBody(const std::string& term)
     std::string body = term.substr(1);
     if (term.size() > 1 && term.back() == '"') body.pop_back();
     return body;
-}
-
-// A normal form of UTF-8 text, or none when it is not UTF-8. The length is passed, so a zero
-// byte inside a search stays part of it.
-std::optional<std::string> normalForm(const std::string& text, int options)
-{
-    utf8proc_uint8_t* mapped = nullptr;
-    const utf8proc_ssize_t length =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
-                     &mapped, static_cast<utf8proc_option_t>(options));
-    if (length < 0) return std::nullopt;
-    std::string form(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
-    std::free(mapped);
-    return form;
 }
 
 // Most trigrams one pattern asks the text index for: each more narrows the candidates less than
@@ -590,8 +577,8 @@ SqlQuery makeFieldCondition(int field, const std::string& pattern)
 {
     static const char* const columns[] = {"name", "author", "bank", "desc", "use"};
     if (field < AllFields || field > UseField) return {};
-    const std::optional<std::string> nfd = normalForm(pattern, UTF8PROC_STABLE | UTF8PROC_DECOMPOSE);
-    const std::optional<std::string> nfc = normalForm(pattern, UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+    const std::optional<std::string> nfd = GS_STD::decomposedUTF8(pattern);
+    const std::optional<std::string> nfc = GS_STD::composedUTF8(pattern);
     const bool oneForm = !nfd || !nfc || *nfd == *nfc;
 
     SqlQuery condition;

@@ -230,6 +230,18 @@ TEST(TruncateUTF8, RefusesInvalidText)
     EXPECT_EQ(out, "");
 }
 
+TEST(NormalForms, ComposeAndDecomposeBothWaysAndRefuseInvalidText)
+{
+    const std::string composed = "caf\xC3\xA9";
+    const std::string decomposed = "cafe\xCC\x81";
+    EXPECT_EQ(GS_STD::composedUTF8(decomposed), composed);
+    EXPECT_EQ(GS_STD::composedUTF8(composed), composed);
+    EXPECT_EQ(GS_STD::decomposedUTF8(composed), decomposed);
+    EXPECT_EQ(GS_STD::composedUTF8(std::string_view("a\0b", 3)), std::string("a\0b", 3));
+    EXPECT_EQ(GS_STD::composedUTF8("ab\xFF"), std::nullopt);
+    EXPECT_EQ(GS_STD::decomposedUTF8("\xC3"), std::nullopt);
+}
+
 TEST(CodePage, ConvertsLegacyBytes)
 {
     // Guards both tables at their ends and special entries, zero bytes and unknown kinds.
