@@ -338,8 +338,10 @@ public:
     // trimmed of blanks at both ends. A file that exists is replaced as the view manager's
     // confirmOverwrite answers (2 overwrite, 1 keep a backup and overwrite, 0 cancel) unless
     // `noQuestion` is set. `exportOnly` keeps the saved file from becoming the current preset.
-    // `folder` is a PresetSaveFolder, or none for the default save folder. Plug-in preset lists
-    // (kinds 0 and 1) save through savePatch, a module's list (kind 2) writes the module's
+    // The name is kept composed (NFC) and cut to fewer than maxNameLength characters; a name
+    // that is empty then, or not UTF-8, is refused with the box too. `folder` is a
+    // PresetFileFolder of the list's tree, or none for the default save folder. Plug-in preset
+    // lists (kinds 0 and 1) save through savePatch, a module's list (kind 2) writes the module's
     // state into its selected folder. True when the file was written; a failed save leaves an
     // existing file as it was.
     virtual bool savePreset(const char* name, std::int32_t noQuestion, std::int32_t exportOnly, void* folder);
@@ -371,25 +373,24 @@ public:
     // Writes the plug-in's state as preset `name` in the editor's save format (the editor
     // interface's preset flag) into `folder`, none: getDefaultSaveFolder. The saved name becomes
     // the current preset and the engine's "PCore" "PFile" (unless it is a ".repatch" export),
-    // "PFold" the folder's database path; a failed write puts all three back as they were.
-    virtual bool savePatch(const std::string& name, bool noQuestion, bool exportOnly, const PresetSaveFolder* folder);
+    // "PFold" the folder's database path; a failed write puts all three back as they were. A
+    // host-format file is written with the seven meta texts empty; the engine keeps them. An NKS
+    // file goes into the NKS preset folder, gets no database row and leaves "DFold" alone; a
+    // failed one shows "Saving file failed". The folder object is not used once the database
+    // was told of the file: every list may build its tree anew then.
+    virtual bool savePatch(const std::string& name, bool noQuestion, bool exportOnly, PresetFileFolder* folder);
     // The file `name` becomes in `folder` for the save format: 0 the bridge's own preset
-    // extension, 3 ".nksf" / ".nksfx" (not written here: no path), 45 ".repatch", any other ".qvp".
-    PresetSaveTarget makeSaveTarget(const std::string& name, const PresetSaveFolder& folder,
+    // extension, 3 ".nksf" / ".nksfx" in the NKS preset folder (no path, logged, when that folder
+    // cannot be had or its owner lacks a right), 45 ".repatch", any other ".qvp".
+    PresetSaveTarget makeSaveTarget(const std::string& name, const PresetFileFolder& folder,
                                     std::int32_t saveFormat) const;
-    // The folder a save without folder goes into: the selected folder, the current preset's
-    // folder, the display root, "User", "Local", the first that is a folder on disk; with the
-    // preference "Always Save Into User Folder" on (and not suspended) "User" instead of any
-    // folder outside it. None when no folder qualifies.
-    std::optional<PresetSaveFolder> getDefaultSaveFolder() const;
-    // The file folder of database path `dbPath` ("/User/Halls"): its domain folder (see
-    // getDomainFolders) with the components below it, when that directory exists. The root "/",
-    // unknown domains and paths with "." or ".." components give none.
-    std::optional<PresetSaveFolder> findSaveFolder(const std::string& dbPath) const;
-    // The domain folders of the list: for plug-in presets "Local" (the machine's presets folder
-    // of the product, when it exists) and "User" (the user's, made when missing); for a module's
-    // list "Local", the module's folder. None without a view manager.
-    std::vector<PresetSaveFolder> getDomainFolders() const;
+    // The file folder of the tree a save without folder goes into: the selected folder (when its
+    // directory exists), the current preset's row's folder, the current preset's folder, the
+    // display root, "User", the first that is a file folder. "User" replaces a choice outside it
+    // when the choice lies in the machine's folder "Local" (which a user cannot write), or while
+    // the preference "Always Save Into User Folder" is on (and not suspended). None when no
+    // folder qualifies.
+    PresetFileFolder* getDefaultSaveFolder() const;
 
     // Database paths of the selected folder, the folder shown as the browser's root and the
     // current preset's folder ("" none; "/" the root).
@@ -501,8 +502,11 @@ private:
     bool saveModulePreset(const std::string& name);
     // The editor interface of the list's view manager, or none.
     GS_View_Interface* editorInterface() const;
-    // Whether the display root is `folder` or one of its ancestors.
-    bool displayRootCovers(const PresetSaveFolder& folder) const;
+    // Whether the display root is the folder of `dbPath` or one of its ancestors in the tree.
+    bool displayRootCovers(const std::string& dbPath) const;
+    // The NKS file of the list module's state as preset `name` at `path`; false, logged, when
+    // it could not be written (the product has no controller layout: "no pages!").
+    bool writeNksFile(const std::string& name, const boost::filesystem::path& path);
 
     // Loading (GS_PresetLoad.cpp).
     // A "preset" undo record of the whole state before the load.

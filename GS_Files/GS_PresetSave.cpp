@@ -4,18 +4,26 @@
 #include "GS_Files/GS_PresetSave.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_Files/GS_PresetFolderNames.h"
+#include "GS_View/GS_Cocoa_Alerts.h"
 #include "GS_View/GS_ModalMessageBox.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
+#include "GlimmersetFrame/GS_ControllerLayout.h"
 #include "GlimmersetFrame/GS_FileReplace.h"
+#include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "GlimmersetFrame/GS_PresetMeta.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
+#include "nks/NKS_Data.h"
+#include "nks/NKS_File.h"
+#include "nks/NKS_PresetConverter.h"
+#include "platform/fsevents/OwnWrites.h"
 #include "presets/GS_PresetDatabase.h"
+#include "presets/GS_Tags.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
@@ -24,14 +32,16 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <utility>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char* kUserFolder = "User";
 constexpr const char* kLocalFolder = "Local";
+constexpr const char* kSaveFailedHeadline = "Saving file failed";
+constexpr const char* kSaveFailedText = "Sorry, this didn't work. \nPlease check your permissions or contact nolt support.";
 
 MPL_detail::StateWriter& stateWriter()
 {
@@ -48,8 +58,6 @@ void writeBytes(const boost::filesystem::path& temporary, const std::vector<std:
     // A full disk shows only here: the rename must not put a cut file in place of the old one.
     if (!out) throw std::runtime_error("could not write the temporary file");
 }
-
-// A text of a fixed-size field, without reading past it.
 
 // The database path split into its components; none for a path that does not begin with "/"
 // or that holds an empty, "." or ".." component (a path from a project must not lead out of
@@ -72,21 +80,10 @@ std::optional<std::vector<std::string>> dbPathComponents(const std::string& dbPa
     return parts;
 }
 
-// Whether database path `ancestor` is `path` or one of its ancestors, component by component.
-bool coversPath(const std::string& ancestor, const std::string& path)
+bool isDirectory(const std::filesystem::path& path)
 {
-    const auto a = dbPathComponents(ancestor);
-    const auto p = dbPathComponents(path);
-    if (!a || !p || a->size() > p->size()) return false;
-    for (std::size_t i = 0; i < a->size(); ++i)
-        if ((*a)[i] != (*p)[i]) return false;
-    return true;
-}
-
-bool isDirectory(const boost::filesystem::path& path)
-{
-    boost::system::error_code error;
-    return boost::filesystem::is_directory(path, error);
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
 
 bool pathTaken(const boost::filesystem::path& path)
@@ -98,8 +95,12 @@ bool pathTaken(const boost::filesystem::path& path)
 void queueSaveFailedBox(GS_ViewMan* viewMan)
 {
     if (viewMan == nullptr) return;
-    viewMan->queueModalMessageBox(new GS_View_SimpleMessageBox(
-        viewMan, "Saving file failed", "Sorry, this didn't work. \nPlease check your permissions or contact nolt support."));
+    viewMan->queueModalMessageBox(new GS_View_SimpleMessageBox(viewMan, kSaveFailedHeadline, kSaveFailedText));
+}
+
+void logSaveLine(const std::string& line)
+{
+    GS_STD::printf("%s", line.c_str());
 }
 
 // The text of string parameter `record` as the engine holds it now.
@@ -111,6 +112,33 @@ std::string parameterText(GS_View_Interface* editor, const GS_parameter* record)
     const auto capacity = static_cast<std::size_t>(record->maxValue > 0 ? record->maxValue : 0);
     return std::string(GS_STD::fieldText(text, capacity));
 }
+
+// Puts the text a string parameter held when the guard was made back on every way out, unless
+// the change is kept.
+class ParameterTextRestore {
+public:
+    ParameterTextRestore(GS_View_Interface* editor, const GS_parameter* record)
+        : editor(editor), record(record), text(parameterText(editor, record))
+    {
+    }
+    ~ParameterTextRestore()
+    {
+        if (restore && record != nullptr) setStringParameter(editor, record, text.c_str());
+    }
+    ParameterTextRestore(const ParameterTextRestore&) = delete;
+    ParameterTextRestore& operator=(const ParameterTextRestore&) = delete;
+    ParameterTextRestore(ParameterTextRestore&&) = delete;
+    ParameterTextRestore& operator=(ParameterTextRestore&&) = delete;
+
+    void keep() { restore = false; }
+    const GS_parameter* parameter() const { return record; }
+
+private:
+    GS_View_Interface* editor;
+    const GS_parameter* record;
+    std::string text;
+    bool restore = true;
+};
 
 // "0Instnc" is 1 while the state for a file is taken, and 0 again on every way out.
 class InstanceSaveMark {
@@ -141,9 +169,11 @@ namespace MPL_detail {
 
 bool canWriteFile(const boost::filesystem::path& path)
 {
-    // The probe has a name of its own: the file under `path` may be the one the user keeps.
+    // The probe has a name of its own, hidden like a replacement's temporary file so that the
+    // folder's observer and scans pass over it: the file under `path` may be the one the user
+    // keeps.
     const boost::filesystem::path probe =
-        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".probe");
+        path.parent_path() / gs::plat::fsevents::replacementTemporaryName(path.filename().string());
     try {
         std::FILE* file = std::fopen(probe.c_str(), "w");
         if (file == nullptr) return false;
@@ -206,92 +236,90 @@ GS_View_Interface* ModulePresetList::editorInterface() const
     return viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
 }
 
-std::vector<PresetSaveFolder> ModulePresetList::getDomainFolders() const
+bool ModulePresetList::displayRootCovers(const std::string& dbPath) const
 {
-    std::vector<PresetSaveFolder> folders;
-    if (viewMan == nullptr) return folders;
-    const GS_ProcessDescription& description = viewMan->getProcessDescription();
-    const SFolderNames names{GS_STD::fieldText(description.manufacturer, sizeof description.manufacturer),
-                             GS_STD::fieldText(description.main, sizeof description.main),
-                             GS_STD::fieldText(description.sub, sizeof description.sub)};
-    auto add = [&](const char* name, const std::optional<boost::filesystem::path>& directory) {
-        if (directory) folders.push_back({std::string("/") + name, *directory});
+    if (displayRootPath.empty()) return false;
+    const PresetFolder* displayRoot = findFolder(displayRootPath);
+    if (displayRoot == nullptr) return false;
+    for (const PresetFolder* folder = findFolder(dbPath); folder != nullptr; folder = folder->getParent())
+        if (folder == displayRoot) return true;
+    return false;
+}
+
+PresetFileFolder* ModulePresetList::getDefaultSaveFolder() const
+{
+    // A database path from a project must not lead out of the preset folders.
+    auto fileFolderAt = [this](const std::string& dbPath) -> PresetFileFolder* {
+        if (dbPath.empty() || !dbPathComponents(dbPath)) return nullptr;
+        return dynamic_cast<PresetFileFolder*>(findFolder(dbPath));
     };
-    if (kind == ModulePresetList::kModuleStateKind) {
-        add(kLocalFolder, SFindModuleDirectory(1, names.manufacturer, names.main, names.sub,
-                                               presetFolderNameForModule(moduleName), SDirectoryMode::ExistingOnly));
-    } else if (kind == 0 || kind == 1) {
-        // The machine's folder is installed with the product; the user's is made on first use.
-        add(kLocalFolder, SFindPluginDirectory(SDirectoryType::ProductPresets, 1, &names, SDirectoryMode::ExistingOnly));
-        add(kUserFolder, SFindPluginDirectory(SDirectoryType::ProductPresets, 0, &names, SDirectoryMode::CreateMissing));
-    }
-    return folders;
-}
+    PresetFileFolder* choice = nullptr;
+    if (auto* selected = fileFolderAt(selectedFolderPath); selected != nullptr && isDirectory(selected->getDirectory()))
+        choice = selected;
+    if (choice == nullptr)
+        if (const PresetListItem* row = findCurrentPreset()) choice = fileFolderAt(row->getDBFolder());
+    if (choice == nullptr) choice = fileFolderAt(currentFolderPath);
+    if (choice == nullptr) choice = fileFolderAt(displayRootPath);
+    auto* userFolder = dynamic_cast<PresetFileFolder*>(rootFolder->find(kUserFolder, true));
+    // The machine's folder is never a default: a user cannot write there. It is taken only when
+    // it is the one folder there is, so that the save reports the failure.
+    if (choice == nullptr) choice = userFolder;
+    if (choice == nullptr) return nullptr;
 
-std::optional<PresetSaveFolder> ModulePresetList::findSaveFolder(const std::string& dbPath) const
-{
-    const auto parts = dbPathComponents(dbPath);
-    if (!parts || parts->empty()) return std::nullopt;
-    for (const PresetSaveFolder& domain : getDomainFolders()) {
-        if (domain.dbPath != "/" + parts->front()) continue;
-        PresetSaveFolder folder = domain;
-        for (std::size_t i = 1; i < parts->size(); ++i) {
-            folder.dbPath += "/" + (*parts)[i];
-            folder.directory /= (*parts)[i];
-        }
-        if (isDirectory(folder.directory)) return folder;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-bool ModulePresetList::displayRootCovers(const PresetSaveFolder& folder) const
-{
-    return !displayRootPath.empty() && coversPath(displayRootPath, folder.dbPath);
-}
-
-std::optional<PresetSaveFolder> ModulePresetList::getDefaultSaveFolder() const
-{
-    std::optional<PresetSaveFolder> choice;
-    for (const std::string* path : {&selectedFolderPath, &currentFolderPath, &displayRootPath}) {
-        if (!path->empty()) choice = findSaveFolder(*path);
-        if (choice) break;
-    }
-    if (!choice) choice = findSaveFolder(std::string("/") + kUserFolder);
-    if (!choice) choice = findSaveFolder(std::string("/") + kLocalFolder);
-    if (!choice) return std::nullopt;
-
+    const PresetFolder* domain = choice;
+    while (domain->getParent() != nullptr && !domain->getParent()->isRoot()) domain = domain->getParent();
+    const bool inMachineDomain = domain->getParent() != nullptr && domain->getName() == kLocalFolder;
     const char* always =
         viewMan != nullptr
             ? viewMan->getPreferenceOrDefault(kPresetBrowserGroup, "Always Save Into User Folder", 0, "YES", 1)
             : "YES";
-    if (always != nullptr && std::strcmp(always, "YES") == 0 && !noUserFolderSave) {
-        const std::string user = std::string("/") + kUserFolder;
-        if (!coversPath(user, choice->dbPath))
-            if (std::optional<PresetSaveFolder> userFolder = findSaveFolder(user)) return userFolder;
+    const bool alwaysUser = always != nullptr && std::strcmp(always, "YES") == 0 && !noUserFolderSave;
+    if (userFolder != nullptr && (inMachineDomain || alwaysUser)) {
+        bool insideUser = false;
+        for (const PresetFolder* up = choice; up != nullptr && !insideUser; up = up->getParent()) insideUser = up == userFolder;
+        if (!insideUser) return userFolder;
     }
     return choice;
 }
 
-PresetSaveTarget ModulePresetList::makeSaveTarget(const std::string& name, const PresetSaveFolder& folder,
+PresetSaveTarget ModulePresetList::makeSaveTarget(const std::string& name, const PresetFileFolder& folder,
                                                   std::int32_t saveFormat) const
 {
     PresetSaveTarget target;
+    GS_View_Interface* editor = editorInterface();
     switch (saveFormat) {
     case kSaveNks: {
-        GS_View_Interface* editor = editorInterface();
+        // The editor's copy of the plug-in's description names the product and its folders.
         GS_ProcessDescription description{};
-        if (editor != nullptr) editor->getProcessDescription(description);
+        if (viewMan != nullptr) description = viewMan->getProcessDescription();
         target.extension = description.isSynth ? ".nksf" : ".nksfx";
         target.format = kSaveNks;
-        return target;  // NKS files are not written by this list: no path
+        // NKS files go to the NKS preset folder whatever folder was chosen.
+        const SFolderNames names{GS_STD::fieldText(description.manufacturer), GS_STD::fieldText(description.main),
+                                 GS_STD::fieldText(description.sub)};
+        const std::optional<boost::filesystem::path> nksFolder =
+            SFindPluginDirectory(SDirectoryType::NksPresets, 1, &names, SDirectoryMode::CreateMissing);
+        if (!nksFolder) {
+            logSaveLine("GS_FileErr occurred while trying to get the NKS preset folder");
+            return target;
+        }
+        boost::system::error_code error;
+        const boost::filesystem::perms permissions = boost::filesystem::status(*nksFolder, error).permissions();
+        const std::string permissionText = GS_FilesystemSupport::permissionsToString(permissions);
+        logSaveLine(fmt::format("{} - {}", nksFolder->string(), permissionText));
+        if (error || (permissions & boost::filesystem::owner_all) != boost::filesystem::owner_all) {
+            logSaveLine(fmt::format("No permission to save in nks preset directory: '{}' - {}", nksFolder->string(),
+                                permissionText));
+            return target;
+        }
+        target.path = GS_STD::makeFilePath(*nksFolder, name, target.extension);
+        return target;
     }
     case kSaveJukeboxPatch:
         target.extension = ".repatch";
         target.format = kSaveJukeboxPatch;
         break;
     case kSaveHostFormat: {
-        GS_View_Interface* editor = editorInterface();
         const char* extension = editor != nullptr ? editor->getPresetFileExtension() : nullptr;
         // A dot is put in front when the bridge gives its extension without one.
         const bool dotted = extension != nullptr && extension[0] == '.';
@@ -304,26 +332,31 @@ PresetSaveTarget ModulePresetList::makeSaveTarget(const std::string& name, const
         target.format = kSaveNative;
         break;
     }
-    target.path = GS_STD::makeFilePath(folder.directory, name, target.extension);
+    target.path = GS_STD::makeFilePath(folder.getDirectory().string(), name, target.extension);
     return target;
 }
 
 bool ModulePresetList::savePreset(const char* name, std::int32_t noQuestion, std::int32_t exportOnly, void* folder)
 {
     if (name == nullptr) return false;
-    if (!GS_STD::isValidFileName(name)) {
-        if (viewMan != nullptr) {
-            const std::string message = std::string("The name '") + name + "' can't be used.";
-            viewMan->queueModalMessageBox(new GS_View_SimpleMessageBox(viewMan, "Saving preset failed", message.c_str()));
-        }
+    auto refuse = [this](const std::string& shown) {
+        if (viewMan == nullptr) return false;
+        const std::string message = "The name '" + shown + "' can't be used.";
+        viewMan->queueModalMessageBox(new GS_View_SimpleMessageBox(viewMan, "Saving preset failed", message.c_str()));
         return false;
+    };
+    if (!GS_STD::isValidFileName(name)) return refuse(name);
+    // Names are kept composed, and no longer than the list allows (counted in characters, as
+    // renaming and numbered copies count them).
+    const std::size_t longest = maxNameLength > 0 ? static_cast<std::size_t>(maxNameLength - 1) : GS_STD::kNoNameLengthLimit;
+    const std::optional<std::string> composed = GS_STD::composedName(GS_STD::sanitizeFileName(GS_STD::trim(name)), longest);
+    if (!composed) {
+        logSaveLine("save preset: the name is not valid UTF-8, nothing saved");
+        return refuse(GS_STD::codePageToUTF8(name, std::strlen(name), GS_STD::kCodePageWindows1252));
     }
-    const std::string trimmed = GS_STD::trim(GS_STD::sanitizeFileName(name));
-    if (trimmed.empty()) {
-        // Only an extension would be left: a hidden file that no list shows.
-        GS_STD::printf("save preset: the name is empty, nothing saved");
-        return false;
-    }
+    const std::string trimmed = GS_STD::trim(*composed);
+    // Only an extension would be left: a hidden file that no list shows.
+    if (trimmed.empty()) return refuse(trimmed);
 
     struct BusyScope {
         bool& flag;
@@ -333,7 +366,7 @@ bool ModulePresetList::savePreset(const char* name, std::int32_t noQuestion, std
     busy = true;
 
     if (kind == 0 || kind == 1)
-        return savePatch(trimmed, noQuestion != 0, exportOnly != 0, static_cast<const PresetSaveFolder*>(folder));
+        return savePatch(trimmed, noQuestion != 0, exportOnly != 0, static_cast<PresetFileFolder*>(folder));
     if (kind == ModulePresetList::kModuleStateKind) return saveModulePreset(trimmed);
     GS_STD::printf("save preset: a list of kind %d saves no presets", kind);
     return false;
@@ -351,12 +384,14 @@ bool ModulePresetList::saveModulePreset(const std::string& name)
     // A list whose folder was never chosen saves into its own folder, the one it would select first.
     const bool chosen = !selectedFolderPath.empty() && selectedFolderPath != "/";
     const std::string folderPath = chosen ? selectedFolderPath : std::string("/") + kLocalFolder;
-    const std::optional<PresetSaveFolder> folder = findSaveFolder(folderPath);
-    if (!folder) {
+    const auto* folder = dbPathComponents(folderPath)
+                             ? dynamic_cast<const PresetFileFolder*>(rootFolder->findDBPathInPresets(folderPath, true))
+                             : nullptr;
+    if (folder == nullptr || !isDirectory(folder->getDirectory())) {
         GS_STD::printf("Error can't save module preset: no target folder selected.");
         return false;
     }
-    const boost::filesystem::path path = GS_STD::makeFilePath(folder->directory, name, ".qvp");
+    const boost::filesystem::path path = GS_STD::makeFilePath(folder->getDirectory().string(), name, ".qvp");
     bool testWrite = true;
     if (pathTaken(path)) {
         const std::int32_t answer = viewMan->confirmOverwrite(path.string());
@@ -383,35 +418,91 @@ bool ModulePresetList::saveModulePreset(const std::string& name)
     }
     if (!MPL_detail::writeStateInfoFile(path, state)) return false;
 
-    refreshSelectedFolder(false);
+    refreshSelectedFolder(true);
     currentPresetName = name;
     currentPresetExtension = ".qvp";
-    if (GS_ViewControl* root = viewMan->getRootControl())
-        root->sendToHost(0, PresetMessage::kChanged, 1, const_cast<char*>(moduleName.c_str()));
+    // The module's own name parameter follows the saved preset.
+    if (parameterBound && parameterIndexPlusOne > 0)
+        if (const GS_parameter* record = editor->getParamInfo(parameterIndexPlusOne - 1, false))
+            setStringParameter(editor, record, name.c_str());
+    if (const PresetListItem* row = findPresetForPath(path.string())) {
+        const PresetListItem saved = *row;
+        multiSelection.clear();
+        addToSelection(saved);
+    }
+    notifyPresetChanged(true);
     return true;
 }
 
-bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool exportOnly,
-                                 const PresetSaveFolder* givenFolder)
+bool ModulePresetList::writeNksFile(const std::string& name, const boost::filesystem::path& path)
 {
     GS_View_Interface* editor = editorInterface();
     if (editor == nullptr) return false;
-    const std::optional<PresetSaveFolder> folder =
-        givenFolder != nullptr ? std::optional<PresetSaveFolder>(*givenFolder) : getDefaultSaveFolder();
-    if (!folder) {
+    try {
+        const std::vector<std::uint8_t> state = editor->setModuleSelect(moduleName.c_str());
+        const std::string_view text(reinterpret_cast<const char*>(state.data()), state.size());
+        GS_ProcessDescription description{};
+        if (viewMan != nullptr) description = viewMan->getProcessDescription();
+
+        NKS_Data data;
+        data.getPluginInfoChunk().setIntProperty(PluginInfoChunkProperty::vstMagic(),
+                                                 static_cast<std::int32_t>(productPluginID()));
+        NKS_PresetInfo info{name, "nolt", description.isSynth ? "INST" : "FX",
+                            {std::string(GS_STD::fieldText(description.sub))}};
+        static const GS_Tags::Description noTags;
+        const GS_Tags::Description& tags =
+            database != nullptr && database->impl != nullptr ? database->impl->tagDescription : noTags;
+        if (!NKS_PresetConverter::fillNKSData(&data, info, tags.nksMapping.get(), text, tags))
+            GS_STD::printf("NKS_PresetConverter::convert returned false with Preset %s", name.c_str());
+
+        std::vector<GS_ControllerLayoutPage> pages;
+        if (GS_AudioMan* engine = editor->getAudioMan()) engine->getControllerLayout(5, 8, pages);
+        data.getControllerAssignmentChunk() = ControllerAssignmentChunk(pages.cbegin(), pages.cend());
+
+        std::string pluginChunk = "#pgm=" + name + "\n";
+        pluginChunk.append(text);
+        data.setPluginChunk(pluginChunk.data(), pluginChunk.size());
+
+        GS_STD::printf("saving nks preset %s", path.c_str());
+        NKS_File::writeFile(path, &data);
+        return true;
+    } catch (const std::exception& error) {
+        logSaveLine(fmt::format("ERROR: saving NKS preset '{}': {}", path.string(), error.what()));
+    } catch (...) {
+        logSaveLine(fmt::format("ERROR: saving NKS preset '{}': unknown error", path.string()));
+    }
+    return false;
+}
+
+bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool exportOnly, PresetFileFolder* givenFolder)
+{
+    GS_View_Interface* editor = editorInterface();
+    if (editor == nullptr || viewMan == nullptr) return false;
+    PresetFileFolder* folder = givenFolder != nullptr ? givenFolder : getDefaultSaveFolder();
+    if (folder == nullptr) {
         GS_STD::printf("save preset: no folder to save '%s' into", name.c_str());
         return false;
     }
+    // The database tells every list of the new file before it returns, and the lists may build
+    // their trees anew: nothing of the folder object is used after that.
+    const std::string folderPath = folder->getDBPath();
     const PresetSaveTarget target = makeSaveTarget(name, *folder, editor->getPresetFlag());
+    folder = nullptr;
     if (target.path.empty()) {
-        GS_STD::printf("save preset: %s files can't be saved here", target.extension.c_str());
+        if (target.format == kSaveNks) runAlertWithButtons("Error", "Can't access NKS directory", {"OK"}, 4);
         return false;
     }
 
     GS_Presets::Database::Impl* rows = database != nullptr ? database->impl.get() : nullptr;
     std::pair<std::int64_t, bool> existingRow{0, false};
     const bool replacing = pathTaken(target.path);
-    if (replacing && rows != nullptr) existingRow = rows->findPresetId(name, target.extension, folder->dbPath);
+    if (replacing && rows != nullptr && target.format != kSaveNks) {
+        try {
+            existingRow = rows->findPresetId(name, target.extension, folderPath);
+        } catch (const std::exception& error) {
+            GS_Presets::logSqliteError(error);
+        }
+    }
     bool testWrite = true;
     if (replacing && !noQuestion) {
         const std::int32_t answer = viewMan->confirmOverwrite(target.path.string());
@@ -438,83 +529,110 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
     }
 
     // The engine learns its folder and name before the state is taken, so that the file holds
-    // its own name; a write that fails puts back what was there.
-    const GS_parameter* folderParameter = editor->findParameter("PCore", "PFold");
-    const GS_parameter* fileParameter = editor->findParameter("PCore", "PFile");
-    const std::string previousFolderText = parameterText(editor, folderParameter);
-    const std::string previousFileText = parameterText(editor, fileParameter);
-    const std::string previousName = currentPresetName;
-    const std::string previousExtension = currentPresetExtension;
+    // its own name; a save that fails puts back what was there.
+    ParameterTextRestore folderBack(editor, editor->findParameter("PCore", "PFold"));
+    ParameterTextRestore fileBack(editor, editor->findParameter("PCore", "PFile"));
+    struct CurrentPresetRestore {
+        ModulePresetList& list;
+        std::string name, extension;
+        std::int64_t presetID;
+        bool hasPresetID;
+        bool restore = true;
+        ~CurrentPresetRestore()
+        {
+            if (!restore) return;
+            list.currentPresetName = name;
+            list.currentPresetExtension = extension;
+            list.currentPresetID = presetID;
+            list.hasPresetID = hasPresetID;
+        }
+    } currentBack{*this, currentPresetName, currentPresetExtension, currentPresetID, hasPresetID};
 
-    if (folderParameter != nullptr) setStringParameter(editor, folderParameter, folder->dbPath.c_str());
+    if (folderBack.parameter() != nullptr) setStringParameter(editor, folderBack.parameter(), folderPath.c_str());
     if (target.format != kSaveJukeboxPatch) {
         currentPresetName = name;
         currentPresetExtension = target.extension;
+        hasPresetID = false;
     }
-    if (fileParameter != nullptr) {
-        const std::string text = currentPresetName + currentPresetExtension;
-        GS_STD::printf("GS_View_Interface::sendPresetNameToAudioMan() %s", text.c_str());
-        setStringParameter(editor, fileParameter, text.c_str());
-    }
+    editor->sendPresetNameToAudioMan(this, currentPresetName.c_str(), currentPresetExtension.c_str());
 
     bool written = false;
-    std::vector<std::pair<const GS_parameter*, std::string>> emptiedMeta;
     {
         const InstanceSaveMark mark(editor);
         switch (target.format) {
         case kSaveHostFormat: {
-            // A host preset carries no meta texts of its own: they are emptied, all or none.
-            static const char* const metaNames[] = {"MetaA", "MetaD", "MetaH", "MetaB", "MetaCat", "MetaF", "MetaCha"};
-            for (const char* metaName : metaNames)
-                if (const GS_parameter* record = editor->findParameter("PCore", metaName))
-                    emptiedMeta.emplace_back(record, parameterText(editor, record));
-            if (emptiedMeta.size() == std::size(metaNames))
-                for (const auto& meta : emptiedMeta) setStringParameter(editor, meta.first, "");
-            else emptiedMeta.clear();
+            // A host preset carries no meta texts: they are emptied, all or none, while the state
+            // is taken, and come back afterwards so the engine and the next native save keep them.
+            std::vector<std::optional<ParameterTextRestore>> meta(GS_PresetMeta::kKeyCount);
+            bool all = true;
+            for (std::int32_t i = 0; i < GS_PresetMeta::kKeyCount; ++i) {
+                meta[i].emplace(editor, editor->findParameter("PCore", GS_PresetMeta::kKeys[i].parameter));
+                all = all && meta[i]->parameter() != nullptr;
+            }
+            if (all)
+                for (const auto& text : meta) setStringParameter(editor, text->parameter(), "");
             written = MPL_detail::writeStateInfoFile(target.path, editor->getStateInfo());
             break;
         }
         case kSaveJukeboxPatch: written = MPL_detail::writeStateInfoFile(target.path, editor->exportJukeboxPatch()); break;
+        case kSaveNks: {
+            // An NKS file is no preset of the list's folders: the engine's folder texts stay as
+            // they were before it.
+            ParameterTextRestore folderAgain(editor, folderBack.parameter());
+            ParameterTextRestore rootAgain(editor, editor->findParameter("PCore", "DFold"));
+            if (folderAgain.parameter() != nullptr) setStringParameter(editor, folderAgain.parameter(), "");
+            if (rootAgain.parameter() != nullptr) setStringParameter(editor, rootAgain.parameter(), "");
+            written = writeNksFile(name, target.path);
+            break;
+        }
         default: written = MPL_detail::writeStateInfoFile(target.path, editor->setModuleSelect("Presets")); break;
         }
     }
 
     if (!written) {
-        currentPresetName = previousName;
-        currentPresetExtension = previousExtension;
-        if (folderParameter != nullptr) setStringParameter(editor, folderParameter, previousFolderText.c_str());
-        if (fileParameter != nullptr) setStringParameter(editor, fileParameter, previousFileText.c_str());
-        for (const auto& meta : emptiedMeta) setStringParameter(editor, meta.first, meta.second.c_str());
+        if (target.format == kSaveNks) queueSaveFailedBox(viewMan);
         return false;
     }
+    folderBack.keep();
+    fileBack.keep();
+    currentBack.restore = false;
+    // No database row and no refresh for a file outside the list's folders.
+    if (target.format == kSaveNks) return true;
 
+    const bool rootCovers = displayRootCovers(folderPath);
     // The file's row follows it; a replaced file keeps its presetID and its favourite mark.
+    std::pair<std::int64_t, bool> savedRow{0, false};
     if (rows != nullptr) {
         try {
             if (existingRow.second) {
                 rows->deletePreset(existingRow.first, true);
-                rows->addPreset(target.path, existingRow.first, true);
+                savedRow = rows->addPreset(target.path, existingRow.first, true);
             } else {
-                rows->addPreset(target.path, 0, false);
+                savedRow = rows->addPreset(target.path, 0, false);
             }
         } catch (const std::exception& error) {
             GS_STD::printf("save preset: the database row of '%s' was not written: %s", target.path.c_str(), error.what());
         }
-    }
-
-    refreshSelectedFolder(false);
-    if (target.format != kSaveJukeboxPatch) currentFolderPath = folder->dbPath;
-    GS_ViewControl* root = viewMan->getRootControl();
-    if (!exportOnly && displayRootCovers(*folder) && selectedFolderPath != folder->dbPath) {
-        selectedFolderPath = folder->dbPath;
-        if (root != nullptr) root->sendToHost(0, PresetMessage::kFolderTreeRefresh, 0, this);
-    }
-    if (target.format != kSaveJukeboxPatch) {
-        if (root != nullptr) {
-            root->sendToHost(0, PresetMessage::kChanged, 0, const_cast<char*>(getModuleName().c_str()));
-            if (getModuleName() == "Presets")
-                root->sendToHost(0, PresetMessage::kNameChanged, 0, const_cast<char*>(currentPresetName.c_str()));
+        if (savedRow.second && !exportOnly && target.format != kSaveJukeboxPatch) {
+            currentPresetID = savedRow.first;
+            hasPresetID = true;
         }
+    }
+    if (target.format != kSaveJukeboxPatch) currentFolderPath = folderPath;
+
+    if (PresetFolder* selected = usableFolder(selectedFolderPath)) shownPresets = selected->getPresets();
+    const bool shown = savedRow.second && std::any_of(shownPresets.begin(), shownPresets.end(), [&](const PresetListItem& item) {
+                           return item.getPresetID() == savedRow.first;
+                       });
+    if (rootCovers && !shown && selectedFolderPath != folderPath && !exportOnly)
+        if (PresetFolder* saved = findFolder(folderPath)) {
+            setSelectedFolder(saved, true);
+            send(PresetMessage::kFolderTreeRefresh, 0, this);
+        }
+    tellEveryList([](ModulePresetList& list) { list.presetFoldersChanged(true); });
+
+    if (target.format != kSaveJukeboxPatch) {
+        notifyPresetChanged(false);
         viewMan->handlePresetNameChanged();
     }
     return true;

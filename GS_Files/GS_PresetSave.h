@@ -1,11 +1,11 @@
 #pragma once
-// What saving a preset works with: the file folder a preset goes into, the file a save format
-// makes of a name, and the file operations behind a save (the test write, the write of a
-// state, the backup of a file about to be replaced).
+// What saving a preset works with: the file a save format makes of a name, and the file
+// operations behind a save (the test write, the write of a state, the backup of a file about
+// to be replaced). The folders a preset goes into are the file folders of the list's tree.
 //
 // A saved file never replaces the old one until it is complete: the bytes go into a hidden
-// temporary file beside the target, which is renamed over it (GS_FileReplace). A failed save
-// leaves the old file as it was.
+// temporary file beside the target, which is renamed over it (GS_FileReplace; NKS files alike,
+// through NKS_File). A failed save leaves the old file as it was.
 //
 // THREADS: the editor's thread (file operations only; never the audio thread).
 
@@ -15,13 +15,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// A folder of preset files: its database path ("/User/Halls": the domain folder's name, then
-// the folders below it) and the directory on disk.
-struct PresetSaveFolder {
-    std::string dbPath;
-    boost::filesystem::path directory;
-};
 
 // The save formats of the editor interface's preset flag, as makeSaveTarget turns them into
 // format codes.

@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 
 #include <fmt/format.h>
 
@@ -355,7 +356,9 @@ std::optional<std::vector<char>> textParameterValue(const GS_parameter* record, 
     }
     std::vector<char> buffer(static_cast<std::size_t>(declared), '\0');
     if (text != nullptr) {
-        const std::size_t n = strnlen(text, buffer.size() - 1);
+        // A text too long for the parameter is cut between two characters, never inside one.
+        const std::size_t n = GS_STD::cutAtCharacter(std::string_view(text, strnlen(text, buffer.size())),
+                                                     GS_STD::kNoNameLengthLimit, buffer.size() - 1);
         std::memcpy(buffer.data(), text, n);
     }
     return buffer;

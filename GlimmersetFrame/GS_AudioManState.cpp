@@ -36,15 +36,6 @@ constexpr int kStateCacheReleaseLine = 3287;
 
 std::atomic<GS_NksStateReader> nksStateReader{nullptr};
 
-// The length of `text` cut to at most `maxBytes` bytes without splitting a UTF-8 sequence.
-std::size_t cutAtCharacter(const char* text, std::size_t length, std::size_t maxBytes)
-{
-    if (length <= maxBytes) return length;
-    std::size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return cut;
-}
-
 // The value of a text parameter of "PCore" as a zero-terminated text of at most its
 // capacity, or null when the parameter or its value is missing.
 const char* pcoreText(GS_AudioMan& engine, const char* name, const GS_parameter** recordOut)
@@ -190,7 +181,7 @@ void GS_AudioMan::getPresetName(char* buffer, std::int32_t size)
     GS_STD::removeExtension(name, GS_STD::kPresetExtensions);
     const std::size_t length = std::strlen(name);
     const auto room = static_cast<std::size_t>(size - 1);
-    if (room <= length) name[cutAtCharacter(name, length, room)] = '\0';
+    if (room <= length) name[GS_STD::cutAtCharacter({name, length}, GS_STD::kNoNameLengthLimit, room)] = '\0';
 
     const bool unnamed = length == 0 || (name[0] == '.' && length < 3) || std::strncmp(name, "..", 2) == 0;
     GS_STD::sprintf(buffer, static_cast<std::size_t>(size), "%s", unnamed ? "initialize" : name);
@@ -208,7 +199,8 @@ void GS_AudioMan::setPresetName(const char* name)
     // preset's name standing; a long name is cut to the parameter's capacity instead.
     const auto capacity = static_cast<std::int32_t>(std::clamp(record->maxValue, 0.0f, 256.0f));
     if (capacity <= 0) return;
-    const std::size_t kept = cutAtCharacter(text, std::strlen(text), static_cast<std::size_t>(capacity - 1));
+    const std::size_t kept =
+        GS_STD::cutAtCharacter(text, GS_STD::kNoNameLengthLimit, static_cast<std::size_t>(capacity - 1));
     std::memset(text + kept, 0, sizeof text - kept);
     setParameterValueComplex(record->ParamID, text, capacity);
 }

@@ -103,16 +103,6 @@ std::string numberText(long long number, std::size_t width)
     return text;
 }
 
-// Lowers a cut position so that it does not fall inside a UTF-8 sequence: a file name must
-// stay valid UTF-8.
-std::size_t utf8CutPosition(const std::string& text, std::size_t position)
-{
-    while (position > 0 && position < text.size() &&
-           (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80)
-        --position;
-    return position;
-}
-
 }  // namespace
 
 // --- line reader ------------------------------------------------------------------------
@@ -297,6 +287,35 @@ std::optional<std::string> decomposedUTF8(std::string_view text)
     return normalForm(text, UTF8PROC_STABLE | UTF8PROC_DECOMPOSE);
 }
 
+std::size_t cutAtCharacter(std::string_view text, std::size_t maxCodePoints, std::size_t maxBytes) noexcept
+{
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size() && characters < maxCodePoints; ++characters) {
+        std::size_t next = end + 1;
+        while (next < text.size() && isContinuationByte(text[next])) ++next;
+        if (next > maxBytes) break;
+        end = next;
+    }
+    return end;
+}
+
+std::size_t characterCount(std::string_view text) noexcept
+{
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++characters) {
+        ++at;
+        while (at < text.size() && isContinuationByte(text[at])) ++at;
+    }
+    return characters;
+}
+
+std::optional<std::string> composedName(std::string_view text, std::size_t maxCodePoints)
+{
+    std::optional<std::string> composed = composedUTF8(text);
+    if (composed) composed->resize(cutAtCharacter(*composed, maxCodePoints));
+    return composed;
+}
+
 int truncateUTF8(std::string& out, const std::string& text, std::size_t maxBytes)
 {
     out.clear();
@@ -471,10 +490,11 @@ std::optional<boost::filesystem::path> uniqueNumberedPath(const boost::filesyste
         std::string candidateName;
         for (int tries = 0; tries < kNumberedPathTries; ++tries, ++number) {
             const std::string count = numberText(number, width);
-            const std::size_t length = base.size() + count.size() + extension.size();
+            const std::size_t baseLength = characterCount(base);
+            const std::size_t length = baseLength + characterCount(count) + characterCount(extension);
             if (length >= maxLength) {
                 const std::size_t cut = length - maxLength + 1;
-                const std::size_t kept = cut < base.size() ? utf8CutPosition(base, base.size() - cut) : 0;
+                const std::size_t kept = cut < baseLength ? cutAtCharacter(base, baseLength - cut) : 0;
                 if (kept == 0)
                     throw std::length_error(fmt::format("no room for a number in {} characters", maxLength));
                 base.resize(kept);

@@ -99,6 +99,21 @@ std::vector<std::string> split(const std::string& text, char delimiter);
 std::optional<std::string> composedUTF8(std::string_view text);
 std::optional<std::string> decomposedUTF8(std::string_view text);
 
+// The byte length of the longest prefix of the UTF-8 `text` that holds at most maxCodePoints
+// code points and at most maxBytes bytes, ending between two characters (a UTF-8 sequence is
+// never split; a stray continuation byte stays with the character before it). A prefix of a
+// composed (NFC) text cut here is composed too. Allocates nothing. [any thread]
+std::size_t cutAtCharacter(std::string_view text, std::size_t maxCodePoints,
+                           std::size_t maxBytes = static_cast<std::size_t>(-1)) noexcept;
+
+// The number of characters (code points) of the UTF-8 `text`, counted as cutAtCharacter
+// counts them. Allocates nothing. [any thread]
+std::size_t characterCount(std::string_view text) noexcept;
+
+// `text` composed (NFC) and cut to at most maxCodePoints code points with cutAtCharacter: the
+// form names a user types are kept in. None when `text` is not valid UTF-8. [any thread]
+std::optional<std::string> composedName(std::string_view text, std::size_t maxCodePoints);
+
 // Writes to `out` the canonical decomposition (NFD) of the UTF-8 `text`, cut after the last
 // whole grapheme cluster that keeps it below maxBytes bytes (so at most maxBytes - 1 bytes).
 // Returns 1, or utf8proc's negative error code with `out` empty. [any thread]
@@ -148,8 +163,9 @@ inline constexpr std::size_t kNoNameLengthLimit = static_cast<std::size_t>(-1);
 
 // The first free folder / (base + number + extension). A name ending in a blank and digits
 // counts on from that number, keeping a leading zero's width ("Take 007", "Take 008"); any
-// other name gets a blank and counts from 2 ("Preset 2"). A candidate of maxLength bytes or
-// more is cut at the end of its base to maxLength - 1 bytes, and the base stays cut. Gives no
+// other name gets a blank and counts from 2 ("Preset 2"). A candidate of maxLength characters
+// (code points) or more is cut at the end of its base to maxLength - 1 characters, never inside
+// one, and the base stays cut. Gives no
 // path, with a log line, when the base would be cut away entirely, after 10000 taken
 // candidates, or on a file-system error. The name is not reserved. [any thread but audio]
 std::optional<boost::filesystem::path> uniqueNumberedPath(const boost::filesystem::path& folder,

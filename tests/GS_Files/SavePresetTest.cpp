@@ -1,6 +1,7 @@
 // Saving presets through a preset list over the product engine: the overwrite answers and the
-// backup names, writes that fail and must leave the old file as it was, the name checks, the
-// save formats, the folder a save goes into, and a module's own presets.
+// backup names, writes that fail and must leave the old file as it was (also under a real file
+// size limit), the name checks and cuts, the save formats with NKS files and the meta texts of
+// host files, the folder a save goes into, and a module's own presets.
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_Files/GS_PresetSave.h"
 #include "GS_View/GS_EditorDialogs.h"
@@ -8,12 +9,16 @@
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "GlimmersetFrame/GS_ControllerLayout.h"
+#include "GlimmersetFrame/GS_PresetMeta.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "nks/NKS_PresetState.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetInsertion.h"
 #include "presets/GS_PresetSchema.h"
 #include "presets/GS_TagsDatabase.h"
 #include "tests/GS_Files/PresetListFixture.h"
+#include "tests/GS_View/AlertResponder.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -28,6 +33,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,27 +99,51 @@ std::vector<std::string> entries(const fs::path& folder)
     return names;
 }
 
-class SavePreset : public testing::Test {
-protected:
-    void SetUp() override
+// The product engine with the controller layout a test gives it (none, like the product, until
+// then).
+class LayoutEngine : public Quorivane_AudioMan {
+public:
+    LayoutEngine() : Quorivane_AudioMan(kQuorivanePluginID) {}
+    void getControllerLayout(std::int32_t, std::int32_t, std::vector<GS_ControllerLayoutPage>& pages) override
+    {
+        pages.insert(pages.end(), layout.begin(), layout.end());
+    }
+    std::vector<GS_ControllerLayoutPage> layout;
+};
+
+// An engine, an editor interface with the host format ".fxp", a view manager that answers the
+// overwrite question as told, a root with a recorder of numbered messages, and a preset list
+// whose tree holds the domain folders that exist on disk.
+struct SaveRig {
+    SaveRig()
     {
         captureLog([&] {
-            engine = gs::test::makeProductEngine();
+            auto made = std::make_unique<LayoutEngine>();
+            made->setHostName("TestHost");
+            made->setPluginAPI("VST");
+            made->engage();
+            engine = std::move(made);
             view = std::make_unique<HostFormatView>(engine.get());
         });
         viewMan = gs::test::makeViewManOf<ScriptedViewMan>(view.get(), nullptr, nullptr);
         const GS_ProcessDescription& description = *engine->getProcessDescription();
         viewMan->setProcessDescription(description);
+        captureLog([&] {
+            viewMan->addControl(new gs::test::PlainRoot(viewMan.get()), nullptr);
+            recorder = new gs::test::MessageRecorder(viewMan.get());
+            viewMan->addControl(recorder, nullptr);
+        });
         names = {field(description.manufacturer), field(description.main), field(description.sub)};
         const SFolderNames folderNames{names[0], names[1], names[2]};
         user = SFindPluginDirectory(SDirectoryType::ProductPresets, 0, &folderNames, SDirectoryMode::AllowMissing)->string();
         local = SFindPluginDirectory(SDirectoryType::ProductPresets, 1, &folderNames, SDirectoryMode::AllowMissing)->string();
+        nks = SFindPluginDirectory(SDirectoryType::NksPresets, 1, &folderNames, SDirectoryMode::AllowMissing)->string();
         fs::remove_all(user);
         fs::remove_all(local);
         makeList("Presets", 0);
         setPreference("Always Save Into User Folder", "YES");
     }
-    void TearDown() override
+    ~SaveRig()
     {
         list.reset();
         captureLog([&] {
@@ -121,33 +154,55 @@ protected:
         });
         MPL_detail::setStateWriterForTesting({});
     }
+    SaveRig(const SaveRig&) = delete;
+    SaveRig& operator=(const SaveRig&) = delete;
 
     static std::string field(const char (&text)[32]) { return {text, strnlen(text, sizeof text)}; }
 
-    void makeList(const char* moduleName, std::int32_t kind)
+    // A new list of `moduleName` whose tree holds the folders of `domains` ("Local" and "User"
+    // over the product's preset folders when none are given) that exist on disk, the user's
+    // made first, each with its sub-folders.
+    void makeList(const char* moduleName, std::int32_t kind, std::vector<std::pair<const char*, fs::path>> domains = {})
     {
         list.reset();
-        list = std::make_unique<ModulePresetList>(viewMan.get(), moduleName, kind);
+        if (domains.empty()) {
+            fs::create_directories(user);
+            domains = {{"Local", local}, {"User", user}};
+        }
+        captureLog([&] {
+            list = std::make_unique<ModulePresetList>(viewMan.get(), moduleName, kind);
+            PresetRootFolder* root = list->createRootFolder();
+            for (const auto& [name, directory] : domains)
+                if (fs::is_directory(directory)) {
+                    auto* folder = static_cast<PresetFileFolder*>(
+                        root->addChild(std::make_unique<PresetFSFolder>(name, directory)));
+                    folder->readChildren();
+                }
+        });
     }
     void setPreference(const char* key, const char* value)
     {
         captureLog([&] { viewMan->setPreference("PresetBrowser", key, value, 0, 1, false); });
     }
+    // The file folder of the list's tree at `dbPath`.
+    PresetFileFolder* folderAt(const char* dbPath) { return dynamic_cast<PresetFileFolder*>(list->findFolder(dbPath)); }
     // Saves `name` with the preset flag `flag`; answers the result, the log in `log`.
-    bool save(const char* name, std::int32_t flag = 1, bool noQuestion = false, const PresetSaveFolder* folder = nullptr,
+    bool save(const char* name, std::int32_t flag = 1, bool noQuestion = false, PresetFileFolder* folder = nullptr,
               bool exportOnly = false)
     {
         view->setPresetFlag(flag);
         bool result = false;
-        log = captureLog([&] {
-            result = list->savePreset(name, noQuestion ? 1 : 0, exportOnly ? 1 : 0, const_cast<PresetSaveFolder*>(folder));
-        });
+        log = captureLog([&] { result = list->savePreset(name, noQuestion ? 1 : 0, exportOnly ? 1 : 0, folder); });
         return result;
     }
     std::string text(const char* parameter)
     {
         const GS_parameter* record = view->findParameter("PCore", parameter);
         return record != nullptr ? static_cast<const char*>(view->getParameterValuePointer(record->ParamID)) : "-";
+    }
+    void setText(const char* parameter, const char* value)
+    {
+        captureLog([&] { setStringParameter(view.get(), view->findParameter("PCore", parameter), value); });
     }
     float value(const char* module, const char* parameter)
     {
@@ -177,10 +232,16 @@ protected:
     std::unique_ptr<Quorivane_AudioMan> engine;
     std::unique_ptr<HostFormatView> view;
     std::unique_ptr<ScriptedViewMan> viewMan;
+    gs::test::MessageRecorder* recorder = nullptr;  // owned by the view manager's tree
     std::unique_ptr<ModulePresetList> list;
     std::vector<std::string> names;
-    fs::path user, local;
+    fs::path user, local, nks;
     std::string log;
+};
+
+class SavePreset : public testing::Test, protected SaveRig {
+protected:
+    LayoutEngine& layoutEngine() { return static_cast<LayoutEngine&>(*engine); }
 };
 
 // --- replacing a file that exists ------------------------------------------------------------------
@@ -301,6 +362,38 @@ TEST_F(SavePreset, AFailedWriteLeavesTheOldFileIntact)
     }
 }
 
+// The real writer under a file size limit: the write stops short, so the save fails, and the old
+// file, the engine's name and the list's current preset stay as they were, with no temporary
+// file left beside them.
+GS_CHILD_SCENARIO(SaveUnderAFileSizeLimit)
+{
+    SaveRig rig;
+    // The limit lets half the state through; the old file is below it.
+    const std::size_t stateSize = rig.view->setModuleSelect("Presets").size();
+    if (stateSize < 64) return 9;
+    const std::string old(stateSize / 4, 'o');
+    writeFile(rig.user / "Hall.qvp", old);
+    rig.makeList("Presets", 0);
+    rig.setText("PFile", "Before.qvp");
+    rig.viewMan->answer = 2;
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{stateSize / 2, stateSize / 2};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    if (rig.save("Hall")) return 11;
+    if (readFile(rig.user / "Hall.qvp") != old) return 12;
+    if (entries(rig.user) != std::vector<std::string>{"Hall.qvp"}) return 13;
+    if (rig.text("PFile") != "Before.qvp") return 14;
+    if (rig.list->getCurrentPresetName() != "...") return 15;
+    if (rig.log.find("ERROR: saving state info '") == std::string::npos) return 16;
+    return 0;
+}
+
+TEST(SavePresetUnderLimits, AFileSizeLimitLeavesTheOldFileIntact)
+{
+    const gs::test::ChildResult result = gs::test::runChild("SaveUnderAFileSizeLimit");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
 // A folder that cannot take the file (here a folder where the file should be) fails the write
 // and keeps what is there.
 TEST_F(SavePreset, ATargetThatIsAFolderIsNotReplaced)
@@ -333,10 +426,12 @@ TEST_F(SavePreset, NamesAreCheckedAndTrimmed)
         {"a\"b", false, nullptr, "Saving preset failed | The name 'a\"b' can't be used.\n"},
         {"100%", false, nullptr, "Saving preset failed | The name '100%' can't be used.\n"},
         {"x=y", false, nullptr, "Saving preset failed | The name 'x=y' can't be used.\n"},
-        {"   ", false, nullptr, ""},
+        {"   ", false, nullptr, "Saving preset failed | The name '' can't be used.\n"},
+        {"Bad \xFF byte", false, nullptr, "Saving preset failed | The name 'Bad \xC3\xBF byte' can't be used.\n"},
     };
     for (const Case& c : cases) {
         fs::remove_all(user);
+        makeList("Presets", 0);
         EXPECT_EQ(save(c.typed), c.saved) << c.typed << "\n" << log;
         std::vector<std::string> expected;
         if (c.file != nullptr) expected.push_back(c.file);
@@ -345,10 +440,47 @@ TEST_F(SavePreset, NamesAreCheckedAndTrimmed)
     }
 }
 
+// Names are kept composed and cut to fewer characters than the list's limit, between two
+// characters; the cut is trimmed again. The current preset and "PFile" carry the cut name.
+TEST_F(SavePreset, LongNamesAreCutBetweenCharactersAndKeptComposed)
+{
+    const std::string cafe = "Cafe\xCC\x81";  // "e" and a combining accent
+    const std::string cafeComposed = "Caf\xC3\xA9";
+    const std::string keys = "\xF0\x9F\x8E\xB9";  // one character of four bytes
+    struct Case {
+        std::uint64_t limit;
+        std::string typed;
+        std::string saved;  // the preset's name
+    } cases[] = {
+        {0, "A name without limit that is rather long", "A name without limit that is rather long"},
+        {8, "Seven c", "Seven c"},
+        {8, "Eight ch", "Eight c"},
+        {8, "Hall of Mirrors", "Hall of"},
+        {9, "Hall of Mirrors", "Hall of"},  // the blank before the cut goes too
+        {5, cafe, cafeComposed},
+        {5, cafe + " Noir", cafeComposed},
+        {4, keys + keys + keys + keys, keys + keys + keys},
+        {64, std::string(70, 'x'), std::string(63, 'x')},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(user);
+        makeList("Presets", 0);
+        list->maxNameLength = c.limit;
+        EXPECT_TRUE(save(c.typed.c_str())) << c.typed << "\n" << log;
+        EXPECT_EQ(entries(user), std::vector<std::string>{c.saved + ".qvp"}) << c.typed;
+        EXPECT_EQ(list->getCurrentPresetName(), c.saved) << c.typed;
+        // "PFile" cuts what does not fit it, between two characters too.
+        const std::string pfile = text("PFile");
+        EXPECT_FALSE(pfile.empty()) << c.typed;
+        EXPECT_EQ((c.saved + ".qvp").rfind(pfile, 0), 0u) << c.typed << " " << pfile;
+    }
+}
+
 // --- formats -------------------------------------------------------------------------------------
 
-// The preset flag chooses the file: the bridge's own format (with the meta texts emptied), the
-// native text, the patch export (which leaves the current preset alone); NKS files are refused.
+// The preset flag chooses the file: the bridge's own format (written with the meta texts
+// empty, which the engine keeps), the native text, the patch export (which leaves the current
+// preset alone). The product has no controller layout, so an NKS file cannot be made.
 TEST_F(SavePreset, ThePresetFlagChoosesTheFormat)
 {
     struct Case {
@@ -357,63 +489,194 @@ TEST_F(SavePreset, ThePresetFlagChoosesTheFormat)
         const char* file;
         const char* begins;  // what the file begins with
         const char* current;  // the current preset afterwards
-        bool metaEmptied;
+        int carriesMeta;      // whether the file holds the meta texts (-1: not looked at)
     } cases[] = {
-        {0, true, "Hall.fxp", "FXP:", "Hall", true},
-        {1, true, "Hall.qvp", "", "Hall", false},
-        {2, true, "Hall.qvp", "", "Hall", false},
-        {45, true, "Hall.repatch", "<?xml", "...", false},
-        {3, false, nullptr, nullptr, "...", false},
+        {0, true, "Hall.fxp", "FXP:", "Hall", 0},
+        {1, true, "Hall.qvp", "", "Hall", 1},
+        {2, true, "Hall.qvp", "", "Hall", 1},
+        {45, true, "Hall.repatch", "<?xml", "...", -1},
+        {3, false, nullptr, nullptr, "...", -1},
     };
     for (const Case& c : cases) {
         fs::remove_all(user);
         makeList("Presets", 0);
-        captureLog([&] { setStringParameter(view.get(), view->findParameter("PCore", "MetaA"), "Somebody"); });
+        for (const GS_PresetMeta::Key& key : GS_PresetMeta::kKeys) setText(key.parameter, (std::string("My ") + key.parameter).c_str());
         const std::string label = "flag " + std::to_string(c.flag);
         EXPECT_EQ(save("Hall", c.flag), c.saved) << label << "\n" << log;
         if (c.file != nullptr) {
             EXPECT_EQ(entries(user), std::vector<std::string>{c.file}) << label;
-            EXPECT_EQ(readFile(user / c.file).rfind(c.begins, 0), 0u) << label;
+            const std::string written = readFile(user / c.file);
+            EXPECT_EQ(written.rfind(c.begins, 0), 0u) << label;
+            if (c.carriesMeta >= 0) {
+                for (const GS_PresetMeta::Key& key : GS_PresetMeta::kKeys) {
+                    EXPECT_EQ(written.find(std::string("My ") + key.parameter) != std::string::npos, c.carriesMeta == 1)
+                        << label << " " << key.parameter;
+                }
+            }
         } else {
             EXPECT_TRUE(entries(user).empty()) << label;
-            EXPECT_NE(log.find("can't be saved here"), std::string::npos) << label << "\n" << log;
+            EXPECT_NE(log.find("no pages!"), std::string::npos) << label << "\n" << log;
+            EXPECT_EQ(viewMan->takeBoxes(), "Saving file failed | Sorry, this didn't work. \nPlease check your permissions or "
+                                            "contact nolt support.\n")
+                << label;
         }
         EXPECT_EQ(list->getCurrentPresetName(), c.current) << label;
-        EXPECT_EQ(text("MetaA"), c.metaEmptied ? "" : "Somebody") << label;
+        for (const GS_PresetMeta::Key& key : GS_PresetMeta::kKeys)
+            EXPECT_EQ(text(key.parameter), std::string("My ") + key.parameter) << label;
+        EXPECT_EQ(value("PCore", "0Instnc"), 0.0f) << label;
+    }
+}
+
+// The raw chunks of a RIFF file: id and payload, in file order.
+std::vector<std::pair<std::string, std::string>> riffChunks(const std::string& file)
+{
+    std::vector<std::pair<std::string, std::string>> chunks;
+    auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(file[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    if (file.size() < 12 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 4, "NIKS") != 0) return chunks;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        const std::uint32_t size = word(at + 4);
+        if (at + 8 + size > file.size()) break;
+        chunks.emplace_back(file.substr(at, 4), file.substr(at + 8, size));
+        at += 8 + size + (size & 1u);
+    }
+    return chunks;
+}
+
+// An NKS save with a controller layout: the file goes into the NKS preset folder whatever folder
+// was given, with its four chunks in order, the plug-in's id and the preset text behind its
+// name; "PFold" names the given folder, "DFold" is as it was, no row is added to the list.
+TEST_F(SavePreset, AnNksFileGoesIntoTheNksFolder)
+{
+    fs::create_directories(user / "Rooms");
+    makeList("Presets", 0);
+    const GS_parameter* wet = view->findParameter("FDN", "Wet");
+    ASSERT_NE(wet, nullptr);
+    using Section = GS_ControllerLayoutPageSection;
+    layoutEngine().layout = {{"Main", {Section("Mix", {GS_ControllerLayoutParameter("Wet", wet)})}}};
+    setText("DFold", "/User");
+    setText("PFold", "/Local");
+    setValue("FDN", "Wet", 35.0f);
+
+    ASSERT_TRUE(save("Hall", 3, false, folderAt("/User/Rooms"))) << log;
+    const fs::path file = nks / "Hall.nksfx";
+    ASSERT_TRUE(fs::exists(file)) << log;
+    EXPECT_EQ(entries(nks), std::vector<std::string>{"Hall.nksfx"});
+    EXPECT_TRUE(entries(user / "Rooms").empty());
+    const std::vector<std::pair<std::string, std::string>> chunks = riffChunks(readFile(file));
+    std::vector<std::string> ids;
+    for (const auto& chunk : chunks) ids.push_back(chunk.first);
+    EXPECT_EQ(ids, (std::vector<std::string>{"NISI", "NICA", "PLID", "PCHK"}));
+    ASSERT_EQ(chunks.size(), 4u);
+    const std::string pluginChunk = chunks[3].second;
+    EXPECT_EQ(pluginChunk.substr(0, 14), std::string("\x01\x00\x00\x00#pgm=Hall\n", 14));
+
+    NksPresetContents contents;
+    captureLog([&] { contents = readNksPreset(file.string(), kQuorivanePluginID); });
+    EXPECT_EQ(contents.pluginID, kQuorivanePluginID);
+    EXPECT_EQ(contents.state, pluginChunk.substr(4));
+    const std::string state = pluginChunk.substr(14);
+    float loaded = -1.0f;
+    captureLog([&] {
+        auto fresh = gs::test::makeProductEngine();
+        fresh->setStateInfo(state.data(), static_cast<std::int32_t>(state.size()), false);
+        loaded = fresh->getParameterValue(fresh->findParameter("FDN", "Wet")->ParamID, false);
+    });
+    EXPECT_FLOAT_EQ(loaded, 35.0f);
+
+    EXPECT_EQ(text("PFold"), "/User/Rooms");
+    EXPECT_EQ(text("DFold"), "/User");
+    EXPECT_EQ(text("PFile"), "Hall.nksfx");
+    EXPECT_EQ(list->getCurrentPresetName(), "Hall");
+    EXPECT_FALSE(list->hasCurrentPresetID());
+    EXPECT_EQ(value("PCore", "0Instnc"), 0.0f);
+    EXPECT_EQ(viewMan->takeBoxes(), "");
+}
+
+// NKS saves that cannot be made: without a controller layout (the product) the save fails with
+// the box and leaves no file; an NKS folder that cannot be had gives the alert. Either way the
+// engine's texts, the current preset and the marks are as before.
+TEST_F(SavePreset, AFailedNksSavePutsEverythingBack)
+{
+    struct Case {
+        const char* label;
+        bool blockFolder;  // a file where the NKS folder's parent should be
+        const char* logged;
+        const char* box;
+        std::size_t alerts;
+    } cases[] = {
+        {"no layout", false, "no pages!",
+         "Saving file failed | Sorry, this didn't work. \nPlease check your permissions or contact nolt support.\n", 0},
+        {"no NKS folder", true, "GS_FileErr occurred while trying to get the NKS preset folder", "", 1},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(nks.parent_path());
+        if (c.blockFolder) writeFile(nks.parent_path(), "not a folder");
+        makeList("Presets", 0);
+        setText("PFile", "Before.qvp");
+        setText("PFold", "/Local");
+        setText("DFold", "/User");
+        gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("OK"));
+        EXPECT_FALSE(save("Hall", 3)) << c.label;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.label << "\n" << log;
+        EXPECT_EQ(viewMan->takeBoxes(), c.box) << c.label;
+        ASSERT_EQ(alerts.seen.size(), c.alerts) << c.label;
+        if (c.alerts != 0) {
+            EXPECT_EQ(alerts.seen[0].message, "Error") << c.label;
+            EXPECT_EQ(alerts.seen[0].informative, "Can't access NKS directory") << c.label;
+        }
+        if (!c.blockFolder) {
+            EXPECT_TRUE(entries(nks).empty()) << c.label;
+        }
+        EXPECT_TRUE(entries(user).empty()) << c.label;
+        EXPECT_EQ(text("PFile"), "Before.qvp") << c.label;
+        EXPECT_EQ(text("PFold"), "/Local") << c.label;
+        EXPECT_EQ(text("DFold"), "/User") << c.label;
+        EXPECT_EQ(list->getCurrentPresetName(), "...") << c.label;
+        EXPECT_EQ(value("PCore", "0Instnc"), 0.0f) << c.label;
+        EXPECT_FALSE(list->isBusy()) << c.label;
+        fs::remove_all(nks.parent_path());
     }
 }
 
 // --- the folder a save goes into -----------------------------------------------------------------
 
-// With "Always Save Into User Folder" on, a folder outside "User" gives way to "User"; off, or
-// while the preset tagger is shown, the selected folder is kept. A folder given to the save is
-// used as it is.
+// The folder a save without one goes into: the selected folder, else the current preset's, else
+// the display root, else "User". "User" takes the place of a folder outside it while "Always
+// Save Into User Folder" is on (not while the preset tagger is shown), and always of a folder of
+// the machine's "Local", which a user cannot write. A folder given to the save is used as it is.
 TEST_F(SavePreset, TheUserFolderRuleAndTheSelectedFolder)
 {
     fs::create_directories(local / "Halls");
     fs::create_directories(user / "Rooms");
-    const PresetSaveFolder given{"/Local/Halls", (local / "Halls").string()};
     struct Case {
         const char* label;
         const char* preference;
         const char* selected;
+        const char* displayRoot;
         // The values of the tagger's PresetMessage::kTaggerVisible, in order: while it is shown
         // the rule is suspended.
         std::vector<std::int32_t> tagger;
-        const PresetSaveFolder* folder;
+        const char* given;  // the folder passed to the save, or none
         fs::path expected;  // the folder the file lands in
         const char* pfold;
     } cases[] = {
-        {"outside User, rule on", "YES", "/Local/Halls", {}, nullptr, user, "/User"},
-        {"outside User, rule off", "NO", "/Local/Halls", {}, nullptr, local / "Halls", "/Local/Halls"},
-        {"outside User, rule suspended", "YES", "/Local/Halls", {1}, nullptr, local / "Halls", "/Local/Halls"},
-        {"outside User, tagger shown and hidden", "YES", "/Local/Halls", {1, 0}, nullptr, user, "/User"},
-        {"inside User", "YES", "/User/Rooms", {}, nullptr, user / "Rooms", "/User/Rooms"},
-        {"nothing selected", "NO", "", {}, nullptr, user, "/User"},
-        {"a folder that is gone", "NO", "/Local/Gone", {}, nullptr, user, "/User"},
-        {"a path leading out", "NO", "/Local/../..", {}, nullptr, user, "/User"},
-        {"a domain that does not exist", "NO", "/Elsewhere", {}, nullptr, user, "/User"},
-        {"a folder given", "YES", "/User/Rooms", {}, &given, local / "Halls", "/Local/Halls"},
+        {"outside User, rule on", "YES", "/Local/Halls", "", {}, nullptr, user, "/User"},
+        {"the machine's folder, rule off", "NO", "/Local/Halls", "", {}, nullptr, user, "/User"},
+        {"the machine's folder, rule suspended", "YES", "/Local/Halls", "", {1}, nullptr, user, "/User"},
+        {"the machine's root, rule off", "NO", "/Local", "", {}, nullptr, user, "/User"},
+        {"inside User, rule on", "YES", "/User/Rooms", "", {}, nullptr, user / "Rooms", "/User/Rooms"},
+        {"inside User, rule off", "NO", "/User/Rooms", "", {}, nullptr, user / "Rooms", "/User/Rooms"},
+        {"inside User, tagger shown and hidden", "YES", "/User/Rooms", "", {1, 0}, nullptr, user / "Rooms", "/User/Rooms"},
+        {"nothing selected, display root", "NO", "", "/User/Rooms", {}, nullptr, user / "Rooms", "/User/Rooms"},
+        {"nothing selected", "NO", "", "", {}, nullptr, user, "/User"},
+        {"a folder that is gone", "NO", "/User/Gone", "", {}, nullptr, user, "/User"},
+        {"a path leading out", "NO", "/User/../..", "", {}, nullptr, user, "/User"},
+        {"a domain that does not exist", "NO", "/Elsewhere", "", {}, nullptr, user, "/User"},
+        {"a folder given", "YES", "/User/Rooms", "", {}, "/Local/Halls", local / "Halls", "/Local/Halls"},
     };
     for (const Case& c : cases) {
         for (const fs::path& folder : {user, user / "Rooms", local / "Halls"})
@@ -422,21 +685,48 @@ TEST_F(SavePreset, TheUserFolderRuleAndTheSelectedFolder)
         makeList("Presets", 0);
         setPreference("Always Save Into User Folder", c.preference);
         list->setSelectedFolderPath(c.selected);
+        list->setDisplayRootPath(c.displayRoot);
         for (const std::int32_t shown : c.tagger) list->presetTaggerVisible(shown != 0);
         EXPECT_EQ(list->isGenerationalSaveSuppressed(), !c.tagger.empty() && c.tagger.back() != 0) << c.label;
-        EXPECT_TRUE(save("Hall", 1, false, c.folder)) << c.label << "\n" << log;
+        PresetFileFolder* given = c.given != nullptr ? folderAt(c.given) : nullptr;
+        ASSERT_EQ(given != nullptr, c.given != nullptr) << c.label;
+        EXPECT_TRUE(save("Hall", 1, false, given)) << c.label << "\n" << log;
         EXPECT_TRUE(fs::exists(c.expected / "Hall.qvp")) << c.label;
         EXPECT_EQ(text("PFold"), c.pfold) << c.label;
     }
 }
 
-// The list switches to the folder it saved into when the folder tree's root shows it, unless it
-// only exported.
+// Without a "User" folder a save goes where the list points; into the machine's folder, which
+// is not writable on a real system, that fails with the box. With no file folder at all the save
+// fails without one.
+TEST_F(SavePreset, WithoutAUserFolder)
+{
+    fs::create_directories(local / "Halls");
+    makeList("Presets", 0, {{"Local", local}});
+    list->setSelectedFolderPath("/Local/Halls");
+    EXPECT_TRUE(save("Hall")) << log;
+    EXPECT_TRUE(fs::exists(local / "Halls" / "Hall.qvp"));
+
+    fs::permissions(local / "Halls", fs::perms::owner_read | fs::perms::owner_exec);
+    // Permission bits do not stop root.
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(save("Room"));
+        EXPECT_EQ(viewMan->takeBoxes(),
+                  "Saving file failed | Sorry, this didn't work. \nPlease check your permissions or contact nolt support.\n");
+    }
+    fs::permissions(local / "Halls", fs::perms::owner_all);
+
+    makeList("Presets", 0, {{"Elsewhere", local / "missing"}});
+    EXPECT_FALSE(save("Hall"));
+    EXPECT_NE(log.find("save preset: no folder to save 'Hall' into"), std::string::npos) << log;
+}
+
+// The list switches to the folder it saved into when the folder tree's root shows it (and tells
+// the views with 'u'), unless it only exported or the root lies elsewhere.
 TEST_F(SavePreset, SavingIntoAFolderUnderTheDisplayRootSelectsIt)
 {
     fs::create_directories(user / "Sub");
     fs::create_directories(local);
-    const PresetSaveFolder sub{"/User/Sub", (user / "Sub").string()};
     struct Case {
         const char* label;
         const char* root;
@@ -451,14 +741,17 @@ TEST_F(SavePreset, SavingIntoAFolderUnderTheDisplayRootSelectsIt)
     };
     for (const Case& c : cases) {
         makeList("Presets", 0);
-        // The domain folders, as the list's tree holds them.
-        list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Local", local));
-        list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("User", user));
         list->setDisplayRootPath(c.root);
         list->setSelectedFolderPath("/Local");
         viewMan->answer = 2;
-        EXPECT_TRUE(save("Hall", 1, false, &sub, c.exportOnly)) << c.label << "\n" << log;
+        recorder->take();
+        EXPECT_TRUE(save("Hall", 1, false, folderAt("/User/Sub"), c.exportOnly)) << c.label << "\n" << log;
         EXPECT_EQ(list->getSelectedFolderPath(), c.selectedAfter) << c.label;
+        const std::vector<std::string> heard = recorder->take();
+        const bool switched = std::count(heard.begin(), heard.end(), "117 0 list") == 1;
+        EXPECT_EQ(switched, std::string(c.selectedAfter) == "/User/Sub") << c.label;
+        // Every list hears that its folders changed.
+        EXPECT_NE(std::find(heard.begin(), heard.end(), "72 0 Presets"), heard.end()) << c.label;
     }
 }
 
@@ -511,7 +804,7 @@ TEST_F(SavePreset, TheDatabaseRowFollowsTheFile)
 // --- a module's own presets ----------------------------------------------------------------------
 
 // A module's list writes the module's state into its selected folder (its own folder while none
-// is selected), asks before replacing, and refuses without a folder.
+// is selected), asks before replacing, refuses without a folder, and selects the saved row.
 TEST_F(SavePreset, AModuleListSavesTheModuleState)
 {
     std::string module;
@@ -520,24 +813,29 @@ TEST_F(SavePreset, AModuleListSavesTheModuleState)
         if (!name.empty() && name != "PCore") module = name;
     }
     ASSERT_FALSE(module.empty());
-    makeList(module.c_str(), 2);
-    ASSERT_TRUE(list->findSaveFolder("/Local") == std::nullopt);
-    EXPECT_FALSE(save("Mine"));
-    EXPECT_NE(log.find("Error can't save module preset: no target folder selected."), std::string::npos) << log;
-
     const SFolderNames folderNames{names[0], names[1], names[2]};
     std::string folderName = module.substr(0, module.find('/'));
     while (!folderName.empty() && (folderName.back() == ' ' || std::isdigit(static_cast<unsigned char>(folderName.back()))))
         folderName.pop_back();
     const fs::path moduleFolder =
         SFindModuleDirectory(1, folderNames.manufacturer, folderNames.main, folderNames.sub, folderName,
-                             SDirectoryMode::CreateMissing)
+                             SDirectoryMode::AllowMissing)
             ->string();
-    fs::create_directories(moduleFolder / "Mine");
+    fs::remove_all(moduleFolder);
 
+    makeList(module.c_str(), 2, {{"Local", moduleFolder}});
+    EXPECT_FALSE(save("Mine"));
+    EXPECT_NE(log.find("Error can't save module preset: no target folder selected."), std::string::npos) << log;
+
+    fs::create_directories(moduleFolder / "Mine");
+    makeList(module.c_str(), 2, {{"Local", moduleFolder}});
     EXPECT_TRUE(save(" Dark ")) << log;
     EXPECT_TRUE(fs::exists(moduleFolder / "Dark.qvp"));
     EXPECT_EQ(list->getCurrentPresetName(), "Dark");
+
+    list->setSelectedFolderPath("/Local/../Local/Mine");
+    EXPECT_FALSE(save("Dark"));
+    EXPECT_NE(log.find("Error can't save module preset: no target folder selected."), std::string::npos) << log;
 
     list->setSelectedFolderPath("/Local/Mine");
     writeFile(moduleFolder / "Mine" / "Dark.qvp", "old");
@@ -545,10 +843,14 @@ TEST_F(SavePreset, AModuleListSavesTheModuleState)
     EXPECT_FALSE(save("Dark"));
     EXPECT_EQ(readFile(moduleFolder / "Mine" / "Dark.qvp"), "old");
     viewMan->answer = 1;
+    recorder->take();
     EXPECT_TRUE(save("Dark")) << log;
     EXPECT_EQ(readFile(moduleFolder / "Mine" / "Dark.qvp.bak"), "old");
     EXPECT_NE(readFile(moduleFolder / "Mine" / "Dark.qvp"), "old");
     EXPECT_EQ(viewMan->asked.size(), 2u);
+    EXPECT_EQ(list->getMultiSelection(), std::vector<std::string>{(moduleFolder / "Mine" / "Dark.qvp").string()});
+    const std::vector<std::string> heard = recorder->take();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "70 1 " + module), heard.end());
     fs::remove_all(moduleFolder);
 }
 

@@ -242,6 +242,44 @@ TEST(NormalForms, ComposeAndDecomposeBothWaysAndRefuseInvalidText)
     EXPECT_EQ(GS_STD::decomposedUTF8("\xC3"), std::nullopt);
 }
 
+// Cuts by characters and by bytes, never inside a UTF-8 sequence; a composed name stays
+// composed after the cut.
+TEST(CutAtCharacter, CutsBetweenCharactersByCountAndBytes)
+{
+    constexpr std::size_t none = GS_STD::kNoNameLengthLimit;
+    const std::string grusse = "Gr\xC3\xBC\xC3\x9F" "e";  // 5 characters, 7 bytes
+    struct Case {
+        std::string text;
+        std::size_t characters;
+        std::size_t bytes;
+        std::size_t kept;  // bytes kept
+    } cases[] = {
+        {grusse, none, none, 7},
+        {grusse, 5, none, 7},
+        {grusse, 3, none, 4},
+        {grusse, 0, none, 0},
+        {grusse, none, 6, 6},
+        {grusse, none, 5, 4},  // the second byte of the sharp s stays with it
+        {grusse, none, 3, 2},
+        {grusse, 4, 5, 4},
+        {"\xF0\x9F\x8E\xB9x", 1, none, 4},
+        {"\xF0\x9F\x8E\xB9x", none, 3, 0},
+        {"\x80\x80" "ab", 1, none, 2},  // stray continuation bytes stay together
+        {"", 3, 3, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GS_STD::cutAtCharacter(c.text, c.characters, c.bytes), c.kept) << c.text << " " << c.characters << " " << c.bytes;
+    }
+    EXPECT_EQ(GS_STD::characterCount(grusse), 5u);
+    EXPECT_EQ(GS_STD::characterCount("\xF0\x9F\x8E\xB9x"), 2u);
+
+    // "e" with a combining acute accent composes to one character before the cut.
+    EXPECT_EQ(GS_STD::composedName("Cafe\xCC\x81 Noir", 4), std::optional<std::string>("Caf\xC3\xA9"));
+    EXPECT_EQ(GS_STD::composedName("Caf\xC3\xA9", 3), std::optional<std::string>("Caf"));
+    EXPECT_EQ(GS_STD::composedName("Hall", none), std::optional<std::string>("Hall"));
+    EXPECT_EQ(GS_STD::composedName("ab\xFF", 10), std::nullopt);
+}
+
 TEST(CodePage, ConvertsLegacyBytes)
 {
     // Guards both tables at their ends and special entries, zero bytes and unknown kinds.
@@ -490,7 +528,9 @@ TEST(UniqueNumberedPath, CountsFromTheNameOrFromTwo)
         {{"Preset2", "Preset3", "Preset4", "Preset5", "Preset6", "Preset7", "Preset8", "Preset9"},
          "Preset", 8, "", "Prese10"},
         {{}, "Preset", 3, "", "P2"},
-        {{}, "Gr\xC3\xBC\xC3\x9F" "e", 7, "", "Gr\xC3\xBC" "2"},  // never cut inside a character
+        // Characters count, not bytes: five of them take seven bytes.
+        {{}, "Gr\xC3\xBC\xC3\x9F" "e", 6, "", "Gr\xC3\xBC\xC3\x9F" "2"},
+        {{}, "\xF0\x9F\x8E\xB9\xF0\x9F\x8E\xB9\xF0\x9F\x8E\xB9", 7, ".qv", "\xF0\x9F\x8E\xB9\xF0\x9F\x8E\xB9" "2.qv"},
         {{}, "Take 99999999999", none, "", "Take 999999999992"},  // too large: counts on the whole name
     };
     for (const auto& c : cases) {
