@@ -14,9 +14,9 @@
 #include "GlimmersetFrame/GS_FileReplace.h"
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "GlimmersetFrame/GS_PresetMeta.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
-#include "GlimmersetFrame/GS_PresetMeta.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "nks/NKS_Data.h"
 #include "nks/NKS_File.h"
@@ -569,8 +569,10 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
                 meta[i].emplace(editor, editor->findParameter("PCore", GS_PresetMeta::kKeys[i].parameter));
                 all = all && meta[i]->parameter() != nullptr;
             }
-            if (all)
-                for (const auto& text : meta) setStringParameter(editor, text->parameter(), "");
+            for (auto& text : meta) {
+                if (all) setStringParameter(editor, text->parameter(), "");
+                else text->keep();
+            }
             written = MPL_detail::writeStateInfoFile(target.path, editor->getStateInfo());
             break;
         }

@@ -162,7 +162,8 @@ struct SaveRig {
     // A new list of `moduleName` whose tree holds the folders of `domains` ("Local" and "User"
     // over the product's preset folders when none are given) that exist on disk, the user's
     // made first, each with its sub-folders.
-    void makeList(const char* moduleName, std::int32_t kind, std::vector<std::pair<const char*, fs::path>> domains = {})
+    using Domains = std::vector<std::pair<const char*, fs::path>>;
+    void makeList(const char* moduleName, std::int32_t kind, Domains domains = {})
     {
         list.reset();
         if (domains.empty()) {
@@ -171,14 +172,21 @@ struct SaveRig {
         }
         captureLog([&] {
             list = std::make_unique<ModulePresetList>(viewMan.get(), moduleName, kind);
-            PresetRootFolder* root = list->createRootFolder();
-            for (const auto& [name, directory] : domains)
-                if (fs::is_directory(directory)) {
-                    auto* folder = static_cast<PresetFileFolder*>(
-                        root->addChild(std::make_unique<PresetFSFolder>(name, directory)));
-                    folder->readChildren();
-                }
+            attachFolders(*list, domains, false);
         });
+    }
+    // A new tree for `target` with the folders of `domains` that exist on disk, each with its
+    // sub-folders: folders whose rows come from the database, or from the disk.
+    static void attachFolders(ModulePresetList& target, const Domains& domains, bool fromDatabase)
+    {
+        PresetRootFolder* root = target.createRootFolder();
+        for (const auto& [name, directory] : domains) {
+            if (!fs::is_directory(directory)) continue;
+            std::unique_ptr<PresetFileFolder> made;
+            if (fromDatabase) made = std::make_unique<PresetDBFolder>(name, directory);
+            else made = std::make_unique<PresetFSFolder>(name, directory);
+            static_cast<PresetFileFolder*>(root->addChild(std::move(made)))->readChildren();
+        }
     }
     void setPreference(const char* key, const char* value)
     {
@@ -716,6 +724,18 @@ TEST_F(SavePreset, WithoutAUserFolder)
     }
     fs::permissions(local / "Halls", fs::perms::owner_all);
 
+    // A folder whose directory went away fails the test write in the same way, for root too.
+    fs::create_directories(local / "Gone");
+    makeList("Presets", 0, {{"Local", local}});
+    PresetFileFolder* gone = folderAt("/Local/Gone");
+    ASSERT_NE(gone, nullptr);
+    fs::remove_all(local / "Gone");
+    EXPECT_FALSE(save("Room", 1, false, gone));
+    EXPECT_NE(log.find("Error occured while test writing file: '"), std::string::npos) << log;
+    EXPECT_EQ(viewMan->takeBoxes(),
+              "Saving file failed | Sorry, this didn't work. \nPlease check your permissions or contact nolt support.\n");
+    EXPECT_FALSE(fs::exists(local / "Gone"));
+
     makeList("Presets", 0, {{"Elsewhere", local / "missing"}});
     EXPECT_FALSE(save("Hall"));
     EXPECT_NE(log.find("save preset: no folder to save 'Hall' into"), std::string::npos) << log;
@@ -799,6 +819,43 @@ TEST_F(SavePreset, TheDatabaseRowFollowsTheFile)
     EXPECT_TRUE(save("Room")) << log;
     EXPECT_TRUE(impl.findPresetId("Room", ".qvp", "/User").second);
     list.reset();
+}
+
+// With a database that is ready, the saved file's row becomes the current preset's, and every
+// list of the database shows it and hears that folders changed.
+TEST_F(SavePreset, EveryListOfTheDatabaseHearsOfTheSave)
+{
+    fs::create_directories(user / "Rooms");
+    auto database = gs::test::makePresetDatabase({{"/User", user}});
+    GS_Presets::Database::Impl& impl = *database->impl;
+    std::unique_ptr<ModulePresetList> other;
+    captureLog([&] {
+        attachFolders(*list, {{"User", user}}, true);
+        list->setDatabase(database);
+        other = std::make_unique<ModulePresetList>(viewMan.get(), "Presets", 0);
+        attachFolders(*other, {{"User", user}}, true);
+        other->setDatabase(database);
+        list->setSelectedFolder(list->findFolder("/User/Rooms"), false);
+        other->setSelectedFolder(other->findFolder("/User/Rooms"), false);
+    });
+    recorder->take();
+
+    ASSERT_TRUE(save("Hall")) << log;
+    const auto [id, found] = impl.findPresetId("Hall", ".qvp", "/User/Rooms");
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(list->hasCurrentPresetID());
+    EXPECT_EQ(list->getCurrentPresetID(), id);
+    for (ModulePresetList* each : {list.get(), other.get()}) {
+        const std::vector<PresetListItem>& rows = each->getShownPresets();
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const PresetListItem& row) { return row.getPresetID() == id; }))
+            << (each == list.get() ? "the saving list" : "the other list");
+    }
+    const std::vector<std::string> heard = recorder->take();
+    EXPECT_GE(std::count(heard.begin(), heard.end(), "72 0 Presets"), 2);
+    captureLog([&] {
+        other.reset();
+        list.reset();
+    });
 }
 
 // --- a module's own presets ----------------------------------------------------------------------

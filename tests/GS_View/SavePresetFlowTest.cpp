@@ -37,18 +37,12 @@ class SavePresetFlow : public testing::Test {
 protected:
     void SetUp() override
     {
-        previousFactory = GS_PresetManager::instance().setListFactory(
-            [](GS_ViewMan* viewMan, const char* moduleName, const char*, std::int32_t kind, std::uint64_t) {
-                return new ModulePresetList(viewMan, moduleName, kind);
-            });
         ak::setMouseLocation({0, 0});
         harness = std::make_unique<gs::test::EditorHarness>();
         captureLog([&] {
             engine = gs::test::makeProductEngine();
             editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
         });
-        harness->open(editorInterface.get(), *engine->getProcessDescription());
-        viewMan = harness->viewMan();
         const GS_ProcessDescription& d = *engine->getProcessDescription();
         const std::string names[] = {{d.manufacturer, strnlen(d.manufacturer, 32)},
                                      {d.main, strnlen(d.main, 32)},
@@ -57,6 +51,16 @@ protected:
         userFolder = SFindPluginDirectory(SDirectoryType::ProductPresets, 0, &folderNames, SDirectoryMode::AllowMissing)
                          ->string();
         fs::remove_all(userFolder);
+        fs::create_directories(userFolder);
+        // The lists get the user's folder without a database.
+        previousFactory = GS_PresetManager::instance().setListFactory(
+            [user = userFolder](GS_ViewMan* viewMan, const char* moduleName, const char*, std::int32_t kind, std::uint64_t) {
+                auto* list = new ModulePresetList(viewMan, moduleName, kind);
+                list->createRootFolder()->addChild(std::make_unique<PresetFSFolder>("User", user));
+                return list;
+            });
+        harness->open(editorInterface.get(), *engine->getProcessDescription());
+        viewMan = harness->viewMan();
     }
     void TearDown() override
     {
