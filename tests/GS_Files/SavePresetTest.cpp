@@ -50,6 +50,10 @@ public:
     explicit HostFormatView(GS_AudioMan* engine) : InProcessView(engine) { std::strcpy(presetExtension, "fxp"); }
     std::vector<std::uint8_t> getStateInfo() override
     {
+        if (const GS_parameter* mark = findParameter("PCore", "0Instnc"))
+            instanceMarkWhileTaken = getParameterValue(mark->ParamID, false);
+        if (const GS_parameter* author = findParameter("PCore", "MetaA"))
+            authorWhileTaken = static_cast<const char*>(getParameterValuePointer(author->ParamID));
         if (hostStateEmpty) return {};
         std::vector<std::uint8_t> bytes{'F', 'X', 'P', ':'};
         const std::vector<std::uint8_t> state = setModuleSelect("Presets");
@@ -57,6 +61,8 @@ public:
         return bytes;
     }
     bool hostStateEmpty = false;
+    float instanceMarkWhileTaken = -1.0f;  // "0Instnc" when the state was last taken
+    std::string authorWhileTaken;         // "MetaA" then
 };
 
 // A view manager that answers the overwrite question as told and keeps its message boxes.
@@ -531,6 +537,11 @@ TEST_F(SavePreset, ThePresetFlagChoosesTheFormat)
         EXPECT_EQ(list->getCurrentPresetName(), c.current) << label;
         for (const GS_PresetMeta::Key& key : GS_PresetMeta::kKeys)
             EXPECT_EQ(text(key.parameter), std::string("My ") + key.parameter) << label;
+        if (c.flag == 0) {
+            // The host's state is taken with the mark set and the meta texts empty.
+            EXPECT_EQ(view->instanceMarkWhileTaken, 1.0f) << label;
+            EXPECT_EQ(view->authorWhileTaken, "") << label;
+        }
         EXPECT_EQ(value("PCore", "0Instnc"), 0.0f) << label;
     }
 }
