@@ -297,6 +297,13 @@ std::optional<std::string> decomposedUTF8(std::string_view text)
     return normalForm(text, UTF8PROC_STABLE | UTF8PROC_DECOMPOSE);
 }
 
+std::size_t codePointCount(std::string_view text) noexcept
+{
+    std::size_t count = 0;
+    for (const char c : text) count += isContinuationByte(c) ? 0 : 1;
+    return count;
+}
+
 int truncateUTF8(std::string& out, const std::string& text, std::size_t maxBytes)
 {
     out.clear();

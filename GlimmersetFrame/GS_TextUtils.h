@@ -99,6 +99,10 @@ std::vector<std::string> split(const std::string& text, char delimiter);
 std::optional<std::string> composedUTF8(std::string_view text);
 std::optional<std::string> decomposedUTF8(std::string_view text);
 
+// The characters (code points) of the UTF-8 `text`: its bytes that do not continue a sequence.
+// [any thread]
+std::size_t codePointCount(std::string_view text) noexcept;
+
 // Writes to `out` the canonical decomposition (NFD) of the UTF-8 `text`, cut after the last
 // whole grapheme cluster that keeps it below maxBytes bytes (so at most maxBytes - 1 bytes).
 // Returns 1, or utf8proc's negative error code with `out` empty. [any thread]
