@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -303,6 +305,28 @@ TEST(PresetFileOps, ARenamedPresetKeepsItsRowAndSelection)
     EXPECT_TRUE(contains(heard, "70 1 Presets"));
     EXPECT_TRUE(contains(heard, "63 0 Warm"));
     ASSERT_NE(box.other->findFolder("/User/Pads"), nullptr);
+}
+
+// A rename the file system refuses (a name longer than a directory entry takes) is shown with
+// the system's reason and leaves the file, the row and the selection's other rows alone.
+TEST(PresetFileOps, ARefusedRenameChangesNothing)
+{
+    FileOpsSandbox box;
+    box.list->maxNameLength = 0;  // no limit of the list's own
+    const std::int64_t pad = box.preset("Pad", "/User/Pads");
+    box.show("/User/Pads");
+    const PresetListItem item = box.row("Pad");
+    const std::string name(300, 'n');
+    bool result = false;
+    const std::string log = captureLog([&] { result = box.list->renamePreset(item, name); });
+    EXPECT_TRUE(result) << "the rename was tried";
+    EXPECT_EQ(box.boxes(), (Boxes{"Rename Preset Error | Can not rename preset from '" + item.getFullPath() + "' to '" + name +
+                                  "'. OS Error: '" + std::strerror(ENAMETOOLONG) + "'."}));
+    EXPECT_NE(log.find("Rename preset from '" + (box.user / "Pads").string() + "' to '" + name + "' error: "),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(FileOpsSandbox::filesIn(box.user / "Pads"), (std::vector<std::string>{"Pad.qvp"}));
+    EXPECT_EQ(box.count("SELECT COUNT(*) FROM presets WHERE name='Pad' AND presetID=" + std::to_string(pad) + ";"), 1);
 }
 
 // A rename while the database scans touches neither file nor row.
