@@ -269,8 +269,10 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem>& rows)
             else if (*firstFolder != folderPath) oneFolder = false;
             if (!checkFileExists(toStd(source))) continue;
             // The copy refuses a file that appeared at the target meanwhile and removes a
-            // half-written one: only a copy that is complete gets a row and a mark.
-            if (!GS_FilesystemSupport::copy(source, *target)) {
+            // half-written one: only a copy that is complete gets a row and a mark. A folder
+            // standing where the preset was is not copied whole.
+            std::error_code kind;
+            if (!fs::is_regular_file(toStd(source), kind) || !GS_FilesystemSupport::copy(source, *target)) {
                 GS_STD::printf("Duplicate preset: could not copy '%s' to '%s'", source.string().c_str(),
                                target->string().c_str());
                 queueBox(viewMan, "Duplicate Preset Error",

@@ -550,6 +550,21 @@ TEST(PresetFileOps, DuplicatingPresets)
     bool result = true;
     captureLog([&] { result = box.list->duplicatePresets({}); });
     EXPECT_FALSE(result);
+
+    // A folder where the preset was is not copied: one box, no copy, no row.
+    box.list->maxNameLength = 64;
+    box.preset("Odd", "/User/Pads");
+    const PresetListItem odd = box.show("/User/Pads").front();
+    fs::remove(box.user / "Pads" / "Odd.qvp");
+    fs::create_directories(box.user / "Pads" / "Odd.qvp" / "inside");
+    const auto rows = box.count("SELECT COUNT(*) FROM presets;");
+    captureLog([&] { result = box.list->duplicatePresets({odd}); });
+    EXPECT_FALSE(result);
+    const Boxes boxes = box.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Duplicate Preset Error | Could not copy '", 0), 0u) << boxes[0];
+    EXPECT_FALSE(fs::exists(box.user / "Pads" / "Odd 2.qvp"));
+    EXPECT_EQ(box.count("SELECT COUNT(*) FROM presets;"), rows);
 }
 
 // New folders in "User": refused names, existing names (also in the other Unicode form),
