@@ -450,6 +450,47 @@ TEST(PresetFileOps, APresetOnAnotherDeviceIsNeverCopiedToTheTrash)
     fs::remove_all(root, ignored);
 }
 
+// A module's list has no database: the same operations work on its folder on disk alone, and the
+// current preset is followed by name, extension and folder.
+TEST(PresetFileOps, AListWithoutDatabaseWorksOnTheDiskAlone)
+{
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    fs::remove_all(trash);
+    const fs::path local = gs::test::makeTempDir("module-presets");
+    touch(local / "Soft.qvp");
+    touch(local / "Hard.qvp");
+    gs::test::ListEditor editor;
+    ModulePresetList& list = editor.makeList("Filter", ModulePresetList::kModuleStateKind);
+    list.maxNameLength = 64;
+    PresetFolder* files = list.getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Local", local));
+    captureLog([&] { list.setSelectedFolder(files, false); });
+    captureLog([&] { list.setCurrentPreset("Soft", "qvp", 0, false); });
+    auto shown = [&](const std::string& name) {
+        for (const PresetListItem& item : list.getShownPresets())
+            if (item.getName() == name) return item;
+        throw std::runtime_error("no row " + name);
+    };
+
+    bool result = false;
+    captureLog([&] { result = list.renamePreset(shown("Soft"), "Gentle"); });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(list.getCurrentPresetName(), "Gentle");
+    captureLog([&] { result = list.duplicatePresets({shown("Hard")}); });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(list.getCurrentPresetName(), "Hard 2");
+    captureLog([&] { result = list.moveToTrash({shown("Gentle")}); });
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(fs::exists(trash / "files" / "Gentle.qvp"));
+    EXPECT_EQ(FileOpsSandbox::filesIn(local), (std::vector<std::string>{"Hard 2.qvp", "Hard.qvp"}));
+    PresetFileFolder* made = nullptr;
+    captureLog([&] { made = list.createFolder(list.findFolder("/Local"), "Sub", false, false); });
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(fs::is_directory(local / "Sub"));
+    EXPECT_EQ(list.getSelectedFolderPath(), "/Local/Sub");
+    EXPECT_TRUE(editor.viewMan->takeBoxes().empty());
+    fs::remove_all(trash);
+}
+
 // Which rows duplicate into "User": only for the list "Presets" with the preference on.
 TEST(PresetFileOps, WhatLiesInTheUserFolder)
 {
