@@ -480,7 +480,8 @@ public:
     // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
     std::int32_t parameterIndexPlusOne = 0;
     bool parameterBound = false;
-    // The longest preset name the list allows (the maximum of the parameter it was made for).
+    // The longest preset name the list allows (the maximum of the parameter it was made for; 0:
+    // no limit of its own). A name of this many characters or more is refused.
     std::uint64_t maxNameLength = 0;
 
 protected:
