@@ -139,7 +139,7 @@ bool ModulePresetList::renamePreset(const PresetListItem& row, const std::string
         if (moduleName == kPresetList)
             if (GS_View_Interface* editor = editorInterface())
                 editor->sendPresetNameToAudioMan(this, name.c_str(), item.getExtension().c_str());
-    } else if (impl == nullptr && item.getName() == currentPresetName && item.getExtension() == currentPresetExtension &&
+    } else if (item.getName() == currentPresetName && item.getExtension() == currentPresetExtension &&
                item.getDBFolder() == currentFolderPath) {
         currentPresetName = name;
     }
