@@ -1003,29 +1003,42 @@ void ModulePresetList::setDisplayRootFolderFromAudioMan()
     send(PresetMessage::kSelectionChanged, 0, this);
 }
 
-const PresetListItem* ModulePresetList::findPresetForPath(const std::string& path) const
-{
-    for (const PresetListItem& item : shownPresets)
-        if (item.getFullPath() == path) return &item;
-    return nullptr;
-}
-
 // --- commands ----------------------------------------------------------------------------------------
 
 std::int32_t ModulePresetList::loadNextPreset() { return -1; }
 std::int32_t ModulePresetList::loadPreviousPreset() { return -1; }
 
+namespace {
+
+// Stores a browser preference through the editor's store (written to the file) and runs its
+// change callback once with the new value, also when the value was already set.
+void setBrowserPreference(GS_ViewMan* viewMan, PreferencesSyncedValue& preference, bool on)
+{
+    const bool was = preference.value;
+    if (viewMan != nullptr)
+        viewMan->setPreference(kPresetBrowserGroup, std::string(GS_STD::fieldText(preference.descriptor->key)).c_str(),
+                               preference.textFor(on), 0, 1, true);
+    // The store's listener runs the callback for a real change.
+    if (was != on && preference.value == on) return;
+    preference.value = on;
+    if (preference.onChange) preference.onChange(on);
+}
+
+}  // namespace
+
 void ModulePresetList::hideEmptyFolders()
 {
-    if (viewMan != nullptr) viewMan->setPreference(kPresetBrowserGroup, "ShowEmptyFolders", "NO", 0, 1, true);
+    setBrowserPreference(viewMan, preferences->showEmptyFolders, false);
+    refreshSelectedFolder(true);
+    tellEveryList([](ModulePresetList& list) { list.presetFoldersChanged(true); });
 }
 
 void ModulePresetList::toggleShowTagInspector()
 {
-    if (viewMan == nullptr) return;
-    const char* shown = viewMan->getPreferenceOrDefault(kPresetBrowserGroup, "ShowTagInspector", 0, "YES", 1);
-    const bool on = shown != nullptr && std::strcmp(shown, "YES") == 0;
-    viewMan->setPreference(kPresetBrowserGroup, "ShowTagInspector", on ? "NO" : "YES", 0, 1, true);
+    // With one tag group there is nothing to choose between: the inspector stays on.
+    const bool oneGroup = databaseUsable() && database->impl->tagDescription.groups.size() <= 1;
+    setBrowserPreference(viewMan, preferences->showTagInspector, oneGroup || !preferences->showTagInspector.value);
+    sendModuleMessage(PresetMessage::kTagInspectorToggled);
 }
 
 void ModulePresetList::rescanIfNeeded() { ++rescanRequests; }

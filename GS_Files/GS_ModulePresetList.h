@@ -322,11 +322,22 @@ public:
     virtual void sendSelectedFolderToAudioMan(const PresetFolder* folder = nullptr);
     // The presets the list shows, in list order.
     std::vector<PresetListItem>& getShownPresets() { return shownPresets; }
-    // The shown preset whose full path is `path`, or none.
+    // The shown preset of the file `path`: the first row whose name, extension and directory are
+    // the path's stem, extension and parent, each compared as a path; none when no row is.
     const PresetListItem* findPresetForPath(const std::string& path) const;
-    // The presets selected together in the browser, by full path.
-    std::vector<std::string>& getMultiSelection() { return multiSelection; }
-    void clearMultiSelection() { multiSelection.clear(); }
+    // The presets selected together in the browser, by full path, without duplicates, the most
+    // recently added last (GS_PresetSelection.cpp).
+    const std::vector<std::string>& getSelectedPaths() const { return multiSelection; }
+    // The shown rows of the selected paths, in selection order; a path without a shown row is
+    // left out.
+    std::vector<PresetListItem> getSelectedPresets() const;
+    // Selects every shown row, in row order, and sends '~'.
+    void selectAll();
+    // Takes the row's path out of the selection (a path that is not selected leaves it as it
+    // was) and sends '~'; nothing without a row.
+    void removeFromSelection(const PresetListItem* item);
+    // Empties the selection and sends '~'.
+    void clearSelection();
 
     // --- commands and preferences ----------------------------------------------------------------
     // The next (previous) preset is loaded into the engine: its row index, -1 when there is
@@ -345,10 +356,42 @@ public:
     // state into its selected folder. True when the file was written; a failed save leaves an
     // existing file as it was.
     virtual bool savePreset(const char* name, std::int32_t noQuestion, std::int32_t exportOnly, void* folder);
-    // Stores "ShowEmptyFolders" as "NO" (written to the file).
+    // Stores "ShowEmptyFolders" as "NO" (written to the file; it only ever hides), shows the
+    // selected folder again and tells every list that the folders changed.
     virtual void hideEmptyFolders();
-    // Stores the opposite of "ShowTagInspector" (written to the file).
+    // Stores the opposite of "ShowTagInspector" (written to the file), or "YES" whenever a
+    // usable database describes at most one tag group, and sends 'v'.
     virtual void toggleShowTagInspector();
+
+    // --- preset files (GS_PresetFileOps.cpp) -------------------------------------------------------
+    // Each changes the files first, then the database rows (only in the ready state: with a
+    // database in any other state nothing is done and the refusal is logged), then the list, and
+    // then tells the lists. Refusals the user should see are message boxes.
+    //
+    // Renames the row's file within its directory to `newName` (refused: a character
+    // isValidFileName refuses, a name empty after trimming, maxNameLength code points or more).
+    // Something else at the new path refuses the rename; only the same file under another
+    // spelling (a volume that folds case) is renamed. The move never replaces a file. False for
+    // a refused name, a missing file or an unchanged path; true once the rename was tried.
+    bool renamePreset(const PresetListItem& item, const std::string& newName);
+    // Moves the rows' files to the Trash; nothing moves when one of them is missing (false).
+    // Rows and marks are deleted only for the files that reached the Trash; a file the Trash
+    // refused keeps its row, its marks and the current preset. True when every file went.
+    bool moveToTrash(const std::vector<PresetListItem>& items);
+    // False only for the list "Presets" with "Always Save Into User Folder" on and a row whose
+    // folder is not "User" or below it: duplicating then copies into "User".
+    bool allInUserFolder(const std::vector<PresetListItem>& items) const;
+    // Copies each row's file beside it under the next free numbered name ("Pad 2" gives
+    // "Pad 3"), or into "User" as allInUserFolder says; only copies that were written get a row
+    // and the source's favourite mark. The first copy is loaded, the others are selected. False
+    // for no rows or when no copy was written.
+    bool duplicatePresets(const std::vector<PresetListItem>& items);
+    // Makes the directory `name` in the file folder `parent` and selects its folder. The name is
+    // kept composed (NFC) and a folder whose name composes to the same text counts as existing.
+    // `makeUnique` numbers a name that exists, `lenient` takes refused characters as blanks and
+    // trims the name. None for another kind of parent, a refused, empty or existing name, or a
+    // directory that could not be made.
+    PresetFileFolder* createFolder(PresetFolder* parent, const std::string& name, bool makeUnique, bool lenient);
     // Looks for presets added or removed on disk since the last scan (the editor asks on its
     // first press and whenever its window becomes key). Only the requests are counted yet.
     virtual void rescanIfNeeded();
@@ -438,7 +481,8 @@ public:
     // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
     std::int32_t parameterIndexPlusOne = 0;
     bool parameterBound = false;
-    // The longest preset name the list allows (the maximum of the parameter it was made for).
+    // The longest preset name the list allows (the maximum of the parameter it was made for; 0:
+    // no limit of its own). A name of this many characters or more is refused.
     std::uint64_t maxNameLength = 0;
 
 protected:

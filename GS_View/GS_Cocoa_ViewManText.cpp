@@ -8,6 +8,7 @@
 #include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "platform/appkit/DialogWidgets.h"
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/Window.h"
@@ -46,24 +47,6 @@ void GS_Quorivane_TextField::drawRect(ak::Rect dirty)
 }
 
 namespace {
-
-// The number of bytes of the first `count` code points of `text`.
-std::size_t prefixOfCodePoints(const std::string& text, std::size_t count)
-{
-    std::size_t at = 0;
-    for (std::size_t n = 0; n < count && at < text.size(); ++n) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    }
-    return at;
-}
-
-std::size_t codePointCount(const std::string& text)
-{
-    std::size_t n = 0;
-    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
 
 ak::Colour toColour(const GS_Colour& c) { return {c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()}; }
 
@@ -214,10 +197,9 @@ void GS_Cocoa_ViewMan::commitTextInput()
                            : mTextField != nullptr                     ? mTextField->stringValue()
                                                                        : std::string();
         if (text.size() >= limit) {
-            const std::size_t count = codePointCount(text);
+            const std::size_t count = GS_STD::characterCount(text);
             const std::size_t keep = std::min(count > 0 ? count - 1 : 0, limit - 1);
-            text.resize(prefixOfCodePoints(text, keep));
-            while (text.size() >= limit) text.resize(prefixOfCodePoints(text, codePointCount(text) - 1));
+            text.resize(GS_STD::cutAtCharacter(text, keep, limit - 1));
         }
         std::memcpy(textInputBuffer, text.data(), text.size());
     }

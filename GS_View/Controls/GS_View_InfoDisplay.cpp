@@ -854,9 +854,7 @@ void GS_View_InfoDisplay::initPluginState()
         shown != nullptr && !list->getDisplayRootPath().empty())
         setStringParameter(editor, shown, list->getDisplayRootPath().c_str());
 
-    list->clearMultiSelection();
-    if (GS_ViewControl* root = viewMan->getRootControl())
-        root->sendToHost(kControlBit, PresetMessage::kSelectionChanged, 0, list);
+    list->clearSelection();
     viewMan->checkUndoObjects();
 }
 

@@ -497,7 +497,7 @@ TEST_F(LoadPreset, ARowClickLoadsTheRowIntoTheEngine)
     gs::test::writeFile(folder / "Hall.qvp", hall);
     setValue("FDN", "Wet", 10.0f);
     captureLog([&] { viewMan->checkUndoObjects(); });
-    list->getMultiSelection() = {"/elsewhere/Other.qvp"};
+    list->addToSelection(gs::test::makeRow("Other", ".qvp", "/elsewhere"));
     const PresetListItem row = gs::test::makeRow("Hall", ".qvp", folder, 42, user, "/User");
     recorder->take();
     view->messages.clear();
@@ -507,7 +507,7 @@ TEST_F(LoadPreset, ARowClickLoadsTheRowIntoTheEngine)
     EXPECT_EQ(openUndoRecords(), 1);
     ASSERT_NE(viewMan->getOpenUndoObject(), nullptr);
     EXPECT_STREQ(viewMan->getOpenUndoObject()->getName(), "preset");
-    EXPECT_EQ(list->getMultiSelection(), (std::vector<std::string>{(folder / "Hall.qvp").string()}));
+    EXPECT_EQ(list->getSelectedPaths(), (std::vector<std::string>{(folder / "Hall.qvp").string()}));
     EXPECT_EQ(list->getCurrentPresetName(), "Hall");
     EXPECT_EQ(list->getCurrentPresetExtension(), ".qvp");
     EXPECT_EQ(list->getCurrentPresetID(), 42);
@@ -557,7 +557,7 @@ TEST_F(LoadPreset, LoadingAFileByPath)
     EXPECT_EQ(list->getCurrentPresetExtension(), ".fxp");
     EXPECT_EQ(text("PFile"), "Plate.fxp");
     ASSERT_EQ(view->handed.size(), 1u);
-    EXPECT_TRUE(list->getMultiSelection().empty());
+    EXPECT_TRUE(list->getSelectedPaths().empty());
     captureLog([&] { viewMan->checkUndoObjects(); });
 
     // With a database, a shown row of the path goes through loadPreset.
@@ -566,7 +566,7 @@ TEST_F(LoadPreset, LoadingAFileByPath)
     captureLog([&] { list->loadPresetFile((folder / "Plate.fxp").string()); });
     EXPECT_EQ(openUndoRecords(), 2);
     EXPECT_EQ(list->getCurrentPresetID(), 9);
-    EXPECT_EQ(list->getMultiSelection(), (std::vector<std::string>{(folder / "Plate.fxp").string()}));
+    EXPECT_EQ(list->getSelectedPaths(), (std::vector<std::string>{(folder / "Plate.fxp").string()}));
     captureLog([&] { list->setDatabase(nullptr); });
 }
 

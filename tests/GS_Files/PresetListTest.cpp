@@ -285,7 +285,7 @@ TEST_F(PresetListTest, TheCurrentRowFollowsThePresetID)
     std::int32_t index = -2;
     ASSERT_NE(list.findCurrentPreset(&index), nullptr);
     EXPECT_EQ(index, 0);
-    EXPECT_EQ(list.getMultiSelection(), (std::vector<std::string>{(local / "Factory" / "Hall.qvp").string()}));
+    EXPECT_EQ(list.getSelectedPaths(), (std::vector<std::string>{(local / "Factory" / "Hall.qvp").string()}));
     captureLog([&] { list.setCurrentPreset("Hall", "fxp", 0, false); });
     EXPECT_EQ(list.getCurrentPresetExtension(), ".fxp");
 }
@@ -341,11 +341,11 @@ TEST_F(PresetListTest, SelectionAndTheDisplayRoot)
         list.addToSelection(list.getShownPresets()[1]);
         list.addToSelection(list.getShownPresets()[1]);
     });
-    EXPECT_EQ(list.getMultiSelection().size(), 1u);
+    EXPECT_EQ(list.getSelectedPaths().size(), 1u);
     EXPECT_EQ(editor.recorder->take(), (Heard{"126 0 list", "126 0 list"}));
-    list.getMultiSelection().push_back((user / "Pads" / "Gone.qvp").string());
+    list.addToSelection(gs::test::makeRow("Gone", ".qvp", user / "Pads"));
     captureLog([&] { list.setSelectedFolder(pads, false); });
-    EXPECT_EQ(list.getMultiSelection(), (std::vector<std::string>{(user / "Pads" / "Beta.qvp").string()}));
+    EXPECT_EQ(list.getSelectedPaths(), (std::vector<std::string>{(user / "Pads" / "Beta.qvp").string()}));
 
     // "PFold" lookups while a file folder is selected and the root is the display root.
     const struct {
@@ -362,7 +362,7 @@ TEST_F(PresetListTest, SelectionAndTheDisplayRoot)
         editor.setText("PFold", l.pfold);
         captureLog([&] { list.setDisplayRootFolderFromAudioMan(); });
         EXPECT_EQ(list.getSelectedFolderPath(), l.selected) << l.pfold;
-        EXPECT_TRUE(list.getMultiSelection().empty()) << l.pfold;
+        EXPECT_TRUE(list.getSelectedPaths().empty()) << l.pfold;
     }
 
     editor.recorder->take();

@@ -3,6 +3,7 @@
 // the button action and the confirmed button action.
 
 #include "tests/GS_View/InfoDisplayFixture.h"
+#include "tests/support/PresetListRig.h"
 
 #include "GS_View/Controls/GS_View_Button.h"
 #include "GS_View/GS_Commands.h"
@@ -56,7 +57,9 @@ protected:
         PresetFolder* root = list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Fav", favourites));
         list->setSelectedFolder(list->findFolder("/Fav/User"), false);
         captureLog([&] { list->setDisplayRootFolder(root, false); });
-        list->getMultiSelection() = {"/a.qvp", "/b.qvp"};
+        list->addToSelection(gs::test::makeRow("a", ".qvp", "/"));
+        list->addToSelection(gs::test::makeRow("b", ".qvp", "/"));
+        probe->selections.clear();
         view->events.clear();
         return info;
     }
@@ -105,7 +108,7 @@ TEST_F(InitStateTest, TheInitStateResetsThePluginAsOneUndoStep)
         EXPECT_EQ(view->state, c.text + '\0');
         EXPECT_EQ(list->getSelectedFolderPath(), "/Fav/User");
         EXPECT_EQ(list->getDisplayRootPath(), "/Fav");
-        EXPECT_TRUE(list->getMultiSelection().empty());
+        EXPECT_TRUE(list->getSelectedPaths().empty());
         // The list tells of its own selection changes as well; the display's message comes last.
         ASSERT_FALSE(probe->selections.empty());
         EXPECT_EQ(probe->selections.back(), static_cast<void*>(list));
@@ -188,7 +191,7 @@ TEST_F(InitStateTest, EveryWayInRunsTheSameInit)
         EXPECT_EQ(initialised(), c.runs) << c.label;
         if (c.way == ConfirmCancel) {
             EXPECT_TRUE(contains(log, "onAbortButtonClicked")) << log;
-            EXPECT_EQ(list->getMultiSelection().size(), 2u) << "nothing changed";
+            EXPECT_EQ(list->getSelectedPaths().size(), 2u) << "nothing changed";
         }
     }
 }

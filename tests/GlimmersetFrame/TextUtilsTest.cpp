@@ -280,6 +280,23 @@ TEST(CutAtCharacter, CutsBetweenCharactersByCountAndBytes)
     EXPECT_EQ(GS_STD::composedName("ab\xFF", 10), std::nullopt);
 }
 
+// Names are limited in characters: every sequence counts once, whatever its length in bytes.
+TEST(NormalForms, CodePointsAreCountedBySequence)
+{
+    const struct {
+        std::string text;
+        std::size_t count;
+    } cases[] = {
+        {"", 0},
+        {"Pad", 3},
+        {"caf\xC3\xA9", 4},            // two-byte é
+        {"cafe\xCC\x81", 5},           // e and a combining accent
+        {"\xE2\x82\xAC\xF0\x9F\x8E\xB9", 2},  // three and four bytes
+        {std::string("a\0b", 3), 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GS_STD::characterCount(c.text), c.count) << c.text;
+}
+
 TEST(CodePage, ConvertsLegacyBytes)
 {
     // Guards both tables at their ends and special entries, zero bytes and unknown kinds.
