@@ -1012,9 +1012,6 @@ const PresetListItem* ModulePresetList::findPresetForPath(const std::string& pat
 
 // --- commands ----------------------------------------------------------------------------------------
 
-std::int32_t ModulePresetList::loadNextPreset() { return -1; }
-std::int32_t ModulePresetList::loadPreviousPreset() { return -1; }
-
 void ModulePresetList::hideEmptyFolders()
 {
     if (viewMan != nullptr) viewMan->setPreference(kPresetBrowserGroup, "ShowEmptyFolders", "NO", 0, 1, true);
@@ -1027,8 +1024,6 @@ void ModulePresetList::toggleShowTagInspector()
     const bool on = shown != nullptr && std::strcmp(shown, "YES") == 0;
     viewMan->setPreference(kPresetBrowserGroup, "ShowTagInspector", on ? "NO" : "YES", 0, 1, true);
 }
-
-void ModulePresetList::rescanIfNeeded() { ++rescanRequests; }
 
 bool ModulePresetList::checkDropCompatibility(const GS_Clipboard::Item& item)
 {
