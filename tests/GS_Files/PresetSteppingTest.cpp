@@ -326,25 +326,29 @@ TEST_F(PresetStepping, TheFolderListIsUpdated)
 // What rescanIfNeeded does by who holds the database's lock, what the scan column says and
 // whether another process changed the database: only a change refreshes the two lists of the
 // database (folders, rows, presets, searches), only an interrupted scan of the lock's holder
-// starts a scan.
+// starts a scan, and a counter that cannot be read is logged and changes nothing.
 TEST(PresetRescan, TheLockAndTheScanColumnDecide)
 {
     struct Case {
         const char* why;
         bool heldElsewhere;
+        bool heldHere;
+        bool globalsGone;
         std::int64_t scanColumn;
         bool changedElsewhere;
         bool lockTaken;
         bool refreshed;
         bool scanStarted;
     } cases[] = {
-        {"free lock, nothing changed", false, 0, false, true, false, false},
-        {"free lock, another process changed the rows", false, 0, true, true, true, false},
-        {"free lock, a scan stopped in its writing phase", false, 3, true, true, false, true},
-        {"free lock, a scan is marked as running", false, 1, true, true, false, false},
-        {"free lock, a scan is marked as parsing", false, 2, true, true, false, false},
-        {"held elsewhere, nothing changed", true, 3, false, false, false, false},
-        {"held elsewhere, changed there", true, 3, true, false, true, false},
+        {"free lock, nothing changed", false, false, false, 0, false, true, false, false},
+        {"free lock, another process changed the rows", false, false, false, 0, true, true, true, false},
+        {"free lock, a scan stopped in its writing phase", false, false, false, 3, true, true, false, true},
+        {"free lock, a scan is marked as running", false, false, false, 1, true, true, false, false},
+        {"free lock, a scan is marked as parsing", false, false, false, 2, true, true, false, false},
+        {"held here already, changed elsewhere", false, true, false, 0, true, true, true, false},
+        {"held elsewhere, nothing changed", true, false, false, 3, false, false, false, false},
+        {"held elsewhere, changed there", true, false, false, 3, true, false, true, false},
+        {"held elsewhere, the counter cannot be read", true, false, true, 0, true, false, false, false},
     };
     for (const Case& c : cases) {
         const fs::path folder = gs::test::makeTempDir("rescan");
@@ -358,7 +362,11 @@ TEST(PresetRescan, TheLockAndTheScanColumnDecide)
         if (c.heldElsewhere) {
             ASSERT_TRUE(elsewhere.emplace(impl.lock.getPath()).lock()) << c.why;
         }
+        if (c.heldHere) {
+            ASSERT_TRUE(impl.lock.lock()) << c.why;
+        }
         if (c.changedElsewhere) impl.connection.execute("UPDATE main.globals SET dbcc=dbcc+1;");
+        if (c.globalsGone) impl.connection.execute("DROP TABLE main.globals;");
 
         gs::test::ListEditor editor;
         ModulePresetList& first = editor.makeList();
@@ -385,6 +393,9 @@ TEST(PresetRescan, TheLockAndTheScanColumnDecide)
         EXPECT_EQ(first.isFolderListOutdated(), !c.refreshed) << c.why;
         EXPECT_EQ(log.find("update folder list in ") != std::string::npos, c.refreshed) << c.why;
         EXPECT_EQ(impl.scanRunning || impl.scanThread.joinable(), c.scanStarted) << c.why;
+        EXPECT_EQ(log.find("Error: looking for changes of the preset database failed") != std::string::npos,
+                  c.globalsGone)
+            << c.why;
         captureLog([&] { impl.stopScan(); });
         for (ModulePresetList* list : {&first, &second}) list->setDatabase(nullptr);
     }
