@@ -477,6 +477,16 @@ TEST_F(PresetStepping, AProposedNameIsNumberedAfterTakenOnes)
         captureLog([&] { proposed = list->proposePresetName(c.unique, c.name); });
         EXPECT_EQ(proposed, c.proposed) << c.why;
     }
+
+    // The current preset's extension decides which name is taken.
+    list->presetTaggerVisible(false);
+    captureLog([&] {
+        editor->viewMan->setPreference(kPresetBrowserGroup, "Generational Save", "YES", 0, 1, false);
+        list->setCurrentPreset("Other", ".fxp", 0, true);
+    });
+    EXPECT_EQ(list->proposePresetName(true, "Pad"), "Pad") << "no Pad.fxp yet";
+    gs::test::touch(userFolder / "Pad.fxp");
+    EXPECT_EQ(list->proposePresetName(true, "Pad"), "Pad 2");
 }
 
 // The dropped paths the tree knows: folders by their directory, preset files by the folder of
