@@ -746,6 +746,7 @@ void ModulePresetList::setCountClockForTesting(std::function<std::chrono::steady
 void ModulePresetList::dropCountRows()
 {
     countRows.clear();
+    ++treeGeneration;
     if (countUpdateState == 2) countUpdateState = 1;
 }
 

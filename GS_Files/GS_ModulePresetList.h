@@ -297,7 +297,7 @@ public:
     // The clock the recount measures its slice with (empty: the steady clock).
     void setCountClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock);
     // Folders are about to leave the tree: the rows a running recount collected are dropped and
-    // collected again on its next step.
+    // collected again on its next step, and a step walking the tree finds its place again by path.
     void dropCountRows();
     bool isFolderListOutdated() const { return folderListOutdated; }
     void setFolderListOutdated(bool on) { folderListOutdated = on; }
@@ -515,6 +515,7 @@ private:
     std::unique_ptr<PresetBrowserPreferences> preferences;
     std::int32_t countUpdateState = 1;
     std::vector<FolderRow> countRows;  // of a running recount (state 2)
+    std::uint64_t treeGeneration = 0;  // raised whenever folders leave the tree
     std::function<std::chrono::steady_clock::time_point()> countClock;
     bool selectingFolder = false;
     bool busy = false;
@@ -554,8 +555,10 @@ private:
     // Steps 1 to 6 of both directions: the current preset's row in the shown list of its
     // folder, which is selected; false when there is none (the caller takes its fall-back).
     bool findStepStart(PresetFolder*& selected, std::int32_t& index);
-    // Selects `folder` as a step does; true when its rows are shown and there are some.
-    bool selectForStep(PresetFolder* folder);
+    // Selects `*folder` as a step does; true when its rows are shown and there are some. The
+    // selection tells every folder, and a folder may make its children anew meanwhile:
+    // `*folder` is then the folder of the same path in the new tree, none when it is gone.
+    bool selectForStep(PresetFolder*& folder);
     // "Local", or the root's first child in a tree without it; none when that is not a file
     // folder.
     PresetFileFolder* localOrFirstFileFolder() const;

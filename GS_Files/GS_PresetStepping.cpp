@@ -35,14 +35,16 @@ PresetFileFolder* ModulePresetList::localOrFirstFileFolder() const
     return dynamic_cast<PresetFileFolder*>(local);
 }
 
-bool ModulePresetList::selectForStep(PresetFolder* folder)
+bool ModulePresetList::selectForStep(PresetFolder*& folder)
 {
     if (folder == nullptr) return false;
+    const std::string path = folder->getDBPath();
+    const std::uint64_t generation = treeGeneration;
     setSelectedFolder(folder, true);
+    if (treeGeneration != generation) folder = findFolder(path);
     // A file folder whose directory went away is not selected and leaves the rows of the folder
     // before it on show: those rows are not this folder's.
-    return std::filesystem::path(selectedFolderPath) == std::filesystem::path(folder->getDBPath()) &&
-           !shownPresets.empty();
+    return std::filesystem::path(selectedFolderPath) == std::filesystem::path(path) && !shownPresets.empty();
 }
 
 bool ModulePresetList::findStepStart(PresetFolder*& selected, std::int32_t& index)
@@ -61,9 +63,11 @@ bool ModulePresetList::findStepStart(PresetFolder*& selected, std::int32_t& inde
     // The rows of a selected folder whose directory is gone are not stepped through.
     if (selected == nullptr) return false;
     if (row->getFolder() != selected) {
+        const std::string path = selected->getDBPath();
         setSelectedFolder(selected, true);
-        // The rows were read again: the current preset's place is looked up again.
-        if (findCurrentPreset(&index) == nullptr) return false;
+        // The rows were read again, and the folders may be new: both are looked up again.
+        selected = usableFolder(path);
+        if (selected == nullptr || findCurrentPreset(&index) == nullptr) return false;
     }
     return true;
 }
@@ -90,6 +94,7 @@ std::int32_t ModulePresetList::loadNextPreset()
                     loadPreset(shownPresets.front());
                     return 0;
                 }
+                if (folder == nullptr) break;
             }
         }
         // The search from "Local" on selects "Local" first.
@@ -122,6 +127,7 @@ std::int32_t ModulePresetList::loadPreviousPreset()
                 loadPreset(shownPresets.back());
                 return last;
             }
+            if (folder == nullptr) break;
         }
         if (const PresetListItem* row = findLastPreset(false)) loadPreset(*row);
     } catch (const std::exception& error) {
@@ -135,6 +141,7 @@ const PresetListItem* ModulePresetList::findFirstPresetFromLocal()
     for (PresetFolder* folder = localOrFirstFileFolder(); folder != nullptr; folder = folder->getNextFolder(true)) {
         if (dynamic_cast<PresetFileFolder*>(folder) == nullptr) return nullptr;
         if (selectForStep(folder)) return &shownPresets.front();
+        if (folder == nullptr) break;
     }
     return nullptr;
 }
@@ -151,8 +158,10 @@ const PresetListItem* ModulePresetList::findLastPreset(bool fileFoldersOnly)
     } else {
         for (PresetFolder* next = from->getNextFolder(true); next != nullptr; next = next->getNextFolder(true)) from = next;
     }
-    for (PresetFolder* folder = from; folder != nullptr; folder = folder->getPreviousFolder(true))
+    for (PresetFolder* folder = from; folder != nullptr; folder = folder->getPreviousFolder(true)) {
         if (selectForStep(folder)) return &shownPresets.back();
+        if (folder == nullptr) break;
+    }
     return nullptr;
 }
 

@@ -39,18 +39,46 @@ gs::test::ListEditor::ViewMaker stateViews()
     return [](GS_AudioMan* engine) { return std::make_unique<StateView>(engine); };
 }
 
-// A folder standing for one search, showing the rows it is given.
-class SearchResults : public PresetFolder {
+// A virtual folder showing the rows it is given.
+class RowsFolder : public PresetFolder {
 public:
-    explicit SearchResults(std::string name) : PresetFolder(std::move(name)), item(std::make_shared<GS_Presets::SearchItem>())
+    using PresetFolder::PresetFolder;
+    std::vector<PresetListItem> getPresets() override { return rows; }
+    std::vector<PresetListItem> rows;
+};
+
+// A folder standing for one search.
+class SearchResults : public RowsFolder {
+public:
+    explicit SearchResults(std::string name) : RowsFolder(std::move(name)), item(std::make_shared<GS_Presets::SearchItem>())
     {
         item->ID = 1;
         item->searchString = "a";
     }
     std::shared_ptr<GS_Presets::SearchItem> getSearchItem() const override { return item; }
-    std::vector<PresetListItem> getPresets() override { return rows; }
     std::shared_ptr<GS_Presets::SearchItem> item;
-    std::vector<PresetListItem> rows;
+};
+
+// A group whose folders are made anew whenever the lists' rows change, as virtual folders filled
+// from the database are: an empty "G1", then "G2" showing the preset `file`.
+class RebuildingGroup : public PresetFolder {
+public:
+    RebuildingGroup(std::string name, fs::path file) : PresetFolder(std::move(name)), file(std::move(file)) { build(); }
+    void handlePresetListChanged() override
+    {
+        ++rebuilds;
+        build();
+    }
+    void build()
+    {
+        clearChildren();
+        addChild(std::make_unique<PresetFolder>("G1"));
+        auto* shown = static_cast<RowsFolder*>(addChild(std::make_unique<RowsFolder>("G2")));
+        shown->rows.push_back(
+            gs::test::makeRow(file.stem().string(), file.extension().string(), file.parent_path(), 5, shown, "/Group/G2"));
+    }
+    fs::path file;
+    std::int32_t rebuilds = 0;
 };
 
 // A main list over two file-system domains on disk, in tree order:
@@ -210,6 +238,21 @@ TEST_F(PresetStepping, TheEndOfASearchIsAnnounced)
     std::erase_if(heard, [](const std::string& m) { return !m.starts_with("115 ") && !m.starts_with("116 "); });
     ASSERT_GE(heard.size(), 2u);
     EXPECT_EQ(Heard(heard.begin(), heard.begin() + 2), (Heard{"115 0 main", "116 0 main"}));
+}
+
+// Folders made anew while a step selects them (every selection tells every folder) are found
+// again by their path: the step goes on in the new tree, never through a deleted folder.
+TEST_F(PresetStepping, FoldersMadeAnewDuringAStepAreFoundAgain)
+{
+    auto* group = static_cast<RebuildingGroup*>(list->getRootFolder()->addChild(
+        std::make_unique<RebuildingGroup>("Group", folder / "User" / "U" / "u1.qvp")));
+    makeCurrent("/User/U", "u1");
+    const std::int32_t rebuilds = group->rebuilds;
+    EXPECT_EQ(step(true), 0);
+    EXPECT_EQ(where(), "u1 in /Group/G2");
+    EXPECT_GT(group->rebuilds, rebuilds) << "the group's folders were made anew during the step";
+    EXPECT_EQ(step(false), 0) << "back from G2 over G1 and the group to the last row of U";
+    EXPECT_EQ(where(), "u1 in /User/U");
 }
 
 // A database in a state that answers no queries stops both directions before anything loads.
