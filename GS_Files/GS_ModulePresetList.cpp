@@ -746,6 +746,7 @@ void ModulePresetList::setCountClockForTesting(std::function<std::chrono::steady
 void ModulePresetList::dropCountRows()
 {
     countRows.clear();
+    ++treeGeneration;
     if (countUpdateState == 2) countUpdateState = 1;
 }
 
@@ -1005,9 +1006,6 @@ void ModulePresetList::setDisplayRootFolderFromAudioMan()
 
 // --- commands ----------------------------------------------------------------------------------------
 
-std::int32_t ModulePresetList::loadNextPreset() { return -1; }
-std::int32_t ModulePresetList::loadPreviousPreset() { return -1; }
-
 namespace {
 
 // Stores a browser preference through the editor's store (written to the file) and runs its
@@ -1040,8 +1038,6 @@ void ModulePresetList::toggleShowTagInspector()
     setBrowserPreference(viewMan, preferences->showTagInspector, oneGroup || !preferences->showTagInspector.value);
     sendModuleMessage(PresetMessage::kTagInspectorToggled);
 }
-
-void ModulePresetList::rescanIfNeeded() { ++rescanRequests; }
 
 bool ModulePresetList::checkDropCompatibility(const GS_Clipboard::Item& item)
 {

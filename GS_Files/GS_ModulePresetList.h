@@ -297,7 +297,7 @@ public:
     // The clock the recount measures its slice with (empty: the steady clock).
     void setCountClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock);
     // Folders are about to leave the tree: the rows a running recount collected are dropped and
-    // collected again on its next step.
+    // collected again on its next step, and a step walking the tree finds its place again by path.
     void dropCountRows();
     bool isFolderListOutdated() const { return folderListOutdated; }
     void setFolderListOutdated(bool on) { folderListOutdated = on; }
@@ -340,10 +340,39 @@ public:
     void clearSelection();
 
     // --- commands and preferences ----------------------------------------------------------------
-    // The next (previous) preset is loaded into the engine: its row index, -1 when there is
-    // none. Stepping joins the preset lists later, so -1.
+    // Stepping (GS_PresetStepping.cpp). The next (previous) preset is loaded into the engine,
+    // across folders in tree order (collapsed folders included), every folder on the way
+    // selected: the row index in the shown list (0 for the first row of a following folder, the
+    // last row's index for a preceding one), -1 when nothing was loaded or the wrap-around
+    // search loaded a preset (forward: the first preset from "Local" on; back: the last preset of
+    // the tree). A database that answers no queries gives -1 at once.
     virtual std::int32_t loadNextPreset();
     virtual std::int32_t loadPreviousPreset();
+    // The first shown row from "Local" on (the root's first child in a tree without "Local"),
+    // walking file folders only; folders are selected on the way. None when no file folder
+    // shows presets.
+    const PresetListItem* findFirstPresetFromLocal();
+    // The last shown row walking back from the last folder of the tree (`fileFoldersOnly`: from
+    // the last file folder following the current preset's folder); folders are selected on the
+    // way. None when no folder shows presets.
+    const PresetListItem* findLastPreset(bool fileFoldersOnly);
+    // Brings back the preset, folder and state of the restore point (kept for later calls), with
+    // one "preset" undo record.
+    void restoreFromRestorePoint();
+    // Reads the folder tree again and starts a scan (without a database: selects "Local"); the
+    // folder counts are recounted. Clears the outdated mark.
+    void updateFolderList();
+    // The first shown row whose name and extension are those of `path`'s file name, with its
+    // index; none and -1 when no row matches.
+    std::pair<const PresetListItem*, std::int32_t> findPresetIndexByFileName(const std::string& path) const;
+    // The name a save would propose: `name`, else the preset folder's name, else "...". With
+    // `makeUnique`, "Generational Save" on and the tagger hidden, a name taken in the default save
+    // folder gets the next free number ("Pad 2").
+    std::string proposePresetName(bool makeUnique, const std::string& name) const;
+    // How many of `paths` the tree knows: a directory when a file folder has it, any other path
+    // when `isPreset` takes it and a file folder has its directory.
+    std::int32_t countKnownPaths(const std::vector<std::filesystem::path>& paths,
+                                 const std::function<bool(const std::filesystem::path&)>& isPreset) const;
     // Saves the instance's state as preset `name` into the list's target folder (GS_PresetSave.cpp):
     // a name holding one of " % * / : < = > ? \ | is refused with a message box; the rest is
     // trimmed of blanks at both ends. A file that exists is replaced as the view manager's
@@ -392,10 +421,12 @@ public:
     // trims the name. None for another kind of parent, a refused, empty or existing name, or a
     // directory that could not be made.
     PresetFileFolder* createFolder(PresetFolder* parent, const std::string& name, bool makeUnique, bool lenient);
-    // Looks for presets added or removed on disk since the last scan (the editor asks on its
-    // first press and whenever its window becomes key). Only the requests are counted yet.
+    // Looks for presets changed on disk or by another process (the editor asks on its first
+    // press and whenever its window becomes key): takes the database's lock when it is free; as
+    // its holder, starts the scan again that an earlier holder left in its writing phase, or,
+    // like a process that cannot take the lock, reads the tree, rows and searches again when
+    // another process changed the database. Nothing escapes.
     virtual void rescanIfNeeded();
-    std::int32_t getRescanRequests() const { return rescanRequests; }
 
     const std::string& getModuleName() const { return moduleName; }
     const std::string& getModuleShortName() const { return moduleShortName; }
@@ -529,6 +560,7 @@ private:
     std::unique_ptr<PresetBrowserPreferences> preferences;
     std::int32_t countUpdateState = 1;
     std::vector<FolderRow> countRows;  // of a running recount (state 2)
+    std::uint64_t treeGeneration = 0;  // raised whenever folders leave the tree
     std::function<std::chrono::steady_clock::time_point()> countClock;
     bool selectingFolder = false;
     bool busy = false;
@@ -539,7 +571,6 @@ private:
     std::string pendingExtension;
     std::atomic<bool> pending{false};
     std::int32_t databaseState = 0;
-    std::int32_t rescanRequests = 0;
 
     // Saving (GS_PresetSave.cpp).
     // Kind 2: the module's state as `name`.qvp into the selected folder.
@@ -567,4 +598,18 @@ private:
     // The plug-in id of the product's definition row (by the description's product name), 0
     // when no row has it.
     std::uint32_t productPluginID() const;
+
+    // Stepping (GS_PresetStepping.cpp).
+    // Steps 1 to 6 of both directions: the current preset's row in the shown list of its
+    // folder, which is selected; false when there is none (the caller takes its fall-back).
+    bool findStepStart(PresetFolder*& selected, std::int32_t& index);
+    // Selects `*folder` as a step does; true when its rows are shown and there are some. The
+    // selection tells every folder, and a folder may make its children anew meanwhile:
+    // `*folder` is then the folder of the same path in the new tree, none when it is gone.
+    bool selectForStep(PresetFolder*& folder);
+    // "Local", or the root's first child in a tree without it; none when that is not a file
+    // folder.
+    PresetFileFolder* localOrFirstFileFolder() const;
+    // The refresh after another process changed the database.
+    void refreshAfterExternalChanges();
 };

@@ -4,9 +4,11 @@
 // against its listing plus a key sort of the names; a rescan of a tree of 1,000 folders
 // against the database rebuilding its folder cache of the same tree; a click on the row of a
 // native preset of the product's whole state (map, undo record, state handed to the engine,
-// the engine's texts and the messages) against the engine reading the same bytes as a preset.
+// the engine's texts and the messages) against the engine reading the same bytes as a preset;
+// a step from the last preset across 500 empty folders back to "Local" against 500 selections
+// of one empty folder; one tick of the recount of 300 stale folders against one folder's count.
 // Each row reports "floors" (bench/SurfaceFloor.h) and "per_base", its time divided by its
-// base's, with the budget beside it ("budget": 3, 2, 2, 2).
+// base's, with the budget beside it ("budget": 3, 2, 2, 2, 3, 4).
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -24,6 +26,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +42,20 @@ namespace fs = std::filesystem;
 constexpr int kRows = 10'000;
 constexpr int kFolders = 1'000;
 
+// A database file in `path` with the tables, an empty tags database and the roots "/Local" and
+// "/User" over path / "Local" and path / "User".
+std::shared_ptr<GS_Presets::Database> makeBenchDatabase(const fs::path& path)
+{
+    auto database = std::make_shared<GS_Presets::Database>((path / "Quorivane_Presets.presetsdb").string());
+    GS_Presets::Database::Impl& impl = *database->impl;
+    impl.connection.execute(GS_Presets::schema::presetsTables);
+    GS_Presets::schema::createGlobals(impl.connection, 1);
+    impl.connection.execute("ATTACH DATABASE ':memory:' AS tagsDB;");
+    impl.addRootFolder("/Local", (path / "Local").string());
+    impl.addRootFolder("/User", (path / "User").string());
+    return database;
+}
+
 // A folder under TMPDIR made once per process and removed at exit: "User/Big" with 10,000
 // preset files, "User/Tree" with 50 × 20 folders, a database whose "/User/Big" holds 10,000 rows.
 class ListBenchFolder {
@@ -51,13 +69,8 @@ public:
         for (int bank = 0; bank < kFolders / 20; ++bank)
             for (int sub = 0; sub < 20; ++sub)
                 fs::create_directories(path / "User" / "Tree" / ("Bank " + std::to_string(bank)) / ("Folder " + std::to_string(sub)));
-        database = std::make_shared<GS_Presets::Database>((path / "Quorivane_Presets.presetsdb").string());
+        database = makeBenchDatabase(path);
         GS_Presets::Database::Impl& impl = *database->impl;
-        impl.connection.execute(GS_Presets::schema::presetsTables);
-        GS_Presets::schema::createGlobals(impl.connection, 1);
-        impl.connection.execute("ATTACH DATABASE ':memory:' AS tagsDB;");
-        impl.addRootFolder("/Local", (path / "Local").string());
-        impl.addRootFolder("/User", (path / "User").string());
         impl.connection.execute("BEGIN;");
         for (int i = 0; i < kRows; ++i)
             impl.insertPresetRow("Preset " + std::to_string(kRows - i), 1, "/User/Big", 0, "", "", "", "", 0, false);
@@ -235,5 +248,155 @@ void BM_PresetList_LoadPreset(benchmark::State& state)
     viewMan.reset();
 }
 BENCHMARK(BM_PresetList_LoadPreset)->Unit(benchmark::kMicrosecond);
+
+// --- stepping and the recount of folder counts ------------------------------------------------------
+
+constexpr int kEmptyFolders = 500;
+constexpr int kStaleFolders = 300;
+
+// A database folder whose recount asks the database for its presets, as the counts the folder
+// tree shows do.
+class CountingFolder : public PresetDBFolder {
+public:
+    using PresetDBFolder::PresetDBFolder;
+    void updateCount() override
+    {
+        count = countPresets();
+        PresetDBFolder::updateCount();
+    }
+    std::int32_t count = 0;
+};
+
+// A database over "Local" (one folder, one preset) and "User" (one preset in "A Last", then 500
+// empty folders; 300 counting folders in "Stale"), with two lists over it: one steps, one
+// recounts.
+class StepBenchFolder {
+public:
+    StepBenchFolder()
+    {
+        path = gs::bench::makeBenchFolder("gs-step-bench");
+        fs::create_directories(path / "Local" / "First");
+        fs::create_directories(path / "User" / "A Last");
+        std::ofstream(path / "Local" / "First" / "first.qvp") << "x";
+        std::ofstream(path / "User" / "A Last" / "last.qvp") << "x";
+        for (int i = 0; i < kEmptyFolders; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "B Empty %03d", i);
+            fs::create_directories(path / "User" / name);
+        }
+        database = makeBenchDatabase(path);
+        GS_Presets::Database::Impl& impl = *database->impl;
+        impl.insertPresetRow("first", 1, "/Local/First", 0, "", "", "", "", 0, false);
+        impl.insertPresetRow("last", 1, "/User/A Last", 0, "", "", "", "", 0, false);
+        impl.connection.execute("BEGIN;");
+        for (int i = 0; i < kStaleFolders; ++i)
+            for (int row = 0; row < 10; ++row)
+                impl.insertPresetRow("Preset " + std::to_string(row), 1, "/User/Stale/S " + std::to_string(i), 0, "", "", "",
+                                     "", 0, false);
+        impl.connection.execute("COMMIT;");
+        impl.state = GS_Presets::Ready;
+        if (!impl.recreateFolderCache()) std::abort();
+
+        stepper = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
+        stepper->setDatabase(database);
+        stepper->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", path / "Local"));
+        stepper->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
+        stepper->rescanFolderTree();
+        last = stepper->findFolder("/User/A Last");
+        empty = stepper->findFolder("/User/B Empty 000");
+        if (last == nullptr || empty == nullptr) std::abort();
+        int following = 0;
+        for (const PresetFolder* folder = last->getNextFolder(true); folder != nullptr; folder = folder->getNextFolder(true))
+            ++following;
+        if (following != kEmptyFolders) std::abort();
+
+        counter = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
+        counter->setDatabase(database);
+        PresetFolder* user = counter->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
+        PresetFolder* stale = user->addChild(std::make_unique<PresetDBFolder>("Stale", path / "User" / "Stale"));
+        for (int i = 0; i < kStaleFolders; ++i)
+            stale->addChild(std::make_unique<CountingFolder>("S " + std::to_string(i), path / "User" / "Stale" / std::to_string(i)));
+        PresetFolder::visitAll(counter->getRootFolder(), [](PresetFolder& folder) { folder.setShown(true); });
+        // Each reading of the clock is 4 ms on: the 10 ms slice holds three recounts.
+        counter->setCountClockForTesting([this] {
+            ++readings;
+            return clock += std::chrono::milliseconds(4);
+        });
+    }
+    ~StepBenchFolder()
+    {
+        counter.reset();
+        stepper.reset();
+        database.reset();
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+
+    fs::path path;
+    std::shared_ptr<GS_Presets::Database> database;
+    std::unique_ptr<ModulePresetList> stepper;
+    std::unique_ptr<ModulePresetList> counter;
+    PresetFolder* last = nullptr;
+    PresetFolder* empty = nullptr;
+    std::int64_t readings = 0;
+    std::chrono::steady_clock::time_point clock{};
+};
+
+StepBenchFolder& stepBenchFolder()
+{
+    static StepBenchFolder folder;
+    return folder;
+}
+
+// Next from the last preset of the tree: 500 empty folders selected one after another, then the
+// search from "Local" on. Each iteration first makes the last preset current again (one
+// selection and one load). The base is one selection of an empty database folder: the budget is
+// 3 × 500 of them ("per_base" is per 500 bases).
+void BM_PresetList_StepAcrossEmptyFolders(benchmark::State& state)
+{
+    StepBenchFolder& bench = stepBenchFolder();
+    ModulePresetList& list = *bench.stepper;
+    const double base = bestOf([&] {
+        list.setSelectedFolder(bench.empty, false);
+        if (!list.getShownPresets().empty()) std::abort();
+    });
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        list.setSelectedFolder(bench.last, false);
+        if (list.getShownPresets().size() != 1) std::abort();
+        const PresetListItem row = list.getShownPresets().front();
+        list.loadPreset(row);
+        if (list.loadNextPreset() != -1 || list.getCurrentPresetName() != "first") std::abort();
+    });
+    reportAgainstBase(state, perCall, base * kEmptyFolders, 3);
+}
+BENCHMARK(BM_PresetList_StepAcrossEmptyFolders)->Unit(benchmark::kMillisecond);
+
+// One tick of the recount over 300 stale, shown folders. The injected clock says how many folders
+// each tick counted: every tick stays within one count of its slice (three at 4 ms a reading),
+// which the row checks; the time per tick is reported against one folder's count query.
+void BM_PresetList_RecountTick(benchmark::State& state)
+{
+    StepBenchFolder& bench = stepBenchFolder();
+    ModulePresetList& list = *bench.counter;
+    PresetFolder* sample = list.findFolder("/User/Stale/S 0");
+    if (sample == nullptr) std::abort();
+    const double base = bestOf([&] { benchmark::DoNotOptimize(sample->countPresets()); });
+    // The readings up to the slice's end, and the count that crosses it.
+    const std::int64_t perSlice = ModulePresetList::kCountSlice / std::chrono::milliseconds(4) + 1;
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        if (list.getCountUpdateState() == 0) {
+            PresetFolder::visitAll(list.getRootFolder(), [](PresetFolder& folder) { folder.setCountStale(true); });
+            list.setCountUpdateState(1);
+        }
+        const std::int64_t before = bench.readings;
+        if (!list.updateFolderCounts(true)) std::abort();
+        const std::int64_t counted = bench.readings - before - 1;
+        // Only the tick that ends the recount may count fewer.
+        if (counted > perSlice || (counted < perSlice && list.getCountUpdateState() != 0)) std::abort();
+    });
+    reportAgainstBase(state, perCall, base, static_cast<double>(perSlice) + 1);
+    state.counters["counts_per_tick"] = static_cast<double>(perSlice);
+}
+BENCHMARK(BM_PresetList_RecountTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

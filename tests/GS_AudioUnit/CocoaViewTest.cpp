@@ -9,6 +9,7 @@
 #include "platform/graphics/Raster.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestViewInterface.h"
+#include "tests/support/PresetListRig.h"
 
 #include <gtest/gtest.h>
 
@@ -929,7 +930,7 @@ TEST(CocoaViewPresets, AnyKeyWindowRescansThePresets)
     JournalInterface editor(&journal);
     GS_PresetManager::ListFactory earlier = GS_PresetManager::instance().setListFactory(
         [](GS_ViewMan* viewMan, const char* name, const char*, std::int32_t kind, std::uint64_t) {
-            return new ModulePresetList(viewMan, name, kind);
+            return new gs::test::RescanCountingList(viewMan, name, kind);
         });
     ui::Screen screen{{0, 0, 1280, 800}, {0, 0, 1280, 775}, 1, nullptr};
     ui::Window window{{0, 0, 200, 200}, &screen};
@@ -949,11 +950,11 @@ TEST(CocoaViewPresets, AnyKeyWindowRescansThePresets)
     GS_PresetManager::instance().setListFactory(std::move(earlier));
     ASSERT_NE(list, nullptr);
     other.makeKeyWindow();
-    EXPECT_EQ(list->getRescanRequests(), 1);
+    EXPECT_EQ(gs::test::RescanCountingList::requestsOf(list), 1);
     window.makeKeyWindow();  // the other window resigns first
-    EXPECT_EQ(list->getRescanRequests(), 2);
+    EXPECT_EQ(gs::test::RescanCountingList::requestsOf(list), 2);
     window.resignKeyWindow();
-    EXPECT_EQ(list->getRescanRequests(), 2);
+    EXPECT_EQ(gs::test::RescanCountingList::requestsOf(list), 2);
     captureLog([&] {
         view->setViewMan(nullptr, false);
         view->removeFromSuperview();

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,13 +75,15 @@ public:
     const char* getTypeName() override { return "PlainRoot"; }
 };
 
-// One editor: engine, editor interface, view manager with a plain root and the recorder.
+// One editor: engine, editor interface, view manager with a plain root and the recorder. The
+// editor interface is `makeView`'s (none: a plain InProcessView).
 struct ListEditor {
-    ListEditor()
+    using ViewMaker = std::function<std::unique_ptr<InProcessView>(GS_AudioMan*)>;
+    explicit ListEditor(const ViewMaker& makeView = {})
     {
         captureLog([&] {
             engine = makeProductEngine();
-            view = std::make_unique<InProcessView>(engine.get());
+            view = makeView ? makeView(engine.get()) : std::make_unique<InProcessView>(engine.get());
         });
         viewMan = makeViewManOf<ListViewMan>(view.get(), nullptr, nullptr);
         viewMan->setProcessDescription(*engine->getProcessDescription());

@@ -22,6 +22,7 @@
 #include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PresetListRig.h"
 
 #include <gtest/gtest.h>
 
@@ -447,7 +448,7 @@ protected:
     {
         savedFactory = GS_PresetManager::instance().setListFactory(
             [](GS_ViewMan* owner, const char* name, const char*, std::int32_t kind, std::uint64_t) {
-                return new ModulePresetList(owner, name, kind);
+                return new gs::test::RescanCountingList(owner, name, kind);
             });
         fake.openPresetManager("Presets", "main", 0, 0);
         return fake.findModulePresetList("Presets");
@@ -664,7 +665,7 @@ TEST_F(CocoaEditor, OnlyTheFirstPressRescansThePresets)
     for (int press = 1; press <= 3; ++press) {
         vec2 point{500, 300};
         captureLog([&] { viewMan->handleMouseDown(point, 0); });
-        EXPECT_EQ(list->getRescanRequests(), 1) << "press " << press;
+        EXPECT_EQ(gs::test::RescanCountingList::requestsOf(list), 1) << "press " << press;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestProbe.h"
+#include "tests/support/PresetListRig.h"
 
 #include <gtest/gtest.h>
 
@@ -519,7 +520,7 @@ struct PresetListFactory {
     PresetListFactory()
         : previous(GS_PresetManager::instance().setListFactory(
               [](GS_ViewMan* viewMan, const char* moduleName, const char*, std::int32_t kind, std::uint64_t) {
-                  return new ModulePresetList(viewMan, moduleName, kind);
+                  return new gs::test::RescanCountingList(viewMan, moduleName, kind);
               }))
     {
     }
@@ -538,12 +539,12 @@ TEST_F(EditorHosting, EnteringAndLeavingTheWindow)
     // Any window becoming key asks the preset list to look at the disk again.
     ModulePresetList* presets = editorInterface->findModulePresetList("Presets");
     ASSERT_NE(presets, nullptr);
-    const int rescans = presets->getRescanRequests();
+    const int rescans = gs::test::RescanCountingList::requestsOf(presets);
     ak::Window other({600, 100, 100, 100}, &harness->screen());
     other.makeKeyWindow();
-    EXPECT_EQ(presets->getRescanRequests(), rescans + 1);
+    EXPECT_EQ(gs::test::RescanCountingList::requestsOf(presets), rescans + 1);
     harness->window()->makeKeyWindow();
-    EXPECT_EQ(presets->getRescanRequests(), rescans + 2);
+    EXPECT_EQ(gs::test::RescanCountingList::requestsOf(presets), rescans + 2);
     EXPECT_TRUE(harness->viewMan()->isWindowKey());
 
     // A press in the window beside the view: the editor's window is no longer key.

@@ -33,4 +33,23 @@ inline PresetListItem makeRow(const std::string& name, const std::string& extens
     return PresetListItem(std::move(row), folder);
 }
 
+// A plain preset list that counts the editor's requests to look for changes on disk (and
+// still looks).
+class RescanCountingList : public ModulePresetList {
+public:
+    using ModulePresetList::ModulePresetList;
+    void rescanIfNeeded() override
+    {
+        ++rescanRequests;
+        ModulePresetList::rescanIfNeeded();
+    }
+    // The requests `list` (one of these) has heard; -1 for another kind of list.
+    static std::int32_t requestsOf(const ModulePresetList* list)
+    {
+        const auto* counting = dynamic_cast<const RescanCountingList*>(list);
+        return counting != nullptr ? counting->rescanRequests : -1;
+    }
+    std::int32_t rescanRequests = 0;
+};
+
 }  // namespace gs::test
