@@ -297,15 +297,16 @@ std::string ModulePresetList::proposePresetName(bool makeUnique, const std::stri
 {
     const std::string proposal = !name.empty() ? name : !presetFolderName.empty() ? presetFolderName : "...";
     if (!makeUnique || !preferences->generationalSave.value || noGenerationalSave) return proposal;
-    const std::optional<PresetSaveFolder> folder = getDefaultSaveFolder();
-    if (!folder) return proposal;
+    const PresetFileFolder* const folder = getDefaultSaveFolder();
+    if (folder == nullptr) return proposal;
+    const boost::filesystem::path directory(folder->getDirectory().string());
     const std::string extension = currentPresetExtension == "host" ? ".qvp" : currentPresetExtension;
     boost::system::error_code error;
-    const boost::filesystem::path taken = GS_STD::makeFilePath(folder->directory, proposal, extension);
+    const boost::filesystem::path taken = GS_STD::makeFilePath(directory, proposal, extension);
     if (!boost::filesystem::exists(boost::filesystem::symlink_status(taken, error))) return proposal;
     const std::size_t limit = maxNameLength == 0 ? GS_STD::kNoNameLengthLimit : static_cast<std::size_t>(maxNameLength);
     const std::optional<boost::filesystem::path> free =
-        GS_STD::uniqueNumberedPath(folder->directory, proposal, limit, extension);
+        GS_STD::uniqueNumberedPath(directory, proposal, limit, extension);
     if (!free) return proposal;
     std::string freeName = free->filename().string();
     if (!extension.empty() && freeName.size() > extension.size() && freeName.ends_with(extension))

@@ -158,7 +158,7 @@ TEST_F(PresetStepping, StepsFollowTheTreeAndWrapAround)
         EXPECT_EQ(where(), c.after) << c.why;
         EXPECT_EQ(view().statesHanded, handed + 1) << c.why << ": one preset loaded";
         EXPECT_EQ(editor->text("PFile"), list->getCurrentPresetName() + ".qvp") << c.why;
-        EXPECT_EQ(list->getMultiSelection().size(), 1u) << c.why;
+        EXPECT_EQ(list->getSelectedPaths().size(), 1u) << c.why;
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F(PresetStepping, TheRestorePointBringsBackThePreset)
     Heard heard = editor->recorder->take();
     for (const char* message : {"116 0 main", "126 0 list", "70 1 Presets", "63 0 a1"})
         EXPECT_NE(std::find(heard.begin(), heard.end(), message), heard.end()) << message;
-    EXPECT_EQ(list->getMultiSelection(), std::vector<std::string>{(folder / "Local" / "A" / "a1.qvp").string()});
+    EXPECT_EQ(list->getSelectedPaths(), std::vector<std::string>{(folder / "Local" / "A" / "a1.qvp").string()});
     EXPECT_NE(list->getRestorePoint(), nullptr) << "the point stays";
 
     // Without a restore point nothing happens.
@@ -483,13 +483,6 @@ TEST_F(PresetStepping, ARowIsFoundByItsFileName)
 // tagger hidden; an empty name falls back to the preset folder's name, then to "...".
 TEST_F(PresetStepping, AProposedNameIsNumberedAfterTakenOnes)
 {
-    const std::vector<PresetSaveFolder> domains = list->getDomainFolders();
-    const auto user = std::find_if(domains.begin(), domains.end(), [](const PresetSaveFolder& f) { return f.dbPath == "/User"; });
-    ASSERT_NE(user, domains.end());
-    const fs::path userFolder(user->directory.string());
-    gs::test::touch(userFolder / "Pad.qvp");
-    gs::test::touch(userFolder / "Lead.qvp");
-    gs::test::touch(userFolder / "Lead 2.qvp");
 
     struct Case {
         const char* why;
@@ -512,6 +505,15 @@ TEST_F(PresetStepping, AProposedNameIsNumberedAfterTakenOnes)
     // A list hears a preference whose entry was there when it was made.
     captureLog([&] { editor->viewMan->setPreference(kPresetBrowserGroup, "Generational Save", "YES", 0, 1, false); });
     list = &editor->makeList();
+    captureLog([&] { list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("User", folder / "User")); });
+    // Names are taken in the folder a save goes to.
+    const PresetFileFolder* const saveFolder = list->getDefaultSaveFolder();
+    ASSERT_NE(saveFolder, nullptr);
+    const fs::path userFolder(saveFolder->getDirectory().string());
+    EXPECT_EQ(saveFolder->getDBPath(), "/User");
+    gs::test::touch(userFolder / "Pad.qvp");
+    gs::test::touch(userFolder / "Lead.qvp");
+    gs::test::touch(userFolder / "Lead 2.qvp");
     for (const Case& c : cases) {
         captureLog([&] { editor->viewMan->setPreference(kPresetBrowserGroup, "Generational Save", c.generational, 0, 1, false); });
         list->presetTaggerVisible(c.tagger);

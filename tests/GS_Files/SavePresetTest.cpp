@@ -916,7 +916,7 @@ TEST_F(SavePreset, AModuleListSavesTheModuleState)
     EXPECT_EQ(readFile(moduleFolder / "Mine" / "Dark.qvp.bak"), "old");
     EXPECT_NE(readFile(moduleFolder / "Mine" / "Dark.qvp"), "old");
     EXPECT_EQ(viewMan->asked.size(), 2u);
-    EXPECT_EQ(list->getMultiSelection(), std::vector<std::string>{(moduleFolder / "Mine" / "Dark.qvp").string()});
+    EXPECT_EQ(list->getSelectedPaths(), std::vector<std::string>{(moduleFolder / "Mine" / "Dark.qvp").string()});
     const std::vector<std::string> heard = recorder->take();
     EXPECT_NE(std::find(heard.begin(), heard.end(), "70 1 " + module), heard.end());
     fs::remove_all(moduleFolder);
