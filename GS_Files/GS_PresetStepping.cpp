@@ -246,6 +246,8 @@ void ModulePresetList::rescanIfNeeded()
     // Copies: the refresh tells every list, and a list may leave the database meanwhile.
     const std::shared_ptr<GS_Presets::Database> held = database;
     GS_Presets::Database::Impl& impl = *held->impl;
+    // This process's own scan is under way: its writing phase is not a scan left unfinished.
+    if (impl.scanRunning.load()) return;
     try {
         if (!impl.lock.isLocked() && !impl.lock.lock()) {
             // Another process owns the database: only what it changed is taken over.

@@ -443,6 +443,25 @@ TEST(PresetRescan, TheLockAndTheScanColumnDecide)
         for (ModulePresetList* list : {&first, &second}) list->setDatabase(nullptr);
     }
 
+    // This process's own scan in its writing phase is not a scan left unfinished: restarting it
+    // on every press would keep the database from ever finishing its first scan.
+    {
+        const fs::path folder = gs::test::makeTempDir("rescan");
+        fs::create_directories(folder / "User");
+        auto database = gs::test::makePresetDatabase({{"/User", folder / "User"}});
+        GS_Presets::Database::Impl& impl = *database->impl;
+        captureLog([&] { impl.recreateFolderCache(); });
+        impl.connection.execute("UPDATE main.globals SET scan=3;");
+        gs::test::ListEditor editor;
+        ModulePresetList& list = editor.makeList();
+        list.setDatabase(database);
+        impl.scanRunning = true;
+        captureLog([&] { list.rescanIfNeeded(); });
+        EXPECT_FALSE(impl.scanThread.joinable()) << "no second scan";
+        impl.scanRunning = false;
+        list.setDatabase(nullptr);
+    }
+
     // No database: nothing to look at.
     gs::test::ListEditor editor;
     ModulePresetList& list = editor.makeList();
