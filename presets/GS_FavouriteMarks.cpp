@@ -37,7 +37,7 @@ const GS_Tags::TagGroup* Database::Impl::favouritesGroup() const
     return nullptr;
 }
 
-void Database::Impl::setFavourite(std::int64_t presetID, std::int32_t mark)
+void Database::Impl::setFavourite(std::int64_t presetID, std::int32_t mark, bool countChange)
 {
     const GS_Tags::TagGroup* group = favouritesGroup();
     // A mark the group does not have (another tags database, or a number from outside).
@@ -62,7 +62,7 @@ void Database::Impl::setFavourite(std::int64_t presetID, std::int32_t mark)
             remove.bind(2, *current);
             remove.step();
         }
-        incrementChangeCounter();
+        if (countChange) incrementChangeCounter();
     } catch (const std::runtime_error& error) {
         logSqliteError(error);
     }
