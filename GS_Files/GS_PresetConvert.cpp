@@ -14,6 +14,7 @@
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_ControllerLayout.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -102,6 +103,10 @@ bool ModulePresetList::convertPresets(const std::vector<PresetListItem>& rows)
     const std::int64_t idBefore = currentPresetID;
     const bool hadID = hasPresetID;
     const std::string folderBefore = currentFolderPath;
+    // The saves write the converted presets' names and folders into the engine's texts.
+    std::vector<std::pair<const GS_parameter*, std::string>> textsBefore;
+    for (const char* name : {"PFile", "PFold", "DFold"})
+        if (const GS_parameter* record = editor->findParameter("PCore", name)) textsBefore.emplace_back(record, engineText(name));
 
     std::vector<std::int64_t> ids;
     for (const PresetListItem& row : rows) ids.push_back(row.getPresetID());
@@ -166,6 +171,7 @@ bool ModulePresetList::convertPresets(const std::vector<PresetListItem>& rows)
             currentPresetID = idBefore;
             hasPresetID = hadID;
             currentFolderPath = folderBefore;
+            for (const auto& [record, text] : textsBefore) setStringParameter(editor, record, text.c_str());
         });
         restore.arm();
         const EchoScope echo(*this);

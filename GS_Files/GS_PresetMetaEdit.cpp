@@ -284,7 +284,7 @@ bool ModulePresetList::setPresetTag(std::int64_t presetID, std::int64_t tagID, s
         // header (modes 1 and 2), else it rolls back with the file untouched.
         GS_Sqlite::Transaction transaction(impl.connection);
         for (const std::int64_t tag : removals) impl.removeTag(presetID, tag, false);
-        if (!impl.addTag(presetID, tagID, false)) return false;
+        if (!carried && !impl.addTag(presetID, tagID, false)) return false;
         if ((mode == 1 || mode == 2) && !GS_Presets::writeMetaHeader(fileOf(*row), meta, description)) return false;
         transaction.commit();
         impl.incrementChangeCounter();
