@@ -391,6 +391,15 @@ public:
     GS_Sqlite::CachedStatement presetRowStatement;
     GS_Sqlite::CachedStatement presetMetaStatement;
     GS_Sqlite::CachedStatement presetTagsStatement;
+    // The statements of setFavourite, prepared on first use and kept (rewound after each use):
+    // preparing a write on tagMap compiles its folder-count triggers, which costs several times
+    // the write, and a folder of presets is marked one preset at a time.
+    std::unique_ptr<GS_Sqlite::Statement> markFindStatement;
+    std::unique_ptr<GS_Sqlite::Statement> markInsertStatement;
+    std::unique_ptr<GS_Sqlite::Statement> markUpdateStatement;
+    std::unique_ptr<GS_Sqlite::Statement> markDeleteStatement;
+    // findPresetId's lookup, kept the same way: bulk edits look up every file of a folder.
+    std::unique_ptr<GS_Sqlite::Statement> presetFindStatement;
 
     std::atomic<std::int64_t> changeCounter{0};
     std::atomic<bool> storedFolderCacheReady{false};
