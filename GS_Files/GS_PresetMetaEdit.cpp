@@ -14,6 +14,7 @@
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
+#include "GlimmersetFrame/GS_PresetMeta.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "presets/GS_MetaHeader.h"
 #include "presets/GS_PresetDatabase.h"
@@ -38,6 +39,12 @@ namespace presetMetaEdit {
 namespace fs = std::filesystem;
 
 void logEdit(const std::string& text) { GS_STD::printf("%s", text.c_str()); }
+
+// The engine's texts of the current preset's bank and tags, as the meta block names them.
+constexpr const char* kBankText = GS_PresetMeta::kKeys[0].parameter;        // "MetaB"
+constexpr const char* kCategoriesText = GS_PresetMeta::kKeys[4].parameter;  // "MetaCat"
+constexpr const char* kFeaturesText = GS_PresetMeta::kKeys[5].parameter;    // "MetaF"
+constexpr const char* kCharacterText = GS_PresetMeta::kKeys[6].parameter;   // "MetaCha"
 
 // The file of a row: its folder on disk joined with name and extension.
 boost::filesystem::path fileOf(const GS_Presets::PresetRow& row) { return row.fsFolder / (row.name + row.extension); }
@@ -390,7 +397,7 @@ void ModulePresetList::sendBankToAudioMan()
     GS_Presets::Database::Impl* impl = usableDatabase();
     GS_View_Interface* editor = editorInterface();
     if (impl == nullptr || !hasPresetID || editor == nullptr) return;
-    const GS_parameter* bank = editor->findParameter("PCore", "MetaB");
+    const GS_parameter* bank = editor->findParameter("PCore", kBankText);
     if (bank == nullptr) return;
     setStringParameter(editor, bank, impl->loadMetaData(currentPresetID)->bank.c_str());
 }
@@ -446,19 +453,19 @@ void ModulePresetList::sendCategoriesToAudioMan()
 {
     using namespace presetMetaEdit;
     if (GS_Presets::Database::Impl* impl = usableDatabase(); impl != nullptr && hasPresetID)
-        sendTags(*impl, editorInterface(), currentPresetID, presetDatabaseLabels::categories, true, "MetaCat");
+        sendTags(*impl, editorInterface(), currentPresetID, presetDatabaseLabels::categories, true, kCategoriesText);
 }
 
 void ModulePresetList::sendFeaturesToAudioMan()
 {
     using namespace presetMetaEdit;
     if (GS_Presets::Database::Impl* impl = usableDatabase(); impl != nullptr && hasPresetID)
-        sendTags(*impl, editorInterface(), currentPresetID, presetDatabaseLabels::features, false, "MetaF");
+        sendTags(*impl, editorInterface(), currentPresetID, presetDatabaseLabels::features, false, kFeaturesText);
 }
 
 void ModulePresetList::sendCharacterToAudioMan()
 {
     using namespace presetMetaEdit;
     if (GS_Presets::Database::Impl* impl = usableDatabase(); impl != nullptr && hasPresetID)
-        sendTags(*impl, editorInterface(), currentPresetID, presetDatabaseLabels::character, false, "MetaCha");
+        sendTags(*impl, editorInterface(), currentPresetID, presetDatabaseLabels::character, false, kCharacterText);
 }

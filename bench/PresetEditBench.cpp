@@ -169,14 +169,15 @@ void BM_PresetEdit_ConsolidatePresets(benchmark::State& state)
             files.emplace_back(fs::path(row->fsFolder.string()) / (row->name + row->extension), *impl.loadMetaData(id));
         }
     }
+    // One run each: every header write waits for the disk, so a run takes seconds of wall time.
     const double base = bestOf([&] {
         for (const auto& [file, meta] : files)
             if (!GS_Presets::writeMetaHeader(file.string(), meta, impl.tagDescription)) std::abort();
-    });
+    }, 1);
     const double perCall = gs::bench::runAgainstFloor(state, [&] { bench.list->consolidatePresets({small}); });
     reportAgainstBase(state, perCall, base, 2);
     state.counters["presets"] = static_cast<double>(files.size());
 }
-BENCHMARK(BM_PresetEdit_ConsolidatePresets)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PresetEdit_ConsolidatePresets)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace presetEditBench
