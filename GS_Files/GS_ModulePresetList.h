@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -508,6 +509,59 @@ public:
     // The name of the module's preset folder (the drag sources title their drags with it).
     const std::string& getPresetFolderName() const { return presetFolderName; }
     void setPresetFolderName(const char* name) { presetFolderName = name != nullptr ? name : ""; }
+
+    // --- meta data and favourite marks (GS_PresetMetaEdit.cpp) ----------------------------------
+    // Edits that change many presets write in state 6 (ready) only, in one transaction of the
+    // database with one change count at the end. A native preset's meta header is rewritten
+    // before its row: a row changes only when its file took the new header, so file and row
+    // never disagree. Folders given as paths are walked breadth first; a folder reached again
+    // (a link to an ancestor or a sibling) is not entered twice, nor anything deeper than
+    // kMaxFolderDepth.
+    //
+    // Sets the author (kind 1) or the bank (kind 7) of every native preset at or below
+    // `paths`. Unless `noQuestion`, asks first ("Cancel" / "Add") when a preset below the
+    // display root already carries the value. True when the values were written.
+    bool setMetaDataForPaths(std::int32_t metaKind, const std::vector<std::string>& paths, const std::string& value,
+                             bool noQuestion);
+    // Adds a tag to a native preset under its group's rules: in a pair group (mode 1) the
+    // partner goes; in a sub-group, while the description displays groups, the group's first
+    // tag and the others exclude each other. Whether the tag can be added (at most 10 category
+    // tags) is known before anything is removed: a refused tag leaves the preset as it was
+    // (mode 2 says so in a box). Mode 0 changes the database, 1 the file's header too, 2 also
+    // the engine's texts and every list of the database. True when the preset carries the tag.
+    bool setPresetTag(std::int64_t presetID, std::int64_t tagID, std::int32_t mode);
+    // Removes the tags first..last from the native presets of `paths`; the number of them the
+    // database knows. Modes as for setPresetTag.
+    std::int32_t removeTagRange(const std::vector<std::string>& paths, std::int64_t firstTagID,
+                                std::int64_t lastTagID, std::int32_t mode);
+    // Rewrites the meta header of a native preset from its row; true when the file took it.
+    bool writeMetaDataToFile(std::int64_t presetID);
+    // The same for each native preset file of `paths` that has a row.
+    void writeMetaDataToFiles(const std::vector<std::string>& paths);
+    // Rewrites the header of every native preset in `folders` and their sub-folders, each once
+    // (list "Presets", database ready), with the timings in the log.
+    void consolidatePresets(const std::vector<PresetFolder*>& folders);
+    // Adds the presetIDs of the native presets of `folder` and its sub-folders to `ids`.
+    void collectNativePresetIDs(std::set<std::int64_t>& ids, PresetFolder* folder);
+    // The current preset's bank and tags into the engine's "PCore" texts ("MetaB", "MetaCat",
+    // "MetaF", "MetaCha"; tags as "Group:Name" lists). Nothing without a usable database or a
+    // current presetID.
+    void sendBankToAudioMan();
+    void sendTagGroupToAudioMan(std::int64_t tagID);
+    void sendCategoriesToAudioMan();
+    void sendFeaturesToAudioMan();
+    void sendCharacterToAudioMan();
+    // Sets (-1: removes) the favourite mark of every preset file at or below `paths`, of any
+    // format; the number of presets marked, 0 while the database is not ready.
+    std::int32_t setFavouriteForPaths(const std::vector<std::string>& paths, std::int32_t mark);
+
+    // --- conversion (GS_PresetConvert.cpp) ---------------------------------------------------------
+    // Loads each shown row (by presetID) into the instance and saves it in the editor's save
+    // format beside its source, asking once ("Replace", "Skip", "Stop") when targets exist. A
+    // preset that does not load is skipped and reported, never saved. The instance's state, name
+    // and folder from before come back afterwards, also after an error. False when nothing was
+    // converted because the list was empty, the format cannot be written or the user stopped.
+    bool convertPresets(const std::vector<PresetListItem>& rows);
 
     // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
     std::int32_t parameterIndexPlusOne = 0;

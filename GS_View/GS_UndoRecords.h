@@ -122,6 +122,10 @@ public:
     GS_ViewControl_StateUndo(GS_ViewMan* viewMan, const char* label);
 
     virtual void captureState(Snapshot& snapshot);
+    // Hands `snapshot`'s state to "Presets" and makes its preset the list's current one. A
+    // record kept off the history serves as a snapshot this way (a conversion that loads
+    // other presets on the way).
+    void restore(const Snapshot& snapshot);
     // Logs "GS_ViewControl_StateUndo::end()"; true when the state after is not empty (it is
     // not compared with the state before).
     bool end() override;
@@ -131,8 +135,6 @@ public:
     const Snapshot& getBefore() const { return before; }
 
 private:
-    void restore(const Snapshot& snapshot);
-
     Snapshot before;
     Snapshot after;
 };

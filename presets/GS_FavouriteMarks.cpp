@@ -18,10 +18,13 @@ const std::string dumpSelect =
 }  // namespace
 
 // The preset's mark in the group's ID range, if it has one. Throws the SQLite layer's errors.
+// The range is kept off the tag index ("+tagID"): in a library where most presets carry a mark
+// the range holds nearly every preset, while the preset's own rows are a handful.
 static std::optional<std::int64_t> currentMark(GS_Sqlite::Database& connection, std::int64_t presetID,
                                                const GS_Tags::TagGroup& group)
 {
-    GS_Sqlite::Statement current(connection, "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
+    GS_Sqlite::Statement current(connection,
+                                 "select tagID FROM main.tagMap WHERE presetID = ? AND +tagID >= ? AND +tagID <= ?;");
     current.bind(1, presetID);
     current.bind(2, group.tags.front().tagID);
     current.bind(3, group.tags.back().tagID);
@@ -37,32 +40,64 @@ const GS_Tags::TagGroup* Database::Impl::favouritesGroup() const
     return nullptr;
 }
 
-void Database::Impl::setFavourite(std::int64_t presetID, std::int32_t mark)
+namespace {
+
+// The kept statement `held`, prepared from `sql` when it is not yet; rewound when the use ends,
+// so that no kept statement holds a read of the database between calls.
+class KeptStatement {
+public:
+    KeptStatement(std::unique_ptr<GS_Sqlite::Statement>& held, GS_Sqlite::Database& connection, const char* sql)
+    {
+        if (held == nullptr) held = std::make_unique<GS_Sqlite::Statement>(connection, sql);
+        statement = held.get();
+    }
+    ~KeptStatement() { statement->reset(); }
+    KeptStatement(const KeptStatement&) = delete;
+    KeptStatement& operator=(const KeptStatement&) = delete;
+    GS_Sqlite::Statement* operator->() const { return statement; }
+
+private:
+    GS_Sqlite::Statement* statement;
+};
+
+}  // namespace
+
+void Database::Impl::setFavourite(std::int64_t presetID, std::int32_t mark, bool countChange)
 {
     const GS_Tags::TagGroup* group = favouritesGroup();
     // A mark the group does not have (another tags database, or a number from outside).
     if (group == nullptr || mark < -1 || mark >= static_cast<std::int32_t>(group->tags.size())) return;
     try {
-        const std::optional<std::int64_t> current = currentMark(connection, presetID, *group);
+        std::optional<std::int64_t> current;
+        {
+            // The range is kept off the tag index ("+tagID"), as in currentMark.
+            const KeptStatement find(markFindStatement, connection,
+                                     "select tagID FROM main.tagMap WHERE presetID = ? AND +tagID >= ? AND +tagID <= ?;");
+            find->bind(1, presetID);
+            find->bind(2, group->tags.front().tagID);
+            find->bind(3, group->tags.back().tagID);
+            if (find->step()) current = find->getInt64(0);
+        }
         if (!current) {
             if (mark == -1) return;
-            GS_Sqlite::Statement insert(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
-            insert.bind(1, presetID);
-            insert.bind(2, group->tags[static_cast<std::size_t>(mark)].tagID);
-            insert.step();
+            const KeptStatement insert(markInsertStatement, connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+            insert->bind(1, presetID);
+            insert->bind(2, group->tags[static_cast<std::size_t>(mark)].tagID);
+            insert->step();
         } else if (mark != -1) {
-            GS_Sqlite::Statement update(connection, "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
-            update.bind(1, group->tags[static_cast<std::size_t>(mark)].tagID);
-            update.bind(2, presetID);
-            update.bind(3, *current);
-            update.step();
+            const KeptStatement update(markUpdateStatement, connection,
+                                       "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
+            update->bind(1, group->tags[static_cast<std::size_t>(mark)].tagID);
+            update->bind(2, presetID);
+            update->bind(3, *current);
+            update->step();
         } else {
-            GS_Sqlite::Statement remove(connection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
-            remove.bind(1, presetID);
-            remove.bind(2, *current);
-            remove.step();
+            const KeptStatement remove(markDeleteStatement, connection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
+            remove->bind(1, presetID);
+            remove->bind(2, *current);
+            remove->step();
         }
-        incrementChangeCounter();
+        if (countChange) incrementChangeCounter();
     } catch (const std::runtime_error& error) {
         logSqliteError(error);
     }

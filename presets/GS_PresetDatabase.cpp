@@ -398,7 +398,8 @@ std::unique_ptr<MetaData> Database::Impl::loadMetaData(std::int64_t presetID)
     return meta;
 }
 
-void Database::Impl::setPresetField(std::int64_t presetID, GS_PresetMetaDataType type, const std::string& value)
+void Database::Impl::setPresetField(std::int64_t presetID, GS_PresetMetaDataType type, const std::string& value,
+                                    bool countChange)
 {
     const char* column = columnOf(type);
     try {
@@ -407,7 +408,7 @@ void Database::Impl::setPresetField(std::int64_t presetID, GS_PresetMetaDataType
         update.bind(1, value);
         update.bind(2, presetID);
         update.step();
-        incrementChangeCounter();
+        if (countChange) incrementChangeCounter();
     } catch (const std::runtime_error& error) {
         GS_STD::printf("%s", fmt::format("could not change field {} to '{}' for presetID {}, error: {}",
                                          column != nullptr ? column : "", value, presetID, error.what())
@@ -428,7 +429,7 @@ bool Database::Impl::hasTag(std::int64_t presetID, std::int64_t tagID)
     }
 }
 
-bool Database::Impl::addTag(std::int64_t presetID, std::int64_t tagID)
+bool Database::Impl::addTag(std::int64_t presetID, std::int64_t tagID, bool countChange)
 {
     if (tagID == -1) return false;
     bool subGroup = false;
@@ -457,7 +458,7 @@ bool Database::Impl::addTag(std::int64_t presetID, std::int64_t tagID)
         insert.bind(1, presetID);
         insert.bind(2, tagID);
         insert.step();
-        incrementChangeCounter();
+        if (countChange) incrementChangeCounter();
         return true;
     } catch (const std::runtime_error& error) {
         logSqliteError(error);
@@ -465,14 +466,14 @@ bool Database::Impl::addTag(std::int64_t presetID, std::int64_t tagID)
     }
 }
 
-void Database::Impl::removeTag(std::int64_t presetID, std::int64_t tagID)
+void Database::Impl::removeTag(std::int64_t presetID, std::int64_t tagID, bool countChange)
 {
     try {
         GS_Sqlite::Statement remove(connection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
         remove.bind(1, presetID);
         remove.bind(2, tagID);
         remove.step();
-        incrementChangeCounter();
+        if (countChange) incrementChangeCounter();
     } catch (const std::runtime_error& error) {
         logSqliteError(error);
     }

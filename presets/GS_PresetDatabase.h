@@ -306,8 +306,9 @@ public:
     // --- favourite marks (one per preset: 0 junk, 1 .. n-1 favourites, -1 none) ---
 
     // Sets, replaces or (with -1) removes the preset's mark; a mark the favourites group does not
-    // have changes nothing. Errors are logged.
-    void setFavourite(std::int64_t presetID, std::int32_t mark);
+    // have changes nothing. Errors are logged. Without `countChange` the change counter is left to
+    // the caller, which counts once for many marks written in one transaction.
+    void setFavourite(std::int64_t presetID, std::int32_t mark, bool countChange = true);
     std::optional<std::int32_t> getFavourite(std::int64_t presetID);
     // Removes these tags (by default every favourite, junk excluded) from every preset.
     void removeTagFromAllPresets(const std::optional<std::vector<std::int32_t>>& tagIDs = std::nullopt);
@@ -360,11 +361,14 @@ public:
     std::unique_ptr<PresetRow> loadPresetRow(std::int64_t presetID);
     std::unique_ptr<MetaData> loadMetaData(std::int64_t presetID);
     // Changes one column of a row (the file is not touched); failures are logged.
-    void setPresetField(std::int64_t presetID, GS_PresetMetaDataType type, const std::string& value);
+    // These three and setFavourite open no transaction of their own, so that a bulk edit groups
+    // them in one; without `countChange` they leave the change counter to the caller.
+    void setPresetField(std::int64_t presetID, GS_PresetMetaDataType type, const std::string& value,
+                        bool countChange = true);
     // True when the preset carries the tag afterwards. A preset carries at most 10 tags of the
     // sub-groups of "Categories"; the 11th is refused without a message.
-    bool addTag(std::int64_t presetID, std::int64_t tagID);
-    void removeTag(std::int64_t presetID, std::int64_t tagID);
+    bool addTag(std::int64_t presetID, std::int64_t tagID, bool countChange = true);
+    void removeTag(std::int64_t presetID, std::int64_t tagID, bool countChange = true);
     bool hasTag(std::int64_t presetID, std::int64_t tagID);
 
     GS_Sqlite::Database connection;
@@ -387,6 +391,15 @@ public:
     GS_Sqlite::CachedStatement presetRowStatement;
     GS_Sqlite::CachedStatement presetMetaStatement;
     GS_Sqlite::CachedStatement presetTagsStatement;
+    // The statements of setFavourite, prepared on first use and kept (rewound after each use):
+    // preparing a write on tagMap compiles its folder-count triggers, which costs several times
+    // the write, and a folder of presets is marked one preset at a time.
+    std::unique_ptr<GS_Sqlite::Statement> markFindStatement;
+    std::unique_ptr<GS_Sqlite::Statement> markInsertStatement;
+    std::unique_ptr<GS_Sqlite::Statement> markUpdateStatement;
+    std::unique_ptr<GS_Sqlite::Statement> markDeleteStatement;
+    // findPresetId's lookup, kept the same way: bulk edits look up every file of a folder.
+    std::unique_ptr<GS_Sqlite::Statement> presetFindStatement;
 
     std::atomic<std::int64_t> changeCounter{0};
     std::atomic<bool> storedFolderCacheReady{false};

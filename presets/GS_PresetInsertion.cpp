@@ -253,9 +253,16 @@ std::pair<std::int64_t, bool> Database::Impl::findPresetId(const std::string& na
         // idn finds the few rows (lower() folds ASCII letters only, as NOCASE does); of names
         // that differ only in case the one first in byte order answers, then the lowest ID, as
         // the walk over idx always gave.
-        GS_Sqlite::Statement find(connection, "SELECT presetID FROM main.presets WHERE lower(name)=lower(?1) AND "
-                                              "name=?1 COLLATE NOCASE AND format=?2 AND path=?3 ORDER BY name, "
-                                              "presetID LIMIT 1;");
+        if (presetFindStatement == nullptr)
+            presetFindStatement = std::make_unique<GS_Sqlite::Statement>(
+                connection, "SELECT presetID FROM main.presets WHERE lower(name)=lower(?1) AND name=?1 COLLATE NOCASE AND "
+                            "format=?2 AND path=?3 ORDER BY name, presetID LIMIT 1;");
+        GS_Sqlite::Statement& find = *presetFindStatement;
+        // Rewound on every way out: a kept statement must not hold a read between calls.
+        struct Rewind {
+            GS_Sqlite::Statement& statement;
+            ~Rewind() { statement.reset(); }
+        } rewind{find};
         find.bind(1, name);
         find.bind(2, std::int64_t{formatFromExtension(extension)});
         find.bind(3, folder);

@@ -1,0 +1,183 @@
+// Bulk meta-data edits of the preset list against the database and file work they stand on,
+// each measured in the same run: favourite marks for a folder of 10,000 generated presets
+// (walk, lookup and mark per file, one transaction) against the same marks written by one
+// prepared UPDATE per preset in one transaction; consolidating 1,000 generated presets
+// (collecting their presetIDs through the folder tree, then a header from each row) against
+// 1,000 bare header rewrites of the same files. Each row reports "floors"
+// (bench/SurfaceFloor.h) and "per_base", its time divided by its base's, with the budget
+// beside it ("budget": 3, 2).
+#include "GS_Files/GS_ModulePresetList.h"
+#include "bench/BenchFolder.h"
+#include "bench/SurfaceFloor.h"
+#include "presets/GS_MetaHeader.h"
+#include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetSchema.h"
+#include "presets/GS_TagsDatabase.h"
+#include "tests/support/GS_PresetGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// Named: the unity build compiles this file beside the other preset benchmarks, whose helpers
+// have the same names.
+namespace presetEditBench {
+
+namespace fs = std::filesystem;
+
+constexpr int kMarked = 10'000;
+constexpr int kConsolidated = 1'000;
+
+// A folder under TMPDIR made once per process and removed at exit: "User/Marks" with 10,000
+// generated presets, "User/Small" with 1,000, a scanned database over "/User" with the
+// generator's tags, and a list "Presets" whose tree the database's folder cache gives.
+class EditBenchFolder {
+public:
+    EditBenchFolder()
+    {
+        path = gs::bench::makeBenchFolder("gs-edit-bench");
+        gs::test::generatePresets(path / "User" / "Marks", kMarked);
+        gs::test::generatePresets(path / "User" / "Small", kConsolidated, 2);
+        {
+            GS_Sqlite::Database tags((path / "Quorivane.tagsdb").c_str());
+            GS_Tags::createTagDatabase(tags, "Quorivane_Presets");
+            GS_Tags::DatabaseCreationDelegate delegate(tags);
+            const std::string definition = gs::test::generatedTagDefinition;
+            GS_Parser::parse(definition.data(), definition.size(), delegate);
+        }
+        database = std::make_shared<GS_Presets::Database>((path / "Quorivane_Presets.presetsdb").string());
+        GS_Presets::Database::Impl& impl = *database->impl;
+        impl.connection.execute(GS_Presets::schema::presetsTables);
+        GS_Presets::schema::createGlobals(impl.connection, 1);
+        GS_Sqlite::Statement attach(impl.connection, "ATTACH DATABASE ?1 AS tagsDB;");
+        attach.bind(1, (path / "Quorivane.tagsdb").string());
+        attach.step();
+        impl.tagDescription.load(impl.connection);
+        impl.addRootFolder("/User", (path / "User").string());
+        impl.lock.lock();
+        impl.connection.execute("UPDATE main.globals SET scan=0;");
+        impl.state = GS_Presets::Ready;
+        if (impl.startScan(false, false, 0) != 0) std::abort();
+        impl.scanThread.join();
+        impl.state = GS_Presets::Ready;
+        if (!impl.recreateFolderCache()) std::abort();
+        list = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
+        list->setDatabase(database);
+        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
+        list->rescanFolderTree();
+    }
+    ~EditBenchFolder()
+    {
+        list.reset();
+        database.reset();
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+
+    fs::path path;
+    std::shared_ptr<GS_Presets::Database> database;
+    std::unique_ptr<ModulePresetList> list;
+};
+
+EditBenchFolder& benchFolder()
+{
+    static EditBenchFolder folder;
+    return folder;
+}
+
+// The best of a few timed calls of `work`, in thread CPU seconds.
+template <typename Work>
+double bestOf(Work&& work, int runs = 3)
+{
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        const double start = gs::bench::threadSeconds();
+        work();
+        best = std::min(best, gs::bench::threadSeconds() - start);
+    }
+    return best;
+}
+
+void reportAgainstBase(benchmark::State& state, double perCall, double base, double budget)
+{
+    state.counters["per_base"] = base > 0 ? perCall / base : 0;
+    state.counters["budget"] = budget;
+}
+
+// Favourite marks for a folder of 10,000 presets, alternating between two marks so that every
+// call replaces a mark, against one prepared UPDATE per preset in one transaction.
+void BM_PresetEdit_FavouritesOfAFolder(benchmark::State& state)
+{
+    EditBenchFolder& bench = benchFolder();
+    GS_Presets::Database::Impl& impl = *bench.database->impl;
+    const std::string marks = (bench.path / "User" / "Marks").string();
+    if (bench.list->setFavouriteForPaths({marks}, 1) < kMarked) std::abort();
+
+    std::vector<std::int64_t> ids;
+    {
+        GS_Sqlite::Statement rows(impl.connection, "SELECT presetID FROM main.presets WHERE path GLOB '/User/Marks/*';");
+        while (rows.step()) ids.push_back(rows.getInt64(0));
+    }
+    std::int64_t from = 1;
+    const double base = bestOf([&] {
+        const std::int64_t to = 3 - from;
+        GS_Sqlite::Transaction transaction(impl.connection);
+        GS_Sqlite::Statement update(impl.connection, "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
+        for (const std::int64_t id : ids) {
+            update.reset();
+            update.bind(1, to);
+            update.bind(2, id);
+            update.bind(3, from);
+            update.step();
+        }
+        transaction.commit();
+        from = to;
+    });
+    if (from != 1) bench.list->setFavouriteForPaths({marks}, 1);
+
+    std::int32_t mark = 1;
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        mark = 3 - mark;
+        if (bench.list->setFavouriteForPaths({marks}, mark) < kMarked) std::abort();
+    });
+    reportAgainstBase(state, perCall, base, 3);
+    state.counters["presets"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_PresetEdit_FavouritesOfAFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Consolidating 1,000 presets against 1,000 header rewrites of the same files from meta data
+// loaded beforehand.
+void BM_PresetEdit_ConsolidatePresets(benchmark::State& state)
+{
+    EditBenchFolder& bench = benchFolder();
+    GS_Presets::Database::Impl& impl = *bench.database->impl;
+    PresetFolder* small = bench.list->findFolder("/User/Small");
+    if (small == nullptr) std::abort();
+
+    std::vector<std::pair<fs::path, GS_Presets::MetaData>> files;
+    {
+        std::set<std::int64_t> ids;
+        bench.list->collectNativePresetIDs(ids, small);
+        for (const std::int64_t id : ids) {
+            const auto row = impl.loadPresetRow(id);
+            files.emplace_back(fs::path(row->fsFolder.string()) / (row->name + row->extension), *impl.loadMetaData(id));
+        }
+    }
+    // One run each: every header write waits for the disk, so a run takes seconds of wall time.
+    const double base = bestOf([&] {
+        for (const auto& [file, meta] : files)
+            if (!GS_Presets::writeMetaHeader(file.string(), meta, impl.tagDescription)) std::abort();
+    }, 1);
+    const double perCall = gs::bench::runAgainstFloor(state, [&] { bench.list->consolidatePresets({small}); });
+    reportAgainstBase(state, perCall, base, 2);
+    state.counters["presets"] = static_cast<double>(files.size());
+}
+BENCHMARK(BM_PresetEdit_ConsolidatePresets)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace presetEditBench
