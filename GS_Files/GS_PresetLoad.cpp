@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace GS_PresetLoad {
 
@@ -401,12 +402,18 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
 {
     bool handedOn = false;
     bool result = false;
-    const auto [name, extension] = splitFileName(path);
+    // Named strings rather than a structured binding, which a lambda may not capture in every
+    // compiler the fuzz targets are built with.
+    std::string name;
+    std::string extension;
+    std::tie(name, extension) = splitFileName(path);
     static const char* const kinds[] = {".qvp", ".fxp", ".vstpreset", ".nksf", ".nksfx", ".aupreset", ".tfx"};
     const bool known = std::any_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return extension == k; });
 
+    bool read = false;
     if (known) {
         const std::unique_ptr<GS_FileView::Buffer::Impl> file = mapPresetFile(*this, path);
+        read = file != nullptr;
         const char* data = file != nullptr ? file->data() : nullptr;
         const auto size = file != nullptr ? static_cast<std::size_t>(file->size()) : std::size_t{0};
         if (file == nullptr) {
@@ -500,7 +507,13 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
     // The engine names the file the user chose, whether or not it loaded.
     if (GS_View_Interface* editor = editorInterface())
         editor->sendPresetNameToAudioMan(this, name.c_str(), extension.c_str());
-    sendSelectedFolderToAudioMan();
+    // The folder of the file just read is there: named without a look at the disk.
+    const PresetFolder* selected = read ? findFolder(selectedFolderPath) : nullptr;
+    const auto* files = dynamic_cast<const PresetFileFolder*>(selected);
+    if (files != nullptr && files->getDirectory() == std::filesystem::path(path).parent_path())
+        sendSelectedFolderToAudioMan(selected);
+    else
+        sendSelectedFolderToAudioMan();
     if (stateHandedOn != nullptr) *stateHandedOn = handedOn;
     return result;
 }

@@ -662,6 +662,16 @@ TEST_F(LoadPreset, TheEngineLearnsTheSelectedFolder)
     list->setSelectedFolderPath("/Gone");
     captureLog([&] { list->sendSelectedFolderToAudioMan(); });
     EXPECT_EQ(text("PFold"), "/Before");
+    // A file read from another folder does not vouch for the selected one; one read from the
+    // selected folder does. (A program file too short to hand on leaves the engine's texts.)
+    gs::test::writeFile(folder / "Short.fxp", "short");
+    captureLog([&] { list->loadPatch((folder / "Short.fxp").string()); });
+    EXPECT_EQ(text("PFold"), "/Before");
+    list->setSelectedFolderPath("/User");
+    captureLog([&] { list->loadPatch((folder / "Short.fxp").string()); });
+    EXPECT_EQ(text("PFold"), "/User");
+    setText("PFold", "/Before");
+    list->setSelectedFolderPath("/Gone");
     captureLog([&] { list->sendSelectedFolderToAudioMan(gone); });
     EXPECT_EQ(text("PFold"), "/Gone");
 }
