@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace GS_PresetLoad {
 
@@ -176,14 +177,17 @@ std::pair<std::string, std::string> splitFileName(const std::string& path)
     return {fileName.substr(0, dot), fileName.substr(dot)};
 }
 
-// The bytes of the preset file at `path`, or null after a log line: only a regular file within
-// the preset cap is read (no link, pipe or device; an empty file is refused too).
-std::unique_ptr<GS_FileView::Buffer::Impl> mapPresetFile(const std::string& path)
+// The bytes of the preset file at `path`, or null: only a regular file within the preset cap is
+// read (no link, pipe or device; an empty file is refused too). The file is opened first and
+// only a refused one is looked at again: a file that is not there is the list's to report
+// (checkFileExists: the box and a rescan), any other refusal gets its line. A load then costs
+// no look at the file beyond reading it.
+std::unique_ptr<GS_FileView::Buffer::Impl> mapPresetFile(ModulePresetList& list, const std::string& path)
 {
     std::string refusal;
     std::unique_ptr<GS_FileView::Buffer::Impl> view =
         GS_FileView::FileMap::Impl::load(boost::filesystem::path(path), GS_FileView::kPresetFileCap, &refusal);
-    if (view == nullptr) logLine(fmt::format("Error reading {}: {}", path, refusal));
+    if (view == nullptr && list.checkFileExists(path)) logLine(fmt::format("Error reading {}: {}", path, refusal));
     return view;
 }
 
@@ -205,7 +209,6 @@ void GS_View_Interface::sendPresetNameToAudioMan(ModulePresetList* list, const c
     const std::string text = presetName + (dot ? "." : "") + presetExtension;
     std::optional<ModulePresetList::EchoScope> echo;
     if (list != nullptr) echo.emplace(*list);
-    GS_STD::printf("GS_View_Interface::sendPresetNameToAudioMan() %s", text.c_str());
     setStringParameter(this, record, text.c_str());
 }
 
@@ -250,7 +253,9 @@ void ModulePresetList::announceLoad()
     if (moduleName == kPresetList) {
         if (editor != nullptr)
             editor->sendPresetNameToAudioMan(this, currentPresetName.c_str(), currentPresetExtension.c_str());
-        sendSelectedFolderToAudioMan();
+        // The folder is named as it is: whether its directory is there was looked at once, as
+        // the file was loaded.
+        sendSelectedFolderToAudioMan(findFolder(selectedFolderPath));
     }
     notifyPresetChanged(true);
     if (editor != nullptr) editor->sendInterComMessage("AudioMan", "PRESET_CHANGED_VIA_GUI", "");
@@ -322,8 +327,7 @@ bool ModulePresetList::loadFileIntoEngine(const std::string& path)
                     logLine("Error can't load tuning: Tune Parameter ID not set.");
                     return false;
                 }
-                if (!checkFileExists(path)) return false;
-                const std::unique_ptr<GS_FileView::Buffer::Impl> file = mapPresetFile(path);
+                const std::unique_ptr<GS_FileView::Buffer::Impl> file = mapPresetFile(*this, path);
                 if (file == nullptr || editor == nullptr) return false;
                 if (kind == kModuleStateKind) {
                     handedOn = handOnState(file->data(), static_cast<std::size_t>(file->size()));
@@ -398,16 +402,22 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
 {
     bool handedOn = false;
     bool result = false;
-    const auto [name, extension] = splitFileName(path);
+    // Named strings rather than a structured binding, which a lambda may not capture in every
+    // compiler the fuzz targets are built with.
+    std::string name;
+    std::string extension;
+    std::tie(name, extension) = splitFileName(path);
     static const char* const kinds[] = {".qvp", ".fxp", ".vstpreset", ".nksf", ".nksfx", ".aupreset", ".tfx"};
     const bool known = std::any_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return extension == k; });
 
-    if (known && checkFileExists(path)) {
-        const std::unique_ptr<GS_FileView::Buffer::Impl> file = mapPresetFile(path);
+    bool read = false;
+    if (known) {
+        const std::unique_ptr<GS_FileView::Buffer::Impl> file = mapPresetFile(*this, path);
+        read = file != nullptr;
         const char* data = file != nullptr ? file->data() : nullptr;
         const auto size = file != nullptr ? static_cast<std::size_t>(file->size()) : std::size_t{0};
         if (file == nullptr) {
-            // Refused with its own line.
+            // Refused with its line, or told to the user as gone.
         } else if (extension == ".qvp") {
             try {
                 handedOn = handOnState(data, size);
@@ -497,7 +507,13 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
     // The engine names the file the user chose, whether or not it loaded.
     if (GS_View_Interface* editor = editorInterface())
         editor->sendPresetNameToAudioMan(this, name.c_str(), extension.c_str());
-    sendSelectedFolderToAudioMan();
+    // The folder of the file just read is there: named without a look at the disk.
+    const PresetFolder* selected = read ? findFolder(selectedFolderPath) : nullptr;
+    const auto* files = dynamic_cast<const PresetFileFolder*>(selected);
+    if (files != nullptr && files->getDirectory() == std::filesystem::path(path).parent_path())
+        sendSelectedFolderToAudioMan(selected);
+    else
+        sendSelectedFolderToAudioMan();
     if (stateHandedOn != nullptr) *stateHandedOn = handedOn;
     return result;
 }

@@ -356,8 +356,24 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
     if (localFolder == nullptr && userFolder == nullptr) return;
 
     PresetBrowserPreferences& preferences = list.getPreferences();
-    impl.open(tagsPath.string(), nksmapPath.string(), preferences.profilePresetScan.value,
-              preferences.scanOnStartup.value, preferences.slowPresetScan.value);
+    try {
+        impl.open(tagsPath.string(), nksmapPath.string(), preferences.profilePresetScan.value,
+                  preferences.scanOnStartup.value, preferences.slowPresetScan.value);
+    } catch (const std::exception& error) {
+        // An open already done (only its search lists were reloaded) stays shared as it is.
+        if (impl.state.load() != GS_Presets::Closed) throw;
+        // Unregistered, so that the next editor opens the file afresh; this list shows the
+        // domain folders without presets.
+        GS_STD::printf("%s", fmt::format("ERROR: the preset database {} could not be opened - {}. No presets are "
+                                         "listed; the next editor tries again.",
+                                         databasePath.string(), error.what())
+                                 .c_str());
+        std::erase(databases, database);
+        list.handleDatabaseStateChanged(*database, GS_Presets::Closed, false);
+        list.setSelectedFolder(localFolder != nullptr ? localFolder : userFolder, true);
+        list.applyFolderExpansionLevel(list.getFolderExpansionLevel());
+        return;
+    }
 
     list.setDatabase(database);
     list.handleDatabaseStateChanged(*database, impl.state.load(), false);

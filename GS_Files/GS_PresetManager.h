@@ -4,7 +4,8 @@
 //   - the preset databases, one per database file (found again by an equivalent path, so a
 //     data folder reached through a link does not open the file twice);
 //   - the file-system observers of the module lists, one per preset folder name.
-// Both registries only grow while the plug-in library is loaded; when it is unloaded the
+// Both registries only grow while the plug-in library is loaded (a database whose open failed
+// leaves at once, so that the next editor tries its file again); when it is unloaded the
 // manager tells every list still attached that its database closes, stops the scans and lets
 // the databases and observers go, so no thread or run-loop timer outlives the library.
 //
@@ -81,7 +82,9 @@ public:
 
     // The main list's database and folders: the domain folders "Local" and "User", the database
     // (an older ".db" renamed, one already open reused, ":memory:" with an alert when the file
-    // cannot be opened), its root folders, opening, the first selection and the expansion.
+    // cannot be opened), its root folders, opening, the first selection and the expansion. A
+    // database whose opening fails is logged, left closed and unregistered; the list keeps its
+    // domain folders without a database.
     void createDatabaseAndFolders(ModulePresetList& list, std::int32_t kind, const std::string& folderName,
                                   const GS_ProcessDescription& description, const std::filesystem::path& scriptsPath);
     // A module list's file-system folder "Local" over `path`, the observer shared by the lists of

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,9 +41,22 @@ std::unique_ptr<Buffer::Impl> FileMap::Impl::load(const boost::filesystem::path&
         else GS_STD::printf("%s", fmt::format("ERROR: FileMap::Impl::load {} failed - {}.", path.string(), why).c_str());
         return nullptr;
     };
-    const gs::plat::RegularFile file = gs::plat::RegularFile::openForReading(path.string(), cap);
+    const gs::plat::RegularFile file = gs::plat::RegularFile::openForWholeReading(path.string(), cap);
     if (!file.isOpen()) return refuse(file.refusal());
     if (file.size() == 0) return refuse("the file is empty");
+    if (file.size() < kMapFromSize) {
+        std::vector<char> bytes(static_cast<std::size_t>(file.size()));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(file.fd(), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return refuse(std::strerror(errno));
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done == 0) return refuse("the file is empty");
+        return std::make_unique<Buffered::Impl>(std::move(bytes), done);
+    }
     void* mapped = ::mmap(nullptr, static_cast<std::size_t>(file.size()), PROT_READ, MAP_SHARED, file.fd(), 0);
     if (mapped == MAP_FAILED) return refuse(std::strerror(errno));
     return std::unique_ptr<Buffer::Impl>(new Impl(static_cast<const char*>(mapped), file.size()));

@@ -5,7 +5,8 @@
 // several threads may read one, but only its owner destroys it.
 //
 // A mapped view shows the file as it is on disk, without a copy: a file that another program
-// shortens while it is mapped makes reads past its new end fault.
+// shortens while it is mapped makes reads past its new end fault. Files below kMapFromSize are
+// read into memory instead: for them a mapping and its removal cost more than the copy.
 
 #include <boost/filesystem/path.hpp>
 
@@ -21,6 +22,9 @@ namespace GS_FileView {
 inline constexpr std::uint64_t kSettingsFileCap = std::uint64_t{1} << 20;  // MIDI assignment file, preferences, lists
 inline constexpr std::uint64_t kPresetFileCap = std::uint64_t{16} << 20;   // preset text, program file
 inline constexpr std::uint64_t kStateChunkCap = std::uint64_t{64} << 20;   // a state chunk from any host interface
+
+// The smallest file that FileMap::Impl::load maps; smaller ones are read into a buffer.
+inline constexpr std::uint64_t kMapFromSize = std::uint64_t{1} << 20;
 
 namespace Buffer {
 
@@ -46,7 +50,9 @@ namespace FileMap {
 // One read-only shared mapping of a whole file from offset 0; always at least one byte, since
 // an empty file cannot be mapped. Only a regular file of at most the cap is mapped: a named
 // pipe, a device, a folder, a symbolic link in the last place, an empty file and a file above
-// the cap are refused at once, never waited on.
+// the cap are refused at once, never waited on. load reads a file below kMapFromSize whole into
+// a Buffered view instead, with the same refusals; a file that shrinks while it is read gives
+// the bytes read (none: refused as empty).
 class Impl final : public Buffer::Impl {
 public:
     ~Impl() override;

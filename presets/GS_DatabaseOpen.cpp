@@ -120,6 +120,16 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
         return;
     }
     state = Opening;
+    // A failed open leaves the database closed rather than opening for good: its lists then see
+    // no database at work, and the next open starts again from the beginning.
+    struct ClosedUnlessOpened {
+        std::atomic<std::int32_t>& state;
+        bool opened = false;
+        ~ClosedUnlessOpened()
+        {
+            if (!opened) state = Closed;
+        }
+    } outcome{state};
 
     // 0: a new file, 1: tables of an older schema rebuilt, 2: the current schema.
     int schemaOrigin = 0;
@@ -283,6 +293,7 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
     }
 
     decideScanAtOpen(schemaOrigin, profile, scanOnStartup, slow);
+    outcome.opened = true;
 }
 
 void Database::Impl::decideScanAtOpen(int schemaOrigin, bool profile, bool scanOnStartup, bool slow)

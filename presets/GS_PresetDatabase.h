@@ -328,7 +328,8 @@ public:
     // description and the search lists, then decides with the lock file whether this process
     // scans. The tags database is built into a temporary file that replaces
     // the old one only when the build succeeded. A second call only reloads the search lists.
-    // Throws what the schema and tags-database steps cannot get past; `state` then stays Opening.
+    // Throws what the schema and tags-database steps cannot get past; `state` then goes back to
+    // Closed.
     void open(const std::string& tagsPath, const std::string& nksmapPath, bool profile, bool scanOnStartup, bool slow);
     // The last step of open: with the lock file, decides whether this process scans (and starts
     // the scan thread); without it, takes the state from globals.scan.

@@ -76,6 +76,11 @@ RegularFile RegularFile::openForReading(const std::string& path, std::uint64_t c
     return open(path, O_RDONLY, cap, true);
 }
 
+RegularFile RegularFile::openForWholeReading(const std::string& path, std::uint64_t cap)
+{
+    return open(path, O_RDONLY, cap, false);
+}
+
 RegularFile RegularFile::openForAppending(const std::string& path, bool create)
 {
     return open(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), UINT64_MAX, true);
@@ -84,7 +89,7 @@ RegularFile RegularFile::openForAppending(const std::string& path, bool create)
 bool readRegularFile(const std::string& path, std::uint64_t cap, std::string& bytes, std::string& refusal)
 {
     bytes.clear();
-    RegularFile file = RegularFile::open(path, O_RDONLY, cap, false);
+    RegularFile file = RegularFile::openForWholeReading(path, cap);
     if (!file.isOpen()) {
         refusal = file.refusal();
         return false;

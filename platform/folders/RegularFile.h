@@ -34,12 +34,15 @@ public:
     // device is never waited on, and anything but a regular file of at most `cap` bytes is
     // refused.
     static RegularFile openForReading(const std::string& path, std::uint64_t cap);
+    // The same for a caller that reads or maps the whole file at once: the descriptor stays
+    // non-blocking, which means nothing to a regular file, and opening takes two system calls
+    // fewer.
+    static RegularFile openForWholeReading(const std::string& path, std::uint64_t cap);
     // Opens `path` for appending, creating it (mode 0644) when `create` and missing; the same
     // refusals, without a size cap. Never truncates.
     static RegularFile openForAppending(const std::string& path, bool create);
 
 private:
-    friend bool readRegularFile(const std::string& path, std::uint64_t cap, std::string& bytes, std::string& refusal);
     // `blocking` clears O_NONBLOCK again once the file is known to be regular.
     static RegularFile open(const std::string& path, int flags, std::uint64_t cap, bool blocking);
 

@@ -361,6 +361,16 @@ TEST_F(LoadPreset, OnlyRegularFilesAreRead)
         EXPECT_TRUE(view->handed.empty()) << name;
         EXPECT_TRUE(contains(log, "Error reading")) << name << "\n" << log;
     }
+
+    // A link to nothing is neither read nor reported as a file gone.
+    fs::create_symlink(folder / "Nothing.qvp", folder / "Dangling.qvp");
+    view->handed.clear();
+    viewMan->takeBoxes();
+    const std::string log = captureLog([&] { EXPECT_FALSE(list->loadPatch((folder / "Dangling.qvp").string())); });
+    EXPECT_TRUE(view->handed.empty());
+    EXPECT_TRUE(viewMan->takeBoxes().empty());
+    EXPECT_FALSE(contains(log, "Error reading")) << log;
+    EXPECT_FALSE(list->isFolderListOutdated());
 }
 
 // The readers alone: the listing stops at the cap and at the file's end, the component state
@@ -534,8 +544,9 @@ TEST_F(LoadPreset, ARowWhoseFileIsGoneStillBecomesCurrent)
 {
     const PresetListItem row = gs::test::makeRow("Gone", ".qvp", folder, 7, user, "/User");
     recorder->take();
-    captureLog([&] { list->loadPreset(row); });
+    const std::string log = captureLog([&] { list->loadPreset(row); });
     EXPECT_TRUE(view->handed.empty());
+    EXPECT_FALSE(contains(log, "Error reading")) << "the box is the one report\n" << log;
     EXPECT_EQ(list->getCurrentPresetName(), "Gone");
     EXPECT_EQ(text("PFile"), "Gone.qvp");
     const std::vector<std::string> heard = recorder->take();
@@ -651,6 +662,16 @@ TEST_F(LoadPreset, TheEngineLearnsTheSelectedFolder)
     list->setSelectedFolderPath("/Gone");
     captureLog([&] { list->sendSelectedFolderToAudioMan(); });
     EXPECT_EQ(text("PFold"), "/Before");
+    // A file read from another folder does not vouch for the selected one; one read from the
+    // selected folder does. (A program file too short to hand on leaves the engine's texts.)
+    gs::test::writeFile(folder / "Short.fxp", "short");
+    captureLog([&] { list->loadPatch((folder / "Short.fxp").string()); });
+    EXPECT_EQ(text("PFold"), "/Before");
+    list->setSelectedFolderPath("/User");
+    captureLog([&] { list->loadPatch((folder / "Short.fxp").string()); });
+    EXPECT_EQ(text("PFold"), "/User");
+    setText("PFold", "/Before");
+    list->setSelectedFolderPath("/Gone");
     captureLog([&] { list->sendSelectedFolderToAudioMan(gone); });
     EXPECT_EQ(text("PFold"), "/Gone");
 }

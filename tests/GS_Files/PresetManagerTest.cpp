@@ -222,13 +222,19 @@ TEST(PresetManager, OlderDatabaseNameIsRenamedOnce)
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 }
 
+// GS_UNOPENABLE says what lies where the database file must be: "folder" or "garbage" bytes.
 GS_CHILD_SCENARIO(manager_unopenable_database)
 {
     Checks check;
     gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("OK"));
     ManagedEditor editor;
     const ProductNames names = editor.names();
-    fs::create_directories(names.databaseFile());  // a folder where the file must be
+    const char* spoil = std::getenv("GS_UNOPENABLE");
+    const bool garbage = spoil != nullptr && std::string(spoil) == "garbage";
+    std::string garbageBytes;
+    for (int i = 0; i < 4096; ++i) garbageBytes += static_cast<char>((i * 131 + 7) % 251);
+    if (garbage) gs::test::touch(names.databaseFile(), garbageBytes);
+    else fs::create_directories(names.databaseFile());
     std::string log;
     ModulePresetList& list = editor.open("Presets", "main", 0, 64, &log);
     check(log.find("ERROR: Preset Database not accessable at " + names.databaseFile().string()) != std::string::npos,
@@ -237,7 +243,10 @@ GS_CHILD_SCENARIO(manager_unopenable_database)
               alerts.seen[0].informative.find("Please fix permission, then restart. path: ") == 0,
           "alert shown once");
     check(list.getDatabase() != nullptr && list.getDatabase()->impl->connection.fileName().empty(), "in memory");
-    check(fs::is_directory(names.databaseFile()), "the user's entry is left alone");
+    if (garbage)
+        check(gs::test::readFile(names.databaseFile()) == garbageBytes, "the user's file is left alone");
+    else
+        check(fs::is_directory(names.databaseFile()), "the user's entry is left alone");
     check(editor.settle(list), "the memory database becomes ready");
 
     ModulePresetList& again = editor.open();
@@ -261,7 +270,50 @@ TEST(PresetManager, InMemoryDatabasesEachHoldTheirOwnLock)
 
 TEST(PresetManager, UnopenableDatabaseFallsBackToMemoryWithAnAlert)
 {
-    const gs::test::ChildResult child = gs::test::runChild("manager_unopenable_database");
+    for (const char* spoil : {"folder", "garbage"}) {
+        const gs::test::ChildResult child = gs::test::runChild("manager_unopenable_database", {{"GS_UNOPENABLE", spoil}});
+        EXPECT_EQ(child.exitCode, 0) << spoil << "\n" << child.out << child.err;
+    }
+}
+
+// The file opens but its opening fails (here the tags database beside it cannot be attached):
+// the list shows its domain folders without a database, nothing stays registered as opening,
+// and the next editor opens the file again.
+GS_CHILD_SCENARIO(manager_database_open_fails)
+{
+    Checks check;
+    ManagedEditor editor;
+    const ProductNames names = editor.names();
+    gs::test::touch(names.folder(SDirectoryType::ProductPresets, 1) / "Factory" / "Warm Pad.qvp", "// Quorivane preset\n");
+    const fs::path tagsDatabase = names.databaseFile(".tagsdb");
+    fs::create_directories(tagsDatabase);  // a folder where the tags database must be
+    std::string log;
+    ModulePresetList& list = editor.open("Presets", "main", 0, 64, &log);
+    const std::string line = "ERROR: the preset database " + names.databaseFile().string() + " could not be opened - ";
+    const std::size_t at = log.find(line);
+    check(at != std::string::npos && log.find(line, at + 1) == std::string::npos, "logged once: " + log);
+    check(log.find("could not be built") == std::string::npos, "the failure is handled where it happens: " + log);
+    check(list.getDatabase() == nullptr && list.getDatabaseState() == GS_Presets::Closed, "the list has no database");
+    check(manager().getDatabases().empty(), "nothing stays registered");
+    check(joined(childNames(*list.getRootFolder())) == "Local,User", "domain folders " + joined(childNames(*list.getRootFolder())));
+    check(list.getSelectedFolderPath() == "/Local", "Local selected: " + list.getSelectedFolderPath());
+    captureLog([&] { editor.viewMan->tickTimerClients(); });
+
+    fs::remove(tagsDatabase);
+    ManagedEditor next;
+    ModulePresetList& again = next.open("Presets", "main", 0, 64, &log);
+    check(log.find(line) == std::string::npos, "opened the second time: " + log);
+    check(manager().getDatabases().size() == 1 && again.getDatabase() == manager().getDatabases().front(),
+          "registered once it opened");
+    check(next.settle(again), "the database becomes ready");
+    check(fs::is_regular_file(tagsDatabase), "the tags database is built");
+    check(list.getDatabase() == nullptr, "the first list stays without");
+    return check.failures;
+}
+
+TEST(PresetManager, DatabaseWhoseOpeningFailsIsLeftClosedAndTriedAgain)
+{
+    const gs::test::ChildResult child = gs::test::runChild("manager_database_open_fails");
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 }
 

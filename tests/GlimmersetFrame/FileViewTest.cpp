@@ -27,18 +27,22 @@ std::string bytesOf(const GS_FileView::Buffer::Impl& view)
 TEST(FileMap, ViewHoldsTheWholeFileAndOutlivesItsName)
 {
     const fs::path dir = makeTempDir("view");
-    // Guards lengths at and around the page size and bytes a text reader would stop at.
+    // Guards lengths at and around the page size, bytes a text reader would stop at, and the
+    // last file read into memory against the first one mapped.
     const std::string contents[] = {
         "x",
         std::string("a\0b\r\n\xff", 6),
         std::string(4096, 'p'),
         std::string(4097, 'q') + "end",
+        std::string(GS_FileView::kMapFromSize - 1, 'r'),
+        std::string(GS_FileView::kMapFromSize, 's'),
+        std::string(GS_FileView::kMapFromSize + 1, 't'),
     };
     for (const std::string& content : contents) {
         SCOPED_TRACE(content.size());
         const fs::path file = dir / "file.bin";
         writeFile(file, content);
-        const std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(file.string(), GS_FileView::kSettingsFileCap);
+        const std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(file.string(), GS_FileView::kPresetFileCap);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->size(), content.size());
         EXPECT_EQ(bytesOf(*view), content);
@@ -46,6 +50,24 @@ TEST(FileMap, ViewHoldsTheWholeFileAndOutlivesItsName)
         fs::remove(file);
         EXPECT_EQ(bytesOf(*view), content);  // the mapping keeps the removed file's bytes
     }
+}
+
+// A file below the mapping size is read whole: another program that cuts it short or
+// rewrites it afterwards changes nothing in the view (reading a mapping past a cut faults).
+TEST(FileMap, ASmallFileIsReadSoChangesAfterwardsNeverReachTheView)
+{
+    const fs::path file = makeTempDir("view-small") / "preset.qvp";
+    const std::string content = "#pgm=Warm\n" + std::string(700, 'w');
+    writeFile(file, content);
+    const std::unique_ptr<GS_FileView::Buffer::Impl> view = GS_FileView::FileMap::Impl::load(file.string(), GS_FileView::kPresetFileCap);
+    ASSERT_NE(view, nullptr);
+    fs::resize_file(file, 0);
+    EXPECT_EQ(bytesOf(*view), content);
+    {
+        std::fstream rewrite(file, std::ios::in | std::ios::out | std::ios::binary);
+        rewrite << std::string(content.size(), 'x');
+    }
+    EXPECT_EQ(bytesOf(*view), content);
 }
 
 TEST(FileMap, AnythingButACappedRegularFileIsRefusedAtOnceWithALogLine)

@@ -198,7 +198,7 @@ TEST_F(OpenDatabase, AFailedTagsBuildLeavesNothingHalfBuilt)
         });
         EXPECT_TRUE(has(log, "ERROR: could not build the tags database " + tagsDatabase().string() + " - ")) << log;
         EXPECT_TRUE(has(log, c.error)) << log;
-        EXPECT_EQ(impl->state, GS_Presets::Opening);
+        EXPECT_EQ(impl->state, GS_Presets::Closed) << "a failed open is no open under way";
         EXPECT_EQ(bfs::last_write_time(tagsDatabase()), built) << "the old tags database stays";
         noTemporaryFiles();
         {
