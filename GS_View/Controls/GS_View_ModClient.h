@@ -7,7 +7,7 @@
 //
 // GS_View_ModAssigner (its own unit) is the side that hands depths out: it keeps the clients
 // it told (at most 100) and supplies the colours they draw with. Either side lets go of the
-// other when it is deleted.
+// other when it is deleted; a client the assigner had no room for keeps no pointer to it.
 //
 // The context menu of a client lists, under "remove modulation", every matrix route that ends
 // at its parameter; choosing one clears that slot.
@@ -17,9 +17,8 @@
 //
 // THREADS: the editor's thread only.
 
-#include "GS_View/GS_ViewControl.h"
-
 #include "GS_View/GS_Menu.h"
+#include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
 #include <optional>
