@@ -35,14 +35,16 @@ public:
     DepthWatchView() : TestViewInterface(nullptr)
     {
         const std::int32_t fdn = addModule("FDN");
-        for (int t = 0; t < kWatchedTargets; ++t) add(fdn, "T" + std::to_string(t), 50, 0x8);
+        // Parameter 0 is no target: a Dest of 0 marks an empty slot.
+        add(fdn, "Mix", 50);
+        for (int t = 1; t <= kWatchedTargets; ++t) add(fdn, "T" + std::to_string(t), 50, 0x8);
         for (int m = 0; m < kWatchedMatrixModules; ++m) {
             const std::int32_t module = addModule(("MM" + std::to_string(m + 1)).c_str());
             add(module, "Source", 3);
             add(module, "Via", 0);
-            add(module, "Dest1", static_cast<float>(m));
+            add(module, "Dest1", static_cast<float>(1 + m));
             add(module, "Depth1", 10);
-            add(module, "Dest2", static_cast<float>(kWatchedMatrixModules + m));
+            add(module, "Dest2", static_cast<float>(1 + kWatchedMatrixModules + m));
             add(module, "Depth2", 20);
         }
         static const char kList[5 * 32] = "none\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
@@ -123,7 +125,7 @@ void BM_MOD1_DepthWatchTickUnchanged(benchmark::State& state)
         root->addChildControl(knob, 0xFFFFFFFFu, false);
         knob->setVisible(true, 0xFFFFFFFFu, false);
         knob->setEditMode(false);
-        knob->connectParameterPort(0, view.getParamInfo(i % kWatchedTargets, false));
+        knob->connectParameterPort(0, view.getParamInfo(1 + i % kWatchedTargets, false));
         clients.push_back(knob);
     }
     assigner->showDepthsOnTargets();
