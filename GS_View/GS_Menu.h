@@ -42,6 +42,7 @@ public:
     virtual ~Item() = default;
     Item(const Item&) = delete;
     Item& operator=(const Item&) = delete;
+    Item(Item&&) = default;
 
     // The chosen entry's id: true when this item (or one below it) took it.
     virtual bool handleSelection(std::int32_t id) = 0;
@@ -88,6 +89,8 @@ public:
         : Item(std::move(title), icon), owner(owner)
     {
     }
+    // A menu can be handed back from the function that built it.
+    Menu(Menu&&) = default;
 
     // Asks the items in order; the first that takes the id ends the walk.
     bool handleSelection(std::int32_t id) override;

@@ -3,6 +3,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ControlsRegistrar.h"
+#include "GS_View/GS_ValueMenus.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_View_Interface.h"
@@ -704,6 +705,11 @@ GS_Colour* GS_ViewMan::findColour(const char* name)
     if (name == nullptr) return firstColour;
     // Names are stored cut to 31 characters; a longer name from a script must find them.
     return dynamic_cast<GS_Colour*>(findChildByName(firstColour, FixedString32(name).c_str()));
+}
+
+const GS_ValueMenu* GS_ViewMan::findValueMenu(const char* menuName)
+{
+    return ::findValueMenu(menuName, processDescription.sub);
 }
 
 // --- offscreen contexts -----------------------------------------------------------------------------

@@ -55,6 +55,7 @@ class GS_View_ControlsRegistrar;
 struct GS_ControlTypeRecord;
 struct GS_parameter;
 struct GS_parameterModuleInfo;
+struct GS_ValueMenu;
 namespace GS_Menu {
 class Menu;
 }
@@ -391,6 +392,9 @@ public:
     virtual void addColour(GS_Colour* colour);
     // With a name: the colour (or stop) of exactly that name; without one: the first colour.
     virtual GS_Colour* findColour(const char* name);
+    // The value menu `menuName` of the product this editor shows (its description's
+    // definition name), else the one of that name for every product, else null.
+    virtual const GS_ValueMenu* findValueMenu(const char* menuName);
 
     // Registers `graphic` with the object host and appends it to the graphics chain, which
     // owns it.

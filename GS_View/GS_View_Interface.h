@@ -52,11 +52,12 @@ class GS_View_Interface;
 
 namespace GS_View_Modulation {
 
-// One modulation-matrix module: its short name (inside the interface's module records) and the
-// number of its destinations Dest1, Dest2, ...
+// One modulation-matrix module: the interface it belongs to, its module record (inside the
+// interface's module records; its shortID is the module's short name) and the number of its
+// destinations Dest1, Dest2, ...
 struct ModMatrix {
     GS_View_Interface* editor;
-    const char* shortName;
+    const GS_parameterModuleInfo* module;
     std::int32_t destinations;
 };
 

@@ -356,14 +356,13 @@ GS_View_Modulation::Interface& GS_View_Interface::getModulationInterface()
     for (std::int32_t k = 0; k < modules; ++k) {
         const GS_parameterModuleInfo* record = getModuleInfo(k);
         if (record == nullptr || !isMatrixName(record->shortID)) continue;
-        const GS_ModMatrixRecord matrix{this, record->shortID};
-        std::int32_t destinations = 0;
-        while (destinations < parameters && findModMatrixParameter(matrix, "Dest", destinations) != nullptr)
-            ++destinations;
-        if (destinations == 0 || findParameter(record->shortID, "Source") == nullptr ||
+        GS_View_Modulation::ModMatrix matrix{this, record, 0};
+        while (matrix.destinations < parameters && findModMatrixParameter(matrix, "Dest", matrix.destinations) != nullptr)
+            ++matrix.destinations;
+        if (matrix.destinations == 0 || findParameter(record->shortID, "Source") == nullptr ||
             findParameter(record->shortID, "Via") == nullptr)
             continue;
-        model->matrices.push_back({this, record->shortID, destinations});
+        model->matrices.push_back(matrix);
     }
     modulation = std::move(model);
     return *modulation;

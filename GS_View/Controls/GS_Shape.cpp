@@ -17,25 +17,16 @@ namespace {
 
 constexpr float kHalfPi = 1.57079632679f;
 
-// The property table of one shape, kept for the shape-parameter calls of the shape editor,
-// which ask for it row by row. Keyed by the shape it was made for; a shape going away
-// forgets it, so a later shape at the same address never sees stale rows.
-struct ParameterCache {
-    const GS_Shape* owner = nullptr;
-    std::int32_t count = 0;
-    GS_PropertyDescriptor rows[iView_PropertyInterface::kMaxProperties];
-};
-ParameterCache parameterCache;
-
-const ParameterCache& cachedTable(GS_Shape* shape)
-{
-    if (parameterCache.owner != shape) {
-        parameterCache.count =
-            std::clamp(shape->getProperties(parameterCache.rows), 0, iView_PropertyInterface::kMaxProperties);
-        parameterCache.owner = shape;
+// The property table of one shape, made for each call: a handful of rows on the stack. A
+// table kept between calls would have to know when its shape is gone.
+struct ParameterTable {
+    explicit ParameterTable(GS_Shape& shape)
+        : count(std::clamp(shape.getProperties(rows), 0, iView_PropertyInterface::kMaxProperties))
+    {
     }
-    return parameterCache;
-}
+    GS_PropertyDescriptor rows[iView_PropertyInterface::kMaxProperties];
+    std::int32_t count;
+};
 
 }  // namespace
 
@@ -109,10 +100,7 @@ GS_Shape::GS_Shape(GS_ViewMan* owner, std::int32_t themeIndex, const char* displ
     }
 }
 
-GS_Shape::~GS_Shape()
-{
-    if (parameterCache.owner == this) parameterCache = {};
-}
+GS_Shape::~GS_Shape() = default;
 
 void GS_Shape::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
@@ -153,7 +141,10 @@ void GS_Shape::setProperty(const char* propertyName, std::int32_t id, const char
     if (propertyName == nullptr) return;
     if (value == nullptr) value = "";
     if (std::strcmp(propertyName, "colour") == 0) {
-        if (id >= 0 && id < kColourSlots) setShapeColour(id, viewMan != nullptr ? viewMan->findColour(value) : nullptr);
+        if (id >= 0 && id < kColourSlots)
+            setShapeColour(id, viewMan != nullptr ? viewMan->findColour(value) : nullptr);
+        else
+            GS_STD::printf("%s: GR_PROPERTY colour id %d ignored, the slots are 0..%d", getName(), id, kColourSlots - 1);
         return;
     }
     float number = 0;
@@ -179,17 +170,20 @@ GS_Colour* GS_Shape::getShapeColour(std::int32_t slot)
     return slot >= 0 && slot < kColourSlots ? colours[slot] : nullptr;
 }
 
-std::int32_t GS_Shape::getNumShapeParameters() { return cachedTable(this).count; }
+std::int32_t GS_Shape::getNumShapeParameters() { return ParameterTable(*this).count; }
 
 const char* GS_Shape::getShapeParameterName(std::int32_t index)
 {
-    const ParameterCache& table = cachedTable(this);
-    return index >= 0 && index < table.count ? table.rows[index].name : "none";
+    const ParameterTable table(*this);
+    if (index < 0 || index >= table.count) return "none";
+    std::memcpy(parameterName, table.rows[index].name, sizeof parameterName);
+    parameterName[sizeof parameterName - 1] = '\0';
+    return parameterName;
 }
 
 void GS_Shape::setShapeParameter(std::int32_t index, float delta)
 {
-    const ParameterCache& table = cachedTable(this);
+    const ParameterTable table(*this);
     if (index < 0 || index >= table.count || !std::isfinite(delta)) return;
     const GS_PropertyDescriptor& row = table.rows[index];
     if (row.kind != 0 || row.member == nullptr) return;

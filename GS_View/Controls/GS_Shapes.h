@@ -11,8 +11,7 @@
 // Drawing builds its paths in fixed buffers on the stack and allocates nothing (a colour
 // drawn at partial alpha is copied onto the stack, a gradient's stops onto the heap).
 //
-// THREADS: the editor's thread. The parameter table cache is one process-wide buffer used
-// without a lock, as every editor of the process runs on that thread.
+// THREADS: the editor's thread.
 
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
@@ -81,8 +80,9 @@ public:
     // Null clears the slot; a slot outside 0..15 is ignored. Sends the graphic-changed message.
     virtual void setShapeColour(std::int32_t slot, GS_Colour* colour);
     virtual GS_Colour* getShapeColour(std::int32_t slot);
-    // The defaults serve kinds whose parameters are their property table: the rows' count and
-    // names ("none" out of range), and a float row changed by delta steps within its range.
+    // The defaults serve kinds whose parameters are their property table, made afresh for each
+    // call: the rows' count and names ("none" out of range; the name stays valid until the
+    // next call on this shape), and a float row changed by delta steps within its range.
     virtual std::int32_t getNumShapeParameters();
     virtual const char* getShapeParameterName(std::int32_t index);
     virtual void setShapeParameter(std::int32_t index, float delta);
@@ -110,6 +110,10 @@ protected:
     std::array<GS_LogOnce, kPaintConditions> paintLines;
 
     GS_Colour* colours[kColourSlots] = {};
+
+private:
+    // The name getShapeParameterName answered last.
+    char parameterName[sizeof GS_PropertyDescriptor::name] = {};
 };
 
 // A rectangle with rounded corners, a fill (slot 0) and a border (slot 1). Border width is

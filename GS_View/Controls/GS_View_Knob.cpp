@@ -305,7 +305,8 @@ void GS_View_Knob::draw(GS_Context* context)
     MC_drawMatrixSpot(context);
 }
 
-void GS_View_Knob::drawModulation(GS_Context* context, GS_Colour* outer, GS_Colour* inner, float depth)
+void GS_View_Knob::drawModulation(GS_Context* context, std::int32_t, GS_Colour* colour, GS_Colour* highlight,
+                                  float depth)
 {
     if (context == nullptr || valueMax == valueMin || !std::isfinite(depth)) return;
     const float p0 = (position - valueMin) / (valueMax - valueMin);
@@ -327,9 +328,9 @@ void GS_View_Knob::drawModulation(GS_Context* context, GS_Colour* outer, GS_Colo
         points[i] = {cx + radius * std::sin(a), cy - radius * std::cos(a)};
     }
     const float width = w * ringWidth * 0.01f;
-    if (outer != nullptr) context->setColour(outer);
+    if (colour != nullptr) context->setColour(colour);
     context->strokePath(points, n, false, width);
-    if (inner != nullptr) context->setColour(inner);
+    if (highlight != nullptr) context->setColour(highlight);
     context->strokePath(points, n, false, width * 0.5f);
 }
 

@@ -63,9 +63,10 @@ public:
     bool isMidiLearnable() override;
     void getMidiLearnableParameters(std::vector<GS_parameter*>& list) override;
     // The ring of the shown depth: an arc from the position over depth percent of the range
-    // (half of it on a symmetric range), stroked wide in the outer colour, then half as wide
-    // in the inner one.
-    void drawModulation(GS_Context* context, GS_Colour* outer, GS_Colour* inner, float depth) override;
+    // (half of it on a symmetric range), stroked wide in the colour, then half as wide
+    // in the highlight colour.
+    void drawModulation(GS_Context* context, std::int32_t reserved, GS_Colour* colour, GS_Colour* highlight,
+                        float depth) override;
     // When port 0's parameter belongs to a modulation-matrix module with a "Source" above 0,
     // asks the controls (message 29) to show that source's depths.
     void showMatrixSource();

@@ -1,5 +1,7 @@
 #include "GS_View/Controls/GS_View_ModClient.h"
 
+#include "GS_View/Controls/GS_ModMatrix.h"
+#include "GS_View/Controls/GS_View_ModAssigner.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Menu.h"
@@ -59,12 +61,14 @@ void GS_View_ModClient::receiveMessage(GS_Object* sender, std::int32_t message, 
         auto* from = dynamic_cast<GS_View_ModAssigner*>(sender);
         auto* depth = static_cast<GS_parameter*>(data);
         const GS_parameter* own = numPorts > 0 ? ports[0].ParamInfo : nullptr;
-        if (depth != nullptr && from != nullptr && own != nullptr && own->ParamID == argument) {
+        if (depth != nullptr && own != nullptr && own->ParamID == argument) {
             if (assigner != nullptr && assigner != from) assigner->unregisterClient(this);
             depthParameter = depth;
             assigner = from;
             GS_STD::printf("Knob %s will now show %s", name.c_str(), depth->longName);
-            from->registerClient(this);
+            // A client the assigner has no room for keeps no pointer to it either: only the
+            // clients on its list hear when it goes.
+            if (from != nullptr && !from->registerClient(this)) assigner = nullptr;
             invalidate();
         } else if (argument < 0 && depth == nullptr && depthParameter != nullptr) {
             GS_STD::printf("Knob %s will not show %s anymore", name.c_str(), depthParameter->longName);
@@ -78,20 +82,25 @@ void GS_View_ModClient::receiveMessage(GS_Object* sender, std::int32_t message, 
     GS_ViewControl::receiveMessage(sender, message, argument, data);
 }
 
-GS_Colour* GS_View_ModClient::outerColour()
+GS_Colour* GS_View_ModClient::depthColour()
 {
     if (assigner != nullptr)
-        if (GS_Colour* c = assigner->getModColour()) return c;
-    if (viewMan == nullptr) return nullptr;
-    if (GS_Colour* c = viewMan->findColour("ModMatrixBeamOver")) return c;
-    return viewMan->findColour("orange");
+        if (GS_Colour* c = assigner->getColour(GS_View_ModAssigner::kModColour)) return c;
+    GS_ViewMan* owner = assigner != nullptr ? assigner->getViewMan() : viewMan;
+    if (owner == nullptr) return nullptr;
+    if (GS_Colour* c = owner->findColour("ModMatrixBeamOver")) return c;
+    return owner->findColour("orange");
 }
 
-GS_Colour* GS_View_ModClient::innerColour()
+GS_Colour* GS_View_ModClient::highlightColour()
 {
-    if (assigner != nullptr)
-        if (GS_Colour* c = assigner->getModInnerColour()) return c;
-    return outerColour();
+    if (assigner == nullptr) return depthColour();
+    if (GS_Colour* c = assigner->getColour(GS_View_ModAssigner::kBeamHighlightColour)) return c;
+    if (GS_Colour* c = assigner->getColour(GS_View_ModAssigner::kModColour)) return c;
+    GS_ViewMan* owner = assigner->getViewMan();
+    if (owner == nullptr) return nullptr;
+    if (GS_Colour* c = owner->findColour("ModMatrixBeamOver")) return c;
+    return owner->findColour("white");
 }
 
 void GS_View_ModClient::postDraw(GS_Context* context)
@@ -101,12 +110,13 @@ void GS_View_ModClient::postDraw(GS_Context* context)
         if (GS_View_Interface* editor = editorInterfaceOf(viewMan)) {
             lastDepth = editor->getParameterValue(depthParameter->ParamID, false);
         }
-        drawModulation(context, outerColour(), innerColour(), lastDepth);
+        drawModulation(context, 0, depthColour(), highlightColour(), lastDepth);
     }
-    GS_ViewControl::postDraw(context);
+    // A locked control shows its lock whether or not a depth is drawn.
+    drawLockOverlay(context, bounds);
 }
 
-void GS_View_ModClient::drawModulation(GS_Context*, GS_Colour*, GS_Colour*, float) {}
+void GS_View_ModClient::drawModulation(GS_Context*, std::int32_t, GS_Colour*, GS_Colour*, float) {}
 
 vec2 GS_View_ModClient::spotCentre() const
 {
@@ -124,7 +134,7 @@ bool GS_View_ModClient::isOnSpot(const vec2& point) const
 void GS_View_ModClient::MC_drawMatrixSpot(GS_Context* context)
 {
     if (context == nullptr || depthParameter == nullptr || !isVisible(true)) return;
-    if (GS_Colour* colour = outerColour()) context->setColour(colour);
+    if (GS_Colour* colour = depthColour()) context->setColour(colour);
     context->fillCircle(spotCentre(), spotRadius * bounds.width * 0.01f);
 }
 
@@ -146,7 +156,25 @@ void GS_View_ModClient::MC_adjustMatrixParameter(float delta)
     invalidate();
 }
 
-void GS_View_ModClient::MC_createMenu(GS_Menu::Menu& model, GS_ViewControl*, GS_parameter* parameter)
+std::optional<GS_Menu::Menu> GS_View_ModClient::MC_createMenu(GS_parameter* target)
+{
+    GS_View_Interface* editor = editorInterfaceOf(viewMan);
+    if (target == nullptr || editor == nullptr) return std::nullopt;
+    GS_Menu::Menu removal("remove modulation", nullptr, viewMan);
+    const GS_View_Modulation::Interface& model = editor->getModulationInterface();
+    for (const ModulationAssignment& route : collectTargetAssignments(model, target->ParamID)) {
+        const std::string title = modulationSourceName(model, route.source) + " (" + route.matrix.module->shortID +
+                                  ":" + std::to_string(route.slot + 1) + ")";
+        // Removing a route reveals no control: the user is at this one.
+        removal.addAction(title, [route] { resetMatrixSlot(route.matrix, route.slot); });
+    }
+    if (removal.items.empty()) return std::nullopt;
+    std::optional<GS_Menu::Menu> menu(std::in_place, std::string{}, nullptr, viewMan);
+    menu->addMenu(removal);
+    return menu;
+}
+
+void GS_View_ModClient::addSourceAssignmentEntries(GS_Menu::Menu& model, GS_parameter* parameter)
 {
     GS_View_Interface* editor = editorInterfaceOf(viewMan);
     if (editor == nullptr || parameter == nullptr || (parameter->flags & kModTargetFlag) == 0) return;
@@ -219,9 +247,13 @@ bool GS_View_ModClient::finishParameterMenu(GS_parameter* record)
 {
     if (viewMan == nullptr) return false;
     GS_Menu::Menu model({}, nullptr, viewMan);
-    MC_createMenu(model, this, record);
-    if (!model.items.empty()) {
+    addSourceAssignmentEntries(model, record);
+    if (!model.items.empty()) model.items.push_back(std::make_unique<GS_Menu::Separator>());
+    if (std::optional<GS_Menu::Menu> removal = MC_createMenu(record)) {
+        for (std::unique_ptr<GS_Menu::Item>& item : removal->items) model.items.push_back(std::move(item));
         model.items.push_back(std::make_unique<GS_Menu::Separator>());
+    }
+    if (!model.items.empty()) {
         viewMan->addMenuModel(model, 0);
         return false;
     }
@@ -246,43 +278,6 @@ GS_ViewControl* GS_View_ModClient::getControlInPoint(vec2* point, bool relative,
     if (point == nullptr || (editState & kEditModeBit) != 0) return found;
     if (isVisible(true) && depthParameter != nullptr && isOnSpot(*point)) return this;
     return found;
-}
-
-// --- the assigner -------------------------------------------------------------------------------
-
-GS_View_ModAssigner::GS_View_ModAssigner(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect) {}
-
-GS_View_ModAssigner::~GS_View_ModAssigner()
-{
-    // Clients must not keep drawing with, or registering at, an assigner that is gone.
-    while (numClients > 0) {
-        GS_View_ModClient* client = clients[--numClients];
-        clients[numClients] = nullptr;
-        client->forgetAssigner(this);
-    }
-}
-
-bool GS_View_ModAssigner::registerClient(GS_View_ModClient* client)
-{
-    if (client == nullptr) return false;
-    for (std::int32_t i = 0; i < numClients; ++i)
-        if (clients[i] == client) return true;
-    if (numClients >= kMaxClients) {
-        GS_STD::printf("GS_View_ModAssigner %s: no room for client %s", name.c_str(), client->getName());
-        return false;
-    }
-    clients[numClients++] = client;
-    return true;
-}
-
-void GS_View_ModAssigner::unregisterClient(GS_View_ModClient* client)
-{
-    for (std::int32_t i = 0; i < numClients; ++i) {
-        if (clients[i] != client) continue;
-        for (std::int32_t j = i + 1; j < numClients; ++j) clients[j - 1] = clients[j];
-        clients[--numClients] = nullptr;
-        return;
-    }
 }
 
 // --- overlay panes ------------------------------------------------------------------------------

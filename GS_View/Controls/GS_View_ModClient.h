@@ -5,25 +5,26 @@
 // that depth (each class its own way, through drawModulation) and a small round spot that the
 // user drags, wheels or double-clicks to change the depth.
 //
-// GS_View_ModAssigner is the side that hands depths out: it keeps the clients it told (at most
-// 100) and supplies the colours they draw with. Either side lets go of the other when it is
-// deleted.
+// GS_View_ModAssigner (its own unit) is the side that hands depths out: it keeps the clients
+// it told (at most 100) and supplies the colours they draw with. Either side lets go of the
+// other when it is deleted; a client the assigner had no room for keeps no pointer to it.
+//
+// The context menu of a client lists, under "remove modulation", every matrix route that ends
+// at its parameter; choosing one clears that slot.
 //
 // hideOverlayPanes takes the editor's overlay panes out of the way while a modulation beam is
 // dragged and brings back the ones it hid.
 //
 // THREADS: the editor's thread only.
 
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
+#include <optional>
 
 struct GS_parameter;
 class GS_View_ModAssigner;
-
-namespace GS_Menu {
-class Menu;
-}
 
 class GS_View_ModClient : public GS_ViewControl {
 public:
@@ -36,26 +37,32 @@ public:
 
     void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
     // When visible and a depth is shown: the depth's current value is read and drawn through
-    // drawModulation with the assigner's colours (else "ModMatrixBeamOver", else "orange");
-    // then the lock mark.
+    // drawModulation with the assigner's colours; then, in every case, the lock mark of a
+    // locked control.
     void postDraw(GS_Context* context) override;
     // The base result, or this control when it is visible, not in edit mode, shows a depth and
     // the point lies on the spot.
     GS_ViewControl* getControlInPoint(vec2* point, bool relative, GS_ViewControl* candidate) override;
 
-    // Draws the depth (in percent of the range) in the two colours; nothing in the base.
-    virtual void drawModulation(GS_Context* context, GS_Colour* outer, GS_Colour* inner, float depth);
+    // Draws the depth (in percent of the range) in the colour and over it in the highlight
+    // colour; `reserved` is always 0. Nothing in the base.
+    virtual void drawModulation(GS_Context* context, std::int32_t reserved, GS_Colour* colour, GS_Colour* highlight,
+                                float depth);
     // The spot, when visible and a depth is shown: a disc at the spot centre.
     void MC_drawMatrixSpot(GS_Context* context);
     // The shown depth moves by delta (by delta / 100 while the spot is fine), kept in the depth
     // parameter's range, with a "Change Mod Depth" undo record; logged and ignored without a
     // depth.
     void MC_adjustMatrixParameter(float delta);
-    // The modulation entries of `parameter` into `model`: one checkable action per source of
-    // the modulator list, checked where that source modulates the parameter; choosing one
-    // assigns the source, or removes an assignment that is there. Nothing for a parameter that
-    // is no modulation target or without a modulator list.
-    void MC_createMenu(GS_Menu::Menu& model, GS_ViewControl* control, GS_parameter* parameter);
+    // The sub-menu "remove modulation" inside an untitled menu: one entry per matrix route
+    // that ends at `target` ("<source name> (<module>:<slot + 1>)"), whose choice clears that
+    // slot (resetMatrixSlot). None without a target or without routes.
+    std::optional<GS_Menu::Menu> MC_createMenu(GS_parameter* target);
+    // The source-assignment entries of `parameter` into `model`: one checkable action per
+    // source of the modulator list, checked where that source modulates the parameter through
+    // the "PCore" slots; choosing one assigns the source, or removes an assignment that is
+    // there. Nothing for a parameter that is no modulation target or without a modulator list.
+    void addSourceAssignmentEntries(GS_Menu::Menu& model, GS_parameter* parameter);
 
     // Whether `point` lies within the spot's hit radius (per-axis whole-pixel distances).
     bool isOnSpot(const vec2& point) const;
@@ -87,16 +94,19 @@ protected:
 
     // The spot's four property rows ("MatrixSpot X", "Y", "Radius", "Active") into table[0..3].
     void spotPropertyRows(GS_PropertyDescriptor* table);
-    // Ends a parameter context menu begun by the caller: the modulation entries of `record`,
-    // when there are any, are added as a menu model (the answer is then false); otherwise the
-    // menu is run and its answer returned.
+    // Ends a parameter context menu begun by the caller: the source-assignment entries of
+    // `record` and its "remove modulation" sub-menu, each followed by a separator, are added
+    // as a menu model when there are any (the answer is then false); otherwise the menu is run
+    // and its answer returned.
     bool finishParameterMenu(GS_parameter* record);
 
     vec2 spotCentre() const;
-    // The assigner's colours, else "ModMatrixBeamOver", else "orange"; the inner colour falls
-    // back to the outer one.
-    GS_Colour* outerColour();
-    GS_Colour* innerColour();
+    // The assigner's "ModColour", else its view manager's "ModMatrixBeamOver", else "orange"
+    // (without an assigner: this control's view manager's).
+    GS_Colour* depthColour();
+    // The assigner's "BeamHighlight", else its "ModColour", else "ModMatrixBeamOver", else
+    // "white"; without an assigner the depth colour.
+    GS_Colour* highlightColour();
 
     GS_parameter* depthParameter = nullptr;
     GS_View_ModAssigner* assigner = nullptr;
@@ -108,30 +118,6 @@ protected:
     bool spotDragActive = false;
     bool spotFine = false;
     float lastDepth = 0;
-};
-
-// The side that hands depths to clients. The real assigner control draws beams and menus; this
-// base keeps its clients and the colours they use.
-class GS_View_ModAssigner : public GS_ViewControl {
-public:
-    static constexpr std::int32_t kMaxClients = 100;
-
-    GS_View_ModAssigner(GS_ViewMan* viewMan, const GS_Rect& bounds);
-    ~GS_View_ModAssigner() override;
-
-    // Remembers `client` once; false (with a log line) when the list is full.
-    bool registerClient(GS_View_ModClient* client);
-    void unregisterClient(GS_View_ModClient* client);
-    std::int32_t getNumClients() const { return numClients; }
-    GS_View_ModClient* getClient(std::int32_t i) const { return i >= 0 && i < numClients ? clients[i] : nullptr; }
-
-    // The colours clients draw this assigner's depths with; none lets the client choose.
-    virtual GS_Colour* getModColour() { return nullptr; }
-    virtual GS_Colour* getModInnerColour() { return nullptr; }
-
-private:
-    GS_View_ModClient* clients[kMaxClients] = {};
-    std::int32_t numClients = 0;
 };
 
 // Adds `control` to submenu `submenu` of the open menu, as knobs, sliders and switches offer

@@ -711,7 +711,8 @@ void GS_View_Slider::draw(GS_Context* context)
     MC_drawMatrixSpot(context);
 }
 
-void GS_View_Slider::drawModulation(GS_Context* context, GS_Colour* outer, GS_Colour* inner, float depth)
+void GS_View_Slider::drawModulation(GS_Context* context, std::int32_t, GS_Colour* colour, GS_Colour* highlight,
+                                    float depth)
 {
     if (context == nullptr || depth == 0 || !std::isfinite(depth)) return;
     layoutHandle();
@@ -723,9 +724,9 @@ void GS_View_Slider::drawModulation(GS_Context* context, GS_Colour* outer, GS_Co
     const float bottom = bounds.y + bounds.height - hh * 0.5f;
     endY = std::max(top, std::min(endY, bottom));
     vec2 points[2] = {{cx, cy}, {cx, endY}};
-    if (outer != nullptr) context->setColour(outer);
+    if (colour != nullptr) context->setColour(colour);
     context->strokePath(points, 2, false, 3);
-    if (inner != nullptr) context->setColour(inner);
+    if (highlight != nullptr) context->setColour(highlight);
     context->strokePath(points, 2, false, 1.5f);
 }
 

@@ -79,7 +79,8 @@ public:
     void preferenceChanged(const char* key, const char* value) override;
     bool listensToPreference(const char* group, const char* key) override;
     // A vertical beam from the handle's centre over depth percent of the track.
-    void drawModulation(GS_Context* context, GS_Colour* outer, GS_Colour* inner, float depth) override;
+    void drawModulation(GS_Context* context, std::int32_t reserved, GS_Colour* colour, GS_Colour* highlight,
+                        float depth) override;
 
     // The value the pointer at `point` stands for.
     float valueAtPoint(const vec2& point);

@@ -651,7 +651,7 @@ TEST_F(KnobSpotTest, TheRingIsDrawnInTheAssignersColoursAndLargeRingsStayInTheir
     gs::test::SoftwareContext& surface = viewMan->surface();
     GS_Colour* red = viewMan->findColour("red");
     ASSERT_NE(red, nullptr);
-    assigner->outer = red;
+    assigner->setColour(red, GS_View_ModAssigner::kModColour);
     gs::test::fillAll(surface, {0, 0, 0, 255});
     k->postDraw(&surface);
     // Position 50, depth 10 on a range of 100: the ring runs from straight up 30 degrees

@@ -347,15 +347,15 @@ TEST_F(FakePortsTest, FindParameterSearchesTheFirstModuleOfAName)
 {
     // A parameter that appears after binding is found, but has no connection entries.
     const std::int32_t slot3 = view.addParameter(alt, "MT3", "Target 3", 0, 0, 10, 0);
-    EXPECT_EQ(findModMatrixParameter({&view, "Alt"}, "MT", 2), view.getParamInfo(slot3, false));
+    EXPECT_EQ(findModMatrixParameter({&view, view.getModuleInfo(alt), 0}, "MT", 2), view.getParamInfo(slot3, false));
     PortProbe* p = probe();
     EXPECT_NE(captureLog([&] { p->connectParameterPort(3, view.getParamInfo(slot3, false)); }).find("outside the connection table"),
               std::string::npos);
     const float v = 1;
     captureLog([&] { view.extern_setParameter(slot3, &v, 0); });
     EXPECT_FALSE(view.getFirstConnection(slot3));
-    EXPECT_EQ(findModMatrixParameter({&view, "Alt"}, "Lin", -1), nullptr);
-    EXPECT_EQ(findModMatrixParameter({nullptr, "Alt"}, "MT", 2), nullptr);
+    EXPECT_EQ(findModMatrixParameter({&view, view.getModuleInfo(alt), 0}, "Lin", -1), nullptr);
+    EXPECT_EQ(findModMatrixParameter({nullptr, view.getModuleInfo(alt), 0}, "MT", 2), nullptr);
     EXPECT_EQ(view.findParameter("Mod", "Lin"), view.getParamInfo(linear, false));
     EXPECT_EQ(view.findParameter("Mod", "Nope"), nullptr);
     EXPECT_EQ(view.findParameter("Nope", "Lin"), nullptr);

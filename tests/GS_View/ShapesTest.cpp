@@ -258,6 +258,24 @@ TEST_F(ShapesTest, NumbersThatAreNotFiniteAreRefused)
     EXPECT_EQ(rect->border, 0.1f);
 }
 
+// A colour slot id from a script outside 0..15 fills no slot and says so once per record.
+TEST_F(ShapesTest, ColourIdsOutsideTheSlotsAreIgnoredWithALine)
+{
+    auto* rect = make<GS_RoundRect>("rounded rect", {}, "r");
+    ASSERT_NE(rect, nullptr);
+    const struct {
+        const char* id;
+        bool taken;
+    } cases[] = {{"0", true}, {"15", true}, {"16", false}, {"-1", false}, {"99999", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string log = parse(std::string("GR_PROPERTY graphic='r' name='colour' id='") + c.id + "' value='red'\n");
+        const std::string line = std::string("r: GR_PROPERTY colour id ") + c.id + " ignored, the slots are 0..15";
+        EXPECT_EQ(log.find(line) != std::string::npos, !c.taken) << log;
+    }
+    EXPECT_EQ(rect->getShapeColour(15), viewMan->findColour("red"));
+}
+
 // Editing gestures: each change is clamped to its range and shown in display record 1.
 TEST_F(ShapesTest, ParameterEditsAreClampedAndShown)
 {

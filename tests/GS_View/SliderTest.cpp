@@ -618,8 +618,8 @@ TEST_F(SliderTest, TheModulationBeamRisesFromTheHandleWithinTheSlider)
     handleGraphic(s, 24, 10);
     captureLog([&] { assigner->show(target, &view->record(depth)); });
     ASSERT_EQ(s->getShownDepth(), &view->record(depth));
-    assigner->outer = viewMan->findColour("red");
-    ASSERT_NE(assigner->outer, nullptr);
+    ASSERT_NE(viewMan->findColour("red"), nullptr);
+    assigner->setColour(viewMan->findColour("red"), GS_View_ModAssigner::kModColour);
     gs::test::SoftwareContext& surface = viewMan->surface();
     // The handle's centre lies at y 150; a depth of 25 reaches a quarter of the 90 pixels the
     // handle travels (y 127.5), a depth beyond the range stops at the top (y 105).

@@ -347,9 +347,9 @@ TEST(ViewInterfaceModulationModel, MatrixModulesNeedTheirNameAndParameters)
     GS_View_Modulation::Interface& model = view.getModulationInterface();
     EXPECT_EQ(model.editor, &view);
     ASSERT_EQ(model.matrices.size(), 2u);
-    EXPECT_STREQ(model.matrices[0].shortName, "MM1");
+    EXPECT_STREQ(model.matrices[0].module->shortID, "MM1");
     EXPECT_EQ(model.matrices[0].destinations, 3);
-    EXPECT_STREQ(model.matrices[1].shortName, "MM3");
+    EXPECT_STREQ(model.matrices[1].module->shortID, "MM3");
     EXPECT_EQ(model.matrices[1].destinations, 1);
     EXPECT_EQ(&view.getModulationInterface(), &model);
     // Without meta parameters there are no slots, and the walk finds no name.

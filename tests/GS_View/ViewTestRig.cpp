@@ -137,6 +137,31 @@ std::int32_t FakeView::addParameter(std::int32_t module, const char* shortName, 
     return r.ParamID;
 }
 
+std::int32_t FakeView::addMatrixModule(const char* shortName, float source, float via, std::vector<float> destinations)
+{
+    const std::int32_t module = addModule(shortName);
+    const std::string name(shortName);
+    addParameter(module, "Source", (name + " Source").c_str(), 1, 0, 64, source);
+    addParameter(module, "Via", (name + " Via").c_str(), 1, 0, 64, via);
+    struct Field {
+        const char* name;
+        float minimum, maximum, fallback;
+    };
+    static constexpr Field kFields[] = {{"Dest", -1, 65535, -1}, {"Depth", -100, 100, 0}, {"Qntze", 0, 24, 0},
+                                        {"Curve", 0, 4, 0},     {"Rect", 0, 2, 0},       {"SH", 0, 1, 0},
+                                        {"Slew", 0, 100, 0}};
+    for (std::size_t k = 0; k < destinations.size(); ++k) {
+        for (const Field& field : kFields) {
+            const std::string id = field.name + std::to_string(k + 1);
+            const float value = field.name == std::string("Dest") ? destinations[k] : field.fallback;
+            const std::int32_t p =
+                addParameter(module, id.c_str(), (name + " " + id).c_str(), 1, field.minimum, field.maximum, value);
+            record(p).defaultValue = field.fallback;
+        }
+    }
+    return module;
+}
+
 void FakeView::setModulators(const std::vector<std::string>& texts)
 {
     // The interface owns its list and releases it through the framework's allocator.

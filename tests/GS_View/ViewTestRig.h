@@ -116,6 +116,11 @@ public:
                               float minValue, float maxValue, float value, std::uint32_t flags = 0,
                               float skew = 0.5f);
     GS_parameter& record(std::int32_t index) { return records[static_cast<std::size_t>(index)]; }
+    // Appends a modulation-matrix module `shortName` with "Source" and "Via" at these values,
+    // then, for slot k of `destinations`, "Dest<k+1>" at that value and "Depth", "Qntze",
+    // "Curve", "Rect", "SH" and "Slew" at their defaults (Dest -1, Depth 0, Qntze 0, Curve 0,
+    // Rect 0, SH 0, Slew 0); answers the module's index. Every one is a float parameter.
+    std::int32_t addMatrixModule(const char* shortName, float source, float via, std::vector<float> destinations);
     void setValue(std::int32_t index, float value);
     // Stores `size` bytes as the value of a complex parameter (cut to its storage).
     void setBytes(std::int32_t index, const void* bytes, std::size_t size);

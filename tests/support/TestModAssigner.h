@@ -1,11 +1,12 @@
 #pragma once
 // A modulation assigner for tests: it tells the controls which depth belongs to a parameter
-// (message 29, as the real assigner does when a source is chosen), records the sources the
-// controls ask it to show (message 29 with a source and no depth), and supplies the colours
-// its clients draw with.
+// directly (message 29, as the real assigner does for its routes) and records the sources the
+// controls ask it to show (message 29 with a source and no depth). Its clients draw with its
+// colour slots "ModColour" and "BeamHighlight".
 //
 // THREADS: the test's thread, which is the editor's thread.
 
+#include "GS_View/Controls/GS_View_ModAssigner.h"
 #include "GS_View/Controls/GS_View_ModClient.h"
 
 #include <cstdint>
@@ -37,11 +38,6 @@ public:
         GS_View_ModAssigner::receiveMessage(sender, message, argument, data);
     }
 
-    GS_Colour* getModColour() override { return outer; }
-    GS_Colour* getModInnerColour() override { return inner; }
-
-    GS_Colour* outer = nullptr;
-    GS_Colour* inner = nullptr;
     std::vector<std::int32_t> sourcesAsked;
 };
 
