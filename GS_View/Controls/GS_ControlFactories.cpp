@@ -42,6 +42,8 @@
 #include "GS_View/Controls/GS_ViewGraphicControl.h"
 #include "GS_View/Controls/GS_View_ColourView.h"
 #include "GS_View/Controls/GS_CompositeView.h"
+#include "GS_View/Controls/GS_View_MidiAssignMenu.h"
+#include "GS_View/Controls/GS_View_MidiLearnPane.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -130,5 +132,7 @@ void installControlFactories()
     Registrar::installFactory("GraphicControl", &GS_ViewGraphicControl::create, sizeof(GS_ViewGraphicControl));
     Registrar::installFactory("ColourView", &GS_View_ColourView::create, sizeof(GS_View_ColourView));
     Registrar::installFactory("CompositeView", &GS_CompositeView::create, sizeof(GS_CompositeView));
+    Registrar::installFactory("MidiAssignMenu", &GS_View_MidiAssignMenu::create, sizeof(GS_View_MidiAssignMenu));
+    Registrar::installFactory("MidiLearnPane", &GS_View_MidiLearnPane::create, sizeof(GS_View_MidiLearnPane));
     installShapeGraphics();
 }
