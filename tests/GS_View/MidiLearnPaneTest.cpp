@@ -8,6 +8,7 @@
 #include "GS_View/Controls/GS_View_LayerSelector.h"
 #include "GS_View/Controls/GS_View_MidiLearnPane.h"
 #include "GS_View/Controls/GS_View_Pane.h"
+#include "GS_View/Controls/GS_View_Rack.h"
 #include "GS_View/GS_Colour.h"
 #include "ObjectLibrary/GS_MIDIAssign.h"
 #include "tests/GS_View/ContextTestSupport.h"
@@ -175,6 +176,35 @@ TEST_F(MidiLearnPaneTest, LayerSelectorsTakeClicksThroughOnlyWhenMarked)
     EXPECT_EQ(pane->getCapturedControl(), accepted ? sel : nullptr);
     captureLog([&] { pane->mouseUp(&p, 0); });
     EXPECT_EQ(pane->getCapturedControl(), nullptr);
+}
+
+TEST_F(MidiLearnPaneTest, TheWheelScrollsTheRackUnderThePanesCentreWhereverThePointerIs)
+{
+    auto* rack = place<GS_View_Rack>("Rack", {100, 50, 200, 200});
+    ASSERT_NE(rack, nullptr);
+    const float heights[] = {100, 50, 80};
+    captureLog([&] {
+        for (std::int32_t i = 0; i < 3; ++i) {
+            GS_Rect unitAt{0, 0, 188, heights[i]};
+            GS_ViewControl* unit = viewMan->createControl("Pane", &unitAt);
+            rack->addChildControl(unit, 1u << i, false);
+            unit->setEditMode(false);
+            rack->setProperty("layer", i, (std::string("Unit ") + std::to_string(i)).c_str());
+        }
+        rack->setVisible(true, kAllLayers, true);
+        for (int i = 0; i < 100; ++i) rack->timer();
+    });
+    ASSERT_FALSE(rack->doesContentFit());
+    GS_View_MidiLearnPane* pane = learnPane();
+    const std::string log = captureLog([&] { pane->mouseWheel(-1, 0); });
+    EXPECT_NE(log.find("GS_View_MidiLearnPane::mouseWheel( int amount, UInt32 inModifiers )"), std::string::npos);
+    EXPECT_EQ(rack->getScrollOffset(), -30);
+    EXPECT_EQ(pane->getRefreshCountdown(), GS_View_MidiLearnPane::kPassThroughRefreshTicks);
+
+    // Without a rack under the centre nothing scrolls.
+    captureLog([&] { rack->setVisible(false, kAllLayers, true); });
+    captureLog([&] { pane->mouseWheel(3, 0); });
+    EXPECT_EQ(rack->getScrollOffset(), -30);
 }
 
 TEST_F(MidiLearnPaneTest, HitTestsPassThroughThePaneOutsideEditMode)
