@@ -180,7 +180,10 @@ bool isAssigned(MidiAssignMap& map, std::int32_t id)
 void GS_ViewControl::drawMidiLearnState(GS_Context* context)
 {
     if (viewMan == nullptr || context == nullptr) return;
-    std::vector<GS_parameter*> learnable;
+    // The learn pane paints every learnable control's state on each frame: the list keeps its
+    // storage between paints, so a paint allocates nothing once it has grown.
+    thread_local std::vector<GS_parameter*> learnable;
+    learnable.clear();
     getMidiLearnableParameters(learnable);
     if (learnable.empty()) return;
     GS_PreferencesView* preferences = viewMan->getPreferencesView();

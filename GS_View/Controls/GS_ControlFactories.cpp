@@ -43,6 +43,8 @@
 #include "GS_View/Controls/GS_View_ColourView.h"
 #include "GS_View/Controls/GS_CompositeView.h"
 #include "GS_View/Controls/GS_View_ModAssigner.h"
+#include "GS_View/Controls/GS_View_MidiAssignMenu.h"
+#include "GS_View/Controls/GS_View_MidiLearnPane.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -132,5 +134,7 @@ void installControlFactories()
     Registrar::installFactory("ColourView", &GS_View_ColourView::create, sizeof(GS_View_ColourView));
     Registrar::installFactory("CompositeView", &GS_CompositeView::create, sizeof(GS_CompositeView));
     Registrar::installFactory("ModAssigner", &GS_View_ModAssigner::create, sizeof(GS_View_ModAssigner));
+    Registrar::installFactory("MidiAssignMenu", &GS_View_MidiAssignMenu::create, sizeof(GS_View_MidiAssignMenu));
+    Registrar::installFactory("MidiLearnPane", &GS_View_MidiLearnPane::create, sizeof(GS_View_MidiLearnPane));
     installShapeGraphics();
 }

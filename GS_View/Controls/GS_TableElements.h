@@ -261,6 +261,7 @@ public:
     virtual std::string getWidthPropertyName() { return elementKey("width", name); }
     virtual std::string getOffsetXPropertyName() { return elementKey("offsetX", name); }
     virtual AbstractTriggerColumnInteraction* getInteraction() { return interaction; }
+    GS_View_AbstractTableControl* getTable() const { return table; }
 
 private:
     std::int32_t spaced;

@@ -735,9 +735,11 @@ void GS_View_AbstractTableControl::mouseWheel(std::int32_t steps, std::uint32_t)
 void GS_View_AbstractTableControl::mouseDoubleClick(vec2* where, std::uint32_t modifiers)
 {
     if (where == nullptr) return;
-    mouseDown(where, modifiers);
     const float rx = where->x - bounds.x;
     const float ly = where->y - bounds.y - headerOffsetY;
+    // The first press of the double click already ran the press; a trigger (delete a row, add
+    // one, a tool-bar button) acts once per click gesture, or a double click deletes two rows.
+    if (!pressesTrigger(rx, ly)) mouseDown(where, modifiers);
     if (where->y - bounds.y < headerOffsetY || ly > pageHeight + 3 || rowPitch <= 0) return;
     AbstractTableColumn* hit = nullptr;
     for (auto& c : columns)
@@ -754,6 +756,20 @@ void GS_View_AbstractTableControl::mouseDoubleClick(vec2* where, std::uint32_t m
         if (AbstractTableColumnInteraction* i = c->getInteraction()) i->onDoubleClick(where, modifiers);
         return;
     }
+}
+
+bool GS_View_AbstractTableControl::pressesTrigger(float rx, float ly)
+{
+    if (ly > pageHeight + 3) {
+        for (auto& b : toolbarButtons)
+            if (rx >= b->getX() && rx <= b->getX() + b->getWidth() && ly >= b->getY() && ly <= b->getY() + b->getHeight())
+                return true;
+        return false;
+    }
+    AbstractTableColumn* hit = nullptr;
+    for (auto& c : columns)
+        if (c->getX() <= rx && rx <= c->getX() + c->getWidth()) hit = c.get();
+    return hit != nullptr && dynamic_cast<AbstractTriggerColumnInteraction*>(hit->getInteraction()) != nullptr;
 }
 
 // --- editor ----------------------------------------------------------------------------------------------

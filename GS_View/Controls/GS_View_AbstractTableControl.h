@@ -196,6 +196,8 @@ private:
     void limitFirstRow();
     void drawScrollBar(GS_Context* context);
     bool pressScrollBar(float ly);
+    // Whether a press at (rx, ly) from the table's left and its rows' top runs a trigger.
+    bool pressesTrigger(float rx, float ly);
     // Every row of the property list clamped into its range (its default always allowed).
     void clampToPropertyRanges();
     bool inEditorMode() const { return (editState & kEditModeBit) != 0; }

@@ -243,6 +243,34 @@ TEST_F(EditorStart, ProductSkinMatchesItsGolden)
     EXPECT_TRUE(gs::test::matchesGolden(viewMan->surface(), "product-skin-1x"));
 }
 
+// The product skin's "MIDI" button opens the overlay with the MIDI assignment table and closes
+// it again; the table, hidden at start, takes the engine's revision messages by its name.
+TEST_F(EditorStart, TheMidiButtonOpensTheAssignmentTable)
+{
+    sandbox.writeScript("Quorivane.txt", productScript());
+    GS_Rect rect{0, 0, 1200, 600};
+    start(rect);
+    GS_ViewControl* button = findControlNamed(viewMan.get(), "MIDI Button");
+    GS_ViewControl* overlay = findControlNamed(viewMan.get(), "MidiOVL");
+    GS_ViewControl* table = findControlNamed(viewMan.get(), "MidiAssignMenu");
+    ASSERT_TRUE(button != nullptr && overlay != nullptr && table != nullptr);
+    EXPECT_STREQ(table->getTypeName(), "MidiAssignMenu");
+    EXPECT_FALSE(overlay->isVisible(true));
+    const GS_Rect* b = button->getBounds();
+    vec2 centre{b->x + b->width / 2, b->y + b->height / 2};
+    captureLog([&] {
+        button->mouseDown(&centre, 0);
+        button->mouseUp(&centre, 0);
+    });
+    EXPECT_TRUE(overlay->isVisible(true));
+    EXPECT_TRUE(table->isVisible(true));
+    captureLog([&] {
+        button->mouseDown(&centre, 0);
+        button->mouseUp(&centre, 0);
+    });
+    EXPECT_FALSE(overlay->isVisible(true));
+}
+
 // "GScale" picks the scale by value + 3; 0 leaves it to the preference "DefaultUISize". The
 // returned size is the content's size at that scale.
 TEST_F(EditorStart, GuiScaleFromTheParameterOrThePreference)

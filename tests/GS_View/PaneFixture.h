@@ -19,7 +19,8 @@
 
 namespace gs::test {
 
-template <class ViewMan = ScriptViewMan>
+// `View` is the editor interface the controls see (a FakeView or a test's recording subclass).
+template <class ViewMan = ScriptViewMan, class View = FakeView>
 class PaneFixture : public testing::Test {
 protected:
     // The view manager over `view`; the test adds its parameters first.
@@ -56,7 +57,7 @@ protected:
     GS_View_Pane* pane(const char* name) { return find<GS_View_Pane>(name); }
     TestProbe* testProbe(const char* name) { return find<TestProbe>(name); }
 
-    FakeView view;
+    View view;
     std::unique_ptr<ViewMan> viewMan;
     int retired = 0;
 };

@@ -125,8 +125,13 @@ TEST(SkinScript, MainScriptKeepsTheContract)
     for (const char* hidden : {"FDN/Mode", "FDN/Matrix"})
         EXPECT_EQ(std::count(skin.parameters.begin(), skin.parameters.end(), hidden), 0) << hidden;
     for (const char* name : {"Title", "Info", "Presets", "UndoButton", "RedoButton", "Undo Caption", "Redo Caption",
-                             "Submit Code", "Model Code", "Skin Switch"})
+                             "Submit Code", "Model Code", "Skin Switch", "MIDI Button", "MIDI Caption"})
         EXPECT_EQ(skin.controls.count(name), 1u) << name;
+    // The MIDI assignment table, by the name the engine's messages use, in its overlay.
+    ASSERT_EQ(skin.controls.count("MidiAssignMenu"), 1u);
+    EXPECT_EQ(skin.controls.at("MidiAssignMenu").type, "MidiAssignMenu");
+    EXPECT_EQ(skin.controls.at("MidiAssignMenu").parent, "MidiOVL");
+    EXPECT_EQ(skin.controls.at("MidiOVL").parent, "MainPane");
 }
 
 TEST(SkinScript, PreferencesMenuLoadsIntoMainPane)

@@ -272,6 +272,27 @@ TEST_F(TableTest, ADoubleClickRestoresTheDefaultButNotOnTheAddRowLine)
     EXPECT_FLOAT_EQ(t->values[0], 0.9f);
 }
 
+// The second click of a double click does not press again: a trigger (a delete cell, a
+// tool-bar button) acts once per click gesture.
+TEST_F(TableTest, ADoubleClickRunsATriggerOnce)
+{
+    TestTable* t = table("T1");
+    t->setRows(5, 0.25f);
+    const auto clickTwice = [&](vec2 at) {
+        captureLog([&] {
+            t->mouseDown(&at, 0);
+            t->mouseUp(&at, 0);
+            t->mouseDoubleClick(&at, 0);
+            t->mouseUp(&at, 0);
+        });
+    };
+    clickTwice(cellPoint(t, 10, 1));
+    EXPECT_EQ(t->values.size(), 4u) << "one row deleted";
+    const auto& add = t->getToolbarButtons()[0];
+    clickTwice({t->getBounds()->x + add->getX() + 5, t->getBounds()->y + t->getHeaderOffsetY() + add->getY() + 3});
+    EXPECT_EQ(t->values.size(), 5u) << "one row added";
+}
+
 TEST_F(TableTest, TheValueSliderDrawsBarsTrianglesAndEmptyRows)
 {
     TestTable* t = table("T1");
