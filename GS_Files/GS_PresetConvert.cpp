@@ -122,11 +122,9 @@ bool ModulePresetList::convertPresets(const std::vector<PresetListItem>& rows)
             if (item.getPresetID() == presetID) return item;
         return std::nullopt;
     };
-    const auto saveFolderOf = [&](const PresetListItem& row) {
-        PresetSaveFolder folder{row.getDBFolder(), row.getRow().fsFolder};
-        if (const PresetFolder* found = rootFolder->findFSPathInPresets(row.getRow().fsFolder.string()))
-            folder.dbPath = found->getDBPath();
-        return folder;
+    // The converted file goes beside its source: the tree's folder of the source's directory.
+    const auto saveFolderOf = [&](const PresetListItem& row) -> PresetFileFolder* {
+        return dynamic_cast<PresetFileFolder*>(rootFolder->findFSPathInPresets(row.getRow().fsFolder.string()));
     };
 
     // The targets: which exist already.
@@ -136,7 +134,9 @@ bool ModulePresetList::convertPresets(const std::vector<PresetListItem>& rows)
         reselect();
         const std::optional<PresetListItem> row = shownRow(presetID);
         if (!row) continue;
-        const PresetSaveTarget target = makeSaveTarget(row->getName(), saveFolderOf(*row), saveFormat);
+        const PresetFileFolder* const folder = saveFolderOf(*row);
+        if (folder == nullptr) continue;  // refused with a line when its turn comes
+        const PresetSaveTarget target = makeSaveTarget(row->getName(), *folder, saveFormat);
         if (target.path.empty()) {
             runAlertWithButtons("Error", "Can't access NKS directory", {"OK"}, 4);
             return false;
@@ -182,13 +182,18 @@ bool ModulePresetList::convertPresets(const std::vector<PresetListItem>& rows)
                 const std::optional<PresetListItem> row = shownRow(presetID);
                 if (!row) continue;
                 name = row->getName();
-                PresetSaveFolder folder = saveFolderOf(*row);
+                PresetFileFolder* const folder = saveFolderOf(*row);
+                if (folder == nullptr) {
+                    logConversion(fmt::format("preset conversion: no folder of the tree holds '{}'", row->getFullPath()));
+                    notLoaded.push_back(name);
+                    continue;
+                }
                 if (!loadFileIntoEngine(row->getFullPath())) {
                     logConversion(fmt::format("preset conversion: '{}' did not load and is not converted", row->getFullPath()));
                     notLoaded.push_back(name);
                     continue;
                 }
-                if (savePreset(name.c_str(), 1, 1, &folder)) ++saved;
+                if (savePreset(name.c_str(), 1, 1, folder)) ++saved;
             } catch (const std::exception& error) {
                 logConversion(fmt::format("preset conversion: '{}' failed: {}", name, error.what()));
                 notLoaded.push_back(name);

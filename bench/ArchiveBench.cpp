@@ -93,23 +93,10 @@ ArchiveBenchFolder& archiveBenchFolder()
     return folder;
 }
 
-// The CPU seconds of `work`, best of three.
-template <typename Work>
-double bestOfThree(Work&& work)
-{
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const double start = gs::bench::threadSeconds();
-        work();
-        best = std::min(best, gs::bench::threadSeconds() - start);
-    }
-    return best;
-}
-
 void BM_ArchiveZipListing(benchmark::State& state)
 {
     const fs::path archive = archiveBenchFolder().archive();
-    const double peer = bestOfThree([&] {
+    const double peer = gs::bench::bestOf([&] {
         int error = 0;
         zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
         zip_stat_t stat;
@@ -118,7 +105,7 @@ void BM_ArchiveZipListing(benchmark::State& state)
             benchmark::DoNotOptimize(stat.size);
         }
         zip_close(zip);
-    });
+    }, 3);
     std::size_t listed = 0;
     const double perCall = gs::bench::runAgainstFloor(state, [&] {
         GS_FileArchive::ZIP::Reader reader;
@@ -133,12 +120,12 @@ BENCHMARK(BM_ArchiveZipListing)->Iterations(3)->Unit(benchmark::kMillisecond);
 void BM_ObserverLinkWalk(benchmark::State& state)
 {
     const fs::path tree = archiveBenchFolder().tree();
-    const double peer = bestOfThree([&] {
+    const double peer = gs::bench::bestOf([&] {
         std::size_t folders = 0;
         for (auto it = fs::recursive_directory_iterator(tree); it != fs::recursive_directory_iterator(); ++it)
             folders += it->is_directory() ? 1 : 0;
         benchmark::DoNotOptimize(folders);
-    });
+    }, 3);
     std::size_t walked = 0;
     const double perCall = gs::bench::runAgainstFloor(state, [&] {
         GS_FilesystemObserver::detail::SymlinkMapping mapping;
@@ -168,7 +155,7 @@ void BM_ObserverClassifyMoves(benchmark::State& state)
         bool rescan = false;
         benchmark::DoNotOptimize(GS_FilesystemObserver::detail::classifyEvents(batch, {}, rescan));
     };
-    const double peer = bestOfThree([&] { classify(small); });
+    const double peer = gs::bench::bestOf([&] { classify(small); }, 3);
     const double perCall = gs::bench::runAgainstFloor(state, [&] { classify(large); });
     state.counters["vs_peer"] = perCall / peer;
 }

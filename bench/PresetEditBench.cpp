@@ -91,25 +91,6 @@ EditBenchFolder& benchFolder()
     return folder;
 }
 
-// The best of a few timed calls of `work`, in thread CPU seconds.
-template <typename Work>
-double bestOf(Work&& work, int runs = 3)
-{
-    double best = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        const double start = gs::bench::threadSeconds();
-        work();
-        best = std::min(best, gs::bench::threadSeconds() - start);
-    }
-    return best;
-}
-
-void reportAgainstBase(benchmark::State& state, double perCall, double base, double budget)
-{
-    state.counters["per_base"] = base > 0 ? perCall / base : 0;
-    state.counters["budget"] = budget;
-}
-
 // Favourite marks for a folder of 10,000 presets, alternating between two marks so that every
 // call replaces a mark, against one prepared UPDATE per preset in one transaction.
 void BM_PresetEdit_FavouritesOfAFolder(benchmark::State& state)
@@ -125,7 +106,7 @@ void BM_PresetEdit_FavouritesOfAFolder(benchmark::State& state)
         while (rows.step()) ids.push_back(rows.getInt64(0));
     }
     std::int64_t from = 1;
-    const double base = bestOf([&] {
+    const double base = gs::bench::bestOf([&] {
         const std::int64_t to = 3 - from;
         GS_Sqlite::Transaction transaction(impl.connection);
         GS_Sqlite::Statement update(impl.connection, "UPDATE main.tagMap SET tagID=? WHERE presetID=? AND tagID=?;");
@@ -146,7 +127,7 @@ void BM_PresetEdit_FavouritesOfAFolder(benchmark::State& state)
         mark = 3 - mark;
         if (bench.list->setFavouriteForPaths({marks}, mark) < kMarked) std::abort();
     });
-    reportAgainstBase(state, perCall, base, 3);
+    gs::bench::reportAgainstBase(state, perCall, base, 3);
     state.counters["presets"] = static_cast<double>(ids.size());
 }
 BENCHMARK(BM_PresetEdit_FavouritesOfAFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -170,12 +151,12 @@ void BM_PresetEdit_ConsolidatePresets(benchmark::State& state)
         }
     }
     // One run each: every header write waits for the disk, so a run takes seconds of wall time.
-    const double base = bestOf([&] {
+    const double base = gs::bench::bestOf([&] {
         for (const auto& [file, meta] : files)
             if (!GS_Presets::writeMetaHeader(file.string(), meta, impl.tagDescription)) std::abort();
     }, 1);
     const double perCall = gs::bench::runAgainstFloor(state, [&] { bench.list->consolidatePresets({small}); });
-    reportAgainstBase(state, perCall, base, 2);
+    gs::bench::reportAgainstBase(state, perCall, base, 2);
     state.counters["presets"] = static_cast<double>(files.size());
 }
 BENCHMARK(BM_PresetEdit_ConsolidatePresets)->Unit(benchmark::kMillisecond)->Iterations(1);

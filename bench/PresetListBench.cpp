@@ -106,25 +106,6 @@ ListBenchFolder& benchFolder()
     return folder;
 }
 
-// The best of a few timed calls of `work`, in thread CPU seconds.
-template <typename Work>
-double bestOf(Work&& work, int runs = 5)
-{
-    double best = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        const double start = gs::bench::threadSeconds();
-        work();
-        best = std::min(best, gs::bench::threadSeconds() - start);
-    }
-    return best;
-}
-
-void reportAgainstBase(benchmark::State& state, double perCall, double base, double budget)
-{
-    state.counters["per_base"] = base > 0 ? perCall / base : 0;
-    state.counters["budget"] = budget;
-}
-
 const GS_Presets::SqlQuery& bigFolderQuery()
 {
     static const GS_Presets::SqlQuery query =
@@ -137,14 +118,14 @@ void BM_PresetList_SelectDatabaseFolder(benchmark::State& state)
 {
     ListBenchFolder& bench = benchFolder();
     GS_Presets::Database::Impl& impl = *bench.database->impl;
-    const double base = bestOf([&] { benchmark::DoNotOptimize(impl.queryPresetRows(bigFolderQuery())); });
+    const double base = gs::bench::bestOf([&] { benchmark::DoNotOptimize(impl.queryPresetRows(bigFolderQuery())); });
     PresetFolder* big = bench.list->findFolder("/User/Big");
     if (big == nullptr) std::abort();
     const double perCall = gs::bench::runAgainstFloor(state, [&] {
         bench.list->setSelectedFolder(big, false);
         if (bench.list->getShownPresets().size() != static_cast<std::size_t>(kRows)) std::abort();
     });
-    reportAgainstBase(state, perCall, base, 3);
+    gs::bench::reportAgainstBase(state, perCall, base, 3);
 }
 BENCHMARK(BM_PresetList_SelectDatabaseFolder)->Unit(benchmark::kMillisecond);
 
@@ -153,7 +134,7 @@ void BM_PresetList_FileSystemFolder(benchmark::State& state)
 {
     ListBenchFolder& bench = benchFolder();
     const boost::filesystem::path big((bench.path / "User" / "Big").string());
-    const double base = bestOf([&] {
+    const double base = gs::bench::bestOf([&] {
         const auto entries = GS_FilesystemSupport::listDirectory(big);
         std::vector<std::string> keys;
         keys.reserve(entries.size());
@@ -168,7 +149,7 @@ void BM_PresetList_FileSystemFolder(benchmark::State& state)
         const std::vector<PresetListItem> rows = folder->getPresets();
         if (rows.size() != static_cast<std::size_t>(kRows)) std::abort();
     });
-    reportAgainstBase(state, perCall, base, 2);
+    gs::bench::reportAgainstBase(state, perCall, base, 2);
 }
 BENCHMARK(BM_PresetList_FileSystemFolder)->Unit(benchmark::kMillisecond);
 
@@ -177,12 +158,12 @@ void BM_PresetList_RescanFolderTree(benchmark::State& state)
 {
     ListBenchFolder& bench = benchFolder();
     GS_Presets::Database::Impl& impl = *bench.database->impl;
-    const double base = bestOf([&] {
+    const double base = gs::bench::bestOf([&] {
         if (!impl.recreateFolderCache()) std::abort();
     }, 3);
     const double perCall = gs::bench::runAgainstFloor(state, [&] { bench.list->rescanFolderTree(); });
     if (bench.list->getRootFolder()->countFolders(true) < static_cast<std::uint32_t>(kFolders)) std::abort();
-    reportAgainstBase(state, perCall, base, 2);
+    gs::bench::reportAgainstBase(state, perCall, base, 2);
 }
 BENCHMARK(BM_PresetList_RescanFolderTree)->Unit(benchmark::kMillisecond);
 
@@ -225,7 +206,7 @@ void BM_PresetList_LoadPreset(benchmark::State& state)
     fs::create_directories(folder);
     std::ofstream(folder / "Bench.qvp", std::ios::binary) << preset;
 
-    const double base = bestOf([&] {
+    const double base = gs::bench::bestOf([&] {
         engine->getParaMan()->setStateInfo(preset.c_str(), static_cast<std::int32_t>(preset.size()), 0);
     });
     auto list = std::make_unique<ModulePresetList>(viewMan.get(), "Presets", 0);
@@ -241,7 +222,7 @@ void BM_PresetList_LoadPreset(benchmark::State& state)
         list->loadPreset(item);
         viewMan->flushUndoHistory();
     });
-    reportAgainstBase(state, perCall, base, 2);
+    gs::bench::reportAgainstBase(state, perCall, base, 2);
     state.counters["bytes"] = static_cast<double>(preset.size());
     list.reset();
     viewMan->beforeDelete();
@@ -356,7 +337,7 @@ void BM_PresetList_StepAcrossEmptyFolders(benchmark::State& state)
 {
     StepBenchFolder& bench = stepBenchFolder();
     ModulePresetList& list = *bench.stepper;
-    const double base = bestOf([&] {
+    const double base = gs::bench::bestOf([&] {
         list.setSelectedFolder(bench.empty, false);
         if (!list.getShownPresets().empty()) std::abort();
     });
@@ -367,7 +348,7 @@ void BM_PresetList_StepAcrossEmptyFolders(benchmark::State& state)
         list.loadPreset(row);
         if (list.loadNextPreset() != -1 || list.getCurrentPresetName() != "first") std::abort();
     });
-    reportAgainstBase(state, perCall, base * kEmptyFolders, 3);
+    gs::bench::reportAgainstBase(state, perCall, base * kEmptyFolders, 3);
 }
 BENCHMARK(BM_PresetList_StepAcrossEmptyFolders)->Unit(benchmark::kMillisecond);
 
@@ -380,7 +361,7 @@ void BM_PresetList_RecountTick(benchmark::State& state)
     ModulePresetList& list = *bench.counter;
     PresetFolder* sample = list.findFolder("/User/Stale/S 0");
     if (sample == nullptr) std::abort();
-    const double base = bestOf([&] { benchmark::DoNotOptimize(sample->countPresets()); });
+    const double base = gs::bench::bestOf([&] { benchmark::DoNotOptimize(sample->countPresets()); });
     // The readings up to the slice's end, and the count that crosses it.
     const std::int64_t perSlice = ModulePresetList::kCountSlice / std::chrono::milliseconds(4) + 1;
     const double perCall = gs::bench::runAgainstFloor(state, [&] {
@@ -394,7 +375,7 @@ void BM_PresetList_RecountTick(benchmark::State& state)
         // Only the tick that ends the recount may count fewer.
         if (counted > perSlice || (counted < perSlice && list.getCountUpdateState() != 0)) std::abort();
     });
-    reportAgainstBase(state, perCall, base, static_cast<double>(perSlice) + 1);
+    gs::bench::reportAgainstBase(state, perCall, base, static_cast<double>(perSlice) + 1);
     state.counters["counts_per_tick"] = static_cast<double>(perSlice);
 }
 BENCHMARK(BM_PresetList_RecountTick)->Unit(benchmark::kMicrosecond);

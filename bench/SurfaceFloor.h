@@ -72,4 +72,25 @@ double runAgainstFloor(benchmark::State& state, Work&& work, int callsPerIterati
     return perCall;
 }
 
+// The CPU seconds of the quickest of `runs` calls of `work`: the base a row is compared with.
+template <typename Work>
+double bestOf(Work&& work, int runs = 5)
+{
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        const double start = threadSeconds();
+        work();
+        best = std::min(best, threadSeconds() - start);
+    }
+    return best;
+}
+
+// Reports a row's time per call as a multiple of a base measured in the same run ("per_base"),
+// beside the multiple it must stay within ("budget").
+inline void reportAgainstBase(benchmark::State& state, double perCall, double base, double budget)
+{
+    state.counters["per_base"] = base > 0 ? perCall / base : 0;
+    state.counters["budget"] = budget;
+}
+
 }  // namespace gs::bench

@@ -163,7 +163,7 @@ void GS_View_MidiAssignMenu::sendSingleAssignChanged()
     if (map == nullptr || view == nullptr || r < 0 || r >= getNumRows()) return;
     char line[MidiAssignMap::kLineCapacity];
     MidiAssignMap::formatEntry(line, sizeof line, map->entries[r], view);
-    char text[MidiAssignMap::kLineCapacity];
+    char text[MidiAssignMap::kLineCapacity + 16];  // the row number, "->" and the line
     std::snprintf(text, sizeof text, "%d->%s", r, line);
     view->sendInterComMessage("Preferences", "SINGLE_MIDI_ASSIGN_CHANGED", text);
 }
