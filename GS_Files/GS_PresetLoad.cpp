@@ -400,7 +400,7 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
     bool result = false;
     const auto [name, extension] = splitFileName(path);
     static const char* const kinds[] = {".qvp", ".fxp", ".vstpreset", ".nksf", ".nksfx", ".aupreset", ".tfx"};
-    const bool known = std::any_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return extension == k; });
+    const bool known = std::any_of(std::begin(kinds), std::end(kinds), [&extension = extension](const char* k) { return extension == k; });
 
     if (known && checkFileExists(path)) {
         const std::unique_ptr<GS_FileView::Buffer::Impl> file = mapPresetFile(path);
