@@ -408,7 +408,7 @@ bool ModulePresetList::loadPatch(const std::string& path, bool* stateHandedOn)
     std::string extension;
     std::tie(name, extension) = splitFileName(path);
     static const char* const kinds[] = {".qvp", ".fxp", ".vstpreset", ".nksf", ".nksfx", ".aupreset", ".tfx"};
-    const bool known = std::any_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return extension == k; });
+    const bool known = std::any_of(std::begin(kinds), std::end(kinds), [&extension = extension](const char* k) { return extension == k; });
 
     bool read = false;
     if (known) {

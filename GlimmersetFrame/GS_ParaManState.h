@@ -17,10 +17,16 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 
 #include <cstdint>
+#include <string_view>
 
 // While a state is read, the records its text has not mentioned yet carry this mark; a script
 // write counts as a mention and clears it.
 inline constexpr std::uint32_t kUnmentioned = GS_ParamFlags::stateMark;
+
+// Where `wanted` first lies wholly inside text[max(from, 0) .. end), or -1 (also for an empty
+// `wanted`). One library search per call rather than a comparison at every position: the
+// reader searches a state's whole text for each meta key and each packed section. [any thread]
+std::int32_t findInStateText(const char* text, std::int32_t from, std::int32_t end, std::string_view wanted) noexcept;
 
 namespace GS_StateRecord {
 inline constexpr std::int32_t kHeadBytes = 16;

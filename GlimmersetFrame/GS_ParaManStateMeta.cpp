@@ -18,15 +18,6 @@ namespace {
 
 enum class HeaderKind { Other, Legacy, Unicode };
 
-std::int32_t find(const char* text, std::int32_t from, std::int32_t end, const char* wanted)
-{
-    const auto length = static_cast<std::int32_t>(std::strlen(wanted));
-    for (std::int32_t at = std::max(from, 0); at + length <= end; ++at) {
-        if (std::memcmp(text + at, wanted, static_cast<std::size_t>(length)) == 0) return at;
-    }
-    return -1;
-}
-
 struct Value {
     std::int32_t start = -1;  // behind the opening quote; -1 when the key is absent
     std::int32_t end = 0;     // at the closing quote
@@ -37,7 +28,7 @@ Value findValue(const char* text, std::int32_t end, std::int32_t mark, const cha
 {
     Value value;
     if (mark < 0) return value;
-    const std::int32_t keyAt = find(text, mark, end, key);
+    const std::int32_t keyAt = findInStateText(text, mark, end, key);
     if (keyAt < 0) return value;
     std::int32_t p = keyAt + static_cast<std::int32_t>(std::strlen(key));
     while (p < end && text[p] >= 1 && text[p] <= 32) ++p;
@@ -102,6 +93,14 @@ void unescapeInPlace(char* text, std::int32_t length)
 
 }  // namespace
 
+std::int32_t findInStateText(const char* text, std::int32_t from, std::int32_t end, std::string_view wanted) noexcept
+{
+    const std::int32_t start = std::max(from, 0);
+    if (text == nullptr || wanted.empty() || end - start < static_cast<std::int64_t>(wanted.size())) return -1;
+    const void* found = memmem(text + start, static_cast<std::size_t>(end - start), wanted.data(), wanted.size());
+    return found == nullptr ? -1 : static_cast<std::int32_t>(static_cast<const char*>(found) - text);
+}
+
 void convertCodePageToUTF8(char* text, std::int32_t capacity, std::int32_t codePage)
 {
     if (text == nullptr || capacity <= 0) return;
@@ -129,8 +128,8 @@ std::int32_t extractMetaHeader(const char* text, std::int32_t length, char* cons
     HeaderKind kind = HeaderKind::Other;
     if (end >= 7 && std::memcmp(text, GS_PresetMeta::kOpenLegacy, 7) == 0) kind = HeaderKind::Legacy;
     if (end >= 7 && std::memcmp(text, GS_PresetMeta::kOpen, 7) == 0) kind = HeaderKind::Unicode;
-    std::int32_t mark = end > 0 ? find(text, 0, end, "@Meta") : -1;
-    if (mark < 0 && end > 0) mark = find(text, 0, end, "@meta");
+    std::int32_t mark = end > 0 ? findInStateText(text, 0, end, "@Meta") : -1;
+    if (mark < 0 && end > 0) mark = findInStateText(text, 0, end, "@meta");
 
     Value values[GS_PresetMeta::kKeyCount];
     for (std::int32_t k = 0; k < GS_PresetMeta::kKeyCount; ++k) {
@@ -155,6 +154,6 @@ std::int32_t extractMetaHeader(const char* text, std::int32_t length, char* cons
         }
     }
     if (lastValueEnd < 0) return 0;
-    const std::int32_t close = find(text, lastValueEnd, end, GS_PresetMeta::kClose);
+    const std::int32_t close = findInStateText(text, lastValueEnd, end, GS_PresetMeta::kClose);
     return close < 0 ? 0 : close + 2;
 }

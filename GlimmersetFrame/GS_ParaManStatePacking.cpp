@@ -15,6 +15,8 @@
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -105,8 +107,7 @@ public:
     bool overflow = false;
 };
 
-// The four bytes at `at` as one word: the coder compares words as numbers, since a call per
-// comparison made the word table, quadratic in the words, the bulk of a state's writing.
+// The four bytes at `at` as one word: the coder compares words as numbers.
 std::uint32_t wordAt(const std::uint8_t* at)
 {
     std::uint32_t word;
@@ -120,28 +121,41 @@ bool allEqual(const std::uint8_t* b)
 }
 
 // The ten aligned words that occur most often (earlier words win ties), counted as the coder
-// counts them. `marks` holds one byte per aligned word.
-void buildWordTable(const std::uint8_t* data, std::int32_t n, std::uint8_t* marks, WordEntry (&table)[kWordEntries])
+// counts them. The words are sorted by value in `scratch` (at least 2n + 8 bytes), so that a row
+// of many different words costs n log n rather than a pass over the row for each word.
+void buildWordTable(const std::uint8_t* data, std::int32_t n, char* scratch, WordEntry (&table)[kWordEntries])
 {
     if (n < 4) return;
     const std::int32_t words = n / 4;
-    std::memset(marks, 0, static_cast<std::size_t>(words));
-    for (std::int32_t w = 0; w < words; ++w) {
-        const std::uint8_t* word = data + 4 * w;
-        if (marks[w] != 0 || allEqual(word)) continue;
-        const std::uint32_t value = wordAt(word);
-        std::uint32_t count = 1;
-        for (std::int32_t v = w + 1; v < words; ++v) {
-            if (marks[v] == 0 && wordAt(data + 4 * v) == value) {
-                marks[v] = 1;
-                ++count;
-            }
-        }
-        if (count <= table[kWordEntries - 1].count) continue;
+    // Each word as its value over its number: equal values sort together, earliest first.
+    const std::uintptr_t misalignment = reinterpret_cast<std::uintptr_t>(scratch) % alignof(std::uint64_t);
+    auto* keys = reinterpret_cast<std::uint64_t*>(scratch + (misalignment == 0 ? 0 : alignof(std::uint64_t) - misalignment));
+    for (std::int32_t w = 0; w < words; ++w)
+        keys[w] = std::uint64_t{wordAt(data + 4 * w)} << 32 | static_cast<std::uint32_t>(w);
+    std::sort(keys, keys + words);
+
+    std::int32_t firstOf[kWordEntries] = {};
+    for (std::int32_t start = 0; start < words;) {
+        const auto value = static_cast<std::uint32_t>(keys[start] >> 32);
+        std::int32_t after = start + 1;
+        while (after < words && static_cast<std::uint32_t>(keys[after] >> 32) == value) ++after;
+        const auto count = static_cast<std::uint32_t>(after - start);
+        const auto first = static_cast<std::int32_t>(keys[start] & 0xFFFFFFFFu);
+        start = after;
+        const std::uint8_t* word = data + 4 * first;
+        if (allEqual(word)) continue;
+        auto ranksBelow = [&](std::int32_t k) {
+            return table[k].count < count || (table[k].count == count && firstOf[k] > first);
+        };
+        if (!ranksBelow(kWordEntries - 1)) continue;
         std::int32_t place = 0;
-        while (table[place].count >= count) ++place;
-        for (std::int32_t k = kWordEntries - 1; k > place; --k) table[k] = table[k - 1];
+        while (!ranksBelow(place)) ++place;
+        for (std::int32_t k = kWordEntries - 1; k > place; --k) {
+            table[k] = table[k - 1];
+            firstOf[k] = firstOf[k - 1];
+        }
         table[place].count = count;
+        firstOf[place] = first;
         std::memcpy(table[place].bytes, word, 4);
     }
 }
@@ -162,9 +176,9 @@ std::int32_t pack(const std::uint8_t* data, std::int32_t n, char* out, std::int3
         return -1;
     }
 
-    // The word table; the output area is scratch for the marks until the first character.
+    // The word table; the output area is scratch for its sorting until the first character.
     WordEntry words[kWordEntries];
-    buildWordTable(data, n, reinterpret_cast<std::uint8_t*>(out), words);
+    buildWordTable(data, n, out, words);
 
     // Runs per byte value.
     std::uint32_t counts[256] = {};
@@ -204,7 +218,12 @@ std::int32_t pack(const std::uint8_t* data, std::int32_t n, char* out, std::int3
         writer.put(k + 1 < kByteEntries ? ':' : '!');
     }
 
-    // The items.
+    // The items. A word is looked up only among the entries that begin with its first byte,
+    // lowest entry first as the readers expect (unused entries are zero words and take zero
+    // words), so that most words of the row cost one comparison or none.
+    std::uint16_t entriesStartingWith[256] = {};
+    for (std::int32_t k = 0; k < kWordEntries; ++k)
+        entriesStartingWith[words[k].bytes[0]] |= static_cast<std::uint16_t>(1u << k);
     const bool wordItems = n % 4 == 0;
     std::int32_t p = 0;
     std::int32_t previous = -1;
@@ -212,8 +231,14 @@ std::int32_t pack(const std::uint8_t* data, std::int32_t n, char* out, std::int3
     while (p < n) {
         if (wordItems && n - p >= 4) {
             const std::uint32_t value = wordAt(data + p);
-            std::int32_t k = 0;
-            while (k < kWordEntries && wordAt(words[k].bytes) != value) ++k;
+            std::int32_t k = kWordEntries;
+            for (std::uint32_t candidates = entriesStartingWith[data[p]]; candidates != 0; candidates &= candidates - 1) {
+                const auto entry = static_cast<std::int32_t>(std::countr_zero(candidates));
+                if (wordAt(words[entry].bytes) == value) {
+                    k = entry;
+                    break;
+                }
+            }
             if (k < kWordEntries) {
                 if (repeats > 0) writer.putNumber(repeats);
                 writer.put(static_cast<char>('q' + k));
@@ -444,14 +469,6 @@ public:
     std::uint8_t wordTable[kWordEntries][4] = {};
 };
 
-std::int32_t find(const char* text, std::int32_t from, std::int32_t end, const char* wanted, std::int32_t length)
-{
-    for (std::int32_t at = from; at + length <= end; ++at) {
-        if (std::memcmp(text + at, wanted, static_cast<std::size_t>(length)) == 0) return at;
-    }
-    return -1;
-}
-
 constexpr std::int32_t kGuardBytes = sizeof kGuard;  // with its terminator
 constexpr std::int32_t kSpareBytes = 4;
 constexpr std::int32_t kMinimumText = 51;
@@ -478,7 +495,7 @@ Unpacked unpack(const char* text, std::int32_t length, std::int32_t from, GS_Sta
 
     std::int32_t position = from < 0 ? 0 : from;
     while (true) {
-        const std::int32_t found = find(text, position, end, "$$$$", 4);
+        const std::int32_t found = findInStateText(text, position, end, "$$$$");
         if (found < 0) break;
         SectionReader section(text, end);
         std::int32_t at = found + 4;

@@ -21,6 +21,7 @@
 #include "tests/GlimmersetFrame/StateTestRig.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -47,10 +48,16 @@ FuzzRig& fuzzRig()
 }
 
 // The text in a buffer of exactly its size and a terminator, as the engine hands it over.
-void readAt(GS_ParaMan& paraMan, const std::uint8_t* bytes, std::size_t size, std::int32_t level)
+std::vector<char> terminated(const void* bytes, std::size_t size)
 {
-    std::vector<char> text(bytes, bytes + size);
-    text.push_back('\0');
+    std::vector<char> text(size + 1, '\0');
+    std::memcpy(text.data(), bytes, size);
+    return text;
+}
+
+void readAt(GS_ParaMan& paraMan, const void* bytes, std::size_t size, std::int32_t level)
+{
+    const std::vector<char> text = terminated(bytes, size);
     paraMan.setStateInfo(text.data(), static_cast<std::int32_t>(size), level);
 }
 
@@ -81,17 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         readAt(paraMan, bytes, size, 1);
         break;
     default: {
-        std::vector<char> text(bytes, bytes + size);
-        text.push_back('\0');
+        std::vector<char> text = terminated(bytes, size);
         paraMan.receiveMessage(nullptr, GS_ParaMan::kMessageSelectedState, f.rig.fdn->getModuleID(), text.data());
         break;
     }
     }
 
     std::int32_t length = 0;
+    // readAt copies the blob before the reader can change the manager's text buffer.
     const char* blob = paraMan.getStateInfo(&length, 0, "#pgm=fuzz");
-    const std::vector<std::uint8_t> written(blob, blob + length);
-    readAt(paraMan, written.data(), written.size(), 1);
+    readAt(paraMan, blob, static_cast<std::size_t>(length), 1);
 
     // Back to the first state; what the engine recorded of the host calls goes too.
     paraMan.setStateInfo(f.firstState.data(), static_cast<std::int32_t>(f.firstState.size() - 1), 1);

@@ -157,6 +157,38 @@ TEST(StateMeta, MissingOrMalformedHeadersLeaveTextsEmptyAndReadFromTheStart)
     }
 }
 
+TEST(StateMeta, TextSearchesStayInsideTheirRange)
+{
+    struct Case {
+        const char* what;
+        std::int32_t from;
+        std::int32_t end;
+        const char* wanted;
+        std::int32_t found;
+    };
+    // The text holds "$$$$" at 3 and 10, "@Meta" at 15; guards the ends of the range, which a
+    // search must neither read beyond nor miss a match that ends exactly there.
+    const std::string text = "ab $$$$ x $$$$ @Meta";
+    const Case cases[] = {
+        {"the first match", 0, 20, "$$$$", 3},
+        {"a search behind the first match", 4, 20, "$$$$", 10},
+        {"a match that ends at the end", 0, 20, "@Meta", 15},
+        {"a match cut by the end", 0, 19, "@Meta", -1},
+        {"a range shorter than the word", 3, 6, "$$$$", -1},
+        {"a negative start searches from the beginning", -5, 20, "ab", 0},
+        {"a start behind the end", 25, 20, "$$$$", -1},
+        {"an empty word", 0, 20, "", -1},
+        {"an absent word", 0, 20, "@meta", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(findInStateText(text.c_str(), c.from, c.end, c.wanted), c.found) << c.what;
+    }
+    // A zero byte inside the range is text like any other.
+    const std::string withZero("a\0b*/c", 6);
+    EXPECT_EQ(findInStateText(withZero.data(), 0, 6, "*/"), 3);
+    EXPECT_EQ(findInStateText(nullptr, 0, 6, "*/"), -1);
+}
+
 TEST(StateMeta, TheReaderTakesTheHeaderIntoTheMetaTextsAndEmptiesTheOthers)
 {
     StateRig rig;

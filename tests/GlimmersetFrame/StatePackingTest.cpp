@@ -216,6 +216,25 @@ TEST(PackedSection, ItemsFollowTheTablesRules)
     EXPECT_EQ(shiftedItems.substr(0, 2), "Ar") << shiftedItems;
     EXPECT_EQ(unpack(section(shifted)).row, shifted);
 
+    // Entries that begin with the same byte are told apart, and a zero word, which never has
+    // an entry of its own, takes the first unused one (a zero word too).
+    Bytes sharing = words(0x44332211u, 2);
+    for (const std::uint32_t w : {0x55332211u, 0u, 0x44332211u}) {
+        const Bytes more = words(w, 1);
+        sharing.insert(sharing.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(items(pack(sharing)), "q1rsq");
+    EXPECT_EQ(unpack(section(sharing)).row, sharing);
+
+    // More occurrences win, then the earlier first occurrence, whatever the words' values.
+    Bytes ranked;
+    for (const std::uint32_t w : {0x0C0B0A09u, 0x99887766u, 0x11223344u, 0x99887766u, 0x11223344u}) {
+        const Bytes more = words(w, 1);
+        ranked.insert(ranked.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(flat(pack(ranked)).substr(1, 27), "gghhiijj:eeddccbb:ajakalam:");
+    EXPECT_EQ(items(pack(ranked)), "sqrqr");
+
     // Ties: with eleven words of one occurrence each, the first ten take the entries in order.
     Bytes distinct;
     for (std::uint32_t i = 1; i <= 11; ++i) {
