@@ -317,6 +317,8 @@ void GS_ParaMan::makeRecordTable(std::int32_t count)
     records = new GS_parameter[static_cast<std::size_t>(count)]();
     parameterTotal = count;
     state->records = records;
+    namedComplexRecords.clear();
+    namedComplexRecords.reserve(static_cast<std::size_t>(count));
 }
 
 // Every module names its own sources on message 13.

@@ -318,11 +318,11 @@ public:
     virtual void setMeterPollInterval(std::uint32_t samples) noexcept;
     // The value shown by "CPU". [audio thread]
     virtual void setCpuLoad(float percent) noexcept;
-    // Writes the preset text through `proc`, piece by piece, and marks the complex parameters
-    // it names (flag 0x4000000) for writeComplexParameters. [main thread]
+    // Writes the preset text through `proc`, piece by piece, and notes the complex parameters
+    // it names for writeComplexParameters; no record's flags are written. [main thread]
     virtual void createSetting(ParamReportProc proc, void* user);
-    // Writes the records of the marked complex parameters into `target` (at most `capacity`
-    // bytes) and clears their marks; answers the bytes written. [main thread]
+    // Writes the records of the complex parameters the last text named into `target` (at most
+    // `capacity` bytes) and forgets them; answers the bytes written. [main thread]
     virtual std::int32_t writeComplexParameters(std::uint8_t* target, std::int32_t capacity);
 
     // --- accessors -----------------------------------------------------------------------
@@ -416,6 +416,10 @@ public:
     std::int32_t stateTextCapacity = 0;
     std::int32_t complexBytes = 0;
     std::int32_t complexRecordCount = 0;
+    // The complex parameters the last text named, in table order, for writeComplexParameters.
+    // Kept here rather than as a bit in the records' flags, which the audio and host threads
+    // read while a state is saved; reserved with the record table, so a save does not allocate.
+    std::vector<std::int32_t> namedComplexRecords;
     GS_StateRecordBuffer recordBuffers[8] = {};
     // The name resolver that preset scripts run against; made by the first script block.
     KeyWordMan* keyWords = nullptr;

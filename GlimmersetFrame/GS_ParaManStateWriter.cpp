@@ -42,7 +42,6 @@ constexpr int kLineRowRelease = 1411;
 constexpr int kLineRowAllocate = 1412;
 constexpr int kLineStateTextFinal = 1420;
 constexpr int kLineBufferRelease = 1421;
-constexpr std::uint32_t kMarkedForRecords = GS_ParamFlags::stateMark;
 constexpr std::uint32_t kNotWritten = GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot;
 constexpr std::int32_t kLineCapacity = 512;
 constexpr std::int32_t kMinimumRecordBuffer = 0x4000;
@@ -146,9 +145,10 @@ void GS_ParaMan::createSetting(ParamReportProc proc, void* user)
         GS_STD::printOut("GS_ParaMan::createSetting: inParamReportProc is NULL!\n");
         return;
     }
-    // Every text counts its records from 0.
+    // Every text counts its records from 0 and names its own.
     complexBytes = 0;
     complexRecordCount = 0;
+    namedComplexRecords.clear();
     writeMetaHeader(proc, user);
     writeHeadLines(proc, user);
 
@@ -272,7 +272,7 @@ void GS_ParaMan::enterModule(SettingModule& module, const GS_parameter& record, 
 bool GS_ParaMan::writeParameterLine(std::int32_t i, ParamReportProc proc, void* user)
 {
     Reporter report(this, proc, user);
-    GS_parameter& record = records[i];
+    const GS_parameter& record = records[i];
     const Name key(record.shortName);
     const bool comments = patchFormat == 2;
     switch (kindOf(record)) {
@@ -317,7 +317,7 @@ bool GS_ParaMan::writeParameterLine(std::int32_t i, ParamReportProc proc, void* 
     case k_complex: {
         const std::int32_t recordIndex = complexRecordCount++;
         complexBytes += complexSize(record) + GS_StateRecord::kHeadBytes;
-        gs::setSharedBits(record.flags, kMarkedForRecords);
+        namedComplexRecords.push_back(i);
         if (comments) {
             report.line("%s=%d\t\t\t\t// binary data for %s\n", key.text, recordIndex, Name(record.longName).c_str());
         } else {
@@ -357,11 +357,10 @@ bool GS_ParaMan::writeParameterLine(std::int32_t i, ParamReportProc proc, void* 
 std::int32_t GS_ParaMan::writeComplexParameters(std::uint8_t* target, std::int32_t capacity)
 {
     std::int32_t position = 0;
-    for (std::int32_t i = 0; i < parameterTotal; ++i) {
-        GS_parameter& record = records[i];
-        if (kindOf(record) != k_complex) continue;
-        if ((record.flags & kMarkedForRecords) == 0 || (record.flags & kNotWritten) != 0) continue;
-        gs::clearSharedBits(record.flags, kMarkedForRecords);
+    for (const std::int32_t i : namedComplexRecords) {
+        if (i < 0 || i >= parameterTotal) continue;
+        const GS_parameter& record = records[i];
+        if (kindOf(record) != k_complex || (record.flags & kNotWritten) != 0) continue;
         const std::int32_t size = complexSize(record);
         if (target == nullptr || static_cast<std::int64_t>(position) + GS_StateRecord::kHeadBytes + size > capacity) {
             GS_STD::printf("ALERT! GS_ParaMan::writeComplexParameters: no room for %s (%d bytes)", record.longName, size);
@@ -387,6 +386,8 @@ std::int32_t GS_ParaMan::writeComplexParameters(std::uint8_t* target, std::int32
         }
         position += GS_StateRecord::kHeadBytes + size;
     }
+    // Each text's records are written once.
+    namedComplexRecords.clear();
     return position;
 }
 
@@ -418,14 +419,7 @@ char* GS_ParaMan::getStateInfo(std::int32_t* size, std::int32_t, const char* hea
     if (size != nullptr) *size = 0;
     if (records == nullptr) return empty;
 
-    // Marks left by a createSetting of someone else must not add records. The flags are read
-    // by the audio and host threads meanwhile: only a word that holds a mark is written, so a
-    // state saved on the editor's tick does not write every record's flags each time.
-    for (std::int32_t i = 0; i < parameterTotal; ++i) {
-        if ((gs::readShared(records[i].flags) & kMarkedForRecords) != 0)
-            gs::clearSharedBits(records[i].flags, kMarkedForRecords);
-    }
-
+    // The audio and host threads read the records meanwhile: saving writes none of them.
     // Measure the text; it takes header, text and terminator, rounded up to 4.
     std::int64_t textLength = 0;
     createSetting(countReportLength, &textLength);

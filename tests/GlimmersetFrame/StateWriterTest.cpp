@@ -13,10 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -409,6 +412,115 @@ TEST(StateWriter, ANullReportProcedureWritesNothing)
     testing::internal::CaptureStdout();
     rig.paraMan->createSetting(nullptr, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "GS_ParaMan::createSetting: inParamReportProc is NULL!\n");
+}
+
+
+// Every record's flags word, in table order.
+std::vector<std::uint32_t> flagsOf(const StateRig& rig)
+{
+    const GS_parameter* records = rig.paraMan->getParameterRecords();
+    std::vector<std::uint32_t> words;
+    for (std::int32_t i = 0; i < rig.paraMan->getParameterCount(); ++i) words.push_back(records[i].flags);
+    return words;
+}
+
+// The audio and host threads read the flags while a state is saved, and a state being read
+// keeps its own marks in them: saving writes none of them, and marks found there neither add
+// records nor lose them.
+TEST(StateWriter, SavingAStateLeavesEveryFlagsWordBitForBit)
+{
+    struct Case {
+        const char* name;
+        bool oneModule;
+        bool marked;  // every record carries the mark a state read or a name pass sets
+    };
+    for (const Case& c : {Case{"whole", false, false}, Case{"whole, marked", false, true},
+                          Case{"one module", true, false}, Case{"one module, marked", true, true}}) {
+        SCOPED_TRACE(c.name);
+        StateRig rig;
+        rig.engage();
+        rig.setText(kText, "hello");
+        if (c.oneModule) selectModule(rig, rig.fdn);
+        const std::string plain = rig.blob("#pgm=Marks");
+        if (c.marked) {
+            GS_parameter* records = rig.paraMan->getParameterRecords();
+            for (std::int32_t i = 0; i < rig.paraMan->getParameterCount(); ++i) records[i].flags |= GS_ParamFlags::stateMark;
+        }
+        const std::vector<std::uint32_t> before = flagsOf(rig);
+        const std::string blob = rig.blob("#pgm=Marks");
+        EXPECT_EQ(flagsOf(rig), before);
+        EXPECT_EQ(blob, plain);
+        ASSERT_NE(blob.find("$$$$"), std::string::npos) << "the state holds complex records";
+    }
+}
+
+// The records written are those of the last text, whatever texts were made before it, and
+// each text's records are written once.
+TEST(StateWriter, TheRecordsWrittenAreThoseOfTheLastText)
+{
+    StateRig rig;
+    RigModule* cpx = rig.addModule("CPX: Complex");
+    cpx->add("A", "A", k_complex, 0, 32, 0);
+    cpx->add("B", "B", k_complex, 2, 7, 3);
+    rig.engage();
+    const auto ignore = [](GS_ParaMan*, const char*, void*) -> std::int32_t { return 0; };
+    std::vector<std::uint8_t> row(4096);
+    const auto write = [&] {
+        std::int32_t bytes = 0;
+        captureLog([&] { bytes = rig.paraMan->writeComplexParameters(row.data(), static_cast<std::int32_t>(row.size())); });
+        return bytes;
+    };
+
+    captureLog([&] { rig.paraMan->createSetting(ignore, nullptr); });
+    selectModule(rig, cpx);
+    captureLog([&] { rig.paraMan->createSetting(ignore, nullptr); });
+    EXPECT_EQ(write(), (32 + 16) + (7 + 16)) << "only CPX's two records, not FDN's of the whole text";
+    EXPECT_EQ(std::memcmp(row.data() + 48, "cbSG", 4), 0);
+    EXPECT_EQ(write(), 0) << "written once";
+
+    // A record hidden after its text was made is left out.
+    captureLog([&] { rig.paraMan->createSetting(ignore, nullptr); });
+    rig.paraMan->getParameterRecords()[rig.index(cpx, 0)].flags |= GS_ParamFlags::hidden;
+    EXPECT_EQ(write(), 7 + 16);
+}
+
+// A host thread reads each record's curve and flags as one plain 8-byte word, as the block
+// process does, while the editor's thread saves states: the race checks see no write to them,
+// and the reader never sees a flags word change.
+TEST(StateWriterThreads, StatesAreSavedBesideThreadsReadingTheFlags)
+{
+    StateRig rig;
+    rig.engage();
+    rig.setText(kText, "hello");
+    const GS_parameter* records = rig.paraMan->getParameterRecords();
+    const std::int32_t count = rig.paraMan->getParameterCount();
+    const std::vector<std::uint32_t> before = flagsOf(rig);
+    static_assert(offsetof(GS_parameter, flags) == offsetof(GS_parameter, curve) + 4);
+
+    std::atomic<bool> stop{false};
+    std::atomic<std::int32_t> changed{0};
+    std::atomic<std::int32_t> passes{0};
+    std::thread host([&] {
+        while (!stop.load(std::memory_order_acquire)) {
+            for (std::int32_t i = 0; i < count; ++i) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, &records[i].curve, sizeof word);
+                if (static_cast<std::uint32_t>(word >> 32) != before[static_cast<std::size_t>(i)]) ++changed;
+            }
+            ++passes;
+        }
+    });
+    while (passes.load() < 1) std::this_thread::yield();
+    std::string first;
+    for (int save = 0; save < 50; ++save) {
+        const std::string blob = rig.blob("#pgm=Beside");
+        if (save == 0) first = blob;
+        EXPECT_EQ(blob, first);
+    }
+    stop = true;
+    host.join();
+    EXPECT_EQ(changed.load(), 0);
+    EXPECT_EQ(flagsOf(rig), before);
 }
 
 }  // namespace
