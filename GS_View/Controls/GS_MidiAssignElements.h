@@ -24,6 +24,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class GS_View_MidiAssignMenu;
@@ -37,6 +38,26 @@ void midiAssignNumberText(char* text, std::int32_t value);
 // number with at least one digit. False for a text without one (the framework's scanner would
 // count a conversion that read no digit).
 bool readMidiAssignRevision(const char* text, std::int32_t& revision);
+
+// What a view showing the MIDI assignments knows of the assignment file's revision. The
+// engine's "MIDI_ASSIGN_MAP_CHANGED" message brings it up to date, and so does a poll of the
+// file's write counter while the view shows, should a message go astray.
+struct MidiAssignRevisionWatch {
+    static constexpr std::int32_t kPollInterval = 25;  // ticks
+
+    // The revision the message carries when `subject` is "MIDI_ASSIGN_MAP_CHANGED"; every
+    // message is logged under `who`. None for another subject, and for a text without a number
+    // (logged).
+    static std::optional<std::int32_t> revisionOf(const char* who, const char* subject, const char* text);
+    // Has the editor read the assignment file again and remembers `revision` as seen.
+    void reload(GS_ViewMan* viewMan, std::int32_t revision);
+    // One timer tick: every kPollInterval ticks, a visible view whose revision is behind the
+    // file's reads it again. True when it did.
+    bool tick(GS_ViewMan* viewMan, bool visible);
+
+    std::int32_t lastSeen = -1;
+    std::int32_t pollCounter = 0;
+};
 
 // --- interaction families -------------------------------------------------------------------
 

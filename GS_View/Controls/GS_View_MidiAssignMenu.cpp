@@ -184,37 +184,17 @@ void GS_View_MidiAssignMenu::hideAddRow()
     invalidate();
 }
 
-void GS_View_MidiAssignMenu::reloadFrom(std::int32_t revision)
-{
-    if (viewMan != nullptr) viewMan->loadMidiAssignFile();
-    invalidate();
-    lastSeenRevision = revision;
-}
-
 void GS_View_MidiAssignMenu::receiveCom(const char* subject, const char* text)
 {
-    GS_STD::printf("GS_View_MidiAssignMenu::receiveCom: %s %s", subject != nullptr ? subject : "",
-                   text != nullptr ? text : "");
-    if (subject == nullptr || std::strcmp(subject, "MIDI_ASSIGN_MAP_CHANGED") != 0) return;
-    std::int32_t revision = 0;
-    if (!readMidiAssignRevision(text, revision)) {
-        GS_STD::printf("format error.. will not do anything");
-        return;
-    }
-    if (revision == lastSeenRevision) return;
-    reloadFrom(revision);
+    const std::optional<std::int32_t> revision = MidiAssignRevisionWatch::revisionOf("GS_View_MidiAssignMenu", subject, text);
+    if (!revision || *revision == revisionWatch.lastSeen) return;
+    revisionWatch.reload(viewMan, *revision);
+    invalidate();
 }
 
 void GS_View_MidiAssignMenu::timer()
 {
-    if (++pollCounter % kPollInterval == 0) {
-        pollCounter = 0;
-        if (isVisible(true) && MidiAssignMap::writeCounter() != lastSeenRevision) {
-            if (viewMan != nullptr) viewMan->loadMidiAssignFile();
-            invalidate();
-            lastSeenRevision = MidiAssignMap::writeCounter();
-        }
-    }
+    if (revisionWatch.tick(viewMan, isVisible(true))) invalidate();
     if (deleteAllPaneShown && (deleteAllPane == nullptr || !deleteAllPane->isVisible(true))) {
         GS_STD::printf("GS_View_MidiAssignMenu::timer resetting button state because client pane is null / not visible");
         invalidate();

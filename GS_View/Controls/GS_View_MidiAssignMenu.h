@@ -42,7 +42,7 @@ public:
     // The kind of a parameter item (its id is parameter index × 0x10000 + 6).
     static constexpr std::int32_t kParameterItemKind = 6;
     // Ticks between two polls of the file revision.
-    static constexpr std::int32_t kPollInterval = 25;
+    static constexpr std::int32_t kPollInterval = MidiAssignRevisionWatch::kPollInterval;
     // Modes that follow the engine's selected parameter.
     static constexpr std::uint8_t kSelectedMode = 6;
     static constexpr std::uint8_t kFineSelectedMode = 7;
@@ -86,7 +86,7 @@ public:
     std::int32_t getLastMode() const { return lastMode; }
     std::int32_t getFirstType() const { return firstType; }
     std::int32_t getLastType() const { return lastType; }
-    std::int32_t getLastSeenRevision() const { return lastSeenRevision; }
+    std::int32_t getLastSeenRevision() const { return revisionWatch.lastSeen; }
     bool isDeleteAllPaneNotedOpen() const { return deleteAllPaneShown; }
 
     // The module-name order of the parameter menu: equal lengths byte by byte; a name that the
@@ -102,7 +102,6 @@ private:
     void buildAssignableParameters();
     // Sends the pending entry as an addition and hides the add-new-row line.
     void sendAddition();
-    void reloadFrom(std::int32_t revision);
 
     MidiAssignEntry pending{};
     bool valueChanged = false;
@@ -113,8 +112,7 @@ private:
     std::int32_t lastMode = 3;
     std::int32_t firstType = 0;
     std::int32_t lastType = 3;
-    std::int32_t lastSeenRevision = -1;
-    std::int32_t pollCounter = 0;
+    MidiAssignRevisionWatch revisionWatch;
     std::uint8_t overlayState[3] = {};
     // The tool-bar buttons do not own their interactions: the table does.
     std::unique_ptr<AbstractTriggerColumnInteraction> addInteraction;

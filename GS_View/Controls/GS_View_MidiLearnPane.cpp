@@ -75,9 +75,8 @@ GS_View_MidiLearnPane::GS_View_MidiLearnPane(GS_ViewMan* owner, const GS_Rect& r
     setLabelName(kLearnPaneTypeName);
     factory = &GS_View_MidiLearnPane::create;
     initialize(0, 1, kLearnPanePorts, 0, nullptr, 4, kLearnPaneColours, 1, kLearnPaneGraphics, true);
-    lastSeenRevision = -1;
     learnPanePollSeed = nextLearnPaneSeed(learnPanePollSeed);
-    pollCounter = learnPaneStartFromSeed(learnPanePollSeed);
+    revisionWatch.pollCounter = learnPaneStartFromSeed(learnPanePollSeed);
     setZLayer(kZLayer);
     clickThroughAlpha = 0.5f;
 }
@@ -168,28 +167,16 @@ void GS_View_MidiLearnPane::receiveMessage(GS_Object* sender, std::int32_t messa
     GS_ViewControl::receiveMessage(sender, message, argument, data);
 }
 
-void GS_View_MidiLearnPane::reload(std::int32_t revision)
-{
-    if (viewMan != nullptr) viewMan->loadMidiAssignFile();
-    invalidate();
-    lastSeenRevision = revision;
-}
-
 void GS_View_MidiLearnPane::receiveCom(const char* subject, const char* text)
 {
-    GS_STD::printf("GS_View_MidiLearnPane::receiveCom: %s %s", subject != nullptr ? subject : "",
-                   text != nullptr ? text : "");
-    if (subject == nullptr || std::strcmp(subject, "MIDI_ASSIGN_MAP_CHANGED") != 0) return;
-    std::int32_t revision = 0;
-    if (!readMidiAssignRevision(text, revision)) {
-        GS_STD::printf("format error.. will not do anything");
-        return;
-    }
+    const std::optional<std::int32_t> revision = MidiAssignRevisionWatch::revisionOf("GS_View_MidiLearnPane", subject, text);
+    if (!revision) return;
     // The engine's message 191, which follows this one, stays inside the engine's object host:
     // this message stands for it.
     refreshCountdown = kRevisionRefreshTicks;
-    if (revision == lastSeenRevision) return;
-    reload(revision);
+    if (*revision == revisionWatch.lastSeen) return;
+    revisionWatch.reload(viewMan, *revision);
+    invalidate();
     if (viewMan != nullptr) viewMan->cancelMidiLearn();
 }
 
@@ -202,14 +189,7 @@ void GS_View_MidiLearnPane::timer()
         rebuildLearnList();
         invalidate();
     }
-    if (++pollCounter % kPollInterval == 0) {
-        pollCounter = 0;
-        if (isVisible(true) && MidiAssignMap::writeCounter() != lastSeenRevision) {
-            if (viewMan != nullptr) viewMan->loadMidiAssignFile();
-            invalidate();
-            lastSeenRevision = MidiAssignMap::writeCounter();
-        }
-    }
+    if (revisionWatch.tick(viewMan, isVisible(true))) invalidate();
 }
 
 void GS_View_MidiLearnPane::setVisible(bool visible, std::uint32_t layers, bool withSiblings)

@@ -22,6 +22,7 @@
 //
 // THREADS: the editor's thread only.
 
+#include "GS_View/Controls/GS_MidiAssignElements.h"
 #include "GS_View/Controls/GS_View_Pane.h"
 #include "GS_View/GS_ControlObserver.h"
 
@@ -46,7 +47,7 @@ public:
     // The numbered message the engine sends after it rewrote the assignment file.
     static constexpr std::int32_t kMidiAssignChangedMessage = 191;
     static constexpr std::int32_t kZLayer = 30;
-    static constexpr std::int32_t kPollInterval = 25;
+    static constexpr std::int32_t kPollInterval = MidiAssignRevisionWatch::kPollInterval;
     // Ticks of learn-list refresh after a revision, and after a click passed through.
     static constexpr std::int32_t kRevisionRefreshTicks = 5;
     static constexpr std::int32_t kPassThroughRefreshTicks = 30;
@@ -85,8 +86,8 @@ public:
     const std::vector<GS_ViewControl*>& getLearnList() const { return learnList; }
     GS_ViewControl* getCapturedControl() const { return captured; }
     std::int32_t getRefreshCountdown() const { return refreshCountdown; }
-    std::int32_t getPollCounter() const { return pollCounter; }
-    std::int32_t getLastSeenRevision() const { return lastSeenRevision; }
+    std::int32_t getPollCounter() const { return revisionWatch.pollCounter; }
+    std::int32_t getLastSeenRevision() const { return revisionWatch.lastSeen; }
     float getClickThroughAlpha() const { return clickThroughAlpha; }
     GS_Context* getOverlayContext() const { return overlay.get(); }
 
@@ -108,12 +109,10 @@ private:
 
     GS_ViewControl* controlUnder(vec2 point);
     void rebuildLearnList();
-    void reload(std::int32_t revision);
     void rebuildOverlay(std::int32_t w, std::int32_t h);
 
     std::vector<GS_ViewControl*> learnList;
-    std::int32_t lastSeenRevision = -1;
-    std::int32_t pollCounter = 0;
+    MidiAssignRevisionWatch revisionWatch;
     std::int32_t refreshCountdown = 0;
     std::uint8_t overlayState[3] = {};
     GS_ViewControl* captured = nullptr;
