@@ -381,11 +381,9 @@ bool ModulePresetList::saveModulePreset(const std::string& name)
         GS_STD::printf("Error can't save module preset: state empty.");
         return false;
     }
-    // A list whose folder was never chosen saves into its own folder, the one it would select first.
-    const bool chosen = !selectedFolderPath.empty() && selectedFolderPath != "/";
-    const std::string folderPath = chosen ? selectedFolderPath : std::string("/") + kLocalFolder;
-    const auto* folder = dbPathComponents(folderPath)
-                             ? dynamic_cast<const PresetFileFolder*>(rootFolder->findDBPathInPresets(folderPath, true))
+    // The state goes into the selected folder only: a list with none saves nothing.
+    const auto* folder = !selectedFolderPath.empty() && dbPathComponents(selectedFolderPath)
+                             ? dynamic_cast<const PresetFileFolder*>(rootFolder->findDBPathInPresets(selectedFolderPath, true))
                              : nullptr;
     if (folder == nullptr || !isDirectory(folder->getDirectory())) {
         GS_STD::printf("Error can't save module preset: no target folder selected.");

@@ -897,6 +897,10 @@ TEST_F(SavePreset, AModuleListSavesTheModuleState)
 
     fs::create_directories(moduleFolder / "Mine");
     makeList(module.c_str(), 2, {{"Local", moduleFolder}});
+    EXPECT_FALSE(save("Dark")) << "no folder selected";
+    EXPECT_NE(log.find("Error can't save module preset: no target folder selected."), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(moduleFolder / "Dark.qvp"));
+    list->setSelectedFolderPath("/Local");
     EXPECT_TRUE(save(" Dark ")) << log;
     EXPECT_TRUE(fs::exists(moduleFolder / "Dark.qvp"));
     EXPECT_EQ(list->getCurrentPresetName(), "Dark");
