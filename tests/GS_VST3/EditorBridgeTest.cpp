@@ -488,8 +488,11 @@ TEST_F(Vst3Editor, SnapshotWritesThePictureAtBothScales)
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
     ASSERT_EQ(attach(), kResultOk) << log;
-    EXPECT_EQ(captureLog([&] { EXPECT_EQ(snapshot->writeSnapshot(1, (folder / "y.png").c_str()), kResultFalse); }),
-              "GS_VST3_ViewInterface::writeSnapshot: the view is attached to a host window\n");
+    // The preset database's scan logs from its own thread meanwhile: look for the refusal's line.
+    const std::string refused =
+        captureLog([&] { EXPECT_EQ(snapshot->writeSnapshot(1, (folder / "y.png").c_str()), kResultFalse); });
+    EXPECT_NE(refused.find("GS_VST3_ViewInterface::writeSnapshot: the view is attached to a host window\n"), std::string::npos)
+        << refused;
     snapshot->release();
 }
 
