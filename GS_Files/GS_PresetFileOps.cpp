@@ -38,13 +38,6 @@ PresetFileFolder* userFolderOf(const PresetFolder* root)
     return root != nullptr ? dynamic_cast<PresetFileFolder*>(root->find("User", true)) : nullptr;
 }
 
-bool liesIn(const PresetFolder* folder, const PresetFolder* ancestor)
-{
-    for (const PresetFolder* up = folder; up != nullptr; up = up->getParent())
-        if (up == ancestor) return true;
-    return false;
-}
-
 // Whether something is in `directory` under a name that composes (NFC) to `composedName`: two
 // spellings of one name look the same to the user, whichever form the disk keeps.
 bool nameTaken(const fs::path& directory, const std::string& composedName)
@@ -224,7 +217,7 @@ bool ModulePresetList::allInUserFolder(const std::vector<PresetListItem>& items)
     const PresetFileFolder* user = userFolderOf(rootFolder.get());
     for (const PresetListItem& item : items) {
         const PresetFolder* folder = rootFolder->findDBPathInPresets(item.getDBFolder(), false);
-        if (folder == nullptr || user == nullptr || !liesIn(folder, user)) return false;
+        if (folder == nullptr || user == nullptr || !folder->liesWithin(user)) return false;
     }
     return true;
 }
@@ -258,7 +251,7 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem>& rows)
             const boost::filesystem::path source = GS_STD::makeFilePath(toBoost(directory), item.getName(), item.getExtension());
             std::optional<boost::filesystem::path> target =
                 GS_STD::uniqueNumberedPath(toBoost(directory), item.getName(), limit, item.getExtension());
-            if (target && intoUser && user != nullptr && (folder == nullptr || !liesIn(folder, user))) {
+            if (target && intoUser && user != nullptr && (folder == nullptr || !folder->liesWithin(user))) {
                 folder = user;
                 directory = user->getDirectory();
                 target = GS_STD::uniqueNumberedPath(toBoost(directory), target->stem().string(), limit, item.getExtension());

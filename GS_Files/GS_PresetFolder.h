@@ -113,6 +113,13 @@ public:
     virtual bool isRoot() const { return false; }
     std::int32_t getLevel() const { return level; }
     PresetFolder* getParent() const { return parent; }
+    // Whether this folder is `ancestor` or lies somewhere below it.
+    bool liesWithin(const PresetFolder* ancestor) const
+    {
+        for (const PresetFolder* up = this; up != nullptr; up = up->getParent())
+            if (up == ancestor) return true;
+        return false;
+    }
     const std::string& getDBPath() const { return dbPath; }
     virtual void setDBPath(const std::string& path) { dbPath = path; }
     // The parent's database path with the name appended as one more component.

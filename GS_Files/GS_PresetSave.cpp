@@ -275,9 +275,7 @@ PresetFileFolder* ModulePresetList::getDefaultSaveFolder() const
             : "YES";
     const bool alwaysUser = always != nullptr && std::strcmp(always, "YES") == 0 && !noUserFolderSave;
     if (userFolder != nullptr && (inMachineDomain || alwaysUser)) {
-        bool insideUser = false;
-        for (const PresetFolder* up = choice; up != nullptr && !insideUser; up = up->getParent()) insideUser = up == userFolder;
-        if (!insideUser) return userFolder;
+        if (!choice->liesWithin(userFolder)) return userFolder;
     }
     return choice;
 }

@@ -146,6 +146,20 @@ void GS_View_ModAssigner::resolveSourceIndex()
     }
 }
 
+bool GS_View_ModAssigner::routesThisSource(GS_View_Interface& editor, const GS_parameterModuleInfo* module,
+                                           std::int32_t& d1, std::int32_t& d2)
+{
+    if (!isAssignerMatrixModule(module)) return false;
+    const char* id = module->shortID;
+    const GS_parameter* source = editor.findParameter(id, "Source");
+    if (source == nullptr) return false;
+    d1 = truncatedDestValue(editor, editor.findParameter(id, "Dest1"));
+    d2 = truncatedDestValue(editor, editor.findParameter(id, "Dest2"));
+    if (d1 <= 0 && d2 <= 0) return false;
+    resolveSourceIndex();
+    return truncatedDestValue(editor, source) == sourceIndex;
+}
+
 void GS_View_ModAssigner::showDepthsOnTargets()
 {
     for (std::int32_t i = 0; i < numClients; ++i) clients[i] = nullptr;
@@ -156,15 +170,10 @@ void GS_View_ModAssigner::showDepthsOnTargets()
     if (editor == nullptr) return;
     for (std::int32_t m = 0; m < editor->getNumModules(); ++m) {
         const GS_parameterModuleInfo* module = editor->getModuleInfo(m);
-        if (!isAssignerMatrixModule(module)) continue;
+        std::int32_t d1 = 0;
+        std::int32_t d2 = 0;
+        if (!routesThisSource(*editor, module, d1, d2)) continue;
         const char* id = module->shortID;
-        const GS_parameter* source = editor->findParameter(id, "Source");
-        if (source == nullptr) continue;
-        const std::int32_t d1 = truncatedDestValue(*editor, editor->findParameter(id, "Dest1"));
-        const std::int32_t d2 = truncatedDestValue(*editor, editor->findParameter(id, "Dest2"));
-        if (d1 <= 0 && d2 <= 0) continue;
-        resolveSourceIndex();
-        if (truncatedDestValue(*editor, source) != sourceIndex) continue;
         const std::int32_t dests[2] = {d1, d2};
         for (std::int32_t slot = 0; slot < 2; ++slot) {
             if (dests[slot] <= 0) continue;
@@ -184,15 +193,9 @@ void GS_View_ModAssigner::timer()
     std::uint32_t hash = 0;
     for (std::int32_t m = 0; m < editor->getNumModules(); ++m) {
         const GS_parameterModuleInfo* module = editor->getModuleInfo(m);
-        if (!isAssignerMatrixModule(module)) continue;
-        const char* id = module->shortID;
-        const GS_parameter* source = editor->findParameter(id, "Source");
-        if (source == nullptr) continue;
-        const std::int32_t d1 = truncatedDestValue(*editor, editor->findParameter(id, "Dest1"));
-        const std::int32_t d2 = truncatedDestValue(*editor, editor->findParameter(id, "Dest2"));
-        if (d1 <= 0 && d2 <= 0) continue;
-        resolveSourceIndex();
-        if (truncatedDestValue(*editor, source) != sourceIndex) continue;
+        std::int32_t d1 = 0;
+        std::int32_t d2 = 0;
+        if (!routesThisSource(*editor, module, d1, d2)) continue;
         hash = (hash * 1012051u + static_cast<std::uint32_t>(d1)) * 1012051u + static_cast<std::uint32_t>(d2);
     }
     if (hash != matrixHash) {

@@ -31,6 +31,8 @@
 #include <cstdio>
 
 class GS_View_ModClient;
+class GS_View_Interface;
+struct GS_parameterModuleInfo;
 
 class GS_View_ModAssigner : public GS_FontControl, private GS_ControlObserver {
 public:
@@ -92,6 +94,10 @@ public:
     // Stops every showing client and assigner, then sends 29 (Dest, Depth record) for each
     // route of this source in the modules whose short name begins with "MM".
     void showDepthsOnTargets();
+    // Whether the matrix module `module` routes this assigner's source to a destination; its
+    // two destinations (0 or less: none) in d1 and d2.
+    bool routesThisSource(GS_View_Interface& editor, const GS_parameterModuleInfo* module, std::int32_t& d1,
+                          std::int32_t& d2);
 
     // Remembers `client` once; false (with a log line) when the list is full.
     bool registerClient(GS_View_ModClient* client);
