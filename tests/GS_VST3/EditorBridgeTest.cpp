@@ -51,6 +51,11 @@ protected:
 
     void TearDown() override
     {
+        // The preset database an attached editor opened scans on a thread of its own and logs
+        // as it goes; settled here, it cannot write into a later test's captured log.
+        if (plugView != nullptr && view->isAttached()) {
+            EXPECT_TRUE(harness.settlePresetDatabase(view));
+        }
         harness.removeVST3();
         if (plugView != nullptr) captureLog([&] { plugView->release(); });
         rig.reset();  // the rig keeps its own log
@@ -182,6 +187,7 @@ TEST_F(Vst3Editor, RefusedParentsBuildNothing)
 TEST_F(Vst3Editor, RemovedTearsDownInOrderAndKeepsTheBridge)
 {
     ASSERT_EQ(attach(), kResultOk) << log;
+    ASSERT_TRUE(harness.settlePresetDatabase(view));  // its scan logs nothing into what follows
     const std::string closing = harness.removeVST3();
     const auto at = [&](const char* line) { return closing.find(line); };
     ASSERT_NE(at("GS_VST3_ViewInterface::removed ()"), std::string::npos) << closing;
@@ -360,6 +366,7 @@ TEST_F(Vst3Editor, HostChangesReachTheKnob)
 TEST_F(Vst3Editor, PresetChangesReachThePresetList)
 {
     ASSERT_EQ(attach(), kResultOk) << log;
+    ASSERT_TRUE(harness.settlePresetDatabase(view));  // its scan logs nothing into what follows
     // The preset lists' own subsystem is not in this build: a factory stands in for it.
     auto previous = GS_PresetManager::instance().setListFactory(
         [](GS_ViewMan* viewMan, const char* moduleName, const char*, std::int32_t kind, std::uint64_t) {
