@@ -9,7 +9,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "tests/GS_View/ContextTestSupport.h"
-#include "tests/GS_View/PaneFixture.h"
+#include "tests/GS_View/SceneFixture.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
@@ -30,30 +30,12 @@ using gs::test::makeContext;
 using gs::test::Pixel;
 using gs::test::probe;
 
-class GraphicFilters : public gs::test::PaneFixture<> {
+class GraphicFilters : public gs::test::SceneFixture {
 protected:
-    void SetUp() override { start(); }
-
     template <class Filter>
     std::unique_ptr<Filter> standalone(const char* settings = "")
     {
-        GS_Rect rect{0, 0, 40, 40};
-        std::unique_ptr<Filter> filter(static_cast<Filter*>(Filter::create(viewMan.get(), &rect)));
-        apply(filter.get(), settings);
-        return filter;
-    }
-    // Settings as "name=value" pairs separated by blanks.
-    static void apply(GS_ViewControl* control, const std::string& settings)
-    {
-        std::size_t at = 0;
-        while (at < settings.size()) {
-            std::size_t end = settings.find(' ', at);
-            if (end == std::string::npos) end = settings.size();
-            const std::string pair = settings.substr(at, end - at);
-            const std::size_t eq = pair.find('=');
-            if (eq != std::string::npos) control->setProperty(pair.substr(0, eq).c_str(), 0, pair.substr(eq + 1).c_str());
-            at = end + 1;
-        }
+        return SceneFixture::standalone<Filter>({0, 0, 40, 40}, settings);
     }
     // A transparent 40 × 40 buffer with an opaque square of `grey` on x 10..19, y 10..19.
     static std::unique_ptr<gs::test::SoftwareContext> square(int grey)
@@ -471,9 +453,7 @@ TEST_F(GraphicFilters, NewFiltersWriteTheirNonDefaults)
         std::unique_ptr<GS_ViewControl> filter(c.maker(viewMan.get(), &rect));
         EXPECT_NE(filter->getObjectFlags() & GS_ViewControl::kFilterBit, 0u) << filter->getTypeName();
         const std::string text = gs::test::writtenProperties(filter.get());
-        std::size_t records = 0;
-        for (std::size_t at = text.find("PROPERTY"); at != std::string::npos; at = text.find("PROPERTY", at + 1)) ++records;
-        EXPECT_EQ(records, c.names.size()) << filter->getTypeName() << ": " << text;
+        EXPECT_EQ(propertyRecords(text), c.names.size()) << filter->getTypeName() << ": " << text;
         for (const std::string& name : c.names) EXPECT_NE(text.find(name), std::string::npos) << name << " in " << text;
     }
 }

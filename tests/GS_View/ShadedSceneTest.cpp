@@ -7,7 +7,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ContextTestSupport.h"
-#include "tests/GS_View/PaneFixture.h"
+#include "tests/GS_View/SceneFixture.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/LogCapture.h"
 
@@ -27,25 +27,8 @@ using gs::test::makeContext;
 using gs::test::Pixel;
 using gs::test::probe;
 
-class ShadedScene : public gs::test::PaneFixture<> {
+class ShadedScene : public gs::test::SceneFixture {
 protected:
-    void SetUp() override { start(); }
-
-    template <class Control>
-    std::unique_ptr<Control> standalone(GS_Rect rect, const std::string& settings = "")
-    {
-        std::unique_ptr<Control> control(static_cast<Control*>(Control::create(viewMan.get(), &rect)));
-        std::size_t at = 0;
-        while (at < settings.size()) {
-            std::size_t end = settings.find(' ', at);
-            if (end == std::string::npos) end = settings.size();
-            const std::string pair = settings.substr(at, end - at);
-            const std::size_t eq = pair.find('=');
-            control->setProperty(pair.substr(0, eq).c_str(), 0, pair.substr(eq + 1).c_str());
-            at = end + 1;
-        }
-        return control;
-    }
     std::string paint(const char* paneName, GS_Context& target)
     {
         return captureLog([&] { pane(paneName)->paint(&target, {0, 0, 100, 100}, true, true, false); });
@@ -250,9 +233,7 @@ TEST_F(ShadedScene, ScriptRecordsAndPresses)
                               "capStyle' id='0' value='2'", "radius' id='0' value='0.50'", "bevel' id='0' value='0.00'",
                               "parent bounds' id='0' value='NO'", "anisotropy_density' id='0' value='0.01'",
                               "anisotropy_height' id='0' value='2.00'"};
-    std::size_t records = 0;
-    for (std::size_t at = text.find("PROPERTY"); at != std::string::npos; at = text.find("PROPERTY", at + 1)) ++records;
-    EXPECT_EQ(records, std::size(expected)) << text;
+    EXPECT_EQ(propertyRecords(text), std::size(expected)) << text;
     for (const char* e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << " in " << text;
     auto light = standalone<GS_View_Light>({0, 0, 40, 40});
     EXPECT_EQ(gs::test::writtenProperties(light.get()).find("PROPERTY"), std::string::npos);
