@@ -78,12 +78,11 @@ const NoiseTables& noiseTables()
 double noiseCurve(double t) { return t * t * (3 - 2 * t); }
 double noiseLerp(double t, double a, double b) { return a + t * (b - a); }
 
-}  // namespace
-
-double perlinNoise2D(double x, double y)
+// The noise at (x, y) from tables `n`: the lattice cell's four gradients, blended by the
+// smoothed fractions. Coordinates beyond ±1e9 (or not finite) give 0.
+inline double noiseAt(const NoiseTables& n, double x, double y)
 {
     if (!(std::abs(x) <= 1e9) || !(std::abs(y) <= 1e9)) return 0;
-    const NoiseTables& n = noiseTables();
     const double tx = x + kNoiseOffset, ty = y + kNoiseOffset;
     const auto wholeX = static_cast<std::int64_t>(tx), wholeY = static_cast<std::int64_t>(ty);
     const auto bx0 = static_cast<std::int32_t>(wholeX & kNoiseCellMask), by0 = static_cast<std::int32_t>(wholeY & kNoiseCellMask);
@@ -98,6 +97,10 @@ double perlinNoise2D(double x, double y)
     const double b = noiseLerp(sx, at(b01, rx0, ry1), at(b11, rx1, ry1));
     return noiseLerp(sy, a, b);
 }
+
+}  // namespace
+
+double perlinNoise2D(double x, double y) { return noiseAt(noiseTables(), x, y); }
 
 std::int32_t perlinPermutation(std::int32_t i) { return i >= 0 && i < kNoiseEntries ? noiseTables().p[i] : -1; }
 
@@ -141,9 +144,10 @@ GS_Rect GS_View_PNoise::getPaintBounds()
 
 double GS_View_PNoise::octaveSum(double x, double y) const
 {
+    const NoiseTables& tables = noiseTables();
     double sum = 0, scale = 1;
     for (std::int32_t i = 0; i < octaves; ++i) {
-        if (scale != 0) sum += perlinNoise2D(x, y) / scale;
+        if (scale != 0) sum += noiseAt(tables, x, y) / scale;
         scale *= alpha;
         x *= beta;
         y *= beta;
@@ -283,7 +287,7 @@ void GS_View_BumpFilter::applyBump(GS_Context* context)
     const std::int32_t w = context->getPixelWidth(), h = context->getPixelHeight(), row = context->getPixelRowLength();
     if (w < 1 || h < 1) return;
     std::uint8_t* pixels = context->getBuffer();
-    static constexpr std::int32_t kNoiseOffsets[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    static constexpr std::int32_t kBumpNeighbours[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     static constexpr std::int32_t kTriangles[8][3] = {{0, 3, 4}, {0, 4, 1}, {1, 4, 5}, {1, 5, 2},
                                                       {3, 6, 7}, {3, 7, 4}, {4, 7, 8}, {4, 8, 5}};
     // Coverage of the light (positive) or the shade (negative) as a byte.
@@ -294,19 +298,26 @@ void GS_View_BumpFilter::applyBump(GS_Context* context)
     for (std::int32_t y = 0; y < h; ++y) {
         for (std::int32_t x = 0; x < w; ++x) {
             float z[9];
-            for (int k = 0; k < 9; ++k) {
-                const std::int32_t nx = x + kNoiseOffsets[k][0], ny = y + kNoiseOffsets[k][1];
-                z[k] = nx >= 0 && nx < w && ny >= 0 && ny < h
-                           ? static_cast<float>(pixels[(static_cast<std::size_t>(ny) * row + nx) * 4 + 3]) / 255.0f
-                           : 0.0f;
+            if (x > 0 && x < w - 1 && y > 0 && y < h - 1) {
+                // Inside the border every neighbour exists: three rows read straight.
+                const std::uint8_t* above = pixels + (static_cast<std::size_t>(y - 1) * row + x - 1) * 4 + 3;
+                for (int k = 0; k < 9; ++k)
+                    z[k] = static_cast<float>(above[(static_cast<std::size_t>(k / 3) * row + k % 3) * 4]) / 255.0f;
+            } else {
+                for (int k = 0; k < 9; ++k) {
+                    const std::int32_t nx = x + kBumpNeighbours[k][0], ny = y + kBumpNeighbours[k][1];
+                    z[k] = nx >= 0 && nx < w && ny >= 0 && ny < h
+                               ? static_cast<float>(pixels[(static_cast<std::size_t>(ny) * row + nx) * 4 + 3]) / 255.0f
+                               : 0.0f;
+                }
             }
             float sum[3] = {0, 0, 0};
             for (const auto& t : kTriangles) {
                 // (B − A) × (B − C) over the points (offset x, offset y, height).
-                const float u[3] = {static_cast<float>(kNoiseOffsets[t[1]][0] - kNoiseOffsets[t[0]][0]),
-                                    static_cast<float>(kNoiseOffsets[t[1]][1] - kNoiseOffsets[t[0]][1]), z[t[1]] - z[t[0]]};
-                const float v[3] = {static_cast<float>(kNoiseOffsets[t[1]][0] - kNoiseOffsets[t[2]][0]),
-                                    static_cast<float>(kNoiseOffsets[t[1]][1] - kNoiseOffsets[t[2]][1]), z[t[1]] - z[t[2]]};
+                const float u[3] = {static_cast<float>(kBumpNeighbours[t[1]][0] - kBumpNeighbours[t[0]][0]),
+                                    static_cast<float>(kBumpNeighbours[t[1]][1] - kBumpNeighbours[t[0]][1]), z[t[1]] - z[t[0]]};
+                const float v[3] = {static_cast<float>(kBumpNeighbours[t[1]][0] - kBumpNeighbours[t[2]][0]),
+                                    static_cast<float>(kBumpNeighbours[t[1]][1] - kBumpNeighbours[t[2]][1]), z[t[1]] - z[t[2]]};
                 const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
                 const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
                 for (int c = 0; c < 3; ++c) sum[c] += n[c] / length;
