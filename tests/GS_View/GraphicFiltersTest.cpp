@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -267,6 +269,31 @@ TEST_F(GraphicFilters, NoiseFillsTheShapes)
                 ASSERT_EQ(std::memcmp(buffer().getBuffer() + i * 4, std::array<std::uint8_t, 4>{0, 0, 0, 255}.data(), 4), 0) << settings;
         }
         apply(noise, "zoomX=1 zoomY=1 Octaves=8 Alpha=2");
+    }
+}
+
+// A buffer keeps the noise's proportions: 200 × 100 pixels sample x over 0 .. 0.995 × zoomX and
+// y over 0 .. 0.495 × zoomY (one scale from the longer side), normalised over the buffer.
+TEST_F(GraphicFilters, NoiseSamplesByTheLongerSide)
+{
+    filteredPane(200, 100, 0xFFFFFFFFu,
+                 "CONTROL type='PNoise' name='N' bounds='0 0 10 10' parent='P'\n"
+                 "PROPERTY control='N' name='zoomX' id='0' value='3'\n"
+                 "PROPERTY control='N' name='Octaves' id='0' value='3'\n");
+    auto target = makeContext(200, 100);
+    paintPane(*target, 200, 100);
+    auto* noise = find<GS_View_PNoise>("N");
+    const float r = 1.0f / 200;
+    const auto sample = [&](int x, int y) { return noise->octaveSum(static_cast<float>(x) * r * 3.0f, static_cast<float>(y) * r * 1.0f); };
+    double lo = 1, hi = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            lo = std::min(lo, sample(x, y));
+            hi = std::max(hi, sample(x, y));
+        }
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{199, 99}, std::pair{57, 13}, std::pair{120, 80}}) {
+        const int grey = static_cast<int>(255 * std::clamp((sample(x, y) - lo) / (hi - lo), 0.0, 1.0));
+        EXPECT_NEAR(probe(buffer(), x, y)[0], grey, 1) << x << "," << y;
     }
 }
 
