@@ -84,8 +84,9 @@ inline double noiseAt(const NoiseTables& n, double x, double y)
 {
     if (!(std::abs(x) <= 1e9) || !(std::abs(y) <= 1e9)) return 0;
     const double tx = x + kNoiseOffset, ty = y + kNoiseOffset;
-    const auto wholeX = static_cast<std::int64_t>(tx), wholeY = static_cast<std::int64_t>(ty);
-    const auto bx0 = static_cast<std::int32_t>(wholeX & kNoiseCellMask), by0 = static_cast<std::int32_t>(wholeY & kNoiseCellMask);
+    // Within ±1e9 the whole parts fit 32 bits.
+    const auto wholeX = static_cast<std::int32_t>(tx), wholeY = static_cast<std::int32_t>(ty);
+    const std::int32_t bx0 = wholeX & kNoiseCellMask, by0 = wholeY & kNoiseCellMask;
     const std::int32_t bx1 = (bx0 + 1) & kNoiseCellMask, by1 = (by0 + 1) & kNoiseCellMask;
     const double rx0 = tx - static_cast<double>(wholeX), ry0 = ty - static_cast<double>(wholeY);
     const double rx1 = rx0 - 1, ry1 = ry0 - 1;
