@@ -197,7 +197,7 @@ void GS_Context::addLight(GS_ViewLight* l)
 {
     if (l == nullptr || lightCount >= kMaxLights) return;
     lights[lightCount++] = l;
-    l->prepareLight();
+    l->prepare();
 }
 
 GS_ViewLight* GS_Context::getLight(std::int32_t index)
@@ -213,7 +213,7 @@ void GS_Context::addPrimitive(GS_ViewPrimitive* p)
 {
     if (p == nullptr || primitiveCount >= kMaxPrimitives) return;
     primitives[primitiveCount++] = p;
-    p->preparePrimitive();
+    p->prepare();
 }
 
 GS_ViewPrimitive* GS_Context::getPrimitive(std::int32_t index)

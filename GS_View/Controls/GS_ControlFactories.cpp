@@ -45,6 +45,8 @@
 #include "GS_View/Controls/GS_View_ModAssigner.h"
 #include "GS_View/Controls/GS_View_MidiAssignMenu.h"
 #include "GS_View/Controls/GS_View_MidiLearnPane.h"
+#include "GS_View/Controls/GS_ShadedScene.h"
+#include "GS_View/GS_ViewGraphicFilters.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -136,5 +138,11 @@ void installControlFactories()
     Registrar::installFactory("ModAssigner", &GS_View_ModAssigner::create, sizeof(GS_View_ModAssigner));
     Registrar::installFactory("MidiAssignMenu", &GS_View_MidiAssignMenu::create, sizeof(GS_View_MidiAssignMenu));
     Registrar::installFactory("MidiLearnPane", &GS_View_MidiLearnPane::create, sizeof(GS_View_MidiLearnPane));
+    Registrar::installFactory("StandardFilter", &GS_View_StandardFilter::create, sizeof(GS_View_StandardFilter));
+    Registrar::installFactory("Shadow", &GS_View_Shadow::create, sizeof(GS_View_Shadow));
+    Registrar::installFactory("PNoise", &GS_View_PNoise::create, sizeof(GS_View_PNoise));
+    Registrar::installFactory("BumpFilter", &GS_View_BumpFilter::create, sizeof(GS_View_BumpFilter));
+    Registrar::installFactory("ViewLight", &GS_View_Light::create, sizeof(GS_View_Light));
+    Registrar::installFactory("ViewPrimitive", &GS_View_Primitive::create, sizeof(GS_View_Primitive));
     installShapeGraphics();
 }

@@ -125,11 +125,16 @@ TEST(ContextState, PaintBlendModeAndLitColour)
 }
 
 struct TestLight : GS_ViewLight {
-    void prepareLight() override { ++prepared; }
+    void prepare() override { ++prepared; }
+    bool illuminate(GS_Context*, GS_ViewPrimitive*, GS_Vec3*, float*, const GS_Vec3&) override { return false; }
+    float getSoftnessFactor() override { return 1; }
+    float getSpecularity() override { return 1; }
+    GS_Colour* getLightColour() override { return nullptr; }
     int prepared = 0;
 };
 struct TestPrimitive : GS_ViewPrimitive {
-    void preparePrimitive() override { ++prepared; }
+    void prepare() override { ++prepared; }
+    bool intersect(const GS_Vec3&, const GS_Vec3&, GS_Vec3*, GS_Vec3*, float*) override { return false; }
     int prepared = 0;
 };
 

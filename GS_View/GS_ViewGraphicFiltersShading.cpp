@@ -1,0 +1,340 @@
+// The noise filter with its gradient noise, and the bump shading filter.
+#include "GS_View/GS_ViewGraphicFilters.h"
+
+#include "GS_View/GS_Context.h"
+#include "GlimmersetFrame/GS_MemoryRecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const FixedString32 kGradientSlot[] = {"NoiseGradient"};
+
+// --- gradient noise --------------------------------------------------------------------------------
+
+constexpr std::int32_t kNoiseCells = 256;
+constexpr std::int32_t kNoiseCellMask = kNoiseCells - 1;
+constexpr double kNoiseOffset = 4096;
+constexpr std::int32_t kNoiseEntries = kNoiseCells + kNoiseCells + 2;
+
+struct NoiseTables {
+    std::int32_t p[kNoiseEntries];
+    double g1[kNoiseEntries];
+    double g2[kNoiseEntries][2];
+    double g3[kNoiseEntries][3];
+
+    // Drawn from a generator of our own, seeded as an unseeded `random()` starts, so the
+    // tables are those of a process that never touched the generator, whatever the host does.
+    NoiseTables()
+    {
+        char state[128];
+        random_data data;
+        std::memset(&data, 0, sizeof data);
+        std::memset(state, 0, sizeof state);
+        initstate_r(1, state, sizeof state, &data);
+        const auto next = [&] {
+            std::int32_t v = 0;
+            random_r(&data, &v);
+            return v;
+        };
+        const auto r = [&] { return static_cast<double>((next() % (kNoiseCells + kNoiseCells)) - kNoiseCells) / kNoiseCells; };
+        for (std::int32_t i = 0; i < kNoiseCells; ++i) {
+            p[i] = i;
+            g1[i] = r();
+            for (double& c : g2[i]) c = r();
+            normalise(g2[i], 2);
+            for (double& c : g3[i]) c = r();
+            normalise(g3[i], 3);
+        }
+        for (std::int32_t i = kNoiseCells - 1; i > 0; --i) std::swap(p[i], p[next() % kNoiseCells]);
+        for (std::int32_t i = 0; i < kNoiseCells + 2; ++i) {
+            p[kNoiseCells + i] = p[i];
+            g1[kNoiseCells + i] = g1[i];
+            std::copy(g2[i], g2[i] + 2, g2[kNoiseCells + i]);
+            std::copy(g3[i], g3[i] + 3, g3[kNoiseCells + i]);
+        }
+    }
+
+    // A vector of length 0 stays 0 rather than becoming NaN.
+    static void normalise(double* v, int n)
+    {
+        double sum = 0;
+        for (int i = 0; i < n; ++i) sum += v[i] * v[i];
+        if (sum <= 0) return;
+        const double length = std::sqrt(sum);
+        for (int i = 0; i < n; ++i) v[i] /= length;
+    }
+};
+
+const NoiseTables& noiseTables()
+{
+    static const NoiseTables tables;
+    return tables;
+}
+
+double noiseCurve(double t) { return t * t * (3 - 2 * t); }
+double noiseLerp(double t, double a, double b) { return a + t * (b - a); }
+
+// The noise at (x, y) from tables `n`: the lattice cell's four gradients, blended by the
+// smoothed fractions. Coordinates beyond ±1e9 (or not finite) give 0.
+inline double noiseAt(const NoiseTables& n, double x, double y)
+{
+    if (!(std::abs(x) <= 1e9) || !(std::abs(y) <= 1e9)) return 0;
+    const double tx = x + kNoiseOffset, ty = y + kNoiseOffset;
+    // Within ±1e9 the whole parts fit 32 bits.
+    const auto wholeX = static_cast<std::int32_t>(tx), wholeY = static_cast<std::int32_t>(ty);
+    const std::int32_t bx0 = wholeX & kNoiseCellMask, by0 = wholeY & kNoiseCellMask;
+    const std::int32_t bx1 = (bx0 + 1) & kNoiseCellMask, by1 = (by0 + 1) & kNoiseCellMask;
+    const double rx0 = tx - static_cast<double>(wholeX), ry0 = ty - static_cast<double>(wholeY);
+    const double rx1 = rx0 - 1, ry1 = ry0 - 1;
+    const std::int32_t i = n.p[bx0], j = n.p[bx1];
+    const std::int32_t b00 = n.p[i + by0], b10 = n.p[j + by0], b01 = n.p[i + by1], b11 = n.p[j + by1];
+    const double sx = noiseCurve(rx0), sy = noiseCurve(ry0);
+    const auto at = [&](std::int32_t b, double rx, double ry) { return rx * n.g2[b][0] + ry * n.g2[b][1]; };
+    const double a = noiseLerp(sx, at(b00, rx0, ry0), at(b10, rx1, ry0));
+    const double b = noiseLerp(sx, at(b01, rx0, ry1), at(b11, rx1, ry1));
+    return noiseLerp(sy, a, b);
+}
+
+}  // namespace
+
+double perlinNoise2D(double x, double y) { return noiseAt(noiseTables(), x, y); }
+
+std::int32_t perlinPermutation(std::int32_t i) { return i >= 0 && i < kNoiseEntries ? noiseTables().p[i] : -1; }
+
+// --- noise filter ----------------------------------------------------------------------------------
+
+GS_View_PNoise::GS_View_PNoise(GS_ViewMan* owner, const GS_Rect& rect)
+    : GS_View_GraphicFilter(owner, rect, "PNoise", &GS_View_PNoise::create, kGradientSlot)
+{
+}
+
+GS_View_PNoise::~GS_View_PNoise()
+{
+    if (field != nullptr) GS_MemoryRecord::release(field, kMemorySource, __LINE__);
+}
+
+GS_ViewControl* GS_View_PNoise::create(GS_ViewMan* owner, GS_Rect* rect)
+{
+    return new GS_View_PNoise(owner, rect != nullptr ? *rect : GS_Rect{});
+}
+
+const char* GS_View_PNoise::getTypeName() { return "PNoise"; }
+
+std::int32_t GS_View_PNoise::getProperties(GS_PropertyDescriptor* table)
+{
+    if (table == nullptr) return 0;
+    constexpr std::int32_t kFloatKind = 0, kIntegerKind = 1, kBoolKind = 3;
+    table[0] = propertyRow(kIntegerKind, "Octaves", nullptr, &octaves, 1, 9, 8, 1);
+    table[1] = propertyRow(kFloatKind, "Alpha", nullptr, &alpha, 0, 9, 2, 0.1f);
+    table[2] = propertyRow(kFloatKind, "Beta", nullptr, &beta, 0, 9, 2, 0.1f);
+    table[3] = propertyRow(kFloatKind, "zoomX", nullptr, &zoomX, 0, 100, 1, 0.1f);
+    table[4] = propertyRow(kFloatKind, "zoomY", nullptr, &zoomY, 0, 100, 1, 0.1f);
+    table[5] = propertyRow(kBoolKind, "ParentBounds", nullptr, &parentBounds, 0, 1, 1);
+    return 6;
+}
+
+GS_Rect GS_View_PNoise::getPaintBounds()
+{
+    GS_ViewControl* above = parentControl();
+    return parentBounds && above != nullptr ? *above->getBounds() : bounds;
+}
+
+double GS_View_PNoise::octaveSum(double x, double y) const
+{
+    const NoiseTables& tables = noiseTables();
+    double sum = 0, scale = 1;
+    for (std::int32_t i = 0; i < octaves; ++i) {
+        if (scale != 0) sum += noiseAt(tables, x, y) / scale;
+        scale *= alpha;
+        x *= beta;
+        y *= beta;
+    }
+    return std::isfinite(sum) ? sum : 0;
+}
+
+const float* GS_View_PNoise::fieldFor(std::int32_t w, std::int32_t h)
+{
+    if (field != nullptr && w == fieldWidth && h == fieldHeight && octaves == fieldOctaves && alpha == fieldAlpha &&
+        beta == fieldBeta && zoomX == fieldZoomX && zoomY == fieldZoomY)
+        return field;
+    if (field == nullptr || w != fieldWidth || h != fieldHeight) {
+        if (field != nullptr) GS_MemoryRecord::release(field, kMemorySource, __LINE__);
+        fieldWidth = fieldHeight = 0;
+        field = static_cast<float*>(
+            GS_MemoryRecord::tryAllocate(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * sizeof(float), kMemorySource, __LINE__));
+        if (field == nullptr) return nullptr;
+        fieldWidth = w;
+        fieldHeight = h;
+    }
+    fieldOctaves = octaves;
+    fieldAlpha = alpha;
+    fieldBeta = beta;
+    fieldZoomX = zoomX;
+    fieldZoomY = zoomY;
+    ++fieldComputations;
+    // One evaluation per pixel, kept for the normalisation.
+    const float r = 1.0f / static_cast<float>(std::max(w, h));
+    double lo = 1, hi = 0;
+    for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) {
+            const double n = octaveSum(static_cast<float>(x) * r * zoomX, static_cast<float>(y) * r * zoomY);
+            field[x + y * w] = static_cast<float>(n);
+            lo = std::min(lo, n);
+            hi = std::max(hi, n);
+        }
+    }
+    // Equal bounds leave nothing to spread: every pixel takes the low end.
+    const double spread = hi > lo ? 1 / (hi - lo) : 0;
+    const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    for (std::size_t i = 0; i < count; ++i)
+        field[i] = static_cast<float>(std::clamp((static_cast<double>(field[i]) - lo) * spread, 0.0, 1.0));
+    return field;
+}
+
+void GS_View_PNoise::paint(GS_Context* context, const GS_Rect& clip, bool drawIt, bool overlays, bool withSiblings)
+{
+    if (applies(getPaintBounds(), clip)) {
+        if (GS_Context* target = parentOffscreen()) {
+            if (target->getBuffer() == nullptr) {
+                nullLine.log("Perlin on NULL");
+            } else {
+                startLine.log("start perlin");
+                applyTo(target);
+                finishLine.log("finish perlin");
+            }
+        }
+    }
+    GS_ViewControl::paint(context, clip, drawIt, overlays, withSiblings);
+}
+
+void GS_View_PNoise::applyTo(GS_Context* target)
+{
+    const std::int32_t w = target->getPixelWidth(), h = target->getPixelHeight(), row = target->getPixelRowLength();
+    if (w < 1 || h < 1) return;
+    const float* v = fieldFor(w, h);
+    if (v == nullptr) return;
+    std::uint8_t* pixels = target->getBuffer();
+    GS_Colour* gradient = colours[0];
+    for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = pixels + (static_cast<std::size_t>(y) * row + x) * 4;
+            const std::int32_t a = p[3];
+            const float n = v[x + y * w];
+            if (gradient != nullptr) {
+                sampled.setFromGradientAt(gradient, n);
+                const auto a8 = static_cast<std::int32_t>(std::clamp(sampled.getAlpha(), 0.0f, 1.0f) * 255) & 255;
+                const auto channel = [&](float c) {
+                    const std::int32_t straight = static_cast<std::int32_t>(std::clamp(c, 0.0f, 1.0f) * static_cast<float>(a8)) & 255;
+                    return static_cast<std::uint8_t>((straight * a + 127) >> 8);
+                };
+                p[0] = channel(sampled.getRed());
+                p[1] = channel(sampled.getGreen());
+                p[2] = channel(sampled.getBlue());
+                p[3] = static_cast<std::uint8_t>((a8 * a + 127) >> 8);
+            } else {
+                const auto c = static_cast<std::uint8_t>(static_cast<std::int32_t>(static_cast<float>(a) * n) & 255);
+                p[0] = p[1] = p[2] = c;
+            }
+        }
+    }
+}
+
+// --- bump shading ----------------------------------------------------------------------------------
+
+GS_View_BumpFilter::GS_View_BumpFilter(GS_ViewMan* owner, const GS_Rect& rect)
+    : GS_View_GraphicFilter(owner, rect, "BumpFilter", &GS_View_BumpFilter::create, nullptr)
+{
+}
+
+GS_ViewControl* GS_View_BumpFilter::create(GS_ViewMan* owner, GS_Rect* rect)
+{
+    return new GS_View_BumpFilter(owner, rect != nullptr ? *rect : GS_Rect{});
+}
+
+const char* GS_View_BumpFilter::getTypeName() { return "BumpFilter"; }
+
+std::int32_t GS_View_BumpFilter::getProperties(GS_PropertyDescriptor* table)
+{
+    if (table == nullptr) return 0;
+    constexpr std::int32_t kFloatKind = 0;
+    table[0] = propertyRow(kFloatKind, "highLight", nullptr, &highLight, 0, 10, 0.5f, 0.01f);
+    table[1] = propertyRow(kFloatKind, "shade", nullptr, &shade, 0, 10, 0.5f, 0.01f);
+    return 2;
+}
+
+void GS_View_BumpFilter::paint(GS_Context* context, const GS_Rect& clip, bool drawIt, bool overlays, bool withSiblings)
+{
+    if (applies(getPaintBounds(), clip)) {
+        if (GS_Context* target = parentOffscreen()) {
+            if (target->getBuffer() == nullptr) {
+                nullLine.log("Bump on NULL");
+            } else {
+                startLine.log("start bump");
+                applyBump(target);
+                finishLine.log("finish bump");
+            }
+        }
+    }
+    GS_ViewControl::paint(context, clip, drawIt, overlays, withSiblings);
+}
+
+void GS_View_BumpFilter::applyBump(GS_Context* context)
+{
+    if (context == nullptr || context->getBuffer() == nullptr) return;
+    const std::int32_t w = context->getPixelWidth(), h = context->getPixelHeight(), row = context->getPixelRowLength();
+    if (w < 1 || h < 1) return;
+    std::uint8_t* pixels = context->getBuffer();
+    static constexpr std::int32_t kBumpNeighbours[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    static constexpr std::int32_t kTriangles[8][3] = {{0, 3, 4}, {0, 4, 1}, {1, 4, 5}, {1, 5, 2},
+                                                      {3, 6, 7}, {3, 7, 4}, {4, 7, 8}, {4, 8, 5}};
+    // Coverage of the light (positive) or the shade (negative) as a byte.
+    const auto coverage = [](float amount) {
+        const float c = std::min(1.0f, amount) * 255;
+        return c > 0 ? static_cast<std::int32_t>(c) : 0;
+    };
+    for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) {
+            float z[9];
+            if (x > 0 && x < w - 1 && y > 0 && y < h - 1) {
+                // Inside the border every neighbour exists: three rows read straight.
+                const std::uint8_t* above = pixels + (static_cast<std::size_t>(y - 1) * row + x - 1) * 4 + 3;
+                for (int k = 0; k < 9; ++k)
+                    z[k] = static_cast<float>(above[(static_cast<std::size_t>(k / 3) * row + k % 3) * 4]) / 255.0f;
+            } else {
+                for (int k = 0; k < 9; ++k) {
+                    const std::int32_t nx = x + kBumpNeighbours[k][0], ny = y + kBumpNeighbours[k][1];
+                    z[k] = nx >= 0 && nx < w && ny >= 0 && ny < h
+                               ? static_cast<float>(pixels[(static_cast<std::size_t>(ny) * row + nx) * 4 + 3]) / 255.0f
+                               : 0.0f;
+                }
+            }
+            float sum[3] = {0, 0, 0};
+            for (const auto& t : kTriangles) {
+                // (B − A) × (B − C) over the points (offset x, offset y, height).
+                const float u[3] = {static_cast<float>(kBumpNeighbours[t[1]][0] - kBumpNeighbours[t[0]][0]),
+                                    static_cast<float>(kBumpNeighbours[t[1]][1] - kBumpNeighbours[t[0]][1]), z[t[1]] - z[t[0]]};
+                const float v[3] = {static_cast<float>(kBumpNeighbours[t[1]][0] - kBumpNeighbours[t[2]][0]),
+                                    static_cast<float>(kBumpNeighbours[t[1]][1] - kBumpNeighbours[t[2]][1]), z[t[1]] - z[t[2]]};
+                const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                for (int c = 0; c < 3; ++c) sum[c] += n[c] / length;
+            }
+            const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+            const float s = -0.70710677f * (sum[0] / length + sum[1] / length);
+            std::uint8_t* p = pixels + (static_cast<std::size_t>(y) * row + x) * 4;
+            if (s < 0) {
+                const std::int32_t a = coverage(-s * shade);
+                for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] * (255 - a) + 127) >> 8);
+                p[3] = static_cast<std::uint8_t>(a + ((p[3] * (255 - a) + 127) >> 8));
+            } else {
+                const std::int32_t a = coverage(s * highLight);
+                for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(a + ((p[c] * (255 - a) + 127) >> 8));
+                p[3] = static_cast<std::uint8_t>(a + ((p[3] * (255 - a) + 127) >> 8));
+            }
+        }
+    }
+}
