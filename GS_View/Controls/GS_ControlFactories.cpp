@@ -45,6 +45,7 @@
 #include "GS_View/Controls/GS_View_ModAssigner.h"
 #include "GS_View/Controls/GS_View_MidiAssignMenu.h"
 #include "GS_View/Controls/GS_View_MidiLearnPane.h"
+#include "GS_View/Controls/GS_View_WavetableSelector.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -136,5 +137,7 @@ void installControlFactories()
     Registrar::installFactory("ModAssigner", &GS_View_ModAssigner::create, sizeof(GS_View_ModAssigner));
     Registrar::installFactory("MidiAssignMenu", &GS_View_MidiAssignMenu::create, sizeof(GS_View_MidiAssignMenu));
     Registrar::installFactory("MidiLearnPane", &GS_View_MidiLearnPane::create, sizeof(GS_View_MidiLearnPane));
+    Registrar::installFactory("WavetableSelector On-Off", &GS_View_WavetableSelector::create,
+                              sizeof(GS_View_WavetableSelector));
     installShapeGraphics();
 }
