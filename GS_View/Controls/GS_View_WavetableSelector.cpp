@@ -355,7 +355,8 @@ void GS_View_WavetableSelector::timer()
 {
     if (ports[kStatusPort].ParamInfo == nullptr || !isVisible(true)) return;
     const float status = getValue(kStatusPort);
-    if (status == lastStatus) return;
+    // A value that is not a number would differ from the last one on every tick.
+    if (!std::isfinite(status) || status == lastStatus) return;
     lastStatus = status;
     GS_STD::printf("GS_View_WavetableSelector progress %f", status);
     if (status == 1.0f)

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -281,6 +282,9 @@ TEST_F(WavetableSelectorTest, ProgressReachingOneRereadsTheValue)
         // Printed with two decimals, but not 1: the value is not read again.
         {0.999f, "GS_View_WavetableSelector progress 1.00\n", ""},
         {1.0f, "GS_View_WavetableSelector progress 1.00\n", "Pads/pad.wav"},
+        // Not a number: nothing to report, however often the timer asks.
+        {NAN, "", "Pads/pad.wav"},
+        {NAN, "", "Pads/pad.wav"},
     };
     for (const auto& c : cases) {
         view->setValue(status, c.progress);
