@@ -38,7 +38,6 @@ void prepareNothing(GS_CG_Context::NativeContext*, void*, std::int32_t) {}
 
 constexpr std::size_t kLongestFileComponent = 63;
 
-constexpr int kLocalDomain = 1;
 constexpr std::int32_t kScriptsPath = 3;
 constexpr std::int32_t kImagesPath = 4;
 constexpr std::int32_t kFontsPath = 5;

@@ -41,7 +41,6 @@ constexpr std::int32_t kPreferencesMenu = 8;
 constexpr std::int32_t kInjectScript = 9;
 constexpr std::uint32_t kEditableMark = 0x10000;
 constexpr std::int32_t kEditorStarted = 103;
-constexpr int kLocalDomain = 1;
 
 constexpr char kNoResources[] = "Installation Issue: No GUI resources";
 

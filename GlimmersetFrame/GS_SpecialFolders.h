@@ -20,6 +20,11 @@
 #include <string_view>
 #include <vector>
 
+// The domains a lookup names.
+inline constexpr int kUserDomain = 0;
+inline constexpr int kLocalDomain = 1;
+inline constexpr int kNetworkDomain = 2;
+
 // The folder types. Values that are not listed (21, negatives, above 24) give no folder.
 enum class SDirectoryType : int {
     ProductSupport = 0,   // <Application Support>/<manufacturer>/<main>

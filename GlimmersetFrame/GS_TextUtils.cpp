@@ -299,6 +299,14 @@ std::size_t cutAtCharacter(std::string_view text, std::size_t maxCodePoints, std
     return end;
 }
 
+void copyAtCharacter(char* target, std::size_t capacity, std::string_view text) noexcept
+{
+    if (target == nullptr || capacity == 0) return;
+    const std::size_t n = cutAtCharacter(text, static_cast<std::size_t>(-1), capacity - 1);
+    std::memcpy(target, text.data(), n);
+    target[n] = '\0';
+}
+
 std::size_t characterCount(std::string_view text) noexcept
 {
     std::size_t characters = 0;

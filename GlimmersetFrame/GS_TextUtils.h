@@ -106,6 +106,10 @@ std::optional<std::string> decomposedUTF8(std::string_view text);
 std::size_t cutAtCharacter(std::string_view text, std::size_t maxCodePoints,
                            std::size_t maxBytes = static_cast<std::size_t>(-1)) noexcept;
 
+// Copies the longest prefix of `text` that fits `capacity` bytes with a terminator into `target`,
+// cut with cutAtCharacter, and terminates it. Allocates nothing. [any thread]
+void copyAtCharacter(char* target, std::size_t capacity, std::string_view text) noexcept;
+
 // The number of characters (code points) of the UTF-8 `text`, counted as cutAtCharacter
 // counts them. Allocates nothing. [any thread]
 std::size_t characterCount(std::string_view text) noexcept;

@@ -5,12 +5,6 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "platform/appkit/OpenPanel.h"
 
-namespace {
-
-constexpr int kUserDomain = 0;
-
-}  // namespace
-
 GS_ArchiveReceiver::GS_ArchiveReceiver(GS_ViewMan* owner) : viewMan(owner) {}
 
 GS_ArchiveReceiver::~GS_ArchiveReceiver()

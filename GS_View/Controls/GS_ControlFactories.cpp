@@ -47,6 +47,7 @@
 #include "GS_View/Controls/GS_View_MidiLearnPane.h"
 #include "GS_View/Controls/GS_ShadedScene.h"
 #include "GS_View/GS_ViewGraphicFilters.h"
+#include "GS_View/Controls/GS_View_WavetableSelector.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -144,5 +145,7 @@ void installControlFactories()
     Registrar::installFactory("BumpFilter", &GS_View_BumpFilter::create, sizeof(GS_View_BumpFilter));
     Registrar::installFactory("ViewLight", &GS_View_Light::create, sizeof(GS_View_Light));
     Registrar::installFactory("ViewPrimitive", &GS_View_Primitive::create, sizeof(GS_View_Primitive));
+    Registrar::installFactory("WavetableSelector On-Off", &GS_View_WavetableSelector::create,
+                              sizeof(GS_View_WavetableSelector));
     installShapeGraphics();
 }

@@ -71,8 +71,6 @@ constexpr std::int32_t kInstallItem = 623;
 constexpr std::uint32_t kWebCommand = static_cast<std::uint32_t>(GS_Commands::code("_web"));
 constexpr std::uint32_t kLinkCommand = static_cast<std::uint32_t>(GS_Commands::code("_lnk"));
 
-constexpr int kLocalDomain = 1;
-
 // The maker's pages the help menu links to, below its web site, so that the one build setting
 // of the site names every address.
 std::string makerPage(const char* path) { return std::string(GS_ViewMan::makerWebSite()) + path; }

@@ -271,6 +271,18 @@ TEST(CutAtCharacter, CutsBetweenCharactersByCountAndBytes)
         EXPECT_EQ(GS_STD::cutAtCharacter(c.text, c.characters, c.bytes), c.kept) << c.text << " " << c.characters << " " << c.bytes;
     }
     EXPECT_EQ(GS_STD::characterCount(grusse), 5u);
+
+    // Copies into fixed fields keep whole characters and always end with a terminator.
+    const struct {
+        std::size_t capacity;
+        const char* copied;
+    } copies[] = {{8, "Gr\xC3\xBC\xC3\x9F" "e"}, {7, "Gr\xC3\xBC\xC3\x9F"}, {6, "Gr\xC3\xBC"}, {4, "Gr"}, {1, ""}};
+    for (const auto& c : copies) {
+        char field[8];
+        std::memset(field, 'x', sizeof field);
+        GS_STD::copyAtCharacter(field, c.capacity, grusse);
+        EXPECT_STREQ(field, c.copied) << c.capacity;
+    }
     EXPECT_EQ(GS_STD::characterCount("\xF0\x9F\x8E\xB9x"), 2u);
 
     // "e" with a combining acute accent composes to one character before the cut.

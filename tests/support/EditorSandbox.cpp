@@ -11,8 +11,6 @@
 namespace gs::test {
 namespace {
 
-constexpr int kLocalDomain = 1;
-
 std::filesystem::path localFolder(SDirectoryType type)
 {
     const SFolderNames names{"nolt", "Quorivane", ""};
