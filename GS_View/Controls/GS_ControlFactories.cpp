@@ -45,6 +45,7 @@
 #include "GS_View/Controls/GS_View_ModAssigner.h"
 #include "GS_View/Controls/GS_View_MidiAssignMenu.h"
 #include "GS_View/Controls/GS_View_MidiLearnPane.h"
+#include "GS_View/Controls/GS_View_PreferencesMenu.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -136,5 +137,6 @@ void installControlFactories()
     Registrar::installFactory("ModAssigner", &GS_View_ModAssigner::create, sizeof(GS_View_ModAssigner));
     Registrar::installFactory("MidiAssignMenu", &GS_View_MidiAssignMenu::create, sizeof(GS_View_MidiAssignMenu));
     Registrar::installFactory("MidiLearnPane", &GS_View_MidiLearnPane::create, sizeof(GS_View_MidiLearnPane));
+    Registrar::installFactory("PreferencesMenu", &GS_View_PreferencesMenu::create, sizeof(GS_View_PreferencesMenu));
     installShapeGraphics();
 }
