@@ -46,6 +46,7 @@
 #include "GS_View/Controls/GS_View_MidiAssignMenu.h"
 #include "GS_View/Controls/GS_View_MidiLearnPane.h"
 #include "GS_View/Controls/GS_View_PreferencesMenu.h"
+#include "GS_View/GS_View_ModulationTable.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -138,5 +139,6 @@ void installControlFactories()
     Registrar::installFactory("MidiAssignMenu", &GS_View_MidiAssignMenu::create, sizeof(GS_View_MidiAssignMenu));
     Registrar::installFactory("MidiLearnPane", &GS_View_MidiLearnPane::create, sizeof(GS_View_MidiLearnPane));
     Registrar::installFactory("PreferencesMenu", &GS_View_PreferencesMenu::create, sizeof(GS_View_PreferencesMenu));
+    Registrar::installFactory("ModulationTable", &GS_View_ModulationTable::create, sizeof(GS_View_ModulationTable));
     installShapeGraphics();
 }
