@@ -472,7 +472,6 @@ void GS_View_PreferencesMenu::draw(GS_Context* context)
 {
     if (context == nullptr) return;
     GS_ViewControl* info = infoControl();
-    if (info != nullptr) info->setText("");
     layout();
     clampScroll();
     context->saveState();
@@ -492,14 +491,22 @@ void GS_View_PreferencesMenu::draw(GS_Context* context)
     }
     context->saveState();
     context->setClipRect({x + static_cast<float>(padding), y + 7, headerWidth, h - 10});
-    drawGroups(context, info);
+    const bool hint = drawGroups(context, info != nullptr);
     context->restoreState();
     drawScrollBar(context, colourOr(kBorder, "black"));
     context->restoreState();
+    // The hint shows while its row is drawn. Told only when that changes: a label that
+    // overlaps the pane would otherwise have the pane drawn again on every tick.
+    if (info != nullptr && (info != infoShownIn || hint != infoHintShown)) {
+        info->setText(hint ? kBaseLatencyHint : "");
+        infoShownIn = info;
+        infoHintShown = hint;
+    }
 }
 
-void GS_View_PreferencesMenu::drawGroups(GS_Context* context, GS_ViewControl* info)
+bool GS_View_PreferencesMenu::drawGroups(GS_Context* context, bool withInfo)
 {
+    bool hint = false;
     const ClassWideSettings& shared = classWide();
     GS_Colour* border = colourOr(kBorder, "black");
     GS_Colour* valueText = colourOr(kText, "red");
@@ -558,8 +565,8 @@ void GS_View_PreferencesMenu::drawGroups(GS_Context* context, GS_ViewControl* in
 
         for (GS_PreferenceEntry* entry : group->rows) {
             bool marked = false;
-            if (info != nullptr && std::strncmp(entry->key, kBaseLatencyKey, sizeof entry->key) == 0) {
-                info->setText(kBaseLatencyHint);
+            if (withInfo && std::strncmp(entry->key, kBaseLatencyKey, sizeof entry->key) == 0) {
+                hint = true;
                 marked = true;
             }
             const char* name = preferenceRowName(*entry);
@@ -605,6 +612,7 @@ void GS_View_PreferencesMenu::drawGroups(GS_Context* context, GS_ViewControl* in
         }
         rowY = static_cast<float>(truncatedToInt(rowY + shared.gapYRow * 0.5f));
     }
+    return hint;
 }
 
 void GS_View_PreferencesMenu::drawScrollBar(GS_Context* context, GS_Colour* border)

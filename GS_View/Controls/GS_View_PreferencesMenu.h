@@ -166,7 +166,8 @@ private:
     GS_ViewControl* infoControl();
     // The colour of `slot`, else the view manager's colour `fallback` (none: no colour).
     GS_Colour* colourOr(std::int32_t slot, const char* fallback);
-    void drawGroups(GS_Context* context, GS_ViewControl* info);
+    // Draws the headers and rows; true when the base latency row was drawn and marked.
+    bool drawGroups(GS_Context* context, bool withInfo);
     void drawScrollBar(GS_Context* context, GS_Colour* border);
 
     float headerWidth = 200;
@@ -203,6 +204,9 @@ private:
     std::vector<ValueHitArea> valueHitAreas;
     GS_PreferenceEntry* currentEditPref = nullptr;
     std::uint8_t overlayState[3] = {};
+    // The info control last told, and whether it was told the hint: compared, never used.
+    const GS_ViewControl* infoShownIn = nullptr;
+    bool infoHintShown = false;
 
     std::vector<std::unique_ptr<PreferencesMenuGroup>> groupDefinitions;
     std::vector<std::unique_ptr<PreferencesMenuGroup>> displayGroups;

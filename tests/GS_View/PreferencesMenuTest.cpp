@@ -89,6 +89,11 @@ class PreferencesMenuTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Scripts change the class-wide settings for every pane of the process: each test
+        // leaves them as it found them.
+        headerHeight = GS_View_PreferencesMenu::getHeaderHeight();
+        gapYRow = GS_View_PreferencesMenu::getGapYRow();
+        gapXColumn = GS_View_PreferencesMenu::getGapXColumn();
         if (GS_ViewMan::getNumInstances() != 0) GTEST_SKIP() << "another test left a view manager alive";
         ASSERT_TRUE(sandbox.ready());
         fs::remove(gs::test::preferencesFile(kProduct));
@@ -118,6 +123,9 @@ protected:
             if (viewMan) viewMan->beforeDelete();
             viewMan.reset();
         });
+        GS_View_PreferencesMenu::setHeaderHeight(headerHeight);
+        GS_View_PreferencesMenu::setGapYRow(gapYRow);
+        GS_View_PreferencesMenu::setGapXColumn(gapXColumn);
     }
     void inject(const char* group, const char* key, const char* value, const FixedString32* options, std::int32_t count)
     {
@@ -204,6 +212,9 @@ protected:
     SkinFileView view;
     std::unique_ptr<PrefsViewMan> viewMan;
     GS_PreferencesView* store = nullptr;
+    float headerHeight = 0;
+    float gapYRow = 0;
+    float gapXColumn = 0;
 };
 
 const char kProductLikeRecords[] =
@@ -410,7 +421,7 @@ TEST_F(PreferencesMenuTest, ClassWideSettingsAreShared)
     const float pitch = context.texts[3].rect.y - context.texts[1].rect.y;
     EXPECT_FLOAT_EQ(pitch, std::trunc(first->getFontSize() * 1.2f + 12));
     EXPECT_FLOAT_EQ(GS_View_PreferencesMenu::getGapYRow(), 12);
-    GS_View_PreferencesMenu::setGapYRow(gap);
+    EXPECT_NE(gap, 12);
 }
 
 // Drawing: the base latency hint while its row is drawn (the row marked), cleared by the next
