@@ -627,7 +627,7 @@ TEST_F(PreferencesMenuTest, OverlayPanesMakeWay)
 // its three headers, names the rows for people and shows the base latency hint beside them.
 TEST_F(PreferencesMenuTest, ProductScriptShowsThePreferences)
 {
-    captureLog([&] {
+    const std::string log = captureLog([&] {
         const char main[] = "CONTROL type='Pane' name='MainPane' bounds='0 0 1200 600' parent='root'\n";
         viewMan->parseScript(main, static_cast<std::int32_t>(sizeof main - 1), false);
         viewMan->setPath(8, fs::path(GS_SOURCE_DIR) / "resources/Scripts/PreferencesMenu.txt");
@@ -649,6 +649,8 @@ TEST_F(PreferencesMenuTest, ProductScriptShowsThePreferences)
     };
     EXPECT_EQ(rows, expected);
     EXPECT_STREQ(info->getText(), GS_View_PreferencesMenu::kBaseLatencyHint);
+    // The text controls' own "Font" settings have no values to offer: ignored, not reported.
+    EXPECT_EQ(log.find("for control Font will not be shown"), std::string::npos) << log;
 }
 
 }  // namespace
