@@ -160,6 +160,27 @@ TEST_F(ModulationTableTest, SourceNamesAndTheWatchedSource)
     EXPECT_EQ(t->getWatchedSource(), 4);
 }
 
+// Source values name themselves through the widest selector's texts only inside its range;
+// any other value (a preset may hold one) shows as its number.
+TEST_F(ModulationTableTest, SourceValuesOutsideTheNamesShowTheirNumber)
+{
+    GS_View_ModulationTable* t = table();
+    ASSERT_NE(t, nullptr);
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {0, "none"}, {7, "Env 5"}, {8, "8"}, {-1, "-1"}, {100000, "100000"},
+    };
+    for (const auto& [value, name] : cases) EXPECT_EQ(t->sourceNameOf(value), name) << value;
+
+    // In the add menu: a selector beyond the names is listed with its number.
+    view.setValue(ampSource, 8);
+    captureLog([&] { t->setProperty("watchedModSource", 1, "LFO 1"); });
+    click(t, button(t));
+    click(t, cell(t, 0, t->getNumRows()));
+    bool listed = false;
+    for (const auto& e : viewMan->table) listed = listed || e.title == "Amp Source (8)";
+    EXPECT_TRUE(listed);
+}
+
 // The rows are the selectors on the watched source, read again on every 16th tick while the
 // table is visible: removals and additions logged.
 TEST_F(ModulationTableTest, RowsFollowTheSelectorsEverySixteenthTick)
