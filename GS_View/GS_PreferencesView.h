@@ -60,6 +60,8 @@ struct GS_PreferenceEntry : GS_StoredPreference {
     std::int32_t optionCount = 0;
     std::vector<GS_View_IPreferenceListener*> listeners;  // not owned, no duplicates
     char (*options)[32] = nullptr;  // optionCount names, from GS_MemoryRecord
+    // The name the preferences pane shows the entry under (empty: its key); the pane sets it.
+    char displayName[32] = {};
 };
 
 class GS_PreferencesView : public GS_Object {

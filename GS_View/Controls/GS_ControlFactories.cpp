@@ -48,6 +48,8 @@
 #include "GS_View/Controls/GS_ShadedScene.h"
 #include "GS_View/GS_ViewGraphicFilters.h"
 #include "GS_View/Controls/GS_View_WavetableSelector.h"
+#include "GS_View/Controls/GS_View_PreferencesMenu.h"
+#include "GS_View/GS_View_ModulationTable.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -147,5 +149,7 @@ void installControlFactories()
     Registrar::installFactory("ViewPrimitive", &GS_View_Primitive::create, sizeof(GS_View_Primitive));
     Registrar::installFactory("WavetableSelector On-Off", &GS_View_WavetableSelector::create,
                               sizeof(GS_View_WavetableSelector));
+    Registrar::installFactory("PreferencesMenu", &GS_View_PreferencesMenu::create, sizeof(GS_View_PreferencesMenu));
+    Registrar::installFactory("ModulationTable", &GS_View_ModulationTable::create, sizeof(GS_View_ModulationTable));
     installShapeGraphics();
 }

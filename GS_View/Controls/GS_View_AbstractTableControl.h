@@ -97,6 +97,11 @@ public:
     float updateLayout();
     // The first row after this table's part of its chain.
     std::int32_t getChainEndRow();
+    // The last page of the chain this table heads: the rows beyond the first page of every
+    // table of the chain (and the add-new-row line of the last one), in pages of the last one.
+    std::int32_t lastPage();
+    // The first table of this table's chain (itself without a master).
+    GS_View_AbstractTableControl* chainHead();
     // The handle's top as drawing computes it, without drawing.
     float getCurrentScrolHandleOffsetY();
     // Whether `candidate` may become this table's master: another table of the same type name
@@ -188,8 +193,6 @@ private:
     // A = 1 while the add-new-row line is shown.
     std::int32_t addRows() { return showAddRow ? 1 : 0; }
     std::int32_t rowOffset();
-    std::int32_t lastPage();
-    GS_View_AbstractTableControl* chainHead();
     // Makes `table` the master (null: none), keeping both directions of every link true.
     void setMaster(GS_View_AbstractTableControl* table);
     void resolveColours();
