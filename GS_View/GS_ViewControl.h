@@ -44,6 +44,8 @@ class View_AbstractButtonActionProvider;
 namespace GS_PortKinds {
 inline constexpr std::int32_t kInteger[] = {k_int};
 inline constexpr std::int32_t kFloat[] = {k_float};
+inline constexpr std::int32_t kTarget[] = {k_target};
+inline constexpr std::int32_t kComplex[] = {k_complex};
 inline constexpr std::int32_t kMeter[] = {k_meter};
 inline constexpr std::int32_t kComplexText[] = {k_complexText};
 inline constexpr std::int32_t kComplexDisplay[] = {k_complexDisplay};
@@ -488,10 +490,14 @@ protected:
     bool portOutOfRange(std::int32_t i, const char* operation);
     // Whether port `i` (which must exist) takes parameters of `record`'s kind word.
     bool portAccepts(std::int32_t i, const GS_parameter& record) const;
-    // The submenu "Value To String" of menu `menu`: every registered formatter in registration
-    // order, with item id `id`, checked when it is port 0's. Port 0 without a formatter first
+    // The submenu `title` of menu `menu`: every registered formatter in registration order,
+    // with item id `id`, checked when it is port `port`'s. The port without a formatter first
     // gets "generic" (or, when none is registered, a warning).
-    void addValueToStringMenu(std::int32_t menu, std::int32_t id);
+    void addValueToStringMenu(std::int32_t menu, std::int32_t id, const char* title = "Value To String",
+                              std::int32_t port = 0);
+    // When `item` is an offered formatter (kind kOfferCommand, carrying a registered one), it
+    // becomes port `port`'s formatter and the control redraws: true.
+    bool takeValueToStringChoice(const GS_MenuItem& item, std::int32_t port = 0);
     // The registered formatter a chosen item carries, or none when its data is something else.
     static GS_ValueToStringObject* registeredFormatter(const void* itemData);
     // Whether this control lies above `candidate` in hit tests: z-layer 0, a higher z-layer,

@@ -45,6 +45,10 @@
 #include "GS_View/Controls/GS_View_ModAssigner.h"
 #include "GS_View/Controls/GS_View_MidiAssignMenu.h"
 #include "GS_View/Controls/GS_View_MidiLearnPane.h"
+#include "GS_View/Controls/GS_View_XY.h"
+#include "GS_View/Controls/GS_View_MetaRange.h"
+#include "GS_View/Controls/GS_View_MetaXY.h"
+#include "GS_View/Controls/GS_View_MultiXY.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -136,5 +140,9 @@ void installControlFactories()
     Registrar::installFactory("ModAssigner", &GS_View_ModAssigner::create, sizeof(GS_View_ModAssigner));
     Registrar::installFactory("MidiAssignMenu", &GS_View_MidiAssignMenu::create, sizeof(GS_View_MidiAssignMenu));
     Registrar::installFactory("MidiLearnPane", &GS_View_MidiLearnPane::create, sizeof(GS_View_MidiLearnPane));
+    Registrar::installFactory("XY", &GS_View_XY::create, sizeof(GS_View_XY));
+    Registrar::installFactory("MetaRange", &GS_View_MetaRange::create, sizeof(GS_View_MetaRange));
+    Registrar::installFactory("MetaXY", &GS_View_MetaXY::create, sizeof(GS_View_MetaXY));
+    Registrar::installFactory("MultiXY", &GS_View_MultiXY::create, sizeof(GS_View_MultiXY));
     installShapeGraphics();
 }
