@@ -17,6 +17,7 @@
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_PreferencesView.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 
 #include <cstddef>
@@ -551,6 +552,8 @@ protected:
     GS_ViewControl* prototype = nullptr;
     GS_parameter* menuParameters[20] = {};
     bool enabled = true;
+    // The refusals of values that are no number a drag may repeat at every step.
+    GS_LogOnce valueRefusals;
 };
 
 // The float stored at `value`: a parameter's value or a port message's data, which come as

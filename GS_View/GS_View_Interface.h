@@ -31,6 +31,7 @@
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_IParameterProvider.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <atomic>
 #include <cstddef>
@@ -149,8 +150,9 @@ public:
     virtual void view_setParameter(std::int32_t index, const void* value);
     // Whether `value` may go to `record`'s parameter: a float kind's value must be finite (a
     // degenerate span in a control must not fill the engine with NaN); refused with "refusing
-    // non-finite value for <name>". Complex values always pass.
-    static bool acceptsValue(const GS_parameter& record, const void* value);
+    // non-finite value for <name>" through `refusals`, once per parameter while a drag keeps
+    // repeating it. Complex values always pass.
+    static bool acceptsValue(const GS_parameter& record, const void* value, GS_LogOnce& refusals);
     // A host or engine change of parameter `parameterID` (with `flag` set: a host automation
     // index); `value` points to its float, or to its bytes for complex data. The controls bound
     // to it follow. [editor thread; any other thread only raises the parameter's flag for the
@@ -287,6 +289,8 @@ public:
     bool hasPendingParameterChanges() const;
 
 protected:
+    // The refusals of values that are no number (acceptsValue) on their way to the engine.
+    GS_LogOnce valueRefusals;
     // The engine's value of parameter `index` as the editor reads it, one float, for
     // interfaces that hand the engine's own fields over (in process: tests and benchmarks).
     // Whole-number kinds are int32 fields in the engine: their value is converted into a

@@ -64,7 +64,6 @@ public:
     void mouseWheel(std::int32_t steps, std::uint32_t modifiers) override;
     void timer() override {}
     void draw(GS_Context* context) override;
-    void copySettingsTo(GS_ViewControl*) override {}
     bool isMidiLearnable() override { return true; }
 
     HandleState getHandleState(std::int32_t handle);

@@ -10,6 +10,7 @@
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/GlimmersetFrame/EngineTestRig.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +390,28 @@ TEST_F(MetaRangeTest, NoTargetRestoresTheDefaultRanges)
     float missing = 9999;
     captureLog([&] { v->setParameterValue(2, &missing); });
     EXPECT_EQ(v->getTargetParameter(), nullptr) << "an index without a record loads nothing";
+}
+
+TEST_F(MetaRangeTest, PaintingAllocatesNothing)
+{
+    GS_View_MetaRange* v = range();
+    auto* plain = new gs::test::PlainGraphic(viewMan.get(), 0);
+    plain->setWidth(20);
+    plain->setHeight(10);
+    viewMan->addGraphic(plain);
+    v->setGraphic(plain, GS_View_MetaRange::kMetaUniPolar);
+    for (std::int32_t slot : {GS_View_MetaRange::kBackground, GS_View_MetaRange::kBorder, GS_View_MetaRange::kValue,
+                              GS_View_MetaRange::kMetaLine})
+        v->setColour(colour(("Range" + std::to_string(slot)).c_str()), slot);
+    view->setValue(axis, 30);
+    v->timer();
+    auto context = gs::test::makeContext(200, 200);
+    v->draw(context.get());  // the context's scratch is made by the first paint
+    gs::test::allocationCount.store(0);
+    gs::test::countingAllocations.store(true);
+    v->draw(context.get());
+    gs::test::countingAllocations.store(false);
+    EXPECT_EQ(gs::test::allocationCount.load(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +353,38 @@ TEST_F(MetaXYTest, AParameterWithoutRangeDrawsAtTheCentre)
     m->draw(&context);
     ASSERT_FALSE(context.lines.empty());
     for (const auto& line : context.lines) EXPECT_TRUE(std::isfinite(line.from.x));
+}
+
+// Both displays, a gradient fill included, paint without allocating.
+TEST_F(MetaXYTest, PaintingAllocatesNothing)
+{
+    start();
+    const std::int32_t pan = parameter("Pan", -1, 1, 0.2f);
+    const std::int32_t width = parameter("Width", 0, 1, 0.5f);
+    auto* gradient = new GS_Colour(viewMan.get(), "GRADIENT");
+    viewMan->addColour(gradient);
+    for (std::uint32_t stop : {0xFF0000FFu, 0x0000FFFFu}) {
+        auto* c = new GS_Colour(viewMan.get(), nullptr, stop);
+        gradient->addChild(c);
+    }
+    auto* grab = new gs::test::PlainGraphic(viewMan.get(), 0);
+    grab->setWidth(20);
+    viewMan->addGraphic(grab);
+    auto context = gs::test::makeContext(100, 100);
+    for (std::int32_t mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        GS_View_MetaXY* m = pad({{0, pan}, {4, width}}, mode);
+        m->setColour(gradient, 0);
+        for (std::int32_t slot = 0; slot < 7; ++slot) m->setGraphic(grab, slot);
+        pressAt(m, 30, 30);
+        dragAt(m, 35, 30);
+        m->draw(context.get());  // the context's scratch is made by the first paint
+        gs::test::allocationCount.store(0);
+        gs::test::countingAllocations.store(true);
+        m->draw(context.get());
+        gs::test::countingAllocations.store(false);
+        EXPECT_EQ(gs::test::allocationCount.load(), 0);
+    }
 }
 
 }  // namespace

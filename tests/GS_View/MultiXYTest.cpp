@@ -8,6 +8,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +410,23 @@ TEST_F(MultiXYTest, AChosenCommandWritesItsWholeWordOrSaysWhyNot)
     openMenu(p, "Go");
     EXPECT_TRUE(contains(menuLog, "called for Command 7:300:'Go', but port not set.")) << menuLog;
     EXPECT_TRUE(view->writes.empty());
+}
+
+TEST_F(MultiXYTest, PaintingAllocatesNothing)
+{
+    put(1, 50, 50);
+    GS_View_MultiXY* p = pad();
+    auto* handle = new gs::test::PlainGraphic(viewMan.get(), 0);
+    viewMan->addGraphic(handle);
+    p->setGraphic(handle, GS_View_MultiXY::kBackground);
+    p->setGraphic(handle, GS_View_MultiXY::kFirstHandleGraphic + 2);
+    auto context = gs::test::makeContext(128, 128);
+    p->draw(context.get());  // the context's scratch is made by the first paint
+    gs::test::allocationCount.store(0);
+    gs::test::countingAllocations.store(true);
+    p->draw(context.get());
+    gs::test::countingAllocations.store(false);
+    EXPECT_EQ(gs::test::allocationCount.load(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -196,9 +197,28 @@ TEST_F(XYPadTest, NoSpanGivesTheMinimumAndNoNumberIsRefused)
 
     view->writes.clear();
     float nan = gs::test::kNaN;
-    const std::string log = captureLog([&] { p->changeParameterValue(GS_View_XY::kYPort, &nan); });
+    const std::string log = captureLog([&] {
+        p->changeParameterValue(GS_View_XY::kYPort, &nan);
+        p->changeParameterValue(GS_View_XY::kYPort, &nan);
+    });
     EXPECT_TRUE(contains(log, "refusing non-finite value for Y1"));
+    EXPECT_EQ(log.find("refusing"), log.rfind("refusing")) << "a drag repeating it logs it once";
     EXPECT_TRUE(view->writes.empty());
+}
+
+TEST_F(XYPadTest, PaintingAllocatesNothing)
+{
+    GS_View_XY* p = pad();
+    for (std::int32_t slot : {GS_View_XY::kBackground, GS_View_XY::kBorder, GS_View_XY::kValue})
+        p->setColour(colour(("XY" + std::to_string(slot)).c_str()), slot);
+    drag(p, 43, 43);
+    auto context = gs::test::makeContext(200, 200);
+    p->draw(context.get());  // the context's scratch is made by the first paint
+    gs::test::allocationCount.store(0);
+    gs::test::countingAllocations.store(true);
+    p->draw(context.get());
+    gs::test::countingAllocations.store(false);
+    EXPECT_EQ(gs::test::allocationCount.load(), 0);
 }
 
 }  // namespace
