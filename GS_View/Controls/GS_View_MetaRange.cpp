@@ -70,13 +70,14 @@ const char* GS_View_MetaRange::getTypeName() { return "MetaRange"; }
 
 void GS_View_MetaRange::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    // The base's rename ends with the same message: only the input this view opened is the slot.
-    if (message == GS_ViewMan::kMessageTextInputClosed && askingSlot && (editState & kEditModeBit) != 0) {
+    // The base's rename ends with the same message: only the input this view opened is the slot,
+    // and only in edit mode does it connect anything.
+    if (message == GS_ViewMan::kMessageTextInputClosed && askingSlot) {
         askingSlot = false;
         std::int32_t n = -1;
         metaRangeSlotText[sizeof metaRangeSlotText - 1] = '\0';
         GS_STD::SScanf(metaRangeSlotText, "%d", &n);
-        if (n >= 11 && n <= 88) {
+        if ((editState & kEditModeBit) != 0 && n >= 11 && n <= 88) {
             const std::int32_t m = n / 10, s = n % 10;
             GS_STD::sprintf(metaRangeSlotText, "ML%d%d", m, s);
             connectParameter("Upper", "PCore", metaRangeSlotText, "generic");

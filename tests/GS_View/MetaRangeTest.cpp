@@ -203,16 +203,6 @@ protected:
         viewMan->addColour(c);
         return c;
     }
-    void pressAt(GS_View_MetaRange* v, float px, float py, std::uint32_t mods = 0)
-    {
-        vec2 p{px, py};
-        captureLog([&] { v->mouseDown(&p, mods); });
-    }
-    void dragAt(GS_View_MetaRange* v, float px, float py)
-    {
-        vec2 p{px, py};
-        captureLog([&] { v->mouseDrag(&p, 0); });
-    }
     std::int32_t axis = -1, up = -1, down = -1, slot = -1, target = -1, flat = -1;
 };
 
@@ -243,13 +233,13 @@ TEST_F(MetaRangeTest, TheNearerHandleWinsAndTheDownHandleTakesATie)
 TEST_F(MetaRangeTest, HandleDragsJumpToThePointerOrMoveFinelyFromThePress)
 {
     GS_View_MetaRange* v = range();
-    pressAt(v, 83.5f, 2);
-    dragAt(v, 3 + 0.75f * 160, 2);
+    pressOn(v, 83.5f, 2);
+    dragOn(v, 3 + 0.75f * 160, 2);
     EXPECT_FLOAT_EQ(view->getParameterValue(up, false), 50);
-    pressAt(v, 83.5f, 165, GS_Modifiers::kShift);  // the down handle, still at 0
-    dragAt(v, 83.5f - 30, 165);
+    pressOn(v, 83.5f, 165, GS_Modifiers::kShift);  // the down handle, still at 0
+    dragOn(v, 83.5f - 30, 165);
     EXPECT_NEAR(view->getParameterValue(down, false), -0.3f, 1e-5);
-    dragAt(v, 83.5f - 30, 100);
+    dragOn(v, 83.5f - 30, 100);
     EXPECT_EQ(view->writtenValues(down).size(), 2u) << "fine drags send even an unchanged value";
 }
 
@@ -261,10 +251,10 @@ TEST_F(MetaRangeTest, DraggingTheTargetMarkerRightLowersTheTarget)
     marker(v);
     const GS_Rect r = v->markerRect();
     gs::test::expectRect(r, {83.5f - 10, 78.5f, 20, 10});
-    pressAt(v, 80, 83);
-    dragAt(v, 96, 83);
+    pressOn(v, 80, 83);
+    dragOn(v, 96, 83);
     EXPECT_FLOAT_EQ(view->getParameterValue(target, false), 50 - 16 * 100.0f / 160);
-    dragAt(v, 80 - 500, 83);
+    dragOn(v, 80 - 500, 83);
     EXPECT_FLOAT_EQ(view->getParameterValue(target, false), 100) << "held to the target's range";
 }
 
@@ -367,13 +357,13 @@ TEST_F(MetaRangeTest, ATargetWithoutRangeOrAViewWithoutScaleSendsNoNonNumber)
     for (const auto& line : context.lines) EXPECT_TRUE(std::isfinite(line.to.x));
     for (const auto& fill : context.fills)
         for (const vec2& p : fill.points) EXPECT_TRUE(std::isfinite(p.x));
-    pressAt(v, 83.5f, 2);
-    dragAt(v, 150, 2);
+    pressOn(v, 83.5f, 2);
+    dragOn(v, 150, 2);
     for (const auto& [parameter, value] : view->writtenPairs()) EXPECT_TRUE(std::isfinite(value)) << parameter;
 
     GS_View_MetaRange* narrow = range({0, 400, 7, 20});
-    pressAt(narrow, 3.5f, 401);
-    dragAt(narrow, 6, 401);
+    pressOn(narrow, 3.5f, 401);
+    dragOn(narrow, 6, 401);
     for (const auto& [parameter, value] : view->writtenPairs()) EXPECT_TRUE(std::isfinite(value)) << parameter;
     EXPECT_FLOAT_EQ(view->getParameterValue(up, false), -100);
 }
@@ -407,11 +397,7 @@ TEST_F(MetaRangeTest, PaintingAllocatesNothing)
     v->timer();
     auto context = gs::test::makeContext(200, 200);
     v->draw(context.get());  // the context's scratch is made by the first paint
-    gs::test::allocationCount.store(0);
-    gs::test::countingAllocations.store(true);
-    v->draw(context.get());
-    gs::test::countingAllocations.store(false);
-    EXPECT_EQ(gs::test::allocationCount.load(), 0);
+    EXPECT_EQ(gs::test::allocationsDuring([&] { v->draw(context.get()); }), 0);
 }
 
 }  // namespace

@@ -40,21 +40,6 @@ protected:
         view->writes.clear();
         return p;
     }
-    void pressAt(GS_View_MetaXY* p, float px, float py, std::uint32_t mods = 0)
-    {
-        vec2 at{px, py};
-        captureLog([&] { p->mouseDown(&at, mods); });
-    }
-    void dragAt(GS_View_MetaXY* p, float px, float py)
-    {
-        vec2 at{px, py};
-        captureLog([&] { p->mouseDrag(&at, 0); });
-    }
-    void releaseAt(GS_View_MetaXY* p, float px, float py)
-    {
-        vec2 at{px, py};
-        captureLog([&] { p->mouseUp(&at, 0); });
-    }
 };
 
 // The last bound port of an axis sets its scale; X and Y differ above a range of 500.
@@ -100,13 +85,13 @@ TEST_F(MetaXYTest, ADragMovesByTheScaleFromTheCapturedValue)
         const auto [x, y] = parameters[k];
         SCOPED_TRACE(std::to_string(c.maximum - c.minimum) + (c.shift ? " with Shift" : ""));
         GS_View_MetaXY* m = pad({{0, x}, {4, y}});
-        pressAt(m, 30, 30, c.shift ? GS_Modifiers::kShift : 0);
-        dragAt(m, 35, 20);
+        pressOn(m, 30, 30, c.shift ? GS_Modifiers::kShift : 0);
+        dragOn(m, 35, 20);
         EXPECT_NEAR(value(x), c.start + 5 * c.perPixel, 1e-5);
         EXPECT_NEAR(value(y), c.start + 10 * c.perPixel, 1e-5) << "up raises Y";
-        dragAt(m, 35, 20);
+        dragOn(m, 35, 20);
         EXPECT_NEAR(value(x), c.start + 5 * c.perPixel, 1e-5) << "from the capture, not from the last step";
-        releaseAt(m, 30, 30);
+        releaseOn(m, 30, 30);
         EXPECT_NEAR(value(x), c.start, 1e-5);
         EXPECT_FALSE(m->isDragging());
     }
@@ -118,11 +103,11 @@ TEST_F(MetaXYTest, PortsOfDifferentRangesMoveTogetherAndComeBackInStep)
     const std::int32_t narrow = parameter("Narrow", 0, 1, 0.5f);
     GS_View_MetaXY* m = pad({{0, wide}, {1, narrow}});
     ASSERT_FLOAT_EQ(m->getXStepScale(), 0.04f) << "the last bound port decides";
-    pressAt(m, 30, 30);
-    dragAt(m, 130, 30);  // 100 pixels of 0.02
+    pressOn(m, 30, 30);
+    dragOn(m, 130, 30);  // 100 pixels of 0.02
     EXPECT_NEAR(value(wide), 2, 1e-5);
     EXPECT_FLOAT_EQ(value(narrow), 1) << "held to its own range";
-    dragAt(m, 30, 30);
+    dragOn(m, 30, 30);
     EXPECT_NEAR(value(wide), 0, 1e-5);
     EXPECT_FLOAT_EQ(value(narrow), 0.5f);
 }
@@ -140,8 +125,8 @@ TEST_F(MetaXYTest, CommandAtThePressInModeZeroTurnsTheOddPorts)
         view->setValue(even, 0);
         view->setValue(odd, 0);
         GS_View_MetaXY* m = pad({{4, even}, {5, odd}}, c.mode);
-        pressAt(m, 30, 30, GS_Modifiers::kCommand);
-        dragAt(m, 30, 20);
+        pressOn(m, 30, 30, GS_Modifiers::kCommand);
+        dragOn(m, 30, 20);
         EXPECT_FLOAT_EQ(value(even), 20);
         EXPECT_FLOAT_EQ(value(odd), c.oddMoved);
     }
@@ -178,8 +163,8 @@ TEST_F(MetaXYTest, ThePanWidthImageAndItsDoubleClick)
         SCOPED_TRACE(c.width);
         view->setValue(width, c.width);
         view->setValue(pan, 0.8f);
-        pressAt(m, 30, 30);
-        releaseAt(m, 30, 30);
+        pressOn(m, 30, 30);
+        releaseOn(m, 30, 30);
         captureLog([&] { m->mouseDoubleClick(nullptr, 0); });
         EXPECT_FLOAT_EQ(value(width), c.after);
         EXPECT_FLOAT_EQ(value(pan), 0);
@@ -194,16 +179,16 @@ TEST_F(MetaXYTest, TheGrabDisplayStartsNoDragOutsideItsRadiusAndFadesInAfterARel
         m->setProperty("displayMode", 0, "2");
         m->connectParameterPort(0, &view->record(x));
     });
-    pressAt(m, 95, 95);
+    pressOn(m, 95, 95);
     EXPECT_FALSE(m->isDragging());
-    dragAt(m, 5, 5);
+    dragOn(m, 5, 5);
     EXPECT_FLOAT_EQ(value(x), 0) << "no drag started beyond the default radius of 30";
 
-    pressAt(m, 70, 50);
+    pressOn(m, 70, 50);
     EXPECT_TRUE(m->isDragging());
     m->timer();
     EXPECT_FLOAT_EQ(m->getGrabFeedback(), 0) << "no fade while dragging";
-    releaseAt(m, 70, 50);
+    releaseOn(m, 70, 50);
     const float expected[] = {0.58f, 0.66f, 0.74f, 0.82f, 0.90f, 0.98f, 1.0f, 1.0f};
     for (const float e : expected) {
         captureLog([&] { m->timer(); });
@@ -376,14 +361,10 @@ TEST_F(MetaXYTest, PaintingAllocatesNothing)
         GS_View_MetaXY* m = pad({{0, pan}, {4, width}}, mode);
         m->setColour(gradient, 0);
         for (std::int32_t slot = 0; slot < 7; ++slot) m->setGraphic(grab, slot);
-        pressAt(m, 30, 30);
-        dragAt(m, 35, 30);
+        pressOn(m, 30, 30);
+        dragOn(m, 35, 30);
         m->draw(context.get());  // the context's scratch is made by the first paint
-        gs::test::allocationCount.store(0);
-        gs::test::countingAllocations.store(true);
-        m->draw(context.get());
-        gs::test::countingAllocations.store(false);
-        EXPECT_EQ(gs::test::allocationCount.load(), 0);
+        EXPECT_EQ(gs::test::allocationsDuring([&] { m->draw(context.get()); }), 0);
     }
 }
 

@@ -111,16 +111,6 @@ protected:
     }
     static float px(float v) { return 10 + 108 * (v + 100) / 200; }
     static float py(float v) { return 10 + 108 * (1 - (v + 100) / 200); }
-    std::string pressAt(GS_View_MultiXY* p, float ax, float ay, std::uint32_t mods = 0)
-    {
-        vec2 at{ax, ay};
-        return captureLog([&] { p->mouseDown(&at, mods); });
-    }
-    void dragAt(GS_View_MultiXY* p, float ax, float ay)
-    {
-        vec2 at{ax, ay};
-        captureLog([&] { p->mouseDrag(&at, 0); });
-    }
     std::vector<std::int32_t> order(GS_View_MultiXY* p)
     {
         const GS_View_MultiXY::DrawOrder o = p->getDrawOrder();
@@ -135,7 +125,7 @@ protected:
             shown = renderMenu(vm.lastMenu);
             return choose.empty() ? 0 : vm.findMenuEntry(choose);
         };
-        menuLog = pressAt(p, 5, 5, GS_Modifiers::kControl);
+        menuLog = pressOn(p, 5, 5, GS_Modifiers::kControl);
         return shown;
     }
     // The list's entries, its maximum by default just holding them.
@@ -215,26 +205,23 @@ TEST_F(MultiXYTest, PlainDragsSetWholeUnitsAndFineDragsHundredths)
     view->record(x[0]).maxValue = 1;
     put(0, 0, 0);
     GS_View_MultiXY* p = pad({1, 2, 3});
-    pressAt(p, 10, 64);
+    pressOn(p, 10, 64);
     EXPECT_TRUE(p->isDragging());
-    dragAt(p, 10 + 0.4f * 108, 64);
+    dragOn(p, 10 + 0.4f * 108, 64);
     EXPECT_FLOAT_EQ(value(x[0]), 0);
-    dragAt(p, 10 + 0.6f * 108, 64);
+    dragOn(p, 10 + 0.6f * 108, 64);
     EXPECT_FLOAT_EQ(value(x[0]), 1);
-    dragAt(p, 400, -400);
+    dragOn(p, 400, -400);
     EXPECT_FLOAT_EQ(value(x[0]), 1) << "held to the range";
     EXPECT_FLOAT_EQ(value(y[0]), 100);
-    captureLog([&] {
-        vec2 at{400, -400};
-        p->mouseUp(&at, 0);
-    });
+    releaseOn(p, 400, -400);
     EXPECT_FALSE(p->isDragging());
 
     put(1, -3, 47);
     GS_View_MultiXY* fine = pad({2, 3});
     const vec2 centre = fine->getHandlePosition(1);
-    pressAt(fine, centre.x, centre.y, GS_Modifiers::kShift);
-    dragAt(fine, centre.x, centre.y - 26);
+    pressOn(fine, centre.x, centre.y, GS_Modifiers::kShift);
+    dragOn(fine, centre.x, centre.y - 26);
     EXPECT_FLOAT_EQ(value(x[1]), -3);
     EXPECT_FLOAT_EQ(value(y[1]), 47.26f);
     GS_displayInfo* info = viewMan->getDisplayInfo(0);
@@ -250,12 +237,12 @@ TEST_F(MultiXYTest, PressesBesideTheHandlesAndOnADisabledOne)
     put(1, 50, 0);
     view->setValue(focusParameter, 3);
     GS_View_MultiXY* one = pad({1, 2, 3});
-    pressAt(one, 120, 120);
+    pressOn(one, 120, 120);
     EXPECT_FLOAT_EQ(value(focusParameter), 0) << "the only available handle is focused";
 
     view->setValue(focusParameter, 3);
     GS_View_MultiXY* two = pad({2, 3});
-    pressAt(two, 120, 120);
+    pressOn(two, 120, 120);
     EXPECT_FLOAT_EQ(value(focusParameter), 3) << "two available: nothing changes";
 
     view->setValue(state[1], 0);
@@ -340,7 +327,7 @@ TEST_F(MultiXYTest, EnableSwitchesForAvailableHandlesWithAStatePort)
         entries = vm.lastMenu;
         return vm.findMenuEntry("Enable XY3");
     };
-    pressAt(p, 5, 5, GS_Modifiers::kControl);
+    pressOn(p, 5, 5, GS_Modifiers::kControl);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].title, "Enable XY1");
     EXPECT_EQ(entries[0].flags & GS_Menu::checkableFlags(true), GS_Menu::checkableFlags(true));
@@ -422,11 +409,7 @@ TEST_F(MultiXYTest, PaintingAllocatesNothing)
     p->setGraphic(handle, GS_View_MultiXY::kFirstHandleGraphic + 2);
     auto context = gs::test::makeContext(128, 128);
     p->draw(context.get());  // the context's scratch is made by the first paint
-    gs::test::allocationCount.store(0);
-    gs::test::countingAllocations.store(true);
-    p->draw(context.get());
-    gs::test::countingAllocations.store(false);
-    EXPECT_EQ(gs::test::allocationCount.load(), 0);
+    EXPECT_EQ(gs::test::allocationsDuring([&] { p->draw(context.get()); }), 0);
 }
 
 }  // namespace

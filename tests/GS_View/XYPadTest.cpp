@@ -43,11 +43,6 @@ protected:
         view->writes.clear();
         return p;
     }
-    void drag(GS_View_XY* p, float px, float py)
-    {
-        vec2 at{px, py};
-        captureLog([&] { p->mouseDrag(&at, 0); });
-    }
     GS_Colour* colour(const char* name)
     {
         auto* c = new GS_Colour(viewMan.get(), name, 0x00FF00FFu);
@@ -74,7 +69,7 @@ TEST_F(XYPadTest, APointMapsToBothValuesAndClampsBeyondTheInset)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        drag(p, c.px, c.py);
+        dragOn(p, c.px, c.py);
         EXPECT_FLOAT_EQ(value(x), c.xValue);
         EXPECT_FLOAT_EQ(value(y), c.yValue);
         EXPECT_FLOAT_EQ(p->getXValue(), c.xValue);
@@ -101,7 +96,7 @@ TEST_F(XYPadTest, ADoubleClickResetsBothToTheirDefaults)
     view->record(x).defaultValue = 10;
     view->record(y).defaultValue = -20;
     GS_View_XY* p = pad();
-    drag(p, 43, 43);
+    dragOn(p, 43, 43);
     captureLog([&] { p->mouseDoubleClick(nullptr, 0); });
     EXPECT_FLOAT_EQ(value(x), 10);
     EXPECT_FLOAT_EQ(value(y), -20);
@@ -152,7 +147,7 @@ TEST_F(XYPadTest, AParameterOfAnotherKindIsRefusedAndLeavesTheRange)
     GS_View_XY* p = pad();
     const std::string out = captureStdout([&] { p->connectParameterPort(GS_View_XY::kXPort, &view->record(text)); });
     EXPECT_TRUE(contains(out, "trying to connect wrong parameter type!"));
-    drag(p, 3, 83);
+    dragOn(p, 3, 83);
     EXPECT_FLOAT_EQ(p->getXValue(), -100) << "the range of X_1 still holds";
 }
 
@@ -160,7 +155,7 @@ TEST_F(XYPadTest, AParameterOfAnotherKindIsRefusedAndLeavesTheRange)
 TEST_F(XYPadTest, ThePuckAndTheValueSquareFollowTheValuesOnANonSquarePad)
 {
     GS_View_XY* p = pad({10, 20, 207, 107});
-    drag(p, 10 + 3 + 0.5f * 200, 20 + 3 + 0.25f * 100);  // X 0, Y 50
+    dragOn(p, 10 + 3 + 0.5f * 200, 20 + 3 + 0.25f * 100);  // X 0, Y 50
     auto* puck = new RecordingGraphic(viewMan.get(), 20, 10);
     viewMan->addGraphic(puck);
     p->setGraphic(puck, GS_View_XY::kXYPuck);
@@ -184,7 +179,7 @@ TEST_F(XYPadTest, NoSpanGivesTheMinimumAndNoNumberIsRefused)
 {
     const std::int32_t flat = view->addParameter(module, "Flat", "Flat", k_float, 5, 5, 5);
     GS_View_XY* narrow = pad({0, 0, 7, 7});
-    drag(narrow, 3, 3);
+    dragOn(narrow, 3, 3);
     EXPECT_FLOAT_EQ(value(x), -100);
     EXPECT_FLOAT_EQ(value(y), 100) << "1 - 0: the top";
 
@@ -211,14 +206,10 @@ TEST_F(XYPadTest, PaintingAllocatesNothing)
     GS_View_XY* p = pad();
     for (std::int32_t slot : {GS_View_XY::kBackground, GS_View_XY::kBorder, GS_View_XY::kValue})
         p->setColour(colour(("XY" + std::to_string(slot)).c_str()), slot);
-    drag(p, 43, 43);
+    dragOn(p, 43, 43);
     auto context = gs::test::makeContext(200, 200);
     p->draw(context.get());  // the context's scratch is made by the first paint
-    gs::test::allocationCount.store(0);
-    gs::test::countingAllocations.store(true);
-    p->draw(context.get());
-    gs::test::countingAllocations.store(false);
-    EXPECT_EQ(gs::test::allocationCount.load(), 0);
+    EXPECT_EQ(gs::test::allocationsDuring([&] { p->draw(context.get()); }), 0);
 }
 
 }  // namespace
