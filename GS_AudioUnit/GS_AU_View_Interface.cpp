@@ -493,7 +493,7 @@ void GS_AU_View_Interface::view_setParameter(std::int32_t index, const void* val
 {
     if (!connected) return;
     const GS_parameter* record = getParamInfo(index, false);
-    if (record == nullptr || value == nullptr) return;
+    if (record == nullptr || value == nullptr || !acceptsValue(*record, value, valueRefusals)) return;
     const auto id = static_cast<AudioUnitPropertyID>(Link::kParameterValueBase + static_cast<UInt32>(index));
     if (isComplex(*record)) {
         const OSStatus result = writeProperty(id, value, plausibleComplexSize(*record));

@@ -525,7 +525,7 @@ GS_AudioMan* GS_VST3_ViewInterface::getAudioMan() { return engine; }
 void GS_VST3_ViewInterface::view_setParameter(std::int32_t index, const void* value)
 {
     const GS_parameter* record = getParamInfo(index, false);
-    if (record == nullptr || value == nullptr) return;
+    if (record == nullptr || value == nullptr || !acceptsValue(*record, value, valueRefusals)) return;
     if (engine != nullptr) {
         if (kindOf(*record) == k_complex) {
             engine->setParameterValueComplex(index, value, static_cast<std::int32_t>(std::max(record->maxValue, 0.0f)));

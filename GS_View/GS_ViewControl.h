@@ -17,6 +17,7 @@
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_PreferencesView.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 
 #include <cstddef>
@@ -44,6 +45,8 @@ class View_AbstractButtonActionProvider;
 namespace GS_PortKinds {
 inline constexpr std::int32_t kInteger[] = {k_int};
 inline constexpr std::int32_t kFloat[] = {k_float};
+inline constexpr std::int32_t kTarget[] = {k_target};
+inline constexpr std::int32_t kComplex[] = {k_complex};
 inline constexpr std::int32_t kMeter[] = {k_meter};
 inline constexpr std::int32_t kComplexText[] = {k_complexText};
 inline constexpr std::int32_t kComplexDisplay[] = {k_complexDisplay};
@@ -488,10 +491,14 @@ protected:
     bool portOutOfRange(std::int32_t i, const char* operation);
     // Whether port `i` (which must exist) takes parameters of `record`'s kind word.
     bool portAccepts(std::int32_t i, const GS_parameter& record) const;
-    // The submenu "Value To String" of menu `menu`: every registered formatter in registration
-    // order, with item id `id`, checked when it is port 0's. Port 0 without a formatter first
+    // The submenu `title` of menu `menu`: every registered formatter in registration order,
+    // with item id `id`, checked when it is port `port`'s. The port without a formatter first
     // gets "generic" (or, when none is registered, a warning).
-    void addValueToStringMenu(std::int32_t menu, std::int32_t id);
+    void addValueToStringMenu(std::int32_t menu, std::int32_t id, const char* title = "Value To String",
+                              std::int32_t port = 0);
+    // When `item` is an offered formatter (kind kOfferCommand, carrying a registered one), it
+    // becomes port `port`'s formatter and the control redraws: true.
+    bool takeValueToStringChoice(const GS_MenuItem& item, std::int32_t port = 0);
     // The registered formatter a chosen item carries, or none when its data is something else.
     static GS_ValueToStringObject* registeredFormatter(const void* itemData);
     // Whether this control lies above `candidate` in hit tests: z-layer 0, a higher z-layer,
@@ -545,6 +552,8 @@ protected:
     GS_ViewControl* prototype = nullptr;
     GS_parameter* menuParameters[20] = {};
     bool enabled = true;
+    // The refusals of values that are no number a drag may repeat at every step.
+    GS_LogOnce valueRefusals;
 };
 
 // The float stored at `value`: a parameter's value or a port message's data, which come as

@@ -725,18 +725,28 @@ void GS_ViewControl::sizeInspector(GS_ViewControl* rider, GS_ViewControl* pane, 
     if (pane->getBounds()->y != top) pane->moveBy(false, false, 0, top - pane->getBounds()->y);
 }
 
-void GS_ViewControl::addValueToStringMenu(std::int32_t menu, std::int32_t id)
+void GS_ViewControl::addValueToStringMenu(std::int32_t menu, std::int32_t id, const char* title, std::int32_t portIndex)
 {
-    if (viewMan == nullptr || numPorts < 1) return;
-    GS_ViewControl_PortInstance& port = ports[0];
+    if (viewMan == nullptr || portIndex < 0 || portIndex >= numPorts) return;
+    GS_ViewControl_PortInstance& port = ports[portIndex];
     if (port.ValueToString == nullptr) {
         port.ValueToString = viewMan->findValueToStringObject("generic");
         if (port.ValueToString == nullptr) GS_STD::printf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
     }
-    const std::int32_t formatters = viewMan->addSubMenu(menu, "Value To String", nullptr, false);
+    const std::int32_t formatters = viewMan->addSubMenu(menu, title, nullptr, false);
     GS_View_ControlsRegistrar::forEachFormatter([&](GS_ValueToStringObject* f) {
         viewMan->addMenuItem(formatters, id, f->getName(), nullptr, f == port.ValueToString ? kChecked : kCheckable, f);
     });
+}
+
+bool GS_ViewControl::takeValueToStringChoice(const GS_MenuItem& item, std::int32_t port)
+{
+    if ((item.id & 0xFFFF) != kOfferCommand || port < 0 || port >= numPorts) return false;
+    GS_ValueToStringObject* chosen = registeredFormatter(item.userData);
+    if (chosen == nullptr) return false;
+    ports[port].ValueToString = chosen;
+    invalidate();
+    return true;
 }
 
 GS_ValueToStringObject* GS_ViewControl::registeredFormatter(const void* itemData)

@@ -160,6 +160,7 @@ void GS_ViewControl::changeParameterValue(std::int32_t i, const void* value)
         setParameterValue(i, value);
         return;
     }
+    if (!GS_View_Interface::acceptsValue(*record, value, valueRefusals)) return;
     const std::int32_t kind = kindOf(*record);
     if (kind == 4) {
         sendParameterValue(i, value);

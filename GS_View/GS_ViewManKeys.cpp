@@ -22,7 +22,6 @@ constexpr std::int32_t kRunDown = 4;
 
 constexpr std::int32_t kPanelZLayer = 100;
 constexpr std::int32_t kGridMessage = 64;
-constexpr std::int32_t kTextInputClosedMessage = 67;
 constexpr std::int32_t kCloneModeCount = 17;  // the highest clone mode
 
 bool isArrow(std::int32_t key) { return key >= GS_Keys::kLeft && key <= GS_Keys::kDown; }
@@ -350,7 +349,7 @@ void GS_ViewMan::abortTextInput(bool cancelled)
     textInputUserData = nullptr;
     eventGuard = false;
     if (textInputOpenCount > 0) --textInputOpenCount;
-    if (target != nullptr) target->receiveMessage(this, kTextInputClosedMessage, cancelled ? 1 : 0, userData);
+    if (target != nullptr) target->receiveMessage(this, kMessageTextInputClosed, cancelled ? 1 : 0, userData);
     GS_STD::printf("GS_ViewMan::abortTextInput called");
 }
 

@@ -31,6 +31,7 @@
 
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_IParameterProvider.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <atomic>
 #include <cstddef>
@@ -145,7 +146,13 @@ public:
     virtual void refreshParameter(std::int32_t moduleIndex);
     // A control changed a value (towards the host). The base hands it to every control bound
     // to the parameter and shows it in the display; bridges first pass it to the instance.
+    // A float that is no number (or infinite) is refused with one log line in every bridge.
     virtual void view_setParameter(std::int32_t index, const void* value);
+    // Whether `value` may go to `record`'s parameter: a float kind's value must be finite (a
+    // degenerate span in a control must not fill the engine with NaN); refused with "refusing
+    // non-finite value for <name>" through `refusals`, once per parameter while a drag keeps
+    // repeating it. Complex values always pass.
+    static bool acceptsValue(const GS_parameter& record, const void* value, GS_LogOnce& refusals);
     // A host or engine change of parameter `parameterID` (with `flag` set: a host automation
     // index); `value` points to its float, or to its bytes for complex data. The controls bound
     // to it follow. [editor thread; any other thread only raises the parameter's flag for the
@@ -172,6 +179,10 @@ public:
     // Assigns, moves or removes the assignment of `source` to parameter `target` (slot -1:
     // the first free slot).
     virtual void getModulationSlotText(std::int32_t source, std::int32_t target, std::int32_t slot);
+    // Gives the range slot parameter `record` the limits -width..width and default 0: through
+    // the engine's range call in process, else in the interface's own copy of the record.
+    // [editor thread]
+    void setModulationRange(const GS_parameter* record, float width);
     // The parameter modulated by slot `slot` of source `source` (both from 0); -1 when none.
     virtual std::int32_t getModulationTarget(std::int32_t source, std::int32_t slot);
     // Sets or clears the record's locked flag and tells "PCore,GC1" ("lock Parameter" /
@@ -278,6 +289,8 @@ public:
     bool hasPendingParameterChanges() const;
 
 protected:
+    // The refusals of values that are no number (acceptsValue) on their way to the engine.
+    GS_LogOnce valueRefusals;
     // The engine's value of parameter `index` as the editor reads it, one float, for
     // interfaces that hand the engine's own fields over (in process: tests and benchmarks).
     // Whole-number kinds are int32 fields in the engine: their value is converted into a
@@ -301,9 +314,6 @@ protected:
     // setModuleSelect when `verbose`. Answers the "SelMod" record, which the caller sets back to
     // 0 once the state went; none for any other list.
     GS_parameter* selectModuleForState(const char* listName, bool verbose);
-    // Gives the range slot parameter `record` the limits -width..width and default 0: through
-    // the engine's range call in process, else in the interface's own copy of the record.
-    void setModulationRange(const GS_parameter* record, float width);
     // Matches a short name or, with `hasAliases`, any name of a NUL-separated alias list.
     static bool matchesName(const char* names, bool hasAliases, const char* wanted);
 

@@ -177,10 +177,20 @@ GS_parameter* GS_View_Interface::findParameter(const char* moduleName, const cha
     return nullptr;
 }
 
+bool GS_View_Interface::acceptsValue(const GS_parameter& record, const void* value, GS_LogOnce& refusals)
+{
+    if (value == nullptr || kindOf(record) == k_complex) return true;
+    float v;
+    std::memcpy(&v, value, sizeof v);
+    if (std::isfinite(v)) return true;
+    refusals.logDistinct("refusing non-finite value for %s", record.longName);
+    return false;
+}
+
 void GS_View_Interface::view_setParameter(std::int32_t index, const void* value)
 {
     const GS_parameter* record = getParamInfo(index, false);
-    if (record == nullptr) return;
+    if (record == nullptr || !acceptsValue(*record, value, valueRefusals)) return;
     extern_setParameter(index, value, false);
     if (connections && index >= 0 && index < connectionParameters) {
         GS_ViewControl_PortInstance* first = connections[index * kPerParameter];

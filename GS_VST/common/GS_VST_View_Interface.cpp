@@ -85,6 +85,7 @@ void GS_VST_View_Interface::view_setParameter(std::int32_t index, const void* va
         GS_STD::printf("GS_VST_View_Interface::view_setParameter: parameter %d refused", index);
         return;
     }
+    if (!acceptsValue(*record, value, valueRefusals)) return;
     if (kindOf(*record) == k_complex) {
         audioMan->setParameterValueComplex(index, value, static_cast<std::int32_t>(record->maxValue));
     } else {

@@ -50,6 +50,10 @@
 #include "GS_View/Controls/GS_View_WavetableSelector.h"
 #include "GS_View/Controls/GS_View_PreferencesMenu.h"
 #include "GS_View/GS_View_ModulationTable.h"
+#include "GS_View/Controls/GS_View_XY.h"
+#include "GS_View/Controls/GS_View_MetaRange.h"
+#include "GS_View/Controls/GS_View_MetaXY.h"
+#include "GS_View/Controls/GS_View_MultiXY.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -151,5 +155,9 @@ void installControlFactories()
                               sizeof(GS_View_WavetableSelector));
     Registrar::installFactory("PreferencesMenu", &GS_View_PreferencesMenu::create, sizeof(GS_View_PreferencesMenu));
     Registrar::installFactory("ModulationTable", &GS_View_ModulationTable::create, sizeof(GS_View_ModulationTable));
+    Registrar::installFactory("XY", &GS_View_XY::create, sizeof(GS_View_XY));
+    Registrar::installFactory("MetaRange", &GS_View_MetaRange::create, sizeof(GS_View_MetaRange));
+    Registrar::installFactory("MetaXY", &GS_View_MetaXY::create, sizeof(GS_View_MetaXY));
+    Registrar::installFactory("MultiXY", &GS_View_MultiXY::create, sizeof(GS_View_MultiXY));
     installShapeGraphics();
 }

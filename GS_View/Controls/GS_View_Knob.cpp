@@ -635,7 +635,7 @@ bool GS_View_Knob::buildEditMenu(vec2* where, bool withHeader)
         viewMan->addMenuItem(0, ((k + 1) << 16) | kOwnCommand, kItems[k], nullptr,
                              GS_Menu::checkableFlags(k == 0 && touchSelect), nullptr);
     viewMan->addMenuItem(0, 0, "-", nullptr, 0x80000u, nullptr);
-    addValueToStringMenu();
+    addValueToStringMenu(0, kOfferCommand);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 

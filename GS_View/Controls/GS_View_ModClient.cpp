@@ -260,18 +260,6 @@ bool GS_View_ModClient::finishParameterMenu(GS_parameter* record)
     return viewMan->runMenu(0, 0) != 0;
 }
 
-void GS_View_ModClient::addValueToStringMenu() { GS_ViewControl::addValueToStringMenu(0, kOfferCommand); }
-
-bool GS_View_ModClient::takeValueToStringChoice(const GS_MenuItem& item)
-{
-    if ((item.id & 0xFFFF) != kOfferCommand || numPorts == 0) return false;
-    GS_ValueToStringObject* chosen = registeredFormatter(item.userData);
-    if (chosen == nullptr) return false;
-    ports[0].ValueToString = chosen;
-    invalidate();
-    return true;
-}
-
 GS_ViewControl* GS_View_ModClient::getControlInPoint(vec2* point, bool relative, GS_ViewControl* candidate)
 {
     GS_ViewControl* found = GS_ViewControl::getControlInPoint(point, relative, candidate);

@@ -86,12 +86,6 @@ protected:
     // A double click on the visible spot of a shown depth sets it to its default, with a
     // "Reset Parameter" undo record.
     bool resetSpotDepth(const vec2& where);
-    // The "Value To String" submenu of the edit menu: every registered formatter, port 0's
-    // checked ("generic" given to the port first when it has none).
-    void addValueToStringMenu();
-    // When `item` carries a registered formatter, it becomes port 0's formatter: true.
-    bool takeValueToStringChoice(const GS_MenuItem& item);
-
     // The spot's four property rows ("MatrixSpot X", "Y", "Radius", "Active") into table[0..3].
     void spotPropertyRows(GS_PropertyDescriptor* table);
     // Ends a parameter context menu begun by the caller: the source-assignment entries of

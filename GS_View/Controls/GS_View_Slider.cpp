@@ -613,7 +613,7 @@ bool GS_View_Slider::buildEditMenu(vec2* where, bool withHeader)
     viewMan->addMenuItem(0, ownCommand(2), "upsideDown", nullptr,
                          GS_Menu::checkableFlags(upsideDown), nullptr);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
-    addValueToStringMenu();
+    addValueToStringMenu(0, kOfferCommand);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, false);
     sendToHost(kControlBit, kOfferLayersMessage, panes, &layerSelection);

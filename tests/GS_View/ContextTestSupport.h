@@ -1,6 +1,7 @@
 #pragma once
 // Drawing contexts for tests: a software context over its own buffer, a recording one that
-// captures fills and text calls, probes of single pixels and PNG dumps of failing buffers.
+// captures fills, strokes, lines and text calls, probes of single pixels and PNG dumps of
+// failing buffers.
 
 #include "GS_View/GS_Context.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gs::test {
@@ -64,12 +66,28 @@ public:
         GS_Context::fillCircle(c, r);
     }
     void drawText(const char* text, const GS_Rect& r, std::int32_t, std::int32_t) override { texts.push_back({text, r}); }
+    void strokeRect(const GS_Rect& r, float width) override
+    {
+        strokes.push_back({r, width});
+        SoftwareContext::strokeRect(r, width);
+    }
+    void drawLine(const vec2& a, const vec2& b, float width) override
+    {
+        lines.push_back({a, b, width});
+        SoftwareContext::drawLine(a, b, width);
+    }
     // Ten units per character, so that layouts are easy to reason about.
     float getTextWidth(const char* text) override { return 10.0f * static_cast<float>(std::string(text).size()); }
 
     std::vector<Fill> fills;
     std::vector<std::array<float, 3>> circles;
     std::vector<Text> texts;
+    std::vector<std::pair<GS_Rect, float>> strokes;  // rectangle and line width
+    struct Line {
+        vec2 from, to;
+        float width;
+    };
+    std::vector<Line> lines;
 };
 
 }  // namespace gs::test

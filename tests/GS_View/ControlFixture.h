@@ -148,6 +148,23 @@ protected:
         vec2 p{x, y};
         captureLog([&] { viewMan->handleDoubleClick(p, 0); });
     }
+    // A press, drag or release at (x, y) handed straight to `control`'s handler, as a test of
+    // the handler alone wants it; the log of the press is handed back.
+    std::string pressOn(GS_ViewControl* control, float x, float y, std::uint32_t mods = 0)
+    {
+        vec2 p{x, y};
+        return captureLog([&] { control->mouseDown(&p, mods); });
+    }
+    void dragOn(GS_ViewControl* control, float x, float y)
+    {
+        vec2 p{x, y};
+        captureLog([&] { control->mouseDrag(&p, 0); });
+    }
+    void releaseOn(GS_ViewControl* control, float x, float y)
+    {
+        vec2 p{x, y};
+        captureLog([&] { control->mouseUp(&p, 0); });
+    }
 
     std::unique_ptr<View> view;
     std::int32_t module = 0;

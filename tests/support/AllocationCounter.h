@@ -1,7 +1,7 @@
 #pragma once
 // Counting allocations in a test program: link gs_allocation_counter into the program (it
 // replaces the global allocation functions), switch countingAllocations on around the code
-// that must not allocate and read allocationCount.
+// that must not allocate and read allocationCount, or hand that code to allocationsDuring.
 
 #include <atomic>
 
@@ -9,5 +9,16 @@ namespace gs::test {
 
 extern std::atomic<bool> countingAllocations;
 extern std::atomic<long> allocationCount;
+
+// The allocations `action` makes, counted as above.
+template <class Action>
+long allocationsDuring(Action&& action)
+{
+    allocationCount.store(0);
+    countingAllocations.store(true);
+    action();
+    countingAllocations.store(false);
+    return allocationCount.load();
+}
 
 }  // namespace gs::test
