@@ -174,9 +174,10 @@ public:
             default: break;
             }
         }
-        if (foldersChanged) {
+        // A copy or move of folders has just made the tree anew and told the lists.
+        if (foldersChanged && !treeRescanned) {
             if (GS_Presets::Database::Impl* impl = readyDatabase()) impl->recreateFolderCache();
-            list.rescanFolderTree();
+            // Every list reads its tree again, this one included.
             list.tellEveryList([](ModulePresetList& each) { each.presetFoldersChanged(true); });
             list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
         }
@@ -425,8 +426,9 @@ private:
         }
         storeResultingPaths(items);
         if (folderCopied) {
+            treeRescanned = true;
             if (impl != nullptr) impl->recreateFolderCache();
-            list.rescanFolderTree();
+            // Every list reads its tree again, this one included.
             list.tellEveryList([](ModulePresetList& each) { each.presetFoldersChanged(true); });
             list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
         } else if (presetCopied) {
@@ -498,8 +500,9 @@ private:
             }
         storeResultingPaths(items);
         if (lastMovedFolder) {
+            treeRescanned = true;
             if (impl != nullptr) impl->recreateFolderCache();
-            list.rescanFolderTree();
+            list.tellEveryList([](ModulePresetList& each) { each.presetFoldersChanged(true); });
             if (impl != nullptr)
                 if (PresetFolder* moved = list.getRootFolder()->findFSPathInPresets(*lastMovedFolder))
                     list.setSelectedFolder(moved, true);
@@ -522,6 +525,7 @@ private:
     std::vector<fs::path> sources;
     GS_Clipboard::Item* resultItem = nullptr;
     bool foldersChanged = false;
+    bool treeRescanned = false;
     Mode mode = Mode::None;
     std::vector<std::string> problems;
 };
