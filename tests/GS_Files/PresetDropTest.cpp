@@ -678,6 +678,77 @@ TEST(PresetDrop, TakenNamesAreAskedForAndEachAnswerDoesWhatItSays)
     EXPECT_EQ(buttons, (std::vector<std::string>{"Replace", "Keep Both", "Stop"}));
 }
 
+// Folders whose name is taken: "Replace" moves the folder of the tree to the Trash first (its rows
+// go with it) and moves the dropped one in, "Keep Both" numbers it; a directory the tree does
+// not know is never replaced, and the drop says so. A preset moved keeps its row and its ID.
+TEST(PresetDrop, TakenFolderNamesAndMovedPresets)
+{
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    const struct {
+        const char* label;
+        const char* answer;
+        bool knownToTree;
+        bool result;
+        std::vector<std::string> folders;  // in "User" afterwards
+        std::int64_t oldRows;              // rows left in "/User/Pads" of the old folder's presets
+    } cases[] = {
+        {"replace", "Replace", true, true, {"Pads"}, 0},
+        {"keep both", "Keep Both", true, true, {"Pads", "Pads 2"}, 1},
+        {"replace a folder the tree does not know", "Replace", false, false, {"Pads"}, 1},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(trash);
+        DropSandbox box;
+        if (c.knownToTree) {
+            box.preset(box.user / "Pads" / "Old.qvp");
+            box.refresh();
+        } else {
+            fs::remove_all(box.user / "Pads");
+            box.refresh();
+            box.preset(box.user / "Pads" / "Old.qvp");  // made after the tree was read
+        }
+        touch(box.outside / "Pads" / "New.qvp", box.presetText);
+        Drag drag(kCopyMove);
+        drag.add(GS_Clipboard::Folder, {box.outside / "Pads"});
+        PresetFileFolder& user = box.folderOf("/User");
+        ASSERT_EQ(drag.hover(user).mOperation, GS_DragDrop::Move) << c.label;
+        Alerts alerts(gs::test::pressButtonTitled(c.answer));
+        EXPECT_EQ(drag.drop(user), c.result) << c.label << drag.lastLog;
+        ASSERT_GE(alerts.seen.size(), 1u) << c.label;
+        EXPECT_EQ(alerts.seen[0].message, "Folder Pads already exists at " + box.user.string() + ".") << c.label;
+        std::vector<std::string> folders;
+        for (const std::string& name : namesIn(box.user))
+            if (fs::is_directory(box.user / name)) folders.push_back(name);
+        EXPECT_EQ(folders, c.folders) << c.label;
+        EXPECT_EQ(box.count("SELECT COUNT(*) FROM presets WHERE name='Old';"), c.oldRows) << c.label;
+        if (c.result) {
+            EXPECT_FALSE(fs::exists(box.outside / "Pads")) << c.label;
+            const fs::path moved = c.folders.size() == 1 ? box.user / "Pads" : box.user / "Pads 2";
+            EXPECT_TRUE(fs::exists(moved / "New.qvp")) << c.label;
+            EXPECT_EQ(box.count("SELECT COUNT(*) FROM presets WHERE name='New';"), 1) << c.label;
+        } else {
+            EXPECT_TRUE(fs::exists(box.outside / "Pads" / "New.qvp")) << c.label;
+            ASSERT_EQ(alerts.seen.size(), 2u) << c.label;
+            EXPECT_EQ(alerts.seen[1].message, "Drag & Drop Error") << c.label;
+        }
+        EXPECT_EQ(fs::exists(trash / "files" / "Pads"), std::string(c.label) == "replace") << c.label;
+    }
+    fs::remove_all(trash);
+
+    DropSandbox box;
+    const std::int64_t bass = box.preset(box.local / "Factory" / "Bass.qvp");
+    box.refresh();
+    Drag drag(kCopyMove);
+    drag.add(GS_Clipboard::MainModulePreset, {box.local / "Factory" / "Bass.qvp"});
+    PresetFileFolder& pads = box.folderOf("/User/Pads");
+    ASSERT_EQ(drag.hover(pads).mMessage, "Move To %1");
+    EXPECT_TRUE(drag.drop(pads)) << drag.lastLog;
+    EXPECT_FALSE(fs::exists(box.local / "Factory" / "Bass.qvp"));
+    EXPECT_EQ(box.count("SELECT COUNT(*) FROM presets WHERE presetID=" + std::to_string(bass) + " AND path='/User/Pads';"), 1);
+    ASSERT_NE(drag.resulting(), nullptr);
+    EXPECT_EQ(*drag.resulting(), (std::vector<fs::path>{box.user / "Pads" / "Bass.qvp"}));
+}
+
 // Copies keep the favourite marks of their sources; a duplicate of a preset onto its own folder
 // is numbered; the final targets are left on the item under "ResultingPaths".
 TEST(PresetDrop, CopiesKeepMarksAndReportWhereTheyWent)
