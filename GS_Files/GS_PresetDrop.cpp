@@ -139,6 +139,8 @@ public:
         GS_Clipboard::Items& items = core.mClipboard.mItems;
         if (GS_Clipboard::Item* zip = dropFirstPathItem(items, GS_Clipboard::ZipArchive)) {
             if (zip->promised) return false;
+            // What the preview refused is not written either.
+            if (core.mInfo.mOperation != GS_DragDrop::Generic) return false;
             for (const fs::path& archive : zip->getPaths())
                 PresetFileFolder_detail::unzip(archive, directory, sources,
                                                PresetFileFolder_detail::UnzipCheckInfo{product, module});

@@ -165,6 +165,14 @@ std::set<std::string> listTree(const fs::path& root)
     return paths;
 }
 
+// The test's whole sandbox (home, machine folders, temporary folders), which holds `folder`.
+fs::path sandboxOf(const fs::path& folder)
+{
+    const fs::path root = fs::path(std::getenv("HOME")).parent_path();
+    const std::string inside = folder.lexically_relative(root).string();
+    return !inside.empty() && inside.rfind("..", 0) != 0 ? root : folder;
+}
+
 std::vector<std::string> namesIn(const fs::path& directory)
 {
     std::vector<std::string> names;
@@ -432,15 +440,17 @@ TEST(PresetUnpack, RefusedArchivesAndHostileEntriesWriteNothingOutside)
     for (const auto& c : cases) {
         const fs::path archive = box.outside / ("case" + std::to_string(++n) + ".zip");
         gs::test::writeZip(archive, c.entries);
-        const std::set<std::string> before = listTree(box.folder);
+        const fs::path sandbox = sandboxOf(box.folder);
+        const std::set<std::string> before = listTree(sandbox);
         std::vector<fs::path> created;
         Alerts alerts(gs::test::pressButtonTitled("OK"));
         captureLog([&] { PresetFileFolder_detail::unzip(archive, destination, created, check); });
         std::vector<std::string> added;
-        for (const std::string& path : listTree(box.folder))
+        for (const std::string& path : listTree(sandbox))
             if (before.count(path) == 0) added.push_back(path);
         std::vector<std::string> expected;
-        for (const std::string& name : c.written) expected.push_back("User/Pads/" + name);
+        for (const std::string& name : c.written)
+            expected.push_back((destination / name).lexically_relative(sandbox).string());
         EXPECT_EQ(added, expected) << c.label;
         if (c.alert != nullptr) {
             ASSERT_EQ(alerts.seen.size(), 1u) << c.label;
@@ -485,15 +495,19 @@ TEST(PresetUnpack, OversizedFolderAndUnknownSourcesAreRefused)
         {"no archive", box.outside / "notes.txt", "has no reader", {}},
     };
     for (const auto& c : cases) {
-        const std::set<std::string> before = listTree(box.folder);
+        const fs::path sandbox = sandboxOf(box.folder);
+        const std::set<std::string> before = listTree(sandbox);
         std::vector<fs::path> created;
         Alerts alerts(gs::test::pressButtonTitled("OK"));
         const std::string log =
             captureLog([&] { PresetFileFolder_detail::unzip(c.source, destination, created, check, small); });
         std::vector<std::string> added;
-        for (const std::string& path : listTree(box.folder))
+        for (const std::string& path : listTree(sandbox))
             if (before.count(path) == 0) added.push_back(path);
-        EXPECT_EQ(added, c.written) << c.label << log;
+        std::vector<std::string> expected;
+        for (const std::string& name : c.written)
+            expected.push_back((box.folder / name).lexically_relative(sandbox).string());
+        EXPECT_EQ(added, expected) << c.label << log;
         EXPECT_EQ(created.size(), c.written.size()) << c.label;
         EXPECT_NE(log.find(c.logged), std::string::npos) << c.label << log;
         for (const fs::path& path : created) fs::remove_all(path);
@@ -893,6 +907,16 @@ TEST(PresetDrop, ArchivesAreUnpackedAndRegisteredWhenTheDatabaseIsReady)
     Drag drag(kEvery);
     drag.add(GS_Clipboard::ZipArchive, {}, true);
     EXPECT_FALSE(drag.drop(box.folderOf("/User/Pads")));
+
+    // A source that does not allow unpacking: "Not Allowed", and a drop all the same writes nothing.
+    const fs::path archive = box.outside / "Sounds.zip";
+    gs::test::writeZip(archive, {{"Top.qvp", box.presetText}});
+    Drag refused(kCopyMove);
+    refused.add(GS_Clipboard::ZipArchive, {archive});
+    PresetFileFolder& pads = box.folderOf("/User/Pads");
+    EXPECT_EQ(refused.hover(pads).mMessage, "Not Allowed");
+    EXPECT_FALSE(refused.drop(pads));
+    EXPECT_FALSE(fs::exists(box.user / "Pads" / "Top.qvp"));
 }
 
 // Presets from outside are checked, those from the editor's own list are not, host-format presets
