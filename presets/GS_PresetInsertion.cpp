@@ -192,9 +192,12 @@ std::int64_t Database::Impl::insertPresetRow(const std::string& name, int format
     }
     insertPresetStatement.reset().bind(id).bind(name).bind(std::int64_t{format}).bind(folder).bind(last);
     insertPresetStatement.bind(author).bind(desc).bind(use).bind(bank);
+    // The statement stays prepared (it holds no lock once done): preparing it compiles the
+    // folder-count triggers, which costs several times the insert when a drop or an install
+    // registers thousands of files.
     const int result = insertPresetStatement.prepared().stepResult();
-    insertPresetStatement.clear();
     if (result != SQLITE_DONE) {
+        insertPresetStatement.clear();
         GS_STD::printf("preset %s @ %s format: %d could not be saved with error code: %d\n", name.c_str(),
                        folder.c_str(), format, result);
         return -1;
