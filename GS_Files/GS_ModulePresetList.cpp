@@ -1038,22 +1038,3 @@ void ModulePresetList::toggleShowTagInspector()
     setBrowserPreference(viewMan, preferences->showTagInspector, oneGroup || !preferences->showTagInspector.value);
     sendModuleMessage(PresetMessage::kTagInspectorToggled);
 }
-
-bool ModulePresetList::checkDropCompatibility(const GS_Clipboard::Item& item)
-{
-    const auto* paths = item.paths();
-    if (paths == nullptr || paths->empty()) {
-        GS_STD::printf("checkDropCompatibility: the dropped item holds no file");
-        return false;
-    }
-    const std::string product = viewMan != nullptr ? viewMan->getProcessDescription().sub : "";
-    const GS_Parser::PresetTypeCheck check =
-        GS_Parser::scanPresetTypeOfFile(boost::filesystem::path(paths->front().string()), product, presetFolderName);
-    if (check.status == 0) return true;
-    GS_STD::printf("checkDropCompatibility: %s refused (%d %s)", paths->front().string().c_str(), check.status,
-                   check.detail.c_str());
-    if (viewMan != nullptr)
-        viewMan->queueModalMessageBox(new GS_View_SimpleMessageBox(
-            viewMan, "Incompatible Preset", "This preset was not made for this product or module."));
-    return false;
-}

@@ -503,8 +503,9 @@ public:
     // error; whether a state went on goes to `stateHandedOn`. The engine's "PFile" and "PFold"
     // are written in every case.
     bool loadPatch(const std::string& path, bool* stateHandedOn = nullptr);
-    // Whether the first path of a dropped item is a preset this product and the list's module
-    // load; a refusal is logged and shown in a message box.
+    // Whether every path of a dropped item is a preset this product and the list's module load
+    // (an item without paths passes). The first refusal is logged and shown in one alert "Drag &
+    // Drop Error" saying why (another product, another module, unreadable, unknown format).
     virtual bool checkDropCompatibility(const GS_Clipboard::Item& item);
     // The name of the module's preset folder (the drag sources title their drags with it).
     const std::string& getPresetFolderName() const { return presetFolderName; }
@@ -562,6 +563,61 @@ public:
     // and folder from before come back afterwards, also after an error. False when nothing was
     // converted because the list was empty, the format cannot be written or the user stopped.
     bool convertPresets(const std::vector<PresetListItem>& rows);
+
+    // --- drops on file folders (GS_PresetDropPlan.cpp, GS_PresetDrop.cpp) ------------------------
+    // One copy or move job of a drop: a dropped path, or a file inside a dropped folder.
+    struct TransferItem {
+        enum Conflict : std::int32_t { kFree = 0, kExists = 1, kSelf = 2 };
+        enum Kind : std::int32_t { kPreset = 0, kFolder = 1 };
+
+        std::filesystem::path source;         // without a trailing "/"
+        std::filesystem::path plannedTarget;  // the destination joined with the source's name
+        std::filesystem::path finalTarget;    // the planned target, or a free numbered name
+        std::int32_t conflict = kFree;
+        std::int32_t kind = kPreset;
+        bool makeUnique = false;  // set by the answer to the conflict question
+        std::int32_t nested = 0;  // 1 for a file found inside a dropped folder
+        // A preset: its row in the database, when it has one.
+        std::int64_t presetID = 0;
+        bool hasPresetID = false;
+        // A folder: it is a directory of the database's folder tree.
+        bool knownToDatabase = false;
+
+        static TransferItem makeFolderItem(const std::filesystem::path& source, const std::filesystem::path& planned,
+                                           std::int32_t conflict, bool knownToDatabase);
+        static TransferItem makePresetItem(const std::filesystem::path& source, const std::filesystem::path& planned,
+                                           std::int32_t conflict, std::int64_t presetID, bool hasPresetID,
+                                           std::int32_t nested);
+        // The final target becomes a free numbered name beside the planned one ("Pad 2.qvp";
+        // folders of any length, a preset's name cut to `maxNameLength` code points, 0: no limit).
+        // False, logged, when no free name was found; the final target then stays.
+        static bool makeTargetUnique(TransferItem& item, std::uint64_t maxNameLength);
+    };
+    // One top-level item per dropped path, in order, planned into `destination`. The database is
+    // asked (rows of presets, folders of its tree) only when it is ready.
+    void makeTransferItems(std::vector<TransferItem>& items, const std::vector<std::filesystem::path>& sources,
+                           const std::filesystem::path& destination) const;
+    // The folders to create for copying `sourceFolder` to `targetFolder` (the target first,
+    // parents before their sub-folders) and one nested item per regular file below it, each in
+    // listing order. Links and other entries are not followed; deeper than kMaxFolderDepth
+    // nothing is collected (logged). `database`: rows of the files are looked up there.
+    static void collectFolderTransfers(std::vector<TransferItem>& files, std::vector<std::filesystem::path>& folders,
+                                       const std::filesystem::path& sourceFolder,
+                                       const std::filesystem::path& targetFolder, GS_Presets::Database::Impl* database);
+    // Moves what is at `path` to the Trash before a drop replaces it: a preset file with its row
+    // (the current preset loses its presetID), or a folder of the tree with its rows, its folder
+    // object and, when it was selected, the selection moving to its neighbour. The database, the
+    // tree and the lists change only when the Trash took it. True when nothing is at `path` any
+    // more; false (logged) while the database is not ready, when the Trash refused, for a folder
+    // the tree does not know (a drop keeps both then) and for the selected folder without a
+    // neighbour.
+    bool trashExistingTarget(const std::filesystem::path& path);
+    // Registers files a drag source of the editor wrote into a folder of the tree: a file that
+    // had a row gets it again under its presetID, any other preset file a new row that takes the
+    // favourite mark of the preset it was made from (`sources`, one per path, when known). One
+    // transaction; the lists are told once.
+    void addPromisedPresets(const std::vector<std::filesystem::path>& paths,
+                            const std::vector<std::optional<std::string>>& sources);
 
     // The string parameter the list writes its preset name into: index + 1, 0 when unbound.
     std::int32_t parameterIndexPlusOne = 0;

@@ -246,6 +246,12 @@ public:
     bool canCreateSubfolder() const override;
     bool containsPresets() const override { return true; }
     bool canBeDisplayRoot() const override { return true; }
+    // Drops of folders, archives and presets (GS_PresetDrop.cpp): what a drop would do, chosen
+    // by the Option key, the operations the source allows and the volume of the sources; the
+    // drop itself copies, moves or unpacks into the directory. Both throw std::runtime_error
+    // "unsupported type" for a list kind other than 0, 2 and 4.
+    GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
+    bool performDrop(GS_DragDrop::Session* session) override;
     // Renames the directory (never over an existing entry), moves the database rows, rewrites the
     // list's selected path and rescans: this folder is deleted during the call.
     void rename(const std::string& newName) override;

@@ -401,6 +401,8 @@ public:
     std::unique_ptr<GS_Sqlite::Statement> markDeleteStatement;
     // findPresetId's lookup, kept the same way: bulk edits look up every file of a folder.
     std::unique_ptr<GS_Sqlite::Statement> presetFindStatement;
+    // The highest presetID, which every new row follows; kept the same way for bulk inserts.
+    std::unique_ptr<GS_Sqlite::Statement> maxPresetIdStatement;
 
     std::atomic<std::int64_t> changeCounter{0};
     std::atomic<bool> storedFolderCacheReady{false};

@@ -187,14 +187,23 @@ std::int64_t Database::Impl::insertPresetRow(const std::string& name, int format
 {
     std::int64_t id = presetID;
     if (!reinsert) {
-        nextPresetID = connection.queryInt("SELECT MAX(presetID) FROM main.presets;") + 1;
+        if (maxPresetIdStatement == nullptr)
+            maxPresetIdStatement =
+                std::make_unique<GS_Sqlite::Statement>(connection, "SELECT MAX(presetID) FROM main.presets;");
+        GS_Sqlite::Statement& highest = *maxPresetIdStatement;
+        highest.reset();
+        nextPresetID = (highest.step() ? highest.getInt64(0) : 0) + 1;
+        highest.reset();
         id = nextPresetID;
     }
     insertPresetStatement.reset().bind(id).bind(name).bind(std::int64_t{format}).bind(folder).bind(last);
     insertPresetStatement.bind(author).bind(desc).bind(use).bind(bank);
+    // The statement stays prepared (it holds no lock once done): preparing it compiles the
+    // folder-count triggers, which costs several times the insert when a drop or an install
+    // registers thousands of files.
     const int result = insertPresetStatement.prepared().stepResult();
-    insertPresetStatement.clear();
     if (result != SQLITE_DONE) {
+        insertPresetStatement.clear();
         GS_STD::printf("preset %s @ %s format: %d could not be saved with error code: %d\n", name.c_str(),
                        folder.c_str(), format, result);
         return -1;
@@ -230,8 +239,20 @@ Database::Impl::Insertion Database::Impl::tagsNoCheck(const boost::filesystem::p
     }
     if (id == -1) return {-1, false};
 
+    if (file.tagIDs.empty()) return {id, true};
     try {
-        GS_Sqlite::Statement insert(impl.connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+        // The marks' kept insert, the same statement: preparing it compiles the tag triggers,
+        // which would cost more than the rows of a preset. Rewound at the end, so that it holds
+        // no read of the database between calls.
+        if (impl.markInsertStatement == nullptr)
+            impl.markInsertStatement = std::make_unique<GS_Sqlite::Statement>(
+                impl.connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+        GS_Sqlite::Statement& insert = *impl.markInsertStatement;
+        struct Rewind {
+            GS_Sqlite::Statement& statement;
+            ~Rewind() { statement.reset(); }
+        } rewind{insert};
+        insert.reset();
         for (std::int64_t tagID : file.tagIDs) {
             insert.bind(1, id);
             insert.bind(2, tagID);

@@ -917,7 +917,7 @@ bool GS_View_InfoDisplay::performDrop(GS_DragDrop::Session* session)
     }
     PresetFileFolder* folder = existingSelectedFileFolder(*list);
     if (folder == nullptr || !folder->performDrop(session)) return false;
-    const auto* made = item->getUserData<std::vector<std::filesystem::path>>(folder->getDBPath());
+    const auto* made = item->getUserData<std::vector<std::filesystem::path>>("ResultingPaths");
     if (made != nullptr && !made->empty()) list->loadPresetFile(made->front().string());
     return true;
 }

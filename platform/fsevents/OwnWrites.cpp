@@ -45,8 +45,14 @@ std::unordered_map<std::string, Note>& notes()
     return *noted;
 }
 
+// Expired notes are dropped at most once a second: a drop or an unpack notes thousands of files
+// within one lifetime, and a walk over every note on each one would make that quadratic. A note
+// past its lifetime that is still stored counts for nothing.
 void pruneNotes(std::uint64_t now)
 {
+    static std::uint64_t lastPrune = 0;
+    if (now - lastPrune < 1'000'000'000u && lastPrune != 0) return;
+    lastPrune = now;
     auto& noted = notes();
     std::erase_if(noted, [now](const auto& entry) { return now - entry.second.noted > kOwnWriteLifetime; });
 }
@@ -74,7 +80,7 @@ bool isOwnWrite(const std::string& path)
     const std::lock_guard guard(notesMutex);
     const auto found = notes().find(path);
     if (found == notes().end()) return false;
-    const bool matches = found->second.footprint == footprint;
+    const bool matches = found->second.footprint == footprint && now - found->second.noted <= kOwnWriteLifetime;
     notes().erase(found);
     return matches;
 }

@@ -163,7 +163,7 @@ public:
         if (!succeeds) return false;
         if (!made.empty())
             for (const auto& item : session->getCore().mClipboard)
-                item->setUserData(getDBPath(), made);
+                item->setUserData("ResultingPaths", made);
         return true;
     }
     std::vector<std::filesystem::path> made;

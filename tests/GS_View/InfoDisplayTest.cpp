@@ -8,6 +8,7 @@
 #include "GS_View/GS_Menu.h"
 #include "archives/GS_FileArchive.h"
 #include "presets/GS_PresetFileKinds.h"
+#include "tests/GS_View/AlertResponder.h"
 
 #include <gtest/gtest.h>
 
@@ -677,7 +678,8 @@ TEST_F(InfoDisplayDropTest, TheAnswerNamesLoadOrLoadAndCopy)
 }
 
 // The status of a drag reaches the display as the host view broadcasts it, and the drop loads
-// the file after the compatibility check; a file of another product is refused with a box.
+// the file after the compatibility check; a file of another product is refused with one alert
+// saying why.
 TEST_F(InfoDisplayDropTest, TheDropLoadsACompatiblePresetFile)
 {
     auto session = dragOver({folder / "Hall.qvp"}, 0, 55);
@@ -692,9 +694,13 @@ TEST_F(InfoDisplayDropTest, TheDropLoadsACompatiblePresetFile)
     EXPECT_EQ(info->getStatusText(), "") << "the end of the drag clears the status";
 
     auto alien = dragOver({folder / "Alien.qvp"}, 0, 55);
+    gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("OK"));
     const std::string log = captureLog([&] { dropped = viewMan->handleDrop(alien.get()); });
     EXPECT_FALSE(dropped);
     EXPECT_TRUE(contains(log, "checkDropCompatibility")) << log;
+    ASSERT_EQ(alerts.seen.size(), 1u);
+    EXPECT_EQ(alerts.seen[0].message, "Drag & Drop Error");
+    EXPECT_EQ(alerts.seen[0].informative, "Presets in drag are designed for a different product.");
     EXPECT_EQ(list->getPresetFileRequests().size(), 1u);
 }
 
