@@ -26,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // Named: the unity build compiles this file beside the other preset benchmarks, whose helpers
@@ -91,6 +92,8 @@ public:
     {
         list.reset();
         database.reset();
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
     }
 
     // A fresh folder of the tree for one drop (a sibling of "User" in the tree, on disk below it).
