@@ -331,8 +331,7 @@ void ModulePresetList::handleDatabaseReady(bool)
             }
         }
         if (const PresetListItem* row = findCurrentPreset();
-            row != nullptr &&
-            std::find(multiSelection.begin(), multiSelection.end(), row->getFullPath()) == multiSelection.end()) {
+            row != nullptr && !multiSelection.contains(row->getFullPath())) {
             multiSelection.clear();
             addToSelection(*row);
         }
@@ -675,8 +674,15 @@ void ModulePresetList::applyFolderExpansionLevel(std::int32_t level)
 std::vector<ModulePresetList::FolderRow> ModulePresetList::collectVisibleFolders(bool includeCollapsed)
 {
     std::vector<FolderRow> rows;
+    collectVisibleFolders(rows, includeCollapsed);
+    return rows;
+}
+
+void ModulePresetList::collectVisibleFolders(std::vector<FolderRow>& rows, bool includeCollapsed)
+{
+    rows.clear();
     PresetFolder* top = findFolder(displayRootPath);
-    if (top == nullptr) return rows;
+    if (top == nullptr) return;
     if (!top->isExpanded()) top->setExpanded(true);
     const bool showJunk = preferences->showJunk.value;
     const auto rowFor = [&](PresetFolder* folder, std::int32_t indent) {
@@ -690,7 +696,7 @@ std::vector<ModulePresetList::FolderRow> ModulePresetList::collectVisibleFolders
             rowFor(folder, folder->getLevel() - base);
     };
     rowsBelow(top, includeCollapsed, top->getLevel());
-    if (top->getLevel() == 0) return rows;
+    if (top->getLevel() == 0) return;
     const auto holdsTop = [top](const PresetFolder* child) {
         for (const PresetFolder* up = top; up != nullptr; up = up->getParent())
             if (up == child) return true;
@@ -702,7 +708,6 @@ std::vector<ModulePresetList::FolderRow> ModulePresetList::collectVisibleFolders
         rows.push_back({child->getLevel(), child});
         rowsBelow(child, false, 0);
     }
-    return rows;
 }
 
 bool ModulePresetList::updateFolderCounts(bool enabled)
@@ -897,7 +902,7 @@ void ModulePresetList::setSelectedFolder(PresetFolder* folder, bool userAction)
         std::unordered_set<std::string> shown;
         shown.reserve(shownPresets.size());
         for (const PresetListItem& item : shownPresets) shown.insert(item.getFullPath());
-        std::erase_if(multiSelection, [&](const std::string& path) { return shown.count(path) == 0; });
+        multiSelection.eraseIf([&](const std::string& path) { return shown.count(path) == 0; });
     }
     if (userAction) {
         tellLists([](ModulePresetList& list) { list.presetListChanged(); });
@@ -932,9 +937,7 @@ void ModulePresetList::refreshSelectedFolder(bool userAction)
 
 void ModulePresetList::addToSelection(const PresetListItem& item)
 {
-    const std::string path = item.getFullPath();
-    if (std::find(multiSelection.begin(), multiSelection.end(), path) == multiSelection.end())
-        multiSelection.push_back(path);
+    multiSelection.push_back(item.getFullPath());
     send(PresetMessage::kSelectionChanged, 0, this);
 }
 
