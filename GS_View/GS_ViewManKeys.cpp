@@ -2,6 +2,7 @@
 // active control's typed values, the arrow-key focus moves and the designated control; and the
 // state of the one text input the platform layer can show over the view.
 
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_EditGrid.h"
 #include "GS_View/GS_InspectorRow.h"
 #include "GS_View/GS_ViewControl.h"
@@ -22,7 +23,7 @@ constexpr std::int32_t kRunDown = 4;
 
 constexpr std::int32_t kPanelZLayer = 100;
 constexpr std::int32_t kGridMessage = 64;
-constexpr std::int32_t kTextInputClosedMessage = 67;
+constexpr std::int32_t kTextInputClosedMessage = GS_Message::kTextInputEnded;
 constexpr std::int32_t kCloneModeCount = 17;  // the highest clone mode
 
 bool isArrow(std::int32_t key) { return key >= GS_Keys::kLeft && key <= GS_Keys::kDown; }
