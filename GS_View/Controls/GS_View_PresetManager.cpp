@@ -392,8 +392,9 @@ void GS_View_PresetManager::drawRows(GS_Context* context, float rowsWidth)
         if (folder->childCount() > 0) {
             const float px = bounds.x + indent + 2;
             const float py = y + 5;
-            vec2 down[3] = {{px, py}, {px + 8, py}, {px + 4, py + 8}};
-            vec2 right[3] = {{px, py}, {px + 8, py + 4}, {px, py + 8}};
+            // One point more than the triangle: the fill closes the path in the spare one.
+            vec2 down[4] = {{px, py}, {px + 8, py}, {px + 4, py + 8}, {}};
+            vec2 right[4] = {{px, py}, {px + 8, py + 4}, {px, py + 8}, {}};
             context->fillPath(folder->isExpanded() ? down : right, 3, nullptr);
         }
         float t = indent + textDistance;
