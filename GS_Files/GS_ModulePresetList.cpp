@@ -688,12 +688,19 @@ void ModulePresetList::collectVisibleFolders(std::vector<FolderRow>& rows, bool 
     const auto rowFor = [&](PresetFolder* folder, std::int32_t indent) {
         if (showJunk || folder->getName() != "Junk") rows.push_back({indent, folder});
     };
-    // The folders after `from` in the walk that lie deeper than it, indented by their level less
-    // `base`.
+    // The folders below `from` in tree order, a folder's children only while it is expanded (or
+    // with `collapsed`), indented by their level less `base`. Walked by index: a view collects
+    // the rows on every paint.
     const auto rowsBelow = [&](const PresetFolder* from, bool collapsed, std::int32_t base) {
-        for (PresetFolder* folder = from->getNextFolder(collapsed); folder != nullptr && folder->getLevel() > from->getLevel();
-             folder = folder->getNextFolder(collapsed))
-            rowFor(folder, folder->getLevel() - base);
+        const auto walk = [&](const auto& self, const PresetFolder* folder) -> void {
+            if (!folder->isExpanded() && !collapsed) return;
+            for (std::size_t i = 0; i < folder->childCount(); ++i) {
+                PresetFolder* child = folder->getChild(i);
+                rowFor(child, child->getLevel() - base);
+                self(self, child);
+            }
+        };
+        walk(walk, from);
     };
     rowsBelow(top, includeCollapsed, top->getLevel());
     if (top->getLevel() == 0) return;

@@ -250,6 +250,12 @@ PresetFolder* PresetFolder::getFirstChild() const { return children.empty() ? nu
 
 PresetFolder* PresetFolder::getLastChild() const { return children.empty() ? nullptr : children.back().get(); }
 
+void PresetFolder::clearShownFlags()
+{
+    shown = false;
+    for (const auto& child : children) child->clearShownFlags();
+}
+
 PresetFolder* PresetFolder::getNextFolder(bool includeCollapsed) const
 {
     if (!children.empty() && (expanded || includeCollapsed)) return children.front().get();

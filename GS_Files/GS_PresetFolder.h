@@ -161,6 +161,11 @@ public:
     void sortChildren();
     std::vector<PresetFolder*> getChildren() const;
     std::size_t childCount() const { return children.size(); }
+    // Child `index` (below childCount), without copying the list as getChildren does.
+    PresetFolder* getChild(std::size_t index) const { return children[index].get(); }
+    // Clears the shown flag of the folder and of every folder below it; allocates nothing (a
+    // view clears them on every paint).
+    void clearShownFlags();
     // Null for a folder without children.
     PresetFolder* getFirstChild() const;
     PresetFolder* getLastChild() const;

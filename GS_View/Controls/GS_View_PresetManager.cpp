@@ -366,7 +366,7 @@ void GS_View_PresetManager::drawRows(GS_Context* context, float rowsWidth)
     GS_Rect clip = bounds;
     if (rowCount > visibleRows) clip.width -= kBarWidth;
     context->setClipRect(clip);
-    PresetFolder::visitAll(presetList->getRootFolder(), [](PresetFolder& folder) { folder.setShown(false); });
+    presetList->getRootFolder()->clearShownFlags();
     const bool showIcons = presetList->getPreferences().showFolderIcons.value;
     bool staleDrawn = false;
     float y = bounds.y + labelTextVOffset;

@@ -3,6 +3,7 @@
 // the busy database, rename completion, row marks and the "MPreset" port.
 #include "tests/GS_View/PresetViewFixture.h"
 
+#include "GS_View/Controls/GS_View_Pane.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ViewMan.h"
@@ -176,6 +177,33 @@ TEST_F(PresetSelectorTest, EditMenuOffersColumnCountsWithTheCheckMark)
     GS_MenuItem nothing{};
     EXPECT_TRUE(view->handleMenuCommand(nullptr, kEditMenuValue, 0, &nothing));
     EXPECT_EQ(view->getColumns(), 1);
+}
+
+// The list is looked up when the editor is set up, or when a container above it shows another
+// layer; a layer report from anywhere else changes nothing.
+TEST_F(PresetSelectorTest, LooksTheListUpWhenSetUpOrShownByAnAncestor)
+{
+    GS_View_PresetSelector* view = box.place<GS_View_PresetSelector>({0, 0, 100, 100});
+    GS_ViewControl* stranger = box.place<GS_View_PresetSelector>({0, 0, 10, 10});
+    GS_Rect paneBounds{0, 0, 200, 200};
+    GS_ViewControl* pane = nullptr;
+    captureLog([&] {
+        pane = GS_View_Pane::create(box.editor->viewMan.get(), &paneBounds);
+        box.editor->viewMan->addControl(pane, nullptr);
+    });
+    GS_Rect inner{0, 0, 100, 100};
+    GS_View_PresetSelector* child = nullptr;
+    captureLog([&] {
+        child = static_cast<GS_View_PresetSelector*>(GS_View_PresetSelector::create(box.editor->viewMan.get(), &inner));
+        pane->addChildControl(child, GS_ViewControl::kAllLayers, false);
+    });
+    child->receiveMessage(stranger, GS_Message::kVisibilityChanged, 1, nullptr);
+    EXPECT_EQ(child->getPresetList(), nullptr);
+    child->receiveMessage(pane, GS_Message::kVisibilityChanged, 1, nullptr);
+    EXPECT_EQ(child->getPresetList(), box.list);
+    EXPECT_EQ(view->getPresetList(), nullptr);
+    view->receiveMessage(nullptr, GS_Message::kViewInitialized, 0, nullptr);
+    EXPECT_EQ(view->getPresetList(), box.list);
 }
 
 // --- drawing and layouts --------------------------------------------------------------------------
