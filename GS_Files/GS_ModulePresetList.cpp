@@ -331,8 +331,7 @@ void ModulePresetList::handleDatabaseReady(bool)
             }
         }
         if (const PresetListItem* row = findCurrentPreset();
-            row != nullptr &&
-            std::find(multiSelection.begin(), multiSelection.end(), row->getFullPath()) == multiSelection.end()) {
+            row != nullptr && !multiSelection.contains(row->getFullPath())) {
             multiSelection.clear();
             addToSelection(*row);
         }
@@ -675,22 +674,36 @@ void ModulePresetList::applyFolderExpansionLevel(std::int32_t level)
 std::vector<ModulePresetList::FolderRow> ModulePresetList::collectVisibleFolders(bool includeCollapsed)
 {
     std::vector<FolderRow> rows;
+    collectVisibleFolders(rows, includeCollapsed);
+    return rows;
+}
+
+void ModulePresetList::collectVisibleFolders(std::vector<FolderRow>& rows, bool includeCollapsed)
+{
+    rows.clear();
     PresetFolder* top = findFolder(displayRootPath);
-    if (top == nullptr) return rows;
+    if (top == nullptr) return;
     if (!top->isExpanded()) top->setExpanded(true);
     const bool showJunk = preferences->showJunk.value;
     const auto rowFor = [&](PresetFolder* folder, std::int32_t indent) {
         if (showJunk || folder->getName() != "Junk") rows.push_back({indent, folder});
     };
-    // The folders after `from` in the walk that lie deeper than it, indented by their level less
-    // `base`.
+    // The folders below `from` in tree order, a folder's children only while it is expanded (or
+    // with `collapsed`), indented by their level less `base`. Walked by index: a view collects
+    // the rows on every paint.
     const auto rowsBelow = [&](const PresetFolder* from, bool collapsed, std::int32_t base) {
-        for (PresetFolder* folder = from->getNextFolder(collapsed); folder != nullptr && folder->getLevel() > from->getLevel();
-             folder = folder->getNextFolder(collapsed))
-            rowFor(folder, folder->getLevel() - base);
+        const auto walk = [&](const auto& self, const PresetFolder* folder) -> void {
+            if (!folder->isExpanded() && !collapsed) return;
+            for (std::size_t i = 0; i < folder->childCount(); ++i) {
+                PresetFolder* child = folder->getChild(i);
+                rowFor(child, child->getLevel() - base);
+                self(self, child);
+            }
+        };
+        walk(walk, from);
     };
     rowsBelow(top, includeCollapsed, top->getLevel());
-    if (top->getLevel() == 0) return rows;
+    if (top->getLevel() == 0) return;
     const auto holdsTop = [top](const PresetFolder* child) {
         for (const PresetFolder* up = top; up != nullptr; up = up->getParent())
             if (up == child) return true;
@@ -702,7 +715,6 @@ std::vector<ModulePresetList::FolderRow> ModulePresetList::collectVisibleFolders
         rows.push_back({child->getLevel(), child});
         rowsBelow(child, false, 0);
     }
-    return rows;
 }
 
 bool ModulePresetList::updateFolderCounts(bool enabled)
@@ -897,7 +909,7 @@ void ModulePresetList::setSelectedFolder(PresetFolder* folder, bool userAction)
         std::unordered_set<std::string> shown;
         shown.reserve(shownPresets.size());
         for (const PresetListItem& item : shownPresets) shown.insert(item.getFullPath());
-        std::erase_if(multiSelection, [&](const std::string& path) { return shown.count(path) == 0; });
+        multiSelection.eraseIf([&](const std::string& path) { return shown.count(path) == 0; });
     }
     if (userAction) {
         tellLists([](ModulePresetList& list) { list.presetListChanged(); });
@@ -932,9 +944,7 @@ void ModulePresetList::refreshSelectedFolder(bool userAction)
 
 void ModulePresetList::addToSelection(const PresetListItem& item)
 {
-    const std::string path = item.getFullPath();
-    if (std::find(multiSelection.begin(), multiSelection.end(), path) == multiSelection.end())
-        multiSelection.push_back(path);
+    multiSelection.push_back(item.getFullPath());
     send(PresetMessage::kSelectionChanged, 0, this);
 }
 

@@ -16,6 +16,7 @@
 #include "GS_Files/GS_PresetFolder.h"
 #include "GS_Files/GS_PresetManager.h"
 #include "GS_Files/GS_PresetSave.h"
+#include "GS_Files/GS_PresetSelection.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_TimerClient.h"
 #include "archives/GS_FilesystemObserver.h"
@@ -127,8 +128,11 @@ inline constexpr std::int32_t kNameChanged = 63;         // '?' the current pres
 inline constexpr std::int32_t kChanged = 70;             // 'F' value 1 after a save
 inline constexpr std::int32_t kListChanged = 71;         // 'G' the shown rows were rebuilt
 inline constexpr std::int32_t kFoldersChanged = 72;      // 'H' the folder tree changed
-inline constexpr std::int32_t kFolderListUpdate = 111;   // "folU" (pointer: the list's module name)
-inline constexpr std::int32_t kClearFilter = 112;        // "cleF"
+inline constexpr std::int32_t kModuleFoldersChanged = 73;  // 'I' pointer: the module's preset folder name
+// "folU" (pointer: the list's module name): the folder tree shows the parent of its display root.
+inline constexpr std::int32_t kFolderListUpdate = 111;
+// "cleF" (pointer: the list's module name): the folder tree shows the whole tree.
+inline constexpr std::int32_t kClearFilter = 112;
 inline constexpr std::int32_t kResetPresets = 113;       // "resP"
 inline constexpr std::int32_t kSearchListChanged = 114;  // 'r' pointer: the preset folder's short name
 inline constexpr std::int32_t kSearchEnded = 115;        // 's' pointer: the module's short name
@@ -289,6 +293,9 @@ public:
     // its own level. A folder "Junk" gets no row while "ShowJunk" is off. None while the display
     // root is not in the tree.
     std::vector<FolderRow> collectVisibleFolders(bool includeCollapsed);
+    // The same rows into `rows` (emptied first): a view that collects them on every paint keeps
+    // one vector and allocates nothing once it is large enough.
+    void collectVisibleFolders(std::vector<FolderRow>& rows, bool includeCollapsed);
     // One step of the lazy recount of folder counts, called on every tick of the folder tree
     // view: with the database ready, stale folders whose rows were shown are recounted until
     // kCountSlice has passed. The recount ends (state 0) once no stale folder is left waiting to
@@ -328,7 +335,11 @@ public:
     const PresetListItem* findPresetForPath(const std::string& path) const;
     // The presets selected together in the browser, by full path, without duplicates, the most
     // recently added last (GS_PresetSelection.cpp).
-    const std::vector<std::string>& getSelectedPaths() const { return multiSelection; }
+    const std::vector<std::string>& getSelectedPaths() const { return multiSelection.paths(); }
+    // Whether the preset file `path` is selected; one hash look-up.
+    bool isSelected(const std::string& path) const { return multiSelection.contains(path); }
+    // Takes the most recently selected path out (nothing when none is) and sends '~'.
+    void dropLastSelected();
     // The shown rows of the selected paths, in selection order; a path without a shown row is
     // left out.
     std::vector<PresetListItem> getSelectedPresets() const;
@@ -660,7 +671,7 @@ private:
     std::int64_t currentPresetID = 0;
     bool hasPresetID = false;
     std::unique_ptr<RestorePoint> restorePoint;
-    std::vector<std::string> multiSelection;
+    PresetSelection multiSelection;
     std::vector<PresetListItem> shownPresets;
     std::recursive_mutex mutex;  // guards the pending name and extension
     std::int32_t echoCount = 0;

@@ -137,7 +137,20 @@ void PresetListItem::updateDisplayName()
 
 std::string PresetListItem::getFullPath() const
 {
-    return (fs::path(row.fsFolder.string()) / (row.name + row.extension)).string();
+    std::string path;
+    writeFullPath(path);
+    return path;
+}
+
+// Joins as a path does: a separator only between a non-empty folder and the name, and none
+// doubled after a folder that ends with one.
+void PresetListItem::writeFullPath(std::string& out) const
+{
+    const std::string& folder = row.fsFolder.string();
+    out.assign(folder);
+    if (!folder.empty() && folder.back() != '/') out += '/';
+    out += row.name;
+    out += row.extension;
 }
 
 // --- PresetFolder -------------------------------------------------------------------------------
@@ -236,6 +249,12 @@ std::vector<PresetFolder*> PresetFolder::getChildren() const
 PresetFolder* PresetFolder::getFirstChild() const { return children.empty() ? nullptr : children.front().get(); }
 
 PresetFolder* PresetFolder::getLastChild() const { return children.empty() ? nullptr : children.back().get(); }
+
+void PresetFolder::clearShownFlags()
+{
+    shown = false;
+    for (const auto& child : children) child->clearShownFlags();
+}
 
 PresetFolder* PresetFolder::getNextFolder(bool includeCollapsed) const
 {

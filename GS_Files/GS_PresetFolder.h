@@ -53,6 +53,9 @@ public:
     void updateDisplayName();
     // The row's folder on disk joined with name + extension (a dot inside the name stays).
     std::string getFullPath() const;
+    // The same path written into `out` (its earlier text replaced): a view that tests rows on
+    // every paint reuses one string and allocates nothing once it is long enough.
+    void writeFullPath(std::string& out) const;
     // The text the list shows: the display name, or the name when that is empty.
     const std::string& getShownName() const { return displayName.empty() ? row.name : displayName; }
 
@@ -158,6 +161,11 @@ public:
     void sortChildren();
     std::vector<PresetFolder*> getChildren() const;
     std::size_t childCount() const { return children.size(); }
+    // Child `index` (below childCount), without copying the list as getChildren does.
+    PresetFolder* getChild(std::size_t index) const { return children[index].get(); }
+    // Clears the shown flag of the folder and of every folder below it; allocates nothing (a
+    // view clears them on every paint).
+    void clearShownFlags();
     // Null for a folder without children.
     PresetFolder* getFirstChild() const;
     PresetFolder* getLastChild() const;

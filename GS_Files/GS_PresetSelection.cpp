@@ -2,9 +2,7 @@
 // browser, which the list's file operations and the preset views work on.
 #include "GS_Files/GS_ModulePresetList.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <unordered_set>
 
 const PresetListItem* ModulePresetList::findPresetForPath(const std::string& path) const
 {
@@ -30,19 +28,21 @@ std::vector<PresetListItem> ModulePresetList::getSelectedPresets() const
 void ModulePresetList::selectAll()
 {
     multiSelection.clear();
-    std::unordered_set<std::string> taken;
-    taken.reserve(shownPresets.size());
-    for (const PresetListItem& item : shownPresets)
-        if (std::string path = item.getFullPath(); taken.insert(path).second) multiSelection.push_back(std::move(path));
+    for (const PresetListItem& item : shownPresets) multiSelection.push_back(item.getFullPath());
     send(PresetMessage::kSelectionChanged, 0, this);
 }
 
 void ModulePresetList::removeFromSelection(const PresetListItem* item)
 {
     if (item == nullptr) return;
-    if (const auto found = std::find(multiSelection.begin(), multiSelection.end(), item->getFullPath());
-        found != multiSelection.end())
-        multiSelection.erase(found);
+    multiSelection.remove(item->getFullPath());
+    send(PresetMessage::kSelectionChanged, 0, this);
+}
+
+void ModulePresetList::dropLastSelected()
+{
+    if (multiSelection.empty()) return;
+    multiSelection.pop_back();
     send(PresetMessage::kSelectionChanged, 0, this);
 }
 

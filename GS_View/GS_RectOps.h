@@ -6,6 +6,12 @@
 #include <algorithm>
 
 // The smallest rectangle holding `a` and `b`.
+// Whether `p` lies in `r`, edges included.
+inline bool containsPoint(const GS_Rect& r, const vec2& p)
+{
+    return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+}
+
 inline GS_Rect unionOf(const GS_Rect& a, const GS_Rect& b)
 {
     const float left = std::min(a.x, b.x);

@@ -16,6 +16,7 @@
 
 #include "GS_View/GS_Geometry.h"
 #include "GS_View/GS_GuiObject.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -100,7 +101,7 @@ public:
     // Numbered messages every control hears: a control is going away (it sends this itself),
     // and the view manager has set the editor up.
     static constexpr std::int32_t kMessageControlGone = 38;
-    static constexpr std::int32_t kMessageViewInitialized = 74;
+    static constexpr std::int32_t kMessageViewInitialized = GS_Message::kViewInitialized;
     // Kinds of a menu item's command, the low 16 bits of its id (the item's number above
     // them): a control's own items, and the items that offer a control or a formatter.
     static constexpr std::int32_t kOwnCommand = 5;

@@ -149,9 +149,6 @@ public:
     static constexpr std::int32_t kDirtyRectCount = 8;
     static constexpr std::int32_t kTopLevelCapacity = 128;
     static constexpr std::int32_t kPathKinds = 10;
-    // The numbered message a text input's target hears when the input ends (argument 1 when
-    // it was cancelled, data the user data it was opened with).
-    static constexpr std::int32_t kMessageTextInputClosed = 67;
 
     // Builds the frame, takes the process's controls registrar, has the editor interface
     // build its parameter connections, counts this editor in "PCore"/"UI_op" and logs whether

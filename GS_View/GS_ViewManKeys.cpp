@@ -2,6 +2,7 @@
 // active control's typed values, the arrow-key focus moves and the designated control; and the
 // state of the one text input the platform layer can show over the view.
 
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_EditGrid.h"
 #include "GS_View/GS_InspectorRow.h"
 #include "GS_View/GS_ViewControl.h"
@@ -349,7 +350,7 @@ void GS_ViewMan::abortTextInput(bool cancelled)
     textInputUserData = nullptr;
     eventGuard = false;
     if (textInputOpenCount > 0) --textInputOpenCount;
-    if (target != nullptr) target->receiveMessage(this, kMessageTextInputClosed, cancelled ? 1 : 0, userData);
+    if (target != nullptr) target->receiveMessage(this, GS_Message::kTextInputEnded, cancelled ? 1 : 0, userData);
     GS_STD::printf("GS_ViewMan::abortTextInput called");
 }
 

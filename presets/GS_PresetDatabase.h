@@ -412,6 +412,9 @@ public:
     std::vector<PendingFile> pendingFiles;
     std::atomic<bool> abortScan{false};
     std::atomic<bool> scanRunning{false};
+    // A scan ended without updating the database (an error, not a requested stop). Set by the
+    // scan's thread; the folder tree view reports it once and clears it.
+    std::atomic<bool> refreshFailed{false};
     // 0 .. 1 while the scan parses, 100 when it ended well.
     std::atomic<float> scanProgress{0.0f};
     std::thread scanThread;  // assigned and joined on the main thread only

@@ -307,6 +307,7 @@ void Database::Impl::endScanAborted(GS_Sqlite::Database& on)
     } catch (const std::exception& error) {
         logSqliteError(error);
     }
+    if (!abortScan) refreshFailed = true;
     scanRunning = false;
     state = Ready;
 }

@@ -54,6 +54,8 @@
 #include "GS_View/Controls/GS_View_MetaRange.h"
 #include "GS_View/Controls/GS_View_MetaXY.h"
 #include "GS_View/Controls/GS_View_MultiXY.h"
+#include "GS_View/Controls/GS_View_PresetManager.h"
+#include "GS_View/Controls/GS_View_PresetSelector.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -159,5 +161,7 @@ void installControlFactories()
     Registrar::installFactory("MetaRange", &GS_View_MetaRange::create, sizeof(GS_View_MetaRange));
     Registrar::installFactory("MetaXY", &GS_View_MetaXY::create, sizeof(GS_View_MetaXY));
     Registrar::installFactory("MultiXY", &GS_View_MultiXY::create, sizeof(GS_View_MultiXY));
+    Registrar::installFactory("PresetSelector", &GS_View_PresetSelector::create, sizeof(GS_View_PresetSelector));
+    Registrar::installFactory("PresetManager", &GS_View_PresetManager::create, sizeof(GS_View_PresetManager));
     installShapeGraphics();
 }

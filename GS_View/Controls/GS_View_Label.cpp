@@ -6,6 +6,7 @@
 #include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_CFormat.h"
@@ -266,7 +267,7 @@ void GS_View_Label::receiveMessage(GS_Object* sender, std::int32_t message, std:
 {
     if (message == 70) {
         if (metaDisplay) updateMetaDisplay();
-    } else if (message == 67) {
+    } else if (message == GS_Message::kTextInputEnded) {
         // A rename the edit menu began is the base's to finish.
         if (renamingControl == this) {
             GS_FontControl::receiveMessage(sender, message, argument, data);

@@ -4,6 +4,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -317,7 +318,7 @@ void GS_View_LayerSelector::receiveMessage(GS_Object* sender, std::int32_t messa
             held = true;
         }
         if (held) invalidate();
-    } else if (message == 45 && sender != nullptr && clientPanes[0] != nullptr &&
+    } else if (message == GS_Message::kVisibilityChanged && sender != nullptr && clientPanes[0] != nullptr &&
                sender == static_cast<GS_Object*>(clientPanes[0])) {
         invalidate();
     }

@@ -4,6 +4,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -72,7 +73,7 @@ void GS_View_MetaRange::receiveMessage(GS_Object* sender, std::int32_t message, 
 {
     // The base's rename ends with the same message: only the input this view opened is the slot,
     // and only in edit mode does it connect anything.
-    if (message == GS_ViewMan::kMessageTextInputClosed && askingSlot) {
+    if (message == GS_Message::kTextInputEnded && askingSlot) {
         askingSlot = false;
         std::int32_t n = -1;
         metaRangeSlotText[sizeof metaRangeSlotText - 1] = '\0';

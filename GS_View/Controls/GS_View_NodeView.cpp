@@ -3,6 +3,7 @@
 #include "GS_View/Controls/GS_ViewNode.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -14,7 +15,7 @@ namespace treeRows = GS_TreeListRows;
 
 namespace {
 
-constexpr std::int32_t kNodeRenameDone = 67;
+constexpr std::int32_t kNodeRenameDone = GS_Message::kTextInputEnded;
 
 GS_ViewNode* nodeViewNode(GS_Tree* t) { return dynamic_cast<GS_ViewNode*>(t); }
 

@@ -29,6 +29,7 @@
 // THREADS: the editor's thread only.
 
 #include "GS_View/GS_Context.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 
@@ -44,7 +45,7 @@ public:
 
     // Numbered messages the pane sends or answers.
     static constexpr std::int32_t kPortValueChangedMessage = 53;
-    static constexpr std::int32_t kLayerChangedMessage = 45;
+    static constexpr std::int32_t kLayerChangedMessage = GS_Message::kVisibilityChanged;
     static constexpr std::int32_t kEmbedToLayerReplyMessage = 59;
     static constexpr std::int32_t kSelectPageMessage = 78;
     static constexpr std::int32_t kRackMemberReassignedMessage = 99;

@@ -6,6 +6,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -20,7 +21,7 @@ namespace {
 const FixedString32 kRackColours[] = {"Background", "Border", "ScrollBorder", "ScrollBar"};
 const FixedString32 kRackGraphics[] = {"RackBackground"};
 constexpr std::int32_t kRackPopupMenu = 0;
-constexpr std::int32_t kRackTextInputDone = 67;
+constexpr std::int32_t kRackTextInputDone = GS_Message::kTextInputEnded;
 // The edit menu's items (kind 5).
 constexpr std::int32_t kMovableItem = 1;
 constexpr std::int32_t kEmbedItem = 2;

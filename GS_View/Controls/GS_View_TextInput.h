@@ -14,6 +14,7 @@
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_Layout.h"
+#include "GS_View/GS_Messages.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +22,7 @@
 class GS_View_TextInput;
 
 // The message a text input's target hears when the input ends (argument 1: abandoned).
-inline constexpr std::int32_t GS_Message_TextInputDone = 67;
+inline constexpr std::int32_t GS_Message_TextInputDone = GS_Message::kTextInputEnded;
 
 // Told when an edit of a text input ended.
 class GS_TextInputDelegate {

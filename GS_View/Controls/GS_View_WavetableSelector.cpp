@@ -5,6 +5,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
@@ -50,7 +51,6 @@ constexpr std::int32_t kTreeMenu = 0;
 constexpr std::int32_t kCommandKind = 5;
 constexpr std::int32_t kChoiceKind = 16;
 constexpr std::int32_t kSoundSetInstalled = 198;
-constexpr std::int32_t kTextInputEnded = 67;
 constexpr std::size_t kFormulaShown = 20;
 constexpr const char* kDefaultFormula = "sin(pi*2*phase)";
 
@@ -168,7 +168,7 @@ void GS_View_WavetableSelector::receiveMessage(GS_Object* sender, std::int32_t m
         rebuildWaveTableTree(this, true);
         return;
     }
-    if (message == kTextInputEnded && data == formula.text) {
+    if (message == GS_Message::kTextInputEnded && data == formula.text) {
         GS_STD::printf("Input: %s", formula.text);
         formula.kind = GS_WavetableFileValue::kKindFormula;
         changeParameterValue(kFilePort, &formula);

@@ -279,6 +279,7 @@ TEST_F(PresetScan, FolderCountsAfterAScanEqualCountingTheRows)
         const char* why;
         std::function<void()> before;
         int appendOnly;
+        bool refreshFailed = false;  // the scan ended without updating the database
     };
     const Case cases[] = {
         {"a first scan", [] {}, 0},
@@ -299,7 +300,7 @@ TEST_F(PresetScan, FolderCountsAfterAScanEqualCountingTheRows)
              impl->connection.execute("CREATE TRIGGER refuse BEFORE INSERT ON presets WHEN NEW.name = 'Preset 00013' "
                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
          },
-         0},
+         0, true},
     };
     std::int32_t mark = 0;
     for (const Case& c : cases) {
@@ -308,6 +309,7 @@ TEST_F(PresetScan, FolderCountsAfterAScanEqualCountingTheRows)
             ASSERT_EQ(impl->startScan(false, false, c.appendOnly), 0) << c.why;
             ASSERT_TRUE(tickUntilReady()) << c.why;
         });
+        EXPECT_EQ(impl->refreshFailed.exchange(false), c.refreshFailed) << c.why;
         EXPECT_FALSE(counts().empty()) << c.why;
         EXPECT_EQ(counts(), recounted()) << c.why;
         mark = mark == 0 ? -1 : 0;

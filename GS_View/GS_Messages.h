@@ -1,0 +1,17 @@
+#pragma once
+// The numbered messages of the editor that more than one kind of control sends or hears,
+// defined once. The preset lists' own messages are PresetMessage (GS_Files/GS_ModulePresetList.h).
+
+#include <cstdint>
+
+namespace GS_Message {
+// A pane, rack or button with an attached pane switched its shown layer (value: the layer),
+// sent to its subtree with type mask 0x800.
+inline constexpr std::int32_t kVisibilityChanged = 45;
+// An archive worker started (data: the address of the shared pointer to its progress).
+inline constexpr std::int32_t kArchiveProgress = 62;
+// A text input closed, to its target (value: 0 committed, 1 cancelled; data: the request id).
+inline constexpr std::int32_t kTextInputEnded = 67;
+// The view manager has built and set up the editor.
+inline constexpr std::int32_t kViewInitialized = 74;
+}  // namespace GS_Message
