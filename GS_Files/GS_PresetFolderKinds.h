@@ -23,6 +23,7 @@
 // THREADS: the editor's thread.
 
 #include "GS_Files/GS_PresetFolder.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <cstdint>
 #include <optional>
@@ -86,6 +87,8 @@ protected:
     virtual std::string getBaseName() const { return getName(); }
     // The count is stale and the shown name is made again.
     void markCountStale();
+    // A drop preview refused, logged once per run of its text: previews come with every move.
+    GS_LogOnce previewRefusal;
 
 private:
     mutable std::string displayName;
@@ -166,6 +169,7 @@ protected:
 
 private:
     std::vector<std::string> dropPaths;
+    GS_LogOnce previewRefusal;
 };
 
 // The name of a favourite mark: "None" -1, "Junk" 0, "Favourite <n>" 1 to 98, else "?".

@@ -35,12 +35,6 @@ namespace fs = std::filesystem;
 
 void logLine(const std::string& text) { GS_STD::printf("%s\n", text.c_str()); }
 
-GS_LogOnce& previewRefusals()
-{
-    static GS_LogOnce once;
-    return once;
-}
-
 bool isVisiblePath(const fs::path& path) { return GS_Presets::isVisibleFileName(path.string()); }
 
 // A private folder for the files of one promise, removed with everything in it when the last
@@ -357,7 +351,7 @@ GS_DragDrop::Info PresetFavouriteFolder::getDropInfo(GS_DragDrop::Session* sessi
         getFavouritesImportDropInfo(*session, *file, info, mark);
         return info;
     } catch (const std::exception& error) {
-        presetFavourites::previewRefusals().logDistinct("drop preview on '%s' refused: %s", getName().c_str(), error.what());
+        previewRefusal.logDistinct("drop preview on '%s' refused: %s", getName().c_str(), error.what());
         return defaultInfo();
     }
 }

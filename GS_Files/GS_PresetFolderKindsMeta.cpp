@@ -26,13 +26,6 @@ namespace presetFolderKinds {
 
 void logLine(const std::string& text) { GS_STD::printf("%s\n", text.c_str()); }
 
-// Previews run with every move of the pointer: a refusal is logged once per run of its text.
-GS_LogOnce& previewRefusals()
-{
-    static GS_LogOnce once;
-    return once;
-}
-
 bool isPatchPath(const std::filesystem::path& path) { return GS_Presets::isPatchFile(path.string()); }
 
 const char* labelOf(GS_PresetMetaDataType kind)
@@ -315,7 +308,7 @@ GS_DragDrop::Info PresetMetaDataFolder::getDropInfo(GS_DragDrop::Session* sessio
                             : fmt::format("Change {} to '{}'", label, getName());
         return info;
     } catch (const std::exception& error) {
-        presetFolderKinds::previewRefusals().logDistinct("drop preview on '%s' refused: %s", getName().c_str(), error.what());
+        previewRefusal.logDistinct("drop preview on '%s' refused: %s", getName().c_str(), error.what());
         return defaultInfo();
     }
 }
@@ -542,7 +535,7 @@ GS_DragDrop::Info PresetAuthorParentFolder::getDropInfo(GS_DragDrop::Session* se
         info.mMessage = "Assign New Author to Presets";
         return info;
     } catch (const std::exception& error) {
-        presetFolderKinds::previewRefusals().logDistinct("drop preview on '%s' refused: %s", getName().c_str(), error.what());
+        previewRefusal.logDistinct("drop preview on '%s' refused: %s", getName().c_str(), error.what());
         return defaultInfo();
     }
 }

@@ -486,4 +486,23 @@ TEST_F(FolderKinds, AFavouriteFolderDraggedOutAsAFileIsReadBackByAnotherDatabase
     captureLog([&] { second.setDatabase(nullptr); });
 }
 
+TEST_F(FolderKinds, APromisedFavouritesFileThatWritesNothingIsNotImported)
+{
+    // The source's database answers but is not ready: its promise writes no file.
+    GS_DragDrop::Session session;
+    TestFolderTree tree(*list);
+    tree.drag(session, "/Favourite 2", 1);
+    impl().state = GS_Presets::Scanning;
+    EXPECT_EQ(preview("/Favourite 5", session).mMessage, "Not Allowed");
+    {
+        AlertResponderGuard alerts(pressButtonTitled("OK"));
+        EXPECT_TRUE(drop("/Favourite 5", session));
+        ASSERT_EQ(alerts.seen.size(), 1u);
+        EXPECT_EQ(alerts.seen[0].informative, "Can't import Favourites file");
+    }
+    impl().state = GS_Presets::Ready;
+    // A promise that gave nothing is asked again by the drop; nothing came of either.
+    EXPECT_EQ(tree.promisesWritten, 2);
+}
+
 }  // namespace
