@@ -25,6 +25,7 @@
 #include "bench/SurfaceFloor.h"
 #include "platform/text/ListingOrder.h"
 #include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetFileKinds.h"
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_PresetSchema.h"
 
