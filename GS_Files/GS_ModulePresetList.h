@@ -485,6 +485,7 @@ public:
     void setDisplayRootPath(const std::string& dbPath) { displayRootPath = dbPath; }
     const std::string& getDisplayRootPath() const { return displayRootPath; }
     const std::string& getCurrentFolderPath() const { return currentFolderPath; }
+    void setCurrentFolderPath(const std::string& dbPath) { currentFolderPath = dbPath; }
     // What PresetMessage::kTaggerVisible does to the list "Presets": while the preset tagger is
     // shown, the "Always Save Into User Folder" rule and "Generational Save" are suspended.
     void presetTaggerVisible(bool shown)

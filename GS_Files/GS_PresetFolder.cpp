@@ -116,6 +116,12 @@ std::vector<PresetListItem> PresetListItem::makeList(
     return items;
 }
 
+std::vector<PresetListItem> PresetListItem::makeListByName(GS_Presets::PresetRows rows, PresetFolder* folder)
+{
+    sortByListingOrder(rows, [](const std::unique_ptr<GS_Presets::PresetRow>& row) -> const std::string& { return row->name; });
+    return makeList(std::move(rows), folder);
+}
+
 void PresetListItem::updateDisplayName()
 {
     static const std::pair<const char*, const char*> formats[] = {
@@ -717,8 +723,7 @@ std::vector<PresetListItem> PresetDBFolder::getPresets()
         return {};
     }
     // The rows go in the folder name order of their names.
-    sortByListingOrder(rows, [](const std::unique_ptr<GS_Presets::PresetRow>& row) -> const std::string& { return row->name; });
-    return PresetListItem::makeList(std::move(rows), this);
+    return PresetListItem::makeListByName(std::move(rows), this);
 }
 
 void PresetDBFolder::readChildren()

@@ -46,6 +46,9 @@ public:
     // Wraps each row into an item of `folder`; sorted with `less` when given (not stable).
     static std::vector<PresetListItem> makeList(GS_Presets::PresetRows rows, PresetFolder* folder,
                                                 const std::function<bool(const PresetListItem&, const PresetListItem&)>& less = {});
+    // Wraps each row into an item of `folder`, in the folder name order of the rows' names (each
+    // name's key computed once).
+    static std::vector<PresetListItem> makeListByName(GS_Presets::PresetRows rows, PresetFolder* folder);
 
     // Sets the display name by the extension, compared byte for byte: ".qvp" and ".tun" show the
     // bare name (empty display name), the host and NKS formats their format in brackets, any
@@ -210,6 +213,37 @@ public:
     // Logs level and name, then the children's.
     void dump() const;
 
+    // --- dragging the folder out of the editor (GS_PresetFolderPromises.cpp) ---
+    // The name the folder's exports are named after (promises, archives, files): its name.
+    virtual std::string getExportName() const { return name; }
+    // Appends what dragging the folder carries: a promise of the folder (drag kind 0 or 1) or of
+    // a ZIP archive of it (drag kind 2), written later by `promiser`. Every promise names itself
+    // by a single safe path component ("DropName").
+    virtual void fillClipboardItems(GS_Clipboard::Items& items, GS_Clipboard::Promiser* promiser, std::int32_t dragKind);
+    // Writes the content `item` promises into `destination`: the written path, or none when the
+    // user stopped or the content could not be written whole (nothing partial is left). A name
+    // taken at the destination is asked about (a ZIP archive is numbered instead); "Replace"
+    // puts the old one in the Trash only once the new content is complete. Nothing escapes.
+    std::vector<std::filesystem::path> getPromisedPaths(GS_Clipboard::Item& item,
+                                                        const std::filesystem::path& destination);
+    // Writes the content of a promise that is not a ZIP archive at `target`; true when written.
+    // The base copies the folder's presets and sub-folders (copyPromisedPresets).
+    virtual bool writePromisedContent(GS_Clipboard::Item& item, const std::filesystem::path& target);
+    // Copies the presets of `folder` into `directory` (made when missing, one level) and its
+    // sub-folders into sub-directories, recursively; a name taken in a directory is numbered
+    // after the others. Each copy is recorded in the item's user data: key the written file,
+    // value the source (both as text). False at the first folder or file that cannot be written.
+    static bool copyPromisedPresets(GS_Clipboard::Item& item, const std::filesystem::path& directory,
+                                    PresetFolder& folder, std::uint64_t maxNameLength);
+
+    // --- what the folder tree view asks after a drop and of the folder menu ---
+    // The action the view asks the user a text for after a drop (none: no question).
+    virtual std::optional<std::string> getDropTextInputAction() const { return std::nullopt; }
+    // The presets a folder action applies to.
+    virtual std::vector<std::string> getFolderActionPresets() const { return {}; }
+    // The tag a folder stands for (its favourite mark for a favourite folder).
+    virtual std::optional<std::int64_t> getTagID() const { return std::nullopt; }
+
 protected:
     std::vector<std::unique_ptr<PresetFolder>> children;
 
@@ -266,6 +300,13 @@ public:
     // "Move to Trash": the directory goes to the Trash; only when it went there are the rows, the
     // folder object (deleted during the call) and the selection changed.
     void performFolderAction(const std::string& action, const std::vector<std::string>& arguments) override;
+
+    // Drag kinds 0 and 1 carry the directory itself (no promise), kind 2 promises a ZIP archive
+    // of the folder tree, other kinds nothing.
+    void fillClipboardItems(GS_Clipboard::Items& items, GS_Clipboard::Promiser* promiser, std::int32_t dragKind) override;
+    // Packs the directory as it is on disk into a ZIP archive at `target` (".json" files,
+    // hidden folders and "__MACOSX" left out; an empty file becomes a folder entry).
+    bool writePromisedContent(GS_Clipboard::Item& item, const std::filesystem::path& target) override;
 
     // A new child of the caller's kind for fsPath / name, attached and sorted in; the disk is not
     // touched.

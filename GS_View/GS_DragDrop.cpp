@@ -10,7 +10,7 @@ const std::vector<std::uint8_t>& Item::getBytes() const { return std::get<std::v
 
 const std::string& Item::getText() const { return std::get<std::string>(content); }
 
-std::vector<std::filesystem::path> Item::getPromisedPaths(const std::filesystem::path& destination) const
+std::vector<std::filesystem::path> Item::getPromisedPaths(const std::filesystem::path& destination)
 {
     if (hasUserData("PromisedPath")) {
         const std::string& promisedPath = requireUserData<std::string>("PromisedPath");

@@ -70,8 +70,9 @@ struct Item : GS_UserDataMixIn {
     // The files of this promise written into `destination`: the "PromisedPath" alone when it
     // equals the destination exactly, else what the item's Promiser writes. Throws
     // std::bad_any_cast when "PromisedPath" is not text, std::bad_variant_access when the
-    // content is no Promiser (or a null one).
-    std::vector<std::filesystem::path> getPromisedPaths(const std::filesystem::path& destination) const;
+    // content is no Promiser (or a null one). The Promiser may record what it wrote in the item's
+    // user data.
+    std::vector<std::filesystem::path> getPromisedPaths(const std::filesystem::path& destination);
     // The user data `key` as a T; std::bad_any_cast when it is missing or of another type.
     template <typename T>
     const T& requireUserData(const std::string& key) const;
@@ -117,8 +118,9 @@ public:
 class Promiser {
 public:
     virtual ~Promiser() = default;
-    // Writes the files `item` promises into the folder `destination`; answers their paths.
-    virtual std::vector<std::filesystem::path> getPromisedPaths(const Item& item,
+    // Writes the files `item` promises into the folder `destination`; answers their paths. What
+    // it wrote may be recorded in the item's user data (a copied file's source under its path).
+    virtual std::vector<std::filesystem::path> getPromisedPaths(Item& item,
                                                                 const std::filesystem::path& destination) = 0;
 };
 

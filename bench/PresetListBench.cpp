@@ -7,9 +7,14 @@
 // the engine's texts and the messages) against the engine reading the same bytes as a preset;
 // a step from the last preset across 500 empty folders back to "Local" against 500 selections
 // of one empty folder; one tick of the recount of 300 stale folders against one folder's count.
+// Dragged out: a folder of 2,000 presets packed into the ZIP archive of a promise against writing
+// the same entries from memory with one close; the "Author" folder's rebuild over 10,000 rows
+// against its one DISTINCT query.
 // Each row reports "floors" (bench/SurfaceFloor.h) and "per_base", its time divided by its
-// base's, with the budget beside it ("budget": 3, 2, 2, 2, 3, 4).
+// base's, with the budget beside it ("budget": 3, 2, 2, 2, 3, 4, 3, 2).
 #include "GS_Files/GS_ModulePresetList.h"
+#include "GS_Files/GS_PresetFolderKinds.h"
+#include "archives/GS_FileArchive.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_ParaMan.h"
@@ -20,6 +25,7 @@
 #include "bench/SurfaceFloor.h"
 #include "platform/text/ListingOrder.h"
 #include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetFileKinds.h"
 #include "presets/GS_PresetQueries.h"
 #include "presets/GS_PresetSchema.h"
 
@@ -379,5 +385,123 @@ void BM_PresetList_RecountTick(benchmark::State& state)
     state.counters["counts_per_tick"] = static_cast<double>(perSlice);
 }
 BENCHMARK(BM_PresetList_RecountTick)->Unit(benchmark::kMicrosecond);
+
+// --- folders dragged out and the "Author" folder ------------------------------------------------------
+
+constexpr int kPackedPresets = 2'000;
+constexpr int kAuthors = 200;
+
+// "User/Pack" with 2,000 preset files of about 4 KB and their rows, and 10,000 rows of 200
+// authors in "/User/Authors"; one list over it with the file folders and "Author".
+class DragOutBenchFolder {
+public:
+    DragOutBenchFolder()
+    {
+        path = gs::bench::makeBenchFolder("gs-drag-out-bench");
+        fs::create_directories(path / "Local");
+        fs::create_directories(path / "User" / "Pack");
+        fs::create_directories(path / "User" / "Authors");
+        database = makeBenchDatabase(path);
+        GS_Presets::Database::Impl& impl = *database->impl;
+        impl.connection.execute("BEGIN;");
+        for (int i = 0; i < kPackedPresets; ++i) {
+            const std::string name = "Preset " + std::to_string(i);
+            std::string text;
+            while (text.size() < 4096) text += name + " holds a line of parameter values " + std::to_string(text.size()) + "\n";
+            contents.push_back(text);
+            std::ofstream(path / "User" / "Pack" / (name + ".qvp"), std::ios::binary) << text;
+            impl.insertPresetRow(name, 1, "/User/Pack", 0, "", "", "", "", 0, false);
+        }
+        for (int i = 0; i < kRows; ++i)
+            impl.insertPresetRow("Row " + std::to_string(i), 1, "/User/Authors", 0, "Author " + std::to_string(i % kAuthors),
+                                 "", "", "", 0, false);
+        impl.connection.execute("COMMIT;");
+        impl.state = GS_Presets::Ready;
+        if (!impl.recreateFolderCache()) std::abort();
+        list = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
+        list->setDatabase(database);
+        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", path / "Local"));
+        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
+        list->rescanFolderTree();
+        list->getRootFolder()->addChild(std::make_unique<PresetAuthorParentFolder>());
+        destination = path / "Out";
+        fs::create_directories(destination);
+    }
+    ~DragOutBenchFolder()
+    {
+        list.reset();
+        database.reset();
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+
+    fs::path path;
+    fs::path destination;
+    std::vector<std::string> contents;
+    std::shared_ptr<GS_Presets::Database> database;
+    std::unique_ptr<ModulePresetList> list;
+};
+
+DragOutBenchFolder& dragOutBenchFolder()
+{
+    static DragOutBenchFolder folder;
+    return folder;
+}
+
+// The ZIP archive a folder of 2,000 presets promises, written into a destination (rows, files
+// mapped, entries added, a commit every 100 files, the archive renamed into place) against the
+// same 2,000 entries added from memory and written with one close.
+void BM_PresetList_PackPromisedZip(benchmark::State& state)
+{
+    DragOutBenchFolder& bench = dragOutBenchFolder();
+    const fs::path oneClose = bench.destination / "base.zip";
+    const double base = gs::bench::bestOf([&] {
+        GS_FileArchive::ZIP::Writer writer("zip");
+        if (!writer.open(oneClose) || !writer.addDirectory("Pack")) std::abort();
+        for (int i = 0; i < kPackedPresets; ++i) {
+            const std::string& text = bench.contents[static_cast<std::size_t>(i)];
+            if (!writer.addFileFromMemory("Pack/Preset " + std::to_string(i) + ".qvp", text.data(), text.size(), false))
+                std::abort();
+        }
+        if (!writer.close()) std::abort();
+        fs::remove(oneClose);
+    }, 3);
+    PresetFolder* pack = bench.list->findFolder("/User/Pack");
+    if (pack == nullptr) std::abort();
+    GS_Clipboard::Item item;
+    item.kind = GS_Clipboard::kFilePaths;
+    item.type = GS_Clipboard::ZipArchive;
+    item.promised = true;
+    item.setUserData<std::string>("DropName", "Pack.zip");
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        const std::vector<fs::path> written = pack->getPromisedPaths(item, bench.destination);
+        if (written.size() != 1) std::abort();
+        fs::remove(written.front());
+    });
+    gs::bench::reportAgainstBase(state, perCall, base, 3);
+}
+BENCHMARK(BM_PresetList_PackPromisedZip)->Unit(benchmark::kMillisecond);
+
+// The rebuild of "Author" over 10,000 rows of 200 authors (the folders of authors that remain
+// kept) against the DISTINCT query it runs.
+void BM_PresetList_AuthorRebuild(benchmark::State& state)
+{
+    DragOutBenchFolder& bench = dragOutBenchFolder();
+    GS_Presets::Database::Impl& impl = *bench.database->impl;
+    GS_Presets::SqlQuery query("SELECT DISTINCT p.author FROM main.presets p WHERE p.author <> '' AND ");
+    query.append(GS_Presets::makePathGlobCondition(bench.list->getDisplayRootPath(), "p.path"));
+    query.text += " ORDER BY p.author COLLATE NOCASE, p.author;";
+    const double base = gs::bench::bestOf([&] {
+        if (impl.queryStrings(query).size() != static_cast<std::size_t>(kAuthors)) std::abort();
+    });
+    auto* author = dynamic_cast<PresetAuthorParentFolder*>(bench.list->findFolder("/Author"));
+    if (author == nullptr) std::abort();
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        author->updateAuthorFolders();
+        if (author->childCount() != static_cast<std::size_t>(kAuthors) + 1) std::abort();
+    });
+    gs::bench::reportAgainstBase(state, perCall, base, 2);
+}
+BENCHMARK(BM_PresetList_AuthorRebuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace

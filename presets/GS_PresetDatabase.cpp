@@ -346,11 +346,11 @@ int Database::Impl::queryCount(const SqlQuery& query)
     return static_cast<int>(statement.getInt64(0));
 }
 
-std::vector<std::string> Database::Impl::queryStrings(const std::string& sql)
+std::vector<std::string> Database::Impl::queryStrings(const SqlQuery& query)
 {
     std::vector<std::string> strings;
     try {
-        GS_Sqlite::Statement statement(connection, sql);
+        GS_Sqlite::Statement statement = prepareQuery(connection, query);
         while (statement.step()) strings.push_back(statement.getString(0));
     } catch (const std::runtime_error& error) {
         logSqliteError(error);

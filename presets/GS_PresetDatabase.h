@@ -227,8 +227,9 @@ public:
     // Column 0 of the first row, cut to 32 bits; 0 without a row or for NULL. Throws when the
     // query does not prepare.
     int queryCount(const SqlQuery& query);
-    // Column 0 of every row; an error is logged and ends the list.
-    std::vector<std::string> queryStrings(const std::string& sql);
+    // Column 0 of every row of a query with bound parameters; an error is logged and ends the
+    // list.
+    std::vector<std::string> queryStrings(const SqlQuery& query);
 
     // --- inserting one preset file ---
 

@@ -603,7 +603,7 @@ void GS_View_PresetManager::fillClipboardItems(GS_Clipboard::Clipboard&) {}
 std::int32_t GS_View_PresetManager::getAllowedOperations() { return 0; }
 std::string GS_View_PresetManager::getTitle() { return {}; }
 GS_Clipboard::DragImageInfo GS_View_PresetManager::getDragImageInfo(const std::string&, std::int32_t) { return {}; }
-std::vector<std::filesystem::path> GS_View_PresetManager::getPromisedPaths(const GS_Clipboard::Item&,
+std::vector<std::filesystem::path> GS_View_PresetManager::getPromisedPaths(GS_Clipboard::Item&,
                                                                            const std::filesystem::path&)
 {
     return {};

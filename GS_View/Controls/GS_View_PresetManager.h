@@ -81,7 +81,7 @@ public:
     std::int32_t getAllowedOperations() override;
     std::string getTitle() override;
     GS_Clipboard::DragImageInfo getDragImageInfo(const std::string& name, std::int32_t fileKind) override;
-    std::vector<std::filesystem::path> getPromisedPaths(const GS_Clipboard::Item& item,
+    std::vector<std::filesystem::path> getPromisedPaths(GS_Clipboard::Item& item,
                                                         const std::filesystem::path& destination) override;
     void dragEntered(GS_DragDrop::Session* session) override;
     GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;

@@ -765,7 +765,7 @@ void GS_View_PresetSelector::dragEntered(GS_DragDrop::Session*) {}
 GS_DragDrop::Info GS_View_PresetSelector::getDropInfo(GS_DragDrop::Session*) { return {0, "Not Allowed", {}, 0}; }
 void GS_View_PresetSelector::dragEnded(GS_DragDrop::Session*) {}
 bool GS_View_PresetSelector::performDrop(GS_DragDrop::Session*) { return false; }
-std::vector<std::filesystem::path> GS_View_PresetSelector::getPromisedPaths(const GS_Clipboard::Item&,
+std::vector<std::filesystem::path> GS_View_PresetSelector::getPromisedPaths(GS_Clipboard::Item&,
                                                                             const std::filesystem::path&)
 {
     return {};

@@ -113,7 +113,7 @@ public:
     GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
     void dragEnded(GS_DragDrop::Session* session) override;
     bool performDrop(GS_DragDrop::Session* session) override;
-    std::vector<std::filesystem::path> getPromisedPaths(const GS_Clipboard::Item& item,
+    std::vector<std::filesystem::path> getPromisedPaths(GS_Clipboard::Item& item,
                                                         const std::filesystem::path& destination) override;
 
     // Scrolls so that the current preset's row is shown; logs when the list does not show it.

@@ -58,7 +58,7 @@ std::unique_ptr<GS_Clipboard::Item> pathsItem(std::int32_t type, Paths paths)
 // Writes promised files: one preset per call, named after the item's "DropName".
 class TestPromiser : public GS_Clipboard::Promiser {
 public:
-    Paths getPromisedPaths(const GS_Clipboard::Item& item, const fs::path& destination) override
+    Paths getPromisedPaths(GS_Clipboard::Item& item, const fs::path& destination) override
     {
         destinations.push_back(destination);
         const fs::path written = destination / (item.requireUserData<std::string>("DropName") + ".qvp");

@@ -184,7 +184,7 @@ TEST_F(FileEvents, AFolderCacheRebuildIsWalkedInSlicesOfTheTick)
     }
     impl->timerTick();  // Ready reported, the observer made
     ASSERT_TRUE(impl->recreateFolderCache());
-    const auto cached = [&] { return impl->queryStrings("SELECT level || ' ' || dbPath FROM dirCache;"); };
+    const auto cached = [&] { return impl->queryStrings({"SELECT level || ' ' || dbPath FROM dirCache;"}); };
     const std::vector<std::string> before = cached();
     const std::int64_t counter = count("SELECT dbcc FROM globals;");
     bfs::create_directories(root / "Bank 4");

@@ -256,15 +256,15 @@ TEST_F(OpenDatabase, EarlierSchemasAreUpgradedInPlace)
         EXPECT_TRUE(has(log, "NOTE: preset database upgraded in place to schema version 10.")) << log;
         EXPECT_FALSE(has(log, "clean old scan tables")) << log;
         EXPECT_EQ(query("SELECT version FROM main.globals;"), GS_Presets::schema::version);
-        EXPECT_EQ(impl->queryStrings("SELECT presetID || name FROM presets ORDER BY presetID;"),
+        EXPECT_EQ(impl->queryStrings({"SELECT presetID || name FROM presets ORDER BY presetID;"}),
                   (std::vector<std::string>{"5Warm", "9Cold", "12Dull"}));
-        EXPECT_EQ(impl->queryStrings("SELECT presetID || ':' || tagID FROM tagMap ORDER BY rowid;"),
+        EXPECT_EQ(impl->queryStrings({"SELECT presetID || ':' || tagID FROM tagMap ORDER BY rowid;"}),
                   (std::vector<std::string>{"5:2", "5:3", "9:0", "12:20001"}));
-        EXPECT_EQ(impl->queryStrings("SELECT path || ' ' || rows || ' ' || clean FROM folderCounts ORDER BY path;"),
+        EXPECT_EQ(impl->queryStrings({"SELECT path || ' ' || rows || ' ' || clean FROM folderCounts ORDER BY path;"}),
                   (std::vector<std::string>{"/User 2 2", "/User/Pads 2 1"}));
         EXPECT_EQ(impl->queryCount(GS_Presets::makePresetCountQuery({}, false, std::string("/User"))), 3);
         EXPECT_EQ(impl->findPresetId("WARM", ".qvp", "/User"), std::make_pair(std::int64_t{5}, true));
-        EXPECT_EQ(impl->queryStrings("SELECT rowid FROM presetText WHERE presetText MATCH '\"ull\"' ORDER BY rowid;"),
+        EXPECT_EQ(impl->queryStrings({"SELECT rowid FROM presetText WHERE presetText MATCH '\"ull\"' ORDER BY rowid;"}),
                   (std::vector<std::string>{"9", "12"}));
         EXPECT_EQ(impl->state, GS_Presets::BusyElsewhere) << "no rescan is owed for the upgrade";
     }
@@ -291,7 +291,7 @@ TEST_F(OpenDatabase, AMissingTextIndexIsPutBackFilled)
         elsewhere.reset();
         holdLockElsewhere();
         const std::string log = open();
-        EXPECT_EQ(impl->queryStrings("SELECT rowid FROM presetText WHERE presetText MATCH '\"hal\"';"),
+        EXPECT_EQ(impl->queryStrings({"SELECT rowid FROM presetText WHERE presetText MATCH '\"hal\"';"}),
                   std::vector<std::string>{"5"})
             << loss << log;
         EXPECT_NO_THROW(impl->connection.execute("INSERT INTO presetText(presetText, rank) VALUES('integrity-check', 1);")) << loss;

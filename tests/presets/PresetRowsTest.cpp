@@ -132,9 +132,9 @@ TEST_F(PresetRowsOnDatabase, RowQueriesFillEveryField)
     EXPECT_EQ(impl.queryCount(GS_Presets::makePresetCountQuery({}, false, {})), 2);
     EXPECT_EQ(impl.queryCount({"SELECT 1 WHERE 0;", {}}), 0);
     EXPECT_EQ(impl.queryCount({"SELECT NULL;", {}}), 0);
-    EXPECT_EQ(impl.queryStrings("SELECT name FROM presets ORDER BY presetID;"),
+    EXPECT_EQ(impl.queryStrings({"SELECT name FROM presets ORDER BY presetID;"}),
               (std::vector<std::string>{"Warm Hall", "Odd", "100%s {x}"}));
-    EXPECT_EQ(gs::test::captureLog([&] { EXPECT_TRUE(impl.queryStrings("SELECT x FROM nowhere;").empty()); }),
+    EXPECT_EQ(gs::test::captureLog([&] { EXPECT_TRUE(impl.queryStrings({"SELECT x FROM nowhere;"}).empty()); }),
               "sqlite error:SQL logic error\n");
 }
 
@@ -240,7 +240,7 @@ TEST(PresetRowsOnADamagedFile, ReadsAreRefusedWithALogLine)
     GS_Presets::Database database(path);
     GS_Presets::Database::Impl& impl = *database.impl;
     std::string log = gs::test::captureLog([&] {
-        impl.queryStrings("SELECT desc FROM presets;");
+        impl.queryStrings({"SELECT desc FROM presets;"});
         impl.loadMetaData(1500);
         EXPECT_EQ(impl.loadPresetRow(1500), nullptr);
         EXPECT_FALSE(impl.hasTag(1500, 1));

@@ -267,8 +267,8 @@ TEST_F(PresetScan, FolderCountsAfterAScanEqualCountingTheRows)
     makeReady();
     auto counts = [&] {
         // A folder emptied by a trigger keeps a row of zeros; counting afresh makes none.
-        return impl->queryStrings("SELECT path || ' ' || rows || ' ' || clean FROM folderCounts WHERE rows != 0 OR "
-                                  "clean != 0 ORDER BY path;");
+        return impl->queryStrings({"SELECT path || ' ' || rows || ' ' || clean FROM folderCounts WHERE rows != 0 OR "
+                                  "clean != 0 ORDER BY path;"});
     };
     auto recounted = [&] {
         GS_Sqlite::Transaction undone(impl->connection);

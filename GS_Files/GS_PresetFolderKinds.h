@@ -1,0 +1,230 @@
+#pragma once
+// Virtual folders of a preset list's tree that the preset database fills by a meta-data field or
+// a favourite mark, and what drops on them do:
+//   - PresetFolderWithCountInName, the base of every folder that shows its count after its name
+//     ("Pads (12)", "Pads (*)" while the count is stale);
+//   - PresetAuthorParentFolder, "Author": one PresetMetaDataFolder per distinct author below the
+//     display root, then "[no Author]"; presets dropped on it get a new author the user types;
+//   - PresetMetaDataFolder, one author or bank: lists and counts its presets, gives its value to
+//     presets dropped on it, merges a folder of its own kind dropped on it, renames its value in
+//     the whole database and takes it off its presets;
+//   - PresetFavouriteFolder, one favourite mark (or Junk): marks dropped presets, merges another
+//     mark's folder, imports a dropped favourites file, and is dragged out as a favourites file.
+//
+// Drops arrive as a GS_DragDrop::Session. A preview (getDropInfo) runs many times while the
+// pointer moves and never writes; only performDrop and the folder actions change presets, and
+// only with a ready database. Every entry a view calls catches what its clipboard items throw
+// (items of the wrong content, user data of the wrong type): a preview answers "Not Allowed",
+// a drop false, a log line says why.
+//
+// A drop, a rename or an action ends by telling the lists, and a parent then builds its children
+// anew: the folder that ran it may be gone afterwards (folders are found again by path).
+//
+// THREADS: the editor's thread.
+
+#include "GS_Files/GS_PresetFolder.h"
+#include "GlimmersetFrame/GS_LogOnce.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class GS_Graphic;
+class GS_ViewMan;
+class ModulePresetList;
+
+// The folder tree view as the source of a drag: the list it shows and the folder it drags. The
+// folders find it behind the clipboard's Initiator by a dynamic cast.
+class PresetFolderDragSource {
+public:
+    virtual ~PresetFolderDragSource() = default;
+    virtual ModulePresetList* getDragSourceList() const = 0;
+    // The folder being dragged, none when the drag carries no folder of the list.
+    virtual PresetFolder* getDraggedFolder() const = 0;
+};
+
+// --- drop terms shared by the virtual folders -----------------------------------------------------
+namespace PresetDropTerms {
+
+// "Not Allowed", nothing affected, no operation.
+GS_DragDrop::Info defaultInfo();
+// The clipboard type of the list's presets: 3 for kind 0, 5 for kind 2, 6 for kind 4; any other
+// kind throws std::runtime_error "unsupported type".
+std::int32_t listPresetType(const ModulePresetList& list);
+// The first item of the clipboard that carries files (kind 1) of `type`; none when there is none.
+GS_Clipboard::Item* firstItemOfType(GS_DragDrop::Session& session, std::int32_t type);
+// Change (16) when the drag source allows it, else none; stored in the session's info as well.
+std::int32_t moveOrNone(GS_DragDrop::Session& session);
+// The folder dragged from a folder tree view of `list`; none for any other drag.
+PresetFolder* draggedFolderOf(GS_DragDrop::Session& session, const ModulePresetList* list);
+// The paths of a dropped item as texts (std::bad_variant_access when it holds no paths).
+std::vector<std::string> pathTexts(const GS_Clipboard::Item& item);
+
+}  // namespace PresetDropTerms
+
+// True when the name holds neither a slash nor a backslash; otherwise false after the alert
+// "Name can't include / or \ characters.".
+bool isValidFolderName(const std::string& name);
+
+// The presets of the folder dragged from a folder tree view of `list`, by full path: its own,
+// then those of each direct child in child order. Empty for any other drag.
+std::vector<std::string> collectDraggedFolderPresetPaths(GS_DragDrop::Session& session, ModulePresetList* list);
+
+// A folder that shows its preset count after its name.
+class PresetFolderWithCountInName : public PresetFolder {
+public:
+    using PresetFolder::PresetFolder;
+
+    // The name with " (*)" while the count is stale, else with the count in brackets.
+    std::string getDisplayName() const override;
+    bool containsPresets() const override;
+    void updateCount() override;
+    std::int32_t getCount() const { return count; }
+
+protected:
+    // The name the count is shown after.
+    virtual std::string getBaseName() const { return getName(); }
+    // The count is stale and the shown name is made again.
+    void markCountStale();
+    // A drop preview refused, logged once per run of its text: previews come with every move.
+    GS_LogOnce previewRefusal;
+
+private:
+    mutable std::string displayName;
+    mutable bool displayStale = true;  // the stale mark the shown name was made with
+    std::int32_t count = 0;
+};
+
+// One value of a meta-data field (an author or a bank): the presets whose field equals it.
+class PresetMetaDataFolder : public PresetFolderWithCountInName {
+public:
+    // An empty name gives the folder for presets without a value: "[no Author]" ("[no Bank]" for
+    // kind 7).
+    PresetMetaDataFolder(const std::string& name, GS_Presets::SqlQuery condition, std::string dropActionText,
+                         GS_PresetMetaDataType kind);
+
+    GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
+    bool performDrop(GS_DragDrop::Session* session) override;
+    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
+    bool canRename() const override { return !isNoValueFolder(); }
+    bool canRemove() const override { return !isNoValueFolder(); }
+    const char* getRemoveText() const override;
+    std::int32_t countPresets() override;
+    std::vector<PresetListItem> getPresets() override;
+    void updatePathAndLevel() override;
+    void handleDatabaseReady() override { markCountStale(); }
+    void handlePresetTagChanged(bool) override { markCountStale(); }
+    void handlePresetsChanged() override { markCountStale(); }
+    void handlePresetListChanged() override { markCountStale(); }
+    // Renames the value in every row of the database (asking first when the new value exists
+    // below the display root: "Cancel" or "Merge"). A native preset's header is rewritten before
+    // its row; a file that cannot be rewritten keeps the old value in file and row alike.
+    void rename(const std::string& newName) override;
+    // The remove text takes the value off every native preset the folder lists.
+    void performFolderAction(const std::string& action, const std::vector<std::string>& arguments) override;
+
+    bool isNoValueFolder() const;
+    GS_PresetMetaDataType getKind() const { return kind; }
+    // The value the folder's presets carry ("" for the no-value folder).
+    std::string getValue() const { return condition.parameters.empty() ? std::string() : condition.parameters.front(); }
+
+private:
+    GS_Presets::SqlQuery condition;  // "p.author=?" or "p.bank=?" with the value
+    std::string dropActionText;
+    GS_PresetMetaDataType kind;
+};
+
+// "Author": one folder per author below the display root, then "[no Author]".
+class PresetAuthorParentFolder : public PresetFolder {
+public:
+    PresetAuthorParentFolder();
+
+    GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
+    // Remembers the dropped paths for the "New Author..." action the view runs next.
+    bool performDrop(GS_DragDrop::Session* session) override;
+    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
+    void updatePathAndLevel() override;
+    void handleDatabaseReady() override { updateAuthorFolders(); }
+    void handlePresetMetaDataChanged(GS_PresetMetaDataType type) override;
+    void handlePresetsChanged() override;
+    void handlePresetListChanged() override { updateAuthorFolders(); }
+    void handlePresetFoldersChanged() override { updateAuthorFolders(); }
+    bool containsPresets() const override { return true; }
+    // "New Author..." with one valid name gives it to the remembered paths.
+    void performFolderAction(const std::string& action, const std::vector<std::string>& arguments) override;
+    std::optional<std::string> getDropTextInputAction() const override { return std::string(kNewAuthorAction); }
+    std::vector<std::string> getFolderActionPresets() const override { return dropPaths; }
+
+    // Builds the children from the database: the folders of authors that are still there stay
+    // (with their expansion and count), the others go.
+    void updateAuthorFolders();
+
+    static constexpr const char* kNewAuthorAction = "New Author...";
+
+protected:
+    // The children made anew for the distinct values of `kind` below the display root, in
+    // case-insensitive order, then the no-value folder; nothing without a usable database.
+    void rebuildValueFolders(GS_PresetMetaDataType kind);
+
+private:
+    std::vector<std::string> dropPaths;
+    GS_LogOnce previewRefusal;
+};
+
+// The name of a favourite mark: "None" -1, "Junk" 0, "Favourite <n>" 1 to 98, else "?".
+// (favouriteMarkName, GS_PresetFolderNames.h.)
+// The graphic of a mark: "FavIcon-None", "JunkIcon", "FavIcon-<n>"; none for any other mark.
+GS_Graphic* favouriteMarkIcon(std::int32_t mark, GS_ViewMan* viewMan);
+
+// The file a clipboard item stands for: the last path of a path item; for a promise the file it
+// already wrote ("PromisedPath"), else the file it writes into a private folder of its own (made
+// 0700 under $XDG_RUNTIME_DIR, else the temporary folder, and removed with the item). A promise
+// that writes nothing gives a path where nothing is. Throws std::bad_variant_access for an item
+// without paths and std::bad_any_cast for a "PromisedPath" that is not text.
+std::filesystem::path resolveClipboardItemPath(GS_Clipboard::Item& item);
+
+// Completes `info` for a dropped favourites file: nothing when it cannot be read; on "Favourites"
+// (no target mark) an import unless the file holds Junk marks only; on a favourite folder an
+// import of a file of exactly one mark.
+void getFavouritesImportDropInfo(GS_DragDrop::Session& session, GS_Clipboard::Item& item, GS_DragDrop::Info& info,
+                                 std::optional<std::int32_t> targetMark);
+
+// Imports a dropped favourites file, first asking what to do with the marks presets already
+// carry when there are some (`existingCount`): replace, merge or stop.
+void importFavouritesItem(GS_Clipboard::Item& item, std::optional<std::int32_t> targetMark, ModulePresetList* list,
+                          std::int32_t existingCount, const std::vector<std::int32_t>& existingMarks);
+
+// The presets of one favourite mark (or Junk).
+class PresetFavouriteFolder : public PresetFolderWithCountInName {
+public:
+    explicit PresetFavouriteFolder(std::int32_t mark);
+
+    GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
+    bool performDrop(GS_DragDrop::Session* session) override;
+    // Drag kind 1: a favourites file "<name>.nolt-fav"; 2: a ZIP archive; 0: the folder itself.
+    void fillClipboardItems(GS_Clipboard::Items& items, GS_Clipboard::Promiser* promiser, std::int32_t dragKind) override;
+    // A favourites file of the folder's mark (ready database only), or the folder's copy.
+    bool writePromisedContent(GS_Clipboard::Item& item, const std::filesystem::path& target) override;
+    std::int32_t getDragOperations(std::int32_t dragKind) override;
+    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
+    bool canRemove() const override { return true; }
+    // "Remove All <mark name> Marks".
+    const char* getRemoveText() const override;
+    std::int32_t countPresets() override;
+    std::vector<PresetListItem> getPresets() override;
+    void updatePathAndLevel() override;
+    void handleDatabaseReady() override { markCountStale(); }
+    void handlePresetTagChanged(bool) override { markCountStale(); }
+    void handlePresetsChanged() override { markCountStale(); }
+    void handlePresetListChanged() override { markCountStale(); }
+    // The remove text takes every mark off the folder's presets.
+    void performFolderAction(const std::string& action, const std::vector<std::string>& arguments) override;
+    std::optional<std::int64_t> getTagID() const override { return mark; }
+
+    std::int32_t getMark() const { return mark; }
+
+private:
+    std::string removeText;  // made once: the name of the mark never changes
+    std::int32_t mark;
+};
