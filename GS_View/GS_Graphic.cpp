@@ -54,6 +54,11 @@ GS_Graphic::GS_Graphic(GS_ViewMan* owner, std::int32_t graphicId) : GS_GuiObject
     GS_Graphic::setHeight(256);
 }
 
+GS_Graphic::~GS_Graphic()
+{
+    if (viewMan != nullptr) viewMan->controlObservers().notify(this);
+}
+
 std::int32_t GS_Graphic::createdCount() { return graphicCounter.load(); }
 
 void GS_Graphic::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
