@@ -256,4 +256,7 @@ void installShapeGraphics()
     installShapeGraphicFactory("hexarect", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
         return new GS_ShapeHexaRect(v, theme);
     });
+    // Adjustment layers belong to no theme.
+    installShapeGraphicFactory("blur", [](GS_ViewMan* v, std::int32_t) -> GS_Graphic* { return new GS_View_StackBlur(v); });
+    installShapeGraphicFactory("hsv", [](GS_ViewMan* v, std::int32_t) -> GS_Graphic* { return new GS_View_StackHSV(v); });
 }
