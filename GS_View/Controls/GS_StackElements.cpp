@@ -273,7 +273,8 @@ void GS_View_StackHSV::draw(GS_Context* context, const GS_Rect&, std::int32_t, s
 
 // --- the stack graphic ---------------------------------------------------------------------------------
 
-GS_View_StackGraphic::GS_View_StackGraphic(GS_ViewMan* owner, std::int32_t themeIndex) : GS_Graphic(owner, themeIndex)
+GS_View_StackGraphic::GS_View_StackGraphic(GS_ViewMan* owner, std::int32_t themeIndex)
+    : GS_Graphic(owner, themeIndex), GS_ControlObserver(owner)
 {
     for (std::int32_t n = 1; owner != nullptr && n < 100000; ++n) {
         const std::string name = GS_STD::cFormat("Stack %d", n);
@@ -289,6 +290,17 @@ GS_View_StackGraphic::~GS_View_StackGraphic()
 {
     dropOrphan();
     delete rootElement;
+}
+
+void GS_View_StackGraphic::graphicDestroyed(GS_Graphic* graphic)
+{
+    if (graphic == nullptr) return;
+    forEachElement(rootElement, [graphic](GS_View_StackElement* element) {
+        if (auto* image = dynamic_cast<GS_View_StackImage*>(element); image != nullptr && image->getGraphic() == graphic)
+            image->forgetGraphic();
+    });
+    if (auto* image = dynamic_cast<GS_View_StackImage*>(current); image != nullptr && image->getGraphic() == graphic)
+        image->forgetGraphic();
 }
 
 void GS_View_StackGraphic::dropOrphan()
@@ -347,11 +359,18 @@ void GS_View_StackGraphic::paintWorkbench(GS_Context* context, const GS_Rect& re
         noFolderLog.log("GS_View_StackGraphic %s has no top folder and draws nothing", getName());
         return;
     }
+    // An element that shows this very stack would paint it inside itself without end.
+    if (painting) {
+        insideLog.log("GS_View_StackGraphic %s is drawn inside itself and left out there", getName());
+        return;
+    }
     // A stack drawn before anything sized it takes the size it is drawn at.
     if (top->getContext() == nullptr) setBounds(rect);
     if (top->getContext() == nullptr) return;
     const std::int32_t mode = context != nullptr ? context->getBlendMode() : 0;
+    painting = true;
     top->paint(nullptr, value);
+    painting = false;
     if (context == nullptr) return;
     top->getContext()->drawContext(context, {rect.x, rect.y, rect.width, rect.height}, 0);
     context->setBlendMode(mode);

@@ -15,6 +15,7 @@
 // THREADS: the editor's thread only.
 
 #include "GS_View/Controls/GS_ViewNode.h"
+#include "GS_View/GS_ControlObserver.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_Graphic.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
@@ -110,6 +111,8 @@ public:
     // graphic's size and is centred in a rectangle of rect's size at the origin.
     void setGraphic(GS_Graphic* graphic, const GS_Rect* rect);
     GS_Graphic* getGraphic() const { return graphic; }
+    // The graphic shown is going away: the element keeps its name and draws nothing.
+    void forgetGraphic() { graphic = nullptr; }
     // The element's three rows, then its graphic's.
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
     void outputElement(std::FILE* file, GS_View_StackGraphic* stack, std::int32_t id) override;
@@ -160,8 +163,9 @@ public:
 
 // A layered graphic ("stack" in GRAPHIC records): a tree of elements below a top folder,
 // which it owns. Named with the first free "Stack %d" of its view manager; graphic kind 3,
-// path index 8.
-class GS_View_StackGraphic : public GS_Graphic {
+// path index 8. Its image elements let go of a graphic of the view manager that is destroyed,
+// and a stack that an element would draw inside itself draws nothing there.
+class GS_View_StackGraphic : public GS_Graphic, public GS_ControlObserver {
 public:
     static constexpr std::int32_t kStackKind = 3;
     // A script gives one stack at most this many elements; further ones are refused.
@@ -197,6 +201,8 @@ public:
     void bake();
 
     const GS_Rect& getStackBounds() const { return stackBounds; }
+    void controlDestroyed(GS_ViewControl*) override {}
+    void graphicDestroyed(GS_Graphic* graphic) override;
 
     // Set by the creator or the reader; owned from then on.
     GS_View_StackElement* rootElement = nullptr;
@@ -212,6 +218,8 @@ private:
     std::int32_t createId = 0;
     GS_View_StackElement* current = nullptr;
     std::int32_t elementCount = 0;
+    bool painting = false;
     GS_LogOnce emptyLog;
+    GS_LogOnce insideLog;
     GS_LogOnce noFolderLog;
 };

@@ -10,6 +10,7 @@
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ScriptViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,11 @@ TEST_F(StackGraphicTest, FoldersComposeTheirChildren)
 
     auto placed = gs::test::makeContext(200, 100);
     captureLog([&] { stack->drawSimple(placed.get(), {20, 5, 200, 100}, 0); });
+    gs::test::allocationCount.store(0);
+    gs::test::countingAllocations.store(true);
+    stack->drawSimple(placed.get(), {20, 5, 200, 100}, 0);
+    gs::test::countingAllocations.store(false);
+    EXPECT_EQ(gs::test::allocationCount.load(), 0) << "a stack drawn again allocates nothing";
     EXPECT_PIXEL(*placed, 25, 20, 0, 0, 0, 0);
     EXPECT_PIXEL(*placed, 35, 20, 255, 0, 0, 255);  // the picture starts at the rectangle's place
 }
@@ -232,6 +238,18 @@ TEST_F(StackGraphicTest, UnsizedStacksAndStacksWithoutTopFolder)
         odd->drawSimple(context.get(), {0, 0, 50, 50}, 0);
     });
     EXPECT_TRUE(contains(log, "has no top folder")) << log;
+
+    // An element showing its own stack is left out; one whose graphic is destroyed draws nothing.
+    GS_View_StackGraphic* loop = newStack();
+    image(loop->rootElement, loop, {0, 0, 10, 10});
+    auto* gone = dynamic_cast<GS_Shape*>(createShapeGraphic("rounded rect", viewMan.get(), 0));
+    GS_View_StackImage* orphan = image(loop->rootElement, gone, {0, 0, 10, 10});
+    delete gone;
+    EXPECT_EQ(orphan->getGraphic(), nullptr);
+    auto loopContext = gs::test::makeContext(50, 50);
+    const std::string loopLog = captureLog([&] { loop->drawSimple(loopContext.get(), {0, 0, 50, 50}, 0); });
+    EXPECT_TRUE(contains(loopLog, "is drawn inside itself")) << loopLog;
+    EXPECT_PIXEL(*loopContext, 5, 5, 0, 0, 0, 0);
 }
 
 // Adjustment layers rework what lies beneath them in their folder: the hue turned half way
