@@ -17,6 +17,10 @@ class GS_Colour : public GS_GuiObject {
 public:
     // Packed 0xRRGGBBAA: what a text control draws in while its text colour slot is empty.
     static constexpr std::uint32_t kOpaqueBlack = 0x000000FFu;
+    // Numbered messages of colours: one changed (pointer: the colour), and a colour's answer
+    // to an offer request (message 33 with this number) from a control building a menu.
+    static constexpr std::int32_t kMessageColourChanged = 56;
+    static constexpr std::int32_t kMessageOfferColour = 57;
 
     // A plain colour without view manager: "plain colour", opaque black. Does not count.
     GS_Colour();

@@ -244,6 +244,7 @@ public:
     std::int32_t getStateDepth() const { return stateDepth; }
     const char* getContextName() const { return name.c_str(); }
     vec2 getOrigin() const { return origin; }
+    vec2 getDeviceOffset() const { return deviceOffset; }
 
 protected:
     GS_Font* font = nullptr;

@@ -39,16 +39,27 @@ void GS_ControlObserverList::remove(GS_ControlObserver* observer)
     }
 }
 
-void GS_ControlObserverList::notify(GS_ViewControl* destroyed)
+template <typename Tell>
+void GS_ControlObserverList::tellAll(Tell&& tell)
 {
     ++notifying;
     // Indices, not iterators: an observer may register another one while it is told.
     for (std::size_t i = 0; i < observers.size(); ++i)
-        if (GS_ControlObserver* observer = observers[i]; observer != nullptr) observer->controlDestroyed(destroyed);
+        if (GS_ControlObserver* observer = observers[i]; observer != nullptr) tell(*observer);
     if (--notifying == 0 && blanked) {
         std::erase(observers, nullptr);
         blanked = false;
     }
+}
+
+void GS_ControlObserverList::notify(GS_ViewControl* destroyed)
+{
+    tellAll([destroyed](GS_ControlObserver& observer) { observer.controlDestroyed(destroyed); });
+}
+
+void GS_ControlObserverList::notify(GS_Graphic* destroyed)
+{
+    tellAll([destroyed](GS_ControlObserver& observer) { observer.graphicDestroyed(destroyed); });
 }
 
 std::size_t GS_ControlObserverList::size() const

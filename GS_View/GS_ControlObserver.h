@@ -3,10 +3,11 @@
 // selector's client panes, the edit menus' inspected control) and must let go of them when one
 // is destroyed. An observer registers with a view manager for as long as it lives; every
 // control of that view manager that is destroyed, one by one or with the whole tree, is handed
-// to `controlDestroyed` from its destructor. The numbered message 38 reaches only the controls
+// to `controlDestroyed` from its destructor; every graphic of it (a shape, a stack) to
+// `graphicDestroyed`, which observers that keep no graphic need not override. The numbered message 38 reaches only the controls
 // that announce their own disposal in the editor; the list also covers a tree torn down whole.
 //
-// The control handed over is half destroyed: compare the pointer, never call it. An observer
+// The control or graphic handed over is half destroyed: compare the pointer, never call it. An observer
 // may leave the list, or destroy another observer, from inside the notification.
 //
 // THREADS: the editor's thread only.
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <vector>
 
+class GS_Graphic;
 class GS_ViewControl;
 class GS_ViewMan;
 
@@ -27,6 +29,8 @@ public:
 
     // `control` is being destroyed. [editor thread]
     virtual void controlDestroyed(GS_ViewControl* control) = 0;
+    // `graphic` is being destroyed. [editor thread]
+    virtual void graphicDestroyed(GS_Graphic*) {}
 
 private:
     friend class GS_ControlObserverList;
@@ -45,9 +49,13 @@ public:
     void add(GS_ControlObserver* observer);
     void remove(GS_ControlObserver* observer);
     void notify(GS_ViewControl* destroyed);
+    void notify(GS_Graphic* destroyed);
     std::size_t size() const;
 
 private:
+    template <typename Tell>
+    void tellAll(Tell&& tell);
+
     std::vector<GS_ControlObserver*> observers;
     int notifying = 0;
     bool blanked = false;

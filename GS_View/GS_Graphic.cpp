@@ -54,6 +54,11 @@ GS_Graphic::GS_Graphic(GS_ViewMan* owner, std::int32_t graphicId) : GS_GuiObject
     GS_Graphic::setHeight(256);
 }
 
+GS_Graphic::~GS_Graphic()
+{
+    if (viewMan != nullptr) viewMan->controlObservers().notify(this);
+}
+
 std::int32_t GS_Graphic::createdCount() { return graphicCounter.load(); }
 
 void GS_Graphic::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
@@ -184,7 +189,7 @@ void GS_Graphic::setProperty(const char* propertyName, std::int32_t, const char*
     applyPropertyRows(this, propertyName, value);
 }
 
-bool applyPropertyRows(GS_GuiObject* object, const char* name, const char* value)
+bool applyPropertyRows(iView_PropertyInterface* object, const char* name, const char* value)
 {
     if (object == nullptr || name == nullptr) return false;
     if (value == nullptr) value = "";
@@ -263,8 +268,8 @@ bool GS_Graphic::hasAdjustments()
     return false;
 }
 
-void writePropertyRecords(std::FILE* file, GS_GuiObject* object, const char* record, const char* key, const char* owner,
-                          std::int32_t id, bool logEachRow)
+void writePropertyRecords(std::FILE* file, iView_PropertyInterface* object, const char* record, const char* key,
+                          const char* owner, std::int32_t id, bool logEachRow)
 {
     if (object == nullptr) return;
     GS_PropertyDescriptor table[iView_PropertyInterface::kMaxProperties];

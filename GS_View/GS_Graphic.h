@@ -19,9 +19,15 @@ class GS_Graphic : public GS_GuiObject {
 public:
     static constexpr std::int32_t kAdjustmentCount = 6;
     enum Adjustment : std::int32_t { kExposure, kOffset, kGamma, kHue, kSaturation, kValueShift };
+    // Numbered messages of graphics: one changed (to the controls, pointer: the graphic), and
+    // a graphic's answer to an offer request (message 33 with this number).
+    static constexpr std::int32_t kMessageGraphicChanged = 54;
+    static constexpr std::int32_t kMessageOfferGraphic = 58;
 
     // Named "Shape %d" from a process-wide counter; 256 × 256, scalable, no users.
     GS_Graphic(GS_ViewMan* viewMan, std::int32_t id);
+    // Tells the view manager's observers that the graphic goes.
+    ~GS_Graphic() override;
 
     void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
@@ -79,14 +85,14 @@ protected:
 // Writes "\n<record> <key>='<owner>' name='<property>' id='<id>' value='<value>'" for every
 // property of `object` that differs from its default (text properties always); graphics also
 // log each row they look at.
-void writePropertyRecords(std::FILE* file, GS_GuiObject* object, const char* record, const char* key,
+void writePropertyRecords(std::FILE* file, iView_PropertyInterface* object, const char* record, const char* key,
                           const char* owner, std::int32_t id, bool logEachRow);
 // Sets the property rows of `object` named `name` from the text `value`, in table order: float
 // rows read it with "%f" and text rows copy it (cut to their capacity), and the walk goes on;
 // the first integer, enumeration or bool row takes it and ends the walk, and the answer is
 // then true. An enumeration takes the entry of that name, else the whole text as a number,
 // else -1; a result outside the row's range becomes its default.
-bool applyPropertyRows(GS_GuiObject* object, const char* name, const char* value);
+bool applyPropertyRows(iView_PropertyInterface* object, const char* name, const char* value);
 
 class GS_PngGraphic : public GS_Graphic {
 public:

@@ -6,7 +6,8 @@ namespace {
 
 constexpr std::int32_t kShapeTypeCount = kShapeGraphicTypeCount;
 constexpr const char* kShapeTypeNames[kShapeTypeCount] = {
-    "circ", "rotate tri", "rounded rect", "captioned rect", "star shape", "tick ring", "stack", "hexarect", "lolli rect"};
+    "circ",     "rotate tri", "rounded rect", "captioned rect", "star shape", "tick ring",
+    "stack",    "hexarect",   "lolli rect",   "blur",           "hsv"};
 GS_ShapeGraphicFactory factories[kShapeTypeCount] = {};
 
 std::int32_t indexOf(const char* typeName)

@@ -1,8 +1,9 @@
 #pragma once
 // The vector shape graphics that GRAPHIC records make by type name: "circ", "rotate tri",
-// "rounded rect", "captioned rect", "star shape", "tick ring" and "stack", and the two kinds
-// that shapes write but only the shape editor makes, "hexarect" and "lolli rect" (read back,
-// so that a script written with them keeps them). Their classes live with the graphic
+// "rounded rect", "captioned rect", "star shape", "tick ring" and "stack", the two kinds
+// that shapes write but only the shape editor makes, "hexarect" and "lolli rect", and the
+// adjustment layers of stacks, "blur" and "hsv" (all read back, so that a script written with
+// them keeps them). Their classes live with the graphic
 // controls in the controls library above this one, which installs one factory per type name
 // before the first editor reads a script. A type without an installed
 // factory (and any other type, "png" included) makes nothing.
@@ -16,7 +17,7 @@ class GS_ViewMan;
 
 // Makes a shape graphic for `viewMan` and theme `themeIndex` with its own defaults; the caller
 // names it and adds it to the view manager.
-constexpr std::int32_t kShapeGraphicTypeCount = 9;
+constexpr std::int32_t kShapeGraphicTypeCount = 11;
 
 using GS_ShapeGraphicFactory = GS_Graphic* (*)(GS_ViewMan* viewMan, std::int32_t themeIndex);
 

@@ -40,6 +40,7 @@
 #include "GS_View/Controls/GS_View_TextInput.h"
 #include "GS_View/Controls/GS_View_TreeGraph.h"
 #include "GS_View/Controls/GS_ViewGraphicControl.h"
+#include "GS_View/Controls/GS_View_ShapeView.h"
 #include "GS_View/Controls/GS_View_ColourView.h"
 #include "GS_View/Controls/GS_CompositeView.h"
 #include "GS_View/Controls/GS_View_ModAssigner.h"
@@ -143,6 +144,7 @@ void installControlFactories()
     Registrar::installFactory("NodeView", &GS_View_NodeView::create, sizeof(GS_View_NodeView));
     Registrar::installFactory("GraphicControl", &GS_ViewGraphicControl::create, sizeof(GS_ViewGraphicControl));
     Registrar::installFactory("ColourView", &GS_View_ColourView::create, sizeof(GS_View_ColourView));
+    Registrar::installFactory("ShapeEditView", &GS_View_ShapeView::create, sizeof(GS_View_ShapeView));
     Registrar::installFactory("CompositeView", &GS_CompositeView::create, sizeof(GS_CompositeView));
     Registrar::installFactory("ModAssigner", &GS_View_ModAssigner::create, sizeof(GS_View_ModAssigner));
     Registrar::installFactory("MidiAssignMenu", &GS_View_MidiAssignMenu::create, sizeof(GS_View_MidiAssignMenu));

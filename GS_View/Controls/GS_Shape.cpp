@@ -104,7 +104,7 @@ GS_Shape::~GS_Shape() = default;
 
 void GS_Shape::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == 56) {
+    if (message == GS_Colour::kMessageColourChanged) {
         const std::int32_t used = std::clamp(getNumColours(), 0, kColourSlots);
         for (std::int32_t i = 0; i < used; ++i)
             if (data != nullptr && colours[i] == data) {
@@ -194,7 +194,7 @@ void GS_Shape::setShapeParameter(std::int32_t index, float delta)
 
 std::int32_t GS_Shape::makeOutline(vec2*, const GS_Rect&, std::int32_t, float) { return 0; }
 
-void GS_Shape::sendGraphicChanged() { sendToHost(kControlBit, 54, 0, this); }
+void GS_Shape::sendGraphicChanged() { sendToHost(kControlBit, kMessageGraphicChanged, 0, this); }
 
 void GS_Shape::writeRecord(std::FILE* file, const std::string& text)
 {
@@ -256,4 +256,7 @@ void installShapeGraphics()
     installShapeGraphicFactory("hexarect", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
         return new GS_ShapeHexaRect(v, theme);
     });
+    // Adjustment layers belong to no theme.
+    installShapeGraphicFactory("blur", [](GS_ViewMan* v, std::int32_t) -> GS_Graphic* { return new GS_View_StackBlur(v); });
+    installShapeGraphicFactory("hsv", [](GS_ViewMan* v, std::int32_t) -> GS_Graphic* { return new GS_View_StackHSV(v); });
 }

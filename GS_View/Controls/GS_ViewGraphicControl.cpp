@@ -409,7 +409,7 @@ bool GS_ViewGraphicControl::handleMenuCommand(vec2* where, std::int32_t menuValu
         GS_STD::printf("creating new Folder");
         if (stackGraphic == nullptr) break;
         auto* folder = new GS_View_StackFolder;
-        folder->prepareWorkbench(viewMan, bounds);
+        folder->setBounds(viewMan, bounds);
         addNewElement(folder);
         break;
     }
@@ -422,10 +422,8 @@ bool GS_ViewGraphicControl::handleMenuCommand(vec2* where, std::int32_t menuValu
         GS_Graphic* layer = nullptr;
         if (std::strcmp(item->title, "blur") == 0) {
             layer = new GS_View_StackBlur(viewMan);
-            layer->setName(GS_STD::cFormat("%s %d", "Blur", layer->getUniqueId()).c_str());
         } else if (std::strcmp(item->title, "hsv") == 0) {
             layer = new GS_View_StackHSV(viewMan);
-            layer->setName(GS_STD::cFormat("%s %d", "HSV", layer->getUniqueId()).c_str());
         }
         if (layer == nullptr) break;
         if (viewMan != nullptr) viewMan->addGraphic(layer);

@@ -113,7 +113,8 @@ private:
     void refreshElementProperties();
     // Makes `stack` the edited one, sized to the control, and hands its root to the node view.
     void editStack(GS_View_StackGraphic* stack);
-    // Takes a new element into the edited stack after the selected one and selects it alone.
+    // Takes a new element into the edited stack directly above the selected one (else at the
+    // top) and selects it alone.
     void addNewElement(GS_View_StackElement* element);
     // Adds an image layer that shows `graphic`, centred in the control.
     void addImageLayer(GS_Graphic* graphic);

@@ -25,12 +25,12 @@ public:
 
 class GS_ViewNode : public GS_Tree {
 public:
-    static constexpr std::int32_t kNameBytes = 32;
+    static constexpr std::int32_t kNameBytes = 38;
 
     GS_ViewNode() = default;
 
     const char* getName() const override { return name; }
-    // Cut to 31 bytes on a character boundary; notifies.
+    // Cut to 37 bytes on a character boundary; notifies.
     virtual void setName(const char* text);
 
     // Whether the node has a row in a list view (the argument names the view; 0 the node view).

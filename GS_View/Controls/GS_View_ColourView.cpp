@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr std::int32_t kColourChangedMessage = 56;
-constexpr std::int32_t kColourMenuOfferMessage = 57;
+constexpr std::int32_t kColourChangedMessage = GS_Colour::kMessageColourChanged;
+constexpr std::int32_t kColourMenuOfferMessage = GS_Colour::kMessageOfferColour;
 constexpr std::int32_t kChooseColourCommand = 18;
 constexpr std::int32_t kColourDisplayRecord = 1;
 // Rows of the slider panel are looked for at most this far: a gradient of more stops gets

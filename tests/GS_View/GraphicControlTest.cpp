@@ -108,7 +108,7 @@ protected:
             viewMan->addGraphic(stack);
             for (const auto& [w, h] : sizes) {
                 auto* image = new GS_View_StackImage;
-                image->resizeBy(w, h);  // a new node has no size
+                image->resizeBy(w - 100, h - 100);  // a new element is 100 x 100
                 image->moveBy(20, 30);
                 stack->rootElement->addChild(image);
                 image->setSelected(true);
@@ -191,14 +191,14 @@ TEST_F(GraphicControlTest, LayersAreAddedSelectedAndShown)
     const std::vector<std::string> texts = drawnTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Opacity"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Blendmode"), texts.end());
-    EXPECT_EQ(control->getElementPropertyCount(), 3);
+    EXPECT_EQ(control->getElementPropertyCount(), 3 + 8) << "the element's rows, then its layer's";
 
     choose("blur");
     GS_View_StackElement* blur = stack->getSelectedElement();
     ASSERT_NE(blur, nullptr);
     EXPECT_FALSE(hsv->isSelected()) << "the new element is selected alone";
     EXPECT_EQ(std::string(blur->getName()).rfind("Blur ", 0), 0u) << blur->getName();
-    EXPECT_EQ(blur->previousSibling, hsv) << "added after the selected element";
+    EXPECT_EQ(hsv->previousSibling, blur) << "added directly above the selected element";
 
     const std::int32_t graphicsBefore = [&] {
         std::int32_t n = 0;
@@ -422,10 +422,10 @@ TEST_F(GraphicControlTest, TheWheelStepsTheCellUnderThePointer)
             control->mouseWheel(steps, 0);
         });
     };
-    wheelAt(200, 300, 3);  // cell 1 of 3: "Blendmode"
-    EXPECT_EQ(elements[0]->getBlendMode(), 3);
-    wheelAt(20, 300, -10);  // "Opacity", factor 0.01
-    EXPECT_NEAR(elements[0]->getOpacity(), 0.9f, 1e-5f);
+    wheelAt(200, 300, 3);  // cell 1 of 3: "Blendmode", from "normal"
+    EXPECT_EQ(elements[0]->getBlendMode(), 4);
+    wheelAt(20, 300, -10);  // "Opacity", percent
+    EXPECT_NEAR(elements[0]->getOpacity(), 90, 1e-5f);
     wheelAt(200, 30, 5);  // "w"
     EXPECT_EQ(control->getSelectionBounds().width, 35);
     EXPECT_EQ(elements[0]->getBounds().width, 30);
@@ -529,7 +529,7 @@ TEST_F(GraphicControlTest, DrawsThroughItsBufferAndLogsOnce)
     GS_View_StackElement* made = control->getStackGraphic()->getSelectedElement();
     ASSERT_NE(made, nullptr);
     std::int32_t before = control->getInvalidateCount();
-    captureLog([&] { made->moveBy(1, 1); });
+    captureLog([&] { made->setHidden(true); });
     EXPECT_GT(control->getInvalidateCount(), before) << "an element the control made tells it";
     before = control->getInvalidateCount();
     captureLog([&] { control->receiveMessage(nullptr, 54, 0, nullptr); });
@@ -540,7 +540,7 @@ TEST_F(GraphicControlTest, DrawsThroughItsBufferAndLogsOnce)
         control->boundsChanged();
     });
     EXPECT_EQ(control->getWorkbenchContext()->getWidth(), 200);
-    EXPECT_EQ(control->getStackGraphic()->rootElement->getWorkbench().width, 200);
+    EXPECT_EQ(control->getStackGraphic()->rootElement->getBounds().width, 200);
 }
 
 // A control of no width gets no buffer from the view manager: it draws its strips only, and a
