@@ -261,6 +261,12 @@ GS_Presets::Database::Impl* ModulePresetList::usableDatabase() const
     return databaseUsable() ? database->impl.get() : nullptr;
 }
 
+GS_Presets::Database::Impl* ModulePresetList::readyDatabase() const
+{
+    if (database == nullptr || database->impl == nullptr) return nullptr;
+    return database->impl->state.load() == GS_Presets::Ready ? database->impl.get() : nullptr;
+}
+
 void ModulePresetList::setObserver(std::shared_ptr<GS_FilesystemObserver::Observer> replacement)
 {
     if (observer != nullptr) observer->removeListener(this);

@@ -202,6 +202,10 @@ public:
     const std::shared_ptr<GS_Presets::Database>& getDatabase() const { return database; }
     // The database is there and in a state that answers queries (scanning or ready).
     bool databaseUsable() const;
+    // The database's Impl while it can answer questions (see databaseUsable); none otherwise.
+    GS_Presets::Database::Impl* usableDatabase() const;
+    // The database's Impl while it is Ready (no scan running); none otherwise.
+    GS_Presets::Database::Impl* readyDatabase() const;
     // The state the list's preset database last reported (a GS_Presets::DatabaseState; 0,
     // closed, while nothing was reported).
     std::int32_t getDatabaseState() const { return databaseState; }
@@ -651,8 +655,6 @@ private:
     PresetFolder* usableFolder(const std::string& path) const;
     // The text of the engine's "PCore" string parameter `name` (empty without one).
     std::string engineText(const char* name) const;
-    // The database's Impl when the list has a usable database.
-    GS_Presets::Database::Impl* usableDatabase() const;
 
     std::string moduleName;
     std::string moduleShortName;
@@ -735,3 +737,13 @@ private:
     // The refresh after another process changed the database.
     void refreshAfterExternalChanges();
 };
+
+// The same for a list that may be missing, as a folder's list can be.
+inline GS_Presets::Database::Impl* usableDatabaseOf(const ModulePresetList* list)
+{
+    return list != nullptr ? list->usableDatabase() : nullptr;
+}
+inline GS_Presets::Database::Impl* readyDatabaseOf(const ModulePresetList* list)
+{
+    return list != nullptr ? list->readyDatabase() : nullptr;
+}

@@ -178,7 +178,7 @@ public:
         }
         // A copy or move of folders has just made the tree anew and told the lists.
         if (foldersChanged && !treeRescanned) {
-            if (GS_Presets::Database::Impl* impl = readyDatabase()) impl->recreateFolderCache();
+            if (GS_Presets::Database::Impl* impl = list.readyDatabase()) impl->recreateFolderCache();
             // Every list reads its tree again, this one included.
             list.tellEveryList([](ModulePresetList& each) { each.presetFoldersChanged(true); });
             list.tellLists([](ModulePresetList& each) { each.presetListChanged(); });
@@ -198,13 +198,6 @@ public:
     }
 
 private:
-    GS_Presets::Database::Impl* readyDatabase() const
-    {
-        const auto& database = list.getDatabase();
-        if (database == nullptr || database->impl == nullptr) return nullptr;
-        return database->impl->state.load() == GS_Presets::Ready ? database->impl.get() : nullptr;
-    }
-
     // Every regular file below a dropped folder whose name does not start with "." must be a
     // preset of this product and module; the first that is not ends the drop with its alert.
     bool checkFolder(const fs::path& dropped)
@@ -251,7 +244,7 @@ private:
     // An unpacked archive's files get rows (the folders changed flag does the rest).
     bool registerUnpacked()
     {
-        GS_Presets::Database::Impl* impl = readyDatabase();
+        GS_Presets::Database::Impl* impl = list.readyDatabase();
         if (impl == nullptr) return false;
         try {
             GS_Sqlite::Transaction transaction(impl->connection);
@@ -352,7 +345,7 @@ private:
         std::vector<TransferItem> items;
         std::vector<bool> skip;
         if (!plan(items, skip)) return false;
-        GS_Presets::Database::Impl* impl = readyDatabase();
+        GS_Presets::Database::Impl* impl = list.readyDatabase();
         std::vector<TransferItem> files;
         std::vector<fs::path> folders;
         bool folderCopied = false;
@@ -479,7 +472,7 @@ private:
         std::vector<TransferItem> items;
         std::vector<bool> skip;
         if (!plan(items, skip)) return false;
-        GS_Presets::Database::Impl* impl = readyDatabase();
+        GS_Presets::Database::Impl* impl = list.readyDatabase();
         std::optional<fs::path> lastMovedFolder;
         bool presetMoved = false;
         for (const bool marked : {false, true})

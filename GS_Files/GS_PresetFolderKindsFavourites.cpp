@@ -77,18 +77,6 @@ std::shared_ptr<PromiseFolder> makePromiseFolder()
     return std::make_shared<PromiseFolder>(pattern);
 }
 
-GS_Presets::Database::Impl* readyDatabase(const ModulePresetList* list)
-{
-    if (list == nullptr || list->getDatabase() == nullptr || list->getDatabase()->impl == nullptr) return nullptr;
-    GS_Presets::Database::Impl* impl = list->getDatabase()->impl.get();
-    return impl->state.load() == GS_Presets::Ready ? impl : nullptr;
-}
-
-GS_Presets::Database::Impl* usableDatabase(const ModulePresetList* list)
-{
-    return list != nullptr && list->databaseUsable() ? list->getDatabase()->impl.get() : nullptr;
-}
-
 }  // namespace presetFavourites
 
 GS_Graphic* favouriteMarkIcon(std::int32_t mark, GS_ViewMan* viewMan)
@@ -196,7 +184,7 @@ void importFavouritesItem(GS_Clipboard::Item& item, std::optional<std::int32_t> 
         return;
     }
 
-    GS_Presets::Database::Impl* impl = readyDatabase(list);
+    GS_Presets::Database::Impl* impl = readyDatabaseOf(list);
     if (impl == nullptr) return;
     const std::shared_ptr<GS_Presets::Database> held = list->getDatabase();
     std::optional<std::int32_t> fromMark;
@@ -243,7 +231,7 @@ std::int32_t PresetFavouriteFolder::getDragOperations(std::int32_t dragKind)
 std::int32_t PresetFavouriteFolder::countPresets()
 {
     ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = presetFavourites::usableDatabase(list);
+    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
     if (impl == nullptr) return 0;
     try {
         return impl->queryCount(GS_Presets::makeTagPresetsCountQuery(mark, true, list->getDisplayRootPath()));
@@ -256,7 +244,7 @@ std::int32_t PresetFavouriteFolder::countPresets()
 std::vector<PresetListItem> PresetFavouriteFolder::getPresets()
 {
     ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = presetFavourites::usableDatabase(list);
+    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
     if (impl == nullptr) return {};
     try {
         return PresetListItem::makeListByName(
@@ -296,7 +284,7 @@ bool PresetFavouriteFolder::writePromisedContent(GS_Clipboard::Item& item, const
     if (item.type == GS_Clipboard::Folder) return PresetFolder::writePromisedContent(item, target);
     if (item.type != GS_Clipboard::FavouritesFile) return false;
     ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = presetFavourites::readyDatabase(list);
+    GS_Presets::Database::Impl* impl = readyDatabaseOf(list);
     if (impl == nullptr) return false;
     GS_ProcessDescription description{};
     if (list->getViewMan() != nullptr) description = list->getViewMan()->getProcessDescription();

@@ -65,19 +65,6 @@ std::string withLastComponent(const std::string& path, const std::string& from, 
     return path.substr(0, slash + 1) + to;
 }
 
-// The ready database of `list`, or none.
-GS_Presets::Database::Impl* readyDatabase(const ModulePresetList* list)
-{
-    if (list == nullptr || list->getDatabase() == nullptr || list->getDatabase()->impl == nullptr) return nullptr;
-    GS_Presets::Database::Impl* impl = list->getDatabase()->impl.get();
-    return impl->state.load() == GS_Presets::Ready ? impl : nullptr;
-}
-
-GS_Presets::Database::Impl* usableDatabase(const ModulePresetList* list)
-{
-    return list != nullptr && list->databaseUsable() ? list->getDatabase()->impl.get() : nullptr;
-}
-
 // Whether the row of the preset at `path` carries a value in `column`. A failed read is logged
 // and counts as no value.
 bool carriesValue(GS_Presets::Database::Impl& impl, const std::string& path, const char* column)
@@ -225,7 +212,7 @@ const char* PresetMetaDataFolder::getRemoveText() const
 std::int32_t PresetMetaDataFolder::countPresets()
 {
     ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = presetFolderKinds::usableDatabase(list);
+    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
     if (impl == nullptr) return 0;
     try {
         return impl->queryCount(
@@ -239,7 +226,7 @@ std::int32_t PresetMetaDataFolder::countPresets()
 std::vector<PresetListItem> PresetMetaDataFolder::getPresets()
 {
     ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = presetFolderKinds::usableDatabase(list);
+    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
     if (impl == nullptr) return {};
     try {
         return PresetListItem::makeListByName(
@@ -273,7 +260,7 @@ GS_DragDrop::Info PresetMetaDataFolder::getDropInfo(GS_DragDrop::Session* sessio
             std::int32_t affected = known;
             if (isNoValueFolder()) {
                 // Only presets that have a value lose it.
-                GS_Presets::Database::Impl* impl = presetFolderKinds::usableDatabase(list);
+                GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
                 if (impl == nullptr) return info;
                 affected = 0;
                 for (const std::string& path : pathTexts(*item))
@@ -355,7 +342,7 @@ void PresetMetaDataFolder::rename(const std::string& newName)
     using namespace presetFolderKinds;
     if (!isValidFolderName(newName)) return;
     ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = readyDatabase(list);
+    GS_Presets::Database::Impl* impl = readyDatabaseOf(list);
     if (impl == nullptr) return;
     if (kind != GS_PresetMetaDataType::Author && kind != GS_PresetMetaDataType::Bank) return;
     // Everything needed after the lists were told, copied first.
@@ -459,7 +446,7 @@ void PresetAuthorParentFolder::handlePresetMetaDataChanged(GS_PresetMetaDataType
     updateAuthorFolders();
     // The engine's author text of the current preset follows its row.
     ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = presetFolderKinds::usableDatabase(list);
+    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
     if (impl == nullptr || !list->hasCurrentPresetID() || list->getViewMan() == nullptr) return;
     GS_View_Interface* editor = list->getViewMan()->getEditorInterface();
     if (editor == nullptr) return;
@@ -474,7 +461,7 @@ void PresetAuthorParentFolder::rebuildValueFolders(GS_PresetMetaDataType kind)
 {
     using namespace presetFolderKinds;
     ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabase(list);
+    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
     if (impl == nullptr) return;
     const std::string column = columnOf(kind);
     // The folder condition is the bound one the folders count with: no sibling folder matches,

@@ -967,7 +967,7 @@ TEST(PresetDrop, PromisedPresetsTakeTheirSourcesMarks)
     class Writer : public GS_Clipboard::Promiser {
     public:
         explicit Writer(std::string text) : text(std::move(text)) {}
-        std::vector<fs::path> getPromisedPaths(const GS_Clipboard::Item&, const fs::path& destination) override
+        std::vector<fs::path> getPromisedPaths(GS_Clipboard::Item&, const fs::path& destination) override
         {
             touch(destination / "Bass.qvp", text);
             touch(destination / "Pad.qvp", text);
