@@ -20,6 +20,7 @@
 // The small rows are timed in batches of kSmallBatch calls, so that reading the clock does
 // not count.
 
+#include "GS_View/GS_ViewControl.h"
 #include "bench/HostedEditor.h"
 #include "bench/SurfaceFloor.h"
 

@@ -37,7 +37,7 @@ public:
         const std::int32_t fdn = addModule("FDN");
         // Parameter 0 is no target: a Dest of 0 marks an empty slot.
         add(fdn, "Mix", 50);
-        for (int t = 1; t <= kWatchedTargets; ++t) add(fdn, "T" + std::to_string(t), 50, 0x8);
+        for (int t = 1; t <= kWatchedTargets; ++t) add(fdn, std::to_string(t).insert(0, 1, 'T'), 50, 0x8);
         for (int m = 0; m < kWatchedMatrixModules; ++m) {
             const std::int32_t module = addModule(("MM" + std::to_string(m + 1)).c_str());
             add(module, "Source", 3);

@@ -132,9 +132,15 @@ GS_View_MultiXY::DrawOrder GS_View_MultiXY::getDrawOrder()
         keys[i] = haveFocus && focused == static_cast<float>(i) ? static_cast<std::int32_t>(kHighlighted) : state;
         order.handle[order.count++] = i;
     }
-    // Lower keys first; among equal keys the higher index first, so handle 1 lies on top.
-    std::sort(order.handle, order.handle + order.count,
-              [&](std::int32_t a, std::int32_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a > b; });
+    // Lower keys first; among equal keys the higher index first, so handle 1 lies on top. An
+    // insertion sort over the few handles.
+    const auto before = [&](std::int32_t a, std::int32_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a > b; };
+    for (std::int32_t i = 1; i < order.count; ++i) {
+        const std::int32_t handle = order.handle[i];
+        std::int32_t j = i;
+        for (; j > 0 && before(handle, order.handle[j - 1]); --j) order.handle[j] = order.handle[j - 1];
+        order.handle[j] = handle;
+    }
     return order;
 }
 

@@ -6,6 +6,7 @@
 #include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -281,7 +282,8 @@ void GS_View_NodeView::mouseDoubleClick(vec2* where, std::uint32_t)
     if (node == nullptr || !node->canRename()) return;
     dragNode = node;
     renaming = true;
-    std::snprintf(renameBuffer, sizeof renameBuffer, "%s", node->getName());
+    // The text input holds fewer bytes than a node name: the name is cut at a character.
+    GS_STD::copyAtCharacter(renameBuffer, sizeof renameBuffer, node->getName());
     if (viewMan != nullptr) viewMan->openTextInput(this, kRenameBytes, renameBuffer, nullptr, false);
 }
 
