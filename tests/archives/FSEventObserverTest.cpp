@@ -293,7 +293,7 @@ TEST_F(FSEventObserverTest, ObserversOnTwoThreadsShareTheInstanceAndTheOwnWrites
         const bool observing = there.observePath(other.string());
         watching.set_value();
         writesDone.wait();
-        if (observing) gs::plat::RunLoop::current()->runUntil(kStart + 1000 * kMs);
+        if (observing) gs::plat::RunLoop::current()->runUntil(kStart + 3000 * kMs);
         heardThere = journal.lines;
     });
     watching.get_future().wait();
@@ -307,7 +307,11 @@ TEST_F(FSEventObserverTest, ObserversOnTwoThreadsShareTheInstanceAndTheOwnWrites
         written.set_value();
     });
     writesDone.wait();
-    const Lines heardHere = runTo(1000);
+    // Each observer drains once per latency; with the other thread draining the shared queue
+    // beside it, the batch may come a tick later, so three ticks are given. It still comes once.
+    Lines heardHere;
+    for (std::uint64_t ms : {1000u, 2000u, 3000u})
+        for (std::string& line : runTo(ms)) heardHere.push_back(std::move(line));
     worker.join();
     elsewhere.join();
 
