@@ -107,6 +107,19 @@ MidiAssignEntry* MidiAssignAccess::entryOf(GS_View_AbstractTableControl* owner, 
     return row < count ? &entries[row] : nullptr;
 }
 
+std::int32_t MidiAssignAccess::byteField(GS_View_AbstractTableControl* owner, std::int32_t row,
+                                         std::uint8_t MidiAssignEntry::*field)
+{
+    const MidiAssignEntry* e = entryOf(owner, row);
+    return e != nullptr ? e->*field : 0;
+}
+
+void MidiAssignAccess::setByteField(GS_View_AbstractTableControl* owner, std::int32_t row,
+                                    std::uint8_t MidiAssignEntry::*field, std::int32_t value)
+{
+    if (MidiAssignEntry* e = entryOf(owner, row)) e->*field = midiFieldByte(value);
+}
+
 // --- drag ----------------------------------------------------------------------------------------
 
 bool DragIntValueInteraction::onMouseDrag(const vec2*, const vec2* delta)
@@ -126,24 +139,22 @@ bool DragIntValueInteraction::onMouseDrag(const vec2*, const vec2* delta)
 
 std::int32_t MidiAssignMenu_ChannelInteraction::getValue(std::int32_t at)
 {
-    const MidiAssignEntry* e = entryOf(table, at);
-    return e != nullptr ? e->channel : 0;
+    return byteField(table, at, &MidiAssignEntry::channel);
 }
 
 void MidiAssignMenu_ChannelInteraction::setValue(std::int32_t at, std::int32_t value)
 {
-    if (MidiAssignEntry* e = entryOf(table, at)) e->channel = midiFieldByte(value);
+    setByteField(table, at, &MidiAssignEntry::channel, value);
 }
 
 std::int32_t MidiAssignMenu_ControllerInteraction::getValue(std::int32_t at)
 {
-    const MidiAssignEntry* e = entryOf(table, at);
-    return e != nullptr ? e->controller : 0;
+    return byteField(table, at, &MidiAssignEntry::controller);
 }
 
 void MidiAssignMenu_ControllerInteraction::setValue(std::int32_t at, std::int32_t value)
 {
-    if (MidiAssignEntry* e = entryOf(table, at)) e->controller = midiFieldByte(value);
+    setByteField(table, at, &MidiAssignEntry::controller, value);
 }
 
 std::int32_t MidiAssignMenu_ControllerInteraction::getDisplayValue(std::int32_t at)
@@ -156,24 +167,22 @@ std::int32_t MidiAssignMenu_ControllerInteraction::getDisplayValue(std::int32_t 
 
 std::int32_t MidiAssignMenu_ModeInteraction::getValue(std::int32_t at)
 {
-    const MidiAssignEntry* e = entryOf(table, at);
-    return e != nullptr ? e->mode : 0;
+    return byteField(table, at, &MidiAssignEntry::mode);
 }
 
 void MidiAssignMenu_ModeInteraction::setValue(std::int32_t at, std::int32_t value)
 {
-    if (MidiAssignEntry* e = entryOf(table, at)) e->mode = midiFieldByte(value);
+    setByteField(table, at, &MidiAssignEntry::mode, value);
 }
 
 std::int32_t MidiAssignMenu_TypeInteraction::getValue(std::int32_t at)
 {
-    const MidiAssignEntry* e = entryOf(table, at);
-    return e != nullptr ? e->controllerType : 0;
+    return byteField(table, at, &MidiAssignEntry::controllerType);
 }
 
 void MidiAssignMenu_TypeInteraction::setValue(std::int32_t at, std::int32_t value)
 {
-    if (MidiAssignEntry* e = entryOf(table, at)) e->controllerType = midiFieldByte(value);
+    setByteField(table, at, &MidiAssignEntry::controllerType, value);
 }
 
 std::int32_t MidiAssignMenuTable_ParameterInteraction::getValue(std::int32_t at)

@@ -106,6 +106,10 @@ protected:
     // The row's entry: the pending entry on the add-new-row line, the map's below it, none
     // beyond.
     MidiAssignEntry* entryOf(GS_View_AbstractTableControl* table, std::int32_t row);
+    // One byte field of the row's entry: read as 0 without an entry, written clamped to a byte.
+    std::int32_t byteField(GS_View_AbstractTableControl* table, std::int32_t row, std::uint8_t MidiAssignEntry::*field);
+    void setByteField(GS_View_AbstractTableControl* table, std::int32_t row, std::uint8_t MidiAssignEntry::*field,
+                      std::int32_t value);
 
     MidiAssignMap* map = nullptr;
     MidiAssignEntry* entries = nullptr;
