@@ -55,8 +55,8 @@ public:
         });
         database = gs::test::makePresetDatabase({{"/Local", local}, {"/User", user}}, gs::test::generatedTagDefinition);
         captureLog([&] { database->impl->recreateFolderCache(); });
-        list = &mainList();
-        other = &mainList();
+        list = &editor->makeDatabaseList(database, local, user);
+        other = &editor->makeDatabaseList(database, local, user);
     }
     ~DropSandbox()
     {
@@ -101,17 +101,6 @@ public:
     std::shared_ptr<GS_Presets::Database> database;
     ModulePresetList* list = nullptr;
     ModulePresetList* other = nullptr;
-
-private:
-    ModulePresetList& mainList()
-    {
-        ModulePresetList& made = editor->makeList();
-        made.setDatabase(database);
-        made.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", local));
-        made.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", user));
-        captureLog([&] { made.handleDatabaseStateChanged(*database, GS_Presets::Ready, false); });
-        return made;
-    }
 };
 
 // A drag of path items: each (type, paths), with the operations the source allows, the keys

@@ -52,8 +52,8 @@ public:
         });
         database = gs::test::makePresetDatabase({{"/Local", local}, {"/User", user}}, tags);
         captureLog([&] { database->impl->recreateFolderCache(); });
-        list = &mainList();
-        other = &mainList();
+        list = &editor->makeDatabaseList(database, local, user);
+        other = &editor->makeDatabaseList(database, local, user);
         list->maxNameLength = 8;
     }
     ~FileOpsSandbox()
@@ -108,17 +108,6 @@ public:
     std::shared_ptr<GS_Presets::Database> database;
     ModulePresetList* list = nullptr;
     ModulePresetList* other = nullptr;
-
-private:
-    ModulePresetList& mainList()
-    {
-        ModulePresetList& made = editor->makeList();
-        made.setDatabase(database);
-        made.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", local));
-        made.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", user));
-        captureLog([&] { made.handleDatabaseStateChanged(*database, GS_Presets::Ready, false); });
-        return made;
-    }
 };
 
 bool contains(const Heard& heard, const std::string& message)

@@ -109,6 +109,17 @@ struct ListEditor {
         captureLog([&] { lists.push_back(std::make_unique<ModulePresetList>(viewMan.get(), name, kind)); });
         return *lists.back();
     }
+    // A "Presets" list on `database`, ready, with the database folders "Local" and "User".
+    ModulePresetList& makeDatabaseList(const std::shared_ptr<GS_Presets::Database>& database,
+                                       const std::filesystem::path& local, const std::filesystem::path& user)
+    {
+        ModulePresetList& made = makeList();
+        made.setDatabase(database);
+        made.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", local));
+        made.getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", user));
+        captureLog([&] { made.handleDatabaseStateChanged(*database, GS_Presets::Ready, false); });
+        return made;
+    }
     std::string text(const char* parameter) const
     {
         const GS_parameter* record = view->findParameter("PCore", parameter);
