@@ -71,6 +71,7 @@ struct DecodeSlice {
     std::chrono::steady_clock::duration spent{};
 };
 DecodeSlice decodeSlice;
+std::atomic<std::int64_t> decodeSliceMilliseconds{GS_CG_Graphic::kDecodeSlice.count()};
 
 std::optional<FileStamp> stampOf(const std::string& path)
 {
@@ -293,8 +294,9 @@ bool GS_CG_Graphic::continueDecode(const std::string& path)
     using Clock = std::chrono::steady_clock;
     const Clock::time_point began = Clock::now();
     if (began - decodeSlice.start >= kDecodeSliceRenewal) decodeSlice = {began, {}};
-    if (decodeSlice.spent >= kDecodeSlice) return true;  // the next slice goes on
-    const Clock::time_point stop = began + (kDecodeSlice - decodeSlice.spent);
+    const std::chrono::milliseconds slice{decodeSliceMilliseconds.load()};
+    if (decodeSlice.spent >= slice) return true;  // the next slice goes on
+    const Clock::time_point stop = began + (slice - decodeSlice.spent);
     const auto goOn = [stop] { return Clock::now() < stop; };
     const auto account = [began] { decodeSlice.spent += Clock::now() - began; };
 
@@ -423,6 +425,8 @@ void GS_CG_Graphic::drawSimple(GS_Context* context, const GS_Rect& rect, float)
 }
 
 bool GS_CG_Graphic::isLoaded() { return image != nullptr; }
+
+void GS_CG_Graphic::setDecodeSlice(std::chrono::milliseconds length) { decodeSliceMilliseconds.store(length.count()); }
 
 bool GS_CG_Graphic::ensureLoaded()
 {

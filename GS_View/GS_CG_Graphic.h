@@ -53,6 +53,9 @@ public:
     static constexpr std::uint64_t kMaxProcessPictureBytes = std::uint64_t{256} << 20;
     static constexpr std::chrono::milliseconds kDecodeSlice{12};
     static constexpr std::chrono::milliseconds kDecodeSliceRenewal{33};
+    // Sets the slice's length (kDecodeSlice unless set). A test that counts pictures per call
+    // lifts it, so a busy machine cannot leave a tiny picture half decoded.
+    static void setDecodeSlice(std::chrono::milliseconds length);
     // The bytes of the decoded pictures alive in the process, and the pictures being decoded.
     static std::uint64_t decodedBytes();
     static std::int32_t decodesInProgress();

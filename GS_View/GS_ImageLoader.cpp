@@ -114,11 +114,13 @@ void GS_ImageLoader::run(std::stop_token stop, std::shared_ptr<Shared> shared, s
         }
         if (loaded == 0) break;
     }
-    // Ended by itself (or its running flag was cleared): the editor's thread finishes.
-    shared->running.exchange(false);
+    // Ended by itself (or its running flag was cleared): the editor's thread finishes. The end
+    // is posted before the flag clears, so whoever sees the loader stopped finds its end
+    // already waiting in the editor's loop.
     loop->post([shared] {
         if (shared->alive && shared->work.ended) shared->work.ended();
     });
+    shared->running.store(false);
 }
 
 // --- the view manager's side ---------------------------------------------------------------------

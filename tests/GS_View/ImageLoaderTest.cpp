@@ -85,6 +85,8 @@ class ImageLoader : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Each picture arrives in the call that loads it, however busy the machine.
+        GS_CG_Graphic::setDecodeSlice(std::chrono::hours(1));
         dir = gs::test::makeTempDir("loader");
         viewMan = gs::test::makeViewManOf<LoaderViewMan>(&view, 200, 100);
         viewMan->setImageLoaderSleeper(sleeper.make());
@@ -92,6 +94,7 @@ protected:
     void TearDown() override
     {
         captureLog([&] { viewMan.reset(); });
+        GS_CG_Graphic::setDecodeSlice(GS_CG_Graphic::kDecodeSlice);
     }
 
     // `count` pictures in use, named prefix0.png...; `broken` ones are not PNG files.
