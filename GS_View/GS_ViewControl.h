@@ -51,7 +51,7 @@ inline constexpr std::int32_t kComplex[] = {k_complex};
 inline constexpr std::int32_t kMeter[] = {k_meter};
 inline constexpr std::int32_t kComplexText[] = {k_complexText};
 inline constexpr std::int32_t kComplexDisplay[] = {k_complexDisplay};
-inline constexpr std::int32_t kCurve[] = {0x204};  // a curve's point data (a complex kind)
+inline constexpr std::int32_t kCurve[] = {k_multipointCurves};
 }  // namespace GS_PortKinds
 
 struct GS_ViewControl_PortDescriptor {
@@ -59,6 +59,10 @@ struct GS_ViewControl_PortDescriptor {
     char name[32];               // name in PARAMETER and LISTENER records
     std::int32_t numTypes;       // accepted parameter kind words
     const std::int32_t* types;   // compared as whole 32-bit words
+    // A port that holds a complex value in a record of its control: the record's bytes. A
+    // parameter larger than the record is refused at connection (the engine would read and
+    // write that many bytes of it); a smaller one fills the record's first bytes. 0: no record.
+    std::int32_t recordBytes = 0;
 };
 
 struct GS_ViewControl_PortInstance {
@@ -134,6 +138,9 @@ public:
     virtual void revealInParent();
     virtual void changePortListenerCount(std::int32_t i, bool add);
     virtual void* getParameterValuePointer(std::int32_t i);
+    // The bytes an arriving value of record port `i` fills: the connected parameter's size,
+    // at most the record's. 0 for a port without a record or parameter.
+    std::int32_t recordCopyBytes(std::int32_t i) const;
     // The named values port `i` offers for typed value entry (classes with value names supply
     // them); none in the base.
     virtual const GS_ValueMenu* getValueNameList(std::int32_t i);

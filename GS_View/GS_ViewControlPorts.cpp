@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,16 @@ void GS_ViewControl::connectParameterPort(std::int32_t i, GS_parameter* record)
         return;
     }
 
+    if (const std::int32_t holds = port.descriptor != nullptr ? port.descriptor->recordBytes : 0; holds > 0) {
+        const float bytes = record->maxValue;
+        if (!(bytes <= static_cast<float>(holds))) {
+            GS_STD::printf("%s::connectParameterPort %s: parameter %s is %d bytes, record holds %d", getTypeName(),
+                           port.descriptor->name, record->longName,
+                           std::isfinite(bytes) && bytes < 2.0e9f ? static_cast<int>(bytes) : -1, holds);
+            return;
+        }
+    }
+
     port.owner = this;
     bool connected = true;
     if (record->type != kMeterWord) connected = editor != nullptr && editor->connect(&port, record->ParamID, true);
@@ -90,6 +101,16 @@ void GS_ViewControl::connectParameterPort(std::int32_t i, GS_parameter* record)
     for (std::int32_t k = 0; k < i; ++k)
         if (ports[k].ParamInfo != nullptr) earlierBound = true;
     if (!earlierBound) setLabelText(record->longName);
+}
+
+std::int32_t GS_ViewControl::recordCopyBytes(std::int32_t i) const
+{
+    if (i < 0 || i >= numPorts) return 0;
+    const GS_ViewControl_PortInstance& port = ports[i];
+    if (port.descriptor == nullptr || port.ParamInfo == nullptr || port.descriptor->recordBytes <= 0) return 0;
+    const float bytes = port.ParamInfo->maxValue;
+    if (!(bytes > 0.0f)) return 0;
+    return std::min(port.descriptor->recordBytes, static_cast<std::int32_t>(std::min(bytes, 2.0e9f)));
 }
 
 void GS_ViewControl::connectParameter(const char* portName, const char* moduleName, const char* parameterName,

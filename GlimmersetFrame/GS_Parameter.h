@@ -15,6 +15,13 @@ inline constexpr std::int32_t k_complex = 4;           // a data block of maxVal
 inline constexpr std::int32_t k_target = 5;            // internal index of another parameter, -1 none
 inline constexpr std::int32_t k_complexDisplay = 260;  // data read through getParameterData
 inline constexpr std::int32_t k_complexText = 1540;    // text of at most maxValue bytes with terminator
+// Complex kinds whose second byte names the record layout the editor's controls expect.
+inline constexpr std::int32_t k_multipointCurves = 0x204;  // a multipoint editor's point curves
+inline constexpr std::int32_t k_scaleCurves = 0x304;       // a scale editor's key and velocity curves
+inline constexpr std::int32_t k_multipointWaves = 0x404;   // a multipoint editor's drawn waves
+inline constexpr std::int32_t k_multiStageEnvelope = 0x504;
+inline constexpr std::int32_t k_stepArray = 0x904;     // float steps; the maximum is their bytes
+inline constexpr std::int32_t k_pointPairs = 1796;     // float (x, y) pairs; the maximum counts floats
 
 // Flag bits of GS_parameter::flags.
 namespace GS_ParamFlags {

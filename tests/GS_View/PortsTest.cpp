@@ -30,6 +30,7 @@ constexpr GS_ViewControl_PortDescriptor kTestPorts[] = {
     {1, "Second", 2, kIntFloatKinds},
     {2, "Data", 1, kDataKinds},
     {3, "Any", 6, kAnyKinds},
+    {4, "Record", 1, kDataKinds, 12},
 };
 constexpr GS_ViewControl_PortDescriptor kTestListeners[] = {
     {0, "Watch A", 2, kFloatKinds},
@@ -41,7 +42,7 @@ class PortProbe : public GS_ViewControl {
 public:
     PortProbe(GS_ViewMan* viewMan) : GS_ViewControl(viewMan, {0, 0, 10, 10})
     {
-        initialize(0, 4, kTestPorts, 2, kTestListeners, 0, nullptr, 0, nullptr, false);
+        initialize(0, 5, kTestPorts, 2, kTestListeners, 0, nullptr, 0, nullptr, false);
     }
     const char* getTypeName() override { return "PortProbe"; }
     void setParameterValue(std::int32_t i, const void* value) override
@@ -129,6 +130,40 @@ TEST_F(FakePortsTest, KindWordsMustMatchExactly)
     // A refused record keeps the earlier binding.
     captureStdout([&] { p->connectParameterPort(2, view.getParamInfo(linear, false)); });
     EXPECT_EQ(p->getPortInstance(2)->ParamInfo, view.getParamInfo(data, false));
+}
+
+// A record port takes a parameter no larger than its record, filling the record's first bytes;
+// a larger one (or one whose size is no number) is refused with one line and binds nothing.
+TEST_F(FakePortsTest, RecordPortsRefuseParametersLargerThanTheirRecord)
+{
+    struct Case {
+        float bytes;
+        bool bound;
+        std::int32_t copied;
+        const char* line;
+    };
+    const Case cases[] = {
+        {8, true, 8, ""},
+        {12, true, 12, ""},
+        {13, false, 0, "PortProbe::connectParameterPort Record: parameter Rec is 13 bytes, record holds 12\n"},
+        {NAN, false, 0, "PortProbe::connectParameterPort Record: parameter Rec is -1 bytes, record holds 12\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        FakeView records;
+        const std::int32_t module = records.addModule("Mod");
+        const std::int32_t rec = records.addParameter(module, "Rec", "Rec", 4, 0, c.bytes, 0);
+        std::unique_ptr<GS_ViewMan> man = gs::test::makeViewMan(&records);
+        auto* p = new PortProbe(man.get());
+        man->addControl(p, nullptr);
+        const std::string log = captureLog([&] { p->connectParameterPort(4, records.getParamInfo(rec, false)); });
+        EXPECT_EQ(p->getPortInstance(4)->ParamInfo != nullptr, c.bound);
+        EXPECT_EQ(p->recordCopyBytes(4), c.copied);
+        EXPECT_EQ(log, c.line);
+        // Ports without a record copy nothing through it.
+        EXPECT_EQ(p->recordCopyBytes(2), 0);
+        captureLog([&] { man.reset(); });
+    }
 }
 
 TEST_F(FakePortsTest, TheLabelFollowsOnlyTheFirstBoundPort)
@@ -228,7 +263,7 @@ TEST_F(FakePortsTest, PortIndexOutOfRangeLogsTheStackAndYieldsZero)
     EXPECT_EQ(log.rfind("GS_ViewControl::getValue( -1 ) exceeds port in " + std::string(p->getName()) + "\n", 0), 0u)
         << log;
     EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 2);
-    EXPECT_EQ(captureLog([&] { EXPECT_EQ(p->getParamInfo(4), nullptr); }).find("getParamInfo( 4 ) exceeds"), 16u);
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(p->getParamInfo(5), nullptr); }).find("getParamInfo( 5 ) exceeds"), 16u);
 }
 
 TEST_F(FakePortsTest, MetersAreReadOnEveryQueryAndNeverEntered)
