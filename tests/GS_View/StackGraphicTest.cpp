@@ -26,7 +26,7 @@ using gs::test::captureLog;
 using gs::test::contains;
 using gs::test::probe;
 
-constexpr char kPalette[] = "COLOUR name='red' rgba='ff0000ff'\nCOLOUR name='sea' rgba='0000ffff'\n";
+constexpr char kStackColours[] = "COLOUR name='red' rgba='ff0000ff'\nCOLOUR name='sea' rgba='0000ffff'\n";
 
 class StackGraphicTest : public testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
     {
         viewMan = gs::test::makeViewManOf<gs::test::ScriptViewMan>(&view, nullptr, nullptr);
         captureLog([&] { viewMan->buildRoots(); });
-        parse(kPalette);
+        parse(kStackColours);
     }
     void TearDown() override
     {
