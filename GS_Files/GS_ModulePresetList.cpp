@@ -660,7 +660,7 @@ PresetRootFolder* ModulePresetList::createRootFolder()
 PresetFolder* ModulePresetList::findFolder(const std::string& dbPath) const
 {
     if (dbPath.empty()) return nullptr;
-    if (std::filesystem::path(dbPath) == std::filesystem::path(rootFolder->getDBPath())) return rootFolder.get();
+    if (PresetFolder::sameDBPath(dbPath, rootFolder->getDBPath())) return rootFolder.get();
     return rootFolder->findDBPathInPresets(dbPath, false);
 }
 

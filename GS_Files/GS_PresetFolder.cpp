@@ -324,10 +324,25 @@ PresetFolder* PresetFolder::find(const char* folderName, bool fileFoldersOnly) c
 
 PresetFolder* PresetFolder::findDBPathInPresets(const std::string& path, bool fileFoldersOnly) const
 {
-    const fs::path wanted(path);
     return findIf([&](const PresetFolder& folder) {
-        return fs::path(folder.dbPath) == wanted && (!fileFoldersOnly || dynamic_cast<const PresetFileFolder*>(&folder));
+        return sameDBPath(folder.dbPath, path) && (!fileFoldersOnly || dynamic_cast<const PresetFileFolder*>(&folder));
     });
+}
+
+bool PresetFolder::sameDBPath(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] != b[j]) return false;
+        const bool slash = a[i] == '/';
+        ++i;
+        ++j;
+        if (slash) {
+            while (i < a.size() && a[i] == '/') ++i;
+            while (j < b.size() && b[j] == '/') ++j;
+        }
+    }
+    return i == a.size() && j == b.size();
 }
 
 PresetFolder* PresetFolder::findFSPathInPresets(const fs::path& path) const

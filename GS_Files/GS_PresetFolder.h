@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class GS_Graphic;
@@ -114,7 +115,8 @@ public:
 
     // --- naming and place ---
     const std::string& getName() const { return name; }
-    virtual std::string getDisplayName() const { return name; }
+    // A reference to text the folder keeps, so that painting the tree copies nothing.
+    virtual const std::string& getDisplayName() const { return name; }
     virtual GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons);
     virtual bool isRoot() const { return false; }
     std::int32_t getLevel() const { return level; }
@@ -190,6 +192,10 @@ public:
     // The folder name order: case- and width-insensitive, digit runs by value, never equal for
     // different names.
     static bool lessByName(const PresetFolder& a, const PresetFolder& b);
+    // Whether two database paths name one folder as paths compare ("/a//b" is "/a/b"; a
+    // trailing slash counts), without making path objects: the views look folders up on
+    // every paint.
+    static bool sameDBPath(std::string_view a, std::string_view b);
 
     // --- presets ---
     virtual std::int32_t countPresets() { return 0; }

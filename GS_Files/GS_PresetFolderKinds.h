@@ -77,7 +77,7 @@ public:
     using PresetFolder::PresetFolder;
 
     // The name with " (*)" while the count is stale, else with the count in brackets.
-    std::string getDisplayName() const override;
+    const std::string& getDisplayName() const override;
     bool containsPresets() const override;
     void updateCount() override;
     std::int32_t getCount() const { return count; }

@@ -151,7 +151,7 @@ std::vector<std::string> collectDraggedFolderPresetPaths(GS_DragDrop::Session& s
 
 // --- PresetFolderWithCountInName ------------------------------------------------------------------
 
-std::string PresetFolderWithCountInName::getDisplayName() const
+const std::string& PresetFolderWithCountInName::getDisplayName() const
 {
     // Made again whenever the stale mark changed since, whoever changed it.
     if (displayName.empty() || displayStale != isCountStale())

@@ -122,6 +122,25 @@ TEST(PresetFolderTest, SearchesAndTheVisitingOrder)
 }
 
 // The name order: numbers by value, case and width ignored, never equal for different names.
+// Database paths name one folder as paths compare: repeated slashes are one, a trailing slash
+// and case count.
+TEST(PresetFolderTest, DatabasePathsCompareAsPaths)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"/User/A", "/User/A", true},   {"/User//A", "/User/A", true}, {"//User/A", "/User///A", true},
+        {"/User/A/", "/User/A", false}, {"/User/A", "/User/a", false}, {"/User/AB", "/User/A", false},
+        {"", "", true},                 {"/", "//", true},             {"/User", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PresetFolder::sameDBPath(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(PresetFolder::sameDBPath(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}
+
 TEST(PresetFolderTest, TheFolderNameOrder)
 {
     const struct {

@@ -6,7 +6,11 @@
 
 #include "GS_View/GS_ViewMan.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <regex>
 
@@ -108,6 +112,32 @@ TEST_F(PresetManagerTest, RowsIndentTrianglesAndIcons)
     ASSERT_EQ(icon->drawn.size(), 4u);
     gs::test::expectRect(icon->drawn[2].first, {16 + 12, 32 + 2.5f - 2, 14, 14});
     EXPECT_FLOAT_EQ(canvas.texts[2].rect.x, 16 + 12 + 16);
+}
+
+// A second paint of a tree whose names are too long to be kept inside a string allocates
+// nothing, with or without folder icons.
+TEST_F(PresetManagerTest, PaintsWithoutAllocating)
+{
+    for (const char* path : {"/User/A folder whose name is long/Another long folder name", "/User/Yet another long name"})
+        box.folderOnly(path);
+    GS_View_PresetManager* view = tree();
+    expand("/User/A folder whose name is long");
+    auto pixels = gs::test::makeContext(200, 160);
+    for (const char* icons : {"NO", "YES"}) {
+        SCOPED_TRACE(icons);
+        captureLog([&] {
+            box.editor->viewMan->setPreference(kPresetBrowserGroup, "Show Folder Icons", icons, 0, 1, false);
+            view->draw(pixels.get());
+        });
+        gs::test::allocationCount = 0;
+        gs::test::countingAllocations = true;
+        view->draw(pixels.get());
+        gs::test::countingAllocations = false;
+        EXPECT_EQ(gs::test::allocationCount.load(), 0);
+    }
+    paint(view);
+    const std::vector<std::string> names = shownNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Another long folder name"), names.end());
 }
 
 // Clicks by where they land: a name selects, the triangle zone expands or collapses (collapsing
