@@ -389,6 +389,7 @@ void GS_Cocoa_ViewMan::redrawAll()
 
 bool GS_Cocoa_ViewMan::handleMouseDown(vec2& point, std::uint32_t modifiers)
 {
+    hostPointer = point;
     if (!mPresetListRescanned) {
         mPresetListRescanned = true;
         if (ModulePresetList* list = editorInterface != nullptr ? editorInterface->findModulePresetList("Presets") : nullptr)
@@ -410,6 +411,7 @@ bool GS_Cocoa_ViewMan::handleMouseDown(vec2& point, std::uint32_t modifiers)
 
 void GS_Cocoa_ViewMan::handleMouseMove(const vec2& point)
 {
+    hostPointer = point;
     if (isInPlaceTextInputOpen()) return;
     GS_ViewMan::handleMouseMove(point);
 }
@@ -426,11 +428,34 @@ void GS_Cocoa_ViewMan::handlePresetNameChanged()
     displayChainHead->receiveMessage(this, kPresetNameMessage, 0, const_cast<char*>(list->getCurrentPresetName().c_str()));
 }
 
+void GS_Cocoa_ViewMan::handleDoubleClick(vec2& point, std::uint32_t modifiers)
+{
+    hostPointer = point;
+    GS_ViewMan::handleDoubleClick(point, modifiers);
+}
+
+void GS_Cocoa_ViewMan::handleMouseDrag(vec2& point)
+{
+    hostPointer = point;
+    GS_ViewMan::handleMouseDrag(point);
+}
+
+void GS_Cocoa_ViewMan::handleMouseUp(vec2& point)
+{
+    hostPointer = point;
+    GS_ViewMan::handleMouseUp(point);
+}
+
+void GS_Cocoa_ViewMan::handleMouseWheel(vec2& point, std::uint32_t modifiers, float delta)
+{
+    hostPointer = point;
+    GS_ViewMan::handleMouseWheel(point, modifiers, delta);
+}
+
 vec2 GS_Cocoa_ViewMan::mouseLocationInView()
 {
-    const gs::plat::appkit::Point p = gs::plat::appkit::mouseLocation();
-    const float scale = mContext->getNativeScale();
-    return {static_cast<float>(p.x) / scale, (mContext->getNativeHeight() - static_cast<float>(p.y)) / scale};
+    if (!hostPointer) return GS_ViewMan::mouseLocationInView();
+    return viewPointToControl(*hostPointer);
 }
 
 std::optional<vec2> GS_Cocoa_ViewMan::getSafeViewSize()

@@ -165,10 +165,18 @@ public:
     bool handleMouseDown(vec2& point, std::uint32_t modifiers) override;
     // Dropped while an in-place field is open.
     void handleMouseMove(const vec2& point) override;
+    // The host view's pointer events also keep its latest pointer position.
+    void handleDoubleClick(vec2& point, std::uint32_t modifiers) override;
+    void handleMouseDrag(vec2& point) override;
+    void handleMouseUp(vec2& point) override;
+    void handleMouseWheel(vec2& point, std::uint32_t modifiers, float delta) override;
     // The display chain hears numbered message 63 with the current preset name of "Presets".
     void handlePresetNameChanged() override;
-    // The pointer in editor units.
-    virtual vec2 mouseLocationInView();
+    // The host view's latest pointer position (a press, drag, release, move or wheel turn it
+    // passed on), in control coordinates as the mouse routing converts it. This editor's own
+    // events only: the desktop's pointer belongs to every editor of the process. Before the
+    // first event, the base's answer.
+    vec2 mouseLocationInView() override;
     std::optional<vec2> getSafeViewSize() override;
     // The window the editor is in is the key window (set and cleared by the host view).
     void setWindowIsKey(bool key) { windowIsKey = key; }
@@ -331,6 +339,7 @@ private:
     std::array<std::shared_ptr<gs::plat::appkit::Menu>, kNativeMenuSlots> mMenus;
     bool mPresetListRescanned = false;
     bool windowIsKey = false;
+    std::optional<vec2> hostPointer;  // view pixels of the host view's latest pointer event
     std::shared_ptr<const gs::plat::graphics::ColourSpace> mColorSpace;
     GS_LogOnce colourSpaceRefusal;
 };

@@ -279,10 +279,13 @@ void GS_Context::fillPolylines(const std::vector<vec2>& list)
     forEachSubPath(list, points, [&](vec2* p, std::int32_t n) { fillPath(p, n, nullptr); });
 }
 
+// The flattened points of a curve path, kept per thread like the rasteriser's scratch, so that
+// curves drawn on every frame allocate only while the largest path grows.
 void GS_Context::strokeCurvePath(const GS_CurvePath& path, bool closed, float w)
 {
     if (path.empty()) return;
-    std::vector<vec2> list;
+    thread_local std::vector<vec2> list;
+    list.clear();
     segmentPathWithBreaks(list, &path.front(), &path.back());
     strokePolylines(list, closed, w);
 }
@@ -290,7 +293,8 @@ void GS_Context::strokeCurvePath(const GS_CurvePath& path, bool closed, float w)
 void GS_Context::fillCurvePath(const GS_CurvePath& path)
 {
     if (path.empty()) return;
-    std::vector<vec2> list;
+    thread_local std::vector<vec2> list;
+    list.clear();
     segmentPathWithBreaks(list, &path.front(), &path.back());
     fillPolylines(list);
 }

@@ -8,6 +8,9 @@ namespace GS_Message {
 // A pane, rack or button with an attached pane switched its shown layer (value: the layer),
 // sent to its subtree with type mask 0x800.
 inline constexpr std::int32_t kVisibilityChanged = 45;
+// A modulation source of the engine became used (value 1) or unused (0), broadcast to the
+// controls (type mask 0x800) with the source's name as data.
+inline constexpr std::int32_t kModSourceUsage = 35;
 // An archive worker started (data: the address of the shared pointer to its progress).
 inline constexpr std::int32_t kArchiveProgress = 62;
 // A text input closed, to its target (value: 0 committed, 1 cancelled; data: the request id).

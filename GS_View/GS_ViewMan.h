@@ -631,6 +631,12 @@ public:
     virtual void handleMouseMove(const vec2& point);
     // The converted point of the last press, drag, release or wheel turn.
     virtual vec2 getMousePosition();
+    // The pointer now, in control coordinates, for controls that follow it while drawing (a
+    // drag re-applied at paint time). The base knows only the routed events: the last one's
+    // point; a view manager with a host view answers that view's latest pointer position.
+    virtual vec2 mouseLocationInView();
+    // A point in view pixels converted as the mouse routing converts event points.
+    vec2 viewPointToControl(const vec2& viewPoint) const;
     // Whether a control took the last press (its drags and release go to it), the hover
     // record, and the GUI editor's selection stroke that follows a selecting press.
     bool isMouseTracking() const { return mouseTracking; }

@@ -326,6 +326,13 @@ void GS_ViewMan::handleMouseMove(const vec2& point)
 
 vec2 GS_ViewMan::getMousePosition() { return lastMousePosition; }
 
+vec2 GS_ViewMan::mouseLocationInView() { return getMousePosition(); }
+
+vec2 GS_ViewMan::viewPointToControl(const vec2& viewPoint) const
+{
+    return toControlPoint(viewPoint, viewOrigin, guiScale, inverseGuiScale);
+}
+
 void GS_ViewMan::rebuildSelection(GS_ViewControl* clicked, bool reset)
 {
     firstSelected = nullptr;

@@ -7,6 +7,7 @@
 #include "GS_View/Controls/GS_ModMatrix.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr std::size_t kRow = 32;                      // one row of a value text table
 constexpr std::int32_t kUnassign = 65535;             // the target that clears a slot
 constexpr std::int32_t kSourcesPerMask = 23;
-constexpr std::int32_t kMessageSourceUsage = 35;      // a modulation source became used or unused
 constexpr std::uint32_t kControlKind = 0x800;
 constexpr std::uint32_t kLocked = GS_ParamFlags::locked;
 
@@ -310,7 +310,7 @@ void GS_View_Interface::updateModulationDisplay(bool force)
             if (!force && on == (((last >> b) & 1u) != 0)) continue;
             char* name = ModSourceString + static_cast<std::size_t>(firstRow + b) * kRow;
             setModuleFlagByPath(name, on);
-            if (root != nullptr) root->sendToHost(kControlKind, kMessageSourceUsage, on ? 1 : 0, name);
+            if (root != nullptr) root->sendToHost(kControlKind, GS_Message::kModSourceUsage, on ? 1 : 0, name);
         }
     };
     follow(1, std::min(numModulators - 1, kSourcesPerMask), mask1, lastModUsage1);

@@ -1,6 +1,7 @@
 #include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 GS_LogOnce::~GS_LogOnce()
@@ -25,7 +26,7 @@ bool GS_LogOnce::logArgs(const char* format, GS_STD::VarArgs args, bool textCoun
     runFormat = format;
     std::memcpy(line, text, sizeof line);
     count = 1;
-    GS_STD::printf("%s", line);
+    emit(line);
     return true;
 }
 
@@ -37,7 +38,21 @@ bool GS_LogOnce::counted() noexcept
 
 void GS_LogOnce::end() noexcept
 {
-    if (count > 1) GS_STD::printf("%s repeated %d times", line, count - 1);
+    if (count > 1) {
+        char text[kLineCapacity + 32] = {};
+        GS_STD::sprintf(text, "%s repeated %d times", line, count - 1);
+        emit(text);
+    }
     count = 0;
     runFormat = nullptr;
+}
+
+void GS_LogOnce::emit(const char* text) noexcept
+{
+    if (sink == Sink::log) {
+        GS_STD::printf("%s", text);
+        return;
+    }
+    std::printf("%s\n", text);
+    std::fflush(stdout);
 }

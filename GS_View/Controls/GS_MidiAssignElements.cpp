@@ -206,7 +206,7 @@ bool MidiAssignMenu_ModeInteraction::onMouseDown(const vec2* point, std::uint32_
     vec2 where = point != nullptr ? *point : vec2{};
     menus->beginMenu(owner, &where, 0);
     const std::int32_t m = getValue(at);
-    const std::int32_t id = (GS_View_MidiAssignMenu::kModeMenuCode << 16) | 5;
+    const std::int32_t id = GS_ViewControl::ownCommand(GS_View_MidiAssignMenu::kModeMenuCode);
     auto item = [&](std::int32_t index, bool ticked) {
         const char* name = midiAssignModeNames[index].c_str();
         menus->addMenuItem(0, id, name, nullptr, GS_Menu::checkableFlags(ticked), const_cast<char*>(name));
@@ -229,7 +229,7 @@ bool MidiAssignMenu_TypeInteraction::onMouseDown(const vec2* point, std::uint32_
     vec2 where = point != nullptr ? *point : vec2{};
     menus->beginMenu(owner, &where, 0);
     const std::int32_t t = getValue(at);
-    const std::int32_t id = (GS_View_MidiAssignMenu::kTypeMenuCode << 16) | 5;
+    const std::int32_t id = GS_ViewControl::ownCommand(GS_View_MidiAssignMenu::kTypeMenuCode);
     for (std::int32_t i = owner->getFirstType(); i <= owner->getLastType() && i < midiControllerTypeNameCount; ++i) {
         const char* name = midiControllerTypeNames[i].c_str();
         menus->addMenuItem(0, id, name, nullptr, GS_Menu::checkableFlags(i == t), const_cast<char*>(name));
@@ -269,10 +269,12 @@ bool MidiAssignMenuTable_ParameterInteraction::onMouseDown(const vec2* point, st
             }
         }
     }
-    menus->addMenuItem(0, (GS_View_MidiAssignMenu::kLastClickedCode << 16) | 5, "Last Clicked Control", nullptr,
+    menus->addMenuItem(0, GS_ViewControl::ownCommand(GS_View_MidiAssignMenu::kLastClickedCode), "Last Clicked Control",
+                       nullptr,
                        GS_Menu::checkableFlags(mode == GS_View_MidiAssignMenu::kSelectedMode),
                        const_cast<char*>(midiAssignModeNames[GS_View_MidiAssignMenu::kSelectedMode].c_str()));
-    menus->addMenuItem(0, (GS_View_MidiAssignMenu::kLastClickedFineCode << 16) | 5, "Last Clicked Control Fine", nullptr,
+    menus->addMenuItem(0, GS_ViewControl::ownCommand(GS_View_MidiAssignMenu::kLastClickedFineCode),
+                       "Last Clicked Control Fine", nullptr,
                        GS_Menu::checkableFlags(mode == GS_View_MidiAssignMenu::kFineSelectedMode),
                        const_cast<char*>(midiAssignModeNames[GS_View_MidiAssignMenu::kFineSelectedMode].c_str()));
     menus->runMenu(0, 0);

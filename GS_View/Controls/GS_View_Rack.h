@@ -17,6 +17,7 @@
 //
 // THREADS: the editor's thread only.
 
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@
 class GS_View_Rack : public GS_ViewControl {
 public:
     static constexpr std::int32_t kMaxUnits = 32;
-    static constexpr std::int32_t kUnitStateMessage = 35;
+    static constexpr std::int32_t kUnitStateMessage = GS_Message::kModSourceUsage;
     static constexpr float kScrollStrip = 12;
     static constexpr float kWheelStep = 30;
     enum Colour : std::int32_t { kBackground = 0, kBorder, kScrollBorder, kScrollBar };

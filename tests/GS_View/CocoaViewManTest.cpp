@@ -264,17 +264,6 @@ TEST_F(CocoaViewMan, ADialogHoldsTheOverlayAndItsDelegate)
     EXPECT_FALSE(vm->isNativeOverlayActive());
 }
 
-// The pointer in editor units: flipped against the height of the view's context, divided by
-// its backing scale.
-TEST_F(CocoaViewMan, ThePointerIsFlippedAndScaledByTheContext)
-{
-    ak::setMouseLocation({100, 30});
-    EXPECT_EQ(vm->mouseLocationInView(), (vec2{100, 70}));  // height 100, scale 1 until a paint
-    auto* context = static_cast<GS_CG_Context*>(vm->getContext());
-    captureLog([&] { context->setCGContextRef(nullptr, 200, 2); });
-    EXPECT_EQ(vm->mouseLocationInView(), (vec2{50, 85}));
-}
-
 TEST_F(CocoaViewMan, OffscreenContextsTakeTheWholePixelsOfTheRectangle)
 {
     EXPECT_EQ(vm->createContext(nullptr), nullptr);
@@ -691,6 +680,47 @@ TEST_F(CocoaEditor, APressCommitsAnOpenInPlaceFieldAndMovesWaitForIt)
 
     captureLog([&] { viewMan->handleMouseMove({300, 200}); });
     EXPECT_NE(viewMan->getHoverInfo().position, before);
+}
+
+// The pointer at drawing time is the host view's latest pointer event of this editor,
+// converted as routed events are (origin off, GUI scale undone, rounded); the desktop's
+// pointer, which every editor of the process shares, does not move it.
+TEST_F(CocoaEditor, ThePointerIsTheLatestHostEventInControlUnits)
+{
+    EXPECT_EQ(viewMan->mouseLocationInView(), viewMan->getMousePosition());  // no event yet
+    struct Case {
+        float scale;
+        vec2 origin;
+        const char* event;
+        vec2 point;
+        vec2 expected;
+    };
+    const Case cases[] = {
+        {1.0f, {0, 0}, "move", {300, 200}, {300, 200}},
+        {1.5f, {0, 0}, "move", {151, 46}, {101, 31}},
+        {1.5f, {0, 0}, "press", {150, 45}, {100, 30}},
+        {1.5f, {0, 0}, "drag", {301.2f, 150}, {201, 100}},
+        {1.5f, {0, 0}, "release", {30, 15}, {20, 10}},
+        {1.5f, {10, 20}, "move", {25, 50}, {10, 20}},
+        {1.5f, {10, 20}, "wheel", {160, 170}, {100, 100}},
+        {1.0f, {10, 20}, "move", {110, 50}, {100, 30}},
+    };
+    for (const Case& c : cases) {
+        captureLog([&] {
+            viewMan->setGUIScale(c.scale);
+            viewMan->setViewOrigin(c.origin.x, c.origin.y);
+            vec2 p = c.point;
+            const std::string event = c.event;
+            if (event == "move") viewMan->handleMouseMove(p);
+            if (event == "press") viewMan->handleMouseDown(p, 0);
+            if (event == "drag") viewMan->handleMouseDrag(p);
+            if (event == "release") viewMan->handleMouseUp(p);
+            if (event == "wheel") viewMan->handleMouseWheel(p, 0, 1);
+        });
+        EXPECT_EQ(viewMan->mouseLocationInView(), c.expected) << c.event << " at scale " << c.scale;
+        ak::setMouseLocation({900, 5});  // another editor's pointer
+        EXPECT_EQ(viewMan->mouseLocationInView(), c.expected) << c.event << " at scale " << c.scale;
+    }
 }
 
 // The display controls hear the preset list's current name; without any the view manager

@@ -88,6 +88,32 @@ public:
         float width;
     };
     std::vector<Line> lines;
+
+    // Curve paths stroked or filled, with the paint and width they had, and filled rectangles
+    // with their paint.
+    struct Curve {
+        GS_CurvePath path;
+        const GS_Colour* paint;
+        float width;  // 0 for a fill
+        bool filled;
+    };
+    void strokeCurvePath(const GS_CurvePath& path, bool closed, float width) override
+    {
+        curves.push_back({path, getPaint(), width, false});
+        SoftwareContext::strokeCurvePath(path, closed, width);
+    }
+    void fillCurvePath(const GS_CurvePath& path) override
+    {
+        curves.push_back({path, getPaint(), 0, true});
+        SoftwareContext::fillCurvePath(path);
+    }
+    void fillRect(const GS_Rect& r) override
+    {
+        rects.push_back({r, getPaint()});
+        SoftwareContext::fillRect(r);
+    }
+    std::vector<Curve> curves;
+    std::vector<std::pair<GS_Rect, const GS_Colour*>> rects;
 };
 
 }  // namespace gs::test

@@ -66,6 +66,23 @@ TEST(LogOnce, TheOwnersEndReportsTheRun)
 }
 
 // On the audio thread: nothing allocated, the lines queued until the main thread drains them.
+// Diagnostics written to standard output go there, one line each, flushed; the log sees
+// none of them.
+TEST(LogOnce, StandardOutputLinesGoThereAndNotToTheLog)
+{
+    std::string log;
+    const std::string out = gs::test::captureStdout([&] {
+        log = captureLog([] {
+            GS_LogOnce line(GS_LogOnce::Sink::standardOutput);
+            line.log("oh - env[ %d ].numSegments %d", 0, 40);
+            line.log("oh - env[ %d ].numSegments %d", 0, 40);
+            line.log("oh - env[ %d ].numSegments %d", 0, 41);
+        });
+    });
+    EXPECT_EQ(out, "oh - env[ 0 ].numSegments 40\noh - env[ 0 ].numSegments 40 repeated 2 times\n");
+    EXPECT_EQ(log, "");
+}
+
 TEST(LogOnce, OnTheAudioThreadNothingIsAllocated)
 {
     // The counter sees allocations at all.
