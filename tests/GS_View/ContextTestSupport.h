@@ -88,6 +88,42 @@ public:
         float width;
     };
     std::vector<Line> lines;
+    // Paths stroked, with the colour set last (null after setColourRGBA or before any).
+    struct Path {
+        std::vector<vec2> points;
+        bool closed;
+        float width;
+        GS_Colour* colour;
+    };
+    std::vector<Path> paths;
+    std::vector<std::array<float, 3>> rings;  // stroked circles: centre and radius
+    std::vector<GS_Rect> filledRects;
+    GS_Colour* currentColour = nullptr;
+    void setColour(GS_Colour* colour) override
+    {
+        currentColour = colour;
+        SoftwareContext::setColour(colour);
+    }
+    void setColourRGBA(float r, float g, float b, float a) override
+    {
+        currentColour = nullptr;
+        SoftwareContext::setColourRGBA(r, g, b, a);
+    }
+    void strokePath(vec2* points, std::int32_t count, bool closed, float width) override
+    {
+        paths.push_back({std::vector<vec2>(points, points + count), closed, width, currentColour});
+        SoftwareContext::strokePath(points, count, closed, width);
+    }
+    void strokeCircle(const vec2& c, float r, float width) override
+    {
+        rings.push_back({c.x, c.y, r});
+        SoftwareContext::strokeCircle(c, r, width);
+    }
+    void fillRect(const GS_Rect& r) override
+    {
+        filledRects.push_back(r);
+        SoftwareContext::fillRect(r);
+    }
 };
 
 }  // namespace gs::test
