@@ -101,8 +101,8 @@ public:
     GS_Colour* currentColour = nullptr;
     void setColour(GS_Colour* colour) override
     {
+        SoftwareContext::setColour(colour);  // goes through setColourRGBA
         currentColour = colour;
-        SoftwareContext::setColour(colour);
     }
     void setColourRGBA(float r, float g, float b, float a) override
     {
