@@ -123,6 +123,23 @@ TEST_F(UnoSplineTest, DefaultCurveSegmentsAndMapping)
     }
 }
 
+TEST_F(UnoSplineTest, ConstructionLogsTheSolverSelfTestWithItsMark)
+{
+    start();
+    GS_Rect rect{0, 0, 256, 64};
+    GS_ViewControl* made = nullptr;
+    const std::string log = captureLog([&] { made = Uno::create(viewMan.get(), &rect); });
+    std::unique_ptr<GS_ViewControl> owner(made);
+    std::int32_t lines = 0;
+    std::int32_t marked = 0;
+    for (std::size_t at = 0; (at = log.find('\n', at)) != std::string::npos; ++at) ++lines;
+    for (std::size_t at = log.find(" in 666"); at != std::string::npos; at = log.find(" in 666", at + 1)) ++marked;
+    EXPECT_EQ(marked, 105);
+    EXPECT_NE(log.find("testT 0.10 in 666"), std::string::npos);
+    EXPECT_NE(log.find("X 0.01 -> 0.01 in 666, from 0.00"), std::string::npos);
+    EXPECT_GE(lines, 105);
+}
+
 TEST_F(UnoSplineTest, NeighboursAndHandles)
 {
     Uno* e = placeEditor();
