@@ -58,6 +58,8 @@
 #include "GS_View/Controls/GS_View_MultiXY.h"
 #include "GS_View/Controls/GS_View_PresetManager.h"
 #include "GS_View/Controls/GS_View_PresetSelector.h"
+#include "GS_View/Controls/GS_SplineWaveEditor.h"
+#include "GS_View/Controls/GS_UnorderedSplineEditor.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -167,5 +169,7 @@ void installControlFactories()
     Registrar::installFactory("MultiXY", &GS_View_MultiXY::create, sizeof(GS_View_MultiXY));
     Registrar::installFactory("PresetSelector", &GS_View_PresetSelector::create, sizeof(GS_View_PresetSelector));
     Registrar::installFactory("PresetManager", &GS_View_PresetManager::create, sizeof(GS_View_PresetManager));
+    Registrar::installFactory("UnoSplineWave", &GS_UnorderedSplineEditor::create, sizeof(GS_UnorderedSplineEditor));
+    Registrar::installFactory("SplineWave", &GS_SplineWaveEditor::create, sizeof(GS_SplineWaveEditor));
     installShapeGraphics();
 }

@@ -114,6 +114,26 @@ public:
     }
     std::vector<Curve> curves;
     std::vector<std::pair<GS_Rect, const GS_Colour*>> rects;
+
+    // Paths stroked, with the paint they had.
+    struct Path {
+        std::vector<vec2> points;
+        bool closed;
+        float width;
+        GS_Colour* colour;
+    };
+    std::vector<Path> paths;
+    std::vector<std::array<float, 3>> rings;  // stroked circles: centre and radius
+    void strokePath(vec2* points, std::int32_t count, bool closed, float width) override
+    {
+        paths.push_back({std::vector<vec2>(points, points + count), closed, width, getPaint()});
+        SoftwareContext::strokePath(points, count, closed, width);
+    }
+    void strokeCircle(const vec2& c, float r, float width) override
+    {
+        rings.push_back({c.x, c.y, r});
+        SoftwareContext::strokeCircle(c, r, width);
+    }
 };
 
 }  // namespace gs::test
