@@ -29,6 +29,8 @@
 #include "GS_View/Controls/GS_View_MultiOrder.h"
 #include "GS_View/Controls/GS_View_Rack.h"
 #include "GS_View/Controls/GS_View_Multipoint.h"
+#include "GS_View/Controls/GS_View_GenericStep.h"
+#include "GS_View/Controls/GS_View_Scale4.h"
 #include "GS_View/Controls/GS_View_Radio.h"
 #include "GS_View/Controls/GS_View_RecKnob.h"
 #include "GS_View/Controls/GS_View_Slider.h"
@@ -118,6 +120,8 @@ void installControlFactories()
     Registrar::installFactory("InfoDisplay", &GS_View_InfoDisplay::create, sizeof(GS_View_InfoDisplay));
     Registrar::installFactory("MultiPoint", &GS_View_Multipoint::create, sizeof(GS_View_Multipoint));
     Registrar::installFactory("MultiOrder", &GS_View_MultiOrder::create, sizeof(GS_View_MultiOrder));
+    Registrar::installFactory("GenericStep", &GS_View_GenericStep::create, sizeof(GS_View_GenericStep));
+    Registrar::installFactory("Scale4", &GS_View_Scale4::create, sizeof(GS_View_Scale4));
     Registrar::installFactory("GSwitch", &GS_View_GSwitch::create, sizeof(GS_View_GSwitch));
     Registrar::installFactory("Hotspot", &GS_View_Hotspot::create, sizeof(GS_View_Hotspot));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));

@@ -88,6 +88,12 @@ public:
         float width;
     };
     std::vector<Line> lines;
+    void fillRect(const GS_Rect& r) override
+    {
+        rects.push_back(r);
+        SoftwareContext::fillRect(r);
+    }
+    std::vector<GS_Rect> rects;  // filled rectangles
 };
 
 }  // namespace gs::test
