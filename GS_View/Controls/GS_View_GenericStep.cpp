@@ -32,7 +32,6 @@ constexpr GS_ViewControl_PortDescriptor kStepPorts[GS_View_GenericStep::kPortCou
 const FixedString32 kStepColours[] = {"Background", "Border", "Dot", "Line", "Text", "SelectDot", "Meter", "Fill"};
 enum StepColour { kStepBackground, kStepBorder, kStepDot, kStepLine, kStepText, kStepSelectDot, kStepMeter, kStepFill };
 const FixedString32 kStepGraphics[] = {"Background"};
-const FixedString32 kStepDotShapes[] = {"square", "circle", ""};
 
 // The Command-drag tool and the clipboard, shared by every step editor of the process.
 std::int32_t commandTool = GS_View_GenericStep::kErase;
@@ -102,11 +101,7 @@ const char* GS_View_GenericStep::getTypeName() { return "GenericStep"; }
 std::int32_t GS_View_GenericStep::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloatKind = 0, kIntegerKind = 1;
-    table[0] = propertyRow(kFloatKind, "line width", nullptr, &lineWidth, 1, 10, 1, 0.1f);
-    table[1] = propertyRow(kFloatKind, "dot size", nullptr, &dotSize, 3, 10, 5, 0.1f);
-    table[2] = propertyRow(kIntegerKind, "dot shape", kStepDotShapes, &dotShape, 0, 1, 0);
-    return 3;
+    return settings.properties(table);
 }
 
 std::int32_t GS_View_GenericStep::getCommandTool() { return commandTool; }
@@ -526,6 +521,7 @@ bool GS_View_GenericStep::mouseDown(vec2* where, std::uint32_t modifiers)
         return viewMan->runMenu(0, 0) != 0;
     }
 
+    dragMode = kDrawDrag;
     anchorStep = -1;
     lastPoint = *where;
     if (stepMode == kLines) lastPoint.x += 0.5f * currentStepWidth();
@@ -835,19 +831,17 @@ void GS_View_GenericStep::drawDot(GS_Context* context, std::int32_t i)
 {
     float x, y;
     stepToPoint(i, x, y);
-    const float r = dotSize / 2;
-    const GS_Rect square{x - r, y - r, dotSize, dotSize};
+    const float r = settings.dotSize / 2;
+    const GS_Rect square{x - r, y - r, settings.dotSize, settings.dotSize};
     const GS_Rect& b = bounds;
-    if (square.x + square.width < b.x || square.y > b.y + b.height || square.y + square.height < b.y ||
-        square.x > b.x + b.width)
-        return;
+    if (dotOutside(square, b)) return;
     setColourOf(context, kStepDot);
     if (i == markedStep && !selectionActive && hasColour(kStepMeter)) setColourOf(context, kStepMeter);
     if (selectionActive && isSelected(i)) {
         if (hasColour(kStepSelectDot)) setColourOf(context, kStepSelectDot);
         if (hasColour(kStepMeter)) setColourOf(context, kStepMeter);
     }
-    if (dotShape == 1) context->fillCircle({x, y}, r);
+    if (settings.dotShape == GS_PointEditorSettings::kCircle) context->fillCircle({x, y}, r);
     else context->fillRect(square);
 }
 
@@ -874,11 +868,11 @@ void GS_View_GenericStep::drawStairs(GS_Context* context)
         float height = base;
         for (std::int32_t i = 0; i < n; ++i) {
             stepToPoint(i, x, y);
-            context->drawLine({x + 0.5f, height}, {x + 0.5f, y + 0.5f}, lineWidth);
-            context->drawLine({x + 0.5f, y + 0.5f}, {x + 0.5f + w, y + 0.5f}, lineWidth);
+            context->drawLine({x + 0.5f, height}, {x + 0.5f, y + 0.5f}, settings.lineWidth);
+            context->drawLine({x + 0.5f, y + 0.5f}, {x + 0.5f + w, y + 0.5f}, settings.lineWidth);
             height = y + 0.5f;
         }
-        context->drawLine({x + 0.5f + w, height}, {x + 0.5f + w, base}, lineWidth);
+        context->drawLine({x + 0.5f + w, height}, {x + 0.5f + w, base}, settings.lineWidth);
     }
     if (hasColour(kStepDot))
         for (std::int32_t i = 0; i < n; ++i) drawDot(context, i);
@@ -909,11 +903,11 @@ void GS_View_GenericStep::drawLines(GS_Context* context)
         for (std::int32_t i = 1; i < n; ++i) {
             stepToPoint(i, x, y);
             const vec2 point{x + 0.5f, y + 0.5f};
-            context->drawLine(previous, point, lineWidth);
+            context->drawLine(previous, point, settings.lineWidth);
             previous = point;
         }
         stepToPoint(n - 1, x, y);
-        context->drawLine(previous, {x + 0.5f + w, y0 + 0.5f}, lineWidth);
+        context->drawLine(previous, {x + 0.5f + w, y0 + 0.5f}, settings.lineWidth);
     }
     if (hasColour(kStepDot))
         for (std::int32_t i = 0; i < n; ++i) drawDot(context, i);

@@ -21,6 +21,7 @@
 //
 // THREADS: the editor's thread only.
 
+#include "GS_View/Controls/GS_PointEditorSettings.h"
 #include "GS_View/GS_ViewControl.h"
 
 #include <array>
@@ -151,9 +152,7 @@ private:
     float waveValue = 0;
     std::array<float, 8> traceX{};
     std::array<float, 8> traceY{};
-    float lineWidth = 1;
-    float dotSize = 5;
-    std::int32_t dotShape = 0;
+    GS_PointEditorSettings settings;
     // Polygon room for the stair display, the largest: two points a step and two ends.
     std::array<vec2, 2 * kMaxSteps + 2> polygon{};
     // Lines that a drag step or a drawing would repeat: logged once a gesture or a drawing run.

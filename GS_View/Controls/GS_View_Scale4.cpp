@@ -25,7 +25,6 @@ const FixedString32 kScaleColours[] = {"Background", "Border", "Dot", "Line", "T
 enum ScaleColour { kScaleBackground, kScaleBorder, kScaleDot, kScaleLine, kScaleText, kScaleSelectDot, kScaleMeter,
                    kScaleFill };
 const FixedString32 kScaleGraphics[] = {"Background"};
-const FixedString32 kScaleDotShapes[] = {"square", "circle", ""};
 // Key 60 is C2.
 constexpr const char* kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
@@ -59,11 +58,7 @@ const char* GS_View_Scale4::getTypeName() { return "Scale4"; }
 std::int32_t GS_View_Scale4::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloatKind = 0, kIntegerKind = 1;
-    table[0] = propertyRow(kFloatKind, "line width", nullptr, &lineWidth, 1, 10, 1, 0.1f);
-    table[1] = propertyRow(kFloatKind, "dot size", nullptr, &dotSize, 3, 10, 5, 0.1f);
-    table[2] = propertyRow(kIntegerKind, "dot shape", kScaleDotShapes, &dotShape, 0, 1, 0);
-    return 3;
+    return settings.properties(table);
 }
 
 // --- the GUI Script and the menu ----------------------------------------------------------------
@@ -329,21 +324,19 @@ void GS_View_Scale4::draw(GS_Context* context)
     }
     if (colours[kScaleLine] != nullptr) {
         context->setColour(colours[kScaleLine]);
-        context->drawLine({plotRect.x, p[0].y}, p[0], lineWidth);
-        for (std::int32_t k = 1; k < kPointCount; ++k) context->drawLine(p[k - 1], p[k], lineWidth);
-        context->drawLine(p[3], {right, p[3].y}, lineWidth);
+        context->drawLine({plotRect.x, p[0].y}, p[0], settings.lineWidth);
+        for (std::int32_t k = 1; k < kPointCount; ++k) context->drawLine(p[k - 1], p[k], settings.lineWidth);
+        context->drawLine(p[3], {right, p[3].y}, settings.lineWidth);
     }
     if (colours[kScaleDot] == nullptr) return;
     context->setColour(colours[kScaleDot]);
-    const float s = dotSize;
+    const float s = settings.dotSize;
     const float r = s / 2;
     for (std::int32_t k = 0; k < kPointCount; ++k) {
         const GS_Rect square{p[k].x - r, p[k].y - r, s, s};
-        if (square.x + square.width < b.x || square.y > b.y + b.height || square.y + square.height < b.y ||
-            square.x > b.x + b.width)
-            continue;
+        if (dotOutside(square, b)) continue;
         const bool hovered = k == hoverPoint;
-        if (dotShape == 1) {
+        if (settings.dotShape == GS_PointEditorSettings::kCircle) {
             context->fillCircle(p[k], hovered ? r + 1.25f : r);
         } else if (hovered) {
             const float g = s / 4;

@@ -16,6 +16,7 @@
 //
 // THREADS: the editor's thread only.
 
+#include "GS_View/Controls/GS_PointEditorSettings.h"
 #include "GS_View/GS_ViewControl.h"
 
 #include <cstddef>
@@ -95,7 +96,5 @@ private:
     float shownInput = 0;
     float shownOutput = 0;
     GS_Rect plotRect{};
-    float lineWidth = 1;
-    float dotSize = 5;
-    std::int32_t dotShape = 0;
+    GS_PointEditorSettings settings;
 };

@@ -591,6 +591,7 @@ TEST_F(GenericStepTest, DrawingAndLineDragsSetTheStepsUnderThePointer)
     EXPECT_EQ(c->getStepWidth(), 7);
 
     setSteps(c, {});
+    chooseFromMenu(c, "no such item");  // a menu left without a choice
     pressStep(2, 1);
     dragToStep(6, -1);
     releaseAtStep(6, -1);
@@ -953,6 +954,27 @@ TEST_F(StepDrawingTest, TheWaveTraceStandsOnItsRange)
             EXPECT_TRUE(std::isfinite(line.from.y) && std::isfinite(line.to.y)) << w.why;
         }
     }
+}
+
+// A dot half outside its control is drawn; one wholly outside on any side is not.
+TEST(StepDots, ADotIsSkippedOnlyWhollyOutsideTheControl)
+{
+    const GS_Rect bounds{10, 20, 100, 50};
+    const struct {
+        const char* why;
+        GS_Rect dot;
+        bool outside;
+    } cases[] = {
+        {"inside", {50, 40, 5, 5}, false},
+        {"half over the left edge", {7.5f, 40, 5, 5}, false},
+        {"half over the bottom edge", {50, 67.5f, 5, 5}, false},
+        {"touching the right edge from outside", {110, 40, 5, 5}, false},
+        {"wholly left", {4, 40, 5, 5}, true},
+        {"wholly right", {110.5f, 40, 5, 5}, true},
+        {"wholly above", {50, 14, 5, 5}, true},
+        {"wholly below", {50, 70.5f, 5, 5}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dotOutside(c.dot, bounds), c.outside) << c.why;
 }
 
 // Drawing allocates nothing, in any display, once the counter is shown to count.

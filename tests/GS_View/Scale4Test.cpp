@@ -45,6 +45,15 @@ protected:
         view->writes.clear();
         return c;
     }
+    // A fresh editor of the key curve, or of the velocity curve by its GUI Script switch.
+    Scale* freshEditor(bool velocity)
+    {
+        fresh();
+        scale = -1;
+        Scale* c = editor();
+        if (c != nullptr && velocity) captureLog([&] { c->setProperty("scaleVal", 0, "YES"); });
+        return c;
+    }
     // The engine hands over `curves`.
     void arrive(Scale* c, const ScaleCurves& curves)
     {
@@ -164,11 +173,8 @@ TEST_F(Scale4Test, DragsStopAtTheLimitsOfEachCurve)
         {"below the bottom", false, 64.644f, 400, 64, 0},
     };
     for (const auto& t : cases) {
-        fresh();
-        scale = -1;
-        Scale* c = editor();
+        Scale* c = freshEditor(t.velocity);
         ASSERT_NE(c, nullptr);
-        if (t.velocity) captureLog([&] { c->setProperty("scaleVal", 0, "YES"); });
         const vec2 p1 = c->pointPosition(1);
         pressOn(c, p1.x, p1.y);
         dragOn(c, t.toX, t.toY);
@@ -220,11 +226,8 @@ TEST_F(Scale4Test, HoverShowsTheInfoTextOfThePoint)
         {true, 64, 100, "Velocity Scale", "Vel64 -> 100"},
     };
     for (const auto& t : cases) {
-        fresh();
-        scale = -1;
-        Scale* c = editor();
+        Scale* c = freshEditor(t.velocity);
         ASSERT_NE(c, nullptr);
-        if (t.velocity) captureLog([&] { c->setProperty("scaleVal", 0, "YES"); });
         ScaleCurves curves;
         (t.velocity ? curves.velocityInputs : curves.keyInputs) = scaleWord(t.input, 110, 110, 110);
         (t.velocity ? curves.velocityOutputs : curves.keyOutputs) = scaleWord(t.output, 0, 0, 0);
