@@ -30,6 +30,8 @@
 #include "GS_View/Controls/GS_View_Rack.h"
 #include "GS_View/Controls/GS_View_Multipoint.h"
 #include "GS_View/Controls/GS_View_MultiStage.h"
+#include "GS_View/Controls/GS_View_GenericStep.h"
+#include "GS_View/Controls/GS_View_Scale4.h"
 #include "GS_View/Controls/GS_View_Radio.h"
 #include "GS_View/Controls/GS_View_RecKnob.h"
 #include "GS_View/Controls/GS_View_Slider.h"
@@ -122,6 +124,8 @@ void installControlFactories()
     Registrar::installFactory("MultiPoint", &GS_View_Multipoint::create, sizeof(GS_View_Multipoint));
     Registrar::installFactory("MultiOrder", &GS_View_MultiOrder::create, sizeof(GS_View_MultiOrder));
     Registrar::installFactory("MultiStage", &GS_View_MultiStage::create, sizeof(GS_View_MultiStage));
+    Registrar::installFactory("GenericStep", &GS_View_GenericStep::create, sizeof(GS_View_GenericStep));
+    Registrar::installFactory("Scale4", &GS_View_Scale4::create, sizeof(GS_View_Scale4));
     Registrar::installFactory("GSwitch", &GS_View_GSwitch::create, sizeof(GS_View_GSwitch));
     Registrar::installFactory("Hotspot", &GS_View_Hotspot::create, sizeof(GS_View_Hotspot));
     Registrar::installFactory("Pane", &GS_View_Pane::create, sizeof(GS_View_Pane));
