@@ -279,10 +279,21 @@ void GS_Context::fillPolylines(const std::vector<vec2>& list)
     forEachSubPath(list, points, [&](vec2* p, std::int32_t n) { fillPath(p, n, nullptr); });
 }
 
+// The flattened points of a curve path, kept per thread so that a control stroking its
+// curves on every paint stops allocating once the list has grown.
+namespace {
+std::vector<vec2>& curvePointScratch()
+{
+    thread_local std::vector<vec2> list;
+    list.clear();
+    return list;
+}
+}  // namespace
+
 void GS_Context::strokeCurvePath(const GS_CurvePath& path, bool closed, float w)
 {
     if (path.empty()) return;
-    std::vector<vec2> list;
+    std::vector<vec2>& list = curvePointScratch();
     segmentPathWithBreaks(list, &path.front(), &path.back());
     strokePolylines(list, closed, w);
 }
@@ -290,7 +301,7 @@ void GS_Context::strokeCurvePath(const GS_CurvePath& path, bool closed, float w)
 void GS_Context::fillCurvePath(const GS_CurvePath& path)
 {
     if (path.empty()) return;
-    std::vector<vec2> list;
+    std::vector<vec2>& list = curvePointScratch();
     segmentPathWithBreaks(list, &path.front(), &path.back());
     fillPolylines(list);
 }

@@ -38,6 +38,8 @@
 #include "GS_View/Controls/GS_View_WireIn.h"
 #include "GS_View/Controls/GS_View_WireOut.h"
 #include "GS_View/Controls/GS_View_TextInput.h"
+#include "GS_View/Controls/GS_View_SegmentEnvelope.h"
+#include "GS_View/Controls/GS_View_SegmentSelector.h"
 #include "GS_View/Controls/GS_View_TreeGraph.h"
 #include "GS_View/Controls/GS_ViewGraphicControl.h"
 #include "GS_View/Controls/GS_View_ShapeView.h"
@@ -165,5 +167,7 @@ void installControlFactories()
     Registrar::installFactory("MultiXY", &GS_View_MultiXY::create, sizeof(GS_View_MultiXY));
     Registrar::installFactory("PresetSelector", &GS_View_PresetSelector::create, sizeof(GS_View_PresetSelector));
     Registrar::installFactory("PresetManager", &GS_View_PresetManager::create, sizeof(GS_View_PresetManager));
+    Registrar::installFactory("SegmentEnvelope", &GS_View_SegmentEnvelope::create, sizeof(GS_View_SegmentEnvelope));
+    Registrar::installFactory("SegmentSelector", &GS_View_SegmentSelector::create, sizeof(GS_View_SegmentSelector));
     installShapeGraphics();
 }

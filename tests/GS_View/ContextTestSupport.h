@@ -88,6 +88,25 @@ public:
         float width;
     };
     std::vector<Line> lines;
+    // Curve paths stroked, filled rectangles and stroked point paths, each as drawn.
+    void strokeCurvePath(const GS_CurvePath& path, bool closed, float width) override
+    {
+        curves.push_back(path);
+        SoftwareContext::strokeCurvePath(path, closed, width);
+    }
+    void fillRect(const GS_Rect& r) override
+    {
+        rects.push_back(r);
+        SoftwareContext::fillRect(r);
+    }
+    void strokePath(vec2* points, std::int32_t count, bool closed, float width) override
+    {
+        paths.push_back({std::vector<vec2>(points, points + count)});
+        SoftwareContext::strokePath(points, count, closed, width);
+    }
+    std::vector<GS_CurvePath> curves;
+    std::vector<GS_Rect> rects;
+    std::vector<Fill> paths;
 };
 
 }  // namespace gs::test
