@@ -40,6 +40,13 @@ std::vector<GS_View_SegmentEnvelope*>& liveEnvelopes()
     return *list;
 }
 
+// A record value as an edit starts from it: the engine may store what no edit would (a value
+// that is no number, a shape beyond the three).
+float editable(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+
+// The shape a stored value is drawn as: values beyond the three are saws.
+std::int32_t shownShape(std::int32_t shape) { return shape >= 0 && shape < kShapeCount ? shape : 0; }
+
 bool isLiveEnvelope(const void* candidate)
 {
     const auto& list = liveEnvelopes();
@@ -370,22 +377,24 @@ bool GS_View_SegmentEnvelope::mouseDown(vec2* where, std::uint32_t modifiers)
         mouseDrag(where, modifiers);
         return true;
     case kStartHandle:
-        dragStartValue = onStep ? h * Envelope->startLevel[t] : 0;
+        dragStartValue = onStep ? h * editable(Envelope->startLevel[t], 0) : 0;
         dragFollowsPointer = flags.handleDragFollows;
         break;
     case kEndHandle:
-        dragStartValue = onStep ? h * Envelope->endLevel[t] : 0;
+        dragStartValue = onStep ? h * editable(Envelope->endLevel[t], 0) : 0;
         dragFollowsPointer = flags.handleDragFollows;
         break;
     case kShapeTool:
-        dragStartValue = onStep ? kShapeStepPixels * static_cast<float>(Envelope->shape[t]) + kShapeStepPixels / 2 : 0;
+        // From the shape as drawn, so that a click keeps it.
+        dragStartValue =
+            kShapeStepPixels * static_cast<float>(onStep ? shownShape(Envelope->shape[t]) : 0) + kShapeStepPixels / 2;
         break;
     case kAmountTool:
-        dragStartValue = onStep ? h * Envelope->shapeAmount[t] : 0;
+        dragStartValue = onStep ? h * editable(Envelope->shapeAmount[t], 0) : 0;
         dragInverted = onStep && Envelope->endLevel[t] > Envelope->startLevel[t];
         break;
     case kRatchetTool:
-        dragStartValue = onStep ? h * Envelope->ratchet[t] : 0;
+        dragStartValue = onStep ? h * editable(Envelope->ratchet[t], 1) : 0;
         break;
     default:
         break;
@@ -417,7 +426,10 @@ void GS_View_SegmentEnvelope::mouseDrag(vec2* where, std::uint32_t)
     case kShapeTool: {
         // A step per kShapeStepPixels whatever the height, so that a click keeps the shape.
         const float steps = (dragStartValue + dy) / kShapeStepPixels;
-        e.shape[s] = static_cast<std::int32_t>(std::clamp(steps, 0.0f, 2.999f));
+        const auto shape = static_cast<std::int32_t>(std::clamp(steps, 0.0f, 2.999f));
+        // A shape beyond the three is drawn as a saw: it stays as stored until the drag leaves
+        // the saw.
+        if (shape != shownShape(e.shape[s])) e.shape[s] = shape;
         syncShapeListeners();
         break;
     }
@@ -484,15 +496,14 @@ void GS_View_SegmentEnvelope::mouseWheel(std::int32_t steps, std::uint32_t modif
     SegmentEnvelopeRecord& e = *Envelope;
     if (flags.wheelShape) {
         // Values outside 0 .. 2 that the engine stored are drawn as saws, so they step from one.
-        const std::int32_t current = e.shape[s] >= 0 && e.shape[s] < kShapeCount ? e.shape[s] : 0;
-        e.shape[s] = (current + d + kShapeCount) % kShapeCount;
+        e.shape[s] = (shownShape(e.shape[s]) + d + kShapeCount) % kShapeCount;
         sendEnvelope();
         redrawAll();
         syncShapeListeners();
     }
     if (flags.wheelRatchet) {
         const float step = (modifiers & GS_Modifiers::kShift) != 0 ? 0.01f : 0.1f;
-        const float current = std::isfinite(e.ratchet[s]) ? e.ratchet[s] : 1.0f;
+        const float current = editable(e.ratchet[s], 1);
         e.ratchet[s] = std::clamp(current + static_cast<float>(d) * step, 1.0f, 4.0f);
         sendEnvelope();
         redrawAll();

@@ -36,6 +36,10 @@ constexpr std::uint32_t kEditOutlineColour = 0xcc00ccaa;
 // The room a path needs beyond its points for the context's end markers.
 constexpr std::size_t kPathRoom = 2;
 
+// Levels are drawn as the engine stores them, beyond 0 .. 1 too, but within a range that
+// keeps every drawn coordinate finite; what is no number is drawn at 0.
+float drawnLevel(float level) { return std::isfinite(level) ? std::clamp(level, -1000.0f, 1000.0f) : 0.0f; }
+
 vec2 lerp(const vec2& a, const vec2& b, float t) { return a + (b - a) * t; }
 
 GS_CurveSegment straightPiece(const vec2& a, const vec2& b)
@@ -288,8 +292,8 @@ void GS_View_SegmentEnvelope::buildSegmentCurve(std::int32_t step)
     pieces.clear();
     if (!segmentActive(step)) return;
     const SegmentEnvelopeRecord& e = *Envelope;
-    const float S = e.startLevel[step];
-    const float E = e.endLevel[step];
+    const float S = drawnLevel(e.startLevel[step]);
+    const float E = drawnLevel(e.endLevel[step]);
     GS_CurveSegment base[2];
     const std::int32_t count = basePieces(e.shape[step], S, E, e.shapeAmount[step], base);
     layoutRatchet(pieces, base, count, E, e.ratchet[step]);
@@ -410,13 +414,13 @@ void GS_View_SegmentEnvelope::paintHandles(GS_Context* context, std::int32_t i, 
     };
     if (flags.levelHandles) {
         std::array<vec2, 5 + kPathRoom> flag{};
-        const float S = Envelope->startLevel[i];
+        const float S = drawnLevel(Envelope->startLevel[i]);
         float yT = r.y + (r.height - hh) * (1 - S);
         float yL = r.y + r.height * (1 - S);
         flag = {vec2{r.x, yL}, {r.x + hh, yT + hh}, {r.x + hw, yT + hh}, {r.x + hw, yT}, {r.x + hh, yT}, {}, {}};
         paint(hoverPart == kStartHandle);
         context->fillPath(flag.data(), 5, nullptr);
-        const float E = Envelope->endLevel[i];
+        const float E = drawnLevel(Envelope->endLevel[i]);
         const float xR = r.x + r.width;
         yT = r.y + (r.height - hh) * (1 - E);
         yL = r.y + r.height * (1 - E);

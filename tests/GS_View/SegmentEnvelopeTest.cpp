@@ -594,6 +594,74 @@ TEST_F(SegmentEnvelopeTest, AMagnifierDrawnWithoutSelectionSelectsTheFirstStep)
     EXPECT_EQ(second.find("magnifier opened"), std::string::npos);
 }
 
+// Values only the engine or a preset can store are drawn finite and edited from values an
+// edit could have made; nothing is rewritten until an edit.
+TEST_F(SegmentEnvelopeTest, ValuesTheEditorNeverStoresAreDrawnAndEditedSafely)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* why;
+        std::int32_t shape;
+        float start, end, amount, ratchet;
+    } cases[] = {
+        {"shape beyond the three", 7, 1, 0, 0, 1},
+        {"negative shape", -3, 1, 0, 0.5f, 2},
+        {"levels no number", 1, nan, nan, 0, 1},
+        {"huge levels", 2, 1e9f, -inf, 0.2f, 3},
+        {"amount no number", 0, 1, 0, nan, nan},
+        {"infinite amount", 2, 1, 0, inf, 1e9f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fresh();
+        declare();
+        Record r = defaultSegmentEnvelope();
+        r.shape[8] = c.shape;
+        r.startLevel[8] = c.start;
+        r.endLevel[8] = c.end;
+        r.shapeAmount[8] = c.amount;
+        r.ratchet[8] = c.ratchet;
+        view->setBytes(envParam, &r, sizeof r);
+        Env* e = envelope({{"hexagonClip", "20"}});
+        ASSERT_EQ(std::memcmp(&e->record(), &r, sizeof r), 0);
+        for (const GS_CurveSegment& piece : e->segmentCurve(8)) {
+            for (const vec2& p : piece.p) {
+                EXPECT_TRUE(std::isfinite(p.x));
+                EXPECT_TRUE(std::isfinite(p.y));
+            }
+        }
+        enter(80, 16);
+        gs::test::SoftwareContext context;
+        context.setSize(400, 300);
+        captureLog([&] { e->draw(&context); });
+        EXPECT_EQ(std::memcmp(&e->record(), &r, sizeof r), 0);
+
+        // A click on the shape tool keeps the shape as stored.
+        press(80, 16);
+        release(80, 16);
+        EXPECT_EQ(e->record().shape[8], c.shape);
+
+        // Drags start from finite values.
+        // A changed profile takes effect at the next drawing.
+        captureLog([&] {
+            e->setProperty("usage profile", 0, "mouse all");
+            e->draw(&context);
+        });
+        enter(68, 40);
+        press(68, 40);
+        dragTo(68, 30);
+        release(68, 30);
+        press(68, 40, GS_Modifiers::kControl);
+        dragTo(68, 30);
+        release(68, 30);
+        EXPECT_TRUE(std::isfinite(e->record().shapeAmount[8]));
+        EXPECT_TRUE(std::isfinite(e->record().ratchet[8]));
+        EXPECT_GE(e->record().ratchet[8], 1);
+        EXPECT_LE(e->record().ratchet[8], 4);
+    }
+}
+
 // Once its lists have grown, drawing allocates nothing.
 TEST_F(SegmentEnvelopeTest, PaintingDoesNotAllocate)
 {
