@@ -206,7 +206,9 @@ std::int32_t clipRoots(double k3, double k2, double k1, double k0, double out[3]
     std::int32_t kept = 0;
     for (std::int32_t k = 0; k < n; ++k)
         if (std::isfinite(t[k]) && t[k] >= 0.01 && t[k] <= 1) out[kept++] = t[k];
-    std::sort(out, out + kept);
+    // At most three: ordered by exchanges.
+    for (std::int32_t i = 1; i < kept; ++i)
+        for (std::int32_t k = i; k > 0 && out[k] < out[k - 1]; --k) std::swap(out[k], out[k - 1]);
     return kept;
 }
 
