@@ -41,6 +41,8 @@
 #include "GS_View/Controls/GS_View_WireIn.h"
 #include "GS_View/Controls/GS_View_WireOut.h"
 #include "GS_View/Controls/GS_View_TextInput.h"
+#include "GS_View/Controls/GS_View_SegmentEnvelope.h"
+#include "GS_View/Controls/GS_View_SegmentSelector.h"
 #include "GS_View/Controls/GS_View_TreeGraph.h"
 #include "GS_View/Controls/GS_ViewGraphicControl.h"
 #include "GS_View/Controls/GS_View_ShapeView.h"
@@ -175,5 +177,7 @@ void installControlFactories()
     Registrar::installFactory("PresetManager", &GS_View_PresetManager::create, sizeof(GS_View_PresetManager));
     Registrar::installFactory("UnoSplineWave", &GS_UnorderedSplineEditor::create, sizeof(GS_UnorderedSplineEditor));
     Registrar::installFactory("SplineWave", &GS_SplineWaveEditor::create, sizeof(GS_SplineWaveEditor));
+    Registrar::installFactory("SegmentEnvelope", &GS_View_SegmentEnvelope::create, sizeof(GS_View_SegmentEnvelope));
+    Registrar::installFactory("SegmentSelector", &GS_View_SegmentSelector::create, sizeof(GS_View_SegmentSelector));
     installShapeGraphics();
 }
