@@ -145,7 +145,9 @@ GS_Presets::SqlQuery PresetSearchItemFolder::makeQuery(bool count) const
     // A display root that stands for a tag (a tag or favourite folder) holds no preset folder
     // below its path: it restricts by its tag, and the path restriction is the whole tree.
     const PresetFolder* rootFolder = presetSearchFolders::displayRootFolder(*list);
-    const std::optional<std::int64_t> rootTag = rootFolder != nullptr ? rootFolder->getTagID() : std::nullopt;
+    const std::optional<std::int64_t> tagOfRoot = rootFolder != nullptr ? rootFolder->getTagID() : std::nullopt;
+    const bool rootTag = tagOfRoot.has_value();
+    const std::int64_t rootTagID = rootTag ? *tagOfRoot : 0;
     GS_Presets::SqlQuery query(count ? "SELECT COUNT(p.presetID) FROM main.presets p WHERE "
                                      : "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT "
                                        "JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE ");
@@ -154,12 +156,11 @@ GS_Presets::SqlQuery PresetSearchItemFolder::makeQuery(bool count) const
 
     // The tags of the search and of the display root.
     bool conditionBefore = true;
-    query.text += GS_Presets::buildTagCondition(*search, impl->tagDescription, rootTag.value_or(0), rootTag.has_value(),
-                                                conditionBefore);
+    query.text += GS_Presets::buildTagCondition(*search, impl->tagDescription, rootTagID, rootTag, conditionBefore);
     // The tag condition takes the root's tag only beside other tags that must all be carried;
     // below a tag folder every search keeps to its presets.
     if (rootTag) query.text += " AND p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=" +
-                               std::to_string(*rootTag) + ")";
+                               std::to_string(rootTagID) + ")";
 
     // The excluded tags, and Junk while it is not shown.
     if (!search->tagsExcluded.empty() || !showJunk) {
