@@ -249,6 +249,10 @@ public:
     virtual std::vector<std::string> getFolderActionPresets() const { return {}; }
     // The tag a folder stands for (its favourite mark for a favourite folder).
     virtual std::optional<std::int64_t> getTagID() const { return std::nullopt; }
+    // The text of the folder's entry for taking presets out of it (empty: it has none), and what
+    // that entry does to the given rows (the base: nothing).
+    virtual std::string getRemovePresetsText() const { return {}; }
+    virtual void removePresets(const std::vector<PresetListItem>&) {}
 
 protected:
     std::vector<std::unique_ptr<PresetFolder>> children;

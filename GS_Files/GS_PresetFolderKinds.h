@@ -9,7 +9,14 @@
 //     presets dropped on it, merges a folder of its own kind dropped on it, renames its value in
 //     the whole database and takes it off its presets;
 //   - PresetFavouriteFolder, one favourite mark (or Junk): marks dropped presets, merges another
-//     mark's folder, imports a dropped favourites file, and is dragged out as a favourites file.
+//     mark's folder, imports a dropped favourites file, and is dragged out as a favourites file;
+//   - PresetBankParentFolder, "Bank", the twin of "Author" for banks;
+//   - PresetTagFolder, PresetUntaggedFolder, PresetDoubleNameFolder: the presets of one tag, those
+//     without a tag of a group, those whose name is not unique (GS_PresetFolderKindsTags.cpp);
+//   - PresetSearchFolder and PresetSearchItemFolder: the search history and the saved searches
+//     with one folder per search (GS_PresetFolderKindsSearch.cpp);
+//   - PresetVirtualFolder and PresetFavouriteParentFolder, containers, and the browser folders a
+//     main list adds after its domain folders (GS_PresetBrowserFolders.cpp).
 //
 // Drops arrive as a GS_DragDrop::Session. A preview (getDropInfo) runs many times while the
 // pointer moves and never writes; only performDrop and the folder actions change presets, and
@@ -26,6 +33,7 @@
 #include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +70,10 @@ PresetFolder* draggedFolderOf(GS_DragDrop::Session& session, const ModulePresetL
 std::vector<std::string> pathTexts(const GS_Clipboard::Item& item);
 
 }  // namespace PresetDropTerms
+
+// The browser graphic `name` when icons are shown; none otherwise or when the skin has no such
+// graphic (said once per name and process, never per paint).
+GS_Graphic* browserIcon(GS_ViewMan* viewMan, bool showIcons, const char* name);
 
 // True when the name holds neither a slash nor a backslash; otherwise false after the alert
 // "Name can't include / or \ characters.".
@@ -135,41 +147,85 @@ private:
     GS_PresetMetaDataType kind;
 };
 
-// "Author": one folder per author below the display root, then "[no Author]".
-class PresetAuthorParentFolder : public PresetFolder {
+// The parent of the folders of one meta-data field ("Author", "Bank"): one PresetMetaDataFolder
+// per distinct value below the display root, in case-insensitive order, then the folder of
+// presets without a value. Presets or a folder dropped on it get a new value the user types: the
+// drop remembers the paths, the folder tree view asks for the value and runs the text input
+// action with it.
+class PresetValueParentFolder : public PresetFolder {
 public:
-    PresetAuthorParentFolder();
-
     GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
-    // Remembers the dropped paths for the "New Author..." action the view runs next.
+    // Remembers the dropped paths for the text input action the view runs next.
     bool performDrop(GS_DragDrop::Session* session) override;
     GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
     void updatePathAndLevel() override;
-    void handleDatabaseReady() override { updateAuthorFolders(); }
+    void handleDatabaseReady() override { rebuildValueFolders(kind); }
+    // A change of the folder's own field builds the children anew; other fields leave them.
     void handlePresetMetaDataChanged(GS_PresetMetaDataType type) override;
     void handlePresetsChanged() override;
-    void handlePresetListChanged() override { updateAuthorFolders(); }
-    void handlePresetFoldersChanged() override { updateAuthorFolders(); }
+    void handlePresetListChanged() override { rebuildValueFolders(kind); }
+    void handlePresetFoldersChanged() override { rebuildValueFolders(kind); }
     bool containsPresets() const override { return true; }
-    // "New Author..." with one valid name gives it to the remembered paths.
+    // The text input action with one valid name gives it to the remembered paths.
     void performFolderAction(const std::string& action, const std::vector<std::string>& arguments) override;
-    std::optional<std::string> getDropTextInputAction() const override { return std::string(kNewAuthorAction); }
+    std::optional<std::string> getDropTextInputAction() const override { return std::string(texts.inputAction); }
     std::vector<std::string> getFolderActionPresets() const override { return dropPaths; }
 
-    // Builds the children from the database: the folders of authors that are still there stay
-    // (with their expansion and count), the others go.
-    void updateAuthorFolders();
+    GS_PresetMetaDataType getKind() const { return kind; }
+
+protected:
+    // What one kind of parent shows and says.
+    struct Texts {
+        const char* name;            // "Author"
+        const char* icon;            // "BrowserIcon-AuthorFolder"
+        const char* presetsMessage;  // the preview of dropped presets
+        const char* folderMessage;   // the preview of a dropped folder
+        const char* inputAction;     // "New Author..."
+    };
+    PresetValueParentFolder(GS_PresetMetaDataType kind, const Texts& texts);
+
+    // The children made anew for the distinct values of `kind` below the display root, in
+    // case-insensitive order, then the no-value folder; nothing without a usable database. The
+    // folders of values that remain stay (with their expansion and count).
+    void rebuildValueFolders(GS_PresetMetaDataType kind);
+    // Whether a folder dragged from this list's tree may be dropped.
+    virtual bool acceptsDraggedFolder(const PresetFolder& dragged) const = 0;
+
+private:
+    GS_PresetMetaDataType kind;
+    Texts texts;
+    std::vector<std::string> dropPaths;
+    GS_LogOnce previewRefusal;
+};
+
+// "Author": one folder per author below the display root, then "[no Author]".
+class PresetAuthorParentFolder : public PresetValueParentFolder {
+public:
+    PresetAuthorParentFolder();
+
+    // After a rebuild the engine's author text of the current preset follows its row.
+    void handlePresetMetaDataChanged(GS_PresetMetaDataType type) override;
+    void updateAuthorFolders() { rebuildValueFolders(GS_PresetMetaDataType::Author); }
 
     static constexpr const char* kNewAuthorAction = "New Author...";
 
 protected:
-    // The children made anew for the distinct values of `kind` below the display root, in
-    // case-insensitive order, then the no-value folder; nothing without a usable database.
-    void rebuildValueFolders(GS_PresetMetaDataType kind);
+    // An author folder (already below "Author") is refused.
+    bool acceptsDraggedFolder(const PresetFolder& dragged) const override { return dragged.getParent() != this; }
+};
 
-private:
-    std::vector<std::string> dropPaths;
-    GS_LogOnce previewRefusal;
+// "Bank": one folder per bank below the display root, then "[no Bank]".
+class PresetBankParentFolder : public PresetValueParentFolder {
+public:
+    PresetBankParentFolder();
+
+    void updateBankFolders() { rebuildValueFolders(GS_PresetMetaDataType::Bank); }
+
+    static constexpr const char* kNewBankAction = "New Bank...";
+
+protected:
+    // Any folder of the tree but "Bank" itself: its presets make the new bank.
+    bool acceptsDraggedFolder(const PresetFolder& dragged) const override { return dragged.getDBPath() != getDBPath(); }
 };
 
 // The name of a favourite mark: "None" -1, "Junk" 0, "Favourite <n>" 1 to 98, else "?".
@@ -228,3 +284,183 @@ private:
     std::string removeText;  // made once: the name of the mark never changes
     std::int32_t mark;
 };
+
+// --- tags -----------------------------------------------------------------------------------------
+
+// The presets carrying one tag. Presets dropped on it get the tag ("Add Tag %1"), or with the
+// Option key the tag instead of those of its sibling sub-groups ("Change Tag To %1").
+class PresetTagFolder : public PresetFolderWithCountInName {
+public:
+    // Named by the tag's first alias when `useAlias` is set and it has one, else by its name.
+    PresetTagFolder(const GS_Tags::Tag& tag, bool useAlias);
+
+    GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
+    bool performDrop(GS_DragDrop::Session* session) override;
+    std::string getRemovePresetsText() const override { return "Remove Tag '" + getName() + "'"; }
+    // Takes the tag off the native presets among `rows`, header and row.
+    void removePresets(const std::vector<PresetListItem>& rows) override;
+    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
+    std::int32_t countPresets() override;
+    std::vector<PresetListItem> getPresets() override;
+    void updatePathAndLevel() override;
+    void handleDatabaseReady() override { markCountStale(); }
+    void handlePresetTagChanged(bool) override { markCountStale(); }
+    void handlePresetsChanged() override { markCountStale(); }
+    void handlePresetListChanged() override { markCountStale(); }
+    std::optional<std::int64_t> getTagID() const override { return tagID; }
+
+private:
+    std::int64_t tagID;
+};
+
+// "[no Tags]": the presets without a tag above 19999. Presets dropped on it lose every tag of a
+// tag group ("Remove All Tags").
+class PresetUntaggedFolder : public PresetFolderWithCountInName {
+public:
+    PresetUntaggedFolder();
+
+    GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
+    bool performDrop(GS_DragDrop::Session* session) override;
+    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
+    std::int32_t countPresets() override;
+    std::vector<PresetListItem> getPresets() override;
+    void updatePathAndLevel() override;
+    void handleDatabaseReady() override { markCountStale(); }
+    void handlePresetTagChanged(bool) override { markCountStale(); }
+    void handlePresetsChanged() override { markCountStale(); }
+    void handlePresetListChanged() override { markCountStale(); }
+};
+
+// "Duplicate Names": the presets whose name more than one preset carries. Below a display root
+// other than "/" the count takes every preset, anywhere, whose name repeats below the root, and
+// the list the presets below the root whose name repeats anywhere.
+class PresetDoubleNameFolder : public PresetFolderWithCountInName {
+public:
+    PresetDoubleNameFolder();
+
+    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
+    std::int32_t countPresets() override;
+    std::vector<PresetListItem> getPresets() override;
+    void updatePathAndLevel() override;
+    void handleDatabaseReady() override { markCountStale(); }
+    // Only a new name changes which names repeat.
+    void handlePresetMetaDataChanged(GS_PresetMetaDataType type) override;
+    void handlePresetsChanged() override { markCountStale(); }
+    void handlePresetListChanged() override { markCountStale(); }
+    void handlePresetFoldersChanged() override { markCountStale(); }
+};
+
+// --- searches -------------------------------------------------------------------------------------
+
+// "Search History" or "Saved Searches": one PresetSearchItemFolder per search of its list, in the
+// list's order.
+class PresetSearchFolder : public PresetFolder {
+public:
+    // Kind 1 the search history, 0 the saved searches.
+    PresetSearchFolder(std::shared_ptr<GS_Presets::SearchList> searches, std::int32_t kind);
+
+    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
+    std::int32_t countPresets() override;
+    void handleDatabaseReady() override { rebuildChildren(); }
+    void handleSearchListChanged() override { rebuildChildren(); }
+    bool containsPresets() const override;
+    const std::vector<std::string>& getFolderActions() const override { return actions; }
+    // The list's own action ("Clear"); the folders follow when it was done.
+    void performFolderAction(const std::string& action, const std::vector<std::string>& arguments) override;
+
+    // One folder per search of the list, made anew.
+    void rebuildChildren();
+    std::int32_t getKind() const { return kind; }
+    const std::shared_ptr<GS_Presets::SearchList>& getSearchList() const { return searches; }
+
+private:
+    std::shared_ptr<GS_Presets::SearchList> searches;
+    std::int32_t kind;
+    std::vector<std::string> actions;
+};
+
+// One stored search, named by its ID and shown by its name (or what it looks for). Its presets
+// are those the search finds below the display root, and with a tag folder or a favourite folder
+// as display root only those carrying its tag.
+class PresetSearchItemFolder : public PresetFolderWithCountInName {
+public:
+    explicit PresetSearchItemFolder(std::shared_ptr<GS_Presets::SearchItem> search);
+
+    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
+    bool canRename() const override;
+    std::int32_t countPresets() override;
+    std::vector<PresetListItem> getPresets() override;
+    void updatePathAndLevel() override;
+    void handleDatabaseReady() override { refresh(); }
+    void handlePresetTagChanged(bool) override { refresh(); }
+    void handlePresetMetaDataChanged(GS_PresetMetaDataType) override { refresh(); }
+    void handlePresetsChanged() override { refresh(); }
+    void handlePresetListChanged() override { refresh(); }
+    void handleSearchItemChanged() override { refresh(); }
+    bool containsPresets() const override { return true; }
+    // Renames a saved search (ready database only). Every list hears of the search lists
+    // afterwards, valid name or not: this folder is deleted during the call.
+    void rename(const std::string& newName) override;
+    const std::vector<std::string>& getFolderActions() const override;
+    // "Save Search" moves a history entry to the saved searches and selects it there; "Delete"
+    // removes a saved search. Ready database only; this folder is deleted during the call.
+    void performFolderAction(const std::string& action, const std::vector<std::string>& arguments) override;
+    std::string getExportName() const override { return getBaseName(); }
+    std::shared_ptr<GS_Presets::SearchItem> getSearchItem() const override { return search; }
+
+    // The statements of the search: the count and the rows, both below the display root.
+    GS_Presets::SqlQuery makeCountQuery() const;
+    GS_Presets::SqlQuery makeListQuery() const;
+
+protected:
+    std::string getBaseName() const override { return label.empty() ? std::string("all presets") : label; }
+
+private:
+    // The label again, then the count is stale.
+    void refresh();
+    GS_Presets::SqlQuery makeQuery(bool count) const;
+    const PresetSearchFolder* searchParent() const;
+
+    std::shared_ptr<GS_Presets::SearchItem> search;
+    std::string label;
+};
+
+// --- containers -----------------------------------------------------------------------------------
+
+// A plain container ("Tags", "Categories", a tag group) with an optional icon.
+class PresetVirtualFolder : public PresetFolder {
+public:
+    explicit PresetVirtualFolder(std::string name, std::optional<std::string> iconName = std::nullopt);
+    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
+
+private:
+    std::optional<std::string> iconName;
+};
+
+// "Favourites": the folders of the favourite marks 1 and up. A favourites file dropped on it is
+// imported; dragged out it is a favourites file of every mark, or a ZIP archive.
+class PresetFavouriteParentFolder : public PresetFolder {
+public:
+    PresetFavouriteParentFolder();
+
+    GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
+    // Imports a dropped favourites file (asking first when marks are taken); always false.
+    bool performDrop(GS_DragDrop::Session* session) override;
+    // Drag kind 1: a favourites file "<name>.nolt-fav"; 2: a ZIP archive; others nothing.
+    void fillClipboardItems(GS_Clipboard::Items& items, GS_Clipboard::Promiser* promiser, std::int32_t dragKind) override;
+    // The favourites file of every mark (ready database only).
+    bool writePromisedContent(GS_Clipboard::Item& item, const std::filesystem::path& target) override;
+    std::int32_t getDragOperations(std::int32_t) override { return GS_DragDrop::Generic | GS_DragDrop::Copy; }
+    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
+    bool isDraggable(std::int32_t flags) const override { return (flags & 1) != 0; }
+};
+
+// The tag group named exactly `groupName` of the database's tag description as a virtual folder
+// with one PresetTagFolder per tag (named by the tag); none when no group has that name.
+std::unique_ptr<PresetVirtualFolder> createTagGroupFolder(const GS_Presets::Database& database,
+                                                          const std::string& groupName);
+
+// The browser folders of a main list, after its domain folders: "Search History", "Saved
+// Searches", "Bank", "Favourites", "Junk", "Tags" (with two tag groups or more), "Author" and,
+// with its preference on, "Duplicate Names".
+void addBrowserFolders(ModulePresetList& list, GS_Presets::Database& database);

@@ -196,7 +196,7 @@ bool PresetMetaDataFolder::isNoValueFolder() const { return getName() == presetF
 
 GS_Graphic* PresetMetaDataFolder::getIcon(GS_ViewMan* viewMan, bool showIcons)
 {
-    if (isNoValueFolder()) return showIcons && viewMan != nullptr ? viewMan->findGraphic("BrowserIcon-UntaggedFolder") : nullptr;
+    if (isNoValueFolder()) return browserIcon(viewMan, showIcons, "BrowserIcon-UntaggedFolder");
     return getParent() != nullptr ? getParent()->getIcon(viewMan, showIcons) : nullptr;
 }
 
@@ -419,45 +419,37 @@ void PresetMetaDataFolder::performFolderAction(const std::string& action, const 
     list->setMetaDataForPaths(static_cast<std::int32_t>(kind), paths, "", true);
 }
 
-// --- PresetAuthorParentFolder ---------------------------------------------------------------------
+// --- the parents of value folders ------------------------------------------------------------------
 
-PresetAuthorParentFolder::PresetAuthorParentFolder() : PresetFolder("Author") { setDraggable(false); }
-
-GS_Graphic* PresetAuthorParentFolder::getIcon(GS_ViewMan* viewMan, bool showIcons)
+PresetValueParentFolder::PresetValueParentFolder(GS_PresetMetaDataType kind, const Texts& texts)
+    : PresetFolder(texts.name), kind(kind), texts(texts)
 {
-    return showIcons && viewMan != nullptr ? viewMan->findGraphic("BrowserIcon-AuthorFolder") : nullptr;
+    setDraggable(false);
 }
 
-void PresetAuthorParentFolder::updatePathAndLevel()
+GS_Graphic* PresetValueParentFolder::getIcon(GS_ViewMan* viewMan, bool showIcons)
+{
+    return browserIcon(viewMan, showIcons, texts.icon);
+}
+
+void PresetValueParentFolder::updatePathAndLevel()
 {
     PresetFolder::updatePathAndLevel();
-    updateAuthorFolders();
+    rebuildValueFolders(kind);
 }
 
-void PresetAuthorParentFolder::handlePresetsChanged()
+void PresetValueParentFolder::handlePresetsChanged()
 {
     setCountStale(true);
-    updateAuthorFolders();
+    rebuildValueFolders(kind);
 }
 
-void PresetAuthorParentFolder::handlePresetMetaDataChanged(GS_PresetMetaDataType type)
+void PresetValueParentFolder::handlePresetMetaDataChanged(GS_PresetMetaDataType type)
 {
-    if (type != GS_PresetMetaDataType::Author) return;
-    updateAuthorFolders();
-    // The engine's author text of the current preset follows its row.
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr || !list->hasCurrentPresetID() || list->getViewMan() == nullptr) return;
-    GS_View_Interface* editor = list->getViewMan()->getEditorInterface();
-    if (editor == nullptr) return;
-    if (const GS_parameter* author = editor->findParameter("PCore", "MetaA"))
-        if (const auto meta = impl->loadMetaData(list->getCurrentPresetID()))
-            setStringParameter(editor, author, meta->author.c_str());
+    if (type == kind) rebuildValueFolders(kind);
 }
 
-void PresetAuthorParentFolder::updateAuthorFolders() { rebuildValueFolders(GS_PresetMetaDataType::Author); }
-
-void PresetAuthorParentFolder::rebuildValueFolders(GS_PresetMetaDataType kind)
+void PresetValueParentFolder::rebuildValueFolders(GS_PresetMetaDataType kind)
 {
     using namespace presetFolderKinds;
     ModulePresetList* list = getModulePresetList();
@@ -492,7 +484,7 @@ void PresetAuthorParentFolder::rebuildValueFolders(GS_PresetMetaDataType kind)
     // `previous` deletes the folders of values that are gone.
 }
 
-GS_DragDrop::Info PresetAuthorParentFolder::getDropInfo(GS_DragDrop::Session* session)
+GS_DragDrop::Info PresetValueParentFolder::getDropInfo(GS_DragDrop::Session* session)
 {
     using namespace PresetDropTerms;
     GS_DragDrop::Info info = defaultInfo();
@@ -502,15 +494,15 @@ GS_DragDrop::Info PresetAuthorParentFolder::getDropInfo(GS_DragDrop::Session* se
         const std::int32_t presetType = listPresetType(*list);
         if (GS_Clipboard::Item* folderItem = firstItemOfType(*session, GS_Clipboard::Folder)) {
             if (folderItem->promised) {
-                // An author folder (already below "Author") or a folder of another view: no.
+                // A folder of another view, or one this parent refuses: no.
                 PresetFolder* dragged = draggedFolderOf(*session, list);
-                if (dragged == nullptr || dragged->getParent() == this) return info;
+                if (dragged == nullptr || !acceptsDraggedFolder(*dragged)) return info;
             } else if (list->countKnownPaths(folderItem->getPaths(), presetFolderKinds::isPatchPath) == 0) {
                 return info;
             }
             info.mAffectedItems = 1;
             info.mOperation = moveOrNone(*session);
-            info.mMessage = "Assign New Author to Folder Content";
+            info.mMessage = texts.folderMessage;
             return info;
         }
         GS_Clipboard::Item* item = firstItemOfType(*session, presetType);
@@ -519,7 +511,7 @@ GS_DragDrop::Info PresetAuthorParentFolder::getDropInfo(GS_DragDrop::Session* se
         if (known == 0) return info;
         info.mAffectedItems = known;
         info.mOperation = moveOrNone(*session);
-        info.mMessage = "Assign New Author to Presets";
+        info.mMessage = texts.presetsMessage;
         return info;
     } catch (const std::exception& error) {
         previewRefusal.logDistinct("drop preview on '%s' refused: %s", getName().c_str(), error.what());
@@ -527,7 +519,7 @@ GS_DragDrop::Info PresetAuthorParentFolder::getDropInfo(GS_DragDrop::Session* se
     }
 }
 
-bool PresetAuthorParentFolder::performDrop(GS_DragDrop::Session* session)
+bool PresetValueParentFolder::performDrop(GS_DragDrop::Session* session)
 {
     using namespace PresetDropTerms;
     dropPaths.clear();
@@ -550,11 +542,42 @@ bool PresetAuthorParentFolder::performDrop(GS_DragDrop::Session* session)
     }
 }
 
-void PresetAuthorParentFolder::performFolderAction(const std::string& action, const std::vector<std::string>& arguments)
+void PresetValueParentFolder::performFolderAction(const std::string& action, const std::vector<std::string>& arguments)
 {
     ModulePresetList* list = getModulePresetList();
-    if (action != kNewAuthorAction || arguments.size() != 1 || list == nullptr || !isValidFolderName(arguments.front()))
+    if (action != texts.inputAction || arguments.size() != 1 || list == nullptr || !isValidFolderName(arguments.front()))
         return;
     const std::vector<std::string> paths = dropPaths;
-    list->setMetaDataForPaths(static_cast<std::int32_t>(GS_PresetMetaDataType::Author), paths, arguments.front(), false);
+    list->setMetaDataForPaths(static_cast<std::int32_t>(kind), paths, arguments.front(), false);
+}
+
+// --- PresetAuthorParentFolder and PresetBankParentFolder ------------------------------------------
+
+PresetAuthorParentFolder::PresetAuthorParentFolder()
+    : PresetValueParentFolder(GS_PresetMetaDataType::Author,
+                              {"Author", "BrowserIcon-AuthorFolder", "Assign New Author to Presets",
+                               "Assign New Author to Folder Content", kNewAuthorAction})
+{
+}
+
+void PresetAuthorParentFolder::handlePresetMetaDataChanged(GS_PresetMetaDataType type)
+{
+    if (type != GS_PresetMetaDataType::Author) return;
+    updateAuthorFolders();
+    // The engine's author text of the current preset follows its row.
+    ModulePresetList* list = getModulePresetList();
+    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
+    if (impl == nullptr || !list->hasCurrentPresetID() || list->getViewMan() == nullptr) return;
+    GS_View_Interface* editor = list->getViewMan()->getEditorInterface();
+    if (editor == nullptr) return;
+    if (const GS_parameter* author = editor->findParameter("PCore", "MetaA"))
+        if (const auto meta = impl->loadMetaData(list->getCurrentPresetID()))
+            setStringParameter(editor, author, meta->author.c_str());
+}
+
+PresetBankParentFolder::PresetBankParentFolder()
+    : PresetValueParentFolder(GS_PresetMetaDataType::Bank,
+                              {"Bank", "BrowserIcon-BankFolder", "Create New Bank with Presets",
+                               "Create New Bank with Folder Content", kNewBankAction})
+{
 }

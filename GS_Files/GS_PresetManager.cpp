@@ -2,6 +2,7 @@
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_Files/GS_PresetFolder.h"
+#include "GS_Files/GS_PresetFolderKinds.h"
 #include "GS_Files/GS_PresetFolderNames.h"
 #include "GS_View/GS_Cocoa_Alerts.h"
 #include "GS_View/GS_ViewMan.h"
@@ -380,7 +381,7 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
     impl.watchIfReady();
     if (impl.mainFolderCacheReady.load() || impl.storedFolderCacheReady.load()) list.rescanFolderTree();
 
-    // The browser folders that follow the domain folders join the tree here.
+    addBrowserFolders(list, *database);
 
     list.setSelectedFolder(localFolder != nullptr ? localFolder : userFolder, true);
     list.applyFolderExpansionLevel(list.getFolderExpansionLevel());

@@ -10,8 +10,11 @@
 // Dragged out: a folder of 2,000 presets packed into the ZIP archive of a promise against writing
 // the same entries from memory with one close; the "Author" folder's rebuild over 10,000 rows
 // against its one DISTINCT query.
+// Browser folders: the count of one search over 10,000 rows against the list query of the same
+// search; a full recount of 300 tag folders over 10,000 tagged rows, spread over ticks of the
+// recount's slice (reported as ticks × slice beside its time, not held to a budget).
 // Each row reports "floors" (bench/SurfaceFloor.h) and "per_base", its time divided by its
-// base's, with the budget beside it ("budget": 3, 2, 2, 2, 3, 4, 3, 2).
+// base's, with the budget beside it ("budget": 3, 2, 2, 2, 3, 4, 3, 2, 2).
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_Files/GS_PresetFolderKinds.h"
 #include "archives/GS_FileArchive.h"
@@ -503,5 +506,112 @@ void BM_PresetList_AuthorRebuild(benchmark::State& state)
     gs::bench::reportAgainstBase(state, perCall, base, 2);
 }
 BENCHMARK(BM_PresetList_AuthorRebuild)->Unit(benchmark::kMillisecond);
+
+// --- browser folders: searches and tag folders -------------------------------------------------------
+
+constexpr int kTagFolders = 300;
+
+// 10,000 rows in "/User/Tagged", each with one of 300 tags (10000 upward) and names of 500
+// kinds; a list over it with a saved search for "Row 1" and 300 tag folders, all shown.
+class BrowserBenchFolder {
+public:
+    BrowserBenchFolder()
+    {
+        path = gs::bench::makeBenchFolder("gs-browser-bench");
+        fs::create_directories(path / "Local");
+        fs::create_directories(path / "User" / "Tagged");
+        database = makeBenchDatabase(path);
+        GS_Presets::Database::Impl& impl = *database->impl;
+        impl.connection.execute("BEGIN;");
+        for (int i = 0; i < kRows; ++i) {
+            const std::int64_t id = impl.insertPresetRow("Row " + std::to_string(i % 500), 1, "/User/Tagged", 0,
+                                                         "Author " + std::to_string(i % 50), "", "", "", 0, false);
+            impl.addTag(id, 10000 + i % kTagFolders, false);
+        }
+        impl.connection.execute("COMMIT;");
+        impl.state = GS_Presets::Ready;
+        if (!impl.recreateFolderCache()) std::abort();
+        list = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
+        list->setDatabase(database);
+        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
+        auto item = std::make_shared<GS_Presets::SearchItem>();
+        item->name = "Row 1";
+        item->searchString = "Row 1";
+        search = static_cast<PresetSearchItemFolder*>(
+            list->getRootFolder()->addChild(std::make_unique<PresetSearchItemFolder>(item)));
+        PresetFolder* tags = list->getRootFolder()->addChild(std::make_unique<PresetVirtualFolder>("Tags"));
+        for (int i = 0; i < kTagFolders; ++i) {
+            GS_Tags::Tag tag;
+            tag.tagID = 10000 + i;
+            tag.name = "Tag " + std::to_string(i);
+            tags->addChild(std::make_unique<PresetTagFolder>(tag, false));
+        }
+        PresetFolder::visitAll(list->getRootFolder(), [](PresetFolder& folder) {
+            folder.setShown(true);
+            folder.setExpanded(true);
+        });
+    }
+    ~BrowserBenchFolder()
+    {
+        list.reset();
+        database.reset();
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+
+    fs::path path;
+    std::shared_ptr<GS_Presets::Database> database;
+    std::unique_ptr<ModulePresetList> list;
+    PresetSearchItemFolder* search = nullptr;
+};
+
+BrowserBenchFolder& browserBenchFolder()
+{
+    static BrowserBenchFolder folder;
+    return folder;
+}
+
+// The count of one search ("Row 1": the names and authors holding it) over 10,000 rows against
+// the list query of the same search.
+void BM_PresetList_SearchCount(benchmark::State& state)
+{
+    BrowserBenchFolder& bench = browserBenchFolder();
+    GS_Presets::Database::Impl& impl = *bench.database->impl;
+    const GS_Presets::SqlQuery rows = bench.search->makeListQuery();
+    std::size_t listed = 0;
+    const double base = gs::bench::bestOf([&] { listed = impl.queryPresetRows(rows).size(); });
+    if (listed == 0) std::abort();
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        if (bench.search->countPresets() != static_cast<std::int32_t>(listed)) std::abort();
+    });
+    gs::bench::reportAgainstBase(state, perCall, base, 2);
+}
+BENCHMARK(BM_PresetList_SearchCount)->Unit(benchmark::kMillisecond);
+
+// A full recount of 300 stale tag folders, one tick after another until none is left, on the
+// steady clock. Reported: the ticks it took and ticks × slice, the wall time it is spread over.
+void BM_PresetList_TagFolderRecount(benchmark::State& state)
+{
+    BrowserBenchFolder& bench = browserBenchFolder();
+    ModulePresetList& list = *bench.list;
+    PresetFolder* sample = list.findFolder("/Tags/Tag 0");
+    if (sample == nullptr) std::abort();
+    const double base = gs::bench::bestOf([&] { benchmark::DoNotOptimize(sample->countPresets()); });
+    std::int64_t ticks = 0;
+    std::int64_t recounts = 0;
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        PresetFolder::visitAll(list.getRootFolder(), [](PresetFolder& folder) { folder.setCountStale(true); });
+        list.setCountUpdateState(1);
+        ++recounts;
+        while (list.updateFolderCounts(true)) ++ticks;
+        if (list.getCountUpdateState() != 0 || sample->isCountStale()) std::abort();
+    });
+    const double ticksPerRecount = recounts > 0 ? static_cast<double>(ticks) / static_cast<double>(recounts) : 0;
+    gs::bench::reportAgainstBase(state, perCall, base * kTagFolders, 0);
+    state.counters["ticks"] = ticksPerRecount;
+    state.counters["ticks_x_slice_ms"] =
+        ticksPerRecount * static_cast<double>(ModulePresetList::kCountSlice.count());
+}
+BENCHMARK(BM_PresetList_TagFolderRecount)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -139,9 +139,13 @@ GS_CHILD_SCENARIO(manager_main_list_database)
     check(fs::exists(names.databaseFile(".tagsdb")), "tags database beside the database");
     check(!fs::exists(first.scripts / (names.module + "_Presets.tagsdb")), "nothing written into the scripts folder");
     check(fs::is_directory(user), "user folder made");
-    check(joined(childNames(*list.getRootFolder())) == "Local,User", "domain folders " + joined(childNames(*list.getRootFolder())));
-    for (PresetFolder* domain : list.getRootFolder()->getChildren())
-        check(!domain->isDraggable(0), domain->getName() + " is not draggable");
+    // The domain folders, then the browser folders the database fills.
+    check(joined(childNames(*list.getRootFolder())) ==
+              "Local,User,Search History,Saved Searches,Bank,Favourites,Junk,Tags,Author",
+          "root folders " + joined(childNames(*list.getRootFolder())));
+    for (const char* domain : {"/Local", "/User"})
+        check(list.findFolder(domain) != nullptr && !list.findFolder(domain)->isDraggable(0),
+              std::string(domain) + " is not draggable");
     check(manager().getDatabases().size() == 1, "one database");
     check(list.getDatabase() == manager().getDatabases().front(), "the list holds it");
     const auto& roots = list.getDatabase()->impl->rootFolders;
