@@ -1,6 +1,7 @@
 #include "archives/GS_SoundSetInstall.h"
 
 #include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "platform/fsevents/OwnWrites.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/HostileZip.h"
 #include "tests/support/LogCapture.h"
@@ -9,10 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +109,8 @@ struct SsiRun {
     std::string lastMessage;
     std::string log;
     std::string threadName;
+    std::string messageAtCompletion;
+    float percentAtCompletion = -1;
     bool aborted = false;
     std::int32_t current = -1;
     std::int32_t total = -1;
@@ -131,8 +136,10 @@ SsiRun ssiInstall(const std::vector<fs::path>& paths, const std::shared_ptr<Inst
     auto progress = std::make_shared<Progress>();
     run.log = gs::test::captureLog([&] {
         bool completionCalled = false;
-        GS_FileArchive::InstallCompletion completion = [&](InstallThreadContext*, Progress*) {
+        GS_FileArchive::InstallCompletion completion = [&](InstallThreadContext*, Progress* reported) {
             completionCalled = true;
+            run.messageAtCompletion = reported->getLastMessage();
+            run.percentAtCompletion = reported->getProgress();
             char name[32] = {};
             pthread_getname_np(pthread_self(), name, sizeof name);
             run.threadName = name;
@@ -192,6 +199,8 @@ TEST_F(SoundSetInstall, AZipSetLandsInTheFolderMap)
     EXPECT_TRUE(run.completed);
     EXPECT_TRUE(run.aborted);
     EXPECT_EQ(run.lastMessage, "soundsets installed") << run.log;
+    EXPECT_EQ(run.messageAtCompletion, "'Bells' installed");
+    EXPECT_EQ(run.percentAtCompletion, 100.0f);
     EXPECT_EQ(run.current, 0);
     EXPECT_EQ(run.total, 0);
     EXPECT_EQ(run.states.back(), ThreadContext::Finished);
@@ -230,6 +239,8 @@ TEST_F(SoundSetInstall, AZipSetLandsInTheFolderMap)
         it = expected.count(*it) != 0 || it->find(".nolt-soundset") != std::string::npos ? files.erase(it) : std::next(it);
     EXPECT_TRUE(files.empty()) << "unexpected: " << *files.begin();
 
+    // Placed files are the process's own writes, so a watching database stays quiet.
+    EXPECT_TRUE(gs::plat::fsevents::isOwnWrite((presets / "BankA/a.qvp").string()));
     EXPECT_EQ(context->newPresets.size(), 3u);
     EXPECT_TRUE(context->replacedPresets.empty());
     EXPECT_EQ(context->moduleFolders, (std::unordered_set<std::string>{"x"}));
@@ -494,6 +505,44 @@ TEST_F(SoundSetInstall, DamagedEntriesCountAsErrors)
     EXPECT_FALSE(fs::exists(presets / "BankD/bad.qvp"));
     EXPECT_EQ(ssiRead(presets / "BankD/good.qvp"), "G");
     for (const auto& [name, content] : ssiSnapshot(presets)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+// A write that fails while staging (the file-size limit here, a full disk alike) costs that
+// file only: the old file stays byte for byte, nothing is moved to a backup and no temporary
+// is left.
+GS_CHILD_SCENARIO(installBeyondTheFileSizeLimit)
+{
+    const fs::path sets = gs::test::makeTempDir("limited-sets");
+    const fs::path set = sets / "Big.nolt-soundset";
+    gs::test::writeZip(set, {{"config.json", ssiManifest("Big")},
+                             {"Presets/Pads/BankA/a.qvp", std::string(64 * 1024, 'n')},
+                             {"Presets/Pads/BankA/small.qvp", "S"}});
+    const fs::path presets = ssiFolder(SDirectoryType::ProductPresets, kUserDomain);
+    ssiWrite(presets / "BankA/a.qvp", "old");
+    std::vector<std::unique_ptr<GS_FileArchive::Reader>> readers;
+    readers.push_back(std::make_unique<GS_FileArchive::ZIP::Reader>());
+    if (!readers.back()->load(set)) return 10;
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of ending us
+    const rlimit limit{16 * 1024, 16 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
+    const auto context = ssiContext();
+    if (!GS_FileArchive::install(readers, GS_FileArchive::Verbose::Quiet, std::make_shared<Progress>(), context, {}))
+        return 12;
+    if (context->errorCount != 1 || context->firstError != "File too large") return 13;
+    if (ssiRead(presets / "BankA/a.qvp") != "old") return 14;
+    if (ssiRead(presets / "BankA/small.qvp") != "S") return 15;
+    if (context->backedUpFiles != 0) return 16;
+    for (const auto& [name, content] : ssiSnapshot(presets))
+        if (name.find(".tmp") != std::string::npos) return 17;
+    const fs::path backups = ssiFolder(SDirectoryType::Backups, kUserDomain);
+    if (fs::exists(backups) && !fs::is_empty(backups)) return 18;
+    return 0;
+}
+
+TEST(SoundSetInstallLimits, AFailedStagingWriteKeepsTheOldFile)
+{
+    const auto result = gs::test::runChild("installBeyondTheFileSizeLimit");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
 // Where entries go, row by row.
