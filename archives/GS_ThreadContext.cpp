@@ -18,7 +18,16 @@ ThreadContext::~ThreadContext()
     else worker.join();
 }
 
-void ThreadContext::start(std::function<void()> body) { worker = std::thread(std::move(body)); }
+void ThreadContext::start(std::function<void()> body)
+{
+    // The worker waits until its thread object is stored: a worker that drops the last share
+    // reads it in the destructor.
+    const std::lock_guard lock(mutex);
+    worker = std::thread([this, body = std::move(body)] {
+        { const std::lock_guard started(mutex); }
+        body();
+    });
+}
 
 void ThreadContext::runOnMainThread(std::function<void()> asked)
 {
