@@ -5,7 +5,8 @@
 // - installing the same set again, every file inside the first install's receipt window,
 //   against the first install ("vs_first" at most 0.2: existing files are not read).
 // The set and the copy source are made once per process under TMPDIR and removed at exit; the
-// install writes into the run's own home (SandboxedMain.cpp). Fixed iterations.
+// install writes into the run's own home (SandboxedMain.cpp). Fixed iterations, few: each file
+// is flushed to disk, which on a slow disk costs milliseconds.
 
 #include "bench/BenchFolder.h"
 #include "bench/SurfaceFloor.h"
@@ -141,7 +142,7 @@ void BM_SoundSetInstallFresh(benchmark::State& state)
         std::error_code ignored;
         fs::remove_all(installBenchFolder().copies(), ignored);
         copyWall = std::min(copyWall, wallSeconds() - start);
-    }, 3);
+    }, 2);
     double installWall = 1e9;
     const double perCall = gs::bench::runAgainstFloor(state, [&] {
         const double start = wallSeconds();
@@ -153,13 +154,13 @@ void BM_SoundSetInstallFresh(benchmark::State& state)
     state.counters["vs_copy"] = perCall / peer;
     state.counters["wall_vs_copy"] = installWall / copyWall;
 }
-BENCHMARK(BM_SoundSetInstallFresh)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundSetInstallFresh)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_SoundSetInstallAgain(benchmark::State& state)
 {
     installBenchFolder();
     double first = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 2; ++run) {
         removeInstalled();
         const double start = gs::bench::threadSeconds();
         installSet();
