@@ -182,6 +182,14 @@ InstallPlan planReader(Reader& reader, Verbose verbose, InstallThreadContext& co
         window = readReceiptWindow(*receipt, revision != nullptr ? *revision : 0);
     const bool notes = verbose == Verbose::Notes;
     const std::uint64_t crcCap = reader.getLimits().entryBytes;
+    // A machine folder is checked (and made) only when some entry lands in it, once.
+    std::map<std::string, bool> machineFolders;
+    auto takesFiles = [&machineFolders](const FolderMapEntry& row) {
+        if (row.domain == kUserDomain) return true;
+        const auto known = machineFolders.find(row.destination);
+        return known != machineFolders.end() ? known->second
+                                             : (machineFolders[row.destination] = canTakeFiles(row.destination));
+    };
 
     for (const auto& entry : reader.getEntries()) {
         const std::string entryPath = entry.path.generic_string();
@@ -193,6 +201,15 @@ InstallPlan planReader(Reader& reader, Verbose verbose, InstallThreadContext& co
         if (extension == ".plist" || extension == ".xml") continue;
         const auto placement = placeEntry(entry.path, rows, *subProducts, withNks);
         if (!placement) continue;
+        // A link planted below a destination would lead the file elsewhere.
+        std::string why;
+        if (!placement->relativePath.empty() &&
+            !safeEntryTarget(placement->row->destination, placement->relativePath.generic_string(), &why)) {
+            const std::string text = fmt::format("ERROR: install refused {}: {}", entryPath, why);
+            logInstallLine("{}", text);
+            noteError(context, text);
+            continue;
+        }
         const auto parts = partsOf(entry.path);
         if (parts.size() >= 2 && parts[0] == "Modules") context.moduleFolders.insert(parts[1]);
 
@@ -200,7 +217,7 @@ InstallPlan planReader(Reader& reader, Verbose verbose, InstallThreadContext& co
         operation.entryPath = entryPath;
         operation.destinationRoot = placement->row->destination;
         operation.relativePath = placement->relativePath.generic_string();
-        operation.writable = placement->row->writable;
+        operation.writable = takesFiles(*placement->row);
         operation.size = entry.size;
         const fs::path destination = operation.destination();
         // A machine folder that cannot take files: its files are counted, its folders dropped.
@@ -445,7 +462,6 @@ const FolderMapEntry* findFolderMapEntry(const std::vector<FolderMapEntry>& entr
 std::vector<FolderMapEntry> resolveFolderMap(const std::vector<std::string>& subProducts, const InstallTarget& target)
 {
     std::vector<FolderMapEntry> resolved;
-    std::map<std::string, bool> writableFolders;  // each machine folder checked once
     for (const auto& row : folderMap()) {
         for (const auto& sub : subProducts) {
             // The product alias list of this product is empty: the product name is always ours.
@@ -458,12 +474,6 @@ std::vector<FolderMapEntry> resolveFolderMap(const std::vector<std::string>& sub
             FolderMapEntry entry = row;
             entry.destination = folder->string();
             entry.subProduct = sub;
-            if (row.domain != kUserDomain) {
-                const auto known = writableFolders.find(entry.destination);
-                entry.writable = known != writableFolders.end()
-                                     ? known->second
-                                     : (writableFolders[entry.destination] = canTakeFiles(entry.destination));
-            }
             resolved.push_back(std::move(entry));
         }
     }

@@ -49,7 +49,6 @@ struct FolderMapEntry {
     FolderContent contentKind = FolderContent::Maker;
     std::string destination;
     std::string subProduct;
-    bool writable = true;               // false: the machine's folder cannot take files
 };
 
 // The rows, in order: Presets, NKS Presets, NKS Previews, Documentation, Modules, Wavetables,
@@ -68,8 +67,9 @@ struct InstallTarget {
     std::string subProduct;
 };
 
-// The folder map of one set: every row resolved for every sub-product the set names, machine
-// rows checked for writing (created when missing).
+// The folder map of one set: every row resolved for every sub-product the set names, without
+// creating anything. A machine row is checked for writing (and created) by the install only
+// when some entry lands in it.
 std::vector<FolderMapEntry> resolveFolderMap(const std::vector<std::string>& subProducts, const InstallTarget& target);
 
 // Whether the set's NKS content installs: the manifest asks for it, or some sub-product's NKS

@@ -445,19 +445,24 @@ TEST_F(SoundSetInstall, RunsThatInstallNothingStillEndFinished)
     EXPECT_FALSE(fs::exists(ssiReceipt("NoSub")));
 }
 
-// A folder set installs like a ZIP set, through the folder reader.
+// A folder set installs like a ZIP set, through the folder reader, also beside a ZIP set in
+// one run.
 TEST_F(SoundSetInstall, AFolderSetInstallsTheSameWay)
 {
     const fs::path folder = sets / "Strings";
     ssiWrite(folder / "config.json", ssiManifest("Strings"));
     ssiWrite(folder / "Presets/Pads/BankB/s.qvp", "S");
     ssiWrite(folder / "Presets/Pads/BankB/notes.xml", "x");
+    const fs::path zip = zipSet("Keys", {{"config.json", ssiManifest("Keys")}, {"Presets/Pads/BankK/k.qvp", "K"}});
     const auto context = ssiContext();
-    const SsiRun run = ssiInstall({folder}, context);
+    const SsiRun run = ssiInstall({folder, zip}, context);
     EXPECT_EQ(run.lastMessage, "soundsets installed") << run.log;
     EXPECT_EQ(ssiRead(presets / "BankB/s.qvp"), "S");
+    EXPECT_EQ(ssiRead(presets / "BankK/k.qvp"), "K");
     EXPECT_FALSE(fs::exists(presets / "BankB/notes.xml"));
     EXPECT_TRUE(fs::is_regular_file(ssiReceipt("Strings")));
+    EXPECT_TRUE(fs::is_regular_file(ssiReceipt("Keys")));
+    EXPECT_EQ(context->installedTitles, (std::vector<std::string>{"Strings", "Keys"}));
 }
 
 // Hostile sets: titles become safe receipt and backup names, unsafe entries are refused by the
@@ -466,9 +471,22 @@ TEST_F(SoundSetInstall, HostileSetsStayInsideTheDestinations)
 {
     const fs::path outside = gs::test::sandboxRoot() / "outside";
     fs::create_directories(outside);
+    const fs::path receipts = ssiFolder(SDirectoryType::Receipts, kUserDomain, "");
+    const fs::path backups = ssiFolder(SDirectoryType::Backups, kUserDomain);
+    // Whatever changes in the whole sandbox lies in the presets, the receipts, the backups or
+    // the sets.
+    auto allowed = [&](const std::string& name) {
+        const fs::path path = gs::test::sandboxRoot() / name;
+        for (const fs::path& place : {presets, receipts, backups, sets})
+            if (path == place || path.string().rfind(place.string() + "/", 0) == 0 ||
+                place.string().rfind(path.string() + "/", 0) == 0)
+                return true;
+        return false;
+    };
     for (const char* title : {"../x", "a/b", ".hidden", ""}) {
         SCOPED_TRACE(title);
         const auto before = ssiSnapshot(outside);
+        const auto sandboxBefore = ssiSnapshot(gs::test::sandboxRoot());
         const fs::path set = zipSet("Hostile", {{"config.json", ssiManifest(title)},
                                                 {"Presets/Pads/../../../../outside/evil.qvp", "E"},
                                                 {"Presets/Pads/BankH/h.qvp", "H"}});
@@ -476,7 +494,18 @@ TEST_F(SoundSetInstall, HostileSetsStayInsideTheDestinations)
         const SsiRun run = ssiInstall({set}, context);
         EXPECT_EQ(ssiRead(presets / "BankH/h.qvp"), "H") << run.log;
         EXPECT_EQ(ssiSnapshot(outside), before);
-        const fs::path receipts = ssiFolder(SDirectoryType::Receipts, kUserDomain, "");
+        const auto sandboxAfter = ssiSnapshot(gs::test::sandboxRoot());
+        for (const auto& [name, content] : sandboxAfter) {
+            const auto found = sandboxBefore.find(name);
+            if (found == sandboxBefore.end() || found->second != content) {
+                EXPECT_TRUE(allowed(name)) << name;
+            }
+        }
+        for (const auto& [name, content] : sandboxBefore) {
+            if (sandboxAfter.count(name) == 0) {
+                EXPECT_TRUE(allowed(name)) << name;
+            }
+        }
         for (const auto& item : fs::recursive_directory_iterator(receipts)) {
             EXPECT_EQ(item.path().parent_path(), receipts) << item.path();
             EXPECT_EQ(item.path().extension(), ".json");
@@ -484,6 +513,19 @@ TEST_F(SoundSetInstall, HostileSetsStayInsideTheDestinations)
         EXPECT_FALSE(fs::exists(receipts.parent_path() / "x.json"));
         fs::remove_all(presets);
     }
+    // A link planted below a destination refuses the entries that would pass through it.
+    fs::create_directories(presets);
+    fs::create_directory_symlink(outside, presets / "BankL");
+    const fs::path linked = zipSet("Linked", {{"config.json", ssiManifest("Linked")},
+                                              {"Presets/Pads/BankL/l.qvp", "L"},
+                                              {"Presets/Pads/BankM/m.qvp", "M"}});
+    const auto context = ssiContext();
+    const SsiRun run = ssiInstall({linked}, context);
+    EXPECT_TRUE(fs::is_empty(outside)) << run.log;
+    EXPECT_EQ(ssiRead(presets / "BankM/m.qvp"), "M");
+    EXPECT_EQ(context->errorCount, 1);
+    EXPECT_NE(run.log.find("ERROR: install refused Presets/Pads/BankL/l.qvp"), std::string::npos) << run.log;
+
     const auto backup = GS_FileArchive::makeBackupFolder(ssiFolder(SDirectoryType::Backups, kUserDomain), "../../x", 0);
     ASSERT_TRUE(backup.has_value());
     EXPECT_EQ(backup->parent_path(), ssiFolder(SDirectoryType::Backups, kUserDomain));

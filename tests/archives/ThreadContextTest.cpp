@@ -1,5 +1,7 @@
 #include "archives/GS_ThreadContext.h"
 
+#include "archives/GS_FileArchive.h"
+
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/OpenRecorder.h"
 
@@ -106,6 +108,27 @@ TEST(WorkerContext, DestructionNeverJoinsItself)
     }
     for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(done.load());
+}
+
+// The progress record keeps what it is given, ends once and for all, and has a text from the
+// start.
+TEST(WorkerProgress, StoresValuesAsGivenAndStaysEnded)
+{
+    GS_FileArchive::Progress progress;
+    EXPECT_EQ(progress.getLastMessage(), "");
+    EXPECT_EQ(progress.getProgress(), 0.0f);
+    progress.setLastMessage("a");
+    progress.setProgress(250.0f);
+    progress.setCount(3, 7);
+    progress.abort();
+    progress.setProgress(-4.0f);
+    progress.setCurrent(5);
+    progress.setTotal(9);
+    EXPECT_TRUE(progress.isAborted());
+    EXPECT_EQ(progress.getProgress(), -4.0f);
+    EXPECT_EQ(progress.getCurrent(), 5);
+    EXPECT_EQ(progress.getTotal(), 9);
+    EXPECT_EQ(progress.getLastMessage(), "a");
 }
 
 // Verify logs: where they go, what they hold (texts as they stand), and which are opened.
