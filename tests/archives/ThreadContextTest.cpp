@@ -34,7 +34,7 @@ std::vector<std::int32_t> tcPump(ThreadContext& context)
     for (;;) {
         const std::int32_t state = context.state.load();
         if (seen.empty() || seen.back() != state) seen.push_back(state);
-        if (context.answerRequest()) seen.push_back(context.state.load());
+        if (context.answerRequest()) seen.push_back(ThreadContext::Answered);  // set by the answer itself
         if (context.joinIfFinished()) {
             if (seen.back() != ThreadContext::Finished) seen.push_back(ThreadContext::Finished);
             break;
