@@ -171,14 +171,4 @@ void Progress::setLastMessage(std::string text)
     lastMessage = std::move(text);
 }
 
-void Progress::setCount(std::int32_t done, std::int32_t all)
-{
-    const std::int32_t clampedAll = std::max(all, 0);
-    const std::int32_t clampedDone = std::clamp(done, 0, clampedAll);
-    current.store(clampedDone);
-    total.store(clampedAll);
-    percent.store(clampedAll > 0 ? static_cast<std::int32_t>(static_cast<std::int64_t>(clampedDone) * 100 / clampedAll)
-                                 : 0);
-}
-
 }  // namespace GS_FileArchive

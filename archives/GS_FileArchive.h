@@ -106,8 +106,9 @@ public:
     const Limits& getLimits() const { return limits; }
 
 protected:
-    // Reads the manifest into the user data; called at the end of every successful load.
-    virtual void loadConfig() {}
+    // Reads the manifest "config.json" into the user data (GS_Manifest.h); called at the end of
+    // every successful load. A manifest larger than the limits' configBytes is refused unread.
+    void loadConfig();
     // The largest entry `name` may be when held in memory.
     std::uint64_t memoryCap(const std::filesystem::path& name) const;
     // Writes `size` bytes to a new file (see extractEntry); the reason of a failure, else empty.
@@ -226,27 +227,38 @@ private:
 }  // namespace ZIP
 
 // How far a sound-set worker has come. Held by a shared reference that message 62 hands to
-// the controls which show it, so the record outlives whichever side lets go first.
+// the controls which show it, so the record outlives whichever side lets go first. The
+// percentage and the item count are independent: an install counts its sets while the
+// percentage runs over the operations of one. Values are stored as given; readers clamp what
+// they show.
 class Progress {
 public:
-    // The worker's last status text.
+    // The worker's last status text; empty before the first.
     std::string getLastMessage() const;
-    // 0 to 100.
-    std::int32_t getProgress() const { return percent.load(); }
+    // The workers use 0 to 100; any value, also one that is not finite, is returned unchanged.
+    float getProgress() const { return percent.load(); }
     bool isAborted() const { return aborted.load(); }
     // The item the worker is at, of how many.
     std::int32_t getCurrent() const { return current.load(); }
     std::int32_t getTotal() const { return total.load(); }
 
     void setLastMessage(std::string text);
-    // Stores `done` of `all` and the percentage they make (0 without a total).
-    void setCount(std::int32_t done, std::int32_t all);
+    void setProgress(float value) { percent.store(value); }
+    void setCurrent(std::int32_t value) { current.store(value); }
+    void setTotal(std::int32_t value) { total.store(value); }
+    // The item `done` of `all`, both at once.
+    void setCount(std::int32_t done, std::int32_t all)
+    {
+        current.store(done);
+        total.store(all);
+    }
+    // The worker has ended; stays set, and later setters still store their values.
     void abort() { aborted.store(true); }
 
 private:
     mutable std::mutex messageLock;
     std::string lastMessage;
-    std::atomic<std::int32_t> percent{0};
+    std::atomic<float> percent{0.0f};
     std::atomic<std::int32_t> current{0};
     std::atomic<std::int32_t> total{0};
     std::atomic<bool> aborted{false};

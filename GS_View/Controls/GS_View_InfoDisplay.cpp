@@ -422,13 +422,16 @@ void GS_View_InfoDisplay::pollProgress()
     if (progress == nullptr) return;
     bool changed = false;
     std::string text = progress->getLastMessage();
-    progressTotal = progress->getTotal();
-    progressCurrent = progress->getCurrent();
-    if (text != progressText) {
-        progressText = std::move(text);
-        changed = true;
-    }
-    const float percent = std::round(static_cast<float>(progress->getProgress()));
+    const std::int32_t total = progress->getTotal();
+    const std::int32_t current = progress->getCurrent();
+    // The count is part of the drawn line, so a new count is a new line.
+    if (text != progressText || (total >= 2 && (total != progressTotal || current != progressCurrent))) changed = true;
+    progressText = std::move(text);
+    progressTotal = total;
+    progressCurrent = current;
+    // The worker's value is stored as it gave it; the bar and the figure show 0 to 100.
+    const float given = progress->getProgress();
+    const float percent = std::isfinite(given) ? std::round(std::clamp(given, 0.0f, 100.0f)) : 0.0f;
     if (std::fabs(percent - progressPercent) > 0.1f) {
         progressPercent = percent;
         changed = true;

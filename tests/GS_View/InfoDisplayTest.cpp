@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -313,6 +315,7 @@ TEST_F(InfoDisplayTest, ProgressShowsTextBarAndPercentAndRedrawsOnlyOnChange)
     auto progress = std::make_shared<GS_FileArchive::Progress>();
     progress->setLastMessage("Halls.set");
     progress->setCount(1, 3);
+    progress->setProgress(33.3f);
     captureLog([&] { info->receiveMessage(nullptr, kProgress, 0, &progress); });
     ticks(info, 1);
     const auto& texts = drawn(info);
@@ -333,24 +336,48 @@ TEST_F(InfoDisplayTest, ProgressShowsTextBarAndPercentAndRedrawsOnlyOnChange)
     EXPECT_EQ(box({filled.x, filled.y, 0, filled.height}), box({20, bar.y, 0, 12}));
     EXPECT_FLOAT_EQ(filled.width, 560 * 0.33f);
 
+    // The percentage runs on its own, beside the count.
     const struct {
         const char* text;
         std::int32_t done;
         std::int32_t all;
+        float percent;
         bool redraw;
     } steps[] = {
-        {"Halls.set", 1, 3, false},
-        {"Rooms.set", 1, 3, true},
-        {"Rooms.set", 2, 3, true},
-        {"Rooms.set", 200, 300, false},  // the same percentage
-        {"Rooms.set", 3, 3, true},
+        {"Halls.set", 1, 3, 33.3f, false},
+        {"Rooms.set", 1, 3, 33.3f, true},
+        {"Rooms.set", 2, 3, 33.3f, true},  // a new count is a new line
+        {"Rooms.set", 2, 3, 33.4f, false},  // the same rounded percentage
+        {"Rooms.set", 2, 3, 0.0f, true},
+        {"Rooms.set", 3, 3, 100.0f, true},
     };
     for (const auto& s : steps) {
         progress->setLastMessage(s.text);
         progress->setCount(s.done, s.all);
+        progress->setProgress(s.percent);
         const std::int32_t before = info->getInvalidateCount();
         ticks(info, 1);
         EXPECT_EQ(info->getInvalidateCount() > before, s.redraw) << s.text << " " << s.done << "/" << s.all;
+    }
+
+    // The record keeps what the worker gave; the display shows 0 to 100.
+    const struct {
+        float given;
+        const char* shown;
+        float barShare;
+    } clamps[] = {
+        {250.0f, "100%", 1.0f},
+        {-5.0f, "  0%", 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), "  0%", 0.0f},
+        {std::numeric_limits<float>::infinity(), "  0%", 0.0f},
+    };
+    for (const auto& c : clamps) {
+        progress->setProgress(c.given);
+        ticks(info, 1);
+        EXPECT_EQ(drawn(info).at(1).text, c.shown) << c.given;
+        EXPECT_FLOAT_EQ(recorder.fills.back().rect.width, 560 * c.barShare) << c.given;
+        if (std::isnan(c.given)) EXPECT_TRUE(std::isnan(progress->getProgress()));
+        else EXPECT_EQ(progress->getProgress(), c.given);
     }
 
     progress->setCount(1, 1);

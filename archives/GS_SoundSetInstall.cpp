@@ -1,0 +1,729 @@
+#include "archives/GS_SoundSetInstall.h"
+
+#include "GlimmersetFrame/GS_FileReplace.h"
+#include "GlimmersetFrame/GS_FilesystemSupport.h"
+#include "GlimmersetFrame/GS_NameTables.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
+#include "archives/GS_SafeNames.h"
+#include "platform/fsevents/OwnWrites.h"
+#include "platform/machine/ThreadName.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <system_error>
+
+namespace GS_FileArchive {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename... Args>
+void logInstallLine(fmt::format_string<Args...> format, Args&&... args)
+{
+    GS_STD::printf("%s\n", fmt::format(format, std::forward<Args>(args)...).c_str());
+}
+
+constexpr std::uint64_t kReceiptCap = std::uint64_t{1} << 20;
+constexpr std::uint64_t kSpareBytes = std::uint64_t{64} << 20;  // left free beyond what a set needs
+constexpr std::uint64_t kMegabyte = std::uint64_t{1} << 20;
+
+std::int64_t secondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+boost::filesystem::path boostPath(const fs::path& path) { return boost::filesystem::path(path.string()); }
+
+// The path's parts as texts, the root left out.
+std::vector<std::string> partsOf(const fs::path& path)
+{
+    std::vector<std::string> parts;
+    for (const auto& part : path.relative_path())
+        if (!part.empty()) parts.push_back(part.string());
+    return parts;
+}
+
+// The folder can take new files: it exists (created when missing) and we may write there.
+bool canTakeFiles(const std::string& folder)
+{
+    const auto resolved = resolveFolder(boost::filesystem::path(folder), SDirectoryMode::CreateMissing);
+    return resolved && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// The free bytes of the volume that holds `path` or, when it does not exist yet, its nearest
+// existing parent; none when nothing can be asked.
+std::optional<std::uint64_t> freeBytesAt(fs::path path)
+{
+    std::error_code error;
+    while (!path.empty() && !fs::exists(path, error)) {
+        if (path == path.parent_path()) break;
+        path = path.parent_path();
+    }
+    struct statvfs volume {};
+    if (path.empty() || ::statvfs(path.c_str(), &volume) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+}
+
+std::uint32_t crcOfFile(const fs::path& path, std::uint64_t cap)
+{
+    std::error_code error;
+    if (fs::file_size(path, error) == 0 && !error) return static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+    std::string refusal;
+    const auto mapped = GS_FileView::FileMap::Impl::load(boostPath(path), cap, &refusal);
+    if (!mapped) throw std::runtime_error(fmt::format("GS_FileView::FileMap {}: {}", path.string(), refusal));
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const auto* bytes = reinterpret_cast<const Bytef*>(mapped->data());
+    for (std::uint64_t done = 0; done < mapped->size();) {
+        const auto chunk = static_cast<uInt>(std::min<std::uint64_t>(mapped->size() - done, 1u << 30));
+        crc = crc32(crc, bytes + done, chunk);
+        done += chunk;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+std::int64_t modificationSeconds(const fs::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        throw std::runtime_error(fmt::format("boost::filesystem::last_write_time: {}: {}", path.string(),
+                                             std::strerror(errno)));
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec);
+}
+
+bool isUnder(const std::string& entryPath, std::string_view top)
+{
+    const auto parts = partsOf(entryPath);
+    return !parts.empty() && parts.front() == top;
+}
+
+// The stage folders of one set, one hidden folder inside each destination root; removed with
+// whatever is left in them.
+class Stage {
+public:
+    ~Stage() { removeAll(); }
+    // The staged place of `relative` below `root`; the stage folder is made on first use.
+    std::optional<fs::path> placeFor(const std::string& root, const fs::path& relative, std::string& failure)
+    {
+        auto found = folders.find(root);
+        if (found == folders.end()) {
+            // Hidden, named like every replacing temporary (observers leave those out), and
+            // unique to this process and call.
+            const fs::path folder = fs::path(root) / gs::plat::fsevents::replacementTemporaryName("install");
+            std::error_code error;
+            fs::create_directories(root, error);
+            if (::mkdir(folder.c_str(), 0700) != 0) {
+                failure = std::strerror(errno);
+                return std::nullopt;
+            }
+            found = folders.emplace(root, folder).first;
+        }
+        const fs::path staged = found->second / relative;
+        std::error_code error;
+        fs::create_directories(staged.parent_path(), error);
+        if (error) {
+            failure = error.message();
+            return std::nullopt;
+        }
+        return staged;
+    }
+    void removeAll()
+    {
+        for (const auto& [root, folder] : folders) {
+            std::error_code error;
+            fs::remove_all(folder, error);
+        }
+        folders.clear();
+    }
+
+private:
+    std::map<std::string, fs::path> folders;
+};
+
+void noteError(InstallThreadContext& context, const std::string& text)
+{
+    ++context.errorCount;
+    if (context.firstError.empty()) context.firstError = text;
+}
+
+// The plan of one reader (planning steps of a run).
+InstallPlan planReader(Reader& reader, Verbose verbose, InstallThreadContext& context,
+                       std::vector<FolderMapEntry>& rows)
+{
+    InstallPlan plan;
+    const auto* subProducts = reader.getUserData<std::vector<std::string>>(std::string(soundSetKeys::subProduct));
+    if (subProducts == nullptr) {
+        logInstallLine("ERROR: soundset '{}' hasn't required key '{}'.", soundSetName(reader), soundSetKeys::subProduct);
+        return plan;
+    }
+    const InstallTarget target{context.manufacturer, context.mainProduct, context.subProduct};
+    rows = resolveFolderMap(*subProducts, target);
+    const bool withNks = installsNksContent(reader, rows, *subProducts);
+    const auto revision = reader.getUserData<std::int32_t>(std::string(soundSetKeys::revision));
+    ReceiptWindow window;
+    if (const auto receipt = installReceiptPath(context.manufacturer, context.mainProduct, soundSetName(reader)))
+        window = readReceiptWindow(*receipt, revision != nullptr ? *revision : 0);
+    const bool notes = verbose == Verbose::Notes;
+    const std::uint64_t crcCap = reader.getLimits().entryBytes;
+    // A machine folder is checked (and made) only when some entry lands in it, once.
+    std::map<std::string, bool> machineFolders;
+    auto takesFiles = [&machineFolders](const FolderMapEntry& row) {
+        if (row.domain == kUserDomain) return true;
+        const auto known = machineFolders.find(row.destination);
+        return known != machineFolders.end() ? known->second
+                                             : (machineFolders[row.destination] = canTakeFiles(row.destination));
+    };
+
+    for (const auto& entry : reader.getEntries()) {
+        const std::string entryPath = entry.path.generic_string();
+        if (isSkippedPath(entry.path)) {
+            if (notes) logInstallLine("note: skipping {} by name filter.", entryPath);
+            continue;
+        }
+        const std::string extension = entry.path.extension().string();
+        if (extension == ".plist" || extension == ".xml") continue;
+        const auto placement = placeEntry(entry.path, rows, *subProducts, withNks);
+        if (!placement) continue;
+        // A link planted below a destination would lead the file elsewhere.
+        std::string why;
+        if (!placement->relativePath.empty() &&
+            !safeEntryTarget(placement->row->destination, placement->relativePath.generic_string(), &why)) {
+            const std::string text = fmt::format("ERROR: install refused {}: {}", entryPath, why);
+            logInstallLine("{}", text);
+            noteError(context, text);
+            continue;
+        }
+        const auto parts = partsOf(entry.path);
+        if (parts.size() >= 2 && parts[0] == "Modules") context.moduleFolders.insert(parts[1]);
+
+        InstallOperation operation;
+        operation.entryPath = entryPath;
+        operation.destinationRoot = placement->row->destination;
+        operation.relativePath = placement->relativePath.generic_string();
+        operation.writable = takesFiles(*placement->row);
+        operation.size = entry.size;
+        const fs::path destination = operation.destination();
+        // A machine folder that cannot take files: its files are counted, its folders dropped.
+        if (!operation.writable) {
+            if (!entry.isDirectory) plan.operations.push_back(std::move(operation));
+            continue;
+        }
+        std::error_code error;
+        const bool present = fs::symlink_status(destination, error).type() != fs::file_type::not_found;
+        if (entry.isDirectory) {
+            if (present) {
+                if (notes) logInstallLine("nothing to do for {} - directory already exists.", destination.string());
+                continue;
+            }
+            operation.isFolder = true;
+            if (notes) logInstallLine("marking directory {} for creation.", destination.string());
+            plan.operations.push_back(std::move(operation));
+            continue;
+        }
+        const char* suffix = ".";
+        if (!present) {
+            ++plan.filesToCopy;
+        } else {
+            operation.exists = true;
+            if (window.contains(modificationSeconds(destination))) {
+                operation.identical = true;
+            } else {
+                operation.identical = entry.hasCrc && crcOfFile(destination, crcCap) == entry.crc;
+            }
+            if (operation.identical) {
+                suffix = ", file already exists, but is identical.";
+            } else {
+                suffix = ", file already exists.";
+                ++plan.conflicts;
+                ++plan.filesToCopy;
+            }
+        }
+        if (notes) logInstallLine("marking file {} to install{}", destination.string(), suffix);
+        plan.operations.push_back(std::move(operation));
+    }
+    return plan;
+}
+
+// The replace question, on the main thread.
+void askToReplace(InstallThreadContext& context, std::int32_t conflicts, std::int32_t operations)
+{
+    const std::string answer =
+        context.askReplace ? context.askReplace("Items already exist in the location. Do you want to replace them?",
+                                                "Replaced files will loose all user defined edits and tags.",
+                                                {"Replace", "Skip", "Stop"})
+                           : std::string();
+    if (answer == "Replace") {
+        context.overwriteMode = ThreadContext::Replace;
+        logInstallLine("installing soundset overwriting {} of {} files.", conflicts, operations);
+    } else if (answer == "Skip") {
+        context.overwriteMode = ThreadContext::Skip;
+        logInstallLine("installing soundset skipping {} of {} files, that already exist.", conflicts, operations);
+    } else {
+        context.overwriteMode = ThreadContext::Stop;
+        logInstallLine("installing soundset aborted by user. {} of {} files already exist.", conflicts, operations);
+    }
+}
+
+// Bytes each destination volume must take for the set; false (logged, counted) when one is short.
+bool enoughSpaceFor(const InstallPlan& plan, const std::string& title, InstallThreadContext& context)
+{
+    std::map<std::string, std::uint64_t> needed;
+    for (const auto& operation : plan.operations)
+        if (!operation.isFolder && !operation.identical && operation.writable) needed[operation.destinationRoot] += operation.size;
+    for (const auto& [root, bytes] : needed) {
+        const auto free = freeBytesAt(root);
+        if (!free || *free >= bytes + kSpareBytes) continue;
+        const std::string text = fmt::format("Not enough disk space to install '{}': {} MB needed, {} MB free", title,
+                                             (bytes + kSpareBytes + kMegabyte - 1) / kMegabyte, *free / kMegabyte);
+        logInstallLine("{}", text);
+        noteError(context, text);
+        return false;
+    }
+    return true;
+}
+
+// Applies one plan: stages the new files, then moves replaced ones aside and renames the staged
+// ones in. False when staging could not be completed (nothing was placed then).
+bool applyPlan(Reader& reader, const InstallPlan& plan, Verbose verbose, Progress& progress,
+               InstallThreadContext& context, const std::optional<fs::path>& backupFolder)
+{
+    const bool notes = verbose == Verbose::Notes;
+    const std::int32_t mode = context.overwriteMode;
+    Stage stage;
+    std::vector<std::optional<fs::path>> staged(plan.operations.size());
+    for (std::size_t i = 0; i < plan.operations.size(); ++i) {
+        const auto& operation = plan.operations[i];
+        if (operation.isFolder || operation.identical || !operation.writable) continue;
+        if (operation.exists && mode == ThreadContext::Skip) continue;
+        std::string failure;
+        const auto place = stage.placeFor(operation.destinationRoot, operation.relativePath, failure);
+        if (!place) {
+            const std::string text =
+                fmt::format("Destination parent directory '{}' could not be created. Could not copy '{}', error: '{}'",
+                            operation.destination().parent_path().string(), operation.entryPath, failure);
+            logInstallLine("Error: {}", text);
+            noteError(context, text);
+            continue;
+        }
+        if (!reader.extractEntry(operation.entryPath, *place)) {
+            noteError(context, reader.getLastError());
+            // A full disk fails the whole set: what was staged goes, nothing is placed.
+            if (reader.getLastError().find(std::strerror(ENOSPC)) != std::string::npos) return false;
+            continue;
+        }
+        staged[i] = *place;
+    }
+
+    const std::size_t count = plan.operations.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& operation = plan.operations[i];
+        const fs::path destination = operation.destination();
+        const bool preset = isUnder(operation.entryPath, "Presets");
+        if (operation.identical) {
+            if (notes) logInstallLine("skipping identical file {}.", operation.entryPath);
+        } else if (!operation.writable) {
+            ++context.unwritableFiles;
+            if (context.unwritableFolder.empty()) context.unwritableFolder = operation.destinationRoot;
+        } else if (operation.isFolder) {
+            std::error_code error;
+            if (!fs::exists(destination, error)) {
+                if (fs::is_directory(destination.parent_path(), error))
+                    GS_FilesystemSupport::fixPermissions(boostPath(destination.parent_path()));
+                fs::create_directories(destination, error);
+                if (error) {
+                    noteError(context, error.message());
+                    logInstallLine("Error: Could not create directory at '{}', error: '{}'.", destination.string(),
+                                   error.message());
+                } else {
+                    gs::plat::fsevents::noteOwnWrite(destination.string());
+                }
+            }
+        } else if (operation.exists && mode == ThreadContext::Skip) {
+            if (notes) logInstallLine("skipping file {}.", operation.entryPath);
+        } else if (staged[i]) {
+            bool clear = !operation.exists;
+            if (operation.exists && mode == ThreadContext::Delete) {
+                if (notes) logInstallLine("deleting file {}.", destination.string());
+                const fs::path doomed = destination.string() + "_delete";
+                if (!GS_FilesystemSupport::move(boostPath(destination), boostPath(doomed)))
+                    throw std::runtime_error(fmt::format("boost::filesystem::rename: {}", destination.string()));
+                std::error_code error;
+                if (!fs::remove(doomed, error) || error)
+                    throw std::runtime_error(fmt::format("boost::filesystem::remove: {}", doomed.string()));
+                clear = true;
+            } else if (operation.exists && mode == ThreadContext::Replace && backupFolder) {
+                const fs::path backup = *backupFolder / operation.entryPath;
+                if (notes) logInstallLine("moving old file {} to {}.", destination.string(), backup.string());
+                std::error_code error;
+                fs::create_directories(backup.parent_path(), error);
+                if (error)
+                    throw std::runtime_error(
+                        fmt::format("boost::filesystem::create_directories: {}: {}", backup.string(), error.message()));
+                if (!GS_FilesystemSupport::move(boostPath(destination), boostPath(backup)))
+                    throw std::runtime_error(fmt::format("boost::filesystem::rename: {}", destination.string()));
+                ++context.backedUpFiles;
+                clear = true;
+            } else if (operation.exists && mode != ThreadContext::Replace) {
+                throw std::runtime_error("ERROR: overwrite mode invalid.");
+            }
+            if (clear && preset) (operation.exists ? context.replacedPresets : context.newPresets).push_back(destination.string());
+            std::error_code error;
+            const fs::path parent = destination.parent_path();
+            fs::create_directories(parent, error);
+            if (error) {
+                const std::string text =
+                    fmt::format("Destination parent directory '{}' could not be created. Could not copy '{}', error: '{}'",
+                                parent.string(), operation.entryPath, error.message());
+                logInstallLine("Error: {}", text);
+                noteError(context, text);
+            } else {
+                GS_FilesystemSupport::fixPermissions(boostPath(parent));
+                // Never over a file that appeared meanwhile.
+                if (GS_FilesystemSupport::move(boostPath(*staged[i]), boostPath(destination))) {
+                    gs::plat::fsevents::noteOwnWrite(destination.string());
+                } else {
+                    const std::string text = fmt::format("Destination file '{}' already exists.", destination.string());
+                    logInstallLine("Error: {}", text);
+                    noteError(context, text);
+                }
+            }
+        }
+        progress.setProgress(count > 1 ? 100.0f * static_cast<float>(i) / static_cast<float>(count - 1) : 100.0f);
+    }
+    return true;
+}
+
+std::string tmText(std::time_t now)
+{
+    std::tm local{};
+    localtime_r(&now, &local);
+    return fmt::format("Y{}M{}D{}h{}m{}s{}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                       local.tm_min, local.tm_sec);
+}
+
+// Ends every run: the progress, then the state the receiver waits for.
+struct FinishRun {
+    Progress* progress;
+    ThreadContext* context;
+    ~FinishRun()
+    {
+        if (progress != nullptr) progress->abort();
+        if (context != nullptr) context->markFinished();
+    }
+};
+
+}  // namespace
+
+const std::vector<FolderMapEntry>& folderMap()
+{
+    using K = SDirectoryType;
+    static const std::vector<FolderMapEntry> rows{
+        {"Presets", kUserDomain, static_cast<std::int32_t>(K::ProductPresets), FolderContent::SubProduct, {}, {}},
+        {"NKS Presets", kLocalDomain, static_cast<std::int32_t>(K::NksPresets), FolderContent::SubProduct, {}, {}},
+        {"NKS Previews", kLocalDomain, static_cast<std::int32_t>(K::NksPresets), FolderContent::SubProductPreviews, {}, {}},
+        {"Documentation", kLocalDomain, static_cast<std::int32_t>(K::Documentation), FolderContent::Product, {}, {}},
+        {"Modules", kLocalDomain, static_cast<std::int32_t>(K::Modules), FolderContent::Product, {}, {}},
+        {"Wavetables", kLocalDomain, static_cast<std::int32_t>(K::Wavetables), FolderContent::Product, {}, {}},
+        {"Tunefiles", kLocalDomain, static_cast<std::int32_t>(K::Tunefiles), FolderContent::Maker, {}, {}},
+    };
+    return rows;
+}
+
+const FolderMapEntry* findFolderMapEntry(const std::vector<FolderMapEntry>& entries, const std::string& subFolder,
+                                         const std::string& subProduct)
+{
+    for (const auto& entry : entries) {
+        if (fs::path(entry.subFolder) != fs::path(subFolder)) continue;
+        const bool perSubProduct =
+            entry.contentKind == FolderContent::SubProduct || entry.contentKind == FolderContent::SubProductPreviews;
+        if (perSubProduct && entry.subProduct != subProduct) continue;
+        return &entry;
+    }
+    return nullptr;
+}
+
+std::vector<FolderMapEntry> resolveFolderMap(const std::vector<std::string>& subProducts, const InstallTarget& target)
+{
+    std::vector<FolderMapEntry> resolved;
+    for (const auto& row : folderMap()) {
+        for (const auto& sub : subProducts) {
+            // The product alias list of this product is empty: the product name is always ours.
+            const auto folder = SFindDirectory(static_cast<SDirectoryType>(row.folderKind), row.domain,
+                                               target.manufacturer, target.mainProduct, sub, SDirectoryMode::AllowMissing);
+            if (!folder) {
+                logInstallLine("FolderMap: Can't find mapping for sub-dir {}.", row.subFolder);
+                continue;
+            }
+            FolderMapEntry entry = row;
+            entry.destination = folder->string();
+            entry.subProduct = sub;
+            resolved.push_back(std::move(entry));
+        }
+    }
+    return resolved;
+}
+
+bool installsNksContent(const Reader& reader, const std::vector<FolderMapEntry>& entries,
+                        const std::vector<std::string>& subProducts)
+{
+    if (reader.hasUserData(std::string(soundSetKeys::installNksContent))) return true;
+    for (const auto& sub : subProducts) {
+        const FolderMapEntry* row = findFolderMapEntry(entries, "NKS Presets", sub);
+        std::error_code error;
+        if (row != nullptr && fs::is_directory(row->destination, error)) return true;
+    }
+    return false;
+}
+
+std::optional<Placement> placeEntry(const fs::path& entryPath, const std::vector<FolderMapEntry>& entries,
+                                    const std::vector<std::string>& subProducts, bool withNks)
+{
+    const auto parts = partsOf(entryPath);
+    if (parts.empty()) return std::nullopt;
+    const std::string& first = parts[0];
+    const std::string second = parts.size() > 1 ? parts[1] : std::string();
+    if (!withNks && (first == "NKS Presets" || first == "NKS Previews")) return std::nullopt;
+    const FolderMapEntry* row = findFolderMapEntry(entries, first, second);
+    if (row == nullptr) return std::nullopt;
+    Placement placement{row, {}};
+    std::size_t from = 1;
+    if (row->contentKind == FolderContent::SubProduct || row->contentKind == FolderContent::SubProductPreviews) {
+        if (parts.size() == 1) return std::nullopt;
+        const auto match = std::find_if(parts.begin(), parts.end(), [&](const std::string& part) {
+            return std::any_of(subProducts.begin(), subProducts.end(),
+                               [&](const std::string& sub) { return ::strcasecmp(part.c_str(), sub.c_str()) == 0; });
+        });
+        if (match == parts.end()) {
+            logInstallLine("ERROR[map]: no subproduct for path {}", entryPath.generic_string());
+            return std::nullopt;
+        }
+        from = static_cast<std::size_t>(match - parts.begin()) + 1;
+    }
+    for (std::size_t i = from; i < parts.size(); ++i) placement.relativePath /= parts[i];
+    if (row->contentKind == FolderContent::SubProductPreviews) {
+        if (placement.relativePath.extension() == ".ogg")
+            placement.relativePath =
+                placement.relativePath.parent_path() / ".previews" / placement.relativePath.filename();
+        else
+            placement.relativePath /= ".previews";
+    }
+    return placement;
+}
+
+std::optional<fs::path> installReceiptPath(const std::string& manufacturer, const std::string& mainProduct,
+                                           const std::string& title)
+{
+    const auto folder =
+        SFindDirectory(SDirectoryType::Receipts, kUserDomain, manufacturer, mainProduct, "", SDirectoryMode::CreateMissing);
+    if (!folder) return std::nullopt;
+    return fs::path(folder->string()) / (safeComponent(title) + ".json");
+}
+
+ReceiptWindow readReceiptWindow(const fs::path& receipt, std::int32_t revision)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(receipt, error)) return {};
+    std::string refusal;
+    const auto bytes = GS_FileView::FileMap::Impl::load(boostPath(receipt), kReceiptCap, &refusal);
+    // A receipt we cannot use only costs a full comparison of the existing files.
+    if (!bytes) {
+        logInstallLine("Install receipt {} ignored: {}", receipt.string(), refusal);
+        return {};
+    }
+    const auto document = nlohmann::json::parse(bytes->data(), bytes->data() + bytes->size(), nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+        logInstallLine("Install receipt {} ignored: not a JSON object", receipt.string());
+        return {};
+    }
+    auto integer = [&document](const char* key) -> std::int64_t {
+        const auto found = document.find(key);
+        return found != document.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+    };
+    // Files of an earlier revision of the set differ on purpose: they are compared, not trusted.
+    if (integer("revision") != revision) return {};
+    return {integer("LastInstallDateStarted"), integer("LastInstallDateFinished")};
+}
+
+bool writeReceipt(const fs::path& path, const Receipt& receipt)
+{
+    const nlohmann::json document{
+        {"LastInstallDateFinished", receipt.finished},
+        {"LastInstallDateStarted", receipt.started},
+        {"main_product", receipt.mainProduct},
+        {"manufacturer", receipt.manufacturer},
+        {"min_product_version", static_cast<std::int32_t>(receipt.minProductVersion)},
+        {"revision", receipt.revision},
+        {"sub_product", receipt.subProduct},
+        {"title", receipt.title},
+    };
+    const std::string text = document.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
+    try {
+        GS_FileReplace::replaceViaTemporary(boostPath(path), [&text](const boost::filesystem::path& temporary) {
+            std::ofstream out(temporary.string(), std::ios::binary);
+            out << text;
+            out.close();
+            if (!out) throw std::runtime_error("the receipt could not be written");
+        });
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<fs::path> makeBackupFolder(const fs::path& backups, const std::string& title, std::time_t now)
+{
+    const std::string name = tmText(now) + "-install-" + safeComponent(title);
+    fs::path folder = backups / name;
+    std::error_code error;
+    if (fs::symlink_status(folder, error).type() != fs::file_type::not_found) {
+        const auto numbered = GS_STD::uniqueNumberedPath(boostPath(backups), name, GS_STD::kNoNameLengthLimit, "");
+        if (!numbered) return std::nullopt;
+        folder = numbered->string();
+    }
+    fs::create_directories(folder, error);
+    if (error) return std::nullopt;
+    return folder;
+}
+
+bool install(std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, const std::shared_ptr<Progress>& progress,
+             const std::shared_ptr<InstallThreadContext>& context, const InstallCompletion& completion)
+{
+    FinishRun finish{progress.get(), context.get()};
+    try {
+        gs::plat::setCurrentThreadName("install-soundarchive");
+        progress->setLastMessage("preparing installation");
+
+        std::vector<InstallPlan> plans;
+        std::vector<std::vector<FolderMapEntry>> rowsOf(readers.size());
+        std::int32_t conflicts = 0, filesToCopy = 0, operations = 0;
+        for (std::size_t r = 0; r < readers.size(); ++r) {
+            plans.push_back(planReader(*readers[r], verbose, *context, rowsOf[r]));
+            conflicts += plans.back().conflicts;
+            filesToCopy += plans.back().filesToCopy;
+            operations += static_cast<std::int32_t>(plans.back().operations.size());
+            context->installedTitles.push_back(soundSetName(*readers[r]));
+        }
+
+        if (conflicts > 0) {
+            context->modifiedFilesFound = true;
+            if (context->overwriteMode == ThreadContext::Ask) {
+                InstallThreadContext* asked = context.get();
+                context->runOnMainThread([asked, conflicts, operations] { askToReplace(*asked, conflicts, operations); });
+            }
+            if (context->overwriteMode == ThreadContext::Stop) return false;
+        }
+
+        const auto backups = SFindDirectory(SDirectoryType::Backups, kUserDomain, context->manufacturer,
+                                            context->mainProduct, context->subProduct, SDirectoryMode::CreateMissing);
+        progress->setTotal(static_cast<std::int32_t>(readers.size()));
+        for (std::size_t r = 0; r < readers.size(); ++r) {
+            Reader& reader = *readers[r];
+            const std::string title = soundSetName(reader);
+            const std::int64_t started = secondsNow();
+            progress->setCurrent(static_cast<std::int32_t>(r) + 1);
+            progress->setProgress(0.0f);
+            progress->setLastMessage(fmt::format("installing '{}'", title));
+            if (!enoughSpaceFor(plans[r], title, *context)) continue;
+            std::optional<fs::path> backupFolder;
+            if (backups && conflicts > 0 && context->overwriteMode == ThreadContext::Replace)
+                backupFolder = makeBackupFolder(fs::path(backups->string()), title, std::time(nullptr));
+            if (!applyPlan(reader, plans[r], verbose, *progress, *context, backupFolder)) continue;
+            if (backupFolder) {
+                // A backup folder that took nothing is not kept.
+                std::error_code error;
+                if (fs::is_empty(*backupFolder, error)) fs::remove(*backupFolder, error);
+            }
+            Receipt receipt;
+            receipt.started = started;
+            receipt.finished = secondsNow();
+            receipt.mainProduct = context->mainProduct;
+            receipt.manufacturer = context->manufacturer;
+            if (const auto* version = reader.getUserData<std::uint32_t>(std::string(soundSetKeys::minProductVersion)))
+                receipt.minProductVersion = *version;
+            if (const auto* revision = reader.getUserData<std::int32_t>(std::string(soundSetKeys::revision)))
+                receipt.revision = *revision;
+            receipt.subProduct = context->subProduct;
+            receipt.title = title;
+            if (reader.hasUserData(std::string(soundSetKeys::subProduct)))
+                if (const auto path = installReceiptPath(context->manufacturer, context->mainProduct, title))
+                    writeReceipt(*path, receipt);
+            progress->setLastMessage(fmt::format("'{}' installed", title));
+        }
+
+        progress->setTotal(0);
+        progress->setCurrent(0);
+        if (context->unwritableFiles > 0)
+            logInstallLine("{} files not installed: '{}' is not writable", context->unwritableFiles,
+                           context->unwritableFolder);
+        if (completion) completion(context.get(), progress.get());
+        const char* result = "soundsets installed";
+        if (context->overwriteMode == ThreadContext::Stop) result = "soundset installation aborted";
+        else if (operations == 0 && conflicts == 0 && filesToCopy == 0) result = "could not install soundset";
+        else if (filesToCopy == 0) result = "soundset already installed";
+        progress->setLastMessage(result);
+        return true;
+    } catch (const std::exception& failure) {
+        logInstallLine("{}", failure.what());
+    } catch (...) {
+        logInstallLine("install: unknown exception");
+    }
+    return false;
+}
+
+void installThreadMain(std::vector<fs::path> paths, Verbose verbose, std::shared_ptr<Progress> progress,
+                       std::shared_ptr<InstallThreadContext> context, InstallCompletion completion)
+{
+    try {
+        std::vector<std::unique_ptr<Reader>> readers;
+        for (const auto& path : paths) {
+            std::unique_ptr<Reader> reader;
+            switch (typeOfPath(path)) {
+            case Type::Zip:
+            case Type::SoundSet:
+            case Type::Locale: reader = std::make_unique<ZIP::Reader>(); break;
+            case Type::Folder: reader = std::make_unique<DIR::Reader>(); break;
+            case Type::None: break;
+            }
+            if (!reader) {
+                logInstallLine("ERROR: install failed, archive path '{}' has no reader.", path.string());
+                FinishRun finish{progress.get(), context.get()};
+                return;
+            }
+            bool loaded = false;
+            try {
+                loaded = reader->load(path, Reader::RootPathType::ContentOnly);
+            } catch (const std::exception& failure) {
+                logInstallLine("{}", failure.what());
+            }
+            if (!loaded) {
+                logInstallLine("ERROR: install failed to load archive at path '{}'.", path.string());
+                FinishRun finish{progress.get(), context.get()};
+                return;
+            }
+            readers.push_back(std::move(reader));
+        }
+        install(readers, verbose, progress, context, completion);
+    } catch (...) {
+        logInstallLine("install: unknown exception");
+        FinishRun finish{progress.get(), context.get()};
+    }
+}
+
+}  // namespace GS_FileArchive
