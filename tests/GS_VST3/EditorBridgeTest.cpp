@@ -211,7 +211,9 @@ TEST_F(Vst3Editor, RemovedTearsDownInOrderAndKeepsTheBridge)
     EXPECT_NE(view->getCocoaView(), nullptr);
     EXPECT_EQ(view->getNumParameters(), rig->engine().getNumParametersOfKind(0));
     EXPECT_NE(harness.control("FB Knob"), nullptr);
-    EXPECT_EQ(frame->resizes.size(), 2u);
+    std::string sizes;
+    for (const auto& r : frame->resizes) sizes += std::to_string(r.size.right) + "x" + std::to_string(r.size.bottom) + " ";
+    EXPECT_EQ(frame->resizes.size(), 2u) << sizes << "\n" << log;
 }
 
 TEST_F(Vst3Editor, SizesAndKeys)
