@@ -27,6 +27,9 @@
 #include "GS_View/Controls/GS_View_KeyboardV2.h"
 #include "GS_View/Controls/GS_View_RadiusDial.h"
 #include "GS_View/Controls/GS_View_MultiOrder.h"
+#include "GS_View/Controls/GS_View_Meter.h"
+#include "GS_View/Controls/GS_View_GraphicsPlotter.h"
+#include "GS_View/Controls/GS_View_DataGraph.h"
 #include "GS_View/Controls/GS_View_Rack.h"
 #include "GS_View/Controls/GS_View_Multipoint.h"
 #include "GS_View/Controls/GS_View_Radio.h"
@@ -165,5 +168,8 @@ void installControlFactories()
     Registrar::installFactory("MultiXY", &GS_View_MultiXY::create, sizeof(GS_View_MultiXY));
     Registrar::installFactory("PresetSelector", &GS_View_PresetSelector::create, sizeof(GS_View_PresetSelector));
     Registrar::installFactory("PresetManager", &GS_View_PresetManager::create, sizeof(GS_View_PresetManager));
+    Registrar::installFactory("Meter", &GS_View_Meter::create, sizeof(GS_View_Meter));
+    Registrar::installFactory("GraphicsScene", &GS_View_GraphicsPlotter::create, sizeof(GS_View_GraphicsPlotter));
+    Registrar::installFactory("DataGraph", &GS_View_DataGraph::create, sizeof(GS_View_DataGraph));
     installShapeGraphics();
 }

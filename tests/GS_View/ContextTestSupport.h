@@ -3,10 +3,12 @@
 // captures fills, strokes, lines and text calls, probes of single pixels and PNG dumps of
 // failing buffers.
 
+#include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -88,6 +90,43 @@ public:
         float width;
     };
     std::vector<Line> lines;
+
+    // Filled rectangles with the paint they were filled in (red, green, blue, alpha, 0..1).
+    void setColour(GS_Colour* c) override
+    {
+        if (c != nullptr) paint = c->getRGBA();
+        SoftwareContext::setColour(c);
+    }
+    void setColourRGBA(float r, float g, float b, float a) override
+    {
+        paint = {r, g, b, a};
+        SoftwareContext::setColourRGBA(r, g, b, a);
+    }
+    void fillRect(const GS_Rect& r) override
+    {
+        rects.push_back({r, paint});
+        SoftwareContext::fillRect(r);
+    }
+    struct RectFill {
+        GS_Rect rect;
+        std::array<float, 4> paint;
+    };
+    std::array<float, 4> paint{0, 0, 0, 1};
+    std::vector<RectFill> rects;
+
+    // Stroked paths with their width and paint.
+    void strokePath(vec2* points, std::int32_t count, bool closed, float width) override
+    {
+        paths.push_back({std::vector<vec2>(points, points + std::max(count, 0)), closed, width, paint});
+        SoftwareContext::strokePath(points, count, closed, width);
+    }
+    struct StrokedPath {
+        std::vector<vec2> points;
+        bool closed;
+        float width;
+        std::array<float, 4> paint;
+    };
+    std::vector<StrokedPath> paths;
 };
 
 }  // namespace gs::test
