@@ -30,6 +30,7 @@
 #include "GS_View/Controls/GS_View_Meter.h"
 #include "GS_View/Controls/GS_View_GraphicsPlotter.h"
 #include "GS_View/Controls/GS_View_DataGraph.h"
+#include "GS_View/Controls/GS_View_MultiDataGraph.h"
 #include "GS_View/Controls/GS_View_Rack.h"
 #include "GS_View/Controls/GS_View_Multipoint.h"
 #include "GS_View/Controls/GS_View_Radio.h"
@@ -171,5 +172,6 @@ void installControlFactories()
     Registrar::installFactory("Meter", &GS_View_Meter::create, sizeof(GS_View_Meter));
     Registrar::installFactory("GraphicsScene", &GS_View_GraphicsPlotter::create, sizeof(GS_View_GraphicsPlotter));
     Registrar::installFactory("DataGraph", &GS_View_DataGraph::create, sizeof(GS_View_DataGraph));
+    Registrar::installFactory("MultiDataGraph", &GS_View_MultiDataGraph::create, sizeof(GS_View_MultiDataGraph));
     installShapeGraphics();
 }
