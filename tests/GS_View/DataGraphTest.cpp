@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -587,6 +588,78 @@ TEST_F(DataGraphTest, TheLevelScaleReadsFromPlusHalfTheRange)
     std::vector<std::string> texts;
     for (const auto& t : context.texts) texts.push_back(t.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"+24", "+18", "+12", "+6", "0", "-6", "-12", "-18"}));
+}
+
+// A mask graphic that is opaque only in the middle half of what it is drawn into.
+struct DgCentreMask : gs::test::PlainGraphic {
+    using PlainGraphic::PlainGraphic;
+    void draw(GS_Context* c, const GS_Rect& r, std::int32_t, std::int32_t, float, float, float) override
+    {
+        c->setColourRGBA(1, 1, 1, 1);
+        c->fillRect({r.x + r.width / 4, r.y + r.height / 4, r.width / 2, r.height / 2});
+    }
+};
+
+// In "glow" the oscilloscope trace is rendered into the graph image, and a mask opaque only
+// in its centre leaves the trace visible only there.
+TEST_F(DataGraphTest, TheAlphaMaskLeavesTheImageVisibleOnlyWhereItIsOpaque)
+{
+    const std::int32_t scope = block(k_complexDisplay, 512, "Scope");
+    DG* g = graph();
+    connect(g, DG::kScopePort, scope);
+    g->setColour(colour(0xFFFFFFFFu), 2);
+    chooseMode(g, DG::kGlow);
+    std::vector<unsigned char> samples(512, 128);
+    view->setBytes(scope, samples.data(), samples.size());
+    auto* mask = new DgCentreMask(viewMan.get(), 0);
+    viewMan->addGraphic(mask);
+    g->setGraphic(mask, 1);
+    const std::string log = captureLog([&] { g->renderGraphImage(true); });
+    EXPECT_NE(log.find("setting up alphaMask"), std::string::npos);
+    GS_Context* image = g->getGraphImage();
+    ASSERT_NE(image, nullptr);
+    auto alphaAt = [&](int x, int y) { return image->getBuffer()[(y * image->getPixelRowLength() + x) * 4 + 3]; };
+    int centre = 0;
+    for (int y = 60; y < 68; ++y) centre = std::max<int>(centre, alphaAt(64, y));
+    EXPECT_GT(centre, 0);
+    for (int y = 55; y < 72; ++y) EXPECT_EQ(alphaAt(10, y), 0) << y;
+    // The mask is kept while the graphic and the size stay.
+    EXPECT_EQ(captureLog([&] { g->renderGraphImage(true); }).find("setting up alphaMask"), std::string::npos);
+}
+
+// Bands drawn directly are clipped to the control's rectangle, or to a hexagon inside it.
+TEST_F(DataGraphTest, DirectBandsAreClippedToTheControl)
+{
+    for (const char* hexagon : {"0", "20"}) {
+        SCOPED_TRACE(hexagon);
+        fresh();
+        const std::int32_t values = block(k_complexDisplay, 160 + 4 * 100, "Vals");
+        DG* g = graph({20, 30, 100, 60});
+        connect(g, DG::kValuePort, values);
+        g->setColour(colour(0xFF0000FFu), 2);
+        captureLog([&] {
+            g->setProperty("PolygonLine", 0, "1");
+            g->setProperty("hexagonClip", 0, hexagon);
+            g->setProperty("Poly Yoff", 0, "10");
+        });
+        std::vector<float> wave(100);
+        for (int i = 0; i < 100; ++i) wave[static_cast<std::size_t>(i)] = i % 2 == 0 ? -0.5f : 1.5f;  // beyond 0..1
+        std::vector<unsigned char> b = valueBlock(1, 100, {wave}, 0.5f);
+        view->setBytes(values, b.data(), b.size());
+        chooseMode(g, DG::kFast);
+        gs::test::RecordingContext context;
+        context.setSize(200, 150);
+        captureLog([&] { g->draw(&context); });
+        ASSERT_FALSE(context.fills.empty());
+        for (const auto& fill : context.fills)
+            for (const vec2& p : fill.points) {
+                ASSERT_GE(p.x, 20 - 1e-3);
+                ASSERT_LE(p.x, 120 + 1e-3);
+                ASSERT_GE(p.y, 30 - 1e-3);
+                ASSERT_LE(p.y, 90 + 1e-3);
+            }
+        chooseMode(g, DG::kGlow);
+    }
 }
 
 }  // namespace
