@@ -784,8 +784,10 @@ void GS_View_DataGraph::readPoints()
     const auto* block = static_cast<const unsigned char*>(blockOf(kPointsPort));
     const GS_parameter* record = ports[kPointsPort].ParamInfo;
     if (block == nullptr || record == nullptr) return;
-    const float half = 0.5f * record->maxValue;
-    const std::int32_t pairs = half > 0 ? static_cast<std::int32_t>(std::min(half, 1.0e9f)) : 0;
+    // Half the maximum in pairs, but never beyond the maximum's bytes: the editor holds and
+    // copies complex values by that many bytes.
+    const float fit = std::min(0.5f * record->maxValue, record->maxValue / 8);
+    const std::int32_t pairs = fit > 0 ? static_cast<std::int32_t>(std::min(fit, 1.0e9f)) : 0;
     const float w = bounds.width, h = bounds.height;
     std::int32_t count = 0;
     for (std::int32_t i = 0; i < pairs && count < kPointCapacity; ++i) {

@@ -120,13 +120,13 @@ TEST_F(DataGraphTest, TheSpectrumPortTakesExactly8200Bytes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         fresh();
-        const std::int32_t p = block(k_complex, c.bytes, "Spec");
+        const std::int32_t p = block(k_complex, c.bytes, "Spectrum");
         DG* g = graph();
         const std::string log = connect(g, DG::kSpectrumPort, p);
         EXPECT_EQ(g->getPortInstance(DG::kSpectrumPort)->ParamInfo != nullptr, c.bound);
         if (!c.bound) {
             EXPECT_EQ(log, "GS_View_DataGraph::connectParameterPort " + std::string(g->getName()) +
-                               " Param 3 / Spec is wrong type\n");
+                               " Param 3 / Spectrum is wrong type\n");
         }
     }
 }
@@ -367,7 +367,7 @@ TEST(DataGraphDecibels, FastDecibelsApproximatesTwentyLog10)
 // lowers the top frequency for good; labels sit every 23 pixels.
 TEST_F(DataGraphTest, SpectrumFallbackLabelsAndFrequencyWindow)
 {
-    const std::int32_t spectrum = block(k_complex, 8200, "Spec");
+    const std::int32_t spectrum = block(k_complex, 8200, "Spectrum");
     DG* g = graph();
     connect(g, DG::kSpectrumPort, spectrum);
     view->missing = spectrum;
@@ -406,7 +406,7 @@ TEST_F(DataGraphTest, SpectrumFallbackLabelsAndFrequencyWindow)
 // A graph wider than the 1024 columns reads no bin and writes no point beyond them.
 TEST_F(DataGraphTest, AWideSpectrumStaysInsideItsArrays)
 {
-    const std::int32_t spectrum = block(k_complex, 8200, "Spec");
+    const std::int32_t spectrum = block(k_complex, 8200, "Spectrum");
     DG* g = graph({0, 0, 1200, 100});
     connect(g, DG::kSpectrumPort, spectrum);
     std::vector<unsigned char> b(8200);
@@ -512,7 +512,8 @@ TEST_F(DataGraphTest, BandsStayInsideTheirTraces)
 
 TEST_F(DataGraphTest, PointsInsideTheStrictBoundsArePlaced)
 {
-    const std::int32_t pts = block(k_pointPairs, 8, "Pts");
+    const std::int32_t pts = block(k_pointPairs, 32, "Pts");
+    const std::int32_t many = block(k_pointPairs, 1000, "Many");
     DG* g = graph();
     connect(g, DG::kPointsPort, pts);
     const float pairs[8] = {100, 0, 50, -50, -99.9f, 99.9f, 0, -100};
@@ -523,6 +524,14 @@ TEST_F(DataGraphTest, PointsInsideTheStrictBoundsArePlaced)
     ASSERT_EQ(g->getTrace(0).pointCount, 2);
     EXPECT_FLOAT_EQ(g->getPoints()[0].x, 96);
     EXPECT_FLOAT_EQ(g->getPoints()[0].y, 32);
+
+    // A block is read only as far as its maximum's bytes: 1000 bytes are 125 pairs.
+    DG* wide = graph({0, 0, 64, 64});
+    connect(wide, DG::kPointsPort, many);
+    const std::vector<float> half(250, 0.5f);
+    view->setBytes(many, half.data(), 1000);
+    wide->readGraphData();
+    EXPECT_EQ(wide->getTrace(0).pointCount, 125);
 }
 
 // --- drawing ----------------------------------------------------------------------------------------
@@ -579,7 +588,7 @@ TEST_F(DataGraphTest, TheHighlightedStretchIsDrawnInValue)
 
 TEST_F(DataGraphTest, TheLevelScaleReadsFromPlusHalfTheRange)
 {
-    const std::int32_t spectrum = block(k_complex, 8200, "Spec");
+    const std::int32_t spectrum = block(k_complex, 8200, "Spectrum");
     DG* g = graph({0, 10, 128, 200});
     connect(g, DG::kSpectrumPort, spectrum);
     g->setColour(colour(0xFFFFFFFFu), 4);
