@@ -27,6 +27,10 @@
 #include "GS_View/Controls/GS_View_KeyboardV2.h"
 #include "GS_View/Controls/GS_View_RadiusDial.h"
 #include "GS_View/Controls/GS_View_MultiOrder.h"
+#include "GS_View/Controls/GS_View_Meter.h"
+#include "GS_View/Controls/GS_View_GraphicsPlotter.h"
+#include "GS_View/Controls/GS_View_DataGraph.h"
+#include "GS_View/Controls/GS_View_MultiDataGraph.h"
 #include "GS_View/Controls/GS_View_Rack.h"
 #include "GS_View/Controls/GS_View_Multipoint.h"
 #include "GS_View/Controls/GS_View_MultiStage.h"
@@ -179,5 +183,9 @@ void installControlFactories()
     Registrar::installFactory("SplineWave", &GS_SplineWaveEditor::create, sizeof(GS_SplineWaveEditor));
     Registrar::installFactory("SegmentEnvelope", &GS_View_SegmentEnvelope::create, sizeof(GS_View_SegmentEnvelope));
     Registrar::installFactory("SegmentSelector", &GS_View_SegmentSelector::create, sizeof(GS_View_SegmentSelector));
+    Registrar::installFactory("Meter", &GS_View_Meter::create, sizeof(GS_View_Meter));
+    Registrar::installFactory("GraphicsScene", &GS_View_GraphicsPlotter::create, sizeof(GS_View_GraphicsPlotter));
+    Registrar::installFactory("DataGraph", &GS_View_DataGraph::create, sizeof(GS_View_DataGraph));
+    Registrar::installFactory("MultiDataGraph", &GS_View_MultiDataGraph::create, sizeof(GS_View_MultiDataGraph));
     installShapeGraphics();
 }

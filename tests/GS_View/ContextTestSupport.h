@@ -3,10 +3,12 @@
 // captures fills, strokes, lines and text calls, probes of single pixels and PNG dumps of
 // failing buffers.
 
+#include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -109,11 +111,22 @@ public:
     }
     void fillRect(const GS_Rect& r) override
     {
-        rects.push_back({r, getPaint()});
+        rects.push_back({r, getPaint(), paintRGBA()});
         SoftwareContext::fillRect(r);
     }
     std::vector<Curve> curves;
-    std::vector<std::pair<GS_Rect, const GS_Colour*>> rects;
+    // A filled rectangle with the paint it had and that paint's components (0..1).
+    struct RectFill {
+        GS_Rect rect;
+        const GS_Colour* colour;
+        std::array<float, 4> paint;
+    };
+    std::vector<RectFill> rects;
+    std::array<float, 4> paintRGBA() const
+    {
+        const GS_Colour* c = getPaint();
+        return c != nullptr ? c->getRGBA() : std::array<float, 4>{0, 0, 0, 1};
+    }
 
     // Paths stroked, with the paint they had.
     struct Path {
@@ -121,12 +134,13 @@ public:
         bool closed;
         float width;
         GS_Colour* colour;
+        std::array<float, 4> paint;  // the colour's components (0..1)
     };
     std::vector<Path> paths;
     std::vector<std::array<float, 3>> rings;  // stroked circles: centre and radius
     void strokePath(vec2* points, std::int32_t count, bool closed, float width) override
     {
-        paths.push_back({std::vector<vec2>(points, points + count), closed, width, getPaint()});
+        paths.push_back({std::vector<vec2>(points, points + std::max(count, 0)), closed, width, getPaint(), paintRGBA()});
         SoftwareContext::strokePath(points, count, closed, width);
     }
     void strokeCircle(const vec2& c, float r, float width) override

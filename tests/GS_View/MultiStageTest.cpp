@@ -962,7 +962,7 @@ TEST_F(MultiStageTest, TheLoopStripShowsTheRegion)
     GS_Colour* region = colour(m, "LoopRegion", 0xFF0000FFu);
     auto regionRects = [&](const gs::test::RecordingContext& c) {
         std::vector<GS_Rect> out;
-        for (const auto& [r, paint] : c.rects)
+        for ([[maybe_unused]] const auto& [r, paint, rgba] : c.rects)
             if (paint == region) out.push_back(r);
         return out;
     };
@@ -986,7 +986,7 @@ TEST_F(MultiStageTest, TheLoopStripShowsTheRegion)
 
     m->setColour(nullptr, 0);
     context = drawn(m);
-    for (const auto& [r, paint] : context->rects) {
+    for ([[maybe_unused]] const auto& [r, paint, rgba] : context->rects) {
         EXPECT_NE(paint, background);
         EXPECT_NE(paint, region);
     }
@@ -1034,7 +1034,7 @@ TEST_F(MultiStageTest, CurvesShadowsAndOversizedRecords)
         if (!c.filled && c.paint != m->getColour(9)) ++strokes;
     EXPECT_EQ(strokes, 4u);
     std::size_t dots = 0;
-    for (const auto& [r, paint] : context->rects)
+    for ([[maybe_unused]] const auto& [r, paint, rgba] : context->rects)
         if (r.width == 5) ++dots;
     EXPECT_EQ(dots, 5u);
     out = captureStdout([&] {

@@ -113,7 +113,7 @@ TEST_F(RegistryTest, TypesStandInTableOrderWithTheirDefaultSizes)
               "WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: knob\n");
     EXPECT_EQ(none, nullptr);
     GS_Rect at{5, 6, 7, 8};
-    GS_ViewControl* placed = viewMan->createControl("Meter", &at);
+    GS_ViewControl* placed = viewMan->createControl("PresetSaver", &at);
     EXPECT_EQ(placed->getBounds()->width, 7);
     delete placed;
 

@@ -563,9 +563,9 @@ TEST_F(SegmentEnvelopeTest, HoverShowsHandlesAndToolsOfOneSegment)
     };
     EXPECT_EQ(flags(context), 2);
     ASSERT_EQ(context.rects.size(), 3u);  // the three tools
-    EXPECT_FLOAT_EQ(context.rects[0].first.x, 75);
-    EXPECT_FLOAT_EQ(context.rects[0].first.y, 8.5f);
-    EXPECT_FLOAT_EQ(context.rects[2].first.y, 45.5f);
+    EXPECT_FLOAT_EQ(context.rects[0].rect.x, 75);
+    EXPECT_FLOAT_EQ(context.rects[0].rect.y, 8.5f);
+    EXPECT_FLOAT_EQ(context.rects[2].rect.y, 45.5f);
     e->mouseExit();
     EXPECT_EQ(e->getHoverSegment(), -1);
     gs::test::RecordingContext none;

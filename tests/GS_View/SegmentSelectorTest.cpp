@@ -259,7 +259,7 @@ TEST_F(SegmentSelectorTest, CellsDrawInThePinchedBandAndRowGraphicsReplaceThem)
     captureLog([&] { s->draw(&plain); });
     ASSERT_EQ(plain.rects.size(), 32u);
     float top = 1e9f, bottom = -1e9f;
-    for (const auto& [r, paint] : plain.rects) {
+    for ([[maybe_unused]] const auto& [r, paint, rgba] : plain.rects) {
         top = std::min(top, r.y);
         bottom = std::max(bottom, r.y + r.height);
     }

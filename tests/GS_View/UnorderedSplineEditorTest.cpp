@@ -536,7 +536,7 @@ TEST_F(UnoSplineTest, DrawsOnePolylinePerSegmentWithinTheRectangle)
     band.setSize(256, 64);
     e->draw(&band);
     ASSERT_FALSE(band.rects.empty());
-    const GS_Rect fill = band.rects.back().first;
+    const GS_Rect fill = band.rects.back().rect;
     EXPECT_EQ(fill.x, 200);
     EXPECT_EQ(fill.x + fill.width, 256);
     EXPECT_EQ(fill.y + fill.height, 64);

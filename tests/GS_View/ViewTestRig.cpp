@@ -10,6 +10,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
@@ -182,6 +183,18 @@ void FakeView::setBytes(std::int32_t index, const void* bytes, std::size_t size)
 {
     std::vector<char>& stored = values[static_cast<std::size_t>(index)];
     std::memcpy(stored.data(), bytes, std::min(size, stored.size()));
+}
+
+void FakeView::storeByte(std::int32_t index, std::size_t offset, std::uint8_t value)
+{
+    auto& byte = reinterpret_cast<std::uint8_t&>(values.at(static_cast<std::size_t>(index)).at(offset));
+    std::atomic_ref<std::uint8_t>(byte).store(value, std::memory_order_release);
+}
+
+std::uint8_t FakeView::loadByte(std::int32_t index, std::size_t offset)
+{
+    auto& byte = reinterpret_cast<std::uint8_t&>(values.at(static_cast<std::size_t>(index)).at(offset));
+    return std::atomic_ref<std::uint8_t>(byte).load(std::memory_order_acquire);
 }
 
 GS_parameter* FakeView::getParamInfo(std::int32_t index, bool)

@@ -124,6 +124,9 @@ public:
     void setValue(std::int32_t index, float value);
     // Stores `size` bytes as the value of a complex parameter (cut to its storage).
     void setBytes(std::int32_t index, const void* bytes, std::size_t size);
+    // One byte of a complex value, written and read atomically as an engine thread would.
+    void storeByte(std::int32_t index, std::size_t offset, std::uint8_t value);
+    std::uint8_t loadByte(std::int32_t index, std::size_t offset);
     void setAutomatable(std::vector<std::int32_t> table) { automatableTable = std::move(table); }
     // Makes the modulator list: one row per text, then a NUL row.
     void setModulators(const std::vector<std::string>& texts);
