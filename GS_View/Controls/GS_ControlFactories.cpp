@@ -57,6 +57,9 @@
 #include "GS_View/Controls/GS_View_MultiXY.h"
 #include "GS_View/Controls/GS_View_PresetManager.h"
 #include "GS_View/Controls/GS_View_PresetSelector.h"
+#include "GS_View/Controls/GS_View_EQView.h"
+#include "GS_View/Controls/GS_SplineEQ_View.h"
+#include "GS_View/Controls/GS_GenericEQ_View.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -165,5 +168,9 @@ void installControlFactories()
     Registrar::installFactory("MultiXY", &GS_View_MultiXY::create, sizeof(GS_View_MultiXY));
     Registrar::installFactory("PresetSelector", &GS_View_PresetSelector::create, sizeof(GS_View_PresetSelector));
     Registrar::installFactory("PresetManager", &GS_View_PresetManager::create, sizeof(GS_View_PresetManager));
+    Registrar::installFactory("EQView", &GS_View_EQView::create, sizeof(GS_View_EQView));
+    Registrar::installFactory("EQ6_View", &GS_View_EQ6_View::create, sizeof(GS_View_EQ6_View));
+    Registrar::installFactory("SplineEQ_View", &GS_View_SplineEQ::create, sizeof(GS_View_SplineEQ));
+    Registrar::installFactory("GenericEQ_View", &GS_View_GenericEQ_View::create, sizeof(GS_View_GenericEQ_View));
     installShapeGraphics();
 }

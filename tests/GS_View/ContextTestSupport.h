@@ -88,6 +88,29 @@ public:
         float width;
     };
     std::vector<Line> lines;
+
+    // Polylines, open paths, rings and plain colours, as the curve views draw them.
+    struct Path {
+        std::vector<vec2> points;
+        float width;
+    };
+    void strokePolylines(const std::vector<vec2>& list, bool, float width) override { polylines.push_back({list, width}); }
+    void fillPolylines(const std::vector<vec2>& list) override { filledPolylines.push_back(list); }
+    void strokePath(vec2* points, std::int32_t count, bool, float width) override
+    {
+        paths.push_back({std::vector<vec2>(points, points + count), width});
+    }
+    void strokeCircle(const vec2& c, float r, float) override { rings.push_back({c.x, c.y, r}); }
+    void setColourRGBA(float r, float g, float b, float a) override
+    {
+        plainColours.push_back({r, g, b, a});
+        SoftwareContext::setColourRGBA(r, g, b, a);
+    }
+    std::vector<Path> polylines;
+    std::vector<std::vector<vec2>> filledPolylines;
+    std::vector<Path> paths;
+    std::vector<std::array<float, 3>> rings;
+    std::vector<std::array<float, 4>> plainColours;
 };
 
 }  // namespace gs::test
