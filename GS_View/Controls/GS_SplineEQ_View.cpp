@@ -162,15 +162,21 @@ void GS_View_SplineEQ::updatePlotGeometry()
 
 // --- mappings ---------------------------------------------------------------------------------
 
+namespace {
+// The axis ends as the approximation places them, formed once.
+const float kSplineLog2Min = fastLog2(GS_View_SplineEQ::kMinFrequency);
+const float kSplineLog2Span = fastLog2(GS_View_SplineEQ::kMaxFrequency) - kSplineLog2Min;
+}  // namespace
+
 float GS_View_SplineEQ::frequencyToX(float frequency) const
 {
     const float f = std::isnan(frequency) ? kMinFrequency : std::clamp(frequency, kMinFrequency, kMaxFrequency);
-    return (fastLog2(f) - fastLog2(kMinFrequency)) * plotWidth / (fastLog2(kMaxFrequency) - fastLog2(kMinFrequency));
+    return (fastLog2(f) - kSplineLog2Min) * plotWidth / kSplineLog2Span;
 }
 
 float GS_View_SplineEQ::xToFrequency(float x) const
 {
-    return std::exp2(x * (fastLog2(kMaxFrequency) - fastLog2(kMinFrequency)) / plotWidth + fastLog2(kMinFrequency));
+    return std::exp2(x * kSplineLog2Span / plotWidth + kSplineLog2Min);
 }
 
 float GS_View_SplineEQ::gainToY(float gain) const
@@ -235,20 +241,35 @@ void GS_View_SplineEQ::computeBandCurve(std::vector<vec2>& points, vec2& handle,
     const float a0 = k2 + a * k + 1, a1 = 2 * k2 - 2, a2 = k2 - a * k + 1;
     const float b0 = g * a0 + j * k + i * k2, b1 = g * a1 + 2 * i * k2, b2 = g * a2 - j * k + i * k2;
 
-    std::array<float, kKnotCount> xs{};
-    xs[0] = frequencyToX(frequency);
-    xs[1] = plotWidth;
-    for (std::int32_t n = 0; n < 200; ++n) xs[static_cast<std::size_t>(n + 2)] = static_cast<float>(n) * plotWidth / 200;
-    std::sort(xs.begin(), xs.end());
+    // The 200 columns are in order already: the band's own position and the right edge are
+    // merged in (equal positions stay side by side).
+    std::array<float, kKnotCount> xs;
+    {
+        const float own = frequencyToX(frequency);
+        std::size_t at = 0;
+        bool ownPlaced = false;
+        for (std::int32_t n = 0; n < 200; ++n) {
+            const float column = static_cast<float>(n) * plotWidth / 200;
+            if (!ownPlaced && own < column) {
+                xs[at++] = own;
+                ownPlaced = true;
+            }
+            xs[at++] = column;
+        }
+        if (!ownPlaced) xs[at++] = own;
+        xs[at] = plotWidth;  // no column and no position lies beyond the right edge
+    }
 
     std::array<float, kKnotCount> ys{};
     for (std::size_t n = 0; n < xs.size(); ++n) {
         const float w = kSplineTwoPi * xToFrequency(xs[n]) / kSampleRate;
-        const float c = std::cos(w), s = std::sin(w);
+        float s = 0, c = 0;
+        ::sincosf(w, &s, &c);
         const float c2 = c * c - s * s, s2 = 2 * s * c;
         const float nr = b0 * c2 + b1 * c + b2, ni = b0 * s2 + b1 * s;
         const float dr = a0 * c2 + a1 * c + a2, di = a0 * s2 + a1 * s;
-        const float level = 20 * std::log10(std::sqrt(nr * nr + ni * ni) / std::sqrt(dr * dr + di * di));
+        // 20 log10 of the magnitude ratio, taken from the squared magnitudes.
+        const float level = 10 * std::log10((nr * nr + ni * ni) / (dr * dr + di * di));
         ys[n] = gainToY(splineFiniteLevel(level));
     }
 

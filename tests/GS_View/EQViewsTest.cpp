@@ -195,6 +195,83 @@ TEST_F(EqvBandViewTest, SixBandPeaksModeShapesOnlyTheFirstFourBands)
     EXPECT_LT(v->getValueCurve()[90].y, 58) << "mode 0 draws all six";
 }
 
+TEST_F(EqvBandViewTest, TimerCopiesConnectedMeterValuesEveryTick)
+{
+    const std::int32_t meter = view->addParameter(module, "FLM", "Freq LowShelf M", k_meter, 0, 100, 33);
+    GS_View_EQView* v = fourBand();
+    captureLog([&] { v->connectParameterPort(13, &view->record(meter)); });
+    v->timer();
+    EXPECT_FLOAT_EQ(v->getPortValue(13), 33);
+    view->setValue(meter, 61);
+    v->timer();
+    EXPECT_FLOAT_EQ(v->getPortValue(13), 61);
+    EXPECT_FLOAT_EQ(v->getPortValue(14), 40) << "unconnected meters keep their values";
+}
+
+TEST_F(EqvBandViewTest, FilterModesRiseFromNearTheBottomAndTheMeterAddsItsOutputGain)
+{
+    auto* v = place<GS_View_EQView>("EQView", {0, 0, 221, 117});
+    v->setColour(eqvColour(0xffffffff), 2);
+    eqvSet(v, 26, 3);  // band-passes
+    gs::test::RecordingContext context;
+    v->draw(&context);
+    EXPECT_FLOAT_EQ(v->getValueCurve()[0].y, 107) << "outside every band-pass";
+    const float valueAt20 = v->getValueCurve()[20].y;
+
+    auto* meterView = place<GS_View_EQView>("EQView", {0, 0, 221, 117});
+    meterView->setColour(eqvColour(0xffffffff), 3);
+    eqvSet(meterView, 26, 3);
+    eqvSet(meterView, 25, 6);  // Output Gain M lifts each band by 12 px
+    gs::test::RecordingContext meterContext;
+    meterView->draw(&meterContext);
+    ASSERT_EQ(meterContext.lines.size(), 100u);
+    EXPECT_LT(meterContext.lines[20].from.y, valueAt20) << "the meter's bands include its output gain";
+    EXPECT_FLOAT_EQ(meterContext.lines[0].from.y, 107) << "its baseline stays in filter modes";
+
+    eqvSet(meterView, 26, 0);
+    meterView->draw(&meterContext);
+    EXPECT_FLOAT_EQ(meterContext.lines.back().to.y, 58 - 12) << "in modes 0 and 1 the output gain moves the baseline";
+}
+
+TEST_F(EqvBandViewTest, ModesOutsideTheTableDrawTheEqualiserLayout)
+{
+    for (float mode : {7.0f, -2.0f}) {
+        fresh();
+        auto* v = place<GS_View_EQView>("EQView", {0, 0, 221, 117});
+        v->setColour(eqvColour(0xffffffff), 2);
+        eqvSet(v, 4, 10);  // the low shelf's gain
+        eqvSet(v, 26, mode);
+        gs::test::RecordingContext context;
+        v->draw(&context);
+        const float baseline = mode <= 1 ? 58 : 107;
+        EXPECT_NEAR(v->getValueCurve()[0].y, baseline - 20, 1e-4) << "a low shelf lifts the left end by 2 x gain";
+    }
+}
+
+TEST_F(EqvBandViewTest, ClearRestoresConnectedPortsAndCopyCrossesViews)
+{
+    const std::int32_t gain = view->addParameter(module, "GM1", "Gain Mid1", k_float, -24, 24, 3);
+    view->record(gain).defaultValue = 3;
+    GS_View_EQView* first = fourBand();
+    captureLog([&] { first->connectParameterPort(5, &view->record(gain)); });
+    eqvSet(first, 5, 12);
+    eqvSet(first, 6, 9);
+    viewMan->chooser = gs::test::HeadlessViewMan::choose("Clear");
+    press(150, 100, GS_Modifiers::kControl);
+    release(150, 100);
+    EXPECT_FLOAT_EQ(first->getPortValue(5), 3) << "the connected gain takes its default";
+    EXPECT_FLOAT_EQ(first->getPortValue(6), 9) << "an unconnected port keeps its value";
+
+    viewMan->chooser = gs::test::HeadlessViewMan::choose("Copy");
+    press(150, 100, GS_Modifiers::kControl);
+    release(150, 100);
+    auto* second = place<GS_View_EQView>("EQView", {0, 150, 221, 117});
+    viewMan->chooser = gs::test::HeadlessViewMan::choose("Paste");
+    press(150, 250, GS_Modifiers::kControl);
+    release(150, 250);
+    EXPECT_FLOAT_EQ(second->getPortValue(6), 9);
+}
+
 // "Paste" before any "Copy" sends zeros: the clipboard starts empty in a fresh process.
 GS_CHILD_SCENARIO(eqv_paste_before_copy)
 {
@@ -398,6 +475,85 @@ TEST_F(EqvGenericTest, OutlineAlphaFollowsBrightnessAndStaysWithinOne)
     }
 }
 
+TEST_F(EqvGenericTest, AModeBeforeTheFirstDrawingWaitsForTheDefaultsLayout)
+{
+    GS_View_GenericEQ_View* v = generic({0, 0, 221, 117});
+    eqvSet(v, GS_View_GenericEQ_View::kModePort, 5);
+    EXPECT_EQ(v->getCurrentMode(), -1);
+    drawn(v);
+    EXPECT_EQ(v->getCurrentMode(), 0);
+    EXPECT_EQ(v->getBandCount(), 4);
+}
+
+TEST_F(EqvGenericTest, BandsBeyondTheLayoutStoreValuesButCannotBeGrabbed)
+{
+    GS_View_GenericEQ_View* v = generic({0, 0, 221, 117});
+    drawn(v);
+    ASSERT_EQ(v->getBandCount(), 4);
+    eqvSet(v, 5, 90);  // band 6 at the right
+    EXPECT_FLOAT_EQ(*static_cast<float*>(v->getParameterValuePointer(5)), 90);
+    eqvPress(v, 10 + 180, 58);
+    EXPECT_EQ(v->getDragHandle(), -1);
+}
+
+TEST_F(EqvGenericTest, HandlesCarryTheirNumbersAndTheGainTriangleSitsInsideTheRightEdge)
+{
+    GS_View_GenericEQ_View* v = generic({0, 0, 221, 117});
+    for (std::int32_t b = 0; b < 4; ++b) v->setColour(eqvColour(0xffffffff), 4 + b);
+    gs::test::RecordingContext context;
+    captureLog([&] { v->draw(&context); });
+    std::vector<std::string> numbers;
+    for (const auto& t : context.texts) numbers.push_back(t.text);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4"}));
+    ASSERT_FALSE(context.fills.empty());
+    const auto& triangle = context.fills.back().points;
+    ASSERT_GE(triangle.size(), 3u);
+    EXPECT_FLOAT_EQ(triangle[0].x, 221 - 10) << "the tip";
+    EXPECT_FLOAT_EQ(triangle[0].y, 58) << "centred on the gain's height";
+}
+
+TEST_F(EqvGenericTest, OnlyBandsThatLeaveTheBaselineAreOutlined)
+{
+    struct Case {
+        bool complete;
+        std::size_t outlined;  // paths besides the value curve
+        std::size_t draggedLength;
+    };
+    for (const Case& c : {Case{false, 1, 0}, Case{true, 1, 101}}) {
+        fresh();
+        GS_View_GenericEQ_View* v = generic({0, 0, 221, 117});
+        v->setColour(eqvColour(0xffffffff), 2);
+        for (std::int32_t b = 0; b < 4; ++b) v->setColour(eqvColour(0x202020ff), 22 + b);
+        if (c.complete) v->setProperty("BandOutlineCompleteEQ", 0, "YES");
+        drawn(v);
+        eqvSet(v, 0, 50);
+        eqvSet(v, 9, 6);  // only band 2 leaves the baseline
+        eqvSet(v, 1, 50);
+        eqvSet(v, 8, 0);
+        if (c.complete) {
+            eqvPress(v, 110, 58 - 12);
+            ASSERT_EQ(v->getDragHandle(), 1);
+        }
+        gs::test::RecordingContext context;
+        captureLog([&] { v->draw(&context); });
+        ASSERT_EQ(context.paths.size(), c.outlined + 1);
+        if (c.complete) EXPECT_EQ(context.paths[0].points.size(), c.draggedLength);
+        else EXPECT_LT(context.paths[0].points.size(), 101u);
+    }
+}
+
+TEST_F(EqvGenericTest, InEditModeAChangedHandleSizeShowsAtTheNextDrawing)
+{
+    GS_View_GenericEQ_View* v = generic({0, 0, 221, 117});
+    drawn(v);
+    v->setProperty("HandleSize", 0, "16");
+    v->setEditMode(true);
+    gs::test::RecordingContext context;
+    captureLog([&] { v->draw(&context); });
+    ASSERT_FALSE(context.circles.empty());
+    EXPECT_FLOAT_EQ(context.circles[0][2], 8) << "radius half the new size";
+}
+
 // --- spline EQ -----------------------------------------------------------------------------------
 
 class EqvSplineTest : public EqvFixture {
@@ -599,6 +755,26 @@ TEST_F(EqvSplineTest, OnlyTheHoveredBandIsLabelledAndOnlyByANativeContext)
         auto buffered = gs::test::makeContext(221, 117);
         v->draw(buffered.get());
     }
+}
+
+TEST_F(EqvSplineTest, AWheelRunIsOneUndoStepAndMorphIsOnlyLogged)
+{
+    const std::int32_t qp = view->addParameter(module, "Q1", "Q Band 1", k_float, 0, 100, 50);
+    GS_View_SplineEQ* v = spline();
+    captureLog([&] { v->connectParameterPort(16, &view->record(qp)); });
+    vec2 h = v->getHandles()[0];
+    v->mouseOver(&h);
+    const bool before = viewMan->isWheelUndoGroup();
+    EXPECT_FALSE(before);
+    captureLog([&] {
+        v->mouseWheel(1, 0);
+        v->mouseWheel(1, 0);
+    });
+    EXPECT_TRUE(viewMan->isWheelUndoGroup()) << "the run collects in one open change";
+    v->mouseExit();
+    float morph = 0.5f;
+    const std::string log = captureLog([&] { v->setParameterValue(GS_View_SplineEQ::kMorphPort, &morph); });
+    EXPECT_NE(log.find("MORPH: 0.50"), std::string::npos);
 }
 
 TEST_F(EqvSplineTest, DrawingAllocatesNothingOnceTheSizeHasSettled)
