@@ -59,30 +59,21 @@ float shapePassResonance(float q) { return static_cast<float>(static_cast<double
 // more; `index` maps the step to the point written.
 template <class Index, class Rise, class Fall>
 void shapePassSlopes(const Shaper& s, vec2* points, std::int32_t n, std::int32_t a, std::int32_t b, std::int32_t c,
-                Index index, Rise rise, Fall fall)
+                     Index index, Rise rise, Fall fall)
 {
-    if (b - a >= 2) {
+    auto slope = [&](std::int32_t from, std::int32_t to, auto curve) {
+        if (to - from < 2) return;
         float t = 0;
-        const float step = 1.0f / static_cast<float>(b - a);
-        for (std::int32_t i = a; i < b; ++i) {
+        const float step = 1.0f / static_cast<float>(to - from);
+        for (std::int32_t i = from; i < to; ++i) {
             const std::int32_t at = index(i);
-            if (at != kShapeSkipStep) {
-                shapeAddAt(s, points, n, at, rise(t) * s.scaleY);
-                t += step;
-            }
+            if (at == kShapeSkipStep) continue;
+            shapeAddAt(s, points, n, at, curve(t) * s.scaleY);
+            t += step;
         }
-    }
-    if (c - b >= 2) {
-        float t = 0;
-        const float step = 1.0f / static_cast<float>(c - b);
-        for (std::int32_t i = b; i < c; ++i) {
-            const std::int32_t at = index(i);
-            if (at != kShapeSkipStep) {
-                shapeAddAt(s, points, n, at, fall(t) * s.scaleY);
-                t += step;
-            }
-        }
-    }
+    };
+    slope(a, b, rise);
+    slope(b, c, fall);
 }
 
 }  // namespace

@@ -94,13 +94,26 @@ public:
         std::vector<vec2> points;
         float width;
     };
-    void strokePolylines(const std::vector<vec2>& list, bool, float width) override { polylines.push_back({list, width}); }
-    void fillPolylines(const std::vector<vec2>& list) override { filledPolylines.push_back(list); }
-    void strokePath(vec2* points, std::int32_t count, bool, float width) override
+    void strokePolylines(const std::vector<vec2>& list, bool closed, float width) override
+    {
+        polylines.push_back({list, width});
+        SoftwareContext::strokePolylines(list, closed, width);
+    }
+    void fillPolylines(const std::vector<vec2>& list) override
+    {
+        filledPolylines.push_back(list);
+        SoftwareContext::fillPolylines(list);
+    }
+    void strokePath(vec2* points, std::int32_t count, bool closed, float width) override
     {
         paths.push_back({std::vector<vec2>(points, points + count), width});
+        SoftwareContext::strokePath(points, count, closed, width);
     }
-    void strokeCircle(const vec2& c, float r, float) override { rings.push_back({c.x, c.y, r}); }
+    void strokeCircle(const vec2& c, float r, float width) override
+    {
+        rings.push_back({c.x, c.y, r});
+        SoftwareContext::strokeCircle(c, r, width);
+    }
     void setColourRGBA(float r, float g, float b, float a) override
     {
         plainColours.push_back({r, g, b, a});
