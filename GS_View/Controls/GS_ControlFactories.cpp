@@ -68,6 +68,9 @@
 #include "GS_View/Controls/GS_View_PresetSelector.h"
 #include "GS_View/Controls/GS_SplineWaveEditor.h"
 #include "GS_View/Controls/GS_UnorderedSplineEditor.h"
+#include "GS_View/Controls/GS_View_EQView.h"
+#include "GS_View/Controls/GS_SplineEQ_View.h"
+#include "GS_View/Controls/GS_GenericEQ_View.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
@@ -187,5 +190,9 @@ void installControlFactories()
     Registrar::installFactory("GraphicsScene", &GS_View_GraphicsPlotter::create, sizeof(GS_View_GraphicsPlotter));
     Registrar::installFactory("DataGraph", &GS_View_DataGraph::create, sizeof(GS_View_DataGraph));
     Registrar::installFactory("MultiDataGraph", &GS_View_MultiDataGraph::create, sizeof(GS_View_MultiDataGraph));
+    Registrar::installFactory("EQView", &GS_View_EQView::create, sizeof(GS_View_EQView));
+    Registrar::installFactory("EQ6_View", &GS_View_EQ6_View::create, sizeof(GS_View_EQ6_View));
+    Registrar::installFactory("SplineEQ_View", &GS_View_SplineEQ::create, sizeof(GS_View_SplineEQ));
+    Registrar::installFactory("GenericEQ_View", &GS_View_GenericEQ_View::create, sizeof(GS_View_GenericEQ_View));
     installShapeGraphics();
 }

@@ -148,6 +148,25 @@ public:
         rings.push_back({c.x, c.y, r});
         SoftwareContext::strokeCircle(c, r, width);
     }
+    // Polylines stroked and filled and plain colours set, as the curve views draw them.
+    void strokePolylines(const std::vector<vec2>& list, bool closed, float width) override
+    {
+        polylines.push_back({list, closed, width, getPaint(), paintRGBA()});
+        SoftwareContext::strokePolylines(list, closed, width);
+    }
+    void fillPolylines(const std::vector<vec2>& list) override
+    {
+        filledPolylines.push_back(list);
+        SoftwareContext::fillPolylines(list);
+    }
+    void setColourRGBA(float r, float g, float b, float a) override
+    {
+        plainColours.push_back({r, g, b, a});
+        SoftwareContext::setColourRGBA(r, g, b, a);
+    }
+    std::vector<Path> polylines;
+    std::vector<std::vector<vec2>> filledPolylines;
+    std::vector<std::array<float, 4>> plainColours;
 };
 
 }  // namespace gs::test
