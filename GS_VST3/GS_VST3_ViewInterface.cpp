@@ -202,6 +202,8 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
     cocoaView->embed(parentView, &viewRect);
     if (plugFrame != nullptr) {
         ViewRect size{0, 0, truncated(viewRect.width), truncated(viewRect.height)};
+        hostWidth = size.right;
+        hostHeight = size.bottom;
         plugFrame->resizeView(this, &size);
         setFrameSize(size.right, size.bottom);
     }
@@ -411,7 +413,9 @@ tresult GS_VST3_ViewInterface::onSize(ViewRect* newSize)
                        static_cast<float>(newSize->right) - static_cast<float>(newSize->left),
                        static_cast<float>(newSize->bottom) - static_cast<float>(newSize->top)};
     if (cocoaView != nullptr) cocoaView->setFrame(ak::Rect{viewRect.x, viewRect.y, viewRect.width, viewRect.height});
-    followInHostWindow(truncated(viewRect.width), truncated(viewRect.height));
+    hostWidth = truncated(viewRect.width);
+    hostHeight = truncated(viewRect.height);
+    followInHostWindow(hostWidth, hostHeight);
     return kResultOk;
 }
 
@@ -503,8 +507,13 @@ void GS_VST3_ViewInterface::resizeView(float width, float height)
     if (plugFrame == nullptr) return;
     ViewRect size{0, 0, truncated(width), truncated(height)};
     // While the editor is being attached the host is not asked: attaching asks once, for the
-    // size the editor keeps.
-    if (hostCalls.isOpen()) plugFrame->resizeView(this, &size);
+    // size the editor keeps. Nor is it asked again for the size it was last asked for or gave
+    // (a scale that settles again on a later tick): its answer would change nothing.
+    if (hostCalls.isOpen() && (size.right != hostWidth || size.bottom != hostHeight)) {
+        hostWidth = size.right;
+        hostHeight = size.bottom;
+        plugFrame->resizeView(this, &size);
+    }
     if (cocoaView != nullptr) cocoaView->setFrameSize(ak::Size{width, height});
     followInHostWindow(size.right, size.bottom);
 }

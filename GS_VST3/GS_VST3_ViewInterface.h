@@ -194,6 +194,8 @@ private:
     GS_VST3_Processor* controller;
     gs::vst3::IPlugFrame* plugFrame = nullptr;  // one reference
     GS_Rect viewRect{0, 0, static_cast<float>(kDefaultWidth), static_cast<float>(kDefaultHeight)};
+    // The size the host was last asked for or gave: a request for it again is not sent.
+    std::int32_t hostWidth = 0, hostHeight = 0;
     bool attachedState = false;                   // between attached and removed
     GS_Quorivane_Coco2View* cocoaView = nullptr;  // one reference while attached
     GS_Cocoa_ViewMan* cocoaViewMan = nullptr;     // owned while attached

@@ -216,6 +216,31 @@ TEST_F(Vst3Editor, RemovedTearsDownInOrderAndKeepsTheBridge)
     EXPECT_EQ(frame->resizes.size(), 2u) << sizes << "\n" << log;
 }
 
+// An open editor asks the host for a new size only when it differs from the one the host was
+// last asked for or gave: a scale that settles again to the same size asks nothing.
+TEST_F(Vst3Editor, TheHostIsAskedOnlyForSizesItDoesNotHave)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    ASSERT_EQ(frame->resizes.size(), 1u);
+    GS_ViewMan* viewMan = view->getCocoaViewMan();
+    const auto scaleTo = [&](float scale) { captureLog([&] { viewMan->setGUIScale(scale); }); };
+    scaleTo(1);
+    EXPECT_EQ(frame->resizes.size(), 1u);
+    scaleTo(2);
+    ASSERT_EQ(frame->resizes.size(), 2u);
+    EXPECT_EQ(frame->resizes[1].size.right, 2400);
+    scaleTo(2);
+    EXPECT_EQ(frame->resizes.size(), 2u);
+    scaleTo(1);
+    ASSERT_EQ(frame->resizes.size(), 3u);
+    EXPECT_EQ(frame->resizes[2].size.right, 1200);
+    // A size the host gave counts as asked for.
+    ViewRect given{0, 0, 2400, 1200};
+    captureLog([&] { plugView->onSize(&given); });
+    scaleTo(2);
+    EXPECT_EQ(frame->resizes.size(), 3u);
+}
+
 TEST_F(Vst3Editor, SizesAndKeys)
 {
     ViewRect size{10, 20, 810, 620};
