@@ -169,21 +169,24 @@ std::int32_t GS_View_DataGraph::getProperties(GS_PropertyDescriptor* table)
 
 std::int32_t GS_View_DataGraph::getGraphMode() { return sharedGraphMode(); }
 
+PreferenceRecord GS_View_DataGraph::makeGraphModeRecord(const char* group)
+{
+    PreferenceRecord r{};
+    std::strncpy(r.group, group, sizeof r.group - 1);
+    std::strncpy(r.key, "Graph Mode", sizeof r.key - 1);
+    std::strncpy(r.defaultValue, "glow", sizeof r.defaultValue - 1);
+    r.id = 1;
+    r.scope = 1;
+    r.flag = 1;
+    r.options = kModeNames;
+    return r;
+}
+
 const PreferenceRecord& GS_View_DataGraph::graphModePreference(bool withOscilloscope)
 {
     // One record for the life of the process: the preference store keeps a pointer to it, so
     // no graph may take it away; the option count follows whichever graph asks.
-    static PreferenceRecord record = [] {
-        PreferenceRecord r{};
-        std::strncpy(r.group, "DataGraph", sizeof r.group - 1);
-        std::strncpy(r.key, "Graph Mode", sizeof r.key - 1);
-        std::strncpy(r.defaultValue, "glow", sizeof r.defaultValue - 1);
-        r.id = 1;
-        r.scope = 1;
-        r.flag = 1;
-        r.options = kModeNames;
-        return r;
-    }();
+    static PreferenceRecord record = makeGraphModeRecord("DataGraph");
     record.optionCount = withOscilloscope ? kModeCount : 3;
     return record;
 }

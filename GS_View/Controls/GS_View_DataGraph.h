@@ -111,6 +111,9 @@ public:
     static std::int32_t getGraphMode();
     // The shared preference record; its option count follows the graph that asks.
     static const PreferenceRecord& graphModePreference(bool withOscilloscope);
+    // A graph kind's "Graph Mode" preference in `group`, offering the mode names; made once per
+    // kind and kept for the process, since the preference store points at it.
+    static PreferenceRecord makeGraphModeRecord(const char* group);
     // -120 below 0.00001, else the level in dB by a quadratic approximation of log2.
     static float fastDecibels(float amplitude);
     // One pixel's bytes (R, G, B, A) as the decay of `mode` leaves them.

@@ -108,17 +108,7 @@ std::int32_t GS_View_MultiDataGraph::getGraphMode() { return sharedMultiGraphMod
 const PreferenceRecord& GS_View_MultiDataGraph::graphModePreference(bool withRenderData)
 {
     // Lives for the process: the preference store keeps a pointer to it.
-    static PreferenceRecord record = [] {
-        PreferenceRecord r{};
-        std::strncpy(r.group, "MultiDataGraph", sizeof r.group - 1);
-        std::strncpy(r.key, "Graph Mode", sizeof r.key - 1);
-        std::strncpy(r.defaultValue, "glow", sizeof r.defaultValue - 1);
-        r.id = 1;
-        r.scope = 1;
-        r.flag = 1;
-        r.options = kMultiModes;
-        return r;
-    }();
+    static PreferenceRecord record = GS_View_DataGraph::makeGraphModeRecord("MultiDataGraph");
     record.optionCount = withRenderData ? GS_View_DataGraph::kModeCount : 3;
     return record;
 }
