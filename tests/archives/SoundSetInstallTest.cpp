@@ -147,13 +147,18 @@ SsiRun ssiInstall(const std::vector<fs::path>& paths, const std::shared_ptr<Inst
         context->start([paths, verbose, progress, context, completion] {
             GS_FileArchive::installThreadMain(paths, verbose, progress, context, completion);
         });
-        for (;;) {
+        const auto recordState = [&] {
             const std::int32_t state = context->state.load();
             if (run.states.empty() || run.states.back() != state) run.states.push_back(state);
+        };
+        for (;;) {
+            recordState();
             context->answerRequest();
             if (context->joinIfFinished()) break;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        // The worker may have finished between the last look and the join.
+        recordState();
         run.completed = completionCalled;
     });
     run.lastMessage = progress->getLastMessage();
