@@ -424,7 +424,7 @@ TEST_F(DataGraphTest, AWideSpectrumStaysInsideItsArrays)
     for (int x = 0; x < DG::kSpectrumColumns; ++x) ASSERT_TRUE(std::isfinite(g->getSpectrumDB(x))) << x;
     // Reading allocates nothing.
     EXPECT_EQ(gs::test::allocationsDuring([] {}), 0);
-    EXPECT_GT(gs::test::allocationsDuring([] { delete new int(1); }), 0);
+    EXPECT_GT(gs::test::allocationsDuring(gs::test::allocateOnce), 0);
     EXPECT_EQ(gs::test::allocationsDuring([&] { g->readGraphData(); }), 0);
 }
 

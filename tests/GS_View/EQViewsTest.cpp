@@ -790,7 +790,7 @@ TEST_F(EqvSplineTest, DrawingAllocatesNothingOnceTheSizeHasSettled)
         gen->draw(context.get());
         four->draw(context.get());
     });
-    EXPECT_GT(gs::test::allocationsDuring([] { delete new int(1); }), 0) << "the counter counts";
+    EXPECT_GT(gs::test::allocationsDuring(gs::test::allocateOnce), 0) << "the counter counts";
     const long allocations = gs::test::allocationsDuring([&] {
         spl->draw(context.get());
         gen->draw(context.get());

@@ -980,7 +980,7 @@ TEST(StepDots, ADotIsSkippedOnlyWhollyOutsideTheControl)
 // Drawing allocates nothing, in any display, once the counter is shown to count.
 TEST_F(StepDrawingTest, DrawingAllocatesNothing)
 {
-    EXPECT_GT(gs::test::allocationsDuring([] { delete new int(1); }), 0);
+    EXPECT_GT(gs::test::allocationsDuring(gs::test::allocateOnce), 0);
     declare(512);
     Step* c = editor(std::vector<float>(128, 0.25f));
     ASSERT_NE(c, nullptr);

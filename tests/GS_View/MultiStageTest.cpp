@@ -1097,7 +1097,7 @@ TEST_F(MultiStageTest, DrawingFollowsThePointerDuringADrag)
 // Drawing allocates nothing once its lists have their room.
 TEST_F(MultiStageTest, DrawingAllocatesNothing)
 {
-    ASSERT_GT(gs::test::allocationsDuring([] { delete new int(1); }), 0);
+    ASSERT_GT(gs::test::allocationsDuring(gs::test::allocateOnce), 0);
     declare(8);
     MultiStage* m = editor();
     for (std::int32_t e = 1; e < 8; ++e)

@@ -312,7 +312,7 @@ TEST_F(Scale4Test, PressesBeforeDrawingUseTheBounds)
 // Drawing allocates nothing.
 TEST_F(Scale4Test, DrawingAllocatesNothing)
 {
-    EXPECT_GT(gs::test::allocationsDuring([] { delete new int(1); }), 0);
+    EXPECT_GT(gs::test::allocationsDuring(gs::test::allocateOnce), 0);
     Scale* c = editor();
     ASSERT_NE(c, nullptr);
     gs::test::SoftwareContext context;

@@ -528,7 +528,7 @@ TEST_F(SplineWaveEditorTest, DrawsInsideTheRectangleWithoutAllocating)
     EXPECT_EQ(context.circles.size(), 5u) << "a dot on every point";
 
     // The counter counts; the editor's own drawing steps allocate nothing.
-    EXPECT_GT(gs::test::allocationsDuring([] { delete new int(1); }), 0);
+    EXPECT_GT(gs::test::allocationsDuring(gs::test::allocateOnce), 0);
     SwQuietContext quiet;
     quiet.setSize(64, 64);
     EXPECT_EQ(gs::test::allocationsDuring([&] { e->draw(&quiet); }), 0);

@@ -563,7 +563,7 @@ TEST_F(UnoSplineTest, DrawingAllocatesNothing)
     UnoQuietContext context;
     context.setSize(64, 64);
     e->draw(&context);
-    EXPECT_GT(gs::test::allocationsDuring([] { delete new int(1); }), 0);
+    EXPECT_GT(gs::test::allocationsDuring(gs::test::allocateOnce), 0);
     EXPECT_EQ(gs::test::allocationsDuring([&] { e->draw(&context); }), 0);
     EXPECT_GT(context.strokes, 199);
 }

@@ -21,4 +21,13 @@ long allocationsDuring(Action&& action)
     return allocationCount.load();
 }
 
+// One allocation that no optimiser removes (a paired new and delete may be elided in an
+// optimised build): handed to allocationsDuring, it shows that the counter counts.
+inline void allocateOnce()
+{
+    static void* volatile kept;
+    kept = ::operator new(1);
+    ::operator delete(kept);
+}
+
 }  // namespace gs::test
