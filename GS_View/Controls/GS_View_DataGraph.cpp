@@ -277,16 +277,22 @@ void GS_View_DataGraph::mouseUp(vec2*, std::uint32_t) {}
 bool GS_View_DataGraph::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
     if (index == 0) return true;
-    if (menuValue == 0 && item != nullptr && (item->id & 0xFFFF) == kOwnCommand) {
-        const std::int32_t m = (item->id >> 16) - kFirstModeCommand;
-        if (m >= 0 && m < kModeCount) {
-            sharedGraphMode() = m;
-            if (viewMan != nullptr) viewMan->setPreference("DataGraph", "Graph Mode", kModeNames[m].c_str(), 1, 1, true);
-            invalidate();
-        }
+    if (menuValue == 0 && chooseGraphMode(*this, viewMan, item, kFirstModeCommand, "DataGraph", sharedGraphMode()))
         return true;
-    }
     return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
+}
+
+bool GS_View_DataGraph::chooseGraphMode(GS_ViewControl& graph, GS_ViewMan* viewMan, GS_MenuItem* item,
+                                        std::int32_t firstCommand, const char* group, std::int32_t& mode)
+{
+    if (item == nullptr || (item->id & 0xFFFF) != kOwnCommand) return false;
+    const std::int32_t m = (item->id >> 16) - firstCommand;
+    if (m >= 0 && m < kModeCount) {
+        mode = m;
+        if (viewMan != nullptr) viewMan->setPreference(group, "Graph Mode", kModeNames[m].c_str(), 1, 1, true);
+        graph.invalidate();
+    }
+    return true;
 }
 
 bool GS_View_DataGraph::buildEditMenu(vec2* where, bool withHeader)

@@ -114,6 +114,11 @@ public:
     // A graph kind's "Graph Mode" preference in `group`, offering the mode names; made once per
     // kind and kept for the process, since the preference store points at it.
     static PreferenceRecord makeGraphModeRecord(const char* group);
+    // Applies a chosen mode item of `graph`'s menu (commands from `firstCommand`): the kind's
+    // `mode` and its preference in `group` change and the graph redraws. False for any other
+    // item.
+    static bool chooseGraphMode(GS_ViewControl& graph, GS_ViewMan* viewMan, GS_MenuItem* item,
+                                std::int32_t firstCommand, const char* group, std::int32_t& mode);
     // -120 below 0.00001, else the level in dB by a quadratic approximation of log2.
     static float fastDecibels(float amplitude);
     // One pixel's bytes (R, G, B, A) as the decay of `mode` leaves them.

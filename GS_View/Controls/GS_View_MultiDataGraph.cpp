@@ -149,15 +149,9 @@ bool GS_View_MultiDataGraph::handleMenuCommand(vec2* where, std::int32_t menuVal
                                                GS_MenuItem* item)
 {
     if (index == 0) return true;
-    if (menuValue == 0 && item != nullptr && (item->id & 0xFFFF) == kOwnCommand) {
-        const std::int32_t m = (item->id >> 16) - kMultiFirstModeCommand;
-        if (m >= 0 && m < GS_View_DataGraph::kModeCount) {
-            sharedMultiGraphMode() = m;
-            if (viewMan != nullptr) viewMan->setPreference("MultiDataGraph", "Graph Mode", kMultiModes[m].c_str(), 1, 1, true);
-            invalidate();
-        }
+    if (menuValue == 0 && GS_View_DataGraph::chooseGraphMode(*this, viewMan, item, kMultiFirstModeCommand,
+                                                             "MultiDataGraph", sharedMultiGraphMode()))
         return true;
-    }
     return GS_FontControl::handleMenuCommand(where, menuValue, index, item);
 }
 
