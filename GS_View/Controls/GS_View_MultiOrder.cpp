@@ -8,6 +8,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr std::int32_t kClusterTypes[] = {0x304};
+constexpr std::int32_t kClusterTypes[] = {k_scaleCurves};
 constexpr GS_ViewControl_PortDescriptor kOrderPorts[] = {
     {0, "Curve", 1, GS_PortKinds::kCurve},
     {1, "Cluster", 1, kClusterTypes},
@@ -73,7 +74,7 @@ GS_View_MultiOrder::GS_View_MultiOrder(GS_ViewMan* owner, const GS_Rect& rect) :
 
 GS_View_MultiOrder::~GS_View_MultiOrder()
 {
-    if (client != nullptr) client->attachOrderStrip(nullptr);
+    if (client != nullptr) client->setOrderClient(nullptr);
 }
 
 GS_ViewControl* GS_View_MultiOrder::create(GS_ViewMan* owner, GS_Rect* rect)
@@ -160,11 +161,11 @@ void GS_View_MultiOrder::attachClient(GS_View_Multipoint* next)
 {
     if (GS_View_Multipoint* former = client) {
         client = nullptr;
-        former->attachOrderStrip(nullptr);
+        former->setOrderClient(nullptr);
     }
     client = next;
     for (std::int32_t i = 0; i < kSlotCount; ++i) markPreviewDirty(i);
-    if (client != nullptr) client->attachOrderStrip(this);
+    if (client != nullptr) client->setOrderClient(this);
 }
 
 void GS_View_MultiOrder::clientDetached(GS_View_Multipoint* former)
@@ -226,7 +227,11 @@ bool GS_View_MultiOrder::mouseDown(vec2* where, std::uint32_t modifiers)
     constexpr std::uint32_t kCopyGesture = GS_Modifiers::kOption | GS_Modifiers::kCommand;
     if ((modifiers & kCopyGesture) == kCopyGesture) {
         // A plain copy: the press ends here, so no drag follows it.
-        if (hit >= 0 && client != nullptr) client->copyWave(selectedSlot, hit);
+        if (hit >= 0 && client != nullptr) {
+            client->copyWave(selectedSlot, hit);
+            // The client reports none of the strip's own edits: the copy's cell shows it.
+            markPreviewDirty(hit);
+        }
         return false;
     }
 
@@ -438,7 +443,7 @@ void GS_View_MultiOrder::timer()
         const auto pending = std::find(previewPending.begin(), previewPending.end(), true);
         if (pending != previewPending.end()) {
             const auto c = static_cast<std::size_t>(pending - previewPending.begin());
-            if (const float* values = client->getWaveOverview(static_cast<std::int32_t>(c), kPreviewPoints)) {
+            if (const float* values = client->getWavePreview(static_cast<std::int32_t>(c), kPreviewPoints)) {
                 for (std::size_t j = 0; j < kPreviewPoints; ++j) {
                     const float v = std::isfinite(values[j]) ? values[j] : 0.0f;
                     preview[c][j] = 0.5f - 0.4f * v;

@@ -57,6 +57,7 @@ public:
     struct Text {
         std::string text;
         GS_Rect rect;
+        float size = 0;  // the font size it was drawn at
     };
     void fillPath(vec2* points, std::int32_t count, PathShader*) override
     {
@@ -67,7 +68,10 @@ public:
         circles.push_back({c.x, c.y, r});
         GS_Context::fillCircle(c, r);
     }
-    void drawText(const char* text, const GS_Rect& r, std::int32_t, std::int32_t) override { texts.push_back({text, r}); }
+    void drawText(const char* text, const GS_Rect& r, std::int32_t, std::int32_t) override
+    {
+        texts.push_back({text, r, fontSize});
+    }
     void strokeRect(const GS_Rect& r, float width) override
     {
         strokes.push_back({r, width});
@@ -75,7 +79,7 @@ public:
     }
     void drawLine(const vec2& a, const vec2& b, float width) override
     {
-        lines.push_back({a, b, width});
+        lines.push_back({a, b, width, getPaint()});
         SoftwareContext::drawLine(a, b, width);
     }
     // Ten units per character, so that layouts are easy to reason about.
@@ -88,6 +92,7 @@ public:
     struct Line {
         vec2 from, to;
         float width;
+        const GS_Colour* colour = nullptr;  // the paint it was drawn in
     };
     std::vector<Line> lines;
 

@@ -7,6 +7,7 @@
 #include "GS_View/Controls/GS_View_Multipoint.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/ViewTestRig.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,10 +56,10 @@ public:
         calls.push_back("morph " + std::to_string(a) + " " + std::to_string(b));
         if (forward) GS_View_Multipoint::morphWaves(a, b);
     }
-    const float* getWaveOverview(std::int32_t w, std::int32_t count) override
+    const float* getWavePreview(std::int32_t w, std::int32_t count) override
     {
         overviews.push_back(w);
-        return GS_View_Multipoint::getWaveOverview(w, count);
+        return GS_View_Multipoint::getWavePreview(w, count);
     }
 
     bool forward = true;
@@ -94,22 +96,33 @@ protected:
     {
         return place<GS_View_MultiOrder>("MultiOrder", rect);
     }
-    // A wave editor named `name` below the setup root whose wave i is the constant waveLevel(i).
+    // A wave editor named `name` below the setup root showing its drawn waves, wave i the
+    // constant waveLevel(i) as the engine's "Wavetables" value brings it. Every editor shows the
+    // same two parameters, made once before the editor starts: the editor interface binds the
+    // parameters it knows at its start, and the records must not move once bound.
     RecordingMultipoint* editor(const char* name = "Waves")
     {
+        if (paramsOf != view.get()) {
+            paramsOf = view.get();
+            const auto table = std::make_unique<MultipointWaveTable>();
+            for (std::int32_t i = 0; i < kSlots; ++i)
+                std::fill(std::begin(table->samples[i]), std::end(table->samples[i]), waveLevel(i));
+            wavesParam = view->addParameter(module, "WT", "Wavetables", k_multipointWaves, 0, 8192, 0);
+            view->setBytes(wavesParam, table.get(), sizeof *table);
+            modeParam = view->addParameter(module, "WMode", "Wave Mode", k_int, 0, 5, 2);
+        }
         start();
         auto* m = new RecordingMultipoint(viewMan.get(), GS_Rect{10, 60, 200, 100});
         captureLog([&] {
             m->setName(name);
             viewMan->setupRoot->addChildControl(m, 0xFFFFFFFFu, false);
-            for (std::int32_t i = 0; i < kSlots; ++i) {
-                std::array<float, GS_View_Multipoint::kWavePoints> wave;
-                wave.fill(waveLevel(i));
-                m->setWave(i, wave.data());
-            }
+            m->connectParameterPort(GS_View_Multipoint::kModePort, &view->record(modeParam));
+            m->connectParameterPort(GS_View_Multipoint::kWavetablesPort, &view->record(wavesParam));
         });
         return m;
     }
+    // The level of the client's drawn wave i (its first sample).
+    static float level(RecordingMultipoint* client, std::int32_t i) { return client->getWaveTable().samples[i][0]; }
     // A strip attached to a fresh wave editor, its slots in place and every outline fetched.
     GS_View_MultiOrder* attachedStrip(RecordingMultipoint*& client)
     {
@@ -162,6 +175,10 @@ protected:
             if (e.menu == menu && (e.flags & 0x90000) == 0) out.push_back(e.title);
         return out;
     }
+
+    const gs::test::FakeView* paramsOf = nullptr;  // the interface the two parameters belong to
+    std::int32_t wavesParam = -1;
+    std::int32_t modeParam = -1;
 };
 
 // --- layout and the glide ------------------------------------------------------------------------
@@ -266,7 +283,7 @@ TEST_F(MultiOrderTest, AnOptionDragMovesAWaveToTheDropColumn)
         for (std::int32_t k = 0; k < kSlots; ++k) {
             const float wave = waveLevel(order[static_cast<std::size_t>(k)]);
             EXPECT_FLOAT_EQ(s->getPreview(k)[0], 0.5f - 0.4f * wave) << "outline " << k;
-            EXPECT_FLOAT_EQ((*client->getWave(k))[0], wave) << "wave " << k;
+            EXPECT_FLOAT_EQ(level(client, k), wave) << "wave " << k;
             EXPECT_FLOAT_EQ(s->getSlotTarget(k), static_cast<float>(k) / 16);
         }
         for (int tick = 0; tick < 30; ++tick) s->timer();
@@ -381,7 +398,7 @@ TEST_F(MultiOrderTest, AMorphOfNeighboursOnlyWalksTheMarker)
     click(five.x, five.y, kControl);
     EXPECT_EQ(client->calls, std::vector<std::string>{"morph 5 4"});
     EXPECT_TRUE(pending(s).empty());
-    for (std::int32_t i = 0; i < kSlots; ++i) EXPECT_FLOAT_EQ((*client->getWave(i))[0], waveLevel(i));
+    for (std::int32_t i = 0; i < kSlots; ++i) EXPECT_FLOAT_EQ(level(client, i), waveLevel(i));
     EXPECT_EQ(s->getMarkerSlot(), 5);
     s->timer();
     EXPECT_EQ(s->getMarkerSlot(), 5);
@@ -404,8 +421,8 @@ TEST_F(MultiOrderTest, OptionCommandClickCopiesTheSelectedWave)
     release(centre(s, 9).x, five.y);
     EXPECT_EQ(client->calls, std::vector<std::string>{"copy 2 5"});
     EXPECT_EQ(s->getSelectedSlot(), 2);
-    EXPECT_FLOAT_EQ((*client->getWave(5))[0], waveLevel(2));
-    EXPECT_EQ(pending(s), std::vector<std::int32_t>{5}) << "the client marks the changed wave";
+    EXPECT_FLOAT_EQ(level(client, 5), waveLevel(2));
+    EXPECT_EQ(pending(s), std::vector<std::int32_t>{5}) << "the strip marks the copy's cell";
     s->timer();
     EXPECT_FLOAT_EQ(s->getPreview(5)[0], 0.5f - 0.4f * waveLevel(2));
 
@@ -521,10 +538,10 @@ TEST_F(MultiOrderTest, OnlyAWaveEditorBecomesTheClient)
                                       ", but it doesn't exist...\n";
         EXPECT_EQ(out, c.client == nullptr ? complaint : "");
         if (c.client != nullptr) {
-            EXPECT_EQ(c.client->getOrderStrip(), s);
+            EXPECT_EQ(c.client->getOrderClient(), s);
         }
         if (before != nullptr && before != c.client) {
-            EXPECT_EQ(before->getOrderStrip(), nullptr);
+            EXPECT_EQ(before->getOrderClient(), nullptr);
         }
         EXPECT_EQ(s->getSelectedSlot(), c.selected);
         EXPECT_EQ(pending(s).size(), static_cast<std::size_t>(kSlots)) << "every outline is asked for again";
@@ -567,7 +584,7 @@ TEST_F(MultiOrderTest, RecordsRoundTrip)
     GS_View_MultiOrder* second = load(text.substr(afterControl + 1) + "\n");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(written(second), text);
-    EXPECT_EQ(second->getClient()->getOrderStrip(), second);
+    EXPECT_EQ(second->getClient()->getOrderClient(), second);
 }
 
 // The edit menu offers every wave editor under "Attach MultiPoint", the client checked;
@@ -586,14 +603,14 @@ TEST_F(MultiOrderTest, TheEditMenuAttachesAWaveEditor)
     ASSERT_NE(attach, nullptr);
     EXPECT_EQ(titles(attach->id), (std::vector<std::string>{"Waves", "More"}));
     EXPECT_EQ(s->getClient(), more);
-    EXPECT_EQ(more->getOrderStrip(), s);
+    EXPECT_EQ(more->getOrderClient(), s);
 
     viewMan->chooser = gs::test::HeadlessViewMan::choose("Waves");
     captureLog([&] { s->buildEditMenu(&at, true); });
     EXPECT_NE(entry("More")->flags & 0x40000, 0u) << "the client at the time is checked";
     EXPECT_EQ(entry("Waves")->flags & 0x40000, 0u);
     EXPECT_EQ(s->getClient(), waves);
-    EXPECT_EQ(more->getOrderStrip(), nullptr);
+    EXPECT_EQ(more->getOrderClient(), nullptr);
 }
 
 // Strip and client forget each other when either goes, and a strip replaced by another on the
@@ -607,13 +624,13 @@ TEST_F(MultiOrderTest, NeitherKeepsAPointerToTheOtherOnceItIsGone)
     GS_View_MultiOrder* other = strip();
     captureLog([&] { other->setProperty("clientmultipoint", 1, "Waves"); });
     EXPECT_EQ(s->getClient(), nullptr);
-    EXPECT_EQ(client->getOrderStrip(), other);
+    EXPECT_EQ(client->getOrderClient(), other);
 
     captureLog([&] {
         other->detach();
         delete other;
     });
-    EXPECT_EQ(client->getOrderStrip(), nullptr);
+    EXPECT_EQ(client->getOrderClient(), nullptr);
 
     captureLog([&] { s->setProperty("clientmultipoint", 1, "Waves"); });
     captureLog([&] {
