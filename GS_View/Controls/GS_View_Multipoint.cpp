@@ -434,7 +434,8 @@ void GS_View_Multipoint::morphWaves(std::int32_t a, std::int32_t b)
         float r = 0;
         for (std::int32_t w = lo + 1; w < hi; ++w) {
             r += step;
-            for (std::size_t k = 0; k < std::size(rows[w]); ++k) rows[w][k] = rows[lo][k] + (rows[hi][k] - rows[lo][k]) * r;
+            for (std::size_t k = 0; k < std::size(rows[w]); ++k)
+                rows[w][k] = rows[lo][k] + (rows[hi][k] - rows[lo][k]) * r;
         }
     };
     if (waveMode == kDrawnWaves) {
@@ -710,7 +711,8 @@ void GS_View_Multipoint::swapPoints(std::int32_t w, std::int32_t a, std::int32_t
     std::swap(c.pointY[w][a], c.pointY[w][b]);
     std::swap(c.shapeIn[w][a], c.shapeIn[w][b]);
     std::swap(c.shapeOut[w][a], c.shapeOut[w][b]);
-    if (w == currentWave) std::swap(selectedFlags[static_cast<std::size_t>(a)], selectedFlags[static_cast<std::size_t>(b)]);
+    if (w == currentWave)
+        std::swap(selectedFlags[static_cast<std::size_t>(a)], selectedFlags[static_cast<std::size_t>(b)]);
 }
 
 void GS_View_Multipoint::insertWavePoint(float x, float y)

@@ -160,7 +160,10 @@ public:
     float getSelectPosition() const { return selectPosition; }
     // The point count, limited to the record's 32 slots.
     std::int32_t effectivePointCount() const;
-    bool isSelected(std::int32_t k) const { return k >= 0 && k < kPointSlots && selectedFlags[static_cast<std::size_t>(k)] != 0; }
+    bool isSelected(std::int32_t k) const
+    {
+        return k >= 0 && k < kPointSlots && selectedFlags[static_cast<std::size_t>(k)] != 0;
+    }
     std::int32_t getSelectedCount() const { return selectedCount; }
     const GS_Rect& getEditRect() const { return editRect; }
     const GS_Rect& getDragRect() const { return dragRect; }
@@ -170,7 +173,17 @@ public:
     const GS_PointEditorSettings& getSettings() const { return settings; }
 
 private:
-    enum Colour : std::int32_t { kBackground, kBorder, kDot, kLine, kText, kSelectDot, kMorphCurve, kCurveFill, kColourCount };
+    enum Colour : std::int32_t {
+        kBackground,
+        kBorder,
+        kDot,
+        kLine,
+        kText,
+        kSelectDot,
+        kMorphCurve,
+        kCurveFill,
+        kColourCount,
+    };
 
     // The four values and two shapes one curve segment is made of, and its ends' positions.
     struct Segment {

@@ -225,7 +225,8 @@ protected:
     static MultipointWaveTable constantTable(const std::function<float(std::int32_t)>& level)
     {
         MultipointWaveTable t{};
-        for (std::int32_t w = 0; w < kMpWaves; ++w) std::fill(std::begin(t.samples[w]), std::end(t.samples[w]), level(w));
+        for (std::int32_t w = 0; w < kMpWaves; ++w)
+            std::fill(std::begin(t.samples[w]), std::end(t.samples[w]), level(w));
         return t;
     }
     std::vector<std::string> menuTitles() const
@@ -264,7 +265,8 @@ TEST_F(MultipointTest, ItIsMadeWithItsPortsSlotsAndProperties)
     const struct {
         const char* name;
         std::int32_t kind;
-    } ports[] = {{"Curve", k_multipointCurves}, {"Wavetables", k_multipointWaves}, {"Select", k_float}, {"Mode", k_int}};
+    } ports[] = {
+        {"Curve", k_multipointCurves}, {"Wavetables", k_multipointWaves}, {"Select", k_float}, {"Mode", k_int}};
     ASSERT_EQ(m->getNumPorts(), 4);
     for (std::int32_t i = 0; i < 4; ++i) {
         EXPECT_STREQ(m->getPortDescriptor(i)->name, ports[i].name);
@@ -309,9 +311,10 @@ TEST_F(MultipointTest, ModeValuesChooseTheForm)
         std::int32_t mode;
         bool changes;
     } cases[] = {
-        {1, Multipoint::kOneShotPoints, true},  {2, Multipoint::kDrawnWaves, true},  {3, Multipoint::kDrawnWaves, false},
-        {0, Multipoint::kPeriodicPoints, true}, {4, Multipoint::kPeriodicPoints, false},
-        {5, Multipoint::kPeriodicPoints, false}, {0.95f, Multipoint::kOneShotPoints, true},
+        {1, Multipoint::kOneShotPoints, true},    {2, Multipoint::kDrawnWaves, true},
+        {3, Multipoint::kDrawnWaves, false},      {0, Multipoint::kPeriodicPoints, true},
+        {4, Multipoint::kPeriodicPoints, false},  {5, Multipoint::kPeriodicPoints, false},
+        {0.95f, Multipoint::kOneShotPoints, true},
         {std::numeric_limits<float>::quiet_NaN(), Multipoint::kPeriodicPoints, true},
     };
     for (const auto& c : cases) {
@@ -372,7 +375,8 @@ TEST_F(MultipointTest, RecordsArriveWithinTheirSize)
         declare(8196, c.waveBytes);
         Multipoint* m = editor(2);
         ASSERT_NE(m, nullptr);
-        const MultipointWaveTable table = constantTable([](std::int32_t w) { return 0.01f * static_cast<float>(w + 1); });
+        const MultipointWaveTable table =
+            constantTable([](std::int32_t w) { return 0.01f * static_cast<float>(w + 1); });
         view->setBytes(wavesParam, &table, sizeof table);
         EXPECT_EQ(arrive(m, Multipoint::kWavetablesPort, wavesParam), c.out);
         const std::size_t filled = std::min<std::size_t>(static_cast<std::size_t>(c.waveBytes), 8192) / 4;
@@ -386,7 +390,8 @@ TEST_F(MultipointTest, RecordsArriveWithinTheirSize)
         captureLog([&] { m->copyWave(0, 1); });
         ASSERT_EQ(view->writes.size(), 1u);
         EXPECT_EQ(view->writes[0].second.size(), static_cast<std::size_t>(c.waveBytes));
-        EXPECT_EQ(std::memcmp(view->writes[0].second.data(), &m->getWaveTable(), static_cast<std::size_t>(std::min(8192.0f, c.waveBytes))), 0);
+        const auto compared = static_cast<std::size_t>(std::min(8192.0f, c.waveBytes));
+        EXPECT_EQ(std::memcmp(view->writes[0].second.data(), &m->getWaveTable(), compared), 0);
     }
 
     restart();
@@ -531,7 +536,8 @@ TEST_F(MultipointTest, ThePreviewKeepsEachRunsPeak)
     EXPECT_EQ(m->getWavePreview(6, 300), all) << "more than 256 values are 256";
     for (std::int32_t j = 0; j < 256; ++j) ASSERT_FLOAT_EQ(all[j], value(j)) << j;
 
-    const std::int32_t ends[] = {12, 25, 38, 51, 64, 76, 89, 102, 115, 128, 140, 153, 166, 179, 192, 204, 217, 230, 243, 256};
+    const std::int32_t ends[] = {12,  25,  38,  51,  64,  76,  89,  102, 115, 128,
+                                 140, 153, 166, 179, 192, 204, 217, 230, 243, 256};
     const float* runs = m->getWavePreview(6, 20);
     std::int32_t start = 0;
     for (std::int32_t j = 0; j < 20; ++j) {
@@ -557,9 +563,10 @@ TEST_F(MultipointTest, ThePreviewBufferIsSharedByEveryEditor)
     for (std::int32_t k = 0; k < kMpSamples; ++k) t.samples[3][k] = static_cast<float>(k) / 128;
     engineTable(m, t);
     const float* values = m->getWavePreview(3, 256);
-    for (std::int32_t k = 0; k < 256; ++k)
-        ASSERT_FLOAT_EQ(values[k], static_cast<float>(static_cast<std::int32_t>(static_cast<float>(k) / 256 * 127)) / 128)
-            << k;
+    for (std::int32_t k = 0; k < 256; ++k) {
+        const auto column = static_cast<std::int32_t>(static_cast<float>(k) / 256 * 127);
+        ASSERT_FLOAT_EQ(values[k], static_cast<float>(column) / 128) << k;
+    }
     const std::vector<float> kept(values, values + 256);
 
     Multipoint* other = place<Multipoint>("MultiPoint", {0, 200, 200, 100});
@@ -570,7 +577,9 @@ TEST_F(MultipointTest, ThePreviewBufferIsSharedByEveryEditor)
     captureLog([&] { other->connectParameterPort(Multipoint::kCurvePort, &view->record(empty)); });
     EXPECT_EQ(other->getWavePreview(3, 256), values);
     EXPECT_EQ(std::vector<float>(values, values + 256), kept);
-    captureStdout([&] { captureLog([&] { other->connectParameterPort(Multipoint::kModePort, &view->record(modeParam)); }); });
+    captureStdout([&] {
+        captureLog([&] { other->connectParameterPort(Multipoint::kModePort, &view->record(modeParam)); });
+    });
     ASSERT_EQ(other->getMode(), Multipoint::kDrawnWaves);
     other->getWavePreview(0, 256);
     EXPECT_NE(std::vector<float>(values, values + 256), kept) << "another editor's preview replaces it";
@@ -977,14 +986,16 @@ TEST_F(MultipointTest, DrawnWavesFollowThePointer)
          [](const float* s) {
              EXPECT_EQ(s[63], 0);
              EXPECT_NEAR(s[84], 30.0f / 45, 1e-6f);
-             for (std::int32_t k = 64; k < 84; ++k) EXPECT_NEAR(s[k], (30.0f / 45) * static_cast<float>(k - 63) / 21, 1e-5f) << k;
+             for (std::int32_t k = 64; k < 84; ++k)
+                 EXPECT_NEAR(s[k], (30.0f / 45) * static_cast<float>(k - 63) / 21, 1e-5f) << k;
              EXPECT_EQ(s[85], 0.25f);
          }},
         {"right to left", {130, 20}, 0, {{100, 50}}, 2,
          [](const float* s) {
              EXPECT_NEAR(s[83], 30.0f / 45, 1e-6f) << "the press takes 127 columns";
              EXPECT_EQ(s[64], 0) << "the drag 128";
-             for (std::int32_t k = 65; k < 83; ++k) EXPECT_NEAR(s[k], (30.0f / 45) * static_cast<float>(k - 64) / 19, 1e-5f) << k;
+             for (std::int32_t k = 65; k < 83; ++k)
+                 EXPECT_NEAR(s[k], (30.0f / 45) * static_cast<float>(k - 64) / 19, 1e-5f) << k;
          }},
         {"Option draws from the pressed sample", {100, 50}, kOption, {{130, 20}, {120, 5}}, 3,
          [](const float* s) {
@@ -1060,8 +1071,8 @@ TEST_F(MultipointTest, MenusOfferWhatFits)
         return t;
     };
     choose(100, 20, "");
-    const std::vector<std::string> emptySpace = {"insert point", "all smooth", "all linear", "all peaks", "distribute all",
-                                                 "clear", "copy waveset"};
+    const std::vector<std::string> emptySpace = {"insert point",   "all smooth", "all linear",  "all peaks",
+                                                 "distribute all", "clear",      "copy waveset"};
     EXPECT_EQ(firstTitles(7), emptySpace);
     const std::vector<std::string> titles = menuTitles();
     EXPECT_EQ(std::count(titles.begin(), titles.end(), "paste waveset"), pasteAtStart ? 1 : 0);
@@ -1152,7 +1163,8 @@ TEST_F(MultipointTest, PointCommandsChangeTheCurrentWave)
             release(62, 50);
             click(62, 20);
         }
-        for (std::size_t i = 0; i < c.selected.size(); ++i) click(c.selected[i].x, c.selected[i].y, i == 0 ? 0 : kShift);
+        for (std::size_t i = 0; i < c.selected.size(); ++i)
+            click(c.selected[i].x, c.selected[i].y, i == 0 ? 0 : kShift);
         view->writes.clear();
         choose(c.at.x, c.at.y, c.title);
         ASSERT_EQ(sentCurves().size(), 1u);
@@ -1211,7 +1223,10 @@ TEST_F(MultipointTest, DrawnWaveCommandsReshapeTheCurrentWave)
              EXPECT_NEAR(s[9], -0.16f / 0.66f, 1e-5f);
              EXPECT_NEAR(s[12], 0.01f / 0.66f, 1e-5f);
          }},
-        {"maximize", [](float* s) { for (std::int32_t k = 0; k < kMpSamples; ++k) s[k] = 0.5f * static_cast<float>(k) / 127; },
+        {"maximize",
+         [](float* s) {
+             for (std::int32_t k = 0; k < kMpSamples; ++k) s[k] = 0.5f * static_cast<float>(k) / 127;
+         },
          "maximize",
          [](const float* s) {
              EXPECT_NEAR(s[0], -1, 1e-6f);
@@ -1277,30 +1292,32 @@ TEST_F(MultipointTest, AWavesetIsCopiedBetweenEditors)
 TEST_F(MultipointTest, StripOperationsMoveCopyAndBlendWaves)
 {
     auto level = [](std::int32_t w) { return static_cast<float>((w * 7) % 16) / 16; };
+    // The wave order afterwards, as the wave each place holds; a blend is -1 (checked apart).
+    using Order = std::vector<std::int32_t>;
+    const Order same = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     const struct {
         const char* why;
         std::function<void(Multipoint*)> op;
-        std::vector<float> levels;  // of waves 0 .. 15 afterwards
+        Order order;
         std::size_t sends;
     } cases[] = {
-        {"morph of neighbours", [](Multipoint* m) { m->morphWaves(3, 4); }, {}, 0},
-        {"morph 6 2", [](Multipoint* m) { m->morphWaves(6, 2); }, {}, 1},
-        {"copy 9 2", [](Multipoint* m) { m->copyWave(9, 2); }, {}, 1},
-        {"copy to itself", [](Multipoint* m) { m->copyWave(4, 4); }, {}, 0},
-        {"move 2 5", [](Multipoint* m) { m->moveWave(2, 5); }, {}, 1},
-        {"move 12 1", [](Multipoint* m) { m->moveWave(12, 1); }, {}, 1},
-        {"move to its own place", [](Multipoint* m) { m->moveWave(7, 7); }, {}, 1},
-        {"a wave out of range", [](Multipoint* m) { m->copyWave(16, 2); }, {}, 0},
+        {"morph of neighbours", [](Multipoint* m) { m->morphWaves(3, 4); }, same, 0},
+        {"morph 6 2", [](Multipoint* m) { m->morphWaves(6, 2); },
+         {0, 1, 2, -1, -1, -1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 1},
+        {"copy 9 2", [](Multipoint* m) { m->copyWave(9, 2); },
+         {0, 1, 9, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 1},
+        {"copy to itself", [](Multipoint* m) { m->copyWave(4, 4); }, same, 0},
+        {"move 2 5", [](Multipoint* m) { m->moveWave(2, 5); },
+         {0, 1, 3, 4, 5, 2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 1},
+        {"move 12 1", [](Multipoint* m) { m->moveWave(12, 1); },
+         {0, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15}, 1},
+        {"move to its own place", [](Multipoint* m) { m->moveWave(7, 7); }, same, 1},
+        {"a wave out of range", [](Multipoint* m) { m->copyWave(16, 2); }, same, 0},
     };
-    auto expectedLevels = [&](const std::string& why) {
-        std::vector<float> v;
-        for (std::int32_t w = 0; w < kMpWaves; ++w) v.push_back(level(w));
-        if (why == "morph 6 2")
-            for (std::int32_t w = 3; w < 6; ++w) v[w] = level(2) + (level(6) - level(2)) * static_cast<float>(w - 2) / 4;
-        if (why == "copy 9 2") v[2] = level(9);
-        if (why == "move 2 5") v = {v[0], v[1], v[3], v[4], v[5], v[2], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]};
-        if (why == "move 12 1") v = {v[0], v[12], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[13], v[14], v[15]};
-        return v;
+    // Waves 3, 4, 5 of the blend of 2 and 6 lie 1/4, 2/4, 3/4 of the way.
+    auto want = [&](const Order& order, std::int32_t w) {
+        const std::int32_t held = order[static_cast<std::size_t>(w)];
+        return held >= 0 ? level(held) : level(2) + (level(6) - level(2)) * static_cast<float>(w - 2) / 4;
     };
     for (const float mode : {2.0f, 0.0f}) {
         for (const auto& c : cases) {
@@ -1322,11 +1339,10 @@ TEST_F(MultipointTest, StripOperationsMoveCopyAndBlendWaves)
             strip->marked.clear();
             view->writes.clear();
             captureLog([&] { c.op(m); });
-            const std::vector<float> want = expectedLevels(c.why);
             for (std::int32_t w = 0; w < kMpWaves; ++w) {
                 const float drawn = m->getWaveTable().samples[w][100];
                 const float point = m->getCurves().pointY[w][31];
-                EXPECT_NEAR(mode == 2 ? drawn : point, want[w], 1e-6f) << "wave " << w;
+                EXPECT_NEAR(mode == 2 ? drawn : point, want(c.order, w), 1e-6f) << "wave " << w;
                 EXPECT_NEAR(mode == 2 ? point : drawn, level(w), 1e-6f) << "the other form stays, wave " << w;
                 if (mode != 2) {
                     EXPECT_EQ(m->getCurves().pointX[w][0], m->getCurves().pointY[w][0]);
