@@ -208,6 +208,45 @@ void GS_Context::applyGamma(float gamma)
     }
 }
 
+namespace {
+
+// Sums of `taps` weighted floats: out[j] = Σ weights[t] · in[j + t · step] over t in tap order,
+// for j < count (a multiple of kTapBlock). A block of sums stays in registers while the taps
+// run, and every sum adds its terms in the same order as a tap-by-tap loop over one pixel.
+constexpr std::size_t kTapBlock = 16;
+
+void sumTaps(const float* in, std::ptrdiff_t step, const float* weights, int taps, float* out, std::size_t count)
+{
+    for (std::size_t j0 = 0; j0 < count; j0 += kTapBlock) {
+        float acc[kTapBlock] = {};
+        for (int t = 0; t < taps; ++t) {
+            const float w = weights[t];
+            const float* s = in + j0 + t * step;
+            for (std::size_t j = 0; j < kTapBlock; ++j) acc[j] += w * s[j];
+        }
+        std::copy(acc, acc + kTapBlock, out + j0);
+    }
+}
+
+// `count` blurred pixels (four sums each) back to bytes, colour kept within alpha.
+void storeBlurred(const float* sums, std::int32_t count, std::uint8_t* to)
+{
+    for (std::int32_t i = 0; i < count; ++i, sums += 4, to += 4) {
+        const float alpha = std::min(255.0f, sums[3]);
+        for (int ch = 0; ch < 3; ++ch) to[ch] = toByte(std::min(alpha, sums[ch]));
+        to[3] = toByte(alpha);
+    }
+}
+
+std::size_t roundUpToBlock(std::size_t n) { return (n + kTapBlock - 1) / kTapBlock * kTapBlock; }
+
+}  // namespace
+
+// Rows, then columns, each pass reading the bytes the one before wrote. The pixels beyond the
+// buffer count as zero: the scratch rows carry `half` zero pixels on either side, so every
+// tap is summed (a zero adds nothing) and the inner loops have no bounds to test. The column
+// pass copies strips of kStripPixels columns into contiguous rows, so it too sums along
+// contiguous memory. The scratch is the thread's own and kept between calls.
 void GS_Context::gaussBlur(float radius)
 {
     if (pixels == nullptr || width == 0 || height == 0 || !std::isfinite(radius)) return;
@@ -222,37 +261,47 @@ void GS_Context::gaussBlur(float radius)
         half = 15;
     }
     const float sigma = r / 3;
+    const int taps = 2 * half + 1;
     float weights[31];
     float sum = 0;
     for (int i = -half; i <= half; ++i) {
         weights[i + half] = std::exp(-static_cast<float>(i * i) / (2 * sigma * sigma));
         sum += weights[i + half];
     }
-    for (int i = 0; i < 2 * half + 1; ++i) weights[i] /= sum;
+    for (int i = 0; i < taps; ++i) weights[i] /= sum;
 
-    static thread_local std::vector<float> line;
-    line.resize(static_cast<std::size_t>(std::max(width, height)) * 4);
-    auto blurLine = [&](std::uint8_t* first, std::int32_t count, std::ptrdiff_t stride) {
-        for (std::int32_t i = 0; i < count; ++i) {
-            float acc[4] = {0, 0, 0, 0};
-            for (int t = -half; t <= half; ++t) {
-                const std::int32_t j = i + t;
-                if (j < 0 || j >= count) continue;
-                const std::uint8_t* p = first + j * stride;
-                for (int ch = 0; ch < 4; ++ch) acc[ch] += weights[t + half] * static_cast<float>(p[ch]);
-            }
-            for (int ch = 0; ch < 4; ++ch) line[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(ch)] = acc[ch];
-        }
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::uint8_t* p = first + i * stride;
-            const float alpha = std::min(255.0f, line[static_cast<std::size_t>(i) * 4 + 3]);
-            for (int ch = 0; ch < 3; ++ch) p[ch] = toByte(std::min(alpha, line[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(ch)]));
-            p[3] = toByte(alpha);
-        }
-    };
+    constexpr std::int32_t kStripPixels = 16;
+    constexpr std::size_t kStripFloats = kStripPixels * 4;
+    const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height), pad = static_cast<std::size_t>(half);
+    const std::size_t rowSums = roundUpToBlock(w * 4);
+    // A padded row, read up to rowSums + 8 · half floats on; the strip, half zero rows above
+    // and below; the sums of one row.
+    const std::size_t rowFloats = rowSums + 8 * pad, stripFloats = (h + 2 * pad) * kStripFloats;
+    static thread_local std::vector<float> scratch;
+    scratch.assign(rowFloats + stripFloats + std::max(rowSums, kStripFloats), 0.0f);
+    float* const padded = scratch.data();
+    float* const strip = padded + rowFloats;
+    float* const sums = strip + stripFloats;
+
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
-    for (std::int32_t y = 0; y < height; ++y) blurLine(pixels + y * row, width, 4);
-    for (std::int32_t x = 0; x < width; ++x) blurLine(pixels + x * 4, height, row);
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* line = pixels + y * row;
+        std::copy(line, line + row, padded + pad * 4);
+        sumTaps(padded, 4, weights, taps, sums, rowSums);
+        storeBlurred(sums, width, line);
+    }
+    for (std::int32_t x0 = 0; x0 < width; x0 += kStripPixels) {
+        const std::int32_t columns = std::min(kStripPixels, width - x0);
+        for (std::int32_t y = 0; y < height; ++y) {
+            const std::uint8_t* from = pixels + y * row + x0 * 4;
+            std::copy(from, from + columns * 4, strip + (static_cast<std::size_t>(y) + pad) * kStripFloats);
+        }
+        for (std::int32_t y = 0; y < height; ++y) {
+            sumTaps(strip + static_cast<std::size_t>(y) * kStripFloats, static_cast<std::ptrdiff_t>(kStripFloats), weights, taps, sums,
+                    kStripFloats);
+            storeBlurred(sums, columns, pixels + y * row + x0 * 4);
+        }
+    }
 }
 
 namespace {
