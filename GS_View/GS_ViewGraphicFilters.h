@@ -169,6 +169,8 @@ public:
     // How many times the normalised field was computed (it is kept while the buffer's size and
     // the settings stay), for tests.
     std::int32_t getFieldComputations() const { return fieldComputations; }
+    // The normalised field of the last paint, row by row (none before one), for tests.
+    const float* getField() const { return field; }
 
 private:
     // The normalised noise of every pixel of a w × h buffer, computed when the size or a

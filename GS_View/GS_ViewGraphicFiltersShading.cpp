@@ -78,26 +78,54 @@ const NoiseTables& noiseTables()
 double noiseCurve(double t) { return t * t * (3 - 2 * t); }
 double noiseLerp(double t, double a, double b) { return a + t * (b - a); }
 
-// The noise at (x, y) from tables `n`: the lattice cell's four gradients, blended by the
-// smoothed fractions. Coordinates beyond ±1e9 (or not finite) give 0.
-inline double noiseAt(const NoiseTables& n, double x, double y)
+// One coordinate's place on the lattice: the cell and the next (wrapped), their permutation
+// entries, and how far past the cell's start the coordinate lies, plain and smoothed.
+// Coordinates beyond ±1e9 (or not finite) are out of range and give noise 0.
+struct NoiseAxis {
+    double fraction = 0;
+    double smoothed = 0;
+    std::int32_t cell0 = 0, cell1 = 0;
+    std::int32_t perm0 = 0, perm1 = 0;
+    bool inRange = false;
+};
+
+inline NoiseAxis noiseAxis(const NoiseTables& n, double c)
 {
-    if (!(std::abs(x) <= 1e9) || !(std::abs(y) <= 1e9)) return 0;
-    const double tx = x + kNoiseOffset, ty = y + kNoiseOffset;
-    // Within ±1e9 the whole parts fit 32 bits.
-    const auto wholeX = static_cast<std::int32_t>(tx), wholeY = static_cast<std::int32_t>(ty);
-    const std::int32_t bx0 = wholeX & kNoiseCellMask, by0 = wholeY & kNoiseCellMask;
-    const std::int32_t bx1 = (bx0 + 1) & kNoiseCellMask, by1 = (by0 + 1) & kNoiseCellMask;
-    const double rx0 = tx - static_cast<double>(wholeX), ry0 = ty - static_cast<double>(wholeY);
-    const double rx1 = rx0 - 1, ry1 = ry0 - 1;
-    const std::int32_t i = n.p[bx0], j = n.p[bx1];
-    const std::int32_t b00 = n.p[i + by0], b10 = n.p[j + by0], b01 = n.p[i + by1], b11 = n.p[j + by1];
-    const double sx = noiseCurve(rx0), sy = noiseCurve(ry0);
-    const auto at = [&](std::int32_t b, double rx, double ry) { return rx * n.g2[b][0] + ry * n.g2[b][1]; };
-    const double a = noiseLerp(sx, at(b00, rx0, ry0), at(b10, rx1, ry0));
-    const double b = noiseLerp(sx, at(b01, rx0, ry1), at(b11, rx1, ry1));
-    return noiseLerp(sy, a, b);
+    NoiseAxis a;
+    if (!(std::abs(c) <= 1e9)) return a;
+    const double t = c + kNoiseOffset;
+    // Within ±1e9 the whole part fits 32 bits.
+    const auto whole = static_cast<std::int32_t>(t);
+    a.cell0 = whole & kNoiseCellMask;
+    a.cell1 = (a.cell0 + 1) & kNoiseCellMask;
+    a.perm0 = n.p[a.cell0];
+    a.perm1 = n.p[a.cell1];
+    a.fraction = t - static_cast<double>(whole);
+    a.smoothed = noiseCurve(a.fraction);
+    a.inRange = true;
+    return a;
 }
+
+// The noise at the point whose coordinates are `x` and `y`: the lattice cell's four
+// gradients, blended by the smoothed fractions.
+inline double noiseAt(const NoiseTables& n, const NoiseAxis& x, const NoiseAxis& y)
+{
+    if (!x.inRange || !y.inRange) return 0;
+    const double rx0 = x.fraction, ry0 = y.fraction;
+    const double rx1 = rx0 - 1, ry1 = ry0 - 1;
+    const std::int32_t i = x.perm0, j = x.perm1;
+    const std::int32_t b00 = n.p[i + y.cell0], b10 = n.p[j + y.cell0], b01 = n.p[i + y.cell1], b11 = n.p[j + y.cell1];
+    const auto at = [&](std::int32_t b, double rx, double ry) { return rx * n.g2[b][0] + ry * n.g2[b][1]; };
+    const double a = noiseLerp(x.smoothed, at(b00, rx0, ry0), at(b10, rx1, ry0));
+    const double b = noiseLerp(x.smoothed, at(b01, rx0, ry1), at(b11, rx1, ry1));
+    return noiseLerp(y.smoothed, a, b);
+}
+
+inline double noiseAt(const NoiseTables& n, double x, double y) { return noiseAt(n, noiseAxis(n, x), noiseAxis(n, y)); }
+
+// Rows whose field is summed together, so that each column's lattice place is read once for
+// them all.
+constexpr std::int32_t kNoiseRowsTogether = 4;
 
 }  // namespace
 
@@ -170,23 +198,75 @@ const float* GS_View_PNoise::fieldFor(std::int32_t w, std::int32_t h)
         fieldWidth = w;
         fieldHeight = h;
     }
+    // The sums octaveSum gives, one evaluation per pixel kept for the normalisation, but with
+    // each coordinate's lattice place worked out once per octave: the columns' in a table
+    // before the rows, the rows' a few at a time. Every pixel still adds its octaves in order.
+    const std::int32_t terms = std::max(0, octaves);
+    const auto columns = static_cast<std::uint64_t>(w);
+    const std::uint64_t axisBytes = columns * static_cast<std::uint64_t>(terms) * sizeof(NoiseAxis);
+    void* scratch = GS_MemoryRecord::tryAllocate(axisBytes + kNoiseRowsTogether * columns * sizeof(double), kMemorySource, __LINE__);
+    if (scratch == nullptr) {
+        // No field rather than one that a later paint would take for computed.
+        GS_MemoryRecord::release(field, kMemorySource, __LINE__);
+        field = nullptr;
+        fieldWidth = fieldHeight = 0;
+        return nullptr;
+    }
     fieldOctaves = octaves;
     fieldAlpha = alpha;
     fieldBeta = beta;
     fieldZoomX = zoomX;
     fieldZoomY = zoomY;
     ++fieldComputations;
-    // One evaluation per pixel, kept for the normalisation.
+    auto* const xAxes = static_cast<NoiseAxis*>(scratch);
+    auto* const sums = reinterpret_cast<double*>(static_cast<char*>(scratch) + axisBytes);
+    const NoiseTables& tables = noiseTables();
     const float r = 1.0f / static_cast<float>(std::max(w, h));
+    for (std::int32_t x = 0; x < w; ++x) {
+        double c = static_cast<float>(x) * r * zoomX;
+        for (std::int32_t k = 0; k < terms; ++k, c *= beta) xAxes[static_cast<std::size_t>(k) * columns + static_cast<std::size_t>(x)] = noiseAxis(tables, c);
+    }
     double lo = 1, hi = 0;
-    for (std::int32_t y = 0; y < h; ++y) {
-        for (std::int32_t x = 0; x < w; ++x) {
-            const double n = octaveSum(static_cast<float>(x) * r * zoomX, static_cast<float>(y) * r * zoomY);
-            field[x + y * w] = static_cast<float>(n);
-            lo = std::min(lo, n);
-            hi = std::max(hi, n);
+    for (std::int32_t y0 = 0; y0 < h; y0 += kNoiseRowsTogether) {
+        // Rows past the buffer are summed too and dropped: the loops keep a fixed shape.
+        std::fill(sums, sums + kNoiseRowsTogether * columns, 0.0);
+        double c[kNoiseRowsTogether];
+        for (std::int32_t b = 0; b < kNoiseRowsTogether; ++b) c[b] = static_cast<float>(y0 + b) * r * zoomY;
+        double scale = 1;
+        for (std::int32_t k = 0; k < terms; ++k, scale *= alpha) {
+            if (scale != 0) {
+                NoiseAxis rows[kNoiseRowsTogether];
+                for (std::int32_t b = 0; b < kNoiseRowsTogether; ++b) rows[b] = noiseAxis(tables, c[b]);
+                const NoiseAxis* column = xAxes + static_cast<std::size_t>(k) * columns;
+                const auto accumulate = [&](auto term) {
+                    for (std::int32_t x = 0; x < w; ++x) {
+                        const NoiseAxis& across = column[x];
+                        for (std::int32_t b = 0; b < kNoiseRowsTogether; ++b)
+                            sums[static_cast<std::size_t>(b) * columns + static_cast<std::size_t>(x)] += term(noiseAt(tables, across, rows[b]));
+                    }
+                };
+                // A power of two has an exact reciprocal: multiplying by it rounds as dividing does.
+                int exponent = 0;
+                const double inverse = 1 / scale;
+                if (std::isfinite(inverse) && std::abs(std::frexp(scale, &exponent)) == 0.5)
+                    accumulate([inverse](double n) { return n * inverse; });
+                else
+                    accumulate([scale](double n) { return n / scale; });
+            }
+            for (double& coordinate : c) coordinate *= beta;
+        }
+        for (std::int32_t b = 0; b < kNoiseRowsTogether && y0 + b < h; ++b) {
+            const double* rowSums = sums + static_cast<std::size_t>(b) * columns;
+            float* out = field + static_cast<std::size_t>(y0 + b) * static_cast<std::size_t>(w);
+            for (std::int32_t x = 0; x < w; ++x) {
+                const double n = std::isfinite(rowSums[x]) ? rowSums[x] : 0;
+                out[x] = static_cast<float>(n);
+                lo = std::min(lo, n);
+                hi = std::max(hi, n);
+            }
         }
     }
+    GS_MemoryRecord::release(scratch, kMemorySource, __LINE__);
     // Equal bounds leave nothing to spread: every pixel takes the low end.
     const double spread = hi > lo ? 1 / (hi - lo) : 0;
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);

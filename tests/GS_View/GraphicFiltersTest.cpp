@@ -297,6 +297,56 @@ TEST_F(GraphicFilters, NoiseSamplesByTheLongerSide)
     }
 }
 
+// The field holds, to the last bit, the octave sums normalised over the buffer: settings that
+// take each path of the sums (scales that are powers of two and others, a zero scale, terms
+// beyond the noise's range, negative and still coordinates) give the bytes a straightforward
+// per-pixel evaluation gives. The pane is wider than tall, so both sides take one scale.
+TEST_F(GraphicFilters, NoiseFieldKeepsThePerPixelSums)
+{
+    constexpr int kW = 37, kH = 23;
+    filteredPane(kW, kH, 0xFFFFFFFFu, "CONTROL type='PNoise' name='N' bounds='0 0 10 10' parent='P'\n");
+    auto* noise = find<GS_View_PNoise>("N");
+    auto target = makeContext(kW, kH);
+    struct Case {
+        const char* settings;
+        float zoomX, zoomY;
+    };
+    const Case cases[] = {
+        {"", 1, 1},                                // the defaults: halving scales
+        {"Alpha=3 Beta=1.7", 1, 1},                // scales that are not powers of two
+        {"Alpha=0.5 Octaves=9", 1, 1},             // growing terms
+        {"Alpha=-2 Octaves=5", 1, 1},              // alternating signs
+        {"Alpha=0", 1, 1},                         // only the first octave counts
+        {"Beta=0 Octaves=3", 1, 1},                // later octaves sample the origin
+        {"Octaves=1 zoomY=-5", 1, -5},             // negative coordinates
+        {"zoomX=300000000 Beta=3", 3e8f, 1},       // later octaves beyond the noise's range
+        {"zoomX=7.3 zoomY=0.01 Alpha=1.3", 7.3f, 0.01f},
+    };
+    for (const Case& k : cases) {
+        apply(noise, "Octaves=8 Alpha=2 Beta=2 zoomX=1 zoomY=1");
+        if (*k.settings != 0) apply(noise, k.settings);
+        paintPane(*target, kW, kH);
+        const float r = 1.0f / kW;
+        std::vector<float> sums;
+        double lo = 1, hi = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const double n = noise->octaveSum(static_cast<float>(x) * r * k.zoomX, static_cast<float>(y) * r * k.zoomY);
+                sums.push_back(static_cast<float>(n));
+                lo = std::min(lo, n);
+                hi = std::max(hi, n);
+            }
+        const double spread = hi > lo ? 1 / (hi - lo) : 0;
+        ASSERT_NE(noise->getField(), nullptr);
+        for (int i = 0; i < kW * kH; ++i) {
+            const auto n = static_cast<float>(std::clamp((static_cast<double>(sums[static_cast<std::size_t>(i)]) - lo) * spread, 0.0, 1.0));
+            ASSERT_EQ(noise->getField()[i], n) << k.settings << " at " << i % kW << "," << i / kW;
+            const auto grey = static_cast<int>(static_cast<std::int32_t>(255.0f * n) & 255);
+            ASSERT_EQ(probe(buffer(), i % kW, i / kW), (Pixel{grey, grey, grey, 255})) << k.settings << " at " << i % kW << "," << i / kW;
+        }
+    }
+}
+
 // Transparent pixels stay transparent and half-covered ones take at most half the noise.
 TEST_F(GraphicFilters, NoiseKeepsTheOutline)
 {
