@@ -199,6 +199,7 @@ private:
 class GS_View_BumpFilter : public GS_View_GraphicFilter {
 public:
     GS_View_BumpFilter(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    ~GS_View_BumpFilter() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
@@ -210,8 +211,13 @@ public:
     virtual void applyBump(GS_Context* context);
 
 private:
+    // Row scratch for buffers `width` pixels wide, kept between paints; false when there is none.
+    bool fitRows(std::int32_t width);
+
     float highLight = 1;
     float shade = 1;
+    float* rows = nullptr;
+    std::int32_t rowsWidth = 0;
     GS_LogOnce nullLine;
     GS_LogOnce startLine;
     GS_LogOnce finishLine;

@@ -198,6 +198,87 @@ TEST_F(GraphicFilters, BumpShading)
     EXPECT_EQ(outside, (Pixel{outside[3], outside[3], outside[3], outside[3]})) << "white coverage beside the square";
 }
 
+// The bump shading as first written: each pixel's nine heights read straight from the buffer
+// and eight cross products formed from the neighbours' offsets, the neighbours above and to
+// the left read as already shaded. The filter must keep its bytes.
+void crossProductBump(std::uint8_t* pixels, int w, int h, float highLight, float shade)
+{
+    static constexpr int kOffsets[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    static constexpr int kTriangles[8][3] = {{0, 3, 4}, {0, 4, 1}, {1, 4, 5}, {1, 5, 2}, {3, 6, 7}, {3, 7, 4}, {4, 7, 8}, {4, 8, 5}};
+    const auto coverage = [](float amount) {
+        const float c = std::min(1.0f, amount) * 255;
+        return c > 0 ? static_cast<int>(c) : 0;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float z[9];
+            for (int k = 0; k < 9; ++k) {
+                const int nx = x + kOffsets[k][0], ny = y + kOffsets[k][1];
+                z[k] = nx >= 0 && nx < w && ny >= 0 && ny < h ? static_cast<float>(pixels[(ny * w + nx) * 4 + 3]) / 255.0f : 0.0f;
+            }
+            float sum[3] = {0, 0, 0};
+            for (const auto& t : kTriangles) {
+                const float u[3] = {static_cast<float>(kOffsets[t[1]][0] - kOffsets[t[0]][0]),
+                                    static_cast<float>(kOffsets[t[1]][1] - kOffsets[t[0]][1]), z[t[1]] - z[t[0]]};
+                const float v[3] = {static_cast<float>(kOffsets[t[1]][0] - kOffsets[t[2]][0]),
+                                    static_cast<float>(kOffsets[t[1]][1] - kOffsets[t[2]][1]), z[t[1]] - z[t[2]]};
+                const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                for (int c = 0; c < 3; ++c) sum[c] += n[c] / length;
+            }
+            const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+            const float s = -0.70710677f * (sum[0] / length + sum[1] / length);
+            std::uint8_t* p = pixels + (y * w + x) * 4;
+            const int a = s < 0 ? coverage(-s * shade) : coverage(s * highLight);
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((s < 0 ? 0 : a) + ((p[c] * (255 - a) + 127) >> 8));
+            p[3] = static_cast<std::uint8_t>(a + ((p[3] * (255 - a) + 127) >> 8));
+        }
+}
+
+// The bump keeps the cross products' bytes: sizes down to one pixel and up to a block of
+// rows, alpha from noise, soft edges and flat areas, strengths that saturate and that vanish.
+TEST_F(GraphicFilters, BumpKeepsTheCrossProductBytes)
+{
+    enum class Heights { Random, SoftDisc, Opaque };
+    struct Case {
+        int w, h;
+        Heights heights;
+        const char* settings;
+        float highLight, shade;
+    };
+    const Case cases[] = {
+        {1, 1, Heights::Opaque, "highLight=1 shade=1", 1, 1},       // every neighbour outside
+        {1, 7, Heights::Random, "highLight=1 shade=1", 1, 1},       // one column
+        {7, 1, Heights::Random, "highLight=0.5 shade=2", 0.5f, 2},  // one row
+        {37, 23, Heights::Random, "highLight=1 shade=1", 1, 1},
+        {40, 40, Heights::SoftDisc, "highLight=10 shade=10", 10, 10},  // coverage saturates
+        {40, 40, Heights::SoftDisc, "highLight=0 shade=3", 0, 3},      // no light, only shade
+        {64, 9, Heights::Opaque, "highLight=0.5 shade=0.5", 0.5f, 0.5f},
+    };
+    for (const Case& k : cases) {
+        auto c = makeContext(k.w, k.h);
+        std::uint32_t seed = 99;
+        for (int y = 0; y < k.h; ++y)
+            for (int x = 0; x < k.w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                int a = 255;
+                if (k.heights == Heights::Random) a = static_cast<int>(seed >> 24);
+                if (k.heights == Heights::SoftDisc) {
+                    const float d = std::hypot(static_cast<float>(x) - 20, static_cast<float>(y) - 20);
+                    a = static_cast<int>(std::clamp((14 - d) * 60, 0.0f, 255.0f));
+                }
+                const auto grey = static_cast<std::uint8_t>(a * 3 / 4);
+                const std::uint8_t px[4] = {grey, static_cast<std::uint8_t>(a / 2), grey, static_cast<std::uint8_t>(a)};
+                std::memcpy(c->getBuffer() + (y * k.w + x) * 4, px, 4);
+            }
+        std::vector<std::uint8_t> expected(c->getBuffer(), c->getBuffer() + k.w * k.h * 4);
+        crossProductBump(expected.data(), k.w, k.h, k.highLight, k.shade);
+        auto bump = SceneFixture::standalone<GS_View_BumpFilter>({0, 0, static_cast<float>(k.w), static_cast<float>(k.h)}, k.settings);
+        bump->applyBump(c.get());
+        EXPECT_EQ(std::vector<std::uint8_t>(c->getBuffer(), c->getBuffer() + k.w * k.h * 4), expected) << k.w << " x " << k.h << " " << k.settings;
+    }
+}
+
 // --- noise -------------------------------------------------------------------------------------------
 
 // The tables of a never-seeded generator and the noise at a few points, whatever the process's
