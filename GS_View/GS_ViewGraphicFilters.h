@@ -164,8 +164,11 @@ public:
     void paint(GS_Context* context, const GS_Rect& clip, bool drawIt, bool overlays, bool withSiblings) override;
 
     // The octave sum at (x, y): octaves terms, each `perlinNoise2D` divided by alpha^k at the
-    // point times beta^k. A term whose divisor is 0 adds nothing.
+    // point times beta^k. A term whose divisor is 0 adds nothing. At most kMostOctaves terms
+    // are summed, whatever count a script gives, so that no count keeps a paint going for
+    // minutes.
     double octaveSum(double x, double y) const;
+    static constexpr std::int32_t kMostOctaves = 9;
     // How many times the normalised field was computed (it is kept while the buffer's size and
     // the settings stay), for tests.
     std::int32_t getFieldComputations() const { return fieldComputations; }
@@ -194,6 +197,7 @@ private:
     GS_LogOnce nullLine;
     GS_LogOnce startLine;
     GS_LogOnce finishLine;
+    GS_LogOnce octavesLine;
 };
 
 class GS_View_BumpFilter : public GS_View_GraphicFilter {

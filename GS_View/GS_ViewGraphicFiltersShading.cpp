@@ -175,7 +175,8 @@ double GS_View_PNoise::octaveSum(double x, double y) const
 {
     const NoiseTables& tables = noiseTables();
     double sum = 0, scale = 1;
-    for (std::int32_t i = 0; i < octaves; ++i) {
+    const std::int32_t terms = std::clamp(octaves, 0, kMostOctaves);
+    for (std::int32_t i = 0; i < terms; ++i) {
         if (scale != 0) sum += noiseAt(tables, x, y) / scale;
         scale *= alpha;
         x *= beta;
@@ -201,7 +202,8 @@ const float* GS_View_PNoise::fieldFor(std::int32_t w, std::int32_t h)
     // The sums octaveSum gives, one evaluation per pixel kept for the normalisation, but with
     // each coordinate's lattice place worked out once per octave: the columns' in a table
     // before the rows, the rows' a few at a time. Every pixel still adds its octaves in order.
-    const std::int32_t terms = std::max(0, octaves);
+    const std::int32_t terms = std::clamp(octaves, 0, kMostOctaves);
+    if (octaves > kMostOctaves) octavesLine.log("PNoise: %d octaves summed as %d", octaves, kMostOctaves);
     const auto columns = static_cast<std::uint64_t>(w);
     const std::uint64_t axisBytes = columns * static_cast<std::uint64_t>(terms) * sizeof(NoiseAxis);
     void* scratch = GS_MemoryRecord::tryAllocate(axisBytes + kNoiseRowsTogether * columns * sizeof(double), kMemorySource, __LINE__);

@@ -428,6 +428,24 @@ TEST_F(GraphicFilters, NoiseFieldKeepsThePerPixelSums)
     }
 }
 
+// A script's octave count beyond the most the noise sums paints as that most, with one line,
+// instead of keeping the editor busy for minutes.
+TEST_F(GraphicFilters, NoiseSumsAtMostNineOctaves)
+{
+    filteredPane(40, 40, 0xFFFFFFFFu, "CONTROL type='PNoise' name='N' bounds='0 0 10 10' parent='P'\n");
+    auto* noise = find<GS_View_PNoise>("N");
+    auto target = makeContext(40, 40);
+    apply(noise, "Octaves=9");
+    paintPane(*target);
+    const std::vector<std::uint8_t> nine(buffer().getBuffer(), buffer().getBuffer() + 40 * 40 * 4);
+    const double nineAt = noise->octaveSum(0.3, 0.7);
+    apply(noise, "Octaves=2000000000");
+    const std::string log = paintPane(*target);
+    EXPECT_NE(log.find("PNoise: 2000000000 octaves summed as 9"), std::string::npos) << log;
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer().getBuffer(), buffer().getBuffer() + 40 * 40 * 4), nine);
+    EXPECT_EQ(noise->octaveSum(0.3, 0.7), nineAt);
+}
+
 // Transparent pixels stay transparent and half-covered ones take at most half the noise.
 TEST_F(GraphicFilters, NoiseKeepsTheOutline)
 {
