@@ -211,20 +211,15 @@ void GS_Context::applyGamma(float gamma)
 namespace {
 
 // Sums of `taps` weighted floats: out[j] = Σ weights[t] · in[j + t · step] over t in tap order,
-// for j < count (a multiple of kTapBlock). A block of sums stays in registers while the taps
-// run, and every sum adds its terms in the same order as a tap-by-tap loop over one pixel.
-constexpr std::size_t kTapBlock = 16;
-
+// for j < count. Each tap is one pass along contiguous floats, so every sum adds its terms in
+// the same order as a tap-by-tap loop over one pixel.
 void sumTaps(const float* in, std::ptrdiff_t step, const float* weights, int taps, float* out, std::size_t count)
 {
-    for (std::size_t j0 = 0; j0 < count; j0 += kTapBlock) {
-        float acc[kTapBlock] = {};
-        for (int t = 0; t < taps; ++t) {
-            const float w = weights[t];
-            const float* s = in + j0 + t * step;
-            for (std::size_t j = 0; j < kTapBlock; ++j) acc[j] += w * s[j];
-        }
-        std::copy(acc, acc + kTapBlock, out + j0);
+    std::fill(out, out + count, 0.0f);
+    for (int t = 0; t < taps; ++t) {
+        const float w = weights[t];
+        const float* s = in + t * step;
+        for (std::size_t j = 0; j < count; ++j) out[j] += w * s[j];
     }
 }
 
@@ -237,8 +232,6 @@ void storeBlurred(const float* sums, std::int32_t count, std::uint8_t* to)
         to[3] = toByte(alpha);
     }
 }
-
-std::size_t roundUpToBlock(std::size_t n) { return (n + kTapBlock - 1) / kTapBlock * kTapBlock; }
 
 }  // namespace
 
@@ -273,9 +266,9 @@ void GS_Context::gaussBlur(float radius)
     constexpr std::int32_t kStripPixels = 16;
     constexpr std::size_t kStripFloats = kStripPixels * 4;
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height), pad = static_cast<std::size_t>(half);
-    const std::size_t rowSums = roundUpToBlock(w * 4);
-    // A padded row, read up to rowSums + 8 · half floats on; the strip, half zero rows above
-    // and below; the sums of one row.
+    const std::size_t rowSums = w * 4;
+    // A padded row, half zero pixels either side; the strip, half zero rows above and below;
+    // the sums of one row.
     const std::size_t rowFloats = rowSums + 8 * pad, stripFloats = (h + 2 * pad) * kStripFloats;
     static thread_local std::vector<float> scratch;
     scratch.assign(rowFloats + stripFloats + std::max(rowSums, kStripFloats), 0.0f);
