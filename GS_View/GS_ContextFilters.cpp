@@ -33,6 +33,17 @@ const UnpremultiplyTable& unpremultiplyTable()
     return table;
 }
 
+// v / 255 for every byte v, worked out by the compiler with the rounding of the division.
+struct ByteUnits {
+    float of[256];
+    constexpr ByteUnits() : of{}
+    {
+        for (int v = 0; v < 256; ++v) of[v] = static_cast<float>(v) / 255.0f;
+    }
+};
+
+constexpr ByteUnits kByteUnits;
+
 std::uint8_t toByte(float v)
 {
     if (!(v > 0)) return 0;
@@ -105,6 +116,8 @@ const std::uint8_t* GS_Context::unpremultiplyRow(std::uint8_t a)
     return t.values.data() + t.rowStart[a];
 }
 
+const float* GS_Context::byteUnits() { return kByteUnits.of; }
+
 void GS_Context::blurOnePole(float amount, float axes)
 {
     if (pixels == nullptr || !std::isfinite(amount) || !std::isfinite(axes)) return;
@@ -172,6 +185,7 @@ void GS_Context::blurOnePoleSymmetric(float amount)
 void GS_Context::adjustBrightnessContrast(float brightness, float contrast)
 {
     if (pixels == nullptr) return;
+    const float* unit = byteUnits();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = pixels + i * 4;
@@ -179,10 +193,10 @@ void GS_Context::adjustBrightnessContrast(float brightness, float contrast)
             p[0] = p[1] = p[2] = 0;
             continue;
         }
-        const float a = static_cast<float>(p[3]) / 255.0f;
+        const float a = unit[p[3]];
         const int a8 = static_cast<int>(a * 255) & 255;
         for (int ch = 0; ch < 3; ++ch) {
-            const float x = static_cast<float>(p[ch]) / 255.0f / a;
+            const float x = unit[p[ch]] / a;
             float y = (x - 0.5f) * (contrast + 1) + (brightness + 0.5f);
             y = std::isnan(y) ? 0.0f : std::clamp(y, 0.0f, 1.0f);
             p[ch] = static_cast<std::uint8_t>(y * static_cast<float>(a8));
@@ -203,8 +217,8 @@ void GS_Context::applyGamma(float gamma)
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = pixels + i * 4;
         const int a = p[3];
-        for (int ch = 0; ch < 3; ++ch)
-            p[ch] = static_cast<std::uint8_t>((curve[unpremultiplied(p[3], p[ch])] * a + 127) >> 8);
+        const std::uint8_t* straight = unpremultiplyRow(p[3]);
+        for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<std::uint8_t>((curve[straight[std::min(p[ch], p[3])]] * a + 127) >> 8);
     }
 }
 
@@ -338,14 +352,15 @@ void GS_Context::addNoiseFast(float amount)
 void GS_Context::rotateHue(float hue, float saturation)
 {
     if (pixels == nullptr || !std::isfinite(hue) || !std::isfinite(saturation)) return;
+    const float* unit = byteUnits();
     const float c = hue >= 360 ? 0.0f : std::max(-7.0f, hue / 60);
     const float s = std::max(0.0f, saturation);
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = pixels + i * 4;
         if (p[3] == 0) continue;  // nothing to recolour, and no division by a zero alpha
-        const float a = static_cast<float>(p[3]) / 255.0f;
-        const float v = static_cast<float>(std::max({p[0], p[1], p[2]})) / 255.0f / a;
+        const float a = unit[p[3]];
+        const float v = unit[std::max({p[0], p[1], p[2]})] / a;
         float rgb[3];
         GS_Colour::sectorToRGB(c, s, v, rgb);
         storePremultiplied(p, rgb, a);
@@ -355,14 +370,15 @@ void GS_Context::rotateHue(float hue, float saturation)
 void GS_Context::adjustHSV(float shift, float dS, float dV, float)
 {
     if (pixels == nullptr || !std::isfinite(shift) || !std::isfinite(dS) || !std::isfinite(dV)) return;
+    const float* unit = byteUnits();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = pixels + i * 4;
         if (p[3] == 0) continue;
-        const float a = static_cast<float>(p[3]) / 255.0f;
-        const float r = static_cast<float>(p[0]) / 255.0f / a;
-        const float g = static_cast<float>(p[1]) / 255.0f / a;
-        const float b = static_cast<float>(p[2]) / 255.0f / a;
+        const float a = unit[p[3]];
+        const float r = unit[p[0]] / a;
+        const float g = unit[p[1]] / a;
+        const float b = unit[p[2]] / a;
         const float v = std::max({r, g, b});
         const float delta = v - std::min({r, g, b});
         const float sat = v > 0 ? delta / v : 0.0f;

@@ -199,6 +199,9 @@ TEST(Filters, GaussBlurKeepsTheTapByTapBytes)
 
 TEST(Filters, BrightnessContrastAndGamma)
 {
+    // The filters read v / 255 from a table computed at compile time: the same floats.
+    for (int v = 0; v < 256; ++v) ASSERT_EQ(GS_Context::byteUnits()[v], static_cast<float>(v) / 255.0f) << v;
+
     EXPECT_EQ(GS_Context::unpremultiplied(128, 64), 127);
     EXPECT_EQ(GS_Context::unpremultiplied(255, 255), 255);
     EXPECT_EQ(GS_Context::unpremultiplied(0, 0), 0);
