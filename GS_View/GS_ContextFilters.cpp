@@ -225,12 +225,19 @@ void GS_Context::applyGamma(float gamma)
 namespace {
 
 // Sums of `taps` weighted floats: out[j] = Σ weights[t] · in[j + t · step] over t in tap order,
-// for j < count. Each tap is one pass along contiguous floats, so every sum adds its terms in
-// the same order as a tap-by-tap loop over one pixel.
+// for j < count. The taps go four to a pass along contiguous floats, each sum taking its terms
+// in the same order as a tap-by-tap loop over one pixel.
 void sumTaps(const float* in, std::ptrdiff_t step, const float* weights, int taps, float* out, std::size_t count)
 {
     std::fill(out, out + count, 0.0f);
-    for (int t = 0; t < taps; ++t) {
+    int t = 0;
+    for (; t + 4 <= taps; t += 4) {
+        const float w0 = weights[t], w1 = weights[t + 1], w2 = weights[t + 2], w3 = weights[t + 3];
+        const float* s0 = in + t * step;
+        const float *s1 = s0 + step, *s2 = s1 + step, *s3 = s2 + step;
+        for (std::size_t j = 0; j < count; ++j) out[j] = (((out[j] + w0 * s0[j]) + w1 * s1[j]) + w2 * s2[j]) + w3 * s3[j];
+    }
+    for (; t < taps; ++t) {
         const float w = weights[t];
         const float* s = in + t * step;
         for (std::size_t j = 0; j < count; ++j) out[j] += w * s[j];
