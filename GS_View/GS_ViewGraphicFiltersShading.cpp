@@ -371,21 +371,6 @@ GS_View_BumpFilter::~GS_View_BumpFilter()
 
 namespace {
 
-// The height of alpha v, v / 255, read from a table.
-struct BumpHeights {
-    float of[256];
-    BumpHeights()
-    {
-        for (int v = 0; v < 256; ++v) of[v] = static_cast<float>(v) / 255.0f;
-    }
-};
-
-const BumpHeights& bumpHeights()
-{
-    static const BumpHeights table;
-    return table;
-}
-
 // The triangles of a pixel's 3 × 3 neighbourhood have normals (B − A) × (B − C) with one of
 // two shapes over the unit grid, whose x and y parts reduce exactly to differences of heights and
 // whose z part is 1; scaled to length 1.
@@ -438,7 +423,7 @@ void GS_View_BumpFilter::applyBump(GS_Context* context)
     const std::int32_t w = context->getPixelWidth(), h = context->getPixelHeight(), row = context->getPixelRowLength();
     if (w < 1 || h < 1 || !fitRows(w)) return;
     std::uint8_t* pixels = context->getBuffer();
-    const float* height = bumpHeights().of;
+    const float* height = GS_Context::byteUnits();  // alpha v stands at height v / 255
     const auto columns = static_cast<std::size_t>(w);
     const auto rowFloats = static_cast<std::size_t>(bumpRowFloats(w));
     float* const above = rows;
