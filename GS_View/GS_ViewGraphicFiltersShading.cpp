@@ -190,11 +190,17 @@ const float* GS_View_PNoise::fieldFor(std::int32_t w, std::int32_t h)
     if (field != nullptr && w == fieldWidth && h == fieldHeight && octaves == fieldOctaves && alpha == fieldAlpha &&
         beta == fieldBeta && zoomX == fieldZoomX && zoomY == fieldZoomY)
         return field;
+    // The field, then the scratch its sums take: the columns' lattice places for every octave
+    // and the sums of a few rows. One block, kept while the size stays, so that a change of
+    // settings computes the field again without allocating.
+    const auto columns = static_cast<std::uint64_t>(w);
+    const std::uint64_t fieldBytes = (columns * static_cast<std::uint64_t>(h) * sizeof(float) + 7) / 8 * 8;
+    const std::uint64_t axisBytes = columns * kMostOctaves * sizeof(NoiseAxis);
     if (field == nullptr || w != fieldWidth || h != fieldHeight) {
         if (field != nullptr) GS_MemoryRecord::release(field, kMemorySource, __LINE__);
         fieldWidth = fieldHeight = 0;
         field = static_cast<float*>(
-            GS_MemoryRecord::tryAllocate(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * sizeof(float), kMemorySource, __LINE__));
+            GS_MemoryRecord::tryAllocate(fieldBytes + axisBytes + kNoiseRowsTogether * columns * sizeof(double), kMemorySource, __LINE__));
         if (field == nullptr) return nullptr;
         fieldWidth = w;
         fieldHeight = h;
@@ -204,24 +210,14 @@ const float* GS_View_PNoise::fieldFor(std::int32_t w, std::int32_t h)
     // before the rows, the rows' a few at a time. Every pixel still adds its octaves in order.
     const std::int32_t terms = std::clamp(octaves, 0, kMostOctaves);
     if (octaves > kMostOctaves) octavesLine.log("PNoise: %d octaves summed as %d", octaves, kMostOctaves);
-    const auto columns = static_cast<std::uint64_t>(w);
-    const std::uint64_t axisBytes = columns * static_cast<std::uint64_t>(terms) * sizeof(NoiseAxis);
-    void* scratch = GS_MemoryRecord::tryAllocate(axisBytes + kNoiseRowsTogether * columns * sizeof(double), kMemorySource, __LINE__);
-    if (scratch == nullptr) {
-        // No field rather than one that a later paint would take for computed.
-        GS_MemoryRecord::release(field, kMemorySource, __LINE__);
-        field = nullptr;
-        fieldWidth = fieldHeight = 0;
-        return nullptr;
-    }
     fieldOctaves = octaves;
     fieldAlpha = alpha;
     fieldBeta = beta;
     fieldZoomX = zoomX;
     fieldZoomY = zoomY;
     ++fieldComputations;
-    auto* const xAxes = static_cast<NoiseAxis*>(scratch);
-    auto* const sums = reinterpret_cast<double*>(static_cast<char*>(scratch) + axisBytes);
+    auto* const xAxes = reinterpret_cast<NoiseAxis*>(reinterpret_cast<char*>(field) + fieldBytes);
+    auto* const sums = reinterpret_cast<double*>(reinterpret_cast<char*>(field) + fieldBytes + axisBytes);
     const NoiseTables& tables = noiseTables();
     const float r = 1.0f / static_cast<float>(std::max(w, h));
     for (std::int32_t x = 0; x < w; ++x) {
@@ -268,7 +264,6 @@ const float* GS_View_PNoise::fieldFor(std::int32_t w, std::int32_t h)
             }
         }
     }
-    GS_MemoryRecord::release(scratch, kMemorySource, __LINE__);
     // Equal bounds leave nothing to spread: every pixel takes the low end.
     const double spread = hi > lo ? 1 / (hi - lo) : 0;
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);

@@ -651,6 +651,19 @@ TEST_F(GraphicFilters, FiltersPaintWithoutAllocating)
     pane("P")->paint(target.get(), {0, 0, 40, 40}, true, true, false);
     gs::test::countingAllocations.store(false);
     EXPECT_EQ(gs::test::allocationCount.load() - before, 0);
+
+    // New noise settings compute the field again in the memory it already holds, from the
+    // heap or from the memory record.
+    auto* noise = find<GS_View_PNoise>("N");
+    apply(noise, "zoomX=2");
+    const long beforeNewField = gs::test::allocationCount.load();
+    const std::int32_t recordBlocks = GS_MemoryRecord::counts().allocated;
+    gs::test::countingAllocations.store(true);
+    pane("P")->paint(target.get(), {0, 0, 40, 40}, true, true, false);
+    gs::test::countingAllocations.store(false);
+    EXPECT_EQ(gs::test::allocationCount.load() - beforeNewField, 0);
+    EXPECT_EQ(GS_MemoryRecord::counts().allocated, recordBlocks);
+    EXPECT_EQ(noise->getFieldComputations(), 2);
 }
 
 }  // namespace
