@@ -226,6 +226,8 @@ public:
     // The straight values of every colour 0..a at alpha `a` (a + 1 entries), for loops that
     // take one pixel's row once.
     static const std::uint8_t* unpremultiplyRow(std::uint8_t a);
+    // v / 255 for every byte v (256 entries): the same floats as the division, for loops.
+    static const float* byteUnits();
 
     virtual std::int32_t getNumLights();
     // Ignored beyond 32 lights; otherwise appended and prepared.

@@ -33,6 +33,17 @@ const UnpremultiplyTable& unpremultiplyTable()
     return table;
 }
 
+// v / 255 for every byte v, worked out by the compiler with the rounding of the division.
+struct ByteUnits {
+    float of[256];
+    constexpr ByteUnits() : of{}
+    {
+        for (int v = 0; v < 256; ++v) of[v] = static_cast<float>(v) / 255.0f;
+    }
+};
+
+constexpr ByteUnits kByteUnits;
+
 std::uint8_t toByte(float v)
 {
     if (!(v > 0)) return 0;
@@ -105,6 +116,8 @@ const std::uint8_t* GS_Context::unpremultiplyRow(std::uint8_t a)
     return t.values.data() + t.rowStart[a];
 }
 
+const float* GS_Context::byteUnits() { return kByteUnits.of; }
+
 void GS_Context::blurOnePole(float amount, float axes)
 {
     if (pixels == nullptr || !std::isfinite(amount) || !std::isfinite(axes)) return;
@@ -172,6 +185,7 @@ void GS_Context::blurOnePoleSymmetric(float amount)
 void GS_Context::adjustBrightnessContrast(float brightness, float contrast)
 {
     if (pixels == nullptr) return;
+    const float* unit = byteUnits();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = pixels + i * 4;
@@ -179,10 +193,10 @@ void GS_Context::adjustBrightnessContrast(float brightness, float contrast)
             p[0] = p[1] = p[2] = 0;
             continue;
         }
-        const float a = static_cast<float>(p[3]) / 255.0f;
+        const float a = unit[p[3]];
         const int a8 = static_cast<int>(a * 255) & 255;
         for (int ch = 0; ch < 3; ++ch) {
-            const float x = static_cast<float>(p[ch]) / 255.0f / a;
+            const float x = unit[p[ch]] / a;
             float y = (x - 0.5f) * (contrast + 1) + (brightness + 0.5f);
             y = std::isnan(y) ? 0.0f : std::clamp(y, 0.0f, 1.0f);
             p[ch] = static_cast<std::uint8_t>(y * static_cast<float>(a8));
@@ -203,11 +217,50 @@ void GS_Context::applyGamma(float gamma)
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = pixels + i * 4;
         const int a = p[3];
-        for (int ch = 0; ch < 3; ++ch)
-            p[ch] = static_cast<std::uint8_t>((curve[unpremultiplied(p[3], p[ch])] * a + 127) >> 8);
+        const std::uint8_t* straight = unpremultiplyRow(p[3]);
+        for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<std::uint8_t>((curve[straight[std::min(p[ch], p[3])]] * a + 127) >> 8);
     }
 }
 
+namespace {
+
+// Sums of `taps` weighted floats: out[j] = Σ weights[t] · in[j + t · step] over t in tap order,
+// for j < count. The taps go four to a pass along contiguous floats, each sum taking its terms
+// in the same order as a tap-by-tap loop over one pixel.
+void sumTaps(const float* in, std::ptrdiff_t step, const float* weights, int taps, float* out, std::size_t count)
+{
+    std::fill(out, out + count, 0.0f);
+    int t = 0;
+    for (; t + 4 <= taps; t += 4) {
+        const float w0 = weights[t], w1 = weights[t + 1], w2 = weights[t + 2], w3 = weights[t + 3];
+        const float* s0 = in + t * step;
+        const float *s1 = s0 + step, *s2 = s1 + step, *s3 = s2 + step;
+        for (std::size_t j = 0; j < count; ++j) out[j] = (((out[j] + w0 * s0[j]) + w1 * s1[j]) + w2 * s2[j]) + w3 * s3[j];
+    }
+    for (; t < taps; ++t) {
+        const float w = weights[t];
+        const float* s = in + t * step;
+        for (std::size_t j = 0; j < count; ++j) out[j] += w * s[j];
+    }
+}
+
+// `count` blurred pixels (four sums each) back to bytes, colour kept within alpha.
+void storeBlurred(const float* sums, std::int32_t count, std::uint8_t* to)
+{
+    for (std::int32_t i = 0; i < count; ++i, sums += 4, to += 4) {
+        const float alpha = std::min(255.0f, sums[3]);
+        for (int ch = 0; ch < 3; ++ch) to[ch] = toByte(std::min(alpha, sums[ch]));
+        to[3] = toByte(alpha);
+    }
+}
+
+}  // namespace
+
+// Rows, then columns, each pass reading the bytes the one before wrote. The pixels beyond the
+// buffer count as zero: the scratch rows carry `half` zero pixels on either side, so every
+// tap is summed (a zero adds nothing) and the inner loops have no bounds to test. The column
+// pass copies strips of kStripPixels columns into contiguous rows, so it too sums along
+// contiguous memory. The scratch is the thread's own and kept between calls.
 void GS_Context::gaussBlur(float radius)
 {
     if (pixels == nullptr || width == 0 || height == 0 || !std::isfinite(radius)) return;
@@ -222,37 +275,47 @@ void GS_Context::gaussBlur(float radius)
         half = 15;
     }
     const float sigma = r / 3;
+    const int taps = 2 * half + 1;
     float weights[31];
     float sum = 0;
     for (int i = -half; i <= half; ++i) {
         weights[i + half] = std::exp(-static_cast<float>(i * i) / (2 * sigma * sigma));
         sum += weights[i + half];
     }
-    for (int i = 0; i < 2 * half + 1; ++i) weights[i] /= sum;
+    for (int i = 0; i < taps; ++i) weights[i] /= sum;
 
-    static thread_local std::vector<float> line;
-    line.resize(static_cast<std::size_t>(std::max(width, height)) * 4);
-    auto blurLine = [&](std::uint8_t* first, std::int32_t count, std::ptrdiff_t stride) {
-        for (std::int32_t i = 0; i < count; ++i) {
-            float acc[4] = {0, 0, 0, 0};
-            for (int t = -half; t <= half; ++t) {
-                const std::int32_t j = i + t;
-                if (j < 0 || j >= count) continue;
-                const std::uint8_t* p = first + j * stride;
-                for (int ch = 0; ch < 4; ++ch) acc[ch] += weights[t + half] * static_cast<float>(p[ch]);
-            }
-            for (int ch = 0; ch < 4; ++ch) line[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(ch)] = acc[ch];
-        }
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::uint8_t* p = first + i * stride;
-            const float alpha = std::min(255.0f, line[static_cast<std::size_t>(i) * 4 + 3]);
-            for (int ch = 0; ch < 3; ++ch) p[ch] = toByte(std::min(alpha, line[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(ch)]));
-            p[3] = toByte(alpha);
-        }
-    };
+    constexpr std::int32_t kStripPixels = 16;
+    constexpr std::size_t kStripFloats = kStripPixels * 4;
+    const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height), pad = static_cast<std::size_t>(half);
+    const std::size_t rowSums = w * 4;
+    // A padded row, half zero pixels either side; the strip, half zero rows above and below;
+    // the sums of one row.
+    const std::size_t rowFloats = rowSums + 8 * pad, stripFloats = (h + 2 * pad) * kStripFloats;
+    static thread_local std::vector<float> scratch;
+    scratch.assign(rowFloats + stripFloats + std::max(rowSums, kStripFloats), 0.0f);
+    float* const padded = scratch.data();
+    float* const strip = padded + rowFloats;
+    float* const sums = strip + stripFloats;
+
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
-    for (std::int32_t y = 0; y < height; ++y) blurLine(pixels + y * row, width, 4);
-    for (std::int32_t x = 0; x < width; ++x) blurLine(pixels + x * 4, height, row);
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* line = pixels + y * row;
+        std::copy(line, line + row, padded + pad * 4);
+        sumTaps(padded, 4, weights, taps, sums, rowSums);
+        storeBlurred(sums, width, line);
+    }
+    for (std::int32_t x0 = 0; x0 < width; x0 += kStripPixels) {
+        const std::int32_t columns = std::min(kStripPixels, width - x0);
+        for (std::int32_t y = 0; y < height; ++y) {
+            const std::uint8_t* from = pixels + y * row + x0 * 4;
+            std::copy(from, from + columns * 4, strip + (static_cast<std::size_t>(y) + pad) * kStripFloats);
+        }
+        for (std::int32_t y = 0; y < height; ++y) {
+            sumTaps(strip + static_cast<std::size_t>(y) * kStripFloats, static_cast<std::ptrdiff_t>(kStripFloats), weights, taps, sums,
+                    kStripFloats);
+            storeBlurred(sums, columns, pixels + y * row + x0 * 4);
+        }
+    }
 }
 
 namespace {
@@ -296,14 +359,15 @@ void GS_Context::addNoiseFast(float amount)
 void GS_Context::rotateHue(float hue, float saturation)
 {
     if (pixels == nullptr || !std::isfinite(hue) || !std::isfinite(saturation)) return;
+    const float* unit = byteUnits();
     const float c = hue >= 360 ? 0.0f : std::max(-7.0f, hue / 60);
     const float s = std::max(0.0f, saturation);
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = pixels + i * 4;
         if (p[3] == 0) continue;  // nothing to recolour, and no division by a zero alpha
-        const float a = static_cast<float>(p[3]) / 255.0f;
-        const float v = static_cast<float>(std::max({p[0], p[1], p[2]})) / 255.0f / a;
+        const float a = unit[p[3]];
+        const float v = unit[std::max({p[0], p[1], p[2]})] / a;
         float rgb[3];
         GS_Colour::sectorToRGB(c, s, v, rgb);
         storePremultiplied(p, rgb, a);
@@ -313,14 +377,15 @@ void GS_Context::rotateHue(float hue, float saturation)
 void GS_Context::adjustHSV(float shift, float dS, float dV, float)
 {
     if (pixels == nullptr || !std::isfinite(shift) || !std::isfinite(dS) || !std::isfinite(dV)) return;
+    const float* unit = byteUnits();
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = pixels + i * 4;
         if (p[3] == 0) continue;
-        const float a = static_cast<float>(p[3]) / 255.0f;
-        const float r = static_cast<float>(p[0]) / 255.0f / a;
-        const float g = static_cast<float>(p[1]) / 255.0f / a;
-        const float b = static_cast<float>(p[2]) / 255.0f / a;
+        const float a = unit[p[3]];
+        const float r = unit[p[0]] / a;
+        const float g = unit[p[1]] / a;
+        const float b = unit[p[2]] / a;
         const float v = std::max({r, g, b});
         const float delta = v - std::min({r, g, b});
         const float sat = v > 0 ? delta / v : 0.0f;

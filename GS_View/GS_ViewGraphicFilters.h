@@ -164,11 +164,16 @@ public:
     void paint(GS_Context* context, const GS_Rect& clip, bool drawIt, bool overlays, bool withSiblings) override;
 
     // The octave sum at (x, y): octaves terms, each `perlinNoise2D` divided by alpha^k at the
-    // point times beta^k. A term whose divisor is 0 adds nothing.
+    // point times beta^k. A term whose divisor is 0 adds nothing. At most kMostOctaves terms
+    // are summed, whatever count a script gives, so that no count keeps a paint going for
+    // minutes.
     double octaveSum(double x, double y) const;
+    static constexpr std::int32_t kMostOctaves = 9;
     // How many times the normalised field was computed (it is kept while the buffer's size and
     // the settings stay), for tests.
     std::int32_t getFieldComputations() const { return fieldComputations; }
+    // The normalised field of the last paint, row by row (none before one), for tests.
+    const float* getField() const { return field; }
 
 private:
     // The normalised noise of every pixel of a w × h buffer, computed when the size or a
@@ -192,11 +197,13 @@ private:
     GS_LogOnce nullLine;
     GS_LogOnce startLine;
     GS_LogOnce finishLine;
+    GS_LogOnce octavesLine;
 };
 
 class GS_View_BumpFilter : public GS_View_GraphicFilter {
 public:
     GS_View_BumpFilter(GS_ViewMan* viewMan, const GS_Rect& bounds);
+    ~GS_View_BumpFilter() override;
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
     std::int32_t getProperties(GS_PropertyDescriptor* table) override;
@@ -208,8 +215,13 @@ public:
     virtual void applyBump(GS_Context* context);
 
 private:
+    // Row scratch for buffers `width` pixels wide, kept between paints; false when there is none.
+    bool fitRows(std::int32_t width);
+
     float highLight = 1;
     float shade = 1;
+    float* rows = nullptr;
+    std::int32_t rowsWidth = 0;
     GS_LogOnce nullLine;
     GS_LogOnce startLine;
     GS_LogOnce finishLine;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -92,8 +95,113 @@ TEST(Filters, GaussBlurTapsAndValidity)
     EXPECT_EQ(probe(*big, 24, 20)[3], 0);
 }
 
+// The blur summed tap by tap, one pixel at a time, skipping taps beyond the buffer: the
+// straightforward form whose bytes the context's blur must keep.
+void tapByTapGaussBlur(std::uint8_t* pixels, int width, int height, float radius)
+{
+    const float r = std::max(1.0f, radius);
+    const int half = std::min(15, static_cast<int>(std::min(0.5f + r, 1e6f)));
+    const float sigma = r / 3;
+    float weights[31];
+    float sum = 0;
+    for (int i = -half; i <= half; ++i) {
+        weights[i + half] = std::exp(-static_cast<float>(i * i) / (2 * sigma * sigma));
+        sum += weights[i + half];
+    }
+    for (int i = 0; i < 2 * half + 1; ++i) weights[i] /= sum;
+    const auto toByte = [](float v) -> std::uint8_t {
+        if (!(v > 0)) return 0;
+        return v >= 255 ? 255 : static_cast<std::uint8_t>(v);
+    };
+    std::vector<float> line(static_cast<std::size_t>(std::max(width, height)) * 4);
+    const auto blurLine = [&](std::uint8_t* first, int count, std::ptrdiff_t stride) {
+        for (int i = 0; i < count; ++i) {
+            float acc[4] = {0, 0, 0, 0};
+            for (int t = -half; t <= half; ++t) {
+                const int j = i + t;
+                if (j < 0 || j >= count) continue;
+                for (int ch = 0; ch < 4; ++ch) acc[ch] += weights[t + half] * static_cast<float>(first[j * stride + ch]);
+            }
+            std::copy(acc, acc + 4, line.begin() + i * 4);
+        }
+        for (int i = 0; i < count; ++i) {
+            std::uint8_t* p = first + i * stride;
+            const float alpha = std::min(255.0f, line[static_cast<std::size_t>(i) * 4 + 3]);
+            for (int ch = 0; ch < 3; ++ch) p[ch] = toByte(std::min(alpha, line[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(ch)]));
+            p[3] = toByte(alpha);
+        }
+    };
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
+    for (int y = 0; y < height; ++y) blurLine(pixels + y * row, width, 4);
+    for (int x = 0; x < width; ++x) blurLine(pixels + x * 4, height, row);
+}
+
+enum class BlurImage { RandomBytes, Premultiplied, Disc, OnePixel };
+
+void paintBlurImage(GS_Context& c, BlurImage kind)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>(seed >> 24);
+    };
+    const int w = c.getPixelWidth(), h = c.getPixelHeight();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            switch (kind) {
+            case BlurImage::RandomBytes: setPixel(c, x, y, {next(), next(), next(), next()}); break;
+            case BlurImage::Premultiplied: {
+                const int a = next();
+                setPixel(c, x, y, {next() * a / 255, next() * a / 255, next() * a / 255, a});
+                break;
+            }
+            case BlurImage::Disc: {
+                const int dx = 2 * x - w, dy = 2 * y - h;
+                if (dx * dx + dy * dy < w * h / 2) setPixel(c, x, y, {40, 200, 90, 255});
+                break;
+            }
+            case BlurImage::OnePixel:
+                if (x == w / 2 && y == h / 3) setPixel(c, x, y, {255, 255, 255, 255});
+                break;
+            }
+        }
+}
+
+TEST(Filters, GaussBlurKeepsTheTapByTapBytes)
+{
+    // Sizes around the blur's strips of 16 columns and its blocks of 16 sums, radii from the
+    // narrowest to beyond the 15-pixel limit, and images whose colour exceeds their alpha.
+    struct Case {
+        int width, height;
+        float radius;
+        BlurImage image;
+    };
+    const Case cases[] = {
+        {1, 1, 10, BlurImage::OnePixel},           // every tap but the centre falls outside
+        {3, 7, 1, BlurImage::RandomBytes},         // narrower than one block of sums
+        {16, 5, 2.5f, BlurImage::Premultiplied},   // exactly one strip
+        {17, 9, 7.3f, BlurImage::RandomBytes},     // one column into a second strip
+        {40, 40, 10, BlurImage::Disc},             // the standard filter's radius
+        {33, 64, 15.4f, BlurImage::Premultiplied}, // the widest kernel
+        {130, 9, 40, BlurImage::Disc},             // limited to 15, wider than tall
+        {9, 130, 1.6f, BlurImage::OnePixel},       // taller than wide
+        {400, 20, 10, BlurImage::RandomBytes},     // a pane's width
+    };
+    for (const Case& k : cases) {
+        auto blurred = makeContext(k.width, k.height);
+        paintBlurImage(*blurred, k.image);
+        std::vector<std::uint8_t> expected = bytes(*blurred);
+        tapByTapGaussBlur(expected.data(), k.width, k.height, k.radius);
+        gs::test::captureLog([&] { blurred->gaussBlur(k.radius); });
+        EXPECT_EQ(bytes(*blurred), expected) << k.width << " x " << k.height << " radius " << k.radius;
+    }
+}
+
 TEST(Filters, BrightnessContrastAndGamma)
 {
+    // The filters read v / 255 from a table computed at compile time: the same floats.
+    for (int v = 0; v < 256; ++v) ASSERT_EQ(GS_Context::byteUnits()[v], static_cast<float>(v) / 255.0f) << v;
+
     EXPECT_EQ(GS_Context::unpremultiplied(128, 64), 127);
     EXPECT_EQ(GS_Context::unpremultiplied(255, 255), 255);
     EXPECT_EQ(GS_Context::unpremultiplied(0, 0), 0);

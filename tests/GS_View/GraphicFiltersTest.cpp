@@ -198,6 +198,87 @@ TEST_F(GraphicFilters, BumpShading)
     EXPECT_EQ(outside, (Pixel{outside[3], outside[3], outside[3], outside[3]})) << "white coverage beside the square";
 }
 
+// The bump shading as first written: each pixel's nine heights read straight from the buffer
+// and eight cross products formed from the neighbours' offsets, the neighbours above and to
+// the left read as already shaded. The filter must keep its bytes.
+void crossProductBump(std::uint8_t* pixels, int w, int h, float highLight, float shade)
+{
+    static constexpr int kOffsets[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    static constexpr int kTriangles[8][3] = {{0, 3, 4}, {0, 4, 1}, {1, 4, 5}, {1, 5, 2}, {3, 6, 7}, {3, 7, 4}, {4, 7, 8}, {4, 8, 5}};
+    const auto coverage = [](float amount) {
+        const float c = std::min(1.0f, amount) * 255;
+        return c > 0 ? static_cast<int>(c) : 0;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float z[9];
+            for (int k = 0; k < 9; ++k) {
+                const int nx = x + kOffsets[k][0], ny = y + kOffsets[k][1];
+                z[k] = nx >= 0 && nx < w && ny >= 0 && ny < h ? static_cast<float>(pixels[(ny * w + nx) * 4 + 3]) / 255.0f : 0.0f;
+            }
+            float sum[3] = {0, 0, 0};
+            for (const auto& t : kTriangles) {
+                const float u[3] = {static_cast<float>(kOffsets[t[1]][0] - kOffsets[t[0]][0]),
+                                    static_cast<float>(kOffsets[t[1]][1] - kOffsets[t[0]][1]), z[t[1]] - z[t[0]]};
+                const float v[3] = {static_cast<float>(kOffsets[t[1]][0] - kOffsets[t[2]][0]),
+                                    static_cast<float>(kOffsets[t[1]][1] - kOffsets[t[2]][1]), z[t[1]] - z[t[2]]};
+                const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                for (int c = 0; c < 3; ++c) sum[c] += n[c] / length;
+            }
+            const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+            const float s = -0.70710677f * (sum[0] / length + sum[1] / length);
+            std::uint8_t* p = pixels + (y * w + x) * 4;
+            const int a = s < 0 ? coverage(-s * shade) : coverage(s * highLight);
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((s < 0 ? 0 : a) + ((p[c] * (255 - a) + 127) >> 8));
+            p[3] = static_cast<std::uint8_t>(a + ((p[3] * (255 - a) + 127) >> 8));
+        }
+}
+
+// The bump keeps the cross products' bytes: sizes down to one pixel and up to a block of
+// rows, alpha from noise, soft edges and flat areas, strengths that saturate and that vanish.
+TEST_F(GraphicFilters, BumpKeepsTheCrossProductBytes)
+{
+    enum class Heights { Random, SoftDisc, Opaque };
+    struct Case {
+        int w, h;
+        Heights heights;
+        const char* settings;
+        float highLight, shade;
+    };
+    const Case cases[] = {
+        {1, 1, Heights::Opaque, "highLight=1 shade=1", 1, 1},       // every neighbour outside
+        {1, 7, Heights::Random, "highLight=1 shade=1", 1, 1},       // one column
+        {7, 1, Heights::Random, "highLight=0.5 shade=2", 0.5f, 2},  // one row
+        {37, 23, Heights::Random, "highLight=1 shade=1", 1, 1},
+        {40, 40, Heights::SoftDisc, "highLight=10 shade=10", 10, 10},  // coverage saturates
+        {40, 40, Heights::SoftDisc, "highLight=0 shade=3", 0, 3},      // no light, only shade
+        {64, 9, Heights::Opaque, "highLight=0.5 shade=0.5", 0.5f, 0.5f},
+    };
+    for (const Case& k : cases) {
+        auto c = makeContext(k.w, k.h);
+        std::uint32_t seed = 99;
+        for (int y = 0; y < k.h; ++y)
+            for (int x = 0; x < k.w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                int a = 255;
+                if (k.heights == Heights::Random) a = static_cast<int>(seed >> 24);
+                if (k.heights == Heights::SoftDisc) {
+                    const float d = std::hypot(static_cast<float>(x) - 20, static_cast<float>(y) - 20);
+                    a = static_cast<int>(std::clamp((14 - d) * 60, 0.0f, 255.0f));
+                }
+                const auto grey = static_cast<std::uint8_t>(a * 3 / 4);
+                const std::uint8_t px[4] = {grey, static_cast<std::uint8_t>(a / 2), grey, static_cast<std::uint8_t>(a)};
+                std::memcpy(c->getBuffer() + (y * k.w + x) * 4, px, 4);
+            }
+        std::vector<std::uint8_t> expected(c->getBuffer(), c->getBuffer() + k.w * k.h * 4);
+        crossProductBump(expected.data(), k.w, k.h, k.highLight, k.shade);
+        auto bump = SceneFixture::standalone<GS_View_BumpFilter>({0, 0, static_cast<float>(k.w), static_cast<float>(k.h)}, k.settings);
+        bump->applyBump(c.get());
+        EXPECT_EQ(std::vector<std::uint8_t>(c->getBuffer(), c->getBuffer() + k.w * k.h * 4), expected) << k.w << " x " << k.h << " " << k.settings;
+    }
+}
+
 // --- noise -------------------------------------------------------------------------------------------
 
 // The tables of a never-seeded generator and the noise at a few points, whatever the process's
@@ -295,6 +376,74 @@ TEST_F(GraphicFilters, NoiseSamplesByTheLongerSide)
         const int grey = static_cast<int>(255 * std::clamp((sample(x, y) - lo) / (hi - lo), 0.0, 1.0));
         EXPECT_NEAR(probe(buffer(), x, y)[0], grey, 1) << x << "," << y;
     }
+}
+
+// The field holds, to the last bit, the octave sums normalised over the buffer: settings that
+// take each path of the sums (scales that are powers of two and others, a zero scale, terms
+// beyond the noise's range, negative and still coordinates) give the bytes a straightforward
+// per-pixel evaluation gives. The pane is wider than tall, so both sides take one scale.
+TEST_F(GraphicFilters, NoiseFieldKeepsThePerPixelSums)
+{
+    constexpr int kW = 37, kH = 23;
+    filteredPane(kW, kH, 0xFFFFFFFFu, "CONTROL type='PNoise' name='N' bounds='0 0 10 10' parent='P'\n");
+    auto* noise = find<GS_View_PNoise>("N");
+    auto target = makeContext(kW, kH);
+    struct Case {
+        const char* settings;
+        float zoomX, zoomY;
+    };
+    const Case cases[] = {
+        {"", 1, 1},                                // the defaults: halving scales
+        {"Alpha=3 Beta=1.7", 1, 1},                // scales that are not powers of two
+        {"Alpha=0.5 Octaves=9", 1, 1},             // growing terms
+        {"Alpha=-2 Octaves=5", 1, 1},              // alternating signs
+        {"Alpha=0", 1, 1},                         // only the first octave counts
+        {"Beta=0 Octaves=3", 1, 1},                // later octaves sample the origin
+        {"Octaves=1 zoomY=-5", 1, -5},             // negative coordinates
+        {"zoomX=300000000 Beta=3", 3e8f, 1},       // later octaves beyond the noise's range
+        {"zoomX=7.3 zoomY=0.01 Alpha=1.3", 7.3f, 0.01f},
+    };
+    for (const Case& k : cases) {
+        apply(noise, "Octaves=8 Alpha=2 Beta=2 zoomX=1 zoomY=1");
+        if (*k.settings != 0) apply(noise, k.settings);
+        paintPane(*target, kW, kH);
+        const float r = 1.0f / kW;
+        std::vector<float> sums;
+        double lo = 1, hi = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const double n = noise->octaveSum(static_cast<float>(x) * r * k.zoomX, static_cast<float>(y) * r * k.zoomY);
+                sums.push_back(static_cast<float>(n));
+                lo = std::min(lo, n);
+                hi = std::max(hi, n);
+            }
+        const double spread = hi > lo ? 1 / (hi - lo) : 0;
+        ASSERT_NE(noise->getField(), nullptr);
+        for (int i = 0; i < kW * kH; ++i) {
+            const auto n = static_cast<float>(std::clamp((static_cast<double>(sums[static_cast<std::size_t>(i)]) - lo) * spread, 0.0, 1.0));
+            ASSERT_EQ(noise->getField()[i], n) << k.settings << " at " << i % kW << "," << i / kW;
+            const auto grey = static_cast<int>(static_cast<std::int32_t>(255.0f * n) & 255);
+            ASSERT_EQ(probe(buffer(), i % kW, i / kW), (Pixel{grey, grey, grey, 255})) << k.settings << " at " << i % kW << "," << i / kW;
+        }
+    }
+}
+
+// A script's octave count beyond the most the noise sums paints as that most, with one line,
+// instead of keeping the editor busy for minutes.
+TEST_F(GraphicFilters, NoiseSumsAtMostNineOctaves)
+{
+    filteredPane(40, 40, 0xFFFFFFFFu, "CONTROL type='PNoise' name='N' bounds='0 0 10 10' parent='P'\n");
+    auto* noise = find<GS_View_PNoise>("N");
+    auto target = makeContext(40, 40);
+    apply(noise, "Octaves=9");
+    paintPane(*target);
+    const std::vector<std::uint8_t> nine(buffer().getBuffer(), buffer().getBuffer() + 40 * 40 * 4);
+    const double nineAt = noise->octaveSum(0.3, 0.7);
+    apply(noise, "Octaves=2000000000");
+    const std::string log = paintPane(*target);
+    EXPECT_NE(log.find("PNoise: 2000000000 octaves summed as 9"), std::string::npos) << log;
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer().getBuffer(), buffer().getBuffer() + 40 * 40 * 4), nine);
+    EXPECT_EQ(noise->octaveSum(0.3, 0.7), nineAt);
 }
 
 // Transparent pixels stay transparent and half-covered ones take at most half the noise.
@@ -502,6 +651,19 @@ TEST_F(GraphicFilters, FiltersPaintWithoutAllocating)
     pane("P")->paint(target.get(), {0, 0, 40, 40}, true, true, false);
     gs::test::countingAllocations.store(false);
     EXPECT_EQ(gs::test::allocationCount.load() - before, 0);
+
+    // New noise settings compute the field again in the memory it already holds, from the
+    // heap or from the memory record.
+    auto* noise = find<GS_View_PNoise>("N");
+    apply(noise, "zoomX=2");
+    const long beforeNewField = gs::test::allocationCount.load();
+    const std::int32_t recordBlocks = GS_MemoryRecord::counts().allocated;
+    gs::test::countingAllocations.store(true);
+    pane("P")->paint(target.get(), {0, 0, 40, 40}, true, true, false);
+    gs::test::countingAllocations.store(false);
+    EXPECT_EQ(gs::test::allocationCount.load() - beforeNewField, 0);
+    EXPECT_EQ(GS_MemoryRecord::counts().allocated, recordBlocks);
+    EXPECT_EQ(noise->getFieldComputations(), 2);
 }
 
 }  // namespace
