@@ -861,8 +861,19 @@ void GS_View_DataGraph::decayImage()
         graphImage->blurOnePoleRamped(0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f);
         return;
     }
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x) decayPixel(at(x, y), mode);
+    // A transparent black pixel decays to itself, and most of a trace's image is one: they are
+    // passed over four at a time.
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* line = at(0, y);
+        std::int32_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            std::uint64_t words[2];
+            std::memcpy(words, line + x * 4, 16);
+            if ((words[0] | words[1]) == 0) continue;
+            for (std::int32_t i = x; i < x + 4; ++i) decayPixel(line + i * 4, mode);
+        }
+        for (; x < width; ++x) decayPixel(line + x * 4, mode);
+    }
     if (mode == kGlow) graphImage->blurOnePoleRamped(0.2f, 0.2f, 0.8f, 0.8f, 0.2f, 0.2f, 0.1f, 0.1f);
     else graphImage->blurOnePoleRamped(0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f);
 }
