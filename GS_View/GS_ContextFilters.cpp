@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -65,7 +66,6 @@ std::uint8_t toByte(float v)
 
 constexpr std::int32_t kChunk = 4;   // pixels smoothed side by side, and tested together
 constexpr std::int32_t kGroup = 16;  // pixels tested together before their chunks are
-constexpr std::int32_t kBand = 8;    // rows smoothed stretch by stretch
 
 enum class Direction { LeftToRight, RightToLeft, TopToBottom, BottomToTop };
 
@@ -80,6 +80,8 @@ struct PassPlan {
     const float* ks;  // k per position along the pass
     bool skipping;    // every k in (0, 2)
     float idleBelow;
+    // Zero pixels after which a state below 1 is surely below idleBelow.
+    std::int32_t settleSteps;
 };
 
 struct PassScratch {
@@ -87,6 +89,7 @@ struct PassScratch {
     std::vector<float> state;          // four floats per column
     std::vector<std::uint8_t> quiet;   // per chunk of columns: every channel of its state below 1
     std::vector<std::int32_t> last;    // per chunk of columns: the last row its state took
+    std::vector<std::uint8_t> spare;   // the rows a band has beyond the last
 };
 
 PassScratch& passScratch()
@@ -104,7 +107,14 @@ PassPlan planPass(std::vector<float>& ks, std::int32_t count, float k, float ste
         low = std::min(low, k);
         high = std::max(high, k);
     }
-    return {ks.data(), low > 0 && high < 2, std::min(1.0f, low) * 0x1p-26f};
+    const bool skipping = low > 0 && high < 2;
+    const float idleBelow = std::min(1.0f, low) * 0x1p-26f;
+    // Over a zero pixel a state s becomes s (1 - k) within two roundings: its magnitude shrinks
+    // at least by `shrink` per pixel.
+    const double shrink = (std::max(std::fabs(1.0 - low), std::fabs(1.0 - high)) + 0x1p-23) * (1 + 0x1p-24);
+    std::int32_t settleSteps = std::numeric_limits<std::int32_t>::max();
+    if (skipping && shrink < 1) settleSteps = static_cast<std::int32_t>(std::min(1e9, std::ceil(std::log(idleBelow) / std::log(shrink)) + 1));
+    return {ks.data(), skipping, idleBelow, settleSteps};
 }
 
 bool zeroBytes(const std::uint8_t* p, std::size_t n)
@@ -135,14 +145,14 @@ bool belowAll(const float* s, std::int32_t n, float limit)
     return below;
 }
 
-// The state `s` (`n` floats) over zero pixels at positions from..to-1.
+// The state `s` (`n` floats, each below 1) over zero pixels at positions from..to-1.
 void decayOver(float* s, std::int32_t n, const PassPlan& plan, std::int32_t from, std::int32_t to)
 {
+    if (to - from >= plan.settleSteps) {
+        std::fill(s, s + n, 0.0f);
+        return;
+    }
     for (std::int32_t i = from; i < to; ++i) {
-        if (belowAll(s, n, plan.idleBelow)) {
-            std::fill(s, s + n, 0.0f);
-            return;
-        }
         const float k = plan.ks[i];
         for (std::int32_t j = 0; j < n; ++j) s[j] += (0.0f - s[j]) * k;
     }
@@ -160,7 +170,7 @@ void onePoleBytes(float* s, std::uint8_t* p, std::int32_t n, float k)
 #if defined(__SSE2__)
 // The same arithmetic four channels at a time: (pixel - state) * k added to the state, and the
 // state limited as truncatedByte limits it (a NaN gives 0).
-__m128 onePoleLanes(__m128 s, __m128i pixel, __m128 k, __m128i& out)
+[[gnu::always_inline]] inline __m128 onePoleLanes(__m128 s, __m128i pixel, __m128 k, __m128i& out)
 {
     s = _mm_add_ps(s, _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(pixel), s), k));
     const __m128 limited = _mm_and_ps(_mm_cmpgt_ps(s, _mm_setzero_ps()), _mm_min_ps(s, _mm_set1_ps(255.0f)));
@@ -169,31 +179,12 @@ __m128 onePoleLanes(__m128 s, __m128i pixel, __m128 k, __m128i& out)
 }
 #endif
 
-// One pixel of a line.
-void onePolePixel(float* s, std::uint8_t* p, float k)
-{
 #if defined(__SSE2__)
-    std::int32_t word;
-    std::memcpy(&word, p, 4);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
-    __m128i out;
-    _mm_storeu_ps(s, onePoleLanes(_mm_loadu_ps(s), lanes, _mm_set1_ps(k), out));
-    out = _mm_packs_epi32(out, out);
-    word = _mm_cvtsi128_si32(_mm_packus_epi16(out, out));
-    std::memcpy(p, &word, 4);
-#else
-    onePoleBytes(s, p, 4, k);
-#endif
-}
-
-// A chunk of kChunk pixels side by side, each with its own state, at one k.
-void onePoleChunk(float* s, std::uint8_t* p, float k)
+// kChunk pixels' bytes side by side, each pixel with its own four floats of state, at one k.
+[[gnu::always_inline]] inline __m128i onePoleSixteen(float* s, __m128i bytes, float k)
 {
-#if defined(__SSE2__)
     static_assert(kChunk == 4);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
     const __m128 kv = _mm_set1_ps(k);
     __m128i o0, o1, o2, o3;
@@ -201,44 +192,80 @@ void onePoleChunk(float* s, std::uint8_t* p, float k)
     _mm_storeu_ps(s + 4, onePoleLanes(_mm_loadu_ps(s + 4), _mm_unpackhi_epi16(low, zero), kv, o1));
     _mm_storeu_ps(s + 8, onePoleLanes(_mm_loadu_ps(s + 8), _mm_unpacklo_epi16(high, zero), kv, o2));
     _mm_storeu_ps(s + 12, onePoleLanes(_mm_loadu_ps(s + 12), _mm_unpackhi_epi16(high, zero), kv, o3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(_mm_packs_epi32(o0, o1), _mm_packs_epi32(o2, o3)));
+    return _mm_packus_epi16(_mm_packs_epi32(o0, o1), _mm_packs_epi32(o2, o3));
+}
+#endif
+
+// A chunk of kChunk neighbouring pixels, each with its own state, at one k.
+void onePoleChunk(float* s, std::uint8_t* p, float k)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), onePoleSixteen(s, bytes, k));
 #else
     onePoleBytes(s, p, kChunk * 4, k);
 #endif
 }
 
-// Rows, in bands: each stretch of a band's rows before the next stretch.
-void rowPasses(std::uint8_t* pixels, std::int32_t width, std::int32_t height, bool backwards, const PassPlan& plan)
+// One pixel of each of kChunk lines (`p[r]`), each line with its own state, at one k.
+void onePoleAcross(float* s, std::uint8_t* const* p, float k)
 {
+#if defined(__SSE2__)
+    std::int32_t w[kChunk];
+    for (std::int32_t r = 0; r < kChunk; ++r) std::memcpy(&w[r], p[r], 4);
+    const __m128i bytes = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w[0]), _mm_cvtsi32_si128(w[1])),
+                                             _mm_unpacklo_epi32(_mm_cvtsi32_si128(w[2]), _mm_cvtsi32_si128(w[3])));
+    __m128i out = onePoleSixteen(s, bytes, k);
+    for (std::int32_t r = 0; r < kChunk; ++r, out = _mm_srli_si128(out, 4)) {
+        const std::int32_t word = _mm_cvtsi128_si32(out);
+        std::memcpy(p[r], &word, 4);
+    }
+#else
+    for (std::int32_t r = 0; r < kChunk; ++r) onePoleBytes(s + 4 * r, p[r], 4, k);
+#endif
+}
+
+// Rows, kChunk at a time side by side, two such bands stretch by stretch so that their
+// recursions overlap. The lines past the last row are a scratch line.
+void rowPasses(std::uint8_t* pixels, std::int32_t width, std::int32_t height, bool backwards, const PassPlan& plan,
+               PassScratch& scratch)
+{
+    constexpr std::int32_t kBands = 2;
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
-    const std::ptrdiff_t stride = backwards ? -4 : 4;
-    // The byte of position `at` of a line, and the lowest byte of `n` positions from `at` on.
-    auto pixelAt = [&](std::uint8_t* line, std::int32_t at) { return line + (backwards ? width - 1 - at : at) * 4; };
-    auto lowest = [&](std::uint8_t* line, std::int32_t at, std::int32_t n) { return line + (backwards ? width - at - n : at) * 4; };
-    for (std::int32_t top = 0; top < height; top += kBand) {
-        const std::int32_t rows = std::min(kBand, height - top);
-        float state[kBand][4] = {};
-        bool quiet[kBand];
-        std::int32_t last[kBand];
-        std::fill(quiet, quiet + kBand, true);
-        std::fill(last, last + kBand, -1);
-        for (std::int32_t group = 0; group < width; group += kGroup) {
-            const std::int32_t groupEnd = std::min(width, group + kGroup);
-            for (std::int32_t r = 0; r < rows; ++r) {
-                std::uint8_t* line = pixels + (top + r) * row;
-                if (plan.skipping && quiet[r] &&
-                    zeroBytes(lowest(line, group, groupEnd - group), static_cast<std::size_t>(groupEnd - group) * 4))
-                    continue;
-                float* s = state[r];
-                for (std::int32_t at = group; at < groupEnd; at += kChunk) {
-                    const std::int32_t n = std::min(kChunk, groupEnd - at);
-                    if (plan.skipping && quiet[r] && zeroBytes(lowest(line, at, n), static_cast<std::size_t>(n) * 4)) continue;
-                    decayOver(s, 4, plan, last[r] + 1, at);
-                    std::uint8_t* p = pixelAt(line, at);
-                    for (std::int32_t i = 0; i < n; ++i, p += stride) onePolePixel(s, p, plan.ks[at + i]);
-                    last[r] = at + n - 1;
-                    quiet[r] = belowAll(s, 4, 1.0f);
+    scratch.spare.assign(static_cast<std::size_t>(row), 0);
+    // The lowest byte of `n` positions from `at` on, whichever way the pass runs.
+    auto lowest = [&](std::int32_t at, std::int32_t n) { return (backwards ? width - at - n : at) * 4; };
+    auto offsetOf = [&](std::int32_t at) { return (backwards ? width - 1 - at : at) * 4; };
+    for (std::int32_t top = 0; top < height; top += kBands * kChunk) {
+        std::uint8_t* lines[kBands][kChunk];
+        for (std::int32_t u = 0; u < kBands; ++u)
+            for (std::int32_t r = 0; r < kChunk; ++r) {
+                const std::int32_t y = top + u * kChunk + r;
+                lines[u][r] = y < height ? pixels + y * row : scratch.spare.data();
+            }
+        float state[kBands][kChunk * 4] = {};
+        bool quiet[kBands] = {true, true};
+        std::int32_t last[kBands] = {-1, -1};
+        for (std::int32_t at = 0; at < width; at += kChunk) {
+            const std::int32_t n = std::min(kChunk, width - at);
+            const std::int32_t from = lowest(at, n);
+            for (std::int32_t u = 0; u < kBands; ++u) {
+                if (top + u * kChunk >= height) break;
+                if (plan.skipping && quiet[u]) {
+                    bool zero = true;
+                    for (std::int32_t r = 0; r < kChunk; ++r) zero &= zeroBytes(lines[u][r] + from, static_cast<std::size_t>(n) * 4);
+                    if (zero) continue;
                 }
+                float* s = state[u];
+                decayOver(s, kChunk * 4, plan, last[u] + 1, at);
+                for (std::int32_t i = 0; i < n; ++i) {
+                    const std::int32_t offset = offsetOf(at + i);
+                    std::uint8_t* p[kChunk];
+                    for (std::int32_t r = 0; r < kChunk; ++r) p[r] = lines[u][r] + offset;
+                    onePoleAcross(s, p, plan.ks[at + i]);
+                }
+                last[u] = at + n - 1;
+                quiet[u] = belowAll(s, kChunk * 4, 1.0f);
             }
         }
     }
@@ -290,7 +317,7 @@ void passes(std::uint8_t* pixels, std::int32_t width, std::int32_t height, Direc
     PassScratch& scratch = passScratch();
     const bool rows = d == Direction::LeftToRight || d == Direction::RightToLeft;
     const PassPlan plan = planPass(scratch.k, rows ? width : height, k, step);
-    if (rows) rowPasses(pixels, width, height, d == Direction::RightToLeft, plan);
+    if (rows) rowPasses(pixels, width, height, d == Direction::RightToLeft, plan, scratch);
     else columnPasses(pixels, width, height, d == Direction::BottomToTop, plan, scratch);
 }
 
