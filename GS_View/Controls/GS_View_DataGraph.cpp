@@ -46,8 +46,6 @@ constexpr std::int32_t kTraceColours[] = {kValue, kValue2, kValue3, kValue4};
 constexpr const char* kGraphTag = "GS_View_DataGraph";
 // The line the value-text table is released under.
 constexpr int kLineScopeSourceTexts = 311;
-// Modulation sources are chosen by parameters with this bit of the source kind.
-constexpr std::uint32_t kSourceAssignable = GS_ParamFlags::sourceKindMask & ~(GS_ParamFlags::sourceKindMask << 1);
 constexpr std::uint32_t kOscilloscopeGreen = 0xFF64FF64u;
 constexpr std::int32_t kFirstModeCommand = 50;
 constexpr std::int32_t kSpectrumLogEvery = 101;
@@ -322,7 +320,7 @@ GS_parameter* GS_View_DataGraph::getModSourceSelectParameter(std::int32_t kind, 
     if (kind == 0)
         for (std::int32_t p = kFirstScopeSourcePort; p < kWheelPort; ++p)
             if (ports[p].ParamInfo != nullptr) return ports[p].ParamInfo;
-    if (kind == k_complex && source != nullptr && (source->flags & kSourceAssignable) != 0)
+    if (kind == k_complex && source != nullptr && (source->flags & GS_ParamFlags::sourceKindLowBit) != 0)
         return const_cast<GS_parameter*>(source);
     return nullptr;
 }
@@ -339,7 +337,7 @@ void GS_View_DataGraph::assignModSource(std::int32_t kind, const char* sourceNam
                 for (std::int32_t r = 0; r < editor->getNumModulators() && index < 0; ++r)
                     if (sameText(list + static_cast<std::ptrdiff_t>(r) * 32, sourceName)) index = r;
         assignScopeSource(index);
-    } else if (kind == k_complex && source != nullptr && (source->flags & kSourceAssignable) != 0 &&
+    } else if (kind == k_complex && source != nullptr && (source->flags & GS_ParamFlags::sourceKindLowBit) != 0 &&
                scopeSourceTexts != nullptr && editor != nullptr) {
         const GS_parameterModuleInfo* module = editor->getModuleInfo(source->moduleID);
         char text[72];

@@ -330,6 +330,42 @@ TEST_F(DataGraphTest, ScopeSourcesAreAssignedInTurn)
     EXPECT_TRUE(view->writes.empty());
 }
 
+// A complex parameter dropped on the graph picks its scope source by "<module>:<name>" only
+// when it carries the source kind's low bit.
+TEST_F(DataGraphTest, DroppedBlocksNeedTheSourceKindLowBit)
+{
+    const std::int32_t sources = view->addParameter(module, "Src", "Source", k_int, 0, 2, 0);
+    view->names[sources] = {"FDN:Env", "FDN:Scope", "FDN:Lfo"};
+    struct Case {
+        const char* why;
+        std::int32_t kind;
+        std::uint32_t flags;
+        bool taken;
+    } cases[] = {
+        {"the low bit", k_complex, GS_ParamFlags::sourceKindLowBit, true},
+        {"no source kind", k_complex, 0, false},
+        {"another bit of the kind", k_complex, GS_ParamFlags::sourceKindMask & ~GS_ParamFlags::sourceKindLowBit, false},
+        {"not a complex drop", k_float, GS_ParamFlags::sourceKindLowBit, false},
+    };
+    // Every parameter is made before the port holds a record of the table.
+    std::vector<std::int32_t> dropped;
+    for (const Case& c : cases) dropped.push_back(view->addParameter(module, "Scope", "Scope", k_complex, 0, 512, 0, c.flags));
+    DG* g = graph();
+    connect(g, DG::kFirstScopeSourcePort, sources);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const GS_parameter* record = &view->record(dropped[i]);
+        EXPECT_EQ(g->getModSourceSelectParameter(c.kind, "Scope", record), c.taken ? record : nullptr) << c.why;
+        view->writes.clear();
+        const std::string log = captureLog([&] { g->assignModSource(c.kind, "Scope", record); });
+        EXPECT_EQ(log.find("Entry 1 - FDN:Scope") != std::string::npos, c.taken) << c.why << "\n" << log;
+        ASSERT_EQ(view->writes.size(), c.taken ? 1u : 0u) << c.why;
+        if (c.taken) {
+            EXPECT_EQ(view->writes[0].first, sources);
+        }
+    }
+}
+
 // --- sources ----------------------------------------------------------------------------------------
 
 TEST_F(DataGraphTest, TheLevelTableAndTheOscilloscope)
