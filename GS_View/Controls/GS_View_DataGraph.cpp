@@ -444,7 +444,10 @@ void GS_View_DataGraph::timer()
 
 // --- sources ----------------------------------------------------------------------------------------
 
-float GS_View_DataGraph::fastDecibels(float a)
+namespace {
+
+// fastDecibels, where the spectrum's columns can inline it.
+float decibelsOf(float a)
 {
     if (!(a >= 0.00001f)) return -120.0f;
     const auto bits = std::bit_cast<std::uint32_t>(a);
@@ -452,6 +455,10 @@ float GS_View_DataGraph::fastDecibels(float a)
     const float m = std::bit_cast<float>((bits & 0x807FFFFFu) | (127u << 23));
     return 6.0377364f * (static_cast<float>(e - 128) + ((-1.0f / 3.0f) * m + 2.0f) * m - 2.0f / 3.0f);
 }
+
+}  // namespace
+
+float GS_View_DataGraph::fastDecibels(float a) { return decibelsOf(a); }
 
 void GS_View_DataGraph::boundsChanged()
 {
@@ -566,7 +573,7 @@ void GS_View_DataGraph::readSpectrum()
     labels[static_cast<std::size_t>(labelCount)] = {kLabelEnd, 0};
 
     auto level = [&](std::int32_t bin) {
-        return fastDecibels(std::sqrt(power[static_cast<std::size_t>(std::clamp(bin, 0, kSpectrumColumns - 1))]));
+        return decibelsOf(std::sqrt(power[static_cast<std::size_t>(std::clamp(bin, 0, kSpectrumColumns - 1))]));
     };
     std::int32_t nextLabel = 0;
     std::int32_t fetched = -2;
@@ -597,7 +604,7 @@ void GS_View_DataGraph::readSpectrum()
                 std::clamp(static_cast<std::int32_t>(std::floor(next)) - 1, first, kSpectrumColumns - 1);
             float most = power[static_cast<std::size_t>(first)];
             for (std::int32_t b = first + 1; b <= last; ++b) most = std::max(most, power[static_cast<std::size_t>(b)]);
-            db = fastDecibels(std::sqrt(most));
+            db = decibelsOf(std::sqrt(most));
             if (x >= labelX) labels[static_cast<std::size_t>(nextLabel++)].hz = binHz * next;
         }
         spectrumDB[static_cast<std::size_t>(x)] = db;
