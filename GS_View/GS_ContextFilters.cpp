@@ -208,7 +208,7 @@ void onePoleChunk(float* s, std::uint8_t* p, float k)
 }
 
 // One pixel of each of kChunk lines (`p[r]`), each line with its own state, at one k.
-void onePoleAcross(float* s, std::uint8_t* const* p, float k)
+[[gnu::always_inline]] inline void onePoleAcross(float* s, std::uint8_t* const* p, float k)
 {
 #if defined(__SSE2__)
     std::int32_t w[kChunk];

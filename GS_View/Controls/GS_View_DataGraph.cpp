@@ -818,23 +818,26 @@ void GS_View_DataGraph::readPoints()
 
 // --- the graph image --------------------------------------------------------------------------------
 
-void GS_View_DataGraph::decayPixel(std::uint8_t* p, std::int32_t mode)
+namespace {
+
+// decayPixel, where the image's decay can inline it.
+void decayed(std::uint8_t* p, std::int32_t mode)
 {
     const std::uint32_t g = p[1], a = p[3];
     switch (mode) {
-    case kGlow:
+    case GS_View_DataGraph::kGlow:
         p[0] = static_cast<std::uint8_t>(225 * a / 256);
         p[1] = static_cast<std::uint8_t>(160 * g / 256);
         p[2] = static_cast<std::uint8_t>(225 * a / 2048);
         p[3] = static_cast<std::uint8_t>(225 * a / 256);
         break;
-    case kFire:
+    case GS_View_DataGraph::kFire:
         p[0] = static_cast<std::uint8_t>(230 * a / 256);
         p[1] = static_cast<std::uint8_t>(180 * g / 256);
         p[2] = static_cast<std::uint8_t>(230 * a / 2048);
         p[3] = static_cast<std::uint8_t>(230 * a / 256);
         break;
-    case kWind:
+    case GS_View_DataGraph::kWind:
         p[0] = static_cast<std::uint8_t>(230 * std::uint32_t{p[0]} / 256);
         p[1] = static_cast<std::uint8_t>(200 * g / 256);
         p[2] = 0;
@@ -843,6 +846,10 @@ void GS_View_DataGraph::decayPixel(std::uint8_t* p, std::int32_t mode)
     default: break;
     }
 }
+
+}  // namespace
+
+void GS_View_DataGraph::decayPixel(std::uint8_t* p, std::int32_t mode) { decayed(p, mode); }
 
 void GS_View_DataGraph::decayImage()
 {
@@ -858,7 +865,7 @@ void GS_View_DataGraph::decayImage()
         for (std::int32_t x = width - 2; x >= 2; --x)
             for (std::int32_t y = 0; y <= height - 3; ++y) {
                 std::memcpy(at(x, y), at(x - 2, y + 2), 4);
-                decayPixel(at(x, y), mode);
+                decayed(at(x, y), mode);
             }
         for (std::int32_t y = 0; y <= height - 3 && width > 1; ++y) std::memset(at(1, y), 0, 4);
         std::memset(at(0, height - 1), 0, static_cast<std::size_t>(width) * 4);
@@ -875,9 +882,9 @@ void GS_View_DataGraph::decayImage()
             std::uint64_t words[2];
             std::memcpy(words, line + x * 4, 16);
             if ((words[0] | words[1]) == 0) continue;
-            for (std::int32_t i = x; i < x + 4; ++i) decayPixel(line + i * 4, mode);
+            for (std::int32_t i = x; i < x + 4; ++i) decayed(line + i * 4, mode);
         }
-        for (; x < width; ++x) decayPixel(line + x * 4, mode);
+        for (; x < width; ++x) decayed(line + x * 4, mode);
     }
     if (mode == kGlow) graphImage->blurOnePoleRamped(0.2f, 0.2f, 0.8f, 0.8f, 0.2f, 0.2f, 0.1f, 0.1f);
     else graphImage->blurOnePoleRamped(0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f);
