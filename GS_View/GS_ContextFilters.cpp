@@ -56,16 +56,16 @@ std::uint8_t toByte(float v)
 //   that is not zero follows on the same line;
 // - a state below `idleBelow` acts as zero: a pixel of at least 1 swamps it (pixel - state
 //   rounds to the pixel, and the state plus pixel × k rounds to pixel × k, for every k of the
-//   pass), and a zero pixel keeps it below the limit; so that decay stops there.
+//   pass), and a zero pixel keeps it below the limit; so a stretch long enough to bring any
+//   state below 1 under it clears the state instead of decaying it pixel by pixel.
 // Both need every k of the pass in (0, 2), where the state only shrinks towards the pixels;
 // other ks take the plain recursion.
 //
 // Columns are smoothed a row at a time, every column's state side by side, so that the work
-// runs over contiguous memory; rows a band at a time, stretch by stretch, so that the
-// independent recursions of neighbouring rows overlap.
+// runs over contiguous memory; rows four at a time side by side, a lane per row and channel.
 
 constexpr std::int32_t kChunk = 4;   // pixels smoothed side by side, and tested together
-constexpr std::int32_t kGroup = 16;  // pixels tested together before their chunks are
+constexpr std::int32_t kGroup = 16;  // columns tested together before their chunks are
 
 enum class Direction { LeftToRight, RightToLeft, TopToBottom, BottomToTop };
 
