@@ -571,7 +571,10 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
         if constexpr (Columns) {
             const float a255 = colour[3] * 255.0f;
             const std::int32_t from = std::max(0, spanStart);
-            for (std::int32_t y = 0; y < limit; ++y) {
+            // Cells before the first one written hold nothing; with no cover from beyond the
+            // buffer's edge, they paint nothing either.
+            const std::int32_t firstCell = runningCover == 0 ? std::clamp(minCell, 0, limit) : 0;
+            for (std::int32_t y = firstCell; y < limit; ++y) {
                 const float a = area[y] + runningCover;
                 runningCover += cover[y];
                 area[y] = cover[y] = 0;

@@ -8,7 +8,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -50,37 +55,281 @@ std::uint8_t toByte(float v)
     return v >= 255 ? 255 : static_cast<std::uint8_t>(v);
 }
 
-// One one-pole pass over `count` pixels `stride` apart, k growing by `step` per pixel.
-void onePolePass(std::uint8_t* first, std::int32_t count, std::ptrdiff_t stride, float k, float step)
-{
-    float state[4] = {0, 0, 0, 0};
-    std::uint8_t* p = first;
-    for (std::int32_t i = 0; i < count; ++i, p += stride, k += step)
-        for (int ch = 0; ch < 4; ++ch) {
-            state[ch] += (static_cast<float>(p[ch]) - state[ch]) * k;
-            p[ch] = toByte(state[ch]);
-        }
-}
+// The one-pole passes. Along a line a state of four floats starts at 0; at each pixel
+// state += (pixel - state) * k, and the pixel becomes the state truncated to 0..255, with k
+// growing by a fixed step per pixel. Every line of a pass sees the same k at the same position,
+// so the k of each position is accumulated once per pass into a table.
+//
+// Much of an image these passes smooth is often transparent (a trace's glow on an empty
+// graph), and the passes keep the bytes of the plain recursion while skipping it:
+// - a zero pixel under a state whose channels are all below 1 stays zero, so the pixel is
+//   not written, and the state's decay over such a stretch is only worked out when a pixel
+//   that is not zero follows on the same line;
+// - a state below `idleBelow` acts as zero: a pixel of at least 1 swamps it (pixel - state
+//   rounds to the pixel, and the state plus pixel × k rounds to pixel × k, for every k of the
+//   pass), and a zero pixel keeps it below the limit; so a stretch long enough to bring any
+//   state below 1 under it clears the state instead of decaying it pixel by pixel.
+// Both need every k of the pass in (0, 2), where the state only shrinks towards the pixels;
+// other ks take the plain recursion.
+//
+// Columns are smoothed a row at a time, every column's state side by side, so that the work
+// runs over contiguous memory; rows four at a time side by side, a lane per row and channel.
+
+constexpr std::int32_t kChunk = 4;   // pixels smoothed side by side, and tested together
+constexpr std::int32_t kGroup = 16;  // columns tested together before their chunks are
 
 enum class Direction { LeftToRight, RightToLeft, TopToBottom, BottomToTop };
 
-void passes(std::uint8_t* pixels, std::int32_t width, std::int32_t height, Direction d, float k, float step)
+std::uint8_t truncatedByte(float v)
+{
+    // toByte, with the conversion outside the branches.
+    const float c = v > 0 ? (v < 255 ? v : 255.0f) : 0.0f;
+    return static_cast<std::uint8_t>(static_cast<std::int32_t>(c));
+}
+
+struct PassPlan {
+    const float* ks;  // k per position along the pass
+    bool skipping;    // every k in (0, 2)
+    float idleBelow;
+    // Zero pixels after which a state below 1 is surely below idleBelow.
+    std::int32_t settleSteps;
+};
+
+struct PassScratch {
+    std::vector<float> k;
+    std::vector<float> state;          // four floats per column
+    std::vector<std::uint8_t> quiet;   // per chunk of columns: every channel of its state below 1
+    std::vector<std::int32_t> last;    // per chunk of columns: the last row its state took
+    std::vector<std::uint8_t> spare;   // the rows a band has beyond the last
+};
+
+PassScratch& passScratch()
+{
+    static thread_local PassScratch s;
+    return s;
+}
+
+PassPlan planPass(std::vector<float>& ks, std::int32_t count, float k, float step)
+{
+    ks.resize(static_cast<std::size_t>(count));
+    float low = k, high = k;
+    for (std::int32_t i = 0; i < count; ++i, k += step) {
+        ks[static_cast<std::size_t>(i)] = k;
+        low = std::min(low, k);
+        high = std::max(high, k);
+    }
+    const bool skipping = low > 0 && high < 2;
+    const float idleBelow = std::min(1.0f, low) * 0x1p-26f;
+    // Over a zero pixel a state s becomes s (1 - k) within two roundings: its magnitude shrinks
+    // at least by `shrink` per pixel.
+    const double shrink = (std::max(std::fabs(1.0 - low), std::fabs(1.0 - high)) + 0x1p-23) * (1 + 0x1p-24);
+    std::int32_t settleSteps = std::numeric_limits<std::int32_t>::max();
+    if (skipping && shrink < 1) settleSteps = static_cast<std::int32_t>(std::min(1e9, std::ceil(std::log(idleBelow) / std::log(shrink)) + 1));
+    return {ks.data(), skipping, idleBelow, settleSteps};
+}
+
+bool zeroBytes(const std::uint8_t* p, std::size_t n)
+{
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        any |= v;
+    }
+    for (; i < n; ++i) any |= p[i];
+    return any == 0;
+}
+
+// Whether every one of `n` floats lies strictly between -limit and limit (a NaN does not).
+bool belowAll(const float* s, std::int32_t n, float limit)
+{
+    std::int32_t i = 0;
+    bool below = true;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 l = _mm_set1_ps(limit);
+    for (; i + 4 <= n; i += 4)
+        below &= _mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(s + i), magnitude), l)) == 0xF;
+#endif
+    for (; i < n; ++i) below &= std::fabs(s[i]) < limit;
+    return below;
+}
+
+// The state `s` (`n` floats, each below 1) over zero pixels at positions from..to-1.
+void decayOver(float* s, std::int32_t n, const PassPlan& plan, std::int32_t from, std::int32_t to)
+{
+    if (to - from >= plan.settleSteps) {
+        std::fill(s, s + n, 0.0f);
+        return;
+    }
+    for (std::int32_t i = from; i < to; ++i) {
+        const float k = plan.ks[i];
+        for (std::int32_t j = 0; j < n; ++j) s[j] += (0.0f - s[j]) * k;
+    }
+}
+
+// `n` floats of state over `n` bytes of one position.
+void onePoleBytes(float* s, std::uint8_t* p, std::int32_t n, float k)
+{
+    for (std::int32_t j = 0; j < n; ++j) {
+        s[j] += (static_cast<float>(p[j]) - s[j]) * k;
+        p[j] = truncatedByte(s[j]);
+    }
+}
+
+#if defined(__SSE2__)
+// The same arithmetic four channels at a time: (pixel - state) * k added to the state, and the
+// state limited as truncatedByte limits it (a NaN gives 0).
+[[gnu::always_inline]] inline __m128 onePoleLanes(__m128 s, __m128i pixel, __m128 k, __m128i& out)
+{
+    s = _mm_add_ps(s, _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(pixel), s), k));
+    const __m128 limited = _mm_and_ps(_mm_cmpgt_ps(s, _mm_setzero_ps()), _mm_min_ps(s, _mm_set1_ps(255.0f)));
+    out = _mm_cvttps_epi32(limited);
+    return s;
+}
+#endif
+
+#if defined(__SSE2__)
+// kChunk pixels' bytes side by side, each pixel with its own four floats of state, at one k.
+[[gnu::always_inline]] inline __m128i onePoleSixteen(float* s, __m128i bytes, float k)
+{
+    static_assert(kChunk == 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+    const __m128 kv = _mm_set1_ps(k);
+    __m128i o0, o1, o2, o3;
+    _mm_storeu_ps(s, onePoleLanes(_mm_loadu_ps(s), _mm_unpacklo_epi16(low, zero), kv, o0));
+    _mm_storeu_ps(s + 4, onePoleLanes(_mm_loadu_ps(s + 4), _mm_unpackhi_epi16(low, zero), kv, o1));
+    _mm_storeu_ps(s + 8, onePoleLanes(_mm_loadu_ps(s + 8), _mm_unpacklo_epi16(high, zero), kv, o2));
+    _mm_storeu_ps(s + 12, onePoleLanes(_mm_loadu_ps(s + 12), _mm_unpackhi_epi16(high, zero), kv, o3));
+    return _mm_packus_epi16(_mm_packs_epi32(o0, o1), _mm_packs_epi32(o2, o3));
+}
+#endif
+
+// A chunk of kChunk neighbouring pixels, each with its own state, at one k.
+void onePoleChunk(float* s, std::uint8_t* p, float k)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), onePoleSixteen(s, bytes, k));
+#else
+    onePoleBytes(s, p, kChunk * 4, k);
+#endif
+}
+
+// One pixel of each of kChunk lines (`p[r]`), each line with its own state, at one k.
+[[gnu::always_inline]] inline void onePoleAcross(float* s, std::uint8_t* const* p, float k)
+{
+#if defined(__SSE2__)
+    std::int32_t w[kChunk];
+    for (std::int32_t r = 0; r < kChunk; ++r) std::memcpy(&w[r], p[r], 4);
+    const __m128i bytes = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w[0]), _mm_cvtsi32_si128(w[1])),
+                                             _mm_unpacklo_epi32(_mm_cvtsi32_si128(w[2]), _mm_cvtsi32_si128(w[3])));
+    __m128i out = onePoleSixteen(s, bytes, k);
+    for (std::int32_t r = 0; r < kChunk; ++r, out = _mm_srli_si128(out, 4)) {
+        const std::int32_t word = _mm_cvtsi128_si32(out);
+        std::memcpy(p[r], &word, 4);
+    }
+#else
+    for (std::int32_t r = 0; r < kChunk; ++r) onePoleBytes(s + 4 * r, p[r], 4, k);
+#endif
+}
+
+// Rows, kChunk at a time side by side, two such bands stretch by stretch so that their
+// recursions overlap. The lines past the last row are a scratch line.
+void rowPasses(std::uint8_t* pixels, std::int32_t width, std::int32_t height, bool backwards, const PassPlan& plan,
+               PassScratch& scratch)
+{
+    constexpr std::int32_t kBands = 2;
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
+    scratch.spare.assign(static_cast<std::size_t>(row), 0);
+    // The lowest byte of `n` positions from `at` on, whichever way the pass runs.
+    auto lowest = [&](std::int32_t at, std::int32_t n) { return (backwards ? width - at - n : at) * 4; };
+    auto offsetOf = [&](std::int32_t at) { return (backwards ? width - 1 - at : at) * 4; };
+    for (std::int32_t top = 0; top < height; top += kBands * kChunk) {
+        std::uint8_t* lines[kBands][kChunk];
+        for (std::int32_t u = 0; u < kBands; ++u)
+            for (std::int32_t r = 0; r < kChunk; ++r) {
+                const std::int32_t y = top + u * kChunk + r;
+                lines[u][r] = y < height ? pixels + y * row : scratch.spare.data();
+            }
+        float state[kBands][kChunk * 4] = {};
+        bool quiet[kBands] = {true, true};
+        std::int32_t last[kBands] = {-1, -1};
+        for (std::int32_t at = 0; at < width; at += kChunk) {
+            const std::int32_t n = std::min(kChunk, width - at);
+            const std::int32_t from = lowest(at, n);
+            for (std::int32_t u = 0; u < kBands; ++u) {
+                if (top + u * kChunk >= height) break;
+                if (plan.skipping && quiet[u]) {
+                    bool zero = true;
+                    for (std::int32_t r = 0; r < kChunk; ++r) zero &= zeroBytes(lines[u][r] + from, static_cast<std::size_t>(n) * 4);
+                    if (zero) continue;
+                }
+                float* s = state[u];
+                decayOver(s, kChunk * 4, plan, last[u] + 1, at);
+                for (std::int32_t i = 0; i < n; ++i) {
+                    const std::int32_t offset = offsetOf(at + i);
+                    std::uint8_t* p[kChunk];
+                    for (std::int32_t r = 0; r < kChunk; ++r) p[r] = lines[u][r] + offset;
+                    onePoleAcross(s, p, plan.ks[at + i]);
+                }
+                last[u] = at + n - 1;
+                quiet[u] = belowAll(s, kChunk * 4, 1.0f);
+            }
+        }
+    }
+}
+
+// Columns, a row at a time, with every column's state side by side.
+void columnPasses(std::uint8_t* pixels, std::int32_t width, std::int32_t height, bool backwards, const PassPlan& plan,
+                  PassScratch& scratch)
 {
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(width) * 4;
-    switch (d) {
-    case Direction::LeftToRight:
-        for (std::int32_t y = 0; y < height; ++y) onePolePass(pixels + y * row, width, 4, k, step);
-        break;
-    case Direction::RightToLeft:
-        for (std::int32_t y = 0; y < height; ++y) onePolePass(pixels + y * row + (width - 1) * 4, width, -4, k, step);
-        break;
-    case Direction::TopToBottom:
-        for (std::int32_t x = 0; x < width; ++x) onePolePass(pixels + x * 4, height, row, k, step);
-        break;
-    case Direction::BottomToTop:
-        for (std::int32_t x = 0; x < width; ++x) onePolePass(pixels + (height - 1) * row + x * 4, height, -row, k, step);
-        break;
+    const std::int32_t chunks = (width + kChunk - 1) / kChunk;
+    constexpr std::int32_t perGroup = kGroup / kChunk;
+    scratch.state.assign(static_cast<std::size_t>(chunks) * kChunk * 4, 0.0f);
+    // Padded to whole groups, so that a group's flags are read at once.
+    scratch.quiet.assign(static_cast<std::size_t>(chunks + perGroup), 1);
+    scratch.last.assign(static_cast<std::size_t>(chunks), -1);
+    float* states = scratch.state.data();
+    std::uint8_t* quiet = scratch.quiet.data();
+    std::int32_t* last = scratch.last.data();
+    std::uint8_t allQuiet[perGroup];
+    std::fill(allQuiet, allQuiet + perGroup, 1);
+    for (std::int32_t i = 0; i < height; ++i) {
+        std::uint8_t* line = pixels + (backwards ? height - 1 - i : i) * row;
+        const float k = plan.ks[i];
+        for (std::int32_t g = 0; g < chunks; g += perGroup) {
+            const std::int32_t groupBytes = std::min(kGroup, width - g * kChunk) * 4;
+            if (plan.skipping && std::memcmp(quiet + g, allQuiet, perGroup) == 0 &&
+                zeroBytes(line + g * kChunk * 4, static_cast<std::size_t>(groupBytes)))
+                continue;
+            for (std::int32_t c = g; c < std::min(chunks, g + perGroup); ++c) {
+                const std::int32_t n = std::min(kChunk, width - c * kChunk) * 4;
+                std::uint8_t* p = line + c * kChunk * 4;
+                float* s = states + c * kChunk * 4;
+                if (plan.skipping && quiet[c] && zeroBytes(p, static_cast<std::size_t>(n))) continue;
+                decayOver(s, n, plan, last[c] + 1, i);
+                if (n == kChunk * 4) onePoleChunk(s, p, k);
+                else onePoleBytes(s, p, n, k);
+                last[c] = i;
+                quiet[c] = belowAll(s, n, 1.0f);
+            }
+        }
     }
+}
+
+// One pass over every line of the buffer, k from `k` growing by `step` per pixel.
+void passes(std::uint8_t* pixels, std::int32_t width, std::int32_t height, Direction d, float k, float step)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0) return;
+    PassScratch& scratch = passScratch();
+    const bool rows = d == Direction::LeftToRight || d == Direction::RightToLeft;
+    const PassPlan plan = planPass(scratch.k, rows ? width : height, k, step);
+    if (rows) rowPasses(pixels, width, height, d == Direction::RightToLeft, plan, scratch);
+    else columnPasses(pixels, width, height, d == Direction::BottomToTop, plan, scratch);
 }
 
 void storePremultiplied(std::uint8_t* p, const float rgb[3], float a)

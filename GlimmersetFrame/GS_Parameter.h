@@ -41,6 +41,8 @@ inline constexpr std::uint32_t trigger = 0x2000;        // the main circuit's ra
 inline constexpr std::uint32_t valueNames = 0x4000;
 inline constexpr std::uint32_t notInSnapshot = 0x8000;
 inline constexpr std::uint32_t sourceKindMask = 0xF0000;
+// The mask's low bit: a parameter whose source may be assigned by a modulation source's drop.
+inline constexpr std::uint32_t sourceKindLowBit = 0x10000;
 inline constexpr std::uint32_t firstListedDefault = 0x100000;  // default: first bit-20 source of list B
 inline constexpr std::uint32_t secondList = 0x400000;          // chooses among the bit-22 sources
 inline constexpr std::uint32_t markedSourceDefault = 0x800000;

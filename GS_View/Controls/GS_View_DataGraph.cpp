@@ -46,8 +46,6 @@ constexpr std::int32_t kTraceColours[] = {kValue, kValue2, kValue3, kValue4};
 constexpr const char* kGraphTag = "GS_View_DataGraph";
 // The line the value-text table is released under.
 constexpr int kLineScopeSourceTexts = 311;
-// Modulation sources are chosen by parameters with this bit of the source kind.
-constexpr std::uint32_t kSourceAssignable = GS_ParamFlags::sourceKindMask & ~(GS_ParamFlags::sourceKindMask << 1);
 constexpr std::uint32_t kOscilloscopeGreen = 0xFF64FF64u;
 constexpr std::int32_t kFirstModeCommand = 50;
 constexpr std::int32_t kSpectrumLogEvery = 101;
@@ -322,7 +320,7 @@ GS_parameter* GS_View_DataGraph::getModSourceSelectParameter(std::int32_t kind, 
     if (kind == 0)
         for (std::int32_t p = kFirstScopeSourcePort; p < kWheelPort; ++p)
             if (ports[p].ParamInfo != nullptr) return ports[p].ParamInfo;
-    if (kind == k_complex && source != nullptr && (source->flags & kSourceAssignable) != 0)
+    if (kind == k_complex && source != nullptr && (source->flags & GS_ParamFlags::sourceKindLowBit) != 0)
         return const_cast<GS_parameter*>(source);
     return nullptr;
 }
@@ -339,7 +337,7 @@ void GS_View_DataGraph::assignModSource(std::int32_t kind, const char* sourceNam
                 for (std::int32_t r = 0; r < editor->getNumModulators() && index < 0; ++r)
                     if (sameText(list + static_cast<std::ptrdiff_t>(r) * 32, sourceName)) index = r;
         assignScopeSource(index);
-    } else if (kind == k_complex && source != nullptr && (source->flags & kSourceAssignable) != 0 &&
+    } else if (kind == k_complex && source != nullptr && (source->flags & GS_ParamFlags::sourceKindLowBit) != 0 &&
                scopeSourceTexts != nullptr && editor != nullptr) {
         const GS_parameterModuleInfo* module = editor->getModuleInfo(source->moduleID);
         char text[72];
@@ -446,7 +444,10 @@ void GS_View_DataGraph::timer()
 
 // --- sources ----------------------------------------------------------------------------------------
 
-float GS_View_DataGraph::fastDecibels(float a)
+namespace {
+
+// fastDecibels, where the spectrum's columns can inline it.
+float decibelsOf(float a)
 {
     if (!(a >= 0.00001f)) return -120.0f;
     const auto bits = std::bit_cast<std::uint32_t>(a);
@@ -454,6 +455,10 @@ float GS_View_DataGraph::fastDecibels(float a)
     const float m = std::bit_cast<float>((bits & 0x807FFFFFu) | (127u << 23));
     return 6.0377364f * (static_cast<float>(e - 128) + ((-1.0f / 3.0f) * m + 2.0f) * m - 2.0f / 3.0f);
 }
+
+}  // namespace
+
+float GS_View_DataGraph::fastDecibels(float a) { return decibelsOf(a); }
 
 void GS_View_DataGraph::boundsChanged()
 {
@@ -568,7 +573,7 @@ void GS_View_DataGraph::readSpectrum()
     labels[static_cast<std::size_t>(labelCount)] = {kLabelEnd, 0};
 
     auto level = [&](std::int32_t bin) {
-        return fastDecibels(std::sqrt(power[static_cast<std::size_t>(std::clamp(bin, 0, kSpectrumColumns - 1))]));
+        return decibelsOf(std::sqrt(power[static_cast<std::size_t>(std::clamp(bin, 0, kSpectrumColumns - 1))]));
     };
     std::int32_t nextLabel = 0;
     std::int32_t fetched = -2;
@@ -599,7 +604,7 @@ void GS_View_DataGraph::readSpectrum()
                 std::clamp(static_cast<std::int32_t>(std::floor(next)) - 1, first, kSpectrumColumns - 1);
             float most = power[static_cast<std::size_t>(first)];
             for (std::int32_t b = first + 1; b <= last; ++b) most = std::max(most, power[static_cast<std::size_t>(b)]);
-            db = fastDecibels(std::sqrt(most));
+            db = decibelsOf(std::sqrt(most));
             if (x >= labelX) labels[static_cast<std::size_t>(nextLabel++)].hz = binHz * next;
         }
         spectrumDB[static_cast<std::size_t>(x)] = db;
@@ -813,23 +818,26 @@ void GS_View_DataGraph::readPoints()
 
 // --- the graph image --------------------------------------------------------------------------------
 
-void GS_View_DataGraph::decayPixel(std::uint8_t* p, std::int32_t mode)
+namespace {
+
+// decayPixel, where the image's decay can inline it.
+void decayed(std::uint8_t* p, std::int32_t mode)
 {
     const std::uint32_t g = p[1], a = p[3];
     switch (mode) {
-    case kGlow:
+    case GS_View_DataGraph::kGlow:
         p[0] = static_cast<std::uint8_t>(225 * a / 256);
         p[1] = static_cast<std::uint8_t>(160 * g / 256);
         p[2] = static_cast<std::uint8_t>(225 * a / 2048);
         p[3] = static_cast<std::uint8_t>(225 * a / 256);
         break;
-    case kFire:
+    case GS_View_DataGraph::kFire:
         p[0] = static_cast<std::uint8_t>(230 * a / 256);
         p[1] = static_cast<std::uint8_t>(180 * g / 256);
         p[2] = static_cast<std::uint8_t>(230 * a / 2048);
         p[3] = static_cast<std::uint8_t>(230 * a / 256);
         break;
-    case kWind:
+    case GS_View_DataGraph::kWind:
         p[0] = static_cast<std::uint8_t>(230 * std::uint32_t{p[0]} / 256);
         p[1] = static_cast<std::uint8_t>(200 * g / 256);
         p[2] = 0;
@@ -838,6 +846,10 @@ void GS_View_DataGraph::decayPixel(std::uint8_t* p, std::int32_t mode)
     default: break;
     }
 }
+
+}  // namespace
+
+void GS_View_DataGraph::decayPixel(std::uint8_t* p, std::int32_t mode) { decayed(p, mode); }
 
 void GS_View_DataGraph::decayImage()
 {
@@ -853,7 +865,7 @@ void GS_View_DataGraph::decayImage()
         for (std::int32_t x = width - 2; x >= 2; --x)
             for (std::int32_t y = 0; y <= height - 3; ++y) {
                 std::memcpy(at(x, y), at(x - 2, y + 2), 4);
-                decayPixel(at(x, y), mode);
+                decayed(at(x, y), mode);
             }
         for (std::int32_t y = 0; y <= height - 3 && width > 1; ++y) std::memset(at(1, y), 0, 4);
         std::memset(at(0, height - 1), 0, static_cast<std::size_t>(width) * 4);
@@ -861,8 +873,19 @@ void GS_View_DataGraph::decayImage()
         graphImage->blurOnePoleRamped(0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f);
         return;
     }
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x) decayPixel(at(x, y), mode);
+    // A transparent black pixel decays to itself, and most of a trace's image is one: they are
+    // passed over four at a time.
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* line = at(0, y);
+        std::int32_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            std::uint64_t words[2];
+            std::memcpy(words, line + x * 4, 16);
+            if ((words[0] | words[1]) == 0) continue;
+            for (std::int32_t i = x; i < x + 4; ++i) decayed(line + i * 4, mode);
+        }
+        for (; x < width; ++x) decayed(line + x * 4, mode);
+    }
     if (mode == kGlow) graphImage->blurOnePoleRamped(0.2f, 0.2f, 0.8f, 0.8f, 0.2f, 0.2f, 0.1f, 0.1f);
     else graphImage->blurOnePoleRamped(0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f);
 }

@@ -330,6 +330,42 @@ TEST_F(DataGraphTest, ScopeSourcesAreAssignedInTurn)
     EXPECT_TRUE(view->writes.empty());
 }
 
+// A complex parameter dropped on the graph picks its scope source by "<module>:<name>" only
+// when it carries the source kind's low bit.
+TEST_F(DataGraphTest, DroppedBlocksNeedTheSourceKindLowBit)
+{
+    const std::int32_t sources = view->addParameter(module, "Src", "Source", k_int, 0, 2, 0);
+    view->names[sources] = {"FDN:Env", "FDN:Scope", "FDN:Lfo"};
+    struct Case {
+        const char* why;
+        std::int32_t kind;
+        std::uint32_t flags;
+        bool taken;
+    } cases[] = {
+        {"the low bit", k_complex, GS_ParamFlags::sourceKindLowBit, true},
+        {"no source kind", k_complex, 0, false},
+        {"another bit of the kind", k_complex, GS_ParamFlags::sourceKindMask & ~GS_ParamFlags::sourceKindLowBit, false},
+        {"not a complex drop", k_float, GS_ParamFlags::sourceKindLowBit, false},
+    };
+    // Every parameter is made before the port holds a record of the table.
+    std::vector<std::int32_t> dropped;
+    for (const Case& c : cases) dropped.push_back(view->addParameter(module, "Scope", "Scope", k_complex, 0, 512, 0, c.flags));
+    DG* g = graph();
+    connect(g, DG::kFirstScopeSourcePort, sources);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const GS_parameter* record = &view->record(dropped[i]);
+        EXPECT_EQ(g->getModSourceSelectParameter(c.kind, "Scope", record), c.taken ? record : nullptr) << c.why;
+        view->writes.clear();
+        const std::string log = captureLog([&] { g->assignModSource(c.kind, "Scope", record); });
+        EXPECT_EQ(log.find("Entry 1 - FDN:Scope") != std::string::npos, c.taken) << c.why << "\n" << log;
+        ASSERT_EQ(view->writes.size(), c.taken ? 1u : 0u) << c.why;
+        if (c.taken) {
+            EXPECT_EQ(view->writes[0].first, sources);
+        }
+    }
+}
+
 // --- sources ----------------------------------------------------------------------------------------
 
 TEST_F(DataGraphTest, TheLevelTableAndTheOscilloscope)
@@ -668,6 +704,68 @@ TEST_F(DataGraphTest, DirectBandsAreClippedToTheControl)
                 ASSERT_LE(p.y, 90 + 1e-3);
             }
         chooseMode(g, DG::kGlow);
+    }
+}
+
+// Renders and draws allocate nothing once the graph's image and arrays exist: every source, in
+// an image mode and drawn directly, with every colour slot set (scale, grid, labels, names).
+TEST_F(DataGraphTest, RendersAndDrawsWithoutAllocating)
+{
+    EXPECT_EQ(gs::test::allocationsDuring([] {}), 0);
+    EXPECT_GT(gs::test::allocationsDuring(gs::test::allocateOnce), 0);  // the counter counts
+    const struct {
+        const char* why;
+        std::int32_t port, type;
+        float bytes;
+        std::int32_t mode, polygonLine;
+    } cases[] = {
+        {"oscilloscope, glow", DG::kScopePort, k_complexDisplay, 512, DG::kGlow, 0},
+        {"oscilloscope, wind", DG::kScopePort, k_complexDisplay, 512, DG::kWind, 0},
+        {"spectrum, fire", DG::kSpectrumPort, k_complex, 8200, DG::kFire, 0},
+        {"value lines, eco", DG::kValuePort, k_complexDisplay, 160 + 4 * 2 * 200, DG::kEco, 0},
+        {"value bands, eco", DG::kValuePort, k_complexDisplay, 160 + 4 * 2 * 200, DG::kEco, 2},
+        {"value bands, glow", DG::kValuePort, k_complexDisplay, 160 + 4 * 2 * 200, DG::kGlow, 3},
+        {"points, glow", DG::kPointsPort, k_complex, 400, DG::kGlow, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fresh();
+        const std::int32_t source = block(c.type, c.bytes, "Src");
+        DG* g = graph({10, 10, 120, 90});
+        connect(g, c.port, source);
+        for (std::int32_t slot = 0; slot < 8; ++slot) g->setColour(colour(0x20406080u + 0x11000000u * static_cast<std::uint32_t>(slot)), slot);
+        captureLog([&] { g->setProperty("PolygonLine", 0, std::to_string(c.polygonLine).c_str()); });
+        chooseMode(g, c.mode);
+        std::vector<unsigned char> b(static_cast<std::size_t>(c.bytes));
+        if (c.port == DG::kValuePort) {
+            std::vector<float> wave(200);
+            for (int i = 0; i < 200; ++i) wave[static_cast<std::size_t>(i)] = 0.5f + 0.4f * std::sin(i * 0.1f);
+            b = valueBlock(2, 200, {wave, wave}, 0.25f);
+        } else if (c.port == DG::kSpectrumPort) {
+            const std::int32_t n = 2048;
+            const float rate = 44100;
+            std::memcpy(b.data(), &n, 4);
+            std::memcpy(b.data() + 4, &rate, 4);
+            for (std::size_t k = 8; k < b.size(); k += 4) {
+                const float v = 3000.0f / static_cast<float>(k);
+                std::memcpy(b.data() + k, &v, 4);
+            }
+        } else {
+            for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(128 + 100 * std::sin(0.07 * static_cast<double>(i)));
+        }
+        view->setBytes(source, b.data(), b.size());
+        auto target = gs::test::makeContext(140, 110);
+        auto renderAndDraw = [&] {
+            g->renderGraphImage(true);
+            g->draw(target.get());
+        };
+        captureLog([&] {
+            renderAndDraw();
+            renderAndDraw();
+        });
+        long counted = 0;
+        captureLog([&] { counted = gs::test::allocationsDuring(renderAndDraw); });
+        EXPECT_EQ(counted, 0);
     }
 }
 

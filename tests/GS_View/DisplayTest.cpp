@@ -854,7 +854,7 @@ protected:
         target(4, "Void", "Empty Target");
         coreLate = target(0, "CoL", "Core Late");
         // The matrix slot: its target selector, then its further parameters.
-        slot = view->addParameter(5, "Dest1", "Dest 1", 5, -1, 100, -1, 0x10000);
+        slot = view->addParameter(5, "Dest1", "Dest 1", 5, -1, 100, -1, GS_ParamFlags::sourceKindLowBit);
         curve = view->addParameter(5, "Crv1", "Slot 1 #1 Curve", 0, 0, 2, 1);
         view->names[curve] = {"lin", "exp", "log"};
         view->record(curve).defaultValue = 0;
@@ -963,7 +963,7 @@ TEST_F(DisplayModulationTest, ChoosingATargetUnassigningAndSettingASlotParameter
 
 TEST_F(DisplayModulationTest, ASlotOutsideAMatrixModuleIsNoMatrixTarget)
 {
-    const std::int32_t loose = view->addParameter(2, "Sel", "Selector", 5, -1, 100, -1, 0x10000);
+    const std::int32_t loose = view->addParameter(2, "Sel", "Selector", 5, -1, 100, -1, GS_ParamFlags::sourceKindLowBit);
     GS_View_Display* d = display({100, 100, 64, 12}, loose);
     std::string log = captureLog([&] { EXPECT_FALSE(d->isModMatrixTarget()); });
     EXPECT_TRUE(contains(log, "Not a Modmatrix target Selector"));

@@ -278,4 +278,101 @@ TEST(Filters, HueAndSaturation)
     EXPECT_EQ(probe(*s, 0, 0)[3], 255);  // alpha untouched
 }
 
+// The one-pole passes written as the plain per-pixel recursion, one line after another: the
+// filters skip what this does not change, and must give its bytes.
+namespace plainOnePole {
+
+std::uint8_t toByte(float v)
+{
+    if (!(v > 0)) return 0;
+    return v >= 255 ? 255 : static_cast<std::uint8_t>(v);
+}
+
+void line(std::uint8_t* p, int count, std::ptrdiff_t stride, float k, float step)
+{
+    float state[4] = {0, 0, 0, 0};
+    for (int i = 0; i < count; ++i, p += stride, k += step)
+        for (int ch = 0; ch < 4; ++ch) {
+            state[ch] += (static_cast<float>(p[ch]) - state[ch]) * k;
+            p[ch] = toByte(state[ch]);
+        }
+}
+
+// d: 0 rows left to right, 1 right to left, 2 columns top to bottom, 3 bottom to top.
+void pass(std::vector<std::uint8_t>& b, int w, int h, int d, float k, float step)
+{
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(w) * 4;
+    for (int y = 0; d < 2 && y < h; ++y) line(b.data() + y * row + (d == 0 ? 0 : (w - 1) * 4), w, d == 0 ? 4 : -4, k, step);
+    for (int x = 0; d >= 2 && x < w; ++x) line(b.data() + x * 4 + (d == 2 ? 0 : (h - 1) * row), h, d == 2 ? row : -row, k, step);
+}
+
+void ramped(std::vector<std::uint8_t>& b, int w, int h, const float (&v)[8])
+{
+    const float length[4] = {static_cast<float>(w), static_cast<float>(w), static_cast<float>(h), static_cast<float>(h)};
+    for (int d = 0; d < 4; ++d)
+        if (v[d] > 0 || v[d + 4] > 0) pass(b, w, h, d, 1 - v[d], ((1 - v[d + 4]) - (1 - v[d])) / length[d]);
+}
+
+}  // namespace plainOnePole
+
+TEST(Filters, OnePolePassesGiveThePlainRecursionsBytes)
+{
+    // Images: every byte random; sparse dots; a sine trace on transparent black with runs of
+    // empty pixels of every length between its crossings; opaque white.
+    enum Image { Noise, Dots, Trace, Opaque };
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{1, 1}, {3, 5}, {5, 3}, {17, 9}, {64, 48}, {130, 7}, {7, 130}, {96, 96}};
+    auto make = [](Image kind, int w, int h) {
+        std::vector<std::uint8_t> b(static_cast<std::size_t>(w) * h * 4, 0);
+        std::uint32_t seed = 12345;
+        auto next = [&] { return seed = seed * 1664525u + 1013904223u, static_cast<std::uint8_t>(seed >> 24); };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = b.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+                const std::uint8_t r = next();
+                const bool onTrace = y == static_cast<int>((h - 1) * (0.5 + 0.45 * std::sin(x * 0.21)));
+                if (kind == Noise || (kind == Dots && r < 6) || (kind == Trace && onTrace)) {
+                    const std::uint8_t a = kind == Noise ? next() : 255;
+                    p[0] = static_cast<std::uint8_t>(a * 0.4), p[1] = a, p[2] = static_cast<std::uint8_t>(a * 0.4), p[3] = a;
+                } else if (kind == Opaque) {
+                    p[0] = p[1] = p[2] = p[3] = 255;
+                }
+            }
+        return b;
+    };
+    // Strengths: the graphs' glow, fire and wind, the learn pane's mask, one direction only,
+    // k above 1 (negative strengths), k below 0 and a ramp through 0 (strengths above 1), a
+    // k near 0 whose decay takes long, and strengths of 0 that skip a pass.
+    const float ramps[][8] = {{0.2f, 0.2f, 0.8f, 0.8f, 0.2f, 0.2f, 0.1f, 0.1f}, {0.1f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f},
+                              {0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f, 0.4f}, {0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f},
+                              {0.5f, 0, 0, 0, 0, 0, 0, 0},                     {-0.5f, -0.9f, -0.2f, -0.7f, -0.1f, -0.9f, -0.6f, 0},
+                              {1.5f, 0.2f, 1.2f, 0.3f, 1.5f, 0.2f, 1.9f, 0.3f}, {0.5f, 0.5f, 0.5f, 0.5f, 1.5f, 1.5f, -0.5f, 1.2f},
+                              {0.999f, 0.99f, 0.995f, 0.999f, 0.999f, 0.9f, 0.99f, 0.999f}, {0, 0, 0.3f, 0, 0, 0, 0.9f, 0}};
+    for (const Size size : sizes)
+        for (const Image kind : {Noise, Dots, Trace, Opaque})
+            for (const auto& v : ramps) {
+                auto c = makeContext(size.w, size.h);
+                std::vector<std::uint8_t> expected = make(kind, size.w, size.h);
+                std::memcpy(c->getBuffer(), expected.data(), expected.size());
+                // Twelve rounds, as a graph's glow smooths its image again at every render.
+                for (int round = 0; round < 12; ++round) {
+                    plainOnePole::ramped(expected, size.w, size.h, v);
+                    c->blurOnePoleRamped(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+                    ASSERT_EQ(bytes(*c), expected) << size.w << " x " << size.h << ", image " << kind << ", strengths "
+                                                   << v[0] << " " << v[1] << " " << v[2] << " " << v[3] << " … "
+                                                   << v[7] << ", round " << round;
+                }
+                // The fixed-strength passes run the same recursion.
+                std::vector<std::uint8_t> axes = make(kind, size.w, size.h);
+                std::memcpy(c->getBuffer(), axes.data(), axes.size());
+                const float a[4] = {v[0], v[1], v[2], v[3]};
+                for (int d = 0; d < 4; ++d)
+                    if (a[d] > 0) plainOnePole::pass(axes, size.w, size.h, d, 1 - a[d], 0);
+                c->blurOnePoleAxes(a[0], a[1], a[2], a[3]);
+                ASSERT_EQ(bytes(*c), axes) << size.w << " x " << size.h << ", image " << kind << ", axes " << a[0];
+            }
+}
+
 }  // namespace

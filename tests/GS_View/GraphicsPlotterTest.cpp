@@ -8,6 +8,7 @@
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,36 @@ TEST_F(GraphicsPlotterTest, TheRegistryMakesAPlotterWithTwentyGraphicSlots)
     EXPECT_STREQ(p->getGraphicSlotName(19), "Graphic 20");
     EXPECT_EQ(p->getNumColours(), 1);
     EXPECT_EQ(std::string(p->getName()), "GraphicsScene " + std::to_string(p->getUniqueId()));
+}
+
+// The plotter's ticks and draws of a changed scene of sixteen entries over the background
+// allocate nothing. (The view manager's own repaint of the editor is not counted.)
+TEST_F(GraphicsPlotterTest, TicksAndDrawsWithoutAllocating)
+{
+    EXPECT_EQ(gs::test::allocationsDuring([] {}), 0);
+    EXPECT_GT(gs::test::allocationsDuring(gs::test::allocateOnce), 0);  // the counter counts
+    PltCountingPlotter* p = plotter();
+    for (PltGraphic* g : graphics) g->calls.reserve(4096);  // the recording graphics' own room
+    auto target = gs::test::makeContext(120, 80);
+    const std::size_t flag = offsetof(GraphicsSceneRecord, changed);
+    for (int t = 0; t < 8; ++t) {
+        std::vector<GraphicsSceneEntry> entries;
+        for (int i = 0; i < 16; ++i)
+            entries.push_back({0.05f * static_cast<float>(i), 0.5f, i % 2, 0.8f, 1.0f + 0.1f * static_cast<float>(t)});
+        write(entries, 16);
+        view->storeByte(scene, flag, 1);
+        long counted = 0;
+        captureLog([&] {
+            counted = gs::test::allocationsDuring([&] {
+                p->timer();
+                p->draw(target.get());
+            });
+        });
+        if (t >= 2) {
+            EXPECT_EQ(counted, 0) << "tick " << t;
+        }
+    }
+    EXPECT_GT(graphics[0]->calls.size(), 0u);
 }
 
 }  // namespace

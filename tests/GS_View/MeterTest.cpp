@@ -10,6 +10,7 @@
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -569,6 +570,60 @@ TEST_F(MeterTest, TheRegistryMakesAMeterThatTakesNoMouse)
     EXPECT_STREQ(m->getGraphicSlotName(2), "MeterHandle");
     vec2 at{5, 5};
     EXPECT_FALSE(m->mouseDown(&at, 0));
+}
+
+// A graphic that draws nothing and records nothing.
+struct MtrQuietGraphic : gs::test::RecordingGraphic {
+    using RecordingGraphic::RecordingGraphic;
+    void drawSimple(GS_Context*, const GS_Rect&, float) override {}
+};
+
+// The meter's ticks and draws allocate nothing once the context holds the shapes of the values
+// it shows (five, repeated): a bar, a dimmed running lamp, multi-meter lines and surround
+// cells. (The view manager's own repaint of the editor is not counted.)
+TEST_F(MeterTest, TicksAndDrawsWithoutAllocating)
+{
+    EXPECT_EQ(gs::test::allocationsDuring([] {}), 0);
+    EXPECT_GT(gs::test::allocationsDuring(gs::test::allocateOnce), 0);  // the counter counts
+    enum Kind { Bar, Lamp, Lines, Cells };
+    for (const Kind kind : {Bar, Lamp, Lines, Cells}) {
+        SCOPED_TRACE(kind);
+        fresh();
+        const std::int32_t level = meterParameter(-1, 1);
+        const std::int32_t multi = recordParameter(12);
+        const std::int32_t surround = view->addParameter(module, "VU", "Surround", k_complexDisplay, 0, 8, 0);
+        MtrCountingMeter* m = meter();
+        for (int k = 0; k < 10; ++k) m->setColour(colour(kMtrValue - 0x10000u * static_cast<std::uint32_t>(k)), k);
+        if (kind == Bar || kind == Lamp) connect(m, GS_View_Meter::kValuePort, level);
+        if (kind == Lamp) mtrLamp(m, true);
+        if (kind == Lines) connect(m, GS_View_Meter::kMultiMeterPort, multi);
+        if (kind == Cells) {
+            connect(m, 2, surround);
+            m->setGraphic(graphic<MtrQuietGraphic>(16), 1);
+        }
+        auto target = gs::test::makeContext(120, 40);
+        // The test interface's count of value reads makes its entries before counting.
+        for (const std::int32_t p : {level, multi, surround}) view->pointerReads[p] = 0;
+        int step = 0;
+        auto tickAndDraw = [&] {
+            ++step;
+            view->setValue(level, 0.3f * static_cast<float>(step % 5) - 0.6f);
+            MultiMeterRecord r{{static_cast<std::uint8_t>(step % 5 * 20), 40, 80, 120, 160, 200, 240, 255}, 10};
+            view->setBytes(multi, &r, sizeof r);
+            const std::uint8_t cells[8] = {static_cast<std::uint8_t>(step % 5 * 17), 0x0F, 0x55, 0, 0, 0, 0, 0x8A};
+            view->setBytes(surround, cells, sizeof cells);
+            long counted = 0;
+            captureLog([&] {
+                counted = gs::test::allocationsDuring([&] {
+                    m->timer();
+                    m->draw(target.get());
+                });
+            });
+            return counted;
+        };
+        for (int warm = 0; warm < 6; ++warm) tickAndDraw();
+        for (int t = 0; t < 6; ++t) EXPECT_EQ(tickAndDraw(), 0) << "tick " << t;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/ViewTestRig.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -344,6 +345,45 @@ TEST_F(MultiDataGraphTest, ASteadySerialKeepsTheLastDrawingInFastMode)
     captureLog([&] { g->renderGraphImage(); });
     EXPECT_EQ(g->getTraceDraws(), draws);  // not drawn again
     EXPECT_EQ(lit(), before);              // and not cleared
+}
+
+// Renders and draws allocate nothing once the images exist: every trace style, with and without
+// the decay of the image modes, a new serial at every render.
+TEST_F(MultiDataGraphTest, RendersAndDrawsWithoutAllocating)
+{
+    EXPECT_EQ(gs::test::allocationsDuring([] {}), 0);
+    EXPECT_GT(gs::test::allocationsDuring(gs::test::allocateOnce), 0);  // the counter counts
+    const std::int32_t rd = block(4000);
+    MG* g = graph({5, 5, 120, 90});
+    connect(g, MG::kRenderDataPort, rd);
+    for (std::int32_t slot = 0; slot < 11; ++slot) g->setColour(colour(0x30507090u + 0x01020304u * static_cast<std::uint32_t>(slot)), slot);
+    std::vector<std::pair<float, float>> wave;
+    for (int i = 0; i < 100; ++i) wave.emplace_back(i / 99.0f, 0.5f + 0.4f * std::sin(i * 0.2f));
+    auto target = gs::test::makeContext(130, 100);
+    std::uint32_t serial = 1;
+    for (const std::int32_t mode : {GS_View_DataGraph::kEco, GS_View_DataGraph::kGlow, GS_View_DataGraph::kWind})
+        for (std::int32_t style = 0; style <= 4; ++style) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", style " << style);
+            GS_MenuItem item{};
+            item.id = GS_ViewControl::ownCommand(50 + mode);
+            vec2 at{1, 1};
+            captureLog([&] { g->handleMenuCommand(&at, 0, 1, &item); });
+            auto renderAndDraw = [&] {
+                std::vector<unsigned char> b = mgBlock({{wave, 0, style, true}, {wave, 10, style, true}}, serial++, true);
+                view->setBytes(rd, b.data(), b.size());
+                long counted = 0;
+                captureLog([&] {
+                    counted = gs::test::allocationsDuring([&] {
+                        g->renderGraphImage();
+                        g->draw(target.get());
+                    });
+                });
+                return counted;
+            };
+            renderAndDraw();
+            renderAndDraw();
+            EXPECT_EQ(renderAndDraw(), 0);
+        }
 }
 
 }  // namespace
