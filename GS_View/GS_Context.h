@@ -276,8 +276,10 @@ protected:
 
 private:
     void blendPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode, const GS_ContentRecord* record);
+    // `recordPixels`: a column scan also notes the pixels it covers, for the row scan that
+    // handed it a tall shape to keep their coverage.
     template <bool Columns>
-    void scanFill(vec2* pts, std::int32_t count, PathShader* shader);
+    void scanFill(vec2* pts, std::int32_t count, PathShader* shader, bool recordPixels = false);
     // A plain fill of four points painted without the kept coverage; false when the scan of
     // scanFill must take it (no buffer or paint, a gradient, the alpha mode, a point out of range).
     bool fillQuad(const vec2* pts);

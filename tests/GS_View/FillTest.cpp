@@ -349,6 +349,17 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
 {
     const std::vector<vec2> star = starPoints();
     const std::vector<vec2> polyline = {{2.2f, 25.1f}, {9.7f, 3.3f}, {17.1f, 22.8f}, {30.4f, 6.6f}, {37.9f, 27.2f}, {0, 0}, {0, 0}};
+    // Tall shapes of more than a hundred edges, which the column scan fills: a narrow star and
+    // a steep wavy stroke.
+    std::vector<vec2> tallStar;
+    for (int i = 0; i < 120; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 120, radius = i % 2 != 0 ? 9.0f : 10.0f;
+        tallStar.push_back({18.3f + radius * std::sin(a) * 0.4f, 15.2f + radius * std::cos(a) * 1.3f});
+    }
+    tallStar.push_back({0, 0});
+    std::vector<vec2> wave;
+    for (int i = 0; i < 60; ++i) wave.push_back({20.1f + 2.5f * std::sin(0.7f * static_cast<float>(i)), 1.7f + 0.44f * static_cast<float>(i)});
+    wave.resize(wave.size() + 2);
     struct Shape {
         const char* name;
         std::function<void(GS_Context&)> draw;
@@ -360,6 +371,8 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
         {"thick frame", [](GS_Context& c) { c.strokeRect({3.3f, 5.1f, 22, 13}, 2.5f); }},
         {"circle", [](GS_Context& c) { c.fillCircle({16, 12}, 7.3f); }},
         {"polyline", [&](GS_Context& c) { auto p = polyline; c.strokePath(p.data(), 5, false, 1.7f); }},
+        {"tall star", [&](GS_Context& c) { auto p = tallStar; c.fillPath(p.data(), 120, nullptr); }},
+        {"steep wave", [&](GS_Context& c) { auto p = wave; c.strokePath(p.data(), 60, false, 1.3f); }},
     };
     GS_Colour gradient;
     gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
@@ -367,13 +380,15 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
     GS_Colour other;
     other.setRGBA(0.9f, 0.1f, 0.4f, 1);
     struct Paint {
-        std::uint32_t packed;  // 0: the gradient
+        std::uint32_t packed;  // 0: the gradient; 1: channels and alpha beyond 0..1
         std::int32_t mode;
     };
-    const Paint paints[] = {{0x3366CCFF, 1}, {0x3366CC80, 1}, {0xFF8800C0, 2}, {0x11EE7799, 9}, {0x22446688, 12}, {0x8899AAFF, 11}, {0, 1}};
+    const Paint paints[] = {{0x3366CCFF, 1}, {0x3366CC80, 1}, {0xFF8800C0, 2}, {0x11EE7799, 9},
+                            {0x22446688, 12}, {0x8899AAFF, 11}, {0, 1}, {1, 1}, {1, 2}};
     const Conditions conditions[] = {{}, {2, {}, {0, 0, 40, 30}}, {1, {3, 2}, {5.5f, 2, 14, 20}}, {2, {1.5f, 0}, {0, 3.25f, 33, 30}}};
     auto fill = [&](GS_Context& c, const Shape& shape, const Paint& paint) {
         if (paint.packed == 0) c.setColour(&gradient);
+        else if (paint.packed == 1) c.setColourRGBA(1.3f, -0.2f, 0.5f, 1.2f);
         else c.setColourPacked(paint.packed);
         c.setBlendMode(paint.mode);
         shape.draw(c);
@@ -385,9 +400,11 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
                 paintBackground(*fresh);
                 fill(*fresh, shape, paint);
 
-                // The same shape in another colour first, then again over a new background.
+                // The same shape in another colour first (scanned, then painted from its kept
+                // coverage in that colour), then again over a new background.
                 auto again = contextUnder(k);
                 again->setColour(&other);
+                shape.draw(*again);
                 shape.draw(*again);
                 paintBackground(*again);
                 fill(*again, shape, paint);
