@@ -132,7 +132,7 @@ public:
     virtual void strokePath(vec2* points, std::int32_t count, bool closed, float width);
     virtual void fillPathCoverage(vec2* points, std::int32_t count);
     // The array needs room for one point more than `count` (a break marker is written there
-    // when the list does not end with one).
+    // when the list does not end with one); up to four points need none.
     virtual void fillPath(vec2* points, std::int32_t count, PathShader* shader);
     virtual void fillPathIntoBuffer(vec2* points, std::int32_t count);
     virtual void drawLine(const vec2& a, const vec2& b, float width);

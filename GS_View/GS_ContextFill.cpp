@@ -442,6 +442,14 @@ void GS_FillCoverage::keep(const Entry& entry)
 void GS_Context::fillPath(vec2* pts, std::int32_t count, PathShader* shader)
 {
     if (count == 4 && shader == nullptr && fillQuad(pts)) return;
+    if (pts != nullptr && count > 0 && count <= 4) {
+        // A triangle or a quad often comes in an array of exactly its points: it is scanned
+        // from a copy with room for the break marker.
+        vec2 few[5];
+        std::copy(pts, pts + count, few);
+        scanFill<false>(few, count, shader);
+        return;
+    }
     scanFill<false>(pts, count, shader);
 }
 
@@ -811,6 +819,10 @@ namespace {
 constexpr std::int32_t kTile = 256;
 constexpr std::int32_t kTileStride = kTile + 2;
 
+// A four-point fill this many device rows high or columns wide or more is a long quad.
+constexpr float kLongQuadRows = 16;
+constexpr float kLongQuadColumns = 64;
+
 }  // namespace
 
 void GS_Context::fillPathCoverage(vec2* pts, std::int32_t count)
@@ -854,7 +866,8 @@ void GS_Context::fillPathCoverage(vec2* pts, std::int32_t count)
 // edges, the lines, the pieces and the cells are those of scanFill, in the same order, so the
 // coverage and the bytes are the same; what is left out is the kept coverage, whose hashing,
 // lookup and copying cost more than scanning four edges, and which so many small shapes would
-// only wash out.
+// only wash out. A long quad (a grid line or a separator the height of an editor) is left to
+// the scan, which paints it again from its kept coverage for less than one row's scan costs.
 bool GS_Context::fillQuad(const vec2* pts)
 {
     if (pixels == nullptr || paint == nullptr || paint->isGradient() || blendMode == 11) return false;
@@ -876,15 +889,18 @@ bool GS_Context::fillQuad(const vec2* pts)
     auto toDevice = [&](const vec2& p) { return vec2{p.x * s + origin.x, p.y * s + origin.y}; };
     Edge edges[4];
     std::size_t edgeCount = 0;
-    float minScan = 0, maxScan = 0;
+    float minScan = 0, maxScan = 0, minSpan = 0, maxSpan = 0;
     for (std::int32_t i = 0; i < 4; ++i) {
         const vec2 a = toDevice(pts[i]);
         const vec2 b = toDevice(pts[(i + 1) & 3]);
         minScan = i == 0 ? a.y : std::min(minScan, a.y);
         maxScan = i == 0 ? a.y : std::max(maxScan, a.y);
+        minSpan = i == 0 ? a.x : std::min(minSpan, a.x);
+        maxSpan = i == 0 ? a.x : std::max(maxSpan, a.x);
         float extent = 0;
         if (edgeBetween(a.x, a.y, b.x, b.y, edges[edgeCount], extent)) ++edgeCount;
     }
+    if (maxScan - minScan >= kLongQuadRows || maxSpan - minSpan >= kLongQuadColumns) return false;
     // Sorted by insertion, which keeps equal edges in their order: the order std::sort gives
     // so few edges.
     for (std::size_t i = 1; i < edgeCount; ++i)

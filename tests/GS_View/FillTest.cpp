@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -373,6 +374,9 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
         {"polyline", [&](GS_Context& c) { auto p = polyline; c.strokePath(p.data(), 5, false, 1.7f); }},
         {"tall star", [&](GS_Context& c) { auto p = tallStar; c.fillPath(p.data(), 120, nullptr); }},
         {"steep wave", [&](GS_Context& c) { auto p = wave; c.strokePath(p.data(), 60, false, 1.3f); }},
+        // Lines long enough to be scanned (and kept) rather than filled as four points.
+        {"grid line", [](GS_Context& c) { c.drawLine({10.75f, 1.5f}, {10.75f, 28.5f}, 0.5f); }},
+        {"long level line", [](GS_Context& c) { c.drawLine({1.2f, 12.5f}, {38.3f, 13.1f}, 1); }},
     };
     GS_Colour gradient;
     gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
@@ -487,6 +491,52 @@ TEST(Fill, PlainFillsGiveTheBytesOfThePixelByPixelPath)
                 }
                 EXPECT_EQ(bytesOf(*plain), bytesOf(*composed)) << shape.name << " over the background, scale " << k.scale;
             }
+}
+
+// A triangle or a quad in an array of exactly its points: nothing is written past it (the
+// sanitizer watches the end of each array), and the bytes are those of the same points in an
+// array with room, in plain and gradient paint, short and long, in the alpha mode too.
+TEST(Fill, FewPointsNeedNoRoom)
+{
+    GS_Colour gradient;
+    gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
+    addEndStop(gradient, 1, 0.8f, 0.1f, 0.6f);
+    struct Shape {
+        const char* name;
+        std::vector<vec2> points;
+    };
+    const Shape shapes[] = {
+        {"triangle", {{2.5f, 3.5f}, {30.2f, 8.1f}, {12.7f, 27.4f}}},
+        {"short quad", {{4.2f, 5.1f}, {9.1f, 8.1f}, {8.6f, 8.97f}, {3.7f, 5.97f}}},
+        {"long quad", {{3.5f, 1.5f}, {36.5f, 1.5f}, {36.5f, 28.5f}, {3.5f, 28.5f}}},
+        {"a line's outline, tall", {{10.5f, 1}, {11, 1}, {11, 29}, {10.5f, 29}}},
+    };
+    struct Paint {
+        std::uint32_t packed;  // 0: the gradient
+        std::int32_t mode;
+    };
+    const Paint paints[] = {{0x3366CCFF, 1}, {0x3366CC80, 2}, {0, 1}, {0x8899AAFF, 11}};
+    for (const Shape& shape : shapes)
+        for (const Paint& paint : paints) {
+            auto fill = [&](vec2* points) {
+                auto c = makeContext(40, 30);
+                c->setColourPacked(0x40506070);
+                auto whole = rect(0, 0, 40, 30);
+                c->fillPath(whole.data(), 5, nullptr);
+                if (paint.packed == 0) c->setColour(&gradient);
+                else c->setColourPacked(paint.packed);
+                c->setBlendMode(paint.mode);
+                c->fillPath(points, static_cast<std::int32_t>(shape.points.size()), nullptr);
+                return bytesOf(*c);
+            };
+            const std::size_t n = shape.points.size();
+            std::unique_ptr<vec2[]> exact(new vec2[n]);
+            std::copy(shape.points.begin(), shape.points.end(), exact.get());
+            std::vector<vec2> roomy = shape.points;
+            roomy.resize(n + 1);
+            EXPECT_EQ(fill(exact.get()), fill(roomy.data())) << shape.name << ", mode " << paint.mode;
+            EXPECT_TRUE(std::equal(shape.points.begin(), shape.points.end(), exact.get())) << shape.name;
+        }
 }
 
 // Every fill goes through the scan: a fill of four points is handed on with its break marker
