@@ -318,7 +318,7 @@ void paintKeptOver(GS_FillCoverage::Entry& kept, const float colour[4], std::uin
             std::uint8_t* d = line + static_cast<std::size_t>(runs[i].from) * 4;
             const std::int32_t n = runs[i].to - runs[i].from;
             if (n < 4) {
-                for (std::int32_t k = 0; k < n; ++k, d += 4) gs::plat::graphics::sourceOverPacked(d, source);
+                gs::plat::graphics::sourceOverFew(d, static_cast<std::size_t>(n), source);
                 continue;
             }
             gs::plat::graphics::sourceOverSpan(d, static_cast<std::size_t>(n), static_cast<int>(source & 255),
