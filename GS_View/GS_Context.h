@@ -132,7 +132,7 @@ public:
     virtual void strokePath(vec2* points, std::int32_t count, bool closed, float width);
     virtual void fillPathCoverage(vec2* points, std::int32_t count);
     // The array needs room for one point more than `count` (a break marker is written there
-    // when the list does not end with one).
+    // when the list does not end with one); up to four points need none.
     virtual void fillPath(vec2* points, std::int32_t count, PathShader* shader);
     virtual void fillPathIntoBuffer(vec2* points, std::int32_t count);
     virtual void drawLine(const vec2& a, const vec2& b, float width);
@@ -278,8 +278,10 @@ protected:
 
 private:
     void blendPixels(GS_Context* target, const GS_Rect& r, std::int32_t mode, const GS_ContentRecord* record);
+    // `recordPixels`: a column scan also notes the pixels it covers, for the row scan that
+    // handed it a tall shape to keep their coverage.
     template <bool Columns>
-    void scanFill(vec2* pts, std::int32_t count, PathShader* shader);
+    void scanFill(vec2* pts, std::int32_t count, PathShader* shader, bool recordPixels = false);
     // A plain fill of four points painted without the kept coverage; false when the scan of
     // scanFill must take it (no buffer or paint, a gradient, the alpha mode, a point out of range).
     bool fillQuad(const vec2* pts);

@@ -29,6 +29,12 @@ struct Edge {
     bool done;
 };
 
+// A pixel a column scan covers, at coverage min(1, |value|).
+struct ScannedPixel {
+    std::int32_t x, y;
+    float value;
+};
+
 // Per-thread scratch: the rasteriser may run on the editor thread and on a worker drawing
 // into its own context at the same time.
 struct ScanScratch {
@@ -38,6 +44,11 @@ struct ScanScratch {
     std::vector<std::uint64_t> marks;  // one bit per cell written in the current line
     std::vector<vec2> cleanPoints;
     GS_FillCoverage::Entry building;  // the coverage of the fill being scanned, to be kept
+    // The covered pixels of a column scan whose coverage is kept, in the order the scan
+    // visits them, and the same pixels row by row (the runs are made from these).
+    std::vector<ScannedPixel> columnPixels;
+    std::vector<ScannedPixel> rowPixels;
+    std::vector<std::uint32_t> rowStarts;
 
     // Span arrays of at least `span` cells, all zero (a line's scan clears what it read).
     void holdSpan(std::int32_t span)
@@ -271,6 +282,83 @@ namespace {
 
 bool sameBits(const void* a, const void* b, std::size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
 
+bool withinUnit(const float colour[4])
+{
+    for (int i = 0; i < 4; ++i)
+        if (!(colour[i] >= 0.0f && colour[i] <= 1.0f)) return false;
+    return true;
+}
+
+// Paints kept coverage in a plain colour of channels within 0..1 in the normal mode: the bytes
+// a row scan's runs give (whose span kernel also takes runs of fewer than four pixels a word
+// at a time), from source pixels worked out once per colour rather than once per run and frame.
+void paintKeptOver(GS_FillCoverage::Entry& kept, const float colour[4], std::uint8_t* pixels, std::size_t rowBytes)
+{
+    if (!kept.sourcesHeld || !sameBits(kept.sourcesFor, colour, sizeof kept.sourcesFor)) {
+        kept.sources.resize(kept.runs.size());
+        const float a255 = colour[3] * 255.0f;
+        for (std::size_t i = 0; i < kept.runs.size(); ++i) {
+            const float F = std::min(1.0f, std::fabs(kept.runs[i].value)) * a255;
+            kept.sources[i] = F < 1.0f ? 0u
+                                       : static_cast<std::uint32_t>(static_cast<int>(colour[0] * F)) |
+                                             static_cast<std::uint32_t>(static_cast<int>(colour[1] * F)) << 8 |
+                                             static_cast<std::uint32_t>(static_cast<int>(colour[2] * F)) << 16 |
+                                             static_cast<std::uint32_t>(static_cast<int>(F)) << 24;
+        }
+        std::memcpy(kept.sourcesFor, colour, sizeof kept.sourcesFor);
+        kept.sourcesHeld = true;
+    }
+    const GS_FillCoverage::Run* runs = kept.runs.data();
+    const std::uint32_t* sources = kept.sources.data();
+    for (const GS_FillCoverage::Row& row : kept.rows) {
+        std::uint8_t* const line = pixels + static_cast<std::size_t>(row.y) * rowBytes;
+        for (std::uint32_t i = row.firstRun, end = row.firstRun + row.runCount; i < end; ++i) {
+            const std::uint32_t source = sources[i];
+            if (source == 0) continue;
+            std::uint8_t* d = line + static_cast<std::size_t>(runs[i].from) * 4;
+            const std::int32_t n = runs[i].to - runs[i].from;
+            if (n < 4) {
+                gs::plat::graphics::sourceOverFew(d, static_cast<std::size_t>(n), source);
+                continue;
+            }
+            gs::plat::graphics::sourceOverSpan(d, static_cast<std::size_t>(n), static_cast<int>(source & 255),
+                                               static_cast<int>(source >> 8 & 255), static_cast<int>(source >> 16 & 255),
+                                               static_cast<int>(source >> 24));
+        }
+    }
+}
+
+// The runs of a column scan's covered pixels, row by row as a row scan keeps them: each row's
+// pixels from left to right, neighbours of one value joined.
+void runsFromColumns(ScanScratch& sc, GS_FillCoverage::Entry& building)
+{
+    building.rows.clear();
+    building.runs.clear();
+    const std::vector<ScannedPixel>& scanned = sc.columnPixels;
+    if (scanned.empty()) return;
+    std::int32_t top = scanned.front().y, bottom = top;
+    for (const ScannedPixel& p : scanned) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    // Placed by row, each row's pixels in the order the columns were scanned: left to right.
+    std::vector<std::uint32_t>& starts = sc.rowStarts;
+    starts.assign(static_cast<std::size_t>(bottom - top) + 2, 0);
+    for (const ScannedPixel& p : scanned) ++starts[static_cast<std::size_t>(p.y - top) + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    sc.rowPixels.resize(scanned.size());
+    for (const ScannedPixel& p : scanned) sc.rowPixels[starts[static_cast<std::size_t>(p.y - top)]++] = p;
+    for (std::size_t i = 0; i < sc.rowPixels.size();) {
+        const std::int32_t y = sc.rowPixels[i].y;
+        const auto firstRun = static_cast<std::uint32_t>(building.runs.size());
+        for (; i < sc.rowPixels.size() && sc.rowPixels[i].y == y; ++i) {
+            const ScannedPixel& p = sc.rowPixels[i];
+            if (building.runs.size() > firstRun && building.runs.back().to == p.x && building.runs.back().value == p.value)
+                ++building.runs.back().to;
+            else
+                building.runs.push_back({p.x, p.x + 1, p.value});
+        }
+        building.rows.push_back({y, firstRun, static_cast<std::uint32_t>(building.runs.size() - firstRun)});
+    }
+}
+
 }  // namespace
 
 std::uint64_t GS_FillCoverage::hashOf(const vec2* points, std::int32_t count, float scale, const vec2& origin, const GS_Rect& clip,
@@ -285,7 +373,7 @@ std::uint64_t GS_FillCoverage::hashOf(const vec2* points, std::int32_t count, fl
     return coverageHash(rest, sizeof rest, hash);
 }
 
-const GS_FillCoverage::Entry* GS_FillCoverage::find(std::uint64_t hash, const vec2* points, std::int32_t count, float scale,
+GS_FillCoverage::Entry* GS_FillCoverage::find(std::uint64_t hash, const vec2* points, std::int32_t count, float scale,
                                                     const vec2& origin, const GS_Rect& clip, std::int32_t pixelWidth,
                                                     std::int32_t pixelHeight, bool gradient)
 {
@@ -339,6 +427,10 @@ void GS_FillCoverage::keep(const Entry& entry)
     spare.deviceHeight = entry.deviceHeight;
     spare.rows = entry.rows;
     spare.runs = entry.runs;
+    spare.sources = entry.sources;
+    std::copy(std::begin(entry.sourcesFor), std::end(entry.sourcesFor), std::begin(spare.sourcesFor));
+    spare.sourcesHeld = entry.sourcesHeld;
+    spare.byColumns = entry.byColumns;
     byHash[entry.shape.hash] = entries.size();
     entries.push_back(std::move(spare));
     lastUses.push_back(++uses);
@@ -350,6 +442,14 @@ void GS_FillCoverage::keep(const Entry& entry)
 void GS_Context::fillPath(vec2* pts, std::int32_t count, PathShader* shader)
 {
     if (count == 4 && shader == nullptr && fillQuad(pts)) return;
+    if (pts != nullptr && count > 0 && count <= 4) {
+        // A triangle or a quad often comes in an array of exactly its points: it is scanned
+        // from a copy with room for the break marker.
+        vec2 few[5];
+        std::copy(pts, pts + count, few);
+        scanFill<false>(few, count, shader);
+        return;
+    }
     scanFill<false>(pts, count, shader);
 }
 
@@ -364,7 +464,7 @@ void GS_Context::fillPathWithPaint(vec2* pts, std::int32_t count, GS_Colour* wit
 }
 
 template <bool Columns>
-void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
+void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader, bool recordPixels)
 {
     if (pixels == nullptr || pts == nullptr) return;
     if (paint == nullptr) {
@@ -372,6 +472,7 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
         setColour(&plainColour);
     }
     ScanScratch& sc = scratch();
+    if (recordPixels) sc.columnPixels.clear();
     const std::int32_t mode = blendMode;
     const std::int32_t pixelWidth = getPixelWidth();
     const std::int32_t pixelHeight = getPixelHeight();
@@ -449,15 +550,35 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
     if (keepable) {
         if (!fillCoverage) fillCoverage = std::make_unique<GS_FillCoverage>();
         shapeHash = GS_FillCoverage::hashOf(pts, count, s, origin, c, pixelWidth, pixelHeight, gradient);
-        if (const GS_FillCoverage::Entry* kept = fillCoverage->find(shapeHash, pts, count, s, origin, c, pixelWidth, pixelHeight, gradient)) {
-            for (const GS_FillCoverage::Row& row : kept->rows)
-                paintRuns(row.y, kept->runs.data() + row.firstRun, row.runCount, kept->deviceTop, kept->deviceHeight);
+        if (GS_FillCoverage::Entry* kept = fillCoverage->find(shapeHash, pts, count, s, origin, c, pixelWidth, pixelHeight, gradient)) {
+            GS_Colour::sample(paint, 0.0f, colour);
+            if (!gradient && mode == 1 && withinUnit(colour)) {
+                paintKeptOver(*kept, colour, pixels, static_cast<std::size_t>(rowBytes));
+            } else if (kept->byColumns && mode == 1) {
+                // Paint beyond 0..1 over a column scan's coverage: pixel by pixel, as that scan
+                // blends it.
+                const float a255 = colour[3] * 255.0f;
+                for (const GS_FillCoverage::Row& row : kept->rows) {
+                    std::uint8_t* line = pixels + static_cast<std::size_t>(row.y) * rowBytes;
+                    for (std::uint32_t i = row.firstRun; i < row.firstRun + row.runCount; ++i) {
+                        const GS_FillCoverage::Run& run = kept->runs[i];
+                        const float F = std::min(1.0f, std::fabs(run.value)) * a255;
+                        if (F < 1.0f) continue;
+                        for (std::int32_t x = run.from; x < run.to; ++x)
+                            gs::plat::graphics::composeOver(line + static_cast<std::size_t>(x) * 4, colour[0], colour[1], colour[2], F);
+                    }
+                }
+            } else {
+                for (const GS_FillCoverage::Row& row : kept->rows)
+                    paintRuns(row.y, kept->runs.data() + row.firstRun, row.runCount, kept->deviceTop, kept->deviceHeight);
+            }
             return;
         }
     }
     GS_FillCoverage::Entry& building = sc.building;
     building.rows.clear();
     building.runs.clear();
+    building.byColumns = false;
     // Once scanned, the coverage is kept, even when it paints nothing (a shape outside the
     // clip, as the frames around a small dirty region are).
     float deviceTop = 0, deviceHeight = 0;
@@ -473,6 +594,9 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
         building.shape.gradient = gradient;
         building.deviceTop = deviceTop;
         building.deviceHeight = deviceHeight;
+        // Room for the runs' source pixels, so that painting from the kept runs allocates nothing.
+        building.sources.resize(building.runs.size());
+        building.sourcesHeld = false;
         fillCoverage->keep(building);
     };
 
@@ -512,7 +636,14 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
     }
 
     if (!Columns && edges.size() > 100 && shader == nullptr && sumHeights > 2 * sumWidths && !gradient) {
-        scanFill<true>(pts, appended ? count + 1 : count, nullptr);
+        // Tall shapes of many edges are scanned by columns; their coverage is kept all the same,
+        // as the rows of the pixels that scan covers.
+        scanFill<true>(pts, appended ? count + 1 : count, nullptr, keepable);
+        if (keepable) {
+            runsFromColumns(sc, building);
+            building.byColumns = true;
+            keepScanned();
+        }
         return;
     }
 
@@ -579,6 +710,7 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
                 runningCover += cover[y];
                 area[y] = cover[y] = 0;
                 if (y < from) continue;
+                if (recordPixels && a != 0) sc.columnPixels.push_back({r, y, a});
                 const float F = std::min(1.0f, std::fabs(a)) * a255;
                 if (F < 1.0f) continue;
                 std::uint8_t* d = pixels + (static_cast<std::size_t>(y) * pixelWidth + r) * 4;
@@ -682,13 +814,17 @@ void GS_Context::scanFill(vec2* pts, std::int32_t count, PathShader* shader)
     keepScanned();
 }
 
-template void GS_Context::scanFill<false>(vec2*, std::int32_t, PathShader*);
-template void GS_Context::scanFill<true>(vec2*, std::int32_t, PathShader*);
+template void GS_Context::scanFill<false>(vec2*, std::int32_t, PathShader*, bool);
+template void GS_Context::scanFill<true>(vec2*, std::int32_t, PathShader*, bool);
 
 namespace {
 
 constexpr std::int32_t kTile = 256;
 constexpr std::int32_t kTileStride = kTile + 2;
+
+// A four-point fill this many device rows high or columns wide or more is a long quad.
+constexpr float kLongQuadRows = 16;
+constexpr float kLongQuadColumns = 64;
 
 }  // namespace
 
@@ -733,7 +869,8 @@ void GS_Context::fillPathCoverage(vec2* pts, std::int32_t count)
 // edges, the lines, the pieces and the cells are those of scanFill, in the same order, so the
 // coverage and the bytes are the same; what is left out is the kept coverage, whose hashing,
 // lookup and copying cost more than scanning four edges, and which so many small shapes would
-// only wash out.
+// only wash out. A long quad (a grid line or a separator the height of an editor) is left to
+// the scan, which paints it again from its kept coverage for less than one row's scan costs.
 bool GS_Context::fillQuad(const vec2* pts)
 {
     if (pixels == nullptr || paint == nullptr || paint->isGradient() || blendMode == 11) return false;
@@ -755,15 +892,18 @@ bool GS_Context::fillQuad(const vec2* pts)
     auto toDevice = [&](const vec2& p) { return vec2{p.x * s + origin.x, p.y * s + origin.y}; };
     Edge edges[4];
     std::size_t edgeCount = 0;
-    float minScan = 0, maxScan = 0;
+    float minScan = 0, maxScan = 0, minSpan = 0, maxSpan = 0;
     for (std::int32_t i = 0; i < 4; ++i) {
         const vec2 a = toDevice(pts[i]);
         const vec2 b = toDevice(pts[(i + 1) & 3]);
         minScan = i == 0 ? a.y : std::min(minScan, a.y);
         maxScan = i == 0 ? a.y : std::max(maxScan, a.y);
+        minSpan = i == 0 ? a.x : std::min(minSpan, a.x);
+        maxSpan = i == 0 ? a.x : std::max(maxSpan, a.x);
         float extent = 0;
         if (edgeBetween(a.x, a.y, b.x, b.y, edges[edgeCount], extent)) ++edgeCount;
     }
+    if (maxScan - minScan >= kLongQuadRows || maxSpan - minSpan >= kLongQuadColumns) return false;
     // Sorted by insertion, which keeps equal edges in their order: the order std::sort gives
     // so few edges.
     for (std::size_t i = 1; i < edgeCount; ++i)

@@ -9,9 +9,10 @@
 // runs: the same values, so the same bytes, without building and scanning the edges again.
 //
 // A table or a rack fills thousands of small shapes a frame, so thousands are kept and a fill
-// finds its shape by hash. Bounded: at most kEntries shapes, kRuns runs (3 MB) and kPoints
-// points (2 MB) in all; a shape of more than kLargestRuns runs or points is never kept; the
-// least recently used shapes make room.
+// finds its shape by hash. Bounded: at most kEntries shapes, kRuns runs (4 MB with their
+// source pixels) and kPoints points (2 MB) in all; a shape of more than kLargestRuns runs or
+// points is never kept; the least recently used shapes make room. Tall shapes the column scan
+// fills are kept as the rows of the pixels it covered.
 //
 // THREADS: owned by one context, used by the thread drawing with it.
 
@@ -47,13 +48,24 @@ struct GS_FillCoverage {
         float deviceTop = 0, deviceHeight = 0;  // where the paint's colour is sampled per row
         std::vector<Row> rows;
         std::vector<Run> runs;
+        // The packed source pixel of each run (red in the low byte, alpha 0 for a run that
+        // paints nothing) for the plain colour `sourcesFor` in the normal mode, worked out
+        // again when the colour changes: a shape filled in one colour frame after frame paints
+        // its runs without weighing each of them again. Sized with the runs when kept, so that
+        // painting in another colour allocates nothing.
+        std::vector<std::uint32_t> sources;
+        float sourcesFor[4] = {};
+        bool sourcesHeld = false;
+        // The coverage was scanned by columns, which blend pixel by pixel: paint beyond 0..1,
+        // which a row's span kernel blends otherwise, is painted pixel by pixel from it too.
+        bool byColumns = false;
     };
 
     // The hash of a shape's conditions and its first `count` points.
     static std::uint64_t hashOf(const vec2* points, std::int32_t count, float scale, const vec2& origin, const GS_Rect& clip,
                                 std::int32_t pixelWidth, std::int32_t pixelHeight, bool gradient);
     // The kept coverage of the shape, or null.
-    const Entry* find(std::uint64_t hash, const vec2* points, std::int32_t count, float scale, const vec2& origin,
+    Entry* find(std::uint64_t hash, const vec2* points, std::int32_t count, float scale, const vec2& origin,
                       const GS_Rect& clip, std::int32_t pixelWidth, std::int32_t pixelHeight, bool gradient);
     // Keeps a copy of `entry` (unless it is too large), dropping the least recently used. A
     // kept shape of the same hash gives way to it.

@@ -16,6 +16,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gs::plat::graphics {
 
 // Blend modes by number: 0 selected (drawn as normal), 1 normal, 2 multiply, 3 screen,
@@ -58,6 +62,38 @@ inline void sourceOverPacked(std::uint8_t* d, std::uint32_t source)
         sourceOver(d, static_cast<int>(source & 255), static_cast<int>(source >> 8 & 255),
                    static_cast<int>(source >> 16 & 255), static_cast<int>(source >> 24));
     }
+}
+
+// sourceOverPacked of one packed source pixel into the `count` pixels (at most three) from
+// `d` on: the same bytes, two pixels at a time, reading and writing those pixels alone. The
+// runs of an antialiased edge are mostly one to three pixels long.
+inline void sourceOverFew(std::uint8_t* d, std::size_t count, std::uint32_t source)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s = _mm_set1_epi32(static_cast<int>(source));
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(255 - (source >> 24)));
+    const __m128i half = _mm_set1_epi16(127);
+    // d × k + 127 is at most 65152, so the 16-bit lanes hold it exactly; the byte sum with the
+    // source wraps as sourceOverPacked's does.
+    auto blend = [&](__m128i pixels) {
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), keep), half), 8);
+        return _mm_add_epi8(_mm_packus_epi16(lo, zero), s);
+    };
+    if (count >= 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), blend(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d))));
+        d += 8;
+        count -= 2;
+    }
+    if (count == 1) {
+        std::int32_t pixel;
+        std::memcpy(&pixel, d, 4);
+        pixel = _mm_cvtsi128_si32(blend(_mm_cvtsi32_si128(pixel)));
+        std::memcpy(d, &pixel, 4);
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i) sourceOverPacked(d + i * 4, source);
+#endif
 }
 
 // Source-over of the one premultiplied source pixel (r, g, b, a) into `count` pixels from

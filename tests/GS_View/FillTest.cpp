@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -349,6 +350,17 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
 {
     const std::vector<vec2> star = starPoints();
     const std::vector<vec2> polyline = {{2.2f, 25.1f}, {9.7f, 3.3f}, {17.1f, 22.8f}, {30.4f, 6.6f}, {37.9f, 27.2f}, {0, 0}, {0, 0}};
+    // Tall shapes of more than a hundred edges, which the column scan fills: a narrow star and
+    // a steep wavy stroke.
+    std::vector<vec2> tallStar;
+    for (int i = 0; i < 120; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 120, radius = i % 2 != 0 ? 9.0f : 10.0f;
+        tallStar.push_back({18.3f + radius * std::sin(a) * 0.4f, 15.2f + radius * std::cos(a) * 1.3f});
+    }
+    tallStar.push_back({0, 0});
+    std::vector<vec2> wave;
+    for (int i = 0; i < 60; ++i) wave.push_back({20.1f + 2.5f * std::sin(0.7f * static_cast<float>(i)), 1.7f + 0.44f * static_cast<float>(i)});
+    wave.resize(wave.size() + 2);
     struct Shape {
         const char* name;
         std::function<void(GS_Context&)> draw;
@@ -360,6 +372,11 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
         {"thick frame", [](GS_Context& c) { c.strokeRect({3.3f, 5.1f, 22, 13}, 2.5f); }},
         {"circle", [](GS_Context& c) { c.fillCircle({16, 12}, 7.3f); }},
         {"polyline", [&](GS_Context& c) { auto p = polyline; c.strokePath(p.data(), 5, false, 1.7f); }},
+        {"tall star", [&](GS_Context& c) { auto p = tallStar; c.fillPath(p.data(), 120, nullptr); }},
+        {"steep wave", [&](GS_Context& c) { auto p = wave; c.strokePath(p.data(), 60, false, 1.3f); }},
+        // Lines long enough to be scanned (and kept) rather than filled as four points.
+        {"grid line", [](GS_Context& c) { c.drawLine({10.75f, 1.5f}, {10.75f, 28.5f}, 0.5f); }},
+        {"long level line", [](GS_Context& c) { c.drawLine({1.2f, 12.5f}, {38.3f, 13.1f}, 1); }},
     };
     GS_Colour gradient;
     gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
@@ -367,13 +384,15 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
     GS_Colour other;
     other.setRGBA(0.9f, 0.1f, 0.4f, 1);
     struct Paint {
-        std::uint32_t packed;  // 0: the gradient
+        std::uint32_t packed;  // 0: the gradient; 1: channels and alpha beyond 0..1
         std::int32_t mode;
     };
-    const Paint paints[] = {{0x3366CCFF, 1}, {0x3366CC80, 1}, {0xFF8800C0, 2}, {0x11EE7799, 9}, {0x22446688, 12}, {0x8899AAFF, 11}, {0, 1}};
+    const Paint paints[] = {{0x3366CCFF, 1}, {0x3366CC80, 1}, {0xFF8800C0, 2}, {0x11EE7799, 9},
+                            {0x22446688, 12}, {0x8899AAFF, 11}, {0, 1}, {1, 1}, {1, 2}};
     const Conditions conditions[] = {{}, {2, {}, {0, 0, 40, 30}}, {1, {3, 2}, {5.5f, 2, 14, 20}}, {2, {1.5f, 0}, {0, 3.25f, 33, 30}}};
     auto fill = [&](GS_Context& c, const Shape& shape, const Paint& paint) {
         if (paint.packed == 0) c.setColour(&gradient);
+        else if (paint.packed == 1) c.setColourRGBA(1.3f, -0.2f, 0.5f, 1.2f);
         else c.setColourPacked(paint.packed);
         c.setBlendMode(paint.mode);
         shape.draw(c);
@@ -385,9 +404,11 @@ TEST(Fill, RepeatedShapesPaintTheBytesOfAFirstFill)
                 paintBackground(*fresh);
                 fill(*fresh, shape, paint);
 
-                // The same shape in another colour first, then again over a new background.
+                // The same shape in another colour first (scanned, then painted from its kept
+                // coverage in that colour), then again over a new background.
                 auto again = contextUnder(k);
                 again->setColour(&other);
+                shape.draw(*again);
                 shape.draw(*again);
                 paintBackground(*again);
                 fill(*again, shape, paint);
@@ -470,6 +491,52 @@ TEST(Fill, PlainFillsGiveTheBytesOfThePixelByPixelPath)
                 }
                 EXPECT_EQ(bytesOf(*plain), bytesOf(*composed)) << shape.name << " over the background, scale " << k.scale;
             }
+}
+
+// A triangle or a quad in an array of exactly its points: nothing is written past it (the
+// sanitizer watches the end of each array), and the bytes are those of the same points in an
+// array with room, in plain and gradient paint, short and long, in the alpha mode too.
+TEST(Fill, FewPointsNeedNoRoom)
+{
+    GS_Colour gradient;
+    gradient.setRGBA(0.1f, 0.2f, 0.9f, 0.9f);
+    addEndStop(gradient, 1, 0.8f, 0.1f, 0.6f);
+    struct Shape {
+        const char* name;
+        std::vector<vec2> points;
+    };
+    const Shape shapes[] = {
+        {"triangle", {{2.5f, 3.5f}, {30.2f, 8.1f}, {12.7f, 27.4f}}},
+        {"short quad", {{4.2f, 5.1f}, {9.1f, 8.1f}, {8.6f, 8.97f}, {3.7f, 5.97f}}},
+        {"long quad", {{3.5f, 1.5f}, {36.5f, 1.5f}, {36.5f, 28.5f}, {3.5f, 28.5f}}},
+        {"a line's outline, tall", {{10.5f, 1}, {11, 1}, {11, 29}, {10.5f, 29}}},
+    };
+    struct Paint {
+        std::uint32_t packed;  // 0: the gradient
+        std::int32_t mode;
+    };
+    const Paint paints[] = {{0x3366CCFF, 1}, {0x3366CC80, 2}, {0, 1}, {0x8899AAFF, 11}};
+    for (const Shape& shape : shapes)
+        for (const Paint& paint : paints) {
+            auto fill = [&](vec2* points) {
+                auto c = makeContext(40, 30);
+                c->setColourPacked(0x40506070);
+                auto whole = rect(0, 0, 40, 30);
+                c->fillPath(whole.data(), 5, nullptr);
+                if (paint.packed == 0) c->setColour(&gradient);
+                else c->setColourPacked(paint.packed);
+                c->setBlendMode(paint.mode);
+                c->fillPath(points, static_cast<std::int32_t>(shape.points.size()), nullptr);
+                return bytesOf(*c);
+            };
+            const std::size_t n = shape.points.size();
+            std::unique_ptr<vec2[]> exact(new vec2[n]);
+            std::copy(shape.points.begin(), shape.points.end(), exact.get());
+            std::vector<vec2> roomy = shape.points;
+            roomy.resize(n + 1);
+            EXPECT_EQ(fill(exact.get()), fill(roomy.data())) << shape.name << ", mode " << paint.mode;
+            EXPECT_TRUE(std::equal(shape.points.begin(), shape.points.end(), exact.get())) << shape.name;
+        }
 }
 
 // Every fill goes through the scan: a fill of four points is handed on with its break marker

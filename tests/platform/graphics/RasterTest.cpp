@@ -185,7 +185,7 @@ TEST(Raster, SpanKernelsGiveThePixelByPixelBytes)
     const Case sources[] = {{10, 20, 30, 255}, {0, 0, 0, 0}, {40, 60, 80, 128}, {1, 2, 3, 4}, {254, 200, 100, 254}, {255, 255, 255, 255}};
     for (const Case& s : sources)
         for (std::size_t offset : {0u, 1u, 2u, 3u, 5u})
-            for (std::size_t count : {0u, 1u, 3u, 4u, 5u, 17u, 64u, 301u}) {
+            for (std::size_t count : {0u, 1u, 2u, 3u, 4u, 5u, 17u, 64u, 301u}) {
                 const std::size_t rows = 3, rowPixels = offset + count + 7;
                 std::vector<std::uint8_t> expected = mixedBackground(rows * rowPixels);
                 std::vector<std::uint8_t> span = expected, uncached = expected;
@@ -195,6 +195,15 @@ TEST(Raster, SpanKernelsGiveThePixelByPixelBytes)
                     gs::plat::graphics::sourceOverSpan(span.data() + (row * rowPixels + offset) * 4, count, s.r, s.g, s.b, s.a);
                 }
                 EXPECT_EQ(span, expected) << s.a << " at " << offset << " for " << count;
+                if (count < 4) {
+                    // A run of one to three pixels, from one packed source, as kept coverage paints it.
+                    std::vector<std::uint8_t> few = mixedBackground(rows * rowPixels);
+                    const std::uint32_t packed = static_cast<std::uint32_t>(s.r) | static_cast<std::uint32_t>(s.g) << 8 |
+                                                 static_cast<std::uint32_t>(s.b) << 16 | static_cast<std::uint32_t>(s.a) << 24;
+                    for (std::size_t row = 0; row < rows; ++row)
+                        gs::plat::graphics::sourceOverFew(few.data() + (row * rowPixels + offset) * 4, count, packed);
+                    EXPECT_EQ(few, expected) << "a few, " << s.a << " at " << offset << " for " << count;
+                }
                 if (s.a != 255) continue;
                 gs::plat::graphics::fillOpaqueRowsUncached(uncached.data() + offset * 4, rowPixels * 4, rows, count, s.r, s.g, s.b);
                 EXPECT_EQ(uncached, expected) << "uncached at " << offset << " for " << count;
