@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -110,6 +111,9 @@ public:
     void finalize() override;
 
     std::string subProduct;                // the running product's module, the expected one
+    // Module preset folder name → module short name, copied on the main thread when the job is
+    // made (the registry itself belongs to the main thread).
+    std::map<std::string, std::string> moduleShortNames;
     std::vector<VerifyResult> results;     // one per verified path, written by the worker
     std::int32_t verifyOnly = 1;           // 0 before a verify-then-pack job
 };
