@@ -271,12 +271,13 @@ bool GS_ArchiveReceiver::performDrop(GS_DragDrop::Session* session)
             auto context = std::make_shared<GS_FileArchive::PackThreadContext>();
             context->overwriteMode = ThreadContext::Ask;
             context->askReplace = alertQuestion();
-            mSafeAnswer = ThreadContext::Skip;
-            mContext = context;
             auto progress = announceProgress();
             context->start([sources, progress, context] {
                 GS_FileArchive::unpackThreadMain(sources, std::nullopt, GS_FileArchive::Verbose::Quiet, progress, context);
             });
+            // Only a started worker makes the receiver busy: a thread that could not start throws.
+            mSafeAnswer = ThreadContext::Skip;
+            mContext = context;
             return true;
         }
         const std::vector<fs::path> sources = mEvaluatedPaths;
@@ -290,13 +291,13 @@ bool GS_ArchiveReceiver::performDrop(GS_DragDrop::Session* session)
         context->subProduct = mViewMan->getProcessDescription().sub;
         context->moduleShortNames = presetFolderShortNames();
         context->verifyOnly = 0;
-        mSafeAnswer = ThreadContext::Skip;
-        mContext = context;
         auto progress = announceProgress();
         context->start([sources, progress, context] {
             GS_FileArchive::verifyThreadMain(GS_FileArchive::Type::SoundSet, sources, GS_FileArchive::Verbose::Quiet,
                                              progress, context);
         });
+        mSafeAnswer = ThreadContext::Skip;
+        mContext = context;
         return true;
     } catch (const std::exception& failure) {
         receiverLine("ERROR: on drop failed - {}", failure.what());
@@ -372,12 +373,9 @@ void GS_ArchiveReceiver::install(const std::vector<fs::path>& paths, GS_FileArch
         }
     } giveBack{&impl};
 
-    mInstallDatabase = database;
     context->finalizeAction = [this, weak = std::weak_ptr<GS_FileArchive::InstallThreadContext>(context)] {
         if (const auto held = weak.lock()) finishInstall(held, true);
     };
-    mSafeAnswer = ThreadContext::Stop;
-    mContext = context;
     auto progress = announceProgress();
     GS_FileArchive::InstallCompletion completion = [database](GS_FileArchive::InstallThreadContext* done,
                                                               GS_FileArchive::Progress* reported) {
@@ -386,12 +384,16 @@ void GS_ArchiveReceiver::install(const std::vector<fs::path>& paths, GS_FileArch
     context->start([paths, verbose, progress, context, completion] {
         GS_FileArchive::installThreadMain(paths, verbose, progress, context, completion);
     });
+    // The worker runs: from here on its finish gives the database back.
+    mInstallDatabase = database;
+    mSafeAnswer = ThreadContext::Stop;
+    mContext = context;
     giveBack.impl = nullptr;
 }
 
 void GS_ArchiveReceiver::finishInstall(const std::shared_ptr<GS_FileArchive::InstallThreadContext>& context, bool withUi)
 {
-    const auto database = std::static_pointer_cast<GS_Presets::Database>(mInstallDatabase);
+    const std::shared_ptr<GS_Presets::Database> database = std::move(mInstallDatabase);
     mInstallDatabase.reset();
     const GS_ProcessDescription& description = mViewMan->getProcessDescription();
     std::optional<boost::filesystem::path> backups;

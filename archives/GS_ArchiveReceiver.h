@@ -32,6 +32,9 @@
 #include <vector>
 
 class GS_ViewMan;
+namespace GS_Presets {
+class Database;
+}
 
 class GS_ArchiveReceiver final : public GS_DragDrop::Receiver, public GS_TimerClient {
 public:
@@ -88,5 +91,5 @@ private:
     // The safe answer to an open question when the job must end early.
     std::int32_t mSafeAnswer = GS_FileArchive::ThreadContext::Skip;
     // The database the running install marked as scanning; given back when the job ends.
-    std::shared_ptr<void> mInstallDatabase;
+    std::shared_ptr<GS_Presets::Database> mInstallDatabase;
 };
