@@ -399,13 +399,15 @@ void GS_ArchiveReceiver::finishInstall(const std::shared_ptr<GS_FileArchive::Ins
     std::optional<boost::filesystem::path> backups;
     if (withUi) {
         if (context->errorCount > 0 || context->unwritableFiles > 0) {
-            std::vector<std::string> lines;
+            std::string text;
             if (context->errorCount > 0)
-                lines.push_back(fmt::format("{} errors during install, first error: {}", context->errorCount, context->firstError));
-            if (context->unwritableFiles > 0)
-                lines.push_back(fmt::format("{} files not installed: '{}' is not writable", context->unwritableFiles,
-                                            context->unwritableFolder));
-            runAlert("ERROR During Installation", boost::algorithm::join(lines, "\n"));
+                text = fmt::format("{} errors during install, first error: {}", context->errorCount, context->firstError);
+            if (context->unwritableFiles > 0) {
+                if (!text.empty()) text += '\n';
+                text += fmt::format("{} files not installed: '{}' is not writable", context->unwritableFiles,
+                                    context->unwritableFolder);
+            }
+            runAlert("ERROR During Installation", text);
         }
         // Only files that were really moved aside are reported as backed up.
         if (context->backedUpFiles > 0) {
