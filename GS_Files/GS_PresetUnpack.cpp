@@ -10,17 +10,15 @@
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "archives/GS_FileArchive.h"
 #include "archives/GS_SafeNames.h"
+#include "archives/GS_Staging.h"
 #include "platform/fsevents/OwnWrites.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
 
 #include <fmt/format.h>
 
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <system_error>
 #include <unordered_set>
@@ -51,36 +49,13 @@ bool unpackNamesDrive(const fs::path& first)
            ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
 }
 
-// Removes the temporary folder with whatever is left in it; a failure is logged.
-class UnpackStage {
-public:
-    explicit UnpackStage(fs::path path) : path(std::move(path)) {}
-    ~UnpackStage()
-    {
-        std::error_code error;
-        fs::remove_all(path, error);
-        if (error) unpackLog(fmt::format("ERROR: could not remove the temporary folder '{}': {}", path.string(), error.message()));
-    }
-    UnpackStage(const UnpackStage&) = delete;
-    UnpackStage& operator=(const UnpackStage&) = delete;
-    const fs::path path;
-};
-
 // Makes the folder `name` (relative) in the stage one level at a time; true when it is there.
 bool unpackMakeFolders(const fs::path& stage, const fs::path& name, const fs::path& source)
 {
-    fs::path place = stage;
-    for (const fs::path& part : name) {
-        place /= part;
-        if (::mkdir(place.c_str(), 0755) == 0) continue;
-        if (errno == EEXIST) {
-            struct stat existing {};
-            if (::lstat(place.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) continue;
-        }
-        unpackLog(fmt::format("ERROR: could not create directory {}:{}.", source.string(), place.string()));
-        return false;
-    }
-    return true;
+    fs::path failedAt;
+    if (GS_FileArchive::makeFoldersBelow(stage, name, &failedAt)) return true;
+    unpackLog(fmt::format("ERROR: could not create directory {}:{}.", source.string(), failedAt.string()));
+    return false;
 }
 
 // The checks of every entry before anything is written. False when the archive is refused
@@ -188,12 +163,13 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
     }
     if (!unpackCheckEntries(*reader, check, accepted, rejected)) return;
 
-    const fs::path stagePath = destination / gs::plat::fsevents::replacementTemporaryName(source.filename().string());
-    if (::mkdir(stagePath.c_str(), 0700) != 0) {
-        unpackLog(fmt::format("ERROR: unpack failed, could not create '{}': {}", stagePath.string(), std::strerror(errno)));
+    std::string failure;
+    const GS_FileArchive::StagingFolder staging(destination, source.filename().string(), failure);
+    if (!staging.valid()) {
+        unpackLog(fmt::format("ERROR: unpack failed, could not create a temporary folder in '{}': {}",
+                              destination.string(), failure));
         return;
     }
-    const UnpackStage stage(stagePath);
     // The top-level names in the order they were first written, and whether each is a folder.
     std::vector<std::pair<std::string, bool>> topLevel;
     auto noteTopLevel = [&topLevel](const std::string& name, bool folder) {
@@ -214,20 +190,20 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
         }
         if (entry.isDirectory || entry.size == 0) {
             if (!entry.isDirectory || accepted.count(entry.path.generic_string()) == 0) continue;
-            if (!GS_FileArchive::safeEntryTarget(stage.path, entry.path.generic_string())) continue;
-            if (unpackMakeFolders(stage.path, entry.path, source)) noteTopLevel(first.string(), true);
+            if (!GS_FileArchive::safeEntryTarget(staging.path(), entry.path.generic_string())) continue;
+            if (unpackMakeFolders(staging.path(), entry.path, source)) noteTopLevel(first.string(), true);
             continue;
         }
         if (rejected.count(entry.path.generic_string()) != 0) continue;
         std::string why;
-        const std::optional<fs::path> target = GS_FileArchive::safeEntryTarget(stage.path, entry.path.generic_string(), &why);
+        const std::optional<fs::path> target = GS_FileArchive::safeEntryTarget(staging.path(), entry.path.generic_string(), &why);
         if (!target) {
             unpackLog(fmt::format("ERROR: could not copy file {}:{} - {}.", source.string(), entry.path.string(), why));
             continue;
         }
         // Archives need not list a folder before its files: the folders of an accepted preset
         // are made as its file needs them.
-        if (!rest.empty() && !unpackMakeFolders(stage.path, entry.path.parent_path(), source)) continue;
+        if (!rest.empty() && !unpackMakeFolders(staging.path(), entry.path.parent_path(), source)) continue;
         if (!reader->extractEntry(entry.path, *target)) {
             unpackLog(fmt::format("ERROR: could not copy file {}:{} to {}. {}", source.string(), entry.path.string(),
                             (destination / entry.path).string(), reader->getLastError()));
@@ -237,7 +213,7 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
     }
 
     for (const auto& [name, folder] : topLevel)
-        if (const std::optional<fs::path> placed = unpackPlaceTopLevel(stage.path / name, destination, name, folder))
+        if (const std::optional<fs::path> placed = unpackPlaceTopLevel(staging.path() / name, destination, name, folder))
             created.push_back(*placed);
 }
 

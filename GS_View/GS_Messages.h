@@ -15,6 +15,9 @@ inline constexpr std::int32_t kModSourceUsage = 35;
 inline constexpr std::int32_t kArchiveProgress = 62;
 // A text input closed, to its target (value: 0 committed, 1 cancelled; data: the request id).
 inline constexpr std::int32_t kTextInputEnded = 67;
+// Sound sets installed files into a module's folder, broadcast with type mask 0x800 and the
+// module's folder name as data.
+inline constexpr std::int32_t kModuleFoldersChanged = 73;
 // The view manager has built and set up the editor.
 inline constexpr std::int32_t kViewInitialized = 74;
 }  // namespace GS_Message

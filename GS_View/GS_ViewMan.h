@@ -42,6 +42,7 @@
 #include <type_traits>
 #include <vector>
 
+class GS_ArchiveReceiver;
 class GS_View_Interface;
 class ModulePresetList;
 class GS_Colour;
@@ -811,6 +812,9 @@ public:
     // under the drag). Setting one deletes the earlier one.
     GS_DragDrop::Receiver* getWholeViewReceiver() const { return wholeViewReceiver.get(); }
     void setWholeViewReceiver(std::unique_ptr<GS_DragDrop::Receiver> receiver);
+    // Makes `receiver` the whole-view receiver and one of the timer clients, so that its job is
+    // followed on the ticks (the drag's receiver and the dialog install's alike).
+    void installArchiveReceiver(std::unique_ptr<GS_ArchiveReceiver> receiver);
     // The current drag session, owned; none before the first drag.
     GS_DragDrop::Session* getDragSession() const { return dragSession.get(); }
 

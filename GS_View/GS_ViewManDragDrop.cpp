@@ -122,16 +122,26 @@ void GS_ViewMan::handleDragEnded(GS_DragDrop::Session* session)
     mouseTracking = false;
 }
 
+void GS_ViewMan::installArchiveReceiver(std::unique_ptr<GS_ArchiveReceiver> receiver)
+{
+    GS_ArchiveReceiver* installed = receiver.get();
+    setWholeViewReceiver(std::move(receiver));
+    if (installed != nullptr) addTimerClient(installed);
+}
+
 void GS_ViewMan::updateDropReceiver(GS_DragDrop::Session* session)
 {
-    std::unique_ptr<GS_DragDrop::Receiver> receiver;
+    // A receiver whose job has not finished stays: every drag goes to it, and it refuses them
+    // until its worker is joined and the job finished.
+    if (const auto* busy = dynamic_cast<const GS_ArchiveReceiver*>(wholeViewReceiver.get());
+        busy != nullptr && busy->isWorkerRunning())
+        return;
     if (session != nullptr && bringsSoundSets(session->getCore().mClipboard.mItems)) {
-        auto archive = std::make_unique<GS_ArchiveReceiver>(this);
-        addTimerClient(archive.get());
-        receiver = std::move(archive);
+        installArchiveReceiver(std::make_unique<GS_ArchiveReceiver>(this));
+        wholeViewReceiver->dragEntered(session);
+    } else {
+        setWholeViewReceiver(nullptr);
     }
-    setWholeViewReceiver(std::move(receiver));
-    if (wholeViewReceiver != nullptr) wholeViewReceiver->dragEntered(session);
 }
 
 bool GS_ViewMan::getBackgroundOperationState()

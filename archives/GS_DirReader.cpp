@@ -1,4 +1,6 @@
 #include "archives/GS_FileArchive.h"
+
+#include "GlimmersetFrame/GS_NameTables.h"
 #include "archives/GS_SafeNames.h"
 
 #include "GlimmersetFrame/GS_STD.h"
@@ -60,6 +62,17 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
     rootPath = canonicalRoot;
     basePath = rootType == RootPathType::WithRoot ? canonicalRoot.parent_path() : canonicalRoot;
     if (rootType == RootPathType::WithRoot) entries.push_back({canonicalRoot.filename(), 0, 0, 0, false, true, 0});
+    if (manifestOnly) {
+        // Nothing but the manifest is read: listing and checking a large folder takes its time.
+        const fs::path config = canonicalRoot / std::string(soundSetKeys::manifestFileName);
+        const fs::file_status status = fs::symlink_status(config, error);
+        if (fs::is_regular_file(status)) {
+            const std::uint64_t size = fs::file_size(config, error);
+            if (!error) entries.push_back({config.lexically_relative(basePath), size, size, 0, false, false, 0});
+        }
+        loadConfig();
+        return true;
+    }
 
     std::uint64_t total = 0;
     for (auto item = fs::recursive_directory_iterator(canonicalRoot); item != fs::recursive_directory_iterator();

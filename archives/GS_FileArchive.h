@@ -104,6 +104,9 @@ public:
     // Entries left out at load because they were unsafe or unreadable (logged each).
     std::size_t getSkippedCount() const { return skippedCount; }
     const Limits& getLimits() const { return limits; }
+    // For a look at the manifest on the editor thread: a folder reader then lists and reads only
+    // its "config.json" (a ZIP reader reads nothing but its directory and the manifest anyway).
+    void setManifestOnly(bool on) { manifestOnly = on; }
 
 protected:
     // Reads the manifest "config.json" into the user data (GS_Manifest.h); called at the end of
@@ -119,6 +122,7 @@ protected:
     std::string lastError;
     std::size_t skippedCount = 0;
     Limits limits;
+    bool manifestOnly = false;
 };
 
 namespace DIR {

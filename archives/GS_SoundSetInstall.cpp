@@ -634,6 +634,11 @@ bool install(std::vector<std::unique_ptr<Reader>>& readers, Verbose verbose, con
                                             context->mainProduct, context->subProduct, SDirectoryMode::CreateMissing);
         progress->setTotal(static_cast<std::int32_t>(readers.size()));
         for (std::size_t r = 0; r < readers.size(); ++r) {
+            // The editor is closing: what is installed stays, the rest is left.
+            if (context->isCancelled()) {
+                logInstallLine("install: cancelled before '{}'", soundSetName(*readers[r]));
+                break;
+            }
             Reader& reader = *readers[r];
             const std::string title = soundSetName(reader);
             const std::int64_t started = secondsNow();

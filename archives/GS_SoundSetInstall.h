@@ -140,11 +140,6 @@ struct InstallPlan {
     std::vector<InstallOperation> operations;
 };
 
-// The question an install puts to the user when files exist and differ: the message, the
-// informative text and the button titles; the answer is the title of the button chosen.
-using ReplaceQuestion = std::function<std::string(const std::string& message, const std::string& informative,
-                                                  const std::vector<std::string>& buttons)>;
-
 class InstallThreadContext : public ThreadContext {
 public:
     // Runs finalizeAction (std::bad_function_call when it is empty).
@@ -167,9 +162,6 @@ public:
     std::string unwritableFolder;
     // Replaced files moved into backup folders.
     std::int32_t backedUpFiles = 0;
-    // Asked on the main thread (through runOnMainThread) when the mode is Ask; set by the
-    // creator. Without one the answer is "Stop".
-    ReplaceQuestion askReplace;
 };
 
 using InstallCompletion = std::function<void(InstallThreadContext*, Progress*)>;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
@@ -55,6 +56,24 @@ bool ThreadContext::joinIfFinished()
     if (worker.joinable()) worker.join();
     finalize();
     return true;
+}
+
+void ThreadContext::cancelAndJoin(std::int32_t safeAnswer)
+{
+    cancelled.store(true);
+    while (state.load() != Finished) {
+        {
+            const std::lock_guard lock(mutex);
+            if (state.load() == Asking) {
+                request = nullptr;
+                overwriteMode = safeAnswer;
+                state.store(Answered);
+                condition.notify_all();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
 }
 
 std::string verifyReport(const VerifyResult& result)

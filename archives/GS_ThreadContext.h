@@ -16,12 +16,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace GS_FileArchive {
+
+// The question a worker puts to the user about destinations that exist: the message, the
+// informative text and the button titles; the answer is the title of the button chosen (empty
+// when none was).
+using ReplaceQuestion = std::function<std::string(const std::string& message, const std::string& informative,
+                                                  const std::vector<std::string>& buttons)>;
 
 class ThreadContext {
 public:
@@ -52,6 +59,13 @@ public:
     // Main side: when the worker has finished, joins it and runs finalize; true then. Call it
     // once per job with a true result.
     bool joinIfFinished();
+    // Main side, when the job must end now (the editor closes): asks the worker to stop, answers
+    // every question it still puts with `safeAnswer` as the overwrite mode (without running the
+    // request, which would show an alert), and joins it once it has finished. finalize is not
+    // called. Never call it on the worker.
+    void cancelAndJoin(std::int32_t safeAnswer);
+    // Set by cancelAndJoin; the workers look at it between items and end early.
+    bool isCancelled() const { return cancelled.load(); }
 
     std::atomic<std::int32_t> state{Working};
     std::mutex mutex;
@@ -61,6 +75,12 @@ public:
     // Set by the creator before the worker starts; changed afterwards only by a request while
     // the worker waits.
     std::int32_t overwriteMode = Ask;
+    // Asked on the main thread (through runOnMainThread) when the mode is Ask; set by the
+    // creator. Without one the answer is empty, which no worker takes for "Replace".
+    ReplaceQuestion askReplace;
+
+private:
+    std::atomic<bool> cancelled{false};
 };
 
 // The context of the pack and unpack workers.
@@ -91,6 +111,9 @@ public:
     void finalize() override;
 
     std::string subProduct;                // the running product's module, the expected one
+    // Module preset folder name → module short name, copied on the main thread when the job is
+    // made (the registry itself belongs to the main thread).
+    std::map<std::string, std::string> moduleShortNames;
     std::vector<VerifyResult> results;     // one per verified path, written by the worker
     std::int32_t verifyOnly = 1;           // 0 before a verify-then-pack job
 };

@@ -284,6 +284,9 @@ public:
                                    const std::string& extension);
     // addPreset for every regular file below the folder. File-system errors reach the caller.
     void addPresetsInFolder(const boost::filesystem::path& folder);
+    // After sound sets were installed (their rows inserted by the installer): tells the delegates
+    // that presets and the list changed, then that presets were installed. [main thread]
+    void tellPresetsInstalled();
 
     // --- walking the folders ---
 

@@ -144,6 +144,13 @@ Database::Impl::Insertion Database::Impl::addPreset(const boost::filesystem::pat
     return inserted;
 }
 
+void Database::Impl::tellPresetsInstalled()
+{
+    forEachDelegate([this](DatabaseUpdatesDelegate& delegate) { delegate.handlePresetsChanged(owner); });
+    forEachDelegate([this](DatabaseUpdatesDelegate& delegate) { delegate.handlePresetListChanged(owner); });
+    forEachDelegate([this](DatabaseUpdatesDelegate& delegate) { delegate.handlePresetsInstalled(owner); });
+}
+
 Database::Impl::Insertion Database::Impl::insertPresetFromPath(const boost::filesystem::path& path, std::int64_t presetID,
                                                                bool reinsert)
 {

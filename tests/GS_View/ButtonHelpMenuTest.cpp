@@ -1,6 +1,7 @@
 // The help menu of a button with ActionID "_web": its nine items, the user guide found in the
 // documentation folder, what each item opens (checked web addresses and documents only), and
 // the sound-set install through the open panel.
+#include "archives/GS_ArchiveReceiver.h"
 #include "GS_Files/GS_ModulePresetList.h"
 #include "tests/support/PresetListRig.h"
 #include "GS_View/Controls/GS_View_Button.h"
@@ -10,6 +11,7 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "platform/appkit/OpenPanel.h"
 #include "presets/GS_PresetDatabase.h"
+#include "tests/GS_View/AlertResponder.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/GS_TestSupport.h"
@@ -236,13 +238,30 @@ TEST_F(ButtonHelpMenuTest, AButtonNamedAfterAnAddressVisitsIt)
 }
 
 // "Install Soundset..." is disabled while a background job runs; chosen, it shows the open
-// panel for one sound-set file from the Downloads folder and logs the choice.
+// panel for one sound-set file from the Downloads folder, and a file that is no sound set for
+// this product is refused with an alert. Without a ready database nothing is offered at all.
 TEST_F(ButtonHelpMenuTest, InstallSoundsetRunsTheOpenPanel)
 {
     GS_View_Button* b = helpButton();
     openMenu(b);  // no preset database yet: a background job is reported
     ASSERT_EQ(viewMan->lastMenu.size(), 8u);
     EXPECT_NE(viewMan->lastMenu.back().flags & 0x400000u, 0u);
+    {
+        // Asked for anyway (a host may call it), it refuses before any panel.
+        gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("OK"));
+        int panels = 0;
+        const ak::PanelResponder earlier = ak::setPanelResponder([&](const ak::OpenPanel&) {
+            ++panels;
+            return ak::PanelAnswer{};
+        });
+        const std::string log = captureLog([&] { GS_ArchiveReceiver::installWithDialog(viewMan.get()); });
+        ak::setPanelResponder(earlier);
+        EXPECT_EQ(panels, 0);
+        ASSERT_EQ(alerts.seen.size(), 1u);
+        EXPECT_EQ(alerts.seen[0].message, "Could not Install");
+        EXPECT_EQ(alerts.seen[0].informative, "The preset database is not ready.");
+        EXPECT_TRUE(contains(log, "installWithDialog: refused"));
+    }
 
     presetDatabase(GS_Presets::Ready);
     const fs::path chosen = gs::test::makeTempDir("downloads") / "Strings.nolt-soundset";
@@ -252,6 +271,7 @@ TEST_F(ButtonHelpMenuTest, InstallSoundsetRunsTheOpenPanel)
         shown.push_back(panel);
         return ak::PanelAnswer{ak::PanelResponse::ok, {chosen}};
     });
+    gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("OK"));
     const std::string log = openMenu(b, "Install Soundset...");
     ak::setPanelResponder(earlier);
     EXPECT_EQ(viewMan->lastMenu.back().flags & 0x400000u, 0u);
@@ -265,7 +285,12 @@ TEST_F(ButtonHelpMenuTest, InstallSoundsetRunsTheOpenPanel)
     if (downloads) {
         EXPECT_EQ(shown[0].directory, fs::path(downloads->string()));
     }
-    EXPECT_TRUE(contains(log, "installWithDialog: chose " + chosen.string()));
+    // Not a ZIP archive: no reader opens it, and the user is told.
+    EXPECT_TRUE(contains(log, "ERROR: reader could not open path '" + chosen.string() + "'")) << log;
+    ASSERT_EQ(alerts.seen.size(), 1u);
+    EXPECT_EQ(alerts.seen[0].message, "Could not Install");
+    EXPECT_EQ(alerts.seen[0].informative, "Soundarchive 'Strings' not compatible");
+    EXPECT_EQ(viewMan->getWholeViewReceiver(), nullptr);
 
     // Cancelled: logged as nothing chosen.
     EXPECT_TRUE(contains(openMenu(b, "Install Soundset..."), "installWithDialog: no sound set chosen"));

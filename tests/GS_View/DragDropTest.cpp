@@ -385,36 +385,39 @@ TEST_F(DragDropTest, SoundSetsAndFoldersOfThemGetTheArchiveReceiver)
     EXPECT_FALSE(GS_FileArchive::hasConfigFile(""));
 }
 
-// The archive receiver of this build shows that the drop is not allowed, refuses it with a log
-// line, and once its drag is over the next tick removes it (and it leaves the timer clients).
-TEST_F(DragDropTest, TheArchiveReceiverRefusesAndLeavesAfterItsDrag)
+// Without a ready preset database the sound-set receiver shows that drops are blocked and
+// refuses them with a log line. With no job it stays until the next drag replaces it: one of
+// sound sets by a new receiver, any other by none.
+TEST_F(DragDropTest, TheArchiveReceiverIsBlockedWithoutAReadyDatabase)
 {
     const SoundSetFiles files;
     session.getCore().mClipboard.push_back(pathsItem(GS_Clipboard::SoundSet, {files.soundSet}));
-    viewMan->updateDropReceiver(&session);
-    ASSERT_NE(viewMan->getWholeViewReceiver(), nullptr);
+    captureLog([&] { viewMan->updateDropReceiver(&session); });
+    GS_DragDrop::Receiver* first = viewMan->getWholeViewReceiver();
+    ASSERT_NE(first, nullptr);
 
     EXPECT_EQ(moveTo(20, 20), 0);
-    EXPECT_EQ(info().mMessage, "Not Allowed");
+    EXPECT_EQ(info().mMessage, "blocked during preset scan");
     EXPECT_TRUE(calls.empty());
     bool taken = true;
     const std::string log = captureLog([&] { taken = viewMan->handleDrop(&session); });
     EXPECT_FALSE(taken);
-    EXPECT_TRUE(gs::test::contains(log, "GS_ArchiveReceiver: refusing the drop"));
+    EXPECT_TRUE(gs::test::contains(log, "ERROR: on drop blocked."));
 
-    captureLog([&] { viewMan->timerTick(); });
-    EXPECT_EQ(viewMan->getWholeViewReceiver(), nullptr);
+    // No job: the ticks keep it, also after its drag.
+    viewMan->handleDragEnded(&session);
     captureLog([&] {
         viewMan->timerTick();
         viewMan->timerTick();
     });
+    EXPECT_EQ(viewMan->getWholeViewReceiver(), first);
 
-    // A receiver whose drag is still on stays; the editor's end deletes it.
-    viewMan->updateDropReceiver(&session);
-    captureLog([&] { viewMan->timerTick(); });
+    captureLog([&] { viewMan->updateDropReceiver(&session); });
     EXPECT_NE(viewMan->getWholeViewReceiver(), nullptr);
-    viewMan->handleDragEnded(&session);
-    EXPECT_NE(viewMan->getWholeViewReceiver(), nullptr);
+    GS_DragDrop::Session presets;
+    presets.getCore().mClipboard.push_back(pathsItem(GS_Clipboard::MainModulePreset, {files.withoutConfig}));
+    viewMan->updateDropReceiver(&presets);
+    EXPECT_EQ(viewMan->getWholeViewReceiver(), nullptr);
 }
 
 // A background operation runs while the preset list "Presets" is missing or its database is

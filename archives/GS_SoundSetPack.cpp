@@ -1,0 +1,255 @@
+#include "archives/GS_SoundSetPack.h"
+
+#include "GlimmersetFrame/GS_FilesystemSupport.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "archives/GS_SoundSetUnpack.h"
+#include "platform/appkit/Trash.h"
+#include "platform/fsevents/OwnWrites.h"
+#include "platform/machine/ThreadName.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+namespace GS_FileArchive {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename... Args>
+void packLine(fmt::format_string<Args...> format, Args&&... args)
+{
+    GS_STD::printf("%s\n", fmt::format(format, std::forward<Args>(args)...).c_str());
+}
+
+fs::path withoutTrailingSeparator(const fs::path& path)
+{
+    std::string text = path.string();
+    if (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+bool isHiddenEntry(const fs::path& name)
+{
+    for (const auto& part : name)
+        if (!part.empty() && part.string().front() == '.') return true;
+    return false;
+}
+
+// Removes a file when it goes out of scope, unless released.
+struct RemoveUnlessKept {
+    fs::path path;
+    ~RemoveUnlessKept()
+    {
+        if (path.empty()) return;
+        std::error_code error;
+        fs::remove(path, error);
+    }
+};
+
+// Adds the entries of `reader` to the open `writer`; the failure text, else empty.
+// The bytes of added files stay in `kept` until the writer no longer refers to them.
+std::string addEntries(Reader& reader, Writer& writer, const fs::path& archivePath, Verbose verbose,
+                       Progress& progress, const ThreadContext& context,
+                       std::vector<std::unique_ptr<GS_FileView::Buffer::Impl>>& kept)
+{
+    const bool notes = verbose == Verbose::Notes;
+    const auto& entries = reader.getEntries();
+    std::uint64_t keptBytes = 0;
+    std::size_t added = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (context.isCancelled()) return "cancelled";
+        const Reader::Entry& entry = entries[i];
+        if (isHiddenEntry(entry.path)) continue;
+        const std::string name = entry.path.generic_string();
+        if (entry.isDirectory) {
+            if (!writer.addDirectory(name)) {
+                packLine("Error: could not add dir '{}' to archive '{}'.", name, archivePath.string());
+                return fmt::format("could not add dir '{}' to archive '{}'.", name, archivePath.string());
+            }
+            if (notes) packLine("pack: adding dir '{}' to archive.", name);
+        } else {
+            std::unique_ptr<GS_FileView::Buffer::Impl> buffer = reader.loadEntry(entry.path);
+            if (!buffer) {
+                packLine("Error: could not get file '{}' in archive '{}'.", name, archivePath.string());
+                return fmt::format("could not get file '{}' in archive '{}'.", name, archivePath.string());
+            }
+            if (!writer.addFileFromBuffer(name, buffer, false)) {
+                packLine("Error: could not write file '{}' to archive '{}'.", name, archivePath.string());
+                return fmt::format("could not write file '{}' to archive '{}'.", name, archivePath.string());
+            }
+            // The writer refers to the bytes until it has written them.
+            keptBytes += buffer->size();
+            kept.push_back(std::move(buffer));
+            ++added;
+            if (notes) packLine("pack: adding file '{}' to archive.", name);
+            if (kept.size() >= kPackCommitFiles || keptBytes >= kPackCommitBytes) {
+                if (!writer.commit()) return fmt::format("could not write archive '{}'.", archivePath.string());
+                if (notes) packLine("pack: committed {} files to archive.", added);
+                kept.clear();
+                keptBytes = 0;
+            }
+        }
+        progress.setProgress(100.0f * static_cast<float>(i) / static_cast<float>(entries.size()));
+    }
+    if (!writer.close()) return fmt::format("could not write archive '{}'.", archivePath.string());
+    return {};
+}
+
+}  // namespace
+
+std::vector<PackPair> packPairs(const std::vector<fs::path>& sources, const std::optional<fs::path>& destinationFolder)
+{
+    std::vector<PackPair> pairs;
+    pairs.reserve(sources.size());
+    for (const fs::path& given : sources) {
+        const fs::path source = withoutTrailingSeparator(given);
+        pairs.emplace_back(source, withoutTrailingSeparator(destinationFolder ? *destinationFolder : source.parent_path()));
+    }
+    return pairs;
+}
+
+fs::path packArchivePath(const PackPair& pair, const std::string& extension)
+{
+    const std::string name =
+        typeOfPath(pair.first) == Type::Folder ? pair.first.filename().string() : pair.first.stem().string();
+    return pair.second / (name + extension);
+}
+
+void pack(Type type, const std::vector<PackPair>& pairs, Verbose verbose, const std::shared_ptr<Progress>& progress,
+          const std::shared_ptr<PackThreadContext>& context)
+{
+    gs::plat::setCurrentThreadName("pack-archive");
+    const WorkerEnd end{progress.get(), context.get()};
+    const bool notes = verbose == Verbose::Notes;
+    progress->setTotal(static_cast<std::int32_t>(pairs.size()));
+    std::int32_t count = 0;
+    for (const auto& [source, destinationFolder] : pairs) {
+        try {
+            if (context->isCancelled()) {
+                packLine("pack: cancelled before '{}'", source.string());
+                break;
+            }
+            progress->setCurrent(++count);
+            // Declared before the writer, so that the bytes outlive every use the writer makes.
+            std::vector<std::unique_ptr<GS_FileView::Buffer::Impl>> kept;
+            std::unique_ptr<Writer> writer = makeWriter(type);
+            if (!writer) {
+                packLine("ERROR: pack failed, no writer for '{}'.", source.string());
+                continue;
+            }
+            const fs::path archivePath = packArchivePath({source, destinationFolder}, writer->getExtension());
+            const std::string display = archivePath.stem().string();
+            progress->setLastMessage(fmt::format("preparing packing '{}'", display));
+
+            std::unique_ptr<Reader> reader;
+            switch (typeOfPath(source)) {
+            case Type::Folder: reader = std::make_unique<DIR::Reader>(); break;
+            case Type::Zip:
+            case Type::SoundSet:
+            case Type::Locale: reader = std::make_unique<ZIP::Reader>(); break;
+            case Type::None: break;
+            }
+            if (!reader) {
+                packLine("ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.", source.string());
+                continue;
+            }
+            std::error_code error;
+            if (!fs::is_directory(destinationFolder, error)) {
+                packLine("ERROR: pack failed, destination dir '{}' doesn't exists.", destinationFolder.string());
+                continue;
+            }
+            packLine("packing '{}' into '{}'", source.string(), archivePath.string());
+            if (!reader->load(source, Reader::RootPathType::ContentOnly)) {
+                packLine("ERROR: pack failed, could not load source file list for '{}'.", source.string());
+                continue;
+            }
+
+            const bool exists = fs::symlink_status(archivePath, error).type() != fs::file_type::not_found;
+            if (exists) {
+                if (context->overwriteMode == ThreadContext::Ask) {
+                    PackThreadContext* asked = context.get();
+                    const std::string place = archivePath.string();
+                    context->runOnMainThread([asked, place] { askPackOverwrite(*asked, place); });
+                }
+                if (context->overwriteMode == ThreadContext::Skip || context->overwriteMode == ThreadContext::Stop) {
+                    packLine("ERROR: pack failed, destination archive '{}' already exists.", archivePath.string());
+                    progress->setLastMessage(fmt::format("packing '{}' aborted", display));
+                    continue;
+                }
+                if (notes) packLine("pack: '{}' already exists, will remove.", archivePath.string());
+            }
+
+            // Written under a hidden name first: the old archive goes only for a complete new one.
+            const fs::path temporary =
+                destinationFolder / gs::plat::fsevents::replacementTemporaryName(archivePath.filename().string());
+            RemoveUnlessKept partial{temporary};
+            if (!writer->open(temporary)) {
+                partial.path.clear();
+                packLine("ERROR: pack failed, writer could not create archive at '{}'.", archivePath.string());
+                continue;
+            }
+            progress->setLastMessage(fmt::format("packing '{}'", display));
+            std::string failure;
+            try {
+                failure = addEntries(*reader, *writer, archivePath, verbose, *progress, *context, kept);
+            } catch (const std::exception& exception) {
+                failure = exception.what();
+            }
+            if (failure.empty() && !fs::is_regular_file(temporary, error)) {
+                // libzip writes no file for an archive without entries.
+                failure = fmt::format("nothing to pack in '{}'", source.string());
+            }
+            if (!failure.empty()) {
+                writer->discard();
+                packLine("ERROR: pack failed, {}.", failure);
+                progress->setLastMessage(fmt::format("packing '{}' aborted", display));
+                continue;
+            }
+            if (exists) {
+                const gs::plat::TrashResult trashed = gs::plat::moveToTrash(archivePath.string());
+                if (!trashed.moved) {
+                    packLine("ERROR: pack failed, could not move '{}' to the Trash: {}", archivePath.string(),
+                             trashed.error);
+                    progress->setLastMessage(fmt::format("packing '{}' aborted", display));
+                    continue;
+                }
+            }
+            if (!GS_FilesystemSupport::move(boost::filesystem::path(temporary.native()),
+                                            boost::filesystem::path(archivePath.native()))) {
+                packLine("ERROR: pack failed, writer could not create archive at '{}'.", archivePath.string());
+                progress->setLastMessage(fmt::format("packing '{}' aborted", display));
+                continue;
+            }
+            partial.path.clear();
+            gs::plat::fsevents::noteOwnWrite(archivePath.string());
+            if (notes) packLine("soundset '{}' packed.", archivePath.string());
+            progress->setLastMessage(fmt::format("soundset '{}' packed", display));
+        } catch (const std::exception& failure) {
+            // A folder that changes while it is listed, memory: this pair fails, the next is packed.
+            packLine("ERROR: pack failed, {}.", failure.what());
+        }
+    }
+}
+
+void packFolders(Type type, const std::vector<fs::path>& sources, const std::optional<fs::path>& destinationFolder,
+                 Verbose verbose, const std::shared_ptr<Progress>& progress,
+                 const std::shared_ptr<PackThreadContext>& context)
+{
+    if (destinationFolder && !prepareDestinationDirectory(*destinationFolder)) {
+        const WorkerEnd end{progress.get(), context.get()};
+        return;
+    }
+    std::vector<PackPair> pairs;
+    try {
+        pairs = packPairs(sources, destinationFolder);
+    } catch (const std::exception& failure) {
+        packLine("ERROR: pack failed, {}.", failure.what());
+        const WorkerEnd end{progress.get(), context.get()};
+        return;
+    }
+    pack(type, pairs, verbose, progress, context);
+}
+
+}  // namespace GS_FileArchive

@@ -1,0 +1,51 @@
+#pragma once
+// Packing folders (or archives) into archives, each written beside its source or into a given
+// folder, on a worker thread. An archive is written under a hidden temporary name and renamed
+// into place only once it is complete; an existing archive is kept or, when the user says so,
+// moved to the Trash only then. Entries whose path has a part beginning with "." are left out.
+//
+// THREADS: the pack worker (the verify-then-pack worker); the question goes to the main thread
+// through the context.
+
+#include "archives/GS_FileArchive.h"
+#include "archives/GS_SoundSetInstall.h"
+#include "archives/GS_ThreadContext.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace GS_FileArchive {
+
+// (source, destination folder)
+using PackPair = std::pair<std::filesystem::path, std::filesystem::path>;
+
+// The writer keeps the bytes of added files until it commits: it commits after this many files
+// or once the held bytes reach packCommitBytes, whichever comes first.
+inline constexpr std::size_t kPackCommitFiles = 100;
+inline constexpr std::uint64_t kPackCommitBytes = std::uint64_t{256} << 20;
+
+// One pair per source, one trailing "/" dropped from both: the destination is `destinationFolder`
+// or else the source's parent folder.
+std::vector<PackPair> packPairs(const std::vector<std::filesystem::path>& sources,
+                                const std::optional<std::filesystem::path>& destinationFolder);
+
+// The archive a pair becomes: the destination folder joined with the source's name (a folder's
+// name, else the file's stem) followed by `extension`.
+std::filesystem::path packArchivePath(const PackPair& pair, const std::string& extension);
+
+// Writes one archive of `type` per pair, in order. A pair that fails leaves no archive and no
+// temporary, and an existing archive stays as it was unless the new one is complete. Whatever
+// happens, the last two steps are progress->abort() and the context's state Finished.
+void pack(Type type, const std::vector<PackPair>& pairs, Verbose verbose, const std::shared_ptr<Progress>& progress,
+          const std::shared_ptr<PackThreadContext>& context);
+
+// Prepares the destination folder when one is given, builds the pairs and packs them.
+void packFolders(Type type, const std::vector<std::filesystem::path>& sources,
+                 const std::optional<std::filesystem::path>& destinationFolder, Verbose verbose,
+                 const std::shared_ptr<Progress>& progress, const std::shared_ptr<PackThreadContext>& context);
+
+}  // namespace GS_FileArchive

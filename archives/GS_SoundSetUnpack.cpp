@@ -1,0 +1,253 @@
+#include "archives/GS_SoundSetUnpack.h"
+
+#include "GlimmersetFrame/GS_STD.h"
+#include "archives/GS_SafeNames.h"
+#include "archives/GS_Staging.h"
+#include "platform/appkit/Trash.h"
+#include "platform/fsevents/OwnWrites.h"
+#include "platform/machine/ThreadName.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+namespace GS_FileArchive {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename... Args>
+void unpackLine(fmt::format_string<Args...> format, Args&&... args)
+{
+    GS_STD::printf("%s\n", fmt::format(format, std::forward<Args>(args)...).c_str());
+}
+
+// True when `inner` is `outer` or lies below it, part by part (both made absolute and normal,
+// links resolved where they exist).
+bool isAtOrBelow(const fs::path& inner, const fs::path& outer)
+{
+    std::error_code error;
+    const fs::path a = fs::weakly_canonical(fs::absolute(inner, error), error);
+    const fs::path b = fs::weakly_canonical(fs::absolute(outer, error), error);
+    auto ai = a.begin();
+    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+        if (bi->empty()) continue;
+        if (ai == a.end() || *ai != *bi) return false;
+    }
+    return true;
+}
+
+// Whether the destination has a name of its own (not hidden) and lies outside the source.
+bool hasUsableName(const UnpackPair& pair)
+{
+    const std::string name = pair.second.filename().string();
+    if (name.empty() || name.front() == '.') return false;
+    return !isAtOrBelow(pair.first, pair.second);
+}
+
+}  // namespace
+
+bool prepareDestinationDirectory(const fs::path& path)
+{
+    try {
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (!fs::exists(status)) fs::create_directories(path);
+        return fs::is_directory(path);
+    } catch (const std::exception& failure) {
+        unpackLine("Error: exception for desintation dir {} - {}", path.string(), failure.what());
+    }
+    return false;
+}
+
+std::vector<UnpackPair> unpackPairs(const std::vector<fs::path>& sources, const std::optional<fs::path>& destinationFolder)
+{
+    std::vector<UnpackPair> pairs;
+    pairs.reserve(sources.size());
+    for (const fs::path& source : sources) {
+        const fs::path name = source.filename().stem().stem();
+        const fs::path folder = destinationFolder ? *destinationFolder : source.parent_path();
+        pairs.emplace_back(source, folder / name);
+    }
+    return pairs;
+}
+
+void askPackOverwrite(PackThreadContext& context, const std::string& destination)
+{
+    const std::string answer =
+        context.askReplace ? context.askReplace(fmt::format("'{}' already exist in the location.", destination),
+                                                "What to do?", {"Replace", "Skip"})
+                           : std::string();
+    context.overwriteMode = answer == "Replace" ? ThreadContext::Replace : ThreadContext::Skip;
+}
+
+void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::shared_ptr<Progress>& progress,
+            const std::shared_ptr<PackThreadContext>& context)
+{
+    const WorkerEnd end{progress.get(), context.get()};
+    try {
+        gs::plat::setCurrentThreadName("unpack-soundarchive");
+        const bool notes = verbose == Verbose::Notes;
+        progress->setTotal(static_cast<std::int32_t>(pairs.size()));
+        std::int32_t count = 0;
+        for (const auto& [source, destination] : pairs) {
+            progress->setCurrent(++count);
+            const std::string stem = source.stem().string();
+            progress->setLastMessage(fmt::format("preparing unpacking '{}'", stem));
+            if (context->isCancelled()) {
+                unpackLine("unpack: cancelled before '{}'", source.string());
+                break;
+            }
+            if (!hasUsableName({source, destination})) {
+                unpackLine("ERROR: unpack failed, no destination name for '{}'.", source.string());
+                continue;
+            }
+
+            // The question comes first, so that a "Skip" reads nothing.
+            std::error_code error;
+            const bool exists = fs::symlink_status(destination, error).type() != fs::file_type::not_found;
+            if (exists) {
+                if (context->overwriteMode == ThreadContext::Ask) {
+                    PackThreadContext* asked = context.get();
+                    const std::string place = destination.string();
+                    context->runOnMainThread([asked, place] { askPackOverwrite(*asked, place); });
+                }
+                if (context->overwriteMode == ThreadContext::Skip || context->overwriteMode == ThreadContext::Stop) {
+                    unpackLine("ERROR: pack failed, destination archive '{}' already exists.", destination.string());
+                    progress->setLastMessage(fmt::format("unpacking '{}' aborted", destination.stem().string()));
+                    continue;
+                }
+                if (notes) unpackLine("pack: '{}' already exists, will remove.", destination.string());
+            }
+
+            std::unique_ptr<Reader> reader;
+            switch (typeOfPath(source)) {
+            case Type::Zip:
+            case Type::SoundSet:
+            case Type::Locale: reader = std::make_unique<ZIP::Reader>(); break;
+            case Type::Folder:
+                unpackLine("ERROR: unpack failed, source path '{}' is a folder, not an archive.", source.string());
+                continue;
+            case Type::None: break;
+            }
+            if (!reader) {
+                unpackLine("ERROR: unpack failed, source path '{}' has no reader.", source.string());
+                continue;
+            }
+            if (!reader->load(source, Reader::RootPathType::ContentOnly)) {
+                unpackLine("ERROR: unpack failed, source path '{}' could not be loaded.", source.string());
+                continue;
+            }
+
+            const fs::path parent = destination.parent_path();
+            bool parentCreated = false;
+            try {
+                parentCreated = fs::create_directories(parent);
+            } catch (const std::exception&) {
+                unpackLine("ERROR: unpack failed, can't create destination directories for path {}.", destination.string());
+                continue;
+            }
+            if (parentCreated && notes) unpackLine("unpack: created path '{}'.", parent.string());
+            std::string failure;
+            StagingFolder stage(parent, destination.filename().string(), failure);
+            if (!stage.valid()) {
+                unpackLine("ERROR: unpack failed, can't create destination directories for path {}. {}",
+                           destination.string(), failure);
+                continue;
+            }
+
+            progress->setLastMessage(fmt::format("unpacking '{}'", stem));
+            unpackLine("unpacking '{}' into '{}'.", source.string(), destination.string());
+            const auto& entries = reader->getEntries();
+            const std::size_t total = entries.size() + reader->getSkippedCount();
+            std::size_t failed = reader->getSkippedCount();
+            bool cancelled = false;
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                if (context->isCancelled()) {
+                    cancelled = true;
+                    break;
+                }
+                const Reader::Entry& entry = entries[k];
+                const std::string name = entry.path.generic_string();
+                const fs::path shown = destination / entry.path;
+                std::string why;
+                const std::optional<fs::path> target = safeEntryTarget(stage.path(), name, &why);
+                if (!target) {
+                    unpackLine("ERROR: unpack skipped unsafe entry {}: {}", name, why);
+                    ++failed;
+                } else if (entry.isDirectory) {
+                    fs::path failedAt;
+                    if (!makeFoldersBelow(stage.path(), entry.path, &failedAt)) {
+                        unpackLine("ERROR: could not create directory {}:{}.", source.string(), shown.string());
+                        ++failed;
+                    }
+                } else if (!makeFoldersBelow(stage.path(), entry.path.parent_path())) {
+                    unpackLine("ERROR: could not copy file {}:{} to {}. its folder could not be made", source.string(),
+                               name, shown.string());
+                    ++failed;
+                } else if (!reader->extractEntry(entry.path, *target)) {
+                    unpackLine("ERROR: could not copy file {}:{} to {}. {}", source.string(), name, shown.string(),
+                               reader->getLastError());
+                    ++failed;
+                } else if (notes) {
+                    unpackLine("unpack: copied archive file {} to {}.", name, shown.string());
+                }
+                progress->setProgress(100.0f * static_cast<float>(k) / static_cast<float>(entries.size()));
+            }
+            reader->close();
+            if (cancelled) {
+                unpackLine("unpack: cancelled while unpacking '{}'", source.string());
+                progress->setLastMessage(fmt::format("unpacking '{}' aborted", stem));
+                break;
+            }
+            if (total > 0 && failed == total) {
+                progress->setLastMessage(fmt::format("unpacking '{}' failed: {} of {} entries", stem, failed, total));
+                continue;
+            }
+
+            // Only now, with the new content complete, does the old folder go.
+            if (exists) {
+                const gs::plat::TrashResult trashed = gs::plat::moveToTrash(destination.string());
+                if (!trashed.moved) {
+                    unpackLine("ERROR: unpack failed, could not move '{}' to the Trash: {}", destination.string(),
+                               trashed.error);
+                    progress->setLastMessage(fmt::format("unpacking '{}' aborted", destination.stem().string()));
+                    continue;
+                }
+                gs::plat::fsevents::noteOwnWrite(destination.string());
+            }
+            if (!stage.moveTo(destination)) {
+                unpackLine("ERROR: unpack failed, could not move the unpacked files to '{}'.", destination.string());
+                progress->setLastMessage(fmt::format("unpacking '{}' aborted", stem));
+                continue;
+            }
+            gs::plat::fsevents::noteOwnWrite(destination.string());
+            if (failed > 0)
+                progress->setLastMessage(fmt::format("unpacking '{}' failed: {} of {} entries", stem, failed, total));
+            else
+                progress->setLastMessage(fmt::format("soundset '{}' unpacked", stem));
+        }
+    } catch (const std::exception& failure) {
+        unpackLine("ERROR: unpack failed: {}", failure.what());
+    } catch (...) {
+        unpackLine("ERROR: unpack failed: unknown exception");
+    }
+}
+
+void unpackThreadMain(std::vector<fs::path> sources, std::optional<fs::path> destinationFolder, Verbose verbose,
+                      std::shared_ptr<Progress> progress, std::shared_ptr<PackThreadContext> context)
+{
+    try {
+        if (destinationFolder && !prepareDestinationDirectory(*destinationFolder)) {
+            const WorkerEnd end{progress.get(), context.get()};
+            return;
+        }
+        unpack(unpackPairs(sources, destinationFolder), verbose, progress, context);
+    } catch (...) {
+        unpackLine("ERROR: unpack failed: unknown exception");
+        const WorkerEnd end{progress.get(), context.get()};
+    }
+}
+
+}  // namespace GS_FileArchive

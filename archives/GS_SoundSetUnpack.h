@@ -1,0 +1,64 @@
+#pragma once
+// Unpacking sound-set archives into plain folders beside them (or into a given folder), on a
+// worker thread. Each archive's entries are written into a hidden folder next to the
+// destination, which is renamed into place once the archive is done; an existing destination
+// is kept or, when the user says so, moved to the Trash only then. Unpacking installs nothing
+// and does not touch the preset database.
+//
+// THREADS: the unpack worker; the question goes to the main thread through the context.
+
+#include "archives/GS_FileArchive.h"
+#include "archives/GS_SoundSetInstall.h"
+#include "archives/GS_ThreadContext.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace GS_FileArchive {
+
+// (source archive, destination folder)
+using UnpackPair = std::pair<std::filesystem::path, std::filesystem::path>;
+
+// Makes sure `path` is a folder, creating it with its parents when missing; false (logged) when
+// it is something else or cannot be made.
+bool prepareDestinationDirectory(const std::filesystem::path& path);
+
+// One pair per source, in order: the source's name with its last extension removed twice,
+// beside the source or inside `destinationFolder` ("Pads.old.nolt-soundset" → "Pads").
+std::vector<UnpackPair> unpackPairs(const std::vector<std::filesystem::path>& sources,
+                                    const std::optional<std::filesystem::path>& destinationFolder);
+
+// Unpacks every pair in order. A destination with no usable name (empty, hidden, "." or "..",
+// or the source itself or one of its folders) and a folder given as source are refused; an
+// existing destination asks once per run (Replace or Skip); entries that cannot be placed
+// safely are left out and counted, and an archive with such failures ends with "unpacking '{}'
+// failed: {} of {} entries" instead of "soundset '{}' unpacked". Whatever happens, the last two
+// steps are progress->abort() and the context's state Finished.
+void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::shared_ptr<Progress>& progress,
+            const std::shared_ptr<PackThreadContext>& context);
+
+// The body of the unpack worker: prepares the destination folder when one is given, builds the
+// pairs and unpacks them.
+void unpackThreadMain(std::vector<std::filesystem::path> sources, std::optional<std::filesystem::path> destinationFolder,
+                      Verbose verbose, std::shared_ptr<Progress> progress, std::shared_ptr<PackThreadContext> context);
+
+// The answer of the question about an existing destination, as pack and unpack take it:
+// Replace for "Replace", Skip for anything else. [main thread, inside the context's request]
+void askPackOverwrite(PackThreadContext& context, const std::string& destination);
+
+// Ends a worker's run whatever way it leaves: the progress, then the state the receiver waits
+// for.
+struct WorkerEnd {
+    Progress* progress;
+    ThreadContext* context;
+    ~WorkerEnd()
+    {
+        if (progress != nullptr) progress->abort();
+        if (context != nullptr) context->markFinished();
+    }
+};
+
+}  // namespace GS_FileArchive

@@ -1,0 +1,70 @@
+#include "archives/GS_Staging.h"
+
+#include "GlimmersetFrame/GS_FilesystemSupport.h"
+#include "GlimmersetFrame/GS_STD.h"
+#include "platform/fsevents/OwnWrites.h"
+
+#include <fmt/format.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace GS_FileArchive {
+
+namespace fs = std::filesystem;
+
+StagingFolder::StagingFolder(const fs::path& parent, const std::string& name, std::string& failure)
+{
+    const fs::path candidate = parent / gs::plat::fsevents::replacementTemporaryName(name);
+    if (::mkdir(candidate.c_str(), 0700) != 0) {
+        failure = std::strerror(errno);
+        return;
+    }
+    folder = candidate;
+}
+
+StagingFolder::~StagingFolder()
+{
+    if (folder.empty()) return;
+    std::error_code error;
+    fs::remove_all(folder, error);
+    if (error)
+        GS_STD::printf("%s", fmt::format("ERROR: could not remove the temporary folder '{}': {}", folder.string(),
+                                         error.message())
+                                 .c_str());
+}
+
+bool StagingFolder::moveTo(const fs::path& destination)
+{
+    if (folder.empty()) return false;
+    // Asking for the umask would change it for every thread for a moment: the usual mode.
+    ::chmod(folder.c_str(), 0755);
+    if (!GS_FilesystemSupport::move(boost::filesystem::path(folder.native()), boost::filesystem::path(destination.native()))) {
+        ::chmod(folder.c_str(), 0700);
+        return false;
+    }
+    folder.clear();
+    return true;
+}
+
+bool makeFoldersBelow(const fs::path& root, const fs::path& relative, fs::path* failedAt)
+{
+    fs::path place = root;
+    for (const fs::path& part : relative) {
+        if (part.empty()) continue;
+        place /= part;
+        if (::mkdir(place.c_str(), 0755) == 0) continue;
+        if (errno == EEXIST) {
+            struct stat existing {};
+            if (::lstat(place.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) continue;
+        }
+        if (failedAt != nullptr) *failedAt = place;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace GS_FileArchive

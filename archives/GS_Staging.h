@@ -1,0 +1,43 @@
+#pragma once
+// Content unpacked from an archive reaches its place only complete: it is written into a hidden
+// folder beside that place (named like every replacing temporary, which the file-system
+// observer leaves out) and renamed in at the end. The dropped-preset unpacking and the
+// sound-set unpacking stage the same way through these pieces.
+//
+// THREADS: any; each stage belongs to the thread that made it.
+
+#include <filesystem>
+#include <string>
+
+namespace GS_FileArchive {
+
+// A new, empty hidden folder ".<name>.<pid>.<n>.tmp" inside `parent`, made exclusively (mode
+// 0700, so that nobody else reads content that has not passed its checks yet); removed with
+// whatever is left in it when the object goes, unless released. A removal that fails is
+// logged.
+class StagingFolder {
+public:
+    // `failure` receives the reason when the folder could not be made; path() is then empty.
+    StagingFolder(const std::filesystem::path& parent, const std::string& name, std::string& failure);
+    ~StagingFolder();
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    const std::filesystem::path& path() const { return folder; }
+    bool valid() const { return !folder.empty(); }
+    // Gives the folder the usual permissions of a user's folder (0755), then renames it to
+    // `destination` without replacing anything there; true when it moved (it is then no longer
+    // removed). False with the folder kept for removal when the rename failed.
+    bool moveTo(const std::filesystem::path& destination);
+
+private:
+    std::filesystem::path folder;
+};
+
+// Makes the folders of `relative` below `root` one level at a time; a part that exists must be
+// a folder (a link is not followed). True when every level is a folder afterwards; else false
+// with the place that failed in `failedAt`.
+bool makeFoldersBelow(const std::filesystem::path& root, const std::filesystem::path& relative,
+                      std::filesystem::path* failedAt = nullptr);
+
+}  // namespace GS_FileArchive

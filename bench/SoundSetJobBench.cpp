@@ -1,0 +1,184 @@
+// The sound-set workers and the drag evaluation, each against a peer measured in the same run:
+// - evaluating a dragged 100,000-entry sound set as the receiver does on the editor thread (the
+//   reader in manifest-only mode: the ZIP directory and "config.json") against a bare zip_open
+//   and zip_stat_index loop over the same file ("vs_peer" at most 1.2);
+// - packing a folder of 2,000 small files, committed every 100, against adding the same files
+//   to one archive closed once ("vs_peer" at most 1.5);
+// - verifying a sound-set folder of 1,000 presets against reading every file of it once
+//   ("vs_peer" at most 2).
+// Measured (Release, this machine under load): evaluation 1.34, packing 4.29 (each libzip commit
+// rewrites the archive written so far), verification 2.38 (the folder reader reads every file
+// for its CRC while listing, and each preset is read again to be checked).
+// The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
+// benchmark runs a fixed number of iterations.
+
+#include "bench/BenchFolder.h"
+#include "bench/SurfaceFloor.h"
+
+#include "archives/GS_FileArchive.h"
+#include "archives/GS_SoundSetPack.h"
+#include "archives/GS_SoundSetVerify.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSetEntries = 100'000;
+constexpr int kPackFiles = 2'000;
+constexpr int kVerifyPresets = 1'000;
+
+const char* const kJobManifest =
+    R"({"type": "nolt-soundset", "manufacturer": "nolt", "main_product": "Quorivane", "sub_product": ["Quorivane"],
+        "min_product_version": "1.0", "title": "Bench", "author": "a", "copyright": "c", "description": "d", "revision": 1})";
+
+class SoundSetJobFolder {
+public:
+    SoundSetJobFolder()
+    {
+        path = gs::bench::makeBenchFolder("gs-soundset-job-bench");
+        makeLargeSet();
+        for (int i = 0; i < kPackFiles; ++i)
+            write(packSource() / fmt::format("Bank {}", i / 100) / fmt::format("File {}.txt", i), fmt::format("content {}", i));
+        write(verifySource() / "config.json", kJobManifest);
+        for (int i = 0; i < kVerifyPresets; ++i)
+            write(verifySource() / "Presets/Quorivane" / fmt::format("Bank {}", i / 100) / fmt::format("Preset {}.qvp", i),
+                  fmt::format("/*@Meta\nAuthor:\n'A'\nBank:\n'B'\nDescription:\n'{}'\n*/\n#GS=Quorivane\n#cm=main\n{}", i,
+                              std::string(2000, 'x')));
+    }
+    ~SoundSetJobFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+
+    fs::path largeSet() const { return path / "Large.nolt-soundset"; }
+    fs::path packSource() const { return path / "Pack"; }
+    fs::path packedArchive() const { return path / "Pack.nolt-soundset"; }
+    fs::path verifySource() const { return path / "Verify"; }
+
+private:
+    static void write(const fs::path& file, const std::string& text)
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    void makeLargeSet() const
+    {
+        int error = 0;
+        zip_t* zip = zip_open(largeSet().c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+        if (zip == nullptr) std::abort();
+        static const char content[] = "preset";
+        for (int i = 0; i < kSetEntries - 1; ++i) {
+            const std::string name = fmt::format("Presets/Quorivane/Bank {}/Preset {}.qvp", i / 1000, i);
+            zip_source_t* source = zip_source_buffer(zip, content, sizeof content - 1, 0);
+            if (zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) std::abort();
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+        }
+        zip_source_t* config = zip_source_buffer(zip, kJobManifest, std::char_traits<char>::length(kJobManifest), 0);
+        if (zip_file_add(zip, "config.json", config, ZIP_FL_ENC_UTF_8) < 0) std::abort();
+        if (zip_close(zip) != 0) std::abort();
+    }
+
+    fs::path path;
+};
+
+SoundSetJobFolder& soundSetJobFolder()
+{
+    static SoundSetJobFolder folder;
+    return folder;
+}
+
+void BM_SoundSetDragEvaluation(benchmark::State& state)
+{
+    const fs::path set = soundSetJobFolder().largeSet();
+    const double peer = gs::bench::bestOf([&] {
+        int error = 0;
+        zip_t* zip = zip_open(set.c_str(), ZIP_RDONLY, &error);
+        zip_stat_t stat;
+        for (zip_int64_t i = 0, count = zip_get_num_entries(zip, 0); i < count; ++i) {
+            zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat);
+            benchmark::DoNotOptimize(stat.size);
+        }
+        zip_close(zip);
+    }, 3);
+    bool titled = false;
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        GS_FileArchive::ZIP::Reader reader;
+        reader.setManifestOnly(true);
+        reader.load(set);
+        titled = reader.getUserDataString("title").has_value();
+    });
+    state.counters["manifest_read"] = titled ? 1 : 0;
+    state.counters["vs_peer"] = perCall / peer;
+}
+BENCHMARK(BM_SoundSetDragEvaluation)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_SoundSetPack(benchmark::State& state)
+{
+    const SoundSetJobFolder& folder = soundSetJobFolder();
+    const fs::path single = folder.packedArchive().parent_path() / "Single.zip";
+    // One close: every file added to the open archive, written once at the end.
+    const double peer = gs::bench::bestOf([&] {
+        fs::remove(single);
+        GS_FileArchive::DIR::Reader reader;
+        reader.load(folder.packSource());
+        std::vector<std::unique_ptr<GS_FileView::Buffer::Impl>> kept;
+        GS_FileArchive::ZIP::Writer writer(".zip");
+        writer.open(single);
+        for (const auto& entry : reader.getEntries()) {
+            if (entry.isDirectory) {
+                writer.addDirectory(entry.path.generic_string());
+                continue;
+            }
+            kept.push_back(reader.loadEntry(entry.path));
+            writer.addFileFromBuffer(entry.path.generic_string(), kept.back(), false);
+        }
+        writer.close();
+    }, 2);
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        fs::remove(folder.packedArchive());
+        auto progress = std::make_shared<GS_FileArchive::Progress>();
+        auto context = std::make_shared<GS_FileArchive::PackThreadContext>();
+        GS_FileArchive::pack(GS_FileArchive::Type::SoundSet, {{folder.packSource(), folder.packSource().parent_path()}},
+                             GS_FileArchive::Verbose::Quiet, progress, context);
+    });
+    state.counters["packed"] = fs::exists(folder.packedArchive()) ? 1 : 0;
+    state.counters["vs_peer"] = perCall / peer;
+}
+BENCHMARK(BM_SoundSetPack)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_SoundSetVerify(benchmark::State& state)
+{
+    const fs::path source = soundSetJobFolder().verifySource();
+    const double peer = gs::bench::bestOf([&] {
+        for (const auto& item : fs::recursive_directory_iterator(source)) {
+            if (!item.is_regular_file()) continue;
+            std::ifstream in(item.path(), std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            benchmark::DoNotOptimize(bytes.data());
+        }
+    }, 3);
+    bool passed = false;
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        auto progress = std::make_shared<GS_FileArchive::Progress>();
+        auto context = std::make_shared<GS_FileArchive::VerifyThreadContext>();
+        context->subProduct = "Quorivane";
+        passed = GS_FileArchive::verifyArchive({source}, GS_FileArchive::Verbose::Quiet, progress, context);
+    });
+    state.counters["passed"] = passed ? 1 : 0;
+    state.counters["vs_peer"] = perCall / peer;
+}
+BENCHMARK(BM_SoundSetVerify)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,271 @@
+#include "archives/GS_SoundSetPack.h"
+
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using GS_FileArchive::PackThreadContext;
+using GS_FileArchive::Progress;
+using GS_FileArchive::ThreadContext;
+
+std::string pkRead(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void pkWrite(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::set<std::string> pkListing(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
+    return names;
+}
+
+// The entries of an archive with their contents (folders as "/").
+std::map<std::string, std::string> pkArchive(const fs::path& path)
+{
+    GS_FileArchive::ZIP::Reader reader;
+    EXPECT_TRUE(reader.load(path)) << path;
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : reader.getEntries()) {
+        if (entry.isDirectory) {
+            entries[entry.path.generic_string()] = "/";
+            continue;
+        }
+        const auto bytes = reader.loadEntry(entry.path);
+        entries[entry.path.generic_string()] = bytes ? std::string(bytes->data(), bytes->size()) : "?";
+    }
+    return entries;
+}
+
+struct PkRun {
+    std::string log;
+    std::string lastMessage;
+    std::string threadName;
+    std::int32_t current = -1;
+    std::int32_t total = -1;
+    bool aborted = false;
+    std::int32_t finalState = -1;
+    int questions = 0;
+};
+
+// Packs on a worker thread with a pump standing in for the receiver's timer; `onQuestion` runs
+// on the pump's thread when the question is asked, before it is answered `answer`.
+PkRun pkPack(const std::vector<fs::path>& sources, const std::string& answer,
+             GS_FileArchive::Verbose verbose = GS_FileArchive::Verbose::Quiet,
+             const std::function<void()>& onQuestion = {})
+{
+    PkRun run;
+    auto context = std::make_shared<PackThreadContext>();
+    context->askReplace = [&](const std::string& message, const std::string& informative,
+                              const std::vector<std::string>& buttons) {
+        ++run.questions;
+        EXPECT_NE(message.find("already exist in the location."), std::string::npos);
+        EXPECT_EQ(informative, "What to do?");
+        EXPECT_EQ(buttons, (std::vector<std::string>{"Replace", "Skip"}));
+        if (onQuestion) onQuestion();
+        return answer;
+    };
+    auto progress = std::make_shared<Progress>();
+    run.log = gs::test::captureLog([&] {
+        context->start([sources, verbose, progress, context, &run] {
+            GS_FileArchive::packFolders(GS_FileArchive::Type::SoundSet, sources, std::nullopt, verbose, progress, context);
+            char name[32] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            run.threadName = name;
+        });
+        for (;;) {
+            context->answerRequest();
+            if (context->joinIfFinished()) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    run.lastMessage = progress->getLastMessage();
+    run.current = progress->getCurrent();
+    run.total = progress->getTotal();
+    run.aborted = progress->isAborted();
+    run.finalState = context->state.load();
+    return run;
+}
+
+TEST(SoundSetPack, PairsAndArchivePathsIgnoreATrailingSeparator)
+{
+    const fs::path sets = gs::test::makeTempDir("sets");
+    fs::create_directories(sets / "Pads");
+    struct Case {
+        fs::path source;
+        std::optional<fs::path> folder;
+        fs::path archive;
+    };
+    const Case cases[] = {
+        {sets / "Pads", std::nullopt, sets / "Pads.nolt-soundset"},
+        {fs::path((sets / "Pads").string() + "/"), std::nullopt, sets / "Pads.nolt-soundset"},
+        {sets / "Old.zip", std::nullopt, sets / "Old.nolt-soundset"},
+        {sets / "Pads", fs::path("/Out/"), "/Out/Pads.nolt-soundset"},
+    };
+    for (const Case& c : cases) {
+        const auto pairs = GS_FileArchive::packPairs({c.source}, c.folder);
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_EQ(GS_FileArchive::packArchivePath(pairs[0], ".nolt-soundset"), c.archive) << c.source;
+    }
+}
+
+// Two folders become two archives beside them, without hidden files or folders.
+TEST(SoundSetPack, FoldersBecomeArchivesBesideThemWithoutHiddenEntries)
+{
+    const fs::path sets = gs::test::makeTempDir("sets");
+    for (const char* name : {"Pads", "Keys"}) {
+        pkWrite(sets / name / "config.json", std::string("{\"title\": \"") + name + "\"}");
+        pkWrite(sets / name / "Presets" / name / "Bank" / "a.qvp", name);
+        pkWrite(sets / name / ".DS_Store", "finder");
+        pkWrite(sets / name / ".git" / "config", "git");
+        pkWrite(sets / name / "Presets" / ".hidden.qvp", "hidden");
+        fs::create_directories(sets / name / "Empty");
+    }
+    const PkRun run = pkPack({sets / "Pads", fs::path((sets / "Keys").string() + "/")}, "Skip");
+    EXPECT_EQ(run.questions, 0);
+    EXPECT_EQ(run.total, 2);
+    EXPECT_EQ(run.current, 2);
+    EXPECT_TRUE(run.aborted);
+    EXPECT_EQ(run.finalState, ThreadContext::Finished);
+    EXPECT_EQ(run.threadName, "pack-archive");
+    EXPECT_EQ(run.lastMessage, "soundset 'Keys' packed") << run.log;
+    EXPECT_EQ(pkListing(sets), (std::set<std::string>{"Pads", "Keys", "Pads.nolt-soundset", "Keys.nolt-soundset"}));
+    for (const std::string name : {"Pads", "Keys"}) {
+        const std::map<std::string, std::string> expected{
+            {"config.json", "{\"title\": \"" + name + "\"}"},
+            {"Empty", "/"},
+            {"Presets", "/"},
+            {"Presets/" + name, "/"},
+            {"Presets/" + name + "/Bank", "/"},
+            {"Presets/" + name + "/Bank/a.qvp", name},
+        };
+        EXPECT_EQ(pkArchive(sets / (name + ".nolt-soundset")), expected);
+    }
+    // Quiet: only the one line per pair.
+    EXPECT_NE(run.log.find("packing '" + (sets / "Pads").string() + "' into '" + (sets / "Pads.nolt-soundset").string() + "'"),
+              std::string::npos);
+    EXPECT_EQ(run.log.find("pack: adding"), std::string::npos);
+}
+
+// 250 files: the archive is committed after the 100th and the 200th file and closed at the end,
+// with every file in it once.
+TEST(SoundSetPack, ManyFilesAreCommittedInBatches)
+{
+    const fs::path sets = gs::test::makeTempDir("sets");
+    for (int i = 0; i < 250; ++i) pkWrite(sets / "Big" / "Files" / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
+    const PkRun run = pkPack({sets / "Big"}, "Skip", GS_FileArchive::Verbose::Notes);
+    EXPECT_NE(run.log.find("pack: committed 100 files to archive."), std::string::npos) << run.log.substr(0, 2000);
+    EXPECT_NE(run.log.find("pack: committed 200 files to archive."), std::string::npos);
+    EXPECT_EQ(run.log.find("pack: committed 300"), std::string::npos);
+    const auto entries = pkArchive(sets / "Big.nolt-soundset");
+    EXPECT_EQ(entries.size(), 251u);
+    for (int i = 0; i < 250; ++i) EXPECT_EQ(entries.at("Files/f" + std::to_string(i) + ".txt"), std::to_string(i));
+    EXPECT_NE(run.log.find("soundset '" + (sets / "Big.nolt-soundset").string() + "' packed."), std::string::npos);
+}
+
+// An existing archive: the question comes once for the job. Skip keeps every old archive;
+// Replace moves each to the Trash once the new one is written.
+TEST(SoundSetPack, ExistingArchivesAreAskedAboutOnce)
+{
+    for (const std::string answer : {"Skip", "Replace"}) {
+        SCOPED_TRACE(answer);
+        const fs::path sets = gs::test::makeTempDir("sets");
+        for (const char* name : {"Pads", "Keys"}) {
+            pkWrite(sets / name / "a.txt", "new");
+            pkWrite(sets / (std::string(name) + ".nolt-soundset"), "old archive");
+        }
+        const PkRun run = pkPack({sets / "Pads", sets / "Keys"}, answer);
+        EXPECT_EQ(run.questions, 1);
+        const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files";
+        for (const std::string name : {"Pads", "Keys"}) {
+            const fs::path archive = sets / (name + ".nolt-soundset");
+            if (answer == "Skip") {
+                EXPECT_EQ(pkRead(archive), "old archive");
+                EXPECT_NE(run.log.find("ERROR: pack failed, destination archive '" + archive.string() + "' already exists."),
+                          std::string::npos);
+            } else {
+                EXPECT_EQ(pkArchive(archive), (std::map<std::string, std::string>{{"a.txt", "new"}}));
+                EXPECT_EQ(pkRead(trash / (name + ".nolt-soundset")), "old archive");
+            }
+        }
+        EXPECT_EQ(run.lastMessage, answer == "Skip" ? "packing 'Keys' aborted" : "soundset 'Keys' packed");
+        EXPECT_EQ(pkListing(sets), (std::set<std::string>{"Pads", "Keys", "Pads.nolt-soundset", "Keys.nolt-soundset"}))
+            << "no temporary stays";
+    }
+}
+
+// Failures leave no archive and no temporary, keep an existing archive as it was, and never
+// report "packed"; the next pair is still packed.
+TEST(SoundSetPack, AFailedPairLeavesNoArchive)
+{
+    const fs::path sets = gs::test::makeTempDir("sets");
+    pkWrite(sets / "Vanish" / "a.txt", "a");
+    pkWrite(sets / "Vanish" / "b.txt", "b");
+    pkWrite(sets / "Vanish.nolt-soundset", "old archive");
+    pkWrite(sets / "Hidden" / ".only", "hidden");
+    pkWrite(sets / "Good" / "g.txt", "g");
+    // The question comes after the listing: a file removed then is gone when it is read.
+    const PkRun run = pkPack({sets / "Vanish", sets / "Hidden", sets / "Missing", sets / "Good"}, "Replace",
+                             GS_FileArchive::Verbose::Quiet, [&] { fs::remove(sets / "Vanish" / "b.txt"); });
+    EXPECT_EQ(pkRead(sets / "Vanish.nolt-soundset"), "old archive");
+    EXPECT_NE(run.log.find("Error: could not get file 'b.txt' in archive '" + (sets / "Vanish.nolt-soundset").string() + "'."),
+              std::string::npos)
+        << run.log;
+    EXPECT_NE(run.log.find("ERROR: pack failed, could not get file 'b.txt'"), std::string::npos);
+    EXPECT_NE(run.log.find("ERROR: pack failed, nothing to pack in '" + (sets / "Hidden").string() + "'."),
+              std::string::npos);
+    EXPECT_NE(run.log.find("ERROR: pack failed, source dir '" + (sets / "Missing").string() +
+                           "' has not archive format or doesn't exists."),
+              std::string::npos);
+    EXPECT_EQ(pkListing(sets), (std::set<std::string>{"Vanish", "Vanish.nolt-soundset", "Hidden", "Good", "Good.nolt-soundset"}));
+    EXPECT_EQ(run.lastMessage, "soundset 'Good' packed");
+    EXPECT_EQ(run.log.find("'Vanish' packed"), std::string::npos);
+    EXPECT_EQ(run.finalState, ThreadContext::Finished);
+}
+
+// Closing the editor during the question answers it Skip: the old archive stays, nothing new.
+TEST(SoundSetPack, CancellingAnswersThePendingQuestionWithSkip)
+{
+    const fs::path sets = gs::test::makeTempDir("sets");
+    pkWrite(sets / "Pads" / "a.txt", "a");
+    pkWrite(sets / "Pads.nolt-soundset", "old archive");
+    auto context = std::make_shared<PackThreadContext>();
+    auto progress = std::make_shared<Progress>();
+    gs::test::captureLog([&] {
+        context->start([sets, progress, context] {
+            GS_FileArchive::packFolders(GS_FileArchive::Type::SoundSet, {sets / "Pads"}, std::nullopt,
+                                        GS_FileArchive::Verbose::Quiet, progress, context);
+        });
+        while (context->state.load() != ThreadContext::Asking) std::this_thread::yield();
+        context->cancelAndJoin(ThreadContext::Skip);
+    });
+    EXPECT_EQ(context->state.load(), ThreadContext::Finished);
+    EXPECT_TRUE(progress->isAborted());
+    EXPECT_EQ(pkRead(sets / "Pads.nolt-soundset"), "old archive");
+    EXPECT_EQ(pkListing(sets), (std::set<std::string>{"Pads", "Pads.nolt-soundset"}));
+}
+
+}  // namespace
