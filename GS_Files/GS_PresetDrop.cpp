@@ -112,6 +112,26 @@ void dropCollectFiles(const fs::path& folder, std::vector<fs::path>& files, std:
     }
 }
 
+// Gives every file a row in one transaction, counted once; a batch when there are enough of
+// them (one that cannot be set up leaves them to be registered one by one). Database errors
+// reach the caller, with nothing registered.
+void dropRegisterFiles(GS_Presets::Database::Impl& impl, const std::vector<fs::path>& files)
+{
+    GS_Sqlite::Transaction transaction(impl.connection);
+    std::optional<GS_Presets::Database::Impl::InsertBatch> batch;
+    if (files.size() >= impl.insertBatchFiles) {
+        try {
+            batch.emplace(impl);
+        } catch (const std::exception& error) {
+            dropLog(fmt::format("Drop: the files are registered one by one: {}", error.what()));
+        }
+    }
+    for (const fs::path& file : files) MPL_detail::addPresetFileToDatabase(impl, file);
+    if (batch) batch->finish();
+    transaction.commit();
+    impl.incrementChangeCounter();
+}
+
 // The informative text of a refused dropped folder (`inFolder`) or preset.
 std::string dropRefusalText(std::int32_t status, bool inFolder)
 {
@@ -247,16 +267,13 @@ private:
         GS_Presets::Database::Impl* impl = list.readyDatabase();
         if (impl == nullptr) return false;
         try {
-            GS_Sqlite::Transaction transaction(impl->connection);
+            std::vector<fs::path> files;
             for (const fs::path& source : sources) {
-                std::vector<fs::path> files;
                 std::error_code error;
                 if (fs::is_directory(fs::symlink_status(source, error))) dropCollectFiles(source, files);
                 else files.push_back(source);
-                for (const fs::path& file : files) MPL_detail::addPresetFileToDatabase(*impl, file);
             }
-            transaction.commit();
-            impl->incrementChangeCounter();
+            dropRegisterFiles(*impl, files);
         } catch (const std::exception& error) {
             dropLog(fmt::format("Drop: the unpacked presets were not registered: {}", error.what()));
             return false;
@@ -369,11 +386,19 @@ private:
             }
         }
         std::optional<GS_Sqlite::Transaction> transaction;
+        std::optional<GS_Presets::Database::Impl::InsertBatch> batch;
         try {
             if (impl != nullptr) transaction.emplace(impl->connection);
         } catch (const std::exception& error) {
             dropLog(fmt::format("Drop: the copies get no rows now: {}", error.what()));
             impl = nullptr;
+        }
+        if (impl != nullptr && files.size() >= impl->insertBatchFiles) {
+            try {
+                batch.emplace(*impl);
+            } catch (const std::exception& error) {
+                dropLog(fmt::format("Drop: the copies are registered one by one: {}", error.what()));
+            }
         }
         // Folders first, parents before their sub-folders; a failure stops the copy there.
         for (const fs::path& folder : folders) {
@@ -413,6 +438,7 @@ private:
         }
         if (transaction) {
             try {
+                if (batch) batch->finish();
                 transaction->commit();
                 impl->incrementChangeCounter();
             } catch (const std::exception& error) {
@@ -456,10 +482,7 @@ private:
                 // A folder from outside: its files get rows in one transaction, told once.
                 std::vector<fs::path> files;
                 dropCollectFiles(target, files);
-                GS_Sqlite::Transaction transaction(impl->connection);
-                for (const fs::path& file : files) MPL_detail::addPresetFileToDatabase(*impl, file);
-                transaction.commit();
-                impl->incrementChangeCounter();
+                dropRegisterFiles(*impl, files);
             }
         } catch (const std::exception& error) {
             dropLog(fmt::format("ERROR: Can not move path '{}' to '{}' - {}.", item.source.string(), target.string(),
