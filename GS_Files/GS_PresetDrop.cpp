@@ -106,7 +106,7 @@ void dropCollectFiles(const fs::path& folder, std::vector<fs::path>& files, std:
 {
     if (depth > kMaxFolderDepth) return;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const fs::file_type type = entry.symlink_status().type();
+        const fs::file_type type = MPL_detail::listedType(entry);
         if (type == fs::file_type::regular) files.push_back(entry.path());
         else if (type == fs::file_type::directory) dropCollectFiles(entry.path(), files, depth + 1);
     }
@@ -708,6 +708,16 @@ void ModulePresetList::addPromisedPresets(const std::vector<fs::path>& paths,
         dropLog(fmt::format("Drop: the promised presets were not registered: {}", error.what()));
     }
     tellLists([](ModulePresetList& list) { list.presetListChanged(); });
+}
+
+fs::file_type MPL_detail::listedType(const fs::directory_entry& entry)
+{
+    // A listing that names no kind leaves the entry to read one: is_symlink reads the link's own
+    // status then, and the others follow nothing once it is no link.
+    if (entry.is_symlink()) return fs::file_type::symlink;
+    if (entry.is_regular_file()) return fs::file_type::regular;
+    if (entry.is_directory()) return fs::file_type::directory;
+    return entry.symlink_status().type();
 }
 
 bool MPL_detail::addPresetFileToDatabase(GS_Presets::Database::Impl& database, const fs::path& path)
