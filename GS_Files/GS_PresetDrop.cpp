@@ -413,9 +413,8 @@ private:
         for (TransferItem& file : files) {
             if (broken) break;
             if (file.nested == 0 && !uniqueTarget(file)) continue;
-            std::error_code error;
-            if (!fs::is_regular_file(file.source, error) ||
-                !GS_FilesystemSupport::copy(dropBoostPath(file.source), dropBoostPath(file.finalTarget))) {
+            // Only regular files are copied (one that is not is refused as the copy opens it).
+            if (!GS_FilesystemSupport::copyRegularFile(dropBoostPath(file.source), dropBoostPath(file.finalTarget))) {
                 fail(fmt::format("Could not copy '{}' to '{}'.", file.source.string(), file.finalTarget.string()));
                 if (file.nested != 0) broken = true;  // the copy of a folder stops here
                 continue;
