@@ -106,10 +106,30 @@ void dropCollectFiles(const fs::path& folder, std::vector<fs::path>& files, std:
 {
     if (depth > kMaxFolderDepth) return;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const fs::file_type type = entry.symlink_status().type();
+        const fs::file_type type = MPL_detail::listedType(entry);
         if (type == fs::file_type::regular) files.push_back(entry.path());
         else if (type == fs::file_type::directory) dropCollectFiles(entry.path(), files, depth + 1);
     }
+}
+
+// Gives every file a row in one transaction, counted once; a batch when there are enough of
+// them (one that cannot be set up leaves them to be registered one by one). Database errors
+// reach the caller, with nothing registered.
+void dropRegisterFiles(GS_Presets::Database::Impl& impl, const std::vector<fs::path>& files)
+{
+    GS_Sqlite::Transaction transaction(impl.connection);
+    std::optional<GS_Presets::Database::Impl::InsertBatch> batch;
+    if (files.size() >= impl.insertBatchFiles) {
+        try {
+            batch.emplace(impl);
+        } catch (const std::exception& error) {
+            dropLog(fmt::format("Drop: the files are registered one by one: {}", error.what()));
+        }
+    }
+    for (const fs::path& file : files) MPL_detail::addPresetFileToDatabase(impl, file);
+    if (batch) batch->finish();
+    transaction.commit();
+    impl.incrementChangeCounter();
 }
 
 // The informative text of a refused dropped folder (`inFolder`) or preset.
@@ -247,16 +267,13 @@ private:
         GS_Presets::Database::Impl* impl = list.readyDatabase();
         if (impl == nullptr) return false;
         try {
-            GS_Sqlite::Transaction transaction(impl->connection);
+            std::vector<fs::path> files;
             for (const fs::path& source : sources) {
-                std::vector<fs::path> files;
                 std::error_code error;
                 if (fs::is_directory(fs::symlink_status(source, error))) dropCollectFiles(source, files);
                 else files.push_back(source);
-                for (const fs::path& file : files) MPL_detail::addPresetFileToDatabase(*impl, file);
             }
-            transaction.commit();
-            impl->incrementChangeCounter();
+            dropRegisterFiles(*impl, files);
         } catch (const std::exception& error) {
             dropLog(fmt::format("Drop: the unpacked presets were not registered: {}", error.what()));
             return false;
@@ -369,11 +386,19 @@ private:
             }
         }
         std::optional<GS_Sqlite::Transaction> transaction;
+        std::optional<GS_Presets::Database::Impl::InsertBatch> batch;
         try {
             if (impl != nullptr) transaction.emplace(impl->connection);
         } catch (const std::exception& error) {
             dropLog(fmt::format("Drop: the copies get no rows now: {}", error.what()));
             impl = nullptr;
+        }
+        if (impl != nullptr && files.size() >= impl->insertBatchFiles) {
+            try {
+                batch.emplace(*impl);
+            } catch (const std::exception& error) {
+                dropLog(fmt::format("Drop: the copies are registered one by one: {}", error.what()));
+            }
         }
         // Folders first, parents before their sub-folders; a failure stops the copy there.
         for (const fs::path& folder : folders) {
@@ -388,9 +413,8 @@ private:
         for (TransferItem& file : files) {
             if (broken) break;
             if (file.nested == 0 && !uniqueTarget(file)) continue;
-            std::error_code error;
-            if (!fs::is_regular_file(file.source, error) ||
-                !GS_FilesystemSupport::copy(dropBoostPath(file.source), dropBoostPath(file.finalTarget))) {
+            // Only regular files are copied (one that is not is refused as the copy opens it).
+            if (!GS_FilesystemSupport::copyRegularFile(dropBoostPath(file.source), dropBoostPath(file.finalTarget))) {
                 fail(fmt::format("Could not copy '{}' to '{}'.", file.source.string(), file.finalTarget.string()));
                 if (file.nested != 0) broken = true;  // the copy of a folder stops here
                 continue;
@@ -413,6 +437,7 @@ private:
         }
         if (transaction) {
             try {
+                if (batch) batch->finish();
                 transaction->commit();
                 impl->incrementChangeCounter();
             } catch (const std::exception& error) {
@@ -456,10 +481,7 @@ private:
                 // A folder from outside: its files get rows in one transaction, told once.
                 std::vector<fs::path> files;
                 dropCollectFiles(target, files);
-                GS_Sqlite::Transaction transaction(impl->connection);
-                for (const fs::path& file : files) MPL_detail::addPresetFileToDatabase(*impl, file);
-                transaction.commit();
-                impl->incrementChangeCounter();
+                dropRegisterFiles(*impl, files);
             }
         } catch (const std::exception& error) {
             dropLog(fmt::format("ERROR: Can not move path '{}' to '{}' - {}.", item.source.string(), target.string(),
@@ -685,6 +707,16 @@ void ModulePresetList::addPromisedPresets(const std::vector<fs::path>& paths,
         dropLog(fmt::format("Drop: the promised presets were not registered: {}", error.what()));
     }
     tellLists([](ModulePresetList& list) { list.presetListChanged(); });
+}
+
+fs::file_type MPL_detail::listedType(const fs::directory_entry& entry)
+{
+    // A listing that names no kind leaves the entry to read one: is_symlink reads the link's own
+    // status then, and the others follow nothing once it is no link.
+    if (entry.is_symlink()) return fs::file_type::symlink;
+    if (entry.is_regular_file()) return fs::file_type::regular;
+    if (entry.is_directory()) return fs::file_type::directory;
+    return entry.symlink_status().type();
 }
 
 bool MPL_detail::addPresetFileToDatabase(GS_Presets::Database::Impl& database, const fs::path& path)

@@ -27,6 +27,11 @@ namespace MPL_detail {
 // The items whose planned target exists (conflict 1), in order.
 std::vector<ModulePresetList::TransferItem*> conflictingTransferItems(std::vector<ModulePresetList::TransferItem>& items);
 
+// The kind of a listed entry, a link not followed: taken from the listing when the file system
+// gives it there, so that walking a dropped folder of thousands of presets reads no status per
+// file; otherwise read (and a failure to read it thrown, as symlink_status throws).
+std::filesystem::file_type listedType(const std::filesystem::directory_entry& entry);
+
 // Inserts the regular file `path` into the database folder of its parent when it has a preset
 // extension (".qvp", ".aupreset", ".fxp", ".vstpreset", ".nksf", ".nksfx", ".tfx") and its name
 // does not start with "._". No transaction of its own and no delegate told; true when a row was

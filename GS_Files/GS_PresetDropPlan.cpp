@@ -78,7 +78,7 @@ void planCollectBelow(std::vector<ModulePresetList::TransferItem>& files, std::v
         return;
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(sourceFolder)) {
-        const fs::file_type type = entry.symlink_status().type();
+        const fs::file_type type = MPL_detail::listedType(entry);
         const fs::path target = targetFolder / entry.path().filename();
         if (type == fs::file_type::regular) {
             const auto [presetID, found] = planRowOf(database, entry.path());

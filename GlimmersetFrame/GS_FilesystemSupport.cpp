@@ -186,6 +186,17 @@ bool copy(const fs::path& from, const fs::path& to)
     }
 }
 
+bool copyRegularFile(const fs::path& from, const fs::path& to)
+{
+    try {
+        copyFile(from, to);
+        return true;
+    } catch (const std::exception& error) {
+        GS_STD::printf("%s", fmt::format("Could not copy {} to {} - {}.", from.string(), to.string(), error.what()).c_str());
+        return false;
+    }
+}
+
 bool move(const fs::path& from, const fs::path& to)
 {
     // Never replaces what is at `to`: moving onto an existing file or empty folder fails,

@@ -33,6 +33,12 @@ namespace GS_FilesystemSupport {
 // so far (a file that could not be completed is removed). [any thread]
 bool copy(const boost::filesystem::path& from, const boost::filesystem::path& to);
 
+// Copies one regular file (a link to one followed) to `to`, which must not exist yet, reading
+// no status beyond the opened file's own: for callers that copy many files they have just
+// listed. Any failure (`from` missing or no regular file, `to` existing, a failed write) logs
+// "Could not copy {} to {} - {}." and gives false, with no partial file left. [any thread]
+bool copyRegularFile(const boost::filesystem::path& from, const boost::filesystem::path& to);
+
 // Renames `from` to `to`; across volumes copies and then removes the source. False when the
 // rename fails for another reason, when the copy fails (source untouched), or when the
 // source cannot be removed afterwards (the copy at `to` stays). [any thread]

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -68,10 +69,10 @@ bool canTakeFiles(const std::string& folder)
     return resolved && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-// The free bytes of the volume that holds `path` or, when it does not exist yet, its nearest
-// existing parent; none when nothing can be asked.
-std::optional<std::uint64_t> freeBytesAt(fs::path path)
+// The free-byte figure statvfs gives for the volume of `asked` or of its nearest existing parent.
+std::optional<std::uint64_t> volumeFreeBytes(const fs::path& asked)
 {
+    fs::path path = asked;
     std::error_code error;
     while (!path.empty() && !fs::exists(path, error)) {
         if (path == path.parent_path()) break;
@@ -81,6 +82,8 @@ std::optional<std::uint64_t> freeBytesAt(fs::path path)
     if (path.empty() || ::statvfs(path.c_str(), &volume) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
 }
+
+std::atomic<FreeBytesSource> freeBytesSource{&volumeFreeBytes};
 
 std::uint32_t crcOfFile(const fs::path& path, std::uint64_t cap)
 {
@@ -430,6 +433,16 @@ struct FinishRun {
 };
 
 }  // namespace
+
+void setFreeBytesSource(FreeBytesSource source)
+{
+    freeBytesSource.store(source != nullptr ? source : &volumeFreeBytes);
+}
+
+std::optional<std::uint64_t> freeBytesAt(const fs::path& path)
+{
+    return freeBytesSource.load()(path);
+}
 
 const std::vector<FolderMapEntry>& folderMap()
 {

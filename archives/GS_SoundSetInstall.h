@@ -166,6 +166,15 @@ public:
 
 using InstallCompletion = std::function<void(InstallThreadContext*, Progress*)>;
 
+// The free bytes of the volume that holds `path` or, when it does not exist yet, its nearest
+// existing parent; none when they cannot be had. An install asks it once per destination root
+// before it stages anything, on the install worker: the volume's figure (statvfs) unless a test
+// has set another source. setFreeBytesSource(nullptr) goes back to the volume's; set it only
+// while no install runs.
+using FreeBytesSource = std::optional<std::uint64_t> (*)(const std::filesystem::path& path);
+void setFreeBytesSource(FreeBytesSource source);
+std::optional<std::uint64_t> freeBytesAt(const std::filesystem::path& path);
+
 // Installs the loaded readers. True when the run came to its end (also with failed
 // operations); false when the user stopped it or an error ended it. Whatever happens, its last
 // two steps are progress->abort() and the context's state set to Finished.

@@ -132,8 +132,9 @@ void Database::Impl::FolderWalk::descend(FolderCacheNode& parent, const boost::f
 
     parent.children.push_back({folder, dbPath, canonical, {}});
     if (!link && !belowLink) unlinked.push_back(folder.string());
-    bfs::directory_iterator entry(folder, error);
-    if (error) return;
+    std::error_code listingError;
+    std::filesystem::directory_iterator entry(folder.native(), listingError);
+    if (listingError) return;
     frames.push_back({&parent.children.back(), std::move(entry), {}, link || belowLink});
 }
 
@@ -148,27 +149,31 @@ bool Database::Impl::FolderWalk::advance(std::uint64_t deadline)
         const std::size_t depth = frames.size() - 1;
         Frame& frame = frames.back();
         if (frame.failure) {
-            endFolder(depth, bfs::filesystem_error("directory iteration", frame.node->fsPath, frame.failure));
+            endFolder(depth, std::filesystem::filesystem_error("directory iteration", frame.node->fsPath.native(),
+                                                               frame.failure));
             continue;
         }
-        if (frame.entry == bfs::directory_iterator()) {
+        if (frame.entry == std::filesystem::directory_iterator()) {
             frames.pop_back();
             continue;
         }
         FolderCacheNode& node = *frame.node;
         try {
-            const bfs::path path = frame.entry->path();
+            const std::filesystem::directory_entry& listed = *frame.entry;
+            const bfs::path path(listed.path().native());
             // The entry's kind comes with the listing (a link is followed): asking the file system
-            // per name would cost the rebuild of the folder cache a query per preset.
-            boost::system::error_code kindError;
-            const bfs::file_status kind = frame.entry->status(kindError);
+            // per name would cost the rebuild of the folder cache a query per preset. A kind that
+            // cannot be had counts as neither.
+            std::error_code kindError;
+            const bool regular = listed.is_regular_file(kindError);
+            const bool directory = !regular && listed.is_directory(kindError);
             // Past this entry before a folder's frame goes on top; a failure ends this folder once
             // that folder is walked, as it would after the entry's own work.
             frame.entry.increment(frame.failure);
             ++entryCount;
-            if (scanFiles && bfs::is_regular_file(kind)) {
+            if (scanFiles && regular) {
                 impl.collectPresetFile(path, rootFsPath, rootDbPath);
-            } else if (bfs::is_directory(kind)) {
+            } else if (directory) {
                 descend(node, path, joinDbPath(node.dbPath, path.filename().string()), frame.viaLink);
             }
         } catch (const std::exception& failure) {

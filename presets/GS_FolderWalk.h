@@ -11,8 +11,10 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace GS_Presets {
@@ -44,9 +46,11 @@ public:
 private:
     struct Frame {
         FolderCacheNode* node;  // stays put: only the top frame's node gains children
-        boost::filesystem::directory_iterator entry;
-        boost::system::error_code failure;  // of the step past the last entry taken
-        bool viaLink;                       // this folder or one above it is a link
+        // The standard library's listing keeps each entry's kind as the file system gives it
+        // with the names, where Boost's reads the status of every entry.
+        std::filesystem::directory_iterator entry;
+        std::error_code failure;  // of the step past the last entry taken
+        bool viaLink;             // this folder or one above it is a link
     };
 
     void descend(FolderCacheNode& parent, const boost::filesystem::path& folder, const std::string& dbPath,

@@ -251,6 +251,42 @@ public:
     // nothing throws.
     static Insertion tagsNoCheck(const boost::filesystem::path& path, const std::string& rootDbPath,
                                  const std::string& rootFsPath, Impl& impl, std::int64_t presetID, bool reinsert);
+    // Many new rows in the caller's open transaction without the triggers' work per row. The
+    // folder counts and the text index follow every written row through triggers, and the text
+    // index writes its pending entries out at every statement that reaches it: for a dropped or
+    // unpacked folder of thousands of presets that is most of the registering. While a batch is
+    // open, the triggers of folderCounts and the text index's insert trigger are set aside
+    // (inside the transaction, so no other connection sees the tables without them); finish()
+    // indexes the rows written meanwhile in one statement, recounts their folders and puts the
+    // triggers back, so that the rows, counts and index entries are those the triggers give.
+    // Only new rows and the marks of those rows may be written while a batch is open (a row
+    // taken away or changed would miss its trigger). One batch at a time per Impl.
+    class InsertBatch {
+    public:
+        // Throws std::logic_error outside a transaction or beside another batch, and the SQLite
+        // layer's exceptions.
+        explicit InsertBatch(Impl& impl);
+        // Finishes a batch that was not (a failure is logged), unless SQLite has already rolled
+        // the transaction back, which took the triggers' removal back with it.
+        ~InsertBatch();
+        InsertBatch(const InsertBatch&) = delete;
+        InsertBatch& operator=(const InsertBatch&) = delete;
+        // Throws the SQLite layer's exceptions: the caller must then not commit.
+        void finish();
+        // insertPresetRow notes each row it writes.
+        void noteRow(std::int64_t presetID);
+
+    private:
+        Impl& impl;
+        std::int64_t firstNew = 0;            // every row with this ID or above is new
+        std::vector<std::int64_t> keptIDs;    // rows written again under an older ID
+        bool open = true;
+    };
+    // Below this many files a drop registers row by row: setting the triggers aside and back
+    // costs more than it saves. Tests move it to compare the two ways.
+    std::size_t insertBatchFiles = 64;
+    InsertBatch* insertBatch = nullptr;  // the open batch, if any
+
     // Writes one presets row; its presetID, or -1 with a log line when SQLite refuses it.
     std::int64_t insertPresetRow(const std::string& name, int format, const std::string& folder, std::int64_t last,
                                  const std::string& author, const std::string& desc, const std::string& use,

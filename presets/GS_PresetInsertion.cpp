@@ -5,6 +5,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "presets/GS_PresetFileKinds.h"
+#include "presets/GS_PresetSchema.h"
 #include "presets/GS_TagsDatabase.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace GS_Presets {
@@ -209,7 +211,59 @@ std::int64_t Database::Impl::insertPresetRow(const std::string& name, int format
         return -1;
     }
     if (!reinsert) ++nextPresetID;
+    if (insertBatch != nullptr) insertBatch->noteRow(id);
     return id;
+}
+
+// --- batches of new rows ------------------------------------------------------------------
+
+Database::Impl::InsertBatch::InsertBatch(Impl& impl) : impl(impl)
+{
+    if (impl.insertBatch != nullptr) throw std::logic_error("an insert batch is already open");
+    if (sqlite3_get_autocommit(impl.connection.handle()) != 0)
+        throw std::logic_error("an insert batch needs an open transaction");
+    firstNew = impl.connection.queryInt("SELECT COALESCE(MAX(presetID), 0) + 1 FROM main.presets;");
+    impl.connection.execute(schema::dropFolderCountTriggers + schema::dropTextInsertTrigger);
+    impl.insertBatch = this;
+}
+
+Database::Impl::InsertBatch::~InsertBatch()
+{
+    if (!open) return;
+    impl.insertBatch = nullptr;
+    if (sqlite3_get_autocommit(impl.connection.handle()) != 0) return;
+    try {
+        finish();
+    } catch (const std::exception& error) {
+        logLine(fmt::format("the batch of new preset rows could not be completed: {}", error.what()));
+    }
+}
+
+void Database::Impl::InsertBatch::noteRow(std::int64_t presetID)
+{
+    if (presetID < firstNew) keptIDs.push_back(presetID);
+}
+
+void Database::Impl::InsertBatch::finish()
+{
+    if (!open) return;
+    open = false;
+    impl.insertBatch = nullptr;
+    GS_Sqlite::Statement index(impl.connection, schema::indexRowsBetween);
+    GS_Sqlite::Statement count(impl.connection, schema::recountFoldersOfRowsBetween);
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges{{firstNew, std::numeric_limits<std::int64_t>::max()}};
+    for (const std::int64_t id : keptIDs) ranges.emplace_back(id, id);
+    for (GS_Sqlite::Statement* statement : {&index, &count}) {
+        for (const auto& [low, high] : ranges) {
+            statement->reset();
+            statement->bind(1, low);
+            statement->bind(2, high);
+            const int result = statement->stepResult();
+            if (result != SQLITE_DONE) throw std::runtime_error(impl.connection.errorMessage());
+        }
+        statement->reset();
+    }
+    impl.connection.execute(schema::folderCountTriggers + schema::textInsertTrigger);
 }
 
 Database::Impl::Insertion Database::Impl::tagsNoCheck(const boost::filesystem::path& path, const std::string& rootDbPath,

@@ -115,19 +115,27 @@ std::string textRow(const char* row)
     return fmt::format("{0}.presetID, {0}.name, {0}.author, {0}.desc, {0}.use, {0}.bank", row);
 }
 
+std::string textEnter()
+{
+    return fmt::format("INSERT INTO presetText(rowid, {}) VALUES({});", textColumns, textRow("new"));
+}
+
+std::string textInsertTriggerText()
+{
+    return fmt::format("CREATE TRIGGER IF NOT EXISTS ptPresetInsert AFTER INSERT ON presets BEGIN {} END;", textEnter());
+}
+
 // A row enters the index under its presetID and leaves it by the "delete" command with the values
 // it entered with, which the triggers have as old.*; moves (path) and other columns leave it alone.
 std::string textTriggers()
 {
-    const std::string enter =
-        fmt::format("INSERT INTO presetText(rowid, {}) VALUES({});", textColumns, textRow("new"));
     const std::string leave =
         fmt::format("INSERT INTO presetText(presetText, rowid, {}) VALUES('delete', {});", textColumns, textRow("old"));
-    return fmt::format("CREATE TRIGGER IF NOT EXISTS ptPresetInsert AFTER INSERT ON presets BEGIN {0} END;"
-                       "CREATE TRIGGER IF NOT EXISTS ptPresetDelete AFTER DELETE ON presets BEGIN {1} END;"
+    return textInsertTriggerText() +
+           fmt::format("CREATE TRIGGER IF NOT EXISTS ptPresetDelete AFTER DELETE ON presets BEGIN {1} END;"
                        "CREATE TRIGGER IF NOT EXISTS ptPresetUpdate AFTER UPDATE OF presetID, name, author, desc, use, "
                        "bank ON presets BEGIN {1} {0} END;",
-                       enter, leave);
+                       textEnter(), leave);
 }
 
 }  // namespace
@@ -139,6 +147,23 @@ const std::string textTables =
     ", content='presets', content_rowid='presetID', tokenize='trigram', detail='none', columnsize=0);" + textTriggers();
 
 const std::string rebuildText = "INSERT INTO main.presetText(presetText) VALUES('rebuild');";
+
+const std::string textInsertTrigger = textInsertTriggerText();
+const std::string dropTextInsertTrigger = "DROP TRIGGER IF EXISTS ptPresetInsert;";
+
+const std::string indexRowsBetween =
+    fmt::format("INSERT INTO main.presetText(rowid, {0}) SELECT presetID, {0} FROM main.presets WHERE presetID "
+                "BETWEEN ?1 AND ?2;",
+                textColumns);
+
+// A folder's count is made from all of its rows and replaces the one it had; each folder's rows
+// are found through idf, so that only they are read.
+const std::string recountFoldersOfRowsBetween =
+    "INSERT OR REPLACE INTO main.folderCounts(path, rows, clean) SELECT f.path, SUM(" +
+    fmt::format(presetRows, "p.presetID") + "), SUM(" +
+    fmt::format(cleanRows, "p.presetID", fmt::format(presetRows, "p.presetID")) +
+    ") FROM (SELECT DISTINCT path FROM main.presets WHERE presetID BETWEEN ?1 AND ?2) f JOIN main.presets p ON "
+    "(p.path || '/') = (f.path || '/') GROUP BY f.path;";
 
 const std::string clearRows = "DROP TRIGGER IF EXISTS ptPresetDelete;"
                               "INSERT INTO main.presetText(presetText) VALUES('delete-all');"

@@ -67,6 +67,15 @@ extern const std::string textTables;
 // Fills presetText afresh from presets (the triggers keep it right from then on).
 extern const std::string rebuildText;
 
+// What a batch of new rows is registered with instead of a trigger run per row (FTS5 writes its
+// pending entries out at every statement that touches it, so a row at a time costs a segment a
+// row): the text index's insert trigger alone and its removal; the index entries of the rows
+// whose presetID lies between ?1 and ?2; and the recount of the folders holding those rows.
+extern const std::string textInsertTrigger;
+extern const std::string dropTextInsertTrigger;
+extern const std::string indexRowsBetween;
+extern const std::string recountFoldersOfRowsBetween;
+
 // Takes away every preset and tag row, as a full rescan does first inside its write transaction:
 // the text index is emptied at once instead of row by row, its delete trigger set aside for the
 // statement and put back.

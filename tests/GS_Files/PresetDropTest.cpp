@@ -8,11 +8,14 @@
 #include "GS_Files/GS_PresetDrop.h"
 #include "GS_View/GS_DragDrop.h"
 #include "presets/GS_PresetFileKinds.h"
+#include "presets/GS_PresetQueries.h"
+#include "presets/GS_Search.h"
 #include "tests/GS_View/AlertResponder.h"
 #include "tests/support/GS_PresetGenerator.h"
 #include "tests/support/HostileZip.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,6 +27,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -986,6 +991,168 @@ TEST(PresetDrop, PromisedPresetsTakeTheirSourcesMarks)
     EXPECT_EQ(padID, pad);
     EXPECT_EQ(box.mark(pad), std::optional<std::int32_t>(1));
     EXPECT_EQ(box.rowsIn("/User/Pads"), 2);
+}
+
+// --- registering many files at once -------------------------------------------------------------
+
+// Stems and folder names that quoting, patterns, escapes, trigrams and byte order all get wrong
+// somewhere, numbered so that none repeats.
+const char* const batchHostileStems[] = {
+    "O'Brien's Pad", "100% Wet_Dry", "[Brackets] *?", "Quote \"Q\"", "x'); DROP TABLE presets;--", "Back\\slash",
+    " Leading space", "Trailing dot.", "Caf\xC3\xA9 \xE9\x9F\xB3", "a%b_c", "Emoji \xF0\x9F\x8E\xB9", "ab"};
+const char* const batchHostileFolders[] = {"Folder 'A'", "100% [x]", "a_b", "a%b", "Caf\xC3\xA9", "Deep/Deeper 'z'"};
+
+// `count` presets of this product in the hostile folders below `root`, most with a meta header
+// (hostile authors and descriptions, known and unknown tags), every fifth without one.
+std::vector<fs::path> seedBatchFolder(const fs::path& root, const std::string& presetText, int count)
+{
+    const char* const authors[] = {"O'Neil", "%_", "\xE9\x9F\xB3\xE6\xA5\xBD", "Ada"};
+    const char* const categories[] = {"Hall:Big", "Room:Small", "Plate:Metal", "Hall:Cathedral"};
+    std::vector<fs::path> files;
+    for (int i = 0; i < count; ++i) {
+        const fs::path file = root / batchHostileFolders[i % std::size(batchHostileFolders)] /
+                              (std::string(batchHostileStems[i % std::size(batchHostileStems)]) + " " +
+                               std::to_string(i) + ".qvp");
+        std::string text = presetText;
+        if (i % 5 != 0) {
+            text = "/*@Meta\n\nBank:\n'Bank " + std::to_string(i % 3) + "'\n\nAuthor:\n'" +
+                   authors[i % std::size(authors)] + "'\n\nDescription:\n'reflections 100% _under_ [glob*] \xE9\x9F\xB3 " +
+                   std::to_string(i) + "'\n\nUsage:\n'Send at 30 %.'\n\nCategories:\n'" +
+                   categories[i % std::size(categories)] + "'\n\nCharacter:\n'Warm, Cold'\n\n*/\n\n" + presetText;
+        }
+        touch(file, text);
+        files.push_back(file);
+    }
+    return files;
+}
+
+// What a query of the browser sees of a database after a drop: every row but its time (the
+// copies' own), every tag row, the folder counts, the counts and rows the list asks for and the
+// rows each search finds, the triggers, and the text index's own check.
+std::vector<std::string> batchSnapshot(GS_Presets::Database::Impl& impl)
+{
+    std::vector<std::string> seen;
+    const auto table = [&](const std::string& sql) {
+        GS_Sqlite::Statement statement(impl.connection, sql);
+        while (statement.step()) {
+            std::string line = sql.substr(0, 24) + ":";
+            for (int column = 0; column < sqlite3_column_count(statement.handle()); ++column)
+                line += "|" + (statement.isNull(column) ? std::string("NULL") : statement.getString(column));
+            seen.push_back(line);
+        }
+    };
+    table("SELECT presetID, name, format, path, author, desc, use, bank FROM presets ORDER BY presetID;");
+    table("SELECT presetID, tagID FROM tagMap ORDER BY presetID, tagID;");
+    table("SELECT path, rows, clean FROM folderCounts ORDER BY path;");
+    table("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name;");
+    for (const std::optional<std::string>& folder :
+         {std::optional<std::string>(), std::optional<std::string>("/User"), std::optional<std::string>("/User/Pads"),
+          std::optional<std::string>("/Local")}) {
+        for (const bool junk : {true, false}) {
+            seen.push_back("count " + folder.value_or("(all)") + (junk ? " junk " : " ") +
+                           std::to_string(impl.queryCount(GS_Presets::makePresetCountQuery({}, junk, folder))));
+        }
+    }
+    for (const char* text : {"O'Brien", "100%", "_under_", "[glob*]", "\xE9\x9F\xB3", "DROP TABLE", "Neil", "%_",
+                             "reflections", "Bank 2", "Send at"}) {
+        const GS_Presets::SqlQuery condition = GS_Presets::buildSearchCondition(GS_Presets::tokenizeSearch(text));
+        for (const auto& row : impl.queryPresetRows(GS_Presets::makePresetListQuery(condition, true, std::nullopt)))
+            seen.push_back(std::string("search ") + text + ": " + std::to_string(row->presetID) + " " + row->name +
+                           " " + row->dbFolder + " " + std::to_string(row->tagID));
+    }
+    try {
+        impl.connection.execute("INSERT INTO presetText(presetText, rank) VALUES('integrity-check', 1);");
+    } catch (const std::exception& error) {
+        seen.push_back(std::string("text index check failed: ") + error.what());
+    }
+    return seen;
+}
+
+// A drop of many files registers them in one batch (the triggers set aside and their work done
+// once). Each case runs twice, in two sandboxes made alike: once as it runs, once with every file
+// registered row by row through the triggers; what the browser sees afterwards is the same, and
+// both see the presets dropped.
+TEST(PresetDrop, ABatchRegistersTheRowsCountsAndTextThatRowByRowGives)
+{
+    constexpr int kFiles = 90;
+    struct Outcome {
+        std::vector<std::string> snapshot;
+        std::int64_t rows = 0;
+    };
+    const struct {
+        const char* label;
+        // Seeds the sandbox and fills the drag; answers the folder dropped on.
+        std::function<std::string(DropSandbox&, Drag&)> prepare;
+    } cases[] = {
+        {"a folder from outside",
+         [](DropSandbox& box, Drag& drag) {
+             seedBatchFolder(box.outside / "Bank", box.presetText, kFiles);
+             drag.add(GS_Clipboard::Folder, {box.outside / "Bank"});
+             return std::string("/User");
+         }},
+        {"a folder of the tree, copied with its marks",
+         [](DropSandbox& box, Drag& drag) {
+             const std::vector<fs::path> files = seedBatchFolder(box.local / "Bank", box.presetText, kFiles);
+             captureLog([&] {
+                 for (std::size_t i = 0; i < files.size(); ++i) {
+                     const auto [presetID, inserted] = box.database->impl->insertPresetFromPath(files[i].string(), 0, false);
+                     if (inserted && i % 7 == 0) box.database->impl->setFavourite(presetID, 0);
+                     if (inserted && i % 7 == 3) box.database->impl->setFavourite(presetID, 2);
+                 }
+             });
+             box.refresh();
+             drag.add(GS_Clipboard::Folder, {box.local / "Bank"});
+             return std::string("/User/Pads");
+         }},
+        {"presets into a folder that has rows and marks",
+         [](DropSandbox& box, Drag& drag) {
+             const std::int64_t kept = box.preset(box.user / "Pads" / "Kept.qvp");
+             const std::int64_t junk = box.preset(box.user / "Pads" / "Junk.qvp");
+             captureLog([&] {
+                 box.database->impl->setFavourite(kept, 1);
+                 box.database->impl->setFavourite(junk, 0);
+             });
+             std::vector<fs::path> files;
+             for (const fs::path& file : seedBatchFolder(box.outside / "Loose", box.presetText, kFiles)) {
+                 const fs::path flat = box.outside / ("Flat " + file.filename().string());
+                 fs::rename(file, flat);
+                 files.push_back(flat);
+             }
+             drag.add(GS_Clipboard::MainModulePreset, files);
+             return std::string("/User/Pads");
+         }},
+        {"an unpacked archive",
+         [](DropSandbox& box, Drag& drag) {
+             const std::vector<fs::path> files = seedBatchFolder(box.outside / "Zipped", box.presetText, kFiles);
+             std::vector<gs::test::ZipEntrySpec> entries;
+             for (const fs::path& file : files) {
+                 std::ifstream in(file, std::ios::binary);
+                 entries.push_back({file.lexically_relative(box.outside).string(),
+                                    std::string(std::istreambuf_iterator<char>(in), {})});
+             }
+             gs::test::writeZip(box.outside / "Bank.zip", entries);
+             drag.add(GS_Clipboard::ZipArchive, {box.outside / "Bank.zip"});
+             return std::string("/User");
+         }},
+    };
+    for (const auto& c : cases) {
+        Outcome outcomes[2];
+        for (const bool rowByRow : {false, true}) {
+            DropSandbox box;
+            if (rowByRow) box.database->impl->insertBatchFiles = std::numeric_limits<std::size_t>::max();
+            Drag drag(kEvery, GS_Modifiers::kOption);
+            PresetFileFolder& target = box.folderOf(c.prepare(box, drag));
+            const std::int64_t before = box.count("SELECT COUNT(*) FROM presets;");
+            drag.hover(target);
+            EXPECT_TRUE(drag.drop(target)) << c.label << drag.lastLog;
+            EXPECT_EQ(box.database->impl->insertBatch, nullptr) << c.label;
+            outcomes[rowByRow].rows = box.count("SELECT COUNT(*) FROM presets;") - before;
+            outcomes[rowByRow].snapshot = batchSnapshot(*box.database->impl);
+        }
+        EXPECT_EQ(outcomes[0].rows, kFiles) << c.label;
+        EXPECT_EQ(outcomes[1].rows, kFiles) << c.label;
+        EXPECT_EQ(outcomes[0].snapshot, outcomes[1].snapshot) << c.label;
+    }
 }
 
 }  // namespace

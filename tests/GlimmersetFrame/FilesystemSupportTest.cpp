@@ -79,6 +79,56 @@ TEST(FilesystemCopy, SingleFileNeverOverwrites)
     EXPECT_NE(inodeOf(dir / "a"), inodeOf(dir / "c"));
 }
 
+// The one-file copy reads no status of its own: it is the opened source that must be a regular
+// file, and the exclusive creation that refuses a taken target, a dangling link included.
+TEST(FilesystemCopy, RegularFileCopyRefusesEverythingElseWithALine)
+{
+    const fs::path dir = makeTempDir("copy-regular");
+    writeFile(dir / "a", "alpha");
+    ::chmod((dir / "a").c_str(), 0640);
+    writeFile(dir / "taken", "kept");
+    fs::create_symlink(dir / "a", dir / "link");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const struct {
+        const char* from;
+        const char* to;
+        bool copied;
+    } cases[] = {
+        {"a", "copy", true},
+        {"link", "linked copy", true},  // the link is followed
+        {"a", "taken", false},
+        {"a", "dangling", false},
+        {"missing", "c1", false},
+        {"folder", "c2", false},
+        {"pipe", "c3", false},  // refused without waiting for a writer
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        const std::string before = fs::is_symlink(dir / c.to) || !fs::exists(dir / c.to) ? "" : readFile(dir / c.to);
+        bool copied = false;
+        const std::string log = captureLog([&] { copied = GS_FilesystemSupport::copyRegularFile(bp(dir / c.from), bp(dir / c.to)); });
+        EXPECT_EQ(copied, c.copied);
+        if (c.copied) {
+            EXPECT_EQ(log, "");
+            EXPECT_FALSE(fs::is_symlink(dir / c.to));
+            EXPECT_EQ(readFile(dir / c.to), "alpha");
+            EXPECT_EQ(modeOf(dir / c.to), 0640u);
+            continue;
+        }
+        EXPECT_EQ(log.rfind(copyFailure(dir / c.from, dir / c.to), 0), 0u) << log;
+        if (!before.empty()) {
+            EXPECT_EQ(readFile(dir / c.to), before);
+        }
+        EXPECT_EQ(fs::is_symlink(dir / c.to), std::string(c.to) == "dangling");
+        if (std::string(c.to) != "taken" && std::string(c.to) != "dangling") {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir / c.to))) << "no partial file";
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
 TEST(FilesystemCopy, TreeIsRecreatedWithEmptyFoldersAndLinksFollowed)
 {
     const fs::path dir = makeTempDir("copy-tree");

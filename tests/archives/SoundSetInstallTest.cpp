@@ -14,12 +14,15 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -365,6 +368,92 @@ TEST_F(SoundSetInstall, AnEditedPresetIsBackedUpReplacedSkippedOrKeptByTheAnswer
         }
         // Nothing hidden is left behind in the destination roots.
         for (const auto& [name, content] : ssiSnapshot(presets)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+// The free-byte figure a test hands the installer (below zero: none to be had), and the paths
+// the installer asked it for, which the worker writes while the test waits.
+std::atomic<std::int64_t> ssiFreeBytes{-1};
+std::mutex ssiAskedMutex;
+std::set<std::string> ssiAsked;
+
+std::optional<std::uint64_t> ssiFakeFreeBytes(const fs::path& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(ssiAskedMutex);
+        ssiAsked.insert(path.string());
+    }
+    const std::int64_t bytes = ssiFreeBytes.load();
+    if (bytes < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(bytes);
+}
+
+// A destination volume without room for the set and 64 MiB to spare refuses the whole set
+// before anything is staged: one line, the run's first error, and the sandbox (presets,
+// machine folders, backups, receipt) as it was. A figure that cannot be had refuses nothing.
+TEST_F(SoundSetInstall, AVolumeWithoutRoomRefusesTheSetBeforeAnythingIsStaged)
+{
+    struct Restore {
+        ~Restore() { GS_FileArchive::setFreeBytesSource(nullptr); }
+    } restore;
+    constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+    const fs::path first = zipSet("Bells", ssiFullSet("Bells"));
+    const fs::path revised = zipSet("Bells 2", ssiFullSet("Bells", 2, "A2"));
+    const struct {
+        const char* label;
+        bool fake;
+        std::int64_t freeBytes;
+        const char* refusal;  // empty: the set installs
+    } cases[] = {
+        {"the volume's own figure", false, 0, ""},
+        {"no figure to be had", true, -1, ""},
+        {"room for the set and the spare", true, std::int64_t{1} << 40, ""},
+        {"only the spare free", true, 64 * kMiB, "Not enough disk space to install 'Bells': 65 MB needed, 64 MB free"},
+        {"a byte short of one megabyte", true, kMiB - 1, "Not enough disk space to install 'Bells': 65 MB needed, 0 MB free"},
+        {"nothing free", true, 0, "Not enough disk space to install 'Bells': 65 MB needed, 0 MB free"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(presets);
+        fs::remove_all(gs::test::sandboxRoot() / "machine");
+        fs::remove_all(ssiFolder(SDirectoryType::Backups, kUserDomain));
+        fs::remove(ssiReceipt("Bells"));
+        GS_FileArchive::setFreeBytesSource(nullptr);
+        ASSERT_EQ(ssiInstall({first}, ssiContext()).lastMessage, "soundsets installed");
+        // An edited preset, so that a run that went ahead would back it up and replace it.
+        ssiWrite(presets / "BankA/a.qvp", "edited");
+        const std::string receipt = ssiRead(ssiReceipt("Bells"));
+        const auto before = ssiSnapshot(gs::test::sandboxRoot());
+
+        ssiFreeBytes = c.freeBytes;
+        {
+            std::lock_guard<std::mutex> lock(ssiAskedMutex);
+            ssiAsked.clear();
+        }
+        if (c.fake) GS_FileArchive::setFreeBytesSource(&ssiFakeFreeBytes);
+        const auto context = ssiContext();
+        const SsiRun run = ssiInstall({revised}, context);
+        GS_FileArchive::setFreeBytesSource(nullptr);
+        {
+            std::lock_guard<std::mutex> lock(ssiAskedMutex);
+            if (c.fake) {
+                EXPECT_EQ(ssiAsked.count(presets.string()), 1u) << "the presets' root is asked";
+            }
+        }
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(context->errorCount, 0) << context->firstError;
+            EXPECT_EQ(ssiRead(presets / "BankA/a.qvp"), "A2") << run.log;
+            EXPECT_EQ(nlohmann::json::parse(ssiRead(ssiReceipt("Bells")))["revision"], 2);
+            continue;
+        }
+        EXPECT_EQ(context->errorCount, 1);
+        EXPECT_EQ(context->firstError, c.refusal);
+        const std::string line = std::string(c.refusal) + "\n";
+        EXPECT_NE(run.log.find(line), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find(line), run.log.rfind(line)) << "one line: " << run.log;
+        EXPECT_EQ(context->backedUpFiles, 0);
+        EXPECT_EQ(ssiRead(ssiReceipt("Bells")), receipt);
+        EXPECT_EQ(ssiSnapshot(gs::test::sandboxRoot()), before) << "nothing staged, moved or recorded";
     }
 }
 
