@@ -632,7 +632,7 @@ GS_DragDrop::Info PresetFileFolder::getDropInfo(GS_DragDrop::Session* session)
     case GS_DragDrop::Copy: info.mMessage = duplicate ? "Duplicate" : "Copy To %1"; break;
     default: info.mMessage = "Not Allowed"; break;
     }
-    if (info.mMessage.find("%1") != std::string::npos) info.mMessageArg = getName();
+    if (info.mMessage.find("%1") != std::string::npos) info.mMessageArg = getExportName();
     core.mInfo.mOperation = operation;
     return info;
 }
