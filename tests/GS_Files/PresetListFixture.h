@@ -65,7 +65,11 @@ public:
         return boxes;
     }
     bool databaseReadyReported() const { return presetDatabaseReady; }
+    // The views that build their rows measure text with the view manager's context: a test
+    // that places such a view lends one (not owned; none by default, as the base has).
+    GS_Context* getContext() override { return lentContext; }
     std::int32_t nameChanges = 0;
+    GS_Context* lentContext = nullptr;
 };
 
 // The root the lists send through.
