@@ -2,6 +2,7 @@
 
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_Files/GS_PresetFolderKinds.h"
+#include "GS_View/Controls/GS_TagViewSupport.h"
 #include "GS_View/Controls/GS_View_StateButton.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
@@ -33,20 +34,13 @@ const FixedString32 kTagFilterAlignNames[] = {"left", "center", "right", ""};
 const FixedString32 kTagFilterTriangleNames[] = {"none", "left", "right", ""};
 
 constexpr const char* kTypeKey = "Type";
-constexpr const char* kTagIdKey = "TagID";
+using GS_TagViews::kTagIdKey;
 constexpr const char* kSubGroupIdKey = "SubGroupID";
 constexpr const char* kPairTagIdKey = "PairTagID";
 // Favourite marks and junk lie below the first category tag; their buttons show the mark's icon.
 constexpr std::int64_t kLastMarkTag = 9999;
 // The menu command that empties the tag list.
 constexpr std::int32_t kClearTagsItem = 1;
-
-std::string upperAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 bool contains(const std::vector<std::int64_t>& list, std::int64_t id)
 {
@@ -67,21 +61,9 @@ bool removeFrom(std::vector<std::int64_t>& list, std::int64_t id)
     return true;
 }
 
-bool inRange(const GS_Tags::TagGroup& group, std::int64_t id) { return id >= group.minTagID && id <= group.maxTagID; }
-
-const GS_Tags::TagGroup* groupByName(const GS_Tags::Description& description, const char* name)
-{
-    for (const auto& group : description.groups)
-        if (group->name == name) return group.get();
-    return nullptr;
-}
-
-const GS_Tags::TagGroup* groupById(const GS_Tags::Description& description, std::int64_t id)
-{
-    for (const auto& group : description.groups)
-        if (group->tagGroupID == id) return group.get();
-    return nullptr;
-}
+using GS_TagViews::groupNamed;
+using GS_TagViews::groupWithId;
+using GS_TagViews::holds;
 
 std::int64_t idOf(const GS_StateButton::Control& button, const char* key)
 {
@@ -264,10 +246,10 @@ void GS_View_TagFilter::buildContent()
     stack->placementBounds() = contentRect;
     stack->setFitToContent(true);
 
-    if (const GS_Tags::TagGroup* categories = groupByName(*d, "Categories")) buildCategories(*d, *categories);
-    if (const GS_Tags::TagGroup* g = groupByName(*d, "Features")) featuresHeader = buildGroupSection(*d, *g, 0);
-    if (const GS_Tags::TagGroup* g = groupByName(*d, "Character")) characterHeader = buildGroupSection(*d, *g, 0);
-    if (const GS_Tags::TagGroup* g = groupByName(*d, "Favourites")) favouritesHeader = buildGroupSection(*d, *g, 2);
+    if (const GS_Tags::TagGroup* categories = groupNamed(*d, "Categories")) buildCategories(*d, *categories);
+    if (const GS_Tags::TagGroup* g = groupNamed(*d, "Features")) featuresHeader = buildGroupSection(*d, *g, 0);
+    if (const GS_Tags::TagGroup* g = groupNamed(*d, "Character")) characterHeader = buildGroupSection(*d, *g, 0);
+    if (const GS_Tags::TagGroup* g = groupNamed(*d, "Favourites")) favouritesHeader = buildGroupSection(*d, *g, 2);
     stack->setScriptOwnership(false, true, false);
 
     stack->layout(viewMan != nullptr ? viewMan->getContext() : nullptr, bounds);
@@ -357,7 +339,7 @@ GS_View_Header* GS_View_TagFilter::createHeader(const std::string& title)
     GS_Rect rect{contentRect.x, contentRect.y, contentRect.width, layoutLineHeight};
     auto* header = static_cast<GS_View_Header*>(GS_View_Header::create(viewMan, &rect));
     header->setEditState(0);
-    header->setText(upperAscii(title).c_str());
+    header->setText(GS_TagViews::headerText(title).c_str());
     header->setColour(colours[kHeaderBackground], GS_View_Header::kBackgroundColour);
     header->setColour(colours[kHeaderText], GS_View_Header::kTextColour);
     header->setColour(colours[kHeaderLine], GS_View_Header::kLineColour);
@@ -469,10 +451,10 @@ void GS_View_TagFilter::reinsertOpenGroup()
 {
     if (!groupOpen) return;
     const GS_Tags::Description* d = description();
-    const GS_Tags::TagGroup* open = d != nullptr ? groupById(*d, openGroup) : nullptr;
+    const GS_Tags::TagGroup* open = d != nullptr ? groupWithId(*d, openGroup) : nullptr;
     if (open == nullptr) return;
     for (std::int64_t id : tagList)
-        if (inRange(*open, id)) return;
+        if (holds(*open, id)) return;
     if (!contains(groupList, openGroup)) insertSorted(groupList, openGroup);
 }
 
@@ -507,9 +489,9 @@ void GS_View_TagFilter::handleButtonPress(GS_StateButton::Control* button, std::
             groupOpen = true;
             if (modifiers != GS_Modifiers::kCommand) groupList.clear();
             const GS_Tags::Description* d = description();
-            const GS_Tags::TagGroup* g = d != nullptr ? groupById(*d, group) : nullptr;
+            const GS_Tags::TagGroup* g = d != nullptr ? groupWithId(*d, group) : nullptr;
             const bool someTag = g != nullptr && std::any_of(tagList.begin(), tagList.end(),
-                                                             [&](std::int64_t id) { return inRange(*g, id); });
+                                                             [&](std::int64_t id) { return holds(*g, id); });
             if (!someTag && !contains(groupList, group)) insertSorted(groupList, group);
             report();
         }
@@ -596,10 +578,10 @@ void GS_View_TagFilter::updateSubGroupButtons()
         auto* button = dynamic_cast<GS_StateButton::Control*>(c);
         if (button == nullptr) continue;
         const std::int64_t s = idOf(*button, kSubGroupIdKey);
-        const GS_Tags::TagGroup* g = d != nullptr ? groupById(*d, s) : nullptr;
+        const GS_Tags::TagGroup* g = d != nullptr ? groupWithId(*d, s) : nullptr;
         const bool whole = contains(groupList, s);
         const bool some = g != nullptr && std::any_of(tagList.begin(), tagList.end(),
-                                                      [&](std::int64_t id) { return inRange(*g, id); });
+                                                      [&](std::int64_t id) { return holds(*g, id); });
         const bool open = groupOpen && openGroup == s;
         // An open group with some of its tags selected shows state 4 whether or not it is also
         // selected as a whole: only lists set from outside reach that combination.
@@ -626,7 +608,7 @@ void GS_View_TagFilter::updateOpenGroupButtons()
 std::vector<std::int64_t> GS_View_TagFilter::selectedCategoryTags() const
 {
     const GS_Tags::Description* d = description();
-    const GS_Tags::TagGroup* categories = d != nullptr ? groupByName(*d, "Categories") : nullptr;
+    const GS_Tags::TagGroup* categories = d != nullptr ? groupNamed(*d, "Categories") : nullptr;
     if (categories == nullptr) return {};
     const std::vector<const GS_Tags::TagGroup*> children = d->getChildGroups(*categories);
     if (children.empty()) return {};
@@ -656,11 +638,11 @@ void GS_View_TagFilter::rebuildSelectedTags()
     if (separator != nullptr) separator->setVisible(show, kAllLayers, false);
     if (!show) return;
     const GS_Tags::Description* d = description();
-    const GS_Tags::TagGroup* categories = d != nullptr ? groupByName(*d, "Categories") : nullptr;
+    const GS_Tags::TagGroup* categories = d != nullptr ? groupNamed(*d, "Categories") : nullptr;
     if (categories == nullptr) return;
     for (const GS_Tags::TagGroup* child : d->getChildGroups(*categories)) {
         for (std::int64_t id : selected) {
-            if (!inRange(*child, id)) continue;
+            if (!holds(*child, id)) continue;
             const GS_Tags::TagGroup* owner = d->findGroupOfTag(id);
             if (owner == nullptr || std::none_of(owner->tags.begin(), owner->tags.end(),
                                                  [&](const GS_Tags::Tag& t) { return t.tagID == id; }))
@@ -700,7 +682,7 @@ void GS_View_TagFilter::rebuildOpenGroupRow()
     if (separator != nullptr) separator->setVisible(groupOpen, kAllLayers, false);
     if (!groupOpen) return;
     const GS_Tags::Description* d = description();
-    const GS_Tags::TagGroup* open = d != nullptr ? groupById(*d, openGroup) : nullptr;
+    const GS_Tags::TagGroup* open = d != nullptr ? groupWithId(*d, openGroup) : nullptr;
     if (open == nullptr) return;
     for (const GS_Tags::Tag& tag : open->tags)
         openGroupRow->addChildControl(createTagButton(tag.tagID, tag.name, kOpenGroupTag), kAllLayers, false);
