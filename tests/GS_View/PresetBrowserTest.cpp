@@ -8,6 +8,7 @@
 #include "GS_View/Controls/GS_View_Button.h"
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_View_PresetBrowser.h"
+#include "GS_View/Controls/GS_View_PresetInspector.h"
 #include "GS_View/Controls/GS_View_StateButton.h"
 #include "GS_View/Controls/GS_View_TagFilter.h"
 #include "GS_View/Controls/GS_View_TextInput.h"
@@ -15,6 +16,7 @@
 #include "GS_View/GS_ViewMan.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_SearchLists.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -363,6 +365,27 @@ TEST_F(PresetBrowserTest, ProgressRepaintsByWholePixels)
         EXPECT_EQ(indicator->getInvalidateCount() > before, s.repaint);
     }
     EXPECT_FLOAT_EQ(browser->getProgressPixels(), 50);
+}
+
+// Once laid out, the frame, the tag filter (in search mode, with its rows) and an inspector
+// paint without allocating.
+TEST_F(PresetBrowserTest, PaintsWithoutAllocating)
+{
+    ASSERT_EQ(gs::test::allocationsDuring([] { gs::test::allocateOnce(); }), 1);
+    auto* inspector = add<GS_View_PresetInspector>(find<GS_Layout::Stack>("_PresetInspectorStack"),
+                                                   "_PresetInspectorView", {0, 0, 140, 150});
+    captureLog([&] { inspector->receiveMessage(nullptr, GS_Message::kViewInitialized, 0, nullptr); });
+    send(PresetMessage::kBrowserShowSearch);
+    captureLog([&] { filter()->updateLayout(); });
+    browser->setEditState(0);
+    auto pixels = gs::test::makeContext(600, 203);
+    const GS_Rect all{0, 0, 600, 203};
+    captureLog([&] { browser->paint(pixels.get(), all, true, false, false); });
+    for (GS_ViewControl* view : {static_cast<GS_ViewControl*>(browser), static_cast<GS_ViewControl*>(filter()),
+                                 static_cast<GS_ViewControl*>(inspector)}) {
+        SCOPED_TRACE(view->getTypeName());
+        EXPECT_EQ(gs::test::allocationsDuring([&] { view->draw(pixels.get()); }), 0);
+    }
 }
 
 }  // namespace
