@@ -65,9 +65,13 @@ constexpr std::uint32_t commandCode(const char (&text)[5])
            static_cast<std::uint32_t>(static_cast<unsigned char>(text[3]));
 }
 
+// The lists name themselves in their messages by their short name ("main" for the product's
+// "Presets"), other senders by the module name: either names the list.
 bool namesList(const void* data, const ModulePresetList& list)
 {
-    return data != nullptr && list.getModuleName() == static_cast<const char*>(data);
+    if (data == nullptr) return false;
+    const char* name = static_cast<const char*>(data);
+    return list.getModuleName() == name || list.getModuleShortName() == name;
 }
 
 // The parent of a database path: "/User" for "/User/Strings", "/" for "/User", empty for "/".
@@ -251,8 +255,19 @@ void GS_View_PresetBrowser::connectSubViews()
             look->colours[GS_StateButton::State::kText] = colours[first + 2];
             look->colours[GS_StateButton::State::kProgress] = colours[first + 3];
         }
-        if (presets != nullptr && presets->getDatabase() != nullptr && presets->getDatabase()->impl != nullptr)
-            presets->handleDatabaseStateChanged(*presets->getDatabase(), presets->getDatabase()->impl->state.load(), true);
+        // The state as the list last announced it: asking the list to announce it again would
+        // run its whole ready-state update (rescan, selection, the engine's folder) a second time.
+        if (presets != nullptr && presets->getDatabase() != nullptr) {
+            const std::int32_t state = presets->getDatabaseState();
+            if (state == GS_Presets::Ready)
+                setIndicator("ready", 0, true);
+            else if (state == GS_Presets::BusyElsewhere)
+                setIndicator("wait", 1, false);
+            else if (state == GS_Presets::Scanning || state == GS_Presets::Parsing)
+                setIndicator("scan", 1, false);
+            else
+                setIndicator("refresh", 1, false);
+        }
     }
     updateTagInspectorButton();
     updateColumns();
