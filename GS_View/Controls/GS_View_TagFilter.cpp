@@ -543,12 +543,15 @@ void GS_View_TagFilter::setFilter(const std::vector<std::int64_t>& tagIDs, const
 
 void GS_View_TagFilter::resetFilter()
 {
+    // Every folder selection ends a search and resets the filter: an empty filter has nothing
+    // to show again, and a full one only asks the next layout pass for its buttons.
+    if (tagList.empty() && groupList.empty() && !groupOpen) return;
     tagList.clear();
     groupList.clear();
     groupOpen = false;
     openGroupChanged = true;
     rebuildPending = true;
-    updateButtons();
+    buttonsPending = true;
     markParent();
     invalidate();
 }
@@ -709,6 +712,10 @@ void GS_View_TagFilter::updateLayout()
         if (openGroupChanged) {
             openGroupChanged = false;
             rebuildOpenGroupRow();
+        }
+        if (buttonsPending) {
+            buttonsPending = false;
+            updateButtons();
         }
         updateSubGroupButtons();
         updateOpenGroupButtons();

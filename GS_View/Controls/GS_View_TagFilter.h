@@ -101,7 +101,7 @@ public:
     // --- what the preset browser calls --------------------------------------------------------
     // Shows the two lists (copied in their order) without reporting them.
     void setFilter(const std::vector<std::int64_t>& tagIDs, const std::vector<std::int64_t>& groupIDs);
-    // Empties both lists and closes the open sub-group, then shows that.
+    // Empties both lists and closes the open sub-group; the next layout pass shows that.
     void resetFilter();
     // Brings every button's state in line with the lists.
     void updateButtons();
@@ -211,7 +211,7 @@ private:
     bool rebuildPending = true;
     bool openGroupChanged = true;
     bool contentPending = true;
-    bool wasVisible = false;
+    bool buttonsPending = false;
     GS_Rect contentRect{};
     GS_Rect scrollMadeFrom{};
     GS_ScrollBar scrollBar;
