@@ -144,6 +144,7 @@ inline constexpr std::int32_t kDatabaseScanning = 121;   // 'y' value 0, 1, 2 fo
 inline constexpr std::int32_t kDatabaseRefreshing = 122;  // 'z'
 inline constexpr std::int32_t kBrowserShowDetails = 123;  // "pbSD"
 inline constexpr std::int32_t kBrowserShowSearch = 124;   // "pbSS"
+inline constexpr std::int32_t kBrowserResetSearch = 125;  // '}' the browser's search becomes its own
 inline constexpr std::int32_t kSelectionChanged = 126;    // '~' pointer: the list
 inline constexpr std::int32_t kTaggerVisible = 195;       // from the preset tagger view: value 1 shown, 0 hidden
 inline constexpr std::int32_t kPresetsInstalled = 198;    // sent by the view manager itself, no pointer
@@ -407,6 +408,8 @@ public:
     // Stores the opposite of "ShowTagInspector" (written to the file), or "YES" whenever a
     // usable database describes at most one tag group, and sends 'v'.
     virtual void toggleShowTagInspector();
+    // Stores the opposite of "ShowPresetInspector" (written to the file).
+    void toggleShowPresetInspector();
 
     // --- preset files (GS_PresetFileOps.cpp) -------------------------------------------------------
     // Each changes the files first, then the database rows (only in the ready state: with a

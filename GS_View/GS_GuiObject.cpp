@@ -5,6 +5,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -119,6 +120,24 @@ void copySettings(GS_GuiObject* from, GS_GuiObject* to)
         }
         case 3: std::memcpy(t.member, s.member, 1); break;
         default: std::memcpy(t.member, s.member, 4); break;
+        }
+    }
+}
+
+void clampSettingsToRanges(GS_GuiObject* object)
+{
+    if (object == nullptr) return;
+    GS_PropertyDescriptor rows[iView_PropertyInterface::kMaxProperties];
+    const std::int32_t count = std::min(object->getProperties(rows), iView_PropertyInterface::kMaxProperties);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const GS_PropertyDescriptor& row = rows[i];
+        if (row.member == nullptr || row.minimum > row.maximum) continue;
+        if (row.kind == 0) {
+            auto* value = static_cast<float*>(row.member);
+            *value = std::isfinite(*value) ? std::clamp(*value, row.minimum, row.maximum) : row.defaultValue;
+        } else if (row.kind == 1) {
+            auto* value = static_cast<std::int32_t*>(row.member);
+            *value = std::clamp(*value, static_cast<std::int32_t>(row.minimum), static_cast<std::int32_t>(row.maximum));
         }
     }
 }

@@ -92,6 +92,11 @@ protected:
 // member in either table are skipped.
 void copySettings(GS_GuiObject* from, GS_GuiObject* to);
 
+// Keeps every float and integer setting of `object` within its row's range; a float that is
+// not finite takes the row's default. Controls whose settings size or divide what they build
+// call it after a GUI Script record was applied, since the records are outside input.
+void clampSettingsToRanges(GS_GuiObject* object);
+
 // Pre-order search of `start`, its descendants and its following siblings (with theirs) for
 // a GUI object named exactly `name`. Null when none is, or when either argument is null.
 GS_GuiObject* findChildByName(GS_Tree* start, const char* name);

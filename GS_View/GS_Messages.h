@@ -20,4 +20,7 @@ inline constexpr std::int32_t kTextInputEnded = 67;
 inline constexpr std::int32_t kModuleFoldersChanged = 73;
 // The view manager has built and set up the editor.
 inline constexpr std::int32_t kViewInitialized = 74;
+// The tag filter is to open a tag group (value: the group's ID; data: the list's name), sent to
+// every object by the preset browser and the preset inspector.
+inline constexpr std::int32_t kShowTagGroup = 196;
 }  // namespace GS_Message

@@ -65,7 +65,10 @@
 #include "GS_View/Controls/GS_View_MetaXY.h"
 #include "GS_View/Controls/GS_View_MultiXY.h"
 #include "GS_View/Controls/GS_View_PresetManager.h"
+#include "GS_View/Controls/GS_View_PresetBrowser.h"
+#include "GS_View/Controls/GS_View_PresetInspector.h"
 #include "GS_View/Controls/GS_View_PresetSelector.h"
+#include "GS_View/Controls/GS_View_TagFilter.h"
 #include "GS_View/Controls/GS_SplineWaveEditor.h"
 #include "GS_View/Controls/GS_UnorderedSplineEditor.h"
 #include "GS_View/Controls/GS_View_EQView.h"
@@ -194,5 +197,8 @@ void installControlFactories()
     Registrar::installFactory("EQ6_View", &GS_View_EQ6_View::create, sizeof(GS_View_EQ6_View));
     Registrar::installFactory("SplineEQ_View", &GS_View_SplineEQ::create, sizeof(GS_View_SplineEQ));
     Registrar::installFactory("GenericEQ_View", &GS_View_GenericEQ_View::create, sizeof(GS_View_GenericEQ_View));
+    Registrar::installFactory("TagFilter", &GS_View_TagFilter::create, sizeof(GS_View_TagFilter));
+    Registrar::installFactory("PresetBrowser", &GS_View_PresetBrowser::create, sizeof(GS_View_PresetBrowser));
+    Registrar::installFactory("PresetInspector", &GS_View_PresetInspector::create, sizeof(GS_View_PresetInspector));
     installShapeGraphics();
 }

@@ -258,6 +258,12 @@ void GS_View_Button::setParameterValue(std::int32_t i, const void* newValue)
     updateAttachedPane();
 }
 
+void GS_View_Button::showOn(bool on)
+{
+    value = on ? onValue : rangeMin;
+    invalidate();
+}
+
 void GS_View_Button::showButtonValue()
 {
     const GS_parameter* record = ports[0].ParamInfo;

@@ -81,6 +81,9 @@ public:
     // The parameter's name and the value's text into the view manager's display record 0 (not
     // for a formatter other than "generic", whose texts the button does not keep).
     void showButtonValue();
+    // Shows the button on (its on value) or off (the bottom of its range), as views that
+    // mirror a preference in a button without parameter do; redraws.
+    void showOn(bool on);
     // Asked first on every press; not owned.
     void setMenuDelegate(GS_View_MenuDelegate* delegate) { menuDelegate = delegate; }
 

@@ -81,6 +81,9 @@ public:
     bool isMultiLine() const { return multiLine; }
     // The lines of the last multi-line drawing.
     const std::vector<std::string>& getLines() const { return lines; }
+    // Breaks the text into `lines` once per text, measuring at the label's font size; views
+    // that size a label by its lines call it before it is drawn.
+    void splitTextIntoLines(GS_Context* context);
     bool isMetaDisplay() const { return metaDisplay; }
     bool hasShadowFlag() const { return hasShadow; }
     bool isClickThrough() const { return clickThrough; }
@@ -133,8 +136,6 @@ private:
     // Opens the text input on the text parameter: the own buffer for short texts, the heap
     // buffer (multi-line) for long ones.
     void openParameterTextInput();
-    // Breaks the text into `lines` once per text, measuring at the label's font size.
-    void splitTextIntoLines(GS_Context* context);
     // Forgets the shortened text and the lines.
     void dropTextCaches();
     // Makes the heap buffer hold at least `capacity` bytes; false when it cannot.

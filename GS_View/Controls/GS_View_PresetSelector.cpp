@@ -113,6 +113,17 @@ std::int32_t GS_View_PresetSelector::itemCount() const
     return presetList != nullptr ? static_cast<std::int32_t>(presetList->getShownPresets().size()) : 0;
 }
 
+void GS_View_PresetSelector::setColumnWeight(std::int32_t weight)
+{
+    const std::int32_t count = std::clamp(weight, 1, kMaxColumns);
+    if (count == columns) return;
+    columns = count;
+    if (scrollType != kAuto) return;
+    const std::int32_t before = orientation;
+    applyOrientation();
+    if (orientation != before) makeCurrentPresetVisible();
+}
+
 void GS_View_PresetSelector::applyOrientation()
 {
     orientation = scrollType == kAuto ? (columns == 1 ? 0 : 1) : (scrollType == kHorizontal ? 1 : 0);

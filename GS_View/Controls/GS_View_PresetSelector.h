@@ -120,6 +120,10 @@ public:
     void makeCurrentPresetVisible();
     // The list shown, looked up again by the module name.
     void lookUpList();
+    // The weight the preset browser gives the list's column: the column count (at least one)
+    // and, with "ScrollType" "auto", the orientation; a changed orientation brings the current
+    // preset into view.
+    void setColumnWeight(std::int32_t weight);
     // Binds the view to the list of another module (the preset saver retargets its list so).
     void setModuleName(const char* name);
 

@@ -5,6 +5,7 @@
 // database over them whose rows the tests write themselves.
 
 #include "GS_Files/GS_ModulePresetList.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ModalMessageBox.h"
 #include "ObjectLibrary/GS_Preferences.h"
 #include "GS_View/GS_ViewControl.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,31 @@ public:
         return boxes;
     }
     bool databaseReadyReported() const { return presetDatabaseReady; }
+    // The views that build their rows measure text with the view manager's context: a test
+    // that places such a view lends one (not owned; none by default, as the base has).
+    GS_Context* getContext() override { return lentContext; }
+    // With a menu answer set, a menu records its entries' titles, the enabled entry of that
+    // title is chosen (none when absent) and the menu ends.
+    std::int32_t runMenu(std::int32_t positionIndex, std::int32_t extra) override
+    {
+        if (!menuAnswer) return GS_ViewMan::runMenu(positionIndex, extra);
+        lastMenu.clear();
+        std::int32_t chosen = 0;
+        for (std::int32_t i = 1; i <= getMenuItemCount(); ++i) {
+            const GS_MenuItem& entry = getMenuItem(i);
+            const std::string title = entry.title != nullptr ? entry.title : "";
+            lastMenu.push_back(title);
+            if (chosen == 0 && title == *menuAnswer && (entry.flags & GS_Menu::kDisabledFlag) == 0) chosen = i;
+        }
+        dispatchMenuCommand(getMenuControl(), getMenuPosition(), getMenuValue(), chosen,
+                            const_cast<GS_MenuItem*>(&getMenuItem(chosen)));
+        endMenu();
+        return chosen;
+    }
     std::int32_t nameChanges = 0;
+    GS_Context* lentContext = nullptr;
+    std::optional<std::string> menuAnswer;
+    std::vector<std::string> lastMenu;
 };
 
 // The root the lists send through.

@@ -235,6 +235,8 @@ TEST_F(EditorHosting, ProductSkinThroughTheHostView)
         const std::string log = open(scale, skin.c_str());
         EXPECT_FALSE(contains(log, "Installation Issue"));
         EXPECT_TRUE(contains(log, "guiBounds: 1200 600\n"));
+        // The preset browser shows the database's state: the picture waits for its scan.
+        ASSERT_TRUE(harness->settlePresetDatabase(nullptr, 20));
         captureLog([&] { harness->displayIfNeeded(); });
         ak::Window* window = harness->window();
         ASSERT_EQ(window->surfaceWidth(), static_cast<int>(1200 * scale));

@@ -6,7 +6,11 @@
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_Files/GS_ModulePresetList.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "platform/machine/MonotonicClock.h"
+#include "platform/runloop/RunLoop.h"
+#include "presets/GS_PresetDatabase.h"
 #include "tests/GS_View/Golden.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
@@ -17,11 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -236,6 +242,26 @@ TEST_F(EditorStart, ProductSkinMatchesItsGolden)
     GS_Rect rect{0, 0, 1200, 600};
     start(rect);
     ASSERT_EQ(rect.width, 1200);
+    // The preset browser shows the database's state: the picture is taken once its scan is
+    // over, whatever earlier tests of the process left it doing.
+    if (ModulePresetList* list = view->findModulePresetList(kPresetList); list != nullptr && list->getDatabase() != nullptr) {
+        const GS_Presets::Database::Impl& impl = *list->getDatabase()->impl;
+        const std::shared_ptr<gs::plat::RunLoop> loop = gs::plat::RunLoop::current();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((list->getDatabaseState() != GS_Presets::Ready || impl.scanRunning.load()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            captureLog([&] {
+                loop->runUntil(gs::plat::monotonicNanoseconds() + 50'000'000);
+                viewMan->timerTick();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(list->getDatabaseState(), GS_Presets::Ready);
+        captureLog([&] {
+            loop->runUntil(gs::plat::monotonicNanoseconds() + 50'000'000);
+            viewMan->timerTick();
+        });
+    }
     captureLog([&] {
         viewMan->invalidateRect(nullptr);
         viewMan->drawRect(nullptr);

@@ -61,6 +61,8 @@ protected:
         const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
         harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
         harness->open(editorInterface.get(), *engine->getProcessDescription());
+        // The preset browser follows the database's first scan, which ends at a moment of its own.
+        EXPECT_TRUE(harness->settlePresetDatabase());
         // Past the info display's first ticks, so that it shows the product at rest.
         captureLog([&] {
             harness->advance(1.0);
@@ -176,6 +178,7 @@ TEST_P(ProductSkinPicture, TheKeptDecorLooksAsPaintedDirectly)
     harness->close();
     harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
     harness->open(editorInterface.get(), *engine->getProcessDescription());
+    EXPECT_TRUE(harness->settlePresetDatabase());
     captureLog([&] {
         harness->advance(1.0);
         harness->displayIfNeeded();

@@ -86,7 +86,12 @@ TEST(SkinScript, MainScriptKeepsTheContract)
     for (const auto& [name, c] : skin.controls) {
         EXPECT_LE(name.size(), 31u) << name;
         EXPECT_EQ(name.find("->"), std::string::npos) << name;
-        EXPECT_NE(name[0], '_') << name;
+        // Only the preset browser's pieces carry the names it looks them up by, which begin with "_".
+        if (name[0] == '_') {
+            std::string up = c.parent;
+            while (up != "Presets" && skin.controls.count(up) != 0) up = skin.controls.at(up).parent;
+            EXPECT_EQ(up, "Presets") << name;
+        }
         EXPECT_NE(name.rfind("*i*", 0), 0u) << name;
         EXPECT_NE(name, "MidiLearnPane");
         ASSERT_EQ(c.bounds.size(), 4u) << name;
