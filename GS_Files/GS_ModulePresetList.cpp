@@ -1054,3 +1054,5 @@ void ModulePresetList::toggleShowTagInspector()
     setBrowserPreference(viewMan, preferences->showTagInspector, oneGroup || !preferences->showTagInspector.value);
     sendModuleMessage(PresetMessage::kTagInspectorToggled);
 }
+
+void ModulePresetList::togglePreference(PreferencesSyncedValue& value) { setBrowserPreference(viewMan, value, !value.value); }

@@ -407,6 +407,9 @@ public:
     // Stores the opposite of "ShowTagInspector" (written to the file), or "YES" whenever a
     // usable database describes at most one tag group, and sends 'v'.
     virtual void toggleShowTagInspector();
+    // Stores the opposite of `value` (one of this list's browser preferences) through the view
+    // manager, written to the file; its listeners, and so its change callback, follow.
+    void togglePreference(PreferencesSyncedValue& value);
 
     // --- preset files (GS_PresetFileOps.cpp) -------------------------------------------------------
     // Each changes the files first, then the database rows (only in the ready state: with a
@@ -525,6 +528,8 @@ public:
     virtual bool checkDropCompatibility(const GS_Clipboard::Item& item);
     // The name of the module's preset folder (the drag sources title their drags with it).
     const std::string& getPresetFolderName() const { return presetFolderName; }
+    // Its short-name form, the title of the drags of the list's views.
+    const std::string& getPresetFolderShortName() const { return presetFolderShortName; }
     void setPresetFolderName(const char* name) { presetFolderName = name != nullptr ? name : ""; }
 
     // --- meta data and favourite marks (GS_PresetMetaEdit.cpp) ----------------------------------

@@ -14,6 +14,7 @@
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetSchema.h"
 #include "presets/GS_TagsDatabase.h"
+#include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -51,10 +52,12 @@ public:
     std::vector<std::string> heard;
 };
 
-// A view manager that counts the name changes it is told of and keeps its boxes.
-class ListViewMan : public GS_ViewMan {
+// A view manager that counts the name changes it is told of and keeps its boxes; its menus and
+// text inputs are answered as the headless view manager answers them (by the test's chooser and
+// field).
+class ListViewMan : public HeadlessViewMan {
 public:
-    using GS_ViewMan::GS_ViewMan;
+    using HeadlessViewMan::HeadlessViewMan;
     void handlePresetNameChanged() override { ++nameChanges; }
     // "headline | text" of every box queued so far; the queue is emptied.
     std::vector<std::string> takeBoxes()
@@ -85,7 +88,7 @@ struct ListEditor {
             engine = makeProductEngine();
             view = makeView ? makeView(engine.get()) : std::make_unique<InProcessView>(engine.get());
         });
-        viewMan = makeViewManOf<ListViewMan>(view.get(), nullptr, nullptr);
+        viewMan = makeViewManOf<ListViewMan>(view.get(), 64, 64);
         viewMan->setProcessDescription(*engine->getProcessDescription());
         captureLog([&] {
             auto* root = new PlainRoot(viewMan.get());
