@@ -576,6 +576,8 @@ public:
     // Sets (-1: removes) the favourite mark of every preset file at or below `paths`, of any
     // format; the number of presets marked, 0 while the database is not ready.
     std::int32_t setFavouriteForPaths(const std::vector<std::string>& paths, std::int32_t mark);
+    // The same for the presets of `rows` by presetID, in one transaction, the lists told once.
+    std::int32_t setFavouriteForRows(const std::vector<PresetListItem>& rows, std::int32_t mark);
 
     // --- conversion (GS_PresetConvert.cpp) ---------------------------------------------------------
     // Loads each shown row (by presetID) into the instance and saves it in the editor's save

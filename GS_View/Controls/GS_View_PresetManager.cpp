@@ -14,6 +14,7 @@
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "presets/GS_PresetDatabase.h"
 
 #include <fmt/format.h>
@@ -617,14 +618,11 @@ constexpr std::intptr_t kTreeDropTextRequest = 1000;
 
 char sFolderNameBuffer[GS_View_PresetManager::kFolderNameBufferSize];
 
-// Copies `text` into the folder-name buffer, cut to `limit` bytes at a character boundary.
+// Copies `text` into the folder-name buffer, cut to `limit` bytes at a character boundary (the
+// name keeps its form: a composed name stays composed).
 void fillTreeNameBuffer(const std::string& text, std::size_t limit)
 {
-    std::size_t n = std::min(text.size(), limit);
-    if (n < text.size())
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    text.copy(sFolderNameBuffer, n);
-    sFolderNameBuffer[n] = '\0';
+    GS_STD::copyAtCharacter(sFolderNameBuffer, limit + 1, text);
     sFolderNameBuffer[GS_View_PresetManager::kFolderNameBufferSize - 1] = '\0';
 }
 

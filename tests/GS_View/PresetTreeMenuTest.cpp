@@ -22,7 +22,7 @@ using gs::test::captureLog;
 using gs::test::HeadlessViewMan;
 using gs::test::PresetViewSandbox;
 
-constexpr std::uint32_t kDisabled = GS_Menu::kDisabledFlag;
+constexpr std::uint32_t kTreeEntryDisabled = GS_Menu::kDisabledFlag;
 
 class PresetTreeMenuTest : public testing::Test {
 protected:
@@ -111,8 +111,8 @@ TEST_F(PresetTreeMenuTest, EntriesAndEnabledStatesFollowTheScan)
         setScanState(scan);
         menuAt(view, 2);
         const bool ready = scan == 0 || scan == 3;
-        for (const char* title : writing) EXPECT_EQ((flagsOf(title) & kDisabled) == 0, ready) << title;
-        for (const char* title : always) EXPECT_EQ(flagsOf(title) & kDisabled, 0u) << title;
+        for (const char* title : writing) EXPECT_EQ((flagsOf(title) & kTreeEntryDisabled) == 0, ready) << title;
+        for (const char* title : always) EXPECT_EQ(flagsOf(title) & kTreeEntryDisabled, 0u) << title;
     }
     // The alternate pair: "Show in Finder" shows in place of "Open in Finder" while Option is held.
     EXPECT_NE(flagsOf("Open in Finder") & GS_Menu::kHasAlternateFlag, 0u);
@@ -127,8 +127,8 @@ TEST_F(PresetTreeMenuTest, MenuWithoutFolder)
     GS_View_PresetManager* view = tree();
     menuAt(view, -1);
     for (const char* title : {"Create New...", "Rename ...", "Open in Finder", "Move to Trash"})
-        EXPECT_NE(flagsOf(title) & kDisabled, 0u) << title;
-    EXPECT_EQ(flagsOf("Refresh") & kDisabled, 0u);
+        EXPECT_NE(flagsOf(title) & kTreeEntryDisabled, 0u) << title;
+    EXPECT_EQ(flagsOf("Refresh") & kTreeEntryDisabled, 0u);
     menuAt(view, 2);
     EXPECT_TRUE(view->getMenuFolderPath().empty());
 }
