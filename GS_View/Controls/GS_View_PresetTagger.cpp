@@ -171,7 +171,13 @@ void GS_View_PresetTagger::setParameterValue(std::int32_t i, const void* value)
     if (i != 0 || shown == nullptr) return;
     tagList.clear();
     const char* text = static_cast<const char*>(value);
-    if (text != nullptr && text[0] != '\0') tagList = description()->parseTagList(text, *shown);
+    if (text == nullptr || text[0] == '\0') return;
+    // The engine's texts join their tags with ", ", while the list reader takes every piece as it
+    // is: the blank the writer put after each comma would hide every tag but the first.
+    std::string pieces;
+    for (const char* c = text; *c != '\0'; ++c)
+        if (!(*c == ' ' && c > text && c[-1] == ',')) pieces.push_back(*c);
+    tagList = description()->parseTagList(pieces, *shown);
 }
 
 // --- entries and cells ----------------------------------------------------------------------------
