@@ -68,7 +68,14 @@ public:
         return boxes;
     }
     bool databaseReadyReported() const { return presetDatabaseReady; }
+    // Records "module|name|value" of each save dialog asked for.
+    void openSavePresetDialog(const char* moduleName, const char* presetName, std::int32_t value) override
+    {
+        saveDialogs.push_back(std::string(moduleName) + "|" + presetName + "|" + std::to_string(value));
+        HeadlessViewMan::openSavePresetDialog(moduleName, presetName, value);
+    }
     std::int32_t nameChanges = 0;
+    std::vector<std::string> saveDialogs;
 };
 
 // The root the lists send through.
