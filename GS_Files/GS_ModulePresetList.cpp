@@ -1055,4 +1055,12 @@ void ModulePresetList::toggleShowTagInspector()
     sendModuleMessage(PresetMessage::kTagInspectorToggled);
 }
 
+bool ModulePresetList::noScanRunning() const
+{
+    GS_Presets::Database::Impl* impl = readyDatabase();
+    if (impl == nullptr) return false;
+    const std::int64_t scan = impl->readScanState();
+    return scan == 0 || scan == 3;
+}
+
 void ModulePresetList::togglePreference(PreferencesSyncedValue& value) { setBrowserPreference(viewMan, value, !value.value); }

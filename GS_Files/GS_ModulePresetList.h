@@ -206,6 +206,9 @@ public:
     GS_Presets::Database::Impl* usableDatabase() const;
     // The database's Impl while it is Ready (no scan running); none otherwise.
     GS_Presets::Database::Impl* readyDatabase() const;
+    // The database is ready and no scan runs in any process (its stored scan state is 0 or 3):
+    // the menus' writing entries need it.
+    bool noScanRunning() const;
     // The state the list's preset database last reported (a GS_Presets::DatabaseState; 0,
     // closed, while nothing was reported).
     std::int32_t getDatabaseState() const { return databaseState; }

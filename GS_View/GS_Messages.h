@@ -15,6 +15,9 @@ inline constexpr std::int32_t kModSourceUsage = 35;
 inline constexpr std::int32_t kArchiveProgress = 62;
 // A text input closed, to its target (value: 0 committed, 1 cancelled; data: the request id).
 inline constexpr std::int32_t kTextInputEnded = 67;
+// A control with a pane to attach offers the panes of the editor: every container adds itself to
+// submenu `value` of the open menu (command 16), checked when it is the pane given as data.
+inline constexpr std::int32_t kOfferPanes = 50;
 // The view manager has built and set up the editor.
 inline constexpr std::int32_t kViewInitialized = 74;
 }  // namespace GS_Message

@@ -636,14 +636,6 @@ std::string trimmedFolderName(const char* text)
     return name.substr(first);
 }
 
-void revealTreeFolder(const std::filesystem::path& path, bool select)
-{
-    try {
-        GS_FilesystemSupport::revealInFinder(boost::filesystem::path(path.string()), select);
-    } catch (const std::exception& error) {
-        GS_STD::printf("GS_View_PresetManager: the folder is not shown: %s", error.what());
-    }
-}
 
 }  // namespace
 
@@ -651,16 +643,7 @@ char* GS_View_PresetManager::folderNameBuffer() { return sFolderNameBuffer; }
 
 bool GS_View_PresetManager::treeReady() const
 {
-    if (presetList == nullptr || presetList->getDatabase() == nullptr) return true;
-    GS_Presets::Database::Impl* impl = presetList->readyDatabase();
-    if (impl == nullptr) return false;
-    try {
-        const std::int64_t scan = impl->readScanState();
-        return scan == 0 || scan == 3;
-    } catch (const std::exception& error) {
-        GS_Presets::logSqliteError(error);
-        return false;
-    }
+    return presetList == nullptr || presetList->getDatabase() == nullptr || presetList->noScanRunning();
 }
 
 bool GS_View_PresetManager::folderMenu(vec2* where, std::uint32_t modifiers, PresetFolder* folder)
@@ -767,7 +750,7 @@ void GS_View_PresetManager::runFolderCommand(std::int32_t command, PresetFolder*
         break;
     case kTreeOpenInFinder:
     case kTreeShowInFinder:
-        if (auto* files = dynamic_cast<PresetFileFolder*>(folder)) revealTreeFolder(files->getDirectory(), command == kTreeShowInFinder);
+        if (auto* files = dynamic_cast<PresetFileFolder*>(folder)) GS_FilesystemSupport::revealInFinderLogged(files->getDirectory().string(), command == kTreeShowInFinder);
         break;
     case kTreeRemove:
     case kTreeFolderAction: folder->performFolderAction(title, {}); break;

@@ -10,6 +10,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -56,7 +57,6 @@ enum SaverCommand : std::int32_t {
 };
 // An "Attach Pane" entry of the GUI Script editor's menu.
 constexpr std::int32_t kSaverAttachPane = 16;
-constexpr std::int32_t kSaverPaneOffer = 50;
 constexpr std::int32_t kSaverEditMenu = std::numeric_limits<std::int32_t>::max();
 
 std::unique_ptr<GS_View_PresetSaver::CopyBuffer>& saverCopyBuffer()
@@ -69,14 +69,6 @@ std::string fieldOf(const char* field, std::size_t size) { return std::string(fi
 
 bool databaseReady(const ModulePresetList* list) { return list != nullptr && list->readyDatabase() != nullptr; }
 
-void revealSaverPath(const std::filesystem::path& path)
-{
-    try {
-        GS_FilesystemSupport::revealInFinder(boost::filesystem::path(path.string()), true);
-    } catch (const std::exception& error) {
-        GS_STD::printf("GS_View_PresetSaver: not shown: %s", error.what());
-    }
-}
 
 }  // namespace
 
@@ -386,7 +378,7 @@ bool GS_View_PresetSaver::buildEditMenu(vec2* where, bool withHeader)
     GS_ViewControl::buildEditMenu(where, false);
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const std::int32_t panes = viewMan->addSubMenu(0, "Attach Pane", nullptr, true);
-    sendToHost(2048, kSaverPaneOffer, panes, clientPane);
+    sendToHost(2048, GS_Message::kOfferPanes, panes, clientPane);
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
@@ -481,7 +473,7 @@ void GS_View_PresetSaver::revealPresets()
             if (item.getName() == presetName) path = item.getFullPath();
         std::error_code error;
         if (!path.empty() && std::filesystem::exists(path, error)) {
-            revealSaverPath(path);
+            GS_FilesystemSupport::revealInFinderLogged(path, true);
             return;
         }
     }
@@ -493,7 +485,7 @@ void GS_View_PresetSaver::revealPresets()
                                              GS_STD::fieldText(description.sub), presetFolderNameForModule(moduleName),
                                              SDirectoryMode::ExistingOnly);
     std::error_code error;
-    if (folder && std::filesystem::is_directory(folder->string(), error)) revealSaverPath(folder->string());
+    if (folder && std::filesystem::is_directory(folder->string(), error)) GS_FilesystemSupport::revealInFinderLogged(*folder, true);
 }
 
 // --- drops ----------------------------------------------------------------------------------------

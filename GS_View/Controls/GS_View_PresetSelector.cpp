@@ -789,29 +789,6 @@ PresetFolder* selectorFolder(ModulePresetList& list)
     return folder;
 }
 
-// No scan runs in any process: a ready database whose stored scan state is 0 or 3.
-bool selectorScanIdle(ModulePresetList& list)
-{
-    GS_Presets::Database::Impl* impl = list.readyDatabase();
-    if (impl == nullptr) return false;
-    try {
-        const std::int64_t scan = impl->readScanState();
-        return scan == 0 || scan == 3;
-    } catch (const std::exception& error) {
-        GS_Presets::logSqliteError(error);
-        return false;
-    }
-}
-
-void revealPreset(const std::string& path)
-{
-    try {
-        GS_FilesystemSupport::revealInFinder(boost::filesystem::path(path), true);
-    } catch (const std::exception& error) {
-        GS_STD::printf("GS_View_PresetSelector: the preset is not shown: %s", error.what());
-    }
-}
-
 }  // namespace
 
 bool GS_View_PresetSelector::optionsMenu(vec2* where, std::uint32_t modifiers, const PresetListItem* clicked)
@@ -828,7 +805,7 @@ bool GS_View_PresetSelector::optionsMenu(vec2* where, std::uint32_t modifiers, c
         else targets.push_back(*row);
     }
     const bool hasDatabase = list.getDatabase() != nullptr;
-    const bool scanIdle = hasDatabase && selectorScanIdle(list);
+    const bool scanIdle = hasDatabase && list.noScanRunning();
     const bool databaseUsable = row.has_value() && scanIdle;
     const bool editable = row.has_value() && (!hasDatabase || scanIdle);
     const auto disabledUnless = [](bool enabled) { return enabled ? 0u : GS_Menu::kDisabledFlag; };
@@ -902,7 +879,7 @@ bool GS_View_PresetSelector::optionsMenu(vec2* where, std::uint32_t modifiers, c
                    [&list, targets] { list.duplicatePresets(targets); })
         ->flags |= disabledUnless(editable);
     GS_Menu::Action* finder = menu.addAction("Show in Finder", [row] {
-        if (row.has_value()) revealPreset(row->getFullPath());
+        if (row.has_value()) GS_FilesystemSupport::revealInFinderLogged(row->getFullPath(), true);
     });
     PresetFolder* selected = selectorFolder(list);
     const bool browsable = list.getSelectedPaths().size() == 1 && selectedShown == 1 &&

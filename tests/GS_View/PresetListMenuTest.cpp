@@ -251,6 +251,33 @@ TEST_F(PresetListMenuTest, DragCarriesTheSelectionInOrder)
     EXPECT_EQ(view->getAllowedOperations(), 0x37);
 }
 
+// In the horizontal layout each path's position is inside its row: column i / V, row i mod V,
+// half a row in, moved by the scroll offset's columns.
+TEST_F(PresetListMenuTest, HorizontalLayoutPlacesEachPathInItsRow)
+{
+    GS_View_PresetSelector* view = listView(12, {10, 20, 300, 80});
+    captureLog([&] {
+        view->setProperty("ScrollType", 0, "horizontal");
+        view->setProperty("Columns", 0, "3");
+        view->draw(&canvas);
+    });
+    ASSERT_EQ(view->getOrientation(), 1);
+    const std::int32_t v = view->getVisibleRows();
+    ASSERT_GT(v, 0);
+    select({0, v + 1});
+    GS_Clipboard::Clipboard clipboard;
+    captureLog([&] { view->fillClipboardItems(clipboard); });
+    ASSERT_EQ(clipboard.size(), 1u);
+    const auto& positions = clipboard[0]->requireUserData<std::vector<vec2>>("PathItemPositions");
+    ASSERT_EQ(positions.size(), 2u);
+    const vec2 origin = viewMan().getViewOrigin();
+    const float column = 300.0f / static_cast<float>(view->getColumns());
+    EXPECT_FLOAT_EQ(positions[0].x, 10 + 8 + origin.x);
+    EXPECT_FLOAT_EQ(positions[0].y, 20 + 8 + origin.y);
+    EXPECT_FLOAT_EQ(positions[1].x, 10 + column + 8 + origin.x);
+    EXPECT_FLOAT_EQ(positions[1].y, 20 + 16 + 8 + origin.y);
+}
+
 // Shift+Command promises "Presets.zip"; dropped where "Presets.zip" and "Presets 1.zip" exist it
 // writes "Presets 2.zip" with every selected preset; presets of two folders with one name are
 // numbered; nothing temporary is left, and nothing readable gives no archive at all.

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -260,6 +262,44 @@ TEST_F(PresetSaverTest, DropOfOnePresetLoadsIt)
     captureLog([&] { dropped = view->performDrop(session.get()); });
     EXPECT_TRUE(dropped);
     EXPECT_EQ(box.list->getCurrentPresetName(), "P001");
+}
+
+// The GUI editor's "Attach Pane" submenu lists the containers and attaches the chosen one; the
+// pane is written as a "clientpane" PROPERTY record and found again by name when read.
+TEST_F(PresetSaverTest, AttachPaneAndItsScriptRecord)
+{
+    GS_Rect paneBounds{0, 0, 40, 40};
+    GS_ViewControl* pane = nullptr;
+    captureLog([&] {
+        pane = viewMan().createControl("Pane", &paneBounds);
+        pane->setName("Drawer");
+        viewMan().addControl(pane, nullptr);
+    });
+    GS_View_PresetSaver* view = saver("MetaF");
+    viewMan().chooser = [](HeadlessViewMan& menu) {
+        for (std::int32_t i = 1; i <= menu.getMenuItemCount(); ++i)
+            if (menu.getMenuItem(i).title != nullptr && std::string(menu.getMenuItem(i).title) == "Drawer" &&
+                (menu.getMenuItem(i).flags & 0xFF) != 0)
+                return i;
+        return 0;
+    };
+    vec2 point{5, 5};
+    captureLog([&] { view->buildEditMenu(&point, true); });
+    EXPECT_EQ(view->getClientPane(), pane);
+
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&text, &size);
+    view->outputProperties(file);
+    std::fclose(file);
+    const std::string written(text, size);
+    std::free(text);
+    EXPECT_NE(written.find("name='clientpane' id='1' value='Drawer'"), std::string::npos) << written;
+    view->setClientPane(nullptr);
+    captureLog([&] { view->setProperty("clientpane", 1, "Drawer"); });
+    EXPECT_EQ(view->getClientPane(), pane);
+    captureLog([&] { view->setProperty("clientpane", 1, "Nowhere"); });
+    EXPECT_EQ(view->getClientPane(), nullptr);
 }
 
 }  // namespace

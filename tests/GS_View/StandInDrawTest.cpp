@@ -53,7 +53,7 @@ protected:
 
 TEST_F(StandInDrawTest, ControlsWithoutLooksDrawAGreyFrameAndTheirName)
 {
-    for (const char* type : {"PresetSaver", "PresetBrowser"}) {
+    for (const char* type : {"PresetInspector", "PresetBrowser"}) {
         SCOPED_TRACE(type);
         fillAll(context, {0, 0, 0, 255});
         context.texts.clear();
