@@ -1059,3 +1059,13 @@ void ModulePresetList::toggleShowTagInspector()
     setBrowserPreference(viewMan, preferences->showTagInspector, oneGroup || !preferences->showTagInspector.value);
     sendModuleMessage(PresetMessage::kTagInspectorToggled);
 }
+
+bool ModulePresetList::noScanRunning() const
+{
+    GS_Presets::Database::Impl* impl = readyDatabase();
+    if (impl == nullptr) return false;
+    const std::int64_t scan = impl->readScanState();
+    return scan == 0 || scan == 3;
+}
+
+void ModulePresetList::togglePreference(PreferencesSyncedValue& value) { setBrowserPreference(viewMan, value, !value.value); }

@@ -207,6 +207,9 @@ public:
     GS_Presets::Database::Impl* usableDatabase() const;
     // The database's Impl while it is Ready (no scan running); none otherwise.
     GS_Presets::Database::Impl* readyDatabase() const;
+    // The database is ready and no scan runs in any process (its stored scan state is 0 or 3):
+    // the menus' writing entries need it.
+    bool noScanRunning() const;
     // The state the list's preset database last reported (a GS_Presets::DatabaseState; 0,
     // closed, while nothing was reported).
     std::int32_t getDatabaseState() const { return databaseState; }
@@ -410,6 +413,9 @@ public:
     virtual void toggleShowTagInspector();
     // Stores the opposite of "ShowPresetInspector" (written to the file).
     void toggleShowPresetInspector();
+    // Stores the opposite of `value` (one of this list's browser preferences) through the view
+    // manager, written to the file; its listeners, and so its change callback, follow.
+    void togglePreference(PreferencesSyncedValue& value);
 
     // --- preset files (GS_PresetFileOps.cpp) -------------------------------------------------------
     // Each changes the files first, then the database rows (only in the ready state: with a
@@ -528,6 +534,8 @@ public:
     virtual bool checkDropCompatibility(const GS_Clipboard::Item& item);
     // The name of the module's preset folder (the drag sources title their drags with it).
     const std::string& getPresetFolderName() const { return presetFolderName; }
+    // Its short-name form, the title of the drags of the list's views.
+    const std::string& getPresetFolderShortName() const { return presetFolderShortName; }
     void setPresetFolderName(const char* name) { presetFolderName = name != nullptr ? name : ""; }
 
     // --- meta data and favourite marks (GS_PresetMetaEdit.cpp) ----------------------------------
@@ -574,6 +582,8 @@ public:
     // Sets (-1: removes) the favourite mark of every preset file at or below `paths`, of any
     // format; the number of presets marked, 0 while the database is not ready.
     std::int32_t setFavouriteForPaths(const std::vector<std::string>& paths, std::int32_t mark);
+    // The same for the presets of `rows` by presetID, in one transaction, the lists told once.
+    std::int32_t setFavouriteForRows(const std::vector<PresetListItem>& rows, std::int32_t mark);
 
     // --- conversion (GS_PresetConvert.cpp) ---------------------------------------------------------
     // Loads each shown row (by presetID) into the instance and saves it in the editor's save

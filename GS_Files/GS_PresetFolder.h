@@ -85,6 +85,14 @@ inline constexpr std::int32_t kFolderDragOperations =
 // Deeper folders are not read: a tree of links or a hostile folder cannot make a walk endless.
 inline constexpr std::int32_t kMaxFolderDepth = 64;
 
+// Packs the preset files `sources` into a new ZIP archive "Presets.zip" in `destination` ("Presets
+// 1.zip", "Presets 2.zip" … when taken), each under its file name, a name taken numbered after
+// the others; a file that cannot be read is logged and left out. The archive is written under a
+// hidden temporary name and renamed into place only when complete: none (nothing left) when no
+// name is free, nothing could be added or writing failed.
+std::optional<std::filesystem::path> packPresetFiles(const std::vector<std::string>& sources,
+                                                     const std::filesystem::path& destination);
+
 class PresetFolder {
 public:
     explicit PresetFolder(std::string name);

@@ -28,6 +28,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -95,6 +96,87 @@ bool subtreeHasPresetWithin(PresetFolder& folder, const fs::path& target)
     return false;
 }
 
+// Adds files to a ZIP archive, committing after every kFilesPerCommit files so that the mapped
+// bytes of those files can be released. Each directory's names are kept, so that a name taken in
+// it is numbered after the others.
+class ArchivePacker {
+public:
+    explicit ArchivePacker(fs::path archivePath) : archivePath(std::move(archivePath)) {}
+
+    bool open()
+    {
+        if (writer.open(archivePath)) return true;
+        logLine(fmt::format("ERROR: could not create zip archive at '{}'.", archivePath.string()));
+        return false;
+    }
+    // Adds the file `source` as `name` in `directory` (empty: the top); a file that cannot be read
+    // is logged and left out. False only when a commit failed.
+    bool addFile(const std::string& directory, const std::string& name, const std::string& source)
+    {
+        std::string refusal;
+        std::unique_ptr<GS_FileView::Buffer::Impl> bytes =
+            GS_FileView::FileMap::Impl::load(source, GS_FileView::kPresetFileCap, &refusal);
+        const std::string entry = directory.empty() ? name : directory + "/" + name;
+        if (bytes == nullptr || !writer.addFileFromBuffer(entry, bytes, false)) {
+            logLine(fmt::format("ERROR: Could not add file '{}' to archive '{}'.", source, archivePath.string()));
+            return true;
+        }
+        namesIn[directory].insert(name);
+        ++entries;
+        held.push_back(std::move(bytes));
+        if (held.size() < kFilesPerCommit) return true;
+        if (!writer.commit()) return false;
+        held.clear();
+        return true;
+    }
+    // Adds each (source, name) of `files` into `directory`, names taken there numbered after the
+    // others, in order.
+    bool addFiles(const std::string& directory, const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        std::vector<std::pair<std::string, std::string>> kept;  // (source, name) of names taken
+        for (const auto& [source, name] : files) {
+            if (taken(directory, name)) kept.emplace_back(source, name);
+            else if (!addFile(directory, name, source)) return false;
+        }
+        for (const auto& [source, name] : kept) {
+            const std::string numbered = numberedName(name, [&](const std::string& n) { return taken(directory, n); });
+            if (!addFile(directory, numbered, source)) return false;
+        }
+        return true;
+    }
+    bool addDirectory(const std::string& directory)
+    {
+        if (writer.addDirectory(directory)) {
+            ++entries;
+            return true;
+        }
+        logLine(fmt::format("ERROR: Could not add dir '{}' to archive '{}'.", directory, archivePath.string()));
+        return false;
+    }
+    // Writes the archive; false, with the archive discarded, when that fails or nothing was added.
+    bool close()
+    {
+        if (entries > 0 && writer.close()) return true;
+        writer.discard();
+        return false;
+    }
+    void discard() { writer.discard(); }
+
+private:
+    bool taken(const std::string& directory, const std::string& name) const
+    {
+        const auto found = namesIn.find(directory);
+        return found != namesIn.end() && found->second.count(name) != 0;
+    }
+
+    fs::path archivePath;
+    GS_FileArchive::ZIP::Writer writer{"zip"};
+    // The bytes of every file added since the last commit: the writer reads them at the commit.
+    std::vector<std::unique_ptr<GS_FileView::Buffer::Impl>> held;
+    std::map<std::string, std::set<std::string>> namesIn;
+    std::size_t entries = 0;
+};
+
 // Packs the tree below `root` into a ZIP archive at `archivePath`, breadth first: each folder a
 // directory entry named by the folder names from the root down, its presets file entries in it
 // (a file name taken in the directory numbered after the others). False, with the archive
@@ -102,57 +184,24 @@ bool subtreeHasPresetWithin(PresetFolder& folder, const fs::path& target)
 // be read is logged and left out.
 bool packTree(PresetFolder& root, const fs::path& archivePath)
 {
-    GS_FileArchive::ZIP::Writer writer("zip");
-    if (!writer.open(archivePath)) {
-        logLine(fmt::format("ERROR: could not create zip archive at '{}'.", archivePath.string()));
-        return false;
-    }
-    // The bytes of every file added since the last commit: the writer reads them at the commit.
-    std::vector<std::unique_ptr<GS_FileView::Buffer::Impl>> held;
+    ArchivePacker packer(archivePath);
+    if (!packer.open()) return false;
     const auto fail = [&] {
-        writer.discard();
+        packer.discard();
         return false;
     };
-    const auto addFile = [&](const std::string& directory, const std::string& name, const std::string& source,
-                             std::set<std::string>& names) {
-        std::string refusal;
-        std::unique_ptr<GS_FileView::Buffer::Impl> bytes =
-            GS_FileView::FileMap::Impl::load(source, GS_FileView::kPresetFileCap, &refusal);
-        if (bytes == nullptr || !writer.addFileFromBuffer(directory + "/" + name, bytes, false)) {
-            logLine(fmt::format("ERROR: Could not add file '{}' to archive '{}'", source, archivePath.string()));
-            return true;
-        }
-        names.insert(name);
-        held.push_back(std::move(bytes));
-        if (held.size() < kFilesPerCommit) return true;
-        if (!writer.commit()) return false;
-        held.clear();
-        return true;
-    };
-
     std::deque<std::pair<PresetFolder*, std::string>> queue{{&root, componentOf(root.getName(), "folder")}};
     while (!queue.empty()) {
         auto [folder, directory] = std::move(queue.front());
         queue.pop_front();
-        if (!writer.addDirectory(directory)) {
-            logLine(fmt::format("ERROR: Could not add dir '{}' to archive '{}'.", directory, archivePath.string()));
-            return fail();
-        }
-        std::set<std::string> names;
-        std::vector<std::pair<std::string, std::string>> kept;  // (source, name) of names taken
+        if (!packer.addDirectory(directory)) return fail();
+        std::vector<std::pair<std::string, std::string>> files;
         for (const PresetListItem& preset : folder->getPresets()) {
-            const std::string source = preset.getFullPath();
-            const std::string name = componentOf(fs::path(source).filename().string(), "preset");
-            if (names.count(name) != 0) {
-                kept.emplace_back(source, name);
-            } else if (!addFile(directory, name, source, names)) {
-                return fail();
-            }
+            std::string source = preset.getFullPath();
+            std::string name = componentOf(fs::path(source).filename().string(), "preset");
+            files.emplace_back(std::move(source), std::move(name));
         }
-        for (const auto& [source, name] : kept) {
-            const std::string numbered = numberedName(name, [&](const std::string& n) { return names.count(n) != 0; });
-            if (!addFile(directory, numbered, source, names)) return fail();
-        }
+        if (!packer.addFiles(directory, files)) return fail();
         // Sibling folders whose names become one component are numbered, so that no directory
         // entry is added twice.
         std::set<std::string> childNames;
@@ -164,8 +213,7 @@ bool packTree(PresetFolder& root, const fs::path& archivePath)
             queue.emplace_back(child, directory + "/" + name);
         }
     }
-    if (!writer.close()) return fail();
-    return true;
+    return packer.close();
 }
 
 // After the content written at `written` was renamed to `target`: the user-data records of the
@@ -436,4 +484,45 @@ bool PresetFileFolder::writePromisedContent(GS_Clipboard::Item&, const std::file
         return false;
     }
     return true;
+}
+
+std::optional<std::filesystem::path> packPresetFiles(const std::vector<std::string>& sources,
+                                                     const std::filesystem::path& destination)
+{
+    using namespace presetPromises;
+    const std::optional<boost::filesystem::path> free = GS_STD::uniquePath(
+        destination.string(), "Presets.zip", [](int n) { return fmt::format("{} {}{}", "Presets", n, ".zip"); }, 1);
+    if (!free) return std::nullopt;
+    const fs::path target = free->string();
+    const fs::path written = destination / gs::plat::fsevents::replacementTemporaryName(target.filename().string());
+    const auto removeWritten = [&] {
+        std::error_code ignored;
+        fs::remove(written, ignored);
+    };
+    try {
+        ArchivePacker packer(written);
+        if (!packer.open()) return std::nullopt;
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const std::string& source : sources)
+            files.emplace_back(source, componentOf(fs::path(source).filename().string(), "preset"));
+        if (!packer.addFiles({}, files)) {
+            packer.discard();
+            removeWritten();
+            return std::nullopt;
+        }
+        if (!packer.close() || !somethingAt(written)) {
+            removeWritten();
+            return std::nullopt;
+        }
+    } catch (const std::exception& error) {
+        logLine(fmt::format("ERROR: could not create zip archive at '{}': {}", target.string(), error.what()));
+        removeWritten();
+        return std::nullopt;
+    }
+    if (!GS_FilesystemSupport::move(written.string(), target.string())) {
+        removeWritten();
+        return std::nullopt;
+    }
+    gs::plat::fsevents::noteOwnWrite(target.string());
+    return target;
 }

@@ -389,6 +389,26 @@ std::int32_t ModulePresetList::setFavouriteForPaths(const std::vector<std::strin
     return count;
 }
 
+std::int32_t ModulePresetList::setFavouriteForRows(const std::vector<PresetListItem>& rows, std::int32_t mark)
+{
+    using namespace presetMetaEdit;
+    if (database == nullptr || database->impl == nullptr || database->impl->state.load() != GS_Presets::Ready) return 0;
+    const std::shared_ptr<GS_Presets::Database> held = database;
+    GS_Presets::Database::Impl& impl = *held->impl;
+    try {
+        GS_Sqlite::Transaction transaction(impl.connection);
+        for (const PresetListItem& row : rows) impl.setFavourite(row.getPresetID(), mark, false);
+        transaction.commit();
+    } catch (const std::exception& error) {
+        logEdit(fmt::format("Setting favourite marks failed: {}", error.what()));
+        return 0;
+    }
+    if (rows.empty()) return 0;
+    impl.incrementChangeCounter();
+    tellEveryList([&](ModulePresetList& list) { list.handlePresetTagChanged(*held); });
+    return static_cast<std::int32_t>(rows.size());
+}
+
 // --- the engine's texts ----------------------------------------------------------------------------
 
 void ModulePresetList::sendBankToAudioMan()

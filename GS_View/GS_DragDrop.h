@@ -34,8 +34,12 @@ constexpr std::int32_t kFilePaths = 1;
 constexpr std::int32_t kBytes = 2;
 constexpr std::int32_t kText = 3;
 
-// The marker stored under the user-data key "DropSource" of items the editor offers.
-struct DropSource {};
+// The marker stored under the user-data key "DropSource" of items the editor offers, with the
+// kind of view that offered them.
+struct DropSource {
+    static constexpr std::int32_t kPresetList = 2;
+    std::int32_t kind = 0;
+};
 
 class Promiser;
 

@@ -18,6 +18,9 @@ inline constexpr std::int32_t kTextInputEnded = 67;
 // Sound sets installed files into a module's folder, broadcast with type mask 0x800 and the
 // module's folder name as data.
 inline constexpr std::int32_t kModuleFoldersChanged = 73;
+// A control with a pane to attach offers the panes of the editor: every container adds itself to
+// submenu `value` of the open menu (command 16), checked when it is the pane given as data.
+inline constexpr std::int32_t kOfferPanes = 50;
 // The view manager has built and set up the editor.
 inline constexpr std::int32_t kViewInitialized = 74;
 // The tag filter is to open a tag group (value: the group's ID; data: the list's name), sent to

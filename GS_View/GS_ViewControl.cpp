@@ -2,6 +2,7 @@
 
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Graphic.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -206,7 +207,7 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
     case kMessageViewInitialized: applyFollowedPreferences(); break;
     case 47:
     case 49:
-    case 50:
+    case GS_Message::kOfferPanes:
     case 51:
     case 52:
     case 67: receiveMenuMessage(sender, message, argument, data); break;

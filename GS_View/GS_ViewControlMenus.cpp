@@ -5,6 +5,7 @@
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_InspectorRow.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"
@@ -296,7 +297,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message,
     const bool disposed = (editState & kDisposeBit) != 0;
     switch (message) {
     case 47:
-    case 50:
+    case GS_Message::kOfferPanes:
         if (disposed || !isContainer() || (message == 47 && getNumLayers() < 2)) return;
         viewMan->addMenuItem(argument, 16, getName(), nullptr, data == this ? kChecked : 0, this);
         return;

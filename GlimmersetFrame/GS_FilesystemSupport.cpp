@@ -373,6 +373,15 @@ void revealInFinder(const fs::path& path, bool selectFolder)
     }
 }
 
+void revealInFinderLogged(const fs::path& path, bool selectFolder) noexcept
+{
+    try {
+        revealInFinder(path, selectFolder);
+    } catch (const std::exception& error) {
+        GS_STD::printf("%s", fmt::format("ERROR: revealInFinder could not show '{}' - {}.", path.string(), error.what()).c_str());
+    }
+}
+
 std::string errorText(const gs::plat::ErrorRecord& error)
 {
     if (!error.description) return "'?'";

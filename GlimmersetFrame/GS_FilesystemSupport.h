@@ -80,6 +80,9 @@ std::vector<ListedEntry> listDirectoryEntries(const boost::filesystem::path& fol
 // exists opens the parent; otherwise nothing. Throws filesystem_error when the state of the
 // path or its parent cannot be read. [any thread]
 void revealInFinder(const boost::filesystem::path& path, bool selectFolder);
+// The same for the editor's menus: a path whose state cannot be read is logged, nothing
+// thrown. [any thread]
+void revealInFinderLogged(const boost::filesystem::path& path, bool selectFolder) noexcept;
 
 // The text of a platform error in "{}" messages: "('<description>':'<reason>')" with both,
 // "'<description>'" without a reason, "'?'" without a description. [any thread]

@@ -5,7 +5,11 @@
 // (collecting their presetIDs through the folder tree, then a header from each row) against
 // 1,000 bare header rewrites of the same files. Each row reports "floors"
 // (bench/SurfaceFloor.h) and "per_base", its time divided by its base's, with the budget
-// beside it ("budget": 3, 2).
+// beside it ("budget": 3, 2). The preset list view's rows: favourite marks on 1,000 selected
+// presets (one transaction, the lists told once) against 1,000 bare setFavourite calls, and
+// the promised "Presets.zip" of 2,000 presets (a commit every 100 files, written under a
+// temporary name and renamed) against libzip adding the same files with one close (budgets
+// 1.2 and 1.5).
 #include "GS_Files/GS_ModulePresetList.h"
 #include "bench/BenchFolder.h"
 #include "bench/SurfaceFloor.h"
@@ -13,9 +17,11 @@
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetSchema.h"
 #include "presets/GS_TagsDatabase.h"
+#include "presets/GS_PresetFileKinds.h"
 #include "tests/support/GS_PresetGenerator.h"
 
 #include <benchmark/benchmark.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,6 +39,7 @@ namespace fs = std::filesystem;
 
 constexpr int kMarked = 10'000;
 constexpr int kConsolidated = 1'000;
+constexpr int kZipped = 2'000;
 
 // A folder under TMPDIR made once per process and removed at exit: "User/Marks" with 10,000
 // generated presets, "User/Small" with 1,000, a scanned database over "/User" with the
@@ -44,6 +51,7 @@ public:
         path = gs::bench::makeBenchFolder("gs-edit-bench");
         gs::test::generatePresets(path / "User" / "Marks", kMarked);
         gs::test::generatePresets(path / "User" / "Small", kConsolidated, 2);
+        gs::test::generatePresets(path / "Zipped", kZipped, 3);
         {
             GS_Sqlite::Database tags((path / "Quorivane.tagsdb").c_str());
             GS_Tags::createTagDatabase(tags, "Quorivane_Presets");
@@ -160,5 +168,68 @@ void BM_PresetEdit_ConsolidatePresets(benchmark::State& state)
     state.counters["presets"] = static_cast<double>(files.size());
 }
 BENCHMARK(BM_PresetEdit_ConsolidatePresets)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Favourite marks on the 1,000 presets of a folder as the list's options menu sets them on its
+// selection, alternating between two marks, against 1,000 bare setFavourite calls.
+void BM_PresetEdit_FavouritesOfSelectedRows(benchmark::State& state)
+{
+    EditBenchFolder& bench = benchFolder();
+    GS_Presets::Database::Impl& impl = *bench.database->impl;
+    PresetFolder* small = bench.list->findFolder("/User/Small");
+    if (small == nullptr) std::abort();
+    // The generated presets lie in the folder's bank folders.
+    std::vector<PresetListItem> rows;
+    PresetFolder::visitAll(small, [&](PresetFolder& folder) {
+        for (PresetListItem& row : folder.getPresets()) rows.push_back(std::move(row));
+    });
+    if (rows.size() < static_cast<std::size_t>(kConsolidated) * 9 / 10) std::abort();
+    std::int32_t baseMark = 1;
+    const double base = gs::bench::bestOf([&] {
+        baseMark = 3 - baseMark;
+        for (const PresetListItem& row : rows) impl.setFavourite(row.getPresetID(), baseMark);
+    }, 2);
+    std::int32_t mark = 1;
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        mark = 3 - mark;
+        if (bench.list->setFavouriteForRows(rows, mark) != static_cast<std::int32_t>(rows.size())) std::abort();
+    });
+    gs::bench::reportAgainstBase(state, perCall, base, 1.2);
+    state.counters["presets"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_PresetEdit_FavouritesOfSelectedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The promised archive of 2,000 presets against libzip adding the same files to one archive
+// with a single close.
+void BM_PresetEdit_PromisedArchive(benchmark::State& state)
+{
+    EditBenchFolder& bench = benchFolder();
+    std::vector<std::string> sources;
+    for (const auto& entry : fs::recursive_directory_iterator(bench.path / "Zipped"))
+        if (entry.is_regular_file() && GS_Presets::isPatchFile(entry.path().string())) sources.push_back(entry.path().string());
+    std::sort(sources.begin(), sources.end());
+    const fs::path destination = bench.path / "Destination";
+    fs::create_directories(destination);
+    const fs::path bare = destination / "bare.zip";
+    const double base = gs::bench::bestOf([&] {
+        int error = 0;
+        zip_t* archive = zip_open(bare.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (archive == nullptr) std::abort();
+        for (const std::string& source : sources) {
+            zip_source_t* file = zip_source_file(archive, source.c_str(), 0, -1);
+            const std::string name = fs::relative(source, bench.path / "Zipped").string();
+            if (file == nullptr || zip_file_add(archive, name.c_str(), file, 0) < 0) std::abort();
+        }
+        if (zip_close(archive) != 0) std::abort();
+        fs::remove(bare);
+    }, 2);
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        const std::optional<fs::path> written = packPresetFiles(sources, destination);
+        if (!written) std::abort();
+        fs::remove(*written);
+    });
+    gs::bench::reportAgainstBase(state, perCall, base, 1.5);
+    state.counters["presets"] = static_cast<double>(sources.size());
+}
+BENCHMARK(BM_PresetEdit_PromisedArchive)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace presetEditBench

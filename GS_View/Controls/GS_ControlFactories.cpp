@@ -69,6 +69,8 @@
 #include "GS_View/Controls/GS_View_PresetInspector.h"
 #include "GS_View/Controls/GS_View_PresetSelector.h"
 #include "GS_View/Controls/GS_View_TagFilter.h"
+#include "GS_View/Controls/GS_View_PresetSaver.h"
+#include "GS_View/Controls/GS_View_PresetTagger.h"
 #include "GS_View/Controls/GS_SplineWaveEditor.h"
 #include "GS_View/Controls/GS_UnorderedSplineEditor.h"
 #include "GS_View/Controls/GS_View_EQView.h"
@@ -185,6 +187,8 @@ void installControlFactories()
     Registrar::installFactory("MultiXY", &GS_View_MultiXY::create, sizeof(GS_View_MultiXY));
     Registrar::installFactory("PresetSelector", &GS_View_PresetSelector::create, sizeof(GS_View_PresetSelector));
     Registrar::installFactory("PresetManager", &GS_View_PresetManager::create, sizeof(GS_View_PresetManager));
+    Registrar::installFactory("PresetTagger", &GS_View_PresetTagger::create, sizeof(GS_View_PresetTagger));
+    Registrar::installFactory("PresetSaver", &GS_View_PresetSaver::create, sizeof(GS_View_PresetSaver));
     Registrar::installFactory("UnoSplineWave", &GS_UnorderedSplineEditor::create, sizeof(GS_UnorderedSplineEditor));
     Registrar::installFactory("SplineWave", &GS_SplineWaveEditor::create, sizeof(GS_SplineWaveEditor));
     Registrar::installFactory("SegmentEnvelope", &GS_View_SegmentEnvelope::create, sizeof(GS_View_SegmentEnvelope));

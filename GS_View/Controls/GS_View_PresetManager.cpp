@@ -9,9 +9,12 @@
 #include "GS_View/GS_ModalMessageBox.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GS_View/GS_Menu.h"
 #include "GlimmersetFrame/GS_CFormat.h"
+#include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "presets/GS_PresetDatabase.h"
 
 #include <fmt/format.h>
@@ -30,6 +33,8 @@ static_assert(std::size(kTreeColourSlots) == GS_View_PresetManager::kColourSlotC
 
 // Auto-scroll during a drop moves one row per this long at most.
 constexpr std::chrono::milliseconds kAutoScrollStep{100};
+// A drag this close to the top or bottom edge scrolls instead of dropping.
+constexpr float kAutoScrollMargin = 5.28f;
 
 
 // The database path of `dbPath`'s parent ("/" for a top-level folder, empty for the root).
@@ -140,10 +145,7 @@ void GS_View_PresetManager::receiveMessage(GS_Object* sender, std::int32_t messa
     const auto forThisModule = [&] { return data != nullptr && moduleName == static_cast<const char*>(data); };
     switch (message) {
     case GS_Message::kTextInputEnded:
-        // The tree opens its text inputs from the folder menu and after drops; none is pending
-        // until those are offered, so an end that reaches the tree only closes the request.
-        pendingFolderPath.clear();
-        pendingAction.clear();
+        completeTextInput(argument != 0, reinterpret_cast<std::intptr_t>(data));
         return;
     case PresetMessage::kFoldersChanged:
     case PresetMessage::kFolderSelected: invalidate(); break;
@@ -294,11 +296,6 @@ bool GS_View_PresetManager::buildEditMenu(vec2* where, bool withHeader)
     return withHeader ? viewMan->runMenu(0, 0) != 0 : true;
 }
 
-bool GS_View_PresetManager::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
-{
-    menuFolderPath.clear();
-    return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
-}
 
 // --- drawing --------------------------------------------------------------------------------------
 
@@ -595,26 +592,363 @@ void GS_View_PresetManager::timer()
     setWantsTimer(true);
 }
 
-// --- menus, drags and drops that later parts of the browser offer ---------------------------------
+// --- the folder menu ------------------------------------------------------------------------------
 
-bool GS_View_PresetManager::folderMenu(vec2*, std::uint32_t, PresetFolder*) { return false; }
+namespace {
 
-void GS_View_PresetManager::fillClipboardItems(GS_Clipboard::Clipboard&) {}
-std::int32_t GS_View_PresetManager::getAllowedOperations() { return 0; }
-std::string GS_View_PresetManager::getTitle() { return {}; }
-GS_Clipboard::DragImageInfo GS_View_PresetManager::getDragImageInfo(const std::string&, std::int32_t) { return {}; }
-std::vector<std::filesystem::path> GS_View_PresetManager::getPromisedPaths(GS_Clipboard::Item&,
-                                                                           const std::filesystem::path&)
+// The folder menu's commands (entry ids command × 65536 + 5).
+enum TreeMenuCommand : std::int32_t {
+    kTreeRefresh = 1,
+    kTreeCreate = 2,
+    kTreeOpenInFinder = 3,
+    kTreeRemove = 4,
+    kTreeRename = 5,
+    kTreeFolderAction = 6,
+    kTreeFolderIcons = 8,
+    kTreeShowInFinder = 9,
+    kTreeConsolidate = 10,
+    kTreeFirstLevel = 50,
+};
+constexpr std::int32_t kTreeLevelEntries = 6;
+
+// Request ids of the tree's text inputs.
+constexpr std::intptr_t kTreeCreateRequest = 2;
+constexpr std::intptr_t kTreeRenameRequest = 5;
+constexpr std::intptr_t kTreeDropTextRequest = 1000;
+
+char sFolderNameBuffer[GS_View_PresetManager::kFolderNameBufferSize];
+
+// Copies `text` into the folder-name buffer, cut to `limit` bytes at a character boundary (the
+// name keeps its form: a composed name stays composed).
+void fillTreeNameBuffer(const std::string& text, std::size_t limit)
 {
-    return {};
+    GS_STD::copyAtCharacter(sFolderNameBuffer, limit + 1, text);
+    sFolderNameBuffer[GS_View_PresetManager::kFolderNameBufferSize - 1] = '\0';
 }
+
+std::string trimmedFolderName(const char* text)
+{
+    std::string name(text);
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!name.empty() && blank(static_cast<unsigned char>(name.back()))) name.pop_back();
+    std::size_t first = 0;
+    while (first < name.size() && blank(static_cast<unsigned char>(name[first]))) ++first;
+    return name.substr(first);
+}
+
+
+}  // namespace
+
+char* GS_View_PresetManager::folderNameBuffer() { return sFolderNameBuffer; }
+
+bool GS_View_PresetManager::treeReady() const
+{
+    return presetList == nullptr || presetList->getDatabase() == nullptr || presetList->noScanRunning();
+}
+
+bool GS_View_PresetManager::folderMenu(vec2* where, std::uint32_t modifiers, PresetFolder* folder)
+{
+    if (viewMan == nullptr) return false;
+    menuFolderPath = folder != nullptr ? folder->getDBPath() : std::string();
+    viewMan->drawRect(&bounds);
+    viewMan->beginMenu(this, where, 0);
+    const bool ready = treeReady();
+    const auto flagsIf = [](bool enabled, std::uint32_t flags = 0) {
+        return enabled ? flags : flags | GS_Menu::kDisabledFlag;
+    };
+    const auto add = [&](std::int32_t command, const char* title, std::uint32_t flags) {
+        viewMan->addMenuItem(0, ownCommand(command), title, nullptr, flags | GS_Menu::kCopiedTitleFlag, nullptr);
+    };
+    const bool consolidate = presetList != nullptr && presetList->getPreferences().consolidateLibrary.value;
+    add(kTreeRefresh, "Refresh", flagsIf(ready, consolidate ? GS_Menu::kHasAlternateFlag : 0));
+    if (consolidate) add(kTreeConsolidate, "Consolidate Library", flagsIf(ready, GS_Menu::kAlternateFlag));
+    add(kTreeCreate, "Create New...", flagsIf(folder != nullptr && folder->canCreateSubfolder() && ready));
+    add(kTreeRename, "Rename ...", flagsIf(folder != nullptr && folder->canRename() && ready));
+    const bool files = dynamic_cast<PresetFileFolder*>(folder) != nullptr;
+    add(kTreeOpenInFinder, "Open in Finder", flagsIf(files && ready, GS_Menu::kHasAlternateFlag));
+    add(kTreeShowInFinder, "Show in Finder", flagsIf(files && ready, GS_Menu::kAlternateFlag));
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    const char* removeText = folder != nullptr ? folder->getRemoveText() : nullptr;
+    add(kTreeRemove, removeText != nullptr && removeText[0] != '\0' ? removeText : "Move to Trash",
+        flagsIf(folder != nullptr && folder->canRemove() && ready));
+    viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+    const std::int32_t levels = viewMan->addSubMenu(0, "On Open Expand to", nullptr, true);
+    const std::int32_t stored = presetList != nullptr ? presetList->getFolderExpansionLevel() : 1;
+    for (std::int32_t k = 0; k < kTreeLevelEntries; ++k) {
+        const bool checked = k == kTreeLevelEntries - 1 ? stored == 999 : stored == k;
+        viewMan->addMenuItem(levels, ownCommand(kTreeFirstLevel + k), folderExpansionLevels[k], nullptr,
+                             GS_Menu::checkableFlags(checked) | GS_Menu::kCopiedTitleFlag, nullptr);
+    }
+    if (folder != nullptr && !folder->getFolderActions().empty()) {
+        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        for (const std::string& action : folder->getFolderActions()) add(kTreeFolderAction, action.c_str(), 0);
+    }
+    if (presetList != nullptr && viewMan->findGraphic("BrowserIcon-FileFolder") != nullptr) {
+        viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
+        add(kTreeFolderIcons, "Show Folder Icons",
+            GS_Menu::checkableFlags(presetList->getPreferences().showFolderIcons.value));
+    }
+    return viewMan->runMenu(0, static_cast<std::int32_t>(modifiers)) != 0;
+}
+
+bool GS_View_PresetManager::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
+{
+    // The entries of one menu carry its folder; it is found again by path, as the tree may have
+    // been built anew while the menu was open.
+    const std::string folderPath = std::exchange(menuFolderPath, std::string());
+    if (!folderPath.empty()) invalidate();
+    if (index == 0 || item == nullptr) return true;
+    if (menuValue != 0 || (item->id & 0xFFFF) != kOwnCommand)
+        return GS_ViewControl::handleMenuCommand(where, menuValue, index, item);
+    const std::int32_t command = item->id >> 16;
+    PresetFolder* folder = folderOfPath(folderPath);
+    try {
+        runFolderCommand(command, folder, item->title != nullptr ? item->title : "");
+    } catch (const std::exception& error) {
+        GS_STD::printf("GS_View_PresetManager: %s", error.what());
+        invalidate();
+    }
+    return true;
+}
+
+void GS_View_PresetManager::runFolderCommand(std::int32_t command, PresetFolder* folder, const std::string& title)
+{
+    if (command >= kTreeFirstLevel && command < kTreeFirstLevel + kTreeLevelEntries) {
+        if (presetList != nullptr && viewMan != nullptr)
+            viewMan->setPreference(kPresetManagerGroup, kFolderExpansionKey,
+                                   folderExpansionLevels[command - kTreeFirstLevel], 1, 1, true);
+        return;
+    }
+    switch (command) {
+    case kTreeRefresh:
+        if (presetList != nullptr) presetList->updateFolderList();
+        return;
+    case kTreeFolderIcons:
+        if (presetList != nullptr) presetList->togglePreference(presetList->getPreferences().showFolderIcons);
+        invalidate();
+        return;
+    default: break;
+    }
+    if (folder == nullptr || viewMan == nullptr) return;
+    switch (command) {
+    case kTreeConsolidate:
+        if (presetList != nullptr) presetList->consolidatePresets({folder});
+        break;
+    case kTreeCreate:
+        if (auto* files = dynamic_cast<PresetFileFolder*>(folder)) {
+            fillTreeNameBuffer("new", kFolderNameBufferSize - 1);
+            pendingFolderPath = files->getDirectory().string();
+            viewMan->openTextInput(this, kFolderNameBufferSize, sFolderNameBuffer,
+                                   reinterpret_cast<void*>(kTreeCreateRequest), false);
+        }
+        break;
+    case kTreeRename:
+        pendingFolderPath = folder->getDBPath();
+        fillTreeNameBuffer(folder->getExportName(), kFolderNameBufferSize - 2);
+        viewMan->openTextInput(this, kFolderNameBufferSize, sFolderNameBuffer, reinterpret_cast<void*>(kTreeRenameRequest),
+                               false);
+        break;
+    case kTreeOpenInFinder:
+    case kTreeShowInFinder:
+        if (auto* files = dynamic_cast<PresetFileFolder*>(folder)) GS_FilesystemSupport::revealInFinderLogged(files->getDirectory().string(), command == kTreeShowInFinder);
+        break;
+    case kTreeRemove:
+    case kTreeFolderAction: folder->performFolderAction(title, {}); break;
+    default: break;
+    }
+}
+
+void GS_View_PresetManager::completeTextInput(bool cancelled, std::intptr_t request)
+{
+    sFolderNameBuffer[kFolderNameBufferSize - 1] = '\0';
+    PresetFolder* root = presetList != nullptr ? presetList->getRootFolder() : nullptr;
+    switch (request) {
+    case kTreeCreateRequest: {
+        PresetFolder* parent = root != nullptr ? root->findFSPathInPresets(pendingFolderPath) : nullptr;
+        if (parent == nullptr) {
+            GS_STD::printf("%s", fmt::format("ERORR: Could not find folder '{}' for create folder.", pendingFolderPath).c_str());
+            return;
+        }
+        const std::string name = trimmedFolderName(sFolderNameBuffer);
+        GS_STD::printf("New folder '%s'", sFolderNameBuffer);
+        if (!cancelled) {
+            if (name.empty()) GS_STD::printf("zero length - preset folder creation discarted");
+            else presetList->createFolder(parent, name, false, false);
+        }
+        break;
+    }
+    case kTreeRenameRequest: {
+        PresetFolder* folder = root != nullptr ? root->findDBPathInPresets(pendingFolderPath, false) : nullptr;
+        if (folder == nullptr) {
+            GS_STD::printf("%s", fmt::format("Error: Could not find folder '{}' for rename folder", pendingFolderPath).c_str());
+            return;
+        }
+        // A cancelled input renames nothing, also when the offered name was cut.
+        if (cancelled) break;
+        const std::string text = sFolderNameBuffer;
+        if (trimmedFolderName(sFolderNameBuffer).empty() || text == folder->getName())
+            GS_STD::printf("zero length - preset folder rename discarted");
+        else
+            folder->rename(text);
+        break;
+    }
+    case kTreeDropTextRequest: {
+        if (cancelled) {
+            pendingAction.clear();
+            return;
+        }
+        PresetFolder* folder = root != nullptr ? root->findDBPathInPresets(pendingFolderPath, false) : nullptr;
+        if (folder == nullptr) {
+            GS_STD::printf("%s", fmt::format("Error: Could not find folder '{}' to create bank", pendingFolderPath).c_str());
+            return;
+        }
+        folder->performFolderAction(pendingAction, {std::string(sFolderNameBuffer)});
+        pendingAction.clear();
+        break;
+    }
+    default: invalidate(); return;
+    }
+    pendingFolderPath.clear();
+    invalidate();
+}
+
+// --- dragging folders out -------------------------------------------------------------------------
+
+ModulePresetList* GS_View_PresetManager::getDragSourceList() const { return presetList; }
+PresetFolder* GS_View_PresetManager::getDraggedFolder() const { return folderOfPath(dragFolderPath); }
+
+void GS_View_PresetManager::fillClipboardItems(GS_Clipboard::Clipboard& clipboard)
+{
+    PresetFolder* folder = getDraggedFolder();
+    if (folder == nullptr) return;
+    const std::size_t before = clipboard.mItems.size();
+    folder->fillClipboardItems(clipboard.mItems, this, dragType);
+    if (clipboard.mItems.size() == before) return;
+    std::int32_t index = -1;
+    std::int32_t level = folder->getLevel();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].folder == folder) {
+            index = static_cast<std::int32_t>(i);
+            level = rows[i].indent;
+        }
+    visibleRows = static_cast<std::int32_t>(bounds.height / kRowHeight);
+    const std::int32_t r = std::clamp(index - scrollOffset, 0, std::max(0, visibleRows));
+    const vec2 origin = viewMan != nullptr ? viewMan->getViewOrigin() : vec2{};
+    const vec2 position{bounds.x + static_cast<float>(level) * rowIndent + textDistance + origin.x,
+                        bounds.y + static_cast<float>(r) * kRowHeight + 8 + origin.y};
+    clipboard.mItems.back()->setUserData("PathItemPositions", std::vector<vec2>{position});
+}
+
+std::int32_t GS_View_PresetManager::getAllowedOperations()
+{
+    PresetFolder* folder = getDraggedFolder();
+    return folder != nullptr ? folder->getDragOperations(dragType) : GS_DragDrop::Copy;
+}
+
+std::string GS_View_PresetManager::getTitle()
+{
+    return presetList != nullptr ? presetList->getPresetFolderShortName() : std::string();
+}
+
+// The host view draws the icon beside the item's name; a promised archive (drag type 2) shows
+// the window system's archive icon instead of the folder's.
+GS_Clipboard::DragImageInfo GS_View_PresetManager::getDragImageInfo(const std::string& name, std::int32_t)
+{
+    GS_Clipboard::DragImageInfo info;
+    PresetFolder* folder = nullptr;
+    if (name.empty()) folder = getDraggedFolder();
+    else if (presetList != nullptr) folder = presetList->getRootFolder()->findFSPathInPresets(name);
+    if (folder == nullptr || dragType == 2) return info;
+    info.icon = folder->getIcon(viewMan, true);
+    if (info.icon != nullptr) {
+        info.iconWidth = 14;
+        info.iconHeight = 14;
+    }
+    return info;
+}
+
+std::vector<std::filesystem::path> GS_View_PresetManager::getPromisedPaths(GS_Clipboard::Item& item,
+                                                                           const std::filesystem::path& destination)
+{
+    PresetFolder* folder = getDraggedFolder();
+    promisedPaths.clear();
+    if (folder == nullptr) return {};
+    for (const std::filesystem::path& written : folder->getPromisedPaths(item, destination))
+        promisedPaths.push_back(written.string());
+    return {promisedPaths.begin(), promisedPaths.end()};
+}
+
+void GS_View_PresetManager::dragEnded(const std::vector<std::filesystem::path>&, bool) {}
+
+// --- drops on folders -----------------------------------------------------------------------------
+
+bool GS_View_PresetManager::dropRefused(GS_DragDrop::Session* session)
+{
+    if (session == nullptr || presetList == nullptr || viewMan == nullptr || viewMan->getBackgroundOperationState())
+        return true;
+    GS_Clipboard::Initiator* source = session->getCore().mClipboard.mInitiator;
+    return source != nullptr && source->getTitle() != presetList->getPresetFolderShortName();
+}
+
 void GS_View_PresetManager::dragEntered(GS_DragDrop::Session*) {}
-GS_DragDrop::Info GS_View_PresetManager::getDropInfo(GS_DragDrop::Session*) { return {0, "Not Allowed", {}, 0}; }
+
+GS_DragDrop::Info GS_View_PresetManager::getDropInfo(GS_DragDrop::Session* session)
+{
+    GS_DragDrop::Info answer{0, "Not Allowed", {}, 0};
+    if (dropRefused(session)) return answer;
+    const vec2 point = session->getCore().mMousePoint;
+    visibleRows = static_cast<std::int32_t>(bounds.height / kRowHeight);
+    if (point.y < bounds.y + kAutoScrollMargin && scrollOffset > 0) {
+        autoScroll = 1;
+        return answer;
+    }
+    if (point.y > bounds.y + bounds.height - kAutoScrollMargin && scrollOffset + visibleRows < rowCount) {
+        autoScroll = 2;
+        return answer;
+    }
+    autoScroll = 0;
+    PresetFolder* folder = folderAtPoint(point);
+    const std::string path = folder != nullptr ? folder->getDBPath() : std::string();
+    if (path != dropTargetPath) invalidate();
+    if (folder == nullptr) {
+        dropTargetPath.clear();
+        return answer;
+    }
+    answer = folder->getDropInfo(session);
+    dropTargetPath = answer.mOperation != 0 ? path : std::string();
+    return answer;
+}
+
 void GS_View_PresetManager::dragEnded(GS_DragDrop::Session*)
 {
     dropTargetPath.clear();
     autoScroll = 0;
     mouseDragging = false;
+    invalidate();
 }
-void GS_View_PresetManager::dragEnded(const std::vector<std::filesystem::path>&, bool) {}
-bool GS_View_PresetManager::performDrop(GS_DragDrop::Session*) { return false; }
+
+bool GS_View_PresetManager::performDrop(GS_DragDrop::Session* session)
+{
+    if (dropRefused(session)) return false;
+    PresetFolder* folder = folderAtPoint(session->getCore().mMousePoint);
+    dropTargetPath = folder != nullptr ? folder->getDBPath() : std::string();
+    if (folder == nullptr) return false;
+    const std::optional<std::string> action = folder->getDropTextInputAction();
+    const std::string path = folder->getDBPath();
+    bool ok = false;
+    try {
+        ok = folder->performDrop(session);
+    } catch (const std::exception& error) {
+        GS_STD::printf("GS_View_PresetManager: %s", error.what());
+    }
+    if (ok && action.has_value() && viewMan != nullptr) {
+        pendingFolderPath = path;
+        pendingAction = *action;
+        fillTreeNameBuffer("new", kFolderNameBufferSize - 1);
+        viewMan->openTextInput(this, kFolderNameBufferSize, sFolderNameBuffer, reinterpret_cast<void*>(kTreeDropTextRequest),
+                               false);
+    }
+    invalidate();
+    mouseDragging = false;
+    return ok;
+}

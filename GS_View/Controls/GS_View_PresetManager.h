@@ -21,13 +21,13 @@
 //
 // Folders are kept across events by their database paths (the one picked up for a drag, the
 // one under a drop, the one whose menu is open), never by pointer: scans and file events build
-// the tree anew. The folder menu, its text inputs and the folders' drags, drops and promises
-// are declared here and answer nothing yet (they come with the tree's menu and drag and drop);
-// a mouse-down on a draggable folder arms the drag.
+// the tree anew. A right or Control press opens the folder menu; a press on a draggable
+// folder's name arms a drag of it (Shift: drag type 1, Shift and Command: 2, a ZIP archive).
 //
 // THREADS: the editor's thread only.
 
 #include "GS_Files/GS_ModulePresetList.h"
+#include "GS_Files/GS_PresetFolderKinds.h"
 #include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_Layout.h"
 #include "GS_View/GS_ViewControl.h"
@@ -41,7 +41,8 @@ class GS_View_PresetManager : public GS_ViewControl,
                               public GS_Layout::ResizeSetable,
                               public GS_Clipboard::Initiator,
                               public GS_DragDrop::Receiver,
-                              public GS_Clipboard::Promiser {
+                              public GS_Clipboard::Promiser,
+                              public PresetFolderDragSource {
 public:
     static constexpr float kRowHeight = 16;
     static constexpr float kBarWidth = 16;
@@ -76,7 +77,11 @@ public:
     // The row under `point`: its level and folder, (-1, none) outside the rows.
     virtual ModulePresetList::FolderRow rowAtPoint(const vec2& point);
 
-    // Drags of folders, drops on them and promised files: not offered yet.
+    // Drags of folders: the folder picked up by the last press on a name decides what the drag
+    // carries and allows; the item gets the place of its row. A promise is written by the folder
+    // when the drop target asks.
+    ModulePresetList* getDragSourceList() const override;
+    PresetFolder* getDraggedFolder() const override;
     void fillClipboardItems(GS_Clipboard::Clipboard& clipboard) override;
     std::int32_t getAllowedOperations() override;
     std::string getTitle() override;
@@ -87,9 +92,17 @@ public:
     GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
     void dragEnded(GS_DragDrop::Session* session) override;
     void dragEnded(const std::vector<std::filesystem::path>& localPaths, bool droppedOnTarget) override;
+    // Drops go to the folder under the pointer, which says what it would do; nothing while a
+    // background operation runs or for drags of another module's views. Near the top and bottom
+    // edges the tree scrolls on its timer instead. A folder that needs a text after its drop asks
+    // for it (request 1000) and runs its action with it unless the input is cancelled.
     bool performDrop(GS_DragDrop::Session* session) override;
-    // The folder menu at `where` for `folder` (none: the menu without folder); not offered yet.
+    // The folder menu at `where` for `folder` (none: the menu without folder): refresh, create,
+    // rename, reveal, remove, the expansion level, the folder's actions and folder icons. Entries
+    // that write are disabled while a scan runs in any process.
     virtual bool folderMenu(vec2* where, std::uint32_t modifiers, PresetFolder* folder);
+    // The text the folder menu's and the drops' text inputs edit (one for every tree).
+    static char* folderNameBuffer();
 
     virtual void setLabelTextValue(const char* text);
     virtual const char* getLabelTextValue();
@@ -124,9 +137,21 @@ public:
     // Database paths of the folder picked up for a drag, under a drop and with its menu open.
     const std::string& getDragFolderPath() const { return dragFolderPath; }
     void setDropTargetPath(const std::string& dbPath) { dropTargetPath = dbPath; }
+    const std::string& getDropTargetPath() const { return dropTargetPath; }
+    // 1 while a drag scrolls up, 2 down, 0 not.
+    std::int32_t getAutoScroll() const { return autoScroll; }
     void setMenuFolderPath(const std::string& dbPath) { menuFolderPath = dbPath; }
+    const std::string& getMenuFolderPath() const { return menuFolderPath; }
 
 private:
+    // No list, no database, or a ready database without a scan in any process.
+    bool treeReady() const;
+    void runFolderCommand(std::int32_t command, PresetFolder* folder, const std::string& title);
+    // Message 67: the end of the text input of `request` (2 create, 5 rename, 1000 a drop's text).
+    void completeTextInput(bool cancelled, std::intptr_t request);
+    // A drop is refused while something runs in the background, without a list and for drags from
+    // another module's views.
+    bool dropRefused(GS_DragDrop::Session* session);
     // The list's database is missing or answers (states 2, 3 and 6).
     bool databaseUsable() const;
     // Takes the list of `moduleName` and notes whether its folders are still to be announced.

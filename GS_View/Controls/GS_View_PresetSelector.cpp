@@ -1,7 +1,9 @@
 #include "GS_View/Controls/GS_View_PresetSelector.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
+#include "GS_Files/GS_PresetFolderKinds.h"
 #include "GS_View/Controls/GS_PresetViewPort.h"
+#include "GS_View/Controls/GS_View_PresetSaver.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_EditorPreferenceRecords.h"
@@ -12,12 +14,19 @@
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_CFormat.h"
+#include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_TextUtils.h"
 #include "ObjectLibrary/GS_Preferences.h"
 #include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetFileKinds.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cctype>
 #include <cstring>
 #include <exception>
@@ -172,7 +181,8 @@ void GS_View_PresetSelector::receiveMessage(GS_Object* sender, std::int32_t mess
     }
     case GS_Message::kTextInputEnded:
         if (data == reinterpret_cast<void*>(kRenameRequest)) {
-            completeRename();
+            // A cancelled input renames nothing, also when the offered name was cut.
+            if (argument == 0) completeRename();
             return;
         }
         break;
@@ -209,11 +219,18 @@ void GS_View_PresetSelector::makeCurrentPresetVisible()
         invalidate();
         return;
     }
-    const std::int32_t v = visibleRows;
-    if (v == 0) {
+    if (visibleRows == 0) {
         invalidate();
         return;
     }
+    scrollToIndex(index);
+    invalidate();
+}
+
+void GS_View_PresetSelector::scrollToIndex(std::int32_t index)
+{
+    const std::int32_t v = visibleRows;
+    if (v == 0) return;
     if (orientation == 1) {
         if (index < scrollOffset * v || index >= (scrollOffset + columns) * v) scrollOffset = index / v;
     } else {
@@ -618,7 +635,7 @@ bool GS_View_PresetSelector::mouseDown(vec2* where, std::uint32_t modifiers)
         if (row != nullptr) clickedPath = row->getFullPath();
         if ((modifiers & GS_Modifiers::kControl) != 0) {
             if (viewMan != nullptr) viewMan->drawRect(&bounds);
-            return optionsMenu(where, row);
+            return optionsMenu(where, modifiers, row);
         }
         if (row == nullptr) {
             presetList->clearSelection();
@@ -640,6 +657,11 @@ bool GS_View_PresetSelector::mouseDown(vec2* where, std::uint32_t modifiers)
         } else {
             const PresetListItem chosen = *row;
             presetList->loadPreset(chosen);
+            GS_ViewControl* root = !linkedSaverName.empty() && viewMan != nullptr ? viewMan->getRootControl() : nullptr;
+            if (auto* saver = root != nullptr ? dynamic_cast<GS_View_PresetSaver*>(
+                                                    findChildByName(root, linkedSaverName.c_str()))
+                                              : nullptr)
+                saver->setPresetName(chosen.getName());
             invalidate();
         }
         const GS_Presets::Database* database = presetList->getDatabase().get();
@@ -765,19 +787,310 @@ bool GS_View_PresetSelector::keyPressed(std::int32_t character, std::uint32_t)
 
 // --- menus, drags and drops that later parts of the browser offer ---------------------------------
 
-bool GS_View_PresetSelector::optionsMenu(vec2*, const PresetListItem*) { return false; }
+// --- the options menu -----------------------------------------------------------------------------
 
-void GS_View_PresetSelector::fillClipboardItems(GS_Clipboard::Clipboard&) {}
-std::int32_t GS_View_PresetSelector::getAllowedOperations() { return 0; }
-void GS_View_PresetSelector::dragEnded(const std::vector<std::filesystem::path>&, bool) {}
-std::string GS_View_PresetSelector::getTitle() { return {}; }
-GS_Clipboard::DragImageInfo GS_View_PresetSelector::getDragImageInfo(const std::string&, std::int32_t) { return {}; }
-void GS_View_PresetSelector::dragEntered(GS_DragDrop::Session*) {}
-GS_DragDrop::Info GS_View_PresetSelector::getDropInfo(GS_DragDrop::Session*) { return {0, "Not Allowed", {}, 0}; }
-void GS_View_PresetSelector::dragEnded(GS_DragDrop::Session*) {}
-bool GS_View_PresetSelector::performDrop(GS_DragDrop::Session*) { return false; }
-std::vector<std::filesystem::path> GS_View_PresetSelector::getPromisedPaths(GS_Clipboard::Item&,
-                                                                            const std::filesystem::path&)
+namespace {
+
+// The list's selected folder when it is in the tree and not a file folder whose directory is gone.
+PresetFolder* selectorFolder(ModulePresetList& list)
 {
-    return {};
+    PresetFolder* folder = list.getSelectedFolderPath().empty() ? nullptr : list.findFolder(list.getSelectedFolderPath());
+    if (const auto* files = dynamic_cast<const PresetFileFolder*>(folder); files != nullptr && !files->directoryExists())
+        return nullptr;
+    return folder;
+}
+
+}  // namespace
+
+bool GS_View_PresetSelector::optionsMenu(vec2* where, std::uint32_t modifiers, const PresetListItem* clicked)
+{
+    if (viewMan == nullptr || presetList == nullptr) return false;
+    ModulePresetList& list = *presetList;
+    std::optional<PresetListItem> row;
+    if (clicked != nullptr) row = *clicked;
+    // The entries act on the selection when the clicked row is part of it, else on the row alone;
+    // opening the menu leaves the selection as it is.
+    std::vector<PresetListItem> targets;
+    if (row.has_value()) {
+        if (list.isSelected(row->getFullPath())) targets = list.getSelectedPresets();
+        else targets.push_back(*row);
+    }
+    const bool hasDatabase = list.getDatabase() != nullptr;
+    const bool scanIdle = hasDatabase && list.noScanRunning();
+    const bool databaseUsable = row.has_value() && scanIdle;
+    const bool editable = row.has_value() && (!hasDatabase || scanIdle);
+    const auto disabledUnless = [](bool enabled) { return enabled ? 0u : GS_Menu::kDisabledFlag; };
+    const std::int32_t clickedMark = row.has_value() ? row->getTag() : -1;
+
+    GS_Menu::Menu menu({}, nullptr, viewMan);
+    if (hasDatabase) {
+        std::int32_t favourites = 0;
+        if (GS_Presets::Database::Impl* impl = list.usableDatabase(); impl != nullptr && !impl->tagDescription.groups.empty())
+            favourites = static_cast<std::int32_t>(impl->tagDescription.groups.front()->tags.size());
+        for (std::int32_t j = 1; j < favourites; ++j) {
+            const bool unmark = clickedMark == j;
+            const std::string title =
+                fmt::format(fmt::runtime(unmark ? "Unmark as Favourite {index}" : "Mark as Favourite {index}"),
+                            fmt::arg("index", j));
+            GS_Graphic* icon = j <= 8 ? graphics[1 + j] : nullptr;
+            const std::int32_t mark = unmark ? -1 : j;
+            menu.addAction(title, [&list, targets, mark] { list.setFavouriteForRows(targets, mark); }, icon)->flags |=
+                disabledUnless(databaseUsable);
+        }
+        menu.items.push_back(std::make_unique<GS_Menu::Separator>());
+        const bool junk = clickedMark == 0;
+        std::vector<PresetListItem> clickedOnly;
+        if (row.has_value()) clickedOnly.push_back(*row);
+        menu.addAction(junk ? "Unmark as Junk" : "Mark as Junk",
+                       [&list, clickedOnly, junk] { list.setFavouriteForRows(clickedOnly, junk ? -1 : 0); }, graphics[1])
+            ->flags |= disabledUnless(databaseUsable);
+        menu.items.push_back(std::make_unique<GS_Menu::Separator>());
+        menu.addAction("Show Junk", [&list] {
+                list.togglePreference(list.getShowJunk());
+                list.refreshSelectedFolder(true);
+            })->flags |= GS_Menu::checkableFlags(list.getShowJunk().value);
+        menu.items.push_back(std::make_unique<GS_Menu::Separator>());
+        if (PresetFolder* folder = selectorFolder(list)) {
+            const std::string removeText = folder->getRemovePresetsText();
+            if (!removeText.empty()) {
+                menu.addAction(removeText, [&list, targets] {
+                        if (PresetFolder* again = selectorFolder(list)) again->removePresets(targets);
+                    })->flags |= disabledUnless(databaseUsable);
+                menu.items.push_back(std::make_unique<GS_Menu::Separator>());
+            }
+        }
+    }
+    const std::size_t shown = list.getShownPresets().size();
+    std::size_t selectedShown = 0;
+    for (const PresetListItem& item : list.getShownPresets()) {
+        item.writeFullPath(pathScratch);
+        if (list.isSelected(pathScratch)) ++selectedShown;
+    }
+    menu.addAction("Select All", [this, &list] {
+            list.selectAll();
+            invalidate();
+        })->flags |= disabledUnless(selectedShown < shown);
+    menu.addAction("Deselect", [this, &list] {
+            list.clearSelection();
+            if (GS_ViewControl* root = viewMan->getRootControl())
+                root->sendToHost(0, PresetMessage::kSelectionChanged, 0, &list);
+            invalidate();
+        })->flags |= disabledUnless(selectedShown > 0);
+    menu.items.push_back(std::make_unique<GS_Menu::Separator>());
+    menu.addAction("Rename...", [this, row] {
+            if (!row.has_value()) return;
+            // At most 62 bytes of the old name, cut at a character boundary; the rename is
+            // completed by message 67 and finds the row again by its path.
+            GS_STD::copyAtCharacter(sRenameBuffer, kRenameBufferSize - 1, row->getName());
+            sRenameBuffer[kRenameBufferSize - 1] = '\0';
+            clickedPath = row->getFullPath();
+            viewMan->openTextInput(this, kRenameBufferSize, sRenameBuffer, reinterpret_cast<void*>(kRenameRequest), false);
+        })->flags |= disabledUnless(editable);
+    menu.addAction(list.allInUserFolder(targets) ? "Duplicate" : "Copy to User Folder",
+                   [&list, targets] { list.duplicatePresets(targets); })
+        ->flags |= disabledUnless(editable);
+    GS_Menu::Action* finder = menu.addAction("Show in Finder", [row] {
+        if (row.has_value()) GS_FilesystemSupport::revealInFinderLogged(row->getFullPath(), true);
+    });
+    PresetFolder* selected = selectorFolder(list);
+    const bool browsable = list.getSelectedPaths().size() == 1 && selectedShown == 1 &&
+                           dynamic_cast<PresetFileFolder*>(selected) == nullptr;
+    finder->setAlternate("Show in Browser", [this] { showCurrentInBrowser(); }, nullptr)->flags |=
+        disabledUnless(browsable);
+    GS_View_Interface* editor = viewMan->getEditorInterface();
+    const GS_parameter* format = editor != nullptr ? editor->findParameter("PCore", "PForm") : nullptr;
+    if (moduleName == "Presets" && format != nullptr) {
+        char formatName[64] = {};
+        const float flag = static_cast<float>(editor->getPresetFlag());
+        editor->getParameterValueText(format->ParamID, &flag, formatName, sizeof formatName);
+        std::string extension = row.has_value() ? row->getExtension() : std::string();
+        if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+        const bool nativeRefused = std::strcmp(formatName, "native") == 0 && extension != "qvp";
+        menu.addAction(fmt::format("Convert to {}", formatName), [&list, targets] { list.convertPresets(targets); })->flags |=
+            disabledUnless(editable && !nativeRefused);
+    }
+    menu.items.push_back(std::make_unique<GS_Menu::Separator>());
+    menu.addAction("Move to Trash", [&list, targets] { list.moveToTrash(targets); })->flags |= disabledUnless(editable);
+    viewMan->openMenuModel(where, static_cast<std::int32_t>(modifiers), menu);
+    return false;
+}
+
+void GS_View_PresetSelector::showCurrentInBrowser()
+{
+    if (presetList == nullptr || presetList->getCurrentFolderPath().empty()) return;
+    const PresetListItem* current = presetList->findCurrentPreset();
+    if (current == nullptr) return;
+    PresetFolder* folder = presetList->getRootFolder()->findDBPathInPresets(current->getDBFolder(), true);
+    if (folder == nullptr) return;
+    presetList->setSelectedFolder(folder, true);
+    if (const auto fit = static_cast<std::int32_t>(bounds.height / kRowHeight); fit != 0) {
+        visibleRows = fit - (scrollType == kAuto ? 1 : 0);
+        if (scrollType == kHorizontal && columns * visibleRows < itemCount()) --visibleRows;
+    }
+    makeCurrentPresetVisible();
+    invalidate();
+    if (GS_ViewControl* root = viewMan != nullptr ? viewMan->getRootControl() : nullptr)
+        root->sendToHost(0, PresetMessage::kFolderTreeRefresh, 0, this);
+}
+
+// --- drags of rows, drops on the list and the promised archive ------------------------------------
+
+std::int32_t GS_View_PresetSelector::contentType() const
+{
+    return PresetDropTerms::listPresetType(*presetList);
+}
+
+void GS_View_PresetSelector::fillClipboardItems(GS_Clipboard::Clipboard& clipboard)
+{
+    if (presetList == nullptr) return;
+    auto item = std::make_unique<GS_Clipboard::Item>();
+    item->kind = GS_Clipboard::kFilePaths;
+    constexpr std::uint32_t kArchiveDrag = GS_Modifiers::kShift | GS_Modifiers::kCommand;
+    if ((dragModifiers & kArchiveDrag) == kArchiveDrag) {
+        item->type = GS_Clipboard::ZipArchive;
+        item->promised = true;
+        item->content = static_cast<GS_Clipboard::Promiser*>(this);
+        item->setUserData("DropName", std::string("Presets.zip"));
+        clipboard.push_back(std::move(item));
+        return;
+    }
+    item->type = contentType();
+    std::vector<std::filesystem::path> paths;
+    std::vector<vec2> positions;
+    const vec2 origin = viewMan != nullptr ? viewMan->getViewOrigin() : vec2{};
+    const float columnWidth = bounds.width / static_cast<float>(std::max(1, columns));
+    for (const PresetListItem& selected : presetList->getSelectedPresets()) {
+        paths.emplace_back(selected.getFullPath());
+        vec2 position{};
+        if (orientation == 1 && visibleRows > 0) {
+            const std::int32_t i = presetList->findPresetIndexByFileName(selected.getFullPath()).second;
+            const std::int32_t column = i / visibleRows;
+            const std::int32_t r = i % visibleRows;
+            position = {bounds.x + columnWidth * static_cast<float>(column) + rowHeight / 2 +
+                            std::trunc(-columnWidth * static_cast<float>(scrollOffset)),
+                        bounds.y + static_cast<float>(r) * rowHeight + rowHeight / 2};
+        }
+        positions.push_back({position.x + origin.x, position.y + origin.y});
+    }
+    item->content = std::move(paths);
+    item->setUserData("DropSource", GS_Clipboard::DropSource{GS_Clipboard::DropSource::kPresetList});
+    item->setUserData("Product", viewMan != nullptr ? std::string(GS_STD::fieldText(viewMan->getProcessDescription().sub))
+                                                    : std::string());
+    item->setUserData("ShortModuleType", presetList->getPresetFolderShortName());
+    item->setUserData("PathItemPositions", std::move(positions));
+    clipboard.push_back(std::move(item));
+}
+
+std::int32_t GS_View_PresetSelector::getAllowedOperations()
+{
+    return GS_DragDrop::Generic | GS_DragDrop::Move | GS_DragDrop::Copy | GS_DragDrop::Change | GS_DragDrop::Add;
+}
+
+void GS_View_PresetSelector::dragEnded(const std::vector<std::filesystem::path>&, bool) {}
+
+std::string GS_View_PresetSelector::getTitle()
+{
+    return presetList != nullptr ? presetList->getPresetFolderShortName() : std::string();
+}
+
+GS_Clipboard::DragImageInfo GS_View_PresetSelector::getDragImageInfo(const std::string&, std::int32_t) { return {}; }
+
+void GS_View_PresetSelector::dragEntered(GS_DragDrop::Session*) {}
+
+PresetFileFolder* GS_View_PresetSelector::dropFolder() const
+{
+    PresetFolder* folder = presetList != nullptr ? selectorFolder(*presetList) : nullptr;
+    return dynamic_cast<PresetFileFolder*>(folder);
+}
+
+const GS_Clipboard::Item* GS_View_PresetSelector::droppedItem(GS_DragDrop::Session& session) const
+{
+    const std::int32_t type = contentType();
+    for (const auto& item : session.getCore().mClipboard)
+        if (item->kind == GS_Clipboard::kFilePaths && item->type == type) return item.get();
+    if (type == GS_Clipboard::MainModulePreset)
+        for (const auto& item : session.getCore().mClipboard)
+            if (item->kind == GS_Clipboard::kFilePaths && item->type == GS_Clipboard::HostPreset) return item.get();
+    return nullptr;
+}
+
+GS_DragDrop::Info GS_View_PresetSelector::getDropInfo(GS_DragDrop::Session* session)
+{
+    const GS_DragDrop::Info refused{0, "Not Allowed", {}, 0};
+    try {
+        if (session == nullptr || viewMan == nullptr || viewMan->getBackgroundOperationState() || presetList == nullptr)
+            return refused;
+        if (GS_Clipboard::Initiator* source = session->getCore().mClipboard.mInitiator;
+            source != nullptr && source->getTitle() != presetList->getPresetFolderShortName())
+            return refused;
+        if (droppedItem(*session) == nullptr) return refused;
+        if (presetList->getDatabase() != nullptr && presetList->readyDatabase() == nullptr) return refused;
+        PresetFileFolder* folder = dropFolder();
+        if (folder == nullptr) return refused;
+        return folder->getDropInfo(session);
+    } catch (const std::exception& error) {
+        GS_STD::printf("GS_View_PresetSelector: %s", error.what());
+        return refused;
+    }
+}
+
+void GS_View_PresetSelector::dragEnded(GS_DragDrop::Session*) { invalidate(); }
+
+bool GS_View_PresetSelector::performDrop(GS_DragDrop::Session* session)
+{
+    try {
+        if (session == nullptr || viewMan == nullptr || viewMan->getBackgroundOperationState() || presetList == nullptr)
+            return false;
+        PresetFileFolder* folder = dropFolder();
+        if (folder == nullptr) return false;
+        std::vector<std::filesystem::path> dropped;
+        if (const GS_Clipboard::Item* item = droppedItem(*session); item != nullptr && item->paths() != nullptr)
+            dropped = *item->paths();
+        const bool result = folder->performDrop(session);
+        scrollToDropped(dropped);
+        return result;
+    } catch (const std::exception& error) {
+        GS_STD::printf("GS_View_PresetSelector: %s", error.what());
+        invalidate();
+        return false;
+    }
+}
+
+// After a drop the list shows the first dropped preset, unless one of them is shown already.
+void GS_View_PresetSelector::scrollToDropped(const std::vector<std::filesystem::path>& dropped)
+{
+    const std::int32_t v = visibleRows;
+    const auto visible = [&](std::int32_t i) {
+        if (orientation == 1) return scrollOffset * v <= i && i < (scrollOffset + columns) * v;
+        const std::int32_t fit = static_cast<std::int32_t>(bounds.height / kRowHeight) - (scrollType == kAuto ? 1 : 0);
+        const std::int32_t r = std::max(fit, ceilDivide(itemCount(), columns));
+        const std::int32_t row = r > 0 ? i % r : 0;
+        return scrollOffset <= row && row < scrollOffset + v;
+    };
+    for (const std::filesystem::path& path : dropped) {
+        const std::int32_t i = presetList->findPresetIndexByFileName(path.string()).second;
+        if (i >= 0 && visible(i)) {
+            invalidate();
+            return;
+        }
+    }
+    const std::int32_t first = dropped.empty() ? -1 : presetList->findPresetIndexByFileName(dropped.front().string()).second;
+    if (first < 0) {
+        GS_STD::printf("makeCurrentPresetVisible failed. name: %s%s (%s:%d)", presetList->getCurrentPresetName().c_str(),
+                       presetList->getCurrentPresetExtension().c_str(), "GS_View_PresetSelector.cpp", __LINE__);
+    } else if (v != 0) {
+        scrollToIndex(first);
+    }
+    invalidate();
+}
+
+std::vector<std::filesystem::path> GS_View_PresetSelector::getPromisedPaths(GS_Clipboard::Item&,
+                                                                            const std::filesystem::path& destination)
+{
+    if (presetList == nullptr) return {};
+    std::vector<std::string> sources;
+    for (const std::string& path : presetList->getSelectedPaths()) sources.push_back(path);
+    const std::optional<std::filesystem::path> written = packPresetFiles(sources, destination);
+    if (!written) return {};
+    return {*written};
 }

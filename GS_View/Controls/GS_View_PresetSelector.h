@@ -21,8 +21,7 @@
 //
 // The row a mouse-down hit is kept by its file's path, so a rename that ends after the rows
 // were rebuilt finds the row again or drops the rename; nothing here keeps a pointer into the
-// list. The context menu, drags of rows and drops on the list are declared here and answer
-// nothing yet (they come with the list's options menu and its drag and drop).
+// list. A right or Control press opens the options menu; a press on a selected row arms a drag.
 //
 // THREADS: the editor's thread only.
 
@@ -34,6 +33,7 @@
 #include <string>
 
 class ModulePresetList;
+class PresetFileFolder;
 class PresetListItem;
 
 class GS_View_PresetSelector : public GS_ViewControl,
@@ -100,10 +100,16 @@ public:
     virtual void drawRow(GS_Context* context, std::int32_t column, std::int32_t row, const PresetListItem& item,
                          bool selected);
 
-    // The context menu of the rows (none yet: not handled).
-    virtual bool optionsMenu(vec2* where, const PresetListItem* clicked);
+    // The context menu of the rows: marks, junk, the folder's remove entry, selection, rename,
+    // duplicate, reveal, convert and trash. The entries act on the selection when `clicked` is
+    // part of it, else on `clicked` alone; those that write are disabled while a scan runs in any
+    // process or without a clicked row.
+    virtual bool optionsMenu(vec2* where, std::uint32_t modifiers, const PresetListItem* clicked);
 
-    // Drags of rows out of the list, drops on it and promised files: not offered yet.
+    // Drags of rows: the selected presets' paths in selection order with their rows' places, or
+    // with Shift and Command one promised "Presets.zip" of the selection of the moment the drop
+    // target asks. Drops of presets of this module go to the shown file folder, which copies or
+    // moves them; the list then shows the first one.
     void fillClipboardItems(GS_Clipboard::Clipboard& clipboard) override;
     std::int32_t getAllowedOperations() override;
     void dragEnded(const std::vector<std::filesystem::path>& localPaths, bool droppedOnTarget) override;
@@ -126,6 +132,11 @@ public:
     void setColumnWeight(std::int32_t weight);
     // Binds the view to the list of another module (the preset saver retargets its list so).
     void setModuleName(const char* name);
+
+    // The preset saver whose module the list shows (the saver clicked last), by its control
+    // name; it is told the name of each preset the list loads.
+    void setLinkedSaverName(const std::string& name) { linkedSaverName = name; }
+    const std::string& getLinkedSaverName() const { return linkedSaverName; }
 
     // The text the rename text input edits: one buffer for every preset list of the process,
     // as only one text input is open at a time.
@@ -157,6 +168,17 @@ public:
     std::int32_t rowIndexAt(const vec2& point) const;
 
 private:
+    // The clipboard type of the list's presets (3, 5 or 6); "unsupported type" for another kind.
+    std::int32_t contentType() const;
+    // The file folder the list shows when its directory exists; drops go there.
+    PresetFileFolder* dropFolder() const;
+    // The drag's first item of the list's presets (a plug-in list also takes host presets).
+    const GS_Clipboard::Item* droppedItem(GS_DragDrop::Session& session) const;
+    void scrollToDropped(const std::vector<std::filesystem::path>& dropped);
+    // Scrolls so that row `index` is shown, as makeCurrentPresetVisible does for the current one.
+    void scrollToIndex(std::int32_t index);
+    // "Show in Browser": selects the current preset's folder and shows the preset.
+    void showCurrentInBrowser();
     // The list shown and whether its database answers (none counts as answering).
     bool listUsable() const;
     void applyOrientation();
@@ -193,6 +215,7 @@ private:
     std::int32_t visibleRows = 0;
     std::string moduleName = "Presets";
     std::string clickedPath;
+    std::string linkedSaverName;
     std::int32_t lastLayer = -1;
     float rowHeight = kRowHeight;
     std::uint32_t dragModifiers = 0;

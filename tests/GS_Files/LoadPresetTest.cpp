@@ -159,7 +159,7 @@ protected:
             engine = gs::test::makeProductEngine();
             view = std::make_unique<LoadingView>(engine.get());
         });
-        viewMan = gs::test::makeViewManOf<gs::test::ListViewMan>(view.get(), nullptr, nullptr);
+        viewMan = gs::test::makeViewManOf<gs::test::ListViewMan>(view.get(), 64, 64);
         viewMan->setProcessDescription(*engine->getProcessDescription());
         captureLog([&] {
             auto* root = new gs::test::PlainRoot(viewMan.get());

@@ -61,7 +61,7 @@ protected:
             engine = gs::test::makeProductEngine();
             view = std::make_unique<ConvertView>(engine.get());
         });
-        viewMan = gs::test::makeViewManOf<gs::test::ListViewMan>(view.get(), nullptr, nullptr);
+        viewMan = gs::test::makeViewManOf<gs::test::ListViewMan>(view.get(), 64, 64);
         viewMan->setProcessDescription(*engine->getProcessDescription());
         // Five presets of the engine's own text that differ in one value.
         for (int i = 1; i <= 5; ++i) {

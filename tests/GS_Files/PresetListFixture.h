@@ -15,6 +15,7 @@
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetSchema.h"
 #include "presets/GS_TagsDatabase.h"
+#include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -53,10 +54,12 @@ public:
     std::vector<std::string> heard;
 };
 
-// A view manager that counts the name changes it is told of and keeps its boxes.
-class ListViewMan : public GS_ViewMan {
+// A view manager that counts the name changes it is told of and keeps its boxes; its menus and
+// text inputs are answered as the headless view manager answers them (by the test's chooser and
+// field).
+class ListViewMan : public HeadlessViewMan {
 public:
-    using GS_ViewMan::GS_ViewMan;
+    using HeadlessViewMan::HeadlessViewMan;
     void handlePresetNameChanged() override { ++nameChanges; }
     // "headline | text" of every box queued so far; the queue is emptied.
     std::vector<std::string> takeBoxes()
@@ -68,19 +71,19 @@ public:
     }
     bool databaseReadyReported() const { return presetDatabaseReady; }
     // The views that build their rows measure text with the view manager's context: a test
-    // that places such a view lends one (not owned; none by default, as the base has).
-    GS_Context* getContext() override { return lentContext; }
-    // With a menu answer set, a menu records its entries' titles, the enabled entry of that
-    // title is chosen (none when absent) and the menu ends.
+    // that places such a view lends one (not owned; the headless context otherwise).
+    GS_Context* getContext() override { return lentContext != nullptr ? lentContext : HeadlessViewMan::getContext(); }
+    // With a menu answer set, a menu records its entries' titles in `menuTitles`, the enabled
+    // entry of that title is chosen (none when absent) and the menu ends.
     std::int32_t runMenu(std::int32_t positionIndex, std::int32_t extra) override
     {
-        if (!menuAnswer) return GS_ViewMan::runMenu(positionIndex, extra);
-        lastMenu.clear();
+        if (!menuAnswer) return HeadlessViewMan::runMenu(positionIndex, extra);
+        menuTitles.clear();
         std::int32_t chosen = 0;
         for (std::int32_t i = 1; i <= getMenuItemCount(); ++i) {
             const GS_MenuItem& entry = getMenuItem(i);
             const std::string title = entry.title != nullptr ? entry.title : "";
-            lastMenu.push_back(title);
+            menuTitles.push_back(title);
             if (chosen == 0 && title == *menuAnswer && (entry.flags & GS_Menu::kDisabledFlag) == 0) chosen = i;
         }
         dispatchMenuCommand(getMenuControl(), getMenuPosition(), getMenuValue(), chosen,
@@ -91,7 +94,15 @@ public:
     std::int32_t nameChanges = 0;
     GS_Context* lentContext = nullptr;
     std::optional<std::string> menuAnswer;
-    std::vector<std::string> lastMenu;
+    std::vector<std::string> menuTitles;
+    // Records "module|name|value" of each save dialog asked for.
+    void openSavePresetDialog(const char* moduleName, const char* presetName, std::int32_t value) override
+    {
+        saveDialogs.push_back(std::string(moduleName) + "|" + presetName + "|" + std::to_string(value));
+        HeadlessViewMan::openSavePresetDialog(moduleName, presetName, value);
+    }
+    std::int32_t nameChanges = 0;
+    std::vector<std::string> saveDialogs;
 };
 
 // The root the lists send through.
@@ -111,7 +122,7 @@ struct ListEditor {
             engine = makeProductEngine();
             view = makeView ? makeView(engine.get()) : std::make_unique<InProcessView>(engine.get());
         });
-        viewMan = makeViewManOf<ListViewMan>(view.get(), nullptr, nullptr);
+        viewMan = makeViewManOf<ListViewMan>(view.get(), 64, 64);
         viewMan->setProcessDescription(*engine->getProcessDescription());
         captureLog([&] {
             auto* root = new PlainRoot(viewMan.get());

@@ -297,7 +297,7 @@ TEST_F(PresetBrowserTest, DisplayPathMenuAndClick)
     box.editor->viewMan->menuAnswer = "/";
     vec2 at{310, 185};
     captureLog([&] { browser->mouseDown(&at, GS_Modifiers::kControl); });
-    EXPECT_EQ(box.editor->viewMan->lastMenu, (std::vector<std::string>{"Strings", "User", "/"}));
+    EXPECT_EQ(box.editor->viewMan->menuTitles, (std::vector<std::string>{"Strings", "User", "/"}));
     EXPECT_EQ(box.list->getDisplayRootPath(), "/");
     EXPECT_FALSE(find<GS_Layout::Stack>("_DisplayRootStack")->isShown());
     EXPECT_STREQ(label->getText(), "/");
@@ -319,7 +319,7 @@ TEST_F(PresetBrowserTest, ViewMenu)
     auto* button = find<GS_View_Button>("_ViewMenuButtonPI");
     box.editor->viewMan->menuAnswer = "";
     captureLog([&] { browser->performMenu(button, {1, 1}, 0); });
-    EXPECT_EQ(box.editor->viewMan->lastMenu,
+    EXPECT_EQ(box.editor->viewMan->menuTitles,
               (std::vector<std::string>{"Show Preset Info", "Show Tags In Preset Info"}));
     box.editor->viewMan->menuAnswer = "Show Preset Info";
     captureLog([&] { browser->performMenu(button, {1, 1}, 0); });

@@ -144,7 +144,7 @@ TEST_F(PresetInspectorTest, TagMenuAddsTags)
     ASSERT_TRUE(box.list->hasCurrentPresetID());
     box.editor->viewMan->menuAnswer = "Modulated";
     captureLog([&] { inspector->performMenu(inspector->rowHeader("Features"), {1, 1}, GS_Modifiers::kControl); });
-    EXPECT_EQ(box.editor->viewMan->lastMenu,
+    EXPECT_EQ(box.editor->viewMan->menuTitles,
               (std::vector<std::string>{"Create Search from Tags", "-", "Mono", "Stereo", "Modulated"}));
     const std::int64_t modulated = tagOf("Features", "Modulated");
     std::unique_ptr<GS_Presets::MetaData> meta = box.database->impl->loadMetaData(id);
@@ -156,7 +156,7 @@ TEST_F(PresetInspectorTest, TagMenuAddsTags)
 
     box.editor->viewMan->menuAnswer = "";
     captureLog([&] { inspector->performMenu(inspector->rowHeader("Categories"), {1, 1}, GS_Modifiers::kControl); });
-    const auto& entries = box.editor->viewMan->lastMenu;
+    const auto& entries = box.editor->viewMan->menuTitles;
     for (const char* sub : {"Hall (0)", "Room (0)", "Plate (0)", "Space (0)"})
         EXPECT_NE(std::find(entries.begin(), entries.end(), sub), entries.end()) << sub;
 }
@@ -166,11 +166,11 @@ TEST_F(PresetInspectorTest, NoMenuWithoutAPresetID)
 {
     captureLog([&] { box.list->setCurrentPreset("Elsewhere", ".qvp", 0, false); });
     box.editor->viewMan->menuAnswer = "";
-    box.editor->viewMan->lastMenu = {"untouched"};
+    box.editor->viewMan->menuTitles = {"untouched"};
     GS_View_MenuDelegate::Answer answer;
     captureLog([&] { answer = inspector->performMenu(inspector->rowHeader("Features"), {1, 1}, GS_Modifiers::kControl); });
     EXPECT_TRUE(answer.handled);
-    EXPECT_EQ(box.editor->viewMan->lastMenu, std::vector<std::string>{"untouched"});
+    EXPECT_EQ(box.editor->viewMan->menuTitles, std::vector<std::string>{"untouched"});
 }
 
 // The bar's geometry at message 74: content 16 narrower, the track and the thumb area beside it.

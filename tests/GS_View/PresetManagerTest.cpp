@@ -180,7 +180,7 @@ TEST_F(PresetManagerTest, ClicksSelectExpandAndCollapse)
     box.heard();
     click(view, rowAt(2, 40));
     const std::vector<std::string> heard = box.heard();
-    EXPECT_NE(std::find(heard.begin(), heard.end(), "116 0 Presets"), heard.end()) << testing::PrintToString(heard);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "116 0 main"), heard.end()) << testing::PrintToString(heard);
     EXPECT_EQ(view->getDragFolderPath(), "/User/A");
 }
 
@@ -372,7 +372,7 @@ TEST_F(PresetManagerTest, ASecondConnectionKeepsTheModulesList)
     EXPECT_NE(log.find("ERROR: Module 'Presets' got connected again with ModulePresetList in PresetManager"),
               std::string::npos);
     EXPECT_EQ(view->getPresetList(), box.list);
-    EXPECT_EQ(box.made, (std::vector<std::string>{"Presets|Presets|0|0"}));
+    EXPECT_EQ(box.made, (std::vector<std::string>{"Presets|main|0|0"}));
     EXPECT_FALSE(view->isAnnouncePending());
 }
 

@@ -597,7 +597,7 @@ TEST_F(PresetSelectorTest, MPresetPortBindsToTheModulesList)
     GS_View_PresetSelector* second = box.place<GS_View_PresetSelector>({0, 0, 100, 100});
     captureLog([&] { second->connectParameterPort(0, &record); });
     GS_PresetManager::instance().setListFactory(std::move(earlier));
-    EXPECT_EQ(box.made, (std::vector<std::string>{"Presets|Presets|0|0", "Reverb|Rev|2|48"}));
+    EXPECT_EQ(box.made, (std::vector<std::string>{"Presets|main|0|0", "Reverb|Rev|2|48"}));
     ASSERT_NE(view->getPresetList(), nullptr);
     EXPECT_EQ(view->getPresetList()->getModuleName(), "Reverb");
     EXPECT_EQ(second->getPresetList(), view->getPresetList());

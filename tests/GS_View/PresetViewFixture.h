@@ -42,7 +42,7 @@ public:
                 editor->viewMan->setPreference(kPresetBrowserGroup, records[i].key, records[i].defaultValue, 0, 1, false);
         });
         database = makePresetDatabase({{"/Local", local}, {"/User", user}}, generatedTagDefinition);
-        list = openList("Presets", "Presets", 0, 0);
+        list = openList("Presets", "main", 0, 0);  // as the editor opens it
     }
     ~PresetViewSandbox()
     {

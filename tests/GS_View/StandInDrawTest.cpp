@@ -2,6 +2,7 @@
 // buttons a grey frame with their name; panes their colours; labels their text.
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ContextTestSupport.h"
@@ -53,11 +54,15 @@ protected:
 
 TEST_F(StandInDrawTest, ControlsWithoutLooksDrawAGreyFrameAndTheirName)
 {
-    for (const char* type : {"PresetSaver", "PresetTagger"}) {
+    // Every registered type has its own control now; the stand-in is what a type without one
+    // would get.
+    for (const char* type : {"StandInA", "StandInB"}) {
         SCOPED_TRACE(type);
         fillAll(context, {0, 0, 0, 255});
         context.texts.clear();
-        GS_ViewControl* c = make(type, {10, 10, 20, 12});
+        GS_Rect rect{10, 10, 20, 12};
+        GS_ViewControl* c = new GS_PlaceholderControl(viewMan.get(), rect, type, false, nullptr);
+        viewMan->addControl(c, nullptr);
         c->draw(&context);
         EXPECT_PIXEL(context, 10, 10, 160, 160, 160, 255);  // corners and edges, exactly one pixel
         EXPECT_PIXEL(context, 29, 21, 160, 160, 160, 255);
