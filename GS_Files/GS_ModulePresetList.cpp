@@ -1047,11 +1047,6 @@ void ModulePresetList::hideEmptyFolders()
     tellEveryList([](ModulePresetList& list) { list.presetFoldersChanged(true); });
 }
 
-void ModulePresetList::toggleShowPresetInspector()
-{
-    setBrowserPreference(viewMan, preferences->showPresetInspector, !preferences->showPresetInspector.value);
-}
-
 void ModulePresetList::toggleShowTagInspector()
 {
     // With one tag group there is nothing to choose between: the inspector stays on.

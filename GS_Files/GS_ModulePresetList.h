@@ -411,8 +411,6 @@ public:
     // Stores the opposite of "ShowTagInspector" (written to the file), or "YES" whenever a
     // usable database describes at most one tag group, and sends 'v'.
     virtual void toggleShowTagInspector();
-    // Stores the opposite of "ShowPresetInspector" (written to the file).
-    void toggleShowPresetInspector();
     // Stores the opposite of `value` (one of this list's browser preferences) through the view
     // manager, written to the file; its listeners, and so its change callback, follow.
     void togglePreference(PreferencesSyncedValue& value);

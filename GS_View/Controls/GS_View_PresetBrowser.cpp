@@ -606,7 +606,7 @@ GS_View_MenuDelegate::Answer GS_View_PresetBrowser::performMenu(GS_ViewControl*,
     GS_Menu::Menu menu({}, nullptr, viewMan);
     const bool info = presets->getPreferences().showPresetInspector.value;
     GS_Menu::Action* showInfo = menu.addAction("Show Preset Info", [this] {
-        if (ModulePresetList* target = list()) target->toggleShowPresetInspector();
+        if (ModulePresetList* target = list()) target->togglePreference(target->getPreferences().showPresetInspector);
         updateColumns();
     });
     showInfo->flags = GS_Menu::checkableFlags(info);
