@@ -101,7 +101,6 @@ public:
         saveDialogs.push_back(std::string(moduleName) + "|" + presetName + "|" + std::to_string(value));
         HeadlessViewMan::openSavePresetDialog(moduleName, presetName, value);
     }
-    std::int32_t nameChanges = 0;
     std::vector<std::string> saveDialogs;
 };
 
