@@ -1,10 +1,11 @@
 #pragma once
 // What the tag filter and the preset inspector share about the tag description and the tag
-// buttons they build: the user-data keys the buttons carry, the capitals of their headers and
-// the look-ups of groups by name, ID and tag range.
+// buttons they build: the user-data keys the buttons carry, their collapsible headers and the
+// look-ups of groups by name, ID and tag range.
 //
 // THREADS: the editor's thread only, like the views.
 
+#include "GS_View/Controls/GS_View_Header.h"
 #include "presets/GS_Tags.h"
 
 #include <cstdint>
@@ -22,6 +23,43 @@ inline std::string headerText(std::string title)
     for (char& c : title)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return title;
+}
+
+// How a tag view's headers look: its slots' colours and triangles and its script's settings.
+struct HeaderLook {
+    GS_Colour* background = nullptr;
+    GS_Colour* text = nullptr;
+    GS_Colour* line = nullptr;
+    GS_Graphic* triangleOpen = nullptr;
+    GS_Graphic* triangleClosed = nullptr;
+    std::int32_t alignment = 0;
+    std::int32_t trianglePosition = 0;
+    float height = 16;
+    float fontSize = 10;
+    float fontVOffset = -2;
+};
+
+// An open header over `rect` titled `title` in capitals, telling `listener` when it opens or
+// closes; not placed in any parent.
+inline GS_View_Header* makeHeader(GS_ViewMan* viewMan, GS_Rect rect, const std::string& title, const HeaderLook& look,
+                                  GS_EnflateListener* listener)
+{
+    auto* header = static_cast<GS_View_Header*>(GS_View_Header::create(viewMan, &rect));
+    header->setEditState(0);
+    header->setText(headerText(title).c_str());
+    header->setColour(look.background, GS_View_Header::kBackgroundColour);
+    header->setColour(look.text, GS_View_Header::kTextColour);
+    header->setColour(look.line, GS_View_Header::kLineColour);
+    header->setGraphic(look.triangleOpen, GS_View_Header::kTriangleEnflatedGraphic);
+    header->setGraphic(look.triangleClosed, GS_View_Header::kTriangleDeflatedGraphic);
+    header->setFontAlignment(look.alignment);
+    header->setCollapsed(false);
+    header->setHeaderHeight(look.height);
+    header->setTrianglePosition(look.trianglePosition);
+    header->setFontSize(look.fontSize);
+    header->setFontVOffset(look.fontVOffset);
+    header->setEnflateListener(listener);
+    return header;
 }
 
 // The first group of that name, none when the description has none.

@@ -336,22 +336,12 @@ GS_View_Header* GS_View_TagFilter::buildGroupSection(const GS_Tags::Description&
 
 GS_View_Header* GS_View_TagFilter::createHeader(const std::string& title)
 {
-    GS_Rect rect{contentRect.x, contentRect.y, contentRect.width, layoutLineHeight};
-    auto* header = static_cast<GS_View_Header*>(GS_View_Header::create(viewMan, &rect));
-    header->setEditState(0);
-    header->setText(GS_TagViews::headerText(title).c_str());
-    header->setColour(colours[kHeaderBackground], GS_View_Header::kBackgroundColour);
-    header->setColour(colours[kHeaderText], GS_View_Header::kTextColour);
-    header->setColour(colours[kHeaderLine], GS_View_Header::kLineColour);
-    header->setGraphic(graphics[kTriangleOpenGraphic], GS_View_Header::kTriangleEnflatedGraphic);
-    header->setGraphic(graphics[kTriangleClosedGraphic], GS_View_Header::kTriangleDeflatedGraphic);
-    header->setFontAlignment(headerAlignment);
-    header->setCollapsed(false);
-    header->setHeaderHeight(layoutLineHeight);
-    header->setTrianglePosition(headerTrianglePosition);
-    header->setFontSize(headerFontSize);
-    header->setFontVOffset(headerFontVOffset);
-    header->setEnflateListener(this);
+    const GS_TagViews::HeaderLook look{colours[kHeaderBackground], colours[kHeaderText], colours[kHeaderLine],
+                                       graphics[kTriangleOpenGraphic], graphics[kTriangleClosedGraphic],
+                                       headerAlignment, headerTrianglePosition, layoutLineHeight, headerFontSize,
+                                       headerFontVOffset};
+    GS_View_Header* header = GS_TagViews::makeHeader(
+        viewMan, {contentRect.x, contentRect.y, contentRect.width, layoutLineHeight}, title, look, this);
     return header;
 }
 
