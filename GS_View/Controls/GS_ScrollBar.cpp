@@ -79,6 +79,23 @@ GS_ScrollBar::DragResult GS_ScrollBar::dragTo(const vec2& point)
     return {true, p * v / contentLength};
 }
 
+bool GS_ScrollBar::release(const vec2& point)
+{
+    const bool changed = dragTo(point).changed;
+    dragging = false;
+    pressed = false;
+    return changed;
+}
+
+bool GS_ScrollBar::wheel(std::int32_t steps)
+{
+    const float visible = visibleLength();
+    if (!(contentLength > visible)) return false;
+    position = std::clamp(position - static_cast<float>(steps) * step, 0.0f, std::max(contentLength - visible, 0.0f));
+    layoutThumb();
+    return true;
+}
+
 void GS_ScrollBar::draw(GS_Context* context, GS_Colour* trackColour, GS_Colour* frameColour, GS_Colour* thumbColour)
 {
     if (context == nullptr || thumbColour == nullptr || contentLength <= visibleLength()) return;

@@ -46,6 +46,11 @@ struct GS_ScrollBar {
     // thumb sets `onThumb` and begins a drag, answering false.
     bool mouseDown(const vec2& point, bool& onThumb);
     DragResult dragTo(const vec2& point);
+    // Ends a drag with a last move to `point`; true when that move changed the position.
+    bool release(const vec2& point);
+    // Moves the position by `steps` wheel steps toward the start (negative: toward the end),
+    // kept within the content; false when the content fits the view and nothing can move.
+    bool wheel(std::int32_t steps);
     // The track, its frame and the thumb, each in its colour when given, clipped to the
     // visible area; nothing without a thumb colour or when the content fits the view.
     void draw(GS_Context* context, GS_Colour* trackColour, GS_Colour* frameColour, GS_Colour* thumbColour);

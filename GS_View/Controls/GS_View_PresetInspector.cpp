@@ -787,20 +787,12 @@ void GS_View_PresetInspector::mouseDrag(vec2* where, std::uint32_t)
 
 void GS_View_PresetInspector::mouseUp(vec2* where, std::uint32_t)
 {
-    if (where == nullptr || !scrollBar.dragging) return;
-    const bool changed = scrollBar.dragTo(*where).changed;
-    scrollBar.dragging = false;
-    scrollBar.pressed = false;
-    if (changed) invalidate();
+    if (where != nullptr && scrollBar.dragging && scrollBar.release(*where)) invalidate();
 }
 
 void GS_View_PresetInspector::mouseWheel(std::int32_t steps, std::uint32_t)
 {
-    const float visible = scrollBar.viewRect.height;
-    if (!(scrollBar.contentLength > visible)) return;
-    scrollBar.position = std::clamp(scrollBar.position - static_cast<float>(steps) * scrollBar.step, 0.0f,
-                                    std::max(scrollBar.contentLength - visible, 0.0f));
-    scrollBar.layoutThumb();
+    if (!scrollBar.wheel(steps)) return;
     invalidate();
 }
 
