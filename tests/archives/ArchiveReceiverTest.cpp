@@ -298,7 +298,13 @@ TEST_F(ArchiveReceiverFlow, ABusyReceiverKeepsLaterDragsAndClosingEndsItsJob)
         EXPECT_EQ(refused.seen[0].informative, "Another sound-set operation is still running.");
     }
 
-    // Without ticks nobody finishes the job; the editor closes with it.
+    // Without ticks nobody finishes the job; the editor closes with it. The worker is let reach
+    // the replaced preset first, so that the close always meets a job whose files are written
+    // and whose end is not yet taken (a close that comes earlier cancels the copy instead).
+    const fs::path replaced = userPresets() / "Pads" / "New.qvp";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (gs::test::readFile(replaced.string()) != preset() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(busy->isWorkerRunning());
     const std::shared_ptr<GS_Presets::Database> database = list()->getDatabase();
     harness->close();
@@ -307,7 +313,7 @@ TEST_F(ArchiveReceiverFlow, ABusyReceiverKeepsLaterDragsAndClosingEndsItsJob)
     EXPECT_EQ(database->impl->connection.queryInt("SELECT scan FROM main.globals;"), 0);
     // The drop replaces without asking; what it replaced was backed up, which only the alert
     // the closing editor no longer shows would have said.
-    EXPECT_EQ(gs::test::readFile((userPresets() / "Pads" / "New.qvp").string()), preset());
+    EXPECT_EQ(gs::test::readFile(replaced.string()), preset());
 }
 
 // Shift over an archive unpacks it beside itself; the worker's progress reaches the controls.
