@@ -79,6 +79,15 @@ GS_ScrollBar::DragResult GS_ScrollBar::dragTo(const vec2& point)
     return {true, p * v / contentLength};
 }
 
+GS_Rect GS_ScrollBar::placeAtRightEdge(const GS_Rect& bounds, float width)
+{
+    step = width;
+    viewRect = {bounds.x + bounds.width - width, bounds.y, width, bounds.height};
+    trackRect = {bounds.x + bounds.width - width + 2.5f, bounds.y + 2.5f, width - 5, bounds.height - 5};
+    thumbDirty = true;
+    return {bounds.x, bounds.y, bounds.width - width, bounds.height};
+}
+
 bool GS_ScrollBar::release(const vec2& point)
 {
     const bool changed = dragTo(point).changed;

@@ -46,6 +46,9 @@ struct GS_ScrollBar {
     // thumb sets `onThumb` and begins a drag, answering false.
     bool mouseDown(const vec2& point, bool& onThumb);
     DragResult dragTo(const vec2& point);
+    // A vertical bar `width` wide along the right edge of `bounds`, stepping by its width;
+    // answers what is left of `bounds` for the content.
+    GS_Rect placeAtRightEdge(const GS_Rect& bounds, float width);
     // Ends a drag with a last move to `point`; true when that move changed the position.
     bool release(const vec2& point);
     // Moves the position by `steps` wheel steps toward the start (negative: toward the end),

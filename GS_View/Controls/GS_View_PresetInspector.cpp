@@ -191,12 +191,7 @@ void GS_View_PresetInspector::setParameterValue(std::int32_t i, const void* valu
 
 void GS_View_PresetInspector::placeScrollBar()
 {
-    const float b = kScrollBarWidth;
-    contentRect = {bounds.x, bounds.y, bounds.width - b, bounds.height};
-    scrollBar.step = b;
-    scrollBar.viewRect = {bounds.x + bounds.width - b, bounds.y, b, bounds.height};
-    scrollBar.trackRect = {bounds.x + bounds.width - b + 2.5f, bounds.y + 2.5f, b - 5, bounds.height - 5};
-    scrollBar.thumbDirty = true;
+    contentRect = scrollBar.placeAtRightEdge(bounds, kScrollBarWidth);
     scrollMadeFrom = bounds;
 }
 

@@ -192,12 +192,7 @@ void GS_View_TagFilter::markParent()
 
 void GS_View_TagFilter::placeScrollBar()
 {
-    const float b = kScrollBarWidth;
-    contentRect = {bounds.x, bounds.y, bounds.width - b, bounds.height};
-    scrollBar.step = b;
-    scrollBar.viewRect = {bounds.x + bounds.width - b, bounds.y, b, bounds.height};
-    scrollBar.trackRect = {bounds.x + bounds.width - b + 2.5f, bounds.y + 2.5f, b - 5, bounds.height - 5};
-    scrollBar.thumbDirty = true;
+    contentRect = scrollBar.placeAtRightEdge(bounds, kScrollBarWidth);
     scrollMadeFrom = bounds;
 }
 
