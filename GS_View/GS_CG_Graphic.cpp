@@ -46,6 +46,13 @@ std::int32_t liveGraphics = 0;
 std::int32_t decodes = 0;
 std::int32_t colourSpaceLogCountdown = 0;
 
+// At process exit, the graphics nobody released: a skin or a host that leaks its editor shows
+// up here rather than as an unexplained picture cache.
+struct ExitReport {
+    ~ExitReport() { GS_STD::printf("imagesused after destruction of static memory: %d", liveGraphics); }
+};
+constinit ExitReport exitReport;
+
 struct LockGuard {
     std::function<void()> unlock = GS_MacUtils::UnfairLock::lock_guarded();
     ~LockGuard() { unlock(); }

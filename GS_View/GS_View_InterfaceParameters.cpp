@@ -2,6 +2,7 @@
 // ports and parameters, and the two ways a value travels (towards the host, towards the
 // controls), with the hand-off of host changes that arrive off the editor's thread.
 
+#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -197,8 +198,17 @@ void GS_View_Interface::view_setParameter(std::int32_t index, const void* value)
         if (first != nullptr && first->owner != nullptr && first->descriptor != nullptr)
             first->owner->showParameterValue(first->descriptor->number, value);
     }
-    // The suffix lines name the preset list "Presets", which this editor does not have yet.
-    if ((record->flags & 0x2000u) != 0 && viewMan != nullptr) viewMan->scheduleParameterRefresh();
+    if ((record->flags & GS_ParamFlags::trigger) == 0 || viewMan == nullptr) return;
+    // A parameter that reloads the others: the current preset's extension, before and after,
+    // shows in the log whether the change came with a preset of another kind.
+    const ModulePresetList* list = findModulePresetList(kPresetList);
+    if (list != nullptr)
+        GS_STD::printf("GS_View_Interface::view_setParameter 1 currentSuffix %s\n",
+                       list->getCurrentPresetExtension().c_str());
+    viewMan->scheduleParameterRefresh();
+    if (list != nullptr)
+        GS_STD::printf("GS_View_Interface::view_setParameter 2 currentSuffix %s\n",
+                       list->getCurrentPresetExtension().c_str());
 }
 
 void GS_View_Interface::deferParameter(std::int32_t index, const void* value, std::int32_t hostIndex)

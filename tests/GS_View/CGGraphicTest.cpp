@@ -363,4 +363,20 @@ TEST_F(CGGraphic, AFailedPictureIsNotDecodedAgainUntilItsFileChanges)
     EXPECT_EQ(GS_CG_Graphic::decodeStarts(), starts + 2);
 }
 
+// A graphic nobody released: the exit line counts it, and only it.
+GS_CHILD_SCENARIO(cg_graphic_left_at_exit)
+{
+    auto* vm = new GS_ViewMan(nullptr, nullptr, nullptr);
+    new GS_CG_Graphic(vm, 1, "/nowhere/left.png");
+    delete new GS_CG_Graphic(vm, 2, "/nowhere/released.png");
+    return GS_CG_Graphic::liveCount() == 1 ? 0 : 1;
+}
+
+TEST(CGGraphicExit, TheGraphicsLeftAtExitAreCounted)
+{
+    const gs::test::ChildResult child = gs::test::runChild("cg_graphic_left_at_exit", {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_EQ(child.exitCode, 0) << child.err;
+    EXPECT_NE(child.err.find("imagesused after destruction of static memory: 1\n"), std::string::npos) << child.err;
+}
+
 }  // namespace

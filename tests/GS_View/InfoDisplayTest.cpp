@@ -775,4 +775,28 @@ TEST_F(InfoDisplayDropTest, WithoutThePresetListNothingIsAllowed)
     EXPECT_FALSE(info->performDrop(&session));
 }
 
+// A parameter that reloads the others, set from the editor, schedules a refresh of every
+// parameter and logs the current preset's extension before and after; other parameters do
+// neither.
+TEST_F(InfoDisplayTest, ATriggerFromTheEditorRefreshesEveryParameterAndLogsTheSuffix)
+{
+    const std::int32_t randomize = view->addParameter(module, "Rnd", "Randomize", k_int, 0, 1, 0, GS_ParamFlags::trigger);
+    ASSERT_NE(placeDisplay(), nullptr);
+    captureLog([&] {
+        list->setCurrentPreset("Warm Hall", ".qvp", 0, false);
+        viewMan->timerTick();
+    });
+    ASSERT_FALSE(viewMan->isParameterRefreshScheduled());
+    const float one = 1;
+
+    std::string log = captureLog([&] { view->view_setParameter(view->pagesOn, &one); });
+    EXPECT_EQ(log.find("currentSuffix"), std::string::npos) << log;
+    EXPECT_FALSE(viewMan->isParameterRefreshScheduled());
+
+    log = captureLog([&] { view->view_setParameter(randomize, &one); });
+    EXPECT_NE(log.find("GS_View_Interface::view_setParameter 1 currentSuffix .qvp\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("GS_View_Interface::view_setParameter 2 currentSuffix .qvp\n"), std::string::npos) << log;
+    EXPECT_TRUE(viewMan->isParameterRefreshScheduled());
+}
+
 }  // namespace
