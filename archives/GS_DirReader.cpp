@@ -6,7 +6,6 @@
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <fmt/format.h>
-#include <zlib.h>
 
 #include <system_error>
 
@@ -17,18 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 void logFolderLine(const std::string& line) { GS_STD::printf("%s\n", line.c_str()); }
-
-// zlib's CRC-32 of a whole buffer, in pieces its 32-bit length takes.
-std::uint32_t crcOf(const char* data, std::uint64_t size)
-{
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    for (std::uint64_t done = 0; done < size;) {
-        const auto piece = static_cast<uInt>(std::min<std::uint64_t>(size - done, 1u << 30));
-        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(data + done), piece);
-        done += piece;
-    }
-    return static_cast<std::uint32_t>(crc);
-}
 
 // The file's bytes mapped; an empty file, which cannot be mapped, as an empty buffer.
 std::unique_ptr<GS_FileView::Buffer::Impl> mapWhole(const fs::path& source, std::uint64_t cap, std::string* refusal)
@@ -91,12 +78,11 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
         const fs::path& itemPath = item->path();
         if (skip && skip(itemPath)) continue;
         const fs::path name = itemPath.lexically_relative(basePath);
-        fs::path readFrom = itemPath;
         if (item->is_symlink()) {
             // Someone else's folder may hold a link to a private file: only links that stay
             // inside the root are read.
-            readFrom = fs::weakly_canonical(itemPath, error);
-            if (error || !inside(readFrom, canonicalRoot)) {
+            const fs::path target = fs::weakly_canonical(itemPath, error);
+            if (error || !inside(target, canonicalRoot)) {
                 logFolderLine(fmt::format("archive folder {}: skipped link {} leading outside.", root.string(),
                                           name.string()));
                 ++skippedCount;
@@ -122,13 +108,9 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
             entries.clear();
             return false;
         }
-        std::uint32_t crc = crcOf(nullptr, 0);
-        if (size > 0) {
-            if (auto mapped = GS_FileView::FileMap::Impl::load(boost::filesystem::path(readFrom.string()),
-                                                               limits.entryBytes))
-                crc = crcOf(mapped->data(), mapped->size());
-        }
-        entries.push_back({name, size, size, crc, true, false, 0});
+        // Listing reads no file: whoever needs a file's CRC reads it then (installation, for the
+        // few files already at their destination), and a check that reads every file reads it once.
+        entries.push_back({name, size, size, 0, false, false, 0});
     }
     loadConfig();
     return true;

@@ -24,7 +24,6 @@ using gs::test::ZipEntrySpec;
 using Names = std::vector<std::string>;
 
 constexpr std::uint32_t kCrcOfAbc = 0x352441C2;  // zlib's CRC-32 of "abc"
-constexpr std::uint32_t kCrcOfNothing = 0;
 
 void writeFile(const fs::path& path, const std::string& text)
 {
@@ -120,7 +119,8 @@ TEST(ArchiveKinds, SoundSetNameAndUserDataText)
     EXPECT_EQ(reader.getUserDataString("title"), "Warm Pads");
 }
 
-TEST(FolderReader, ListsFilesAndFoldersWithTheirCrc)
+// Listing a folder reads no file: sizes come from the folder, content and CRC from loadEntry.
+TEST(FolderReader, ListsFilesAndFoldersWithoutReadingThem)
 {
     const fs::path root = gs::test::makeTempDir("set");
     writeFile(root / "Presets" / "abc.qvp", "abc");
@@ -133,10 +133,10 @@ TEST(FolderReader, ListsFilesAndFoldersWithTheirCrc)
     EXPECT_TRUE(byName["Presets"].isDirectory);
     EXPECT_FALSE(byName["Presets"].hasCrc);
     EXPECT_EQ(byName["Presets/abc.qvp"].size, 3u);
-    EXPECT_EQ(byName["Presets/abc.qvp"].crc, kCrcOfAbc);
-    EXPECT_TRUE(byName["empty.txt"].hasCrc) << "an empty file is still a file";
+    EXPECT_FALSE(byName["Presets/abc.qvp"].isDirectory);
+    EXPECT_FALSE(byName["Presets/abc.qvp"].hasCrc) << "no CRC without reading the file";
+    EXPECT_FALSE(byName["empty.txt"].isDirectory) << "an empty file is still a file";
     EXPECT_EQ(byName["empty.txt"].size, 0u);
-    EXPECT_EQ(byName["empty.txt"].crc, kCrcOfNothing);
 
     EXPECT_EQ(contentOf(reader.loadEntry("Presets/abc.qvp")), "abc");
     EXPECT_EQ(contentOf(reader.loadEntry("empty.txt")), "") << "empty, not nothing";
@@ -169,7 +169,7 @@ TEST(FolderReader, LinksAreListedOnlyWhenTheyStayInside)
     Names names = namesOf(reader);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Names{"Docs/", "Docs/alias.txt", "Docs/readme.txt"}));
-    EXPECT_EQ(reader.findEntry("Docs/alias.txt")->crc, kCrcOfAbc);
+    EXPECT_EQ(contentOf(reader.loadEntry("Docs/alias.txt")), "abc") << "a link inside is read where it leads";
     EXPECT_EQ(reader.getSkippedCount(), 1u);
     EXPECT_NE(log.find("skipped link Docs/key.txt leading outside"), std::string::npos) << log;
 }
