@@ -291,7 +291,43 @@ TEST(ZipReader, HostileArchives)
         EXPECT_EQ(namesOf(reader), each.listed) << each.why;
         EXPECT_EQ(reader.getSkippedCount(), each.skipped) << each.why;
         EXPECT_NE(log.find(each.log), std::string::npos) << each.why << ": " << log;
+
+        // A look at the manifest alone refuses and skips exactly as a whole listing does.
+        GS_FileArchive::ZIP::Reader glance(small);
+        glance.setManifestOnly(true);
+        EXPECT_EQ(gs::test::captureLog([&] { EXPECT_EQ(glance.load(archive), each.loads) << each.why; }), log) << each.why;
+        EXPECT_EQ(glance.getSkippedCount(), each.skipped) << each.why;
+        EXPECT_TRUE(glance.getEntries().empty()) << each.why;
     }
+}
+
+// A look at the manifest (a set dragged over the editor) keeps only "config.json" and reads it;
+// every other entry is still checked, and a folder named like the manifest is no manifest.
+TEST(ZipReader, AManifestLookKeepsOnlyTheManifest)
+{
+    const fs::path folder = gs::test::makeTempDir("glance");
+    const std::string manifest = R"({"type": "nolt-soundset", "title": "Bells", "main_product": "P"})";
+    gs::test::writeZip(folder / "set.zip", {{"Presets/Pad.qvp", "abc"},
+                                            {"config.json", manifest},
+                                            {"../out.txt", "x"},
+                                            {"Presets/config.json", "{}"},
+                                            {"Presets/Lead.qvp", "abc"}});
+    GS_FileArchive::ZIP::Reader glance;
+    glance.setManifestOnly(true);
+    const std::string log = gs::test::captureLog([&] { ASSERT_TRUE(glance.load(folder / "set.zip")); });
+    EXPECT_EQ(namesOf(glance), (Names{"config.json"}));
+    EXPECT_EQ(glance.getUserDataString("title"), "Bells");
+    EXPECT_EQ(glance.getSkippedCount(), 1u);
+    EXPECT_NE(log.find("skipped entry ../out.txt"), std::string::npos) << log;
+    EXPECT_EQ(contentOf(glance.loadEntry("config.json")), manifest);
+    EXPECT_EQ(contentOf(glance.loadEntry("Presets/Pad.qvp")), "<nothing>") << "only the manifest is listed";
+
+    gs::test::writeZip(folder / "folder.zip", {{"config.json/", "", 0, false, false, true}, {"a.qvp", "abc"}});
+    GS_FileArchive::ZIP::Reader folderGlance;
+    folderGlance.setManifestOnly(true);
+    ASSERT_TRUE(folderGlance.load(folder / "folder.zip"));
+    EXPECT_FALSE(folderGlance.hasUserData("title"));
+    EXPECT_EQ(GS_FileArchive::soundSetName(folderGlance), "folder.zip");
 }
 
 // A name stored twice is found wherever it stands among many, in each form that names the same
@@ -319,6 +355,9 @@ TEST(ZipReader, NamesStoredTwiceAmongManyRefuseTheArchive)
         const std::string log = gs::test::captureLog([&] { EXPECT_EQ(reader.load(archive), loads) << why; });
         EXPECT_NE(log.find(expectedLog), std::string::npos) << why << ": " << log;
         EXPECT_EQ(reader.getEntries().size(), loads ? entries.size() - 1 : 0u) << why;
+        GS_FileArchive::ZIP::Reader glance;
+        glance.setManifestOnly(true);
+        EXPECT_EQ(gs::test::captureLog([&] { EXPECT_EQ(glance.load(archive), loads) << why; }), log) << why;
     };
     const struct {
         const char* why;
