@@ -32,6 +32,33 @@ bool inside(const fs::path& inner, const fs::path& root)
     return rootEnd == root.end();
 }
 
+// The file of entry `name` below `base`, or empty (logged) when the name could leave it.
+fs::path fileBelow(const fs::path& base, const fs::path& name, const Limits& limits, const fs::path& folder)
+{
+    std::string why;
+    if (!isSafeEntryName(name.generic_string(), limits, &why)) {
+        logFolderLine(fmt::format("ERROR: archive folder {}: refused entry name {} - {}.", folder.string(),
+                                  name.string(), why));
+        return {};
+    }
+    return base / name;
+}
+
+// Where the file at `source` is read: there, or for a link where it leads, and only when that
+// stays inside `root` (canonical), as when listing. Empty (logged) for a link leading elsewhere.
+fs::path readFrom(const fs::path& source, const fs::path& root, const fs::path& folder, const fs::path& name)
+{
+    std::error_code error;
+    if (!fs::is_symlink(source, error)) return source;
+    const fs::path target = fs::weakly_canonical(source, error);
+    if (error || root.empty() || !inside(target, root)) {
+        logFolderLine(fmt::format("ERROR: archive folder {}: refused entry {}, a link leading outside.", folder.string(),
+                                  name.string()));
+        return {};
+    }
+    return target;
+}
+
 }  // namespace
 
 bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter& skip)
@@ -89,13 +116,15 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
                 continue;
             }
         }
-        const fs::file_status status = item->status();  // following links
-        if (fs::is_directory(status)) {
+        // The kind of an item comes with the folder's listing; only a link's target is looked at.
+        if (item->is_directory()) {
             entries.push_back({name, 0, 0, 0, false, true, 0});
             continue;
         }
-        if (!fs::is_regular_file(status)) continue;
-        const std::uint64_t size = item->file_size();
+        if (!item->is_regular_file()) continue;
+        const std::uint64_t size = item->file_size(error);
+        if (error == std::errc::no_such_file_or_directory) continue;  // gone since the folder was read
+        if (error) throw fs::filesystem_error("cannot get the size of a listed file", itemPath, error);
         if (size > limits.entryBytes) {
             logFolderLine(fmt::format("archive folder {}: skipped {}, larger than {} bytes.", root.string(),
                                       name.string(), limits.entryBytes));
@@ -118,30 +147,25 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
 
 fs::path Reader::sourceOf(const fs::path& name) const
 {
-    std::string why;
-    if (!isSafeEntryName(name.generic_string(), limits, &why)) {
-        logFolderLine(fmt::format("ERROR: archive folder {}: refused entry name {} - {}.", path.string(),
-                                  name.string(), why));
-        return {};
-    }
-    const fs::path source = basePath / name;
-    std::error_code error;
-    if (!fs::is_symlink(source, error)) return source;
-    // A link is read where it leads, and only when that stays inside the root, as when listing.
-    const fs::path target = fs::weakly_canonical(source, error);
-    if (error || rootPath.empty() || !inside(target, rootPath)) {
-        logFolderLine(fmt::format("ERROR: archive folder {}: refused entry {}, a link leading outside.", path.string(),
-                                  name.string()));
-        return {};
-    }
-    return target;
+    const fs::path source = fileBelow(basePath, name, limits, path);
+    return source.empty() ? source : readFrom(source, rootPath, path, name);
 }
 
 std::unique_ptr<GS_FileView::Buffer::Impl> Reader::loadEntry(const fs::path& name)
 {
-    const fs::path source = sourceOf(name);
+    const fs::path source = fileBelow(basePath, name, limits, path);
     if (source.empty()) return nullptr;
-    return mapWhole(source, memoryCap(name), nullptr);
+    // Most entries are plain files that map at once. The map itself refuses a link in the last
+    // place and an empty file, so only a refused entry is looked at again, the long way: a link
+    // is followed when it stays inside, an empty file gives an empty buffer, and any other
+    // refusal is logged.
+    std::string refusal;
+    if (auto mapped = GS_FileView::FileMap::Impl::load(boost::filesystem::path(source.string()), memoryCap(name),
+                                                       &refusal))
+        return mapped;
+    const fs::path target = readFrom(source, rootPath, path, name);
+    if (target.empty()) return nullptr;
+    return mapWhole(target, memoryCap(name), nullptr);
 }
 
 bool Reader::extractEntry(const fs::path& name, const fs::path& destination)

@@ -4,6 +4,7 @@
 #include "tests/support/HostileZip.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -172,6 +173,14 @@ TEST(FolderReader, LinksAreListedOnlyWhenTheyStayInside)
     EXPECT_EQ(contentOf(reader.loadEntry("Docs/alias.txt")), "abc") << "a link inside is read where it leads";
     EXPECT_EQ(reader.getSkippedCount(), 1u);
     EXPECT_NE(log.find("skipped link Docs/key.txt leading outside"), std::string::npos) << log;
+
+    // Asked by name, and for a file that became such a link after the listing: never read.
+    fs::remove(root / "Docs" / "readme.txt");
+    fs::create_symlink(outside / "id_key", root / "Docs" / "readme.txt");
+    for (const char* name : {"Docs/key.txt", "Docs/readme.txt"}) {
+        log = gs::test::captureLog([&] { EXPECT_EQ(contentOf(reader.loadEntry(name)), "<nothing>") << name; });
+        EXPECT_NE(log.find(fmt::format("refused entry {}, a link leading outside", name)), std::string::npos) << log;
+    }
 }
 
 TEST(FolderReader, FoldersBeyondTheLimitsAreRefused)
