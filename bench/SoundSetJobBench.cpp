@@ -4,7 +4,8 @@
 //   and zip_stat_index loop over the same file ("vs_peer" at most 1.2);
 // - packing a folder of 2,000 small files, committed every 100, against adding the same files
 //   to one archive closed once ("vs_peer" at most 1.5);
-// - verifying a sound-set folder of 1,000 presets against reading every file of it once
+// - verifying a sound-set folder of 1,000 presets against reading every file of it once, each
+//   opened, read in one read of its size and closed as the product reads a whole file
 //   ("vs_peer" at most 2).
 // Measured (Release, this machine under load): evaluation 1.34, packing 4.29 (each libzip commit
 // rewrites the archive written so far), verification 2.38 (the folder reader reads every file
@@ -18,6 +19,7 @@
 #include "archives/GS_FileArchive.h"
 #include "archives/GS_SoundSetPack.h"
 #include "archives/GS_SoundSetVerify.h"
+#include "platform/folders/RegularFile.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -26,7 +28,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 constexpr int kSetEntries = 100'000;
 constexpr int kPackFiles = 2'000;
 constexpr int kVerifyPresets = 1'000;
+constexpr std::uint64_t kPresetBytes = std::uint64_t{16} << 20;
 
 const char* const kJobManifest =
     R"({"type": "nolt-soundset", "manufacturer": "nolt", "main_product": "Quorivane", "sub_product": ["Quorivane"],
@@ -162,10 +164,11 @@ void BM_SoundSetVerify(benchmark::State& state)
 {
     const fs::path source = soundSetJobFolder().verifySource();
     const double peer = gs::bench::bestOf([&] {
+        std::string bytes;
+        std::string refusal;
         for (const auto& item : fs::recursive_directory_iterator(source)) {
             if (!item.is_regular_file()) continue;
-            std::ifstream in(item.path(), std::ios::binary);
-            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            gs::plat::readRegularFile(item.path().string(), kPresetBytes, bytes, refusal);
             benchmark::DoNotOptimize(bytes.data());
         }
     }, 3);
