@@ -32,8 +32,9 @@ bool inside(const fs::path& inner, const fs::path& root)
     return rootEnd == root.end();
 }
 
-// The file of entry `name` below `base`, or empty (logged) when the name could leave it.
-fs::path fileBelow(const fs::path& base, const fs::path& name, const Limits& limits, const fs::path& folder)
+// The file of entry `name` below `base`, joined as `base / name` joins them, or empty (logged)
+// when the name could leave it. Made as text: most entries are read at once.
+std::string fileBelow(const fs::path& base, const fs::path& name, const Limits& limits, const fs::path& folder)
 {
     std::string why;
     if (!isSafeEntryName(name.generic_string(), limits, &why)) {
@@ -41,7 +42,9 @@ fs::path fileBelow(const fs::path& base, const fs::path& name, const Limits& lim
                                   name.string(), why));
         return {};
     }
-    return base / name;
+    std::string file = base.native();
+    if (!file.empty() && file.back() != '/') file += '/';
+    return file += name.native();
 }
 
 // Where the file at `source` is read: there, or for a link where it leads, and only when that
@@ -104,7 +107,7 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
         }
         const fs::path& itemPath = item->path();
         if (skip && skip(itemPath)) continue;
-        const fs::path name = itemPath.lexically_relative(basePath);
+        fs::path name = itemPath.lexically_relative(basePath);
         if (item->is_symlink()) {
             // Someone else's folder may hold a link to a private file: only links that stay
             // inside the root are read.
@@ -118,7 +121,7 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
         }
         // The kind of an item comes with the folder's listing; only a link's target is looked at.
         if (item->is_directory()) {
-            entries.push_back({name, 0, 0, 0, false, true, 0});
+            entries.push_back({std::move(name), 0, 0, 0, false, true, 0});
             continue;
         }
         if (!item->is_regular_file()) continue;
@@ -139,7 +142,7 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
         }
         // Listing reads no file: whoever needs a file's CRC reads it then (installation, for the
         // few files already at their destination), and a check that reads every file reads it once.
-        entries.push_back({name, size, size, 0, false, false, 0});
+        entries.push_back({std::move(name), size, size, 0, false, false, 0});
     }
     loadConfig();
     return true;
@@ -147,21 +150,20 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
 
 fs::path Reader::sourceOf(const fs::path& name) const
 {
-    const fs::path source = fileBelow(basePath, name, limits, path);
-    return source.empty() ? source : readFrom(source, rootPath, path, name);
+    const std::string source = fileBelow(basePath, name, limits, path);
+    return source.empty() ? fs::path() : readFrom(source, rootPath, path, name);
 }
 
 std::unique_ptr<GS_FileView::Buffer::Impl> Reader::loadEntry(const fs::path& name)
 {
-    const fs::path source = fileBelow(basePath, name, limits, path);
+    const std::string source = fileBelow(basePath, name, limits, path);
     if (source.empty()) return nullptr;
     // Most entries are plain files that map at once. The map itself refuses a link in the last
     // place and an empty file, so only a refused entry is looked at again, the long way: a link
     // is followed when it stays inside, an empty file gives an empty buffer, and any other
     // refusal is logged.
     std::string refusal;
-    if (auto mapped = GS_FileView::FileMap::Impl::load(boost::filesystem::path(source.string()), memoryCap(name),
-                                                       &refusal))
+    if (auto mapped = GS_FileView::FileMap::Impl::load(boost::filesystem::path(source), memoryCap(name), &refusal))
         return mapped;
     const fs::path target = readFrom(source, rootPath, path, name);
     if (target.empty()) return nullptr;
