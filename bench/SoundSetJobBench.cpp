@@ -25,6 +25,7 @@
 #include <fmt/format.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,10 +102,28 @@ SoundSetJobFolder& soundSetJobFolder()
     return folder;
 }
 
+// The median of `pairs` ratios of `work` to `peer`, each pair timed back to back (thread CPU
+// time). Both sides are the same statistic and see the same load: a best-of base measured
+// before an averaged row counts the machine's noise as the row's cost.
+template <typename Peer, typename Work>
+double pairedRatio(Peer&& peer, Work&& work, int pairs)
+{
+    std::vector<double> ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const double start = gs::bench::threadSeconds();
+        peer();
+        const double between = gs::bench::threadSeconds();
+        work();
+        ratios.push_back((gs::bench::threadSeconds() - between) / (between - start));
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + pairs / 2, ratios.end());
+    return ratios[static_cast<std::size_t>(pairs / 2)];
+}
+
 void BM_SoundSetDragEvaluation(benchmark::State& state)
 {
     const fs::path set = soundSetJobFolder().largeSet();
-    const double peer = gs::bench::bestOf([&] {
+    const auto list = [&] {
         int error = 0;
         zip_t* zip = zip_open(set.c_str(), ZIP_RDONLY, &error);
         zip_stat_t stat;
@@ -113,16 +132,17 @@ void BM_SoundSetDragEvaluation(benchmark::State& state)
             benchmark::DoNotOptimize(stat.size);
         }
         zip_close(zip);
-    }, 3);
+    };
     bool titled = false;
-    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+    const auto evaluate = [&] {
         GS_FileArchive::ZIP::Reader reader;
         reader.setManifestOnly(true);
         reader.load(set);
         titled = reader.getUserDataString("title").has_value();
-    });
+    };
+    gs::bench::runAgainstFloor(state, evaluate);
     state.counters["manifest_read"] = titled ? 1 : 0;
-    state.counters["vs_peer"] = perCall / peer;
+    state.counters["vs_peer"] = pairedRatio(list, evaluate, 3);
 }
 BENCHMARK(BM_SoundSetDragEvaluation)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -163,7 +183,7 @@ BENCHMARK(BM_SoundSetPack)->Iterations(2)->Unit(benchmark::kMillisecond);
 void BM_SoundSetVerify(benchmark::State& state)
 {
     const fs::path source = soundSetJobFolder().verifySource();
-    const double peer = gs::bench::bestOf([&] {
+    const auto read = [&] {
         std::string bytes;
         std::string refusal;
         for (const auto& item : fs::recursive_directory_iterator(source)) {
@@ -171,16 +191,17 @@ void BM_SoundSetVerify(benchmark::State& state)
             gs::plat::readRegularFile(item.path().string(), kPresetBytes, bytes, refusal);
             benchmark::DoNotOptimize(bytes.data());
         }
-    }, 3);
+    };
     bool passed = false;
-    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+    const auto verify = [&] {
         auto progress = std::make_shared<GS_FileArchive::Progress>();
         auto context = std::make_shared<GS_FileArchive::VerifyThreadContext>();
         context->subProduct = "Quorivane";
         passed = GS_FileArchive::verifyArchive({source}, GS_FileArchive::Verbose::Quiet, progress, context);
-    });
+    };
+    gs::bench::runAgainstFloor(state, verify);
     state.counters["passed"] = passed ? 1 : 0;
-    state.counters["vs_peer"] = perCall / peer;
+    state.counters["vs_peer"] = pairedRatio(read, verify, 7);
 }
 BENCHMARK(BM_SoundSetVerify)->Iterations(3)->Unit(benchmark::kMillisecond);
 
