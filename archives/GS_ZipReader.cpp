@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,11 @@ public:
         slots.assign(size, Slot{});
     }
 
+    // Starts fetching the slot that `name` will be looked up in. The table of a large archive is
+    // larger than the caches: fetched while the entry before is checked, the slot is there when
+    // the name is added.
+    void prefetch(std::string_view name) { __builtin_prefetch(&slots[pathHash(name) & (slots.size() - 1)]); }
+
     // False when a name equal as a path to `name` was added before; else remembers `name`.
     bool add(std::string_view name)
     {
@@ -81,20 +87,15 @@ private:
         std::uint64_t offset = 0;  // of the name in `names`
     };
 
-    // FNV-1a over the name with every "/" that follows a "/" left out, its bits then mixed so
-    // that the low ones, which pick the slot, depend on every byte.
-    static std::uint64_t pathHash(std::string_view name)
+    // The hash of the name with every run of "/" as one "/". Most names have no run and are
+    // hashed as they are, a word at a time.
+    std::uint64_t pathHash(std::string_view name)
     {
-        std::uint64_t hash = 14695981039346656037ull;
-        char previous = 0;
-        for (const char c : name) {
-            if (c == '/' && previous == '/') continue;
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            previous = c;
-        }
-        hash = (hash ^ (hash >> 33)) * 0xff51afd7ed558ccdull;
-        hash = (hash ^ (hash >> 33)) * 0xc4ceb9fe1a85ec53ull;
-        return hash ^ (hash >> 33);
+        if (name.find("//") == std::string_view::npos) return std::hash<std::string_view>{}(name);
+        single.clear();
+        for (const char c : name)
+            if (c != '/' || single.empty() || single.back() != '/') single.push_back(c);
+        return std::hash<std::string_view>{}(single);
     }
 
     // True when the two names are equal once every run of "/" counts as one.
@@ -111,6 +112,7 @@ private:
 
     std::vector<Slot> slots;
     std::string names;
+    std::string single;  // a name with its runs of "/" made single, for its hash
 };
 
 }  // namespace
@@ -174,6 +176,8 @@ bool Reader::list(const SkipFilter& skip)
     std::string why;
     std::string name;
     for (zip_int64_t index = 0; index < count; ++index) {
+        if (index + 1 < count)
+            if (const char* next = zip_get_name(archive, static_cast<zip_uint64_t>(index + 1), 0)) names.prefetch(next);
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
