@@ -7,9 +7,12 @@
 // - verifying a sound-set folder of 1,000 presets against reading every file of it once, each
 //   opened, read in one read of its size and closed as the product reads a whole file
 //   ("vs_peer" at most 2).
-// Measured (Release, this machine under load): evaluation 1.34, packing 4.29 (each libzip commit
-// rewrites the archive written so far), verification 2.38 (the folder reader reads every file
-// for its CRC while listing, and each preset is read again to be checked).
+// Evaluation and verification report the median of runs each timed just after its base.
+// Measured (Release, this machine under load): evaluation 1.04 to 1.11, packing 4.29 (each libzip
+// commit rewrites the archive written so far), verification 1.77 to 1.88 (listing the folder
+// reads no file; each preset is read once, to be checked). With TZ set, evaluation measures about
+// 1.4: libzip converts every entry's time with mktime, which without TZ reads the zone file each
+// time, and the base then takes four times as long.
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
