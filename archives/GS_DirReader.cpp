@@ -6,7 +6,6 @@
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <fmt/format.h>
-#include <zlib.h>
 
 #include <system_error>
 
@@ -17,18 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 void logFolderLine(const std::string& line) { GS_STD::printf("%s\n", line.c_str()); }
-
-// zlib's CRC-32 of a whole buffer, in pieces its 32-bit length takes.
-std::uint32_t crcOf(const char* data, std::uint64_t size)
-{
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    for (std::uint64_t done = 0; done < size;) {
-        const auto piece = static_cast<uInt>(std::min<std::uint64_t>(size - done, 1u << 30));
-        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(data + done), piece);
-        done += piece;
-    }
-    return static_cast<std::uint32_t>(crc);
-}
 
 // The file's bytes mapped; an empty file, which cannot be mapped, as an empty buffer.
 std::unique_ptr<GS_FileView::Buffer::Impl> mapWhole(const fs::path& source, std::uint64_t cap, std::string* refusal)
@@ -43,6 +30,36 @@ bool inside(const fs::path& inner, const fs::path& root)
 {
     const auto [rootEnd, innerAt] = std::mismatch(root.begin(), root.end(), inner.begin(), inner.end());
     return rootEnd == root.end();
+}
+
+// The file of entry `name` below `base`, joined as `base / name` joins them, or empty (logged)
+// when the name could leave it. Made as text: most entries are read at once.
+std::string fileBelow(const fs::path& base, const fs::path& name, const Limits& limits, const fs::path& folder)
+{
+    std::string why;
+    if (!isSafeEntryName(name.generic_string(), limits, &why)) {
+        logFolderLine(fmt::format("ERROR: archive folder {}: refused entry name {} - {}.", folder.string(),
+                                  name.string(), why));
+        return {};
+    }
+    std::string file = base.native();
+    if (!file.empty() && file.back() != '/') file += '/';
+    return file += name.native();
+}
+
+// Where the file at `source` is read: there, or for a link where it leads, and only when that
+// stays inside `root` (canonical), as when listing. Empty (logged) for a link leading elsewhere.
+fs::path readFrom(const fs::path& source, const fs::path& root, const fs::path& folder, const fs::path& name)
+{
+    std::error_code error;
+    if (!fs::is_symlink(source, error)) return source;
+    const fs::path target = fs::weakly_canonical(source, error);
+    if (error || root.empty() || !inside(target, root)) {
+        logFolderLine(fmt::format("ERROR: archive folder {}: refused entry {}, a link leading outside.", folder.string(),
+                                  name.string()));
+        return {};
+    }
+    return target;
 }
 
 }  // namespace
@@ -90,26 +107,27 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
         }
         const fs::path& itemPath = item->path();
         if (skip && skip(itemPath)) continue;
-        const fs::path name = itemPath.lexically_relative(basePath);
-        fs::path readFrom = itemPath;
+        fs::path name = itemPath.lexically_relative(basePath);
         if (item->is_symlink()) {
             // Someone else's folder may hold a link to a private file: only links that stay
             // inside the root are read.
-            readFrom = fs::weakly_canonical(itemPath, error);
-            if (error || !inside(readFrom, canonicalRoot)) {
+            const fs::path target = fs::weakly_canonical(itemPath, error);
+            if (error || !inside(target, canonicalRoot)) {
                 logFolderLine(fmt::format("archive folder {}: skipped link {} leading outside.", root.string(),
                                           name.string()));
                 ++skippedCount;
                 continue;
             }
         }
-        const fs::file_status status = item->status();  // following links
-        if (fs::is_directory(status)) {
-            entries.push_back({name, 0, 0, 0, false, true, 0});
+        // The kind of an item comes with the folder's listing; only a link's target is looked at.
+        if (item->is_directory()) {
+            entries.push_back({std::move(name), 0, 0, 0, false, true, 0});
             continue;
         }
-        if (!fs::is_regular_file(status)) continue;
-        const std::uint64_t size = item->file_size();
+        if (!item->is_regular_file()) continue;
+        const std::uint64_t size = item->file_size(error);
+        if (error == std::errc::no_such_file_or_directory) continue;  // gone since the folder was read
+        if (error) throw fs::filesystem_error("cannot get the size of a listed file", itemPath, error);
         if (size > limits.entryBytes) {
             logFolderLine(fmt::format("archive folder {}: skipped {}, larger than {} bytes.", root.string(),
                                       name.string(), limits.entryBytes));
@@ -122,13 +140,9 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
             entries.clear();
             return false;
         }
-        std::uint32_t crc = crcOf(nullptr, 0);
-        if (size > 0) {
-            if (auto mapped = GS_FileView::FileMap::Impl::load(boost::filesystem::path(readFrom.string()),
-                                                               limits.entryBytes))
-                crc = crcOf(mapped->data(), mapped->size());
-        }
-        entries.push_back({name, size, size, crc, true, false, 0});
+        // Listing reads no file: whoever needs a file's CRC reads it then (installation, for the
+        // few files already at their destination), and a check that reads every file reads it once.
+        entries.push_back({std::move(name), size, size, 0, false, false, 0});
     }
     loadConfig();
     return true;
@@ -136,30 +150,24 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
 
 fs::path Reader::sourceOf(const fs::path& name) const
 {
-    std::string why;
-    if (!isSafeEntryName(name.generic_string(), limits, &why)) {
-        logFolderLine(fmt::format("ERROR: archive folder {}: refused entry name {} - {}.", path.string(),
-                                  name.string(), why));
-        return {};
-    }
-    const fs::path source = basePath / name;
-    std::error_code error;
-    if (!fs::is_symlink(source, error)) return source;
-    // A link is read where it leads, and only when that stays inside the root, as when listing.
-    const fs::path target = fs::weakly_canonical(source, error);
-    if (error || rootPath.empty() || !inside(target, rootPath)) {
-        logFolderLine(fmt::format("ERROR: archive folder {}: refused entry {}, a link leading outside.", path.string(),
-                                  name.string()));
-        return {};
-    }
-    return target;
+    const std::string source = fileBelow(basePath, name, limits, path);
+    return source.empty() ? fs::path() : readFrom(source, rootPath, path, name);
 }
 
 std::unique_ptr<GS_FileView::Buffer::Impl> Reader::loadEntry(const fs::path& name)
 {
-    const fs::path source = sourceOf(name);
+    const std::string source = fileBelow(basePath, name, limits, path);
     if (source.empty()) return nullptr;
-    return mapWhole(source, memoryCap(name), nullptr);
+    // Most entries are plain files that map at once. The map itself refuses a link in the last
+    // place and an empty file, so only a refused entry is looked at again, the long way: a link
+    // is followed when it stays inside, an empty file gives an empty buffer, and any other
+    // refusal is logged.
+    std::string refusal;
+    if (auto mapped = GS_FileView::FileMap::Impl::load(boost::filesystem::path(source), memoryCap(name), &refusal))
+        return mapped;
+    const fs::path target = readFrom(source, rootPath, path, name);
+    if (target.empty()) return nullptr;
+    return mapWhole(target, memoryCap(name), nullptr);
 }
 
 bool Reader::extractEntry(const fs::path& name, const fs::path& destination)

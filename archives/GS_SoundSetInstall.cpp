@@ -85,21 +85,37 @@ std::optional<std::uint64_t> volumeFreeBytes(const fs::path& asked)
 
 std::atomic<FreeBytesSource> freeBytesSource{&volumeFreeBytes};
 
-std::uint32_t crcOfFile(const fs::path& path, std::uint64_t cap)
+// zlib's CRC-32 of a whole buffer, in pieces its 32-bit length takes.
+std::uint32_t crcOfBytes(const char* data, std::uint64_t size)
 {
-    std::error_code error;
-    if (fs::file_size(path, error) == 0 && !error) return static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-    std::string refusal;
-    const auto mapped = GS_FileView::FileMap::Impl::load(boostPath(path), cap, &refusal);
-    if (!mapped) throw std::runtime_error(fmt::format("GS_FileView::FileMap {}: {}", path.string(), refusal));
     uLong crc = crc32(0L, Z_NULL, 0);
-    const auto* bytes = reinterpret_cast<const Bytef*>(mapped->data());
-    for (std::uint64_t done = 0; done < mapped->size();) {
-        const auto chunk = static_cast<uInt>(std::min<std::uint64_t>(mapped->size() - done, 1u << 30));
+    const auto* bytes = reinterpret_cast<const Bytef*>(data);
+    for (std::uint64_t done = 0; done < size;) {
+        const auto chunk = static_cast<uInt>(std::min<std::uint64_t>(size - done, 1u << 30));
         crc = crc32(crc, bytes + done, chunk);
         done += chunk;
     }
     return static_cast<std::uint32_t>(crc);
+}
+
+std::uint32_t crcOfFile(const fs::path& path, std::uint64_t cap)
+{
+    std::error_code error;
+    if (fs::file_size(path, error) == 0 && !error) return crcOfBytes(nullptr, 0);
+    std::string refusal;
+    const auto mapped = GS_FileView::FileMap::Impl::load(boostPath(path), cap, &refusal);
+    if (!mapped) throw std::runtime_error(fmt::format("GS_FileView::FileMap {}: {}", path.string(), refusal));
+    return crcOfBytes(mapped->data(), mapped->size());
+}
+
+// True when the file at `destination` holds the entry's content, compared by CRC-32: the one a
+// ZIP directory stores, or, for a folder, whose listing reads no file, one of the entry's bytes.
+bool holdsEntry(const fs::path& destination, Reader& reader, const Reader::Entry& entry, std::uint64_t cap)
+{
+    const std::uint32_t present = crcOfFile(destination, cap);
+    if (entry.hasCrc) return present == entry.crc;
+    const std::unique_ptr<GS_FileView::Buffer::Impl> content = reader.loadEntry(entry.path);
+    return content != nullptr && present == crcOfBytes(content->data(), content->size());
 }
 
 std::int64_t modificationSeconds(const fs::path& path)
@@ -248,7 +264,7 @@ InstallPlan planReader(Reader& reader, Verbose verbose, InstallThreadContext& co
             if (window.contains(modificationSeconds(destination))) {
                 operation.identical = true;
             } else {
-                operation.identical = entry.hasCrc && crcOfFile(destination, crcCap) == entry.crc;
+                operation.identical = holdsEntry(destination, reader, entry, crcCap);
             }
             if (operation.identical) {
                 suffix = ", file already exists, but is identical.";

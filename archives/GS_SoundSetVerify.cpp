@@ -53,6 +53,25 @@ bool anyNonEmpty(const ContentMap& map)
     return std::any_of(map.begin(), map.end(), [](const auto& item) { return !item.second.empty(); });
 }
 
+// checkProductFolders for an entry whose "/"-separated name and parts were made already.
+bool productFolderProblem(const std::vector<std::string>& subProducts, const fs::path& entry, const std::string& name,
+                          const std::vector<std::string>& parts, VerifyResult& result, const std::string& top,
+                          std::string& product, bool factoryContent)
+{
+    const std::string parent = entry.parent_path().filename().string();
+    const auto listed = [&subProducts](const std::string& text) {
+        return std::find(subProducts.begin(), subProducts.end(), text) != subProducts.end();
+    };
+    if (!factoryContent && (parent == top || listed(parent))) {
+        result.problems.push_back(fmt::format("'{}' requires a subfolder.", name));
+        return true;
+    }
+    product = parts.size() > 1 ? parts[1] : std::string();
+    if (listed(product)) return false;
+    result.problems.push_back(fmt::format("in path '{}' product '{}' not supported.", name, product));
+    return true;
+}
+
 // The manifest checks of one source.
 void checkManifest(Reader& reader, VerifyResult& result)
 {
@@ -166,7 +185,7 @@ public:
         const std::string first = parts.empty() ? std::string() : parts.front();
         const std::string extension = dottedExtension(path);
         if (first == "Modules" || first == "Presets") {
-            checkPreset(path, parts, first == "Presets");
+            checkPreset(path, name, parts, first == "Presets");
         } else if (first == "Tunefiles") {
             if (extension == ".tun") result.notes.push_back(fmt::format("tunefile: '{}'", name));
             else result.problems.push_back(fmt::format("'{}' unknown file in directory", name));
@@ -184,14 +203,14 @@ public:
             else
                 result.problems.push_back(fmt::format("'{}' unknown or misplaced file", name));
         } else if (first == "NKS Presets") {
-            if (extension == ".nksf" || extension == ".nksfx") checkNksPreset(path, extension);
+            if (extension == ".nksf" || extension == ".nksfx") checkNksPreset(path, name, parts, extension);
             else result.problems.push_back(fmt::format("'{}' unknown or misplaced file", name));
         } else if (first == "NKS Previews") {
             const std::string inner = dottedExtension(path.stem());
             if (extension != ".ogg") result.problems.push_back(fmt::format("'{}' unknown file in directory", name));
             else if (inner != ".nksf" && inner != ".nksfx")
                 result.problems.push_back(fmt::format("'{}' ogg file requires extension '.nksf.ogg' or '.nksfx.ogg'", name));
-            else checkPreview(path);
+            else checkPreview(path, name, parts);
         } else {
             result.problems.push_back(fmt::format("'{}' file not recognized", name));
         }
@@ -200,9 +219,9 @@ public:
     Content content;
 
 private:
-    void checkPreset(const fs::path& path, const std::vector<std::string>& parts, bool underPresets)
+    void checkPreset(const fs::path& path, const std::string& name, const std::vector<std::string>& parts,
+                     bool underPresets)
     {
-        const std::string name = path.generic_string();
         const auto bytes = reader.loadEntry(path);
         if (!bytes) {
             result.problems.push_back(fmt::format("'{}' could not be loaded.", name));
@@ -212,7 +231,7 @@ private:
         std::string module;
         if (underPresets) {
             module = "main";
-            if (checkProductFolders(subProducts, path, result, "Presets", product, factoryContent)) return;
+            if (productFolderProblem(subProducts, path, name, parts, result, "Presets", product, factoryContent)) return;
         } else {
             const std::string folder = parts.size() > 1 ? parts[1] : std::string();
             if (const auto found = context.moduleShortNames.find(folder); found != context.moduleShortNames.end())
@@ -257,16 +276,16 @@ private:
         }
     }
 
-    void checkNksPreset(const fs::path& path, const std::string& extension)
+    void checkNksPreset(const fs::path& path, const std::string& name, const std::vector<std::string>& parts,
+                        const std::string& extension)
     {
-        const std::string name = path.generic_string();
         const auto bytes = reader.loadEntry(path);
         if (!bytes) {
             result.problems.push_back(fmt::format("'{}' could not be loaded", name));
             return;
         }
         std::string product;
-        if (checkProductFolders(subProducts, path, result, "NKS Presets", product, factoryContent)) return;
+        if (productFolderProblem(subProducts, path, name, parts, result, "NKS Presets", product, factoryContent)) return;
         const GS_PluginDefinition* row = findPluginDefinitionByProduct(product);
         if (row == nullptr) {
             result.problems.push_back(fmt::format("nks preset '{}', subproduct {} not supported", name, product));
@@ -293,11 +312,10 @@ private:
         }
     }
 
-    void checkPreview(const fs::path& path)
+    void checkPreview(const fs::path& path, const std::string& name, const std::vector<std::string>& parts)
     {
-        const std::string name = path.generic_string();
         std::string product;
-        if (checkProductFolders(subProducts, path, result, "NKS Previews", product, factoryContent)) return;
+        if (productFolderProblem(subProducts, path, name, parts, result, "NKS Previews", product, factoryContent)) return;
         const GS_PluginDefinition* row = findPluginDefinitionByProduct(product);
         if (row == nullptr) {
             result.problems.push_back(fmt::format("NKS Preview '{}', subproduct {} not supported", name, product));
@@ -376,12 +394,15 @@ void verifyOne(const fs::path& path, Verbose verbose, Progress& progress, const 
 
 fs::path presetKeyOfEntry(const fs::path& entry)
 {
-    fs::path key;
+    // Joined as text and made a path once: every preset of a set has its key made.
+    std::string joined;
     int index = 0;
     for (const auto& part : entry) {
-        if (part.empty() || part == "/") continue;
-        if (index++ >= 2) key /= part;
+        if (part.empty() || part.native() == "/" || index++ < 2) continue;
+        if (!joined.empty()) joined += '/';
+        joined += part.native();
     }
+    fs::path key(std::move(joined));
     key.replace_extension();
     key.replace_extension();
     return key;
@@ -409,20 +430,8 @@ void checkConfigKey(const nlohmann::json& document, const std::string& key, int 
 bool checkProductFolders(const std::vector<std::string>& subProducts, const fs::path& entry, VerifyResult& result,
                          const std::string& top, std::string& product, bool factoryContent)
 {
-    const std::string name = entry.generic_string();
-    const std::string parent = entry.parent_path().filename().string();
-    const auto listed = [&subProducts](const std::string& text) {
-        return std::find(subProducts.begin(), subProducts.end(), text) != subProducts.end();
-    };
-    if (!factoryContent && (parent == top || listed(parent))) {
-        result.problems.push_back(fmt::format("'{}' requires a subfolder.", name));
-        return true;
-    }
-    const auto parts = partsOf(entry);
-    product = parts.size() > 1 ? parts[1] : std::string();
-    if (listed(product)) return false;
-    result.problems.push_back(fmt::format("in path '{}' product '{}' not supported.", name, product));
-    return true;
+    return productFolderProblem(subProducts, entry, entry.generic_string(), partsOf(entry), result, top, product,
+                                factoryContent);
 }
 
 void checkNKSContent(VerifyResult& result, const ContentMap& presets, const ContentMap& nksPresets,

@@ -2,6 +2,7 @@
 #include "archives/GS_SafeNames.h"
 #include "archives/GS_ZipArchive.h"
 
+#include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -43,9 +45,10 @@ void makeListedName(std::string& name, std::uint64_t size)
 }
 
 // The listed names of one archive, for refusing a name stored twice. Names equal as paths
-// collide: a doubled "/" counts as one. An open-addressed table of positions in the listing,
-// made once for the archive's entry count, so that listing a large archive allocates nothing
-// per entry here.
+// collide: a doubled "/" counts as one. An open-addressed table made once for the archive's
+// entry count, over one buffer that holds every name end to end, so that listing a large
+// archive allocates nothing per entry here, and a listing that keeps only some entries (the
+// manifest alone) still sees every name.
 class ListedNames {
 public:
     explicit ListedNames(std::uint64_t count)
@@ -55,19 +58,24 @@ public:
         slots.assign(size, Slot{});
     }
 
-    // False when a name equal as a path to `name` was added before. Else remembers `position`
-    // (where the caller lists the name next) for it.
-    bool add(std::string_view name, std::uint32_t position, const std::vector<Reader::Entry>& listed)
+    // Starts fetching the slot that `name` will be looked up in. The table of a large archive is
+    // larger than the caches: fetched while the entry before is checked, the slot is there when
+    // the name is added.
+    void prefetch(std::string_view name) { __builtin_prefetch(&slots[pathHash(name) & (slots.size() - 1)]); }
+
+    // False when a name equal as a path to `name` was added before; else remembers `name`.
+    bool add(std::string_view name)
     {
         const std::uint64_t hash = pathHash(name);
         for (std::size_t i = hash & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
             Slot& slot = slots[i];
-            if (slot.position == 0) {
-                slot = {static_cast<std::uint32_t>(hash >> 32), position + 1};
+            if (slot.length == 0) {
+                slot = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(name.size()), names.size()};
+                names.append(name);
                 return true;
             }
             if (slot.hashBits == static_cast<std::uint32_t>(hash >> 32) &&
-                samePath(name, listed[slot.position - 1].path.native()))
+                samePath(name, std::string_view(names).substr(slot.offset, slot.length)))
                 return false;
         }
     }
@@ -75,23 +83,19 @@ public:
 private:
     struct Slot {
         std::uint32_t hashBits = 0;
-        std::uint32_t position = 0;  // in the listing, plus one; 0 for a free slot
+        std::uint32_t length = 0;  // 0 for a free slot: listed names are never empty
+        std::uint64_t offset = 0;  // of the name in `names`
     };
 
-    // FNV-1a over the name with every "/" that follows a "/" left out, its bits then mixed so
-    // that the low ones, which pick the slot, depend on every byte.
-    static std::uint64_t pathHash(std::string_view name)
+    // The hash of the name with every run of "/" as one "/". Most names have no run and are
+    // hashed as they are, a word at a time.
+    std::uint64_t pathHash(std::string_view name)
     {
-        std::uint64_t hash = 14695981039346656037ull;
-        char previous = 0;
-        for (const char c : name) {
-            if (c == '/' && previous == '/') continue;
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            previous = c;
-        }
-        hash = (hash ^ (hash >> 33)) * 0xff51afd7ed558ccdull;
-        hash = (hash ^ (hash >> 33)) * 0xc4ceb9fe1a85ec53ull;
-        return hash ^ (hash >> 33);
+        if (name.find("//") == std::string_view::npos) return std::hash<std::string_view>{}(name);
+        single.clear();
+        for (const char c : name)
+            if (c != '/' || single.empty() || single.back() != '/') single.push_back(c);
+        return std::hash<std::string_view>{}(single);
     }
 
     // True when the two names are equal once every run of "/" counts as one.
@@ -107,6 +111,8 @@ private:
     }
 
     std::vector<Slot> slots;
+    std::string names;
+    std::string single;  // a name with its runs of "/" made single, for its hash
 };
 
 }  // namespace
@@ -156,7 +162,11 @@ bool Reader::list(const SkipFilter& skip)
         logZipLine(fmt::format("ERROR: archive {} refused: more than {} entries.", path.string(), limits.entries));
         return false;
     }
-    entries.reserve(static_cast<std::size_t>(count));
+    // A look at the manifest lists every entry with every check, so that the set is refused
+    // then as it would be when installed, but keeps only the manifest's: a large set makes no
+    // path of each of its names while a drag hovers.
+    const std::string_view manifestName = soundSetKeys::manifestFileName;
+    if (!manifestOnly) entries.reserve(static_cast<std::size_t>(count));
     ListedNames names(static_cast<std::uint64_t>(count));
     std::uint64_t total = 0;
     const auto leaveOut = [this](const std::string& name, const std::string& why) {
@@ -164,14 +174,17 @@ bool Reader::list(const SkipFilter& skip)
         ++skippedCount;
     };
     std::string why;
+    std::string name;
     for (zip_int64_t index = 0; index < count; ++index) {
+        if (index + 1 < count)
+            if (const char* next = zip_get_name(archive, static_cast<zip_uint64_t>(index + 1), 0)) names.prefetch(next);
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
             continue;
         if (skip && skip(fs::path(stat.name))) continue;
         // The one copy of the name: it becomes the entry's path.
-        std::string name = stat.name;
+        name.assign(stat.name);
         bool isDirectory = !name.empty() && (name.back() == '/' || name.back() == '\\');
         makeListedName(name, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0);
         if (!isSafeEntryName(name, limits, &why)) {
@@ -207,7 +220,7 @@ bool Reader::list(const SkipFilter& skip)
             continue;
         }
         // Checking a set and installing it must see the same files.
-        if (!names.add(name, static_cast<std::uint32_t>(entries.size()), entries)) {
+        if (!names.add(name)) {
             logZipLine(fmt::format("ERROR: archive {} refused: entry {} is stored twice.", path.string(), name));
             return false;
         }
@@ -216,6 +229,7 @@ bool Reader::list(const SkipFilter& skip)
             logZipLine(fmt::format("ERROR: archive {} refused: more than {} bytes.", path.string(), limits.totalBytes));
             return false;
         }
+        if (manifestOnly && name != manifestName) continue;
         entries.push_back({fs::path(std::move(name)), stat.size, stat.comp_size, stat.crc, true, isDirectory,
                            static_cast<std::uint64_t>(index)});
     }

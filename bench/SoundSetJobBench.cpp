@@ -4,11 +4,15 @@
 //   and zip_stat_index loop over the same file ("vs_peer" at most 1.2);
 // - packing a folder of 2,000 small files, committed every 100, against adding the same files
 //   to one archive closed once ("vs_peer" at most 1.5);
-// - verifying a sound-set folder of 1,000 presets against reading every file of it once
+// - verifying a sound-set folder of 1,000 presets against reading every file of it once, each
+//   opened, read in one read of its size and closed as the product reads a whole file
 //   ("vs_peer" at most 2).
-// Measured (Release, this machine under load): evaluation 1.34, packing 4.29 (each libzip commit
-// rewrites the archive written so far), verification 2.38 (the folder reader reads every file
-// for its CRC while listing, and each preset is read again to be checked).
+// Evaluation and verification report the median of runs each timed just after its base.
+// Measured (Release, this machine under load): evaluation 1.04 to 1.11, packing 4.29 (each libzip
+// commit rewrites the archive written so far), verification 1.77 to 1.88 (listing the folder
+// reads no file; each preset is read once, to be checked). With TZ set, evaluation measures about
+// 1.4: libzip converts every entry's time with mktime, which without TZ reads the zone file each
+// time, and the base then takes four times as long.
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
@@ -18,15 +22,16 @@
 #include "archives/GS_FileArchive.h"
 #include "archives/GS_SoundSetPack.h"
 #include "archives/GS_SoundSetVerify.h"
+#include "platform/folders/RegularFile.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,7 @@ namespace fs = std::filesystem;
 constexpr int kSetEntries = 100'000;
 constexpr int kPackFiles = 2'000;
 constexpr int kVerifyPresets = 1'000;
+constexpr std::uint64_t kPresetBytes = std::uint64_t{16} << 20;
 
 const char* const kJobManifest =
     R"({"type": "nolt-soundset", "manufacturer": "nolt", "main_product": "Quorivane", "sub_product": ["Quorivane"],
@@ -99,10 +105,28 @@ SoundSetJobFolder& soundSetJobFolder()
     return folder;
 }
 
+// The median of `pairs` ratios of `work` to `peer`, each pair timed back to back (thread CPU
+// time). Both sides are the same statistic and see the same load: a best-of base measured
+// before an averaged row counts the machine's noise as the row's cost.
+template <typename Peer, typename Work>
+double pairedRatio(Peer&& peer, Work&& work, int pairs)
+{
+    std::vector<double> ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const double start = gs::bench::threadSeconds();
+        peer();
+        const double between = gs::bench::threadSeconds();
+        work();
+        ratios.push_back((gs::bench::threadSeconds() - between) / (between - start));
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + pairs / 2, ratios.end());
+    return ratios[static_cast<std::size_t>(pairs / 2)];
+}
+
 void BM_SoundSetDragEvaluation(benchmark::State& state)
 {
     const fs::path set = soundSetJobFolder().largeSet();
-    const double peer = gs::bench::bestOf([&] {
+    const auto list = [&] {
         int error = 0;
         zip_t* zip = zip_open(set.c_str(), ZIP_RDONLY, &error);
         zip_stat_t stat;
@@ -111,16 +135,17 @@ void BM_SoundSetDragEvaluation(benchmark::State& state)
             benchmark::DoNotOptimize(stat.size);
         }
         zip_close(zip);
-    }, 3);
+    };
     bool titled = false;
-    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+    const auto evaluate = [&] {
         GS_FileArchive::ZIP::Reader reader;
         reader.setManifestOnly(true);
         reader.load(set);
         titled = reader.getUserDataString("title").has_value();
-    });
+    };
+    gs::bench::runAgainstFloor(state, evaluate);
     state.counters["manifest_read"] = titled ? 1 : 0;
-    state.counters["vs_peer"] = perCall / peer;
+    state.counters["vs_peer"] = pairedRatio(list, evaluate, 3);
 }
 BENCHMARK(BM_SoundSetDragEvaluation)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -161,23 +186,25 @@ BENCHMARK(BM_SoundSetPack)->Iterations(2)->Unit(benchmark::kMillisecond);
 void BM_SoundSetVerify(benchmark::State& state)
 {
     const fs::path source = soundSetJobFolder().verifySource();
-    const double peer = gs::bench::bestOf([&] {
+    const auto read = [&] {
+        std::string bytes;
+        std::string refusal;
         for (const auto& item : fs::recursive_directory_iterator(source)) {
             if (!item.is_regular_file()) continue;
-            std::ifstream in(item.path(), std::ios::binary);
-            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            gs::plat::readRegularFile(item.path().string(), kPresetBytes, bytes, refusal);
             benchmark::DoNotOptimize(bytes.data());
         }
-    }, 3);
+    };
     bool passed = false;
-    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+    const auto verify = [&] {
         auto progress = std::make_shared<GS_FileArchive::Progress>();
         auto context = std::make_shared<GS_FileArchive::VerifyThreadContext>();
         context->subProduct = "Quorivane";
         passed = GS_FileArchive::verifyArchive({source}, GS_FileArchive::Verbose::Quiet, progress, context);
-    });
+    };
+    gs::bench::runAgainstFloor(state, verify);
     state.counters["passed"] = passed ? 1 : 0;
-    state.counters["vs_peer"] = perCall / peer;
+    state.counters["vs_peer"] = pairedRatio(read, verify, 7);
 }
 BENCHMARK(BM_SoundSetVerify)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include "tests/support/HostileZip.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -24,7 +25,6 @@ using gs::test::ZipEntrySpec;
 using Names = std::vector<std::string>;
 
 constexpr std::uint32_t kCrcOfAbc = 0x352441C2;  // zlib's CRC-32 of "abc"
-constexpr std::uint32_t kCrcOfNothing = 0;
 
 void writeFile(const fs::path& path, const std::string& text)
 {
@@ -120,7 +120,8 @@ TEST(ArchiveKinds, SoundSetNameAndUserDataText)
     EXPECT_EQ(reader.getUserDataString("title"), "Warm Pads");
 }
 
-TEST(FolderReader, ListsFilesAndFoldersWithTheirCrc)
+// Listing a folder reads no file: sizes come from the folder, content and CRC from loadEntry.
+TEST(FolderReader, ListsFilesAndFoldersWithoutReadingThem)
 {
     const fs::path root = gs::test::makeTempDir("set");
     writeFile(root / "Presets" / "abc.qvp", "abc");
@@ -133,10 +134,10 @@ TEST(FolderReader, ListsFilesAndFoldersWithTheirCrc)
     EXPECT_TRUE(byName["Presets"].isDirectory);
     EXPECT_FALSE(byName["Presets"].hasCrc);
     EXPECT_EQ(byName["Presets/abc.qvp"].size, 3u);
-    EXPECT_EQ(byName["Presets/abc.qvp"].crc, kCrcOfAbc);
-    EXPECT_TRUE(byName["empty.txt"].hasCrc) << "an empty file is still a file";
+    EXPECT_FALSE(byName["Presets/abc.qvp"].isDirectory);
+    EXPECT_FALSE(byName["Presets/abc.qvp"].hasCrc) << "no CRC without reading the file";
+    EXPECT_FALSE(byName["empty.txt"].isDirectory) << "an empty file is still a file";
     EXPECT_EQ(byName["empty.txt"].size, 0u);
-    EXPECT_EQ(byName["empty.txt"].crc, kCrcOfNothing);
 
     EXPECT_EQ(contentOf(reader.loadEntry("Presets/abc.qvp")), "abc");
     EXPECT_EQ(contentOf(reader.loadEntry("empty.txt")), "") << "empty, not nothing";
@@ -169,9 +170,17 @@ TEST(FolderReader, LinksAreListedOnlyWhenTheyStayInside)
     Names names = namesOf(reader);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Names{"Docs/", "Docs/alias.txt", "Docs/readme.txt"}));
-    EXPECT_EQ(reader.findEntry("Docs/alias.txt")->crc, kCrcOfAbc);
+    EXPECT_EQ(contentOf(reader.loadEntry("Docs/alias.txt")), "abc") << "a link inside is read where it leads";
     EXPECT_EQ(reader.getSkippedCount(), 1u);
     EXPECT_NE(log.find("skipped link Docs/key.txt leading outside"), std::string::npos) << log;
+
+    // Asked by name, and for a file that became such a link after the listing: never read.
+    fs::remove(root / "Docs" / "readme.txt");
+    fs::create_symlink(outside / "id_key", root / "Docs" / "readme.txt");
+    for (const char* name : {"Docs/key.txt", "Docs/readme.txt"}) {
+        log = gs::test::captureLog([&] { EXPECT_EQ(contentOf(reader.loadEntry(name)), "<nothing>") << name; });
+        EXPECT_NE(log.find(fmt::format("refused entry {}, a link leading outside", name)), std::string::npos) << log;
+    }
 }
 
 TEST(FolderReader, FoldersBeyondTheLimitsAreRefused)
@@ -291,7 +300,43 @@ TEST(ZipReader, HostileArchives)
         EXPECT_EQ(namesOf(reader), each.listed) << each.why;
         EXPECT_EQ(reader.getSkippedCount(), each.skipped) << each.why;
         EXPECT_NE(log.find(each.log), std::string::npos) << each.why << ": " << log;
+
+        // A look at the manifest alone refuses and skips exactly as a whole listing does.
+        GS_FileArchive::ZIP::Reader glance(small);
+        glance.setManifestOnly(true);
+        EXPECT_EQ(gs::test::captureLog([&] { EXPECT_EQ(glance.load(archive), each.loads) << each.why; }), log) << each.why;
+        EXPECT_EQ(glance.getSkippedCount(), each.skipped) << each.why;
+        EXPECT_TRUE(glance.getEntries().empty()) << each.why;
     }
+}
+
+// A look at the manifest (a set dragged over the editor) keeps only "config.json" and reads it;
+// every other entry is still checked, and a folder named like the manifest is no manifest.
+TEST(ZipReader, AManifestLookKeepsOnlyTheManifest)
+{
+    const fs::path folder = gs::test::makeTempDir("glance");
+    const std::string manifest = R"({"type": "nolt-soundset", "title": "Bells", "main_product": "P"})";
+    gs::test::writeZip(folder / "set.zip", {{"Presets/Pad.qvp", "abc"},
+                                            {"config.json", manifest},
+                                            {"../out.txt", "x"},
+                                            {"Presets/config.json", "{}"},
+                                            {"Presets/Lead.qvp", "abc"}});
+    GS_FileArchive::ZIP::Reader glance;
+    glance.setManifestOnly(true);
+    const std::string log = gs::test::captureLog([&] { ASSERT_TRUE(glance.load(folder / "set.zip")); });
+    EXPECT_EQ(namesOf(glance), (Names{"config.json"}));
+    EXPECT_EQ(glance.getUserDataString("title"), "Bells");
+    EXPECT_EQ(glance.getSkippedCount(), 1u);
+    EXPECT_NE(log.find("skipped entry ../out.txt"), std::string::npos) << log;
+    EXPECT_EQ(contentOf(glance.loadEntry("config.json")), manifest);
+    EXPECT_EQ(contentOf(glance.loadEntry("Presets/Pad.qvp")), "<nothing>") << "only the manifest is listed";
+
+    gs::test::writeZip(folder / "folder.zip", {{"config.json/", "", 0, false, false, true}, {"a.qvp", "abc"}});
+    GS_FileArchive::ZIP::Reader folderGlance;
+    folderGlance.setManifestOnly(true);
+    ASSERT_TRUE(folderGlance.load(folder / "folder.zip"));
+    EXPECT_FALSE(folderGlance.hasUserData("title"));
+    EXPECT_EQ(GS_FileArchive::soundSetName(folderGlance), "folder.zip");
 }
 
 // A name stored twice is found wherever it stands among many, in each form that names the same
@@ -319,6 +364,9 @@ TEST(ZipReader, NamesStoredTwiceAmongManyRefuseTheArchive)
         const std::string log = gs::test::captureLog([&] { EXPECT_EQ(reader.load(archive), loads) << why; });
         EXPECT_NE(log.find(expectedLog), std::string::npos) << why << ": " << log;
         EXPECT_EQ(reader.getEntries().size(), loads ? entries.size() - 1 : 0u) << why;
+        GS_FileArchive::ZIP::Reader glance;
+        glance.setManifestOnly(true);
+        EXPECT_EQ(gs::test::captureLog([&] { EXPECT_EQ(glance.load(archive), loads) << why; }), log) << why;
     };
     const struct {
         const char* why;

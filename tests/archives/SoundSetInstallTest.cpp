@@ -6,6 +6,7 @@
 #include "tests/support/HostileZip.h"
 #include "tests/support/LogCapture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -557,6 +558,44 @@ TEST_F(SoundSetInstall, AFolderSetInstallsTheSameWay)
     EXPECT_TRUE(fs::is_regular_file(ssiReceipt("Strings")));
     EXPECT_TRUE(fs::is_regular_file(ssiReceipt("Keys")));
     EXPECT_EQ(context->installedTitles, (std::vector<std::string>{"Strings", "Keys"}));
+}
+
+// A folder's listing holds no CRC: a file already at its destination, with no receipt to vouch
+// for it, is compared by the content of both. An identical one (also one read through a link
+// inside the set) is left alone; a changed one is a conflict that the answer decides.
+TEST_F(SoundSetInstall, AFolderSetComparesFilesAlreadyInPlaceByContent)
+{
+    fs::remove_all(presets);
+    fs::remove(ssiReceipt("Violins"));
+    const fs::path folder = sets / "Violins";
+    ssiWrite(folder / "config.json", ssiManifest("Violins"));
+    ssiWrite(folder / "Presets/Pads/BankV/same.qvp", "same");
+    fs::create_symlink("same.qvp", folder / "Presets/Pads/BankV/alias.qvp");
+    ssiWrite(folder / "Presets/Pads/BankV/changed.qvp", "new");
+    ssiWrite(folder / "Presets/Pads/BankV/empty.qvp", "");
+    for (const char* name : {"same.qvp", "alias.qvp"}) ssiWrite(presets / "BankV" / name, "same");
+    ssiWrite(presets / "BankV/changed.qvp", "old");
+    ssiWrite(presets / "BankV/empty.qvp", "");
+    struct stat before {};
+    ASSERT_EQ(::stat((presets / "BankV/same.qvp").c_str(), &before), 0);
+
+    const auto context = ssiContext(ThreadContext::Ask);
+    int asked = 0;
+    context->askReplace = [&asked](const std::string&, const std::string&, const std::vector<std::string>&) {
+        ++asked;
+        return std::string("Skip");
+    };
+    const SsiRun run = ssiInstall({folder}, context, GS_FileArchive::Verbose::Notes);
+    for (const char* name : {"same.qvp", "alias.qvp", "empty.qvp"})
+        EXPECT_NE(run.log.find(fmt::format("skipping identical file Presets/Pads/BankV/{}.", name)), std::string::npos)
+            << name << "\n" << run.log;
+    EXPECT_EQ(run.log.find("skipping identical file Presets/Pads/BankV/changed.qvp."), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("installing soundset skipping 1 of "), std::string::npos) << run.log;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ssiRead(presets / "BankV/changed.qvp"), "old");
+    struct stat after {};
+    ASSERT_EQ(::stat((presets / "BankV/same.qvp").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "an identical file is left alone";
 }
 
 // Hostile sets: titles become safe receipt and backup names, unsafe entries are refused by the

@@ -87,6 +87,9 @@ TEST(SoundSetVerify, PresetKeysDropTheTopFoldersAndTwoExtensions)
         {"NKS Presets/P/Bank/Lead 2.0.nksfx", "Bank/Lead 2"},
         {"NKS Previews/P/Bank/Lead 2.0.nksfx.ogg", "Bank/Lead 2.0"},
         {"Presets/P/Pad.qvp", "Pad"},
+        {"Presets//P/BankA//Pad.qvp", "BankA/Pad"},
+        {"Presets/P/.hidden", ".hidden"},
+        {"Presets/P", ""},
     };
     for (const auto& [entry, key] : cases) EXPECT_EQ(GS_FileArchive::presetKeyOfEntry(entry), fs::path(key)) << entry;
 }
