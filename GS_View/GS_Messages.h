@@ -23,6 +23,9 @@ inline constexpr std::int32_t kModuleFoldersChanged = 73;
 inline constexpr std::int32_t kOfferPanes = 50;
 // The view manager has built and set up the editor.
 inline constexpr std::int32_t kViewInitialized = 74;
+// A key command for the view manager (data: the key, after "^" for Shift and "@" for Command),
+// sent by the root view for the keys its tool bar does not take.
+inline constexpr std::int32_t kEditorKey = 76;
 // The tag filter is to open a tag group (value: the group's ID; data: the list's name), sent to
 // every object by the preset browser and the preset inspector.
 inline constexpr std::int32_t kShowTagGroup = 196;

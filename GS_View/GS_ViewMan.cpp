@@ -1,5 +1,6 @@
 #include "GS_View/GS_ViewMan.h"
 
+#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ControlsRegistrar.h"
@@ -10,7 +11,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_NotBuiltYet.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ScriptReader.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -400,6 +401,25 @@ bool GS_ViewMan::isMidiLearnParameter(std::int32_t parameterIndex)
 
 void GS_ViewMan::scheduleParameterRefresh() { parameterRefreshScheduled = true; }
 bool GS_ViewMan::isParameterRefreshScheduled() { return parameterRefreshScheduled; }
+
+void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+{
+    if (message == PresetMessage::kChanged) {
+        scheduleParameterRefresh();
+    } else if (message == GS_Message::kEditorKey) {
+        if (data == nullptr) return;
+        const char* key = static_cast<const char*>(data);
+        std::uint32_t modifiers = 0;
+        for (;; ++key) {
+            if (*key == '^') modifiers |= GS_Modifiers::kShift;
+            else if (*key == '@') modifiers |= GS_Modifiers::kCommand;
+            else break;
+        }
+        handleKeyEvent(static_cast<unsigned char>(*key), modifiers);
+    } else {
+        GS_Object::receiveMessage(sender, message, argument, data);
+    }
+}
 
 void GS_ViewMan::updateTimerChain()
 {

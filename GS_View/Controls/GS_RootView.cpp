@@ -3,6 +3,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_InspectorRow.h"
 #include "GS_View/GS_Menu.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -239,7 +240,7 @@ bool GS_RootView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::in
             return std::any_of(std::begin(table), std::end(table), [key](const KeyEntry& k) { return k.key == key; });
         };
         if (key == nullptr || !(listed(kPanelKeys) || listed(kEditKeys))) return true;
-        sendToHost(0, kEditorKeyMessage, 0, const_cast<char*>(key));
+        sendToHost(0, GS_Message::kEditorKey, 0, const_cast<char*>(key));
         if (std::strcmp(key, "i") == 0) GS_STD::printf("fake inspector i pressed");
         return true;
     }
