@@ -509,7 +509,7 @@ float GS_MultiFrameGraphic::getHeight()
 void GS_MultiFrameGraphic::setFrameValue(float value)
 {
     if (led) {
-        sendToHost(kControlBit, 54, 0, this);
+        sendToHost(kControlBit, kMessageGraphicChanged, 0, this);
         ledValue = value;
     }
     GS_Graphic::setFrameValue(value);

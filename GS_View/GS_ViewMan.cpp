@@ -241,7 +241,7 @@ void GS_ViewMan::releaseInstanceRecord()
 
 void GS_ViewMan::storePreferencesOnDetach()
 {
-    if (rootControl != nullptr) rootControl->sendToHost(0x800, 199, 0, nullptr);
+    if (rootControl != nullptr) rootControl->sendToHost(0x800, GS_Message::kEditorCloses, 0, nullptr);
     releaseInstanceRecord();
     if (editorInterface != nullptr) editorInterface->onNativeEvent();
 }
@@ -444,7 +444,7 @@ void GS_ViewMan::setDisplayInfoState(std::int32_t index, bool state)
 {
     if (index < 0 || index > 1) return;
     displayInfo[index].state = state;
-    if (displayChainHead != nullptr) displayChainHead->receiveMessage(this, 60, index, &displayInfo[index]);
+    if (displayChainHead != nullptr) displayChainHead->receiveMessage(this, GS_Message::kDisplayInfoChanged, index, &displayInfo[index]);
 }
 
 void GS_ViewMan::scheduleModulatorActivityUpdate(bool full)
@@ -475,10 +475,10 @@ void GS_ViewMan::selectPage(const char* pageName)
     wanted[n] = '\0';
     if (std::strcmp(wanted, currentPage) != 0) {
         if (currentPage[0] != '\0' && rootControl != nullptr)
-            rootControl->sendToHost(GS_GuiObject::kControlBit, 78, 0, currentPage);
+            rootControl->sendToHost(GS_GuiObject::kControlBit, GS_Message::kSelectPage, 0, currentPage);
         std::memcpy(currentPage, wanted, sizeof currentPage);
     }
-    if (rootControl != nullptr) rootControl->sendToHost(GS_GuiObject::kControlBit, 78, 1, currentPage);
+    if (rootControl != nullptr) rootControl->sendToHost(GS_GuiObject::kControlBit, GS_Message::kSelectPage, 1, currentPage);
 }
 
 std::FILE* GS_ViewMan::openFile(std::int32_t kind, bool forWriting)
@@ -546,7 +546,7 @@ void GS_ViewMan::setGUIScale(float scale)
     // window would show the old frame in its corner.
     if (GS_Context* context = getContext()) context->setScale(scale);
     if (editorInterface != nullptr) editorInterface->resizeView(width, height);
-    sendToHost(0, 75, 0, nullptr);
+    sendToHost(0, GS_Message::kViewResized, 0, nullptr);
     redrawAll();
 }
 
