@@ -26,6 +26,20 @@ inline constexpr std::int32_t kViewInitialized = 74;
 // A key command for the view manager (data: the key, after "^" for Shift and "@" for Command),
 // sent by the root view for the keys its tool bar does not take.
 inline constexpr std::int32_t kEditorKey = 76;
+// To the editor's controls: each selected one answers the sender with message `value`,
+// argument 34 and the same data (the GUI editor's selection taken as an assignment).
+inline constexpr std::int32_t kSelectionQuery = 34;
+// Before a script is written: each control marked for disposal announces it is gone.
+inline constexpr std::int32_t kAnnounceDisposed = 37;
+// Writing a GUI Script (data: the FILE*): controls, colours and graphics write their records,
+// then, in a second pass, the properties of controls and graphics.
+inline constexpr std::int32_t kWriteScriptRecords = 39;
+inline constexpr std::int32_t kWriteScriptProperties = 40;
+// As kOfferPanes, for the containers with two layers or more.
+inline constexpr std::int32_t kOfferLayeredPanes = 47;
+// A control's colour-slot menu asks every colour to add itself (the answer's data: {submenu,
+// 51, slot}).
+inline constexpr std::int32_t kColourMenuOffer = 51;
 // The selected controls whose prototype is the sender follow its change: its edges moved
 // (data: {int32 0; float left, top, right, bottom}), a graphic slot (value: the slot; data:
 // the graphic) or a colour slot (value: the slot; data: the colour).
@@ -58,6 +72,11 @@ inline constexpr std::int32_t kSelectColour = 107;
 inline constexpr std::int32_t kColourChosen = 108;
 // The editor is closing, to every control (type mask 0x800).
 inline constexpr std::int32_t kEditorCloses = 199;
+// The pictures in use load (data: the int32 count of those loaded), one pass of the image loader.
+inline constexpr std::int32_t kLoadPictures = 127;
+// A GUI Script record beginning with "." for the view's objects (value: its word count; data:
+// the record).
+inline constexpr std::int32_t kScriptLine = 189;
 // The tag filter is to open a tag group (value: the group's ID; data: the list's name), sent to
 // every object by the preset browser and the preset inspector.
 inline constexpr std::int32_t kShowTagGroup = 196;

@@ -136,10 +136,10 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
 {
     auto* from = dynamic_cast<GS_ViewControl*>(sender);
     switch (message) {
-    case 34:
-        if ((editState & kSelectedBit) != 0 && sender != nullptr) sender->receiveMessage(this, argument, 34, data);
+    case GS_Message::kSelectionQuery:
+        if ((editState & kSelectedBit) != 0 && sender != nullptr) sender->receiveMessage(this, argument, GS_Message::kSelectionQuery, data);
         break;
-    case 37:
+    case GS_Message::kAnnounceDisposed:
         if ((editState & kDisposeBit) != 0) sendToHost(0, kMessageControlGone, 0, nullptr);
         break;
     case kMessageControlGone:
@@ -148,11 +148,11 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         for (std::int32_t j = 0; j < numListeners; ++j)
             if (listeners[j] != nullptr && listeners[j]->owner == from) setListener(j, nullptr);
         break;
-    case 39:
+    case GS_Message::kWriteScriptRecords:
         if ((editState & kEditModeBit) != 0 && (editState & kDisposeBit) == 0)
             outputControl(static_cast<std::FILE*>(data));
         break;
-    case 40:
+    case GS_Message::kWriteScriptProperties:
         if ((editState & kEditModeBit) != 0 && (editState & kDisposeBit) == 0)
             outputProperties(static_cast<std::FILE*>(data));
         break;
@@ -205,10 +205,10 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         break;
     }
     case kMessageViewInitialized: applyFollowedPreferences(); break;
-    case 47:
+    case GS_Message::kOfferLayeredPanes:
     case GS_Message::kControlTypeMenuOffer:
     case GS_Message::kOfferPanes:
-    case 51:
+    case GS_Message::kColourMenuOffer:
     case GS_Message::kListenerPortOffer:
     case GS_Message::kTextInputEnded: receiveMenuMessage(sender, message, argument, data); break;
     case GS_Message::kViewResized: boundsChanged(); break;

@@ -176,9 +176,10 @@ void addColourItems(GS_ViewMan& viewMan, GS_ViewControl& control)
         viewMan.addSubMenu(slotMenu, "standard", nullptr, false);
         viewMan.addSubMenu(slotMenu, "default", nullptr, false);
         viewMan.addMenuItem(slotMenu, itemId(i, 18), "none", nullptr, 0, nullptr);
-        // Every colour answers with message 51 and this record.
-        std::int32_t offer[3] = {slotMenu, 51, i};
-        control.sendToHost(GS_GuiObject::kColourBit, GS_Object::kMessageAnswerRequest, 51, offer);
+        // Every colour answers with the offer message and this record.
+        std::int32_t offer[3] = {slotMenu, GS_Message::kColourMenuOffer, i};
+        control.sendToHost(GS_GuiObject::kColourBit, GS_Object::kMessageAnswerRequest, GS_Message::kColourMenuOffer,
+                           offer);
     }
 }
 
@@ -296,9 +297,9 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message,
     if (viewMan == nullptr) return;
     const bool disposed = (editState & kDisposeBit) != 0;
     switch (message) {
-    case 47:
+    case GS_Message::kOfferLayeredPanes:
     case GS_Message::kOfferPanes:
-        if (disposed || !isContainer() || (message == 47 && getNumLayers() < 2)) return;
+        if (disposed || !isContainer() || (message == GS_Message::kOfferLayeredPanes && getNumLayers() < 2)) return;
         viewMan->addMenuItem(argument, 16, getName(), nullptr, data == this ? kChecked : 0, this);
         return;
     case GS_Message::kControlTypeMenuOffer: {
@@ -310,7 +311,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message,
         viewMan->addMenuItem(argument, 16, getName(), nullptr, current == this ? kChecked : 0, this);
         return;
     }
-    case 51: {
+    case GS_Message::kColourMenuOffer: {
         auto* colour = dynamic_cast<GS_Colour*>(sender);
         if (colour == nullptr || data == nullptr) return;
         std::int32_t offer[3];

@@ -91,7 +91,7 @@ void GS_RootView::listenerValueChanged(std::int32_t, const void*) { invalidate()
 void GS_RootView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
     switch (message) {
-    case kWriteScriptMessage:
+    case GS_Message::kWriteScriptProperties:
         // The root is always in edit mode in this editor, so this write does not happen there.
         if ((editState & kEditModeBit) == 0 && data != nullptr) {
             GS_ViewControl::outputProperties(static_cast<std::FILE*>(data));
@@ -102,8 +102,8 @@ void GS_RootView::receiveMessage(GS_Object* sender, std::int32_t message, std::i
     case kMessageViewInitialized: bindInspectorFields(); break;
     default: break;
     }
-    // The base writes a control's properties on message 40 in edit mode: not the root's.
-    if (message != kWriteScriptMessage) GS_ViewControl::receiveMessage(sender, message, argument, data);
+    // The base writes a control's properties on kWriteScriptProperties in edit mode: not the root's.
+    if (message != GS_Message::kWriteScriptProperties) GS_ViewControl::receiveMessage(sender, message, argument, data);
 }
 
 void GS_RootView::toggleGrid()
