@@ -26,7 +26,6 @@ using gs::plat::CFRelease;
 
 namespace {
 
-constexpr double kProjectLoadSeconds = 1.5;
 constexpr UInt32 kValueNamePropertySize = 40;
 constexpr UInt32 kRecordSize = sizeof(GS_parameter);
 constexpr UInt32 kModuleRecordSize = sizeof(GS_parameterModuleInfo);
@@ -137,7 +136,7 @@ void GS_AU_EngineLink::setSampleRate(double rate)
 
 bool GS_AU_EngineLink::takeProjectLoad()
 {
-    if (gs::plat::CFAbsoluteTimeGetCurrent() - creationTime >= kProjectLoadSeconds) return false;
+    if (gs::plat::CFAbsoluteTimeGetCurrent() - creationTime >= GS_AudioMan::kProjectLoadSeconds) return false;
     if (engine != nullptr) engine->getProcessDescription()->stored = true;
     return true;
 }
@@ -488,6 +487,16 @@ void GS_AU_EngineLink::describeParameterRange(const GS_parameter& record, AudioU
     outInfo.minValue = record.minValue;
     outInfo.maxValue = record.maxValue;
     outInfo.defaultValue = record.defaultValue;
+}
+
+void GS_AU_EngineLink::giveParameterCFName(const GS_parameter& record, AudioUnitParameterInfo& outInfo)
+{
+    char longName[sizeof record.longName + 1] = {};
+    std::memcpy(longName, record.longName, strnlen(record.longName, sizeof record.longName));
+    outInfo.cfNameString = gs::plat::CFStringCreateWithCString(longName, gs::plat::kCFStringEncodingUTF8);
+    if (outInfo.cfNameString != nullptr) {
+        outInfo.flags |= kAudioUnitParameterFlag_HasCFNameString | kAudioUnitParameterFlag_CFNameRelease;
+    }
 }
 
 OSStatus GS_AU_EngineLink::engineVersion() const

@@ -120,6 +120,9 @@ public:
     // What a parameter description takes from its record alike in both faces: the name (the
     // long name, cut to the field), the clump (module + 1) and the range. [main thread]
     static void describeParameterRange(const GS_parameter& record, gs::auk::AudioUnitParameterInfo& outInfo);
+    // The long name (cut to its field) as a CFString the host releases, with the flags that say
+    // so; none when it cannot be made. [main thread]
+    static void giveParameterCFName(const GS_parameter& record, gs::auk::AudioUnitParameterInfo& outInfo);
 
     // --- fixed answers both faces give [main thread] ----------------------------------------
     static constexpr double kTailSeconds = 4.0;

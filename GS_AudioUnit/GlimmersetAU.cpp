@@ -8,7 +8,6 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 
-#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -198,14 +197,7 @@ OSStatus GlimmersetAU::GetParameterInfo(AudioUnitScope scope, AudioUnitParameter
     describeParameterRange(*record, outInfo);
     outInfo.cfNameString = nullptr;
     outInfo.unitName = nullptr;
-    if (id < kInternalParameterBase) {
-        char longName[sizeof record->longName + 1] = {};
-        std::memcpy(longName, record->longName, strnlen(record->longName, sizeof record->longName));
-        outInfo.cfNameString = gs::plat::CFStringCreateWithCString(longName, gs::plat::kCFStringEncodingUTF8);
-        if (outInfo.cfNameString != nullptr) {
-            outInfo.flags |= kAudioUnitParameterFlag_HasCFNameString | kAudioUnitParameterFlag_CFNameRelease;
-        }
-    }
+    if (id < kInternalParameterBase) giveParameterCFName(*record, outInfo);
     return noErr;
 }
 

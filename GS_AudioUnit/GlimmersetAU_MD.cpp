@@ -23,7 +23,6 @@ constexpr int kScratchAllocateLine = 218;
 constexpr int kScratchReleaseLine = 96;
 constexpr int kLeftOverNotesLine = 369;
 constexpr int kLeftOverChannelNotesLine = 374;
-constexpr std::int32_t kMessageStateRestored = 79;
 
 // The configurations offered, each list ended by (0,0) behind the offered entries.
 constexpr AUChannelInfo kStereoWithInput[] = {{2, 2}, {0, 2}, {0, 0}};
@@ -314,11 +313,7 @@ OSStatus GlimmersetMD::GetParameterInfo(AudioUnitScope scope, AudioUnitParameter
         }
     }
     describeParameterRange(*record, outInfo);
-    const FieldText longName(record->longName);
-    outInfo.cfNameString = gs::plat::CFStringCreateWithCString(longName.text, gs::plat::kCFStringEncodingUTF8);
-    if (outInfo.cfNameString != nullptr) {
-        outInfo.flags |= kAudioUnitParameterFlag_HasCFNameString | kAudioUnitParameterFlag_CFNameRelease;
-    }
+    giveParameterCFName(*record, outInfo);
     return noErr;
 }
 
@@ -365,7 +360,7 @@ OSStatus GlimmersetMD::RestoreState(CFPropertyListRef plist, bool fromDocument)
         }
     }
     restoreUnitEntries(classInfo);
-    engine->sendToHost(0, kMessageStateRestored, wholeSeconds(gs::plat::CFAbsoluteTimeGetCurrent() - creationTime),
+    engine->sendToHost(0, GS_AudioMan::kMessageStateRestored, wholeSeconds(gs::plat::CFAbsoluteTimeGetCurrent() - creationTime),
                        nullptr);
     return noErr;
 }

@@ -4,7 +4,6 @@
 #include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ModalMessageBox.h"
-#include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_AudioManager.h"

@@ -680,7 +680,7 @@ void GS_VST3_ViewInterface::setStateInfo(const void* bytes, std::size_t size, co
     const std::int32_t count = getNumParameters();
     for (std::int32_t p = 0; p < count; ++p) {
         const GS_parameter* record = getParamInfo(p, false);
-        if (record == nullptr || kindOf(*record) == 3 || (record->flags & kNotRefreshedAfterState) != 0) continue;
+        if (record == nullptr || kindOf(*record) == k_meter || (record->flags & kNotRefreshedAfterState) != 0) continue;
         const void* value = getParameterValuePointer(p);
         if (value != nullptr && attachedState) extern_setParameter(p, value, 0);
     }

@@ -232,7 +232,7 @@ bool GS_CG_Graphic::loadImagePNG_withURL(const std::string& path)
         }
     }
     // The controls that showed nothing of a picture decoded over several slices redraw with it.
-    if (arrived) sendToHost(kControlBit, 54, 0, this);
+    if (arrived) sendToHost(kControlBit, kMessageGraphicChanged, 0, this);
     return failed;
 }
 
@@ -395,7 +395,7 @@ bool GS_CG_Graphic::unloadImages(bool withSiblings)
         image.reset();
         failed = loadFailed = loadImagePNG_withURL(url);
         // The controls showing this graphic redraw with the new picture.
-        sendToHost(kControlBit, 54, 0, this);
+        sendToHost(kControlBit, kMessageGraphicChanged, 0, this);
     }
     failed |= forRelatives(withSiblings, [](GS_Graphic* g) { return g->unloadImages(false); });
     return failed;

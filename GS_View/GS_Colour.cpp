@@ -1,6 +1,7 @@
 #include "GS_View/GS_Colour.h"
 
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -75,7 +76,7 @@ std::int32_t GS_Colour::createdCount() { return colourCounter.load(); }
 
 void GS_Colour::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == 39) {
+    if (message == GS_Message::kWriteScriptRecords) {
         if (isWrittenToScript()) outputColour(static_cast<std::FILE*>(data));
         return;
     }

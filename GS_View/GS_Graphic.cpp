@@ -3,6 +3,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -63,9 +64,9 @@ std::int32_t GS_Graphic::createdCount() { return graphicCounter.load(); }
 
 void GS_Graphic::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == 39 || message == 40) {
+    if (message == GS_Message::kWriteScriptRecords || message == GS_Message::kWriteScriptProperties) {
         if (!isWrittenToScript()) return;
-        if (message == 39) outputGraphic(static_cast<std::FILE*>(data));
+        if (message == GS_Message::kWriteScriptRecords) outputGraphic(static_cast<std::FILE*>(data));
         else propertiesRead(static_cast<std::FILE*>(data));
         return;
     }
@@ -323,11 +324,11 @@ GS_PngGraphic::GS_PngGraphic(GS_ViewMan* owner, std::int32_t graphicId) : GS_Gra
 
 void GS_PngGraphic::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == 39 || message == 40) {
+    if (message == GS_Message::kWriteScriptRecords || message == GS_Message::kWriteScriptProperties) {
         if (userCount > 0) GS_Graphic::receiveMessage(sender, message, argument, data);
         return;
     }
-    if (message == 127) {
+    if (message == GS_Message::kLoadPictures) {
         auto* loaded = static_cast<std::int32_t*>(data);
         if (userCount > 0 && !isLoaded() && loaded != nullptr && *loaded <= 9) {
             ++*loaded;
@@ -452,7 +453,7 @@ GS_MultiFrameGraphic::GS_MultiFrameGraphic(GS_ViewMan* owner, std::int32_t graph
 
 void GS_MultiFrameGraphic::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == 39 && userCount == 0) return;
+    if (message == GS_Message::kWriteScriptRecords && userCount == 0) return;
     GS_Graphic::receiveMessage(sender, message, argument, data);
 }
 
@@ -509,7 +510,7 @@ float GS_MultiFrameGraphic::getHeight()
 void GS_MultiFrameGraphic::setFrameValue(float value)
 {
     if (led) {
-        sendToHost(kControlBit, 54, 0, this);
+        sendToHost(kControlBit, kMessageGraphicChanged, 0, this);
         ledValue = value;
     }
     GS_Graphic::setFrameValue(value);

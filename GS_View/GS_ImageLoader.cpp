@@ -4,6 +4,7 @@
 
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/machine/ThreadName.h"
 #include "platform/runloop/RunLoop.h"
@@ -156,9 +157,8 @@ void GS_ViewMan::startImageLoader()
 
 std::int32_t GS_ViewMan::sendImageLoadPass()
 {
-    constexpr std::int32_t kLoadPictures = 127;
     std::int32_t loaded = 0;
-    sendToHost(0, kLoadPictures, 0, &loaded);
+    sendToHost(0, GS_Message::kLoadPictures, 0, &loaded);
     return loaded;
 }
 

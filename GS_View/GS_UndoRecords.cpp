@@ -30,7 +30,10 @@ std::int64_t complexByteCount(const GS_parameter& record)
 bool differs(float a, float b) { return !(a == b); }  // a NaN differs from everything
 
 // Kinds whose value the records keep as one float: integer, float, binary and reference.
-bool isFloatKind(std::int32_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 5; }
+bool isFloatKind(std::int32_t kind)
+{
+    return kind == k_int || kind == k_float || kind == k_xy || kind == k_target;
+}
 
 void* copyBytes(const void* source, std::int64_t count, int line)
 {
@@ -164,7 +167,7 @@ GS_ViewControl_ParameterUndo::GS_ViewControl_ParameterUndo(GS_ViewMan* owner, co
     const void* value = currentValue();
     if (isFloatKind(kind)) {
         if (value != nullptr) std::memcpy(&valueBefore, value, sizeof valueBefore);
-    } else if (kind == 4) {
+    } else if (kind == k_complex) {
         byteCount = complexByteCount(*record);
         if (byteCount > 0 && value != nullptr) bytesBefore = copyBytes(value, byteCount, kLineBytesBefore);
     }
@@ -189,7 +192,7 @@ bool GS_ViewControl_ParameterUndo::end()
         if (value != nullptr) std::memcpy(&valueAfter, value, sizeof valueAfter);
         return differs(valueAfter, valueBefore);
     }
-    if (kind != 4) return true;
+    if (kind != k_complex) return true;
     if (byteCount <= 0 || value == nullptr || bytesBefore == nullptr) return false;
     if (std::memcmp(value, bytesBefore, static_cast<std::size_t>(byteCount)) == 0) return false;
     if (bytesAfter != nullptr) GS_MemoryRecord::release(bytesAfter, kUndoRecordsSource, kLineBytesRelease);
@@ -202,7 +205,7 @@ void GS_ViewControl_ParameterUndo::restore(float value, const void* bytes)
     GS_View_Interface* editor = editorInterfaceOf(viewMan);
     if (editor != nullptr && record != nullptr) {
         if (isFloatKind(kind)) editor->view_setParameter(record->ParamID, &value);
-        else if (kind == 4 && bytes != nullptr) editor->view_setParameter(record->ParamID, bytes);
+        else if (kind == k_complex && bytes != nullptr) editor->view_setParameter(record->ParamID, bytes);
     }
     if (control != nullptr) control->reveal();
 }

@@ -42,7 +42,7 @@ std::int32_t truncated(double v)
 
 std::int32_t rounded(double v) { return truncated(std::floor(v + 0.5)); }
 
-bool isContinuous(std::int32_t kind) { return kind == 1 || kind == 2; }
+bool isContinuous(std::int32_t kind) { return kind == k_float || kind == k_xy; }
 
 }  // namespace
 
@@ -70,7 +70,7 @@ bool GS_ValueToStringObject::isFine(GS_ViewMan* viewMan)
 {
     if (viewMan == nullptr) return false;
     GS_ViewControl* active = viewMan->getActiveControl();
-    return active != nullptr && (active->getMouseModifiers() & 1u) != 0;
+    return active != nullptr && (active->getMouseModifiers() & GS_Modifiers::kShift) != 0;
 }
 
 void GS_ValueToStringObject::writeGeneric(GS_ViewMan* viewMan, const GS_parameter* record, float v, char* out,
@@ -79,9 +79,9 @@ void GS_ValueToStringObject::writeGeneric(GS_ViewMan* viewMan, const GS_paramete
     const std::int32_t kind = kindOf(*record);
     if (isContinuous(kind)) {
         put(out, capacity, "{:.2f}", double(v));
-    } else if (kind == 0) {
+    } else if (kind == k_int) {
         put(out, capacity, "{}", truncated(v));
-    } else if (kind == 5) {
+    } else if (kind == k_target) {
         const std::int32_t target = truncated(v);
         if (target == -1) {
             putText(out, capacity, "none");
@@ -116,7 +116,7 @@ void GS_RatioValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_pa
         if (v >= 10) put(out, capacity, "{:.0f} : 1", v);
         else if (v >= 2) put(out, capacity, "{:.1f} : 1", v);
         else put(out, capacity, "{:.2f} : 1", v);
-    } else if (kind == 0) {
+    } else if (kind == k_int) {
         put(out, capacity, "{}:1", rounded(v));
     } else {
         writeGeneric(viewMan, record, *value, out, capacity);
@@ -150,7 +150,7 @@ void GS_HertzValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_pa
 {
     if (record == nullptr || value == nullptr) return;
     const std::int32_t kind = kindOf(*record);
-    if (isContinuous(kind) || kind == 0) writeScaledUnit(*value, kind, 10, "Hz", "kHz", out, capacity);
+    if (isContinuous(kind) || kind == k_int) writeScaledUnit(*value, kind, 10, "Hz", "kHz", out, capacity);
     else writeGeneric(viewMan, record, *value, out, capacity);
 }
 
@@ -159,7 +159,7 @@ void GS_MsecValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_par
 {
     if (record == nullptr || value == nullptr) return;
     const std::int32_t kind = kindOf(*record);
-    if (isContinuous(kind) || kind == 0) writeScaledUnit(*value, kind, 1, "ms", "s", out, capacity);
+    if (isContinuous(kind) || kind == k_int) writeScaledUnit(*value, kind, 1, "ms", "s", out, capacity);
     else writeGeneric(viewMan, record, *value, out, capacity);
 }
 
@@ -173,7 +173,7 @@ void GS_PercentValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_
         if (isFine(viewMan)) put(out, capacity, "{:.2f}%", v);
         else if (v >= 10) put(out, capacity, "{:.0f}%", v);
         else put(out, capacity, "{:.1f}%", v);
-    } else if (kind == 0) {
+    } else if (kind == k_int) {
         put(out, capacity, "{}%", rounded(v));
     } else {
         writeGeneric(viewMan, record, *value, out, capacity);
@@ -186,7 +186,7 @@ void GS_MixValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_para
     if (record == nullptr || value == nullptr) return;
     const float v = *value;
     const std::int32_t kind = kindOf(*record);
-    if (isContinuous(kind) || kind == 0) {
+    if (isContinuous(kind) || kind == k_int) {
         const std::int32_t r = rounded(v);
         if (isFine(viewMan) || std::fabs(double(v) - r) > 0.005 || std::isnan(v))
             put(out, capacity, "{:.2f} : {:.2f}", double(100.0f - v), double(v));
@@ -202,7 +202,7 @@ void GS_BalanceValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_
     if (record == nullptr || value == nullptr) return;
     const float v = *value;
     const std::int32_t kind = kindOf(*record);
-    if (isContinuous(kind) || kind == 0) {
+    if (isContinuous(kind) || kind == k_int) {
         const double left = std::fmin(100.0, 2.0 * (100.0 - v));
         const double right = std::fmin(100.0, 2.0 * v);
         if (isFine(viewMan)) put(out, capacity, "{:.1f} : {:.1f}", left, right);
@@ -222,7 +222,7 @@ void GS_DBValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_param
         if (std::fabs(v) >= 99.9999) put(out, capacity, "{:.0f}dB", v);
         else if (std::fabs(v) >= 10) put(out, capacity, "{:.1f}dB", v);
         else put(out, capacity, "{:.2f}dB", v);
-    } else if (kind == 0) {
+    } else if (kind == k_int) {
         put(out, capacity, "{}dB", rounded(v));
     } else {
         writeGeneric(viewMan, record, *value, out, capacity);
@@ -239,7 +239,7 @@ void GS_IpsValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_para
         if (std::fabs(v) >= 50) put(out, capacity, "{:.0f}ips", v);
         else if (std::fabs(v) >= 10) put(out, capacity, "{:.1f}ips", v);
         else put(out, capacity, "{:.2f}ips", v);
-    } else if (kind == 0) {
+    } else if (kind == k_int) {
         put(out, capacity, "{}ips", rounded(v));
     } else {
         writeGeneric(viewMan, record, *value, out, capacity);
@@ -255,7 +255,7 @@ void GS_BtnValueToStringObject::valueToString(GS_ViewMan* viewMan, const GS_para
                                               char* out, std::size_t capacity)
 {
     if (record == nullptr || value == nullptr) return;
-    if (kindOf(*record) == 0) putText(out, capacity, truncated(*value) <= 0 ? offText : onText);
+    if (kindOf(*record) == k_int) putText(out, capacity, truncated(*value) <= 0 ? offText : onText);
     else writeGeneric(viewMan, record, *value, out, capacity);
 }
 

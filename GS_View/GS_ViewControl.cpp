@@ -136,10 +136,10 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
 {
     auto* from = dynamic_cast<GS_ViewControl*>(sender);
     switch (message) {
-    case 34:
-        if ((editState & kSelectedBit) != 0 && sender != nullptr) sender->receiveMessage(this, argument, 34, data);
+    case GS_Message::kSelectionQuery:
+        if ((editState & kSelectedBit) != 0 && sender != nullptr) sender->receiveMessage(this, argument, GS_Message::kSelectionQuery, data);
         break;
-    case 37:
+    case GS_Message::kAnnounceDisposed:
         if ((editState & kDisposeBit) != 0) sendToHost(0, kMessageControlGone, 0, nullptr);
         break;
     case kMessageControlGone:
@@ -148,15 +148,15 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         for (std::int32_t j = 0; j < numListeners; ++j)
             if (listeners[j] != nullptr && listeners[j]->owner == from) setListener(j, nullptr);
         break;
-    case 39:
+    case GS_Message::kWriteScriptRecords:
         if ((editState & kEditModeBit) != 0 && (editState & kDisposeBit) == 0)
             outputControl(static_cast<std::FILE*>(data));
         break;
-    case 40:
+    case GS_Message::kWriteScriptProperties:
         if ((editState & kEditModeBit) != 0 && (editState & kDisposeBit) == 0)
             outputProperties(static_cast<std::FILE*>(data));
         break;
-    case 42:
+    case GS_Message::kPrototypeEdgesMoved:
         // {int32 0; float left, top, right, bottom}: the prototype's edges moved.
         if (from != nullptr && from == prototype && (editState & kSelectedBit) == 0 && data != nullptr) {
             float edges[4];
@@ -164,13 +164,13 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
             changeBounds(false, edges[0], edges[1], edges[2], edges[3]);
         }
         break;
-    case 43:
+    case GS_Message::kPrototypeGraphicSet:
         if (from != nullptr && from == prototype) setGraphic(static_cast<GS_Graphic*>(data), argument);
         break;
-    case 44:
+    case GS_Message::kPrototypeColourSet:
         if (from != nullptr && from == prototype) setColour(static_cast<GS_Colour*>(data), argument);
         break;
-    case 53:
+    case GS_Message::kPortValueChanged:
         for (std::int32_t j = 0; j < numListeners; ++j) {
             GS_ViewControl_PortInstance* port = listeners[j];
             if (port != nullptr && port->owner == from && from != nullptr && port->descriptor != nullptr &&
@@ -178,15 +178,15 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
                 listenerValueChanged(j, data);
         }
         break;
-    case 54:
+    case GS_Graphic::kMessageGraphicChanged:
         for (std::int32_t s = 0; s < numGraphics; ++s)
             if (data != nullptr && graphics[s] == data) invalidate();
         break;
-    case 56:
+    case GS_Colour::kMessageColourChanged:
         for (std::int32_t s = 0; s < numColours; ++s)
             if (data != nullptr && colours[s] == data) invalidate();
         break;
-    case 68: {
+    case GS_Message::kPortOffsetMoved: {
         if (data == nullptr) break;
         std::int32_t b;
         std::memcpy(&b, data, sizeof b);
@@ -205,15 +205,15 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
         break;
     }
     case kMessageViewInitialized: applyFollowedPreferences(); break;
-    case 47:
-    case 49:
+    case GS_Message::kOfferLayeredPanes:
+    case GS_Message::kControlTypeMenuOffer:
     case GS_Message::kOfferPanes:
-    case 51:
-    case 52:
-    case 67: receiveMenuMessage(sender, message, argument, data); break;
-    case 75: boundsChanged(); break;
-    case 100:
-        if (!isVisible(true) && parent != nullptr) parent->receiveMessage(this, 100, 0, nullptr);
+    case GS_Message::kColourMenuOffer:
+    case GS_Message::kListenerPortOffer:
+    case GS_Message::kTextInputEnded: receiveMenuMessage(sender, message, argument, data); break;
+    case GS_Message::kViewResized: boundsChanged(); break;
+    case GS_Message::kRevealChild:
+        if (!isVisible(true) && parent != nullptr) parent->receiveMessage(this, GS_Message::kRevealChild, 0, nullptr);
         break;
     case 103:
         if (data != nullptr && viewMan != nullptr) {
@@ -223,7 +223,7 @@ void GS_ViewControl::receiveMessage(GS_Object* sender, std::int32_t message, std
             std::memcpy(data, &sum, sizeof sum);
         }
         break;
-    case 108:
+    case GS_Message::kColourChosen:
         setColour(static_cast<GS_Colour*>(data), argument);
         updateInspector();
         break;
@@ -312,7 +312,7 @@ void GS_ViewControl::setGraphic(GS_Graphic* graphic, std::int32_t slot)
     graphics[slot] = graphic;
     if (graphic != nullptr) graphic->addUser();
     invalidate();
-    if (viewMan != nullptr && viewMan->isSelectionEditable()) sendToHost(kControlBit, 43, slot, graphic);
+    if (viewMan != nullptr && viewMan->isSelectionEditable()) sendToHost(kControlBit, GS_Message::kPrototypeGraphicSet, slot, graphic);
 }
 
 void GS_ViewControl::setColour(GS_Colour* colour, std::int32_t slot)
@@ -330,7 +330,7 @@ void GS_ViewControl::setColour(GS_Colour* colour, std::int32_t slot)
     }
     colours[slot] = colour;
     invalidate();
-    if (viewMan != nullptr && viewMan->isSelectionEditable()) sendToHost(kControlBit, 44, slot, colour);
+    if (viewMan != nullptr && viewMan->isSelectionEditable()) sendToHost(kControlBit, GS_Message::kPrototypeColourSet, slot, colour);
 }
 
 bool GS_ViewControl::setGraphicForSlotName(GS_Graphic* graphic, const char* slotName)
@@ -343,7 +343,7 @@ bool GS_ViewControl::setGraphicForSlotName(GS_Graphic* graphic, const char* slot
         graphics[s] = graphic;
         if (graphic != nullptr) graphic->addUser();
         invalidate();
-        if (viewMan != nullptr && viewMan->isSelectionEditable()) sendToHost(kControlBit, 43, s, graphic);
+        if (viewMan != nullptr && viewMan->isSelectionEditable()) sendToHost(kControlBit, GS_Message::kPrototypeGraphicSet, s, graphic);
     }
     if (nextSelected != nullptr) nextSelected->setGraphicForSlotName(graphic, slotName);
     return found;

@@ -465,6 +465,8 @@ public:
 
     // Whether `record` may be MIDI-learned: a value kind, not excluded, a real range.
     static bool isLearnableParameter(const GS_parameter* record);
+    // Whether `record` may be locked: not a meter, neither hidden nor kept out of snapshots.
+    static bool isLockableParameter(const GS_parameter* record);
     // The standard items of a parameter context menu into menu `menu` of `viewMan`'s open
     // menu: "Lock"/"Locked" (id 28) for lockable parameters; "MidiLearn" and "MidiUnLearn"
     // (ids k * 65536 + 26 and + 27 for list entry k, as items or as submenus when several

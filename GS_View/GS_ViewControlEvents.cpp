@@ -30,7 +30,7 @@ constexpr std::uint32_t kFixedSizeBit = 0x80000;
 // Parameter flags as the control events read them.
 constexpr std::uint32_t kChangesWholeState = GS_ParamFlags::button;  // a press may load a new state
 constexpr std::uint32_t kNoUndoRecord = GS_ParamFlags::formatControl;
-constexpr std::uint32_t kNoTypedValue = 0x400;
+constexpr std::uint32_t kNoTypedValue = GS_ParamFlags::noSnapshot;
 
 // The resize handles in the order a press tests them: the square's left and top (relative to
 // the bounds, in units of the width w, height h, handle size s and inset d) and its edges.
@@ -51,13 +51,16 @@ constexpr Handle kHandles[8] = {
 };
 
 // Kinds a press or wheel turn records: integer, float, binary, complex and reference values.
-bool recordsKind(std::int32_t kind) { return kind >= 0 && kind <= 5 && kind != 3; }
+bool recordsKind(std::int32_t kind)
+{
+    return kind == k_int || kind == k_float || kind == k_xy || kind == k_complex || kind == k_target;
+}
 
 bool takesTypedValue(const GS_parameter* record)
 {
     if (record == nullptr) return false;
     const std::int32_t kind = kindOf(*record);
-    return (kind == 0 || kind == 1) && (record->flags & kNoTypedValue) == 0;
+    return (kind == k_int || kind == k_float) && (record->flags & kNoTypedValue) == 0;
 }
 
 float limited(float v, const GS_parameter& record)
@@ -295,7 +298,7 @@ bool GS_ViewControl::keyPressed(std::int32_t character, std::uint32_t modifiers)
         const std::int32_t kind = kindOf(record);
         const std::size_t length = std::strlen(typedText);
 
-        const GS_ValueMenu* names = kind == 0 ? getValueNameList(0) : nullptr;
+        const GS_ValueMenu* names = kind == k_int ? getValueNameList(0) : nullptr;
         if (names != nullptr && names->entries != nullptr && names->count > 0) {
             const GS_ValueMenuEntry* end = names->entries + names->count;
             if (character == GS_Keys::kReturn || character == GS_Keys::kEnter) {
@@ -329,7 +332,7 @@ bool GS_ViewControl::keyPressed(std::int32_t character, std::uint32_t modifiers)
         if (character == GS_Keys::kReturn || character == GS_Keys::kEnter) {
             if (length == 0) return false;
             float v = 0;
-            if (kind == 0) {
+            if (kind == k_int) {
                 std::int32_t n = 0;
                 if (GS_STD::SScanf(typedText, "%d", &n) < 1) return false;
                 v = static_cast<float>(n);
@@ -348,7 +351,7 @@ bool GS_ViewControl::keyPressed(std::int32_t character, std::uint32_t modifiers)
             }
             float v;
             std::memcpy(&v, current, sizeof v);
-            const float step = (modifiers & GS_Modifiers::kShift) != 0 && kind == 1 ? 0.01f
+            const float step = (modifiers & GS_Modifiers::kShift) != 0 && kind == k_float ? 0.01f
                                : (modifiers & GS_Modifiers::kOption) != 0           ? 10.0f
                                                                                      : 1.0f;
             if (character == '+') {

@@ -152,7 +152,7 @@ void addListenerItems(GS_ViewMan& viewMan, GS_ViewControl& control)
     for (std::int32_t i = 0; i < control.getNumListeners(); ++i) {
         const GS_ViewControl_PortDescriptor* slot = control.getListenerName(i);
         std::int32_t slotMenu = viewMan.addSubMenu(listeners, slot != nullptr ? slot->name : "", nullptr, false);
-        control.sendToHost(GS_GuiObject::kControlBit, 52, i, &slotMenu);
+        control.sendToHost(GS_GuiObject::kControlBit, GS_Message::kListenerPortOffer, i, &slotMenu);
     }
 }
 
@@ -176,9 +176,10 @@ void addColourItems(GS_ViewMan& viewMan, GS_ViewControl& control)
         viewMan.addSubMenu(slotMenu, "standard", nullptr, false);
         viewMan.addSubMenu(slotMenu, "default", nullptr, false);
         viewMan.addMenuItem(slotMenu, itemId(i, 18), "none", nullptr, 0, nullptr);
-        // Every colour answers with message 51 and this record.
-        std::int32_t offer[3] = {slotMenu, 51, i};
-        control.sendToHost(GS_GuiObject::kColourBit, GS_Object::kMessageAnswerRequest, 51, offer);
+        // Every colour answers with the offer message and this record.
+        std::int32_t offer[3] = {slotMenu, GS_Message::kColourMenuOffer, i};
+        control.sendToHost(GS_GuiObject::kColourBit, GS_Object::kMessageAnswerRequest, GS_Message::kColourMenuOffer,
+                           offer);
     }
 }
 
@@ -296,12 +297,12 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message,
     if (viewMan == nullptr) return;
     const bool disposed = (editState & kDisposeBit) != 0;
     switch (message) {
-    case 47:
+    case GS_Message::kOfferLayeredPanes:
     case GS_Message::kOfferPanes:
-        if (disposed || !isContainer() || (message == 47 && getNumLayers() < 2)) return;
+        if (disposed || !isContainer() || (message == GS_Message::kOfferLayeredPanes && getNumLayers() < 2)) return;
         viewMan->addMenuItem(argument, 16, getName(), nullptr, data == this ? kChecked : 0, this);
         return;
-    case 49: {
+    case GS_Message::kControlTypeMenuOffer: {
         if (disposed || data == nullptr) return;
         const char* typeName = static_cast<const char*>(data);
         if (strnlen(typeName, 32) == 32 || !isOfType(typeName)) return;
@@ -310,7 +311,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message,
         viewMan->addMenuItem(argument, 16, getName(), nullptr, current == this ? kChecked : 0, this);
         return;
     }
-    case 51: {
+    case GS_Message::kColourMenuOffer: {
         auto* colour = dynamic_cast<GS_Colour*>(sender);
         if (colour == nullptr || data == nullptr) return;
         std::int32_t offer[3];
@@ -323,7 +324,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message,
                              getColour(slot) == colour ? kChecked : kCheckable, colour);
         return;
     }
-    case 52: {
+    case GS_Message::kListenerPortOffer: {
         auto* source = dynamic_cast<GS_ViewControl*>(sender);
         if (source == nullptr || data == nullptr || disposed || name.text[0] != '_') return;
         GS_STD::printf("potential PortProvider: %s", getName());
@@ -376,14 +377,6 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message,
 
 // --- commands --------------------------------------------------------------------------------------
 
-namespace {
-
-bool lockable(const GS_parameter* record)
-{
-    return (record->type & 0xFF) != 3 && (record->flags & (0x100u | 0x400u | 0x8000u)) == 0;
-}
-
-}  // namespace
 
 bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item)
 {
@@ -488,7 +481,7 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
             GS_parameter* bound = ports[i].ParamInfo;
             if (bound == nullptr) {
                 GS_STD::printf("Port %d empty", i);
-            } else if (!lockable(bound)) {
+            } else if (!isLockableParameter(bound)) {
                 GS_STD::printf("CAN NOT LOCK %s", bound->longName);
             } else {
                 GS_STD::printf("LOCKING %s", bound->longName);
@@ -519,7 +512,7 @@ void GS_ViewControl::addAssignMenuItems(std::int32_t menu)
     const std::int32_t slots = editor->getNumModulationSources();
     for (std::int32_t i = 0; i < numPorts; ++i) {
         GS_parameter* record = ports[i].ParamInfo;
-        if (record == nullptr || (record->type & 0xFF) != 1 || (record->flags & 0x8u) == 0) continue;
+        if (record == nullptr || kindOf(*record) != k_float || (record->flags & GS_ParamFlags::meta) == 0) continue;
         const std::int32_t assign = viewMan->addSubMenu(menu, "assign to", nullptr, false);
         for (std::int32_t j = 0; j < metas; ++j) {
             bool assigned = false;
@@ -645,7 +638,7 @@ void fillColourCells(GS_ViewMan& viewMan, GS_ViewControl& control)
             GS_STD::printf("UpdateInspector Colour on existing View");
         }
         previous = cell;
-        cell->receiveMessage(&control, 107, i, inUse ? control.getColour(i) : nullptr);
+        cell->receiveMessage(&control, GS_Message::kSelectColour, i, inUse ? control.getColour(i) : nullptr);
         show(cell, inUse);
     }
 }

@@ -6,6 +6,7 @@
 #include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "ObjectLibrary/GS_MIDIAssign.h"
@@ -135,7 +136,7 @@ void GS_ViewControl::drawLockOverlay(GS_Context* context, const GS_Rect& r)
 {
     for (std::int32_t i = 0; i < numPorts; ++i) {
         const GS_parameter* record = ports[i].ParamInfo;
-        if (record == nullptr || (record->flags & 0x800u) == 0) continue;
+        if (record == nullptr || (record->flags & GS_ParamFlags::locked) == 0) continue;
         if (container) return;
         if (GS_Graphic* lock = viewMan != nullptr ? viewMan->findGraphic("Lock") : nullptr) {
             // Drawing the mark does not make this control a user of the graphic: counting a
@@ -387,7 +388,7 @@ void GS_ViewControl::changeBounds(bool alongSelection, float left, float top, fl
             std::int32_t zero;
             float edges[4];
         } change{0, {left, top, right, bottom}};
-        sendToHost(kControlBit, 42, 0, &change);
+        sendToHost(kControlBit, GS_Message::kPrototypeEdgesMoved, 0, &change);
     }
     boundsChanged();
 }
@@ -443,7 +444,7 @@ void GS_ViewControl::alignTo(const GS_Rect& r, std::int32_t mode, bool alongSele
 bool GS_ViewControl::reveal()
 {
     if (isVisible(true)) return true;
-    if (auto* p = dynamic_cast<GS_ViewControl*>(parent)) p->receiveMessage(this, 100, 0, nullptr);
+    if (auto* p = dynamic_cast<GS_ViewControl*>(parent)) p->receiveMessage(this, GS_Message::kRevealChild, 0, nullptr);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -17,9 +18,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr std::int32_t kMeterWord = 3;
-constexpr std::int32_t kTextWord = 260;
 
 // round(m * 100) * 0.01 for m >= 0, halves away from zero, without a library call: this runs
 // for every value a port receives. The half is added as a selected 0 or 1 rather than behind
@@ -81,7 +79,7 @@ void GS_ViewControl::connectParameterPort(std::int32_t i, GS_parameter* record)
 
     port.owner = this;
     bool connected = true;
-    if (record->type != kMeterWord) connected = editor != nullptr && editor->connect(&port, record->ParamID, true);
+    if (record->type != k_meter) connected = editor != nullptr && editor->connect(&port, record->ParamID, true);
     port.ParamInfo = record;
     if (!connected) {
         GS_STD::printf(
@@ -91,10 +89,11 @@ void GS_ViewControl::connectParameterPort(std::int32_t i, GS_parameter* record)
     }
 
     const std::int32_t kind = kindOf(*record);
-    if ((port.ValueToString == nullptr || !port.ValueToString->isAvailable(record)) && (kind == 1 || kind == 2))
+    const bool continuous = kind == k_float || kind == k_xy;
+    if ((port.ValueToString == nullptr || !port.ValueToString->isAvailable(record)) && continuous)
         port.ValueToString = viewMan != nullptr ? viewMan->findValueToStringObject("generic") : nullptr;
 
-    if (record->type != kMeterWord && record->type != kTextWord && editor != nullptr)
+    if (record->type != k_meter && record->type != k_complexDisplay && editor != nullptr)
         if (const void* value = editor->getParameterValuePointer(record->ParamID)) setParameterValue(i, value);
 
     bool earlierBound = false;
@@ -167,9 +166,9 @@ void GS_ViewControl::setParameterValue(std::int32_t i, const void* value)
     GS_ViewControl_PortInstance& port = ports[i];
     if (port.ParamInfo != nullptr) {
         const std::int32_t kind = kindOf(*port.ParamInfo);
-        if (kind == 0 || kind == 1 || kind == 2) port.value = applyParameterCurve(i, 0, readFloat(value));
+        if (kind == k_int || kind == k_float || kind == k_xy) port.value = applyParameterCurve(i, 0, readFloat(value));
     }
-    if (port.listenerCount > 0) sendToHost(kControlBit, 53, i, const_cast<void*>(value));
+    if (port.listenerCount > 0) sendToHost(kControlBit, GS_Message::kPortValueChanged, i, const_cast<void*>(value));
     invalidate();
 }
 
@@ -183,11 +182,11 @@ void GS_ViewControl::changeParameterValue(std::int32_t i, const void* value)
     }
     if (!GS_View_Interface::acceptsValue(*record, value, valueRefusals)) return;
     const std::int32_t kind = kindOf(*record);
-    if (kind == 4) {
+    if (kind == k_complex) {
         sendParameterValue(i, value);
     } else {
         float y = applyParameterCurve(i, 0, readFloat(value));
-        if (kind == 0 || kind == 5) y = std::floor(y + 0.5f);
+        if (isIntegerKind(kind)) y = std::floor(y + 0.5f);
         sendParameterValue(i, &y);
     }
     setParameterValue(i, value);
@@ -255,7 +254,7 @@ float GS_ViewControl::applyParameterCurve(std::int32_t i, std::int32_t selector,
         y = lo + (hi - lo) * shaped;
     }
     const std::int32_t kind = kindOf(*record);
-    if (kind == 0 || kind == 5) y = std::floor(y + 0.5f);
+    if (isIntegerKind(kind)) y = std::floor(y + 0.5f);
     return std::copysign(roundedHundredths(std::fabs(y)), y);
 }
 
@@ -263,7 +262,7 @@ float GS_ViewControl::getValue(std::int32_t i)
 {
     if (portOutOfRange(i, "getValue")) return 0.0f;
     GS_ViewControl_PortInstance& port = ports[i];
-    if (port.ParamInfo != nullptr && port.ParamInfo->type == kMeterWord)
+    if (port.ParamInfo != nullptr && port.ParamInfo->type == k_meter)
         if (const void* value = getParameterValuePointer(i)) port.value = readFloat(value);
     return port.value;
 }
@@ -290,9 +289,18 @@ bool GS_ViewControl::isLearnableParameter(const GS_parameter* record)
 {
     if (record == nullptr) return false;
     const std::int32_t kind = kindOf(*record);
-    if (kind == 3 || kind == 4 || kind == 5) return false;
-    if ((record->flags & (0x100u | 0x400u | 0x1000000u)) != 0) return false;
+    if (kind == k_meter || kind == k_complex || kind == k_target) return false;
+    constexpr std::uint32_t kNotLearnable =
+        GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot | GS_ParamFlags::noMidiLearn;
+    if ((record->flags & kNotLearnable) != 0) return false;
     return !(record->minValue == record->maxValue);  // a NaN counts as different
+}
+
+bool GS_ViewControl::isLockableParameter(const GS_parameter* record)
+{
+    constexpr std::uint32_t kNotLockable =
+        GS_ParamFlags::hidden | GS_ParamFlags::noSnapshot | GS_ParamFlags::notInSnapshot;
+    return record != nullptr && kindOf(*record) != k_meter && (record->flags & kNotLockable) == 0;
 }
 
 void GS_ViewControl::getMidiLearnableParameters(std::vector<GS_parameter*>& list)
@@ -319,9 +327,9 @@ void GS_ViewControl::addStandardParameterMenuItems(std::int32_t menu, GS_ViewMan
             ++learnable;
             lastLearnable = k;
         }
-        if (kindOf(*record) != kMeterWord && (record->flags & (0x100u | 0x400u | 0x8000u)) == 0) {
+        if (isLockableParameter(record)) {
             lockable = true;
-            if ((record->flags & 0x800u) != 0) locked = true;
+            if ((record->flags & GS_ParamFlags::locked) != 0) locked = true;
         }
     }
     if (lockable)

@@ -1,5 +1,6 @@
 #include "GS_View/GS_ViewMan.h"
 
+#include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ControlsRegistrar.h"
@@ -10,7 +11,7 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GS_View/GS_Graphic.h"
-#include "GS_View/GS_NotBuiltYet.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ScriptReader.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -240,7 +241,7 @@ void GS_ViewMan::releaseInstanceRecord()
 
 void GS_ViewMan::storePreferencesOnDetach()
 {
-    if (rootControl != nullptr) rootControl->sendToHost(0x800, 199, 0, nullptr);
+    if (rootControl != nullptr) rootControl->sendToHost(0x800, GS_Message::kEditorCloses, 0, nullptr);
     releaseInstanceRecord();
     if (editorInterface != nullptr) editorInterface->onNativeEvent();
 }
@@ -401,6 +402,25 @@ bool GS_ViewMan::isMidiLearnParameter(std::int32_t parameterIndex)
 void GS_ViewMan::scheduleParameterRefresh() { parameterRefreshScheduled = true; }
 bool GS_ViewMan::isParameterRefreshScheduled() { return parameterRefreshScheduled; }
 
+void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
+{
+    if (message == PresetMessage::kChanged) {
+        scheduleParameterRefresh();
+    } else if (message == GS_Message::kEditorKey) {
+        if (data == nullptr) return;
+        const char* key = static_cast<const char*>(data);
+        std::uint32_t modifiers = 0;
+        for (;; ++key) {
+            if (*key == '^') modifiers |= GS_Modifiers::kShift;
+            else if (*key == '@') modifiers |= GS_Modifiers::kCommand;
+            else break;
+        }
+        handleKeyEvent(static_cast<unsigned char>(*key), modifiers);
+    } else {
+        GS_Object::receiveMessage(sender, message, argument, data);
+    }
+}
+
 void GS_ViewMan::updateTimerChain()
 {
     timerChainUpdateScheduled = false;
@@ -424,7 +444,7 @@ void GS_ViewMan::setDisplayInfoState(std::int32_t index, bool state)
 {
     if (index < 0 || index > 1) return;
     displayInfo[index].state = state;
-    if (displayChainHead != nullptr) displayChainHead->receiveMessage(this, 60, index, &displayInfo[index]);
+    if (displayChainHead != nullptr) displayChainHead->receiveMessage(this, GS_Message::kDisplayInfoChanged, index, &displayInfo[index]);
 }
 
 void GS_ViewMan::scheduleModulatorActivityUpdate(bool full)
@@ -455,10 +475,10 @@ void GS_ViewMan::selectPage(const char* pageName)
     wanted[n] = '\0';
     if (std::strcmp(wanted, currentPage) != 0) {
         if (currentPage[0] != '\0' && rootControl != nullptr)
-            rootControl->sendToHost(GS_GuiObject::kControlBit, 78, 0, currentPage);
+            rootControl->sendToHost(GS_GuiObject::kControlBit, GS_Message::kSelectPage, 0, currentPage);
         std::memcpy(currentPage, wanted, sizeof currentPage);
     }
-    if (rootControl != nullptr) rootControl->sendToHost(GS_GuiObject::kControlBit, 78, 1, currentPage);
+    if (rootControl != nullptr) rootControl->sendToHost(GS_GuiObject::kControlBit, GS_Message::kSelectPage, 1, currentPage);
 }
 
 std::FILE* GS_ViewMan::openFile(std::int32_t kind, bool forWriting)
@@ -526,7 +546,7 @@ void GS_ViewMan::setGUIScale(float scale)
     // window would show the old frame in its corner.
     if (GS_Context* context = getContext()) context->setScale(scale);
     if (editorInterface != nullptr) editorInterface->resizeView(width, height);
-    sendToHost(0, 75, 0, nullptr);
+    sendToHost(0, GS_Message::kViewResized, 0, nullptr);
     redrawAll();
 }
 

@@ -3,15 +3,14 @@
 // colours and graphics of the skin, the control tree and the dirty rectangles, and hands out
 // the unique numbers of the editor's objects.
 //
-// Built so far: construction and teardown, the unique numbers, the registries (controls,
-// colours, graphics, value formatters, control types through the process's controls
-// registrar), the top-level list, the editor's paths and files, pages, GUI scale and view
-// origin, the timer and display chains, the menus, the MIDI learn commands and list, the per-product
-// instance records with their preference stores, the editor flags and small accessors, and the
-// mouse routing (GS_ViewManMouse.cpp).
-// Operations whose part of the editor is not built yet are declared in their final form, log
-// "not built yet: <operation>" once per process and return the neutral value; the tick already
-// calls them, so those parts only fill bodies.
+// Its parts live in topic files: construction, the registries (controls, colours, graphics,
+// value formatters, control types through the process's controls registrar), the top-level
+// list, pages, GUI scale, the timer and display chains and the messages it hears
+// (GS_ViewMan.cpp); start and the known scripts (GS_ViewManStart.cpp); the GUI Script's
+// reader, writer and loading; mouse, keys, menus, commands, selection, undo, drags, message
+// boxes and the tick (GS_ViewMan<Topic>.cpp). Operations that only a platform view manager
+// can carry out (the system's alerts, pasteboard and drag sessions) have plain bodies here
+// that answer as an editor without that platform must: nothing shown, nothing taken.
 //
 // THREADS: the editor's thread (the host's main thread) only, except redrawAll, which other
 // threads may call: it then only raises a flag the next tick serves. The process-wide count
@@ -593,13 +592,10 @@ public:
     void runLayoutPass();
     bool isLayoutPass() const { return layoutPass; }
 
-    // --- operations of parts of the editor still to come -------------------------------------
-    // Declared here in their final form so that the tick, the platform view manager and the
-    // controls already call them; until their part is built each logs "not built yet:
-    // <operation>" once per process and answers the neutral value (none, false, 0, empty).
-
-    // Numbered object messages: 70 schedules a parameter refresh, 76 runs a key command named
-    // by the text in `data` ("^" Shift and "@" Command prefixes); others as for any object.
+    // --- messages, preferences and set-up ------------------------------------------------------
+    // Numbered object messages: PresetMessage::kChanged schedules a parameter refresh,
+    // GS_Message::kEditorKey runs a key command named by the text in `data` ("^" Shift and "@"
+    // Command prefixes); others as for any object.
     void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
     // A text message of the engine addressed to "ViewMan" (audio preferences, clipboard
     // requests, warnings to show).
@@ -780,7 +776,8 @@ public:
     // `presetName`; `value` is remembered for the dialog's answer.
     virtual void openSavePresetDialog(const char* moduleName, const char* presetName, std::int32_t value);
     std::int32_t getPresetDialogValue() const { return presetDialogValue; }
-    // Whether to replace the existing `target`: 2 overwrite, 1 back up and save, 0 cancel.
+    // Whether to replace the existing `target`: 2 overwrite, 1 back up and save, 0 cancel. Only
+    // a platform view manager can ask; the base logs one line and answers 0, so the file is kept.
     virtual std::int32_t confirmOverwrite(const std::filesystem::path& target);
     // The largest size the host window allows, when the platform knows one.
     virtual std::optional<vec2> getSafeViewSize();

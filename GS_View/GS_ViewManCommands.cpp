@@ -78,6 +78,13 @@ void GS_ViewMan::addCommandMenuItems(std::int32_t menu, std::int32_t id)
     }
 }
 
+void GS_ViewMan::stepPresetList(ModulePresetList* list, bool next)
+{
+    if (list == nullptr) return;
+    if (next) list->loadNextPreset();
+    else list->loadPreviousPreset();
+}
+
 void GS_ViewMan::executeCommand(std::uint32_t command, const char* argument)
 {
     const auto is = [command](const char (&text)[5]) { return command == static_cast<std::uint32_t>(code(text)); };

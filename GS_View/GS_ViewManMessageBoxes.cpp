@@ -349,6 +349,15 @@ void GS_ViewMan::openSavePresetDialog(const char* moduleName, const char*, std::
     if (editorInterface != nullptr) editorInterface->selectModuleAs(moduleName, static_cast<std::uint64_t>(value));
 }
 
+// Only a platform view manager can put the question to the user; without one the file is
+// kept, and the save says why it stopped.
+std::int32_t GS_ViewMan::confirmOverwrite(const std::filesystem::path& target)
+{
+    GS_STD::printf("save: '%s' exists and this editor has no alert to ask before replacing it; kept",
+                   target.string().c_str());
+    return 0;
+}
+
 std::optional<vec2> GS_ViewMan::getSafeViewSize() { return std::nullopt; }
 
 GS_Dialog::Delegate* GS_ViewMan::openDialog(GS_Dialog::Delegate* delegate)

@@ -12,6 +12,7 @@
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_Types.h"
 #include "ObjectLibrary/GS_PreferencesFile.h"
@@ -524,7 +525,7 @@ void GS_ViewMan::parseScript(const char* text, std::int32_t length, bool editabl
 
 void GS_ViewMan::passScriptLine(GS_ScriptRecord& record, std::int32_t wordCount)
 {
-    sendToHost(0, 189, wordCount, &record);
+    sendToHost(0, GS_Message::kScriptLine, wordCount, &record);
 }
 
 void GS_ViewMan::setVProperty(const char* name, std::int32_t id, const char* value)

@@ -12,6 +12,7 @@
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_FileReplace.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -31,10 +32,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::int32_t kMessageAnnounceDisposed = 37;
-constexpr std::int32_t kMessageWriteRecords = 39;
-constexpr std::int32_t kMessageWriteProperties = 40;
 
 constexpr const char* kSaveFailed = "Contact us - I'll have our support team assigned to you";
 constexpr const char* kNoDefaultOnMainScript = "Couldn't make default: Editor opened on default theme...";
@@ -124,7 +121,7 @@ void GS_ViewMan::saveSetup()
 {
     // Deleted controls that the undo history keeps tell the others to drop their links to them,
     // so that no prototype or listener record names a control the file does not hold.
-    if (setupRoot != nullptr) setupRoot->sendToHost(GS_GuiObject::kControlBit, kMessageAnnounceDisposed, 0, nullptr);
+    if (setupRoot != nullptr) setupRoot->sendToHost(GS_GuiObject::kControlBit, GS_Message::kAnnounceDisposed, 0, nullptr);
 
     GS_STD::printf("saving to %s", setupPath.c_str());
     const bool written = replaceFile(setupPath, [&](std::FILE* file) {
@@ -144,13 +141,13 @@ void GS_ViewMan::saveSetup()
 
         if (firstColour != nullptr) {
             putScriptText(file, banner("   Colours", 27));
-            deliverInChainOrder(firstColour, firstColour, kMessageWriteRecords, file);
+            deliverInChainOrder(firstColour, firstColour, GS_Message::kWriteScriptRecords, file);
         }
 
         if (firstGraphic != nullptr) {
             putScriptText(file, banner(" Graphics", 28));
-            deliverInChainOrder(firstGraphic, firstGraphic, kMessageWriteRecords, file);
-            deliverInChainOrder(firstGraphic, firstGraphic, kMessageWriteProperties, file);
+            deliverInChainOrder(firstGraphic, firstGraphic, GS_Message::kWriteScriptRecords, file);
+            deliverInChainOrder(firstGraphic, firstGraphic, GS_Message::kWriteScriptProperties, file);
         }
 
         // The property records follow the tree, as the controls were written: the file does

@@ -257,6 +257,17 @@ void GS_ViewMan::setDefaultScriptPath(std::int32_t kind, const char* fileName)
     if (std::optional<std::filesystem::path> scripts = getPath(kScriptsFolder)) setPath(kind, *scripts / fileName);
 }
 
+std::int32_t GS_ViewMan::getCurrentTheme() { return currentTheme; }
+
+const char* GS_ViewMan::fileNameOfPath(const char* path)
+{
+    if (path == nullptr) return nullptr;
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c)
+        if (*c == '/' || *c == '\\') name = c + 1;
+    return name;
+}
+
 void GS_ViewMan::clearEditableMarks(GS_ViewControl* first)
 {
     for (GS_ViewControl* c = first; c != nullptr; c = c->nextSiblingControl()) {

@@ -1,7 +1,6 @@
 #include "GS_View/GS_View_Interface.h"
 
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_View/GS_NotBuiltYet.h"
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"

@@ -11,10 +11,9 @@
 // It is also the editor's parameter provider: the parameter and module records of the
 // instance, by index or name, and the modulation side (GS_View_InterfaceModulation.cpp): the
 // modulator list, assignments of sources to targets through the "PCore" slots, modulator
-// activity, meta parameters, locking and module selection. Operations whose part of the
-// editor is not built yet log "not built yet: <operation>" once per process and answer the
-// neutral value. What only a host format can do is pure: the host object, a preset made
-// current by name, and handing state to and from the instance.
+// activity, meta parameters, locking and module selection. What only a host format can do is
+// pure: the host object, a preset made current by name, and handing state to and from the
+// instance.
 //
 // Parameters travel two ways: view_setParameter from a control towards the host (and every
 // control bound to the parameter), extern_setParameter from the host or engine towards the

@@ -292,7 +292,7 @@ void GS_View_Interface::getModulationSlotText(std::int32_t source, std::int32_t 
 bool GS_View_Interface::affectsModulatorActivity(const GS_parameter* record)
 {
     if (record == nullptr) return false;
-    if (record->type == 0 && (record->flags & 0x10u) != 0) return true;
+    if (record->type == k_int && (record->flags & GS_ParamFlags::sourceSelector) != 0) return true;
     if ((record->flags & 0x40u) != 0) return true;
     return record->ParamID == modUsageParam1 || record->ParamID == modUsageParam2;
 }

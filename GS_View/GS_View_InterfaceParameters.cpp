@@ -318,7 +318,8 @@ void GS_View_Interface::refreshParameter(std::int32_t moduleIndex)
         const GS_parameter* record = getParamInfo(i, false);
         if (record == nullptr) continue;
         if (moduleIndex >= 0 && record->moduleID != moduleIndex) continue;
-        if (record->type == 260 || (record->type & 0xFF) == 3 || (record->flags & 0x10000000u) != 0) continue;
+        if (record->type == k_complexDisplay || kindOf(*record) == k_meter || (record->flags & GS_ParamFlags::presetOnly) != 0)
+            continue;
         if (!getFirstConnection(i)) continue;
         extern_setParameter(i, getParameterValuePointer(i), false);
     }
@@ -352,7 +353,7 @@ void GS_View_Interface::warnUnconnectedAutomatables()
     const std::int32_t n = getNumParameters();
     for (std::int32_t i = 0; i < n; ++i) {
         const GS_parameter* record = getParamInfo(i, false);
-        if (record == nullptr || (record->flags & 0x4u) == 0 || getFirstConnection(i)) continue;
+        if (record == nullptr || !isAutomatable(*record) || getFirstConnection(i)) continue;
         const GS_parameterModuleInfo* module = getModuleInfo(record->moduleID);
         GS_STD::printf("WARNING: Automatable Parameter w/o UI Control: %s:%s", module != nullptr ? module->shortID : "",
                        record->shortName);

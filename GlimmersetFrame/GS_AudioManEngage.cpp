@@ -29,7 +29,6 @@ constexpr int kLineModuleInfoTable = 2254;
 constexpr int kLineProcessBlock = 2001;
 
 // Each module answers a request with this number: the engine counts the answers.
-constexpr std::int32_t kMessageCountModule = 25;
 
 constexpr std::uint32_t kAllObjects = 0;
 
@@ -162,7 +161,7 @@ void GS_AudioMan::engage()
     processRecord->gateChainHead = static_cast<GS_AudioObject*>(nextGateLink);
 
     moduleCount = 0;
-    sendToHost(GS_AudioObject::kTypeModule, GS_Object::kMessageAnswerRequest, kMessageCountModule, nullptr);
+    sendToHost(GS_AudioObject::kTypeModule, GS_Object::kMessageAnswerRequest, kMessageModuleCounted, nullptr);
     const std::size_t infoBytes = static_cast<std::size_t>(std::max(moduleCount, 1)) * sizeof(GS_parameterModuleInfo);
     moduleInfoTable =
         static_cast<GS_parameterModuleInfo*>(GS_MemoryRecord::allocate(infoBytes, GS_AudioMan::kMemorySource, kLineModuleInfoTable));

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::int32_t kMessageModuleAnswer = 25;
 constexpr std::int32_t kMessageHookF = 32;
 constexpr std::int32_t kMessageSwingResync = 82;
 constexpr std::int32_t kMessagePresetChanged = 90;
@@ -95,7 +94,7 @@ void GS_AudioMan::receiveMessage(GS_Object* sender, std::int32_t message, std::i
             handleTextCommand(*this, source->getInterComSubject(), source->getInterComText());
         }
         break;
-    case kMessageModuleAnswer:
+    case kMessageModuleCounted:
         ++moduleCount;
         break;
     case kMessageHookF:

@@ -296,6 +296,14 @@ public:
     // Numbered message 191: the preferences changed. The preferences object sends it to its
     // engine, which tells its host (host code 8).
     static constexpr std::int32_t kMessagePreferencesChanged = 191;
+    // Numbered message 25: a module's answer to the count the engine asks for while it engages.
+    static constexpr std::int32_t kMessageModuleCounted = 25;
+    // Numbered message 79, sent through the engine's host after a wrapper restored a state:
+    // the whole seconds since the instance was made.
+    static constexpr std::int32_t kMessageStateRestored = 79;
+    // A state restored this soon after the instance was made is the host loading a project
+    // (the Audio Unit and VST 2 wrappers; VST 3 goes by its own initialize).
+    static constexpr double kProjectLoadSeconds = 1.5;
 
     // `objectHost` may be null: the engine then makes its own host "AudioHost" (256 entries)
     // and registers in it. `channelCount` is the number of 64-sample channel buffers of the

@@ -29,10 +29,7 @@ constexpr VstInt32 kInternalIndexBase = 10000;
 constexpr std::size_t kParameterTextBytes = 32;
 constexpr std::int32_t kLongNameLimit = 24;
 constexpr std::size_t kShownProgramNameLength = 20;
-// A restore this soon after creation is the host loading a project.
-constexpr double kProjectLoadSeconds = 1.5;
 constexpr std::int32_t kHeaderScanLimit = 255;
-constexpr std::int32_t kMessageStateRestored = 79;
 
 }  // namespace
 
@@ -223,7 +220,7 @@ VstInt32 GS_VST_base::setChunk(void* data, VstInt32 byteSize, bool)
 
     const double elapsed = gsVstNow() - creationTime;
     bool projectLoad = false;
-    if (elapsed < kProjectLoadSeconds) {
+    if (elapsed < GS_AudioMan::kProjectLoadSeconds) {
         engine->getProcessDescription()->stored = true;
         projectLoad = true;
     }
@@ -255,7 +252,7 @@ VstInt32 GS_VST_base::setChunk(void* data, VstInt32 byteSize, bool)
             }
         }
     }
-    engine->sendToHost(0, kMessageStateRestored, static_cast<std::int32_t>(elapsed / 1000000.0), nullptr);
+    engine->sendToHost(0, GS_AudioMan::kMessageStateRestored, static_cast<std::int32_t>(elapsed / 1000000.0), nullptr);
     return 1;
 }
 

@@ -7,7 +7,6 @@
 #include "GS_View/Controls/GS_Containers.h"
 #include "GS_View/Controls/GS_View_EditMenus.h"
 #include "GS_View/Controls/GS_RootView.h"
-#include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/Controls/GS_View_Header.h"
 #include "GS_View/Controls/GS_View_Hotspot.h"
 #include "GS_View/Controls/GS_View_Label.h"
@@ -79,45 +78,14 @@
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_Layout.h"
 
-#include <cstring>
-#include <utility>
-
 namespace {
 
 using Registrar = GS_View_ControlsRegistrar;
-
-// Types that hold other controls even as placeholders.
-bool isContainerType(const char* name)
-{
-    static const char* const kContainers[] = {"PresetBrowser",
-                                              "PresetManager", "MidiLearnPane",  "PresetSelector", "PresetInspector",
-                                              "TagFilter"};
-    for (const char* c : kContainers)
-        if (std::strcmp(c, name) == 0) return true;
-    return false;
-}
-
-// One factory function per row of the type table, each making a placeholder of its row's type.
-template <std::size_t Row>
-GS_ViewControl* placeholder(GS_ViewMan* viewMan, GS_Rect* bounds)
-{
-    const char* name = Registrar::kStandardTypes[Row].name;
-    return new GS_PlaceholderControl(viewMan, *bounds, name, isContainerType(name), &placeholder<Row>);
-}
-
-template <std::size_t... Rows>
-void installPlaceholders(std::index_sequence<Rows...>)
-{
-    (Registrar::installFactory(Registrar::kStandardTypes[Rows].name, &placeholder<Rows>,
-                               static_cast<std::int32_t>(sizeof(GS_PlaceholderControl))),
-     ...);
-}
 
 }  // namespace
 
 void installControlFactories()
 {
-    installPlaceholders(std::make_index_sequence<Registrar::kStandardTypeCount>{});
     Registrar::installFactory("Label", &GS_View_Label::create, sizeof(GS_View_Label));
     Registrar::installFactory("Button On-Off", &GS_View_Button::create, sizeof(GS_View_Button));
     Registrar::installFactory("Knob", &GS_View_Knob::create, sizeof(GS_View_Knob));

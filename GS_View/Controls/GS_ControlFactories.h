@@ -1,9 +1,7 @@
 #pragma once
-// The control classes of the editor, installed into the controls registrar by type name.
-// Classes whose own part of the editor is not built yet are stand-ins: either port-true
-// (the panes: their real port, colour-slot and graphic-slot tables,
-// so GUI Script bindings connect as they will with the real class) or plain placeholders
-// named after their type.
+// The control classes of the editor, installed into the controls registrar by type name: one
+// class for every standard type. A GUI Script that names any other type is refused by the view
+// manager's createControl with a line naming it.
 //
 // THREADS: installControlFactories on the editor's thread, before the first editor registers
 // its control types.

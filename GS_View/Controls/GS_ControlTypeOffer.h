@@ -7,11 +7,10 @@
 // THREADS: the editor's thread.
 
 #include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_Messages.h"
 
 #include <cstdint>
 #include <cstring>
-
-inline constexpr std::int32_t GS_Message_ControlTypeMenuOffer = 49;
 
 // Fills submenu `menu` with the controls whose type name is `typeName` (at most 31 bytes).
 inline void offerControlsOfType(GS_ViewControl& asker, std::int32_t menu, const char* typeName, GS_ViewControl* current)
@@ -19,5 +18,5 @@ inline void offerControlsOfType(GS_ViewControl& asker, std::int32_t menu, const 
     char query[32 + sizeof(GS_ViewControl*)] = {};
     std::strncpy(query, typeName, 31);
     std::memcpy(query + 32, &current, sizeof current);
-    asker.sendToHost(GS_GuiObject::kControlBit, GS_Message_ControlTypeMenuOffer, menu, query);
+    asker.sendToHost(GS_GuiObject::kControlBit, GS_Message::kControlTypeMenuOffer, menu, query);
 }

@@ -216,7 +216,7 @@ void GS_View_GenericEQ_View::buildConfigurations()
         return;
     }
     noPorts.end();
-    if (kindOf(*mode) != 0) {
+    if (kindOf(*mode) != k_int) {
         configurationsBuilt = true;
         setEqMode(-1);
         return;
@@ -426,7 +426,7 @@ void GS_View_GenericEQ_View::openContextMenu(vec2* where, std::uint32_t modifier
         const auto count = std::isfinite(span)
                                ? static_cast<std::int32_t>(std::clamp(span, -1.0f, 1.0f * kGenericMaxModeValues - 1))
                                : -1;
-        if (kindOf(*mode) == 0 && count >= 1 && editor != nullptr) {
+        if (kindOf(*mode) == k_int && count >= 1 && editor != nullptr) {
             for (std::int32_t k = 0; k <= count; ++k) {
                 const float v = mode->minValue + static_cast<float>(k);
                 char text[32] = {};

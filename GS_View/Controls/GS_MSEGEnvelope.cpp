@@ -7,7 +7,7 @@
 namespace {
 
 // The process's clipboard: zeroed and not filled at load, never cleared afterwards.
-MSEGEnvelope clipboard;
+MSEGEnvelope envelopeClipboard;
 bool clipboardFilled = false;
 
 // Loop indices from outside may be anything: an edit starts from indices among the points.
@@ -219,11 +219,11 @@ EditSettings readEditFlags(const MSEGEnvelope& env)
 
 void copyToClipboard(const MSEGEnvelope& env)
 {
-    clipboard = env;
+    envelopeClipboard = env;
     clipboardFilled = true;
 }
 
-void pasteFromClipboard(MSEGEnvelope& env) { env = clipboard; }
+void pasteFromClipboard(MSEGEnvelope& env) { env = envelopeClipboard; }
 
 bool isClipboardFilled() { return clipboardFilled; }
 

@@ -3,6 +3,7 @@
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_InspectorRow.h"
 #include "GS_View/GS_Menu.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -90,7 +91,7 @@ void GS_RootView::listenerValueChanged(std::int32_t, const void*) { invalidate()
 void GS_RootView::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
     switch (message) {
-    case kWriteScriptMessage:
+    case GS_Message::kWriteScriptProperties:
         // The root is always in edit mode in this editor, so this write does not happen there.
         if ((editState & kEditModeBit) == 0 && data != nullptr) {
             GS_ViewControl::outputProperties(static_cast<std::FILE*>(data));
@@ -101,8 +102,8 @@ void GS_RootView::receiveMessage(GS_Object* sender, std::int32_t message, std::i
     case kMessageViewInitialized: bindInspectorFields(); break;
     default: break;
     }
-    // The base writes a control's properties on message 40 in edit mode: not the root's.
-    if (message != kWriteScriptMessage) GS_ViewControl::receiveMessage(sender, message, argument, data);
+    // The base writes a control's properties on kWriteScriptProperties in edit mode: not the root's.
+    if (message != GS_Message::kWriteScriptProperties) GS_ViewControl::receiveMessage(sender, message, argument, data);
 }
 
 void GS_RootView::toggleGrid()
@@ -239,7 +240,7 @@ bool GS_RootView::handleMenuCommand(vec2* where, std::int32_t menuValue, std::in
             return std::any_of(std::begin(table), std::end(table), [key](const KeyEntry& k) { return k.key == key; });
         };
         if (key == nullptr || !(listed(kPanelKeys) || listed(kEditKeys))) return true;
-        sendToHost(0, kEditorKeyMessage, 0, const_cast<char*>(key));
+        sendToHost(0, GS_Message::kEditorKey, 0, const_cast<char*>(key));
         if (std::strcmp(key, "i") == 0) GS_STD::printf("fake inspector i pressed");
         return true;
     }

@@ -24,9 +24,7 @@
 
 class GS_RootView : public GS_ViewControl, public GS_EditGrid {
 public:
-    static constexpr std::int32_t kWriteScriptMessage = 40;
     static constexpr std::int32_t kToggleGridMessage = 64;
-    static constexpr std::int32_t kEditorKeyMessage = 76;
     static constexpr std::int32_t kRootClickedMessage = 77;
     static constexpr std::int32_t kCloneModeCount = 18;
     static constexpr std::int32_t kMinGridSpacing = 8;

@@ -1,6 +1,5 @@
 #include "GS_View/Controls/GS_Shapes.h"
 
-#include "GS_View/Controls/GS_ShapePlaceholders.h"
 #include "GS_View/Controls/GS_StackElements.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ShapeGraphics.h"
@@ -228,7 +227,6 @@ void GS_Shape::showParameter(const char* recordName, const char* text)
 
 void installShapeGraphics()
 {
-    installShapePlaceholders();
     installShapeGraphicFactory("circ", [](GS_ViewMan* v, std::int32_t theme) -> GS_Graphic* {
         return new GS_ShapeCirc(v, theme);
     });

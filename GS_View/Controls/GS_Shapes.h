@@ -335,6 +335,5 @@ public:
     float shape = 0;  // 0 bars, 1 dots
 };
 
-// Installs the stand-ins for every shape type, then the factories of the kinds built here
-// in their place. Idempotent.
+// Installs the factory of every shape type. Idempotent.
 void installShapeGraphics();

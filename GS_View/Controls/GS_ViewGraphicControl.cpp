@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr std::int32_t kGraphicChangedMessage = 54;
 constexpr std::int32_t kSetGraphicCommand = 4;
 constexpr std::uint32_t kStackChecked = GS_Menu::kCheckableFlag | GS_Menu::kCheckedFlag;
 // Shrinking stops when the smallest selected element reaches this width or height.
@@ -59,7 +58,7 @@ const char* GS_ViewGraphicControl::getTypeName() { return "GraphicControl"; }
 
 void GS_ViewGraphicControl::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == kGraphicChangedMessage) invalidate();
+    if (message == GS_Graphic::kMessageGraphicChanged) invalidate();
     if (message == kMessageControlGone && sender != nullptr && sender == static_cast<GS_Object*>(clientNodeView))
         clientNodeView = nullptr;
     GS_ViewControl::receiveMessage(sender, message, argument, data);

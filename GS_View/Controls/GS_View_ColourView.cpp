@@ -6,6 +6,7 @@
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -95,13 +96,13 @@ void GS_View_ColourView::showColour(GS_Colour* colour)
 
 void GS_View_ColourView::broadcastSelection()
 {
-    if (editColour != nullptr) sendToHost(0, GS_Message_ColourViewSelectColour, -1, editColour);
+    if (editColour != nullptr) sendToHost(0, GS_Message::kSelectColour, -1, editColour);
 }
 
 void GS_View_ColourView::tellSelectClient()
 {
     if (selectClient != nullptr)
-        selectClient->receiveMessage(this, GS_Message_ColourViewColourChosen, selectClientIndex, editColour);
+        selectClient->receiveMessage(this, GS_Message::kColourChosen, selectClientIndex, editColour);
 }
 
 void GS_View_ColourView::fillDisplayRecord()
@@ -199,7 +200,7 @@ void GS_View_ColourView::receiveMessage(GS_Object* sender, std::int32_t message,
     case kColourChangedMessage:
         if (data != nullptr && data == static_cast<void*>(editColour)) invalidate();
         break;
-    case GS_Message_ColourViewSelectColour: {
+    case GS_Message::kSelectColour: {
         if (argument >= 0) {
             selectClient = dynamic_cast<GS_ViewControl*>(sender);
             selectClientIndex = argument;

@@ -22,17 +22,13 @@
 
 #include "GS_View/GS_ControlObserver.h"
 #include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <cstdint>
 #include <cstdio>
 
 class GS_Colour;
-
-// Sent to a colour view with a colour slot's index (or -1 for a broadcast) and a colour.
-inline constexpr std::int32_t GS_Message_ColourViewSelectColour = 107;
-// Sent by a colour view to its select client with the slot index and the chosen colour.
-inline constexpr std::int32_t GS_Message_ColourViewColourChosen = 108;
 
 class GS_View_ColourView : public GS_ViewControl, public GS_ControlObserver {
 public:

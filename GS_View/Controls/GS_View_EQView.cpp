@@ -282,7 +282,8 @@ void GS_View_EQView::clearToDefaults()
 {
     for (std::int32_t i = 0; i <= outputGainPort(); ++i) {
         const GS_parameter* record = ports[i].ParamInfo;
-        if (record != nullptr && kindOf(*record) >= 0 && kindOf(*record) <= 2) send(i, record->defaultValue);
+        const std::int32_t kind = record != nullptr ? kindOf(*record) : -1;
+        if (kind == k_int || kind == k_float || kind == k_xy) send(i, record->defaultValue);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -116,7 +117,7 @@ void GS_View_EditMenus::controlDestroyed(GS_ViewControl* control)
 
 void GS_View_EditMenus::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
-    if (message == GS_Message_TextInputDone) {
+    if (message == GS_Message::kTextInputEnded) {
         if ((getEditState() & kEditModeBit) == 0) updateText();
         invalidate();
         return;

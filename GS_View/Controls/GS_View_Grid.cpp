@@ -11,6 +11,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -167,14 +168,14 @@ void GS_View_Grid::selectModule(const char* moduleName)
     if (selectedModule[0] != '\0') {
         char old[sizeof selectedModule];
         std::memcpy(old, selectedModule, sizeof old);
-        sendToHost(kControlBit, GS_View_Pane::kSelectPageMessage, 0, old);
+        sendToHost(kControlBit, GS_Message::kSelectPage, 0, old);
     }
     if (moduleName == nullptr) {
         selectedModule[0] = '\0';
         return;
     }
     copyName(selectedModule, moduleName);
-    sendToHost(kControlBit, GS_View_Pane::kSelectPageMessage, 1, selectedModule);
+    sendToHost(kControlBit, GS_Message::kSelectPage, 1, selectedModule);
 }
 
 // --- geometry --------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_CFormat.h"
@@ -51,7 +52,6 @@ constexpr std::int32_t kLearnTypePort = 2;
 constexpr std::int32_t kPagesPort = 3;
 
 // Numbered messages.
-constexpr std::int32_t kDisplayInfoChanged = 60;
 constexpr std::int32_t kDragStatus = 61;
 constexpr std::int32_t kArchiveProgress = 62;
 constexpr std::int32_t kPresetNameChanged = 63;
@@ -231,7 +231,7 @@ ModulePresetList* GS_View_InfoDisplay::presetList() const
 void GS_View_InfoDisplay::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
     switch (message) {
-    case kDisplayInfoChanged: {
+    case GS_Message::kDisplayInfoChanged: {
         const bool masked = argument >= 0 && argument < 32 && (infoDisplayType >> argument & 1u) != 0;
         if ((argument == 1 || quietCountdown == 0) && masked) {
             shownInfo = argument;
@@ -341,7 +341,7 @@ std::string GS_View_InfoDisplay::tableEntry(std::int32_t port, std::int32_t i) c
 
 void GS_View_InfoDisplay::connectParameterPort(std::int32_t i, GS_parameter* record)
 {
-    const bool valueKind = record != nullptr && record->type == 0;
+    const bool valueKind = record != nullptr && record->type == k_int;
     if (i == kLearnModePort || i == kLearnTypePort) {
         NameTable& table = i == kLearnModePort ? midiLearnModeNames : midiLearnTypeNames;
         releaseTable(table);

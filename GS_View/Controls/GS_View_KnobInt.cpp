@@ -196,7 +196,7 @@ void GS_View_KnobInt::showStep()
     GS_ValueToStringObject* generic = nullptr;
     if (currentStepName(text)) {
         GS_STD::sprintf(info->text, "%s", text);
-    } else if (kindOf(*record) == 5 && (generic = viewMan->findValueToStringObject("generic")) != nullptr) {
+    } else if (kindOf(*record) == k_target && (generic = viewMan->findValueToStringObject("generic")) != nullptr) {
         const float shown = static_cast<float>(currentStep);
         generic->valueToString(viewMan, record, &shown, info->text, sizeof info->text);
     } else {

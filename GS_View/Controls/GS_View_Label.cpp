@@ -243,7 +243,7 @@ void GS_View_Label::setParameterValue(std::int32_t i, const void* value)
     if (i != 0 || value == nullptr) return;
     GS_ViewControl::setParameterValue(i, value);
     if (value == text || value == parameterText || !hasTextParameter()) return;
-    if ((ports[0].ParamInfo->type & 0xFF) != k_complex) return;
+    if (kindOf(*ports[0].ParamInfo) != k_complex) return;
     dropTextCaches();
     const auto* source = static_cast<const char*>(value);
     // An engine text that fills its whole buffer has no terminator inside it: copy at most

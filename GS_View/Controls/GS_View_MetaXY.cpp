@@ -8,6 +8,7 @@
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -262,7 +263,7 @@ void GS_View_MetaXY::assignFromSelection(std::int32_t axis)
     const std::int32_t first = axis == 1 ? 0 : kFirstYPort;
     for (std::int32_t i = first; i < first + kPortsPerAxis; ++i) connectParameterPort(i, nullptr);
     metaXYAssignAxis = axis;
-    sendToHost(0, 34, kMessageAssignAnswer, this);
+    sendToHost(0, GS_Message::kSelectionQuery, kMessageAssignAnswer, this);
     metaXYAssignAxis = 0;
 }
 

@@ -10,6 +10,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -225,7 +226,7 @@ void GS_View_ModAssigner::receiveMessage(GS_Object* sender, std::int32_t message
             sendToHost(kControlBit, GS_View_ModClient::kShowDepthMessage, -1, nullptr);
             invalidate();
         }
-    } else if (message == GS_Message_TextInputDone) {
+    } else if (message == GS_Message::kTextInputEnded) {
         invalidate();
     } else if (message == GS_View_ModClient::kShowDepthMessage && sender != this) {
         if ((argument < 0 || data != nullptr) && showingDepths) {

@@ -9,6 +9,7 @@
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -324,7 +325,7 @@ void GS_View_Pane::addChildControl(GS_ViewControl* child, std::uint32_t mask, bo
 
 void GS_View_Pane::revealChild(GS_ViewControl* child)
 {
-    receiveMessage(child, kRevealChildMessage, 0, nullptr);
+    receiveMessage(child, GS_Message::kRevealChild, 0, nullptr);
     if (GS_ViewControl* above = parentControl(this)) above->revealChild(this);
 }
 
@@ -375,7 +376,7 @@ void GS_View_Pane::selectPage(std::int32_t show, const char* page)
         }
     }
     if (matched && !visible)
-        if (GS_ViewControl* above = parentControl(this)) above->receiveMessage(this, kRevealChildMessage, 0, nullptr);
+        if (GS_ViewControl* above = parentControl(this)) above->receiveMessage(this, GS_Message::kRevealChild, 0, nullptr);
 }
 
 bool GS_View_Pane::holdsContainer(const GS_ViewControl* control, const GS_ViewControl* container)
@@ -406,16 +407,16 @@ void GS_View_Pane::receiveMessage(GS_Object* sender, std::int32_t message, std::
         if (from != nullptr && from != this && (editState & kInsideSelectedBit) == 0)
             takeIntoCurrentLayer(from, static_cast<std::uint32_t>(argument));
         break;
-    case GS_Message_TextInputDone:
+    case GS_Message::kTextInputEnded:
         if (data == layerNames[currentLayer].text) invalidate();
         break;
     case kMessageViewInitialized:
         if (hideOnInit && (inEditMode() || !openedByButton)) setVisible(false, kAllLayers, false);
         break;
-    case kSelectPageMessage:
+    case GS_Message::kSelectPage:
         if (data != nullptr) selectPage(argument, static_cast<const char*>(data));
         break;
-    case kRevealChildMessage:
+    case GS_Message::kRevealChild:
         if (from != nullptr) revealLayerOf(from);
         break;
     default: break;

@@ -44,12 +44,9 @@ public:
     static constexpr std::int32_t kLayerPort = 0;
 
     // Numbered messages the pane sends or answers.
-    static constexpr std::int32_t kPortValueChangedMessage = 53;
     static constexpr std::int32_t kLayerChangedMessage = GS_Message::kVisibilityChanged;
     static constexpr std::int32_t kEmbedToLayerReplyMessage = 59;
-    static constexpr std::int32_t kSelectPageMessage = 78;
     static constexpr std::int32_t kRackMemberReassignedMessage = 99;
-    static constexpr std::int32_t kRevealChildMessage = 100;
 
     // Colour slots.
     enum Colour : std::int32_t { kBackground = 0, kBorder = 1, kBackHighlight = 2, kTint = 3 };

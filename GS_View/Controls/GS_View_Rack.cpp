@@ -148,10 +148,10 @@ void GS_View_Rack::setUnitState(const char* unitName, std::int32_t type)
             if (selectedUnit[0] != '\0') {
                 char old[sizeof selectedUnit];
                 std::memcpy(old, selectedUnit, sizeof old);
-                sendToHost(kControlBit, GS_View_Pane::kSelectPageMessage, 0, old);
+                sendToHost(kControlBit, GS_Message::kSelectPage, 0, old);
             }
             std::memcpy(selectedUnit, unitNames[unit].c_str(), sizeof selectedUnit);
-            sendToHost(kControlBit, GS_View_Pane::kSelectPageMessage, 1, selectedUnit);
+            sendToHost(kControlBit, GS_Message::kSelectPage, 1, selectedUnit);
         }
         if (scrollMode != kNoScroll) bringIntoView(unit);
         break;
@@ -278,7 +278,7 @@ void GS_View_Rack::receiveMessage(GS_Object* sender, std::int32_t message, std::
     case kMessageViewInitialized:
         if (hideOnInit) setVisible(false, kAllLayers, false);
         break;
-    case GS_View_Pane::kSelectPageMessage:
+    case GS_Message::kSelectPage:
         if (argument > 0 && scrollMode != kNoScroll && named != nullptr)
             if (const std::int32_t unit = findUnit(named); unit >= 0) bringIntoView(unit);
         break;

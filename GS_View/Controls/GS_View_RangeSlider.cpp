@@ -308,7 +308,7 @@ bool GS_View_RangeSlider::mouseDown(vec2* where, std::uint32_t modifiers)
     dragStartLow = getLow();
     dragStartHigh = getHigh();
     dragStartPoint = *where;
-    fine = (modifiers & 1u) != 0;
+    fine = (modifiers & GS_Modifiers::kShift) != 0;
     dragging = true;
     return true;
 }
@@ -370,7 +370,7 @@ void GS_View_RangeSlider::mouseWheel(std::int32_t steps, std::uint32_t modifiers
     if (dragging) return;
     if (!(highMaximum - lowMinimum > 0)) return;
     float step = static_cast<float>(steps) * (highMaximum - highMinimum) / 100;
-    if ((modifiers & 1u) != 0) step *= 0.01f;
+    if ((modifiers & GS_Modifiers::kShift) != 0) step *= 0.01f;
     setRange(getLow() + step, getHigh() + step, nullptr);
     updateZoomAndScroll();
 }

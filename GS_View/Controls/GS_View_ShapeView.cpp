@@ -7,6 +7,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_STD.h"
 
@@ -154,7 +155,7 @@ void GS_View_ShapeView::updateColourViews()
             GS_STD::printf("setting colour for shape c #%d", i);
             colour = currentShape->getShapeColour(i);
         }
-        view->receiveMessage(this, GS_Message_ColourViewSelectColour, i, colour);
+        view->receiveMessage(this, GS_Message::kSelectColour, i, colour);
     }
 }
 
@@ -312,7 +313,7 @@ void GS_View_ShapeView::receiveMessage(GS_Object* sender, std::int32_t message, 
         break;
     case GS_Colour::kMessageOfferColour:
     case GS_Graphic::kMessageOfferGraphic: fillMenuAnswer(sender, message, data); break;
-    case GS_Message_ColourViewColourChosen:
+    case GS_Message::kColourChosen:
         if (currentShape != nullptr && argument >= 0 && argument < currentShape->getNumColours())
             currentShape->setShapeColour(argument, static_cast<GS_Colour*>(data));
         break;

@@ -7,6 +7,7 @@
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_CFormat.h"
 #include "GlimmersetFrame/GS_Parameter.h"
@@ -203,7 +204,7 @@ void GS_View_SnapshotDial::selectSnapshot(std::int32_t k)
         if (editor == nullptr || editor->getParamInfo(static_cast<std::int32_t>(base + offset), false) == nullptr)
             continue;
         std::int32_t c = static_cast<std::int32_t>(offset);
-        sendToHost(kControlBit, 68, static_cast<std::int32_t>(base), &c);
+        sendToHost(kControlBit, GS_Message::kPortOffsetMoved, static_cast<std::int32_t>(base), &c);
     }
 }
 
@@ -419,7 +420,9 @@ GS_parameter* GS_View_SnapshotDial::writableParameter(std::int32_t index)
     GS_View_Interface* editor = viewMan != nullptr ? viewMan->getEditorInterface() : nullptr;
     if (index < 0 || editor == nullptr) return nullptr;
     GS_parameter* record = editor->getParamInfo(index, false);
-    return record != nullptr && kindOf(*record) < 4 ? record : nullptr;
+    // Values a snapshot can hold as one float: integer, float, XY axis and meter kinds.
+    const std::int32_t kind = record != nullptr ? kindOf(*record) : -1;
+    return kind == k_int || kind == k_float || kind == k_xy || kind == k_meter ? record : nullptr;
 }
 
 float GS_View_SnapshotDial::currentValue(const GS_parameter& record)

@@ -21,9 +21,6 @@
 
 class GS_View_TextInput;
 
-// The message a text input's target hears when the input ends (argument 1: abandoned).
-inline constexpr std::int32_t GS_Message_TextInputDone = GS_Message::kTextInputEnded;
-
 // Told when an edit of a text input ended.
 class GS_TextInputDelegate {
 public:

@@ -7,6 +7,7 @@
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "platform/runloop/RunLoop.h"
@@ -151,7 +152,7 @@ void GS_View_WireIn::receiveMessage(GS_Object* sender, std::int32_t message, std
     case kMessageControlGone:
         forgetLinksTo(sender);
         break;
-    case kMessageEditorCloses:
+    case GS_Message::kEditorCloses:
         killWirePaintWorker();
         dropPaintWireJobsOf(viewMan);
         break;

@@ -63,7 +63,6 @@ public:
     static constexpr std::int32_t kMessageMoveWires = 95;     // from a Wire Out; b: a name or none
     static constexpr std::int32_t kMessageProxyMoved = 96;    // b: the Wire In taking over, or none
     static constexpr std::int32_t kMessageWireStyleChanged = 101;
-    static constexpr std::int32_t kMessageEditorCloses = 199;
 
     // The menu ids of the context menu: sources, weights and transparencies.
     static constexpr std::int32_t kSourceItem = 23;

@@ -12,6 +12,7 @@
 #include "platform/appkit/OpenPanel.h"
 #include "presets/GS_PresetDatabase.h"
 #include "tests/GS_View/AlertResponder.h"
+#include "tests/GS_View/ControlFixture.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/GS_TestSupport.h"
@@ -36,12 +37,7 @@ using gs::test::captureLog;
 using gs::test::contains;
 using gs::test::kAllLayers;
 
-class HelpViewMan : public gs::test::HeadlessViewMan {
-public:
-    explicit HelpViewMan(GS_View_Interface* view) : HeadlessViewMan(view, 400, 300) {}
-    void buildRoots() { setupRoot = buildEditorRoots(); }
-    GS_ViewControl* setupRoot = nullptr;
-};
+using HelpViewMan = gs::test::EditorRootsViewMan;
 
 class ButtonHelpMenuTest : public testing::Test {
 protected:

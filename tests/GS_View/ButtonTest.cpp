@@ -60,12 +60,7 @@ public:
     std::int32_t menuIndex = -1;
 };
 
-class ButtonViewMan : public gs::test::HeadlessViewMan {
-public:
-    explicit ButtonViewMan(GS_View_Interface* view) : HeadlessViewMan(view, 400, 300) {}
-    void buildRoots() { setupRoot = buildEditorRoots(); }
-    GS_ViewControl* setupRoot = nullptr;
-};
+using ButtonViewMan = gs::test::EditorRootsViewMan;
 
 // A control that records the numbered messages it hears.
 class MessageRecorder : public GS_ViewControl {

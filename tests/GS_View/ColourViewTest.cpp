@@ -8,6 +8,7 @@
 #include "GS_View/Controls/GS_View_Slider.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/PaneFixture.h"
 #include "tests/support/AllocationCounter.h"
@@ -78,7 +79,7 @@ protected:
     }
     void showOnMain(GS_Colour* colour)
     {
-        captureLog([&] { main->receiveMessage(cell, GS_Message_ColourViewSelectColour, -1, colour); });
+        captureLog([&] { main->receiveMessage(cell, GS_Message::kSelectColour, -1, colour); });
     }
 
     GS_View_ColourView* main = nullptr;
@@ -102,7 +103,7 @@ TEST_F(ColourViewTest, InspectorCellsShowAndChooseSlotColours)
     ASSERT_EQ(palette->getNumColours(), 1);
     palette->setColour(first, 0);
     auto* lastCell = find<GS_View_ColourView>("*i*Ctrl_Co2");
-    captureLog([&] { lastCell->receiveMessage(nullptr, GS_Message_ColourViewSelectColour, 1, second); });
+    captureLog([&] { lastCell->receiveMessage(nullptr, GS_Message::kSelectColour, 1, second); });
     ASSERT_EQ(lastCell->getEditColour(), second);
 
     const std::string logged = captureLog([&] { palette->updateInspector(); });
@@ -127,9 +128,9 @@ TEST_F(ColourViewTest, BroadcastsReachOnlyLinkedViewsAndTheMainEditor)
 {
     GS_Colour* kept = addColour("Kept", 0x11223344u);
     GS_Colour* sent = addColour("Sent", 0x55667788u);
-    captureLog([&] { loose->receiveMessage(nullptr, GS_Message_ColourViewSelectColour, 0, kept); });
+    captureLog([&] { loose->receiveMessage(nullptr, GS_Message::kSelectColour, 0, kept); });
     ASSERT_EQ(loose->getEditColour(), kept);
-    captureLog([&] { loose->receiveMessage(nullptr, GS_Message_ColourViewSelectColour, -1, sent); });
+    captureLog([&] { loose->receiveMessage(nullptr, GS_Message::kSelectColour, -1, sent); });
     EXPECT_EQ(loose->getEditColour(), kept);
 
     showOnMain(sent);
@@ -156,7 +157,7 @@ TEST_F(ColourViewTest, BroadcastsReachOnlyLinkedViewsAndTheMainEditor)
 TEST_F(ColourViewTest, PlainClickTogglesHsv)
 {
     GS_Colour* colour = addColour("Plain", 0xFF8000FFu);
-    captureLog([&] { loose->receiveMessage(nullptr, GS_Message_ColourViewSelectColour, 0, colour); });
+    captureLog([&] { loose->receiveMessage(nullptr, GS_Message::kSelectColour, 0, colour); });
     vec2 at = centreOf(loose);
     bool taken = true;
     captureLog([&] { taken = loose->mouseDown(&at, 0); });
@@ -275,7 +276,7 @@ TEST_F(ColourViewTest, TheWheelStepsThroughTheList)
     GS_Colour* first = viewMan->findColour(nullptr);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first, last);
-    captureLog([&] { loose->receiveMessage(nullptr, GS_Message_ColourViewSelectColour, 0, last); });
+    captureLog([&] { loose->receiveMessage(nullptr, GS_Message::kSelectColour, 0, last); });
     captureLog([&] { loose->mouseWheel(1, 0); });
     EXPECT_EQ(loose->getEditColour(), first);
     captureLog([&] { loose->mouseWheel(-1, 0); });
@@ -292,7 +293,7 @@ TEST_F(ColourViewTest, TheWheelStepsThroughTheList)
 TEST_F(ColourViewTest, ListenerChangesArePackedClampedForDisplay)
 {
     GS_Colour* colour = addColour("Edited", 0x000000FFu);
-    captureLog([&] { loose->receiveMessage(nullptr, GS_Message_ColourViewSelectColour, 0, colour); });
+    captureLog([&] { loose->receiveMessage(nullptr, GS_Message::kSelectColour, 0, colour); });
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* why;
@@ -350,7 +351,7 @@ TEST_F(ColourViewTest, TheSwatchShowsTheColourOverACheckerboard)
     EXPECT_PIXEL(*context, 100, 400, 0, 0, 0, 0);  // the inset leaves the edge
 
     GS_Colour* half = addColour("Half", 0xFF000080u);
-    captureLog([&] { loose->receiveMessage(nullptr, GS_Message_ColourViewSelectColour, 0, half); });
+    captureLog([&] { loose->receiveMessage(nullptr, GS_Message::kSelectColour, 0, half); });
     captureLog([&] { loose->draw(context.get()); });
     const gs::test::Pixel over = gs::test::probe(*context, 124, 405);
     EXPECT_NEAR(over[0], 128, 1) << "half red over the black square";
@@ -376,7 +377,7 @@ TEST_F(ColourViewTest, TheSelectClientIsForgottenWhenItGoes)
         sender = viewMan->createControl("GraphicControl", &r);
         viewMan->getRootControl()->addChildControl(sender, 0xFFFFFFFFu, false);
     });
-    captureLog([&] { cell->receiveMessage(sender, GS_Message_ColourViewSelectColour, 0, shown); });
+    captureLog([&] { cell->receiveMessage(sender, GS_Message::kSelectColour, 0, shown); });
     ASSERT_EQ(cell->getSelectClient(), sender);
     captureLog([&] {
         sender->detach();

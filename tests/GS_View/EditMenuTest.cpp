@@ -7,6 +7,7 @@
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_AudioObject.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "tests/GS_View/HeadlessViewMan.h"
@@ -426,7 +427,7 @@ TEST_F(EditMenuTest, ContainerAndTypeOffersAddTheirControls)
     SlotProbe* flat = addProbe("Flat", {.container = true});
     SlotProbe* asker = addProbe("Asker", {});
     viewMan->beginMenu(asker, nullptr, 0);
-    asker->sendToHost(GS_GuiObject::kControlBit, 47, 0, layered);
+    asker->sendToHost(GS_GuiObject::kControlBit, GS_Message::kOfferLayeredPanes, 0, layered);
     EXPECT_EQ(gs::test::readMenuTable(*viewMan), (std::vector<Entry>{{0, 16, "Layered", 0x60000, layered}}));
     viewMan->beginMenu(asker, nullptr, 0);
     asker->sendToHost(GS_GuiObject::kControlBit, 50, 0, nullptr);

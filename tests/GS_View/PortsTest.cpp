@@ -197,6 +197,26 @@ TEST_F(FakePortsTest, RebindingAndUnbindingMoveTheConnectionEntries)
     EXPECT_NE(p->getPortInstance(0)->ValueToString, nullptr);  // the formatter stays
 }
 
+// Parameters added after a port was bound (a module whose parameters come later) leave the
+// bound record where it was: the port still reads its names and still receives its values.
+TEST_F(FakePortsTest, ParametersAddedAfterBindingLeaveTheBoundRecordInPlace)
+{
+    PortProbe* p = probe();
+    captureLog([&] { p->connectParameterPort(0, view.getParamInfo(linear, false)); });
+    const GS_parameter* bound = p->getPortInstance(0)->ParamInfo;
+    ASSERT_NE(bound, nullptr);
+    const std::int32_t later = view.addModule("Later");
+    for (int k = 0; k < 200; ++k) view.addParameter(later, "L", "Later", 1, 0, 1, 0);
+
+    EXPECT_EQ(view.getParamInfo(linear, false), bound);
+    EXPECT_STREQ(p->getPortInstance(0)->ParamInfo->longName, "Linear");
+    p->received.clear();
+    const float v = 4;
+    captureLog([&] { view.extern_setParameter(linear, &v, 0); });
+    EXPECT_EQ(p->received, (std::vector<std::pair<std::int32_t, float>>{{0, 4.0f}}));
+    EXPECT_FLOAT_EQ(p->getValue(0), 4.0f);
+}
+
 TEST_F(FakePortsTest, NinthPortOfOneParameterIsRefusedAndTheOthersKeepReceiving)
 {
     std::vector<PortProbe*> probes;

@@ -108,6 +108,15 @@ TEST_F(RegistryTest, TypesStandInTableOrderWithTheirDefaultSizes)
         EXPECT_EQ(std::string(c->getName()), std::string(m.type) + " " + std::to_string(c->getUniqueId()));
         delete c;
     }
+    // Every type of the table makes a control of its own class, so a GUI Script naming any of
+    // them gets one.
+    for (GS_ControlTypeRecord* r = viewMan->getControlTypeList(); r != nullptr; r = r->next) {
+        ASSERT_NE(r->factory, nullptr) << r->name;
+        GS_ViewControl* c = nullptr;
+        captureLog([&] { c = viewMan->createControl(r->name, nullptr); });
+        ASSERT_NE(c, nullptr) << r->name;
+        delete c;
+    }
     GS_ViewControl* none = nullptr;
     EXPECT_EQ(captureLog([&] { none = viewMan->createControl("knob", nullptr); }),
               "WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: knob\n");

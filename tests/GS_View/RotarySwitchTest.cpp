@@ -38,16 +38,14 @@ constexpr std::int32_t kChooseValue = 23;
 using SwitchView = gs::test::FakeView;
 
 // A view manager with the editor's roots that also notes the item each menu preselects.
-class RotaryViewMan : public gs::test::HeadlessViewMan {
+class RotaryViewMan : public gs::test::EditorRootsViewMan {
 public:
-    explicit RotaryViewMan(GS_View_Interface* view) : HeadlessViewMan(view, 400, 300) {}
-    void buildRoots() { setupRoot = buildEditorRoots(); }
+    using EditorRootsViewMan::EditorRootsViewMan;
     std::int32_t runMenu(std::int32_t positionIndex, std::int32_t extra) override
     {
         preselected = positionIndex;
         return HeadlessViewMan::runMenu(positionIndex, extra);
     }
-    GS_ViewControl* setupRoot = nullptr;
     std::int32_t preselected = -1;
 };
 

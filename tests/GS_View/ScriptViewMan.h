@@ -10,6 +10,7 @@
 #include "GS_View/Controls/GS_RootView.h"
 #include "GS_View/GS_ScriptRecord.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "tests/GS_View/ViewTestRig.h"
 
 #include <cstdint>
@@ -98,7 +99,7 @@ public:
     };
     void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
     {
-        if (message == 189 && data != nullptr) {
+        if (message == GS_Message::kScriptLine && data != nullptr) {
             const auto* record = static_cast<const GS_ScriptRecord*>(data);
             Line line{argument, {}};
             for (std::int32_t i = 0; i < argument && i < GS_ScriptRecord::kMaxWords; ++i)

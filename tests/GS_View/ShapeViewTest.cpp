@@ -9,6 +9,7 @@
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ShapeGraphics.h"
 #include "GS_View/GS_ViewMan.h"
+#include "GS_View/GS_Messages.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/GS_View/PaneFixture.h"
 #include "tests/support/AllocationCounter.h"
@@ -35,7 +36,7 @@ public:
     const char* getTypeName() override { return "ColourRecorder"; }
     void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override
     {
-        if (message == GS_Message_ColourViewSelectColour) received.push_back({sender, argument, static_cast<GS_Colour*>(data)});
+        if (message == GS_Message::kSelectColour) received.push_back({sender, argument, static_cast<GS_Colour*>(data)});
         GS_ViewControl::receiveMessage(sender, message, argument, data);
     }
     struct Selection {
@@ -226,10 +227,10 @@ TEST_F(ShapeViewTest, ColoursComeFromTheMenuAndFromColourViews)
     EXPECT_EQ(first->received.back().colour, viewMan->findColour("sea"));
 
     GS_Colour* white = viewMan->findColour("white");
-    captureLog([&] { lab->receiveMessage(first, GS_Message_ColourViewColourChosen, 1, white); });
+    captureLog([&] { lab->receiveMessage(first, GS_Message::kColourChosen, 1, white); });
     EXPECT_EQ(box->getShapeColour(1), white);
-    captureLog([&] { lab->receiveMessage(first, GS_Message_ColourViewColourChosen, 2, white); });
-    captureLog([&] { lab->receiveMessage(first, GS_Message_ColourViewColourChosen, -1, white); });
+    captureLog([&] { lab->receiveMessage(first, GS_Message::kColourChosen, 2, white); });
+    captureLog([&] { lab->receiveMessage(first, GS_Message::kColourChosen, -1, white); });
     EXPECT_EQ(box->getShapeColour(2), nullptr) << "a slot the shape does not use is left alone";
 
     choose("no colour");

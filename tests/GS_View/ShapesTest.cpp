@@ -146,6 +146,15 @@ TEST_F(ShapesTest, EachKindIsMadeWithItsOwnDefaults)
         EXPECT_STREQ(shape->getShapeParameterName(-1), row.pastTheEnd);
         delete shape;
     }
+    // Every type name of GRAPHIC records makes a graphic of that type.
+    for (std::int32_t i = 0; i < kShapeGraphicTypeCount; ++i) {
+        const char* type = shapeGraphicTypeNames()[i];
+        GS_Graphic* any = nullptr;
+        captureLog([&] { any = createShapeGraphic(type, viewMan.get(), 0); });
+        ASSERT_NE(any, nullptr) << type;
+        EXPECT_STREQ(any->getTypeName(), type);
+        delete any;
+    }
     // The layered graphic is made by the same table, though it is no vector shape.
     GS_Graphic* stack = nullptr;
     captureLog([&] { stack = createShapeGraphic("stack", viewMan.get(), 0); });

@@ -30,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
@@ -152,10 +153,12 @@ public:
     std::vector<std::pair<float, float>> resizes;
 
 private:
-    std::vector<GS_parameter> records;
+    // Deques, so that a parameter added after a port was bound leaves the port's record and
+    // value where they were, as the engine's records stay.
+    std::deque<GS_parameter> records;
     // Each value in storage of its parameter's size: 128 bytes, or a complex kind's maximum
     // when that is larger, so that whole sends come back byte for byte.
-    std::vector<std::vector<char>> values;
+    std::deque<std::vector<char>> values;
 };
 
 // Installs the control factories, then constructs a view manager of class `ViewMan` from

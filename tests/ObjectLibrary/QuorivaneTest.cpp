@@ -19,7 +19,7 @@ namespace {
 
 using gs::test::captureLog;
 
-// An engine whose module tree is not built yet: it keeps what createModules hands over.
+// An engine that builds no module tree of its own: it keeps what createModules hands over.
 class CapturingEngine : public Quorivane_AudioMan {
 public:
     using Quorivane_AudioMan::Quorivane_AudioMan;

@@ -2,6 +2,7 @@
 
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ControlsRegistrar.h"
+#include "GS_View/GS_Messages.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ void TestProbe::setParameterValue(std::int32_t i, const void* value)
 void TestProbe::receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data)
 {
     messages.emplace_back(message, argument);
-    if (message == kSelectPageMessage && data != nullptr)
+    if (message == GS_Message::kSelectPage && data != nullptr)
         selectedPages.push_back(std::to_string(argument) + " " +
                                 std::string(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), 32)));
     GS_ViewControl::receiveMessage(sender, message, argument, data);

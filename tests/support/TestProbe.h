@@ -31,7 +31,6 @@ class TestProbe : public GS_ViewControl {
 public:
     static constexpr const char* kTypeName = "TestProbe";
     static constexpr std::uint32_t kFill = 0x3366CCu;  // 0xRRGGBB, opaque
-    static constexpr std::int32_t kSelectPageMessage = 78;
 
     TestProbe(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);

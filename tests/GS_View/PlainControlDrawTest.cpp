@@ -1,8 +1,6 @@
-// How the stand-ins of controls whose classes are not built yet draw: placeholders, knobs and
-// buttons a grey frame with their name; panes their colours; labels their text.
+// How the plainest controls draw: panes their colours, labels their text.
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_Containers.h"
-#include "GS_View/Controls/GS_PlaceholderControl.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ContextTestSupport.h"
@@ -35,7 +33,7 @@ public:
     std::vector<GS_Rect> clips;  // the clip of each text
 };
 
-class StandInDrawTest : public gs::test::ViewFixture {
+class PlainControlDrawTest : public gs::test::ViewFixture {
 protected:
     void SetUp() override
     {
@@ -52,31 +50,8 @@ protected:
     TextRecordingContext context;
 };
 
-TEST_F(StandInDrawTest, ControlsWithoutLooksDrawAGreyFrameAndTheirName)
-{
-    // Every registered type has its own control now; the stand-in is what a type without one
-    // would get.
-    for (const char* type : {"StandInA", "StandInB"}) {
-        SCOPED_TRACE(type);
-        fillAll(context, {0, 0, 0, 255});
-        context.texts.clear();
-        GS_Rect rect{10, 10, 20, 12};
-        GS_ViewControl* c = new GS_PlaceholderControl(viewMan.get(), rect, type, false, nullptr);
-        viewMan->addControl(c, nullptr);
-        c->draw(&context);
-        EXPECT_PIXEL(context, 10, 10, 160, 160, 160, 255);  // corners and edges, exactly one pixel
-        EXPECT_PIXEL(context, 29, 21, 160, 160, 160, 255);
-        EXPECT_PIXEL(context, 20, 10, 160, 160, 160, 255);
-        EXPECT_PIXEL(context, 11, 11, 0, 0, 0, 255);        // inside and outside untouched
-        EXPECT_PIXEL(context, 9, 9, 0, 0, 0, 255);
-        EXPECT_PIXEL(context, 30, 22, 0, 0, 0, 255);
-        ASSERT_EQ(context.texts.size(), 1u);
-        EXPECT_EQ(context.texts[0], (TextRecordingContext::Text{c->getName(), 10, 10, 20, 12, 1, 1}));
-    }
-}
-
 // The border is 0.8 wide inside the bounds: mostly border, a little background through it.
-TEST_F(StandInDrawTest, PanesFillTheirBackgroundAndFrameTheirBorderWhenSet)
+TEST_F(PlainControlDrawTest, PanesFillTheirBackgroundAndFrameTheirBorderWhenSet)
 {
     GS_ViewControl* pane = make("Pane", {4, 4, 20, 20});
     pane->draw(&context);
@@ -99,7 +74,7 @@ TEST_F(StandInDrawTest, PanesFillTheirBackgroundAndFrameTheirBorderWhenSet)
     EXPECT_PIXEL(context, 5, 5, 255, 0, 0, 255);
 }
 
-TEST_F(StandInDrawTest, LabelsDrawTheirTextOverTheirBackground)
+TEST_F(PlainControlDrawTest, LabelsDrawTheirTextOverTheirBackground)
 {
     auto* label = static_cast<GS_View_Label*>(make("Label", {2, 2, 30, 12}));
     label->setText("");
@@ -118,7 +93,7 @@ TEST_F(StandInDrawTest, LabelsDrawTheirTextOverTheirBackground)
 
 // The vertical offset moves the text rectangle; the clip is the bounds made half as high again,
 // within the clip the label is painted with, which it leaves as it found it.
-TEST_F(StandInDrawTest, LabelsMoveTheirTextByTheVerticalOffsetWithinTheirClip)
+TEST_F(PlainControlDrawTest, LabelsMoveTheirTextByTheVerticalOffsetWithinTheirClip)
 {
     auto* label = static_cast<GS_View_Label*>(make("Label", {2, 4, 30, 12}));
     label->setText("Wet");

@@ -1,17 +1,17 @@
-// The view manager's operations whose parts are not built yet: each answers its neutral value,
-// crashes on nothing it is given, and logs "not built yet: <operation>" once per process. Also
-// the tick steps that already call them and the pasteboard.
+// What the view manager itself answers where only a platform view manager can reach the
+// system (an overwrite question, the pasteboard, drag sessions, a safe size), its accessors,
+// and the numbered messages and tick steps that reach its operations.
+#include "GS_Files/GS_ModulePresetList.h"
+#include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ScriptRecord.h"
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
-#include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,23 +21,7 @@ namespace {
 using gs::test::captureLog;
 using gs::test::HeadlessViewMan;
 
-struct Pending {
-    const char* name;
-    // Calls the operation with ordinary arguments; true when the answer is the neutral one.
-    std::function<bool(GS_ViewMan&)> call;
-};
-
-// Every neutral operation, each called once, with the neutral answer it must give.
-std::vector<Pending> pendingOperations()
-{
-    return {
-        {"confirmOverwrite", [](GS_ViewMan& v) { return v.confirmOverwrite("Presets/a.qvp") == 0; }},
-    };
-}
-
-std::string lineOf(const char* name) { return std::string("not built yet: ") + name + "\n"; }
-
-struct PendingOperations : testing::Test {
+struct ViewManBaseOperations : testing::Test {
     gs::test::FakeView view;
     std::unique_ptr<HeadlessViewMan> viewMan = gs::test::makeHeadlessViewMan(&view, 200, 100);
     void TearDown() override
@@ -46,47 +30,22 @@ struct PendingOperations : testing::Test {
     }
 };
 
-// Each operation answers its neutral value and logs at most its own line (other tests of this
-// process may have logged it already).
-TEST_F(PendingOperations, AnswerTheNeutralValue)
+// Without a platform there is nobody to ask: the file is kept, and every save that meets one
+// says which file and why.
+TEST_F(ViewManBaseOperations, OverwriteQuestionKeepsTheFileAndSaysWhy)
 {
-    for (const Pending& op : pendingOperations()) {
-        SCOPED_TRACE(op.name);
-        bool neutral = false;
-        const std::string log = captureLog([&] { neutral = op.call(*viewMan); });
-        EXPECT_TRUE(neutral);
-        EXPECT_TRUE(log.empty() || log == lineOf(op.name)) << log;
+    for (int k = 0; k < 2; ++k) {
+        std::int32_t answer = -1;
+        const std::string log = captureLog([&] { answer = viewMan->confirmOverwrite("Presets/a.qvp"); });
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(log, "save: 'Presets/a.qvp' exists and this editor has no alert to ask before replacing it; kept\n");
     }
 }
 
-// In a fresh process the first call of each operation logs its line and the second nothing.
-GS_CHILD_SCENARIO(pendingOperationsLogOnce)
-{
-    gs::test::FakeView view;
-    auto viewMan = gs::test::makeHeadlessViewMan(&view, 200, 100);
-    int failures = 0;
-    for (const Pending& op : pendingOperations()) {
-        const std::string first = captureLog([&] { op.call(*viewMan); });
-        const std::string second = captureLog([&] { op.call(*viewMan); });
-        if (first != lineOf(op.name) || !second.empty()) {
-            std::printf("%s: '%s' then '%s'\n", op.name, first.c_str(), second.c_str());
-            ++failures;
-        }
-    }
-    captureLog([&] { viewMan.reset(); });
-    return failures;
-}
-
-TEST(PendingOperationsOnce, EachLogsItsLineOncePerProcess)
-{
-    const gs::test::ChildResult child = gs::test::runChild("pendingOperationsLogOnce");
-    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
-}
-
-// What is already whole: the base pasteboard is empty and refuses, the headless one keeps the
+// The base pasteboard is empty and refuses, the headless one keeps the
 // last text; the theme and script path accessors, the file name of a path, and the drag
 // sessions and safe size that only a platform view manager has.
-TEST_F(PendingOperations, PasteboardAndAccessors)
+TEST_F(ViewManBaseOperations, PasteboardAndAccessors)
 {
     std::unique_ptr<GS_ViewMan> base = gs::test::makeViewMan(&view);
     EXPECT_FALSE(base->copyTextToClipboard("text"));
@@ -117,7 +76,7 @@ TEST_F(PendingOperations, PasteboardAndAccessors)
 }
 
 // A view manager that records the operations the tick and the numbered messages reach.
-class PendingViewMan : public HeadlessViewMan {
+class RecordingKeysViewMan : public HeadlessViewMan {
 public:
     using HeadlessViewMan::HeadlessViewMan;
     void loadScriptFile(std::int32_t index) override { calls.push_back("loadScriptFile " + std::to_string(index)); }
@@ -130,12 +89,12 @@ public:
     std::vector<std::string> calls;
 };
 
-// A pending script is loaded by the next tick, once; message 70 schedules a refresh and 76
-// turns its "^"/"@" prefixes into Shift and Command.
-TEST(PendingOperationsWiring, TickLoadsPendingScriptAndMessagesReachKeys)
+// A pending script is loaded by the next tick, once; the preset lists' change message schedules
+// a refresh and the editor-key message turns its "^"/"@" prefixes into Shift and Command.
+TEST(ViewManBaseWiring, TickLoadsPendingScriptAndMessagesReachKeys)
 {
     gs::test::FakeView view;
-    auto viewMan = gs::test::makeViewManOf<PendingViewMan>(&view, 100, 100);
+    auto viewMan = gs::test::makeViewManOf<RecordingKeysViewMan>(&view, 100, 100);
     viewMan->setPendingScript(2);
     captureLog([&] {
         viewMan->timerTick();
@@ -143,15 +102,15 @@ TEST(PendingOperationsWiring, TickLoadsPendingScriptAndMessagesReachKeys)
     });
     EXPECT_EQ(viewMan->getPendingScriptPosition(), -1);
 
-    viewMan->receiveMessage(nullptr, 76, 0, const_cast<char*>("^@z"));
-    viewMan->receiveMessage(nullptr, 76, 0, const_cast<char*>("a"));
-    viewMan->receiveMessage(nullptr, 76, 0, const_cast<char*>("@^^"));
-    viewMan->receiveMessage(nullptr, 76, 0, nullptr);
+    viewMan->receiveMessage(nullptr, GS_Message::kEditorKey, 0, const_cast<char*>("^@z"));
+    viewMan->receiveMessage(nullptr, GS_Message::kEditorKey, 0, const_cast<char*>("a"));
+    viewMan->receiveMessage(nullptr, GS_Message::kEditorKey, 0, const_cast<char*>("@^^"));
+    viewMan->receiveMessage(nullptr, GS_Message::kEditorKey, 0, nullptr);
     EXPECT_EQ(viewMan->calls,
               (std::vector<std::string>{"loadScriptFile 2", "key 122 9", "key 97 0", "key 0 9"}));
 
     EXPECT_FALSE(viewMan->isParameterRefreshScheduled());
-    viewMan->receiveMessage(nullptr, 70, 0, nullptr);
+    viewMan->receiveMessage(nullptr, PresetMessage::kChanged, 0, nullptr);
     EXPECT_TRUE(viewMan->isParameterRefreshScheduled());
     captureLog([&] { viewMan.reset(); });
 }
