@@ -213,7 +213,7 @@ void importFavouritesItem(GS_Clipboard::Item& item, std::optional<std::int32_t> 
 // --- PresetFavouriteFolder ------------------------------------------------------------------------
 
 PresetFavouriteFolder::PresetFavouriteFolder(std::int32_t mark)
-    : PresetFolderWithCountInName(favouriteMarkName(mark)),
+    : PresetQueryFolder(favouriteMarkName(mark)),
       removeText(fmt::format("Remove All {} Marks", favouriteMarkName(mark))),
       mark(mark)
 {
@@ -228,37 +228,14 @@ std::int32_t PresetFavouriteFolder::getDragOperations(std::int32_t dragKind)
     return dragKind == 0 ? kFolderDragOperations : GS_DragDrop::Generic | GS_DragDrop::Copy;
 }
 
-std::int32_t PresetFavouriteFolder::countPresets()
+GS_Presets::SqlQuery PresetFavouriteFolder::makeCountQuery(ModulePresetList& list) const
 {
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return 0;
-    try {
-        return impl->queryCount(GS_Presets::makeTagPresetsCountQuery(mark, true, list->getDisplayRootPath()));
-    } catch (const std::exception& error) {
-        GS_Presets::logSqliteError(error);
-        return 0;
-    }
+    return GS_Presets::makeTagPresetsCountQuery(mark, true, list.getDisplayRootPath());
 }
 
-std::vector<PresetListItem> PresetFavouriteFolder::getPresets()
+GS_Presets::SqlQuery PresetFavouriteFolder::makeListQuery(ModulePresetList& list) const
 {
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return {};
-    try {
-        return PresetListItem::makeListByName(
-            impl->queryPresetRows(GS_Presets::makeTagPresetsQuery(mark, true, list->getDisplayRootPath())), this);
-    } catch (const std::exception& error) {
-        GS_Presets::logSqliteError(error);
-        return {};
-    }
-}
-
-void PresetFavouriteFolder::updatePathAndLevel()
-{
-    PresetFolder::updatePathAndLevel();
-    markCountStale();
+    return GS_Presets::makeTagPresetsQuery(mark, true, list.getDisplayRootPath());
 }
 
 void PresetFavouriteFolder::fillClipboardItems(GS_Clipboard::Items& items, GS_Clipboard::Promiser* promiser,
