@@ -270,6 +270,16 @@ std::filesystem::path resolveClipboardItemPath(GS_Clipboard::Item& item);
 void getFavouritesImportDropInfo(GS_DragDrop::Session& session, GS_Clipboard::Item& item, GS_DragDrop::Info& info,
                                  std::optional<std::int32_t> targetMark);
 
+// The promised item of a favourites folder dragged out as drag kind 1, a favourites file
+// "<name>.nolt-fav", or 2, a ZIP archive "<name>.zip"; nothing for any other kind.
+void addPromisedFavouritesItem(GS_Clipboard::Items& items, GS_Clipboard::Promiser* promiser, std::int32_t dragKind,
+                               const std::string& exportName);
+
+// Writes the favourites file of `mark` (of every favourite when none) from the list's ready
+// database to `target`; false without a ready database or when no file was written.
+bool writeFavouritesFileOf(ModulePresetList* list, const std::filesystem::path& target,
+                           std::optional<std::int32_t> mark);
+
 // Imports a dropped favourites file, first asking what to do with the marks presets already
 // carry when there are some (`existingCount`): replace, merge or stop.
 void importFavouritesItem(GS_Clipboard::Item& item, std::optional<std::int32_t> targetMark, ModulePresetList* list,
