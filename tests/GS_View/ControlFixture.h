@@ -8,6 +8,8 @@
 // THREADS: the test's thread, which is the editor's thread.
 
 #include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/GS_View_ModClient.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewControl.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
@@ -117,6 +119,31 @@ protected:
     }
 
     float value(std::int32_t p) { return view->getParameterValue(p, false); }
+
+    // A modulation client offers itself in the asker's "Controls" submenu: message 190 from
+    // `asker` reaches the asker (checked, carrying it), then `other` (unchecked), then `other`
+    // marked for disposal, which offers nothing.
+    void expectOfferedInAskersSubmenu(GS_ViewControl* asker, GS_ViewControl* other)
+    {
+        vec2 at{0, 0};
+        captureLog([&] {
+            viewMan->beginMenu(nullptr, &at, 0);
+            const std::int32_t sub = viewMan->addSubMenu(0, "Controls", nullptr, false);
+            asker->receiveMessage(nullptr, GS_View_ModClient::kCandidateMenuMessage, sub, asker);
+            other->receiveMessage(nullptr, GS_View_ModClient::kCandidateMenuMessage, sub, asker);
+            other->setDisposeFlag(true, false);
+            other->receiveMessage(nullptr, GS_View_ModClient::kCandidateMenuMessage, sub, asker);
+        });
+        const std::vector<MenuEntry> entries = readMenuTable(*viewMan);
+        captureLog([&] { viewMan->endMenu(); });
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[1].title, asker->getName());
+        EXPECT_EQ(entries[1].id, entries[1].menu * 65536 + 16);
+        EXPECT_NE(entries[1].flags & GS_Menu::kCheckedFlag, 0u);
+        EXPECT_EQ(entries[1].userData, asker);
+        EXPECT_EQ(entries[2].title, other->getName());
+        EXPECT_EQ(entries[2].flags & GS_Menu::kCheckedFlag, 0u);
+    }
 
     std::string press(float x, float y, std::uint32_t mods = 0)
     {
