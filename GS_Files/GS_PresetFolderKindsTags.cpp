@@ -49,6 +49,18 @@ DraggedPresets pickDraggedPresets(GS_DragDrop::Session& session, const ModulePre
     return dragged;
 }
 
+// How many of the dragged presets have a row that `carries(presetID)` holds for.
+template <class Carries>
+std::int32_t countCarrying(GS_Presets::Database::Impl& impl, const DraggedPresets& dragged, Carries carries)
+{
+    std::int32_t count = 0;
+    for (const std::filesystem::path& path : dragged.item->getPaths()) {
+        const auto [presetID, found] = impl.findPresetIdForFile(path.string());
+        if (found && carries(presetID)) ++count;
+    }
+    return count;
+}
+
 // The operation stored in the session's info and returned.
 std::int32_t storeOperation(GS_DragDrop::Session& session, std::int32_t operation)
 {
@@ -141,11 +153,8 @@ GS_DragDrop::Info PresetTagFolder::getDropInfo(GS_DragDrop::Session* session)
         if (dragged.known == 0) return info;
         GS_Presets::Database::Impl* impl = readyDatabaseOf(list);
         if (impl == nullptr) return info;
-        std::int32_t tagged = 0;
-        for (const std::filesystem::path& path : dragged.item->getPaths()) {
-            const auto [presetID, found] = impl->findPresetIdForFile(path.string());
-            if (found && impl->hasTag(presetID, tagID)) ++tagged;
-        }
+        const std::int32_t tagged =
+            countCarrying(*impl, dragged, [&](std::int64_t presetID) { return impl->hasTag(presetID, tagID); });
         if (tagged == dragged.known) {
             info.mOperation = storeOperation(*session, 0);
             info.mMessage = dragged.known == 1 ? "Preset has already Tag %1" : "Presets have already Tag %1";
@@ -287,11 +296,8 @@ GS_DragDrop::Info PresetUntaggedFolder::getDropInfo(GS_DragDrop::Session* sessio
         if (dragged.known == 0) return info;
         GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
         if (impl == nullptr) return info;
-        std::int32_t tagged = 0;
-        for (const std::filesystem::path& path : dragged.item->getPaths()) {
-            const auto [presetID, found] = impl->findPresetIdForFile(path.string());
-            if (found && hasGroupTag(*impl, presetID)) ++tagged;
-        }
+        const std::int32_t tagged =
+            countCarrying(*impl, dragged, [&](std::int64_t presetID) { return hasGroupTag(*impl, presetID); });
         if (tagged == 0) return info;
         info.mAffectedItems += tagged;
         const bool allowed = (session->getCore().mClipboard.mAllowedOperations & GS_DragDrop::Change) != 0;
