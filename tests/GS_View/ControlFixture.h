@@ -9,6 +9,7 @@
 
 #include "GS_View/Controls/GS_ControlFactories.h"
 #include "GS_View/Controls/GS_View_ModClient.h"
+#include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewControl.h"
 #include "tests/GS_View/HeadlessViewMan.h"
@@ -48,6 +49,14 @@ inline std::string ownPropertyRecords(GS_ViewControl* control)
             own += line;
     }
     return own;
+}
+
+// A colour `viewMan` holds (and frees).
+inline GS_Colour* addNamedColour(GS_ViewMan& viewMan, const char* name, std::uint32_t rgba)
+{
+    auto* c = new GS_Colour(&viewMan, name, rgba);
+    viewMan.addColour(c);
+    return c;
 }
 
 // Applies every PROPERTY record of `written` to `control`, in order, as the script reader
@@ -120,6 +129,15 @@ protected:
 
     float value(std::int32_t p) { return view->getParameterValue(p, false); }
 
+    // A colour the view manager holds (and frees).
+    GS_Colour* colour(const char* name, std::uint32_t rgba) { return addNamedColour(*viewMan, name, rgba); }
+    // A recording graphic the view manager holds (and frees), of `width` × `height` when given.
+    RecordingGraphic* graphic() { return held(new RecordingGraphic(viewMan.get(), 0)); }
+    RecordingGraphic* graphic(float width, float height)
+    {
+        return held(new RecordingGraphic(viewMan.get(), width, height));
+    }
+
     // A modulation client offers itself in the asker's "Controls" submenu: message 190 from
     // `asker` reaches the asker (checked, carrying it), then `other` (unchecked), then `other`
     // marked for disposal, which offers nothing.
@@ -191,6 +209,13 @@ protected:
     {
         vec2 p{x, y};
         captureLog([&] { control->mouseUp(&p, 0); });
+    }
+
+    // `made`, handed to the view manager.
+    RecordingGraphic* held(RecordingGraphic* made)
+    {
+        viewMan->addGraphic(made);
+        return made;
     }
 
     std::unique_ptr<View> view;
