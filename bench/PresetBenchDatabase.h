@@ -4,14 +4,18 @@
 // Whatever cannot be made ends the process, since no benchmark can run without it.
 
 #include "GS_Files/GS_ModulePresetList.h"
+#include "GS_Files/GS_PresetManager.h"
+#include "GS_View/GS_View_Interface.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetSchema.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace gs::bench {
 
@@ -64,6 +68,21 @@ inline std::unique_ptr<ModulePresetList> makeDatabaseList(const std::shared_ptr<
     auto list = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
     list->setDatabase(database);
     addDatabaseFolders(*list, path, roots);
+    return list;
+}
+
+// The list "Presets" (kind 0) opened through the editor interface `view` as the preset views
+// find it, made a plain list rather than the preset manager's.
+inline ModulePresetList* openPresetList(GS_View_Interface& view)
+{
+    GS_PresetManager::ListFactory earlier = GS_PresetManager::instance().setListFactory(
+        [](GS_ViewMan* owner, const char* name, const char*, std::int32_t kind, std::uint64_t) {
+            return new ModulePresetList(owner, name, kind);
+        });
+    view.openPresetManager("Presets", "Presets", 0, 0);
+    GS_PresetManager::instance().setListFactory(std::move(earlier));
+    ModulePresetList* list = view.findModulePresetList("Presets");
+    if (list == nullptr) std::abort();
     return list;
 }
 

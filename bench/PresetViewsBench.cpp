@@ -66,14 +66,7 @@ public:
         viewMan = std::make_unique<GS_ViewMan>(view.get(), nullptr, nullptr);
         viewMan->setProcessDescription(*engine->getProcessDescription());
         viewMan->addControl(new ViewsBenchRoot(viewMan.get()), nullptr);
-        GS_PresetManager::ListFactory earlier = GS_PresetManager::instance().setListFactory(
-            [](GS_ViewMan* owner, const char* name, const char*, std::int32_t kind, std::uint64_t) {
-                return new ModulePresetList(owner, name, kind);
-            });
-        view->openPresetManager("Presets", "Presets", 0, 0);
-        GS_PresetManager::instance().setListFactory(std::move(earlier));
-        list = view->findModulePresetList("Presets");
-        if (list == nullptr) std::abort();
+        list = gs::bench::openPresetList(*view);
         list->setDatabase(database);
         gs::bench::addDatabaseFolders(*list, path);
         PresetFolder::visitAll(list->getRootFolder(), [](PresetFolder& folder) { folder.setExpanded(true); });
