@@ -212,7 +212,7 @@ TEST_F(EditorHosting, FirstFrameOfTheFallbackScreen)
 // start has none), at 1x and on a high-resolution screen at 2x.
 TEST_F(EditorHosting, ProductSkinThroughTheHostView)
 {
-    const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+    const std::string skin = gs::test::productScript();
     for (const double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
         const std::string log = open(scale, skin.c_str());

@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         startProduct(1.0);
-        const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+        const std::string skin = gs::test::productScript();
         harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
         const std::filesystem::path dark = harness->sandbox().themesFolder() / "Dark" / "Scripts";
         std::filesystem::create_directories(dark);

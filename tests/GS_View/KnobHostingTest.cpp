@@ -31,7 +31,7 @@ protected:
     void open(double scale)
     {
         startProduct(scale);
-        const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+        const std::string skin = gs::test::productScript();
         harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
         harness->open(editorInterface.get(), *engine->getProcessDescription());
         // The database's first scan ends at a moment of its own; its refresh of the preset list

@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         startProduct(GetParam());
-        const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+        const std::string skin = gs::test::productScript();
         harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
         harness->open(editorInterface.get(), *engine->getProcessDescription());
         // The preset browser follows the database's first scan, which ends at a moment of its own.
@@ -155,7 +155,7 @@ TEST_P(ProductSkinPicture, TheKeptDecorLooksAsPaintedDirectly)
     });
     EXPECT_TRUE(harness->window()->surface() == kept) << "the knob's region repainted over the kept decor";
 
-    std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+    std::string skin = gs::test::productScript();
     const std::string offscreen = "PROPERTY control='MainPane' name='useOffscreen' id='0' value='YES'\n";
     ASSERT_NE(skin.find(offscreen), std::string::npos);
     skin.erase(skin.find(offscreen), offscreen.size());
