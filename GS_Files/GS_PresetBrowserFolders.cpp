@@ -115,28 +115,13 @@ bool PresetFavouriteParentFolder::performDrop(GS_DragDrop::Session* session)
 void PresetFavouriteParentFolder::fillClipboardItems(GS_Clipboard::Items& items, GS_Clipboard::Promiser* promiser,
                                                      std::int32_t dragKind)
 {
-    if (dragKind != 1 && dragKind != 2) return;
-    auto item = std::make_unique<GS_Clipboard::Item>();
-    item->kind = GS_Clipboard::kFilePaths;
-    item->promised = true;
-    item->content = promiser;
-    item->type = dragKind == 1 ? GS_Clipboard::FavouritesFile : GS_Clipboard::ZipArchive;
-    item->setUserData<std::string>("DropName", GS_FileArchive::safeComponent(getExportName()) +
-                                                   (dragKind == 1 ? ".nolt-fav" : ".zip"));
-    items.push_back(std::move(item));
+    addPromisedFavouritesItem(items, promiser, dragKind, getExportName());
 }
 
 bool PresetFavouriteParentFolder::writePromisedContent(GS_Clipboard::Item& item, const std::filesystem::path& target)
 {
     if (item.type != GS_Clipboard::FavouritesFile) return PresetFolder::writePromisedContent(item, target);
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = readyDatabaseOf(list);
-    if (impl == nullptr) return false;
-    GS_ProcessDescription description{};
-    if (list->getViewMan() != nullptr) description = list->getViewMan()->getProcessDescription();
-    impl->writeFavouritesFile(target.string(), description.manufacturer, description.main, description.sub);
-    std::error_code error;
-    return std::filesystem::is_regular_file(target, error);
+    return writeFavouritesFileOf(getModulePresetList(), target, std::nullopt);
 }
 
 // --- the browser folders of a main list -----------------------------------------------------------

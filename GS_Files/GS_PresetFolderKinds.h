@@ -2,7 +2,8 @@
 // Virtual folders of a preset list's tree that the preset database fills by a meta-data field or
 // a favourite mark, and what drops on them do:
 //   - PresetFolderWithCountInName, the base of every folder that shows its count after its name
-//     ("Pads (12)", "Pads (*)" while the count is stale);
+//     ("Pads (12)", "Pads (*)" while the count is stale), and PresetQueryFolder, the base of those
+//     whose presets a counting and a listing statement of the database find;
 //   - PresetAuthorParentFolder, "Author": one PresetMetaDataFolder per distinct author below the
 //     display root, then "[no Author]"; presets dropped on it get a new author the user types;
 //   - PresetMetaDataFolder, one author or bank: lists and counts its presets, gives its value to
@@ -108,8 +109,34 @@ private:
     std::int32_t count = 0;
 };
 
+// A counted folder whose presets two database statements find, one counting them and one
+// listing them, both below the display root. Its count goes stale when its path changes and
+// with every database change that can move a preset in or out of it.
+class PresetQueryFolder : public PresetFolderWithCountInName {
+public:
+    // `iconName` is the browser graphic the folder shows; a kind without one picks its own.
+    explicit PresetQueryFolder(std::string name, const char* iconName = nullptr);
+
+    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
+    // Through the usable database: none without one, none (logged) when a statement fails.
+    std::int32_t countPresets() override;
+    std::vector<PresetListItem> getPresets() override;
+    void updatePathAndLevel() override;
+    void handleDatabaseReady() override { markCountStale(); }
+    void handlePresetTagChanged(bool) override { markCountStale(); }
+    void handlePresetsChanged() override { markCountStale(); }
+    void handlePresetListChanged() override { markCountStale(); }
+
+protected:
+    virtual GS_Presets::SqlQuery makeCountQuery(ModulePresetList& list) const = 0;
+    virtual GS_Presets::SqlQuery makeListQuery(ModulePresetList& list) const = 0;
+
+private:
+    const char* iconName;
+};
+
 // One value of a meta-data field (an author or a bank): the presets whose field equals it.
-class PresetMetaDataFolder : public PresetFolderWithCountInName {
+class PresetMetaDataFolder : public PresetQueryFolder {
 public:
     // An empty name gives the folder for presets without a value: "[no Author]" ("[no Bank]" for
     // kind 7).
@@ -122,13 +149,6 @@ public:
     bool canRename() const override { return !isNoValueFolder(); }
     bool canRemove() const override { return !isNoValueFolder(); }
     const char* getRemoveText() const override;
-    std::int32_t countPresets() override;
-    std::vector<PresetListItem> getPresets() override;
-    void updatePathAndLevel() override;
-    void handleDatabaseReady() override { markCountStale(); }
-    void handlePresetTagChanged(bool) override { markCountStale(); }
-    void handlePresetsChanged() override { markCountStale(); }
-    void handlePresetListChanged() override { markCountStale(); }
     // Renames the value in every row of the database (asking first when the new value exists
     // below the display root: "Cancel" or "Merge"). A native preset's header is rewritten before
     // its row; a file that cannot be rewritten keeps the old value in file and row alike.
@@ -140,6 +160,10 @@ public:
     GS_PresetMetaDataType getKind() const { return kind; }
     // The value the folder's presets carry ("" for the no-value folder).
     std::string getValue() const { return condition.parameters.empty() ? std::string() : condition.parameters.front(); }
+
+protected:
+    GS_Presets::SqlQuery makeCountQuery(ModulePresetList& list) const override;
+    GS_Presets::SqlQuery makeListQuery(ModulePresetList& list) const override;
 
 private:
     GS_Presets::SqlQuery condition;  // "p.author=?" or "p.bank=?" with the value
@@ -246,13 +270,23 @@ std::filesystem::path resolveClipboardItemPath(GS_Clipboard::Item& item);
 void getFavouritesImportDropInfo(GS_DragDrop::Session& session, GS_Clipboard::Item& item, GS_DragDrop::Info& info,
                                  std::optional<std::int32_t> targetMark);
 
+// The promised item of a favourites folder dragged out as drag kind 1, a favourites file
+// "<name>.nolt-fav", or 2, a ZIP archive "<name>.zip"; nothing for any other kind.
+void addPromisedFavouritesItem(GS_Clipboard::Items& items, GS_Clipboard::Promiser* promiser, std::int32_t dragKind,
+                               const std::string& exportName);
+
+// Writes the favourites file of `mark` (of every favourite when none) from the list's ready
+// database to `target`; false without a ready database or when no file was written.
+bool writeFavouritesFileOf(ModulePresetList* list, const std::filesystem::path& target,
+                           std::optional<std::int32_t> mark);
+
 // Imports a dropped favourites file, first asking what to do with the marks presets already
 // carry when there are some (`existingCount`): replace, merge or stop.
 void importFavouritesItem(GS_Clipboard::Item& item, std::optional<std::int32_t> targetMark, ModulePresetList* list,
                           std::int32_t existingCount, const std::vector<std::int32_t>& existingMarks);
 
 // The presets of one favourite mark (or Junk).
-class PresetFavouriteFolder : public PresetFolderWithCountInName {
+class PresetFavouriteFolder : public PresetQueryFolder {
 public:
     explicit PresetFavouriteFolder(std::int32_t mark);
 
@@ -267,18 +301,15 @@ public:
     bool canRemove() const override { return true; }
     // "Remove All <mark name> Marks".
     const char* getRemoveText() const override;
-    std::int32_t countPresets() override;
-    std::vector<PresetListItem> getPresets() override;
-    void updatePathAndLevel() override;
-    void handleDatabaseReady() override { markCountStale(); }
-    void handlePresetTagChanged(bool) override { markCountStale(); }
-    void handlePresetsChanged() override { markCountStale(); }
-    void handlePresetListChanged() override { markCountStale(); }
     // The remove text takes every mark off the folder's presets.
     void performFolderAction(const std::string& action, const std::vector<std::string>& arguments) override;
     std::optional<std::int64_t> getTagID() const override { return mark; }
 
     std::int32_t getMark() const { return mark; }
+
+protected:
+    GS_Presets::SqlQuery makeCountQuery(ModulePresetList& list) const override;
+    GS_Presets::SqlQuery makeListQuery(ModulePresetList& list) const override;
 
 private:
     std::string removeText;  // made once: the name of the mark never changes
@@ -289,7 +320,7 @@ private:
 
 // The presets carrying one tag. Presets dropped on it get the tag ("Add Tag %1"), or with the
 // Option key the tag instead of those of its sibling sub-groups ("Change Tag To %1").
-class PresetTagFolder : public PresetFolderWithCountInName {
+class PresetTagFolder : public PresetQueryFolder {
 public:
     // Named by the tag's first alias when `useAlias` is set and it has one, else by its name.
     PresetTagFolder(const GS_Tags::Tag& tag, bool useAlias);
@@ -299,15 +330,11 @@ public:
     std::string getRemovePresetsText() const override { return "Remove Tag '" + getName() + "'"; }
     // Takes the tag off the native presets among `rows`, header and row.
     void removePresets(const std::vector<PresetListItem>& rows) override;
-    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
-    std::int32_t countPresets() override;
-    std::vector<PresetListItem> getPresets() override;
-    void updatePathAndLevel() override;
-    void handleDatabaseReady() override { markCountStale(); }
-    void handlePresetTagChanged(bool) override { markCountStale(); }
-    void handlePresetsChanged() override { markCountStale(); }
-    void handlePresetListChanged() override { markCountStale(); }
     std::optional<std::int64_t> getTagID() const override { return tagID; }
+
+protected:
+    GS_Presets::SqlQuery makeCountQuery(ModulePresetList& list) const override;
+    GS_Presets::SqlQuery makeListQuery(ModulePresetList& list) const override;
 
 private:
     std::int64_t tagID;
@@ -315,39 +342,33 @@ private:
 
 // "[no Tags]": the presets without a tag above 19999. Presets dropped on it lose every tag of a
 // tag group ("Remove All Tags").
-class PresetUntaggedFolder : public PresetFolderWithCountInName {
+class PresetUntaggedFolder : public PresetQueryFolder {
 public:
     PresetUntaggedFolder();
 
     GS_DragDrop::Info getDropInfo(GS_DragDrop::Session* session) override;
     bool performDrop(GS_DragDrop::Session* session) override;
-    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
-    std::int32_t countPresets() override;
-    std::vector<PresetListItem> getPresets() override;
-    void updatePathAndLevel() override;
-    void handleDatabaseReady() override { markCountStale(); }
-    void handlePresetTagChanged(bool) override { markCountStale(); }
-    void handlePresetsChanged() override { markCountStale(); }
-    void handlePresetListChanged() override { markCountStale(); }
+
+protected:
+    GS_Presets::SqlQuery makeCountQuery(ModulePresetList& list) const override;
+    GS_Presets::SqlQuery makeListQuery(ModulePresetList& list) const override;
 };
 
 // "Duplicate Names": the presets whose name more than one preset carries. Below a display root
 // other than "/" the count takes every preset, anywhere, whose name repeats below the root, and
 // the list the presets below the root whose name repeats anywhere.
-class PresetDoubleNameFolder : public PresetFolderWithCountInName {
+class PresetDoubleNameFolder : public PresetQueryFolder {
 public:
     PresetDoubleNameFolder();
 
-    GS_Graphic* getIcon(GS_ViewMan* viewMan, bool showIcons) override;
-    std::int32_t countPresets() override;
-    std::vector<PresetListItem> getPresets() override;
-    void updatePathAndLevel() override;
-    void handleDatabaseReady() override { markCountStale(); }
-    // Only a new name changes which names repeat.
+    // Tags change no name; of the meta data only a new name changes which names repeat.
+    void handlePresetTagChanged(bool) override {}
     void handlePresetMetaDataChanged(GS_PresetMetaDataType type) override;
-    void handlePresetsChanged() override { markCountStale(); }
-    void handlePresetListChanged() override { markCountStale(); }
     void handlePresetFoldersChanged() override { markCountStale(); }
+
+protected:
+    GS_Presets::SqlQuery makeCountQuery(ModulePresetList& list) const override;
+    GS_Presets::SqlQuery makeListQuery(ModulePresetList& list) const override;
 };
 
 // --- searches -------------------------------------------------------------------------------------

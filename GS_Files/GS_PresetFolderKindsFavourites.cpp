@@ -210,10 +210,36 @@ void importFavouritesItem(GS_Clipboard::Item& item, std::optional<std::int32_t> 
     });
 }
 
+void addPromisedFavouritesItem(GS_Clipboard::Items& items, GS_Clipboard::Promiser* promiser, std::int32_t dragKind,
+                               const std::string& exportName)
+{
+    if (dragKind != 1 && dragKind != 2) return;
+    auto item = std::make_unique<GS_Clipboard::Item>();
+    item->kind = GS_Clipboard::kFilePaths;
+    item->promised = true;
+    item->content = promiser;
+    item->type = dragKind == 1 ? GS_Clipboard::FavouritesFile : GS_Clipboard::ZipArchive;
+    item->setUserData<std::string>("DropName",
+                                   GS_FileArchive::safeComponent(exportName) + (dragKind == 1 ? ".nolt-fav" : ".zip"));
+    items.push_back(std::move(item));
+}
+
+bool writeFavouritesFileOf(ModulePresetList* list, const std::filesystem::path& target,
+                           std::optional<std::int32_t> mark)
+{
+    GS_Presets::Database::Impl* impl = readyDatabaseOf(list);
+    if (impl == nullptr) return false;
+    GS_ProcessDescription description{};
+    if (list->getViewMan() != nullptr) description = list->getViewMan()->getProcessDescription();
+    impl->writeFavouritesFile(target.string(), description.manufacturer, description.main, description.sub, mark);
+    std::error_code error;
+    return std::filesystem::is_regular_file(target, error);
+}
+
 // --- PresetFavouriteFolder ------------------------------------------------------------------------
 
 PresetFavouriteFolder::PresetFavouriteFolder(std::int32_t mark)
-    : PresetFolderWithCountInName(favouriteMarkName(mark)),
+    : PresetQueryFolder(favouriteMarkName(mark)),
       removeText(fmt::format("Remove All {} Marks", favouriteMarkName(mark))),
       mark(mark)
 {
@@ -228,37 +254,14 @@ std::int32_t PresetFavouriteFolder::getDragOperations(std::int32_t dragKind)
     return dragKind == 0 ? kFolderDragOperations : GS_DragDrop::Generic | GS_DragDrop::Copy;
 }
 
-std::int32_t PresetFavouriteFolder::countPresets()
+GS_Presets::SqlQuery PresetFavouriteFolder::makeCountQuery(ModulePresetList& list) const
 {
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return 0;
-    try {
-        return impl->queryCount(GS_Presets::makeTagPresetsCountQuery(mark, true, list->getDisplayRootPath()));
-    } catch (const std::exception& error) {
-        GS_Presets::logSqliteError(error);
-        return 0;
-    }
+    return GS_Presets::makeTagPresetsCountQuery(mark, true, list.getDisplayRootPath());
 }
 
-std::vector<PresetListItem> PresetFavouriteFolder::getPresets()
+GS_Presets::SqlQuery PresetFavouriteFolder::makeListQuery(ModulePresetList& list) const
 {
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return {};
-    try {
-        return PresetListItem::makeListByName(
-            impl->queryPresetRows(GS_Presets::makeTagPresetsQuery(mark, true, list->getDisplayRootPath())), this);
-    } catch (const std::exception& error) {
-        GS_Presets::logSqliteError(error);
-        return {};
-    }
-}
-
-void PresetFavouriteFolder::updatePathAndLevel()
-{
-    PresetFolder::updatePathAndLevel();
-    markCountStale();
+    return GS_Presets::makeTagPresetsQuery(mark, true, list.getDisplayRootPath());
 }
 
 void PresetFavouriteFolder::fillClipboardItems(GS_Clipboard::Items& items, GS_Clipboard::Promiser* promiser,
@@ -268,29 +271,14 @@ void PresetFavouriteFolder::fillClipboardItems(GS_Clipboard::Items& items, GS_Cl
         PresetFolder::fillClipboardItems(items, promiser, dragKind);
         return;
     }
-    if (dragKind != 1 && dragKind != 2) return;
-    auto item = std::make_unique<GS_Clipboard::Item>();
-    item->kind = GS_Clipboard::kFilePaths;
-    item->promised = true;
-    item->content = promiser;
-    item->type = dragKind == 1 ? GS_Clipboard::FavouritesFile : GS_Clipboard::ZipArchive;
-    item->setUserData<std::string>("DropName", GS_FileArchive::safeComponent(getExportName()) +
-                                                   (dragKind == 1 ? ".nolt-fav" : ".zip"));
-    items.push_back(std::move(item));
+    addPromisedFavouritesItem(items, promiser, dragKind, getExportName());
 }
 
 bool PresetFavouriteFolder::writePromisedContent(GS_Clipboard::Item& item, const std::filesystem::path& target)
 {
     if (item.type == GS_Clipboard::Folder) return PresetFolder::writePromisedContent(item, target);
     if (item.type != GS_Clipboard::FavouritesFile) return false;
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = readyDatabaseOf(list);
-    if (impl == nullptr) return false;
-    GS_ProcessDescription description{};
-    if (list->getViewMan() != nullptr) description = list->getViewMan()->getProcessDescription();
-    impl->writeFavouritesFile(target.string(), description.manufacturer, description.main, description.sub, mark);
-    std::error_code error;
-    return std::filesystem::is_regular_file(target, error);
+    return writeFavouritesFileOf(getModulePresetList(), target, mark);
 }
 
 GS_DragDrop::Info PresetFavouriteFolder::getDropInfo(GS_DragDrop::Session* session)

@@ -181,11 +181,55 @@ void PresetFolderWithCountInName::markCountStale()
     setCountStale(true);
 }
 
+// --- PresetQueryFolder ----------------------------------------------------------------------------
+
+PresetQueryFolder::PresetQueryFolder(std::string name, const char* iconName)
+    : PresetFolderWithCountInName(std::move(name)), iconName(iconName)
+{
+}
+
+GS_Graphic* PresetQueryFolder::getIcon(GS_ViewMan* viewMan, bool showIcons)
+{
+    return iconName != nullptr ? browserIcon(viewMan, showIcons, iconName) : nullptr;
+}
+
+std::int32_t PresetQueryFolder::countPresets()
+{
+    ModulePresetList* list = getModulePresetList();
+    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
+    if (impl == nullptr) return 0;
+    try {
+        return impl->queryCount(makeCountQuery(*list));
+    } catch (const std::exception& error) {
+        GS_Presets::logSqliteError(error);
+        return 0;
+    }
+}
+
+std::vector<PresetListItem> PresetQueryFolder::getPresets()
+{
+    ModulePresetList* list = getModulePresetList();
+    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
+    if (impl == nullptr) return {};
+    try {
+        return PresetListItem::makeListByName(impl->queryPresetRows(makeListQuery(*list)), this);
+    } catch (const std::exception& error) {
+        GS_Presets::logSqliteError(error);
+        return {};
+    }
+}
+
+void PresetQueryFolder::updatePathAndLevel()
+{
+    PresetFolder::updatePathAndLevel();
+    markCountStale();
+}
+
 // --- PresetMetaDataFolder -------------------------------------------------------------------------
 
 PresetMetaDataFolder::PresetMetaDataFolder(const std::string& name, GS_Presets::SqlQuery condition,
                                            std::string dropActionText, GS_PresetMetaDataType kind)
-    : PresetFolderWithCountInName(name.empty() ? presetFolderKinds::noValueName(kind) : name),
+    : PresetQueryFolder(name.empty() ? presetFolderKinds::noValueName(kind) : name),
       condition(std::move(condition)),
       dropActionText(std::move(dropActionText)),
       kind(kind)
@@ -209,40 +253,14 @@ const char* PresetMetaDataFolder::getRemoveText() const
     }
 }
 
-std::int32_t PresetMetaDataFolder::countPresets()
+GS_Presets::SqlQuery PresetMetaDataFolder::makeCountQuery(ModulePresetList& list) const
 {
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return 0;
-    try {
-        return impl->queryCount(
-            GS_Presets::makePresetCountQuery(condition, list->getShowJunk().value, list->getDisplayRootPath()));
-    } catch (const std::exception& error) {
-        GS_Presets::logSqliteError(error);
-        return 0;
-    }
+    return GS_Presets::makePresetCountQuery(condition, list.getShowJunk().value, list.getDisplayRootPath());
 }
 
-std::vector<PresetListItem> PresetMetaDataFolder::getPresets()
+GS_Presets::SqlQuery PresetMetaDataFolder::makeListQuery(ModulePresetList& list) const
 {
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return {};
-    try {
-        return PresetListItem::makeListByName(
-            impl->queryPresetRows(
-                GS_Presets::makePresetListQuery(condition, list->getShowJunk().value, list->getDisplayRootPath())),
-            this);
-    } catch (const std::exception& error) {
-        GS_Presets::logSqliteError(error);
-        return {};
-    }
-}
-
-void PresetMetaDataFolder::updatePathAndLevel()
-{
-    PresetFolder::updatePathAndLevel();
-    markCountStale();
+    return GS_Presets::makePresetListQuery(condition, list.getShowJunk().value, list.getDisplayRootPath());
 }
 
 GS_DragDrop::Info PresetMetaDataFolder::getDropInfo(GS_DragDrop::Session* session)

@@ -49,6 +49,18 @@ DraggedPresets pickDraggedPresets(GS_DragDrop::Session& session, const ModulePre
     return dragged;
 }
 
+// How many of the dragged presets have a row that `carries(presetID)` holds for.
+template <class Carries>
+std::int32_t countCarrying(GS_Presets::Database::Impl& impl, const DraggedPresets& dragged, Carries carries)
+{
+    std::int32_t count = 0;
+    for (const std::filesystem::path& path : dragged.item->getPaths()) {
+        const auto [presetID, found] = impl.findPresetIdForFile(path.string());
+        if (found && carries(presetID)) ++count;
+    }
+    return count;
+}
+
 // The operation stored in the session's info and returned.
 std::int32_t storeOperation(GS_DragDrop::Session& session, std::int32_t operation)
 {
@@ -95,28 +107,6 @@ bool hasGroupTag(GS_Presets::Database::Impl& impl, std::int64_t presetID)
     }
 }
 
-// The rows of `query` as items of `folder` in the folder name order; none (logged) on an error.
-std::vector<PresetListItem> rowsOf(GS_Presets::Database::Impl& impl, const GS_Presets::SqlQuery& query,
-                                   PresetFolder* folder)
-{
-    try {
-        return PresetListItem::makeListByName(impl.queryPresetRows(query), folder);
-    } catch (const std::exception& error) {
-        GS_Presets::logSqliteError(error);
-        return {};
-    }
-}
-
-std::int32_t countOf(GS_Presets::Database::Impl& impl, const GS_Presets::SqlQuery& query)
-{
-    try {
-        return impl.queryCount(query);
-    } catch (const std::exception& error) {
-        GS_Presets::logSqliteError(error);
-        return 0;
-    }
-}
-
 // The condition of "[no Tags]".
 GS_Presets::SqlQuery untaggedCondition()
 {
@@ -136,38 +126,20 @@ std::optional<std::string> restrictingRoot(const ModulePresetList& list)
 // --- PresetTagFolder ------------------------------------------------------------------------------
 
 PresetTagFolder::PresetTagFolder(const GS_Tags::Tag& tag, bool useAlias)
-    : PresetFolderWithCountInName(useAlias && !tag.alternatives.empty() ? tag.alternatives.front() : tag.name),
+    : PresetQueryFolder(useAlias && !tag.alternatives.empty() ? tag.alternatives.front() : tag.name,
+                        "BrowserIcon-TagsFolder"),
       tagID(tag.tagID)
 {
 }
 
-GS_Graphic* PresetTagFolder::getIcon(GS_ViewMan* viewMan, bool showIcons)
+GS_Presets::SqlQuery PresetTagFolder::makeCountQuery(ModulePresetList& list) const
 {
-    return browserIcon(viewMan, showIcons, "BrowserIcon-TagsFolder");
+    return GS_Presets::makeTagPresetsCountQuery(tagID, list.getShowJunk().value, list.getDisplayRootPath());
 }
 
-void PresetTagFolder::updatePathAndLevel()
+GS_Presets::SqlQuery PresetTagFolder::makeListQuery(ModulePresetList& list) const
 {
-    PresetFolder::updatePathAndLevel();
-    markCountStale();
-}
-
-std::int32_t PresetTagFolder::countPresets()
-{
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return 0;
-    return presetTagFolders::countOf(
-        *impl, GS_Presets::makeTagPresetsCountQuery(tagID, list->getShowJunk().value, list->getDisplayRootPath()));
-}
-
-std::vector<PresetListItem> PresetTagFolder::getPresets()
-{
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return {};
-    return presetTagFolders::rowsOf(
-        *impl, GS_Presets::makeTagPresetsQuery(tagID, list->getShowJunk().value, list->getDisplayRootPath()), this);
+    return GS_Presets::makeTagPresetsQuery(tagID, list.getShowJunk().value, list.getDisplayRootPath());
 }
 
 GS_DragDrop::Info PresetTagFolder::getDropInfo(GS_DragDrop::Session* session)
@@ -181,11 +153,8 @@ GS_DragDrop::Info PresetTagFolder::getDropInfo(GS_DragDrop::Session* session)
         if (dragged.known == 0) return info;
         GS_Presets::Database::Impl* impl = readyDatabaseOf(list);
         if (impl == nullptr) return info;
-        std::int32_t tagged = 0;
-        for (const std::filesystem::path& path : dragged.item->getPaths()) {
-            const auto [presetID, found] = impl->findPresetIdForFile(path.string());
-            if (found && impl->hasTag(presetID, tagID)) ++tagged;
-        }
+        const std::int32_t tagged =
+            countCarrying(*impl, dragged, [&](std::int64_t presetID) { return impl->hasTag(presetID, tagID); });
         if (tagged == dragged.known) {
             info.mOperation = storeOperation(*session, 0);
             info.mMessage = dragged.known == 1 ? "Preset has already Tag %1" : "Presets have already Tag %1";
@@ -299,38 +268,21 @@ void PresetTagFolder::removePresets(const std::vector<PresetListItem>& rows)
 
 // --- PresetUntaggedFolder -------------------------------------------------------------------------
 
-PresetUntaggedFolder::PresetUntaggedFolder() : PresetFolderWithCountInName("[no Tags]") { setDraggable(false); }
-
-GS_Graphic* PresetUntaggedFolder::getIcon(GS_ViewMan* viewMan, bool showIcons)
+PresetUntaggedFolder::PresetUntaggedFolder() : PresetQueryFolder("[no Tags]", "BrowserIcon-UntaggedFolder")
 {
-    return browserIcon(viewMan, showIcons, "BrowserIcon-UntaggedFolder");
+    setDraggable(false);
 }
 
-void PresetUntaggedFolder::updatePathAndLevel()
+GS_Presets::SqlQuery PresetUntaggedFolder::makeCountQuery(ModulePresetList& list) const
 {
-    PresetFolder::updatePathAndLevel();
-    markCountStale();
+    return GS_Presets::makePresetCountQuery(presetTagFolders::untaggedCondition(), list.getShowJunk().value,
+                                            list.getDisplayRootPath());
 }
 
-std::int32_t PresetUntaggedFolder::countPresets()
+GS_Presets::SqlQuery PresetUntaggedFolder::makeListQuery(ModulePresetList& list) const
 {
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return 0;
-    return presetTagFolders::countOf(*impl, GS_Presets::makePresetCountQuery(presetTagFolders::untaggedCondition(),
-                                                                             list->getShowJunk().value,
-                                                                             list->getDisplayRootPath()));
-}
-
-std::vector<PresetListItem> PresetUntaggedFolder::getPresets()
-{
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return {};
-    return presetTagFolders::rowsOf(*impl,
-                                    GS_Presets::makePresetListQuery(presetTagFolders::untaggedCondition(),
-                                                                    list->getShowJunk().value, list->getDisplayRootPath()),
-                                    this);
+    return GS_Presets::makePresetListQuery(presetTagFolders::untaggedCondition(), list.getShowJunk().value,
+                                           list.getDisplayRootPath());
 }
 
 GS_DragDrop::Info PresetUntaggedFolder::getDropInfo(GS_DragDrop::Session* session)
@@ -344,11 +296,8 @@ GS_DragDrop::Info PresetUntaggedFolder::getDropInfo(GS_DragDrop::Session* sessio
         if (dragged.known == 0) return info;
         GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
         if (impl == nullptr) return info;
-        std::int32_t tagged = 0;
-        for (const std::filesystem::path& path : dragged.item->getPaths()) {
-            const auto [presetID, found] = impl->findPresetIdForFile(path.string());
-            if (found && hasGroupTag(*impl, presetID)) ++tagged;
-        }
+        const std::int32_t tagged =
+            countCarrying(*impl, dragged, [&](std::int64_t presetID) { return hasGroupTag(*impl, presetID); });
         if (tagged == 0) return info;
         info.mAffectedItems += tagged;
         const bool allowed = (session->getCore().mClipboard.mAllowedOperations & GS_DragDrop::Change) != 0;
@@ -379,20 +328,9 @@ bool PresetUntaggedFolder::performDrop(GS_DragDrop::Session* session)
 
 // --- PresetDoubleNameFolder -----------------------------------------------------------------------
 
-PresetDoubleNameFolder::PresetDoubleNameFolder() : PresetFolderWithCountInName("Duplicate Names")
+PresetDoubleNameFolder::PresetDoubleNameFolder() : PresetQueryFolder("Duplicate Names", "BrowserIcon-SearchFolder")
 {
     setDraggable(false);
-}
-
-GS_Graphic* PresetDoubleNameFolder::getIcon(GS_ViewMan* viewMan, bool showIcons)
-{
-    return browserIcon(viewMan, showIcons, "BrowserIcon-SearchFolder");
-}
-
-void PresetDoubleNameFolder::updatePathAndLevel()
-{
-    PresetFolder::updatePathAndLevel();
-    markCountStale();
 }
 
 void PresetDoubleNameFolder::handlePresetMetaDataChanged(GS_PresetMetaDataType type)
@@ -400,36 +338,30 @@ void PresetDoubleNameFolder::handlePresetMetaDataChanged(GS_PresetMetaDataType t
     if (type == GS_PresetMetaDataType::Name) markCountStale();
 }
 
-std::int32_t PresetDoubleNameFolder::countPresets()
+GS_Presets::SqlQuery PresetDoubleNameFolder::makeCountQuery(ModulePresetList& list) const
 {
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return 0;
     // The root restricts the names that repeat, not the presets counted.
     GS_Presets::SqlQuery query("SELECT COUNT(p.presetID) FROM main.presets p WHERE p.name IN (SELECT p.name FROM "
                                "main.presets p ");
-    if (const auto root = presetTagFolders::restrictingRoot(*list)) {
+    if (const auto root = presetTagFolders::restrictingRoot(list)) {
         query.text += "WHERE ";
         query.append(GS_Presets::makePathGlobCondition(*root, "p.path"));
         query.text += " ";
     }
     query.text += "GROUP BY p.name HAVING COUNT(*) > 1);";
-    return presetTagFolders::countOf(*impl, query);
+    return query;
 }
 
-std::vector<PresetListItem> PresetDoubleNameFolder::getPresets()
+GS_Presets::SqlQuery PresetDoubleNameFolder::makeListQuery(ModulePresetList& list) const
 {
-    ModulePresetList* list = getModulePresetList();
-    GS_Presets::Database::Impl* impl = usableDatabaseOf(list);
-    if (impl == nullptr) return {};
     // The root restricts the presets listed, not the names that repeat.
     GS_Presets::SqlQuery query("SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN "
                                "main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE ");
-    if (const auto root = presetTagFolders::restrictingRoot(*list)) {
+    if (const auto root = presetTagFolders::restrictingRoot(list)) {
         query.append(GS_Presets::makePathGlobCondition(*root, "p.path"));
         query.text += " AND ";
     }
     query.text += "p.name IN (SELECT name FROM main.presets GROUP BY name HAVING COUNT(name) > 1) ORDER BY p.name "
                   "COLLATE NOCASE;";
-    return presetTagFolders::rowsOf(*impl, query, this);
+    return query;
 }

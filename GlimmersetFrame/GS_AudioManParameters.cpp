@@ -279,16 +279,27 @@ GS_parameter* GS_AudioMan::getParamInfo(std::int32_t index, bool customOrder)
     return record;
 }
 
+namespace {
+
+// The first record of module `moduleID` (not negative) that `parameterName` names, one of its
+// short names; none when the module has no such parameter.
+GS_parameter* parameterOfModule(GS_AudioMan& engine, std::int32_t moduleID, const char* parameterName)
+{
+    const std::int32_t count = engine.getNumParameters();
+    for (std::int32_t i = 0; i < count; ++i) {
+        GS_parameter* record = engine.parameterRecord(i);
+        if (record->moduleID == moduleID && fieldNames(record->shortName, record->hasAliases, parameterName))
+            return record;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 GS_parameter* GS_AudioMan::findParameter(std::int32_t moduleID, const char* parameterName)
 {
     if (moduleID < 0) return nullptr;
-    const std::int32_t count = getNumParameters();
-    for (std::int32_t i = 0; i < count; ++i) {
-        GS_parameter* record = parameterRecord(i);
-        if (record->moduleID == moduleID && fieldNames(record->shortName, record->hasAliases, parameterName)) {
-            return record;
-        }
-    }
+    if (GS_parameter* record = parameterOfModule(*this, moduleID, parameterName)) return record;
     GS_STD::printf("ALERT! GS_AudioMan::findParameter can't find Module ID %d:%s", moduleID,
                    parameterName != nullptr ? parameterName : "");
     return nullptr;
@@ -298,13 +309,7 @@ GS_parameter* GS_AudioMan::findParameter(const char* moduleName, const char* par
 {
     const std::int32_t moduleID = findModuleIndex(moduleName);
     if (moduleID < 0) return nullptr;
-    const std::int32_t count = getNumParameters();
-    for (std::int32_t i = 0; i < count; ++i) {
-        GS_parameter* record = parameterRecord(i);
-        if (record->moduleID == moduleID && fieldNames(record->shortName, record->hasAliases, parameterName)) {
-            return record;
-        }
-    }
+    if (GS_parameter* record = parameterOfModule(*this, moduleID, parameterName)) return record;
     GS_STD::printf("ALERT! GS_AudioMan::findParameter can't find %s:%s", moduleName,
                    parameterName != nullptr ? parameterName : "");
     return nullptr;

@@ -333,6 +333,50 @@ void printFloat(LinePrinter& line, double value, int precision, const char* labe
     line.whole(digits, static_cast<std::size_t>(n));
 }
 
+// The log printer's side of the format walk (detail::walkFormat).
+struct LogOut {
+    LinePrinter& line;
+    VarArgs& args;
+
+    void plain(char c) { line.plain(c); }
+    void whole(const char* text, std::size_t count) { line.whole(text, count); }
+    void copied(const char* text, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) line.copied(text[i]);
+    }
+    void number(double value, int decimals) { printFloat(line, value, decimals, "printfdouble"); }
+    const char* special(const detail::Conversion& conversion, const char*)
+    {
+        switch (conversion.kind) {
+        case detail::Conversion::Vector: {
+            const auto* lanes = static_cast<const float*>(args.getNextPtr());
+            if (lanes == nullptr) {
+                line.whole("[NULL]", 6);
+                break;
+            }
+            for (int i = 0; i < 4; ++i) {
+                if (i > 0) line.whole(" ", 1);
+                printFloat(line, lanes[i], 2, "logging");
+            }
+            break;
+        }
+        case detail::Conversion::Record:
+            // The record's fields are not shown; only whether there is one.
+            if (args.getNextPtr() == nullptr) line.whole("[NULL]", 6);
+            else line.whole("[, , , ]", 8);
+            break;
+        default: {
+            // The percent sign, the character after it and the one after that are dropped,
+            // never reading past the end of the format.
+            const char* f = conversion.resume;
+            for (int i = 0; i < 2 && *f != '\0'; ++i) ++f;
+            return f;
+        }
+        }
+        return conversion.resume;
+    }
+};
+
 }  // namespace
 
 std::FILE* openLogFile(const char* desktopFolder, char* path, std::size_t pathCapacity, bool forWriting)
@@ -430,76 +474,8 @@ void printfArgs(const char* format, VarArgs args)
     const bool queued = realTimeThread;
     LinePrinter line(!queued && sink == nullptr && destinationChosen(), queued, sink);
 
-    char scratch[24];
-    std::vector<char> wide;
-    for (const char* f = format; *f != '\0';) {
-        if (*f != '%') {
-            line.plain(*f++);
-            continue;
-        }
-        detail::Conversion conversion = detail::parseConversion(f);
-        switch (conversion.kind) {
-        case detail::Conversion::Percent: line.whole("%", 1); break;
-        case detail::Conversion::Char: {
-            char c = static_cast<char>(args.getNextInt() & 0xFF);
-            line.whole(&c, 1);
-            break;
-        }
-        case detail::Conversion::Signed:
-        case detail::Conversion::Unsigned:
-        case detail::Conversion::Hex:
-        case detail::Conversion::HexUpper:
-        case detail::Conversion::Note: {
-            int n = detail::formatInteger(scratch, conversion.kind, args.getNextInt());
-            line.whole(scratch, static_cast<std::size_t>(n));
-            break;
-        }
-        case detail::Conversion::Text: {
-            const char* text = static_cast<const char*>(args.getNextPtr());
-            if (text == nullptr) text = "NULL";
-            for (; *text != '\0'; ++text) line.copied(*text);
-            break;
-        }
-        case detail::Conversion::Wide: {
-            const auto* text = static_cast<const GS_String*>(args.getNextPtr());
-            if (text == nullptr) {
-                line.whole("NULL", 4);
-                break;
-            }
-            detail::wideToNarrow(text, wide);
-            for (char c : wide) line.copied(c);
-            break;
-        }
-        case detail::Conversion::Float:
-            printFloat(line, args.getNextDouble(), conversion.precision, "printfdouble");
-            break;
-        case detail::Conversion::Vector: {
-            const auto* lanes = static_cast<const float*>(args.getNextPtr());
-            if (lanes == nullptr) {
-                line.whole("[NULL]", 6);
-                break;
-            }
-            for (int i = 0; i < 4; ++i) {
-                if (i > 0) line.whole(" ", 1);
-                printFloat(line, lanes[i], 2, "logging");
-            }
-            break;
-        }
-        case detail::Conversion::Record:
-            // The record's fields are not shown; only whether there is one.
-            if (args.getNextPtr() == nullptr) line.whole("[NULL]", 6);
-            else line.whole("[, , , ]", 8);
-            break;
-        case detail::Conversion::Mismatch: break;
-        case detail::Conversion::Other:
-            // The percent sign, the character after it and the one after that are dropped,
-            // never reading past the end of the format.
-            f = conversion.resume;
-            for (int i = 0; i < 2 && *f != '\0'; ++i) ++f;
-            continue;
-        }
-        f = conversion.resume;
-    }
+    LogOut out{line, args};
+    detail::walkFormat(format, args, out);
     line.finish();
     if (line.lost()) droppedMessages.fetch_add(1, std::memory_order_relaxed);
 }

@@ -250,6 +250,9 @@ private:
     std::int32_t onQuestionMark();
     std::int32_t onInitializer();
     std::int32_t endInitializer();
+    // The end of an argument list or an initializer: its line written when it has values, the
+    // count kept, the closing character passed.
+    std::int32_t closeList();
     std::int32_t strayInParameterList();
     std::int32_t nameTooLong(const char* name);
 
@@ -870,13 +873,7 @@ std::int32_t ScopeCompiler::onCloseParenthesis()
             }
         }
     }
-    if (values > 0) {
-        const std::int32_t error = writeLine(results);
-        if (error != 0) return error;
-    }
-    m.argumentCount = values;
-    ++pos();
-    return kReturn;
+    return closeList();
 }
 
 std::int32_t ScopeCompiler::onComma()
@@ -1059,6 +1056,11 @@ std::int32_t ScopeCompiler::endInitializer()
         current().opcode = Op::ResultMarker;
         ++values;
     }
+    return closeList();
+}
+
+std::int32_t ScopeCompiler::closeList()
+{
     if (values > 0) {
         const std::int32_t error = writeLine(results);
         if (error != 0) return error;

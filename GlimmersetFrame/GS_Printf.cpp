@@ -210,6 +210,7 @@ constexpr int kMaxPrecision = 64;
 constexpr double kChunkScale[8] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0, 10000000.0};
 
 // Appends to a target that holds `limit` characters before its terminator.
+// The formatter's side of the format walk (detail::walkFormat): what fits before the terminator.
 struct BoundedOut {
     char* target;
     std::size_t limit;  // characters that fit before the terminator
@@ -225,6 +226,21 @@ struct BoundedOut {
         std::size_t n = std::min(room, count);
         std::memcpy(target + length, text, n);
         length += n;
+    }
+
+    void plain(char c) { put(c); }
+    void whole(const char* text, std::size_t count) { put(text, count); }
+    void copied(const char* text, std::size_t count) { put(text, count); }
+    void number(double value, int decimals)
+    {
+        length += static_cast<std::size_t>(formatDouble(target + length, limit - length, &value, decimals));
+    }
+    const char* special(const detail::Conversion& conversion, const char* percent)
+    {
+        // Only the log prints %v and %R; here, as for any other letter, the percent sign is
+        // dropped and the letter is copied. Any other character after it is printed as it is.
+        if (conversion.kind != detail::Conversion::Other) put(percent[1]);
+        return conversion.resume;
     }
 };
 
@@ -313,61 +329,7 @@ int sprintvArgs(char* target, std::size_t capacity, const char* format, VarArgs 
     if (capacity == 0) return 0;
 
     BoundedOut out{target, capacity - 1};
-    char scratch[24];
-    std::vector<char> wide;
-    for (const char* f = format; *f != '\0';) {
-        if (*f != '%') {
-            out.put(*f++);
-            continue;
-        }
-        detail::Conversion conversion = detail::parseConversion(f);
-        switch (conversion.kind) {
-        case detail::Conversion::Percent: out.put('%'); break;
-        case detail::Conversion::Char: out.put(static_cast<char>(args.getNextInt() & 0xFF)); break;
-        case detail::Conversion::Signed:
-        case detail::Conversion::Unsigned:
-        case detail::Conversion::Hex:
-        case detail::Conversion::HexUpper:
-        case detail::Conversion::Note: {
-            int n = detail::formatInteger(scratch, conversion.kind, args.getNextInt());
-            out.put(scratch, static_cast<std::size_t>(n));
-            break;
-        }
-        case detail::Conversion::Text: {
-            const char* text = static_cast<const char*>(args.getNextPtr());
-            if (text == nullptr) text = "NULL";
-            out.put(text, std::strlen(text));
-            break;
-        }
-        case detail::Conversion::Wide: {
-            const auto* text = static_cast<const GS_String*>(args.getNextPtr());
-            if (text == nullptr) {
-                out.put("NULL", 4);
-                break;
-            }
-            detail::wideToNarrow(text, wide);
-            out.put(wide.data(), wide.size());
-            break;
-        }
-        case detail::Conversion::Float: {
-            double value = args.getNextDouble();
-            out.length += static_cast<std::size_t>(
-                formatDouble(target + out.length, out.limit - out.length, &value, conversion.precision));
-            break;
-        }
-        case detail::Conversion::Mismatch: break;
-        case detail::Conversion::Vector:
-        case detail::Conversion::Record:
-            // Only the log prints these; here, as for any other letter, the percent sign is
-            // dropped and the letter is copied.
-            out.put(f[1]);
-            break;
-        case detail::Conversion::Other:
-            // The percent sign is dropped; the next character is printed as it is.
-            break;
-        }
-        f = conversion.resume;
-    }
+    detail::walkFormat(format, args, out);
     target[out.length] = '\0';
     return static_cast<int>(out.length);
 }

@@ -11,6 +11,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/SurfaceFloor.h"
+#include "bench/ZipListingPeer.h"
 
 #include "archives/GS_FSEventObserver.h"
 #include "archives/GS_FileArchive.h"
@@ -96,16 +97,7 @@ ArchiveBenchFolder& archiveBenchFolder()
 void BM_ArchiveZipListing(benchmark::State& state)
 {
     const fs::path archive = archiveBenchFolder().archive();
-    const double peer = gs::bench::bestOf([&] {
-        int error = 0;
-        zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
-        zip_stat_t stat;
-        for (zip_int64_t i = 0, count = zip_get_num_entries(zip, 0); i < count; ++i) {
-            zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat);
-            benchmark::DoNotOptimize(stat.size);
-        }
-        zip_close(zip);
-    }, 3);
+    const double peer = gs::bench::bestOf([&] { gs::bench::listWithLibzip(archive); }, 3);
     std::size_t listed = 0;
     const double perCall = gs::bench::runAgainstFloor(state, [&] {
         GS_FileArchive::ZIP::Reader reader;

@@ -67,10 +67,7 @@ struct Editor {
     explicit Editor(float scale, RootPainting painting = RootPainting::direct)
     {
         installControlFactories();
-        engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-        engine->setHostName("Bench");
-        engine->setPluginAPI("VST");
-        engine->engage();
+        engine = gs::bench::makeBenchEngine("VST");
         view = std::make_unique<EngineView>(engine.get());
         viewMan = std::make_unique<OffscreenViewMan>(view.get(), scale);
         viewMan->registerControlTypes();
@@ -207,10 +204,7 @@ struct StartRig {
     StartRig()
     {
         installControlFactories();
-        engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-        engine->setHostName("Bench");
-        engine->setPluginAPI("VST");
-        engine->engage();
+        engine = gs::bench::makeBenchEngine("VST");
     }
     // A view manager as the bridge makes it, started; over an interface of its own.
     std::unique_ptr<OffscreenViewMan> open(std::unique_ptr<EngineView>& view, const StartFolders& folders)

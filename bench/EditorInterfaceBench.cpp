@@ -23,10 +23,7 @@ using gs::bench::EngineView;
 void BM_B8_HostAutomationIntoEightKnobs(benchmark::State& state)
 {
     installControlFactories();
-    auto engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-    engine->setHostName("Bench");
-    engine->setPluginAPI("VST");
-    engine->engage();
+    auto engine = gs::bench::makeBenchEngine("VST");
     EngineView view(engine.get());
     auto viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
     viewMan->registerControlTypes();

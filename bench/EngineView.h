@@ -1,12 +1,13 @@
 #pragma once
 // An editor interface that reads parameter values straight from the engine, as the VST
-// bridges do; the editor benchmarks run the product engine behind it.
+// bridges do; the editor benchmarks run the product engine behind it, made by makeBenchEngine.
 
 #include "GS_View/GS_View_Interface.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace gs::bench {
@@ -20,5 +21,16 @@ public:
     void setStateInfo(const void*, std::size_t, const char*) override {}
     std::vector<std::uint8_t> getStateInfo() override { return {}; }
 };
+
+// The product engine as the benchmarks run it: host "Bench", the plug-in API `pluginAPI`
+// ("VST", "VST3"), engaged.
+inline std::unique_ptr<Quorivane_AudioMan> makeBenchEngine(const char* pluginAPI)
+{
+    auto engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
+    engine->setHostName("Bench");
+    engine->setPluginAPI(pluginAPI);
+    engine->engage();
+    return engine;
+}
 
 }  // namespace gs::bench

@@ -27,10 +27,7 @@ struct PreferencesPaneRig {
     PreferencesPaneRig()
     {
         installControlFactories();
-        engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-        engine->setHostName("Bench");
-        engine->setPluginAPI("VST");
-        engine->engage();
+        engine = gs::bench::makeBenchEngine("VST");
         view = std::make_unique<EngineView>(engine.get());
         viewMan = std::make_unique<GS_ViewMan>(view.get(), nullptr, nullptr);
         viewMan->registerControlTypes();

@@ -12,10 +12,10 @@
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "archives/GS_FileArchive.h"
 #include "bench/BenchFolder.h"
+#include "bench/PresetBenchDatabase.h"
 #include "bench/SurfaceFloor.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
-#include "presets/GS_PresetSchema.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,14 +76,8 @@ public:
             }
             if (!writer.close()) std::abort();
         }
-        database = std::make_shared<GS_Presets::Database>((path / "Quorivane_Presets.presetsdb").string());
-        GS_Presets::Database::Impl& impl = *database->impl;
-        impl.connection.execute(GS_Presets::schema::presetsTables);
-        GS_Presets::schema::createGlobals(impl.connection, 1);
-        impl.connection.execute("ATTACH DATABASE ':memory:' AS tagsDB;");
-        impl.addRootFolder("/User", (path / "User").string());
-        impl.state = GS_Presets::Ready;
-        if (!impl.recreateFolderCache()) std::abort();
+        database = gs::bench::makeBenchDatabase(path, {"User"});
+        gs::bench::makeReady(*database->impl);
         list = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
         list->setDatabase(database);
         list->handleDatabaseStateChanged(*database, GS_Presets::Ready, false);

@@ -12,10 +12,10 @@
 // 1.2 and 1.5).
 #include "GS_Files/GS_ModulePresetList.h"
 #include "bench/BenchFolder.h"
+#include "bench/PresetBenchDatabase.h"
 #include "bench/SurfaceFloor.h"
 #include "presets/GS_MetaHeader.h"
 #include "presets/GS_PresetDatabase.h"
-#include "presets/GS_PresetSchema.h"
 #include "presets/GS_TagsDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
 #include "tests/support/GS_PresetGenerator.h"
@@ -59,26 +59,15 @@ public:
             const std::string definition = gs::test::generatedTagDefinition;
             GS_Parser::parse(definition.data(), definition.size(), delegate);
         }
-        database = std::make_shared<GS_Presets::Database>((path / "Quorivane_Presets.presetsdb").string());
+        database = gs::bench::makeBenchDatabase(path, {"User"}, path / "Quorivane.tagsdb");
         GS_Presets::Database::Impl& impl = *database->impl;
-        impl.connection.execute(GS_Presets::schema::presetsTables);
-        GS_Presets::schema::createGlobals(impl.connection, 1);
-        GS_Sqlite::Statement attach(impl.connection, "ATTACH DATABASE ?1 AS tagsDB;");
-        attach.bind(1, (path / "Quorivane.tagsdb").string());
-        attach.step();
-        impl.tagDescription.load(impl.connection);
-        impl.addRootFolder("/User", (path / "User").string());
         impl.lock.lock();
         impl.connection.execute("UPDATE main.globals SET scan=0;");
         impl.state = GS_Presets::Ready;
         if (impl.startScan(false, false, 0) != 0) std::abort();
         impl.scanThread.join();
-        impl.state = GS_Presets::Ready;
-        if (!impl.recreateFolderCache()) std::abort();
-        list = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
-        list->setDatabase(database);
-        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
-        list->rescanFolderTree();
+        gs::bench::makeReady(impl);
+        list = gs::bench::makeDatabaseList(database, path, {"User"});
     }
     ~EditBenchFolder()
     {

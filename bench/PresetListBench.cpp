@@ -25,12 +25,12 @@
 #include "bench/EngineView.h"
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "bench/BenchFolder.h"
+#include "bench/PresetBenchDatabase.h"
 #include "bench/SurfaceFloor.h"
 #include "platform/text/ListingOrder.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
 #include "presets/GS_PresetQueries.h"
-#include "presets/GS_PresetSchema.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,19 +51,7 @@ namespace fs = std::filesystem;
 constexpr int kRows = 10'000;
 constexpr int kFolders = 1'000;
 
-// A database file in `path` with the tables, an empty tags database and the roots "/Local" and
-// "/User" over path / "Local" and path / "User".
-std::shared_ptr<GS_Presets::Database> makeBenchDatabase(const fs::path& path)
-{
-    auto database = std::make_shared<GS_Presets::Database>((path / "Quorivane_Presets.presetsdb").string());
-    GS_Presets::Database::Impl& impl = *database->impl;
-    impl.connection.execute(GS_Presets::schema::presetsTables);
-    GS_Presets::schema::createGlobals(impl.connection, 1);
-    impl.connection.execute("ATTACH DATABASE ':memory:' AS tagsDB;");
-    impl.addRootFolder("/Local", (path / "Local").string());
-    impl.addRootFolder("/User", (path / "User").string());
-    return database;
-}
+using gs::bench::makeBenchDatabase;
 
 // A folder under TMPDIR made once per process and removed at exit: "User/Big" with 10,000
 // preset files, "User/Tree" with 50 × 20 folders, a database whose "/User/Big" holds 10,000 rows.
@@ -84,13 +72,8 @@ public:
         for (int i = 0; i < kRows; ++i)
             impl.insertPresetRow("Preset " + std::to_string(kRows - i), 1, "/User/Big", 0, "", "", "", "", 0, false);
         impl.connection.execute("COMMIT;");
-        impl.state = GS_Presets::Ready;
-        if (!impl.recreateFolderCache()) std::abort();
-        list = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
-        list->setDatabase(database);
-        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", path / "Local"));
-        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
-        list->rescanFolderTree();
+        gs::bench::makeReady(impl);
+        list = gs::bench::makeDatabaseList(database, path);
         files = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
         files->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Big", path / "User" / "Big"));
     }
@@ -199,10 +182,7 @@ public:
 void BM_PresetList_LoadPreset(benchmark::State& state)
 {
     ListBenchFolder& bench = benchFolder();
-    auto engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-    engine->setHostName("Bench");
-    engine->setPluginAPI("VST3");
-    engine->engage();
+    auto engine = gs::bench::makeBenchEngine("VST3");
     LoadingView view(engine.get());
     auto viewMan = std::make_unique<GS_ViewMan>(&view, nullptr, nullptr);
     viewMan->setProcessDescription(*engine->getProcessDescription());
@@ -284,14 +264,9 @@ public:
                 impl.insertPresetRow("Preset " + std::to_string(row), 1, "/User/Stale/S " + std::to_string(i), 0, "", "", "",
                                      "", 0, false);
         impl.connection.execute("COMMIT;");
-        impl.state = GS_Presets::Ready;
-        if (!impl.recreateFolderCache()) std::abort();
+        gs::bench::makeReady(impl);
 
-        stepper = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
-        stepper->setDatabase(database);
-        stepper->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", path / "Local"));
-        stepper->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
-        stepper->rescanFolderTree();
+        stepper = gs::bench::makeDatabaseList(database, path);
         last = stepper->findFolder("/User/A Last");
         empty = stepper->findFolder("/User/B Empty 000");
         if (last == nullptr || empty == nullptr) std::abort();
@@ -419,13 +394,8 @@ public:
             impl.insertPresetRow("Row " + std::to_string(i), 1, "/User/Authors", 0, "Author " + std::to_string(i % kAuthors),
                                  "", "", "", 0, false);
         impl.connection.execute("COMMIT;");
-        impl.state = GS_Presets::Ready;
-        if (!impl.recreateFolderCache()) std::abort();
-        list = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
-        list->setDatabase(database);
-        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", path / "Local"));
-        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
-        list->rescanFolderTree();
+        gs::bench::makeReady(impl);
+        list = gs::bench::makeDatabaseList(database, path);
         list->getRootFolder()->addChild(std::make_unique<PresetAuthorParentFolder>());
         destination = path / "Out";
         fs::create_directories(destination);
@@ -529,8 +499,7 @@ public:
             impl.addTag(id, 10000 + i % kTagFolders, false);
         }
         impl.connection.execute("COMMIT;");
-        impl.state = GS_Presets::Ready;
-        if (!impl.recreateFolderCache()) std::abort();
+        gs::bench::makeReady(impl);
         list = std::make_unique<ModulePresetList>(nullptr, "Presets", 0);
         list->setDatabase(database);
         list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));

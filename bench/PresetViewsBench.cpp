@@ -14,9 +14,9 @@
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "bench/BenchFolder.h"
 #include "bench/EngineView.h"
+#include "bench/PresetBenchDatabase.h"
 #include "bench/SurfaceFloor.h"
 #include "presets/GS_PresetDatabase.h"
-#include "presets/GS_PresetSchema.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,40 +53,22 @@ public:
             for (int sub = 0; sub < kFoldersPerBank; ++sub)
                 fs::create_directories(path / "User" / "Tree" / ("Bank " + std::to_string(bank)) /
                                        ("Folder " + std::to_string(sub)));
-        database = std::make_shared<GS_Presets::Database>((path / "Quorivane_Presets.presetsdb").string());
+        database = gs::bench::makeBenchDatabase(path);
         GS_Presets::Database::Impl& impl = *database->impl;
-        impl.connection.execute(GS_Presets::schema::presetsTables);
-        GS_Presets::schema::createGlobals(impl.connection, 1);
-        impl.connection.execute("ATTACH DATABASE ':memory:' AS tagsDB;");
-        impl.addRootFolder("/Local", (path / "Local").string());
-        impl.addRootFolder("/User", (path / "User").string());
         impl.connection.execute("BEGIN;");
         for (int i = 0; i < kPresets; ++i)
             impl.insertPresetRow("Preset " + std::to_string(i), 1, "/User/Big", 0, "", "", "", "", 0, false);
         impl.connection.execute("COMMIT;");
-        impl.state = GS_Presets::Ready;
-        if (!impl.recreateFolderCache()) std::abort();
+        gs::bench::makeReady(impl);
 
-        engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-        engine->setHostName("Bench");
-        engine->setPluginAPI("VST3");
-        engine->engage();
+        engine = gs::bench::makeBenchEngine("VST3");
         view = std::make_unique<gs::bench::EngineView>(engine.get());
         viewMan = std::make_unique<GS_ViewMan>(view.get(), nullptr, nullptr);
         viewMan->setProcessDescription(*engine->getProcessDescription());
         viewMan->addControl(new ViewsBenchRoot(viewMan.get()), nullptr);
-        GS_PresetManager::ListFactory earlier = GS_PresetManager::instance().setListFactory(
-            [](GS_ViewMan* owner, const char* name, const char*, std::int32_t kind, std::uint64_t) {
-                return new ModulePresetList(owner, name, kind);
-            });
-        view->openPresetManager("Presets", "Presets", 0, 0);
-        GS_PresetManager::instance().setListFactory(std::move(earlier));
-        list = view->findModulePresetList("Presets");
-        if (list == nullptr) std::abort();
+        list = gs::bench::openPresetList(*view);
         list->setDatabase(database);
-        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", path / "Local"));
-        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
-        list->rescanFolderTree();
+        gs::bench::addDatabaseFolders(*list, path);
         PresetFolder::visitAll(list->getRootFolder(), [](PresetFolder& folder) { folder.setExpanded(true); });
         list->setSelectedFolder(list->findFolder("/User/Big"), false);
         if (list->getShownPresets().size() != static_cast<std::size_t>(kPresets)) std::abort();

@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_GenericEQ_View.h"
 
+#include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
@@ -539,14 +540,7 @@ void GS_View_GenericEQ_View::draw(GS_Context* context)
     context->saveState();
     context->setClipRect(bounds);
     if (GS_Graphic* background = graphics[0]) background->drawSimple(context, bounds, 1);
-    if (GS_Colour* background = colours[kGenericBackground]) {
-        context->setColour(background);
-        context->fillRect(bounds);
-    }
-    if (GS_Colour* border = colours[kGenericBorder]) {
-        context->setColour(border);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1);
-    }
+    drawPlainBox(context, bounds, colours[kGenericBackground], colours[kGenericBorder]);
 
     // The point count follows the width; the buffers keep their room while it stays.
     const float wanted = static_cast<float>(kBaseResolution) * scaleX;

@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_TreeListRows.h"
 
+#include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
@@ -164,3 +165,62 @@ float dropFraction(const GS_Rect& bounds, float dragY, std::int32_t headerHeight
 }
 
 }  // namespace GS_TreeListRows
+
+// --- GS_TreeListView --------------------------------------------------------------------------------
+
+namespace treeRows = GS_TreeListRows;
+
+void GS_TreeListView::mouseDrag(vec2* where, std::uint32_t)
+{
+    dragLog.log("GS_View_%s::mouseDrag", getTypeName());
+    const treeRows::Spot spot = treeRows::spotOf(bounds, where, headerHeight);
+    if (spot == treeRows::Spot::kOutside) return;
+    GS_Tree* item = spot == treeRows::Spot::kRows ? itemAtPoint(*where) : nullptr;
+    if (item == nullptr) {
+        mouseWheel(spot == treeRows::Spot::kHeader ? 1 : -1, 0);
+        return;
+    }
+    if (paintMode == treeRows::k_TreeViewPaintMode_Move) dragY = where->y;
+    else if (!paintOver(item)) return;
+    invalidate();
+}
+
+void GS_TreeListView::mouseUp(vec2* where, std::uint32_t)
+{
+    dragLog.end();
+    selectLog.end();
+    const treeRows::Spot spot = treeRows::spotOf(bounds, where, headerHeight);
+    if (spot == treeRows::Spot::kOutside) return finishDrop();
+    GS_Tree* target = spot == treeRows::Spot::kRows ? itemAtPoint(*where) : nullptr;
+    if (target == nullptr) {
+        mouseWheel(spot == treeRows::Spot::kHeader ? 1 : -1, 0);
+        paintMode = treeRows::k_TreeViewPaintMode_Hide;
+        return;
+    }
+    if (paintMode == treeRows::k_TreeViewPaintMode_Move) dropOn(target);
+    finishDrop();
+}
+
+void GS_TreeListView::mouseWheel(std::int32_t steps, std::uint32_t)
+{
+    scrollOffset = std::max(0, scrollOffset - steps);
+    clampScroll();
+    invalidate();
+}
+
+void GS_TreeListView::finishDrop()
+{
+    paintMode = treeRows::k_TreeViewPaintMode_Hide;
+    invalidate();
+    letGoOfDrag();
+}
+
+GS_Rect GS_TreeListView::beginRows(GS_Context* context)
+{
+    if (GS_Colour* back = colours[treeRows::kBackGround]) {
+        context->setColour(back);
+        context->fillRect(bounds);
+    }
+    context->setFontSize(12);
+    return {bounds.x + 1, bounds.y + static_cast<float>(headerHeight), bounds.width - 2, static_cast<float>(rowHeight)};
+}

@@ -2,11 +2,12 @@
 // What the two list views of the GUI editor share (the node view and the tree graph): a header
 // strip, rows of equal height with a visibility eye and an item icon, the paint modes of a
 // drag, the clamping of the scroll offset, and moving an item among its siblings by relinking
-// the tree by hand.
+// the tree by hand; and their common base, GS_TreeListView, which drags, drops and scrolls.
 //
 // THREADS: the editor's thread only.
 
 #include "GS_View/GS_Geometry.h"
+#include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 #include "GlimmersetFrame/GS_Types.h"
 
@@ -92,3 +93,53 @@ void drawDropMarker(GS_Context* context, const GS_Rect& bounds, float dragY, std
 float dropFraction(const GS_Rect& bounds, float dragY, std::int32_t headerHeight, std::int32_t rowHeight);
 
 }  // namespace GS_TreeListRows
+
+// The base of both list views: the header strip above rows of equal height, the scroll offset,
+// a drag over the rows in its paint mode and the end of a drop. A view says what its rows hold
+// and what a paint mode and a move do to them.
+class GS_TreeListView : public GS_ViewControl {
+public:
+    // Outside the view's width nothing happens; over the header the list scrolls up a row and
+    // past the rows down a row; over a row the marker of a move follows the pointer, and any
+    // other paint mode paints the row's item over.
+    void mouseDrag(vec2* where, std::uint32_t modifiers) override;
+    // As a drag, except that over a row a move drops the dragged item there; then (and outside
+    // the view) the drag ends.
+    void mouseUp(vec2* where, std::uint32_t modifiers) override;
+    // The offset moves `steps` rows up (down when negative), held to the list.
+    void mouseWheel(std::int32_t steps, std::uint32_t modifiers) override;
+
+    std::int32_t getScrollOffset() const { return scrollOffset; }
+    void setScrollOffset(std::int32_t offset) { scrollOffset = offset; }
+    std::int32_t getPaintMode() const { return paintMode; }
+
+protected:
+    using GS_ViewControl::GS_ViewControl;
+
+    // The item of the row under `where` (below the header); none past the list.
+    virtual GS_Tree* itemAtPoint(const vec2& where) = 0;
+    // Changes `item` as the drag's paint mode says; false when it already was so.
+    virtual bool paintOver(GS_Tree* item) = 0;
+    // Holds the scroll offset to the list.
+    virtual void clampScroll() = 0;
+    // A move released over the row of `target`: the dragged item, if any, goes there.
+    virtual void dropOn(GS_Tree* target) = 0;
+    // Lets go of the dragged item and has the root the list shows drawn again.
+    virtual void letGoOfDrag() = 0;
+
+    // The drag ends: no paint mode, nothing dragged, the view and its root drawn again.
+    void finishDrop();
+    // The background and the rows' font; answers the rectangle of the first row.
+    GS_Rect beginRows(GS_Context* context);
+
+    std::int32_t scrollOffset = 0;
+    std::int32_t rowHeight = 40;
+    std::int32_t headerHeight = 24;
+    float dragY = 0;
+    std::int32_t paintMode = GS_TreeListRows::k_TreeViewPaintMode_Hide;
+    GS_TreeListRows::IconUsers iconUsers;
+    GS_LogOnce dragLog;
+    GS_LogOnce selectLog;
+    GS_LogOnce noEyeLog;
+    GS_LogOnce noIconLog;
+};

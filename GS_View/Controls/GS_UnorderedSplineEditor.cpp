@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_UnorderedSplineEditor.h"
 
+#include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
@@ -860,14 +861,7 @@ void GS_UnorderedSplineEditor::drawBody(GS_Context* context)
 {
     if (context == nullptr) return;
     if (GS_Graphic* back = graphics[kSwitchBackground]) back->drawSimple(context, bounds, 1.0f);
-    if (GS_Colour* background = colours[kBackground]) {
-        context->setColour(background);
-        context->fillRect(bounds);
-    }
-    if (GS_Colour* border = colours[kBorder]) {
-        context->setColour(border);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1);
-    }
+    drawPlainBox(context, bounds, colours[kBackground], colours[kBorder]);
     drawCurve(context);
     drawPoints(context);
     if (dragMode == kRubberBand) {

@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_View_EQView.h"
 
+#include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
@@ -347,14 +348,7 @@ void GS_View_EQView::draw(GS_Context* context)
     context->saveState();
     context->setClipRect(bounds);
     if (GS_Graphic* background = graphics[0]) background->drawSimple(context, bounds, 1);
-    if (GS_Colour* background = colours[kEQViewBackground]) {
-        context->setColour(background);
-        context->fillRect(bounds);
-    }
-    if (GS_Colour* border = colours[kEQViewBorder]) {
-        context->setColour(border);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1);
-    }
+    drawPlainBox(context, bounds, colours[kEQViewBackground], colours[kEQViewBorder]);
     if (GS_Colour* meter = colours[kEQViewMeter]) {
         context->setColour(meter);
         drawCurve(context, meterCurve, true);

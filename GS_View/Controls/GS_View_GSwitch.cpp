@@ -1,6 +1,7 @@
 #include "GS_View/Controls/GS_View_GSwitch.h"
 
 #include "GS_View/Controls/GS_AppearanceMenu.h"
+#include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
@@ -123,12 +124,5 @@ void GS_View_GSwitch::draw(GS_Context* context)
 {
     if (context == nullptr) return;
     if (GS_Graphic* g = graphics[0]) g->drawSimple(context, bounds, 1.0f);
-    if (colours[kSwitchBackground] != nullptr) {
-        context->setColour(colours[kSwitchBackground]);
-        context->fillRect(bounds);
-    }
-    if (colours[kSwitchBorder] != nullptr) {
-        context->setColour(colours[kSwitchBorder]);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
-    }
+    drawPlainBox(context, bounds, colours[kSwitchBackground], colours[kSwitchBorder]);
 }

@@ -1,6 +1,7 @@
 #include "GS_View/Controls/GS_View_Grid.h"
 
 #include "GS_View/Controls/GS_ControlTypeOffer.h"
+#include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/Controls/GS_ScriptLinks.h"
 #include "GS_View/Controls/GS_View_Pane.h"
 #include "GS_View/Controls/GS_View_Rack.h"
@@ -459,14 +460,7 @@ void GS_View_Grid::setProperty(const char* key, std::int32_t index, const char* 
 void GS_View_Grid::draw(GS_Context* context)
 {
     if (context == nullptr) return;
-    if (GS_Colour* c = getColour(kBackground)) {
-        context->setColour(c);
-        context->fillRect(bounds);
-    }
-    if (GS_Colour* c = getColour(kBorder)) {
-        context->setColour(c);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 0.8f);
-    }
+    drawPlainBox(context, bounds, getColour(kBackground), getColour(kBorder), 0.8f);
     if (GS_Graphic* g = getGraphic(kBackgroundGraphic)) g->drawSimple(context, bounds, 1);
 
     const float ch = bounds.height / static_cast<float>(rows);

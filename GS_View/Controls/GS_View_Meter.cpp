@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_View_Meter.h"
 
+#include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
@@ -384,14 +385,7 @@ void GS_View_Meter::draw(GS_Context* context)
     if (context == nullptr) return;
     meterValue = std::clamp(meterValue, std::min(minValue, maxValue), std::max(minValue, maxValue));
     if (GS_Graphic* background = graphics[kBackgroundGraphic]) background->drawSimple(context, bounds, 1.0f);
-    if (GS_Colour* colour = colours[kBackgroundColour]) {
-        context->setColour(colour);
-        context->fillRect(bounds);
-    }
-    if (GS_Colour* colour = colours[kBorderColour]) {
-        context->setColour(colour);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1);
-    }
+    drawPlainBox(context, bounds, colours[kBackgroundColour], colours[kBorderColour]);
     if (ports[kValuePort].ParamInfo != nullptr) {
         // A running lamp outside its window ends the drawing, with or without its graphic.
         if (runningLight && !inWindow(meterValue)) {

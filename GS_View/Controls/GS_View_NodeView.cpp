@@ -22,7 +22,7 @@ GS_ViewNode* nodeViewNode(GS_Tree* t) { return dynamic_cast<GS_ViewNode*>(t); }
 
 }  // namespace
 
-GS_View_NodeView::GS_View_NodeView(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
+GS_View_NodeView::GS_View_NodeView(GS_ViewMan* owner, const GS_Rect& rect) : GS_TreeListView(owner, rect)
 {
     setLabelName("NodeView");
     factory = &GS_View_NodeView::create;
@@ -101,6 +101,8 @@ GS_ViewNode* GS_View_NodeView::nodeAtPoint(const vec2& where, std::int32_t* dept
     const std::int32_t row = treeRows::rowAt(bounds, where.y, headerHeight, rowHeight);
     return row < 0 ? nullptr : nodeAtRow(row, depth);
 }
+
+GS_Tree* GS_View_NodeView::itemAtPoint(const vec2& where) { return nodeAtPoint(where, nullptr); }
 
 void GS_View_NodeView::deselectListed()
 {
@@ -185,8 +187,10 @@ bool GS_View_NodeView::mouseDown(vec2* where, std::uint32_t modifiers)
     return true;
 }
 
-bool GS_View_NodeView::paintOver(GS_ViewNode* node)
+bool GS_View_NodeView::paintOver(GS_Tree* item)
 {
+    GS_ViewNode* node = nodeViewNode(item);
+    if (node == nullptr) return false;
     switch (paintMode) {
     case treeRows::k_TreeViewPaintMode_Hide:
     case treeRows::k_TreeViewPaintMode_Show:
@@ -210,43 +214,16 @@ bool GS_View_NodeView::paintOver(GS_ViewNode* node)
     }
 }
 
-void GS_View_NodeView::mouseDrag(vec2* where, std::uint32_t)
+void GS_View_NodeView::letGoOfDrag()
 {
-    dragLog.log("GS_View_NodeView::mouseDrag");
-    const treeRows::Spot spot = treeRows::spotOf(bounds, where, headerHeight);
-    if (spot == treeRows::Spot::kOutside) return;
-    GS_ViewNode* item = spot == treeRows::Spot::kRows ? nodeAtPoint(*where, nullptr) : nullptr;
-    if (item == nullptr) {
-        mouseWheel(spot == treeRows::Spot::kHeader ? 1 : -1, 0);
-        return;
-    }
-    if (paintMode == treeRows::k_TreeViewPaintMode_Move) dragY = where->y;
-    else if (!paintOver(item)) return;
-    invalidate();
-}
-
-void GS_View_NodeView::finishDrop()
-{
-    paintMode = treeRows::k_TreeViewPaintMode_Hide;
     dragNode = nullptr;
-    invalidate();
     if (rootNode != nullptr) rootNode->invalidate();
 }
 
-void GS_View_NodeView::mouseUp(vec2* where, std::uint32_t)
+void GS_View_NodeView::dropOn(GS_Tree* item)
 {
-    dragLog.end();
-    selectLog.end();
-    const treeRows::Spot spot = treeRows::spotOf(bounds, where, headerHeight);
-    if (spot == treeRows::Spot::kOutside) return finishDrop();
-    GS_ViewNode* target = spot == treeRows::Spot::kRows ? nodeAtPoint(*where, nullptr) : nullptr;
-    if (target == nullptr) {
-        mouseWheel(spot == treeRows::Spot::kHeader ? 1 : -1, 0);
-        paintMode = treeRows::k_TreeViewPaintMode_Hide;
-        return;
-    }
-    if (paintMode != treeRows::k_TreeViewPaintMode_Move || dragNode == nullptr || !canDropOn(target, dragNode))
-        return finishDrop();
+    GS_ViewNode* target = nodeViewNode(item);
+    if (target == nullptr || dragNode == nullptr || !canDropOn(target, dragNode)) return;
     dragY = treeRows::dropFraction(bounds, dragY, headerHeight, rowHeight);
     if (dragY < 0.5f) {
         GS_STD::printf("inserting before %s", target->getName());
@@ -265,14 +242,6 @@ void GS_View_NodeView::mouseUp(vec2* where, std::uint32_t)
         treeRows::moveAfter(dragNode, target);
     }
     dragNode->notifyChanged();
-    finishDrop();
-}
-
-void GS_View_NodeView::mouseWheel(std::int32_t steps, std::uint32_t)
-{
-    scrollOffset = std::max(0, scrollOffset - steps);
-    nodeAtRow(0, nullptr);
-    invalidate();
 }
 
 void GS_View_NodeView::mouseDoubleClick(vec2* where, std::uint32_t)
@@ -307,13 +276,8 @@ void GS_View_NodeView::draw(GS_Context* context)
 {
     if (context == nullptr) return;
     const GS_Rect& b = bounds;
-    if (GS_Colour* back = colours[treeRows::kBackGround]) {
-        context->setColour(back);
-        context->fillRect(b);
-    }
-    context->setFontSize(12);
     const float row = static_cast<float>(rowHeight);
-    GS_Rect r{b.x + 1, b.y + static_cast<float>(headerHeight), b.width - 2, row};
+    GS_Rect r = beginRows(context);
     const std::int32_t rows = treeRows::drawnRows(b, headerHeight, rowHeight);
     for (std::int32_t i = 0; i < rows; ++i, r.y += row) {
         std::int32_t depth = 0;

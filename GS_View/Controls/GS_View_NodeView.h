@@ -12,14 +12,13 @@
 // THREADS: the editor's thread only.
 
 #include "GS_View/Controls/GS_TreeListRows.h"
-#include "GS_View/GS_ViewControl.h"
 #include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <cstdint>
 
 class GS_ViewNode;
 
-class GS_View_NodeView : public GS_ViewControl {
+class GS_View_NodeView : public GS_TreeListView {
 public:
     static constexpr std::int32_t kRenameBytes = 32;
 
@@ -32,9 +31,6 @@ public:
     bool wantsDoubleClick() override { return true; }
     void mouseDoubleClick(vec2* where, std::uint32_t modifiers) override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
-    void mouseDrag(vec2* where, std::uint32_t modifiers) override;
-    void mouseUp(vec2* where, std::uint32_t modifiers) override;
-    void mouseWheel(std::int32_t steps, std::uint32_t modifiers) override;
     void draw(GS_Context* context) override;
 
     // Whether `dragged` may be dropped on `target`: not onto itself or into its own subtree
@@ -47,12 +43,17 @@ public:
     GS_ViewNode* nodeAtRow(std::int32_t row, std::int32_t* depth);
 
     GS_ViewNode* getRootNode() const { return rootNode; }
-    std::int32_t getScrollOffset() const { return scrollOffset; }
-    void setScrollOffset(std::int32_t offset) { scrollOffset = offset; }
-    std::int32_t getPaintMode() const { return paintMode; }
     bool showsFolderContents() const { return showFolderContents; }
     void setShowFolderContents(bool on) { showFolderContents = on; }
     const char* getRenameBuffer() const { return renameBuffer; }
+
+protected:
+    GS_Tree* itemAtPoint(const vec2& where) override;
+    bool paintOver(GS_Tree* item) override;
+    void clampScroll() override { nodeAtRow(0, nullptr); }
+    // Before the target, into a folder (first), or after it; not into the node's own subtree.
+    void dropOn(GS_Tree* target) override;
+    void letGoOfDrag() override;
 
 private:
     std::int32_t depthLimit() const { return showFolderContents ? 10 : 0; }
@@ -60,24 +61,12 @@ private:
     std::int32_t countRows(std::int32_t index, GS_ViewNode** found, std::int32_t* depth);
     GS_ViewNode* nodeAtPoint(const vec2& where, std::int32_t* depth);
     void deselectListed();
-    void finishDrop();
-    bool paintOver(GS_ViewNode* node);
 
-    std::int32_t scrollOffset = 0;
     bool showFolderContents = true;
-    std::int32_t rowHeight = 40;
     std::int32_t indentWidth = 32;
-    std::int32_t headerHeight = 24;
     GS_ViewNode* rootNode = nullptr;
     GS_ViewNode* dragNode = nullptr;
-    float dragY = 0;
-    std::int32_t paintMode = GS_TreeListRows::k_TreeViewPaintMode_Hide;
     char renameBuffer[kRenameBytes] = {};
     bool renaming = false;
-    GS_TreeListRows::IconUsers iconUsers;
-    GS_LogOnce dragLog;
-    GS_LogOnce selectLog;
     GS_LogOnce lookupLog;
-    GS_LogOnce noEyeLog;
-    GS_LogOnce noIconLog;
 };

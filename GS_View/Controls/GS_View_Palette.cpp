@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_View_Palette.h"
 
+#include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
@@ -120,14 +121,7 @@ void GS_View_Palette::draw(GS_Context* context)
     updateItems();
     if (context == nullptr) return;
     if (GS_Graphic* back = graphics[kPaletteBackground]) back->drawSimple(context, bounds, 1.0f);
-    if (GS_Colour* background = colours[kBackground]) {
-        context->setColour(background);
-        context->fillRect(bounds);
-    }
-    if (GS_Colour* border = colours[kBorder]) {
-        context->setColour(border);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1);
-    }
+    drawPlainBox(context, bounds, colours[kBackground], colours[kBorder]);
     for (std::int32_t i = 0; i < itemCount; ++i) {
         if (items[i].on && colours[kHighlite] != nullptr) {
             context->setColour(colours[kHighlite]);

@@ -3,6 +3,7 @@
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_Files/GS_PresetFolderKinds.h"
 #include "GS_Files/GS_PresetFolderNames.h"
+#include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_View_PresetManager.h"
 #include "GS_View/Controls/GS_View_PresetSelector.h"
@@ -554,14 +555,7 @@ void GS_View_PresetSaver::draw(GS_Context* context)
     context->saveState();
     context->setClipRect(bounds);
     if (GS_Graphic* background = graphics[0]) background->drawSimple(context, bounds, 1);
-    if (colours[kBackground] != nullptr) {
-        context->setColour(colours[kBackground]);
-        context->fillRect(bounds);
-    }
-    if (colours[kBorder] != nullptr) {
-        context->setColour(colours[kBorder]);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1);
-    }
+    drawPlainBox(context, bounds, colours[kBackground], colours[kBorder]);
     if (colours[kText] != nullptr && ports != nullptr && ports[kPresetPort].ParamInfo != nullptr) {
         context->setFontSize(textSize);
         context->setColour(colours[kText]);

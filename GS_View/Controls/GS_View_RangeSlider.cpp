@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_View_RangeSlider.h"
 
+#include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
@@ -466,14 +467,7 @@ void GS_View_RangeSlider::draw(GS_Context* context)
 {
     if (context == nullptr) return;
     if (GS_Graphic* back = graphics[kSliderBackground]) back->drawSimple(context, bounds, 1.0f);
-    if (GS_Colour* background = colours[kBackground]) {
-        context->setColour(background);
-        context->fillRect(bounds);
-    }
-    if (GS_Colour* border = colours[kBorder]) {
-        context->setColour(border);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1);
-    }
+    drawPlainBox(context, bounds, colours[kBackground], colours[kBorder]);
     if (GS_Colour* bar = colours[kBar]) {
         context->setColour(bar);
         context->fillRect(getMiddleRect());

@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_View_SegmentSelector.h"
 
+#include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Graphic.h"
@@ -262,14 +263,7 @@ void GS_View_SegmentSelector::timer()
 void GS_View_SegmentSelector::draw(GS_Context* context)
 {
     if (context == nullptr) return;
-    if (GS_Colour* background = colours[kSelBackground]) {
-        context->setColour(background);
-        context->fillRect(bounds);
-    }
-    if (GS_Colour* border = colours[kSelBorder]) {
-        context->setColour(border);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 0.8f);
-    }
+    drawPlainBox(context, bounds, colours[kSelBackground], colours[kSelBorder], 0.8f);
     if (GS_Graphic* graphic = graphics[kSelBackgroundGraphic]) graphic->drawSimple(context, bounds, 1.0f);
     for (std::int32_t r = 0; r < kRows; ++r)
         for (std::int32_t c = 0; c < kColumns; ++c) drawCell(context, c, r);

@@ -24,7 +24,7 @@ constexpr std::uint32_t kDarkGreen = 0x004000FFu;
 }  // namespace
 
 GS_View_TreeGraph::GS_View_TreeGraph(GS_ViewMan* owner, const GS_Rect& rect)
-    : GS_ViewControl(owner, rect), GS_ControlObserver(owner)
+    : GS_TreeListView(owner, rect), GS_ControlObserver(owner)
 {
     setLabelName("TreeGraph");
     factory = &GS_View_TreeGraph::create;
@@ -171,8 +171,10 @@ bool GS_View_TreeGraph::mouseDown(vec2* where, std::uint32_t modifiers)
     return true;
 }
 
-bool GS_View_TreeGraph::paintOver(GS_ViewControl* control)
+bool GS_View_TreeGraph::paintOver(GS_Tree* item)
 {
+    GS_ViewControl* control = treeGraphControl(item);
+    if (control == nullptr) return false;
     const bool selected = (control->getEditState() & kSelectedBit) != 0;
     switch (paintMode) {
     case treeRows::k_TreeViewPaintMode_Hide:
@@ -198,45 +200,19 @@ bool GS_View_TreeGraph::paintOver(GS_ViewControl* control)
     }
 }
 
-void GS_View_TreeGraph::mouseDrag(vec2* where, std::uint32_t)
+void GS_View_TreeGraph::letGoOfDrag()
 {
-    dragLog.log("GS_View_TreeGraph::mouseDrag");
-    const treeRows::Spot spot = treeRows::spotOf(bounds, where, headerHeight);
-    if (spot == treeRows::Spot::kOutside) return;
-    GS_ViewControl* item = spot == treeRows::Spot::kRows ? controlAtPoint(*where) : nullptr;
-    if (item == nullptr) {
-        mouseWheel(spot == treeRows::Spot::kHeader ? 1 : -1, 0);
-        return;
-    }
-    if (paintMode == treeRows::k_TreeViewPaintMode_Move) dragY = where->y;
-    else if (!paintOver(item)) return;
-    invalidate();
-}
-
-void GS_View_TreeGraph::finishDrop()
-{
-    paintMode = treeRows::k_TreeViewPaintMode_Hide;
     dragControl = nullptr;
-    invalidate();
     if (rootControl != nullptr) rootControl->invalidate();
 }
 
-void GS_View_TreeGraph::mouseUp(vec2* where, std::uint32_t)
+void GS_View_TreeGraph::dropOn(GS_Tree* item)
 {
-    dragLog.end();
-    selectLog.end();
-    const treeRows::Spot spot = treeRows::spotOf(bounds, where, headerHeight);
-    if (spot == treeRows::Spot::kOutside) return finishDrop();
-    GS_ViewControl* target = spot == treeRows::Spot::kRows ? controlAtPoint(*where) : nullptr;
-    if (target == nullptr) {
-        mouseWheel(spot == treeRows::Spot::kHeader ? 1 : -1, 0);
-        paintMode = treeRows::k_TreeViewPaintMode_Hide;
-        return;
-    }
-    if (paintMode != treeRows::k_TreeViewPaintMode_Move || dragControl == nullptr) return finishDrop();
+    GS_ViewControl* target = treeGraphControl(item);
+    if (target == nullptr || dragControl == nullptr) return;
     if (target == dragControl) {
         GS_STD::printf("on same!");
-        return finishDrop();
+        return;
     }
     dragY = treeRows::dropFraction(bounds, dragY, headerHeight, rowHeight);
     if (dragY < 0.5f) {
@@ -246,14 +222,6 @@ void GS_View_TreeGraph::mouseUp(vec2* where, std::uint32_t)
         GS_STD::printf("inserting after %s", target->getName());
         treeRows::moveAfter(dragControl, target);
     }
-    finishDrop();
-}
-
-void GS_View_TreeGraph::mouseWheel(std::int32_t steps, std::uint32_t)
-{
-    scrollOffset = std::max(0, scrollOffset - steps);
-    controlAtRow(nullptr, 0);
-    invalidate();
 }
 
 // --- drawing -------------------------------------------------------------------------------------------
@@ -319,13 +287,8 @@ void GS_View_TreeGraph::draw(GS_Context* context)
 {
     if (context == nullptr) return;
     const GS_Rect& b = bounds;
-    if (GS_Colour* back = colours[treeRows::kBackGround]) {
-        context->setColour(back);
-        context->fillRect(b);
-    }
-    context->setFontSize(12);
     const float row = static_cast<float>(rowHeight);
-    GS_Rect r{b.x + 1, b.y + static_cast<float>(headerHeight), b.width - 2, row};
+    GS_Rect r = beginRows(context);
     const std::int32_t rows = treeRows::drawnRows(b, headerHeight, rowHeight);
     for (std::int32_t i = 0; i < rows; ++i, r.y += row) {
         GS_ViewControl* control = controlAtRow(nullptr, row * static_cast<float>(i));

@@ -17,12 +17,10 @@
 #include "GS_View/Controls/GS_TreeListRows.h"
 #include "GS_View/GS_ControlObserver.h"
 #include "GS_View/GS_TreeViewTarget.h"
-#include "GS_View/GS_ViewControl.h"
-#include "GlimmersetFrame/GS_LogOnce.h"
 
 #include <cstdint>
 
-class GS_View_TreeGraph : public GS_ViewControl, public GS_TreeViewTarget, public GS_ControlObserver {
+class GS_View_TreeGraph : public GS_TreeListView, public GS_TreeViewTarget, public GS_ControlObserver {
 public:
     GS_View_TreeGraph(GS_ViewMan* viewMan, const GS_Rect& bounds);
     ~GS_View_TreeGraph() override;
@@ -31,9 +29,6 @@ public:
     void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
-    void mouseDrag(vec2* where, std::uint32_t modifiers) override;
-    void mouseUp(vec2* where, std::uint32_t modifiers) override;
-    void mouseWheel(std::int32_t steps, std::uint32_t modifiers) override;
     void draw(GS_Context* context) override;
     void controlDestroyed(GS_ViewControl* control) override;
 
@@ -44,31 +39,24 @@ public:
 
     GS_ViewControl* getRootControl() const { return rootControl; }
     GS_ViewControl* getDragControl() const { return dragControl; }
-    std::int32_t getScrollOffset() const { return scrollOffset; }
-    void setScrollOffset(std::int32_t offset) { scrollOffset = offset; }
-    std::int32_t getPaintMode() const { return paintMode; }
+
+protected:
+    GS_Tree* itemAtPoint(const vec2& where) override { return controlAtPoint(where); }
+    bool paintOver(GS_Tree* item) override;
+    void clampScroll() override { controlAtRow(nullptr, 0); }
+    // Before or after the target among its siblings; not onto itself.
+    void dropOn(GS_Tree* target) override;
+    void letGoOfDrag() override;
 
 private:
     // Picks the root when there is none; answers it.
     GS_ViewControl* pickRoot();
     std::int32_t countRows(std::int32_t index, GS_ViewControl** found);
     GS_ViewControl* controlAtPoint(const vec2& where);
-    bool paintOver(GS_ViewControl* control);
     void setHiddenMark(GS_ViewControl* control, bool hidden);
-    void finishDrop();
     void drawThumbnail(GS_Context* context, GS_ViewControl* control, GS_Rect& c);
     void drawTexts(GS_Context* context, GS_ViewControl* control, const GS_Rect& c);
 
-    std::int32_t scrollOffset = 0;
-    std::int32_t rowHeight = 40;
-    std::int32_t headerHeight = 24;
     GS_ViewControl* rootControl = nullptr;
     GS_ViewControl* dragControl = nullptr;
-    float dragY = 0;
-    std::int32_t paintMode = GS_TreeListRows::k_TreeViewPaintMode_Hide;
-    GS_TreeListRows::IconUsers iconUsers;
-    GS_LogOnce dragLog;
-    GS_LogOnce selectLog;
-    GS_LogOnce noEyeLog;
-    GS_LogOnce noIconLog;
 };

@@ -1,5 +1,6 @@
 #include "GS_View/Controls/GS_View_WavetableSelector.h"
 
+#include "GS_View/Controls/GS_PlainBox.h"
 #include "GS_View/Controls/GS_WavetableTree.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
@@ -421,14 +422,7 @@ void GS_View_WavetableSelector::draw(GS_Context* context)
     context->setFont(font);
     context->setFontSize(size);
     if (GS_Graphic* background = getGraphic(0)) background->drawSimple(context, bounds, 1.0f);
-    if (GS_Colour* fill = getColour(kBackgroundColour)) {
-        context->setColour(fill);
-        context->fillRect(bounds);
-    }
-    if (GS_Colour* border = getColour(kBorderColour)) {
-        context->setColour(border);
-        context->strokeRect({bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1}, 1.0f);
-    }
+    drawPlainBox(context, bounds, getColour(kBackgroundColour), getColour(kBorderColour));
     GS_Colour* text = getColour(kTextColour);
     if (text == nullptr) return;
     context->setColour(text);

@@ -321,7 +321,7 @@ TEST_F(AUEditorView, AComponentThatMakesNoInstanceOpensNothing)
 // and the button falls back to 0 after its three ticks.
 TEST_F(AUEditorView, RandomModelDrawsANewCodeThatTheLabelShows)
 {
-    harness->sandbox().writeScript("Quorivane.txt", readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt"));
+    harness->sandbox().writeScript("Quorivane.txt", gs::test::productScript());
     const std::string log = open();
     ASSERT_TRUE(host->isOpen()) << log;
     captureLog([&] { harness->displayIfNeeded(); });

@@ -2,7 +2,8 @@
 // A preset list over a small tree of presets whose authors, banks and marks the tests choose,
 // with the virtual folders "Author", "Junk" and "Favourite 1" to "Favourite 5" below the root,
 // and a folder tree view of the test's own that drags folders out of it (as the real one does:
-// it fills the clipboard from the dragged folder and forwards its promises to it).
+// it fills the clipboard from the dragged folder and forwards its promises to it). The tests of
+// the browser folders build their own tree on the same sandbox (FolderSandbox).
 
 #include "tests/GS_Files/PresetListFixture.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,30 +80,23 @@ public:
     std::int32_t promisesWritten = 0;
 };
 
-// The sandbox tree:
-//   User/Pads:  Pad.qvp (Alice, Warm), Glass.qvp (Alice, Warm), Soft.qvp (Bob, Cold)
-//   User/Leads: Pad.qvp (Bob, Cold), Plain.qvp (no author, no bank), Host.fxp, ._Ghost.qvp
-//   User/Leads/Deep: Saw.qvp (alice, Cold)
-//   User/Pads2: Other.qvp (Zed, Far)          (a sibling whose name begins like "Pads")
-//   Local: Factory.qvp (Carol, Warm)
-class FolderKinds : public testing::Test {
+// Preset files under "Local" and "User" in a folder of the test's own, a ready database of their
+// rows and a list over it whose folders the tests preview drops on and drop on.
+class FolderSandbox : public testing::Test {
 public:
-    void SetUp() override
+    // The folders, named after `prefix`; the tree is the test's to write.
+    void makeFolders(const char* prefix)
     {
-        folder = makeTempDir("folder-kinds");
+        folder = makeTempDir(prefix);
         user = folder / "User";
         local = folder / "Local";
-        touch(user / "Pads" / "Pad.qvp", presetText("Alice", "Warm"));
-        touch(user / "Pads" / "Glass.qvp", presetText("Alice", "Warm"));
-        touch(user / "Pads" / "Soft.qvp", presetText("Bob", "Cold"));
-        touch(user / "Leads" / "Pad.qvp", presetText("Bob", "Cold"));
-        touch(user / "Leads" / "Plain.qvp", presetText("", ""));
-        touch(user / "Leads" / "Host.fxp", "CcnK....FPCh#GS=Quorivane\n#cm=main\n");
-        touch(user / "Leads" / "._Ghost.qvp", presetText("Ghost", ""));
-        touch(user / "Leads" / "Deep" / "Saw.qvp", presetText("alice", "Cold"));
-        touch(user / "Pads2" / "Other.qvp", presetText("Zed", "Far"));
-        touch(local / "Factory.qvp", presetText("Carol", "Warm"));
-        database = makePresetDatabase({{"/Local", local}, {"/User", user}}, generatedTagDefinition);
+    }
+    // The database of the roots "/Local" and "/User" with the tags of `definition` and a row for
+    // every visible file written below them; its folder cache made. `more` runs in the same
+    // captured log.
+    void makeDatabase(const std::string& definition, const std::function<void()>& more = {})
+    {
+        database = makePresetDatabase({{"/Local", local}, {"/User", user}}, definition);
         captureLog([&] {
             GS_Sqlite::Transaction rows(impl().connection);
             for (const fs::path& root : {local, user})
@@ -110,19 +105,8 @@ public:
                         impl().insertPresetFromPath(entry.path().string(), 0, false);
             rows.commit();
             impl().recreateFolderCache();
+            if (more) more();
         });
-        list = &editor.makeList();
-        captureLog([&] {
-            list->setDatabase(database);
-            list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", local));
-            list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", user));
-            list->getRootFolder()->addChild(std::make_unique<PresetAuthorParentFolder>());
-            list->getRootFolder()->addChild(std::make_unique<PresetFavouriteFolder>(0));
-            for (std::int32_t mark = 1; mark <= 5; ++mark)
-                list->getRootFolder()->addChild(std::make_unique<PresetFavouriteFolder>(mark));
-            list->handleDatabaseStateChanged(*database, GS_Presets::Ready, false);
-        });
-        editor.recorder->take();
     }
 
     GS_Presets::Database::Impl& impl() { return *database->impl; }
@@ -132,20 +116,17 @@ public:
         EXPECT_TRUE(found) << path;
         return id;
     }
-    std::string authorOf(const fs::path& path) { return impl().loadMetaData(idOf(path))->author; }
-    std::string bankOf(const fs::path& path) { return impl().loadMetaData(idOf(path))->bank; }
-    std::optional<std::int32_t> markOf(const fs::path& path) { return impl().getFavourite(idOf(path)); }
-    void mark(const fs::path& path, std::int32_t value) { impl().setFavourite(idOf(path), value); }
 
     PresetFolder* find(const std::string& dbPath) { return list->findFolder(dbPath); }
     // The names of the children of a folder, in order.
-    std::vector<std::string> childNames(const std::string& dbPath)
+    std::vector<std::string> childNames(PresetFolder* parent)
     {
         std::vector<std::string> names;
-        if (PresetFolder* parent = find(dbPath))
+        if (parent != nullptr)
             for (PresetFolder* child : parent->getChildren()) names.push_back(child->getName());
         return names;
     }
+    std::vector<std::string> childNames(const std::string& dbPath) { return childNames(find(dbPath)); }
     // A drag from outside the tree of preset files (type 3) or folders (type 1), allowing `operations`.
     void dragPaths(GS_DragDrop::Session& session, std::int32_t type, const std::vector<fs::path>& paths,
                    std::int32_t operations = kFolderDragOperations)
@@ -176,6 +157,48 @@ public:
     fs::path folder, user, local;
     std::shared_ptr<GS_Presets::Database> database;
     ModulePresetList* list = nullptr;
+};
+
+// The sandbox tree:
+//   User/Pads:  Pad.qvp (Alice, Warm), Glass.qvp (Alice, Warm), Soft.qvp (Bob, Cold)
+//   User/Leads: Pad.qvp (Bob, Cold), Plain.qvp (no author, no bank), Host.fxp, ._Ghost.qvp
+//   User/Leads/Deep: Saw.qvp (alice, Cold)
+//   User/Pads2: Other.qvp (Zed, Far)          (a sibling whose name begins like "Pads")
+//   Local: Factory.qvp (Carol, Warm)
+class FolderKinds : public FolderSandbox {
+public:
+    void SetUp() override
+    {
+        makeFolders("folder-kinds");
+        touch(user / "Pads" / "Pad.qvp", presetText("Alice", "Warm"));
+        touch(user / "Pads" / "Glass.qvp", presetText("Alice", "Warm"));
+        touch(user / "Pads" / "Soft.qvp", presetText("Bob", "Cold"));
+        touch(user / "Leads" / "Pad.qvp", presetText("Bob", "Cold"));
+        touch(user / "Leads" / "Plain.qvp", presetText("", ""));
+        touch(user / "Leads" / "Host.fxp", "CcnK....FPCh#GS=Quorivane\n#cm=main\n");
+        touch(user / "Leads" / "._Ghost.qvp", presetText("Ghost", ""));
+        touch(user / "Leads" / "Deep" / "Saw.qvp", presetText("alice", "Cold"));
+        touch(user / "Pads2" / "Other.qvp", presetText("Zed", "Far"));
+        touch(local / "Factory.qvp", presetText("Carol", "Warm"));
+        makeDatabase(generatedTagDefinition);
+        list = &editor.makeList();
+        captureLog([&] {
+            list->setDatabase(database);
+            list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("Local", local));
+            list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", user));
+            list->getRootFolder()->addChild(std::make_unique<PresetAuthorParentFolder>());
+            list->getRootFolder()->addChild(std::make_unique<PresetFavouriteFolder>(0));
+            for (std::int32_t mark = 1; mark <= 5; ++mark)
+                list->getRootFolder()->addChild(std::make_unique<PresetFavouriteFolder>(mark));
+            list->handleDatabaseStateChanged(*database, GS_Presets::Ready, false);
+        });
+        editor.recorder->take();
+    }
+
+    std::string authorOf(const fs::path& path) { return impl().loadMetaData(idOf(path))->author; }
+    std::string bankOf(const fs::path& path) { return impl().loadMetaData(idOf(path))->bank; }
+    std::optional<std::int32_t> markOf(const fs::path& path) { return impl().getFavourite(idOf(path)); }
+    void mark(const fs::path& path, std::int32_t value) { impl().setFavourite(idOf(path), value); }
 };
 
 }  // namespace gs::test

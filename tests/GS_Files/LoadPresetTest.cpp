@@ -192,19 +192,11 @@ protected:
             list->setSelectedFolder(user, false);
         });
     }
-    std::string text(const char* parameter) const
-    {
-        const GS_parameter* record = view->findParameter("PCore", parameter);
-        return record != nullptr ? static_cast<const char*>(view->getParameterValuePointer(record->ParamID)) : "-";
-    }
-    void setText(const char* parameter, const char* value)
-    {
-        captureLog([&] { setStringParameter(view.get(), view->findParameter("PCore", parameter), value); });
-    }
+    std::string text(const char* parameter) const { return gs::test::pcoreText(*view, parameter); }
+    void setText(const char* parameter, const char* value) { gs::test::setPcoreText(*view, parameter, value); }
     float value(const char* module, const char* parameter)
     {
-        const GS_parameter* record = view->findParameter(module, parameter);
-        return record != nullptr ? view->getParameterValue(record->ParamID, false) : -1.0f;
+        return gs::test::parameterValue(*view, module, parameter);
     }
     void setValue(const char* module, const char* parameter, float v)
     {

@@ -44,15 +44,13 @@ std::string bfPreset(const std::string& bank, const std::string& categories = {}
 //   User/Pads2:  Other.qvp (Z; Warm)
 //   User/It's:   Quote.qvp (no bank; Hall:Dark)
 //   Local:       Pad.qvp (a; Cold)
-class BrowserFolders : public testing::Test {
+class BrowserFolders : public gs::test::FolderSandbox {
 public:
     void SetUp() override { build(bfTagDefinition); }
 
     void build(const std::string& definition)
     {
-        folder = gs::test::makeTempDir("browser-folders");
-        user = folder / "User";
-        local = folder / "Local";
+        makeFolders("browser-folders");
         gs::test::touch(user / "Pads" / "Pad.qvp", bfPreset("B", "Hall:Big", "", "Warm"));
         gs::test::touch(user / "Pads" / "Glass.qvp", bfPreset("a", "Room:Small", "Mono"));
         gs::test::touch(user / "Leads" / "Pad.qvp", bfPreset("", "", "Mono"));
@@ -63,14 +61,7 @@ public:
         gs::test::touch(user / "Pads2" / "Other.qvp", bfPreset("Z", "", "", "Warm"));
         gs::test::touch(user / "It's" / "Quote.qvp", bfPreset("", "Hall:Dark"));
         gs::test::touch(local / "Pad.qvp", bfPreset("a", "", "", "Cold"));
-        database = gs::test::makePresetDatabase({{"/Local", local}, {"/User", user}}, definition);
-        captureLog([&] {
-            GS_Sqlite::Transaction rows(impl().connection);
-            for (const fs::path& root : {local, user})
-                for (const auto& entry : fs::recursive_directory_iterator(root))
-                    if (entry.is_regular_file()) impl().insertPresetFromPath(entry.path().string(), 0, false);
-            rows.commit();
-            impl().recreateFolderCache();
+        makeDatabase(definition, [&] {
             impl().searchHistory = std::make_shared<GS_Presets::SearchHistory>(*database, 10);
             impl().searchHistory->createTable();
             impl().savedSearches = std::make_shared<GS_Presets::SavedSearches>(*database);
@@ -95,13 +86,6 @@ public:
         return &made;
     }
 
-    GS_Presets::Database::Impl& impl() { return *database->impl; }
-    std::int64_t idOf(const fs::path& path)
-    {
-        const auto [id, found] = impl().findPresetIdForFile(path.string());
-        EXPECT_TRUE(found) << path;
-        return id;
-    }
     std::int64_t tagNamed(const std::string& group, const std::string& name)
     {
         for (const auto& each : impl().tagDescription.groups)
@@ -121,15 +105,6 @@ public:
         return content.substr(0, end).find(text) != std::string::npos;
     }
 
-    PresetFolder* find(const std::string& dbPath) { return list->findFolder(dbPath); }
-    BfNames childNames(PresetFolder* parent)
-    {
-        BfNames names;
-        if (parent != nullptr)
-            for (PresetFolder* child : parent->getChildren()) names.push_back(child->getName());
-        return names;
-    }
-    BfNames childNames(const std::string& dbPath) { return childNames(find(dbPath)); }
     // The names of the presets a folder lists, sorted.
     BfNames presetNames(PresetFolder* from)
     {
@@ -146,37 +121,14 @@ public:
         captureLog([&] { count = from->countPresets(); });
         return count;
     }
+    // A drag of preset files with these modifier keys, its preview's answer reset.
     void dragFiles(GS_DragDrop::Session& session, const std::vector<fs::path>& paths, std::int32_t operations,
                    std::uint32_t modifiers = 0, std::int32_t type = GS_Clipboard::MainModulePreset)
     {
-        GS_Clipboard::Clipboard& clipboard = session.getCore().mClipboard;
-        clipboard.clear();
-        auto item = std::make_unique<GS_Clipboard::Item>();
-        item->kind = GS_Clipboard::kFilePaths;
-        item->type = type;
-        item->content = paths;
-        clipboard.push_back(std::move(item));
-        clipboard.mAllowedOperations = operations;
+        dragPaths(session, type, paths, operations);
         session.getCore().mModifierKeys = modifiers;
         session.getCore().mInfo = {0, "Not Allowed", {}, 0};
     }
-    GS_DragDrop::Info preview(const std::string& dbPath, GS_DragDrop::Session& session)
-    {
-        GS_DragDrop::Info info;
-        captureLog([&] { info = find(dbPath)->getDropInfo(&session); });
-        return info;
-    }
-    bool drop(const std::string& dbPath, GS_DragDrop::Session& session)
-    {
-        bool done = false;
-        captureLog([&] { done = find(dbPath)->performDrop(&session); });
-        return done;
-    }
-
-    gs::test::ListEditor editor;
-    fs::path folder, user, local;
-    std::shared_ptr<GS_Presets::Database> database;
-    ModulePresetList* list = nullptr;
 };
 
 // --- the tree -------------------------------------------------------------------------------------

@@ -111,6 +111,26 @@ public:
     const char* getTypeName() override { return "PlainRoot"; }
 };
 
+// The text of the "PCore" string parameter `parameter` as the editor reads it; "-" when there
+// is no such parameter.
+inline std::string pcoreText(GS_View_Interface& view, const char* parameter)
+{
+    const GS_parameter* record = view.findParameter("PCore", parameter);
+    return record != nullptr ? static_cast<const char*>(view.getParameterValuePointer(record->ParamID)) : "-";
+}
+// Sets the "PCore" string parameter `parameter` through the editor, when there is one.
+inline void setPcoreText(GS_View_Interface& view, const char* parameter, const char* value)
+{
+    if (const GS_parameter* record = view.findParameter("PCore", parameter))
+        captureLog([&] { setStringParameter(&view, record, value); });
+}
+// The value of `parameter` of `module` as the editor reads it; -1 when there is none.
+inline float parameterValue(GS_View_Interface& view, const char* module, const char* parameter)
+{
+    const GS_parameter* record = view.findParameter(module, parameter);
+    return record != nullptr ? view.getParameterValue(record->ParamID, false) : -1.0f;
+}
+
 // One editor: engine, editor interface, view manager with a plain root and the recorder. The
 // editor interface is `makeView`'s (none: a plain InProcessView).
 struct ListEditor {
@@ -156,16 +176,8 @@ struct ListEditor {
         captureLog([&] { made.handleDatabaseStateChanged(*database, GS_Presets::Ready, false); });
         return made;
     }
-    std::string text(const char* parameter) const
-    {
-        const GS_parameter* record = view->findParameter("PCore", parameter);
-        return record != nullptr ? static_cast<const char*>(view->getParameterValuePointer(record->ParamID)) : "-";
-    }
-    void setText(const char* parameter, const char* value)
-    {
-        if (const GS_parameter* record = view->findParameter("PCore", parameter))
-            captureLog([&] { setStringParameter(view.get(), record, value); });
-    }
+    std::string text(const char* parameter) const { return pcoreText(*view, parameter); }
+    void setText(const char* parameter, const char* value) { setPcoreText(*view, parameter, value); }
 
     std::unique_ptr<Quorivane_AudioMan> engine;
     std::unique_ptr<InProcessView> view;

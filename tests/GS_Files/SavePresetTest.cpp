@@ -209,19 +209,11 @@ struct SaveRig {
         log = captureLog([&] { result = list->savePreset(name, noQuestion ? 1 : 0, exportOnly ? 1 : 0, folder); });
         return result;
     }
-    std::string text(const char* parameter)
-    {
-        const GS_parameter* record = view->findParameter("PCore", parameter);
-        return record != nullptr ? static_cast<const char*>(view->getParameterValuePointer(record->ParamID)) : "-";
-    }
-    void setText(const char* parameter, const char* value)
-    {
-        captureLog([&] { setStringParameter(view.get(), view->findParameter("PCore", parameter), value); });
-    }
+    std::string text(const char* parameter) { return gs::test::pcoreText(*view, parameter); }
+    void setText(const char* parameter, const char* value) { gs::test::setPcoreText(*view, parameter, value); }
     float value(const char* module, const char* parameter)
     {
-        const GS_parameter* record = view->findParameter(module, parameter);
-        return record != nullptr ? view->getParameterValue(record->ParamID, false) : -1.0f;
+        return gs::test::parameterValue(*view, module, parameter);
     }
     // The value `parameter` of `module` takes in a fresh engine that loads `path`.
     float loadedValue(const fs::path& path, const char* module, const char* parameter)

@@ -27,7 +27,7 @@ TEST(GSwitchVst2, TwoHundredPercentTellsTheHostTheDoubledSize)
     rigOptions() = RigOptions{};
     rigDefinitions() = nullptr;
     auto harness = std::make_unique<EditorHarness>();
-    harness->sandbox().writeScript("Quorivane.txt", readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt"));
+    harness->sandbox().writeScript("Quorivane.txt", gs::test::productScript());
     GS_PresetManager::ListFactory earlierLists = GS_PresetManager::instance().setListFactory(
         [](GS_ViewMan* viewMan, const char* name, const char*, std::int32_t kind, std::uint64_t) {
             return new ModulePresetList(viewMan, name, kind);

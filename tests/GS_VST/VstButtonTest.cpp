@@ -35,7 +35,7 @@ protected:
         rigDefinitions() = nullptr;
         harness = std::make_unique<EditorHarness>();
         harness->sandbox().writeScript("Quorivane.txt",
-                                       readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt"));
+                                       gs::test::productScript());
         EditorHarness::writePreferences({{"AllViews", "Editor Frame Rate", std::to_string(GetParam()).c_str()}});
         earlierLists = GS_PresetManager::instance().setListFactory(
             [](GS_ViewMan* viewMan, const char* name, const char*, std::int32_t kind, std::uint64_t) {

@@ -39,11 +39,6 @@ using namespace gs::test;
 
 namespace {
 
-std::string productScript()
-{
-    return readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
-}
-
 // Where `part` first occurs in `text` (npos when it does not).
 std::size_t at(const std::string& text, const char* part)
 {

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(harness.sandbox().ready());
-        std::filesystem::copy_file(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt",
+        std::filesystem::copy_file(gs::test::productScriptPath(),
                                    harness.sandbox().scriptsFolder() / "Quorivane.txt",
                                    std::filesystem::copy_options::overwrite_existing);
         rig = std::make_unique<Vst3Rig>();

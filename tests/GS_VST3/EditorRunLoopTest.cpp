@@ -14,6 +14,7 @@
 #include "tests/GS_VST3/VST3TestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_ScopedEnv.h"
+#include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tools/vst3host/HostObjects.h"
@@ -53,7 +54,7 @@ protected:
         ASSERT_TRUE(xhost->ok());
         hostWindow = reinterpret_cast<void*>(std::uintptr_t{xhost->makeParent(1200, 600)});
         ASSERT_TRUE(harness.sandbox().ready());
-        std::filesystem::copy_file(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt",
+        std::filesystem::copy_file(gs::test::productScriptPath(),
                                    harness.sandbox().scriptsFolder() / "Quorivane.txt",
                                    std::filesystem::copy_options::overwrite_existing);
         rig = std::make_unique<Vst3Rig>();

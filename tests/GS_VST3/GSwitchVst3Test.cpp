@@ -27,7 +27,7 @@ TEST(GSwitchVst3, TwoHundredPercentResizesThePlugView)
     EditorHarness harness;
     ASSERT_TRUE(harness.sandbox().ready());
     harness.sandbox().writeScript("Quorivane.txt",
-                                  gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt"));
+                                  gs::test::productScript());
     auto rig = std::make_unique<Vst3Rig>();
     gs::vst3host::Owned<PlugFrameRecorder> frame{new PlugFrameRecorder()};
     IPlugView* plugView = nullptr;

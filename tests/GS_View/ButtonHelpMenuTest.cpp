@@ -96,12 +96,6 @@ protected:
         vec2 at{12, 12};
         return captureLog([&] { b->mouseDown(&at, 0); });
     }
-    std::vector<std::string> titles() const
-    {
-        std::vector<std::string> list;
-        for (const auto& e : viewMan->lastMenu) list.push_back(e.title);
-        return list;
-    }
     // The preset list "Presets" with its database in `state`: Ready means no background job.
     void presetDatabase(std::int32_t state)
     {
@@ -139,7 +133,7 @@ TEST_F(ButtonHelpMenuTest, NineItemsInOrderWithTheirCommands)
     presetDatabase(GS_Presets::Ready);
     GS_View_Button* b = helpButton();
     openMenu(b);
-    EXPECT_EQ(titles(), kAllItems);
+    EXPECT_EQ(viewMan->lastMenuTitles(), kAllItems);
     const std::vector<std::int32_t> numbers = {616, 621, 621, 617, 618, 619, 620, 0, 623};
     for (std::size_t i = 0; i < viewMan->lastMenu.size() && i < numbers.size(); ++i) {
         const gs::test::MenuEntry& e = viewMan->lastMenu[i];
@@ -178,7 +172,7 @@ TEST_F(ButtonHelpMenuTest, TheUserGuideItemNeedsExactlyOneGuide)
             EXPECT_EQ(*guide, docs / c.guide);
         }
         openMenu(b);
-        const std::vector<std::string> shown = titles();
+        const std::vector<std::string> shown = viewMan->lastMenuTitles();
         EXPECT_EQ(std::count(shown.begin(), shown.end(), "User Guide"), c.guide != nullptr ? 1 : 0);
         EXPECT_EQ(shown.size(), c.guide != nullptr ? 9u : 8u);
     }

@@ -712,15 +712,7 @@ TEST_F(ButtonTest, GuiScriptRoundTrip)
         EXPECT_EQ(written, c.written);
 
         GS_View_Button* second = button("B", 0);
-        captureLog([&] {
-            for (std::size_t at = written.find("name='"); at != std::string::npos; at = written.find("name='", at + 1)) {
-                const std::size_t keyEnd = written.find('\'', at + 6);
-                const std::size_t valueAt = written.find("value='", keyEnd) + 7;
-                const std::size_t valueEnd = written.find('\'', valueAt);
-                second->setProperty(written.substr(at + 6, keyEnd - at - 6).c_str(), 0,
-                                    written.substr(valueAt, valueEnd - valueAt).c_str());
-            }
-        });
+        captureLog([&] { gs::test::applyPropertyRecords(second, written); });
         EXPECT_EQ(propertiesOf(second), written);
         first->setName("done");
         second->setName("done");

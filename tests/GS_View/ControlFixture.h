@@ -8,6 +8,9 @@
 // THREADS: the test's thread, which is the editor's thread.
 
 #include "GS_View/Controls/GS_ControlFactories.h"
+#include "GS_View/Controls/GS_View_ModClient.h"
+#include "GS_View/GS_Colour.h"
+#include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewControl.h"
 #include "tests/GS_View/HeadlessViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
@@ -46,6 +49,14 @@ inline std::string ownPropertyRecords(GS_ViewControl* control)
             own += line;
     }
     return own;
+}
+
+// A colour `viewMan` holds (and frees).
+inline GS_Colour* addNamedColour(GS_ViewMan& viewMan, const char* name, std::uint32_t rgba)
+{
+    auto* c = new GS_Colour(&viewMan, name, rgba);
+    viewMan.addColour(c);
+    return c;
 }
 
 // Applies every PROPERTY record of `written` to `control`, in order, as the script reader
@@ -118,6 +129,40 @@ protected:
 
     float value(std::int32_t p) { return view->getParameterValue(p, false); }
 
+    // A colour the view manager holds (and frees).
+    GS_Colour* colour(const char* name, std::uint32_t rgba) { return addNamedColour(*viewMan, name, rgba); }
+    // A recording graphic the view manager holds (and frees), of `width` × `height` when given.
+    RecordingGraphic* graphic() { return held(new RecordingGraphic(viewMan.get(), 0)); }
+    RecordingGraphic* graphic(float width, float height)
+    {
+        return held(new RecordingGraphic(viewMan.get(), width, height));
+    }
+
+    // A modulation client offers itself in the asker's "Controls" submenu: message 190 from
+    // `asker` reaches the asker (checked, carrying it), then `other` (unchecked), then `other`
+    // marked for disposal, which offers nothing.
+    void expectOfferedInAskersSubmenu(GS_ViewControl* asker, GS_ViewControl* other)
+    {
+        vec2 at{0, 0};
+        captureLog([&] {
+            viewMan->beginMenu(nullptr, &at, 0);
+            const std::int32_t sub = viewMan->addSubMenu(0, "Controls", nullptr, false);
+            asker->receiveMessage(nullptr, GS_View_ModClient::kCandidateMenuMessage, sub, asker);
+            other->receiveMessage(nullptr, GS_View_ModClient::kCandidateMenuMessage, sub, asker);
+            other->setDisposeFlag(true, false);
+            other->receiveMessage(nullptr, GS_View_ModClient::kCandidateMenuMessage, sub, asker);
+        });
+        const std::vector<MenuEntry> entries = readMenuTable(*viewMan);
+        captureLog([&] { viewMan->endMenu(); });
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[1].title, asker->getName());
+        EXPECT_EQ(entries[1].id, entries[1].menu * 65536 + 16);
+        EXPECT_NE(entries[1].flags & GS_Menu::kCheckedFlag, 0u);
+        EXPECT_EQ(entries[1].userData, asker);
+        EXPECT_EQ(entries[2].title, other->getName());
+        EXPECT_EQ(entries[2].flags & GS_Menu::kCheckedFlag, 0u);
+    }
+
     std::string press(float x, float y, std::uint32_t mods = 0)
     {
         vec2 p{x, y};
@@ -164,6 +209,13 @@ protected:
     {
         vec2 p{x, y};
         captureLog([&] { control->mouseUp(&p, 0); });
+    }
+
+    // `made`, handed to the view manager.
+    RecordingGraphic* held(RecordingGraphic* made)
+    {
+        viewMan->addGraphic(made);
+        return made;
     }
 
     std::unique_ptr<View> view;

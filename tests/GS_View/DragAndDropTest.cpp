@@ -17,6 +17,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/HarnessedProduct.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -163,17 +164,12 @@ public:
     int heard = 0;
 };
 
-class DragAndDrop : public testing::Test {
+class DragAndDrop : public testing::Test, protected gs::test::HarnessedProduct {
 protected:
     void SetUp() override
     {
-        ak::setMouseLocation({0, 0});
         ak::Pasteboard::drag().clearContents();
-        harness = std::make_unique<EditorHarness>();
-        captureLog([&] {
-            engine = gs::test::makeProductEngine();
-            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
-        });
+        startProduct();
         harness->sandbox().writeScript("Quorivane.txt", kScript);
         harness->open(editorInterface.get(), *engine->getProcessDescription(),
                       [&](gs::test::HarnessViewMan& viewMan) { viewMan.getObjectHost()->add(&listener); });
@@ -192,13 +188,7 @@ protected:
     void TearDown() override
     {
         drag.reset();
-        if (harness) harness->close();
-        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
-        captureLog([&] {
-            editorInterface.reset();
-            engine.reset();
-        });
-        harness.reset();
+        stopProduct();
         ak::Pasteboard::drag().clearContents();
         ak::setCurrentModifierFlags(0);
     }
@@ -269,9 +259,6 @@ protected:
 
     DropTextListener listener;
     TestInitiator initiator;
-    std::unique_ptr<EditorHarness> harness;
-    std::unique_ptr<Quorivane_AudioMan> engine;
-    std::unique_ptr<gs::test::InProcessView> editorInterface;
     std::unique_ptr<ak::DragSimulator> drag;
     GS_Quorivane_Coco2View* view = nullptr;
     TestReceiver* receiver = nullptr;

@@ -16,6 +16,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/HarnessedProduct.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestProbe.h"
 #include "tests/support/PresetListRig.h"
@@ -65,29 +66,14 @@ public:
     std::vector<std::int32_t> heard;
 };
 
-class EditorHosting : public testing::Test {
+class EditorHosting : public testing::Test, protected gs::test::HarnessedProduct {
 protected:
-    void TearDown() override
-    {
-        if (harness) harness->close();
-        // The update mode is process-wide: the next editor reads it afresh.
-        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
-        captureLog([&] {
-            editorInterface.reset();
-            engine.reset();
-        });
-        harness.reset();
-    }
+    void TearDown() override { stopProduct(); }
 
     // The harness at `scale`, the product engine, and (with `script`) the skin in the sandbox.
     void prepare(double scale = 1, const char* script = nullptr)
     {
-        gs::plat::appkit::setMouseLocation({0, 0});
-        harness = std::make_unique<EditorHarness>(scale);
-        captureLog([&] {
-            engine = gs::test::makeProductEngine();
-            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
-        });
+        startProduct(scale);
         if (script != nullptr) harness->sandbox().writeScript("Quorivane.txt", script);
     }
 
@@ -118,9 +104,6 @@ protected:
     }
 
     ControlListener listener;  // outlives the editor it listens to
-    std::unique_ptr<EditorHarness> harness;
-    std::unique_ptr<Quorivane_AudioMan> engine;
-    std::unique_ptr<gs::test::InProcessView> editorInterface;
 };
 
 // --- 1. set-up ----------------------------------------------------------------------------------
@@ -229,7 +212,7 @@ TEST_F(EditorHosting, FirstFrameOfTheFallbackScreen)
 // start has none), at 1x and on a high-resolution screen at 2x.
 TEST_F(EditorHosting, ProductSkinThroughTheHostView)
 {
-    const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+    const std::string skin = gs::test::productScript();
     for (const double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
         const std::string log = open(scale, skin.c_str());

@@ -36,6 +36,7 @@ namespace {
 using gs::test::captureLog;
 using gs::test::captureStdout;
 using gs::test::contains;
+using gs::test::productScript;
 
 // The product engine's editor interface, recording the engine messages the editor sends.
 class RecordingView : public gs::test::InProcessView {
@@ -92,8 +93,6 @@ void setFileParameter(gs::test::InProcessView& view, std::int32_t index, const c
     std::strncpy(value, text, sizeof value - 1);
     view.view_setParameter(index, value);
 }
-
-std::string productScript() { return gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt"); }
 
 GS_ViewControl* findControl(GS_ViewMan& viewMan, const char* name)
 {

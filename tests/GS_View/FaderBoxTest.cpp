@@ -94,20 +94,6 @@ protected:
         }
         return values;
     }
-    GS_Colour* colour(const char* name, std::uint32_t rgba)
-    {
-        auto* c = new GS_Colour(viewMan.get(), name, rgba);
-        viewMan->addColour(c);
-        return c;
-    }
-    RecordingGraphic* graphic(float w, float h)
-    {
-        auto* g = new RecordingGraphic(viewMan.get(), 0);
-        g->setWidth(w);
-        g->setHeight(h);
-        viewMan->addGraphic(g);
-        return g;
-    }
     // Clears every slot of `b`, then sets the value and hilite colours.
     void onlyBarColours(GS_View_FaderBox* b)
     {

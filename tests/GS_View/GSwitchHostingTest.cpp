@@ -9,6 +9,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/HarnessedProduct.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -29,17 +30,12 @@ using gs::test::captureLog;
 using gs::test::captureStdout;
 using gs::test::EditorHarness;
 
-class GSwitchHosting : public testing::Test {
+class GSwitchHosting : public testing::Test, protected gs::test::HarnessedProduct {
 protected:
     void SetUp() override
     {
-        ak::setMouseLocation({0, 0});
-        harness = std::make_unique<EditorHarness>(1.0);
-        captureLog([&] {
-            engine = gs::test::makeProductEngine();
-            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
-        });
-        const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+        startProduct(1.0);
+        const std::string skin = gs::test::productScript();
         harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
         const std::filesystem::path dark = harness->sandbox().themesFolder() / "Dark" / "Scripts";
         std::filesystem::create_directories(dark);
@@ -54,13 +50,7 @@ protected:
     void TearDown() override
     {
         ak::setMenuPresenter({});
-        if (harness) harness->close();
-        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
-        captureLog([&] {
-            editorInterface.reset();
-            engine.reset();
-        });
-        harness.reset();
+        stopProduct();
     }
     // Clicks the switch and chooses the item at `path`; answers the titles of the top menu.
     std::vector<std::string> choose(std::initializer_list<std::string> path)
@@ -79,9 +69,6 @@ protected:
         return titles;
     }
 
-    std::unique_ptr<EditorHarness> harness;
-    std::unique_ptr<Quorivane_AudioMan> engine;
-    std::unique_ptr<gs::test::InProcessView> editorInterface;
 };
 
 // A right click on the skin's background opens the pane's appearance menu through the native

@@ -67,7 +67,6 @@ protected:
         h->setEnflateListener(listener);
         return h;
     }
-    GS_Colour* colour(const char* name, std::uint32_t rgba) { return gs::test::addNamedColour(*viewMan, name, rgba); }
     gs::test::RecordedGraphic* graphic(const char* name)
     {
         auto* g = new gs::test::RecordedGraphic(viewMan.get(), name, recorder);

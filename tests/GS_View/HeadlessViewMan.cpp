@@ -5,6 +5,8 @@
 #include "GS_View/GS_ViewControl.h"
 #include "tests/GS_View/ViewTestRig.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace gs::test {
@@ -40,6 +42,21 @@ std::int32_t HeadlessViewMan::findMenuEntry(const std::string& title, std::int32
 HeadlessViewMan::Chooser HeadlessViewMan::choose(std::string title, std::int32_t menu)
 {
     return [title = std::move(title), menu](HeadlessViewMan& viewMan) { return viewMan.findMenuEntry(title, menu); };
+}
+
+std::vector<std::string> HeadlessViewMan::lastMenuTitles() const
+{
+    std::vector<std::string> titles;
+    for (const MenuEntry& entry : lastMenu) titles.push_back(entry.title);
+    return titles;
+}
+
+std::uint32_t HeadlessViewMan::lastMenuFlags(const std::string& title) const
+{
+    for (const MenuEntry& entry : lastMenu)
+        if (entry.title == title) return entry.flags;
+    ADD_FAILURE() << "no entry " << title;
+    return 0;
 }
 
 bool HeadlessViewMan::copyTextToClipboard(const char* text)

@@ -46,6 +46,10 @@ public:
 
     Chooser chooser;                 // none: nothing is chosen
     std::vector<MenuEntry> lastMenu;  // the entries of the last menu run, from index 1
+    // The titles of the last menu's entries, in order.
+    std::vector<std::string> lastMenuTitles() const;
+    // The flags of the last menu's first entry titled `title`; a test failure and 0 when none.
+    std::uint32_t lastMenuFlags(const std::string& title) const;
     std::int32_t menusRun = 0;
     bool lastDispatchHandled = false;
 

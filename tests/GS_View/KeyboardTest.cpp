@@ -157,12 +157,6 @@ protected:
         viewMan->addGraphic(g);
         return g;
     }
-    GS_Colour* colour(const char* name, std::uint32_t rgba)
-    {
-        auto* c = new GS_Colour(viewMan.get(), name, rgba);
-        viewMan->addColour(c);
-        return c;
-    }
 
     KeyboardParameters p;
 };

@@ -8,6 +8,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/HarnessedProduct.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,14 @@ namespace ak = gs::plat::appkit;
 using gs::test::captureLog;
 using gs::test::EditorHarness;
 
-class KnobHosting : public testing::Test {
+class KnobHosting : public testing::Test, protected gs::test::HarnessedProduct {
 protected:
-    void TearDown() override { close(); }
+    void TearDown() override { stopProduct(); }
 
     void open(double scale)
     {
-        ak::setMouseLocation({0, 0});
-        harness = std::make_unique<EditorHarness>(scale);
-        captureLog([&] {
-            engine = gs::test::makeProductEngine();
-            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
-        });
-        const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+        startProduct(scale);
+        const std::string skin = gs::test::productScript();
         harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
         harness->open(editorInterface.get(), *engine->getProcessDescription());
         // The database's first scan ends at a moment of its own; its refresh of the preset list
@@ -44,20 +40,7 @@ protected:
         captureLog([&] { harness->displayIfNeeded(); });
         fb = engine->getParameterIndex("FDN", "FB");
     }
-    void close()
-    {
-        if (harness) harness->close();
-        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
-        captureLog([&] {
-            editorInterface.reset();
-            engine.reset();
-        });
-        harness.reset();
-    }
 
-    std::unique_ptr<EditorHarness> harness;
-    std::unique_ptr<Quorivane_AudioMan> engine;
-    std::unique_ptr<gs::test::InProcessView> editorInterface;
     std::int32_t fb = -1;
 };
 
@@ -78,7 +61,7 @@ TEST_F(KnobHosting, DraggingTheFeedbackKnobUpMovesTheEngineInOneGesture)
         // A shift drag of 10 points is fine: a hundredth per point.
         captureLog([&] { harness->dragPath(centre, {centre.x, centre.y - 10}, 2, 0.1, ak::kShiftKey); });
         EXPECT_NEAR(engine->getParameterValue(fb, false), 60.1f, 1e-4f);
-        close();
+        stopProduct();
     }
 }
 

@@ -525,24 +525,7 @@ TEST_F(KnobTest, Message190OffersTheKnobInTheAskersSubmenu)
 {
     GS_View_Knob* k = knob();
     GS_View_Knob* other = knob();
-    vec2 at{0, 0};
-    captureLog([&] {
-        viewMan->beginMenu(nullptr, &at, 0);
-        const std::int32_t sub = viewMan->addSubMenu(0, "Controls", nullptr, false);
-        k->receiveMessage(nullptr, 190, sub, k);
-        other->receiveMessage(nullptr, 190, sub, k);
-        other->setDisposeFlag(true, false);
-        other->receiveMessage(nullptr, 190, sub, k);
-    });
-    const std::vector<gs::test::MenuEntry> entries = gs::test::readMenuTable(*viewMan);
-    captureLog([&] { viewMan->endMenu(); });
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[1].title, k->getName());
-    EXPECT_EQ(entries[1].id, entries[1].menu * 65536 + 16);
-    EXPECT_NE(entries[1].flags & 0x40000, 0u);
-    EXPECT_EQ(entries[1].userData, k);
-    EXPECT_EQ(entries[2].title, other->getName());
-    EXPECT_EQ(entries[2].flags & 0x40000, 0u);
+    expectOfferedInAskersSubmenu(k, other);
 }
 
 // --- modulation -----------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/HarnessedProduct.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +31,11 @@ constexpr const char* kNodeViewScript =
     "CONTROL type='Pane' name='Main' bounds='0 0 400 360' parent='root' layerMask='ffffffff'\n"
     "CONTROL type='NodeView' name='Nodes' bounds='10 20 240 300' parent='Main' layerMask='ffffffff'\n";
 
-class NodeViewHosting : public testing::Test {
+class NodeViewHosting : public testing::Test, protected gs::test::HarnessedProduct {
 protected:
     void SetUp() override
     {
-        ak::setMouseLocation({0, 0});
-        harness = std::make_unique<EditorHarness>(1);
-        captureLog([&] {
-            engine = gs::test::makeProductEngine();
-            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
-        });
+        startProduct(1);
         harness->sandbox().writeScript("Quorivane.txt", kNodeViewScript);
         harness->open(editorInterface.get(), *engine->getProcessDescription());
         captureLog([&] { harness->displayIfNeeded(); });
@@ -58,21 +54,12 @@ protected:
     void TearDown() override
     {
         if (auto* v = nodeView()) captureLog([&] { v->setRootNode(nullptr); });
-        harness->close();
-        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
-        captureLog([&] {
-            editorInterface.reset();
-            engine.reset();
-        });
-        harness.reset();
+        stopProduct();
     }
     GS_View_NodeView* nodeView() { return dynamic_cast<GS_View_NodeView*>(harness->control("Nodes")); }
     // The middle of row `row` of the node view, in editor points.
     static vec2 rowCentre(int row) { return {130, 44 + 40.0f * static_cast<float>(row) + 20}; }
 
-    std::unique_ptr<EditorHarness> harness;
-    std::unique_ptr<Quorivane_AudioMan> engine;
-    std::unique_ptr<gs::test::InProcessView> editorInterface;
     GS_View_StackFolder root;
     GS_ViewNode* image = nullptr;
     GS_ViewNode* folder = nullptr;

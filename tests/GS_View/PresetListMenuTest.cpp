@@ -33,7 +33,7 @@ protected:
     {
         box.presets("/User/Pads", count);
         box.show("/User/Pads");
-        setScanState(0);
+        box.setScanState(0);
         GS_View_PresetSelector* view = box.place<GS_View_PresetSelector>(bounds);
         view->receiveMessage(nullptr, GS_Message::kViewInitialized, 0, nullptr);
         captureLog([&] { view->draw(&canvas); });
@@ -47,13 +47,6 @@ protected:
         viewMan().chooser = title.empty() ? HeadlessViewMan::Chooser{} : HeadlessViewMan::choose(title);
         vec2 point = row < 0 ? vec2{40, 150} : rowPoint(row);
         captureLog([&] { view->mouseDown(&point, GS_Modifiers::kControl); });
-    }
-    std::uint32_t flagsOf(const std::string& title) const
-    {
-        for (const auto& entry : box.editor->viewMan->lastMenu)
-            if (entry.title == title) return entry.flags;
-        ADD_FAILURE() << "no entry " << title;
-        return 0;
     }
     bool hasEntry(const std::string& title) const
     {
@@ -78,10 +71,6 @@ protected:
     std::int32_t favouriteCount() const
     {
         return static_cast<std::int32_t>(box.database->impl->tagDescription.groups.front()->tags.size());
-    }
-    void setScanState(int scan)
-    {
-        box.database->impl->connection.execute("UPDATE main.globals SET scan=" + std::to_string(scan) + ";");
     }
     std::vector<std::string> selectedNames() const
     {
@@ -135,20 +124,21 @@ TEST_F(PresetListMenuTest, WritingEntriesAreDisabledWhileScanningOrWithoutARow)
     } cases[] = {{0, 1, true}, {3, 1, true}, {1, 1, false}, {2, 1, false}, {0, -1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "scan " << c.scan << " row " << c.row);
-        setScanState(c.scan);
+        box.setScanState(c.scan);
         menuAt(view, c.row);
-        for (const char* title : writing) EXPECT_EQ((flagsOf(title) & kListEntryDisabled) == 0, c.enabled) << title;
-        for (const char* title : always) EXPECT_EQ(flagsOf(title) & kListEntryDisabled, 0u) << title;
-        EXPECT_EQ(flagsOf("Select All") & kListEntryDisabled, 0u);
-        EXPECT_EQ(flagsOf("Deselect") & kListEntryDisabled, 0u);
+        for (const char* title : writing)
+            EXPECT_EQ((viewMan().lastMenuFlags(title) & kListEntryDisabled) == 0, c.enabled) << title;
+        for (const char* title : always) EXPECT_EQ(viewMan().lastMenuFlags(title) & kListEntryDisabled, 0u) << title;
+        EXPECT_EQ(viewMan().lastMenuFlags("Select All") & kListEntryDisabled, 0u);
+        EXPECT_EQ(viewMan().lastMenuFlags("Deselect") & kListEntryDisabled, 0u);
     }
     select({0, 1, 2});
     menuAt(view, 1);
-    EXPECT_NE(flagsOf("Select All") & kListEntryDisabled, 0u);
+    EXPECT_NE(viewMan().lastMenuFlags("Select All") & kListEntryDisabled, 0u);
     menuAt(view, 1, "Deselect");
     EXPECT_TRUE(box.list->getSelectedPaths().empty());
     menuAt(view, 1);
-    EXPECT_NE(flagsOf("Deselect") & kListEntryDisabled, 0u);
+    EXPECT_NE(viewMan().lastMenuFlags("Deselect") & kListEntryDisabled, 0u);
     menuAt(view, 1, "Select All");
     EXPECT_EQ(box.list->getSelectedPaths().size(), 3u);
 }
@@ -161,7 +151,7 @@ TEST_F(PresetListMenuTest, ShowJunkAndShowInFinder)
     menuAt(view, 1, "Mark as Junk");
     EXPECT_EQ(box.list->getShownPresets().size(), 2u);
     menuAt(view, 1);
-    EXPECT_EQ(flagsOf("Show Junk") & GS_Menu::kCheckedFlag, 0u);
+    EXPECT_EQ(viewMan().lastMenuFlags("Show Junk") & GS_Menu::kCheckedFlag, 0u);
     menuAt(view, 0, "Show Junk");
     EXPECT_TRUE(box.list->getShowJunk().value);
     EXPECT_EQ(box.list->getShownPresets().size(), 3u);

@@ -49,19 +49,6 @@ protected:
         vec2 point{5, 5};
         captureLog([&] { view->mouseDown(&point, modifiers); });
     }
-    std::uint32_t flagsOf(const std::string& title) const
-    {
-        for (const auto& entry : box.editor->viewMan->lastMenu)
-            if (entry.title == title) return entry.flags;
-        ADD_FAILURE() << "no entry " << title;
-        return 0;
-    }
-    std::vector<std::string> titles() const
-    {
-        std::vector<std::string> out;
-        for (const auto& entry : box.editor->viewMan->lastMenu) out.push_back(entry.title);
-        return out;
-    }
     template <typename View>
     View* named(const char* name, const GS_Rect& bounds)
     {
@@ -143,8 +130,9 @@ TEST_F(PresetSaverTest, PresetMenuGatesPasteByTheModulesFolderName)
     GS_View_PresetSaver* again = saver("MetaF");
     for (GS_View_PresetSaver* view : {a, b, again}) view->setOpenBrowserOption(false);
     click(a);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Copy", "Paste", "Save MetaFeatures Settings", "Show in Finder"}));
-    EXPECT_EQ(flagsOf("Copy") & GS_Menu::kDisabledFlag, 0u);
+    EXPECT_EQ(viewMan().lastMenuTitles(),
+              (std::vector<std::string>{"Copy", "Paste", "Save MetaFeatures Settings", "Show in Finder"}));
+    EXPECT_EQ(viewMan().lastMenuFlags("Copy") & GS_Menu::kDisabledFlag, 0u);
     click(a, 0, "Copy");
     ASSERT_NE(GS_View_PresetSaver::copyBuffer(), nullptr);
     EXPECT_EQ(GS_View_PresetSaver::copyBuffer()->moduleFolderName, "MetaFeatures");
@@ -154,7 +142,7 @@ TEST_F(PresetSaverTest, PresetMenuGatesPasteByTheModulesFolderName)
     } cases[] = {{a, true}, {again, true}, {b, false}};
     for (const auto& c : cases) {
         click(c.view);
-        EXPECT_EQ((flagsOf("Paste") & GS_Menu::kDisabledFlag) == 0, c.paste) << c.view->getModuleName();
+        EXPECT_EQ((viewMan().lastMenuFlags("Paste") & GS_Menu::kDisabledFlag) == 0, c.paste) << c.view->getModuleName();
         EXPECT_EQ(c.view->canPaste(), c.paste);
     }
     click(again, 0, "Paste");
@@ -173,7 +161,7 @@ TEST_F(PresetSaverTest, ProductSaverFormatMenuSaveDialogAndSaveOver)
     captureLog([&] { box.list->loadPreset(box.list->getShownPresets()[1]); });
     GS_View_PresetSaver* view = saver(nullptr);
     click(view, GS_Modifiers::kControl);
-    const std::vector<std::string> formats = titles();
+    const std::vector<std::string> formats = viewMan().lastMenuTitles();
     EXPECT_FALSE(formats.empty());
     EXPECT_EQ(std::count(formats.begin(), formats.end(), "nksf"), 0) << testing::PrintToString(formats);
     for (const auto& entry : viewMan().lastMenu) EXPECT_EQ(entry.id & 0xFFFF, 5) << entry.title;

@@ -32,7 +32,7 @@ protected:
         for (const char* path : {"/User/A/A1", "/User/B"}) box.folderOnly(path);
         box.show("/User");
         for (const char* path : {"/User", "/User/A"}) box.list->findFolder(path)->setExpanded(true);
-        setScanState(0);
+        box.setScanState(0);
         GS_View_PresetManager* view = box.place<GS_View_PresetManager>(bounds);
         captureLog([&] {
             view->setModuleName("Presets");
@@ -48,20 +48,6 @@ protected:
         vec2 point{60, row < 0 ? 150.0f : 16.0f * static_cast<float>(row) + 8};
         captureLog([&] { view->mouseDown(&point, GS_Modifiers::kControl | modifiers); });
     }
-    // The flags of the last menu's entry `title`; fails when there is none.
-    std::uint32_t flagsOf(const std::string& title) const
-    {
-        for (const auto& entry : box.editor->viewMan->lastMenu)
-            if (entry.title == title) return entry.flags;
-        ADD_FAILURE() << "no entry " << title;
-        return 0;
-    }
-    std::vector<std::string> titles() const
-    {
-        std::vector<std::string> out;
-        for (const auto& entry : box.editor->viewMan->lastMenu) out.push_back(entry.title);
-        return out;
-    }
     void type(const std::string& text, bool commit)
     {
         viewMan().fieldText = text;
@@ -69,10 +55,6 @@ protected:
             if (commit) viewMan().onTextInputReturn();
             else viewMan().onTextInputEscape();
         });
-    }
-    void setScanState(int scan)
-    {
-        box.database->impl->connection.execute("UPDATE main.globals SET scan=" + std::to_string(scan) + ";");
     }
 
     PresetViewSandbox box;
@@ -89,10 +71,10 @@ TEST_F(PresetTreeMenuTest, EntriesAndEnabledStatesFollowTheScan)
     icon->setName("BrowserIcon-FileFolder");
     captureLog([&] { viewMan().addGraphic(icon); });
     menuAt(view, 2);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Refresh", "Create New...", "Rename ...", "Open in Finder",
-                                                  "Show in Finder", "-", "Move to Trash", "-", "On Open Expand to",
-                                                  "none", "top level only", "one down", "two down", "three down",
-                                                  "all levels", "-", "Show Folder Icons"}));
+    EXPECT_EQ(viewMan().lastMenuTitles(),
+              (std::vector<std::string>{"Refresh", "Create New...", "Rename ...", "Open in Finder", "Show in Finder", "-",
+                                        "Move to Trash", "-", "On Open Expand to", "none", "top level only", "one down",
+                                        "two down", "three down", "all levels", "-", "Show Folder Icons"}));
     const struct {
         const char* title;
         std::int32_t command;
@@ -108,15 +90,16 @@ TEST_F(PresetTreeMenuTest, EntriesAndEnabledStatesFollowTheScan)
     const char* always[] = {"none", "all levels", "Show Folder Icons"};
     for (int scan : {0, 1, 2, 3}) {
         SCOPED_TRACE(scan);
-        setScanState(scan);
+        box.setScanState(scan);
         menuAt(view, 2);
         const bool ready = scan == 0 || scan == 3;
-        for (const char* title : writing) EXPECT_EQ((flagsOf(title) & kTreeEntryDisabled) == 0, ready) << title;
-        for (const char* title : always) EXPECT_EQ(flagsOf(title) & kTreeEntryDisabled, 0u) << title;
+        for (const char* title : writing)
+            EXPECT_EQ((viewMan().lastMenuFlags(title) & kTreeEntryDisabled) == 0, ready) << title;
+        for (const char* title : always) EXPECT_EQ(viewMan().lastMenuFlags(title) & kTreeEntryDisabled, 0u) << title;
     }
     // The alternate pair: "Show in Finder" shows in place of "Open in Finder" while Option is held.
-    EXPECT_NE(flagsOf("Open in Finder") & GS_Menu::kHasAlternateFlag, 0u);
-    EXPECT_NE(flagsOf("Show in Finder") & GS_Menu::kAlternateFlag, 0u);
+    EXPECT_NE(viewMan().lastMenuFlags("Open in Finder") & GS_Menu::kHasAlternateFlag, 0u);
+    EXPECT_NE(viewMan().lastMenuFlags("Show in Finder") & GS_Menu::kAlternateFlag, 0u);
 }
 
 // A press below the last row carries no folder: only "Refresh", the levels and the icons are of
@@ -127,8 +110,8 @@ TEST_F(PresetTreeMenuTest, MenuWithoutFolder)
     GS_View_PresetManager* view = tree();
     menuAt(view, -1);
     for (const char* title : {"Create New...", "Rename ...", "Open in Finder", "Move to Trash"})
-        EXPECT_NE(flagsOf(title) & kTreeEntryDisabled, 0u) << title;
-    EXPECT_EQ(flagsOf("Refresh") & kTreeEntryDisabled, 0u);
+        EXPECT_NE(viewMan().lastMenuFlags(title) & kTreeEntryDisabled, 0u) << title;
+    EXPECT_EQ(viewMan().lastMenuFlags("Refresh") & kTreeEntryDisabled, 0u);
     menuAt(view, 2);
     EXPECT_TRUE(view->getMenuFolderPath().empty());
 }
@@ -138,13 +121,13 @@ TEST_F(PresetTreeMenuTest, ConsolidateIsRefreshsAlternateWhenItsPreferenceIsOn)
 {
     GS_View_PresetManager* view = tree();
     menuAt(view, 2);
-    EXPECT_EQ(flagsOf("Refresh") & GS_Menu::kHasAlternateFlag, 0u);
-    const std::vector<std::string> shown = titles();
+    EXPECT_EQ(viewMan().lastMenuFlags("Refresh") & GS_Menu::kHasAlternateFlag, 0u);
+    const std::vector<std::string> shown = viewMan().lastMenuTitles();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Consolidate Library"), 0);
     captureLog([&] { viewMan().setPreference(kPresetBrowserGroup, "Consolidate Library", "YES", 0, 1, false); });
     menuAt(view, 2);
-    EXPECT_NE(flagsOf("Refresh") & GS_Menu::kHasAlternateFlag, 0u);
-    EXPECT_NE(flagsOf("Consolidate Library") & GS_Menu::kAlternateFlag, 0u);
+    EXPECT_NE(viewMan().lastMenuFlags("Refresh") & GS_Menu::kHasAlternateFlag, 0u);
+    EXPECT_NE(viewMan().lastMenuFlags("Consolidate Library") & GS_Menu::kAlternateFlag, 0u);
 }
 
 // The check mark of the expansion level follows the stored value; choosing a level stores its
@@ -168,7 +151,7 @@ TEST_F(PresetTreeMenuTest, ExpansionLevelCheckMark)
         for (std::int32_t k = 0; k < 6; ++k) {
             const char* title = folderExpansionLevels[k];
             const bool checked = row.checked != nullptr && std::string(row.checked) == title;
-            EXPECT_EQ((flagsOf(title) & GS_Menu::kCheckedFlag) != 0, checked) << title;
+            EXPECT_EQ((viewMan().lastMenuFlags(title) & GS_Menu::kCheckedFlag) != 0, checked) << title;
         }
     }
     menuAt(view, 1, "one down");

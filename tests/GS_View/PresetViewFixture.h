@@ -115,6 +115,11 @@ public:
             list->setSelectedFolder(list->findFolder(dbFolder), false);
         });
     }
+    // The scan state other processes see in the database (0: no scan running).
+    void setScanState(int scan)
+    {
+        database->impl->connection.execute("UPDATE main.globals SET scan=" + std::to_string(scan) + ";");
+    }
     void setState(GS_Presets::DatabaseState state)
     {
         database->impl->state = state;

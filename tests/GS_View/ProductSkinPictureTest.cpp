@@ -9,6 +9,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/HarnessedProduct.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -48,17 +49,12 @@ double contrastRatio(std::uint32_t a, std::uint32_t b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-class ProductSkinPicture : public testing::TestWithParam<double> {
+class ProductSkinPicture : public testing::TestWithParam<double>, protected gs::test::HarnessedProduct {
 protected:
     void SetUp() override
     {
-        ak::setMouseLocation({0, 0});
-        harness = std::make_unique<EditorHarness>(GetParam());
-        captureLog([&] {
-            engine = gs::test::makeProductEngine();
-            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
-        });
-        const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+        startProduct(GetParam());
+        const std::string skin = gs::test::productScript();
         harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
         harness->open(editorInterface.get(), *engine->getProcessDescription());
         // The preset browser follows the database's first scan, which ends at a moment of its own.
@@ -69,16 +65,7 @@ protected:
             harness->displayIfNeeded();
         });
     }
-    void TearDown() override
-    {
-        if (harness) harness->close();
-        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
-        captureLog([&] {
-            editorInterface.reset();
-            engine.reset();
-        });
-        harness.reset();
-    }
+    void TearDown() override { stopProduct(); }
 
     // The strongest contrast against `background` of any device pixel inside control `name`;
     // 1 when the control is missing (nothing there to read).
@@ -99,9 +86,6 @@ protected:
         return best;
     }
 
-    std::unique_ptr<EditorHarness> harness;
-    std::unique_ptr<Quorivane_AudioMan> engine;
-    std::unique_ptr<gs::test::InProcessView> editorInterface;
 };
 
 // Every text a user reads to work the reverb stands out from what lies behind it by at
@@ -171,7 +155,7 @@ TEST_P(ProductSkinPicture, TheKeptDecorLooksAsPaintedDirectly)
     });
     EXPECT_TRUE(harness->window()->surface() == kept) << "the knob's region repainted over the kept decor";
 
-    std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+    std::string skin = gs::test::productScript();
     const std::string offscreen = "PROPERTY control='MainPane' name='useOffscreen' id='0' value='YES'\n";
     ASSERT_NE(skin.find(offscreen), std::string::npos);
     skin.erase(skin.find(offscreen), offscreen.size());

@@ -84,18 +84,6 @@ protected:
         r->draw(&context);
         return r;
     }
-    GS_Colour* colour(const char* name, std::uint32_t rgba)
-    {
-        auto* c = new GS_Colour(viewMan.get(), name, rgba);
-        viewMan->addColour(c);
-        return c;
-    }
-    RecordingGraphic* graphic()
-    {
-        auto* g = new RecordingGraphic(viewMan.get(), 0);
-        viewMan->addGraphic(g);
-        return g;
-    }
     // Every value written to the engine: (parameter, value).
     std::vector<std::pair<std::int32_t, float>> sent() const { return view->writtenPairs(); }
 

@@ -55,14 +55,6 @@ protected:
         view->writes.clear();
         return d;
     }
-    RecordingGraphic* graphic(float w, float h)
-    {
-        auto* g = new RecordingGraphic(viewMan.get(), 0);
-        g->setWidth(w);
-        g->setHeight(h);
-        viewMan->addGraphic(g);
-        return g;
-    }
     // The last value written to parameter `p`, or NaN.
     float lastWritten(std::int32_t p) const
     {

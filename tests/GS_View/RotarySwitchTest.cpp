@@ -538,24 +538,7 @@ TEST_F(RotarySwitchTest, Message190OffersTheSwitchInTheAskersSubmenu)
 {
     GS_View_KnobInt* s = rotary();
     GS_View_KnobInt* other = rotary();
-    vec2 at{0, 0};
-    captureLog([&] {
-        viewMan->beginMenu(nullptr, &at, 0);
-        const std::int32_t sub = viewMan->addSubMenu(0, "Controls", nullptr, false);
-        s->receiveMessage(nullptr, 190, sub, s);
-        other->receiveMessage(nullptr, 190, sub, s);
-        other->setDisposeFlag(true, false);
-        other->receiveMessage(nullptr, 190, sub, s);
-    });
-    const std::vector<gs::test::MenuEntry> entries = gs::test::readMenuTable(*viewMan);
-    captureLog([&] { viewMan->endMenu(); });
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[1].title, s->getName());
-    EXPECT_EQ(entries[1].id, entries[1].menu * 65536 + 16);
-    EXPECT_NE(entries[1].flags & kCheckedFlag, 0u);
-    EXPECT_EQ(entries[1].userData, s);
-    EXPECT_EQ(entries[2].title, other->getName());
-    EXPECT_EQ(entries[2].flags & kCheckedFlag, 0u);
+    expectOfferedInAskersSubmenu(s, other);
 }
 
 TEST_F(RotarySwitchTest, TheEditMenuIsTitledWithTheSwitchsName)
@@ -634,15 +617,7 @@ TEST_F(RotarySwitchTest, GuiScriptRoundTrip)
         // Read back: every record applied to a fresh switch writes the same records.
         GS_View_KnobInt* second = rotary();
         second->setName("S");
-        captureLog([&] {
-            for (std::size_t at = written.find("name='"); at != std::string::npos; at = written.find("name='", at + 1)) {
-                const std::size_t keyEnd = written.find('\'', at + 6);
-                const std::size_t valueAt = written.find("value='", keyEnd) + 7;
-                const std::size_t valueEnd = written.find('\'', valueAt);
-                second->setProperty(written.substr(at + 6, keyEnd - at - 6).c_str(), 0,
-                                    written.substr(valueAt, valueEnd - valueAt).c_str());
-            }
-        });
+        captureLog([&] { gs::test::applyPropertyRecords(second, written); });
         EXPECT_EQ(ownRecordsOf(second), written);
         first->setName("done");
         second->setName("done");

@@ -13,6 +13,7 @@
 #include "tests/GS_View/AlertResponder.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
+#include "tests/support/HarnessedProduct.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NativeClick.h"
 
@@ -49,7 +50,7 @@ public:
     std::filesystem::path folder;
 };
 
-class SavePresetDialog : public testing::Test {
+class SavePresetDialog : public testing::Test, protected gs::test::HarnessedProduct {
 protected:
     void SetUp() override
     {
@@ -57,12 +58,7 @@ protected:
             [](GS_ViewMan* viewMan, const char* moduleName, const char*, std::int32_t kind, std::uint64_t) {
                 return new RecordingList(viewMan, moduleName, kind);
             });
-        ak::setMouseLocation({0, 0});
-        harness = std::make_unique<EditorHarness>();
-        captureLog([&] {
-            engine = gs::test::makeProductEngine();
-            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
-        });
+        startProduct();
         harness->open(editorInterface.get(), *engine->getProcessDescription());
         viewMan = harness->viewMan();
         meta = editorInterface->findParameter("PCore", "MetaA");
@@ -76,13 +72,7 @@ protected:
     }
     void TearDown() override
     {
-        if (harness) harness->close();
-        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
-        captureLog([&] {
-            editorInterface.reset();
-            engine.reset();
-        });
-        harness.reset();
+        stopProduct();
         GS_PresetManager::instance().setListFactory(std::move(previousFactory));
     }
 
@@ -119,9 +109,6 @@ protected:
     }
 
     GS_PresetManager::ListFactory previousFactory;
-    std::unique_ptr<EditorHarness> harness;
-    std::unique_ptr<Quorivane_AudioMan> engine;
-    std::unique_ptr<gs::test::InProcessView> editorInterface;
     GS_Cocoa_ViewMan* viewMan = nullptr;
     const GS_parameter* meta = nullptr;
     std::string moduleName;

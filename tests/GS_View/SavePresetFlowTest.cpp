@@ -15,6 +15,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/HarnessedProduct.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NativeClick.h"
 
@@ -33,16 +34,11 @@ using gs::test::captureLog;
 
 using gs::test::readFile;
 
-class SavePresetFlow : public testing::Test {
+class SavePresetFlow : public testing::Test, protected gs::test::HarnessedProduct {
 protected:
     void SetUp() override
     {
-        ak::setMouseLocation({0, 0});
-        harness = std::make_unique<gs::test::EditorHarness>();
-        captureLog([&] {
-            engine = gs::test::makeProductEngine();
-            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
-        });
+        startProduct();
         const GS_ProcessDescription& d = *engine->getProcessDescription();
         const std::string names[] = {{d.manufacturer, strnlen(d.manufacturer, 32)},
                                      {d.main, strnlen(d.main, 32)},
@@ -64,13 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        if (harness) harness->close();
-        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
-        captureLog([&] {
-            editorInterface.reset();
-            engine.reset();
-        });
-        harness.reset();
+        stopProduct();
         GS_PresetManager::instance().setListFactory(std::move(previousFactory));
         fs::remove_all(userFolder);
     }
@@ -124,9 +114,6 @@ protected:
     }
 
     GS_PresetManager::ListFactory previousFactory;
-    std::unique_ptr<gs::test::EditorHarness> harness;
-    std::unique_ptr<Quorivane_AudioMan> engine;
-    std::unique_ptr<gs::test::InProcessView> editorInterface;
     GS_Cocoa_ViewMan* viewMan = nullptr;
     fs::path userFolder;
 };

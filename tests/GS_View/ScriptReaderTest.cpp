@@ -469,7 +469,7 @@ namespace {
 // The shipped skin reads into the product's editor without a single complaint.
 TEST_F(ScriptReaderTest, ProductSkinReadsWithoutErrorLines)
 {
-    std::string text = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
+    std::string text = gs::test::productScript();
     std::string log = parse(text);
     text = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/PreferencesMenu.txt");
     log += parse(text);

@@ -267,7 +267,7 @@ TEST_F(ScriptWriterTest, ASavedScriptReadBackSavesTheSameBytes)
     };
     const Case cases[] = {
         {"small skin", kSkin},
-        {"product skin", gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt")},
+        {"product skin", gs::test::productScript()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

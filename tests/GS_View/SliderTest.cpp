@@ -768,23 +768,7 @@ TEST_F(SliderTest, Message190OffersTheSliderInTheAskersSubmenu)
 {
     GS_View_Slider* s = slider({0, 0, 24, 103});
     GS_View_Slider* other = slider({30, 0, 24, 103});
-    vec2 at{0, 0};
-    captureLog([&] {
-        viewMan->beginMenu(nullptr, &at, 0);
-        const std::int32_t sub = viewMan->addSubMenu(0, "Controls", nullptr, false);
-        s->receiveMessage(nullptr, 190, sub, s);
-        other->receiveMessage(nullptr, 190, sub, s);
-        other->setDisposeFlag(true, false);
-        other->receiveMessage(nullptr, 190, sub, s);
-    });
-    const std::vector<gs::test::MenuEntry> entries = gs::test::readMenuTable(*viewMan);
-    captureLog([&] { viewMan->endMenu(); });
-    ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[1].title, s->getName());
-    EXPECT_EQ(entries[1].id, entries[1].menu * 65536 + 16);
-    EXPECT_NE(entries[1].flags & 0x40000, 0u);
-    EXPECT_EQ(entries[2].title, other->getName());
-    EXPECT_EQ(entries[2].flags & 0x40000, 0u);
+    expectOfferedInAskersSubmenu(s, other);
 }
 
 // --- GUI Script --------------------------------------------------------------------------------------

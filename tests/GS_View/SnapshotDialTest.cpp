@@ -107,12 +107,6 @@ protected:
         viewMan->chooser = nullptr;
         return log;
     }
-    std::vector<std::string> lastMenuTitles() const
-    {
-        std::vector<std::string> titles;
-        for (const gs::test::MenuEntry& e : viewMan->lastMenu) titles.push_back(e.title);
-        return titles;
-    }
     // The parameter undo records of the newest step of the history, in order, leaving out the
     // record of the dial's own value that every press opens.
     std::vector<GS_ViewControl_ParameterUndo*> newestStep() const
@@ -368,10 +362,10 @@ TEST_F(SnapshotDialTest, CopyAndPasteASnapshot)
     view->setValue(19, 0.7f);
 
     ringMenu(around(0, 60), nullptr);
-    EXPECT_EQ(lastMenuTitles(), std::vector<std::string>{"Copy"});
+    EXPECT_EQ(viewMan->lastMenuTitles(), std::vector<std::string>{"Copy"});
 
     const std::string copied = ringMenu(around(90, 60), "Copy");
-    EXPECT_EQ(lastMenuTitles(), (std::vector<std::string>{"Copy", "Interpolate <-", "Interpolate ->"}));
+    EXPECT_EQ(viewMan->lastMenuTitles(), (std::vector<std::string>{"Copy", "Interpolate <-", "Interpolate ->"}));
     EXPECT_TRUE(d->isScrapBookFilled());
     EXPECT_FLOAT_EQ(d->getScrapBook(0), 0.3f);
     EXPECT_FLOAT_EQ(d->getScrapBook(1), 0.7f);
@@ -385,7 +379,7 @@ TEST_F(SnapshotDialTest, CopyAndPasteASnapshot)
     view->writes.clear();
     const std::int32_t before = historySteps();
     const std::string pasted = ringMenu(around(225, 60), "Paste");
-    EXPECT_EQ(lastMenuTitles(), (std::vector<std::string>{"Copy", "Paste", "Interpolate <-", "Interpolate ->"}));
+    EXPECT_EQ(viewMan->lastMenuTitles(), (std::vector<std::string>{"Copy", "Paste", "Interpolate <-", "Interpolate ->"}));
     EXPECT_FLOAT_EQ(value(30), 0.3f);
     EXPECT_FLOAT_EQ(value(31), 0.7f);
     EXPECT_EQ(view->writes.size(), 2u);

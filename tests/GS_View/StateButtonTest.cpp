@@ -103,18 +103,6 @@ public:
 class StateButtonTest : public gs::test::ControlFixture<gs::test::FakeView> {
 protected:
     StateButton* button(GS_Rect rect = {10, 10, 100, 20}) { return place<StateButton>("StateButton", rect); }
-    GS_Colour* colour(const char* name, std::uint32_t rgba)
-    {
-        auto* c = new GS_Colour(viewMan.get(), name, rgba);
-        viewMan->addColour(c);
-        return c;
-    }
-    RecordingGraphic* graphic()
-    {
-        auto* g = new RecordingGraphic(viewMan.get(), 0);
-        viewMan->addGraphic(g);
-        return g;
-    }
 };
 
 // --- drawing -------------------------------------------------------------------------------------

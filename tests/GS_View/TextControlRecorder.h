@@ -114,14 +114,6 @@ struct RecordedGraphic : PlainGraphic {
     TextControlRecorder& recorder;
 };
 
-// A colour `viewMan` holds (and frees).
-inline GS_Colour* addNamedColour(GS_ViewMan& viewMan, const char* name, std::uint32_t rgba)
-{
-    auto* c = new GS_Colour(&viewMan, name, rgba);
-    viewMan.addColour(c);
-    return c;
-}
-
 // The control `name` that the script reader made of its CONTROL record (`head`, parent 'root')
 // and `records`; none when it made none of class Control.
 template <class Control>

@@ -68,7 +68,8 @@ protected:
     {
         return place<GS_View_TextInput>("TextInput", rect);
     }
-    GS_Colour* colour(const char* name) { return gs::test::addNamedColour(*viewMan, name, 0x336699FF); }
+    using ControlFixture::colour;
+    GS_Colour* colour(const char* name) { return colour(name, 0x336699FF); }
     // A key as the host view hands it to the view manager.
     void key(std::int32_t k)
     {

@@ -419,7 +419,7 @@ TEST(ValueDisplaySkin, EveryKnobShowsItsValueWithItsUnitAndFollowsTheEngine)
     gs::test::EditorSandbox sandbox;
     ASSERT_TRUE(sandbox.ready());
     sandbox.writeScript("Quorivane.txt",
-                        gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt"));
+                        gs::test::productScript());
     installControlFactories();
     std::unique_ptr<Quorivane_AudioMan> engine;
     std::unique_ptr<gs::test::InProcessView> view;

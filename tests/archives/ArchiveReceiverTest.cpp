@@ -19,6 +19,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/HarnessedProduct.h"
 #include "tests/support/HostileZip.h"
 #include "tests/support/LogCapture.h"
 
@@ -59,17 +60,12 @@ public:
     int installed = 0;
 };
 
-class ArchiveReceiverFlow : public testing::Test {
+class ArchiveReceiverFlow : public testing::Test, protected gs::test::HarnessedProduct {
 protected:
     void SetUp() override
     {
-        ak::setMouseLocation({0, 0});
         ak::Pasteboard::drag().clearContents();
-        harness = std::make_unique<EditorHarness>();
-        captureLog([&] {
-            engine = gs::test::makeProductEngine();
-            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
-        });
+        startProduct();
         harness->sandbox().writeScript("Quorivane.txt", kArScript);
         harness->open(editorInterface.get(), *engine->getProcessDescription(),
                       [&](gs::test::HarnessViewMan& viewMan) { viewMan.getObjectHost()->add(&listener); });
@@ -80,13 +76,7 @@ protected:
     void TearDown() override
     {
         drag.reset();
-        if (harness) harness->close();
-        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
-        captureLog([&] {
-            editorInterface.reset();
-            engine.reset();
-        });
-        harness.reset();
+        stopProduct();
         ak::Pasteboard::drag().clearContents();
         ak::setCurrentModifierFlags(0);
     }
@@ -165,9 +155,6 @@ protected:
     }
 
     ArListener listener;
-    std::unique_ptr<EditorHarness> harness;
-    std::unique_ptr<Quorivane_AudioMan> engine;
-    std::unique_ptr<gs::test::InProcessView> editorInterface;
     std::unique_ptr<ak::DragSimulator> drag;
     GS_ProcessDescription description{};
     fs::path sets;

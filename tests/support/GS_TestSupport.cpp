@@ -65,6 +65,13 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
+std::filesystem::path productScriptPath()
+{
+    return std::filesystem::path(GS_SOURCE_DIR) / "resources" / "Scripts" / "Quorivane.txt";
+}
+
+std::string productScript() { return readFile(productScriptPath()); }
+
 std::filesystem::path writeTempFile(const std::vector<std::uint8_t>& bytes, std::string_view name)
 {
     const std::filesystem::path path = makeTempDir("file") / name;

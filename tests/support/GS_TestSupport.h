@@ -27,6 +27,10 @@ std::filesystem::path makeTempDir(std::string_view hint = "dir");
 void writeFile(const std::filesystem::path& path, std::string_view content);
 std::string readFile(const std::filesystem::path& path);
 
+// The product's GUI Script as the source tree holds it.
+std::filesystem::path productScriptPath();
+std::string productScript();
+
 // Writes `bytes` to a file `name` in a new folder of the sandbox and answers its path.
 std::filesystem::path writeTempFile(const std::vector<std::uint8_t>& bytes, std::string_view name);
 
