@@ -72,12 +72,17 @@ private:
     int readFd = -1;
     std::uint64_t readOffset = 0;
     std::uint64_t readSize = 0;
+    // Opening an archive reads its central directory a few bytes at a time: those reads are
+    // served from one larger read of the bytes from readAheadStart on.
+    std::vector<char> readAhead;
+    std::uint64_t readAheadStart = 0;
     std::filesystem::path temporary;
     int writeFd = -1;
     std::uint64_t writePosition = 0;  // where the next written byte goes
     std::uint64_t writeEnd = 0;       // the length of the temporary, counting pending bytes
-    // Bytes not yet handed to the kernel; they belong at writePosition - pending.size().
+    // Bytes not yet handed to the kernel; they belong at pendingStart.
     std::vector<char> pending;
+    std::uint64_t pendingStart = 0;
     int errorZip = 0;     // libzip's code of the last failure
     int errorSystem = 0;  // its errno, when one caused it
 };

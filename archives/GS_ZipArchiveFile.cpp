@@ -21,6 +21,8 @@ namespace {
 constexpr std::size_t kWriteGather = 256 * 1024;
 // The read-and-write copy of a kept part, where the kernel refuses to copy it itself.
 constexpr std::size_t kCopyChunk = 1024 * 1024;
+// Reads of the archive shorter than this are served from one read of this many bytes.
+constexpr std::size_t kReadAhead = 64 * 1024;
 // The most one read or kernel copy is asked for.
 constexpr std::uint64_t kLargestCall = std::uint64_t{1} << 30;
 
@@ -149,12 +151,33 @@ std::int64_t ArchiveFile::openForReading()
     }
     readSize = static_cast<std::uint64_t>(status.st_size);
     readOffset = 0;
+    readAhead.clear();
     return 0;
 }
 
 std::int64_t ArchiveFile::read(void* data, std::uint64_t length)
 {
     if (readFd < 0) return fail(ZIP_ER_INTERNAL, 0);
+    const auto fromReadAhead = [&]() -> std::int64_t {
+        const std::uint64_t skip = readOffset - readAheadStart;
+        const std::uint64_t size = std::min<std::uint64_t>(length, readAhead.size() - skip);
+        std::copy_n(readAhead.data() + skip, size, static_cast<char*>(data));
+        readOffset += size;
+        return static_cast<std::int64_t>(size);
+    };
+    if (length == 0) return 0;
+    if (readOffset >= readAheadStart && readOffset < readAheadStart + readAhead.size()) return fromReadAhead();
+    if (length < kReadAhead) {
+        readAhead.resize(kReadAhead);
+        readAheadStart = readOffset;
+        for (;;) {
+            const ssize_t got = ::pread(readFd, readAhead.data(), kReadAhead, static_cast<off_t>(readOffset));
+            if (got < 0 && errno == EINTR) continue;
+            readAhead.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+            if (got < 0) return fail(ZIP_ER_READ, errno);
+            return got == 0 ? 0 : fromReadAhead();
+        }
+    }
     for (;;) {
         const ssize_t got = ::pread(readFd, data, std::min(length, kLargestCall), static_cast<off_t>(readOffset));
         if (got >= 0) {
@@ -180,6 +203,7 @@ void ArchiveFile::closeReading()
 {
     if (readFd >= 0) ::close(readFd);
     readFd = -1;
+    readAhead.clear();
 }
 
 std::int64_t ArchiveFile::beginWrite(std::uint64_t keep)
@@ -244,13 +268,19 @@ std::int64_t ArchiveFile::copyPrefix(std::uint64_t keep)
 std::int64_t ArchiveFile::write(const void* data, std::uint64_t length)
 {
     if (writeFd < 0) return fail(ZIP_ER_INTERNAL, 0);
-    if (pending.size() + length > kWriteGather && !flush()) return -1;
+    // libzip writes a local header, the entry, then seeks back to write the header again with
+    // the sizes and CRC: while those bytes are still gathered, they are patched in place.
+    const bool outside = writePosition < pendingStart || writePosition > pendingStart + pending.size() ||
+                         writePosition + length > pendingStart + kWriteGather;
+    if (!pending.empty() && (outside || length >= kWriteGather) && !flush()) return -1;
+    if (pending.empty()) pendingStart = writePosition;
     if (length >= kWriteGather) {
         if (const int code = writeAt(writeFd, static_cast<const char*>(data), length, writePosition))
             return fail(ZIP_ER_WRITE, code);
     } else {
-        const char* bytes = static_cast<const char*>(data);
-        pending.insert(pending.end(), bytes, bytes + length);
+        const std::size_t at = static_cast<std::size_t>(writePosition - pendingStart);
+        if (at + length > pending.size()) pending.resize(at + length);
+        std::copy_n(static_cast<const char*>(data), length, pending.data() + at);
     }
     writePosition += length;
     writeEnd = std::max(writeEnd, writePosition);
@@ -260,7 +290,7 @@ std::int64_t ArchiveFile::write(const void* data, std::uint64_t length)
 bool ArchiveFile::flush()
 {
     if (pending.empty()) return true;
-    const int code = writeAt(writeFd, pending.data(), pending.size(), writePosition - pending.size());
+    const int code = writeAt(writeFd, pending.data(), pending.size(), pendingStart);
     pending.clear();
     if (code != 0) fail(ZIP_ER_WRITE, code);
     return code == 0;
@@ -269,7 +299,6 @@ bool ArchiveFile::flush()
 std::int64_t ArchiveFile::seekWrite(void* data, std::uint64_t length)
 {
     if (writeFd < 0) return fail(ZIP_ER_INTERNAL, 0);
-    if (!flush()) return -1;
     zip_error_t error;
     zip_error_init(&error);
     const zip_int64_t offset = zip_source_seek_compute_offset(writePosition, writeEnd, data, length, &error);

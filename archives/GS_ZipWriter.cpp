@@ -80,8 +80,9 @@ bool Writer::commit()
     const std::filesystem::path written = path;
     if (!closeArchive(archive, path)) return false;
     path = written;
-    // Until a commit wrote something, the path must stay free for this archive.
-    return reopen(file->isWritten() ? ZIP_CREATE | ZIP_CHECKCONS : ZIP_CREATE | ZIP_EXCL);
+    // Until a commit wrote something, the path must stay free for this archive. What a commit
+    // wrote was written here a moment ago: its local headers are not read again for a check.
+    return reopen(file->isWritten() ? ZIP_CREATE : ZIP_CREATE | ZIP_EXCL);
 }
 
 void Writer::discard()

@@ -179,11 +179,21 @@ std::uint32_t zwCrc(const std::string& bytes)
     return crc.checksum();
 }
 
-// Entry i of a batch test: sizes that straddle the writer's gathering of small writes.
+// Bytes that deflate cannot shrink.
+std::string zwNoise(std::size_t size, std::uint32_t seed)
+{
+    std::string noise(size, '\0');
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    return noise;
+}
+
+// Entry i of a batch test: small entries, and large ones that do not compress, so that what the
+// writer gathers before writing is passed over in both directions.
 std::string zwContent(int i)
 {
+    if (i % 7 == 0) return zwNoise(300000, static_cast<std::uint32_t>(i + 1));
     std::string text = "entry " + std::to_string(i) + " ";
-    text.resize(static_cast<std::size_t>(i % 7 == 0 ? 300000 : 40 + i * 13), static_cast<char>('a' + i % 26));
+    text.resize(static_cast<std::size_t>(40 + i * 13), static_cast<char>('a' + i % 26));
     return text;
 }
 
@@ -306,10 +316,8 @@ GS_CHILD_SCENARIO(ZipCommitWriteBreaks)
     if (!writer.open(archive)) return 10;
     const std::string small = "small";
     if (!writer.addFileFromMemory("a.qvp", small.data(), small.size(), false) || !writer.commit()) return 11;
-    // Incompressible: a stored or deflated copy is as large as the limit allows twice over.
-    std::string noise(2u << 20, '\0');
-    std::uint32_t state = 12345;
-    for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    // Twice what the limit allows, deflated or not.
+    const std::string noise = zwNoise(2u << 20, 12345);
     if (!writer.addFileFromMemory("b.bin", noise.data(), noise.size(), false)) return 12;
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1u << 20, 1u << 20};
