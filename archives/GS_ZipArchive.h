@@ -55,13 +55,13 @@ private:
     std::int64_t stat(void* data, std::uint64_t length);
     std::int64_t openForReading();
     std::int64_t read(void* data, std::uint64_t length);
-    std::int64_t seekRead(void* data, std::uint64_t length);
+    // Moves `position` within `size` bytes as libzip's seek arguments in `data` ask.
+    std::int64_t seek(std::uint64_t& position, std::uint64_t size, void* data, std::uint64_t length);
     void closeReading();
     // A new temporary holding the first `keep` bytes of the file, to write on from there.
     std::int64_t beginWrite(std::uint64_t keep);
     std::int64_t copyPrefix(std::uint64_t keep);
     std::int64_t write(const void* data, std::uint64_t length);
-    std::int64_t seekWrite(void* data, std::uint64_t length);
     bool flush();
     std::int64_t commitWrite();
     void rollbackWrite();

@@ -89,13 +89,14 @@ std::int64_t ArchiveFile::call(void* data, std::uint64_t length, int command)
     case ZIP_SOURCE_STAT: return stat(data, length);
     case ZIP_SOURCE_OPEN: return openForReading();
     case ZIP_SOURCE_READ: return read(data, length);
-    case ZIP_SOURCE_SEEK: return seekRead(data, length);
+    case ZIP_SOURCE_SEEK: return seek(readOffset, readSize, data, length);
     case ZIP_SOURCE_TELL: return static_cast<std::int64_t>(readOffset);
     case ZIP_SOURCE_CLOSE: closeReading(); return 0;
     case ZIP_SOURCE_BEGIN_WRITE: return beginWrite(0);
     case ZIP_SOURCE_BEGIN_WRITE_CLONING: return beginWrite(length);
     case ZIP_SOURCE_WRITE: return write(data, length);
-    case ZIP_SOURCE_SEEK_WRITE: return seekWrite(data, length);
+    case ZIP_SOURCE_SEEK_WRITE:
+        return writeFd < 0 ? fail(ZIP_ER_INTERNAL, 0) : seek(writePosition, writeEnd, data, length);
     case ZIP_SOURCE_TELL_WRITE: return static_cast<std::int64_t>(writePosition);
     case ZIP_SOURCE_COMMIT_WRITE: return commitWrite();
     case ZIP_SOURCE_ROLLBACK_WRITE: rollbackWrite(); return 0;
@@ -188,13 +189,13 @@ std::int64_t ArchiveFile::read(void* data, std::uint64_t length)
     }
 }
 
-std::int64_t ArchiveFile::seekRead(void* data, std::uint64_t length)
+std::int64_t ArchiveFile::seek(std::uint64_t& position, std::uint64_t size, void* data, std::uint64_t length)
 {
     zip_error_t error;
     zip_error_init(&error);
-    const zip_int64_t offset = zip_source_seek_compute_offset(readOffset, readSize, data, length, &error);
+    const zip_int64_t offset = zip_source_seek_compute_offset(position, size, data, length, &error);
     if (offset < 0) fail(zip_error_code_zip(&error), zip_error_code_system(&error));
-    else readOffset = static_cast<std::uint64_t>(offset);
+    else position = static_cast<std::uint64_t>(offset);
     zip_error_fini(&error);
     return offset < 0 ? -1 : 0;
 }
@@ -294,18 +295,6 @@ bool ArchiveFile::flush()
     pending.clear();
     if (code != 0) fail(ZIP_ER_WRITE, code);
     return code == 0;
-}
-
-std::int64_t ArchiveFile::seekWrite(void* data, std::uint64_t length)
-{
-    if (writeFd < 0) return fail(ZIP_ER_INTERNAL, 0);
-    zip_error_t error;
-    zip_error_init(&error);
-    const zip_int64_t offset = zip_source_seek_compute_offset(writePosition, writeEnd, data, length, &error);
-    if (offset < 0) fail(zip_error_code_zip(&error), zip_error_code_system(&error));
-    else writePosition = static_cast<std::uint64_t>(offset);
-    zip_error_fini(&error);
-    return offset < 0 ? -1 : 0;
 }
 
 std::int64_t ArchiveFile::commitWrite()

@@ -306,6 +306,48 @@ TEST(ZipWriter, AFailedCommitLeavesNothingOnceDiscarded)
     EXPECT_FALSE(writer.close()) << "nothing open after the discard";
 }
 
+// The written archive changed under the writer between commits. Removed, it is still open for
+// reading: libzip, refused the kept part, writes the whole archive again. Cut short, the next
+// commit cannot keep what it wrote and says so. Either way no temporary is left, and the discard
+// leaves nothing.
+TEST(ZipWriter, AnArchiveChangedBetweenCommitsIsWrittenWholeOrRefused)
+{
+    const struct {
+        const char* why;
+        void (*change)(const fs::path&);
+        bool committed;
+    } cases[] = {
+        {"removed", [](const fs::path& archive) { fs::remove(archive); }, true},
+        {"cut short", [](const fs::path& archive) { fs::resize_file(archive, 10); }, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.why);
+        const fs::path folder = gs::test::makeTempDir("changed");
+        const fs::path archive = folder / "a.zip";
+        GS_FileArchive::ZIP::Writer writer(".zip");
+        ASSERT_TRUE(writer.open(archive));
+        // Larger than what the source reads ahead, so that the cut part is read again.
+        const std::string first = zwContent(7), second = zwContent(4);
+        ASSERT_TRUE(writer.addFileFromMemory("a.bin", first.data(), first.size(), false));
+        ASSERT_TRUE(writer.commit());
+        ASSERT_TRUE(writer.addFileFromMemory("b.bin", second.data(), second.size(), false));
+        row.change(archive);
+        const std::string log = gs::test::captureLog([&] { EXPECT_EQ(writer.commit(), row.committed); });
+        if (row.committed) {
+            EXPECT_EQ(zwListing(folder), std::set<std::string>{"a.zip"});
+            GS_FileArchive::ZIP::Reader reader;
+            ASSERT_TRUE(reader.load(archive));
+            EXPECT_EQ(entryText(reader, "a.bin"), first);
+            EXPECT_EQ(entryText(reader, "b.bin"), second);
+        } else {
+            EXPECT_NE(log.find("ERROR: Can't close zip archive `" + archive.string() + "'"), std::string::npos) << log;
+            EXPECT_EQ(zwListing(folder), std::set<std::string>{"a.zip"}) << "no temporary left by the failed write";
+        }
+        writer.discard();
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
 // A write that breaks off (past the process's file size limit) in the middle of a commit: the
 // temporary goes at once, the archive of the earlier commit stays as it was until the discard.
 GS_CHILD_SCENARIO(ZipCommitWriteBreaks)
