@@ -6,9 +6,10 @@
 //   same files to one archive closed once ("vs_peer" at most 1.5);
 // - verifying a sound-set folder of 1,000 presets against reading every file of it once
 //   ("vs_peer" at most 2).
-// Measured (Release, this machine under load): evaluation 1.34, packing 4.29 (each libzip commit
-// rewrites the archive written so far), verification 2.38 (the folder reader reads every file
-// for its CRC while listing, and each preset is read again to be checked).
+// Measured (Release, this machine under load): evaluation 1.34, packing 1.46-1.66 (each commit
+// writes only its new entries, but libzip reads the directory written so far again to go on),
+// verification 2.38 (the folder reader reads every file for its CRC while listing, and each
+// preset is read again to be checked).
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
