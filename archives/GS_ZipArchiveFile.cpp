@@ -229,12 +229,18 @@ std::int64_t ArchiveFile::beginWrite(std::uint64_t keep)
 
 std::int64_t ArchiveFile::copyPrefix(std::uint64_t keep)
 {
-    const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The kept part comes from the file libzip read the entries from, also when the path no
+    // longer leads to it.
+    const bool opened = readFd < 0;
+    const int from = opened ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : readFd;
     if (from < 0) return fail(ZIP_ER_OPEN, errno);
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }
-    } closer{from};
+        ~Closer()
+        {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{opened ? from : -1};
     loff_t in = 0;
     loff_t out = 0;
     bool byKernel = true;

@@ -306,10 +306,10 @@ TEST(ZipWriter, AFailedCommitLeavesNothingOnceDiscarded)
     EXPECT_FALSE(writer.close()) << "nothing open after the discard";
 }
 
-// The written archive changed under the writer between commits. Removed, it is still open for
-// reading: libzip, refused the kept part, writes the whole archive again. Cut short, the next
-// commit cannot keep what it wrote and says so. Either way no temporary is left, and the discard
-// leaves nothing.
+// The written archive changed under the writer between commits. Replaced or removed, the file
+// the writer read is still open: the next commit keeps its entries from there. Cut short, the
+// next commit cannot keep what it wrote and says so. Either way no temporary is left, and the
+// discard leaves nothing.
 TEST(ZipWriter, AnArchiveChangedBetweenCommitsIsWrittenWholeOrRefused)
 {
     const struct {
@@ -318,6 +318,12 @@ TEST(ZipWriter, AnArchiveChangedBetweenCommitsIsWrittenWholeOrRefused)
         bool committed;
     } cases[] = {
         {"removed", [](const fs::path& archive) { fs::remove(archive); }, true},
+        {"replaced",
+         [](const fs::path& archive) {
+             fs::remove(archive);
+             gs::test::writeFile(archive, zwNoise(400000, 99));
+         },
+         true},
         {"cut short", [](const fs::path& archive) { fs::resize_file(archive, 10); }, false},
     };
     for (const auto& row : cases) {
