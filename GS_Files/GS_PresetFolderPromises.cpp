@@ -40,8 +40,9 @@ namespace fs = std::filesystem;
 
 void logLine(const std::string& text) { GS_STD::printf("%s\n", text.c_str()); }
 
-// The archive commits after this many files: a commit rewrites the archive, so one per file
-// makes packing quadratic, while the files added since the last commit stay held in memory.
+// The archive commits after this many files: a commit writes the archive's whole directory and
+// reads it back, so one per file makes packing quadratic, while the files added since the last
+// commit stay held in memory.
 constexpr std::size_t kFilesPerCommit = 100;
 
 // A name as one safe path component; a text that keeps nothing a file name may hold becomes
@@ -170,9 +171,10 @@ private:
     }
 
     fs::path archivePath;
-    GS_FileArchive::ZIP::Writer writer{"zip"};
     // The bytes of every file added since the last commit: the writer reads them at the commit.
+    // Declared before the writer, whose destructor still writes an archive left open.
     std::vector<std::unique_ptr<GS_FileView::Buffer::Impl>> held;
+    GS_FileArchive::ZIP::Writer writer{"zip"};
     std::map<std::string, std::set<std::string>> namesIn;
     std::size_t entries = 0;
 };

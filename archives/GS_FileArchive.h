@@ -197,12 +197,16 @@ protected:
 
 namespace ZIP {
 
+class ArchiveFile;
+
 // Writes a ZIP archive through libzip. The bytes of an added file are not copied: they must
 // stay valid until the next successful commit or close, or until discard. An archive without
-// entries is not written at all (libzip's close creates no file for it).
+// entries is not written at all (libzip's close creates no file for it). A commit writes only
+// what was added since the last one, so that committing in batches costs about as much as one
+// close.
 class Writer final : public GS_FileArchive::Writer {
 public:
-    explicit Writer(std::string extension) : extension(std::move(extension)) {}
+    explicit Writer(std::string extension);
     // Closes a still open archive; when that fails the archive is discarded (logged).
     ~Writer() override;
     // A new archive at a path where nothing exists yet.
@@ -211,8 +215,11 @@ public:
     // stays open with its entries, for another close or a discard.
     bool close() override;
     // Writes what was added so far and opens the archive again for more; afterwards the caller
-    // may free every buffer it added before.
+    // may free every buffer it added before. False when none is open or writing failed (the
+    // archive then stays open, as after a failed close), or when the written archive cannot be
+    // opened again (then only a discard is left, which removes it).
     bool commit() override;
+    // Also removes what earlier commits wrote.
     void discard() override;
     bool addFileFromMemory(const std::string& name, const void* data, std::uint64_t size, bool overwrite) override;
     bool addFileFromBytes(const std::string& name, const std::vector<char>& bytes, bool overwrite) override;
@@ -226,6 +233,7 @@ private:
 
     zip* archive = nullptr;
     std::string extension;
+    std::unique_ptr<ArchiveFile> file;  // what the open archive is written to
 };
 
 }  // namespace ZIP

@@ -17,28 +17,33 @@ void logWriterLine(const std::string& line) { GS_STD::printf("%s\n", line.c_str(
 
 }  // namespace
 
+Writer::Writer(std::string extension) : extension(std::move(extension)) {}
+
 Writer::~Writer()
 {
-    if (archive != nullptr && !close()) discard();
+    if (archive == nullptr || !close()) discard();
 }
 
 bool Writer::reopen(int flags)
 {
-    int code = 0;
-    archive = zip_open(path.c_str(), flags, &code);
-    if (archive != nullptr) return true;
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    logWriterLine(fmt::format("ERROR: Could not open archive {} - {}", path.string(), zip_error_strerror(&error)));
-    logWriterLine(fmt::format("ERROR: Could not create archive at {}.", path.string()));
+    zip_error_init(&error);
+    zip_source_t* source = file->makeSource(&error);
+    if (source != nullptr) {
+        archive = zip_open_from_source(source, flags, &error);
+        if (archive == nullptr) zip_source_free(source);
+    }
+    if (archive == nullptr) {
+        logWriterLine(fmt::format("ERROR: Could not open archive {} - {}", path.string(), zip_error_strerror(&error)));
+        logWriterLine(fmt::format("ERROR: Could not create archive at {}.", path.string()));
+    }
     zip_error_fini(&error);
-    path.clear();
-    return false;
+    return archive != nullptr;
 }
 
 bool Writer::open(const std::filesystem::path& archivePath)
 {
-    if (archive != nullptr) {
+    if (archive != nullptr || file) {
         logWriterLine(fmt::format("ERROR: Zip archive already open at {}.", path.string()));
         return false;
     }
@@ -55,25 +60,37 @@ bool Writer::open(const std::filesystem::path& archivePath)
         path.clear();
         return false;
     }
-    return reopen(ZIP_CREATE | ZIP_EXCL);
+    file = std::make_unique<ArchiveFile>(archivePath);
+    if (reopen(ZIP_CREATE | ZIP_EXCL)) return true;
+    file.reset();
+    path.clear();
+    return false;
 }
 
-bool Writer::close() { return closeArchive(archive, path); }
+bool Writer::close()
+{
+    if (!closeArchive(archive, path)) return false;
+    file.reset();
+    return true;
+}
 
 bool Writer::commit()
 {
     if (archive == nullptr) return false;
     const std::filesystem::path written = path;
-    if (!close()) return false;
+    if (!closeArchive(archive, path)) return false;
     path = written;
-    return reopen(ZIP_CREATE | ZIP_CHECKCONS);
+    // Until a commit wrote something, the path must stay free for this archive. What a commit
+    // wrote was written here a moment ago: its local headers are not read again for a check.
+    return reopen(file->isWritten() ? ZIP_CREATE : ZIP_CREATE | ZIP_EXCL);
 }
 
 void Writer::discard()
 {
-    if (archive == nullptr) return;
-    zip_discard(archive);
+    if (archive != nullptr) zip_discard(archive);
     archive = nullptr;
+    if (file) file->removeWritten();
+    file.reset();
     path.clear();
 }
 

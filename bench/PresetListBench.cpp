@@ -7,8 +7,8 @@
 // the engine's texts and the messages) against the engine reading the same bytes as a preset;
 // a step from the last preset across 500 empty folders back to "Local" against 500 selections
 // of one empty folder; one tick of the recount of 300 stale folders against one folder's count.
-// Dragged out: a folder of 2,000 presets packed into the ZIP archive of a promise against writing
-// the same entries from memory with one close; the "Author" folder's rebuild over 10,000 rows
+// Dragged out: a folder of 2,000 presets packed into the ZIP archive of a promise against libzip
+// writing the same entries from memory with one close; the "Author" folder's rebuild over 10,000 rows
 // against its one DISTINCT query.
 // Browser folders: the count of one search over 10,000 rows against the list query of the same
 // search; a full recount of 300 tag folders over 10,000 tagged rows, spread over ticks of the
@@ -26,6 +26,7 @@
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "bench/BenchFolder.h"
 #include "bench/PresetBenchDatabase.h"
+#include "bench/OneCloseZip.h"
 #include "bench/SurfaceFloor.h"
 #include "platform/text/ListingOrder.h"
 #include "presets/GS_PresetDatabase.h"
@@ -422,23 +423,12 @@ DragOutBenchFolder& dragOutBenchFolder()
 }
 
 // The ZIP archive a folder of 2,000 presets promises, written into a destination (rows, files
-// mapped, entries added, a commit every 100 files, the archive renamed into place) against the
-// same 2,000 entries added from memory and written with one close.
+// mapped, entries added, a commit every 100 files, the archive renamed into place) against
+// libzip alone writing the same 2,000 entries from memory with one close.
 void BM_PresetList_PackPromisedZip(benchmark::State& state)
 {
     DragOutBenchFolder& bench = dragOutBenchFolder();
     const fs::path oneClose = bench.destination / "base.zip";
-    const double base = gs::bench::bestOf([&] {
-        GS_FileArchive::ZIP::Writer writer("zip");
-        if (!writer.open(oneClose) || !writer.addDirectory("Pack")) std::abort();
-        for (int i = 0; i < kPackedPresets; ++i) {
-            const std::string& text = bench.contents[static_cast<std::size_t>(i)];
-            if (!writer.addFileFromMemory("Pack/Preset " + std::to_string(i) + ".qvp", text.data(), text.size(), false))
-                std::abort();
-        }
-        if (!writer.close()) std::abort();
-        fs::remove(oneClose);
-    }, 3);
     PresetFolder* pack = bench.list->findFolder("/User/Pack");
     if (pack == nullptr) std::abort();
     GS_Clipboard::Item item;
@@ -446,12 +436,26 @@ void BM_PresetList_PackPromisedZip(benchmark::State& state)
     item.type = GS_Clipboard::ZipArchive;
     item.promised = true;
     item.setUserData<std::string>("DropName", "Pack.zip");
-    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+    const auto promise = [&] {
         const std::vector<fs::path> written = pack->getPromisedPaths(item, bench.destination);
         if (written.size() != 1) std::abort();
         fs::remove(written.front());
-    });
-    gs::bench::reportAgainstBase(state, perCall, base, 3);
+    };
+    // One run first, so that the floor and the row both find the files read and the allocator
+    // settled (zlib takes and gives back a quarter megabyte for every entry it compresses).
+    promise();
+    const double base = gs::bench::bestOf([&] {
+        gs::bench::OneCloseZip zip(oneClose);
+        zip.addDirectory("Pack");
+        for (int i = 0; i < kPackedPresets; ++i) {
+            const std::string& text = bench.contents[static_cast<std::size_t>(i)];
+            zip.addFile("Pack/Preset " + std::to_string(i) + ".qvp", text.data(), text.size());
+        }
+        zip.close();
+        fs::remove(oneClose);
+    }, 3);
+    const double perCall = gs::bench::runAgainstFloor(state, promise);
+    gs::bench::reportAgainstBase(state, perCall, base, 1.5);
 }
 BENCHMARK(BM_PresetList_PackPromisedZip)->Unit(benchmark::kMillisecond);
 

@@ -2,21 +2,23 @@
 // - evaluating a dragged 100,000-entry sound set as the receiver does on the editor thread (the
 //   reader in manifest-only mode: the ZIP directory and "config.json") against a bare zip_open
 //   and zip_stat_index loop over the same file ("vs_peer" at most 1.2);
-// - packing a folder of 2,000 small files, committed every 100, against adding the same files
-//   to one archive closed once ("vs_peer" at most 1.5);
+// - packing a folder of 2,000 small files, committed every 100, against libzip alone adding the
+//   same files to one archive closed once ("vs_peer" at most 1.5);
 // - verifying a sound-set folder of 1,000 presets against reading every file of it once, each
 //   opened, read in one read of its size and closed as the product reads a whole file
 //   ("vs_peer" at most 2).
 // Evaluation and verification report the median of runs each timed just after its base.
-// Measured (Release, this machine under load): evaluation 1.04 to 1.11, packing 4.29 (each libzip
-// commit rewrites the archive written so far), verification 1.77 to 1.88 (listing the folder
-// reads no file; each preset is read once, to be checked). With TZ set, evaluation measures about
-// 1.4: libzip converts every entry's time with mktime, which without TZ reads the zone file each
-// time, and the base then takes four times as long.
+// Measured (Release, this machine under load): evaluation 1.04 to 1.11, packing 1.46 to 1.95
+// (each commit writes only its new entries, but libzip reads the directory written so far again
+// to go on), verification 1.77 to 1.88 (listing the folder reads no file; each preset is read
+// once, to be checked). With TZ set, evaluation measures about 1.4 and packing about 1.0:
+// libzip converts every entry's time with mktime, which without TZ looks at the zone file each
+// time, and the listing base then takes four times as long.
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
 #include "bench/BenchFolder.h"
+#include "bench/OneCloseZip.h"
 #include "bench/SurfaceFloor.h"
 
 #include "archives/GS_FileArchive.h"
@@ -153,31 +155,34 @@ void BM_SoundSetPack(benchmark::State& state)
 {
     const SoundSetJobFolder& folder = soundSetJobFolder();
     const fs::path single = folder.packedArchive().parent_path() / "Single.zip";
+    const auto pack = [&] {
+        fs::remove(folder.packedArchive());
+        auto progress = std::make_shared<GS_FileArchive::Progress>();
+        auto context = std::make_shared<GS_FileArchive::PackThreadContext>();
+        GS_FileArchive::pack(GS_FileArchive::Type::SoundSet, {{folder.packSource(), folder.packSource().parent_path()}},
+                             GS_FileArchive::Verbose::Quiet, progress, context);
+    };
+    // One run first, so that the peer and the row both find the files read and the allocator
+    // settled (zlib takes and gives back a quarter megabyte for every entry it compresses).
+    pack();
     // One close: every file added to the open archive, written once at the end.
     const double peer = gs::bench::bestOf([&] {
         fs::remove(single);
         GS_FileArchive::DIR::Reader reader;
         reader.load(folder.packSource());
         std::vector<std::unique_ptr<GS_FileView::Buffer::Impl>> kept;
-        GS_FileArchive::ZIP::Writer writer(".zip");
-        writer.open(single);
+        gs::bench::OneCloseZip zip(single);
         for (const auto& entry : reader.getEntries()) {
             if (entry.isDirectory) {
-                writer.addDirectory(entry.path.generic_string());
+                zip.addDirectory(entry.path.generic_string());
                 continue;
             }
             kept.push_back(reader.loadEntry(entry.path));
-            writer.addFileFromBuffer(entry.path.generic_string(), kept.back(), false);
+            zip.addFile(entry.path.generic_string(), kept.back()->data(), kept.back()->size());
         }
-        writer.close();
+        zip.close();
     }, 2);
-    const double perCall = gs::bench::runAgainstFloor(state, [&] {
-        fs::remove(folder.packedArchive());
-        auto progress = std::make_shared<GS_FileArchive::Progress>();
-        auto context = std::make_shared<GS_FileArchive::PackThreadContext>();
-        GS_FileArchive::pack(GS_FileArchive::Type::SoundSet, {{folder.packSource(), folder.packSource().parent_path()}},
-                             GS_FileArchive::Verbose::Quiet, progress, context);
-    });
+    const double perCall = gs::bench::runAgainstFloor(state, pack);
     state.counters["packed"] = fs::exists(folder.packedArchive()) ? 1 : 0;
     state.counters["vs_peer"] = perCall / peer;
 }

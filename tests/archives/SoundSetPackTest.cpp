@@ -186,6 +186,31 @@ TEST(SoundSetPack, ManyFilesAreCommittedInBatches)
     EXPECT_NE(run.log.find("soundset '" + (sets / "Big.nolt-soundset").string() + "' packed."), std::string::npos);
 }
 
+// Large files commit by their bytes long before the count is reached: neither file alone comes
+// to the byte budget, both together pass it, so the archive is committed after the second; the
+// close then has nothing more to write.
+TEST(SoundSetPack, LargeFilesAreCommittedByTheirBytes)
+{
+    const fs::path sets = gs::test::makeTempDir("sets");
+    const std::uint64_t first = GS_FileArchive::kPackCommitBytes * 5 / 8;
+    const std::uint64_t second = GS_FileArchive::kPackCommitBytes / 2;
+    fs::create_directories(sets / "Big");
+    // Sparse files of zeros: large on paper, quick to read and to compress.
+    for (const auto& [name, size] : {std::pair{"a.bin", first}, std::pair{"b.bin", second}}) {
+        std::ofstream(sets / "Big" / name, std::ios::binary).close();
+        fs::resize_file(sets / "Big" / name, size);
+    }
+    const PkRun run = pkPack({sets / "Big"}, "Skip", GS_FileArchive::Verbose::Notes);
+    EXPECT_NE(run.log.find("pack: committed 2 files to archive."), std::string::npos) << run.log.substr(0, 2000);
+    EXPECT_EQ(run.log.find("pack: committed 1 "), std::string::npos);
+    GS_FileArchive::ZIP::Reader reader;
+    ASSERT_TRUE(reader.load(sets / "Big.nolt-soundset"));
+    std::map<std::string, std::uint64_t> sizes;
+    for (const auto& entry : reader.getEntries()) sizes[entry.path.generic_string()] = entry.size;
+    EXPECT_EQ(sizes, (std::map<std::string, std::uint64_t>{{"a.bin", first}, {"b.bin", second}}));
+    EXPECT_EQ(pkListing(sets), (std::set<std::string>{"Big", "Big.nolt-soundset"}));
+}
+
 // An existing archive: the question comes once for the job. Skip keeps every old archive;
 // Replace moves each to the Trash once the new one is written.
 TEST(SoundSetPack, ExistingArchivesAreAskedAboutOnce)
