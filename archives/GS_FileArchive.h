@@ -66,8 +66,8 @@ public:
         std::filesystem::path path;          // "/"-separated, relative to the base, no trailing "/"
         std::uint64_t size = 0;              // 0 for a folder
         std::uint64_t compressedSize = 0;    // equal to size in a folder reader
-        std::uint32_t crc = 0;               // zlib's CRC-32 of the content
-        bool hasCrc = false;
+        std::uint32_t crc = 0;               // zlib's CRC-32 of the content, when hasCrc
+        bool hasCrc = false;                 // a ZIP entry's; a folder's files carry none
         bool isDirectory = false;
         std::uint64_t index = 0;             // the ZIP reader's archive index
     };
@@ -105,7 +105,8 @@ public:
     std::size_t getSkippedCount() const { return skippedCount; }
     const Limits& getLimits() const { return limits; }
     // For a look at the manifest on the editor thread: a folder reader then lists and reads only
-    // its "config.json" (a ZIP reader reads nothing but its directory and the manifest anyway).
+    // its "config.json"; a ZIP reader still checks its whole directory but keeps only the
+    // manifest's entry.
     void setManifestOnly(bool on) { manifestOnly = on; }
 
 protected:
@@ -127,8 +128,8 @@ protected:
 
 namespace DIR {
 
-// A folder on disk read as an archive. Files are mapped, never copied into memory; their CRC is
-// computed while listing. A link is listed only when its target lies inside the root, under the
+// A folder on disk read as an archive. Listing reads no file, so its entries carry no CRC; a
+// file is read only when asked for. A link is listed only when its target lies inside the root, under the
 // link's own name; links to folders are not entered.
 class Reader final : public GS_FileArchive::Reader {
 public:
