@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -180,6 +181,49 @@ TEST_F(PresetScan, StopScanAbortsWithoutTouchingTheRows)
     ASSERT_EQ(impl->startScan(false, false, 0), 0);
     ASSERT_TRUE(tickUntilReady());
     EXPECT_EQ(rows(), 2);
+}
+
+// The timer reads globals.scan again only when the database's write-ahead log may have been
+// written: a quiet log costs a tick no read, and another connection's scan mark, its start and
+// its end, is still seen at the next tick.
+TEST_F(PresetScan, TheTimerReadsTheScanMarkOnlyAfterTheLogWasWritten)
+{
+    makeReady();
+    const std::string log = impl->connection.fileName() + "-wal";
+    ASSERT_TRUE(bfs::exists(log));
+    GS_Sqlite::Database elsewhere(impl->connection.fileName().c_str());
+    const auto quieten = [&] { bfs::last_write_time(log, std::time(nullptr) - 3600); };
+    const auto readsOfOneTick = [&] {
+        const std::uint64_t before = impl->scanStateReads;
+        impl->timerTick();
+        return impl->scanStateReads - before;
+    };
+
+    EXPECT_EQ(readsOfOneTick(), 1u);
+    EXPECT_EQ(readsOfOneTick(), 1u) << "a log written just now is read through";
+    quieten();
+    EXPECT_EQ(readsOfOneTick(), 1u) << "the first tick after the quiet marks it";
+    EXPECT_EQ(readsOfOneTick(), 0u);
+    EXPECT_EQ(readsOfOneTick(), 0u);
+    EXPECT_EQ(impl->state.load(), GS_Presets::Ready);
+
+    elsewhere.execute("UPDATE main.globals SET scan=2;");
+    EXPECT_EQ(readsOfOneTick(), 1u);
+    EXPECT_EQ(impl->state.load(), GS_Presets::BusyElsewhere);
+    quieten();
+    readsOfOneTick();
+    EXPECT_EQ(readsOfOneTick(), 0u);
+    elsewhere.execute("UPDATE main.globals SET scan=0;");
+    EXPECT_EQ(readsOfOneTick(), 1u);
+    EXPECT_EQ(impl->state.load(), GS_Presets::Ready);
+
+    // A state the read did not set is read over at once, however quiet the log.
+    quieten();
+    readsOfOneTick();
+    impl->state = GS_Presets::BusyElsewhere;
+    EXPECT_EQ(readsOfOneTick(), 1u);
+    EXPECT_EQ(impl->state.load(), GS_Presets::Ready);
+    EXPECT_EQ(recorder.count("state 4"), 1) << "the foreign scan told once";
 }
 
 TEST_F(PresetScan, StartScanAnswersWhyItDidNotStart)
