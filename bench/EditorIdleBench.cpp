@@ -15,18 +15,15 @@
 #include "bench/StartFolders.h"
 #include "bench/SurfaceFloor.h"
 #include "platform/machine/MonotonicClock.h"
-#include "presets/GS_QuietFile.h"
 #include "tools/vst2host/Vst2TestHost.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -65,11 +62,6 @@ public:
         host.dispatch(gs::vst2::kEffMainsChanged, 0, 1);
         if (host.dispatch(gs::vst2::kEffEditOpen) != 1) std::abort();
         for (int i = 0; i < kSettlingFrames; ++i) frame();
-        // An editor left open: the preset database was last written at the open, and until its
-        // log has been quiet for a while the timer reads the database on every tick.
-        std::this_thread::sleep_for(std::chrono::nanoseconds(GS_Presets::QuietFile::kQuietNanoseconds) +
-                                    std::chrono::milliseconds(100));
-        frame();
     }
     ~IdledEditor()
     {

@@ -207,14 +207,14 @@ void Database::Impl::watchIfReady()
 
 bool Database::Impl::scanStateMayHaveChanged() const
 {
-    return state != stateAfterScanRead || !writeAheadLog.unchangedSinceMark();
+    return state != stateAfterScanRead || !commits.unchangedSinceMark();
 }
 
 bool Database::Impl::timerTick()
 {
     try {
         if (!scanRunning && scanStateMayHaveChanged()) {
-            writeAheadLog.mark();
+            commits.mark();
             switch (readScanState()) {
             case 0: state = Ready; break;
             case 1:

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -183,26 +182,20 @@ TEST_F(PresetScan, StopScanAbortsWithoutTouchingTheRows)
     EXPECT_EQ(rows(), 2);
 }
 
-// The timer reads globals.scan again only when the database's write-ahead log may have been
-// written: a quiet log costs a tick no read, and another connection's scan mark, its start and
-// its end, is still seen at the next tick.
-TEST_F(PresetScan, TheTimerReadsTheScanMarkOnlyAfterTheLogWasWritten)
+// The timer reads globals.scan again only when some connection may have committed since its
+// last read: a tick with nothing committed reads nothing, and another connection's scan mark,
+// its start and its end, is still seen at the next tick.
+TEST_F(PresetScan, TheTimerReadsTheScanMarkOnlyAfterACommit)
 {
     makeReady();
-    const std::string log = impl->connection.fileName() + "-wal";
-    ASSERT_TRUE(bfs::exists(log));
     GS_Sqlite::Database elsewhere(impl->connection.fileName().c_str());
-    const auto quieten = [&] { bfs::last_write_time(log, std::time(nullptr) - 3600); };
     const auto readsOfOneTick = [&] {
         const std::uint64_t before = impl->scanStateReads;
         impl->timerTick();
         return impl->scanStateReads - before;
     };
 
-    EXPECT_EQ(readsOfOneTick(), 1u);
-    EXPECT_EQ(readsOfOneTick(), 1u) << "a log written just now is read through";
-    quieten();
-    EXPECT_EQ(readsOfOneTick(), 1u) << "the first tick after the quiet marks it";
+    EXPECT_EQ(readsOfOneTick(), 1u) << "the first tick marks";
     EXPECT_EQ(readsOfOneTick(), 0u);
     EXPECT_EQ(readsOfOneTick(), 0u);
     EXPECT_EQ(impl->state.load(), GS_Presets::Ready);
@@ -210,16 +203,15 @@ TEST_F(PresetScan, TheTimerReadsTheScanMarkOnlyAfterTheLogWasWritten)
     elsewhere.execute("UPDATE main.globals SET scan=2;");
     EXPECT_EQ(readsOfOneTick(), 1u);
     EXPECT_EQ(impl->state.load(), GS_Presets::BusyElsewhere);
-    quieten();
-    readsOfOneTick();
     EXPECT_EQ(readsOfOneTick(), 0u);
     elsewhere.execute("UPDATE main.globals SET scan=0;");
     EXPECT_EQ(readsOfOneTick(), 1u);
     EXPECT_EQ(impl->state.load(), GS_Presets::Ready);
+    impl->connection.execute("UPDATE main.globals SET dbcc = dbcc + 1;");
+    EXPECT_EQ(readsOfOneTick(), 1u) << "a commit of this process's own";
+    EXPECT_EQ(readsOfOneTick(), 0u);
 
-    // A state the read did not set is read over at once, however quiet the log.
-    quieten();
-    readsOfOneTick();
+    // A state the read did not set is read over at once, with nothing committed.
     impl->state = GS_Presets::BusyElsewhere;
     EXPECT_EQ(readsOfOneTick(), 1u);
     EXPECT_EQ(impl->state.load(), GS_Presets::Ready);
