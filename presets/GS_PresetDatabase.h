@@ -23,6 +23,7 @@
 #include "presets/GS_FileLock.h"
 #include "presets/GS_MetaData.h"
 #include "presets/GS_PresetQueries.h"
+#include "presets/GS_CommitWatch.h"
 #include "presets/GS_SearchLists.h"
 #include "presets/GS_Sqlite.h"
 #include "presets/GS_Tags.h"
@@ -193,6 +194,10 @@ public:
 
     // globals.scan: 1, 2 or 3 as stored, any other value 0; 1 when it cannot be read (logged).
     std::int64_t readScanState();
+    // Whether the timer must read globals.scan again: always while a state other than the one
+    // its last read set holds, otherwise only when some connection may have committed since
+    // (another process's scan shows nowhere else).
+    bool scanStateMayHaveChanged() const;
     // Starts a full scan (appendOnly 0) or one that only adds files without a row (1) on the
     // scan thread: 0 when it started; otherwise the state when it is neither Ready nor Opening,
     // or globals.scan when another scan is marked there (1 or 2). Throws the SQLite layer's
@@ -452,6 +457,12 @@ public:
     std::vector<PendingFile> pendingFiles;
     std::atomic<bool> abortScan{false};
     std::atomic<bool> scanRunning{false};
+    // The commits of every connection, marked before each read of globals.scan by the timer,
+    // the state that read left, and the reads so far (the timer's cost when nothing changes).
+    // Declared after `connection`, so that it is gone before the connection closes.
+    CommitWatch commits{connection.fileName()};
+    std::int32_t stateAfterScanRead = -1;
+    std::uint64_t scanStateReads = 0;
     // A scan ended without updating the database (an error, not a requested stop). Set by the
     // scan's thread; the folder tree view reports it once and clears it.
     std::atomic<bool> refreshFailed{false};

@@ -143,6 +143,7 @@ GS_Sqlite::Database openScanConnection(GS_Sqlite::Database& shared)
 
 std::int64_t Database::Impl::readScanState()
 {
+    ++scanStateReads;
     try {
         const std::int64_t value = connection.queryInt("SELECT scan FROM main.globals;");
         return value >= 1 && value <= 3 ? value : 0;
@@ -204,16 +205,23 @@ void Database::Impl::watchIfReady()
     }
 }
 
+bool Database::Impl::scanStateMayHaveChanged() const
+{
+    return state != stateAfterScanRead || !commits.unchangedSinceMark();
+}
+
 bool Database::Impl::timerTick()
 {
     try {
-        if (!scanRunning) {
+        if (!scanRunning && scanStateMayHaveChanged()) {
+            commits.mark();
             switch (readScanState()) {
             case 0: state = Ready; break;
             case 1:
             case 2: state = BusyElsewhere; break;
             default: break;
             }
+            stateAfterScanRead = state;
         }
         if (state != notifiedState) {
             if (state == Ready) {

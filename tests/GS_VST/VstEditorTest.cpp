@@ -315,6 +315,64 @@ TEST_F(VstEditor, IdlePumpsTheRunLoop)
     EXPECT_TRUE(ran);
 }
 
+// An open editor with nothing changing draws nothing at its frames, and what changes still
+// shows at the next frame: a value the engine takes by itself (as a MIDI controller sets it, not
+// through the host or the editor), the host's automation and a program the host loads.
+TEST_F(VstEditor, AnIdleEditorDrawsNothingUntilSomethingChanges)
+{
+    createOpen();
+    GS_AudioMan* engine = effectOf(*host)->getEngine();
+    const std::int32_t dry = engine->getParameterIndex("FDN", "Dry");
+    ASSERT_GE(dry, 0);
+    const GS_parameter* record = engine->getParamInfo(dry, false);
+    VstInt32 published = -1;
+    for (VstInt32 i = 0; i < host->effect()->numParams && published < 0; ++i)
+        if (engine->getParamInfo(i, true) == record) published = i;
+    ASSERT_GE(published, 0);
+
+    const auto frame = [&] {
+        captureLog([&] { harness->advance(0.05); });
+        return harness->displayIfNeeded();
+    };
+    const auto pixels = [&](const char* name) {
+        const GS_Rect r = harness->controlRectInSurface(name);
+        const std::vector<std::uint8_t>& surface = harness->window()->surface();
+        const auto width = static_cast<std::size_t>(harness->window()->surfaceWidth());
+        std::vector<std::uint8_t> out;
+        for (auto row = static_cast<std::size_t>(r.y); row < static_cast<std::size_t>(r.y + r.height); ++row) {
+            const std::uint8_t* first = surface.data() + (row * width + static_cast<std::size_t>(r.x)) * 4;
+            out.insert(out.end(), first, first + static_cast<std::size_t>(r.width) * 4);
+        }
+        return out;
+    };
+    captureLog([&] { harness->advance(2); });
+    harness->displayIfNeeded();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(frame(), 0) << "idle frame " << i;
+
+    const std::vector<std::uint8_t> shownValue = pixels("Dry Value");
+    ASSERT_FALSE(shownValue.empty());
+    engine->setParameterValue(dry, false, toPlain(*record, 0.25));
+    EXPECT_GT(frame(), 0) << "a value the engine took by itself";
+    EXPECT_NE(pixels("Dry Value"), shownValue);
+    EXPECT_EQ(frame(), 0) << "drawn once";
+
+    const std::vector<std::uint8_t> shownKnob = pixels("Dry Knob");
+    host->setParameter(published, 0.9f);
+    EXPECT_GT(frame(), 0) << "the host's automation";
+    EXPECT_NE(pixels("Dry Knob"), shownKnob);
+    EXPECT_EQ(frame(), 0) << "drawn once";
+
+    const std::string program = host->getChunk(false);
+    const std::vector<std::uint8_t> atProgram = pixels("Dry Knob");
+    host->setParameter(published, 0.1f);
+    frame();
+    EXPECT_NE(pixels("Dry Knob"), atProgram);
+    captureLog([&] { EXPECT_EQ(host->setChunk(program), 1); });
+    EXPECT_GT(frame(), 0) << "a program the host loads";
+    EXPECT_EQ(pixels("Dry Knob"), atProgram);
+    EXPECT_FLOAT_EQ(engine->getParameterValue(dry, false), toPlain(*record, 0.9f));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Keys
 

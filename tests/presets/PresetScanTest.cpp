@@ -182,6 +182,42 @@ TEST_F(PresetScan, StopScanAbortsWithoutTouchingTheRows)
     EXPECT_EQ(rows(), 2);
 }
 
+// The timer reads globals.scan again only when some connection may have committed since its
+// last read: a tick with nothing committed reads nothing, and another connection's scan mark,
+// its start and its end, is still seen at the next tick.
+TEST_F(PresetScan, TheTimerReadsTheScanMarkOnlyAfterACommit)
+{
+    makeReady();
+    GS_Sqlite::Database elsewhere(impl->connection.fileName().c_str());
+    const auto readsOfOneTick = [&] {
+        const std::uint64_t before = impl->scanStateReads;
+        impl->timerTick();
+        return impl->scanStateReads - before;
+    };
+
+    EXPECT_EQ(readsOfOneTick(), 1u) << "the first tick marks";
+    EXPECT_EQ(readsOfOneTick(), 0u);
+    EXPECT_EQ(readsOfOneTick(), 0u);
+    EXPECT_EQ(impl->state.load(), GS_Presets::Ready);
+
+    elsewhere.execute("UPDATE main.globals SET scan=2;");
+    EXPECT_EQ(readsOfOneTick(), 1u);
+    EXPECT_EQ(impl->state.load(), GS_Presets::BusyElsewhere);
+    EXPECT_EQ(readsOfOneTick(), 0u);
+    elsewhere.execute("UPDATE main.globals SET scan=0;");
+    EXPECT_EQ(readsOfOneTick(), 1u);
+    EXPECT_EQ(impl->state.load(), GS_Presets::Ready);
+    impl->connection.execute("UPDATE main.globals SET dbcc = dbcc + 1;");
+    EXPECT_EQ(readsOfOneTick(), 1u) << "a commit of this process's own";
+    EXPECT_EQ(readsOfOneTick(), 0u);
+
+    // A state the read did not set is read over at once, with nothing committed.
+    impl->state = GS_Presets::BusyElsewhere;
+    EXPECT_EQ(readsOfOneTick(), 1u);
+    EXPECT_EQ(impl->state.load(), GS_Presets::Ready);
+    EXPECT_EQ(recorder.count("state 4"), 1) << "the foreign scan told once";
+}
+
 TEST_F(PresetScan, StartScanAnswersWhyItDidNotStart)
 {
     struct Case {
