@@ -281,6 +281,28 @@ TEST_F(PresetBrowserTest, IndicatorFollowsTheDatabaseMessages)
     }
 }
 
+// Where a piece was found is remembered only while the piece lives and until the next tick: a
+// field deleted between two messages is never touched again, and one placed under the same
+// name is found from the next tick on.
+TEST_F(PresetBrowserTest, DeletedPiecesAreLookedUpAgain)
+{
+    send(PresetMessage::kDatabaseScanning, 0, nullptr);
+    EXPECT_FALSE(field()->isEnabled());
+    GS_View_TextInput* old = field();
+    captureLog([&] {
+        old->detach();
+        delete old;
+    });
+    send(PresetMessage::kDatabaseReady, 0, nullptr);  // would enable the deleted field
+    auto* replacement = add<GS_View_TextInput>(browser, "_SearchTextInput", {0, 0, 80, 16});
+    captureLog([&] {
+        replacement->setEnabled(false);
+        browser->timer();
+    });
+    send(PresetMessage::kDatabaseReady, 0, nullptr);
+    EXPECT_TRUE(replacement->isEnabled());
+}
+
 // The path row and its menu: from the display root up to "/", in that order; "/" makes the root
 // the display root and the path row inactive. A plain click selects the display root.
 TEST_F(PresetBrowserTest, DisplayPathMenuAndClick)
