@@ -446,7 +446,7 @@ void GS_View_PresetInspector::updateSubViews()
     meta.description = engineText("MetaD");
     meta.usage = engineText("MetaH");
     if (const GS_Tags::TagGroup* categories = groupNamed(tags, "Categories")) {
-        for (std::int64_t id : tags.parseTagList(engineText("MetaCat"), *categories)) {
+        for (std::int64_t id : GS_TagViews::parseEngineTagList(tags, engineText("MetaCat").c_str(), *categories)) {
             for (const auto& g : tags.groups) {
                 if (g->parentID.has_value() && holds(*g, id)) {
                     meta.tagsByGroup[g->tagGroupID].push_back(id);
@@ -457,7 +457,7 @@ void GS_View_PresetInspector::updateSubViews()
     }
     for (const auto& [title, parameter] : {std::pair{"Features", "MetaF"}, std::pair{"Character", "MetaCha"}})
         if (const GS_Tags::TagGroup* g = groupNamed(tags, title))
-            meta.tagsByGroup[g->tagGroupID] = tags.parseTagList(engineText(parameter), *g);
+            meta.tagsByGroup[g->tagGroupID] = GS_TagViews::parseEngineTagList(tags, engineText(parameter).c_str(), *g);
 
     author->setVisible(true, kAllLayers, false);
     bank->setVisible(true, kAllLayers, false);
