@@ -3,8 +3,11 @@
 // keyboard, and the preset inspector beside it.
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_Files/GS_PresetFolderKinds.h"
+#include "GS_View/Controls/GS_View_Label.h"
+#include "GS_View/Controls/GS_View_PresetInspector.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewControl.h"
+#include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/appkit/TextField.h"
@@ -122,6 +125,47 @@ TEST_F(PresetBrowserHosting, ASearchTypedIntoTheFieldShowsItsPresets)
     ASSERT_NE(folder, nullptr) << list()->getSelectedFolderPath();
     EXPECT_EQ(folder->getSearchItem()->searchString, "pad");
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"Glass Pad", "Warm Pad"}));
+}
+
+// The inspector's ports take the engine's meta texts. A full parameter refresh that changes none
+// of them leaves the inspector's area clean; a changed author is shown, repainted.
+TEST_F(PresetBrowserHosting, TheInspectorRepaintsOnlyWhatARefreshChanged)
+{
+    auto* inspector = dynamic_cast<GS_View_PresetInspector*>(harness->control("_PresetInspectorView"));
+    ASSERT_NE(inspector, nullptr);
+    for (std::int32_t port : {GS_View_PresetInspector::kAuthor, GS_View_PresetInspector::kCategory,
+                              GS_View_PresetInspector::kBank})
+        EXPECT_NE(inspector->getParamInfo(port), nullptr) << port;
+    frame();
+    const GS_Rect area = *inspector->getBounds();
+    auto dirtyOverInspector = [&] {
+        bool found = false;
+        for (std::int32_t i = 0; i < GS_ViewMan::kDirtyRectCount; ++i) {
+            const GS_Rect& r = harness->viewMan()->getDirtyRect(i);
+            if (r.width >= 1 && r.height >= 1 && r.x < area.x + area.width && area.x < r.x + r.width &&
+                r.y < area.y + area.height && area.y < r.y + r.height)
+                found = true;
+        }
+        return found;
+    };
+    ASSERT_FALSE(dirtyOverInspector());
+
+    captureLog([&] {
+        editorInterface->refreshAllParameters();
+        harness->viewMan()->runLayoutPass();
+    });
+    EXPECT_FALSE(dirtyOverInspector());
+    frame();
+
+    const GS_parameter* author = editorInterface->findParameter("PCore", "MetaA");
+    ASSERT_NE(author, nullptr);
+    captureLog([&] {
+        setStringParameter(editorInterface.get(), author, "Ada");
+        harness->viewMan()->runLayoutPass();
+    });
+    EXPECT_TRUE(dirtyOverInspector());
+    ASSERT_NE(inspector->getAuthorLabel(), nullptr);
+    EXPECT_STREQ(inspector->getAuthorLabel()->getText(), "by Ada");
 }
 
 }  // namespace
