@@ -191,6 +191,24 @@ TEST_F(PresetInspectorTest, TagMenuAddsTags)
         EXPECT_NE(std::find(entries.begin(), entries.end(), sub), entries.end()) << sub;
 }
 
+// "ShowTagInspector" shows and hides the Categories row alone; the Features and Character rows
+// after it stay.
+TEST_F(PresetInspectorTest, TagInspectorPreferenceHidesTheCategoriesRowAlone)
+{
+    load(0);
+    ASSERT_TRUE(box.list->getPreferences().showTagInspector.value);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        captureLog([&] {
+            box.list->toggleShowTagInspector();
+            inspector->receiveMessage(nullptr, PresetMessage::kTagInspectorToggled, 0, nullptr);
+        });
+        EXPECT_EQ(inspector->rowHeader("Categories")->isVisible(false), on);
+        EXPECT_TRUE(inspector->rowHeader("Features")->isVisible(false));
+        EXPECT_TRUE(inspector->rowHeader("Character")->isVisible(false));
+    }
+}
+
 // The eleventh category tag chosen in the tag menu is refused by the list: the box says so, the
 // preset keeps its ten tags and the row shows them unchanged after the refresh.
 TEST_F(PresetInspectorTest, TagMenuRefusesTheEleventhCategoryTag)
