@@ -58,6 +58,7 @@ enum Piece : std::size_t {
     kDisplayPathLabel,
     kSearchTextInput,
     kDatabaseIndicator,
+    kFolderUpButton,
     kPieces
 };
 constexpr const char* kPieceNames[] = {
@@ -65,7 +66,7 @@ constexpr const char* kPieceNames[] = {
     "_TagFilterFrameStack", "_DisplayRootStack", "_DirectoryButton", "_SearchButton", "_ViewMenuButtonPS",
     "_ViewMenuButtonPI", "_PresetManagerView", "_TagFilterView", "_PresetSelectorView", "_ShowJunkButton",
     "_ShowTagInspectorButton", "_RestoreButton", "_RestoreLabel", "_DisplayPathLabel", "_SearchTextInput",
-    "_DatabaseUpdateIndicator"};
+    "_DatabaseUpdateIndicator", "_FolderUpButton"};
 static_assert(std::size(kPieceNames) == kPieces && kPieces == GS_View_PresetBrowser::kPieceCount);
 
 constexpr std::uint32_t commandCode(const char (&text)[5])
@@ -253,6 +254,12 @@ void GS_View_PresetBrowser::connectSubViews()
     if (auto* b = piece<GS_View_Button>(kDirectoryButton)) b->setButtonText(commandCode("pbSD"), "DIRECTORY", false);
     if (auto* b = piece<GS_View_Button>(kSearchButton)) b->setButtonText(commandCode("pbSS"), "SEARCH", false);
     if (auto* b = piece<GS_View_Button>(kRestoreButton)) b->setButtonText(commandCode("resP"), "RESTORE", false);
+    // The small buttons keep the commands their script gives them and carry short captions of
+    // what they do, which a skin shows by giving the button a text colour.
+    for (const auto& [which, caption] : {std::pair{kShowJunkButton, "JUNK"}, std::pair{kShowTagInspectorButton, "TAGS"},
+                                         std::pair{kViewMenuButtonPS, "VIEW"}, std::pair{kViewMenuButtonPI, "VIEW"},
+                                         std::pair{kFolderUpButton, "UP"}})
+        if (auto* b = piece<GS_View_Button>(which)) b->setButtonText(b->getActionID(), caption, b->isPushOnly());
     for (const std::size_t name : {kViewMenuButtonPS, kViewMenuButtonPI})
         if (auto* b = piece<GS_View_Button>(name)) b->setMenuDelegate(this);
     if (auto* tree = piece<GS_View_PresetManager>(kManagerView)) {

@@ -68,7 +68,7 @@ public:
     };
     static constexpr float kRowGrid = 16;
     // The named pieces the browser works with.
-    static constexpr std::size_t kPieceCount = 20;
+    static constexpr std::size_t kPieceCount = 21;
 
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
     GS_View_PresetBrowser(GS_ViewMan* viewMan, const GS_Rect& bounds);

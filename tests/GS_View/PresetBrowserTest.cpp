@@ -281,6 +281,37 @@ TEST_F(PresetBrowserTest, IndicatorFollowsTheDatabaseMessages)
     }
 }
 
+// The command buttons get their commands and captions; the small buttons keep the commands
+// their script gave them and get short captions.
+TEST_F(PresetBrowserTest, ButtonsGetTheirCaptions)
+{
+    auto* up = add<GS_View_Button>(find<GS_Layout::Stack>("_DisplayRootStack"), "_FolderUpButton", {0, 0, 20, 16});
+    captureLog([&] { up->setProperty("ActionID", 1, "666F6C55"); });
+    captureLog([&] { find<GS_View_Button>("_ShowJunkButton")->setProperty("ActionID", 1, "7467736A"); });
+    send(GS_Message::kViewInitialized);
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char command[5];
+    };
+    const Case cases[] = {
+        {"_DirectoryButton", "DIRECTORY", "pbSD"}, {"_SearchButton", "SEARCH", "pbSS"},
+        {"_RestoreButton", "RESTORE", "resP"},     {"_ShowJunkButton", "JUNK", "tgsj"},
+        {"_ShowTagInspectorButton", "TAGS", ""},   {"_ViewMenuButtonPS", "VIEW", ""},
+        {"_ViewMenuButtonPI", "VIEW", ""},         {"_FolderUpButton", "UP", "folU"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* button = find<GS_View_Button>(c.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_STREQ(button->getOnText(), c.caption);
+        std::uint32_t code = 0;
+        for (int i = 0; c.command[i] != '\0'; ++i) code = (code << 8) | static_cast<unsigned char>(c.command[i]);
+        EXPECT_EQ(button->getActionID(), code);
+        EXPECT_FALSE(button->isPushOnly());
+    }
+}
+
 // Where a piece was found is remembered only while the piece lives and until the next tick: a
 // field deleted between two messages is never touched again, and one placed under the same
 // name is found from the next tick on.
