@@ -102,6 +102,17 @@ std::string lastComponentOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A button's command and caption; one that has them already is left alone, so that wiring again
+// at every draw of the GUI editor repaints nothing.
+void giveCaption(GS_View_Button* button, std::uint32_t command, const char* caption, bool pushOnly)
+{
+    if (button == nullptr) return;
+    if (button->getActionID() == command && std::strcmp(button->getOnText(), caption) == 0 &&
+        std::strcmp(button->getOffText(), caption) == 0 && button->isPushOnly() == pushOnly)
+        return;
+    button->setButtonText(command, caption, pushOnly);
+}
+
 void showButtonOn(GS_View_Button* button, bool on)
 {
     if (button != nullptr) button->showOn(on);
@@ -251,15 +262,15 @@ void GS_View_PresetBrowser::connectSubViews()
 {
     pieces.forget();
     ModulePresetList* presets = list();
-    if (auto* b = piece<GS_View_Button>(kDirectoryButton)) b->setButtonText(commandCode("pbSD"), "DIRECTORY", false);
-    if (auto* b = piece<GS_View_Button>(kSearchButton)) b->setButtonText(commandCode("pbSS"), "SEARCH", false);
-    if (auto* b = piece<GS_View_Button>(kRestoreButton)) b->setButtonText(commandCode("resP"), "RESTORE", false);
+    giveCaption(piece<GS_View_Button>(kDirectoryButton), commandCode("pbSD"), "DIRECTORY", false);
+    giveCaption(piece<GS_View_Button>(kSearchButton), commandCode("pbSS"), "SEARCH", false);
+    giveCaption(piece<GS_View_Button>(kRestoreButton), commandCode("resP"), "RESTORE", false);
     // The small buttons keep the commands their script gives them and carry short captions of
     // what they do, which a skin shows by giving the button a text colour.
     for (const auto& [which, caption] : {std::pair{kShowJunkButton, "JUNK"}, std::pair{kShowTagInspectorButton, "TAGS"},
                                          std::pair{kViewMenuButtonPS, "VIEW"}, std::pair{kViewMenuButtonPI, "VIEW"},
                                          std::pair{kFolderUpButton, "UP"}})
-        if (auto* b = piece<GS_View_Button>(which)) b->setButtonText(b->getActionID(), caption, b->isPushOnly());
+        if (auto* b = piece<GS_View_Button>(which)) giveCaption(b, b->getActionID(), caption, b->isPushOnly());
     for (const std::size_t name : {kViewMenuButtonPS, kViewMenuButtonPI})
         if (auto* b = piece<GS_View_Button>(name)) b->setMenuDelegate(this);
     if (auto* tree = piece<GS_View_PresetManager>(kManagerView)) {

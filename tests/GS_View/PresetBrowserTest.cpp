@@ -310,6 +310,13 @@ TEST_F(PresetBrowserTest, ButtonsGetTheirCaptions)
         EXPECT_EQ(button->getActionID(), code);
         EXPECT_FALSE(button->isPushOnly());
     }
+    // Wired again, as every draw of the GUI editor does, the buttons that have their captions are
+    // not repainted.
+    auto* restore = find<GS_View_Button>("_RestoreButton");
+    for (GS_View_Button* button : {up, restore}) button->setEditState(0);
+    const std::int32_t before = up->getInvalidateCount() + restore->getInvalidateCount();
+    send(GS_Message::kViewInitialized);
+    EXPECT_EQ(up->getInvalidateCount() + restore->getInvalidateCount(), before);
 }
 
 // Where a piece was found is remembered only while the piece lives and until the next tick: a
