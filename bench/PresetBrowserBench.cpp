@@ -2,7 +2,8 @@
 // the same run, over a tag description of 200 feature tags: the whole browser laid out again
 // and redrawn with its tag filter showing 200 tag buttons (budget 1 floor), and a burst of 100
 // folder selections (message 116) followed by the filter's row work against one frame of that
-// row work with the browser laid out and drawn ("per_base", budget 1.2: messages only set
+// row work with the browser laid out and drawn ("per_base", budget 1.2: a burst looks each of
+// the browser's pieces up once and clears only what is set, the filter's messages only set
 // requests, the rows are built in the pass).
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/Controls/GS_View_PresetBrowser.h"

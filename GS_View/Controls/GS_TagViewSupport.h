@@ -1,7 +1,7 @@
 #pragma once
-// What the tag filter and the preset inspector share about the tag description and the tag
-// buttons they build: the user-data keys the buttons carry, their collapsible headers and the
-// look-ups of groups by name, ID and tag range.
+// What the tag views (filter, inspector, tagger) share about the tag description and the tag
+// buttons they build: the user-data keys the buttons carry, their collapsible headers, the
+// engine's tag texts and the look-ups of groups by name, ID and tag range.
 //
 // THREADS: the editor's thread only, like the views.
 
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace GS_TagViews {
 
@@ -60,6 +61,19 @@ inline GS_View_Header* makeHeader(GS_ViewMan* viewMan, GS_Rect rect, const std::
     header->setFontVOffset(look.fontVOffset);
     header->setEnflateListener(listener);
     return header;
+}
+
+// The tags an engine text names within `group`. The engine's texts join their tags with ", ",
+// while the list reader takes every piece as it is: the blank the writer put after each comma
+// would hide every tag but the first.
+inline std::vector<std::int64_t> parseEngineTagList(const GS_Tags::Description& description, const char* text,
+                                                    const GS_Tags::TagGroup& group)
+{
+    std::string pieces;
+    if (text != nullptr)
+        for (const char* c = text; *c != '\0'; ++c)
+            if (!(*c == ' ' && c > text && c[-1] == ',')) pieces.push_back(*c);
+    return description.parseTagList(pieces, group);
 }
 
 // The first group of that name, none when the description has none.

@@ -35,27 +35,39 @@ const FixedString32 kBrowserColourSlots[] = {"Background",           "Border",  
 static_assert(std::size(kBrowserColourSlots) == GS_View_PresetBrowser::kColourSlotCount);
 const FixedString32 kBrowserGraphicSlots[] = {"Background"};
 
-// The pieces the browser works with, by their agreed names.
-constexpr const char* kManagerStack = "_PresetManagerStack";
-constexpr const char* kSelectorStack = "_PresetSelectorStack";
-constexpr const char* kInspectorStack = "_PresetInspectorStack";
-constexpr const char* kManagerFrameStack = "_PresetManagerFrameStack";
-constexpr const char* kTagFilterFrameStack = "_TagFilterFrameStack";
-constexpr const char* kDisplayRootStack = "_DisplayRootStack";
-constexpr const char* kDirectoryButton = "_DirectoryButton";
-constexpr const char* kSearchButton = "_SearchButton";
-constexpr const char* kViewMenuButtonPS = "_ViewMenuButtonPS";
-constexpr const char* kViewMenuButtonPI = "_ViewMenuButtonPI";
-constexpr const char* kManagerView = "_PresetManagerView";
-constexpr const char* kTagFilterView = "_TagFilterView";
-constexpr const char* kSelectorView = "_PresetSelectorView";
-constexpr const char* kShowJunkButton = "_ShowJunkButton";
-constexpr const char* kShowTagInspectorButton = "_ShowTagInspectorButton";
-constexpr const char* kRestoreButton = "_RestoreButton";
-constexpr const char* kRestoreLabel = "_RestoreLabel";
-constexpr const char* kDisplayPathLabel = "_DisplayPathLabel";
-constexpr const char* kSearchTextInput = "_SearchTextInput";
-constexpr const char* kDatabaseIndicator = "_DatabaseUpdateIndicator";
+// The pieces the browser works with, by their agreed names, in the order the names are
+// listed; the tag filter is matched by the beginning of its name.
+enum Piece : std::size_t {
+    kManagerStack,
+    kSelectorStack,
+    kInspectorStack,
+    kManagerFrameStack,
+    kTagFilterFrameStack,
+    kDisplayRootStack,
+    kDirectoryButton,
+    kSearchButton,
+    kViewMenuButtonPS,
+    kViewMenuButtonPI,
+    kManagerView,
+    kTagFilterView,
+    kSelectorView,
+    kShowJunkButton,
+    kShowTagInspectorButton,
+    kRestoreButton,
+    kRestoreLabel,
+    kDisplayPathLabel,
+    kSearchTextInput,
+    kDatabaseIndicator,
+    kFolderUpButton,
+    kPieces
+};
+constexpr const char* kPieceNames[] = {
+    "_PresetManagerStack", "_PresetSelectorStack", "_PresetInspectorStack", "_PresetManagerFrameStack",
+    "_TagFilterFrameStack", "_DisplayRootStack", "_DirectoryButton", "_SearchButton", "_ViewMenuButtonPS",
+    "_ViewMenuButtonPI", "_PresetManagerView", "_TagFilterView", "_PresetSelectorView", "_ShowJunkButton",
+    "_ShowTagInspectorButton", "_RestoreButton", "_RestoreLabel", "_DisplayPathLabel", "_SearchTextInput",
+    "_DatabaseUpdateIndicator", "_FolderUpButton"};
+static_assert(std::size(kPieceNames) == kPieces && kPieces == GS_View_PresetBrowser::kPieceCount);
 
 constexpr std::uint32_t commandCode(const char (&text)[5])
 {
@@ -90,6 +102,17 @@ std::string lastComponentOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A button's command and caption; one that has them already is left alone, so that wiring again
+// at every draw of the GUI editor repaints nothing.
+void giveCaption(GS_View_Button* button, std::uint32_t command, const char* caption, bool pushOnly)
+{
+    if (button == nullptr) return;
+    if (button->getActionID() == command && std::strcmp(button->getOnText(), caption) == 0 &&
+        std::strcmp(button->getOffText(), caption) == 0 && button->isPushOnly() == pushOnly)
+        return;
+    button->setButtonText(command, caption, pushOnly);
+}
+
 void showButtonOn(GS_View_Button* button, bool on)
 {
     if (button != nullptr) button->showOn(on);
@@ -102,7 +125,8 @@ GS_ViewControl* GS_View_PresetBrowser::create(GS_ViewMan* viewMan, GS_Rect* boun
     return new GS_View_PresetBrowser(viewMan, bounds != nullptr ? *bounds : GS_Rect{});
 }
 
-GS_View_PresetBrowser::GS_View_PresetBrowser(GS_ViewMan* owner, const GS_Rect& rect) : GS_ViewControl(owner, rect)
+GS_View_PresetBrowser::GS_View_PresetBrowser(GS_ViewMan* owner, const GS_Rect& rect)
+    : GS_ViewControl(owner, rect), pieces(owner)
 {
     setLabelName("PresetBrowser");
     factory = &GS_View_PresetBrowser::create;
@@ -143,16 +167,25 @@ bool GS_View_PresetBrowser::databaseUsable(const ModulePresetList* presets) cons
     return presets != nullptr && presets->getDatabase() != nullptr && presets->databaseUsable();
 }
 
-template <typename T>
-T* GS_View_PresetBrowser::piece(const char* name) const
+GS_Tree* GS_View_PresetBrowser::lookUp(std::size_t which) const
 {
-    return dynamic_cast<T*>(const_cast<GS_View_PresetBrowser*>(this)->findByName(name));
+    const std::uint32_t bit = 1u << which;
+    if ((pieces.known & bit) == 0) {
+        auto* self = const_cast<GS_View_PresetBrowser*>(this);
+        pieces.found[which] = which == kTagFilterView ? self->findByNamePrefix(kPieceNames[which], 0)
+                                                      : self->findByName(kPieceNames[which]);
+        pieces.known |= bit;
+    }
+    return pieces.found[which];
 }
 
-GS_View_TagFilter* GS_View_PresetBrowser::tagFilter() const
+template <typename T>
+T* GS_View_PresetBrowser::piece(std::size_t which) const
 {
-    return dynamic_cast<GS_View_TagFilter*>(const_cast<GS_View_PresetBrowser*>(this)->findByNamePrefix(kTagFilterView, 0));
+    return dynamic_cast<T*>(lookUp(which));
 }
+
+GS_View_TagFilter* GS_View_PresetBrowser::tagFilter() const { return piece<GS_View_TagFilter>(kTagFilterView); }
 
 void GS_View_PresetBrowser::markFirstColumn()
 {
@@ -227,11 +260,18 @@ void GS_View_PresetBrowser::setIndicator(const char* text, std::int32_t state, b
 
 void GS_View_PresetBrowser::connectSubViews()
 {
+    pieces.forget();
     ModulePresetList* presets = list();
-    if (auto* b = piece<GS_View_Button>(kDirectoryButton)) b->setButtonText(commandCode("pbSD"), "DIRECTORY", false);
-    if (auto* b = piece<GS_View_Button>(kSearchButton)) b->setButtonText(commandCode("pbSS"), "SEARCH", false);
-    if (auto* b = piece<GS_View_Button>(kRestoreButton)) b->setButtonText(commandCode("resP"), "RESTORE", false);
-    for (const char* name : {kViewMenuButtonPS, kViewMenuButtonPI})
+    giveCaption(piece<GS_View_Button>(kDirectoryButton), commandCode("pbSD"), "DIRECTORY", false);
+    giveCaption(piece<GS_View_Button>(kSearchButton), commandCode("pbSS"), "SEARCH", false);
+    giveCaption(piece<GS_View_Button>(kRestoreButton), commandCode("resP"), "RESTORE", false);
+    // The small buttons keep the commands their script gives them and carry short captions of
+    // what they do, which a skin shows by giving the button a text colour.
+    for (const auto& [which, caption] : {std::pair{kShowJunkButton, "JUNK"}, std::pair{kShowTagInspectorButton, "TAGS"},
+                                         std::pair{kViewMenuButtonPS, "VIEW"}, std::pair{kViewMenuButtonPI, "VIEW"},
+                                         std::pair{kFolderUpButton, "UP"}})
+        if (auto* b = piece<GS_View_Button>(which)) giveCaption(b, b->getActionID(), caption, b->isPushOnly());
+    for (const std::size_t name : {kViewMenuButtonPS, kViewMenuButtonPI})
         if (auto* b = piece<GS_View_Button>(name)) b->setMenuDelegate(this);
     if (auto* tree = piece<GS_View_PresetManager>(kManagerView)) {
         tree->setModuleName(kPresetList);
@@ -300,7 +340,7 @@ void GS_View_PresetBrowser::draw(GS_Context* context)
 {
     if (layoutPending || editState != 0) {
         if (editState != 0) connectSubViews();
-        const std::array<const char*, 3> names{kManagerStack, kSelectorStack, kInspectorStack};
+        const std::array<std::size_t, 3> names{kManagerStack, kSelectorStack, kInspectorStack};
         std::vector<GS_Layout::WeightedItem> items;
         for (std::size_t i = 0; i < names.size(); ++i)
             if (auto* stack = piece<GS_Layout::Stack>(names[i])) items.emplace_back(columnWeights[i], stack);
@@ -358,12 +398,16 @@ void GS_View_PresetBrowser::startNewSearch(const std::string& text, const std::v
 void GS_View_PresetBrowser::clearSearch()
 {
     if (searchStartDepth > 0) return;
-    ModulePresetList* presets = list();
-    if (currentSearch != nullptr && databaseUsable(presets) && presets->getDatabase()->impl->searchHistory != nullptr)
-        presets->getDatabase()->impl->searchHistory->removeDuplicatesOf(currentSearch->ID);
-    currentSearch.reset();
+    if (currentSearch != nullptr) {
+        ModulePresetList* presets = list();
+        if (databaseUsable(presets) && presets->getDatabase()->impl->searchHistory != nullptr)
+            presets->getDatabase()->impl->searchHistory->removeDuplicatesOf(currentSearch->ID);
+        currentSearch.reset();
+    }
+    // Every folder selection comes here: pieces that are clear already are left alone.
     if (GS_View_TagFilter* filter = tagFilter()) filter->resetFilter();
-    if (auto* field = piece<GS_View_TextInput>(kSearchTextInput)) field->clearText();
+    if (auto* field = piece<GS_View_TextInput>(kSearchTextInput); field != nullptr && field->getText()[0] != '\0')
+        field->clearText();
 }
 
 void GS_View_PresetBrowser::showSearch()
@@ -635,6 +679,7 @@ float GS_View_PresetBrowser::getProgress(GS_ViewControl*)
 
 void GS_View_PresetBrowser::timer()
 {
+    pieces.forget();
     auto* indicator = piece<GS_StateButton::Control>(kDatabaseIndicator);
     if (indicator == nullptr) return;
     const float pixels = std::floor(getProgress(indicator) * indicator->getPaintBounds().width);

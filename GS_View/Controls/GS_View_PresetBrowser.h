@@ -21,14 +21,17 @@
 // - offers the view menu "Show Preset Info" / "Show Tags In Preset Info".
 //
 // Everything concerns the list "Presets", asked for at every use. The pieces are looked up by
-// name whenever they are needed and never kept: the GUI editor and the views themselves delete
-// and rebuild controls between ticks. A piece that is missing, or of another class, is skipped.
-// Column layout is deferred to the next draw; messages only set requests.
+// name when they are needed; where one was found (or that it is missing) is remembered only
+// until the next tick, the next wiring or the destruction of any control of the editor: the
+// GUI editor and the views themselves delete and rebuild controls between ticks, and a burst
+// of messages within one tick looks each piece up once. A piece that is missing, or of
+// another class, is skipped. Column layout is deferred to the next draw.
 //
 // THREADS: the editor's thread only.
 
 #include "GS_View/Controls/GS_View_TagFilter.h"
 #include "GS_View/Controls/GS_View_TextInput.h"
+#include "GS_View/GS_ControlObserver.h"
 #include "GS_View/GS_Layout.h"
 #include "GS_View/GS_ViewDelegates.h"
 
@@ -64,6 +67,8 @@ public:
         kColourSlotCount
     };
     static constexpr float kRowGrid = 16;
+    // The named pieces the browser works with.
+    static constexpr std::size_t kPieceCount = 21;
 
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
     GS_View_PresetBrowser(GS_ViewMan* viewMan, const GS_Rect& bounds);
@@ -82,7 +87,8 @@ public:
     void mouseDrag(vec2*, std::uint32_t) override {}
     void mouseUp(vec2*, std::uint32_t) override {}
     void mouseWheel(std::int32_t, std::uint32_t) override {}
-    // Repaints the indicator when its progress moved by a whole pixel.
+    // Repaints the indicator when its progress moved by a whole pixel; where the pieces were
+    // found is looked up afresh from here on.
     void timer() override;
     bool buildEditMenu(vec2* where, bool withHeader) override;
     void draw(GS_Context* context) override;
@@ -122,10 +128,11 @@ public:
 private:
     ModulePresetList* list() const;
     bool databaseUsable(const ModulePresetList* presets) const;
-    // A piece by name in this control's subtree and the following siblings', when it has the
-    // class asked for.
+    // Piece `which` by name in this control's subtree and the following siblings', when it has
+    // the class asked for.
     template <typename T>
-    T* piece(const char* name) const;
+    T* piece(std::size_t which) const;
+    GS_Tree* lookUp(std::size_t which) const;
     GS_View_TagFilter* tagFilter() const;
 
     void updateViewMenuButtons();
@@ -153,4 +160,16 @@ private:
     float rowGrid = kRowGrid;
     float progressPixels = -1;
     bool wasVisible = false;
+
+    // Where the pieces were found since the cache was last emptied; any control's destruction
+    // empties it, so that no pointer outlives its control.
+    class PieceCache : public GS_ControlObserver {
+    public:
+        explicit PieceCache(GS_ViewMan* viewMan) : GS_ControlObserver(viewMan) {}
+        void controlDestroyed(GS_ViewControl*) override { forget(); }
+        void forget() { known = 0; }
+        std::array<GS_Tree*, kPieceCount> found{};
+        std::uint32_t known = 0;  // one bit per piece looked up
+    };
+    mutable PieceCache pieces;
 };

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -48,6 +49,22 @@ constexpr const char* kTagSections[] = {"Categories", "Features", "Character"};
 using GS_TagViews::groupNamed;
 using GS_TagViews::groupWithId;
 using GS_TagViews::holds;
+
+// A label's text and a control's visibility are set only when they differ, so that a refresh
+// that finds nothing new repaints nothing; each answers whether it changed something.
+bool showText(GS_View_Label* label, const char* text)
+{
+    if (label == nullptr || std::strcmp(label->getText(), text) == 0) return false;
+    label->setText(text);
+    return true;
+}
+
+bool showVisible(GS_ViewControl* control, bool on)
+{
+    if (control == nullptr || control->isVisible(false) == on) return false;
+    control->setVisible(on, GS_ViewControl::kAllLayers, false);
+    return true;
+}
 
 }  // namespace
 
@@ -183,10 +200,13 @@ void GS_View_PresetInspector::receiveMessage(GS_Object* sender, std::int32_t mes
 
 void GS_View_PresetInspector::setParameterValue(std::int32_t i, const void* value)
 {
+    if (i < 0 || i >= numPorts || value == nullptr) return;
     refreshPending = true;
     changedTag = -1;
-    GS_ViewControl::setParameterValue(i, value);
-    invalidate();
+    // The ports' texts are not shown: the refresh reads the meta texts and repaints what it finds
+    // changed, so a full parameter refresh that changes nothing repaints nothing. Controls that
+    // listen to a port still hear every value.
+    if (ports[i].listenerCount > 0) sendToHost(kControlBit, 53, i, const_cast<void*>(value));
 }
 
 void GS_View_PresetInspector::placeScrollBar()
@@ -321,6 +341,9 @@ void GS_View_PresetInspector::createButtonsInGroup(GS_ViewControl* row, const st
 {
     auto* flow = dynamic_cast<GS_Layout::LineFlow*>(row);
     if (flow == nullptr) return;
+    GS_Colour* fill = colours[nativePreset ? kTagBackground : kHeaderBackground];
+    if (showsButtons(*flow, tagIDs, description, nameMode, groupID, fill)) return;
+    rowsChanged = true;
     while (GS_ViewControl* child = flow->firstChildControl()) deleteSubtree(child);
     GS_Context* context = viewMan != nullptr ? viewMan->getContext() : nullptr;
     for (std::int64_t id : tagIDs) {
@@ -333,7 +356,7 @@ void GS_View_PresetInspector::createButtonsInGroup(GS_ViewControl* row, const st
         button->setStateCount(2);
         if (button->getCurrentState() > 1) button->setCurrentState(0);
         GS_StateButton::State* look = button->getState(0);
-        look->colours[GS_StateButton::State::kFill] = colours[nativePreset ? kTagBackground : kHeaderBackground];
+        look->colours[GS_StateButton::State::kFill] = fill;
         look->colours[GS_StateButton::State::kBorder] = colours[kTagFrame];
         look->colours[GS_StateButton::State::kText] = colours[kTagText];
         button->setMenuDelegate(this);
@@ -355,6 +378,28 @@ void GS_View_PresetInspector::createButtonsInGroup(GS_ViewControl* row, const st
     flow->setScriptOwnership(false, true, false);
 }
 
+bool GS_View_PresetInspector::showsButtons(GS_ViewControl& flow, const std::vector<std::int64_t>& tagIDs,
+                                           const GS_Tags::Description& description, std::int32_t nameMode,
+                                           std::int64_t groupID, const GS_Colour* fill)
+{
+    GS_ViewControl* c = flow.firstChildControl();
+    for (std::int64_t id : tagIDs) {
+        auto* button = dynamic_cast<GS_StateButton::Control*>(c);
+        if (button == nullptr || button->getStateCount() < 1) return false;
+        const auto* tag = button->getUserData<std::int64_t>(kTagIdKey);
+        const auto* group = button->getUserData<std::int64_t>(kGroupIdKey);
+        if (tag == nullptr || *tag != id || group == nullptr || *group != groupID) return false;
+        const GS_StateButton::State* look = button->getState(0);
+        if (look->colours[GS_StateButton::State::kFill] != fill ||
+            look->colours[GS_StateButton::State::kBorder] != colours[kTagFrame] ||
+            look->colours[GS_StateButton::State::kText] != colours[kTagText])
+            return false;
+        if (button->getLabel() != description.getTagName(id, nameMode)) return false;
+        c = c->nextSiblingControl();
+    }
+    return c == nullptr;
+}
+
 void GS_View_PresetInspector::updateTagGroupVisibility()
 {
     GS_View_Header* categories = rowHeader("Categories");
@@ -362,12 +407,13 @@ void GS_View_PresetInspector::updateTagGroupVisibility()
     if (categories != nullptr && presets != nullptr) {
         const bool usable = presets->getDatabase() != nullptr && presets->databaseUsable();
         GS_View_Label* author = getAuthorLabel();
+        // The Categories row alone: the rows after it keep their own visibility.
         if (usable && presets->getDatabase()->impl->tagDescription.groups.size() < 2)
-            categories->setVisible(false, kAllLayers, true);
+            rowsChanged |= showVisible(categories, false);
         else if (!presets->getPreferences().showTagInspector.value)
-            categories->setVisible(false, kAllLayers, true);
+            rowsChanged |= showVisible(categories, false);
         else if (author != nullptr && author->isVisible(false))
-            categories->setVisible(true, kAllLayers, true);
+            rowsChanged |= showVisible(categories, true);
     }
     if (GS_Layout::Stack* stack = contentStack()) {
         stack->setNeedsLayout();
@@ -380,14 +426,17 @@ void GS_View_PresetInspector::fillTextRow(const char* title, const std::string& 
     GS_View_Header* header = rowHeader(title);
     auto* label = header != nullptr ? dynamic_cast<GS_View_Label*>(header->firstChildControl()) : nullptr;
     if (label == nullptr) return;
-    label->setText(text.c_str());
+    rowsChanged |= showText(label, text.c_str());
     GS_Context* context = viewMan != nullptr ? viewMan->getContext() : nullptr;
     std::size_t lines = 0;
     if (!text.empty() && context != nullptr) {
         label->splitTextIntoLines(context);
         lines = label->getLines().size();
     }
-    label->placementBounds().height = static_cast<float>(lines) * layoutLineHeight;
+    const float height = static_cast<float>(lines) * layoutLineHeight;
+    if (label->placementBounds().height == height) return;
+    rowsChanged = true;
+    label->placementBounds().height = height;
     header->fitToContent();
 }
 
@@ -399,16 +448,18 @@ void GS_View_PresetInspector::updateSubViews()
     GS_View_Label* path = getPathLabel();
     GS_View_Label* author = getAuthorLabel();
     GS_View_Label* bank = getBankLabel();
+    rowsChanged = false;
     const auto finish = [&] {
+        if (!rowsChanged) return;
         if (GS_Layout::Stack* stack = contentStack()) stack->setNeedsLayout();
         invalidate();
     };
     if (presets == nullptr) return finish();
     if (presets->getSelectedPaths().size() >= 2) {
-        if (name != nullptr) name->setText("[Multiple Selection]");
-        if (path != nullptr) path->setText("");
-        if (author != nullptr) author->setVisible(false, kAllLayers, false);
-        if (bank != nullptr) bank->setVisible(false, kAllLayers, false);
+        rowsChanged |= showText(name, "[Multiple Selection]");
+        rowsChanged |= showText(path, "");
+        rowsChanged |= showVisible(author, false);
+        rowsChanged |= showVisible(bank, false);
         return finish();
     }
     nativePreset = false;
@@ -418,18 +469,18 @@ void GS_View_PresetInspector::updateSubViews()
         std::unique_ptr<GS_Presets::PresetRow> row =
             presets->getDatabase()->impl->loadPresetRow(presets->getCurrentPresetID());
         if (row == nullptr) return;
-        name->setText(row->name.c_str());
+        rowsChanged |= showText(name, row->name.c_str());
         nativePreset = row->extension == ".qvp";
-        if (path != nullptr) path->setText(row->dbFolder.c_str());
+        rowsChanged |= showText(path, row->dbFolder.c_str());
         showMeta = nativePreset;
     } else {
-        if (name != nullptr) name->setText(presets->getCurrentPresetName().c_str());
-        if (path != nullptr) path->setText("[Loaded]");
+        rowsChanged |= showText(name, presets->getCurrentPresetName().c_str());
+        rowsChanged |= showText(path, "[Loaded]");
     }
     if (author == nullptr || bank == nullptr) return finish();
     if (!showMeta || !usable) {
-        author->setVisible(false, kAllLayers, false);
-        bank->setVisible(false, kAllLayers, false);
+        rowsChanged |= showVisible(author, false);
+        rowsChanged |= showVisible(bank, false);
         return finish();
     }
     const GS_Tags::Description& tags = presets->getDatabase()->impl->tagDescription;
@@ -446,7 +497,7 @@ void GS_View_PresetInspector::updateSubViews()
     meta.description = engineText("MetaD");
     meta.usage = engineText("MetaH");
     if (const GS_Tags::TagGroup* categories = groupNamed(tags, "Categories")) {
-        for (std::int64_t id : tags.parseTagList(engineText("MetaCat"), *categories)) {
+        for (std::int64_t id : GS_TagViews::parseEngineTagList(tags, engineText("MetaCat").c_str(), *categories)) {
             for (const auto& g : tags.groups) {
                 if (g->parentID.has_value() && holds(*g, id)) {
                     meta.tagsByGroup[g->tagGroupID].push_back(id);
@@ -457,12 +508,12 @@ void GS_View_PresetInspector::updateSubViews()
     }
     for (const auto& [title, parameter] : {std::pair{"Features", "MetaF"}, std::pair{"Character", "MetaCha"}})
         if (const GS_Tags::TagGroup* g = groupNamed(tags, title))
-            meta.tagsByGroup[g->tagGroupID] = tags.parseTagList(engineText(parameter), *g);
+            meta.tagsByGroup[g->tagGroupID] = GS_TagViews::parseEngineTagList(tags, engineText(parameter).c_str(), *g);
 
-    author->setVisible(true, kAllLayers, false);
-    bank->setVisible(true, kAllLayers, false);
-    author->setText(("by " + (meta.author.empty() ? std::string("[no Author]") : meta.author)).c_str());
-    bank->setText(("in " + (meta.bank.empty() ? std::string("[no Bank]") : meta.bank)).c_str());
+    rowsChanged |= showVisible(author, true);
+    rowsChanged |= showVisible(bank, true);
+    rowsChanged |= showText(author, ("by " + (meta.author.empty() ? std::string("[no Author]") : meta.author)).c_str());
+    rowsChanged |= showText(bank, ("in " + (meta.bank.empty() ? std::string("[no Bank]") : meta.bank)).c_str());
     fillTextRow("Description", meta.description);
     fillTextRow("Usage", meta.usage);
     if (GS_View_Header* categoriesRow = rowHeader("Categories")) {
@@ -502,6 +553,8 @@ void GS_View_PresetInspector::updateLayout()
             if (changedTag != -1) writeBackTagGroup(changedTag);
             changedTag = -1;
             updateSubViews();
+            // A refresh repaints only what it changed (updateSubViews asked for that itself).
+            return;
         } else {
             return;
         }

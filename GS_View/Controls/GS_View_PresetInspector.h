@@ -7,9 +7,9 @@
 // loaded preset the database does not know shows "[Loaded]" and the engine's meta texts.
 //
 // - Ports "Name", "Path", "Author", "Description", "Usage", "Category", "Features",
-//   "Character", "Bank" take the engine's text parameters; a change on any of them refreshes
-//   the rows, and "Category", "Features" and "Character" receive the tag texts after a tag
-//   change.
+//   "Character", "Bank" take the engine's text parameters; a value on any of them refreshes
+//   the rows, which repaint only what changed, and "Category", "Features" and "Character"
+//   receive the tag texts after a tag change.
 // - A plain press on a tag does nothing; a context click on a tag or a group header opens the
 //   tag menu: remove the tag, "Create Search from Tags", and every tag of the group to add or
 //   remove (database, file header, engine). Edits need a ready database; the eleventh category
@@ -167,6 +167,10 @@ private:
     void removeTag(std::int64_t tagID);
     void writeBackTagGroup(std::int64_t tagID);
     void fillTextRow(const char* title, const std::string& text);
+    // Whether `flow` already holds exactly the buttons createButtonsInGroup would make.
+    bool showsButtons(GS_ViewControl& flow, const std::vector<std::int64_t>& tagIDs,
+                      const GS_Tags::Description& description, std::int32_t nameMode, std::int64_t groupID,
+                      const GS_Colour* fill);
 
     GS_Rect contentRect{};
     GS_Rect scrollMadeFrom{};
@@ -176,5 +180,6 @@ private:
     bool updatesSuspended = false;
     bool lastVisible = false;
     bool nativePreset = false;
+    bool rowsChanged = false;  // the last filling of the rows changed what they show
     std::int64_t changedTag = -1;
 };

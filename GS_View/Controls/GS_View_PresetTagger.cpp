@@ -1,5 +1,7 @@
 #include "GS_View/Controls/GS_View_PresetTagger.h"
 
+#include "GS_View/Controls/GS_TagViewSupport.h"
+
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
@@ -172,12 +174,7 @@ void GS_View_PresetTagger::setParameterValue(std::int32_t i, const void* value)
     tagList.clear();
     const char* text = static_cast<const char*>(value);
     if (text == nullptr || text[0] == '\0') return;
-    // The engine's texts join their tags with ", ", while the list reader takes every piece as it
-    // is: the blank the writer put after each comma would hide every tag but the first.
-    std::string pieces;
-    for (const char* c = text; *c != '\0'; ++c)
-        if (!(*c == ' ' && c > text && c[-1] == ',')) pieces.push_back(*c);
-    tagList = description()->parseTagList(pieces, *shown);
+    tagList = GS_TagViews::parseEngineTagList(*description(), text, *shown);
 }
 
 // --- entries and cells ----------------------------------------------------------------------------

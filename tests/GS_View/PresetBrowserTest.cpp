@@ -281,6 +281,66 @@ TEST_F(PresetBrowserTest, IndicatorFollowsTheDatabaseMessages)
     }
 }
 
+// The command buttons get their commands and captions; the small buttons keep the commands
+// their script gave them and get short captions.
+TEST_F(PresetBrowserTest, ButtonsGetTheirCaptions)
+{
+    auto* up = add<GS_View_Button>(find<GS_Layout::Stack>("_DisplayRootStack"), "_FolderUpButton", {0, 0, 20, 16});
+    captureLog([&] { up->setProperty("ActionID", 1, "666F6C55"); });
+    captureLog([&] { find<GS_View_Button>("_ShowJunkButton")->setProperty("ActionID", 1, "7467736A"); });
+    send(GS_Message::kViewInitialized);
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char command[5];
+    };
+    const Case cases[] = {
+        {"_DirectoryButton", "DIRECTORY", "pbSD"}, {"_SearchButton", "SEARCH", "pbSS"},
+        {"_RestoreButton", "RESTORE", "resP"},     {"_ShowJunkButton", "JUNK", "tgsj"},
+        {"_ShowTagInspectorButton", "TAGS", ""},   {"_ViewMenuButtonPS", "VIEW", ""},
+        {"_ViewMenuButtonPI", "VIEW", ""},         {"_FolderUpButton", "UP", "folU"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* button = find<GS_View_Button>(c.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_STREQ(button->getOnText(), c.caption);
+        std::uint32_t code = 0;
+        for (int i = 0; c.command[i] != '\0'; ++i) code = (code << 8) | static_cast<unsigned char>(c.command[i]);
+        EXPECT_EQ(button->getActionID(), code);
+        EXPECT_FALSE(button->isPushOnly());
+    }
+    // Wired again, as every draw of the GUI editor does, the buttons that have their captions are
+    // not repainted.
+    auto* restore = find<GS_View_Button>("_RestoreButton");
+    for (GS_View_Button* button : {up, restore}) button->setEditState(0);
+    const std::int32_t before = up->getInvalidateCount() + restore->getInvalidateCount();
+    send(GS_Message::kViewInitialized);
+    EXPECT_EQ(up->getInvalidateCount() + restore->getInvalidateCount(), before);
+}
+
+// Where a piece was found is remembered only while the piece lives and until the next tick: a
+// field deleted between two messages is never touched again, and one placed under the same
+// name is found from the next tick on.
+TEST_F(PresetBrowserTest, DeletedPiecesAreLookedUpAgain)
+{
+    send(PresetMessage::kDatabaseScanning, 0, nullptr);
+    EXPECT_FALSE(field()->isEnabled());
+    GS_View_TextInput* old = field();
+    captureLog([&] {
+        old->detach();
+        delete old;
+    });
+    send(PresetMessage::kDatabaseReady, 0, nullptr);  // would enable the deleted field
+    auto* replacement = add<GS_View_TextInput>(browser, "_SearchTextInput", {0, 0, 80, 16});
+    captureLog([&] {
+        replacement->setEnabled(false);
+        browser->timer();
+    });
+    send(PresetMessage::kDatabaseReady, 0, nullptr);
+    EXPECT_TRUE(replacement->isEnabled());
+}
+
 // The path row and its menu: from the display root up to "/", in that order; "/" makes the root
 // the display root and the path row inactive. A plain click selects the display root.
 TEST_F(PresetBrowserTest, DisplayPathMenuAndClick)

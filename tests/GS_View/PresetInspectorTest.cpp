@@ -4,6 +4,7 @@
 // and scrolling.
 #include "tests/GS_View/PresetViewFixture.h"
 
+#include "GS_Files/GS_PresetFolderKinds.h"
 #include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_View_PresetInspector.h"
 #include "GS_View/Controls/GS_View_StateButton.h"
@@ -11,8 +12,12 @@
 #include "GS_View/GS_ViewMan.h"
 #include "presets/GS_MetaData.h"
 #include "presets/GS_PresetDatabase.h"
+#include "presets/GS_SearchLists.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 namespace {
 
@@ -59,6 +64,31 @@ protected:
                 for (const GS_Tags::Tag& t : g->tags)
                     if (t.name == tagName) return t.tagID;
         return -1;
+    }
+
+    // A tag of any group, by its name.
+    std::int64_t anyTag(const char* tagName) const
+    {
+        for (const auto& g : box.database->impl->tagDescription.groups)
+            for (const GS_Tags::Tag& t : g->tags)
+                if (t.name == tagName) return t.tagID;
+        ADD_FAILURE() << "no tag " << tagName;
+        return -1;
+    }
+    std::set<std::int64_t> storedTags(std::int64_t presetID) const
+    {
+        std::set<std::int64_t> tags;
+        std::unique_ptr<GS_Presets::MetaData> meta;
+        captureLog([&] { meta = box.database->impl->loadMetaData(presetID); });
+        if (meta != nullptr)
+            for (const auto& [group, ids] : meta->tagsByGroup) tags.insert(ids.begin(), ids.end());
+        return tags;
+    }
+    // A context click on the row header of `group` choosing `entry` of the tag menu.
+    void choose(const char* group, const char* entry)
+    {
+        box.editor->viewMan->menuAnswer = entry;
+        captureLog([&] { inspector->performMenu(inspector->rowHeader(group), {1, 1}, GS_Modifiers::kControl); });
     }
 
     PresetViewSandbox box;
@@ -159,6 +189,100 @@ TEST_F(PresetInspectorTest, TagMenuAddsTags)
     const auto& entries = box.editor->viewMan->menuTitles;
     for (const char* sub : {"Hall (0)", "Room (0)", "Plate (0)", "Space (0)"})
         EXPECT_NE(std::find(entries.begin(), entries.end(), sub), entries.end()) << sub;
+}
+
+// "ShowTagInspector" shows and hides the Categories row alone; the Features and Character rows
+// after it stay.
+TEST_F(PresetInspectorTest, TagInspectorPreferenceHidesTheCategoriesRowAlone)
+{
+    load(0);
+    ASSERT_TRUE(box.list->getPreferences().showTagInspector.value);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        captureLog([&] {
+            box.list->toggleShowTagInspector();
+            inspector->receiveMessage(nullptr, PresetMessage::kTagInspectorToggled, 0, nullptr);
+        });
+        EXPECT_EQ(inspector->rowHeader("Categories")->isVisible(false), on);
+        EXPECT_TRUE(inspector->rowHeader("Features")->isVisible(false));
+        EXPECT_TRUE(inspector->rowHeader("Character")->isVisible(false));
+    }
+}
+
+// The eleventh category tag chosen in the tag menu is refused by the list: the box says so, the
+// preset keeps its ten tags and the row shows them unchanged after the refresh.
+TEST_F(PresetInspectorTest, TagMenuRefusesTheEleventhCategoryTag)
+{
+    load(0);
+    const std::int64_t id = box.list->getCurrentPresetID();
+    std::set<std::int64_t> ten;
+    captureLog([&] {
+        for (const char* name : {"Hall", "Big", "Dark", "Room", "Small", "Wood", "Plate", "Bright", "Metal", "Space"}) {
+            ten.insert(anyTag(name));
+            box.database->impl->addTag(id, anyTag(name));
+        }
+        box.list->sendCategoriesToAudioMan();
+    });
+    ASSERT_EQ(storedTags(id), ten);
+    captureLog([&] { inspector->receiveMessage(nullptr, PresetMessage::kChanged, 0, const_cast<char*>("Presets")); });
+    pass();
+    const std::vector<std::string> shown = tagLabels("Categories");
+    ASSERT_EQ(shown.size(), 10u) << box.editor->text("MetaCat");
+    box.editor->viewMan->takeBoxes();
+
+    // "Endless" takes the place of the group's own tag "Space": still ten.
+    choose("Categories", "Endless");
+    pass();
+    ten.erase(anyTag("Space"));
+    ten.insert(anyTag("Endless"));
+    ASSERT_EQ(storedTags(id), ten);
+    const std::vector<std::string> before = tagLabels("Categories");
+    ASSERT_EQ(before.size(), 10u);
+    EXPECT_TRUE(box.editor->viewMan->takeBoxes().empty());
+
+    choose("Categories", "Shimmer");  // would be the eleventh
+    ASSERT_NE(std::find(box.editor->viewMan->menuTitles.begin(), box.editor->viewMan->menuTitles.end(), "Shimmer"),
+              box.editor->viewMan->menuTitles.end());
+    pass();
+    EXPECT_EQ(box.editor->viewMan->takeBoxes(),
+              (std::vector<std::string>{"Tag could not be set. | Preset exceeded maximum number of category tags."}));
+    EXPECT_EQ(storedTags(id), ten);
+    EXPECT_EQ(tagLabels("Categories"), before);
+}
+
+// "Create Search from Tags" opens the tag group of the preset's first tags in the filters
+// (message 196 with the group and the list's short name), adds a search for all its tags to the
+// history and selects that search's folder.
+TEST_F(PresetInspectorTest, CreateSearchFromTags)
+{
+    captureLog([&] {
+        box.database->impl->searchHistory = std::make_shared<GS_Presets::SearchHistory>(*box.database, 10);
+        box.database->impl->searchHistory->createTable();
+        addBrowserFolders(*box.list, *box.database);
+    });
+    load(0);
+    const std::int64_t id = box.list->getCurrentPresetID();
+    const std::int64_t big = tagOf("Hall", "Big");
+    const std::int64_t stereo = tagOf("Features", "Stereo");
+    ASSERT_NE(big, -1);
+    captureLog([&] {
+        box.database->impl->addTag(id, big);
+        box.database->impl->addTag(id, stereo);
+    });
+    std::int64_t hall = -1;
+    for (const auto& g : box.database->impl->tagDescription.groups)
+        if (g->name == "Hall") hall = g->tagGroupID;
+    box.heard();
+
+    choose("Features", "Create Search from Tags");
+    const std::vector<std::string> heard = box.heard();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "196 " + std::to_string(hall) + " main"), heard.end())
+        << ::testing::PrintToString(heard);
+    auto* folder = dynamic_cast<PresetSearchItemFolder*>(box.list->findFolder(box.list->getSelectedFolderPath()));
+    ASSERT_NE(folder, nullptr) << box.list->getSelectedFolderPath();
+    ASSERT_NE(folder->getSearchItem(), nullptr);
+    EXPECT_EQ(folder->getSearchItem()->tagsIncluded, (std::vector<std::int64_t>{big, stereo}));
+    EXPECT_TRUE(folder->getSearchItem()->searchString.empty());
 }
 
 // Without a database ID the tag menu shows nothing, and still counts as handled.
