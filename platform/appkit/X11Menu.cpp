@@ -2,14 +2,12 @@
 
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Events.h"
+#include "platform/appkit/X11Modal.h"
 #include "platform/appkit/X11Presenter.h"
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/Text.h"
 
 #include <xcb/xcb.h>
-
-#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,32 +24,8 @@ namespace {
 
 namespace gfx = gs::plat::graphics;
 
-// Keysyms the menu answers to.
-constexpr std::uint32_t kKeyReturn = 0xff0d;
-constexpr std::uint32_t kKeyEnter = 0xff8d;
-constexpr std::uint32_t kKeySpace = 0x20;
-constexpr std::uint32_t kKeyEscape = 0xff1b;
-constexpr std::uint32_t kKeyLeft = 0xff51;
-constexpr std::uint32_t kKeyUp = 0xff52;
-constexpr std::uint32_t kKeyRight = 0xff53;
-constexpr std::uint32_t kKeyDown = 0xff54;
-// How long the loop waits for the display before the observers run again.
-constexpr int kWaitMilliseconds = 20;
 // How far the pointer travels from where the menu opened before a release there chooses.
 constexpr std::int32_t kDragSlop = 3;
-
-// The modifier flag a modifier key stands for (as modifierFlagsOf maps the state); 0 for other
-// keys.
-std::uint32_t modifierOfKey(std::uint32_t keysym)
-{
-    switch (keysym) {
-    case 0xffe1: case 0xffe2: return kShiftKey;      // Shift
-    case 0xffe3: case 0xffe4: return kCommandKey;    // Control
-    case 0xffe9: case 0xffea: return kOptionKey;     // Alt
-    case 0xffeb: case 0xffec: return kControlKey;    // Super
-    default: return 0;
-    }
-}
 
 struct Row {
     MenuItem* item = nullptr;
@@ -112,17 +86,11 @@ public:
         }
         const std::uint32_t errors = presenter_.errorCount();
         keyboard_ = presenter_.keyboardMapping();
-        followHeldModifiers();
+        followHeldModifiers(presenter_, levels_.front().popup);
         while (!finished_) {
-            const bool alive = presenter_.pumpEventsFor([this](std::span<const std::uint8_t> raw) { return take(raw); });
-            if (!alive || presenter_.windowGone()) {
-                std::fprintf(stderr, "X11 menu: dismissed: the display or the editor's window has gone\n");
+            if (!pumpModalEvents(presenter_, [this](std::span<const std::uint8_t> raw) { return take(raw); }, errors,
+                                 "X11 menu"))
                 return nullptr;
-            }
-            if (presenter_.errorCount() != errors) {
-                std::fprintf(stderr, "X11 menu: dismissed after an X error\n");
-                return nullptr;
-            }
             if (finished_) break;
             tracking_.idle();
             followDisplayedItems();
@@ -130,7 +98,7 @@ public:
                 std::fprintf(stderr, "X11 menu: dismissed: the menu could not be shown\n");
                 return nullptr;
             }
-            wait();
+            waitForDisplay(presenter_);
         }
         return chosen_;
     }
@@ -443,13 +411,6 @@ private:
 
     void dismiss() { finished_ = true; }
 
-    std::uint32_t keysymOf(std::uint8_t keycode) const
-    {
-        if (keyboard_.keysymsPerKeycode == 0 || keycode < keyboard_.firstKeycode) return 0;
-        const std::size_t at = static_cast<std::size_t>(keycode - keyboard_.firstKeycode) * keyboard_.keysymsPerKeycode;
-        return at < keyboard_.keysyms.size() ? keyboard_.keysyms[at] : 0;
-    }
-
     // Moves the deepest level's highlight by `step` rows, around the ends, over rows that
     // cannot be chosen.
     void moveHighlight(std::int32_t step)
@@ -484,20 +445,20 @@ private:
 
     void key(std::uint8_t keycode)
     {
-        const std::uint32_t keysym = keysymOf(keycode);
+        const std::uint32_t keysym = keysymOfKeycode(keyboard_, keycode);
         Level& deepest = levels_.back();
         MenuItem* lit = deepest.highlighted >= 0 ? deepest.rows[static_cast<std::size_t>(deepest.highlighted)].item : nullptr;
         switch (keysym) {
-        case kKeyEscape: dismiss(); break;
-        case kKeyUp: moveHighlight(-1); break;
-        case kKeyDown: moveHighlight(1); break;
-        case kKeyRight: enterSubmenu(); break;
-        case kKeyLeft:
+        case kX11KeyEscape: dismiss(); break;
+        case kX11KeyUp: moveHighlight(-1); break;
+        case kX11KeyDown: moveHighlight(1); break;
+        case kX11KeyRight: enterSubmenu(); break;
+        case kX11KeyLeft:
             if (levels_.size() > 1) closeLevelsAfter(levels_.size() - 2);
             break;
-        case kKeyReturn:
-        case kKeyEnter:
-        case kKeySpace:
+        case kX11KeyReturn:
+        case kX11KeyEnter:
+        case kX11KeySpace:
             if (lit != nullptr && lit->hasSubmenu()) {
                 enterSubmenu();
             } else {
@@ -540,13 +501,7 @@ private:
         xcb_key_press_event_t input;
         std::memcpy(&input, raw.data(), sizeof input);
         if (!isPopup(input.event)) return false;
-        std::uint32_t flags = modifierFlagsOf(input.state);
-        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
-            // The state is the one before this key: a modifier key changes it now.
-            const std::uint32_t own = modifierOfKey(keysymOf(input.detail));
-            flags = type == XCB_KEY_PRESS ? flags | own : flags & ~own;
-        }
-        setCurrentModifierFlags(flags);
+        followModifiersOf(keyboard_, raw);
         const std::int32_t x = input.root_x;
         const std::int32_t y = input.root_y;
         switch (type) {
@@ -571,26 +526,6 @@ private:
         default: break;
         }
         return true;
-    }
-
-    // The modifier keys held as the menu opens: no event may come while they stay down.
-    void followHeldModifiers()
-    {
-        xcb_connection_t* connection = presenter_.connection();
-        if (connection == nullptr) return;
-        const std::uint32_t root = levels_.front().popup;
-        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
-        if (reply == nullptr) return;
-        setCurrentModifierFlags(modifierFlagsOf(reply->mask));
-        std::free(reply);
-    }
-
-    void wait() const
-    {
-        xcb_connection_t* connection = presenter_.connection();
-        if (connection == nullptr) return;
-        pollfd watched{xcb_get_file_descriptor(connection), POLLIN, 0};
-        poll(&watched, 1, kWaitMilliseconds);
     }
 
     struct PixelPoint {
