@@ -54,9 +54,9 @@ struct Metrics {
     std::int32_t width = 0;
 };
 
-const gfx::Rgba kText{0, 0, 0, 1};
-const gfx::Rgba kDisabledText{0.55f, 0.55f, 0.55f, 1};
-const gfx::Rgba kHighlightText{1, 1, 1, 1};
+const gfx::Rgba& kText = kX11PopupText;
+const gfx::Rgba& kDisabledText = kX11PopupDisabledText;
+const gfx::Rgba& kHighlightText = kX11PopupHighlightText;
 
 class Session {
 public:
@@ -293,7 +293,7 @@ private:
             }
             const bool lit = static_cast<std::int32_t>(i) == level.highlighted && item.isEnabled();
             if (lit) {
-                c.setFillColor(0.2, 0.42, 0.85, 1);
+                c.setFillColor(kX11PopupHighlight.red, kX11PopupHighlight.green, kX11PopupHighlight.blue, 1);
                 c.fillRect({border, flip(row.top, row.height), w - 2 * border, static_cast<double>(row.height)});
             }
             const gfx::Rgba colour = !item.isEnabled() ? kDisabledText : lit ? kHighlightText : kText;

@@ -9,6 +9,7 @@
 // Thread: the presenter's (the host's GUI thread).
 
 #include "platform/appkit/X11Presenter.h"
+#include "platform/graphics/ColourSpace.h"
 
 #include <cstdint>
 #include <span>
@@ -29,6 +30,13 @@ inline constexpr std::uint32_t kX11KeyDown = 0xff54;
 inline constexpr std::uint32_t kX11KeyPageUp = 0xff55;
 inline constexpr std::uint32_t kX11KeyPageDown = 0xff56;
 inline constexpr std::uint32_t kX11KeyEnd = 0xff57;
+
+// The colours of what every popup draws: text, text that cannot be chosen, and the
+// highlight of the item, row or default button lit, with the text on it.
+inline const graphics::Rgba kX11PopupText{0, 0, 0, 1};
+inline const graphics::Rgba kX11PopupDisabledText{0.55f, 0.55f, 0.55f, 1};
+inline const graphics::Rgba kX11PopupHighlight{0.2f, 0.42f, 0.85f, 1};
+inline const graphics::Rgba kX11PopupHighlightText{1, 1, 1, 1};
 
 // The first keysym of `keycode`; 0 for a keycode the mapping does not hold.
 std::uint32_t keysymOfKeycode(const X11KeyboardMapping& keyboard, std::uint8_t keycode);
