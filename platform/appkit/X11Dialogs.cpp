@@ -253,13 +253,20 @@ std::int32_t buttonAt(const std::vector<PixelRect>& buttons, const PixelRect& ar
 class PopupSession {
 public:
     PopupSession(X11Presenter& presenter, const char* who)
-        : presenter_(presenter), who_(who), keyboardWasHeld_(presenter.holdsKeyboard())
+        : presenter_(presenter), who_(who), keyboardWasHeld_(presenter.holdsKeyboard()), outer_(innermost())
     {
+        innermost() = this;
     }
 
     virtual ~PopupSession()
     {
+        innermost() = outer_;
         if (popup_ != 0) presenter_.closePopup(popup_);
+        // An alert the run loop's observers raised over another popup gives the input back to
+        // that one, which is still waiting for its answer.
+        if (outer_ != nullptr && &outer_->presenter_ == &presenter_ && outer_->popup_ != 0 &&
+            presenter_.grabInput(outer_->popup_, true))
+            return;
         presenter_.releaseInput();
         // A text input of the editor had the keyboard before the popup took it.
         if (keyboardWasHeld_) presenter_.grabInput(presenter_.window(), true, true);
@@ -362,9 +369,17 @@ private:
         return true;
     }
 
+    // The popup open innermost now, over the others: the one that holds the input.
+    static PopupSession*& innermost()
+    {
+        static PopupSession* open = nullptr;
+        return open;
+    }
+
     X11Presenter& presenter_;
     const char* who_;
     const bool keyboardWasHeld_;
+    PopupSession* const outer_;
     X11KeyboardMapping keyboard_;
     std::uint32_t popup_ = 0;
     PixelRect area_;

@@ -10,6 +10,7 @@
 #include "platform/appkit/X11Embedding.h"
 
 #include "platform/graphics/Text.h"
+#include "platform/runloop/RunLoop.h"
 #include "tests/platform/X11HandFixture.h"
 #include "tests/platform/X11InputDriver.h"
 #include "tests/support/GS_TestSupport.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -237,6 +239,49 @@ TEST_F(X11DialogsTest, AlertWhoseWindowOrDisplayGoesAnswersAbort)
     EXPECT_EQ(alert.runModal(), ak::kModalResponseAbort);
 }
 
+// An alert the run loop's observers raise while another is open pops up over it and takes the
+// input; once answered, the one below has the keys again and answers Escape.
+TEST_F(X11DialogsTest, AnAlertOverAnotherGivesTheInputBack)
+{
+    ak::Alert outer = replaceAlert();
+    ak::Alert inner;
+    inner.setMessageText("Something else happened.");
+    inner.addButtonWithTitle("OK");
+    struct Stack {
+        X11InputDriver& driver;
+        ak::Alert& inner;
+        int state = 0;
+        ak::ModalResponse innerResponse = 0;
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        static void tick(gs::plat::RunLoopObserver*, std::uint32_t, void* info) { static_cast<Stack*>(info)->step(); }
+        void step()
+        {
+            const std::size_t shown = driver.popups().size();
+            if (state == 0 && shown == 1) {
+                state = 1;
+                innerResponse = inner.runModal();
+                state = 3;
+                driver.tap(X11InputDriver::kEscape);
+            } else if (state == 1 && shown == 2) {
+                state = 2;
+                driver.tap(X11InputDriver::kReturn);
+            } else if (state != 4 && std::chrono::steady_clock::now() > deadline) {
+                // Whatever is left open goes, so that a popup without keys cannot hang the test.
+                state = 4;
+                for (const Popup& p : driver.popups()) xcb_destroy_window(driver.connection(), p.window);
+                driver.sync();
+            }
+        }
+    } stack{*driver, inner};
+    gs::plat::RunLoopObserver observer{gs::plat::kRunLoopBeforeWaiting, true, 0, &Stack::tick, &stack};
+    gs::plat::RunLoop::current()->addObserver(&observer);
+    EXPECT_EQ(outer.runModal(), ak::kAlertSecondButtonReturn);
+    EXPECT_EQ(stack.innerResponse, ak::kAlertFirstButtonReturn);
+    EXPECT_EQ(stack.state, 3);
+    EXPECT_TRUE(driver->popups().empty());
+    EXPECT_TRUE(driver->inputIsFree());
+}
+
 // A responder a test installs answers instead of the display, for alerts and panels alike.
 TEST_F(X11DialogsTest, AnInstalledResponderAnswersInsteadOfTheDisplay)
 {
@@ -357,6 +402,54 @@ TEST_F(X11OpenPanelTest, AFolderThatCannotBeReadLogsAndStays)
     });
     EXPECT_NE(log.find("X11 open panel: the folder"), std::string::npos) << log;
     EXPECT_EQ(answer.paths, std::vector<fs::path>{root / "top.set"});
+}
+
+// A folder longer than the list: End selects the last file and scrolls to it, the wheel
+// scrolls back, and a double click on the list's first row chooses the file shown there.
+TEST_F(X11OpenPanelTest, LongListsScrollByKeysAndWheel)
+{
+    const fs::path many = gs::test::makeTempDir("dlg-many");
+    for (int i = 0; i < 30; ++i) gs::test::writeFile(many / ("f" + std::to_string(100 + i) + ".set"), "f");
+    panel.directory = many;
+    // Where the list's rows start: its white face begins below the heading and the folder.
+    int listTop = -1;
+    const auto lit = [this](const std::vector<std::uint32_t>& px, int row) {
+        return isDlgHighlight(px[static_cast<std::size_t>(row * shown.width + 30)]);
+    };
+    const auto pixels = [this] {
+        return host->pixels(shown.window, static_cast<std::uint16_t>(shown.width), static_cast<std::uint16_t>(shown.height));
+    };
+    constexpr int kRow = 20;
+    const ak::PanelAnswer answer = runPanel(
+        {popupShown(),
+         [&] {
+             const auto px = pixels();
+             for (int y = 0; y < shown.height && listTop < 0; ++y)
+                 if ((px[static_cast<std::size_t>(y * shown.width + 30)] & 0xFFFFFF) == 0xFFFFFF) listTop = y;
+             return listTop > 0;
+         },
+         keys({kEnd}),
+         // Entries "..", f100 … f129: the last one lit in the list's last row (of twelve).
+         [&] {
+             const auto px = pixels();
+             return lit(px, listTop + 11 * kRow + kRow / 2) && !lit(px, listTop + kRow / 2);
+         },
+         act([&] {
+             driver->moveTo(shown.x + shown.width / 2, shown.y + listTop + 2 * kRow);
+             driver->press(5);  // down: already at the end
+             driver->release(5);
+             for (int i = 0; i < 2; ++i) {
+                 driver->press(4);
+                 driver->release(4);
+             }
+         }),
+         // Rows 13 … 24 shown, the last file below them.
+         [&] { return !lit(pixels(), listTop + 11 * kRow + kRow / 2); },
+         act([&] {
+             driver->click(shown.x + 40, shown.y + listTop + kRow / 2);
+             driver->click(shown.x + 40, shown.y + listTop + kRow / 2);
+         })});
+    EXPECT_EQ(answer.paths, std::vector<fs::path>{many / "f112.set"});
 }
 
 }  // namespace
