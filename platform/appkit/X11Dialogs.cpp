@@ -252,8 +252,9 @@ std::int32_t buttonAt(const std::vector<PixelRect>& buttons, const PixelRect& ar
 // the nested loop, and gives everything back as it goes.
 class PopupSession {
 public:
-    PopupSession(X11Presenter& presenter, const char* who)
-        : presenter_(presenter), who_(who), keyboardWasHeld_(presenter.holdsKeyboard()), outer_(innermost())
+    PopupSession(X11Presenter& presenter, const char* who, double scale)
+        : scale_(scale), presenter_(presenter), who_(who), keyboardWasHeld_(presenter.holdsKeyboard()),
+          outer_(innermost())
     {
         innermost() = this;
     }
@@ -305,14 +306,17 @@ protected:
         return !dismissed_;
     }
 
+    // Pixels per point of the editor's window.
+    const double scale_;
+
     void finish() { finished_ = true; }
     void markDirty() { dirty_ = true; }
     const PixelRect& area() const { return area_; }
 
     // One key pressed, as its keysym.
     virtual void key(std::uint32_t keysym) = 0;
-    // A pointer button pressed or released, or the pointer moved, at root pixel (x, y); `time`
-    // in the server's milliseconds.
+    // A pointer button pressed or released at root pixel (x, y); `time` in the server's
+    // milliseconds.
     virtual void press(std::uint8_t button, std::int32_t x, std::int32_t y, std::uint32_t time) = 0;
     virtual void release(std::uint8_t button, std::int32_t x, std::int32_t y) = 0;
     // Paints the whole popup into `painter` (the popup's size).
@@ -325,6 +329,9 @@ private:
         std::vector<std::uint8_t> surface(static_cast<std::size_t>(area_.width) * static_cast<std::size_t>(area_.height) * 4);
         if (auto context = gfx::Context::bitmap(surface.data(), area_.width, area_.height, area_.width * 4)) {
             Painter painter(*context, area_.height);
+            const std::int32_t border = std::max(1, pixelsAt(scale_, 1));
+            painter.fill({0, 0, area_.width, area_.height}, kBorder);
+            painter.fill({border, border, area_.width - 2 * border, area_.height - 2 * border}, kBackground);
             draw(painter);
         }
         if (presenter_.showPopup(popup_, surface, area_.width, area_.height)) return true;
@@ -447,7 +454,7 @@ AlertPlan planAlert(const Alert& alert, double scale, const PixelRect& over, con
 class AlertSession : public PopupSession {
 public:
     AlertSession(const Alert& alert, X11Presenter& presenter, const Window& window)
-        : PopupSession(presenter, "X11 alert"), alert_(alert), scale_(window.backingScaleFactor()),
+        : PopupSession(presenter, "X11 alert", window.backingScaleFactor()), alert_(alert),
           plan_(planAlert(alert, scale_, editorArea(presenter), presenter.screenArea()))
     {
     }
@@ -499,10 +506,6 @@ private:
 
     void draw(Painter& p) override
     {
-        const PixelRect& a = area();
-        const std::int32_t border = std::max(1, pixelsAt(scale_, 1));
-        p.fill({0, 0, a.width, a.height}, kBorder);
-        p.fill({border, border, a.width - 2 * border, a.height - 2 * border}, kBackground);
         const double padding = pixelsAt(scale_, kPadding);
         const double mark = pixelsAt(scale_, kMarkSize);
         p.disc(padding + mark / 2, padding + mark / 2, mark / 2, markColourOf(alert_.alertStyle()));
@@ -527,7 +530,6 @@ private:
     }
 
     const Alert& alert_;
-    const double scale_;
     const AlertPlan plan_;
     std::int32_t pressed_ = -1;
     ModalResponse response_ = kModalResponseAbort;
@@ -576,7 +578,7 @@ std::optional<std::vector<Entry>> entriesOf(const OpenPanel& panel, const fs::pa
 class PanelSession : public PopupSession {
 public:
     PanelSession(const OpenPanel& panel, X11Presenter& presenter, const Window& window)
-        : PopupSession(presenter, "X11 open panel"), panel_(panel), scale_(window.backingScaleFactor())
+        : PopupSession(presenter, "X11 open panel", window.backingScaleFactor()), panel_(panel)
     {
         layOut(presenter.screenArea(), editorArea(presenter));
     }
@@ -584,7 +586,7 @@ public:
     PanelAnswer run()
     {
         if (!enterFirstFolder()) return {};
-        if (!runAt(area_)) return {};
+        if (!runAt(planned_)) return {};
         return answer_;
     }
 
@@ -637,11 +639,11 @@ private:
                                    pixelsAt(scale_, kButtonHeight);
         // A short screen shows fewer rows, never fewer than three.
         rows_ = std::clamp((screen.height - fixed) / std::max(1, rowHeight_), 3, kPanelRows);
-        area_ = {0, 0, width, fixed + rows_ * rowHeight_};
-        centreOver(over, screen, area_);
+        planned_ = {0, 0, width, fixed + rows_ * rowHeight_};
+        centreOver(over, screen, planned_);
         list_ = {padding, padding + titleHeight_ + pathHeight_ + pixelsAt(scale_, 12), width - 2 * padding, rows_ * rowHeight_};
         titles_ = {"Open", "Cancel"};
-        buttons_ = buttonRow(titles_, scale_, width - padding, area_.height - padding - pixelsAt(scale_, kButtonHeight));
+        buttons_ = buttonRow(titles_, scale_, width - padding, planned_.height - padding - pixelsAt(scale_, kButtonHeight));
     }
 
     // --- choosing -------------------------------------------------------------------------------
@@ -776,8 +778,6 @@ private:
     {
         const PixelRect& a = area();
         const std::int32_t border = std::max(1, pixelsAt(scale_, 1));
-        p.fill({0, 0, a.width, a.height}, kBorder);
-        p.fill({border, border, a.width - 2 * border, a.height - 2 * border}, kBackground);
         const double padding = pixelsAt(scale_, kPadding);
         const auto titleFont = systemFont(scale_, kMessageSize);
         const auto bodyFont = systemFont(scale_, kBodySize);
@@ -806,8 +806,7 @@ private:
     }
 
     const OpenPanel& panel_;
-    const double scale_;
-    PixelRect area_;
+    PixelRect planned_;
     PixelRect list_;
     std::vector<std::string> titles_;
     std::vector<PixelRect> buttons_;
@@ -827,14 +826,9 @@ private:
 
 // --- attaching ----------------------------------------------------------------------------------
 
-struct DialogWindow {
-    const Window* window;
-    X11Presenter* presenter;
-};
-
-std::vector<DialogWindow>& dialogWindows()
+X11AttachedWindows& dialogWindows()
 {
-    static std::vector<DialogWindow> all;
+    static X11AttachedWindows all;
     return all;
 }
 
@@ -854,7 +848,7 @@ PreviousHooks& previousHooks()
 bool showAlertAttached(const Alert& alert, ModalResponse& response)
 {
     if (dialogWindows().empty()) return previousHooks().alerts && previousHooks().alerts(alert, response);
-    const DialogWindow shown = dialogWindows().back();
+    const X11AttachedWindows::Shown shown = dialogWindows().last();
     response = runX11Alert(alert, *shown.presenter, *shown.window);
     return true;
 }
@@ -862,7 +856,7 @@ bool showAlertAttached(const Alert& alert, ModalResponse& response)
 bool showPanelAttached(const OpenPanel& panel, PanelAnswer& answer)
 {
     if (dialogWindows().empty()) return previousHooks().panels && previousHooks().panels(panel, answer);
-    const DialogWindow shown = dialogWindows().back();
+    const X11AttachedWindows::Shown shown = dialogWindows().last();
     answer = runX11OpenPanel(panel, *shown.presenter, *shown.window);
     return true;
 }
@@ -871,8 +865,7 @@ bool showPanelAttached(const OpenPanel& panel, PanelAnswer& answer)
 
 void attachX11Dialogs(const Window& window, X11Presenter& presenter)
 {
-    detachX11Dialogs(window);
-    dialogWindows().push_back({&window, &presenter});
+    dialogWindows().attach(window, presenter);
     PreviousHooks& previous = previousHooks();
     if (previous.installed) return;
     previous.alerts = setWindowAlertPresenter(showAlertAttached);
@@ -882,10 +875,9 @@ void attachX11Dialogs(const Window& window, X11Presenter& presenter)
 
 void detachX11Dialogs(const Window& window)
 {
-    std::vector<DialogWindow>& all = dialogWindows();
-    all.erase(std::remove_if(all.begin(), all.end(), [&](const DialogWindow& a) { return a.window == &window; }), all.end());
+    dialogWindows().detach(window);
     PreviousHooks& previous = previousHooks();
-    if (!all.empty() || !previous.installed) return;
+    if (!dialogWindows().empty() || !previous.installed) return;
     setWindowAlertPresenter(std::move(previous.alerts));
     setWindowPanelPresenter(std::move(previous.panels));
     previous = {};

@@ -546,14 +546,9 @@ private:
     MenuItem* chosen_ = nullptr;
 };
 
-struct Attached {
-    const Window* window;
-    X11Presenter* presenter;
-};
-
-std::vector<Attached>& attached()
+X11AttachedWindows& attached()
 {
-    static std::vector<Attached> all;
+    static X11AttachedWindows all;
     return all;
 }
 
@@ -571,9 +566,8 @@ bool showAttached(MenuTracking& tracking, MenuItem*& chosen)
     const Window* window = tracking.view() != nullptr ? tracking.view()->window()
                            : tracking.event() != nullptr ? tracking.event()->window
                                                          : nullptr;
-    for (const Attached& a : attached()) {
-        if (window == nullptr || a.window != window) continue;
-        chosen = runX11Menu(tracking, *a.presenter, *window);
+    if (X11Presenter* presenter = attached().presenterOf(window)) {
+        chosen = runX11Menu(tracking, *presenter, *window);
         return true;
     }
     const WindowMenuPresenter& previous = previousHook();
@@ -584,8 +578,7 @@ bool showAttached(MenuTracking& tracking, MenuItem*& chosen)
 
 void attachX11Menus(const Window& window, X11Presenter& presenter)
 {
-    detachX11Menus(window);
-    attached().push_back({&window, &presenter});
+    attached().attach(window, presenter);
     if (!hookInstalled) {
         previousHook() = setWindowMenuPresenter(showAttached);
         hookInstalled = true;
@@ -594,9 +587,8 @@ void attachX11Menus(const Window& window, X11Presenter& presenter)
 
 void detachX11Menus(const Window& window)
 {
-    std::vector<Attached>& all = attached();
-    all.erase(std::remove_if(all.begin(), all.end(), [&](const Attached& a) { return a.window == &window; }), all.end());
-    if (all.empty() && hookInstalled) {
+    attached().detach(window);
+    if (attached().empty() && hookInstalled) {
         setWindowMenuPresenter(std::move(previousHook()));
         previousHook() = nullptr;
         hookInstalled = false;

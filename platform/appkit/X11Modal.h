@@ -11,10 +11,49 @@
 #include "platform/appkit/X11Presenter.h"
 #include "platform/graphics/ColourSpace.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace gs::plat::appkit {
+
+class Window;
+
+// The windows shown on a display, each with its presenter, in the order they were attached:
+// where the window system's hooks for menus and dialogs find the display of a window.
+class X11AttachedWindows {
+public:
+    struct Shown {
+        const Window* window = nullptr;
+        X11Presenter* presenter = nullptr;
+    };
+
+    // Attaching a window again replaces its presenter and makes it the last.
+    void attach(const Window& window, X11Presenter& presenter)
+    {
+        detach(window);
+        shown_.push_back({&window, &presenter});
+    }
+    void detach(const Window& window)
+    {
+        shown_.erase(std::remove_if(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.window == &window; }),
+                     shown_.end());
+    }
+    bool empty() const { return shown_.empty(); }
+    // The presenter `window` is shown by; null for none.
+    X11Presenter* presenterOf(const Window* window) const
+    {
+        for (const Shown& s : shown_)
+            if (window != nullptr && s.window == window) return s.presenter;
+        return nullptr;
+    }
+    // The window attached last; empty for none.
+    Shown last() const { return shown_.empty() ? Shown{} : shown_.back(); }
+
+private:
+    std::vector<Shown> shown_;
+};
 
 // Keysyms the popups answer to.
 inline constexpr std::uint32_t kX11KeyReturn = 0xff0d;

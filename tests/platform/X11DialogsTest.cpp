@@ -211,12 +211,20 @@ TEST_F(X11DialogsTest, AlertWithALongInformativeTextStaysOnScreen)
     EXPECT_EQ(response, ak::kAlertSecondButtonReturn);
 }
 
-// The host destroying the editor's window or the display going away closes the alert without
-// a button, with a line; after the embedding closes, alerts close at once as headless ones do.
+// A pointer another client holds, the host destroying the editor's window or the display going
+// away closes the alert without a button, with a line; after the embedding closes, alerts close at once as headless ones do.
 TEST_F(X11DialogsTest, AlertWhoseWindowOrDisplayGoesAnswersAbort)
 {
     ak::Alert alert = replaceAlert();
     ak::ModalResponse response = 0;
+    ASSERT_TRUE(driver->holdPointer());
+    const std::string refused = stderrOf([&] { response = alert.runModal(); });
+    EXPECT_EQ(response, ak::kModalResponseAbort);
+    EXPECT_NE(refused.find("X11 alert: dismissed: the pointer and keyboard could not be held"), std::string::npos)
+        << refused;
+    EXPECT_TRUE(driver->popups().empty());
+    driver->letGo();
+
     const std::string destroyed = stderrOf([&] {
         response = whileScripted({popupShown(), act([&] { host->destroy(parent); })}, [&] { return alert.runModal(); });
     });
