@@ -8,12 +8,9 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/text/ListingOrder.h"
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -342,35 +339,25 @@ private:
     // One event off the wire: true when it was the popup's.
     bool take(std::span<const std::uint8_t> raw)
     {
-        if (raw.size() < 32 || finished_) return false;
-        const std::uint8_t type = raw[0] & 0x7F;
-        if (type == XCB_EXPOSE) {
-            xcb_expose_event_t expose;
-            std::memcpy(&expose, raw.data(), sizeof expose);
-            if (expose.window != popup_) return false;
-            dirty_ = true;
-            return true;
-        }
-        if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
-            // Both name the window concerned at the same place; the grab goes with the popup.
-            xcb_unmap_notify_event_t gone;
-            std::memcpy(&gone, raw.data(), sizeof gone);
-            if (gone.window != popup_) return false;
+        if (finished_) return false;
+        using Kind = X11PopupEvent::Kind;
+        const X11PopupEvent event = decodePopupEvent(raw);
+        if (event.kind == Kind::other || event.window != popup_) return false;
+        switch (event.kind) {
+        case Kind::exposed: dirty_ = true; return true;
+        case Kind::gone:
+            // The grab goes with the popup: nothing would end the loop any more.
             std::fprintf(stderr, "%s: dismissed: another client took its window away\n", who_);
             dismissed_ = true;
             finished_ = true;
             return true;
+        default: break;
         }
-        if (type < XCB_KEY_PRESS || type > XCB_MOTION_NOTIFY) return false;
-        // Key, button and motion events share one layout.
-        xcb_key_press_event_t input;
-        std::memcpy(&input, raw.data(), sizeof input);
-        if (input.event != popup_) return false;
         followModifiersOf(keyboard_, raw);
-        switch (type) {
-        case XCB_KEY_PRESS: key(keysymOfKeycode(keyboard_, input.detail)); break;
-        case XCB_BUTTON_PRESS: press(input.detail, input.root_x, input.root_y, input.time); break;
-        case XCB_BUTTON_RELEASE: release(input.detail, input.root_x, input.root_y); break;
+        switch (event.kind) {
+        case Kind::keyPress: key(keysymOfKeycode(keyboard_, event.detail)); break;
+        case Kind::buttonPress: press(event.detail, event.rootX, event.rootY, event.time); break;
+        case Kind::buttonRelease: release(event.detail, event.rootX, event.rootY); break;
         default: break;
         }
         return true;

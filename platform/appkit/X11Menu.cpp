@@ -7,13 +7,10 @@
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/Text.h"
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -477,41 +474,33 @@ private:
     // One event off the wire: true when it was the menu's.
     bool take(std::span<const std::uint8_t> raw)
     {
-        if (raw.size() < 32 || finished_) return false;
-        const std::uint8_t type = raw[0] & 0x7F;
-        if (type == XCB_EXPOSE) {
-            xcb_expose_event_t expose;
-            std::memcpy(&expose, raw.data(), sizeof expose);
+        if (finished_) return false;
+        using Kind = X11PopupEvent::Kind;
+        const X11PopupEvent event = decodePopupEvent(raw);
+        if (event.kind == Kind::other || !isPopup(event.window)) return false;
+        if (event.kind == Kind::exposed) {
             for (Level& level : levels_)
-                if (level.popup == expose.window) level.dirty = true;
-            return isPopup(expose.window);
+                if (level.popup == event.window) level.dirty = true;
+            return true;
         }
-        if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
-            // Both name the window concerned at the same place. A popup of ours that goes while
-            // open takes the grab with it: nothing would end the menu any more.
-            xcb_unmap_notify_event_t gone;
-            std::memcpy(&gone, raw.data(), sizeof gone);
-            if (!isPopup(gone.window)) return false;
+        if (event.kind == Kind::gone) {
+            // A popup of ours that goes while open takes the grab with it: nothing would end the
+            // menu any more.
             std::fprintf(stderr, "X11 menu: dismissed: another client took its window away\n");
             dismiss();
             return true;
         }
-        if (type < XCB_KEY_PRESS || type > XCB_MOTION_NOTIFY) return false;
-        // Key, button and motion events share one layout.
-        xcb_key_press_event_t input;
-        std::memcpy(&input, raw.data(), sizeof input);
-        if (!isPopup(input.event)) return false;
         followModifiersOf(keyboard_, raw);
-        const std::int32_t x = input.root_x;
-        const std::int32_t y = input.root_y;
-        switch (type) {
-        case XCB_KEY_PRESS: key(input.detail); break;
-        case XCB_MOTION_NOTIFY:
+        const std::int32_t x = event.rootX;
+        const std::int32_t y = event.rootY;
+        switch (event.kind) {
+        case Kind::keyPress: key(event.detail); break;
+        case Kind::motion:
             if (std::abs(x - opened_.x) > kDragSlop || std::abs(y - opened_.y) > kDragSlop) armed_ = true;
             pointerAt(x, y);
             break;
-        case XCB_BUTTON_PRESS:
-            if (input.detail > 3) break;  // the wheel
+        case Kind::buttonPress:
+            if (event.detail > 3) break;  // the wheel
             if (hit(x, y).first < 0) {
                 dismiss();
                 break;
@@ -519,8 +508,8 @@ private:
             armed_ = true;
             pointerAt(x, y);
             break;
-        case XCB_BUTTON_RELEASE:
-            if (input.detail > 3 || !armed_) break;
+        case Kind::buttonRelease:
+            if (event.detail > 3 || !armed_) break;
             choose(itemAt(x, y));
             break;
         default: break;

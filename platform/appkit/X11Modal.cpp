@@ -33,6 +33,38 @@ std::uint32_t modifierOfKey(std::uint32_t keysym)
 
 }  // namespace
 
+X11PopupEvent decodePopupEvent(std::span<const std::uint8_t> raw)
+{
+    using Kind = X11PopupEvent::Kind;
+    X11PopupEvent event;
+    if (raw.size() < 32) return event;
+    const std::uint8_t type = raw[0] & 0x7F;
+    if (type == XCB_EXPOSE) {
+        xcb_expose_event_t expose;
+        std::memcpy(&expose, raw.data(), sizeof expose);
+        event.kind = Kind::exposed;
+        event.window = expose.window;
+    } else if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+        // Both name the window concerned at the same place.
+        xcb_unmap_notify_event_t gone;
+        std::memcpy(&gone, raw.data(), sizeof gone);
+        event.kind = Kind::gone;
+        event.window = gone.window;
+    } else if (type >= XCB_KEY_PRESS && type <= XCB_MOTION_NOTIFY) {
+        // Key, button and motion events share one layout.
+        xcb_key_press_event_t input;
+        std::memcpy(&input, raw.data(), sizeof input);
+        constexpr Kind kinds[] = {Kind::keyPress, Kind::keyRelease, Kind::buttonPress, Kind::buttonRelease, Kind::motion};
+        event.kind = kinds[type - XCB_KEY_PRESS];
+        event.window = input.event;
+        event.detail = input.detail;
+        event.rootX = input.root_x;
+        event.rootY = input.root_y;
+        event.time = input.time;
+    }
+    return event;
+}
+
 std::uint32_t keysymOfKeycode(const X11KeyboardMapping& keyboard, std::uint8_t keycode)
 {
     if (keyboard.keysymsPerKeycode == 0 || keycode < keyboard.firstKeycode) return 0;

@@ -77,6 +77,21 @@ inline const graphics::Rgba kX11PopupDisabledText{0.55f, 0.55f, 0.55f, 1};
 inline const graphics::Rgba kX11PopupHighlight{0.2f, 0.42f, 0.85f, 1};
 inline const graphics::Rgba kX11PopupHighlightText{1, 1, 1, 1};
 
+// One event of a popup's loop, decoded from its 32 bytes off the wire.
+struct X11PopupEvent {
+    enum class Kind { other, exposed, gone, keyPress, keyRelease, buttonPress, buttonRelease, motion };
+    Kind kind = Kind::other;
+    // The window exposed, unmapped or destroyed (gone: it takes a grab with it), or the event
+    // window of a key, button or motion event.
+    std::uint32_t window = 0;
+    std::uint8_t detail = 0;  // the keycode or the button
+    std::int32_t rootX = 0;
+    std::int32_t rootY = 0;
+    std::uint32_t time = 0;  // the server's milliseconds
+};
+// Other for anything shorter than an event or of another kind.
+X11PopupEvent decodePopupEvent(std::span<const std::uint8_t> raw);
+
 // The first keysym of `keycode`; 0 for a keycode the mapping does not hold.
 std::uint32_t keysymOfKeycode(const X11KeyboardMapping& keyboard, std::uint8_t keycode);
 
