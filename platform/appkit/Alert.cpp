@@ -10,6 +10,12 @@ AlertResponder& responder()
     return current;
 }
 
+WindowAlertPresenter& windowPresenter()
+{
+    static WindowAlertPresenter current;
+    return current;
+}
+
 }  // namespace
 
 void Alert::addButtonWithTitle(std::string title)
@@ -37,13 +43,24 @@ ModalResponse Alert::runModal()
 {
     // A copy: the responder may install another while it answers.
     const AlertResponder answer = responder();
-    return answer ? answer(*this) : kModalResponseAbort;
+    if (answer) return answer(*this);
+    const WindowAlertPresenter show = windowPresenter();
+    ModalResponse response = kModalResponseAbort;
+    if (show && show(*this, response)) return response;
+    return kModalResponseAbort;
 }
 
 AlertResponder setAlertResponder(AlertResponder replacement)
 {
     AlertResponder previous = std::move(responder());
     responder() = std::move(replacement);
+    return previous;
+}
+
+WindowAlertPresenter setWindowAlertPresenter(WindowAlertPresenter replacement)
+{
+    WindowAlertPresenter previous = std::move(windowPresenter());
+    windowPresenter() = std::move(replacement);
     return previous;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Application-modal alerts: a message, an informative text, a style and buttons in the order
-// they were added. There is no screen to show them on, so running an alert hands it to the
-// current AlertResponder, which answers at once with the modal response the user gave: a
-// button's response (kAlertFirstButtonReturn + its index), or kModalResponseAbort when the
-// alert was closed without a button.
+// they were added. Running an alert hands it to the current AlertResponder, which answers at
+// once with the modal response the user gave: a button's response (kAlertFirstButtonReturn +
+// its index), or kModalResponseAbort when the alert was closed without a button. Without a
+// responder, the window system shows it where it has a screen (an editor shown in a host's X11
+// window: X11Dialogs.h) and answers what the user did there; with neither, it is closed at once.
 //
 // As on the desktop, the first button is the default one and takes Return, and a button
 // titled "Cancel" takes Escape; a responder answers keys through Alert::responseForKey.
@@ -57,8 +58,8 @@ public:
     // alert then stays open on the desktop).
     std::optional<ModalResponse> responseForKey(std::string_view key) const;
 
-    // Shows the alert modally: the responder's answer, kModalResponseAbort when no responder
-    // is installed. [main thread]
+    // Shows the alert modally: the responder's answer; without one, the window system's;
+    // kModalResponseAbort when neither answers. [main thread]
     ModalResponse runModal();
 
 private:
@@ -74,5 +75,11 @@ using AlertResponder = std::function<ModalResponse(const Alert& alert)>;
 // Installs `responder` (an empty one restores the default, which closes every alert without a
 // button) and returns the one it replaces. [main thread]
 AlertResponder setAlertResponder(AlertResponder responder);
+
+// The window system's way to show an alert on a screen: true, with the user's response, when
+// it showed the alert; false when it has no screen for it.
+using WindowAlertPresenter = std::function<bool(const Alert& alert, ModalResponse& response)>;
+// Installs `presenter` (empty: none) and returns the one it replaces. [main thread]
+WindowAlertPresenter setWindowAlertPresenter(WindowAlertPresenter presenter);
 
 }  // namespace gs::plat::appkit

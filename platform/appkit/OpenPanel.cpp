@@ -9,6 +9,7 @@ namespace gs::plat::appkit {
 namespace {
 
 PanelResponder currentResponder;  // empty: the default, which cancels
+WindowPanelPresenter currentWindowPresenter;
 
 bool hasAllowedType(const OpenPanel& panel, const std::filesystem::path& path)
 {
@@ -20,14 +21,14 @@ bool hasAllowedType(const OpenPanel& panel, const std::filesystem::path& path)
            panel.allowedFileTypes.end();
 }
 
+}  // namespace
+
 bool isChoosable(const OpenPanel& panel, const std::filesystem::path& path)
 {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) return panel.canChooseDirectories;
     return panel.canChooseFiles && std::filesystem::is_regular_file(path, error) && hasAllowedType(panel, path);
 }
-
-}  // namespace
 
 PanelResponder setPanelResponder(PanelResponder responder)
 {
@@ -36,12 +37,21 @@ PanelResponder setPanelResponder(PanelResponder responder)
     return previous;
 }
 
+WindowPanelPresenter setWindowPanelPresenter(WindowPanelPresenter presenter)
+{
+    WindowPanelPresenter previous = std::move(currentWindowPresenter);
+    currentWindowPresenter = std::move(presenter);
+    return previous;
+}
+
 PanelAnswer runModal(const OpenPanel& panel)
 {
-    // A copy: a responder may install another one while it answers.
+    // Copies: a responder may install another one while it answers.
     const PanelResponder responder = currentResponder;
-    if (!responder) return {};
-    PanelAnswer offered = responder(panel);
+    const WindowPanelPresenter show = currentWindowPresenter;
+    PanelAnswer offered;
+    if (responder) offered = responder(panel);
+    else if (!show || !show(panel, offered)) return {};
     if (offered.response != PanelResponse::ok) return {};
     PanelAnswer answer;
     for (std::filesystem::path& path : offered.paths) {

@@ -1,8 +1,9 @@
 #pragma once
 // The open panel: the modal file dialog in which the user picks files or folders to open.
-// There is no screen to show it on, so running a panel hands it to the current
-// PanelResponder, which answers at once with the paths chosen (or none: cancelled). Tests
-// install a responder that answers as the user would; the default one cancels.
+// Running a panel hands it to the current PanelResponder, which answers at once with the paths
+// chosen (or none: cancelled); tests install a responder that answers as the user would.
+// Without a responder, the window system shows the panel where it has a screen (an editor
+// shown in a host's X11 window: X11Dialogs.h); with neither, the panel cancels.
 //
 // What the panel offers is checked again against its settings before the caller sees it: a
 // chosen path that is not an existing file of an allowed type (or a folder, where folders may
@@ -40,6 +41,16 @@ using PanelResponder = std::function<PanelAnswer(const OpenPanel& panel)>;
 // Installs `responder` (an empty one restores the default, which cancels) and returns the
 // one it replaces. [main thread]
 PanelResponder setPanelResponder(PanelResponder responder);
+
+// The window system's way to show a panel on a screen: true, with what the user chose, when it
+// showed the panel; false when it has no screen for it.
+using WindowPanelPresenter = std::function<bool(const OpenPanel& panel, PanelAnswer& answer)>;
+// Installs `presenter` (empty: none) and returns the one it replaces. [main thread]
+WindowPanelPresenter setWindowPanelPresenter(WindowPanelPresenter presenter);
+
+// Whether `path` may be chosen in `panel`: an existing file of an allowed type where files may
+// be chosen, or a folder where folders may be.
+bool isChoosable(const OpenPanel& panel, const std::filesystem::path& path);
 
 // Shows `panel` and answers the user's choice: ok with at least one path that passed the
 // panel's checks, else cancel with no paths. [main thread]

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/TextField.h"
+#include "platform/appkit/X11Dialogs.h"
 #include "platform/appkit/X11Menu.h"
 
 #include <xcb/xcb.h>
@@ -47,6 +48,7 @@ std::unique_ptr<X11Embedding> X11Embedding::open(const char* displayName, std::u
     window.takeDrawnDeviceRects();
     if (!embedding->showDrawn({wholeOf(window)})) return nullptr;
     attachX11Menus(window, *embedding->presenter_);
+    attachX11Dialogs(window, *embedding->presenter_);
     embedding->followTextInput();
     return embedding;
 }
@@ -62,6 +64,7 @@ X11Embedding::~X11Embedding() { close(); }
 void X11Embedding::close()
 {
     detachX11Menus(window_);
+    detachX11Dialogs(window_);
     if (presenter_ != nullptr) {
         presenter_->releaseInput();
         presenter_->close();

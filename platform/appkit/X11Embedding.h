@@ -10,7 +10,8 @@
 // away, or the display, the embedding closes its presenter and its pumps answer false; the
 // window is left as it was.
 //
-// While it is open, the window's menus pop up on the display (X11Menu.h). While a text input is
+// While it is open, the window's menus pop up on the display (X11Menu.h), and so do the alerts
+// and open panels no responder answers (X11Dialogs.h). While a text input is
 // open in the window (its first responder is a text field or text view that is editing), the
 // embedding holds the keyboard for its child window, so that typed keys reach the input even
 // though the host's window has the keyboard's focus, and the pointer outside it: the editor

@@ -2,20 +2,15 @@
 
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/Window.h"
-#include "platform/appkit/X11Events.h"
+#include "platform/appkit/X11Modal.h"
 #include "platform/appkit/X11Presenter.h"
 #include "platform/graphics/Raster.h"
 #include "platform/graphics/Text.h"
-
-#include <xcb/xcb.h>
-
-#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -26,32 +21,8 @@ namespace {
 
 namespace gfx = gs::plat::graphics;
 
-// Keysyms the menu answers to.
-constexpr std::uint32_t kKeyReturn = 0xff0d;
-constexpr std::uint32_t kKeyEnter = 0xff8d;
-constexpr std::uint32_t kKeySpace = 0x20;
-constexpr std::uint32_t kKeyEscape = 0xff1b;
-constexpr std::uint32_t kKeyLeft = 0xff51;
-constexpr std::uint32_t kKeyUp = 0xff52;
-constexpr std::uint32_t kKeyRight = 0xff53;
-constexpr std::uint32_t kKeyDown = 0xff54;
-// How long the loop waits for the display before the observers run again.
-constexpr int kWaitMilliseconds = 20;
 // How far the pointer travels from where the menu opened before a release there chooses.
 constexpr std::int32_t kDragSlop = 3;
-
-// The modifier flag a modifier key stands for (as modifierFlagsOf maps the state); 0 for other
-// keys.
-std::uint32_t modifierOfKey(std::uint32_t keysym)
-{
-    switch (keysym) {
-    case 0xffe1: case 0xffe2: return kShiftKey;      // Shift
-    case 0xffe3: case 0xffe4: return kCommandKey;    // Control
-    case 0xffe9: case 0xffea: return kOptionKey;     // Alt
-    case 0xffeb: case 0xffec: return kControlKey;    // Super
-    default: return 0;
-    }
-}
 
 struct Row {
     MenuItem* item = nullptr;
@@ -80,9 +51,9 @@ struct Metrics {
     std::int32_t width = 0;
 };
 
-const gfx::Rgba kText{0, 0, 0, 1};
-const gfx::Rgba kDisabledText{0.55f, 0.55f, 0.55f, 1};
-const gfx::Rgba kHighlightText{1, 1, 1, 1};
+const gfx::Rgba& kText = kX11PopupText;
+const gfx::Rgba& kDisabledText = kX11PopupDisabledText;
+const gfx::Rgba& kHighlightText = kX11PopupHighlightText;
 
 class Session {
 public:
@@ -112,17 +83,11 @@ public:
         }
         const std::uint32_t errors = presenter_.errorCount();
         keyboard_ = presenter_.keyboardMapping();
-        followHeldModifiers();
+        followHeldModifiers(presenter_, levels_.front().popup);
         while (!finished_) {
-            const bool alive = presenter_.pumpEventsFor([this](std::span<const std::uint8_t> raw) { return take(raw); });
-            if (!alive || presenter_.windowGone()) {
-                std::fprintf(stderr, "X11 menu: dismissed: the display or the editor's window has gone\n");
+            if (!pumpModalEvents(presenter_, [this](std::span<const std::uint8_t> raw) { return take(raw); }, errors,
+                                 "X11 menu"))
                 return nullptr;
-            }
-            if (presenter_.errorCount() != errors) {
-                std::fprintf(stderr, "X11 menu: dismissed after an X error\n");
-                return nullptr;
-            }
             if (finished_) break;
             tracking_.idle();
             followDisplayedItems();
@@ -130,7 +95,7 @@ public:
                 std::fprintf(stderr, "X11 menu: dismissed: the menu could not be shown\n");
                 return nullptr;
             }
-            wait();
+            waitForDisplay(presenter_);
         }
         return chosen_;
     }
@@ -325,7 +290,7 @@ private:
             }
             const bool lit = static_cast<std::int32_t>(i) == level.highlighted && item.isEnabled();
             if (lit) {
-                c.setFillColor(0.2, 0.42, 0.85, 1);
+                c.setFillColor(kX11PopupHighlight.red, kX11PopupHighlight.green, kX11PopupHighlight.blue, 1);
                 c.fillRect({border, flip(row.top, row.height), w - 2 * border, static_cast<double>(row.height)});
             }
             const gfx::Rgba colour = !item.isEnabled() ? kDisabledText : lit ? kHighlightText : kText;
@@ -443,13 +408,6 @@ private:
 
     void dismiss() { finished_ = true; }
 
-    std::uint32_t keysymOf(std::uint8_t keycode) const
-    {
-        if (keyboard_.keysymsPerKeycode == 0 || keycode < keyboard_.firstKeycode) return 0;
-        const std::size_t at = static_cast<std::size_t>(keycode - keyboard_.firstKeycode) * keyboard_.keysymsPerKeycode;
-        return at < keyboard_.keysyms.size() ? keyboard_.keysyms[at] : 0;
-    }
-
     // Moves the deepest level's highlight by `step` rows, around the ends, over rows that
     // cannot be chosen.
     void moveHighlight(std::int32_t step)
@@ -484,20 +442,20 @@ private:
 
     void key(std::uint8_t keycode)
     {
-        const std::uint32_t keysym = keysymOf(keycode);
+        const std::uint32_t keysym = keysymOfKeycode(keyboard_, keycode);
         Level& deepest = levels_.back();
         MenuItem* lit = deepest.highlighted >= 0 ? deepest.rows[static_cast<std::size_t>(deepest.highlighted)].item : nullptr;
         switch (keysym) {
-        case kKeyEscape: dismiss(); break;
-        case kKeyUp: moveHighlight(-1); break;
-        case kKeyDown: moveHighlight(1); break;
-        case kKeyRight: enterSubmenu(); break;
-        case kKeyLeft:
+        case kX11KeyEscape: dismiss(); break;
+        case kX11KeyUp: moveHighlight(-1); break;
+        case kX11KeyDown: moveHighlight(1); break;
+        case kX11KeyRight: enterSubmenu(); break;
+        case kX11KeyLeft:
             if (levels_.size() > 1) closeLevelsAfter(levels_.size() - 2);
             break;
-        case kKeyReturn:
-        case kKeyEnter:
-        case kKeySpace:
+        case kX11KeyReturn:
+        case kX11KeyEnter:
+        case kX11KeySpace:
             if (lit != nullptr && lit->hasSubmenu()) {
                 enterSubmenu();
             } else {
@@ -516,47 +474,33 @@ private:
     // One event off the wire: true when it was the menu's.
     bool take(std::span<const std::uint8_t> raw)
     {
-        if (raw.size() < 32 || finished_) return false;
-        const std::uint8_t type = raw[0] & 0x7F;
-        if (type == XCB_EXPOSE) {
-            xcb_expose_event_t expose;
-            std::memcpy(&expose, raw.data(), sizeof expose);
+        if (finished_) return false;
+        using Kind = X11PopupEvent::Kind;
+        const X11PopupEvent event = decodePopupEvent(raw);
+        if (event.kind == Kind::other || !isPopup(event.window)) return false;
+        if (event.kind == Kind::exposed) {
             for (Level& level : levels_)
-                if (level.popup == expose.window) level.dirty = true;
-            return isPopup(expose.window);
+                if (level.popup == event.window) level.dirty = true;
+            return true;
         }
-        if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
-            // Both name the window concerned at the same place. A popup of ours that goes while
-            // open takes the grab with it: nothing would end the menu any more.
-            xcb_unmap_notify_event_t gone;
-            std::memcpy(&gone, raw.data(), sizeof gone);
-            if (!isPopup(gone.window)) return false;
+        if (event.kind == Kind::gone) {
+            // A popup of ours that goes while open takes the grab with it: nothing would end the
+            // menu any more.
             std::fprintf(stderr, "X11 menu: dismissed: another client took its window away\n");
             dismiss();
             return true;
         }
-        if (type < XCB_KEY_PRESS || type > XCB_MOTION_NOTIFY) return false;
-        // Key, button and motion events share one layout.
-        xcb_key_press_event_t input;
-        std::memcpy(&input, raw.data(), sizeof input);
-        if (!isPopup(input.event)) return false;
-        std::uint32_t flags = modifierFlagsOf(input.state);
-        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
-            // The state is the one before this key: a modifier key changes it now.
-            const std::uint32_t own = modifierOfKey(keysymOf(input.detail));
-            flags = type == XCB_KEY_PRESS ? flags | own : flags & ~own;
-        }
-        setCurrentModifierFlags(flags);
-        const std::int32_t x = input.root_x;
-        const std::int32_t y = input.root_y;
-        switch (type) {
-        case XCB_KEY_PRESS: key(input.detail); break;
-        case XCB_MOTION_NOTIFY:
+        followModifiersOf(keyboard_, raw);
+        const std::int32_t x = event.rootX;
+        const std::int32_t y = event.rootY;
+        switch (event.kind) {
+        case Kind::keyPress: key(event.detail); break;
+        case Kind::motion:
             if (std::abs(x - opened_.x) > kDragSlop || std::abs(y - opened_.y) > kDragSlop) armed_ = true;
             pointerAt(x, y);
             break;
-        case XCB_BUTTON_PRESS:
-            if (input.detail > 3) break;  // the wheel
+        case Kind::buttonPress:
+            if (event.detail > 3) break;  // the wheel
             if (hit(x, y).first < 0) {
                 dismiss();
                 break;
@@ -564,33 +508,13 @@ private:
             armed_ = true;
             pointerAt(x, y);
             break;
-        case XCB_BUTTON_RELEASE:
-            if (input.detail > 3 || !armed_) break;
+        case Kind::buttonRelease:
+            if (event.detail > 3 || !armed_) break;
             choose(itemAt(x, y));
             break;
         default: break;
         }
         return true;
-    }
-
-    // The modifier keys held as the menu opens: no event may come while they stay down.
-    void followHeldModifiers()
-    {
-        xcb_connection_t* connection = presenter_.connection();
-        if (connection == nullptr) return;
-        const std::uint32_t root = levels_.front().popup;
-        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
-        if (reply == nullptr) return;
-        setCurrentModifierFlags(modifierFlagsOf(reply->mask));
-        std::free(reply);
-    }
-
-    void wait() const
-    {
-        xcb_connection_t* connection = presenter_.connection();
-        if (connection == nullptr) return;
-        pollfd watched{xcb_get_file_descriptor(connection), POLLIN, 0};
-        poll(&watched, 1, kWaitMilliseconds);
     }
 
     struct PixelPoint {
@@ -611,14 +535,9 @@ private:
     MenuItem* chosen_ = nullptr;
 };
 
-struct Attached {
-    const Window* window;
-    X11Presenter* presenter;
-};
-
-std::vector<Attached>& attached()
+X11AttachedWindows& attached()
 {
-    static std::vector<Attached> all;
+    static X11AttachedWindows all;
     return all;
 }
 
@@ -636,9 +555,8 @@ bool showAttached(MenuTracking& tracking, MenuItem*& chosen)
     const Window* window = tracking.view() != nullptr ? tracking.view()->window()
                            : tracking.event() != nullptr ? tracking.event()->window
                                                          : nullptr;
-    for (const Attached& a : attached()) {
-        if (window == nullptr || a.window != window) continue;
-        chosen = runX11Menu(tracking, *a.presenter, *window);
+    if (X11Presenter* presenter = attached().presenterOf(window)) {
+        chosen = runX11Menu(tracking, *presenter, *window);
         return true;
     }
     const WindowMenuPresenter& previous = previousHook();
@@ -649,8 +567,7 @@ bool showAttached(MenuTracking& tracking, MenuItem*& chosen)
 
 void attachX11Menus(const Window& window, X11Presenter& presenter)
 {
-    detachX11Menus(window);
-    attached().push_back({&window, &presenter});
+    attached().attach(window, presenter);
     if (!hookInstalled) {
         previousHook() = setWindowMenuPresenter(showAttached);
         hookInstalled = true;
@@ -659,9 +576,8 @@ void attachX11Menus(const Window& window, X11Presenter& presenter)
 
 void detachX11Menus(const Window& window)
 {
-    std::vector<Attached>& all = attached();
-    all.erase(std::remove_if(all.begin(), all.end(), [&](const Attached& a) { return a.window == &window; }), all.end());
-    if (all.empty() && hookInstalled) {
+    attached().detach(window);
+    if (attached().empty() && hookInstalled) {
         setWindowMenuPresenter(std::move(previousHook()));
         previousHook() = nullptr;
         hookInstalled = false;
