@@ -679,7 +679,7 @@ float GS_View_PresetBrowser::getProgress(GS_ViewControl*)
 
 void GS_View_PresetBrowser::timer()
 {
-    pieces.forget();
+    pieces.forgetMissing();
     auto* indicator = piece<GS_StateButton::Control>(kDatabaseIndicator);
     if (indicator == nullptr) return;
     const float pixels = std::floor(getProgress(indicator) * indicator->getPaintBounds().width);

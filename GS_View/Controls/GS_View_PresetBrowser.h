@@ -21,10 +21,11 @@
 // - offers the view menu "Show Preset Info" / "Show Tags In Preset Info".
 //
 // Everything concerns the list "Presets", asked for at every use. The pieces are looked up by
-// name when they are needed; where one was found (or that it is missing) is remembered only
-// until the next tick, the next wiring or the destruction of any control of the editor: the
-// GUI editor and the views themselves delete and rebuild controls between ticks, and a burst
-// of messages within one tick looks each piece up once. A piece that is missing, or of
+// name when they are needed; where one was found is remembered until the next wiring or the
+// destruction of any control of the editor (the GUI editor wires again at every draw, and the
+// views themselves delete and rebuild controls between ticks), and that one is missing until
+// the next tick. So a burst of messages looks each piece up once, and an idle tick walks no
+// tree. A piece that is missing, or of
 // another class, is skipped. Column layout is deferred to the next draw.
 //
 // THREADS: the editor's thread only.
@@ -87,8 +88,8 @@ public:
     void mouseDrag(vec2*, std::uint32_t) override {}
     void mouseUp(vec2*, std::uint32_t) override {}
     void mouseWheel(std::int32_t, std::uint32_t) override {}
-    // Repaints the indicator when its progress moved by a whole pixel; where the pieces were
-    // found is looked up afresh from here on.
+    // Repaints the indicator when its progress moved by a whole pixel; missing pieces are
+    // looked for afresh from here on.
     void timer() override;
     bool buildEditMenu(vec2* where, bool withHeader) override;
     void draw(GS_Context* context) override;
@@ -168,6 +169,11 @@ private:
         explicit PieceCache(GS_ViewMan* viewMan) : GS_ControlObserver(viewMan) {}
         void controlDestroyed(GS_ViewControl*) override { forget(); }
         void forget() { known = 0; }
+        void forgetMissing()
+        {
+            for (std::size_t i = 0; i < found.size(); ++i)
+                if (found[i] == nullptr) known &= ~(1u << i);
+        }
         std::array<GS_Tree*, kPieceCount> found{};
         std::uint32_t known = 0;  // one bit per piece looked up
     };
