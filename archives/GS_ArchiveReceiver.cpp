@@ -49,18 +49,6 @@ const std::vector<fs::path>* firstPaths(const GS_Clipboard::Items& items, std::i
     return nullptr;
 }
 
-std::unique_ptr<GS_FileArchive::Reader> readerFor(const fs::path& path)
-{
-    switch (GS_FileArchive::typeOfPath(path)) {
-    case GS_FileArchive::Type::Folder: return std::make_unique<GS_FileArchive::DIR::Reader>();
-    case GS_FileArchive::Type::Zip:
-    case GS_FileArchive::Type::SoundSet:
-    case GS_FileArchive::Type::Locale: return std::make_unique<GS_FileArchive::ZIP::Reader>();
-    case GS_FileArchive::Type::None: break;
-    }
-    return nullptr;
-}
-
 // The "Presets" list of the editor, or none.
 ModulePresetList* presetsList(GS_ViewMan* viewMan)
 {
@@ -173,7 +161,7 @@ void GS_ArchiveReceiver::dragEntered(GS_DragDrop::Session* session)
                 failed = true;
                 break;
             }
-            std::unique_ptr<GS_FileArchive::Reader> reader = readerFor(path);
+            std::unique_ptr<GS_FileArchive::Reader> reader = GS_FileArchive::makeReader(path);
             if (!reader) {
                 receiverLine("ERROR: could not create reader for archive '{}'.", path.string());
                 failed = true;
@@ -450,7 +438,7 @@ void GS_ArchiveReceiver::finishInstall(const std::shared_ptr<GS_FileArchive::Ins
 bool GS_ArchiveReceiver::loadReaders(const std::vector<fs::path>& paths)
 {
     for (const fs::path& path : paths) {
-        std::unique_ptr<GS_FileArchive::Reader> reader = readerFor(path);
+        std::unique_ptr<GS_FileArchive::Reader> reader = GS_FileArchive::makeReader(path);
         if (!reader) {
             receiverLine("ERROR: no reader for path '{}'", path.string());
             return false;

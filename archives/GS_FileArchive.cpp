@@ -64,6 +64,18 @@ std::unique_ptr<Writer> makeWriter(Type type)
     return nullptr;
 }
 
+std::unique_ptr<Reader> makeReader(const std::filesystem::path& path)
+{
+    switch (typeOfPath(path)) {
+    case Type::Zip:
+    case Type::SoundSet:
+    case Type::Locale: return std::make_unique<ZIP::Reader>();
+    case Type::Folder: return std::make_unique<DIR::Reader>();
+    case Type::None: break;
+    }
+    return nullptr;
+}
+
 bool hasConfigFile(const std::filesystem::path& path)
 {
     std::error_code error;

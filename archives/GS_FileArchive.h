@@ -45,6 +45,11 @@ class Writer;
 // A new ZIP writer for Zip, SoundSet and Locale; null for None and Folder.
 std::unique_ptr<Writer> makeWriter(Type type);
 
+class Reader;
+// A new reader for what is at `path`: a ZIP reader for Zip, SoundSet and Locale, a folder
+// reader for Folder; null for None.
+std::unique_ptr<Reader> makeReader(const std::filesystem::path& path);
+
 // True when the folder at `path` holds a file "config.json"; false for anything else,
 // including a path that does not exist or cannot be examined.
 bool hasConfigFile(const std::filesystem::path& path);
@@ -53,7 +58,6 @@ bool hasConfigFile(const std::filesystem::path& path);
 // or "__MACOSX" as the first part.
 bool isSkippedPath(const std::filesystem::path& path);
 
-class Reader;
 // The reader's manifest title when it is a text; else (missing, or of another type) the file
 // name of its path, extension included.
 std::string soundSetName(const Reader& reader);

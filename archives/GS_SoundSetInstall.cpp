@@ -727,14 +727,7 @@ void installThreadMain(std::vector<fs::path> paths, Verbose verbose, std::shared
     try {
         std::vector<std::unique_ptr<Reader>> readers;
         for (const auto& path : paths) {
-            std::unique_ptr<Reader> reader;
-            switch (typeOfPath(path)) {
-            case Type::Zip:
-            case Type::SoundSet:
-            case Type::Locale: reader = std::make_unique<ZIP::Reader>(); break;
-            case Type::Folder: reader = std::make_unique<DIR::Reader>(); break;
-            case Type::None: break;
-            }
+            std::unique_ptr<Reader> reader = makeReader(path);
             if (!reader) {
                 logInstallLine("ERROR: install failed, archive path '{}' has no reader.", path.string());
                 FinishRun finish{progress.get(), context.get()};

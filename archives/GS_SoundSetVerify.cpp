@@ -337,14 +337,7 @@ void verifyOne(const fs::path& path, Verbose verbose, Progress& progress, const 
                VerifyResult& result)
 {
     const bool hasExtension = !path.extension().empty();
-    std::unique_ptr<Reader> reader;
-    switch (typeOfPath(path)) {
-    case Type::Zip:
-    case Type::SoundSet:
-    case Type::Locale: reader = std::make_unique<ZIP::Reader>(); break;
-    case Type::Folder: reader = std::make_unique<DIR::Reader>(); break;
-    case Type::None: break;
-    }
+    std::unique_ptr<Reader> reader = makeReader(path);
     if (!reader) {
         result.problems.push_back(fmt::format("'{}' has not archive format or doesn't exists.", path.string()));
         return;
