@@ -18,6 +18,7 @@
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "bench/BenchFolder.h"
 #include "bench/EngineView.h"
+#include "bench/PresetBenchDatabase.h"
 #include "bench/SurfaceFloor.h"
 #include "presets/GS_MetaHeader.h"
 #include "presets/GS_PresetDatabase.h"
@@ -71,22 +72,10 @@ public:
             GS_Tags::DatabaseCreationDelegate delegate(tags);
             GS_Parser::parse(definition.data(), definition.size(), delegate);
         }
-        database = std::make_shared<GS_Presets::Database>((path / "Quorivane_Presets.presetsdb").string());
-        GS_Presets::Database::Impl& impl = *database->impl;
-        impl.connection.execute(GS_Presets::schema::presetsTables);
-        GS_Presets::schema::createGlobals(impl.connection, 1);
-        GS_Sqlite::Statement attach(impl.connection, "ATTACH DATABASE ?1 AS tagsDB;");
-        attach.bind(1, (path / "Bench.tagsdb").string());
-        attach.step();
-        impl.tagDescription.load(impl.connection);
-        impl.addRootFolder("/User", (path / "User").string());
-        impl.state = GS_Presets::Ready;
-        if (!impl.recreateFolderCache()) std::abort();
+        database = gs::bench::makeBenchDatabase(path, {"User"}, path / "Bench.tagsdb");
+        gs::bench::makeReady(*database->impl);
 
-        engine = std::make_unique<Quorivane_AudioMan>(kQuorivanePluginID);
-        engine->setHostName("Bench");
-        engine->setPluginAPI("VST3");
-        engine->engage();
+        engine = gs::bench::makeBenchEngine("VST3");
         view = std::make_unique<gs::bench::EngineView>(engine.get());
         viewMan = std::make_unique<BrowserBenchViewMan>(view.get(), nullptr, nullptr);
         viewMan->setProcessDescription(*engine->getProcessDescription());
@@ -94,17 +83,9 @@ public:
         context->setSize(gs::bench::kSurfaceWidth, gs::bench::kSurfaceHeight);
         viewMan->context = context.get();
         viewMan->addControl(new BrowserBenchRoot(viewMan.get()), nullptr);
-        GS_PresetManager::ListFactory earlier = GS_PresetManager::instance().setListFactory(
-            [](GS_ViewMan* owner, const char* name, const char*, std::int32_t kind, std::uint64_t) {
-                return new ModulePresetList(owner, name, kind);
-            });
-        view->openPresetManager("Presets", "Presets", 0, 0);
-        GS_PresetManager::instance().setListFactory(std::move(earlier));
-        list = view->findModulePresetList("Presets");
-        if (list == nullptr) std::abort();
+        list = gs::bench::openPresetList(*view);
         list->setDatabase(database);
-        list->getRootFolder()->addChild(std::make_unique<PresetDBFolder>("User", path / "User"));
-        list->rescanFolderTree();
+        gs::bench::addDatabaseFolders(*list, path, {"User"});
         list->setSelectedFolder(list->findFolder("/User"), false);
 
         GS_Rect rect{0, 0, 1200, 600};

@@ -20,6 +20,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/OneCloseZip.h"
 #include "bench/SurfaceFloor.h"
+#include "bench/ZipListingPeer.h"
 
 #include "archives/GS_FileArchive.h"
 #include "archives/GS_SoundSetPack.h"
@@ -128,16 +129,7 @@ double pairedRatio(Peer&& peer, Work&& work, int pairs)
 void BM_SoundSetDragEvaluation(benchmark::State& state)
 {
     const fs::path set = soundSetJobFolder().largeSet();
-    const auto list = [&] {
-        int error = 0;
-        zip_t* zip = zip_open(set.c_str(), ZIP_RDONLY, &error);
-        zip_stat_t stat;
-        for (zip_int64_t i = 0, count = zip_get_num_entries(zip, 0); i < count; ++i) {
-            zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat);
-            benchmark::DoNotOptimize(stat.size);
-        }
-        zip_close(zip);
-    };
+    const auto list = [&] { gs::bench::listWithLibzip(set); };
     bool titled = false;
     const auto evaluate = [&] {
         GS_FileArchive::ZIP::Reader reader;
