@@ -32,8 +32,6 @@ const FixedString32 kInspectorColourSlots[] = {
     "Path Text",      "Author Background", "Author Text",    "Scrollbar Background", "Scrollbar Frame", "Scrollbar Handle"};
 static_assert(std::size(kInspectorColourSlots) == GS_View_PresetInspector::kColourSlotCount);
 const FixedString32 kInspectorGraphicSlots[] = {"Background", "Triangle Open", "Triangle Closed"};
-const FixedString32 kInspectorAlignNames[] = {"left", "center", "right", ""};
-const FixedString32 kInspectorTriangleNames[] = {"none", "left", "right", ""};
 
 const GS_ViewControl_PortDescriptor kInspectorPorts[] = {
     {0, "Name", 1, GS_PortKinds::kComplexText},      {0, "Path", 1, GS_PortKinds::kComplexText},
@@ -93,21 +91,7 @@ const char* GS_View_PresetInspector::getTypeName() { return "PresetInspector"; }
 std::int32_t GS_View_PresetInspector::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    std::int32_t n = 0;
-    table[n++] = propertyRow(0, "layout line height", nullptr, &layoutLineHeight, 0, 99, 16);
-    table[n++] = propertyRow(0, "tag item spacing", nullptr, &tagItemSpacing, 0, 99, 4);
-    table[n++] = propertyRow(0, "tag item height", nullptr, &tagItemHeight, 0, 99, 14);
-    table[n++] = propertyRow(0, "tag text marginH", nullptr, &tagTextMarginH, 0, 99, 2);
-    table[n++] = propertyRow(0, "tag text marginV", nullptr, &tagTextMarginV, 0, 99, 2);
-    table[n++] = propertyRow(0, "tag font size", nullptr, &tagFontSize, 0, 99, 9);
-    table[n++] = propertyRow(0, "tag font v offset", nullptr, &tagFontVOffset, -50, 50, -2);
-    table[n++] = propertyRow(0, "tag separator line size", nullptr, &tagSeparatorLineSize, 0, 99, 1);
-    table[n++] = propertyRow(1, "tag separator line align", kInspectorAlignNames, &tagSeparatorLineAlign, 0, 2, 0);
-    table[n++] = propertyRow(1, "header alignment", kInspectorAlignNames, &headerAlignment, 0, 2, 0);
-    table[n++] = propertyRow(1, "header triangle position", kInspectorTriangleNames, &headerTrianglePosition, 0, 2, 0);
-    table[n++] = propertyRow(0, "header font size", nullptr, &headerFontSize, 0, 99, 10);
-    table[n++] = propertyRow(0, "header font v offset", nullptr, &headerFontVOffset, -50, 50, -2);
-    table[n++] = propertyRow(0, "header line size", nullptr, &headerLineSize, 0, 99, 1);
+    std::int32_t n = layoutProperties(table);
     table[n++] = propertyRow(0, "content font size", nullptr, &contentFontSize, 0, 99, 10);
     return n + getResizeProperties(table + n);
 }

@@ -24,6 +24,7 @@
 // THREADS: the editor's thread only.
 
 #include "GS_View/Controls/GS_ScrollBar.h"
+#include "GS_View/Controls/GS_TagViewSettings.h"
 #include "GS_View/Controls/GS_View_Header.h"
 #include "GS_View/GS_Layout.h"
 #include "GS_View/GS_ViewDelegates.h"
@@ -47,6 +48,7 @@ struct TagGroup;
 }  // namespace GS_Tags
 
 class GS_View_PresetInspector : public GS_ViewControl,
+                                public GS_TagViewSettings,
                                 public GS_Layout::ResizeSetable,
                                 public GS_View_MouseDelegate,
                                 public GS_View_MenuDelegate,
@@ -132,21 +134,8 @@ public:
     // A context click on a tag button or a group header: the tag menu.
     Answer performMenu(GS_ViewControl* control, const vec2& point, std::uint32_t modifiers) override;
 
-    // The layout settings, as the GUI Script names them.
-    float layoutLineHeight = 16;
-    float tagItemSpacing = 4;
-    float tagItemHeight = 14;
-    float tagTextMarginH = 2;
-    float tagTextMarginV = 2;
-    float tagFontSize = 9;
-    float tagFontVOffset = -2;
-    float tagSeparatorLineSize = 1;
-    std::int32_t tagSeparatorLineAlign = 0;
-    std::int32_t headerAlignment = 0;
-    std::int32_t headerTrianglePosition = 0;
-    float headerFontSize = 10;
-    float headerFontVOffset = -2;
-    float headerLineSize = 1;
+    // The content font size, as the GUI Script names it; the other layout settings are the
+    // tag views' shared ones.
     float contentFontSize = 10;
 
 private:

@@ -30,8 +30,6 @@ const FixedString32 kTagFilterGraphicSlots[] = {"Background",   "Tag Background 
                                                 "Tag Delete",   "Triangle Open",      "Triangle Closed"};
 static_assert(std::size(kTagFilterGraphicSlots) == GS_View_TagFilter::kGraphicSlotCount);
 
-const FixedString32 kTagFilterAlignNames[] = {"left", "center", "right", ""};
-const FixedString32 kTagFilterTriangleNames[] = {"none", "left", "right", ""};
 
 constexpr const char* kTypeKey = "Type";
 using GS_TagViews::kTagIdKey;
@@ -104,24 +102,7 @@ const char* GS_View_TagFilter::getTypeName() { return "TagFilter"; }
 std::int32_t GS_View_TagFilter::getProperties(GS_PropertyDescriptor* table)
 {
     if (table == nullptr) return 0;
-    constexpr std::int32_t kFloat = 0;
-    constexpr std::int32_t kInteger = 1;
-    std::int32_t n = 0;
-    table[n++] = propertyRow(kFloat, "layout line height", nullptr, &layoutLineHeight, 0, 99, 16);
-    table[n++] = propertyRow(kFloat, "tag item spacing", nullptr, &tagItemSpacing, 0, 99, 4);
-    table[n++] = propertyRow(kFloat, "tag item height", nullptr, &tagItemHeight, 0, 99, 14);
-    table[n++] = propertyRow(kFloat, "tag text marginH", nullptr, &tagTextMarginH, 0, 99, 2);
-    table[n++] = propertyRow(kFloat, "tag text marginV", nullptr, &tagTextMarginV, 0, 99, 2);
-    table[n++] = propertyRow(kFloat, "tag font size", nullptr, &tagFontSize, 0, 99, 9);
-    table[n++] = propertyRow(kFloat, "tag font v offset", nullptr, &tagFontVOffset, -50, 50, -2);
-    table[n++] = propertyRow(kFloat, "tag separator line size", nullptr, &tagSeparatorLineSize, 0, 99, 1);
-    table[n++] = propertyRow(kInteger, "tag separator line align", kTagFilterAlignNames, &tagSeparatorLineAlign, 0, 2, 0);
-    table[n++] = propertyRow(kInteger, "header alignment", kTagFilterAlignNames, &headerAlignment, 0, 2, 0);
-    table[n++] = propertyRow(kInteger, "header triangle position", kTagFilterTriangleNames, &headerTrianglePosition, 0,
-                             2, 0);
-    table[n++] = propertyRow(kFloat, "header font size", nullptr, &headerFontSize, 0, 99, 10);
-    table[n++] = propertyRow(kFloat, "header font v offset", nullptr, &headerFontVOffset, -50, 50, -2);
-    table[n++] = propertyRow(kFloat, "header line size", nullptr, &headerLineSize, 0, 99, 1);
+    const std::int32_t n = layoutProperties(table);
     return n + getResizeProperties(table + n);
 }
 

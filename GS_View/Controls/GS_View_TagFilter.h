@@ -22,6 +22,7 @@
 // THREADS: the editor's thread only.
 
 #include "GS_View/Controls/GS_ScrollBar.h"
+#include "GS_View/Controls/GS_TagViewSettings.h"
 #include "GS_View/Controls/GS_View_Header.h"
 #include "GS_View/GS_Layout.h"
 #include "GS_View/GS_ViewDelegates.h"
@@ -48,6 +49,7 @@ public:
 };
 
 class GS_View_TagFilter : public GS_ViewControl,
+                          public GS_TagViewSettings,
                           public GS_Layout::ResizeSetable,
                           public GS_View_MouseDelegate,
                           public GS_View_MenuDelegate,
@@ -145,22 +147,6 @@ public:
     void mouseUp(GS_ViewControl*, const vec2&) override {}
     // Never handled: a context click on a button acts as a press.
     Answer performMenu(GS_ViewControl*, const vec2&, std::uint32_t) override { return {}; }
-
-    // The layout settings, as the GUI Script names them.
-    float layoutLineHeight = 16;
-    float tagItemSpacing = 4;
-    float tagItemHeight = 14;
-    float tagTextMarginH = 2;
-    float tagTextMarginV = 2;
-    float tagFontSize = 9;
-    float tagFontVOffset = -2;
-    float tagSeparatorLineSize = 1;
-    std::int32_t tagSeparatorLineAlign = 0;
-    std::int32_t headerAlignment = 0;
-    std::int32_t headerTrianglePosition = 0;
-    float headerFontSize = 10;
-    float headerFontVOffset = -2;
-    float headerLineSize = 1;
 
 private:
     void handleButtonPress(GS_StateButton::Control* button, std::uint32_t modifiers);
