@@ -17,6 +17,7 @@
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/HarnessedProduct.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -32,18 +33,12 @@ namespace {
 namespace ak = gs::plat::appkit;
 namespace fs = std::filesystem;
 using gs::test::captureLog;
-using gs::test::EditorHarness;
 
-class PresetBrowserHosting : public testing::Test {
+class PresetBrowserHosting : public testing::Test, protected gs::test::HarnessedProduct {
 protected:
     void SetUp() override
     {
-        ak::setMouseLocation({0, 0});
-        harness = std::make_unique<EditorHarness>(1.0);
-        captureLog([&] {
-            engine = gs::test::makeProductEngine();
-            editorInterface = std::make_unique<gs::test::InProcessView>(engine.get());
-        });
+        startProduct();
         const GS_ProcessDescription& description = *engine->getProcessDescription();
         const auto found = SFindDirectory(SDirectoryType::ProductPresets, kUserDomain, description.manufacturer,
                                           description.main, description.sub, SDirectoryMode::CreateMissing);
@@ -54,8 +49,7 @@ protected:
             gs::test::writeFile(pads / (std::string(name) + ".qvp"),
                                 std::string("/*@Meta\nAuthor:\n'A'\nBank:\n'B'\n*/\n#GS=") + description.sub +
                                     "\n#cm=main\n");
-        const std::string skin = gs::test::readFile(std::string(GS_SOURCE_DIR) + "/resources/Scripts/Quorivane.txt");
-        harness->sandbox().writeScript("Quorivane.txt", skin.c_str());
+        harness->sandbox().writeScript("Quorivane.txt", gs::test::productScript().c_str());
         harness->open(editorInterface.get(), description);
         ASSERT_TRUE(harness->settlePresetDatabase());
         captureLog([&] {
@@ -63,16 +57,7 @@ protected:
             harness->displayIfNeeded();
         });
     }
-    void TearDown() override
-    {
-        if (harness) harness->close();
-        GS_Cocoa_ViewMan::resetViewUpdateModeForTesting();
-        captureLog([&] {
-            editorInterface.reset();
-            engine.reset();
-        });
-        harness.reset();
-    }
+    void TearDown() override { stopProduct(); }
 
     ModulePresetList* list() { return editorInterface->findModulePresetList("Presets"); }
     // A frame later: the timer ticks and the window draws what changed.
@@ -99,10 +84,6 @@ protected:
         for (const auto& item : history.getItems()) texts.push_back(item->searchString);
         return texts;
     }
-
-    std::unique_ptr<EditorHarness> harness;
-    std::unique_ptr<Quorivane_AudioMan> engine;
-    std::unique_ptr<gs::test::InProcessView> editorInterface;
 };
 
 // A click on the search field opens the window's text field; "pad" typed and Return starts a
