@@ -126,17 +126,29 @@ std::string editsText(const std::vector<gs::vst3host::ComponentHandler::EditCall
 }
 
 // The last round's checks of a user's sight and hand; false once the window was closed.
-bool playUser(gs::vst3host::PluginInstance& plugin, gs::vst3host::ComponentHandler& handler, HostRunLoop& loop,
-              HostWindow& window, std::uint32_t child, const std::vector<std::uint32_t>& headless, int width,
-              int height, const Options& options)
+bool playUser(gs::vst3host::PluginInstance& plugin, IPlugView* view, gs::vst3host::ComponentHandler& handler,
+              HostRunLoop& loop, HostWindow& window, std::uint32_t child, const std::vector<std::uint32_t>& headless,
+              int width, int height, const Options& options)
 {
     // The pointer away from the editor, so that nothing in the picture is hovered.
     window.movePointer(child, width + 8, height + 8);
     if (!runFor(loop, window, 0.2)) return false;
-    const std::vector<std::uint32_t> shown = window.pixels(child, static_cast<std::uint16_t>(width),
-                                                           static_cast<std::uint16_t>(height));
-    const gs::hostkit::PictureDifference difference =
-        gs::hostkit::comparePictures(shown, headless, width, height, gs::hostkit::kChannelTolerance);
+    const auto pixels = [&] {
+        return window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+    };
+    gs::hostkit::PictureDifference difference =
+        gs::hostkit::comparePictures(pixels(), headless, width, height, gs::hostkit::kChannelTolerance);
+    // An editor may still be settling on a loaded machine (the preset database's first scan
+    // shows in the browser): then the window is looked at again a few frames later, beside the
+    // picture the view draws headless by then. A lasting difference still fails.
+    for (int look = 0; look < 3 && !gs::hostkit::withinTolerance(difference); ++look) {
+        if (!runFor(loop, window, 0.3)) return false;
+        int pictureWidth = width;
+        int pictureHeight = height;
+        const std::vector<std::uint32_t> now = headlessPicture(view, pictureWidth, pictureHeight);
+        if (now.empty() || pictureWidth != width || pictureHeight != height) break;
+        difference = gs::hostkit::comparePictures(pixels(), now, width, height, gs::hostkit::kChannelTolerance);
+    }
     check(gs::hostkit::withinTolerance(difference),
           "the window shows the view's headless picture (" + gs::hostkit::describe(difference) + ")");
 
@@ -443,7 +455,8 @@ int windowed(gs::vst3host::PluginInstance& plugin, gs::vst3host::PluginInstance*
                        std::to_string(height));
         if (last && open && playing && children.size() == 1) {
             check(pictureWidth == width && pictureHeight == height, "the headless picture has the editor's size");
-            open = playUser(plugin, *handler, *loop, window, children.front(), headless, width, height, options);
+            open = playUser(plugin, view.get(), *handler, *loop, window, children.front(), headless, width, height,
+                            options);
             if (open) open = playSizeChange(view.get(), *frame, *loop, window, width, options);
         }
         if (last && open) open = runFor(*loop, window, options.seconds);
