@@ -107,7 +107,7 @@ public:
         browser->receiveMessage(nullptr, PresetMessage::kBrowserShowSearch, 0, const_cast<char*>("Presets"));
         filter->updateLayout();
         if (countButtons(filter) < kFeatureTags) std::abort();
-        for (const auto& group : impl.tagDescription.groups)
+        for (const auto& group : database->impl->tagDescription.groups)
             if (group->name == "Hall") hallGroup = static_cast<std::int32_t>(group->tagGroupID);
     }
     ~BrowserBench()
