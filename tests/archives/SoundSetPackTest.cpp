@@ -1,6 +1,7 @@
 #include "archives/GS_SoundSetPack.h"
 
 #include "tests/support/GS_TestSupport.h"
+#include "tests/archives/WorkerRun.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -90,17 +91,9 @@ PkRun pkPack(const std::vector<fs::path>& sources, const std::string& answer,
     };
     auto progress = std::make_shared<Progress>();
     run.log = gs::test::captureLog([&] {
-        context->start([sources, verbose, progress, context, &run] {
+        run.threadName = gs::test::runOnWorker(*context, [sources, verbose, progress, context] {
             GS_FileArchive::packFolders(GS_FileArchive::Type::SoundSet, sources, std::nullopt, verbose, progress, context);
-            char name[32] = {};
-            pthread_getname_np(pthread_self(), name, sizeof name);
-            run.threadName = name;
         });
-        for (;;) {
-            context->answerRequest();
-            if (context->joinIfFinished()) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
     });
     run.lastMessage = progress->getLastMessage();
     run.current = progress->getCurrent();

@@ -2,6 +2,7 @@
 
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/HostileZip.h"
+#include "tests/archives/WorkerRun.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -75,17 +76,9 @@ UpRun upUnpack(const std::vector<fs::path>& sources, const std::string& answer,
     };
     auto progress = std::make_shared<Progress>();
     run.log = gs::test::captureLog([&] {
-        context->start([sources, destination, progress, context, &run] {
+        run.threadName = gs::test::runOnWorker(*context, [sources, destination, progress, context] {
             GS_FileArchive::unpackThreadMain(sources, destination, GS_FileArchive::Verbose::Quiet, progress, context);
-            char name[32] = {};
-            pthread_getname_np(pthread_self(), name, sizeof name);
-            run.threadName = name;
         });
-        for (;;) {
-            context->answerRequest();
-            if (context->joinIfFinished()) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
     });
     run.lastMessage = progress->getLastMessage();
     run.aborted = progress->isAborted();
