@@ -1,13 +1,16 @@
 // Image graphics of PNG files: names from the file, one decode per file while graphics of it
-// live, transparency from the pixels, refusal of bad files, colour-space generations.
+// live, transparency from the pixels, refusal of bad files, colour-space generations, pictures
+// decoded into the screen's colour profile.
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_CG_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
+#include "platform/graphics/ColourSpace.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/PngRowWriter.h"
+#include "tests/support/TestColourProfile.h"
 #include "tests/support/LogCapture.h"
 
 #include <fmt/format.h>
@@ -186,6 +189,56 @@ TEST_F(CGGraphic, CachedPictureOfAnOlderColourSpaceIsLoggedAndStillShown)
     captureLog([&] { second.draw(&ctx, {2, 2, 4, 4}, 0, 0, 0, 0, 1); });
     EXPECT_PIXEL(ctx, 3, 3, 0, 255, 0, 255);
     EXPECT_PIXEL(ctx, 1, 1, 0, 0, 0, 0);
+}
+
+// Pictures are decoded into the profile of the current colour space: an sRGB picture takes the
+// linear light of its values on the linear test screen, a picture that embeds the screen's
+// profile keeps its values, one whose own profile cannot be used is taken as sRGB with a line.
+// In device RGB (no profile) every picture keeps the values it stores.
+TEST_F(CGGraphic, PicturesAreDecodedIntoTheScreensProfile)
+{
+    const std::vector<std::uint8_t> screenProfile = gs::test::linearScreenProfile("Linear Test Screen");
+    std::vector<std::uint8_t> withoutCurves = gs::test::linearScreenProfile("No Curves");
+    {
+        // An RGB profile that PNG accepts but no conversion can use: its tone curves are gone.
+        cmsHPROFILE broken = cmsOpenProfileFromMem(withoutCurves.data(), static_cast<cmsUInt32Number>(withoutCurves.size()));
+        for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}) cmsWriteTag(broken, tag, nullptr);
+        withoutCurves = gs::test::profileBytes(broken);
+    }
+    const struct {
+        const char* file;
+        std::vector<std::uint8_t> ownProfile;
+        int onTheScreen;
+        const char* line;
+    } cases[] = {
+        {"srgb.png", {}, 55, nullptr},
+        {"own.png", screenProfile, 128, nullptr},
+        {"broken.png", withoutCurves, 55, "Pic broken.png: its own colour profile is refused ("},
+    };
+    const std::uint8_t row[3] = {128, 128, 128};
+    std::string reason;
+    const auto screen = pg::ColourSpace::fromICCProfile(screenProfile, &reason);
+    ASSERT_NE(screen, nullptr) << reason;
+    for (const auto& space : {screen, pg::ColourSpace::deviceRGB()}) {
+        pg::setCurrentColourSpace(space);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " in " + space->name().value_or("?"));
+            const std::string path = (dir / c.file).string();
+            ASSERT_TRUE(gs::test::writePngRows(path, 1, 1, PNG_COLOR_TYPE_RGB, false, [&](int) { return row; },
+                                               {c.ownProfile, 0}));
+            GS_CG_Graphic g(vm, 1, path);
+            const std::string log = captureLog([&] { EXPECT_FALSE(loadFully(g)); });
+            std::uint8_t pixel[4] = {};
+            ASSERT_NE(g.getCGImage(), nullptr);
+            g.getCGImage()->pixel(0, 0, pixel);
+            EXPECT_NEAR(pixel[0], space == screen ? c.onTheScreen : 128, 1);
+            EXPECT_EQ(pixel[0], pixel[2]);
+            EXPECT_EQ(pixel[3], 255);
+            const bool lined = space == screen && c.line != nullptr;
+            EXPECT_EQ(log.find(lined ? c.line : "colour profile") != std::string::npos, lined) << log;
+        }
+    }
+    pg::setCurrentColourSpace(nullptr);
 }
 
 TEST(CGGraphicGamma, OptionsMapToGammaAndOthersToOne)
