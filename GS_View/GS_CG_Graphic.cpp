@@ -216,6 +216,9 @@ bool GS_CG_Graphic::loadImagePNG_withURL(const std::string& path)
                 GS_STD::printf("Pic %s has been craeted using other ColourSpace", filePath);
             image = cached->second;
         } else {
+            // A decode begun before the screen's colour space changed would arrive in the old
+            // one, after the reload that the change asks for: it starts again in the new one.
+            if (pending != nullptr && colourSpace != pg::currentColourSpace()) pending.reset();
             const bool underWay = pending != nullptr;
             if (!underWay) colourSpaceGeneration = generation;
             failed = !underWay && !startDecode(path);

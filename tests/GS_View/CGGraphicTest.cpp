@@ -353,6 +353,27 @@ TEST_F(CGGraphic, LargePicturesArriveOverSeveralSlices)
     EXPECT_EQ(px[1], 100);
 }
 
+// A picture still arriving when the screen's colour space changes starts again in the new
+// space, so that it does not arrive in the old one after the reload the change asked for.
+TEST_F(CGGraphic, APictureArrivingWhenTheSpaceChangesStartsAgainInTheNewOne)
+{
+    const std::string path = writeLargePng("large.png", 2400, 1200);
+    GS_CG_Graphic g(vm, 1, path);
+    captureLog([&] { EXPECT_FALSE(g.ensureLoaded()); });
+    ASSERT_EQ(GS_CG_Graphic::decodesInProgress(), 1);
+    const int started = GS_CG_Graphic::decodeStarts();
+    std::string reason;
+    pg::setCurrentColourSpace(pg::ColourSpace::fromICCProfile(gs::test::linearScreenProfile("Linear"), &reason));
+    captureLog([&] { EXPECT_FALSE(loadFully(g)); });
+    pg::setCurrentColourSpace(nullptr);
+    EXPECT_EQ(GS_CG_Graphic::decodeStarts(), started + 1);
+    ASSERT_TRUE(g.isLoaded());
+    std::uint8_t px[4];
+    g.getCGImage()->pixel(2399, 1199, px);
+    EXPECT_NEAR(px[0], gs::test::linearOfSRGB(200), 1);
+    EXPECT_NEAR(px[1], gs::test::linearOfSRGB(100), 1);
+}
+
 // The decoded pictures of the process take at most 256 MiB together: a fifth picture of
 // 64 MiB is refused with one line while four live, and loads once one of them has gone.
 TEST_F(CGGraphic, ThePicturesOfTheProcessShareOneBudget)
