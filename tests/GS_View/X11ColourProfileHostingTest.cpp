@@ -12,12 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,35 +51,12 @@ protected:
         GS_SKIP_WITHOUT_XVFB(display);
         host.emplace(display.name());
         ASSERT_TRUE(host->ok());
-        daemon = xcb_connect(display.name().c_str(), nullptr);
-        ASSERT_EQ(xcb_connection_has_error(daemon), 0);
-        root = xcb_setup_roots_iterator(xcb_get_setup(daemon)).data->root;
-        const char* name = "_ICC_PROFILE";
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(daemon, xcb_intern_atom(daemon, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        ASSERT_NE(reply, nullptr);
-        profileAtom = reply->atom;
-        std::free(reply);
     }
     void TearDown() override
     {
         embedding.reset();
         stopProduct();
-        if (daemon != nullptr) xcb_disconnect(daemon);
     }
-
-    void publish(const std::vector<std::uint8_t>& profile)
-    {
-        xcb_change_property(daemon, XCB_PROP_MODE_REPLACE, root, profileAtom, XCB_ATOM_CARDINAL, 8,
-                            static_cast<std::uint32_t>(profile.size()), profile.data());
-        sync();
-    }
-    void withdraw()
-    {
-        xcb_delete_property(daemon, root, profileAtom);
-        sync();
-    }
-    void sync() { std::free(xcb_get_input_focus_reply(daemon, xcb_get_input_focus(daemon), nullptr)); }
 
     // Frames (the editor's ticks, the window's drawing and the embedding's pass) until the
     // editor has taken the display's news, reloaded its pictures and drawn them; answers the
@@ -117,9 +90,6 @@ protected:
 
     gs::test::XvfbDisplay display{{"640x480x24", {}}};
     std::optional<gs::test::X11TestHost> host;
-    xcb_connection_t* daemon = nullptr;
-    xcb_window_t root = 0;
-    xcb_atom_t profileAtom = 0;
     std::unique_ptr<ak::X11Embedding> embedding;
 };
 
@@ -152,8 +122,9 @@ TEST_F(X11ColourProfileHosting, PicturesFollowTheScreensProfile)
     };
     for (const auto& phase : phases) {
         SCOPED_TRACE(phase.why);
-        if (phase.published) publish(gs::test::linearScreenProfile("Linear Test Screen"));
-        else withdraw();
+        // As a colour-management daemon publishes a profile and withdraws it.
+        if (phase.published) host->setProperty(host->root(), "_ICC_PROFILE", gs::test::linearScreenProfile("Linear Test Screen"));
+        else host->deleteProperty(host->root(), "_ICC_PROFILE");
         log = framesUntilSettled();
         EXPECT_EQ(occurrences(log, std::string("Switching to ColorSpace ") + phase.space + " \n"), 1) << log;
         EXPECT_EQ(occurrences(log, "Switching to ColorSpace"), 1) << log;

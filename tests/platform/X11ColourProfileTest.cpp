@@ -12,10 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,31 +32,18 @@ protected:
     void SetUp() override
     {
         GS_SKIP_WITHOUT_XVFB(display);
-        daemon = xcb_connect(display.name().c_str(), nullptr);
-        ASSERT_EQ(xcb_connection_has_error(daemon), 0);
-        for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(daemon)); roots.rem != 0; xcb_screen_next(&roots))
-            screens.push_back(roots.data);
-        ASSERT_EQ(screens.size(), 2u);
+        host.emplace(display.name());
+        ASSERT_TRUE(host->ok());
+        ASSERT_NE(host->root(1), 0u);
     }
-    void TearDown() override
-    {
-        embedding.reset();
-        if (daemon != nullptr) xcb_disconnect(daemon);
-    }
+    void TearDown() override { embedding.reset(); }
 
     // As a colour-management daemon publishes a profile: `bytes` as items of `format` bits.
     void publish(int screen, const Bytes& bytes, std::uint8_t format = 8)
     {
-        xcb_change_property(daemon, XCB_PROP_MODE_REPLACE, screens[static_cast<std::size_t>(screen)]->root,
-                            atom(screen), XCB_ATOM_CARDINAL, format,
-                            static_cast<std::uint32_t>(bytes.size() / (format / 8)), bytes.data());
-        sync();
+        host->setProperty(host->root(screen), screen == 0 ? "_ICC_PROFILE" : "_ICC_PROFILE_1", bytes, format);
     }
-    void withdraw(int screen)
-    {
-        xcb_delete_property(daemon, screens[static_cast<std::size_t>(screen)]->root, atom(screen));
-        sync();
-    }
+    void withdraw() { host->deleteProperty(host->root(0), "_ICC_PROFILE"); }
 
     // A window of 200 × 100 points with a screen of no colour space, shown in a parent window on
     // `screen`; answers what the opening wrote to standard error.
@@ -68,12 +52,7 @@ protected:
         embedding.reset();
         hostScreen.emplace(ak::Rect{0, 0, 640, 480}, ak::Rect{0, 0, 640, 480}, 1.0, nullptr);
         window.emplace(ak::Rect{0, 0, 200, 100}, &*hostScreen);
-        const xcb_screen_t* s = screens[static_cast<std::size_t>(screen)];
-        const xcb_window_t parent = xcb_generate_id(daemon);
-        xcb_create_window(daemon, XCB_COPY_FROM_PARENT, parent, s->root, 0, 0, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          s->root_visual, 0, nullptr);
-        xcb_map_window(daemon, parent);
-        sync();
+        const std::uint32_t parent = host->makeParentOnScreen(screen, 300, 200);
         return stderrOf([&] { embedding = ak::X11Embedding::open(display.name().c_str(), parent, *window); });
     }
 
@@ -90,23 +69,10 @@ protected:
     const std::shared_ptr<const pg::ColourSpace>& space() const { return hostScreen->colourSpace(); }
 
     XvfbDisplay display{{"640x480x24", {"-screen", "1", "640x480x24"}}};
-    xcb_connection_t* daemon = nullptr;
-    std::vector<xcb_screen_t*> screens;
+    std::optional<gs::test::X11TestHost> host;
     std::optional<ak::Screen> hostScreen;
     std::optional<ak::Window> window;
     std::unique_ptr<ak::X11Embedding> embedding;
-
-private:
-    xcb_atom_t atom(int screen)
-    {
-        const std::string name = screen == 0 ? "_ICC_PROFILE" : "_ICC_PROFILE_" + std::to_string(screen);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            daemon, xcb_intern_atom(daemon, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
-        const xcb_atom_t found = reply != nullptr ? reply->atom : XCB_NONE;
-        std::free(reply);
-        return found;
-    }
-    void sync() { std::free(xcb_get_input_focus_reply(daemon, xcb_get_input_focus(daemon), nullptr)); }
 };
 
 // From the opening on, the screen follows the profile as the daemon changes it. Without one at
@@ -129,7 +95,7 @@ TEST_F(X11ColourProfileTest, TheScreenFollowsTheProfileAsItChanges)
         {"a profile is published", [&] { publish(0, linear); }, "Linear Test Screen", nullptr},
         {"the same profile again", [&] { publish(0, linear); }, nullptr, nullptr},
         {"another profile", [&] { publish(0, gs::test::linearScreenProfile("Second Screen")); }, "Second Screen", nullptr},
-        {"the profile goes", [&] { withdraw(0); }, "DeviceRGB", nullptr},
+        {"the profile goes", [&] { withdraw(); }, "DeviceRGB", nullptr},
         {"a profile again", [&] { publish(0, linear); }, "Linear Test Screen", nullptr},
         {"32-bit items", [&] { publish(0, asWords, 32); }, "DeviceRGB", "its items are 32-bit, not bytes"},
         {"a grey profile", [&] { publish(0, grey); }, nullptr, "not a profile of RGB colours"},
