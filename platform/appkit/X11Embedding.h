@@ -27,8 +27,8 @@
 //
 // The window's screen takes the colour space of the display's colour profile
 // (X11ColourProfile.h) when the embedding opens and whenever the profile changes: the space the
-// profile describes, device RGB ("DeviceRGB") when a profile goes or is refused. A screen
-// without a profile keeps the colour space it had.
+// profile describes, device RGB ("DeviceRGB") when the profile it took goes or a new one is
+// refused. Until a profile comes the screen keeps the colour space it had.
 //
 // Thread: the window's thread (the host's GUI thread); nothing here locks.
 
