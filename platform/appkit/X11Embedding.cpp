@@ -50,12 +50,13 @@ std::unique_ptr<X11Embedding> X11Embedding::open(const char* displayName, std::u
     attachX11Menus(window, *embedding->presenter_);
     attachX11Dialogs(window, *embedding->presenter_);
     embedding->followTextInput();
+    embedding->followColourProfile();
     return embedding;
 }
 
 X11Embedding::X11Embedding(std::unique_ptr<X11Presenter> presenter, Window& window)
     : presenter_(std::move(presenter)), window_(window), translator_(presenter_->keyboardMapping()),
-      clipboard_(*presenter_)
+      clipboard_(*presenter_), colourProfile_(*presenter_)
 {
 }
 
@@ -127,6 +128,7 @@ bool X11Embedding::pump()
             return;
         }
         if (clipboard_.handle(raw)) return;
+        if (colourProfile_.handle(raw)) return;
         const X11Translated translated = deliverWithClipboard(raw);
         if (translated.kind == X11Translated::Kind::exposed) exposed.push_back(translated.area);
         // The host (or we) sized the child window: the presenter's frames and the window follow
@@ -144,6 +146,7 @@ bool X11Embedding::pump()
         return false;
     }
     if (pressedOutside && textInputOpen(window_)) window_.makeFirstResponder(nullptr);
+    if (colourProfile_.changePending()) followColourProfile();
     followTextInput();
     window_.displayIfNeeded();
     if (resized) exposed.push_back(wholeOf(window_));
@@ -178,6 +181,15 @@ X11Translated X11Embedding::deliverWithClipboard(std::span<const std::uint8_t> r
         if (const std::optional<std::string> text = pasteboard.text()) clipboard_.own(*text, key.time);
     }
     return translated;
+}
+
+void X11Embedding::followColourProfile()
+{
+    if (!colourProfile_.update() || window_.screen() == nullptr) return;
+    // A profile that goes takes the pictures back to device RGB: a named space, so that the
+    // editor reloads them.
+    window_.screen()->setColourSpace(colourProfile_.space() != nullptr ? colourProfile_.space()
+                                                                      : graphics::ColourSpace::deviceRGB());
 }
 
 bool X11Embedding::showDrawn(std::vector<PixelRect> extra)

@@ -25,10 +25,16 @@
 // window the selection's owner with that text. A selection refused (no answer in time, too
 // large, not UTF-8) pastes nothing.
 //
+// The window's screen takes the colour space of the display's colour profile
+// (X11ColourProfile.h) when the embedding opens and whenever the profile changes: the space the
+// profile describes, device RGB ("DeviceRGB") when the profile it took goes or a new one is
+// refused. Until a profile comes the screen keeps the colour space it had.
+//
 // Thread: the window's thread (the host's GUI thread); nothing here locks.
 
 #include "platform/appkit/Window.h"
 #include "platform/appkit/X11Clipboard.h"
+#include "platform/appkit/X11ColourProfile.h"
 #include "platform/appkit/X11Events.h"
 #include "platform/appkit/X11Presenter.h"
 
@@ -84,11 +90,15 @@ private:
     // Delivers an event to the window, with the display's clipboard brought in before a paste
     // key reaches an open text input, and offered after a copy or cut key.
     X11Translated deliverWithClipboard(std::span<const std::uint8_t> raw);
+    // Reads the screen's colour profile and gives the window's screen its colour space when it
+    // changed.
+    void followColourProfile();
 
     std::unique_ptr<X11Presenter> presenter_;
     Window& window_;
     X11EventTranslator translator_;
     X11Clipboard clipboard_;
+    X11ColourProfile colourProfile_;
     bool open_ = true;
     bool keyboardHeld_ = false;
     bool grabRefusalLogged_ = false;
