@@ -23,11 +23,6 @@ namespace GS_FileArchive {
 // (source, destination folder)
 using PackPair = std::pair<std::filesystem::path, std::filesystem::path>;
 
-// The writer keeps the bytes of added files until it commits: it commits after this many files
-// or once the held bytes reach packCommitBytes, whichever comes first.
-inline constexpr std::size_t kPackCommitFiles = 100;
-inline constexpr std::uint64_t kPackCommitBytes = std::uint64_t{256} << 20;
-
 // One pair per source, one trailing "/" dropped from both: the destination is `destinationFolder`
 // or else the source's parent folder.
 std::vector<PackPair> packPairs(const std::vector<std::filesystem::path>& sources,
