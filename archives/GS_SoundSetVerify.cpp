@@ -184,9 +184,17 @@ public:
         const auto parts = partsOf(path);
         const std::string first = parts.empty() ? std::string() : parts.front();
         const std::string extension = dottedExtension(path);
+        const std::unique_ptr<GS_FileView::Buffer::Impl> bytes = readOnce(entry);
         if (first == "Modules" || first == "Presets") {
-            checkPreset(path, name, parts, first == "Presets");
-        } else if (first == "Tunefiles") {
+            checkPreset(path, name, parts, first == "Presets", bytes.get());
+            return;
+        }
+        if (first == "NKS Presets" && (extension == ".nksf" || extension == ".nksfx")) {
+            checkNksPreset(path, name, parts, extension, bytes.get());
+            return;
+        }
+        if (!bytes) result.problems.push_back(fmt::format("'{}' could not be loaded.", name));
+        if (first == "Tunefiles") {
             if (extension == ".tun") result.notes.push_back(fmt::format("tunefile: '{}'", name));
             else result.problems.push_back(fmt::format("'{}' unknown file in directory", name));
         } else if (first == "Documentation") {
@@ -203,8 +211,7 @@ public:
             else
                 result.problems.push_back(fmt::format("'{}' unknown or misplaced file", name));
         } else if (first == "NKS Presets") {
-            if (extension == ".nksf" || extension == ".nksfx") checkNksPreset(path, name, parts, extension);
-            else result.problems.push_back(fmt::format("'{}' unknown or misplaced file", name));
+            result.problems.push_back(fmt::format("'{}' unknown or misplaced file", name));
         } else if (first == "NKS Previews") {
             const std::string inner = dottedExtension(path.stem());
             if (extension != ".ogg") result.problems.push_back(fmt::format("'{}' unknown file in directory", name));
@@ -219,11 +226,15 @@ public:
     Content content;
 
 private:
+    // Each file is read once, here, whatever its kind: reading an archive's entry to its end is
+    // what checks its CRC, and the preset checks work on the same bytes. Null when the file
+    // cannot be had (the reader logs why).
+    std::unique_ptr<GS_FileView::Buffer::Impl> readOnce(const Reader::Entry& entry) { return reader.loadEntry(entry.path); }
+
     void checkPreset(const fs::path& path, const std::string& name, const std::vector<std::string>& parts,
-                     bool underPresets)
+                     bool underPresets, const GS_FileView::Buffer::Impl* bytes)
     {
-        const auto bytes = reader.loadEntry(path);
-        if (!bytes) {
+        if (bytes == nullptr) {
             result.problems.push_back(fmt::format("'{}' could not be loaded.", name));
             return;
         }
@@ -277,10 +288,9 @@ private:
     }
 
     void checkNksPreset(const fs::path& path, const std::string& name, const std::vector<std::string>& parts,
-                        const std::string& extension)
+                        const std::string& extension, const GS_FileView::Buffer::Impl* bytes)
     {
-        const auto bytes = reader.loadEntry(path);
-        if (!bytes) {
+        if (bytes == nullptr) {
             result.problems.push_back(fmt::format("'{}' could not be loaded", name));
             return;
         }
