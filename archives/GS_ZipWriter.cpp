@@ -89,7 +89,7 @@ private:
 // mixture of two versions in the archive.
 class LateFile final : public LateSource {
 public:
-    explicit LateFile(fs::path path) : path(std::move(path)) {}
+    explicit LateFile(std::string path) : path(std::move(path)) {}
     ~LateFile() override { close(); }
 
 private:
@@ -138,7 +138,8 @@ private:
         fd = -1;
     }
 
-    fs::path path;
+    // Text, not a path: one is held for every file until the close, and a path keeps its parts too.
+    std::string path;
     std::uint64_t size = 0;
     std::uint64_t offset = 0;
     int fd = -1;
@@ -331,7 +332,7 @@ bool Writer::addFileFromPath(const std::string& name, const fs::path& source, bo
     if (fs::is_regular_file(source, error)) {
         // Checked now: the close must not fail on a file that could never be read.
         if (::access(source.c_str(), R_OK) != 0) return couldNotLoad();
-        added = LateSource::create(std::make_unique<LateFile>(source));
+        added = LateSource::create(std::make_unique<LateFile>(source.native()));
     } else {
         const fs::path holder = nearestExisting(source);
         switch (holder.empty() ? Type::None : typeOfPath(holder)) {
