@@ -79,8 +79,8 @@ std::string writeEntries(Reader& reader, Writer& writer, const fs::path& archive
         progress.setProgress(100.0f * static_cast<float>(written));
         return context.isCancelled();
     });
-    if (!writer.close()) return context.isCancelled() ? "cancelled" : fmt::format("could not write archive '{}'.", archivePath.string());
-    return {};
+    if (writer.close()) return {};
+    return context.isCancelled() ? "cancelled" : fmt::format("could not write archive '{}'.", archivePath.string());
 }
 
 }  // namespace

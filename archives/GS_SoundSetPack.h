@@ -1,8 +1,9 @@
 #pragma once
 // Packing folders (or archives) into archives, each written beside its source or into a given
-// folder, on a worker thread. An archive is written under a hidden temporary name and renamed
-// into place only once it is complete; an existing archive is kept or, when the user says so,
-// moved to the Trash only then. Entries whose path has a part beginning with "." are left out.
+// folder, on a worker thread. An archive is written under a hidden temporary name by one close
+// of its writer, which reads the source's files one at a time, and renamed into place only once
+// it is complete; an existing archive is kept or, when the user says so, moved to the Trash only
+// then. Entries whose path has a part beginning with "." are left out.
 //
 // THREADS: the pack worker (the verify-then-pack worker); the question goes to the main thread
 // through the context.

@@ -13,6 +13,12 @@
 // Evaluation and verification report the median of runs each timed just after its base.
 // Without TZ, libzip's conversion of every entry's time looks at the zone file each time, in the
 // rows and their peers alike.
+// Measured (Release, TZ unset, load average about 13 on eight cores, three runs): evaluation 1.11
+// to 1.19, packing 0.95 to 1.00, peak memory about 810 bytes more per file added (16 KiB files),
+// verification 2.14 to 2.25 (2.56 to 2.60 before each entry's name was taken apart as text). Of
+// a verification, listing the folder costs about 0.85 of the base (a status call per file and a
+// relative path made per item) and loading the files about as much again: the checks themselves
+// are the rest.
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
