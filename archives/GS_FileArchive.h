@@ -24,12 +24,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 struct zip;
+struct zip_source;
 
 namespace GS_FileArchive {
 
@@ -178,13 +180,16 @@ private:
 
 }  // namespace ZIP
 
-// Creates a new archive and adds entries to it.
+// Creates a new archive and adds entries to it. Everything is written by the one close.
 class Writer : public GS_UserDataMixIn {
 public:
+    // Told how much of the archive the close has written (0 to 1); answering true cancels the
+    // close, which then fails like any other.
+    using CloseWatch = std::function<bool(double written)>;
+
     virtual ~Writer();
     virtual bool open(const std::filesystem::path& archivePath) = 0;
     virtual bool close() = 0;
-    virtual bool commit() = 0;
     // Drops the open archive without writing it: nothing of it stays on disk and it no longer
     // refers to any bytes it was given.
     virtual void discard() = 0;
@@ -192,23 +197,27 @@ public:
     virtual bool addFileFromBytes(const std::string& name, const std::vector<char>& bytes, bool overwrite) = 0;
     virtual bool addFileFromBuffer(const std::string& name, const std::unique_ptr<GS_FileView::Buffer::Impl>& buffer,
                                    bool overwrite) = 0;
+    virtual bool addFileFromPath(const std::string& name, const std::filesystem::path& source, bool overwrite) = 0;
     virtual bool addDirectory(const std::string& name) = 0;
     virtual std::string getExtension() const = 0;
     std::filesystem::path getPath() const { return path; }
+    // Watches the closes of this writer from now on; an empty watch ends the watching.
+    void watchClose(CloseWatch watch) { closeWatch = std::move(watch); }
 
 protected:
     std::filesystem::path path;
+    CloseWatch closeWatch;
 };
 
 namespace ZIP {
 
 class ArchiveFile;
 
-// Writes a ZIP archive through libzip. The bytes of an added file are not copied: they must
-// stay valid until the next successful commit or close, or until discard. An archive without
-// entries is not written at all (libzip's close creates no file for it). A commit writes only
-// what was added since the last one, so that committing in batches costs about as much as one
-// close.
+// Writes a ZIP archive through libzip, all at once when it is closed. Bytes given in memory are
+// not copied: they must stay valid until the close, or until discard. Files added by path are
+// read only by the close, each opened while it is written and closed before the next, so that
+// neither memory nor descriptors grow with the number of files. An archive without entries is
+// not written at all (libzip's close creates no file for it).
 class Writer final : public GS_FileArchive::Writer {
 public:
     explicit Writer(std::string extension);
@@ -216,29 +225,43 @@ public:
     ~Writer() override;
     // A new archive at a path where nothing exists yet.
     bool open(const std::filesystem::path& archivePath) override;
-    // Writes the archive. False when none is open, or when writing failed: the archive then
-    // stays open with its entries, for another close or a discard.
+    // Writes the archive into a hidden temporary beside it and moves that into place, replacing
+    // nothing. False when none is open, or when writing failed (nothing is left of the write):
+    // the archive then stays open with its entries, for another close or a discard.
     bool close() override;
-    // Writes what was added so far and opens the archive again for more; afterwards the caller
-    // may free every buffer it added before. False when none is open or writing failed (the
-    // archive then stays open, as after a failed close), or when the written archive cannot be
-    // opened again (then only a discard is left, which removes it).
-    bool commit() override;
-    // Also removes what earlier commits wrote.
     void discard() override;
     bool addFileFromMemory(const std::string& name, const void* data, std::uint64_t size, bool overwrite) override;
     bool addFileFromBytes(const std::string& name, const std::vector<char>& bytes, bool overwrite) override;
     bool addFileFromBuffer(const std::string& name, const std::unique_ptr<GS_FileView::Buffer::Impl>& buffer,
                            bool overwrite) override;
+    // Adds the file at `source` under `name`, read by the close. The nearest folder or file
+    // that exists at or above `source` decides who reads it: a regular file is read from its
+    // folder (a link followed); below a ZIP archive of one of the three kinds, `source` names
+    // an entry of that archive ("Sets/Pads.zip/Presets/a.qvp"), read through a ZIP reader that
+    // stays open until the close. False with a line when nothing can read `source` (the path
+    // is empty, or lies inside a file that is no archive) or when the file or entry cannot be
+    // had.
+    bool addFileFromPath(const std::string& name, const std::filesystem::path& source, bool overwrite) override;
     bool addDirectory(const std::string& name) override;
     std::string getExtension() const override { return extension; }
 
 private:
-    bool reopen(int flags);
+    struct SourceArchive;
+    // Checks `name` for an entry of ours; false with a line when it is refused.
+    bool acceptsName(const std::string& name) const;
+    // Adds `source` (taken over, freed on failure) as the file `name`.
+    bool addSource(const std::string& name, zip_source* source, bool overwrite);
+    // The source of the entry `entryName` of the archive at `archivePath`, or null.
+    zip_source* archivedSource(const std::filesystem::path& archivePath, const std::filesystem::path& entryName);
+    // Frees what the sources of the open archive referred to, once libzip has let them go.
+    void dropSourceArchives();
 
     zip* archive = nullptr;
     std::string extension;
     std::unique_ptr<ArchiveFile> file;  // what the open archive is written to
+    double closeWritten = 0.0;          // the part of the archive a close has written
+    // The archives that entries added by path are read from, each opened once.
+    std::map<std::filesystem::path, std::unique_ptr<SourceArchive>> sourceArchives;
 };
 
 }  // namespace ZIP

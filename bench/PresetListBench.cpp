@@ -423,8 +423,8 @@ DragOutBenchFolder& dragOutBenchFolder()
 }
 
 // The ZIP archive a folder of 2,000 presets promises, written into a destination (rows, files
-// mapped, entries added, a commit every 100 files, the archive renamed into place) against
-// libzip alone writing the same 2,000 entries from memory with one close.
+// named to the writer and read by its one close, the archive renamed into place) against libzip
+// alone writing the same 2,000 entries from memory with one close.
 void BM_PresetList_PackPromisedZip(benchmark::State& state)
 {
     DragOutBenchFolder& bench = dragOutBenchFolder();
