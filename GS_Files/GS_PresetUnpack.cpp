@@ -71,7 +71,7 @@ bool unpackCheckEntries(UnpackReader& reader, const std::optional<PresetFileFold
         std::int32_t status = 0;
         if (check) {
             // One entry in memory at a time, within the reader's limit for preset-like files.
-            const std::unique_ptr<GS_FileView::Buffer::Impl> bytes = reader.loadEntry(entry.path);
+            const std::unique_ptr<GS_FileView::Buffer::Impl> bytes = reader.loadEntry(entry);
             if (!bytes) return false;  // the reader logged why
             status = GS_Parser::scanPresetType(boost::filesystem::path(entry.path.string()),
                                                std::string_view(bytes->data(), bytes->size()), check->product,
@@ -163,6 +163,7 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
     }
     if (!unpackCheckEntries(*reader, check, accepted, rejected)) return;
 
+    GS_FileArchive::removeStaleTemporaries(destination);
     std::string failure;
     const GS_FileArchive::StagingFolder staging(destination, source.filename().string(), failure);
     if (!staging.valid()) {
@@ -172,9 +173,9 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
     }
     // The top-level names in the order they were first written, and whether each is a folder.
     std::vector<std::pair<std::string, bool>> topLevel;
-    auto noteTopLevel = [&topLevel](const std::string& name, bool folder) {
-        if (std::none_of(topLevel.begin(), topLevel.end(), [&name](const auto& seen) { return seen.first == name; }))
-            topLevel.emplace_back(name, folder);
+    std::unordered_set<std::string> topLevelNames;
+    auto noteTopLevel = [&topLevel, &topLevelNames](const std::string& name, bool folder) {
+        if (topLevelNames.insert(name).second) topLevel.emplace_back(name, folder);
     };
 
     for (const UnpackReader::Entry& entry : reader->getEntries()) {
@@ -204,7 +205,7 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
         // Archives need not list a folder before its files: the folders of an accepted preset
         // are made as its file needs them.
         if (!rest.empty() && !unpackMakeFolders(staging.path(), entry.path.parent_path(), source)) continue;
-        if (!reader->extractEntry(entry.path, *target)) {
+        if (!reader->extractEntry(entry, *target)) {
             unpackLog(fmt::format("ERROR: could not copy file {}:{} to {}. {}", source.string(), entry.path.string(),
                             (destination / entry.path).string(), reader->getLastError()));
             continue;
@@ -212,6 +213,11 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
         noteTopLevel(first.string(), !rest.empty());
     }
 
+    std::string unsynced;
+    if (!staging.sync(&unsynced)) {
+        unpackLog(fmt::format("ERROR: unpack of {} failed, the files could not be written: {}", source.string(), unsynced));
+        return;
+    }
     for (const auto& [name, folder] : topLevel)
         if (const std::optional<fs::path> placed = unpackPlaceTopLevel(staging.path() / name, destination, name, folder))
             created.push_back(*placed);

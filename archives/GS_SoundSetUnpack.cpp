@@ -2,6 +2,7 @@
 
 #include "GlimmersetFrame/GS_STD.h"
 #include "archives/GS_SafeNames.h"
+#include "archives/GS_SoundSetInstall.h"
 #include "archives/GS_Staging.h"
 #include "platform/appkit/Trash.h"
 #include "platform/fsevents/OwnWrites.h"
@@ -149,6 +150,15 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
                 continue;
             }
             if (parentCreated && notes) unpackLine("unpack: created path '{}'.", parent.string());
+            removeStaleTemporaries(parent);
+            const auto& entries = reader->getEntries();
+            std::uint64_t declared = 0;
+            for (const Reader::Entry& entry : entries) declared += entry.size;
+            if (const auto shortfall = spaceShortfall(parent, declared)) {
+                unpackLine("ERROR: Not enough disk space to unpack '{}': {}", source.string(), *shortfall);
+                progress->setLastMessage(fmt::format("unpacking '{}' failed: not enough disk space", stem));
+                continue;
+            }
             std::string failure;
             StagingFolder stage(parent, destination.filename().string(), failure);
             if (!stage.valid()) {
@@ -159,11 +169,11 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
 
             progress->setLastMessage(fmt::format("unpacking '{}'", stem));
             unpackLine("unpacking '{}' into '{}'.", source.string(), destination.string());
-            const auto& entries = reader->getEntries();
             const std::size_t total = entries.size() + reader->getSkippedCount();
             std::size_t failed = reader->getSkippedCount();
             bool cancelled = false;
-            for (std::size_t k = 0; k < entries.size(); ++k) {
+            bool noRoom = false;
+            for (std::size_t k = 0; k < entries.size() && !noRoom; ++k) {
                 if (context->isCancelled()) {
                     cancelled = true;
                     break;
@@ -186,10 +196,12 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
                     unpackLine("ERROR: could not copy file {}:{} to {}. its folder could not be made", source.string(),
                                name, shown.string());
                     ++failed;
-                } else if (!reader->extractEntry(entry.path, *target)) {
+                } else if (!reader->extractEntry(entry, *target)) {
                     unpackLine("ERROR: could not copy file {}:{} to {}. {}", source.string(), name, shown.string(),
                                reader->getLastError());
                     ++failed;
+                    // Every later entry would fail the same way.
+                    noRoom = reader->failedForRoom();
                 } else if (notes) {
                     unpackLine("unpack: copied archive file {} to {}.", name, shown.string());
                 }
@@ -201,12 +213,32 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
                 progress->setLastMessage(fmt::format("unpacking '{}' aborted", stem));
                 break;
             }
+            if (noRoom) {
+                unpackLine("ERROR: unpack of '{}' stopped: {}; nothing of it was kept.", source.string(),
+                           reader->getLastError());
+                progress->setLastMessage(fmt::format("unpacking '{}' failed: not enough disk space", stem));
+                continue;
+            }
             if (total > 0 && failed == total) {
                 progress->setLastMessage(fmt::format("unpacking '{}' failed: {} of {} entries", stem, failed, total));
                 continue;
             }
+            // An old folder gives way only to a complete new one.
+            if (exists && failed > 0) {
+                unpackLine("ERROR: unpack of '{}' incomplete, {} of {} entries failed: '{}' kept as it was.",
+                           source.string(), failed, total, destination.string());
+                progress->setLastMessage(fmt::format("unpacking '{}' failed: {} of {} entries", stem, failed, total));
+                continue;
+            }
 
-            // Only now, with the new content complete, does the old folder go.
+            // Only now, with the new content complete and on disk, does the old folder go.
+            std::string syncFailure;
+            if (!stage.sync(&syncFailure)) {
+                unpackLine("ERROR: unpack of '{}' failed, the unpacked files could not be written: {}", source.string(),
+                           syncFailure);
+                progress->setLastMessage(fmt::format("unpacking '{}' aborted", stem));
+                continue;
+            }
             if (exists) {
                 const gs::plat::TrashResult trashed = gs::plat::moveToTrash(destination.string());
                 if (!trashed.moved) {

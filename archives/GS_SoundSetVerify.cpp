@@ -77,7 +77,7 @@ void checkManifest(Reader& reader, VerifyResult& result)
 {
     const Reader::Entry* config = reader.findEntry("config.json");
     std::unique_ptr<GS_FileView::Buffer::Impl> bytes;
-    if (config != nullptr && config->size <= reader.getLimits().configBytes) bytes = reader.loadEntry("config.json");
+    if (config != nullptr && config->size <= reader.getLimits().configBytes) bytes = reader.loadEntry(*config);
     if (!bytes) {
         result.problems.push_back(fmt::format("config: file '{}' not found", "config.json"));
         return;
@@ -185,7 +185,7 @@ public:
         const std::string first = parts.empty() ? std::string() : parts.front();
         const std::string extension = dottedExtension(path);
         if (first == "Modules" || first == "Presets") {
-            checkPreset(path, name, parts, first == "Presets");
+            checkPreset(entry, name, parts, first == "Presets");
         } else if (first == "Tunefiles") {
             if (extension == ".tun") result.notes.push_back(fmt::format("tunefile: '{}'", name));
             else result.problems.push_back(fmt::format("'{}' unknown file in directory", name));
@@ -203,7 +203,7 @@ public:
             else
                 result.problems.push_back(fmt::format("'{}' unknown or misplaced file", name));
         } else if (first == "NKS Presets") {
-            if (extension == ".nksf" || extension == ".nksfx") checkNksPreset(path, name, parts, extension);
+            if (extension == ".nksf" || extension == ".nksfx") checkNksPreset(entry, name, parts, extension);
             else result.problems.push_back(fmt::format("'{}' unknown or misplaced file", name));
         } else if (first == "NKS Previews") {
             const std::string inner = dottedExtension(path.stem());
@@ -219,10 +219,11 @@ public:
     Content content;
 
 private:
-    void checkPreset(const fs::path& path, const std::string& name, const std::vector<std::string>& parts,
+    void checkPreset(const Reader::Entry& entry, const std::string& name, const std::vector<std::string>& parts,
                      bool underPresets)
     {
-        const auto bytes = reader.loadEntry(path);
+        const fs::path& path = entry.path;
+        const auto bytes = reader.loadEntry(entry);
         if (!bytes) {
             result.problems.push_back(fmt::format("'{}' could not be loaded.", name));
             return;
@@ -276,10 +277,11 @@ private:
         }
     }
 
-    void checkNksPreset(const fs::path& path, const std::string& name, const std::vector<std::string>& parts,
+    void checkNksPreset(const Reader::Entry& entry, const std::string& name, const std::vector<std::string>& parts,
                         const std::string& extension)
     {
-        const auto bytes = reader.loadEntry(path);
+        const fs::path& path = entry.path;
+        const auto bytes = reader.loadEntry(entry);
         if (!bytes) {
             result.problems.push_back(fmt::format("'{}' could not be loaded", name));
             return;

@@ -97,7 +97,7 @@ TEST(ZipReaderFuzzCorpus, TheSoundSetSeedReadsWhole)
     EXPECT_EQ(reader.getSkippedCount(), 0u);
     for (const auto& entry : reader.getEntries()) {
         if (entry.isDirectory) continue;
-        const auto content = reader.loadEntry(entry.path);
+        const auto content = reader.loadEntry(entry);
         ASSERT_NE(content, nullptr) << entry.path;
         EXPECT_EQ(content->size(), entry.size) << entry.path;
     }
