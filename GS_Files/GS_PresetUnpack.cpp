@@ -178,6 +178,15 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
         if (topLevelNames.insert(name).second) topLevel.emplace_back(name, folder);
     };
 
+    // The stage is this unpacking's own (mode 0700) and holds nothing but what it made here, never
+    // a link: a name checked as text stays inside it. A folder is made once for its run of files.
+    fs::path madeFolder;
+    auto makeFolder = [&](const fs::path& name) {
+        if (name == madeFolder) return true;
+        if (!unpackMakeFolders(staging.path(), name, source)) return false;
+        madeFolder = name;
+        return true;
+    };
     for (const UnpackReader::Entry& entry : reader->getEntries()) {
         const auto [first, rest] = unpackSplitFirst(entry.path);
         if (GS_FileArchive::isSkippedPath(first)) continue;
@@ -189,23 +198,22 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
             unpackLog(fmt::format("ERROR: could not copy file {}:{} - a drive name.", source.string(), entry.path.string()));
             continue;
         }
+        std::string why;
+        const bool safe = GS_FileArchive::isSafeEntryName(entry.path.generic_string(), reader->getLimits(), &why);
         if (entry.isDirectory || entry.size == 0) {
-            if (!entry.isDirectory || accepted.count(entry.path.generic_string()) == 0) continue;
-            if (!GS_FileArchive::safeEntryTarget(staging.path(), entry.path.generic_string())) continue;
-            if (unpackMakeFolders(staging.path(), entry.path, source)) noteTopLevel(first.string(), true);
+            if (!entry.isDirectory || accepted.count(entry.path.generic_string()) == 0 || !safe) continue;
+            if (makeFolder(entry.path)) noteTopLevel(first.string(), true);
             continue;
         }
         if (rejected.count(entry.path.generic_string()) != 0) continue;
-        std::string why;
-        const std::optional<fs::path> target = GS_FileArchive::safeEntryTarget(staging.path(), entry.path.generic_string(), &why);
-        if (!target) {
+        if (!safe) {
             unpackLog(fmt::format("ERROR: could not copy file {}:{} - {}.", source.string(), entry.path.string(), why));
             continue;
         }
         // Archives need not list a folder before its files: the folders of an accepted preset
         // are made as its file needs them.
-        if (!rest.empty() && !unpackMakeFolders(staging.path(), entry.path.parent_path(), source)) continue;
-        if (!reader->extractEntry(entry, *target)) {
+        if (!rest.empty() && !makeFolder(entry.path.parent_path())) continue;
+        if (!reader->extractEntry(entry, staging.path() / entry.path)) {
             unpackLog(fmt::format("ERROR: could not copy file {}:{} to {}. {}", source.string(), entry.path.string(),
                             (destination / entry.path).string(), reader->getLastError()));
             continue;

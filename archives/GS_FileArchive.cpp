@@ -1,13 +1,12 @@
 #include "archives/GS_FileArchive.h"
 #include "archives/GS_SafeNames.h"
 
-#include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "platform/fsevents/OwnWrites.h"
 
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,8 +174,8 @@ bool Reader::destinationFree(const std::filesystem::path& destination)
 
 bool Reader::extractEntry(const std::filesystem::path& name, const std::filesystem::path& destination)
 {
-    if (!destinationFree(destination)) return false;
     if (const Entry* entry = findEntry(name)) return extractEntry(*entry, destination);
+    if (!destinationFree(destination)) return false;
     lastError = fmt::format("Could not read file '{}' from archive.", name.string());
     return false;
 }
@@ -184,11 +183,10 @@ bool Reader::extractEntry(const std::filesystem::path& name, const std::filesyst
 bool Reader::extractEntry(const Entry& entry, const std::filesystem::path& destination)
 {
     noRoom = false;
-    if (!destinationFree(destination)) return false;
-    const std::filesystem::path temporary =
-        destination.parent_path() / gs::plat::fsevents::replacementTemporaryName(destination.filename().string());
-    WrittenFile file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
-    const bool created = file.fd >= 0;
+    // Never over anything, a link included: the file is new or nothing is written.
+    WrittenFile file{::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+    const int opened = file.fd >= 0 ? 0 : errno;
+    if ((opened == EEXIST || opened == ENOENT || opened == ENOTDIR) && !destinationFree(destination)) return false;
     std::string failure;
     int failedWith = 0;
     const auto fail = [&failure, &failedWith](int error) {
@@ -196,31 +194,30 @@ bool Reader::extractEntry(const Entry& entry, const std::filesystem::path& desti
         failure = std::strerror(error);
     };
     bool read = false;
-    if (!created) {
-        fail(errno);
+    struct stat written {};
+    if (file.fd < 0) {
+        fail(opened);
     } else {
+        ::fstat(file.fd, &written);
         read = streamEntry(entry, [&file, &failure, &fail](const char* data, std::size_t size) {
             for (std::size_t done = 0; done < size;) {
-                const ssize_t written = ::write(file.fd, data + done, size - done);
-                if (written < 0 && errno == EINTR) continue;
-                if (written < 0) fail(errno);
-                else if (written == 0) failure = "nothing written";
-                if (written <= 0) return false;
-                done += static_cast<std::size_t>(written);
+                const ssize_t count = ::write(file.fd, data + done, size - done);
+                if (count < 0 && errno == EINTR) continue;
+                if (count < 0) fail(errno);
+                else if (count == 0) failure = "nothing written";
+                if (count <= 0) return false;
+                done += static_cast<std::size_t>(count);
             }
             return true;
         });
         if (!file.closeChecked() && failure.empty()) fail(errno);
+        // A part of the entry is not left behind; only the file made here is removed.
+        struct stat there {};
+        if ((!read || !failure.empty()) && ::lstat(destination.c_str(), &there) == 0 &&
+            there.st_ino == written.st_ino && there.st_dev == written.st_dev)
+            ::unlink(destination.c_str());
     }
     noRoom = failedWith == ENOSPC || failedWith == EDQUOT;
-    // The rename refuses to replace: a file that appeared at the destination meanwhile stays.
-    bool placed = false;
-    if (read && failure.empty()) {
-        placed = GS_FilesystemSupport::move(boost::filesystem::path(temporary.string()),
-                                            boost::filesystem::path(destination.string()));
-        if (!placed) failure = fmt::format("could not move the new file to '{}'", destination.string());
-    }
-    if (created && !placed) ::unlink(temporary.c_str());
     if (!failure.empty()) {
         lastError = failure;
         logArchiveLine(fmt::format("ERROR: Could not open file for writing at '{}' - {}", destination.string(), failure));

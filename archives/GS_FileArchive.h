@@ -134,12 +134,13 @@ public:
     // Writes one entry, found by its name as loadEntry finds it, to a new file at `destination`:
     // see the operation below.
     virtual bool extractEntry(const std::filesystem::path& name, const std::filesystem::path& destination);
-    // Writes a listed entry to a new file at `destination`, streamed in pieces through a hidden
-    // temporary file beside it, every write and the close checked, then renamed into place
-    // without replacing anything. Not synced: a job syncs what it wrote once, before it moves
-    // it into place. False with lastError set when the destination exists, its folder is
-    // missing, the entry cannot be read or the file cannot be written (lastError is then the
-    // system's reason); no file is left then.
+    // Writes a listed entry to a new file at `destination`, streamed in pieces, every write and
+    // the close checked, never over anything that is there (a link included). Not synced, and
+    // written in place: the jobs write into a hidden stage of their own, sync it once and move
+    // it into place complete (GS_Staging.h), so a part of a file never shows where anyone looks.
+    // False with lastError set when the destination exists, its folder is missing, the entry
+    // cannot be read or the file cannot be written (lastError is then the system's reason); the
+    // file made is removed then.
     bool extractEntry(const Entry& entry, const std::filesystem::path& destination);
     const std::string& getLastError() const { return lastError; }
     // The last extractEntry failed for want of room: the volume is full or the user's quota

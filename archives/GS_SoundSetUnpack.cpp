@@ -173,6 +173,16 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
             std::size_t failed = reader->getSkippedCount();
             bool cancelled = false;
             bool noRoom = false;
+            // The stage is this job's own (mode 0700) and holds nothing but the folders and files
+            // made here, never a link: a name checked as text stays inside it. Entries come
+            // grouped by folder, so a folder is made once for its run of files.
+            fs::path madeFolder;
+            const auto makeFolder = [&](const fs::path& relative) {
+                if (relative.empty() || relative == madeFolder) return true;
+                if (!makeFoldersBelow(stage.path(), relative)) return false;
+                madeFolder = relative;
+                return true;
+            };
             for (std::size_t k = 0; k < entries.size() && !noRoom; ++k) {
                 if (context->isCancelled()) {
                     cancelled = true;
@@ -180,30 +190,28 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
                 }
                 const Reader::Entry& entry = entries[k];
                 const std::string name = entry.path.generic_string();
-                const fs::path shown = destination / entry.path;
                 std::string why;
-                const std::optional<fs::path> target = safeEntryTarget(stage.path(), name, &why);
-                if (!target) {
-                    unpackLine("ERROR: unpack skipped unsafe entry {}: {}", name, why);
+                if (!isSafeEntryName(name, reader->getLimits(), &why)) {
+                    unpackLine("ERROR: unpack skipped unsafe entry {}: {}", printableName(name), why);
                     ++failed;
                 } else if (entry.isDirectory) {
-                    fs::path failedAt;
-                    if (!makeFoldersBelow(stage.path(), entry.path, &failedAt)) {
-                        unpackLine("ERROR: could not create directory {}:{}.", source.string(), shown.string());
+                    if (!makeFolder(entry.path)) {
+                        unpackLine("ERROR: could not create directory {}:{}.", source.string(),
+                                   (destination / entry.path).string());
                         ++failed;
                     }
-                } else if (!makeFoldersBelow(stage.path(), entry.path.parent_path())) {
+                } else if (!makeFolder(entry.path.parent_path())) {
                     unpackLine("ERROR: could not copy file {}:{} to {}. its folder could not be made", source.string(),
-                               name, shown.string());
+                               name, (destination / entry.path).string());
                     ++failed;
-                } else if (!reader->extractEntry(entry, *target)) {
-                    unpackLine("ERROR: could not copy file {}:{} to {}. {}", source.string(), name, shown.string(),
-                               reader->getLastError());
+                } else if (!reader->extractEntry(entry, stage.path() / entry.path)) {
+                    unpackLine("ERROR: could not copy file {}:{} to {}. {}", source.string(), name,
+                               (destination / entry.path).string(), reader->getLastError());
                     ++failed;
                     // Every later entry would fail the same way.
                     noRoom = reader->failedForRoom();
                 } else if (notes) {
-                    unpackLine("unpack: copied archive file {} to {}.", name, shown.string());
+                    unpackLine("unpack: copied archive file {} to {}.", name, (destination / entry.path).string());
                 }
                 progress->setProgress(100.0f * static_cast<float>(k) / static_cast<float>(entries.size()));
             }

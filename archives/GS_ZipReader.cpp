@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -267,7 +268,9 @@ bool Reader::list(const SkipFilter& skip)
     const std::string_view manifestName = soundSetKeys::manifestFileName;
     if (!manifestOnly) entries.reserve(static_cast<std::size_t>(count));
     ListedNames names(static_cast<std::uint64_t>(count));
-    const StoredNulNames nulNames(path, static_cast<std::uint64_t>(count));
+    // The manifest alone is kept by its exact name, which holds no blank a NUL could have become.
+    std::optional<StoredNulNames> nulNames;
+    if (!manifestOnly) nulNames.emplace(path, static_cast<std::uint64_t>(count));
     std::uint64_t total = 0;
     const auto leaveOut = [this](const std::string& name, const std::string& why) {
         logZipLine(fmt::format("ERROR: archive {}: skipped entry {} - {}.", path.string(), printableName(name), why));
@@ -289,7 +292,7 @@ bool Reader::list(const SkipFilter& skip)
         if (skip && skip(fs::path(stat.name))) continue;
         // The one copy of the name: it becomes the entry's path.
         name.assign(stat.name);
-        if (nulNames.heldNul(static_cast<std::uint64_t>(index), name)) {
+        if (nulNames && nulNames->heldNul(static_cast<std::uint64_t>(index), name)) {
             leaveOut(name, "NUL in name");
             continue;
         }

@@ -21,7 +21,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,28 +126,23 @@ void copySet()
     }
 }
 
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void BM_SoundSetInstallFresh(benchmark::State& state)
 {
     installBenchFolder();
     double copyWall = 1e9;
     const double peer = gs::bench::bestOf([&] {
-        const double start = wallSeconds();
+        const double start = gs::bench::wallSeconds();
         copySet();
         std::error_code ignored;
         fs::remove_all(installBenchFolder().copies(), ignored);
-        copyWall = std::min(copyWall, wallSeconds() - start);
+        copyWall = std::min(copyWall, gs::bench::wallSeconds() - start);
     }, 2);
     double installWall = 1e9;
     const double perCall = gs::bench::runAgainstFloor(state, [&] {
-        const double start = wallSeconds();
+        const double start = gs::bench::wallSeconds();
         installSet();
         removeInstalled();
-        installWall = std::min(installWall, wallSeconds() - start);
+        installWall = std::min(installWall, gs::bench::wallSeconds() - start);
     });
     state.counters["presets"] = kSetPresets;
     state.counters["vs_copy"] = perCall / peer;
