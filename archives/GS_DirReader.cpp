@@ -45,7 +45,7 @@ std::string fileBelow(const fs::path& base, const fs::path& name, const Limits& 
     std::string why;
     if (!isSafeEntryName(name.generic_string(), limits, &why)) {
         logFolderLine(fmt::format("ERROR: archive folder {}: refused entry name {} - {}.", folder.string(),
-                                  name.string(), why));
+                                  printableName(name.string()), why));
         return {};
     }
     std::string file = base.native();

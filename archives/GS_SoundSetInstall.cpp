@@ -275,7 +275,7 @@ InstallPlan planReader(Reader& reader, Verbose verbose, InstallThreadContext& co
         std::string why;
         if (!placement->relativePath.empty() &&
             !safeEntryTarget(placement->row->destination, placement->relativePath.generic_string(), &why)) {
-            const std::string text = fmt::format("ERROR: install refused {}: {}", entryPath, why);
+            const std::string text = fmt::format("ERROR: install refused {}: {}", printableName(entryPath), why);
             logInstallLine("{}", text);
             noteError(context, text);
             continue;

@@ -352,16 +352,27 @@ TEST(HostileArchives, OnlyTemporariesOfEndedProcessesAreRemoved)
 }
 
 // A small volume of its own for the child: a tmpfs in a mount namespace where the machine
-// allows one, else the process's file-size limit, which fails a write alike.
+// allows one (true), else nothing changes (false) and the process's file-size limit, which
+// fails a write alike, stands in.
 bool haSmallVolume(const fs::path& at)
 {
     if (::unshare(CLONE_NEWNS) != 0) {
+        // Without the right to mount, a user namespace of our own may give it; only where our
+        // user is then mapped to itself, so that the sandbox stays ours.
         const uid_t uid = ::geteuid();
         const gid_t gid = ::getegid();
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-        std::ofstream("/proc/self/setgroups") << "deny";
-        std::ofstream("/proc/self/uid_map") << fmt::format("{0} {0} 1", uid);
-        std::ofstream("/proc/self/gid_map") << fmt::format("{0} {0} 1", gid);
+        const auto write = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text << std::flush;
+            return out.good();
+        };
+        write("/proc/self/setgroups", "deny");
+        if (!write("/proc/self/uid_map", fmt::format("{0} {0} 1", uid)) ||
+            !write("/proc/self/gid_map", fmt::format("{0} {0} 1", gid))) {
+            std::printf("volume: none, the user namespace maps nobody\n");
+            std::exit(0);  // no sandbox of ours left to test in
+        }
     }
     return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m") == 0;
@@ -379,8 +390,10 @@ GS_CHILD_SCENARIO(unpackOntoAFullVolume)
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     }
     std::printf("volume: %s\n", tmpfs ? "tmpfs" : "file-size limit");
+    // Small parts that fit, large ones that the volume (or the limit) cannot take.
     std::vector<ZipEntrySpec> entries;
-    for (int i = 0; i < 4; ++i) entries.push_back({fmt::format("Part {}.bin", i), std::string(512 * 1024, 'a' + i)});
+    for (int i = 0; i < 4; ++i)
+        entries.push_back({fmt::format("Part {}.bin", i), std::string(i % 2 == 0 ? 1024 : 640 * 1024, 'a' + i)});
     gs::test::writeZip(volume / "Pads.nolt-soundset", entries);
     haWrite(volume / "Pads" / "mine.txt", "mine");
     const auto before = haSnapshot(volume);
@@ -391,12 +404,15 @@ GS_CHILD_SCENARIO(unpackOntoAFullVolume)
     GS_FileArchive::setFreeBytesSource(nullptr);
     if (haSnapshot(volume) != before) return 11;
     const std::string expected = tmpfs ? "stopped: No space left on device; nothing of it was kept."
-                                       : "incomplete, 4 of 4 entries failed";
-    if (lied.log.find(expected) == std::string::npos && lied.log.find("failed: 4 of 4") == std::string::npos) {
+                                       : "incomplete, 2 of 4 entries failed: '" + (volume / "Pads").string() +
+                                             "' kept as it was.";
+    if (lied.log.find(expected) == std::string::npos) {
         std::fprintf(stderr, "%s\n", lied.log.c_str());
         return 12;
     }
-    if (lied.lastMessage.rfind("unpacking 'Pads' failed: ", 0) != 0) return 13;
+    if (lied.lastMessage != (tmpfs ? "unpacking 'Pads' failed: not enough disk space"
+                                   : "unpacking 'Pads' failed: 2 of 4 entries"))
+        return 13;
     if (!tmpfs) return 0;
 
     // With the volume's own figure the archive is not even started.
