@@ -1,12 +1,13 @@
 // Installing a sound set, against peers measured in the same run:
 // - installing a set of 2,000 small presets into an empty preset folder against copying the
-//   same 2,000 files with a flush of each to disk, as the install does ("vs_copy" at most 3);
-//   both rows remove what they placed as part of each call, so the removal counts on both sides;
+//   same 2,000 files with a flush of each to disk ("vs_copy" at most 3; the install syncs its
+//   staged files once, so it measures well below 1); both rows remove what they placed as part
+//   of each call, so the removal counts on both sides;
 // - installing the same set again, every file inside the first install's receipt window,
 //   against the first install ("vs_first" at most 0.2: existing files are not read).
 // The set and the copy source are made once per process under TMPDIR and removed at exit; the
-// install writes into the run's own home (SandboxedMain.cpp). Fixed iterations, few: each file
-// is flushed to disk, which on a slow disk costs milliseconds.
+// install writes into the run's own home (SandboxedMain.cpp). Fixed iterations, few: the peer
+// flushes each file to disk, which on a slow disk costs milliseconds.
 
 #include "bench/BenchFolder.h"
 #include "bench/SurfaceFloor.h"
