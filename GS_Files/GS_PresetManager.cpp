@@ -12,6 +12,7 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "archives/GS_FSEventObserver.h"
+#include "archives/GS_Staging.h"
 #include "platform/appkit/Trash.h"
 #include "presets/GS_PresetDatabase.h"
 
@@ -63,6 +64,8 @@ std::unique_ptr<PresetDBFolder> createDomainFolder(SDirectoryType folderKind, in
     }
     std::string text = found->string();
     if (text.size() > 1 && text.back() == '/') text.pop_back();
+    // Installs and unpacks stage their files in these folders: what a killed one left goes.
+    GS_FileArchive::removeStaleTemporaries(fs::path(text));
     auto folder = std::make_unique<PresetDBFolder>(name, fs::path(text));
     folder->setDraggable(false);
     return folder;

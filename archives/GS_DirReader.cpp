@@ -7,6 +7,12 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace GS_FileArchive::DIR {
@@ -39,7 +45,7 @@ std::string fileBelow(const fs::path& base, const fs::path& name, const Limits& 
     std::string why;
     if (!isSafeEntryName(name.generic_string(), limits, &why)) {
         logFolderLine(fmt::format("ERROR: archive folder {}: refused entry name {} - {}.", folder.string(),
-                                  name.string(), why));
+                                  printableName(name.string()), why));
         return {};
     }
     std::string file = base.native();
@@ -170,30 +176,47 @@ std::unique_ptr<GS_FileView::Buffer::Impl> Reader::loadEntry(const fs::path& nam
     return mapWhole(target, memoryCap(name), nullptr);
 }
 
+bool Reader::streamEntry(const Entry& entry, const PieceSink& sink)
+{
+    const fs::path source = sourceOf(entry.path);  // logs a refusal
+    if (source.empty()) {
+        lastError = fmt::format("Could not read file '{}' from archive.", entry.path.string());
+        return false;
+    }
+    std::string failure;
+    const int file = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) failure = std::strerror(errno);
+    struct stat status {};
+    if (file >= 0 && (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode))) failure = "not a regular file";
+    char* piece = failure.empty() ? pieceBuffer() : nullptr;
+    bool stopped = false;
+    for (std::uint64_t length = 0; failure.empty();) {
+        const ssize_t read = ::read(file, piece, kPieceBytes);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) failure = std::strerror(errno);
+        if (read <= 0) break;
+        length += static_cast<std::uint64_t>(read);
+        // The file may have grown since it was listed.
+        if (length > limits.entryBytes) failure = fmt::format("larger than {} bytes", limits.entryBytes);
+        else if (!sink(piece, static_cast<std::size_t>(read))) stopped = true;
+        if (stopped) break;
+    }
+    if (file >= 0) ::close(file);
+    if (failure.empty()) return !stopped;
+    logFolderLine(fmt::format("ERROR: archive folder {}: could not read {} - {}.", path.string(), entry.path.string(),
+                              failure));
+    lastError = fmt::format("Could not read file '{}' from archive.", entry.path.string());
+    return false;
+}
+
 bool Reader::extractEntry(const fs::path& name, const fs::path& destination)
 {
-    const fs::path source = sourceOf(name);
-    if (source.empty()) {
-        lastError = fmt::format("Could not read file '{}' from archive.", name.string());
-        return false;
-    }
-    std::error_code error;
-    if (fs::symlink_status(destination, error).type() != fs::file_type::not_found) {
-        lastError = fmt::format("Destination file '{}' already exists.", destination.string());
-        logFolderLine(fmt::format("ERROR: Could not copy file {} to {} - {}", source.string(), destination.string(),
-                                  lastError));
-        return false;
-    }
-    std::string refusal;
-    const std::unique_ptr<GS_FileView::Buffer::Impl> content = mapWhole(source, limits.entryBytes, &refusal);
-    const std::string failure = content ? writeNewFile(destination, content->data(), content->size()) : refusal;
-    if (!failure.empty()) {
-        lastError = failure;
-        logFolderLine(fmt::format("ERROR: Could not copy file {} to {} - {}", source.string(), destination.string(),
-                                  failure));
-        return false;
-    }
-    return true;
+    Entry entry;
+    entry.path = name;
+    if (GS_FileArchive::Reader::extractEntry(entry, destination)) return true;
+    logFolderLine(fmt::format("ERROR: Could not copy file {} to {} - {}", (basePath / name).string(),
+                              destination.string(), lastError));
+    return false;
 }
 
 }  // namespace GS_FileArchive::DIR

@@ -4,13 +4,16 @@
 // set when it holds "config.json".
 //
 // Archives are outside input. The readers enforce the limits of GS_ArchiveLimits.h: entries
-// that are links, encrypted, compressed in a way libzip cannot undo or unsafely named are left
-// out with a log line and counted (getSkippedCount); an archive with two entries of one name,
-// too many entries or too many declared bytes is refused at load, so that checking a set and
-// installing it always see the same files; content is read in chunks, never by a declared size,
-// and always to its end, so that libzip checks its CRC. Results are booleans, null pointers and
-// log lines, never exceptions of their own; the folder reader's walk lets file-system errors
-// through to its caller.
+// that are links, encrypted, compressed in a way libzip cannot undo or unsafely named (names are
+// taken as stored, never converted from another code page) are left out with a log line and
+// counted (getSkippedCount); an archive with two entries of one name, too many entries or too
+// many declared bytes is refused at load, so that checking a set and installing it always see
+// the same files; content is read in pieces, never by a declared size, and always to its end,
+// so that libzip checks its CRC. Jobs reach entries through the listing, never by a search of
+// it, and stream them to disk, so that time grows with the entry count and memory stays
+// bounded whatever the entries' sizes. Results are booleans, null pointers and log lines, never
+// exceptions of their own; the folder reader's walk lets file-system errors through to its
+// caller.
 //
 // THREADS: a reader or writer belongs to one thread at a time and holds no lock; libzip handles
 // are never shared. A Progress record is written by the one worker that owns it and read by the
@@ -60,6 +63,17 @@ bool hasConfigFile(const std::filesystem::path& path);
 // or "__MACOSX" as the first part.
 bool isSkippedPath(const std::filesystem::path& path);
 
+// NKS preview archives carry no manifest: "<module>_NKS_Previews.zip", every entry below the
+// folder ".previews", whose content goes to the module's NKS preview folder.
+inline constexpr const char* nksPreviewFolderName = ".previews";
+// True when the file name of `path` ends in "_NKS_Previews.zip", whatever stands before it.
+bool hasNksPreviewArchiveName(const std::filesystem::path& path);
+// True when the loaded `reader` (its whole listing, not the manifest alone) is the NKS preview
+// archive of `module`: its file name is exactly the module's name followed by
+// "_NKS_Previews.zip", it has entries, and the first part of every one is ".previews". Else
+// false with the reason in `why` when given.
+bool isNksPreviewArchive(const Reader& reader, const std::string& module, std::string* why = nullptr);
+
 // The reader's manifest title when it is a text; else (missing, or of another type) the file
 // name of its path, extension included.
 std::string soundSetName(const Reader& reader);
@@ -96,17 +110,44 @@ public:
     virtual bool close() = 0;
     std::filesystem::path getPath() const { return path; }
     const std::vector<Entry>& getEntries() const { return entries; }
-    // The first entry of that name, compared part by part; null when none.
+    // The first entry of that name, compared part by part; null when none. A search of the
+    // whole listing: jobs that go through the entries hand the entries themselves to the
+    // operations below.
     const Entry* findEntry(const std::filesystem::path& name) const;
-    // The whole content of one entry; null when it cannot be had (logged). An empty entry gives
-    // an empty buffer.
-    virtual std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const std::filesystem::path& name) = 0;
-    // Writes one entry to a new file at `destination`: through a hidden temporary file beside it,
-    // every write and the close checked, flushed, then renamed into place without replacing
-    // anything. False with lastError set when the destination exists, its folder is missing, the
-    // entry cannot be read or the file cannot be written; no file is left then.
+
+    // Receives an entry's content piece by piece, in order; false stops the reading.
+    using PieceSink = std::function<bool(const char* data, std::size_t size)>;
+    // The largest piece a sink is handed: what of an entry is held while it streams.
+    static constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+
+    // The whole content of one entry, found by its name (a ZIP reader's only among the listed
+    // ones, by a search; a folder reader's any file below its base); null when it cannot be had
+    // (logged). An empty entry gives an empty buffer.
+    virtual std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const std::filesystem::path& name);
+    // The same for a listed entry, reached without a search. Held whole in memory (a folder's
+    // file mapped), so only within the limits' presetBytes for preset-like names and entryBytes
+    // for others.
+    virtual std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const Entry& entry) = 0;
+    // Hands the content of a listed entry to `sink` in pieces of at most kPieceBytes, read to its
+    // end (so that a ZIP entry's CRC is checked) and never further than its declared size allows,
+    // so that any entry streams in bounded memory. False when it could not be read whole (logged,
+    // lastError set) or the sink stopped.
+    virtual bool streamEntry(const Entry& entry, const PieceSink& sink) = 0;
+    // Writes one entry, found by its name as loadEntry finds it, to a new file at `destination`:
+    // see the operation below.
     virtual bool extractEntry(const std::filesystem::path& name, const std::filesystem::path& destination);
+    // Writes a listed entry to a new file at `destination`, streamed in pieces, every write and
+    // the close checked, never over anything that is there (a link included). Not synced, and
+    // written in place: the jobs write into a hidden stage of their own, sync it once and move
+    // it into place complete (GS_Staging.h), so a part of a file never shows where anyone looks.
+    // False with lastError set when the destination exists, its folder is missing, the entry
+    // cannot be read or the file cannot be written (lastError is then the system's reason); the
+    // file made is removed then.
+    bool extractEntry(const Entry& entry, const std::filesystem::path& destination);
     const std::string& getLastError() const { return lastError; }
+    // The last extractEntry failed for want of room: the volume is full or the user's quota
+    // reached. Every later entry would fail the same way.
+    bool failedForRoom() const { return noRoom; }
     // Entries left out at load because they were unsafe or unreadable (logged each).
     std::size_t getSkippedCount() const { return skippedCount; }
     const Limits& getLimits() const { return limits; }
@@ -121,8 +162,10 @@ protected:
     void loadConfig();
     // The largest entry `name` may be when held in memory.
     std::uint64_t memoryCap(const std::filesystem::path& name) const;
-    // Writes `size` bytes to a new file (see extractEntry); the reason of a failure, else empty.
-    static std::string writeNewFile(const std::filesystem::path& destination, const char* data, std::uint64_t size);
+    // The buffer pieces are read into, kPieceBytes long, made once per reader.
+    char* pieceBuffer();
+    // False with lastError set when something is at `destination` or its folder is missing.
+    bool destinationFree(const std::filesystem::path& destination);
 
     std::filesystem::path path;
     std::vector<Entry> entries;
@@ -130,6 +173,10 @@ protected:
     std::size_t skippedCount = 0;
     Limits limits;
     bool manifestOnly = false;
+
+private:
+    std::unique_ptr<char[]> pieces;
+    bool noRoom = false;
 };
 
 namespace DIR {
@@ -143,7 +190,13 @@ public:
     bool load(const std::filesystem::path& root, RootPathType rootType = RootPathType::ContentOnly,
               const SkipFilter& skip = {}) override;
     bool close() override { return true; }
+    using GS_FileArchive::Reader::extractEntry;
+    // Any file below the base, listed or not, mapped.
     std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const std::filesystem::path& name) override;
+    std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const Entry& entry) override { return loadEntry(entry.path); }
+    // Reads the file to its end, at most the limits' entryBytes.
+    bool streamEntry(const Entry& entry, const PieceSink& sink) override;
+    // Any file below the base, listed or not.
     bool extractEntry(const std::filesystem::path& name, const std::filesystem::path& destination) override;
     std::filesystem::path getBasePath() const { return basePath; }
 
@@ -169,7 +222,9 @@ public:
     // False when none is open or libzip's close fails (the archive then stays open). The
     // listing stays.
     bool close() override;
-    std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const std::filesystem::path& name) override;
+    using GS_FileArchive::Reader::loadEntry;
+    std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const Entry& entry) override;
+    bool streamEntry(const Entry& entry, const PieceSink& sink) override;
 
 private:
     // Lists the open archive; false when it must be refused whole.

@@ -150,7 +150,7 @@ void Reader::loadConfig()
                                     limits.configBytes));
         return;
     }
-    const std::unique_ptr<GS_FileView::Buffer::Impl> bytes = loadEntry(name);
+    const std::unique_ptr<GS_FileView::Buffer::Impl> bytes = loadEntry(*entry);
     if (!bytes) return;  // the reader logged why
     if (bytes->size() > limits.configBytes) {
         logManifestLine(fmt::format("Error: config file of '{}' is larger than {} bytes.", path.string(),

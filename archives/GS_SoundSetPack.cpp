@@ -3,6 +3,7 @@
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "archives/GS_SoundSetUnpack.h"
+#include "archives/GS_Staging.h"
 #include "platform/appkit/Trash.h"
 #include "platform/fsevents/OwnWrites.h"
 #include "platform/machine/ThreadName.h"
@@ -166,6 +167,7 @@ void pack(Type type, const std::vector<PackPair>& pairs, Verbose verbose, const 
             }
 
             // Written under a hidden name first: the old archive goes only for a complete new one.
+            removeStaleTemporaries(destinationFolder);
             const fs::path temporary =
                 destinationFolder / gs::plat::fsevents::replacementTemporaryName(archivePath.filename().string());
             RemoveUnlessKept partial{temporary};

@@ -118,7 +118,7 @@ void checkManifest(Reader& reader, VerifyResult& result)
 {
     const Reader::Entry* config = reader.findEntry("config.json");
     std::unique_ptr<GS_FileView::Buffer::Impl> bytes;
-    if (config != nullptr && config->size <= reader.getLimits().configBytes) bytes = reader.loadEntry("config.json");
+    if (config != nullptr && config->size <= reader.getLimits().configBytes) bytes = reader.loadEntry(*config);
     if (!bytes) {
         result.problems.push_back(fmt::format("config: file '{}' not found", "config.json"));
         return;
@@ -275,7 +275,7 @@ private:
     // Each file is read once, here, whatever its kind: reading an archive's entry to its end is
     // what checks its CRC, and the preset checks work on the same bytes. Null when the file
     // cannot be had (the reader logs why).
-    std::unique_ptr<GS_FileView::Buffer::Impl> readOnce(const Reader::Entry& entry) { return reader.loadEntry(entry.path); }
+    std::unique_ptr<GS_FileView::Buffer::Impl> readOnce(const Reader::Entry& entry) { return reader.loadEntry(entry); }
 
     void checkPreset(const std::string& name, const std::vector<std::string_view>& parts, bool underPresets,
                      const GS_FileView::Buffer::Impl* bytes)

@@ -160,7 +160,7 @@ private:
     zip_int64_t open() override
     {
         // The reader logs why it could not.
-        bytes = reader.loadEntry(entry.path);
+        bytes = reader.loadEntry(entry);
         offset = 0;
         return bytes ? 0 : fail(ZIP_ER_READ, EIO);
     }

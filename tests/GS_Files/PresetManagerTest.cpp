@@ -19,6 +19,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +202,41 @@ GS_CHILD_SCENARIO(manager_main_list_database)
 TEST(PresetManager, MainListOpensOneDatabaseForEveryEditor)
 {
     const gs::test::ChildResult child = gs::test::runChild("manager_main_list_database");
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
+// Opening the editor removes from both preset roots what an install or unpack killed half-way
+// left there, but nothing of a process that still runs.
+GS_CHILD_SCENARIO(manager_stale_temporaries_removed)
+{
+    Checks check;
+    ManagedEditor editor;
+    const ProductNames names = editor.names();
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    std::vector<fs::path> stale, running;
+    for (const int domain : {0, 1}) {
+        const fs::path root = names.folder(SDirectoryType::ProductPresets, domain);
+        stale.push_back(root / (".install." + std::to_string(ended) + ".0.tmp"));
+        running.push_back(root / (".install." + std::to_string(::getpid()) + ".0.tmp"));
+        gs::test::touch(stale.back() / "Bank" / "Half.qvp", "// Quorivane preset\n");
+        fs::create_directories(running.back());
+    }
+    std::string log;
+    editor.open("Presets", "main", 0, 64, &log);
+    for (const fs::path& path : stale) {
+        check(!fs::exists(path), "removed " + path.string());
+        check(log.find("removed '" + path.string() + "', left by a job that ended before it was done") != std::string::npos,
+              "the line for " + path.string());
+    }
+    for (const fs::path& path : running) check(fs::is_directory(path), "kept " + path.string());
+    return check.failures;
+}
+
+TEST(PresetManager, OpeningRemovesWhatEndedJobsLeftInThePresetRoots)
+{
+    const gs::test::ChildResult child = gs::test::runChild("manager_stale_temporaries_removed");
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 }
 
