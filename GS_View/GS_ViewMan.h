@@ -229,7 +229,7 @@ public:
     virtual void updateDisplayChain();
     // The next tick reads the engine's values again whether or not the engine counted a
     // change: a control that now shows, or shows another parameter, reads its value there.
-    void pollValuesAtNextTick() { valueChangesSeen.reset(); }
+    void pollValuesAtNextTick() { valuePollRequested = true; }
     virtual void setDisplayInfoState(std::int32_t index, bool state);
     virtual void scheduleModulatorActivityUpdate(bool full);
     // The whole view is redrawn at the next tick. [any thread: off the editor's thread only
@@ -841,8 +841,10 @@ protected:
     GS_ViewControl* designatedControl = nullptr;
     GS_ViewControl* timerChainHead = nullptr;
     GS_ViewControl* valuePollers = nullptr;  // inside the timer chain
-    // The engine's change count the last tick's reads saw (none: read everything).
+    // The engine's change count the last tick's reads saw, and whether the next tick reads
+    // every value whatever the count says.
     std::optional<std::uint32_t> valueChangesSeen;
+    bool valuePollRequested = true;
     std::unique_ptr<GS_ObjectHost> objectHost;
     GS_View_ControlsRegistrar* registrar = nullptr;
     GS_Rect dirtyRects[kDirtyRectCount] = {};

@@ -40,7 +40,7 @@ void GS_ViewMan::timerTick()
     // the timer chain) is skipped when the engine has counted no change since the last reads:
     // every writer of a value counts one after writing it.
     const std::optional<std::uint32_t> valueChanges = editorInterface->engineValueChanges();
-    const bool valuesMayHaveMoved = !valueChanges || valueChanges != valueChangesSeen;
+    const bool valuesMayHaveMoved = !valueChanges || valueChanges != valueChangesSeen || valuePollRequested;
     valueChangesSeen = valueChanges;
 
     // Host changes that arrived on other threads are taken from the engine before the refresh.
@@ -87,8 +87,10 @@ void GS_ViewMan::timerTick()
         timerChainUpdateScheduled = false;
     }
     tickTimerClients();
-    // A control that joined the chain or showed again during this tick reads its values now.
-    const bool readValues = valuesMayHaveMoved || !valueChangesSeen;
+    // A control that joined the chain or showed again before the chain runs reads its values
+    // now; one that does so while it runs, at the next tick.
+    const bool readValues = valuesMayHaveMoved || valuePollRequested;
+    valuePollRequested = false;
     if (timerChainHead != nullptr) GS_ViewControl::runTimerChain(timerChainHead, readValues ? nullptr : valuePollers);
     // A whole-view redraw asked for from another thread joins the dirty region here.
     if (redrawRequested.exchange(false, std::memory_order_relaxed)) invalidateRect(nullptr);
