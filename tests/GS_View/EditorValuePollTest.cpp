@@ -220,18 +220,29 @@ TEST_F(EditorValuePoll, TheTickBesideTheAudioAndHostThreadsShowsTheLastWrites)
 {
     constexpr int kRounds = 400;
     GS_ParaMan& m = *rig->paraMan;
+    // Each round waits for a share of the ticks, so that the three threads interleave however
+    // the machine schedules them.
+    std::atomic<int> ticked{0};
+    const auto keepPace = [&](int round) {
+        while (ticked.load() < round / 8) std::this_thread::yield();
+    };
     gs::test::BesideTheEditor steps;
     steps.render = [&](int round) {
+        keepPace(round);
         gs::writeShared(*reinterpret_cast<float*>(module->bytes(level)), static_cast<float>(round % 4) / 4.0f);
         m.processBlock(nullptr, nullptr, nullptr, nullptr);
         m.pollMeterParameters(1 << 20);
     };
     steps.automate = [&](int round) {
+        keepPace(round);
         rig->engine->setParameterValue(at(plain), false, static_cast<float>(round % 20) - 9.5f);
         rig->engine->setParameterValue(at(smooth), false, static_cast<float>(round % 2));
     };
-    steps.tick = [&] { captureLog([&] { viewMan->timerTick(); }); };
-    EXPECT_GT(gs::test::runBesideTheEditor(steps, kRounds), 1);
+    steps.tick = [&] {
+        captureLog([&] { viewMan->timerTick(); });
+        ++ticked;
+    };
+    EXPECT_GE(gs::test::runBesideTheEditor(steps, kRounds), kRounds / 8);
     // The last ramp ends in blocks of this thread now, each seen by a tick.
     for (int block = 0; block < GS_ParaMan::kRampSteps; ++block) {
         m.processBlock(nullptr, nullptr, nullptr, nullptr);
