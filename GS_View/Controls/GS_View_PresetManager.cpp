@@ -549,7 +549,9 @@ void GS_View_PresetManager::mouseWheel(std::int32_t steps, std::uint32_t)
 
 void GS_View_PresetManager::timer()
 {
-    const auto now = std::chrono::steady_clock::now();
+    // Nothing here writes to shared memory or asks the clock while there is nothing to do: an
+    // idle editor's tick stays cheap.
+    const auto now = autoScroll != 0 ? std::chrono::steady_clock::now() : dragStartTime;
     if (autoScroll != 0 && now - dragStartTime > kAutoScrollStep) {
         dragStartTime = now;
         const std::int32_t old = scrollOffset;
@@ -579,6 +581,7 @@ void GS_View_PresetManager::timer()
             if (presetList->isFolderListOutdated()) {
                 presetList->updateFolderList();
             } else if (database != nullptr && database->impl != nullptr && presetList->databaseUsable() &&
+                       database->impl->refreshFailed.load(std::memory_order_relaxed) &&
                        database->impl->refreshFailed.exchange(false)) {
                 if (viewMan != nullptr)
                     viewMan->queueModalMessageBox(
