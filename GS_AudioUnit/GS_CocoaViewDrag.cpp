@@ -201,8 +201,9 @@ ui::DraggingItem GS_Quorivane_Coco2View::draggingItemForPromise(const GS_Clipboa
         icon = ui::iconForFileType(type);
         if (icon == nullptr) icon = ui::iconForFileType(ui::kTypeFileURL);
     }
-    const std::string& name = item.requireUserData<std::string>("DropName");
-    return draggingItemForPasteboardItem(std::move(pasteboardItem), name, std::move(icon), position);
+    const std::string& dropName = item.requireUserData<std::string>("DropName");
+    return draggingItemForPasteboardItem(std::move(pasteboardItem), info.text.empty() ? dropName : info.text,
+                                         std::move(icon), position);
 }
 
 std::vector<ui::DraggingItem> GS_Quorivane_Coco2View::draggingItemsForURLs(const GS_Clipboard::Item& item,
@@ -220,7 +221,7 @@ std::vector<ui::DraggingItem> GS_Quorivane_Coco2View::draggingItemsForURLs(const
         auto writer = std::make_shared<ui::PasteboardItem>();
         writer->setString(urls[i], ui::kTypeFileURL);
         const std::optional<std::filesystem::path> path = ui::pathForFileURL(urls[i]);
-        const std::string name = path ? path->filename().string() : std::string();
+        const std::string name = !info.text.empty() ? info.text : path ? path->filename().string() : std::string();
         items.push_back(draggingItemForPasteboardItem(std::move(writer), name, std::move(icon), position));
     }
     return items;
