@@ -161,6 +161,9 @@ void GS_Quorivane_Coco2View::createDragSession(const ui::Event& event, const vec
                     auto promise = std::make_shared<ui::PasteboardItem>();
                     promise->setDataProvider(this, {ui::kPasteboardTypeFilePromise});
                     promise->setString(ui::kFileTypeDirectory, ui::kPasteboardTypeFilePromiseContent);
+                    // The name a receiver that asks for one before the drop (X11's direct save)
+                    // offers the user: the archive or folder the promise writes.
+                    promise->setString(item->requireUserData<std::string>("DropName"), ui::kPasteboardTypeFilePromiseName);
                     items.push_back(draggingItemForPromise(*item, std::move(promise), event));
                 } else {
                     core.mLocalPathsInClipboard = item->getPaths();

@@ -55,7 +55,7 @@ std::unique_ptr<X11Embedding> X11Embedding::open(const char* displayName, std::u
 
 X11Embedding::X11Embedding(std::unique_ptr<X11Presenter> presenter, Window& window)
     : presenter_(std::move(presenter)), window_(window), translator_(presenter_->keyboardMapping()),
-      clipboard_(*presenter_)
+      clipboard_(*presenter_), drags_(*presenter_, window)
 {
 }
 
@@ -66,6 +66,7 @@ void X11Embedding::close()
     detachX11Menus(window_);
     detachX11Dialogs(window_);
     if (presenter_ != nullptr) {
+        drags_.close();
         presenter_->releaseInput();
         presenter_->close();
     }
@@ -126,8 +127,9 @@ bool X11Embedding::pump()
             pressedOutside = pressedOutside || (raw[0] & 0x7F) == XCB_BUTTON_PRESS;
             return;
         }
-        if (clipboard_.handle(raw)) return;
+        if (drags_.handle(raw) || clipboard_.handle(raw)) return;
         const X11Translated translated = deliverWithClipboard(raw);
+        drags_.followSession(raw);
         if (translated.kind == X11Translated::Kind::exposed) exposed.push_back(translated.area);
         // The host (or we) sized the child window: the presenter's frames and the window follow
         // when the size is new.
@@ -143,6 +145,7 @@ bool X11Embedding::pump()
         end();
         return false;
     }
+    drags_.afterPump();
     if (pressedOutside && textInputOpen(window_)) window_.makeFirstResponder(nullptr);
     followTextInput();
     window_.displayIfNeeded();

@@ -25,10 +25,15 @@
 // window the selection's owner with that text. A selection refused (no answer in time, too
 // large, not UTF-8) pastes nothing.
 //
+// Drags cross between the window and the display's other clients (X11DragAndDrop.h): files
+// dragged from another application reach the view under the pointer, and a drag a view begins
+// goes on over other applications' windows.
+//
 // Thread: the window's thread (the host's GUI thread); nothing here locks.
 
 #include "platform/appkit/Window.h"
 #include "platform/appkit/X11Clipboard.h"
+#include "platform/appkit/X11DragAndDrop.h"
 #include "platform/appkit/X11Events.h"
 #include "platform/appkit/X11Presenter.h"
 
@@ -69,6 +74,8 @@ public:
     void close();
 
     X11Presenter& presenter() { return *presenter_; }
+    // The drags between the window and other clients.
+    const X11DragAndDrop& drags() const { return drags_; }
     // Whether the embedding holds the keyboard for a text input.
     bool holdsKeyboard() const { return keyboardHeld_; }
 
@@ -89,6 +96,7 @@ private:
     Window& window_;
     X11EventTranslator translator_;
     X11Clipboard clipboard_;
+    X11DragAndDrop drags_;
     bool open_ = true;
     bool keyboardHeld_ = false;
     bool grabRefusalLogged_ = false;
