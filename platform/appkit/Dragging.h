@@ -276,6 +276,8 @@ public:
     // the nearest view above it, that takes drops of one of the drag's types; null for none.
     View* destinationAt(const Window& window, Point at) const;
 
+    // The destination the drag is over; null for none.
+    View* destination() const { return over_; }
     std::int32_t numberOfValidItems() const { return info_.validItems_; }
     bool prepared() const { return prepared_; }
     std::uint32_t sourceOperationMask() const { return info_.sourceMask_; }

@@ -86,6 +86,15 @@ std::uint32_t packPoint(std::int32_t x, std::int32_t y)
     return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(x)) << 16) | static_cast<std::uint16_t>(y);
 }
 
+// The drag moves over `destination`: a destination it enters is asked again at once, as the
+// desktop's periodic updates do, since entering may answer before it knows.
+std::uint32_t moveDesktopOver(DragSimulator& desktop, View& destination, Point at, std::uint32_t modifierFlags)
+{
+    const bool entering = desktop.destination() != &destination;
+    const std::uint32_t operations = desktop.moveOver(destination, at, modifierFlags);
+    return entering ? desktop.moveOver(destination, at, modifierFlags) : operations;
+}
+
 // The first operation of `operations` a drag that ended performed, Copy before Move and Link.
 std::uint32_t firstOperation(std::uint32_t operations)
 {
@@ -576,7 +585,7 @@ void X11DragAndDrop::answerPosition(std::int32_t rootX, std::int32_t rootY, std:
     followHeldModifiers(presenter_, presenter_.window());
     View* destination = inside ? in.desktop->destinationAt(window_, at) : nullptr;
     std::uint32_t operations = kDragOperationNone;
-    if (destination != nullptr) operations = in.desktop->moveOver(*destination, at, currentModifierFlags());
+    if (destination != nullptr) operations = moveDesktopOver(*in.desktop, *destination, at, currentModifierFlags());
     else in.desktop->exit();
     const std::string_view answer = actionOfAnswer(operations, requested);
     in.answered = answer.empty() ? 0 : answer == requested ? action : atomOfAction(answer);
@@ -736,7 +745,7 @@ void X11DragAndDrop::followPointer(const Pointer& pointer)
         const Point at = windowPoint(pointer.x, pointer.y);
         out.overOwn = true;
         if (View* destination = out.desktop->destinationAt(window_, at)) {
-            out.ownAnswer = out.desktop->moveOver(*destination, at, modifierFlagsOf(pointer.state));
+            out.ownAnswer = moveDesktopOver(*out.desktop, *destination, at, modifierFlagsOf(pointer.state));
         } else {
             out.desktop->exit();
             out.ownAnswer = kDragOperationNone;
