@@ -216,6 +216,7 @@ struct X11DragAndDrop::Outgoing {
     std::uint32_t acceptedAction = 0;
     std::uint32_t releaseTime = 0;
     std::uint64_t deadline = 0;
+    bool saved = false;  // the promise was asked for in this drop
 };
 
 // --- set-up and the wire ---------------------------------------------------------------------------
@@ -352,7 +353,9 @@ bool X11DragAndDrop::handle(std::span<const std::uint8_t> raw)
     case XCB_SELECTION_NOTIFY: {
         const auto notify = x11EventAs<xcb_selection_notify_event_t>(raw);
         if (notify.requestor != presenter_.window() || notify.selection != atom(kSelection)) return false;
-        receiveFiles(notify.property);
+        // Only the property asked for is read (and deleted): an answer naming another one of
+        // our window's is no answer.
+        if (notify.property == XCB_NONE || notify.property == atom(kDataProperty)) receiveFiles(notify.property);
         return true;
     }
     case XCB_MOTION_NOTIFY:
@@ -910,7 +913,11 @@ void X11DragAndDrop::answerRequest(std::span<const std::uint8_t> raw)
             } else {
                 line("a drop target asked for more files than one answer can carry");
             }
-        } else if (request.target == atom(kDirectSave) && offer_->promise) {
+        } else if (request.target == atom(kDirectSave) && offer_->promise && out_ != nullptr &&
+                   out_->phase == Outgoing::Phase::dropped && !out_->saved) {
+            // The promise is written once, for the target of a drop under way: nobody else makes
+            // the editor write files.
+            out_->saved = true;
             given = answerDirectSave(request.requestor, property);
         }
     }

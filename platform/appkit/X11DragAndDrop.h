@@ -25,9 +25,10 @@
 // speaks XDND as a source: Enter with the types, one Position at a time (the next waits for
 // the last one's status), Leave, and Drop once the target accepted. It offers the session's
 // file URLs as text/uri-list, and its promised file through XDS: the promise's name in the
-// window's XdndDirectSave0 property, and when the target asks for XdndDirectSave0 the folder
-// of the file URI the target put there, where the promise is written; the answer is "S", or
-// "F" with a line when the URI is no local folder or nothing was written. The session ends
+// window's XdndDirectSave0 property, and when the target of the drop under way asks for
+// XdndDirectSave0 (once a drop), the folder of the file URI the target put there, where the
+// promise is written; the answer is "S", or "F" with a line when the URI is no local folder
+// or nothing was written. The session ends
 // with the operation of the target's XdndFinished (the accepted action of its last status for
 // targets before version 5), none when it refused, never answered (kAnswerWait after the
 // release, kFinishWait after the drop) or went away. The action asked for is Copy where the

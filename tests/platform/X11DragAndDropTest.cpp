@@ -47,7 +47,7 @@ std::string machineName()
 }
 
 // Takes drops of files: records what it hears and the files on the drag pasteboard, answers
-// `answer`.
+// `answer` once it has seen the drag move (entering, like the editor's view, it answers none).
 class DropView : public ak::View, public ak::DraggingDestination {
 public:
     explicit DropView(ak::Rect frame) : View(frame) { registerForDraggedTypes({ak::kTypeFileURL}); }
@@ -55,7 +55,7 @@ public:
     {
         heard.push_back("entered");
         files = info.draggingPasteboard().readFileURLs();
-        return answer;
+        return ak::kDragOperationNone;
     }
     std::uint32_t draggingUpdated(ak::DraggingInfo&) override
     {
@@ -114,6 +114,7 @@ public:
         if (!folder) return;
         const fs::path written = *folder / "Promised.txt";
         std::ofstream(written) << "promised";
+        ++writes;
         item.setString(ak::fileURLForPath(written, false), ak::kFileTypeDirectory);
     }
     void pasteboardFinishedWithDataProvider(ak::Pasteboard&) override {}
@@ -123,6 +124,7 @@ public:
     std::uint32_t mask = ak::kDragOperationCopy | ak::kDragOperationMove | ak::kDragOperationGeneric;
     bool begun = false;
     std::optional<std::uint32_t> ended;
+    int writes = 0;
 };
 
 // --- the protocol's words --------------------------------------------------------------------------
@@ -297,7 +299,7 @@ TEST_F(X11DragAndDropTest, FilesFromAnotherApplicationReachTheViewUnderThePointe
     ASSERT_EQ(peer.statuses.size(), 1u);
     EXPECT_TRUE(peer.statuses[0].accepted);
     EXPECT_EQ(peer.statuses[0].action, "XdndActionCopy");
-    EXPECT_EQ(drop->heard, std::vector<std::string>{"entered"});
+    EXPECT_EQ(drop->heard, (std::vector<std::string>{"entered", "updated"}));
     EXPECT_EQ(drop->files, files);
     EXPECT_TRUE(embedding->drags().isDraggedOver());
 
@@ -425,7 +427,7 @@ TEST_F(X11DragAndDropTest, ADragOutOfTheWindowGoesToTheTargetUnderThePointer)
 
     driver->moveTo(overDrop().first, overDrop().second);
     ASSERT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return target.leaves == 1 && !drop->heard.empty(); }));
-    EXPECT_EQ(drop->heard, std::vector<std::string>{"entered"});
+    EXPECT_EQ(drop->heard, (std::vector<std::string>{"entered", "updated"}));
     EXPECT_EQ(drop->files, files);
     moveOver(target);
     EXPECT_EQ(target.enters, 2);
@@ -437,6 +439,37 @@ TEST_F(X11DragAndDropTest, ADragOutOfTheWindowGoesToTheTargetUnderThePointer)
     EXPECT_EQ(*source->ended, ak::kDragOperationMove);
     EXPECT_FALSE(embedding->drags().isDraggingOut());
     EXPECT_FALSE(drop->dropped.has_value());
+}
+
+// A release over a target decides by its last status, also one still on its way: a refusing
+// target is left and nothing is dropped; an accepting one gets the drop.
+TEST_F(X11DragAndDropTest, TheTargetsLastStatusDecidesTheDrop)
+{
+    if (!ready()) return;
+    const struct {
+        const char* what;
+        bool accept;
+        bool waitForStatus;
+    } cases[] = {
+        {"a refusing target", false, true},
+        {"an accepting target, released before it answered", true, false},
+    };
+    for (const auto& c : cases) {
+        XdndTargetPeer::Options options;
+        options.accept = c.accept;
+        XdndTargetPeer target(display.name(), 600, 100, 200, 200, options);
+        resetSource();
+        source->paths = files;
+        beginDrag();
+        if (c.waitForStatus) moveOver(target);
+        else driver->moveTo(target.centre().first, target.centre().second);
+        driver->release();
+        ASSERT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return source->ended.has_value(); })) << c.what;
+        EXPECT_EQ(*source->ended, c.accept ? ak::kDragOperationCopy : ak::kDragOperationNone) << c.what;
+        EXPECT_EQ(target.dropped, c.accept) << c.what;
+        EXPECT_EQ(target.leaves, c.accept ? 0 : 1) << c.what;
+        EXPECT_EQ(target.uriList.has_value(), c.accept) << c.what;
+    }
 }
 
 // A drag released over the editor itself stays in the process: the view under the pointer takes
@@ -458,7 +491,8 @@ TEST_F(X11DragAndDropTest, ADropOnTheEditorItselfStaysInTheProcess)
 
 // A promised file goes out through the direct save: its name offered on the window, the file
 // written into the folder of the URI the target puts there, "S" answered; a URI of another
-// machine gets "F" and a line, and nothing is written.
+// machine gets "F" and a line, and nothing is written. Asked for when no drop is under way, the
+// promise is refused.
 TEST_F(X11DragAndDropTest, APromiseIsWrittenWhereTheTargetSavesIt)
 {
     if (!ready()) return;
@@ -499,6 +533,14 @@ TEST_F(X11DragAndDropTest, APromiseIsWrittenWhereTheTargetSavesIt)
         EXPECT_EQ(left->type, static_cast<std::uint32_t>(XCB_NONE));
         std::free(left);
         std::free(name);
+
+        const int writes = source->writes;
+        target.directSaveAnswer.reset();
+        target.finishedSent = false;
+        target.takeDrop(XCB_CURRENT_TIME);
+        EXPECT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return target.finishedSent; })) << c.host;
+        EXPECT_FALSE(target.directSaveAnswer.has_value()) << c.host;
+        EXPECT_EQ(source->writes, writes) << c.host;
     }
 }
 

@@ -109,6 +109,9 @@ public:
 
     XdndTargetPeer(const std::string& display, int x, int y, int width, int height, Options options);
     void pump() override;
+    // What it does at a drop at `time`: asks for the promise, or the files; a test may have it
+    // ask again when no drop is under way.
+    void takeDrop(std::uint32_t time);
     // Its window's pixel (x, y) on the root.
     std::pair<int, int> centre() const { return {x_ + width_ / 2, y_ + height_ / 2}; }
 
@@ -126,7 +129,6 @@ public:
     bool finishedSent = false;
 
 private:
-    void takeDrop(std::uint32_t time);
     void finish(bool accepted);
     Options options_;
     int x_, y_, width_, height_;
