@@ -10,6 +10,10 @@
 // away, or the display, the embedding closes its presenter and its pumps answer false; the
 // window is left as it was.
 //
+// Drags cross between the window and the display's other clients (X11DragAndDrop.h): files
+// dragged from another application reach the view under the pointer, and a drag a view begins
+// goes on over other applications' windows.
+//
 // While it is open, the window's menus pop up on the display (X11Menu.h), and so do the alerts
 // and open panels no responder answers (X11Dialogs.h). While a text input is
 // open in the window (its first responder is a text field or text view that is editing), the
@@ -25,15 +29,10 @@
 // window the selection's owner with that text. A selection refused (no answer in time, too
 // large, not UTF-8) pastes nothing.
 //
-// Drags cross between the window and the display's other clients (X11DragAndDrop.h): files
-// dragged from another application reach the view under the pointer, and a drag a view begins
-// goes on over other applications' windows.
-//
 // Thread: the window's thread (the host's GUI thread); nothing here locks.
 
 #include "platform/appkit/Window.h"
 #include "platform/appkit/X11Clipboard.h"
-#include "platform/appkit/X11DragAndDrop.h"
 #include "platform/appkit/X11Events.h"
 #include "platform/appkit/X11Presenter.h"
 
@@ -43,6 +42,8 @@
 #include <vector>
 
 namespace gs::plat::appkit {
+
+class X11DragAndDrop;
 
 class X11Embedding {
 public:
@@ -75,7 +76,7 @@ public:
 
     X11Presenter& presenter() { return *presenter_; }
     // The drags between the window and other clients.
-    const X11DragAndDrop& drags() const { return drags_; }
+    const X11DragAndDrop& drags() const { return *drags_; }
     // Whether the embedding holds the keyboard for a text input.
     bool holdsKeyboard() const { return keyboardHeld_; }
 
@@ -95,8 +96,8 @@ private:
     std::unique_ptr<X11Presenter> presenter_;
     Window& window_;
     X11EventTranslator translator_;
+    std::unique_ptr<X11DragAndDrop> drags_;
     X11Clipboard clipboard_;
-    X11DragAndDrop drags_;
     bool open_ = true;
     bool keyboardHeld_ = false;
     bool grabRefusalLogged_ = false;

@@ -11,6 +11,7 @@
 #include "ObjectLibrary/Quorivane_AudioMan.h"
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/Window.h"
+#include "platform/appkit/X11DragAndDrop.h"
 #include "platform/appkit/X11Embedding.h"
 #include "presets/GS_PresetDatabase.h"
 #include "tests/platform/X11InputDriver.h"
