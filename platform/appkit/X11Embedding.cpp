@@ -3,6 +3,7 @@
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/X11Dialogs.h"
+#include "platform/appkit/X11DragAndDrop.h"
 #include "platform/appkit/X11Menu.h"
 
 #include <xcb/xcb.h>
@@ -58,6 +59,7 @@ X11Embedding::X11Embedding(std::unique_ptr<X11Presenter> presenter, Window& wind
     : presenter_(std::move(presenter)), window_(window), translator_(presenter_->keyboardMapping()),
       clipboard_(*presenter_), colourProfile_(*presenter_)
 {
+    drags_ = std::make_unique<X11DragAndDrop>(*presenter_, window_);
 }
 
 X11Embedding::~X11Embedding() { close(); }
@@ -67,6 +69,7 @@ void X11Embedding::close()
     detachX11Menus(window_);
     detachX11Dialogs(window_);
     if (presenter_ != nullptr) {
+        if (drags_ != nullptr) drags_->close();
         presenter_->releaseInput();
         presenter_->close();
     }
@@ -127,9 +130,12 @@ bool X11Embedding::pump()
             pressedOutside = pressedOutside || (raw[0] & 0x7F) == XCB_BUTTON_PRESS;
             return;
         }
+        // Before the clipboard, which answers every request for a selection.
+        if (drags_->handle(raw)) return;
         if (clipboard_.handle(raw)) return;
         if (colourProfile_.handle(raw)) return;
         const X11Translated translated = deliverWithClipboard(raw);
+        drags_->followSession(raw);
         if (translated.kind == X11Translated::Kind::exposed) exposed.push_back(translated.area);
         // The host (or we) sized the child window: the presenter's frames and the window follow
         // when the size is new.
@@ -145,6 +151,7 @@ bool X11Embedding::pump()
         end();
         return false;
     }
+    drags_->afterPump();
     if (pressedOutside && textInputOpen(window_)) window_.makeFirstResponder(nullptr);
     if (colourProfile_.changePending()) followColourProfile();
     followTextInput();

@@ -10,6 +10,10 @@
 // away, or the display, the embedding closes its presenter and its pumps answer false; the
 // window is left as it was.
 //
+// Drags cross between the window and the display's other clients (X11DragAndDrop.h): files
+// dragged from another application reach the view under the pointer, and a drag a view begins
+// goes on over other applications' windows.
+//
 // While it is open, the window's menus pop up on the display (X11Menu.h), and so do the alerts
 // and open panels no responder answers (X11Dialogs.h). While a text input is
 // open in the window (its first responder is a text field or text view that is editing), the
@@ -45,6 +49,8 @@
 
 namespace gs::plat::appkit {
 
+class X11DragAndDrop;
+
 class X11Embedding {
 public:
     // Opens a presenter in `parentWindow` of `displayName` (null: $DISPLAY) at the size of
@@ -75,6 +81,8 @@ public:
     void close();
 
     X11Presenter& presenter() { return *presenter_; }
+    // The drags between the window and other clients.
+    const X11DragAndDrop& drags() const { return *drags_; }
     // Whether the embedding holds the keyboard for a text input.
     bool holdsKeyboard() const { return keyboardHeld_; }
 
@@ -97,6 +105,7 @@ private:
     std::unique_ptr<X11Presenter> presenter_;
     Window& window_;
     X11EventTranslator translator_;
+    std::unique_ptr<X11DragAndDrop> drags_;
     X11Clipboard clipboard_;
     X11ColourProfile colourProfile_;
     bool open_ = true;
