@@ -200,5 +200,7 @@ private:
     bool buttonsPending = false;
     GS_Rect contentRect{};
     GS_Rect scrollMadeFrom{};
+    // The bounds the content was built in: the rows stand where the filter stood then.
+    GS_Rect contentMadeFrom{};
     GS_ScrollBar scrollBar;
 };

@@ -320,6 +320,31 @@ TEST_F(TagFilterTest, CollapsingAHeaderHidesItsRow)
     EXPECT_LT(character->placementBounds().y, before);
 }
 
+// A layout around the filter that moves and widens it after the editor was built (the browser
+// places its columns so): the next paint builds the rows anew inside the filter's new place, with
+// the selected tags kept, so the buttons stand where the user sees them.
+TEST_F(TagFilterTest, RowsFollowTheFilterToItsNewPlace)
+{
+    const std::int64_t warm = tagOf("Character", "Warm");
+    press(button("Character", "Warm"));
+    filter->placementBounds() = {400, 60, 260, 300};
+    captureLog([&] { filter->paint(&canvas, {0, 0, 1000, 1000}, true, false, false); });
+    layoutPass();
+    const GS_Rect inner{400, 60, 260 - 16, 300};  // less the scroll bar's strip
+    for (const char* name : {"Categories", "Features", "Character"}) {
+        ASSERT_FALSE(buttons(name).empty()) << name;
+        for (GS_StateButton::Control* b : buttons(name)) {
+            const GS_Rect* r = b->getBounds();
+            EXPECT_GE(r->x, inner.x) << name << " " << b->getLabel();
+            EXPECT_LE(r->x + r->width, inner.x + inner.width) << name << " " << b->getLabel();
+            EXPECT_GE(r->y, inner.y) << name << " " << b->getLabel();
+        }
+    }
+    ASSERT_NE(button("Character", "Warm"), nullptr);
+    EXPECT_EQ(button("Character", "Warm")->getCurrentState(), 1);
+    EXPECT_EQ(delegate.reports.back().first, Ids{warm});
+}
+
 // Script settings outside their ranges are kept within them.
 TEST_F(TagFilterTest, ScriptSettingsAreKeptInRange)
 {
