@@ -1,6 +1,9 @@
 // The product's skin as a host shows it at 1x and 2x, read back as pixels: every text a user
 // must read stands out from what lies behind it, the information display's text keeps clear of
 // its frame, and Undo and Redo are drawn as captioned buttons.
+#include "GS_View/Controls/GS_TableElements.h"
+#include "GS_View/Controls/GS_View_AbstractTableControl.h"
+#include "GS_View/Controls/GS_View_Label.h"
 #include "GS_View/Controls/GS_View_Pane.h"
 #include "GS_View/GS_Cocoa_ViewMan.h"
 #include "GS_View/GS_ViewControl.h"
@@ -152,6 +155,41 @@ TEST_P(ProductSkinPicture, TheInformationDisplaysTextKeepsClearOfItsFrame)
     for (float y = display->y + 2; y < display->y + display->height - 2; y += 0.5f)
         for (const float x : {frame->x + 2, display->x - 1, display->x + display->width, frame->x + frame->width - 2})
             EXPECT_EQ(harness->probe(x, y), kSkinPanel) << x << ", " << y;
+}
+
+// The "MIDI" button opens the overlay with the assignment table at its top: headings, rows, the
+// scroll box and the "Add" and "Delete All" buttons inside it, and the hint that MIDI learn lives
+// in a knob's menu. "Add" shows the line of a new row.
+TEST_P(ProductSkinPicture, TheMidiOverlayShowsItsTableInsideIt)
+{
+    captureLog([&] {
+        harness->click(harness->controlCentre("MIDI Button"));
+        harness->advance(1.0 / 30);
+        harness->displayIfNeeded();
+    });
+    GS_ViewControl* overlay = harness->control("MidiOVL");
+    auto* table = dynamic_cast<GS_View_AbstractTableControl*>(harness->control("MidiAssignMenu"));
+    ASSERT_TRUE(overlay != nullptr && table != nullptr);
+    ASSERT_TRUE(overlay->isVisible(true));
+    const GS_Rect o = *overlay->getBounds();
+    const GS_Rect t = *table->getBounds();
+    EXPECT_LE(t.y - o.y, 16.0f) << "the headings at the top";
+    EXPECT_GE(t.x, o.x);
+    EXPECT_LE(t.x + t.width, o.x + o.width);
+    EXPECT_LE(t.y + t.height, o.y + o.height) << "rows, scroll box and buttons inside the overlay";
+    for (const char* hint : {"MIDI Hint 1", "MIDI Hint 2"}) {
+        const GS_Rect* h = harness->control(hint)->getBounds();
+        EXPECT_GE(h->y, t.y + t.height) << hint;
+        EXPECT_LE(h->y + h->height, o.y + o.height) << hint;
+    }
+    EXPECT_NE(std::string(static_cast<GS_View_Label*>(harness->control("MIDI Hint 2"))->getText()).find("MidiLearn"),
+              std::string::npos);
+    ASSERT_FALSE(table->getToolbarButtons().empty());
+    TableToolbarButton& add = *table->getToolbarButtons().front();
+    EXPECT_FALSE(table->isAddRowShown());
+    const float y = t.y + table->getHeaderOffsetY() + add.getY() + add.getHeight() / 2;
+    captureLog([&] { harness->click({t.x + add.getX() + add.getWidth() / 2, y}); });
+    EXPECT_TRUE(table->isAddRowShown());
 }
 
 // Undo and Redo are drawn as buttons, in the button colour beside their captions, and look the
