@@ -677,8 +677,18 @@ void GS_View_TagFilter::updateRowVisibility()
 
 // --- deferred work ------------------------------------------------------------------------------------
 
+bool GS_View_TagFilter::shownWithItsContainers()
+{
+    for (GS_ViewControl* c = this; c != nullptr; c = dynamic_cast<GS_ViewControl*>(c->parent))
+        if (!c->isVisible(true)) return false;
+    return true;
+}
+
 void GS_View_TagFilter::updateLayout()
 {
+    // The search pane's filter waits while its column shows the folders: work done now would only
+    // repaint the folder tree over it.
+    if (!shownWithItsContainers()) return;
     if (rebuildPending) {
         rebuildPending = false;
         if (openGroupChanged) {
