@@ -187,7 +187,7 @@ protected:
 // A new editor opens on the factory folder and lists the whole bank: at least 16 presets of names
 // the browser shows whole, by "nolt", each with a description, a usage text and its tags of the
 // categories, the applications and the characters. Every one loads (its model code reaches the
-// engine), and no two hold the same sound.
+// engine), no two hold the same sound, and the skin's buttons step from one to the next.
 TEST_F(ProductPresets, TheFactoryBankOpensFirstAndEveryPresetLoadsWithItsTags)
 {
     const std::vector<std::string> bank = bankNames();
@@ -232,6 +232,17 @@ TEST_F(ProductPresets, TheFactoryBankOpensFirstAndEveryPresetLoadsWithItsTags)
         sounds.insert({loaded.at("FDN/FB"), loaded.at("FDN/Dry"), loaded.at("FDN/Wet"), loaded.at("FDN/Params"), loaded.at("main/CcOp")});
     }
     EXPECT_EQ(sounds.size(), bank.size()) << "every preset holds a sound of its own";
+
+    // The skin's "Prev" and "Next" step through the list from the current preset.
+    const std::vector<PresetListItem>& rows = list().getShownPresets();
+    clickRow(rows[1].getName());
+    captureLog([&] { harness->click(harness->controlCentre("Next Preset")); });
+    EXPECT_EQ(list().getCurrentPresetName(), rows[2].getName());
+    captureLog([&] {
+        harness->click(harness->controlCentre("Prev Preset"));
+        harness->click(harness->controlCentre("Prev Preset"));
+    });
+    EXPECT_EQ(list().getCurrentPresetName(), rows[0].getName());
 }
 
 // The whole way of a sound: a factory preset loaded and changed, saved through the skin's "Save"
