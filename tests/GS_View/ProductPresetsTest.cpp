@@ -59,10 +59,26 @@ std::vector<std::string> bankNames()
 }
 
 // The editor interface as a plug-in's bridge makes it: a state the preset list hands it reaches
-// the engine.
+// the engine, and texts are read and written whole, as the bridges read and write them.
 class StateLoadingView : public gs::test::InProcessView {
 public:
     using InProcessView::InProcessView;
+    void* getParameterValuePointer(std::int32_t index) override
+    {
+        const GS_parameter* record = getParamInfo(index, false);
+        if (record != nullptr && kindOf(*record) == k_complex) return getAudioMan()->getParameterValueComplex(index);
+        return InProcessView::getParameterValuePointer(index);
+    }
+    void view_setParameter(std::int32_t index, const void* value) override
+    {
+        const GS_parameter* record = getParamInfo(index, false);
+        if (record == nullptr || value == nullptr || kindOf(*record) != k_complex) {
+            InProcessView::view_setParameter(index, value);
+            return;
+        }
+        getAudioMan()->setParameterValueComplex(index, value, static_cast<std::int32_t>(record->maxValue));
+        GS_View_Interface::view_setParameter(index, value);
+    }
     void setStateInfo(const void* bytes, std::size_t size, const char* listName) override
     {
         GS_parameter* select = listName != nullptr ? selectModuleForState(listName, false) : nullptr;
@@ -269,6 +285,10 @@ TEST_F(ProductPresets, ASavedSoundIsSelectedFoundAndRecalled)
     saveThroughTheSaver("Evening Cathedral");
     const fs::path saved = user / "Evening Cathedral.qvp";
     ASSERT_TRUE(fs::exists(saved));
+    // The dialog offered the loaded preset's meta texts, and the file keeps them.
+    const std::string text = gs::test::readFile(saved);
+    EXPECT_NE(text.find("Author:\n'nolt'"), std::string::npos) << text.substr(0, 600);
+    EXPECT_NE(text.find("Character:\n'Wide, Still'"), std::string::npos) << text.substr(0, 600);
     EXPECT_EQ(list().getCurrentPresetName(), "Evening Cathedral");
     EXPECT_EQ(list().getSelectedPaths(), std::vector<std::string>{saved.string()});
     ASSERT_TRUE(shows("Evening Cathedral"));
