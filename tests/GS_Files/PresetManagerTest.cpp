@@ -154,7 +154,8 @@ GS_CHILD_SCENARIO(manager_main_list_database)
     const auto& roots = list.getDatabase()->impl->rootFolders;
     check(roots.size() == 2 && roots[0].first == "/Local" && roots[1].first == "/User", "root folders registered");
     check(first.settle(list), "database ready");
-    check(list.getSelectedFolderPath() == "/Local", "Local selected: " + list.getSelectedFolderPath());
+    // "Local" holds no presets of its own: once the database has read them, its factory folder opens.
+    check(list.getSelectedFolderPath() == "/Local/Factory", "Local's factory selected: " + list.getSelectedFolderPath());
     check(first.viewMan->databaseReadyReported(), "the editor heard the database is ready");
 
     // A second editor reuses the database, through a linked data folder too, with a tree of its own.
@@ -167,6 +168,7 @@ GS_CHILD_SCENARIO(manager_main_list_database)
     check(again.getDatabase() == list.getDatabase(), "the same database");
     check(again.getRootFolder() != list.getRootFolder(), "a tree of its own");
     check(second.settle(again), "second list ready");
+    check(again.getSelectedFolderPath() == "/Local/Factory", "opened on the factory folder: " + again.getSelectedFolderPath());
     const auto rowsOf = [](ModulePresetList& of) {
         std::vector<std::string> rows;
         if (PresetFolder* factory = of.findFolder("/Local/Factory"))
