@@ -151,6 +151,10 @@ public:
     // Entries left out at load because they were unsafe or unreadable (logged each).
     std::size_t getSkippedCount() const { return skippedCount; }
     const Limits& getLimits() const { return limits; }
+    // The bytes of "config.json" as the last load read them for the manifest, kept for whoever
+    // checks the manifest further (verification), so that it is read once; null when the source
+    // has none, or it could not be read or was too large.
+    const GS_FileView::Buffer::Impl* getManifestBytes() const { return manifestBytes.get(); }
     // For a look at the manifest on the editor thread: a folder reader then lists and reads only
     // its "config.json"; a ZIP reader still checks its whole directory but keeps only the
     // manifest's entry.
@@ -176,6 +180,7 @@ protected:
 
 private:
     std::unique_ptr<char[]> pieces;
+    std::unique_ptr<GS_FileView::Buffer::Impl> manifestBytes;
     bool noRoom = false;
 };
 
