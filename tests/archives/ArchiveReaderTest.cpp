@@ -459,7 +459,8 @@ TEST(ZipReader, NamesStoredTwiceAmongManyRefuseTheArchive)
     }
 }
 
-// Damaged or lying entries give nothing, never by their declared size and never half.
+// Damaged or lying entries give nothing, never by their declared size and never half: neither
+// to a reader nor to an archive they are written into, whose close then fails and leaves nothing.
 TEST(ZipReader, DamagedAndLyingEntriesGiveNothing)
 {
     const fs::path folder = gs::test::makeTempDir("damaged");
@@ -499,6 +500,16 @@ TEST(ZipReader, DamagedAndLyingEntriesGiveNothing)
             EXPECT_EQ(contentOf(reader.loadEntry("e.qvp")), "<nothing>") << each.why;
         });
         EXPECT_NE(log.find(each.log), std::string::npos) << each.why << ": " << log;
+        if (each.listed == 0) continue;
+        const fs::path copy = folder / "copies" / (std::string(each.why) + ".zip");
+        fs::create_directories(copy.parent_path());
+        GS_FileArchive::ZIP::Writer writer(".zip");
+        ASSERT_TRUE(writer.open(copy));
+        ASSERT_TRUE(writer.addFileFromPath("e.qvp", archive / "e.qvp", false)) << each.why;
+        const std::string closeLog = gs::test::captureLog([&] { EXPECT_FALSE(writer.close()) << each.why; });
+        EXPECT_NE(closeLog.find(each.log), std::string::npos) << each.why << ": " << closeLog;
+        writer.discard();
+        EXPECT_TRUE(fs::is_empty(copy.parent_path())) << each.why;
     }
 }
 
