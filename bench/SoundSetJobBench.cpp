@@ -15,10 +15,11 @@
 // rows and their peers alike.
 // Measured (Release, TZ unset, load average about 13 on eight cores, three runs): evaluation 1.11
 // to 1.19, packing 0.95 to 1.00, peak memory about 810 bytes more per file added (16 KiB files),
-// verification 2.14 to 2.25 (2.56 to 2.60 before each entry's name was taken apart as text). Of
-// a verification, listing the folder costs about 0.85 of the base (a status call per file and a
-// relative path made per item) and loading the files about as much again: the checks themselves
-// are the rest.
+// verification 1.78 to 1.89 at a load average of 14 to 16 (2.08 to 2.25 while the folder reader
+// listed through the standard walk, a status call by whole path and a relative path made per
+// item, read each file into a zero-filled buffer and the manifest was read twice). Of a
+// verification, loading the files costs about as much as the base, listing the folder about half
+// as much: the checks themselves are the rest.
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
