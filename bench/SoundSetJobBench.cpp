@@ -18,8 +18,8 @@
 // verification 1.78 to 1.89 at a load average of 14 to 16 (2.08 to 2.25 while the folder reader
 // listed through the standard walk, a status call by whole path and a relative path made per
 // item, read each file into a zero-filled buffer and the manifest was read twice). Of a
-// verification, loading the files costs about as much as the base, listing the folder about half
-// as much: the checks themselves are the rest.
+// verification, loading the files costs about 1.3 of the base and listing the folder about 0.6:
+// the checks themselves are the rest.
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
