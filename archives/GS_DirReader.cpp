@@ -69,6 +69,13 @@ fs::path readFrom(const fs::path& source, const fs::path& root, const fs::path& 
     return target;
 }
 
+// Throws the file-system error of errno at `where`, as the walk of a folder does.
+[[noreturn]] void throwFolderError(const char* what, const std::string& where)
+{
+    const std::error_code error(errno, std::generic_category());
+    throw fs::filesystem_error(what, fs::path(where), error);
+}
+
 // Lists a folder source as the reader's entries, reading no file. The walk goes through open
 // folders by their descriptors: the kind of an item comes with the folder's listing where the
 // file system gives it, a file's size from a status call by its name in its folder, and names
@@ -92,8 +99,8 @@ public:
             errno = 0;
             const dirent* item = ::readdir(folder);
             if (item == nullptr) {
-                if (errno != 0) throw fs::filesystem_error("cannot list a folder", fs::path(full), lastError());
-                return true;
+                if (errno == 0) return true;
+                throwFolderError("cannot list a folder", full);
             }
             const char* itemName = item->d_name;
             if (std::strcmp(itemName, ".") == 0 || std::strcmp(itemName, "..") == 0) continue;
@@ -115,7 +122,7 @@ public:
             if (kind == DT_REG || kind == DT_UNKNOWN) {
                 if (::fstatat(at, itemName, &status, AT_SYMLINK_NOFOLLOW) != 0) {
                     if (errno == ENOENT) continue;  // gone since the folder was read
-                    throw fs::filesystem_error("cannot get the status of a listed item", fs::path(itemPath), lastError());
+                    throwFolderError("cannot get the status of a listed item", itemPath);
                 }
                 kind = IFTODT(status.st_mode);
             }
@@ -131,7 +138,7 @@ public:
                 }
                 if (::stat(itemPath.c_str(), &status) != 0) {
                     if (errno == ENOENT || errno == ENOTDIR) continue;  // a link to nothing
-                    throw fs::filesystem_error("cannot get the status of a listed link", fs::path(itemPath), lastError());
+                    throwFolderError("cannot get the status of a listed link", itemPath);
                 }
                 // A link to a folder is listed as a folder and not entered.
                 if (S_ISDIR(status.st_mode)) entries.push_back({fs::path(std::move(name)), 0, 0, 0, false, true, 0});
@@ -143,9 +150,10 @@ public:
                 const int inner = ::openat(at, itemName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 ::DIR* innerFolder = inner >= 0 ? ::fdopendir(inner) : nullptr;
                 if (innerFolder == nullptr) {
-                    const std::error_code error = lastError();
+                    const int error = errno;
                     if (inner >= 0) ::close(inner);
-                    throw fs::filesystem_error("cannot open a listed folder", fs::path(itemPath), error);
+                    errno = error;
+                    throwFolderError("cannot open a listed folder", itemPath);
                 }
                 if (!list(innerFolder, name + '/', itemPath + '/', depth + 1)) return false;
                 continue;
@@ -156,7 +164,6 @@ public:
     }
 
 private:
-    static std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
 
     // The regular file `name` of that status; false when the source is refused whole (logged).
     bool addFile(std::string name, const struct stat& status)
@@ -218,8 +225,7 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
     }
 
     ::DIR* folder = ::opendir(canonicalRoot.c_str());
-    if (folder == nullptr)
-        throw fs::filesystem_error("cannot list a folder", canonicalRoot, std::error_code(errno, std::generic_category()));
+    if (folder == nullptr) throwFolderError("cannot list a folder", canonicalRoot.native());
     // Names relative to the base: the root's own name first with WithRoot, nothing with ContentOnly.
     const std::string rootName = canonicalRoot.lexically_relative(basePath).native();
     const std::string prefix = rootName.empty() || rootName == "." ? std::string() : rootName + '/';
