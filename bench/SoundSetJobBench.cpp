@@ -15,7 +15,7 @@
 // rows and their peers alike.
 // Measured (Release, TZ unset, load average about 13 on eight cores, three runs): evaluation 1.11
 // to 1.19, packing 0.95 to 1.00, peak memory about 810 bytes more per file added (16 KiB files),
-// verification 1.78 to 1.89 at a load average of 14 to 16 (2.08 to 2.25 while the folder reader
+// verification 1.78 to 1.93 at a load average of 14 to 16 (2.08 to 2.25 while the folder reader
 // listed through the standard walk, a status call by whole path and a relative path made per
 // item, read each file into a zero-filled buffer and the manifest was read twice). Of a
 // verification, loading the files costs about 1.3 of the base and listing the folder about 0.6:
