@@ -151,6 +151,10 @@ public:
     // Entries left out at load because they were unsafe or unreadable (logged each).
     std::size_t getSkippedCount() const { return skippedCount; }
     const Limits& getLimits() const { return limits; }
+    // The bytes of "config.json" as the last load read them for the manifest, kept for whoever
+    // checks the manifest further (verification), so that it is read once; null when the source
+    // has none, or it could not be read or was too large.
+    const GS_FileView::Buffer::Impl* getManifestBytes() const { return manifestBytes.get(); }
     // For a look at the manifest on the editor thread: a folder reader then lists and reads only
     // its "config.json"; a ZIP reader still checks its whole directory but keeps only the
     // manifest's entry.
@@ -176,6 +180,7 @@ protected:
 
 private:
     std::unique_ptr<char[]> pieces;
+    std::unique_ptr<GS_FileView::Buffer::Impl> manifestBytes;
     bool noRoom = false;
 };
 
@@ -212,6 +217,8 @@ private:
 
 namespace ZIP {
 
+class EntryReading;
+
 // A ZIP archive opened through libzip.
 class Reader final : public GS_FileArchive::Reader {
 public:
@@ -225,6 +232,9 @@ public:
     using GS_FileArchive::Reader::loadEntry;
     std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const Entry& entry) override;
     bool streamEntry(const Entry& entry, const PieceSink& sink) override;
+    // A listed entry opened for a caller that asks for its content piece by piece (GS_ZipArchive.h);
+    // null when none is open or the entry cannot be opened (logged).
+    std::unique_ptr<EntryReading> openEntry(const Entry& entry);
 
 private:
     // Lists the open archive; false when it must be refused whole.
@@ -292,8 +302,8 @@ public:
     // Adds the file at `source` under `name`, read by the close. The nearest folder or file
     // that exists at or above `source` decides who reads it: a regular file is read from its
     // folder (a link followed); below a ZIP archive of one of the three kinds, `source` names
-    // an entry of that archive ("Sets/Pads.zip/Presets/a.qvp"), read through a ZIP reader that
-    // stays open until the close. False with a line when nothing can read `source` (the path
+    // an entry of that archive ("Sets/Pads.zip/Presets/a.qvp"), read piece by piece through a
+    // ZIP reader that stays open until the close. False with a line when nothing can read `source` (the path
     // is empty, or lies inside a file that is no archive) or when the file or entry cannot be
     // had.
     bool addFileFromPath(const std::string& name, const std::filesystem::path& source, bool overwrite) override;

@@ -113,13 +113,11 @@ bool productFolderProblem(const std::vector<std::string>& subProducts, const std
     return true;
 }
 
-// The manifest checks of one source.
-void checkManifest(Reader& reader, VerifyResult& result)
+// The manifest checks of one source, on the bytes its reader read for the manifest.
+void checkManifest(const Reader& reader, VerifyResult& result)
 {
-    const Reader::Entry* config = reader.findEntry("config.json");
-    std::unique_ptr<GS_FileView::Buffer::Impl> bytes;
-    if (config != nullptr && config->size <= reader.getLimits().configBytes) bytes = reader.loadEntry(*config);
-    if (!bytes) {
+    const GS_FileView::Buffer::Impl* bytes = reader.getManifestBytes();
+    if (bytes == nullptr) {
         result.problems.push_back(fmt::format("config: file '{}' not found", "config.json"));
         return;
     }

@@ -1,11 +1,15 @@
 #pragma once
 // What the ZIP reader and writer share of a libzip archive handle (private to archives/).
 
+#include "archives/GS_FileArchive.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 struct zip;
+struct zip_file;
 struct zip_source;
 struct zip_error;
 
@@ -14,6 +18,40 @@ namespace GS_FileArchive::ZIP {
 // libzip's close of `archive`: false when none is open, or when the close fails (logged with
 // `path`; the archive then stays open). On success clears the handle and `path`.
 bool closeArchive(zip*& archive, std::filesystem::path& path);
+
+// One listed entry of a ZIP reader's open archive, read piece by piece as its caller asks for the
+// next one: the reading of Reader::streamEntry for a caller that pulls, as libzip does when an
+// entry of one archive is written into another. Never more than the declared size is handed
+// out, and the entry is read on to its end so that libzip checks its CRC; a failure is logged
+// with the reader's lines.
+//
+// THREADS: the thread of the reader it reads from, which must stay open while it lives.
+class EntryReading {
+public:
+    // Opens `entry` of the open `archive`, the archive at `archivePath`; isOpen() tells whether
+    // it could (logged when not).
+    EntryReading(zip* archive, const std::filesystem::path& archivePath, const Reader::Entry& entry);
+    // Lets go of an entry not read to its end, without a line.
+    ~EntryReading();
+    EntryReading(const EntryReading&) = delete;
+    EntryReading& operator=(const EntryReading&) = delete;
+
+    bool isOpen() const { return file != nullptr; }
+    // At most `room` next bytes into `data`: their count; 0 at the end of an entry read whole
+    // and intact; -1 when it could not be (logged once; every later call gives -1 again).
+    std::int64_t read(char* data, std::uint64_t room);
+
+private:
+    // Closes the entry and checks what was read; 0 or -1 as read gives them.
+    std::int64_t finish();
+
+    zip_file* file = nullptr;
+    const std::filesystem::path& archivePath;
+    const Reader::Entry& entry;
+    std::uint64_t length = 0;  // bytes read so far
+    std::string readError;
+    bool ended = false;  // read to its end and checked
+};
 
 // The file a ZIP writer creates, offered to libzip as the source its new archive is opened over.
 //

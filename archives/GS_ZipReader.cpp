@@ -361,53 +361,73 @@ bool closeArchive(zip*& archive, std::filesystem::path& path)
 
 bool Reader::close() { return closeArchive(archive, path); }
 
-bool Reader::streamEntry(const Entry& entry, const PieceSink& sink)
+EntryReading::EntryReading(zip* archive, const fs::path& archivePath, const Reader::Entry& entry)
+    : file(zip_fopen_index(archive, entry.index, 0)), archivePath(archivePath), entry(entry)
 {
-    const std::string name = entry.path.string();
-    if (archive == nullptr) {
-        lastError = fmt::format("Could not read file '{}' from archive.", name);
-        return false;
-    }
-    zip_file_t* file = zip_fopen_index(archive, entry.index, 0);
-    if (file == nullptr) {
-        logZipLine(fmt::format("ERROR: Can't open file {} in zip archive `{}'", name, path.string()));
-        lastError = fmt::format("Could not read file '{}' from archive.", name);
-        return false;
-    }
+    if (file == nullptr)
+        logZipLine(fmt::format("ERROR: Can't open file {} in zip archive `{}'", entry.path.string(), archivePath.string()));
+}
+
+EntryReading::~EntryReading()
+{
+    if (file != nullptr) zip_fclose(file);
+}
+
+std::int64_t EntryReading::read(char* data, std::uint64_t room)
+{
+    if (ended) return 0;
+    if (file == nullptr) return -1;
     // Never by the declared size: the directory may lie in either direction. One byte past it
     // is enough to refuse; reading on to the end lets libzip check the CRC, which it does only
     // there.
-    char* piece = pieceBuffer();
-    std::uint64_t length = 0;
-    std::string readError;
-    bool stopped = false;
-    for (;;) {
-        const std::uint64_t room = std::min<std::uint64_t>(kPieceBytes, entry.size + 1 - length);
-        const zip_int64_t read = zip_fread(file, piece, room);
-        if (read < 0) {
-            readError = zip_file_strerror(file);
-            break;
-        }
-        if (read == 0) break;
-        length += static_cast<std::uint64_t>(read);
-        if (length > entry.size) break;
-        if (!sink(piece, static_cast<std::size_t>(read))) {
-            stopped = true;
-            break;
-        }
+    const zip_int64_t read = zip_fread(file, data, std::min<std::uint64_t>(room, entry.size + 1 - length));
+    if (read < 0) {
+        readError = zip_file_strerror(file);
+        return finish();
     }
+    if (read == 0) return finish();
+    length += static_cast<std::uint64_t>(read);
+    return length > entry.size ? finish() : read;
+}
+
+std::int64_t EntryReading::finish()
+{
     const int closed = zip_fclose(file);
-    if (stopped) return false;
+    file = nullptr;
+    const std::string name = entry.path.string();
     if (length != entry.size) {
         logZipLine(fmt::format("ERROR: while loading file {} in zip archive `{}'. Decompressed lenght is {} but expected {}.",
-                               name, path.string(), length, entry.size));
+                               name, archivePath.string(), length, entry.size));
     } else if (!readError.empty() || closed != 0) {
-        logZipLine(fmt::format("ERROR: while closing file {} in zip archive `{}': {}.", name, path.string(),
+        logZipLine(fmt::format("ERROR: while closing file {} in zip archive `{}': {}.", name, archivePath.string(),
                                readError.empty() ? errorText(closed) : readError));
     } else {
-        return true;
+        ended = true;
+        return 0;
     }
-    lastError = fmt::format("Could not read file '{}' from archive.", name);
+    return -1;
+}
+
+std::unique_ptr<EntryReading> Reader::openEntry(const Entry& entry)
+{
+    if (archive == nullptr) return nullptr;  // closed: nothing to say
+    auto reading = std::make_unique<EntryReading>(archive, path, entry);
+    return reading->isOpen() ? std::move(reading) : nullptr;
+}
+
+bool Reader::streamEntry(const Entry& entry, const PieceSink& sink)
+{
+    if (const std::unique_ptr<EntryReading> reading = openEntry(entry)) {
+        char* piece = pieceBuffer();
+        for (;;) {
+            const std::int64_t read = reading->read(piece, kPieceBytes);
+            if (read == 0) return true;
+            if (read < 0) break;
+            // Stopped by the sink: not read to its end, and nothing to report.
+            if (!sink(piece, static_cast<std::size_t>(read))) return false;
+        }
+    }
+    lastError = fmt::format("Could not read file '{}' from archive.", entry.path.string());
     return false;
 }
 

@@ -145,7 +145,8 @@ private:
     int fd = -1;
 };
 
-// One entry of another archive, loaded whole through its reader while it is written.
+// One entry of another archive, read piece by piece from its reader as libzip writes it, so
+// that an entry of any size is written in bounded memory.
 class LateEntry final : public LateSource {
 public:
     LateEntry(Reader& reader, const Reader::Entry& entry) : reader(reader), entry(entry) {}
@@ -160,24 +161,21 @@ private:
     zip_int64_t open() override
     {
         // The reader logs why it could not.
-        bytes = reader.loadEntry(entry);
-        offset = 0;
-        return bytes ? 0 : fail(ZIP_ER_READ, EIO);
+        reading = reader.openEntry(entry);
+        return reading ? 0 : fail(ZIP_ER_READ, EIO);
     }
     zip_int64_t read(char* data, std::uint64_t length) override
     {
-        if (!bytes) return fail(ZIP_ER_INTERNAL, 0);
-        const std::uint64_t size = std::min<std::uint64_t>(length, bytes->size() - offset);
-        std::copy_n(bytes->data() + offset, size, data);
-        offset += size;
-        return static_cast<zip_int64_t>(size);
+        if (!reading) return fail(ZIP_ER_INTERNAL, 0);
+        // A lying or damaged entry is logged by the reading and fails the close.
+        const std::int64_t read = reading->read(data, length);
+        return read >= 0 ? read : fail(ZIP_ER_READ, EIO);
     }
-    void close() override { bytes.reset(); }
+    void close() override { reading.reset(); }
 
     Reader& reader;
     const Reader::Entry& entry;
-    std::unique_ptr<GS_FileView::Buffer::Impl> bytes;
-    std::uint64_t offset = 0;
+    std::unique_ptr<EntryReading> reading;
 };
 
 // The nearest path at or above `source`'s folder where something exists; empty when there is

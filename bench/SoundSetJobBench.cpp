@@ -15,15 +15,17 @@
 // rows and their peers alike.
 // Measured (Release, TZ unset, load average about 13 on eight cores, three runs): evaluation 1.11
 // to 1.19, packing 0.95 to 1.00, peak memory about 810 bytes more per file added (16 KiB files),
-// verification 2.14 to 2.25 (2.56 to 2.60 before each entry's name was taken apart as text). Of
-// a verification, listing the folder costs about 0.85 of the base (a status call per file and a
-// relative path made per item) and loading the files about as much again: the checks themselves
-// are the rest.
+// verification 1.78 to 1.93 at a load average of 14 to 16 (2.08 to 2.25 while the folder reader
+// listed through the standard walk, a status call by whole path and a relative path made per
+// item, read each file into a zero-filled buffer and the manifest was read twice). Of a
+// verification, loading the files costs about 1.3 of the base and listing the folder about 0.6:
+// the checks themselves are the rest.
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
 #include "bench/BenchFolder.h"
 #include "bench/OneCloseZip.h"
+#include "bench/ProcessMemory.h"
 #include "bench/SurfaceFloor.h"
 #include "bench/ZipListingPeer.h"
 
@@ -219,16 +221,6 @@ private:
     fs::path path;
 };
 
-// A line of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when missing.
-std::uint64_t statusBytes(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ":", 0) == 0) return std::strtoull(line.c_str() + key.size() + 1, nullptr, 10) * 1024;
-    return 0;
-}
-
 // How far the resident memory of this process rises above where it starts while `work` runs:
 // the heap's free memory is given back first and the high-water mark set back to now.
 template <typename Work>
@@ -236,9 +228,9 @@ std::uint64_t peakGrowth(Work&& work)
 {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
-    const std::uint64_t before = statusBytes("VmRSS");
+    const std::uint64_t before = gs::bench::statusBytes("VmRSS");
     work();
-    const std::uint64_t peak = statusBytes("VmHWM");
+    const std::uint64_t peak = gs::bench::statusBytes("VmHWM");
     return peak > before ? peak - before : 0;
 }
 

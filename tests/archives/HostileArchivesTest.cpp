@@ -207,7 +207,21 @@ GS_CHILD_SCENARIO(largeEntriesStreamInPieces)
     const auto documentation = SFindDirectory(SDirectoryType::Documentation, kLocalDomain, "nolt", "Quorivane", "",
                                               SDirectoryMode::ExistingOnly);
     if (!documentation || fs::file_size(fs::path(documentation->string()) / "Large.pdf", error) != kLarge) return 13;
-    return context->errorCount == 0 ? 0 : 14;
+    if (context->errorCount != 0) return 14;
+
+    // Packed from an archive, the entry is copied from one archive into the other piece by piece.
+    const fs::path zipped = sets / "Zipped";
+    fs::create_directories(zipped);
+    gs::test::writeZipOfZeros(zipped / "Large.zip", "Documentation/Large.pdf", kLarge);
+    haPack(zipped / "Large.zip");
+    GS_FileArchive::ZIP::Reader packed;
+    if (!packed.load(zipped / "Large.nolt-soundset") || packed.getEntries().size() != 1) return 15;
+    std::uint64_t zeros = 0;
+    const bool read = packed.streamEntry(packed.getEntries().front(), [&zeros](const char* data, std::size_t size) {
+        zeros += static_cast<std::uint64_t>(std::count(data, data + size, '\0'));
+        return true;
+    });
+    return read && zeros == kLarge ? 0 : 16;
 }
 
 TEST(HostileArchives, LargeEntriesStreamInPieces)
