@@ -84,7 +84,8 @@ public:
     // read-write and serialized with a private cache. A failed open closes the handle and throws.
     explicit Database(const char* path);
 
-    // Runs SQL text without rows (one or more statements). Throws on any error.
+    // Runs SQL text (one or more statements, rows passed over). Throws on any error; a statement
+    // that fails with SQLITE_SCHEMA is prepared again and run once more, as Statement::step does.
     void execute(const std::string& sql);
 
     // True when the catalogue holds an object of `type` ("table" or "index") named by the last
@@ -125,8 +126,12 @@ public:
     void bindNull(int index);
 
     // Steps once: true when a row is ready, false when the statement is done; throws otherwise.
+    // A step that fails with SQLITE_SCHEMA (another connection changed the schema, and SQLite's
+    // own preparing again did not get past it) prepares the statement again with its bindings and
+    // steps once more.
     bool step();
-    // Steps once and answers SQLite's raw result (for callers that decide themselves).
+    // Steps once (with the same retry) and answers SQLite's raw result (for callers that decide
+    // themselves).
     int stepResult();
     // Rewinds and drops every binding.
     void reset();
@@ -140,6 +145,9 @@ public:
     sqlite3_stmt* handle() const { return statement.get(); }
 
 private:
+    friend class Database;
+    // Takes over a statement prepared on `connection`.
+    Statement(std::shared_ptr<sqlite3> connection, sqlite3_stmt* prepared);
     struct Finalizer {
         void operator()(sqlite3_stmt* statement) const;
     };
