@@ -245,6 +245,12 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
         }
     }
 
+    try {
+        schema::createScanTables(connection);
+    } catch (const std::exception& error) {
+        GS_STD::printf("%s", fmt::format("ERROR: could not create the tables of the scan. {}", error.what()).c_str());
+    }
+
     // The tags database: rebuilt when missing, or when the definition changed since it was built
     // (compared in seconds) and a mapping file exists. It lives beside the preset database, in
     // the user's folder: the definition is installed with the product, where the user may not

@@ -194,6 +194,12 @@ public:
 
     // globals.scan: 1, 2 or 3 as stored, any other value 0; 1 when it cannot be read (logged).
     std::int64_t readScanState();
+    // Sets globals.scan to `mark` through `on`, tried up to ten times 10 ms apart while another
+    // writer holds the file. One that still fails is logged and owed (owedScanMark): the timer
+    // writes it before it reads globals.scan again, so that the end of a job of this process (a
+    // scan, a sound-set install) is never taken for another process's scan. Nothing throws.
+    // [main thread or scan thread]
+    void setScanMark(GS_Sqlite::Database& on, std::int64_t mark);
     // Whether the timer must read globals.scan again: always while a state other than the one
     // its last read set holds, otherwise only when some connection may have committed since
     // (another process's scan shows nowhere else).
@@ -260,10 +266,11 @@ public:
     // folder counts and the text index follow every written row through triggers, and the text
     // index writes its pending entries out at every statement that reaches it: for a dropped or
     // unpacked folder of thousands of presets that is most of the registering. While a batch is
-    // open, the triggers of folderCounts and the text index's insert trigger are set aside
-    // (inside the transaction, so no other connection sees the tables without them); finish()
-    // indexes the rows written meanwhile in one statement, recounts their folders and puts the
-    // triggers back, so that the rows, counts and index entries are those the triggers give.
+    // open, the triggers of folderCounts and the text index's insert trigger are set aside by a
+    // row of the bulkWrite table (inside the transaction, so no other connection sees the tables
+    // without them, and no change of the schema); finish() indexes the rows written meanwhile in
+    // one statement, recounts their folders and takes the row away, so that the rows, counts and
+    // index entries are those the triggers give.
     // Only new rows and the marks of those rows may be written while a batch is open (a row
     // taken away or changed would miss its trigger). One batch at a time per Impl.
     class InsertBatch {
@@ -457,6 +464,7 @@ public:
     std::vector<PendingFile> pendingFiles;
     std::atomic<bool> abortScan{false};
     std::atomic<bool> scanRunning{false};
+    std::atomic<std::int64_t> owedScanMark{-1};  // a mark setScanMark could not write, or -1
     // The commits of every connection, marked before each read of globals.scan by the timer,
     // the state that read left, and the reads so far (the timer's cost when nothing changes).
     // Declared after `connection`, so that it is gone before the connection closes.

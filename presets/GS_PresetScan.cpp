@@ -22,6 +22,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 
 namespace GS_Presets {
@@ -210,9 +211,42 @@ bool Database::Impl::scanStateMayHaveChanged() const
     return state != stateAfterScanRead || !commits.unchangedSinceMark();
 }
 
+void Database::Impl::setScanMark(GS_Sqlite::Database& on, std::int64_t mark)
+{
+    std::string failure;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        try {
+            GS_Sqlite::Statement update(on, "UPDATE main.globals SET scan=?;");
+            update.bind(1, mark);
+            update.step();
+            owedScanMark = -1;
+            return;
+        } catch (const std::exception& error) {
+            failure = error.what();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    owedScanMark = mark;
+    logLine(fmt::format("ERROR: the preset database's scan mark {} could not be written, it is tried again - {}", mark,
+                        failure));
+}
+
 bool Database::Impl::timerTick()
 {
     try {
+        // A job of this process ended without its mark: written first, and until it is, the
+        // stale mark is not taken for another process's scan.
+        if (const std::int64_t owed = owedScanMark; owed >= 0 && !scanRunning) {
+            try {
+                GS_Sqlite::Statement update(connection, "UPDATE main.globals SET scan=?;");
+                update.bind(1, owed);
+                update.step();
+                owedScanMark = -1;
+                logLine(fmt::format("the preset database's scan mark {} is written now", owed));
+            } catch (const std::exception&) {
+                return true;
+            }
+        }
         if (!scanRunning && scanStateMayHaveChanged()) {
             commits.mark();
             switch (readScanState()) {
@@ -266,8 +300,16 @@ int Database::Impl::startScan(bool profile, bool slow, int appendOnly)
     connection.execute("UPDATE main.globals SET scan=2;");
     state = Scanning;
     notifyStateChange();
-    if (appendOnly == 0) dumpFavourites(profile);
-    startScanThread(2, profile, slow, appendOnly);
+    try {
+        if (appendOnly == 0) dumpFavourites(profile);
+        startScanThread(2, profile, slow, appendOnly);
+    } catch (...) {
+        // No scan runs: the state and the mark go back to what they were.
+        setScanMark(connection, marked);
+        state = current;
+        notifyStateChange();
+        throw;
+    }
     return 0;
 }
 
@@ -310,11 +352,7 @@ void Database::Impl::scanThreadMain(int schemaOrigin, bool profile, bool slow, i
 
 void Database::Impl::endScanAborted(GS_Sqlite::Database& on)
 {
-    try {
-        on.execute("UPDATE main.globals SET scan=3;");
-    } catch (const std::exception& error) {
-        logSqliteError(error);
-    }
+    setScanMark(on, 3);
     if (!abortScan) refreshFailed = true;
     scanRunning = false;
     state = Ready;
@@ -423,15 +461,16 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
         std::optional<GS_Sqlite::Transaction> writing(std::in_place, scan);
         std::int64_t firstID = 0;
         try {
-            // The folder counts follow each written row through triggers: a count per row is most
-            // of a large scan's writing, so the rows go in without them and are counted once below.
-            scan.execute(schema::dropFolderCountTriggers);
             if (appendOnly == 0) {
                 scan.execute(schema::clearRows);
             } else {
                 firstID = scan.queryInt("SELECT MAX(presetID) FROM main.presets;") + 1;
                 nextPresetID = firstID;
             }
+            // The folder counts and the text index follow each written row through triggers: a
+            // count and an index segment per row are most of a large scan's writing, so the rows
+            // go in with the triggers set aside and are indexed and counted once below.
+            scan.execute(schema::beginBulkWrite);
         } catch (const GS_Sqlite::sqlite_exception& error) {
             GS_STD::printf("could not clear tables, error: %s\n", error.what());
             writing.reset();
@@ -515,8 +554,15 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                         clearFavouritesDump(profile, &scan);
                     }
                 }
+                failedStep = "indexRows";
+                {
+                    GS_Sqlite::Statement index(scan, schema::indexRowsBetween);
+                    index.bind(1, firstID);
+                    index.bind(2, std::numeric_limits<std::int64_t>::max());
+                    index.step();
+                }
                 failedStep = "countFolders";
-                scan.execute(schema::recountFolders + schema::folderCountTriggers);
+                scan.execute(schema::recountFolders + schema::endBulkWrite);
                 const Clock::time_point endStart = Clock::now();
                 writing->commit();
                 if (profile) GS_STD::printf("%.2f:transaction in: %.6f", sinceRequest(), secondsBetween(endStart, Clock::now()));
@@ -556,7 +602,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
     incrementChangeCounter();
     scanProgress = 100.0f;
     state = Ready;
-    scan.execute("UPDATE main.globals SET scan=0;");
+    setScanMark(scan, 0);
     scanRunning = false;
 }
 

@@ -39,6 +39,12 @@ std::string removePreset(const std::string& preset)
                        preset, rowsOf(preset), cleanOf(preset));
 }
 
+// What the triggers ask before they run (bulkWriteTable): those of the counts and the text
+// index's insertion, that no bulk writer has set them aside; the index's removals, that no
+// writer is clearing every row.
+constexpr const char* noBulkWriter = "NOT EXISTS (SELECT 1 FROM bulkWrite)";
+constexpr const char* noClearing = "NOT EXISTS (SELECT 1 FROM bulkWrite WHERE kind = 2)";
+
 struct TriggerTexts {
     std::string create, drop;
 };
@@ -52,8 +58,8 @@ TriggerTexts makeFolderCountTriggers()
     const char* markUpdate = "old.tagID < 10000 OR new.tagID < 10000";
     TriggerTexts text;
     auto trigger = [&](const char* name, const char* when, const char* condition, const std::string& body) {
-        text.create += fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} FOR EACH ROW WHEN {} BEGIN {} END;", name, when,
-                                   condition, body);
+        text.create += fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} FOR EACH ROW WHEN ({}) AND {} BEGIN {} END;", name,
+                                   when, condition, noBulkWriter, body);
         text.drop += fmt::format("DROP TRIGGER IF EXISTS {};", name);
     };
     trigger("fcPresetInsert", "AFTER INSERT ON presets", "1", addPreset("new.presetID"));
@@ -91,7 +97,12 @@ const std::string dropFolderCountTriggers = folderCountTriggerTexts.drop;
 
 const std::string marksIndex = "CREATE INDEX IF NOT EXISTS idm ON tagMap(presetID) WHERE tagID < 10000;";
 
+const std::string bulkWriteTable = "CREATE TABLE IF NOT EXISTS main.bulkWrite(kind INT NOT NULL);";
+const std::string beginBulkWrite = "INSERT INTO main.bulkWrite(kind) VALUES(1);";
+const std::string endBulkWrite = "DELETE FROM main.bulkWrite;";
+
 const std::string browserTables =
+    bulkWriteTable +
     "CREATE INDEX IF NOT EXISTS idf ON presets((path || '/'));"
     "CREATE INDEX IF NOT EXISTS idn ON presets(lower(name), format, path);"
     "CREATE TABLE IF NOT EXISTS main.folderCounts(path TEXT PRIMARY KEY NOT NULL, rows INT NOT NULL, clean INT NOT "
@@ -120,23 +131,21 @@ std::string textEnter()
     return fmt::format("INSERT INTO presetText(rowid, {}) VALUES({});", textColumns, textRow("new"));
 }
 
-std::string textInsertTriggerText()
-{
-    return fmt::format("CREATE TRIGGER IF NOT EXISTS ptPresetInsert AFTER INSERT ON presets BEGIN {} END;", textEnter());
-}
-
 // A row enters the index under its presetID and leaves it by the "delete" command with the values
 // it entered with, which the triggers have as old.*; moves (path) and other columns leave it alone.
 std::string textTriggers()
 {
     const std::string leave =
         fmt::format("INSERT INTO presetText(presetText, rowid, {}) VALUES('delete', {});", textColumns, textRow("old"));
-    return textInsertTriggerText() +
-           fmt::format("CREATE TRIGGER IF NOT EXISTS ptPresetDelete AFTER DELETE ON presets BEGIN {1} END;"
+    return fmt::format("CREATE TRIGGER IF NOT EXISTS ptPresetInsert AFTER INSERT ON presets WHEN {2} BEGIN {0} END;"
+                       "CREATE TRIGGER IF NOT EXISTS ptPresetDelete AFTER DELETE ON presets WHEN {3} BEGIN {1} END;"
                        "CREATE TRIGGER IF NOT EXISTS ptPresetUpdate AFTER UPDATE OF presetID, name, author, desc, use, "
-                       "bank ON presets BEGIN {1} {0} END;",
-                       textEnter(), leave);
+                       "bank ON presets WHEN {3} BEGIN {1} {0} END;",
+                       textEnter(), leave, noBulkWriter, noClearing);
 }
+
+const std::string dropTextTriggers =
+    "DROP TRIGGER IF EXISTS ptPresetInsert;DROP TRIGGER IF EXISTS ptPresetDelete;DROP TRIGGER IF EXISTS ptPresetUpdate;";
 
 }  // namespace
 
@@ -147,9 +156,6 @@ const std::string textTables =
     ", content='presets', content_rowid='presetID', tokenize='trigram', detail='none', columnsize=0);" + textTriggers();
 
 const std::string rebuildText = "INSERT INTO main.presetText(presetText) VALUES('rebuild');";
-
-const std::string textInsertTrigger = textInsertTriggerText();
-const std::string dropTextInsertTrigger = "DROP TRIGGER IF EXISTS ptPresetInsert;";
 
 const std::string indexRowsBetween =
     fmt::format("INSERT INTO main.presetText(rowid, {0}) SELECT presetID, {0} FROM main.presets WHERE presetID "
@@ -165,10 +171,10 @@ const std::string recountFoldersOfRowsBetween =
     ") FROM (SELECT DISTINCT path FROM main.presets WHERE presetID BETWEEN ?1 AND ?2) f JOIN main.presets p ON "
     "(p.path || '/') = (f.path || '/') GROUP BY f.path;";
 
-const std::string clearRows = "DROP TRIGGER IF EXISTS ptPresetDelete;"
+const std::string clearRows = "INSERT INTO main.bulkWrite(kind) VALUES(2);"
                               "INSERT INTO main.presetText(presetText) VALUES('delete-all');"
-                              "DELETE FROM presets; DELETE FROM tagMap;" +
-                              textTriggers();
+                              "DELETE FROM presets; DELETE FROM tagMap; DELETE FROM main.folderCounts;" +
+                              endBulkWrite;
 
 const std::string presetsTables =
     "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,"
@@ -199,11 +205,23 @@ void createGlobals(GS_Sqlite::Database& database, std::int64_t now)
     insert.step();
 }
 
+void createScanTables(GS_Sqlite::Database& database)
+{
+    database.execute("CREATE TABLE IF NOT EXISTS main.dirCache(level INTEGER NOT NULL,fsPath TEXT NOT NULL,dbPath TEXT "
+                     "NOT NULL);"
+                     "CREATE TABLE IF NOT EXISTS main.favDump(path TEXT, name TEXT, format INT, tagID INT);");
+    if (!database.tableExists("main.sqlite_stat1", "table")) database.execute("ANALYZE main.idt;");
+}
+
 void upgradeInPlace(GS_Sqlite::Database& database, std::int64_t from)
 {
     GS_Sqlite::Transaction transaction(database);
+    // Triggers of earlier versions run whatever writes; they are made again with the question
+    // whether a bulk writer has set them aside.
+    database.execute(bulkWriteTable + dropFolderCountTriggers + dropTextTriggers);
     if (from < 9) database.execute(marksIndex + browserTables + recountFolders);
     if (from < 10) database.execute(textTables + rebuildText);
+    database.execute(folderCountTriggers + textTriggers());
     GS_Sqlite::Statement mark(database, "UPDATE main.globals SET version = ?;");
     mark.bind(1, version);
     mark.step();

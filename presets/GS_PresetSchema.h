@@ -14,7 +14,7 @@ namespace GS_Presets::schema {
 
 // Files whose globals row holds `upgradableVersion` up to this version are upgraded in place
 // (upgradeInPlace); lower versions are rebuilt; this or higher is used as is.
-inline constexpr std::int64_t version = 10;
+inline constexpr std::int64_t version = 11;
 inline constexpr std::int64_t upgradableVersion = 8;
 
 // The presets and tagMap tables with their indexes idi, idb, idx, idp, idt and idm, and what the
@@ -47,11 +47,21 @@ extern const std::string browserTables;
 extern const std::string recountFolders;
 
 // The triggers of folderCounts alone ("IF NOT EXISTS", a part of browserTables) and their
-// removal. A full scan rewrites every row in one transaction: it removes the triggers there,
-// writes the rows without a count per row, recounts once and puts the triggers back before it
-// commits, so that no other connection ever sees the table without them.
+// removal (upgrades only).
 extern const std::string folderCountTriggers;
 extern const std::string dropFolderCountTriggers;
+
+// A writer of many new rows in one transaction sets the triggers of folderCounts and the text
+// index's insert trigger aside by putting a row of kind 1 into bulkWrite (beginBulkWrite), and
+// before it commits makes good what they missed and takes the row away again (endBulkWrite); the
+// index's delete and update triggers stand aside only for kind 2, which clearRows alone writes.
+// Inside the transaction no other connection sees the row, so the triggers run for every other
+// writer as always. It is data, not schema: a scan or a batch that dropped and made the triggers
+// again would change the schema of the file under every other connection's prepared statements.
+// bulkWriteTable is a part of browserTables, made before any trigger that asks it.
+extern const std::string bulkWriteTable;
+extern const std::string beginBulkWrite;
+extern const std::string endBulkWrite;
 
 // What keeps the tag list and the all-field text search from reading the whole library, all
 // "IF NOT EXISTS":
@@ -67,19 +77,23 @@ extern const std::string textTables;
 // Fills presetText afresh from presets (the triggers keep it right from then on).
 extern const std::string rebuildText;
 
-// What a batch of new rows is registered with instead of a trigger run per row (FTS5 writes its
-// pending entries out at every statement that touches it, so a row at a time costs a segment a
-// row): the text index's insert trigger alone and its removal; the index entries of the rows
-// whose presetID lies between ?1 and ?2; and the recount of the folders holding those rows.
-extern const std::string textInsertTrigger;
-extern const std::string dropTextInsertTrigger;
+// What a bulk writer registers its new rows with instead of a trigger run per row (FTS5 writes
+// its pending entries out at every statement that touches it, so a row at a time costs a segment
+// a row): the index entries of the rows whose presetID lies between ?1 and ?2, and the recount of
+// the folders holding those rows.
 extern const std::string indexRowsBetween;
 extern const std::string recountFoldersOfRowsBetween;
 
 // Takes away every preset and tag row, as a full rescan does first inside its write transaction:
-// the text index is emptied at once instead of row by row, its delete trigger set aside for the
-// statement and put back.
+// the text index and the counts are emptied at once instead of row by row, the triggers set aside
+// for it.
 extern const std::string clearRows;
+
+// What a scan writes besides the rows, made before any scan so that no scan changes the schema
+// of the file under the other connections' prepared statements: the tables dirCache and favDump
+// ("IF NOT EXISTS"), and SQLite's statistics table (made by analysing idt once when missing).
+// Throws the SQLite layer's exceptions.
+void createScanTables(GS_Sqlite::Database& database);
 
 // The globals table, without its row.
 extern const std::string globalsTable;
@@ -92,8 +106,9 @@ void createGlobals(GS_Sqlite::Database& database, std::int64_t now);
 
 // Brings a file of `from` (upgradableVersion up to this version) to this version without touching
 // its rows, marks or searches: adds what each later version added (browserTables with the folders
-// counted, textTables filled) and sets globals.version, in one transaction (rolled back as a
-// whole when a step fails). Throws the SQLite layer's exceptions.
+// counted, textTables filled, the triggers that a bulk writer sets aside) and sets
+// globals.version, in one transaction (rolled back as a whole when a step fails). Throws the
+// SQLite layer's exceptions.
 void upgradeInPlace(GS_Sqlite::Database& database, std::int64_t from);
 
 }  // namespace GS_Presets::schema
