@@ -274,6 +274,7 @@ bool Database::Impl::timerTick()
             folderCacheRebuildOwed = false;
             forEachDelegate([this](DatabaseUpdatesDelegate& delegate) { delegate.handlePresetFoldersChanged(owner, true); });
         }
+        if (marksChanged && state == Ready && !scanRunning) writeMarksCopy();
     } catch (const std::exception& error) {
         logLine(fmt::format("ERROR: preset database timer step - {}", error.what()));
     }

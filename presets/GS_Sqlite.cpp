@@ -352,6 +352,18 @@ bool CachedStatement::nextIsNull() const
     return !statement || statement->isNull(cursor);
 }
 
+void copyDatabase(Database& source, Database& target, const char* targetSchema)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), targetSchema, source.handle(), "main");
+    if (backup == nullptr) {
+        int result = sqlite3_errcode(target.handle());
+        throwError(result);
+    }
+    sqlite3_backup_step(backup, -1);
+    int result = sqlite3_backup_finish(backup);
+    check(result);
+}
+
 // --- Transaction --------------------------------------------------------------------------
 
 Transaction::Transaction(Database& database) : database(database)

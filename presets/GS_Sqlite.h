@@ -187,6 +187,10 @@ private:
     const std::string* sql;
 };
 
+// Copies every page of `source`'s main database into the schema `targetSchema` of `target` (an
+// attached database), replacing what it held. Throws the SQLite layer's exceptions.
+void copyDatabase(Database& source, Database& target, const char* targetSchema);
+
 // "BEGIN TRANSACTION" on construction; commit() runs "END TRANSACTION". A transaction that was
 // not committed is rolled back when it goes out of scope, so an exception never leaves half of
 // an operation's rows behind.
