@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 
@@ -224,8 +225,12 @@ int Database::Impl::openSchema(bool profile)
                 // A scan that did not end (a crash, a stop, a failure such as a damaged page it
                 // met) leaves the file checked whole before it is used again.
                 GS_Sqlite::Statement check(connection, "PRAGMA quick_check;");
-                if (check.step() && check.getString(0) != "ok")
-                    throw GS_Sqlite::exceptions::corrupt(check.getString(0).c_str());
+                if (check.step() && check.getString(0) != "ok") {
+                    std::string found = check.getString(0);
+                    while (found.size() < 300 && check.step()) found += "; " + check.getString(0);
+                    std::replace(found.begin(), found.end(), '\n', ' ');
+                    throw GS_Sqlite::exceptions::corrupt(("database disk image is malformed: " + found).c_str());
+                }
             }
             for (const IndexStatement& index : checkedIndexes) {
                 try {

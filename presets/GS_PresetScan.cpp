@@ -32,6 +32,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
+// A scan that met a damaged file leaves it marked as not scanned: the next opening checks it
+// whole and makes it anew.
+constexpr const char* damagedScanLine =
+    "ERROR: the preset database is damaged; it is checked and made anew when it is opened next.";
+
 // Linux allows thread names of 15 bytes.
 constexpr const char* scanThreadName = "nolt preset sca";
 // How long the scan waits for a main-thread write to end before its own write fails.
@@ -344,6 +349,7 @@ void Database::Impl::scanThreadMain(int schemaOrigin, bool profile, bool slow, i
         return;
     } catch (const std::exception& error) {
         logLine(fmt::format("ERROR: preset scan ended by an error - {}", error.what()));
+        if (isDamage(error)) logLine(damagedScanLine);
     } catch (...) {
         logLine("ERROR: preset scan ended by an unknown error");
     }
@@ -475,6 +481,10 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
         } catch (const GS_Sqlite::sqlite_exception& error) {
             GS_STD::printf("could not clear tables, error: %s\n", error.what());
             writing.reset();
+            if (isDamage(error)) {
+                logLine(damagedScanLine);
+                rowsFailed = true;
+            }
         }
         if (writing) {
             // Every row is checked: a row that fails takes the whole transaction back with it.
@@ -571,6 +581,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                 GS_STD::printf("Database::Impl::%s - sqlite error:%s\n", failedStep, error.what());
                 writing.reset();
                 rowsFailed = true;
+                if (isDamage(error)) logLine(damagedScanLine);
             }
         }
     }

@@ -544,6 +544,12 @@ TEST_F(OpenDatabase, ADamagedDatabaseIsSetAsideMadeAnewAndScannedWithItsMarks)
         bool tags;  // the tags database is the damaged one
         std::function<std::string(const std::string&)> damage;
         const char* reason;
+        bool metByTheScan = false;  // the opening does not read the damaged page, a scan does
+    };
+    std::int64_t presetsPage = 0;
+    const auto damagedPresetsPage = [&](const std::string& bytes) {
+        return damagedBytes(bytes, static_cast<std::size_t>(presetsPage - 1) * 4096 + 8,
+                            static_cast<std::size_t>(presetsPage) * 4096);
     };
     const Case cases[] = {
         {"a damaged page", false, [](const std::string& bytes) { return damagedBytes(bytes, 100, 4096); },
@@ -554,6 +560,7 @@ TEST_F(OpenDatabase, ADamagedDatabaseIsSetAsideMadeAnewAndScannedWithItsMarks)
          "database disk image is malformed"},
         {"the tags database", true, [](const std::string& bytes) { return damagedBytes(bytes, 0, bytes.size()); },
          "file is not a database"},
+        {"a damaged page of the presets", false, damagedPresetsPage, "database disk image is malformed", true},
     };
     // The skin's folder: the tag definition, mapping and searches are installed there.
     const bfs::path skin = folder / "skin";
@@ -599,6 +606,7 @@ TEST_F(OpenDatabase, ADamagedDatabaseIsSetAsideMadeAnewAndScannedWithItsMarks)
         impl->setFavourite(idOf("Dull"), 0);
         impl->timerTick();
         ASSERT_TRUE(bfs::exists(marksCopy)) << "the marks' copy is written at Ready";
+        presetsPage = query("SELECT rootpage FROM sqlite_master WHERE name = 'presets';");
         impl = nullptr;
         database.reset();
 
@@ -607,11 +615,24 @@ TEST_F(OpenDatabase, ADamagedDatabaseIsSetAsideMadeAnewAndScannedWithItsMarks)
         const std::string damaged = c.damage(gs::test::readFile(damagedFile));
         gs::test::writeFile(damagedFile, damaged);
 
+        if (c.metByTheScan) {
+            openWithSkin();
+            std::string scanLog;
+            ASSERT_EQ(impl->startScan(false, false, 0), 0);
+            scanLog = gs::test::captureLog([&] { ASSERT_TRUE(tickUntilReady()); });
+            EXPECT_TRUE(has(scanLog, "ERROR: the preset database is damaged; it is checked and made anew when it is "
+                                     "opened next."))
+                << scanLog;
+            EXPECT_EQ(impl->readScanState(), 3);
+        }
         const std::string log = openWithSkin();
-        EXPECT_TRUE(has(log, "ERROR: the database " + damagedFile + " is damaged (" + c.reason + "); it is kept as " +
-                                 damagedFile + ".damaged and made anew."))
-            << log;
-        EXPECT_EQ(gs::test::readFile(damagedFile + ".damaged"), damaged) << "the older copy replaced";
+        const std::string line = "ERROR: the database " + damagedFile + " is damaged (" + c.reason;
+        const std::string kept = "; it is kept as " + damagedFile + ".damaged and made anew.";
+        EXPECT_TRUE(has(log, line) && has(log.substr(log.find(line)), kept)) << log;
+        if (c.metByTheScan)
+            EXPECT_NE(gs::test::readFile(damagedFile + ".damaged"), "an older damaged copy") << "the older copy replaced";
+        else
+            EXPECT_TRUE(gs::test::readFile(damagedFile + ".damaged") == damaged) << "the older copy replaced";
         EXPECT_FALSE(has(log, "ALERT! Recovering database from crash")) << log;
         EXPECT_EQ(has(log, "the favourite marks are taken back from " + marksCopy.string() + ": 2 presets."), !c.tags)
             << log;
