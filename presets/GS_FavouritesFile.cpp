@@ -179,7 +179,9 @@ boost::filesystem::path Database::Impl::marksCopyPath() const
 void Database::Impl::writeMarksCopy()
 {
     const boost::filesystem::path path = marksCopyPath();
-    if (!marksChanged || path.empty()) return;
+    boost::system::error_code gone;
+    // A database folder taken away meanwhile keeps no copy.
+    if (!marksChanged || path.empty() || !boost::filesystem::is_directory(path.parent_path(), gone)) return;
     marksChanged = false;
     try {
         const GS_Tags::TagGroup* group = favouritesGroup();
