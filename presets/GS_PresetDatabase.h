@@ -274,13 +274,13 @@ public:
     // folder counts and the text index follow every written row through triggers, and the text
     // index writes its pending entries out at every statement that reaches it: for a dropped or
     // unpacked folder of thousands of presets that is most of the registering. While a batch is
-    // open, the triggers of folderCounts and the text index's insert trigger are set aside by a
-    // row of the bulkWrite table (inside the transaction, so no other connection sees the tables
-    // without them, and no change of the schema); finish() indexes the rows written meanwhile in
-    // one statement, recounts their folders and takes the row away, so that the rows, counts and
-    // index entries are those the triggers give.
-    // Only new rows and the marks of those rows may be written while a batch is open (a row
-    // taken away or changed would miss its trigger). One batch at a time per Impl.
+    // open, the triggers are set aside for the Impl's connection alone (GS_Sqlite::TriggersAside:
+    // no other connection runs without them, and the schema does not change); finish() indexes
+    // the rows written meanwhile in one statement, recounts their folders and puts the triggers
+    // back, so that the rows, counts and index entries are those the triggers give.
+    // Only new rows, the marks of those rows and rows written again under their ID (taken away
+    // with deletePresetRows, which takes them out of the text index itself) may be written while
+    // a batch is open. One batch at a time per Impl.
     class InsertBatch {
     public:
         // Throws std::logic_error outside a transaction or beside another batch, and the SQLite
@@ -298,6 +298,7 @@ public:
 
     private:
         Impl& impl;
+        std::optional<GS_Sqlite::TriggersAside> triggersAside;
         std::int64_t firstNew = 0;            // every row with this ID or above is new
         std::vector<std::int64_t> keptIDs;    // rows written again under an older ID
         bool open = true;

@@ -18,6 +18,11 @@ const std::string withoutJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.
 const std::string byPreset = " ORDER BY p.presetID, m.rowid";
 const std::string byName = " ORDER BY p.name, p.format, p.path, p.presetID, m.rowid";
 
+// The presets of a tag: its preset IDs, those marked junk taken away in the same list (IDs are
+// never NULL, so "IN a AND NOT IN b" is "IN (a EXCEPT b)"), each row read from idr, which holds
+// the columns the rows are made of and which only a statement that names its condition
+// ("p.presetID IS NOT NULL", which every row meets) can read: the table's rows, with their
+// texts, would cost a read each.
 SqlQuery tagQuery(std::string head, std::int64_t tagID, bool includeJunk, const std::optional<std::string>& folder)
 {
     SqlQuery query{std::move(head), {}};
@@ -25,8 +30,10 @@ SqlQuery tagQuery(std::string head, std::int64_t tagID, bool includeJunk, const 
         query.append(makePathGlobCondition(*folder, "p.path"));
         query.text += " AND ";
     }
-    query.text += "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=" + std::to_string(tagID) + ")";
-    if (!includeJunk) query.text += " AND " + withoutJunk;
+    query.text += "p.presetID IS NOT NULL AND p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=" +
+                  std::to_string(tagID);
+    if (!includeJunk) query.text += " EXCEPT SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0";
+    query.text += ")";
     return query;
 }
 

@@ -466,6 +466,12 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
     bool rowsFailed = false;
     {
         std::optional<GS_Sqlite::Transaction> writing(std::in_place, scan);
+        // The folder counts and the text index follow each written row through triggers: a
+        // count and an index segment per row are most of a large scan's writing, so the rows go
+        // in with the triggers set aside for this connection and are indexed and counted once
+        // below. (An in-memory database has one connection: a write of the main thread while
+        // the scan writes joins its transaction anyway.)
+        const GS_Sqlite::TriggersAside aside(scan);
         std::int64_t firstID = 0;
         try {
             if (appendOnly == 0) {
@@ -474,10 +480,6 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                 firstID = scan.queryInt("SELECT MAX(presetID) FROM main.presets;") + 1;
                 nextPresetID = firstID;
             }
-            // The folder counts and the text index follow each written row through triggers: a
-            // count and an index segment per row are most of a large scan's writing, so the rows
-            // go in with the triggers set aside and are indexed and counted once below.
-            scan.execute(schema::beginBulkWrite);
         } catch (const GS_Sqlite::sqlite_exception& error) {
             GS_STD::printf("could not clear tables, error: %s\n", error.what());
             writing.reset();
@@ -517,6 +519,8 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                 } else {
                     GS_STD::printf("Performane Warning: index 'idt' does not exist. Operations might be slow.");
                 }
+                // The planner reads a tag's rows from idr only when it knows the index's size.
+                if (scan.tableExists("idr", "index")) scan.execute("ANALYZE idr;");
                 if (profile) GS_STD::printf("%.2f:index analysed in: %.6f", sinceRequest(), secondsBetween(stepStart, Clock::now()));
 
                 failedStep = "insertPresets(tags)";
@@ -573,7 +577,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                     index.step();
                 }
                 failedStep = "countFolders";
-                scan.execute(schema::recountFolders + schema::endBulkWrite);
+                scan.execute(schema::recountFolders);
                 const Clock::time_point endStart = Clock::now();
                 writing->commit();
                 if (profile) GS_STD::printf("%.2f:transaction in: %.6f", sinceRequest(), secondsBetween(endStart, Clock::now()));

@@ -39,28 +39,17 @@ std::string removePreset(const std::string& preset)
                        preset, rowsOf(preset), cleanOf(preset));
 }
 
-// What the triggers ask before they run (bulkWriteTable): those of the counts and the text
-// index's insertion, that no bulk writer has set them aside; the index's removals, that no
-// writer is clearing every row.
-constexpr const char* noBulkWriter = "NOT EXISTS (SELECT 1 FROM bulkWrite)";
-constexpr const char* noClearing = "NOT EXISTS (SELECT 1 FROM bulkWrite WHERE kind = 2)";
-
-struct TriggerTexts {
-    std::string create, drop;
-};
-
 // A mark's change moves its preset's rows: taken away before it with the old marks, added after
 // it with the new ones. A preset's row change moves the rows between folders.
-TriggerTexts makeFolderCountTriggers()
+std::string makeFolderCountTriggers()
 {
     const char* markChange = "new.tagID < 10000";
     const char* markRemoval = "old.tagID < 10000";
     const char* markUpdate = "old.tagID < 10000 OR new.tagID < 10000";
-    TriggerTexts text;
+    std::string text;
     auto trigger = [&](const char* name, const char* when, const char* condition, const std::string& body) {
-        text.create += fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} FOR EACH ROW WHEN ({}) AND {} BEGIN {} END;", name,
-                                   when, condition, noBulkWriter, body);
-        text.drop += fmt::format("DROP TRIGGER IF EXISTS {};", name);
+        text += fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} FOR EACH ROW WHEN {} BEGIN {} END;", name, when,
+                            condition, body);
     };
     trigger("fcPresetInsert", "AFTER INSERT ON presets", "1", addPreset("new.presetID"));
     trigger("fcPresetDelete", "AFTER DELETE ON presets", "1",
@@ -88,23 +77,16 @@ TriggerTexts makeFolderCountTriggers()
     return text;
 }
 
-const TriggerTexts folderCountTriggerTexts = makeFolderCountTriggers();
+const std::string folderCountTriggers = makeFolderCountTriggers();
 
 }  // namespace
 
-const std::string folderCountTriggers = folderCountTriggerTexts.create;
-const std::string dropFolderCountTriggers = folderCountTriggerTexts.drop;
-
 const std::string marksIndex = "CREATE INDEX IF NOT EXISTS idm ON tagMap(presetID) WHERE tagID < 10000;";
 
-const std::string bulkWriteTable = "CREATE TABLE IF NOT EXISTS main.bulkWrite(kind INT NOT NULL);";
-const std::string beginBulkWrite = "INSERT INTO main.bulkWrite(kind) VALUES(1);";
-const std::string endBulkWrite = "DELETE FROM main.bulkWrite;";
-
 const std::string browserTables =
-    bulkWriteTable +
     "CREATE INDEX IF NOT EXISTS idf ON presets((path || '/'));"
     "CREATE INDEX IF NOT EXISTS idn ON presets(lower(name), format, path);"
+    "CREATE INDEX IF NOT EXISTS idr ON presets(presetID, name, path, format) WHERE presetID IS NOT NULL;"
     "CREATE TABLE IF NOT EXISTS main.folderCounts(path TEXT PRIMARY KEY NOT NULL, rows INT NOT NULL, clean INT NOT "
     "NULL) WITHOUT ROWID;" +
     folderCountTriggers;
@@ -131,21 +113,23 @@ std::string textEnter()
     return fmt::format("INSERT INTO presetText(rowid, {}) VALUES({});", textColumns, textRow("new"));
 }
 
+std::string textInsertTriggerText()
+{
+    return fmt::format("CREATE TRIGGER IF NOT EXISTS ptPresetInsert AFTER INSERT ON presets BEGIN {} END;", textEnter());
+}
+
 // A row enters the index under its presetID and leaves it by the "delete" command with the values
 // it entered with, which the triggers have as old.*; moves (path) and other columns leave it alone.
 std::string textTriggers()
 {
     const std::string leave =
         fmt::format("INSERT INTO presetText(presetText, rowid, {}) VALUES('delete', {});", textColumns, textRow("old"));
-    return fmt::format("CREATE TRIGGER IF NOT EXISTS ptPresetInsert AFTER INSERT ON presets WHEN {2} BEGIN {0} END;"
-                       "CREATE TRIGGER IF NOT EXISTS ptPresetDelete AFTER DELETE ON presets WHEN {3} BEGIN {1} END;"
+    return textInsertTriggerText() +
+           fmt::format("CREATE TRIGGER IF NOT EXISTS ptPresetDelete AFTER DELETE ON presets BEGIN {1} END;"
                        "CREATE TRIGGER IF NOT EXISTS ptPresetUpdate AFTER UPDATE OF presetID, name, author, desc, use, "
-                       "bank ON presets WHEN {3} BEGIN {1} {0} END;",
-                       textEnter(), leave, noBulkWriter, noClearing);
+                       "bank ON presets BEGIN {1} {0} END;",
+                       textEnter(), leave);
 }
-
-const std::string dropTextTriggers =
-    "DROP TRIGGER IF EXISTS ptPresetInsert;DROP TRIGGER IF EXISTS ptPresetDelete;DROP TRIGGER IF EXISTS ptPresetUpdate;";
 
 }  // namespace
 
@@ -162,6 +146,10 @@ const std::string indexRowsBetween =
                 "BETWEEN ?1 AND ?2;",
                 textColumns);
 
+const std::string unindexRow = fmt::format("INSERT INTO main.presetText(presetText, rowid, {0}) SELECT 'delete', "
+                                           "presetID, {0} FROM main.presets WHERE presetID = ?1;",
+                                           textColumns);
+
 // A folder's count is made from all of its rows and replaces the one it had; each folder's rows
 // are found through idf, so that only they are read.
 const std::string recountFoldersOfRowsBetween =
@@ -171,10 +159,8 @@ const std::string recountFoldersOfRowsBetween =
     ") FROM (SELECT DISTINCT path FROM main.presets WHERE presetID BETWEEN ?1 AND ?2) f JOIN main.presets p ON "
     "(p.path || '/') = (f.path || '/') GROUP BY f.path;";
 
-const std::string clearRows = "INSERT INTO main.bulkWrite(kind) VALUES(2);"
-                              "INSERT INTO main.presetText(presetText) VALUES('delete-all');"
-                              "DELETE FROM presets; DELETE FROM tagMap; DELETE FROM main.folderCounts;" +
-                              endBulkWrite;
+const std::string clearRows = "INSERT INTO main.presetText(presetText) VALUES('delete-all');"
+                              "DELETE FROM presets; DELETE FROM tagMap; DELETE FROM main.folderCounts;";
 
 const std::string presetsTables =
     "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,"
@@ -211,17 +197,17 @@ void createScanTables(GS_Sqlite::Database& database)
                      "NOT NULL);"
                      "CREATE TABLE IF NOT EXISTS main.favDump(path TEXT, name TEXT, format INT, tagID INT);");
     if (!database.tableExists("main.sqlite_stat1", "table")) database.execute("ANALYZE main.idt;");
+    // The planner reads a tag's rows from idr only when it knows the index's size.
+    if (database.tableExists("idr", "index") &&
+        database.queryInt("SELECT COUNT(*) FROM main.sqlite_stat1 WHERE idx = 'idr';") == 0)
+        database.execute("ANALYZE main.idr;");
 }
 
 void upgradeInPlace(GS_Sqlite::Database& database, std::int64_t from)
 {
     GS_Sqlite::Transaction transaction(database);
-    // Triggers of earlier versions run whatever writes; they are made again with the question
-    // whether a bulk writer has set them aside.
-    database.execute(bulkWriteTable + dropFolderCountTriggers + dropTextTriggers);
     if (from < 9) database.execute(marksIndex + browserTables + recountFolders);
     if (from < 10) database.execute(textTables + rebuildText);
-    database.execute(folderCountTriggers + textTriggers());
     GS_Sqlite::Statement mark(database, "UPDATE main.globals SET version = ?;");
     mark.bind(1, version);
     mark.step();

@@ -364,6 +364,19 @@ void copyDatabase(Database& source, Database& target, const char* targetSchema)
     check(result);
 }
 
+TriggersAside::TriggersAside(Database& database) : database(database)
+{
+    sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &previous);
+    int now = 0;
+    sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &now);
+}
+
+TriggersAside::~TriggersAside()
+{
+    int now = 0;
+    sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, previous, &now);
+}
+
 // --- Transaction --------------------------------------------------------------------------
 
 Transaction::Transaction(Database& database) : database(database)

@@ -191,6 +191,23 @@ private:
 // attached database), replacing what it held. Throws the SQLite layer's exceptions.
 void copyDatabase(Database& source, Database& target, const char* targetSchema);
 
+// Sets the triggers aside for this one connection while it lives (sqlite3_db_config's trigger
+// switch); the setting it found comes back when it goes, so that they nest. Changes no schema:
+// every other connection and program keeps running the triggers, and no other connection's
+// prepared statement finds the file changed. This connection's statements are prepared anew,
+// without the triggers and, afterwards, with them again.
+class TriggersAside {
+public:
+    explicit TriggersAside(Database& database);
+    ~TriggersAside();
+    TriggersAside(const TriggersAside&) = delete;
+    TriggersAside& operator=(const TriggersAside&) = delete;
+
+private:
+    Database& database;
+    int previous = 1;
+};
+
 // "BEGIN TRANSACTION" on construction; commit() runs "END TRANSACTION". A transaction that was
 // not committed is rolled back when it goes out of scope, so an exception never leaves half of
 // an operation's rows behind.

@@ -226,29 +226,12 @@ TEST_F(OpenDatabase, AFailedTagsBuildLeavesNothingHalfBuilt)
 // the rows.
 TEST_F(OpenDatabase, EarlierSchemasAreUpgradedInPlace)
 {
-    const std::string nine =
-        GS_Presets::schema::marksIndex + GS_Presets::schema::browserTables + GS_Presets::schema::recountFolders;
     const struct {
         std::int64_t version;
         std::string added;  // what that version had beyond the first upgradable one
     } cases[] = {
         {8, ""},
-        {9, nine},
-        {10, nine + GS_Presets::schema::textTables + GS_Presets::schema::rebuildText},
-    };
-    // Before version 11 the triggers ran for every write, and no bulkWrite table existed.
-    auto withTriggersOfOld = [](GS_Sqlite::Database& old) {
-        std::vector<std::pair<std::string, std::string>> triggers;
-        GS_Sqlite::Statement list(old, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger';");
-        while (list.step()) triggers.emplace_back(list.getString(0), list.getString(1));
-        for (auto [name, sql] : triggers) {
-            for (const std::string asked : {" AND NOT EXISTS (SELECT 1 FROM bulkWrite)",
-                                            " WHEN NOT EXISTS (SELECT 1 FROM bulkWrite)",
-                                            " WHEN NOT EXISTS (SELECT 1 FROM bulkWrite WHERE kind = 2)"})
-                if (const auto at = sql.find(asked); at != std::string::npos) sql.erase(at, asked.size());
-            old.execute("DROP TRIGGER " + name + ";" + sql + ";");
-        }
-        old.execute("DROP TABLE IF EXISTS bulkWrite;");
+        {9, GS_Presets::schema::marksIndex + GS_Presets::schema::browserTables + GS_Presets::schema::recountFolders},
     };
     for (const auto& c : cases) {
         impl = nullptr;
@@ -270,7 +253,6 @@ TEST_F(OpenDatabase, EarlierSchemasAreUpgradedInPlace)
                         "'', '');"
                         "INSERT INTO tagMap VALUES(5, 2), (5, 3), (9, 0), (12, 20001);");
             old.execute(c.added);
-            withTriggersOfOld(old);
         }
         holdLockElsewhere();
         const std::string log = open();
@@ -278,10 +260,6 @@ TEST_F(OpenDatabase, EarlierSchemasAreUpgradedInPlace)
         EXPECT_TRUE(has(log, "NOTE: preset database upgraded in place to schema version " +
                                  std::to_string(GS_Presets::schema::version) + "."))
             << log;
-        EXPECT_EQ(impl->queryStrings({"SELECT name FROM sqlite_master WHERE type = 'trigger' AND sql NOT LIKE "
-                                      "'%bulkWrite%';"}),
-                  std::vector<std::string>{})
-            << "every trigger may be set aside";
         EXPECT_FALSE(has(log, "clean old scan tables")) << log;
         EXPECT_EQ(query("SELECT version FROM main.globals;"), GS_Presets::schema::version);
         EXPECT_EQ(impl->queryStrings({"SELECT presetID || name FROM presets ORDER BY presetID;"}),

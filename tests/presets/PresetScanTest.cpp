@@ -291,6 +291,8 @@ TEST_F(PresetScan, AppendOnlyScanKeepsRowsAndNumbersNewOnesFromTheLargest)
     EXPECT_EQ(count("SELECT COUNT(*) FROM favDump;"), 1);
 }
 
+// A row the scan cannot write takes its whole transaction back. (The scan's connection runs no
+// trigger, so the refusal is a unique index of the test's: the new file and an old one share it.)
 TEST_F(PresetScan, AFailedRowWriteKeepsTheOldRowsAndTheMarks)
 {
     gs::test::generatePresets(root.string(), 30);
@@ -299,29 +301,24 @@ TEST_F(PresetScan, AFailedRowWriteKeepsTheOldRowsAndTheMarks)
     ASSERT_TRUE(tickUntilReady());
     impl->setFavourite(idOf("Preset 00011"), 2);
     const std::int64_t before = rows();
-    for (const char* trigger :
-         {"CREATE TRIGGER refuse BEFORE INSERT ON presets WHEN NEW.name = 'Preset 00013' BEGIN SELECT RAISE(ABORT, 'refused'); END;",
-          "CREATE TRIGGER refuse BEFORE INSERT ON tagMap WHEN NEW.tagID < 10000 BEGIN SELECT RAISE(ABORT, 'refused'); END;"}) {
-        impl->connection.execute(trigger);
-        preset("Pads/Extra.qvp", "x");
-        const std::string log = gs::test::captureLog([&] {
-            ASSERT_EQ(impl->startScan(false, false, 0), 0);
-            ASSERT_TRUE(tickUntilReady());
-        });
-        EXPECT_TRUE(contains(log, "sqlite error:constraint failed")) << log;
-        EXPECT_EQ(rows(), before) << trigger;
-        EXPECT_EQ(impl->getFavourite(idOf("Preset 00011")), std::optional<std::int32_t>(2)) << trigger;
-        EXPECT_EQ(count("SELECT COUNT(*) FROM favDump;"), 1) << "the dump is the marks' only copy";
-        EXPECT_EQ(impl->readScanState(), 3) << "the next lock holder scans again";
-        impl->connection.execute("DROP TRIGGER refuse;");
-    }
+    impl->connection.execute("CREATE UNIQUE INDEX refuse ON presets(format) WHERE name IN ('Extra', 'Preset 00013');");
+    preset("Pads/Extra.qvp", "x");
+    const std::string log = gs::test::captureLog([&] {
+        ASSERT_EQ(impl->startScan(false, false, 0), 0);
+        ASSERT_TRUE(tickUntilReady());
+    });
+    EXPECT_TRUE(contains(log, "sqlite error:constraint failed")) << log;
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(impl->getFavourite(idOf("Preset 00011")), std::optional<std::int32_t>(2));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM favDump;"), 1) << "the dump is the marks' only copy";
+    EXPECT_EQ(impl->readScanState(), 3) << "the next lock holder scans again";
 }
 
-// A scan writes its rows with the triggers of the folder counts and the text index set aside, and
-// counts the folders and indexes the rows once at its end: after every kind of scan the counts
-// equal counting the rows afresh, the text index is whole, the triggers follow the next change
-// of a mark, and the file's schema is the one it had (no other connection's prepared statement
-// finds it changed).
+// A scan writes its rows with the triggers set aside for its own connection, and counts the
+// folders and indexes the rows once at its end: after every kind of scan the counts equal
+// counting the rows afresh, the text index is whole, the triggers follow the next change of a
+// mark, and the file's schema is the one it had (no other connection's prepared statement finds
+// it changed).
 TEST_F(PresetScan, FolderCountsAfterAScanEqualCountingTheRows)
 {
     gs::test::generatePresets(root.string(), 120);
@@ -358,8 +355,9 @@ TEST_F(PresetScan, FolderCountsAfterAScanEqualCountingTheRows)
          1},
         {"a scan whose rows are refused and rolled back",
          [&] {
-             impl->connection.execute("CREATE TRIGGER refuse BEFORE INSERT ON presets WHEN NEW.name = 'Preset 00013' "
-                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+             preset("Bank 00/Folder 0/Refused.qvp", "x");
+             impl->connection.execute("CREATE UNIQUE INDEX refuse ON presets(format) WHERE name IN ('Refused', "
+                                      "'Preset 00013');");
          },
          0, true},
     };
