@@ -287,3 +287,29 @@ TEST(Sqlite, AStatementTheSchemaChangedUnderIsPreparedAgainOnce)
         EXPECT_EQ(setUp.subject->queryInt("SELECT COUNT(*) FROM t WHERE a = 8;"), 1);
     }
 }
+
+// A writer sets the triggers aside for its own connection only, without a change of the schema,
+// and they run again once it is done; another connection runs them all the while.
+TEST(Sqlite, TriggersAreSetAsideForOneConnectionOnly)
+{
+    const std::string path = tempFile("triggers.sqlite");
+    Database writer(path.c_str());
+    writer.execute("PRAGMA journal_mode = WAL; CREATE TABLE t(a); CREATE TABLE seen(a);"
+                   "CREATE TRIGGER follow AFTER INSERT ON t BEGIN INSERT INTO seen VALUES(new.a); END;");
+    Database other(path.c_str());
+    const std::int64_t schema = writer.queryInt("PRAGMA schema_version;");
+    {
+        const TriggersAside aside(writer);
+        {
+            const TriggersAside nested(writer);
+            writer.execute("INSERT INTO t VALUES(1);");
+        }
+        writer.execute("INSERT INTO t VALUES(2);");
+        other.execute("INSERT INTO t VALUES(3);");
+    }
+    writer.execute("INSERT INTO t VALUES(4);");
+    EXPECT_EQ(writer.queryInt("SELECT MIN(a) FROM seen;"), 3);
+    EXPECT_EQ(writer.queryInt("SELECT COUNT(*) FROM seen;"), 2);
+    EXPECT_EQ(writer.queryInt("SELECT MAX(a) FROM seen;"), 4);
+    EXPECT_EQ(writer.queryInt("PRAGMA schema_version;"), schema);
+}
