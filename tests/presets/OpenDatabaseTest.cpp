@@ -481,6 +481,14 @@ TEST_F(OpenDatabase, TheLockHolderScansAndLaterOpensFollowTheTags)
     EXPECT_FALSE(impl->scanRunning);
     EXPECT_FALSE(has(log, "Recovering")) << log;
 
+    // A crash while scanning leaves the mark: the next opening says so, checks the file and scans.
+    impl->connection.execute("UPDATE main.globals SET scan=2;");
+    log = open();
+    EXPECT_TRUE(has(log, "ALERT! Recovering database from crash or misbehaving host...")) << log;
+    EXPECT_FALSE(has(log, "is damaged")) << log;
+    EXPECT_EQ(impl->state, GS_Presets::Scanning);
+    ASSERT_TRUE(tickUntilReady());
+
     log = open(true);
     EXPECT_EQ(impl->state, GS_Presets::Scanning) << "scan on startup";
     ASSERT_TRUE(tickUntilReady());
