@@ -663,6 +663,9 @@ public:
     virtual void openTextEditor();
     virtual void openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData,
                                bool multiLine);
+    // What the next openTextInput edits, as its dialog shows it above the field ("text input"
+    // when none is given); it applies to that one input only.
+    void captionNextTextInput(std::string caption) { nextTextInputCaption = std::move(caption); }
     // A single-line field over the target control, closed by Return or Escape; ignored while
     // one is open.
     virtual void openTextInputOnce(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData);
@@ -887,6 +890,7 @@ protected:
     char* textInputBuffer = nullptr;
     void* textInputUserData = nullptr;
     std::int32_t textInputOpenCount = 0;
+    std::string nextTextInputCaption;  // taken by the next openTextInput
     bool firstDrawPending = true;
     std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
     bool absolutelyNoDrawing = false;

@@ -323,6 +323,7 @@ void GS_ViewMan::openTextEditor() {}
 
 void GS_ViewMan::openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData, bool)
 {
+    nextTextInputCaption.clear();
     textInputTarget = target;
     textInputBufferSize = bufferSize;
     textInputBuffer = buffer;
