@@ -256,6 +256,13 @@ void GS_View_Button::setParameterValue(std::int32_t i, const void* newValue)
     GS_ViewControl::setParameterValue(0, newValue);
     if (isMaster) sendToHost(0, kMasterValue, wholeValue(value), nullptr);
     updateAttachedPane();
+    // A push-only button switched on from outside (a restored state, an undo step) is a press
+    // that was released at once: it goes off again after its ticks, so that it is not left lit
+    // for its next press to turn off.
+    if (pushOnly != 0 && isOn() && onValue != rangeMin && pushCountdown == 0 && !mouseGestureOpen) {
+        pushCountdown = -kPushTicks;
+        setWantsTimer(true);
+    }
 }
 
 void GS_View_Button::showOn(bool on)

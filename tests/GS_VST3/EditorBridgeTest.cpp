@@ -16,6 +16,7 @@
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ModelCodeUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -662,6 +663,13 @@ TEST_F(Vst3Editor, RandomModelDrawsANewCodeThatTheLabelShows)
     EXPECT_STREQ(label->getText(), after.c_str());
     captureLog([&] { harness.advance(0.5); });
     EXPECT_EQ(rig->engine().getParameterValue(rnd, false), 0);
+}
+
+// A typed code and a drawn one are undo steps of their own in the plug view too.
+TEST_F(Vst3Editor, TypedAndDrawnCodesAreUndoneAndRedoneStepByStep)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    gs::test::playModelCodeUndo(harness, rig->engine());
 }
 
 }  // namespace
