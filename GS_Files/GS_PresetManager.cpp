@@ -188,6 +188,19 @@ GS_PresetManager::ListFactory GS_PresetManager::setListFactory(ListFactory repla
     return previous;
 }
 
+void GS_PresetManager::keepExpandedFolders(const GS_Presets::Database* database, const std::string& moduleName,
+                                           std::vector<std::string> paths)
+{
+    if (database != nullptr) expandedFolders[{database, moduleName}] = std::move(paths);
+}
+
+std::vector<std::string> GS_PresetManager::keptExpandedFolders(const GS_Presets::Database* database,
+                                                               const std::string& moduleName) const
+{
+    const auto found = expandedFolders.find({database, moduleName});
+    return found != expandedFolders.end() ? found->second : std::vector<std::string>{};
+}
+
 GS_PresetManagerImpl::GS_PresetManagerImpl()
 {
     // Before the first connection of the process; afterwards SQLite refuses (logged).
@@ -385,6 +398,7 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
 
     list.setSelectedFolder(localFolder != nullptr ? localFolder : userFolder, true);
     list.applyFolderExpansionLevel(list.getFolderExpansionLevel());
+    list.expandAgain(keptExpandedFolders(database.get(), list.getModuleName()));
 }
 
 void GS_PresetManagerImpl::createFilesystemObserver(ModulePresetList& list, const std::string& folderName,

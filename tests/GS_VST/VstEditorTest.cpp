@@ -12,6 +12,7 @@
 #include "GS_View/GS_GuiObject.h"
 #include "GS_View/GS_ViewControl.h"
 #include "platform/runloop/RunLoop.h"
+#include "tests/support/BrowserReopen.h"
 #include "tests/support/GS_ScopedEnv.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
@@ -106,6 +107,26 @@ protected:
 
 // ---------------------------------------------------------------------------------------------
 // Opening and closing
+
+// The browser is found again as it was left when the editor opens anew, with the preset
+// manager's own lists and their database.
+TEST_F(VstEditor, AReopenedEditorShowsTheBrowserAsItWasLeft)
+{
+    struct ManagerLists {
+        explicit ManagerLists(GS_PresetManager::ListFactory& kept) : kept(kept)
+        {
+            kept = GS_PresetManager::instance().setListFactory(std::move(kept));
+        }
+        ~ManagerLists() { kept = GS_PresetManager::instance().setListFactory(std::move(kept)); }
+        GS_PresetManager::ListFactory& kept;
+    } managerLists(earlierLists);
+    create();
+    playBrowserReopen(*harness, *effectOf(*host)->getEngine(), [&] {
+        std::int64_t answer = 0;
+        harness->openVST2(host->effect(), &answer);
+        return answer == 1;
+    }, [&] { harness->closeVST2(); });
+}
 
 // The host's sequence: the rectangle, the editor in the host's view, and the host told the size
 // of the skin, which replaces the set-up rectangle.

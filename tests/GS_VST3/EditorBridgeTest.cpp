@@ -15,6 +15,7 @@
 #include "tests/GS_VST3/VST3TestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/BrowserReopen.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ModelCodeUndo.h"
 
@@ -670,6 +671,24 @@ TEST_F(Vst3Editor, TypedAndDrawnCodesAreUndoneAndRedoneStepByStep)
 {
     ASSERT_EQ(attach(), kResultOk) << log;
     gs::test::playModelCodeUndo(harness, rig->engine());
+}
+
+// The browser is found again as it was left when the editor opens anew.
+TEST_F(Vst3Editor, AReopenedEditorShowsTheBrowserAsItWasLeft)
+{
+    gs::test::playBrowserReopen(harness, rig->engine(), [&] {
+        if (plugView == nullptr) {
+            captureLog([&] { plugView = rig->controller()->createView("editor"); });
+            if (plugView == nullptr) return false;
+            view = rig->processor().getView();
+            plugView->setFrame(frame.get());
+        }
+        return attach() == kResultOk;
+    }, [&] {
+        harness.removeVST3();
+        captureLog([&] { plugView->release(); });
+        plugView = nullptr;
+    });
 }
 
 }  // namespace
