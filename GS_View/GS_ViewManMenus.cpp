@@ -163,7 +163,7 @@ namespace {
 std::int32_t nextEntry(std::int32_t& count)
 {
     if (count >= GS_ViewMan::kMaxMenuItems - 1) {
-        std::fputs("WARNING: more than max MenuItems!\n", stdout);
+        GS_STD::printf("WARNING: more than max MenuItems!\n");
         count = GS_ViewMan::kMaxMenuItems - 1;
     } else {
         ++count;
@@ -206,7 +206,7 @@ std::int32_t GS_ViewMan::addSubMenu(std::int32_t menu, const char* title, GS_Gra
     }
     const std::int32_t index = nextEntry(menuItemCount);
     if (subMenuCount >= kMaxSubMenus) {
-        std::fputs("WARNING: more than max SubMenus!\n", stdout);
+        GS_STD::printf("WARNING: more than max SubMenus!\n");
         subMenuCount = kMaxSubMenus;
     } else {
         ++subMenuCount;

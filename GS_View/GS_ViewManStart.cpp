@@ -420,8 +420,6 @@ void GS_ViewMan::loadScriptFile(std::int32_t index)
         rootControl->sendToHost(GS_GuiObject::kControlBit, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
     }
     const std::optional<std::filesystem::path> main = getPath(kMainScript);
-    std::printf("done loading '%s'\n", main ? main->c_str() : "");
-    std::fflush(stdout);
 
     updateDisplayChain();
     updateTimerChain();

@@ -64,15 +64,6 @@ void GS_View_Interface::getPresetnameFromState(GS_ViewMan* viewMan, char* buffer
     buffer[name.size()] = '\0';
 }
 
-namespace {
-
-void noEngine()
-{
-    std::fputs("GS_View_Interface::getNumParameters() failed...\n", stdout);
-}
-
-}  // namespace
-
 GS_parameter* GS_View_Interface::getParamInfo(std::int32_t index, bool customOrder)
 {
     GS_AudioMan* audioMan = getAudioMan();
@@ -85,7 +76,7 @@ std::int32_t GS_View_Interface::getNumParametersOfKind(std::int32_t kind)
 {
     GS_AudioMan* audioMan = getAudioMan();
     if (audioMan == nullptr) {
-        noEngine();
+        noEngineLine.log("GS_View_Interface::getNumParameters() failed...");
         return 0;
     }
     return audioMan->getNumParametersOfKind(kind & 0xFF);
@@ -108,8 +99,8 @@ void GS_View_Interface::setParameterValue(std::int32_t, bool, float) {}
 
 void GS_View_Interface::resizeView(float, float) {}
 void GS_View_Interface::onNativeEvent() {}
-void GS_View_Interface::buildNativeConnections() { std::fputs("WTF 1?!?\n", stdout); }
-void GS_View_Interface::removeNativeConnections() { std::fputs("WTF 2?!?\n", stdout); }
+void GS_View_Interface::buildNativeConnections() { GS_STD::printf("WTF 1?!?"); }
+void GS_View_Interface::removeNativeConnections() { GS_STD::printf("WTF 2?!?"); }
 bool GS_View_Interface::isConnected() { return true; }
 
 

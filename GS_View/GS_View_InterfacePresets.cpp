@@ -41,13 +41,8 @@ float valueOf(const void* value)
     return v;
 }
 
-// Standard output carries these lines (the log does not); the C library's printf would follow
-// the host's locale, so numbers go through fmt.
-void printToStandardOutput(const std::string& line)
-{
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-}
+// The C library's printf would follow the host's locale, so numbers go through fmt.
+void printToStandardOutput(const std::string& line) { GS_STD::printOut(line.c_str()); }
 
 }  // namespace
 

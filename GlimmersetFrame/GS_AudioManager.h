@@ -576,7 +576,7 @@ public:
     // latency. Allocates nothing unless it stores the MIDI settings.
     // [engaging thread: engine timer]
     void idle();
-    // Engine option 2: the published parameters, one line each, on standard output.
+    // Engine option 2: the published parameters, one line each, in the log.
     // [main thread]
     void printPublishedParameters();
     // The internal index that `index` names in the given order, or -1 when it names no

@@ -48,12 +48,6 @@ constexpr KeyRow kKeyTable[] = {
     {kVKeyDelete, 8},  {kVKeyF1, 103},    {kVKeyF2, 99},   {kVKeyF3, 115}, {kVKeyF4, 105},  {kVKeyF5, 104},
 };
 
-// Lines the editor's teardown and resize steps write to standard output.
-void printLine(const std::string& line)
-{
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -289,14 +283,8 @@ void GS_VST_Editor::resizeIfNeeded()
 {
     if (resizePending) {
         resizePending = false;
-        std::string line = "editVST->sizeWindow ( ";
-        line += std::to_string(rect.right);
-        line += ", ";
-        line += std::to_string(rect.bottom);
-        line += " );\n";
-        printLine(line);
-        if (vstEffect == nullptr || !vstEffect->sizeWindow(rect.right, rect.bottom)) printLine("resize failed!");
-        if (vstEffect == nullptr || !vstEffect->updateDisplay()) printLine("updateDisplay failed!");
+        if (vstEffect == nullptr || !vstEffect->sizeWindow(rect.right, rect.bottom)) GS_STD::printf("resize failed!");
+        if (vstEffect == nullptr || !vstEffect->updateDisplay()) GS_STD::printf("updateDisplay failed!");
     }
     if (viewMan) viewMan->timerTick();
 }

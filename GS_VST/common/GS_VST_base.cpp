@@ -135,17 +135,6 @@ GS_VST_base::GS_VST_base(audioMasterCallback host, const GS_VST_Construction& co
             const auto perBus = static_cast<std::int32_t>(description.channelsPerBus);
             const auto inputs = perBus * static_cast<std::int32_t>(description.inputBusses);
             const auto outputs = perBus * static_cast<std::int32_t>(description.outputBusses);
-            char line[96];
-            GS_STD::sprintf(line, "setNumInputs ( %d );\n", inputs);
-            std::fputs(line, stdout);
-            GS_STD::sprintf(line, "setNumOutputs ( %d );\n", outputs);
-            std::fputs(line, stdout);
-            GS_STD::sprintf(line, "allocateArrangement ( &plugInput, %d );\n", perBus);
-            std::fputs(line, stdout);
-            GS_STD::sprintf(line, "allocateArrangement ( &plugOutput, %d );\n", perBus);
-            std::fputs(line, stdout);
-            std::fflush(stdout);
-
             setNumInputs(inputs);
             setNumOutputs(outputs);
             if (description.inputBusses != 0 && allocateArrangement(&plugInput, perBus)) {

@@ -168,20 +168,14 @@ void GS_View_Button::setProperty(const char* key, std::int32_t index, const char
     if (std::strcmp(key, "clientpane") == 0) {
         GS_ViewControl* pane = findControlInTree(text);
         if (pane == nullptr) {
-            std::fputs(GS_STD::cFormat("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(), text)
-                           .c_str(),
-                       stdout);
-            std::fflush(stdout);
+            GS_STD::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(), text);
             return;
         }
         setAttachedPane(pane);
     } else if (std::strcmp(key, "master") == 0) {
         auto* found = dynamic_cast<GS_View_Button*>(findControlInTree(text));
         if (found == nullptr || found == this) {
-            std::fputs(
-                GS_STD::cFormat("WOOOPS... %s wants master %s, but it doesn't exist...\n", getName(), text).c_str(),
-                stdout);
-            std::fflush(stdout);
+            GS_STD::printf("WOOOPS... %s wants master %s, but it doesn't exist...\n", getName(), text);
             return;
         }
         master = found;

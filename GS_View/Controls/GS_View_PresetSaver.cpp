@@ -388,8 +388,6 @@ bool GS_View_PresetSaver::handleMenuCommand(vec2* where, std::int32_t menuValue,
     if (index == 0 || item == nullptr) return true;
     if (menuValue == kSaverEditMenu && (item->id & 0xFFFF) == kSaverAttachPane) {
         clientPane = static_cast<GS_ViewControl*>(item->userData);
-        std::printf("adding clientPane to %s\n", getName());
-        std::printf("done adding clientPane to %s\n", getName());
         invalidate();
         return true;
     }

@@ -469,9 +469,9 @@ TEST_F(AUEditorBridgeTest, ABridgeThatLeftItsWindowRefusesLateCalls)
     EXPECT_TRUE(callsFor(fbId, true).empty()) << "a queued delivery outlived the listener";
 
     bridge->fromHost.clear();
-    std::string out = captureStdout([&] { GS_AUParameterListenerProc(bridge.get(), nullptr, &parameter, 5.0f); });
+    std::string out = captureLog([&] { GS_AUParameterListenerProc(bridge.get(), nullptr, &parameter, 5.0f); });
     EXPECT_EQ(out, "dead end call!\n");
-    out = captureStdout([&] { GS_AUParameterListenerProc(nullptr, nullptr, &parameter, 5.0f); });
+    out = captureLog([&] { GS_AUParameterListenerProc(nullptr, nullptr, &parameter, 5.0f); });
     EXPECT_EQ(out, "dead end call - NULL!\n");
     EXPECT_TRUE(bridge->fromHost.empty());
 

@@ -219,7 +219,7 @@ TEST_F(AUEditorView, TheBridgeListensOnlyWhileTheViewIsInAWindow)
     const std::size_t shown = fb->values.size();
     harness->advance(0.2);
     EXPECT_EQ(fb->values.size(), shown) << "a queued delivery outlived the listener";
-    const std::string out = captureStdout([&] { GS_AUParameterListenerProc(live, nullptr, &parameter, 5.0f); });
+    const std::string out = captureLog([&] { GS_AUParameterListenerProc(live, nullptr, &parameter, 5.0f); });
     EXPECT_EQ(out, "dead end call!\n");
     EXPECT_EQ(fb->values.size(), shown);
 

@@ -62,9 +62,8 @@ TEST_F(VstEffect, VersionAnswerDecidesCreation)
 TEST_F(VstEffect, RecordDescribesTheProduct)
 {
     TestHost host;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(host.create(&VSTPluginMain12001));
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::string out;
+    captureLog([&] { out = captureStdout([&] { ASSERT_TRUE(host.create(&VSTPluginMain12001)); }); });
     const AEffect& record = *host.effect();
     GS_AudioMan* engine = effectOf(host)->getEngine();
 
@@ -79,10 +78,7 @@ TEST_F(VstEffect, RecordDescribesTheProduct)
     EXPECT_EQ(record.initialDelay, static_cast<VstInt32>(engine->getProcessDescription()->latencySamples));
     EXPECT_EQ(record.object, static_cast<void*>(static_cast<AudioEffect*>(effectOf(host))));
     EXPECT_STREQ(engine->getPluginAPI(), "VST2");
-    EXPECT_NE(out.find("setNumInputs ( 2 );\nsetNumOutputs ( 2 );\nallocateArrangement ( &plugInput, 2 );\n"
-                       "allocateArrangement ( &plugOutput, 2 );\n"),
-              std::string::npos)
-        << out;
+    EXPECT_EQ(out, "") << "a plug-in leaves its host's standard output alone";
     EXPECT_EQ(effectOf(host)->getCurrentProgramName(), std::string("initialize"));
 }
 

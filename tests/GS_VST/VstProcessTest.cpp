@@ -312,7 +312,7 @@ TEST_F(VstProcess, NoTransportFromTheHost)
     EXPECT_FALSE(engine->takeTransportChange());
 }
 
-// Play start prints one line; an unchanged position leaves the engine's own position alone.
+// An unchanged position leaves the engine's own position alone; play start takes the host's.
 TEST_F(VstProcess, SongPositionThroughSetCurrentQuarter)
 {
     HostSettings settings;
@@ -325,12 +325,9 @@ TEST_F(VstProcess, SongPositionThroughSetCurrentQuarter)
     EXPECT_GE(record->quarterPosition, 4.5);
     EXPECT_LT(record->quarterPosition, 4.6);
     host->settings.time->flags = kVstTransportPlaying;
-    testing::internal::CaptureStdout();
     render();
-    GS_STD::drainLog();  // the audio thread's line reaches standard output from the main thread
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("HostPlaying changed: inQuarter: 4.000000"), std::string::npos) << out;
     EXPECT_EQ(record->hostQuarter, 4.0);
+    EXPECT_EQ(record->isPlaying, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

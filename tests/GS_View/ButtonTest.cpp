@@ -33,7 +33,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::contains;
 using gs::test::kAllLayers;
 using GS_Modifiers::kControl;
@@ -719,16 +718,14 @@ TEST_F(ButtonTest, GuiScriptRoundTrip)
     }
 }
 
-// A pane or master that does not exist leaves the link empty with a line on standard output.
+// A pane or master that does not exist leaves the link empty with a line in the log.
 TEST_F(ButtonTest, MissingPanesAndMastersAreReportedAndLeftEmpty)
 {
     GS_View_Button* b = button("Lonely");
-    const std::string out = captureStdout([&] {
-        captureLog([&] {
+    const std::string out = captureLog([&] {
             b->setProperty("clientpane", 0, "Nowhere");
             b->setProperty("master", 0, "Nobody");
         });
-    });
     EXPECT_TRUE(contains(out, "WOOOPS... Lonely wants clientpane Nowhere, but it doesn't exist...\n"));
     EXPECT_TRUE(contains(out, "WOOOPS... Lonely wants master Nobody, but it doesn't exist...\n"));
     EXPECT_EQ(b->getAttachedPane(), nullptr);

@@ -34,7 +34,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::contains;
 using gs::test::productScript;
 
@@ -504,13 +503,11 @@ TEST_F(EditorStart, LoadScriptFileSwitchesTheSkin)
     viewMan->addAlternativeScript("Alt2.txt", "Two", 0, false);
 
     viewMan->setHover(findControl(*viewMan, "MainPane"));
-    std::string out;
-    captureLog([&] { out = captureStdout([&] { viewMan->loadScriptFile(1); }); });
+    captureLog([&] { viewMan->loadScriptFile(1); });
     EXPECT_EQ(viewMan->getHoverInfo().control, nullptr);
     EXPECT_EQ(viewMan->getHoverInfo().position.x, -1);
     EXPECT_FALSE(viewMan->getHoverInfo().inside);
     const std::filesystem::path alt2 = sandbox.scriptsFolder() / "Alt2.txt";
-    EXPECT_EQ(out, "done loading '" + alt2.string() + "'\n");
     EXPECT_EQ(viewMan->getPath(6), alt2);
     EXPECT_EQ(findControl(*viewMan, "MainPane"), nullptr);
     GS_ViewControl* big = findControl(*viewMan, "Big");
@@ -532,8 +529,7 @@ TEST_F(EditorStart, LoadScriptFileSwitchesTheSkin)
     ASSERT_NE(viewMan->getAlternativeScript(2), nullptr);
     EXPECT_EQ(viewMan->getAlternativeScript(2)->name, "Three");
 
-    const std::string past = captureLog([&] { out = captureStdout([&] { viewMan->loadScriptFile(7); }); });
-    EXPECT_EQ(out, "");
+    captureLog([&] { viewMan->loadScriptFile(7); });
     EXPECT_FALSE(viewMan->isNoDrawing());
     EXPECT_NE(findControl(*viewMan, "Big"), nullptr);
 }

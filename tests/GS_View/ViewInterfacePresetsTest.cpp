@@ -21,7 +21,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 
 // Has the process's preset manager make plain lists while it lives, recording what it was asked.
 struct ListMaker {
@@ -206,13 +205,13 @@ TEST(ViewInterfacePresets, SetModuleSelectReturnsTheStateAndLeavesNoModuleSelect
     };
     const Case cases[] = {
         {"Presets", ""},
-        {"Nowhere/Bank", "getStateInfo Module not found: Nowhere/Bank/n"},
+        {"Nowhere/Bank", "getStateInfo Module not found: Nowhere/Bank/n\n"},
         {"Unknown", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
         std::vector<std::uint8_t> state;
-        const std::string out = captureStdout([&] { captureLog([&] { state = view.setModuleSelect(c.list); }); });
+        const std::string out = captureLog([&] { state = view.setModuleSelect(c.list); });
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(state, whole);
         EXPECT_EQ(editor.value(select), 0.0f);
