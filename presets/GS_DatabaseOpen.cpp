@@ -309,7 +309,10 @@ void Database::Impl::decideScanAtOpen(int schemaOrigin, bool profile, bool scanO
     std::int32_t scanState = Scanning;
     switch (readScanState()) {
     case 1:
-    case 2: GS_STD::printf("ALERT! Recovering database from crash or misbehaving host..."); break;
+    case 2:
+        // New tables start marked for their first scan: nothing was left behind to recover.
+        if (!newTables) GS_STD::printf("ALERT! Recovering database from crash or misbehaving host...");
+        break;
     case 3: GS_STD::printf("Recovering database from quitting while scanning..."); break;
     default: {
         bool inStep = false;
