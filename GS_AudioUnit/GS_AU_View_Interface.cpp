@@ -343,7 +343,6 @@ void GS_AU_View_Interface::buildParameterConnections(GS_ViewMan* owner)
     if (readProperty(Link::kProcessID, &unitProcess, sizeof unitProcess) == noErr && unitProcess == getpid() &&
         readProperty(Link::kEngineAddress, &address, sizeof address) == noErr) {
         engineAddress = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address));
-        GS_STD::printf("Fetched AudioMan sucessfully");
     } else {
         engineAddress = nullptr;
         GS_STD::printf("Failed to fetch GS_AudioMan");

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,11 @@ std::unique_ptr<PresetDBFolder> createDomainFolder(SDirectoryType folderKind, in
             ? SFindModuleDirectory(domain, names.manufacturer, names.main, names.sub, folderName, mode)
             : SFindPluginDirectory(folderKind, domain, &names, mode);
     if (!found) {
-        GS_STD::printf("GS_View_Interface::scanPresetFolders createDomainFolder failed");
+        // The machine's folder is missing wherever nothing was installed for all users: that is
+        // said once; the user's folder, made when missing, failing is said every time.
+        static bool localTold = false;
+        if (domain == 0 || !std::exchange(localTold, true))
+            GS_STD::printf("GS_View_Interface::scanPresetFolders createDomainFolder failed");
         return nullptr;
     }
     std::string text = found->string();
@@ -153,8 +158,10 @@ std::map<std::string, std::string>& presetFolderShortNames()
 
 void sqliteLogCallback(void*, int code, const char* message)
 {
-    // Recovered journals (SQLITE_NOTICE_RECOVER_WAL, _ROLLBACK) are routine after a crash.
-    if (code == 283 || code == 284) return;
+    // Recovered journals (SQLITE_NOTICE_RECOVER_WAL, _ROLLBACK) are routine after a crash, and
+    // a statement whose schema changed under it (SQLITE_SCHEMA) is prepared again by SQLite
+    // itself before it fails.
+    if (code == 283 || code == 284 || code == SQLITE_SCHEMA) return;
     GS_STD::printf("sqlite log: (%d) %s\n", code, message != nullptr ? message : "");
 }
 
@@ -206,7 +213,6 @@ GS_PresetManagerImpl::GS_PresetManagerImpl()
     // Before the first connection of the process; afterwards SQLite refuses (logged).
     const int result = sqlite3_config(SQLITE_CONFIG_LOG, &sqliteLogCallback, nullptr);
     if (result != SQLITE_OK) GS_STD::printf("sqlite log install error: %d.\n", result);
-    else GS_STD::printf("sqlite log installed.\n");
 }
 
 GS_PresetManagerImpl::~GS_PresetManagerImpl() { closeAll(); }
@@ -355,7 +361,6 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
     if (database == nullptr) database = openDatabase(databasePath);
     GS_Presets::Database::Impl& impl = *database->impl;
 
-    const auto started = std::chrono::steady_clock::now();
     PresetDBFolder* localFolder = nullptr;
     PresetDBFolder* userFolder = nullptr;
     for (auto* domain : {&local, &user}) {
@@ -365,8 +370,6 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
         impl.addRootFolder(attached->getDBPath(), directory);
         (domain == &local ? localFolder : userFolder) = attached;
     }
-    GS_STD::printf("added folders for '%s' in %.3f sec.\n", folderName.c_str(),
-                   std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     if (localFolder == nullptr && userFolder == nullptr) return;
 
     PresetBrowserPreferences& preferences = list.getPreferences();

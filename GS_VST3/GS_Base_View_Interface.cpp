@@ -10,7 +10,6 @@
 
 GS_Base_View_Interface::GS_Base_View_Interface(GS_AudioMan* audioMan) : GS_Bridge_View_Interface(audioMan)
 {
-    GS_STD::printf("GS_Base_View_Interface::GS_Base_View_Interface()");
     GS_STD::sprintf(presetExtension, "%s", "fxp");
 }
 

@@ -186,7 +186,6 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
         if (!takeHostRunLoop()) return kResultFalse;
     }
 
-    GS_STD::printf("GS_VST3_ViewInterface::attached");
     attachedState = true;
     // The GUI Script names its controls by type: their classes must be known before it loads.
     installControlFactories();
@@ -214,15 +213,10 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
         }
     }
 
-    const ModulePresetList* list = findModulePresetList(kPresetList);
-    const auto currentName = [&] { return list != nullptr ? list->getCurrentPresetName() : std::string(); };
-    GS_STD::printf("presentPresetChanged(); from attach Editor %s", currentName().c_str());
     // The editor is whole from here on: host changes may reach its controls.
     hostCalls.open();
     presentPresetChanged();
-    GS_STD::printf("/ presentPresetChanged(); from attach Editor %s", currentName().c_str());
     cocoaViewMan->handlePresetNameChanged();
-    GS_STD::printf("/ handlePresetNameChanged(); from attach Editor %s", currentName().c_str());
     return kResultOk;
 }
 
@@ -296,7 +290,6 @@ bool GS_VST3_ViewInterface::startHostTimer()
         stopHostPump();
         return false;
     }
-    GS_STD::printf("GS_VST3_ViewInterface::attached: host timer every %d ms", static_cast<int>(milliseconds));
     return true;
 }
 
@@ -326,7 +319,6 @@ void GS_VST3_ViewInterface::releaseHostWindow()
 
 void GS_VST3_ViewInterface::tearDown()
 {
-    GS_STD::printf("GS_VST3_ViewInterface::removed ()");
     attachedState = false;
     // No call from another thread may be inside the editor once it starts to go.
     hostCalls.shut();
@@ -347,7 +339,6 @@ void GS_VST3_ViewInterface::tearDown()
     cocoaView->removeFromSuperview();
     std::exchange(cocoaView, nullptr)->release();
     releaseHostWindow();
-    GS_STD::printf("GS_VST3_ViewInterface::removed: delete cocoaView");
 }
 
 tresult GS_VST3_ViewInterface::onWheel(float) { return kResultOk; }
@@ -408,7 +399,6 @@ tresult GS_VST3_ViewInterface::getSize(ViewRect* size)
 tresult GS_VST3_ViewInterface::onSize(ViewRect* newSize)
 {
     if (newSize == nullptr) return kInvalidArgument;
-    GS_STD::printf("onSize. %d %d %d %d", newSize->left, newSize->right, newSize->top, newSize->bottom);
     viewRect = GS_Rect{static_cast<float>(newSize->left), static_cast<float>(newSize->top),
                        static_cast<float>(newSize->right) - static_cast<float>(newSize->left),
                        static_cast<float>(newSize->bottom) - static_cast<float>(newSize->top)};
@@ -628,7 +618,6 @@ void* GS_VST3_ViewInterface::getNativeHandle() { return cocoaView != nullptr ? s
 
 void GS_VST3_ViewInterface::nativePresetChanged(const char*)
 {
-    GS_STD::printf("GS_VST3_ViewInterface::nativePresetChanged");
     presentPresetChanged();
 }
 
@@ -653,13 +642,11 @@ void GS_VST3_ViewInterface::presentPresetChanged()
     std::string name;
     std::string extension;
     if (!splitPresetFileName(fileName.c_str(), name, extension)) return;
-    GS_STD::printf("GS_VST3_ViewInterface::presentPresetChanged %s %s", name.c_str(), extension.c_str());
     list->setPendingPreset(name.c_str(), extension.c_str());
 }
 
 void GS_VST3_ViewInterface::setStateInfo(const void* bytes, std::size_t size, const char* listName)
 {
-    GS_STD::printf("GS_VST3_ViewInterface::setStateInfo called! inModuleName %s", listName != nullptr ? listName : "");
     if (engine == nullptr || bytes == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
         GS_STD::printf("GS_VST3_ViewInterface::setStateInfo: no state handed on");
         return;

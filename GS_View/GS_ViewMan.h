@@ -891,8 +891,6 @@ protected:
     void* textInputUserData = nullptr;
     std::int32_t textInputOpenCount = 0;
     std::string nextTextInputCaption;  // taken by the next openTextInput
-    bool firstDrawPending = true;
-    std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
     bool absolutelyNoDrawing = false;
     bool inTick = false;
     // The set-up running now, and the work it has used.
@@ -900,8 +898,7 @@ protected:
     std::int64_t setupWork = 0;
     std::int32_t presetAutoStep = 0;
     std::int32_t guiScaleCountdown = 5;
-    GS_LogOnce tickRefusal;
-    GS_LogOnce formatterRefusal;  // formatters registered twice, once per registration  // the line of a tick refused (disconnected, no drawing), once a run
+    GS_LogOnce tickRefusal;  // the line of a tick refused (disconnected, no drawing), once a run
     bool dirty = false;
     std::int32_t drawStartSlot = 0;
     GS_Rect updateRect{};
@@ -954,8 +951,6 @@ protected:
     void drawOnTopOf(GS_Context* context, const GS_Rect& part, const GS_Rect& whole, bool flush);
     // Text is antialiased unless "AllViews"/"Text Antialiasing" holds another text than "YES".
     void applyTextAntialiasing(GS_Context* context);
-    // Milliseconds since the view manager was built (the first-draw timing lines).
-    double millisecondsSinceStart() const;
     // Drag and drop. The platform layer makes a new session current with adoptDragSession,
     // which deletes the earlier one.
     GS_DragDrop::Session* adoptDragSession(std::unique_ptr<GS_DragDrop::Session> session);

@@ -56,7 +56,6 @@ void GS_View_Interface::getPresetnameFromState(GS_ViewMan* viewMan, char* buffer
     while (text != nullptr && length < limit && text[length] != '\0') ++length;
     if (length > 0) std::memcpy(buffer, text, length);
     buffer[length] = '\0';
-    GS_STD::printf("GS_View_Interface::getPresetnameFromState %s", buffer);
     // Short names and names whose only dot leads them keep their text whole.
     std::string name;
     std::string extension;

@@ -397,6 +397,10 @@ public:
     virtual void setPreference(const char* key, const char* value);
     // The current value of `key`, or null without preferences or such a key. [any thread]
     virtual AudioPrefEnum* getPreference(const char* key);
+    // True the first time in the process that `key` is named as a preference this product
+    // does not hold: every editor asks for the same ones, and they are logged once. Allocates
+    // nothing and takes no lock. [any thread]
+    static bool firstUnknownPreference(const char* key) noexcept;
     // Does nothing in the base. [main thread]
     virtual void extensionHookD(void* data);
     virtual std::int32_t getEngineOption(std::int32_t option);

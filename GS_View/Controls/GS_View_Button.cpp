@@ -386,7 +386,6 @@ bool GS_View_Button::mouseDown(vec2* where, std::uint32_t modifiers)
     runButtonActions();
 
     if (pushOnly != 0) {
-        GS_STD::printf("GS_View_Button::mouseDown PushOnly");
         pushCountdown = kPushTicks;
         setWantsTimer(true);
         return true;

@@ -163,7 +163,6 @@ protected:
 
 TEST_F(AUEditorBridgeTest, BindsFromThePrivatePropertiesOfAUnitInItsOwnProcess)
 {
-    EXPECT_NE(bindLog.find("Fetched AudioMan sucessfully"), std::string::npos) << bindLog;
     EXPECT_EQ(bridge->getEngineAddress(), unitOf(*host).engine.get());
     EXPECT_EQ(bridge->getAudioMan(), nullptr);
     EXPECT_STREQ(bridge->getPresetFileExtension(), "aupreset");

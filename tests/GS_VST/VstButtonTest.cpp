@@ -105,7 +105,7 @@ TEST_P(VstRandomModel, AHeldPressDrawsAModelAndStaysLitUntilTheRelease)
 
     std::string log = captureLog([&] { harness->press(centre); });
     EXPECT_NE(log.find("GS_DelayNetWorks random Model"), std::string::npos) << log;
-    EXPECT_NE(log.find("GS_View_Button::mouseDown PushOnly"), std::string::npos) << log;
+    EXPECT_EQ(button->getPushCountdown(), GS_View_Button::kPushTicks);
     EXPECT_EQ(rndValue(), 1);
     EXPECT_NE(engineCode(), before);
 

@@ -209,7 +209,8 @@ TEST_F(ButtonTest, APushOnlyPressLastsThreeTicksAndUntilTheRelease)
         GS_View_Button* b = button("Push", p);
         captureLog([&] { b->setProperty("PushOnly", 0, "Yes"); });
         ASSERT_TRUE(b->isPushOnly());
-        EXPECT_TRUE(contains(press(b), "GS_View_Button::mouseDown PushOnly"));
+        press(b);
+        EXPECT_EQ(b->getPushCountdown(), GS_View_Button::kPushTicks);
         EXPECT_EQ(sent(p), std::vector<float>{1});
         if (c.ticksBeforeRelease == 0) {
             release(b);

@@ -289,7 +289,6 @@ TEST_F(KeyRoutingTest, CommandUAndCommandRUndoAndRedoWithAndWithoutTheEditorTabl
             viewMan->checkUndoObjects();
         });
         EXPECT_TRUE(key('u', kCommand));
-        EXPECT_TRUE(contains(lastLog, "undo!"));
         EXPECT_EQ(a->getBounds()->x, x);
         EXPECT_TRUE(key('r', kCommand));
         EXPECT_EQ(a->getBounds()->x, x + 7);

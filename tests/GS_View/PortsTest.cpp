@@ -651,10 +651,8 @@ TEST(PresetNameFromState, CutsTheExtensionOfLongNamesOnlyAndNeverReadsPastTheTex
         std::memcpy(stored, c.stored, std::strlen(c.stored));
         char buffer[256];
         std::memset(buffer, 'x', sizeof buffer);
-        const std::string log =
-            captureLog([&] { GS_View_Interface::getPresetnameFromState(viewMan.get(), buffer, c.size, c.keepExtension); });
+        captureLog([&] { GS_View_Interface::getPresetnameFromState(viewMan.get(), buffer, c.size, c.keepExtension); });
         EXPECT_STREQ(buffer, c.expected) << c.stored;
-        EXPECT_NE(log.find("GS_View_Interface::getPresetnameFromState"), std::string::npos);
     }
 
     // Eight bytes without a terminator: the parameter's size ends the text.
