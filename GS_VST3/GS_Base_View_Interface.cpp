@@ -15,7 +15,6 @@ GS_Base_View_Interface::GS_Base_View_Interface(GS_AudioMan* audioMan) : GS_Bridg
 
 GS_Base_View_Interface::~GS_Base_View_Interface()
 {
-    GS_STD::printf("GS_Base_View_Interface::~GS_Base_View_Interface()");
     clearInstanceTag();
 }
 

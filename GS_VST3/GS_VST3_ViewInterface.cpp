@@ -100,8 +100,10 @@ GS_VST3_ViewInterface::GS_VST3_ViewInterface(GS_VST3_Processor* owner)
 
 GS_VST3_ViewInterface::~GS_VST3_ViewInterface()
 {
-    // The editor goes first; the frame is released here once and forgotten.
-    removed();
+    // The editor goes first (an editor the host has already removed goes without a word); the
+    // frame is released here once and forgotten.
+    if (cocoaView != nullptr) removed();
+    else tearDown();
     if (plugFrame != nullptr) std::exchange(plugFrame, nullptr)->release();
 }
 
@@ -223,6 +225,7 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
 tresult GS_VST3_ViewInterface::removed()
 {
     return GS_guardEntry<tresult>("VST 3 removed", kResultOk, [&] {
+        if (cocoaView == nullptr) GS_STD::printf("but there is no cocoaview");
         tearDown();
         return kResultOk;
     });
@@ -326,7 +329,6 @@ void GS_VST3_ViewInterface::tearDown()
     stopHostPump();
     if (cocoaView == nullptr) {
         releaseHostWindow();
-        GS_STD::printf("but there is no cocoaview");
         return;
     }
     cocoaView->setViewMan(nullptr, false);

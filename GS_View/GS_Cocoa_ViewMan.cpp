@@ -396,7 +396,6 @@ bool GS_Cocoa_ViewMan::handleMouseDown(vec2& point, std::uint32_t modifiers)
     if (isInPlaceTextInputOpen()) {
         commitTextInput();
     } else if (isNativeDialogOpen() && !isPressOnNativeDialog()) {
-        GS_STD::printf("GS_Cocoa_ViewMan: a press beside the open dialog cancels it");
         abortTextInput(true);
     }
     return GS_ViewMan::handleMouseDown(point, modifiers);

@@ -344,8 +344,8 @@ public:
     // control). True when handled; always true with a model and no control.
     virtual bool dispatchMenuCommand(GS_ViewControl* control, vec2* position, std::int32_t menuValue,
                                      std::int32_t index, GS_MenuItem* item);
-    // Frees the copied titles ("GS_ViewMan::endMenu() freeing %s"), closes the menu and drops
-    // the held model. The table keeps its entries.
+    // Frees the copied titles, closes the menu and drops the held model. The table keeps its
+    // entries.
     virtual void endMenu();
     // The menu of graphic categories: 9 categories, "no path" for an index outside 0..8.
     virtual std::int32_t getNumGraphicCategories();

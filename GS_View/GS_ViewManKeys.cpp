@@ -332,7 +332,6 @@ void GS_ViewMan::openTextInputOnce(GS_Object* target, std::int32_t bufferSize, c
 void GS_ViewMan::abortTextInput(bool cancelled)
 {
     textInputState = 0;
-    GS_STD::printf("GS_ViewMan::abortTextInput()");
     // The target is forgotten before it hears the message, so that it may open the next input.
     GS_Object* target = textInputTarget;
     void* userData = textInputUserData;
@@ -343,7 +342,6 @@ void GS_ViewMan::abortTextInput(bool cancelled)
     eventGuard = false;
     if (textInputOpenCount > 0) --textInputOpenCount;
     if (target != nullptr) target->receiveMessage(this, GS_Message::kTextInputEnded, cancelled ? 1 : 0, userData);
-    GS_STD::printf("GS_ViewMan::abortTextInput called");
 }
 
 void GS_ViewMan::onTextInputEscape()

@@ -260,7 +260,6 @@ void GS_ViewMan::endMenu()
     for (std::int32_t i = 0; i <= menuItemCount && i < kMaxMenuItems; ++i) {
         GS_MenuItem& entry = menuItems[i];
         if ((entry.flags & GS_Menu::kCopiedTitleFlag) == 0) continue;
-        GS_STD::printf("GS_ViewMan::endMenu() freeing %s", entry.title != nullptr ? entry.title : "");
         GS_MemoryRecord::release(const_cast<char*>(entry.title), __FILE__, __LINE__);
         entry.title = nullptr;
         entry.flags = 0;

@@ -28,10 +28,7 @@ constexpr std::int32_t kMessageInterComText = 8;
 
 }  // namespace
 
-GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioManager)
-{
-    GS_STD::printf("CONNECTIONS_PER_PARAMETER: %d", CONNECTIONS_PER_PARAMETER);
-}
+GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioManager) {}
 
 GS_View_Interface::~GS_View_Interface()
 {

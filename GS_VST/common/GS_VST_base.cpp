@@ -146,8 +146,13 @@ GS_VST_base::GS_VST_base(audioMasterCallback host, const GS_VST_Construction& co
         creationTime = gsVstNow();
         engine->setHostCallback(&GS_VST_base::hostNotificationCallback, this);
 
-        keyParamIndex = engine->getParameterIndex("VCC", "KeyP");
-        if (keyParamIndex < 1) keyParamIndex = engine->getParameterIndex("MIDI", "KeyP");
+        // The key state is optional: a product without it (this one) is not worth a line.
+        const auto keyParameter = [&](const char* module) {
+            const GS_parameter* record = engine->findParameter(module, "KeyP");
+            return record != nullptr ? record->ParamID : -1;
+        };
+        keyParamIndex = keyParameter("VCC");
+        if (keyParamIndex < 1) keyParamIndex = keyParameter("MIDI");
     } catch (...) {
         deallocateArrangement(&plugInput);
         deallocateArrangement(&plugOutput);

@@ -448,7 +448,9 @@ void GS_View_Button::timer()
         switchOff();
     }
     if (paneWasVisible && (attachedPane == nullptr || !attachedPane->isVisible(true))) {
-        GS_STD::printf("resetting button state because client pane is null / not visible");
+        // A button that is already off (its pane never shown since the editor opened) has
+        // nothing to reset and nothing to say.
+        if (value != 0) GS_STD::printf("resetting button state because client pane is null / not visible");
         value = 0;
         invalidate();
         paneWasVisible = false;

@@ -116,14 +116,13 @@ TEST_F(VstProcess, ResumeAsksForMidiAndResets)
     const auto asks = host->callsOf(kHostWantMidi);
     ASSERT_EQ(asks.size(), 1u);
     EXPECT_EQ(asks[0].value, 1);
-    EXPECT_NE(log.find("GS_VST_base::resume ()"), std::string::npos);
     EXPECT_NE(log.find("GS_AudioMan::reset()"), std::string::npos);
-    EXPECT_NE(log.find("done GS_VST_base::resume ()"), std::string::npos);
     EXPECT_EQ(effect->renderModeDirty, 1);
 
+    effect->renderModeDirty = 0;
     const std::string suspendLog = captureLog([&] { host->dispatch(kEffMainsChanged, 0, 0); });
-    EXPECT_NE(suspendLog.find("GS_VST_base::suspend ()"), std::string::npos);
-    EXPECT_NE(suspendLog.find("done GS_VST_base::suspend ()"), std::string::npos);
+    EXPECT_EQ(effect->renderModeDirty, 1);
+    EXPECT_EQ(suspendLog.find("GS_AudioMan::reset()"), std::string::npos);
 }
 
 // Every state call makes the next block ask for the process level again.

@@ -598,12 +598,8 @@ TEST_F(KeyRoutingTest, TheSavePresetDialogTakesEscapeOnly)
 
 TEST_F(KeyRoutingTest, AbortingWithoutATargetOnlyResetsAndTheOpenCountStaysAtZero)
 {
-    std::string log = captureLog([&] {
-        viewMan->abortTextInput(true);
-        viewMan->abortTextInput(false);
-    });
-    EXPECT_TRUE(contains(log, "GS_ViewMan::abortTextInput()"));
-    EXPECT_TRUE(contains(log, "GS_ViewMan::abortTextInput called"));
+    viewMan->abortTextInput(true);
+    viewMan->abortTextInput(false);
     EXPECT_EQ(viewMan->getTextInputOpenCount(), 0);
     EXPECT_EQ(viewMan->getTextInputState(), 0);
 }

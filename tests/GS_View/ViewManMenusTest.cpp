@@ -158,9 +158,7 @@ TEST_F(ViewManMenusTest, CopiedTitlesAreCutOnACharacterBoundaryAndFreedByEndMenu
     EXPECT_EQ(std::string(viewMan->getMenuItem(2).title), std::string(62, 'b'));
     EXPECT_STREQ(viewMan->getMenuItem(3).title, "Preset A");
 
-    const std::string log = captureLog([&] { viewMan->endMenu(); });
-    EXPECT_TRUE(contains(log, "GS_ViewMan::endMenu() freeing Preset A"));
-    EXPECT_FALSE(contains(log, "freeing kept"));
+    viewMan->endMenu();
     EXPECT_EQ(viewMan->getMenuItem(3).title, nullptr);
     EXPECT_EQ(viewMan->getMenuItem(3).flags, 0u);
     EXPECT_STREQ(viewMan->getMenuItem(4).title, "kept");
@@ -174,8 +172,7 @@ TEST_F(ViewManMenusTest, AMenuLeftOpenIsEndedByTheNextBeginMenu)
     const auto before = GS_MemoryRecord::counts();
     viewMan->beginMenu(nullptr, nullptr, 0);
     viewMan->addSubMenu(0, "copied", nullptr, true);
-    const std::string log = captureLog([&] { viewMan->beginMenu(nullptr, nullptr, 0); });
-    EXPECT_TRUE(contains(log, "freeing copied"));
+    viewMan->beginMenu(nullptr, nullptr, 0);
     const auto after = GS_MemoryRecord::counts();
     EXPECT_EQ(after.allocated - after.freed, before.allocated - before.freed);
 }
@@ -191,7 +188,7 @@ TEST_F(ViewManMenusTest, ClosingTheEditorEndsAnOpenMenu)
     model.addAction("held", nullptr);
     other->addMenuModel(model, 0);
     EXPECT_TRUE(other->isMenuOpen());
-    EXPECT_TRUE(contains(captureLog([&] { other.reset(); }), "GS_ViewMan::endMenu() freeing copied title"));
+    captureLog([&] { other.reset(); });
     const auto after = GS_MemoryRecord::counts();
     EXPECT_EQ(after.allocated - after.freed, before.allocated - before.freed);
 }
