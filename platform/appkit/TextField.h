@@ -12,9 +12,10 @@
 // with Option or Command by a word; Home and Up to the start, End and Down to the end; with
 // Shift each of them moves the selection's free end instead. A press in an editing field puts
 // the insertion point at the character boundary nearest to it (with Shift: extends the
-// selection), a drag selects, a double press selects the word, a triple press everything. Return, Tab and Escape become the commands
-// insertNewline, insertTab and cancelOperation, offered to the delegate's
-// doCommandBySelector first; when it answers false and the field is still editing:
+// selection), a drag selects, a double press selects the word, a triple press everything.
+// Return, Tab and Escape become the commands insertNewline, insertTab and cancelOperation,
+// offered to the delegate's doCommandBySelector first; when it answers false and the field is
+// still editing:
 //   insertNewline  ends editing with movement 16 (the delegate hears
 //                  controlTextDidEndEditing), then sends the action; a field still first
 //                  responder begins editing again, all selected;
