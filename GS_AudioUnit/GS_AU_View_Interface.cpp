@@ -30,14 +30,11 @@ constexpr std::size_t kUnitNameBytes = 256;
 // A complex parameter's bytes: its maximum, within what a parameter may reasonably hold.
 constexpr float kLargestComplexValue = 16.0f * 1024 * 1024;
 
-// Standard output carries the lines the bridge prints (the log carries the others); numbers go
-// through fmt, which does not follow the host's locale.
+// The bridge's failure lines; numbers go through fmt, which does not follow the host's locale.
 template <typename... Args>
 void print(fmt::format_string<Args...> format, Args&&... args)
 {
-    const std::string line = fmt::format(format, std::forward<Args>(args)...);
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
+    GS_STD::printOut(fmt::format(format, std::forward<Args>(args)...).c_str());
 }
 
 // Bytes of a complex parameter's value; 0 for a maximum that names no sensible size.
@@ -228,7 +225,6 @@ void GS_AUParameterListenerProc(void* refCon, void*, const AudioUnitParameter* p
 
 void GS_AUEventListenerProc(void* refCon, void*, const AudioUnitEvent* event, UInt64, AudioUnitParameterValue value)
 {
-    print("enter GS_AUEventListenerProc\n");
     GS_AU_View_Interface* bridge = liveBridge(refCon, true);
     if (bridge != nullptr && event != nullptr) {
         if (event->mEventType == kAudioUnitEvent_ParameterValueChange) {
@@ -246,7 +242,6 @@ void GS_AUEventListenerProc(void* refCon, void*, const AudioUnitEvent* event, UI
             }
         }
     }
-    print("leave GS_AUEventListenerProc\n");
 }
 
 // --- the bridge ----------------------------------------------------------------------------------
@@ -348,7 +343,6 @@ void GS_AU_View_Interface::buildParameterConnections(GS_ViewMan* owner)
     if (readProperty(Link::kProcessID, &unitProcess, sizeof unitProcess) == noErr && unitProcess == getpid() &&
         readProperty(Link::kEngineAddress, &address, sizeof address) == noErr) {
         engineAddress = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address));
-        GS_STD::printf("Fetched AudioMan sucessfully");
     } else {
         engineAddress = nullptr;
         GS_STD::printf("Failed to fetch GS_AudioMan");

@@ -101,10 +101,7 @@ void GS_Quorivane_Coco2View::initFrame(const GS_Rect* rect)
     if (rect == nullptr) return;
     setAutoresizingMask(0);
     setPostsFrameChangedNotifications(true);
-    if (Cocoa_ViewMan != nullptr && Cocoa_ViewMan->isCocoa()) {
-        GS_STD::printf("Cocoa draws asynchronously");
-        setlayerDrawingProperties();
-    }
+    if (Cocoa_ViewMan != nullptr && Cocoa_ViewMan->isCocoa()) setlayerDrawingProperties();
     setFrame({0, 0, rect->width, rect->height});
     registerForDraggedTypes(draggedTypes());
 }
@@ -613,10 +610,7 @@ std::int32_t GS_Quorivane_Coco2View::getMenuResult()
 
 void GS_Quorivane_Coco2View::_removeListeners()
 {
-    if (mParameterListener == nullptr) {
-        GS_STD::printf("no listeners to be removed");
-        return;
-    }
+    if (mParameterListener == nullptr) return;
     if (mListenerDispose != nullptr) mListenerDispose(mParameterListener);
     mParameterListener = nullptr;
     mListenerDispose = nullptr;

@@ -186,7 +186,7 @@ public:
     void _parameterListener(const gs::auk::AudioUnitParameter& parameter, float value);
     // Nothing: the bridge's listeners keep the controls in step.
     void _synchronizeUIWithParameterValues() {}
-    // Disposes of the listener; without one logs "no listeners to be removed".
+    // Disposes of the listener, when there is one.
     void _removeListeners();
 
     // --- state, for the embedders and tests ---------------------------------------------------

@@ -1,6 +1,7 @@
 #include "GS_Files/GS_ModulePresetList.h"
 
 #include "GS_Files/GS_PresetFolderNames.h"
+#include "GS_Files/GS_PresetManager.h"
 #include "GS_View/GS_DragDrop.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ModalMessageBox.h"
@@ -195,6 +196,9 @@ ModulePresetList::ModulePresetList(GS_ViewMan* owner, const char* name, std::int
 
 ModulePresetList::~ModulePresetList()
 {
+    // The next editor of this database shows the groups open that this one leaves open.
+    if (database != nullptr && rootFolder != nullptr)
+        GS_PresetManager::instance().keepExpandedFolders(database.get(), moduleName, expandedFolderPaths());
     if (viewMan != nullptr) viewMan->removeTimerClient(this);
     setDatabase(nullptr);
     if (observer != nullptr) observer->removeListener(this);
@@ -323,11 +327,16 @@ void ModulePresetList::handleDatabaseReady(bool)
 {
     const auto start = std::chrono::steady_clock::now();
     rescanFolderTree();
-    const std::string selected = selectedFolderPath;
     needsFullUpdate = false;
+    // The level opens what a fresh tree shows open; the folders the user opened stay open.
+    std::vector<std::string> expanded = expandedFolderPaths();
     applyFolderExpansionLevel(getFolderExpansionLevel());
     setDisplayRootFolderFromAudioMan();
-    if (currentPresetExtension != "host") {
+    // Selected again below once the folders are rebuilt: the folder the engine keeps, when it
+    // was just taken, else the one selected before.
+    const std::string selected = selectedFolderPath;
+    const bool findsCurrent = currentPresetExtension != "host";
+    if (findsCurrent) {
         if (GS_Presets::Database::Impl* impl = database != nullptr ? database->impl.get() : nullptr) {
             try {
                 std::tie(currentPresetID, hasPresetID) =
@@ -336,17 +345,11 @@ void ModulePresetList::handleDatabaseReady(bool)
                 GS_Presets::logSqliteError(error);
             }
         }
-        if (const PresetListItem* row = findCurrentPreset();
-            row != nullptr && !multiSelection.contains(row->getFullPath())) {
-            multiSelection.clear();
-            addToSelection(*row);
-        }
     }
     // Folders the database builds are made anew: the expanded ones are found again by path.
-    std::vector<std::string> expanded;
-    forEveryFolder([&](PresetFolder& folder) {
-        if (folder.isExpanded()) expanded.push_back(folder.getDBPath());
-    });
+    for (std::string& path : expandedFolderPaths()) expanded.push_back(std::move(path));
+    for (std::string& path : expandWhenReady) expanded.push_back(std::move(path));
+    expandWhenReady.clear();
     forEveryFolder([](PresetFolder& folder) { folder.handleDatabaseReady(); });
     for (const std::string& path : expanded)
         if (PresetFolder* folder = rootFolder->findDBPathInPresets(path, false)) folder->setExpanded(true);
@@ -356,6 +359,16 @@ void ModulePresetList::handleDatabaseReady(bool)
     if (const std::string domainPath = std::exchange(openingDomainPath, {}); !domainPath.empty() && domainPath == selectedFolderPath)
         if (PresetFolder* domain = findFolder(domainPath))
             if (PresetFolder* opening = openingFolder(*domain); opening != domain) setSelectedFolder(opening, true);
+    // The current preset's row is looked for among the rows the folder shows now that the
+    // database is ready (before, they may have been read while it scanned).
+    if (findsCurrent) {
+        if (const PresetListItem* row = findCurrentPreset();
+            row != nullptr && !multiSelection.contains(row->getFullPath())) {
+            const PresetListItem chosen = *row;
+            multiSelection.clear();
+            addToSelection(chosen);
+        }
+    }
     sendModuleMessage(PresetMessage::kDatabaseReady);
     if (preferences->profilePresetScan.value)
         GS_STD::printf("database ready update in %.3f sec.\n",
@@ -699,6 +712,22 @@ void ModulePresetList::applyFolderExpansionLevel(std::int32_t level)
     rootFolder->setExpanded(true);
     for (PresetFolder* folder = rootFolder->getNextFolder(true); folder != nullptr; folder = folder->getNextFolder(true))
         folder->setExpanded(folder->getLevel() <= level);
+}
+
+void ModulePresetList::expandAgain(std::vector<std::string> paths)
+{
+    for (const std::string& path : paths)
+        if (PresetFolder* folder = rootFolder != nullptr ? findFolder(path) : nullptr) folder->setExpanded(true);
+    expandWhenReady = std::move(paths);
+}
+
+std::vector<std::string> ModulePresetList::expandedFolderPaths()
+{
+    std::vector<std::string> paths;
+    if (rootFolder == nullptr) return paths;
+    for (PresetFolder* folder = rootFolder->getNextFolder(true); folder != nullptr; folder = folder->getNextFolder(true))
+        if (folder->isExpanded()) paths.push_back(folder->getDBPath());
+    return paths;
 }
 
 std::vector<ModulePresetList::FolderRow> ModulePresetList::collectVisibleFolders(bool includeCollapsed)

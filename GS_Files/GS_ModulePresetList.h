@@ -292,6 +292,11 @@ public:
     // The expansion level stored for the folder tree, and that level applied to the tree.
     std::int32_t getFolderExpansionLevel() const;
     void applyFolderExpansionLevel(std::int32_t level);
+    // Opens the folders of these database paths that the tree holds, and those of them that
+    // the database builds when it is next ready: what an earlier editor left open.
+    void expandAgain(std::vector<std::string> paths);
+    // The database paths of the open folders below the root.
+    std::vector<std::string> expandedFolderPaths();
     // Re-reads the file folders below "Local" and "User" (from the database's folder cache, or
     // the disk without a database) and keeps expanded folders expanded.
     void rescanFolderTree();
@@ -691,6 +696,7 @@ private:
     std::string currentPresetExtension = "host";
     std::string currentFolderPath;
     bool restorePointTaken = false;
+    std::vector<std::string> expandWhenReady;  // expandAgain's paths, for the next database-ready
     std::int64_t currentPresetID = 0;
     bool hasPresetID = false;
     std::unique_ptr<RestorePoint> restorePoint;

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -59,7 +60,11 @@ std::unique_ptr<PresetDBFolder> createDomainFolder(SDirectoryType folderKind, in
             ? SFindModuleDirectory(domain, names.manufacturer, names.main, names.sub, folderName, mode)
             : SFindPluginDirectory(folderKind, domain, &names, mode);
     if (!found) {
-        GS_STD::printf("GS_View_Interface::scanPresetFolders createDomainFolder failed");
+        // The machine's folder is missing wherever nothing was installed for all users: that is
+        // said once; the user's folder, made when missing, failing is said every time.
+        static bool localTold = false;
+        if (domain == 0 || !std::exchange(localTold, true))
+            GS_STD::printf("GS_View_Interface::scanPresetFolders createDomainFolder failed");
         return nullptr;
     }
     std::string text = found->string();
@@ -156,8 +161,10 @@ std::map<std::string, std::string>& presetFolderShortNames()
 
 void sqliteLogCallback(void*, int code, const char* message)
 {
-    // Recovered journals (SQLITE_NOTICE_RECOVER_WAL, _ROLLBACK) are routine after a crash.
-    if (code == 283 || code == 284) return;
+    // Recovered journals (SQLITE_NOTICE_RECOVER_WAL, _ROLLBACK) are routine after a crash, and
+    // a statement whose schema changed under it (SQLITE_SCHEMA) is prepared again by SQLite
+    // itself before it fails.
+    if (code == 283 || code == 284 || code == SQLITE_SCHEMA) return;
     GS_STD::printf("sqlite log: (%d) %s\n", code, message != nullptr ? message : "");
 }
 
@@ -191,12 +198,24 @@ GS_PresetManager::ListFactory GS_PresetManager::setListFactory(ListFactory repla
     return previous;
 }
 
+void GS_PresetManager::keepExpandedFolders(const GS_Presets::Database* database, const std::string& moduleName,
+                                           std::vector<std::string> paths)
+{
+    if (database != nullptr) expandedFolders[{database, moduleName}] = std::move(paths);
+}
+
+std::vector<std::string> GS_PresetManager::keptExpandedFolders(const GS_Presets::Database* database,
+                                                               const std::string& moduleName) const
+{
+    const auto found = expandedFolders.find({database, moduleName});
+    return found != expandedFolders.end() ? found->second : std::vector<std::string>{};
+}
+
 GS_PresetManagerImpl::GS_PresetManagerImpl()
 {
     // Before the first connection of the process; afterwards SQLite refuses (logged).
     const int result = sqlite3_config(SQLITE_CONFIG_LOG, &sqliteLogCallback, nullptr);
     if (result != SQLITE_OK) GS_STD::printf("sqlite log install error: %d.\n", result);
-    else GS_STD::printf("sqlite log installed.\n");
 }
 
 GS_PresetManagerImpl::~GS_PresetManagerImpl() { closeAll(); }
@@ -345,7 +364,6 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
     if (database == nullptr) database = openDatabase(databasePath);
     GS_Presets::Database::Impl& impl = *database->impl;
 
-    const auto started = std::chrono::steady_clock::now();
     PresetDBFolder* localFolder = nullptr;
     PresetDBFolder* userFolder = nullptr;
     for (auto* domain : {&local, &user}) {
@@ -355,8 +373,6 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
         impl.addRootFolder(attached->getDBPath(), directory);
         (domain == &local ? localFolder : userFolder) = attached;
     }
-    GS_STD::printf("added folders for '%s' in %.3f sec.\n", folderName.c_str(),
-                   std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     if (localFolder == nullptr && userFolder == nullptr) return;
 
     PresetBrowserPreferences& preferences = list.getPreferences();
@@ -390,6 +406,7 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
     // A factory bank below the domain folder is what a new user is shown first.
     list.openOnDomain(localFolder != nullptr ? *localFolder : *userFolder);
     list.applyFolderExpansionLevel(list.getFolderExpansionLevel());
+    list.expandAgain(keptExpandedFolders(database.get(), list.getModuleName()));
 }
 
 void GS_PresetManagerImpl::createFilesystemObserver(ModulePresetList& list, const std::string& folderName,

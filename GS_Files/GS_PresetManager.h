@@ -66,9 +66,21 @@ public:
     // Installs `factory` (empty: none) and returns the one it replaces.
     ListFactory setListFactory(ListFactory factory);
 
+    // The database paths of the folders a list of `database` named `moduleName` showed open
+    // when it went (its editor closed), for the next list of that database and name to open
+    // again, so that a reopened editor shows the groups the user left open.
+    void keepExpandedFolders(const GS_Presets::Database* database, const std::string& moduleName,
+                             std::vector<std::string> paths);
+    std::vector<std::string> keptExpandedFolders(const GS_Presets::Database* database,
+                                                 const std::string& moduleName) const;
+
 protected:
     GS_PresetManager() = default;
     ListFactory factory;
+
+private:
+    // Databases stay registered until the manager goes: their addresses do not come back.
+    std::map<std::pair<const GS_Presets::Database*, std::string>, std::vector<std::string>> expandedFolders;
 };
 
 class GS_PresetManagerImpl final : public GS_PresetManager {

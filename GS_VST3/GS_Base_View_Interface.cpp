@@ -10,13 +10,11 @@
 
 GS_Base_View_Interface::GS_Base_View_Interface(GS_AudioMan* audioMan) : GS_Bridge_View_Interface(audioMan)
 {
-    GS_STD::printf("GS_Base_View_Interface::GS_Base_View_Interface()");
     GS_STD::sprintf(presetExtension, "%s", "fxp");
 }
 
 GS_Base_View_Interface::~GS_Base_View_Interface()
 {
-    GS_STD::printf("GS_Base_View_Interface::~GS_Base_View_Interface()");
     clearInstanceTag();
 }
 

@@ -31,12 +31,6 @@ namespace {
 
 constexpr std::size_t kHostNameBytes = 256;
 
-// An address as the log prints it: its low 32 bits as a number.
-std::int32_t addressNumber(const void* address)
-{
-    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(address));
-}
-
 // The host's name through IHostApplication, or "Unknown".
 void readHostName(FUnknown* context, char (&name)[kHostNameBytes])
 {
@@ -92,7 +86,6 @@ tresult GS_VST3_Processor::initializeEngine(FUnknown* context)
     readHostName(context, hostName);
     hostIsCubase = gs::vst3text::containsIgnoringAsciiCase(hostName, "cubase");
 
-    GS_STD::printf("INIT AudioProcessor %d", addressNumber(this));
     engine = new Quorivane_AudioMan(pluginID);
     engine->setHostName(gs::plat::processName().c_str());
     engine->setPluginAPI("VST3");
@@ -112,8 +105,6 @@ tresult GS_VST3_Processor::initializeEngine(FUnknown* context)
 
     initTime = gs::plat::wallClockSeconds();
     engine->setHostCallback(&GS_VST3_Processor::hostCallback, this);
-    GS_STD::printf("Created AudioMan at %d", addressNumber(engine));
-    GS_STD::printf("/ INIT AudioProcessor %d", addressNumber(this));
 
     if (const GS_PluginDefinition* row = findPluginDefinition(engine->getPluginID())) {
         const SpeakerArrangement arrangement =
@@ -133,7 +124,6 @@ tresult GS_VST3_Processor::terminate()
 
 tresult GS_VST3_Processor::terminateEngine()
 {
-    GS_STD::printf("GS_VST3_Processor::terminate");
     destroyEngine();
     return AudioEffect::terminate();
 }

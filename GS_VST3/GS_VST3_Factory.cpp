@@ -88,7 +88,6 @@ GS_VST3_Processor::GS_VST3_Processor(std::uint32_t id) : pluginID(id) {}
 
 GS_VST3_Processor::~GS_VST3_Processor()
 {
-    GS_STD::printf("GS_VST3_Processor::~GS_VST3_Processor");
     if (view != nullptr) {
         view->engineGone();
         view->release();

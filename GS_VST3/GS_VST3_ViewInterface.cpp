@@ -102,8 +102,10 @@ GS_VST3_ViewInterface::GS_VST3_ViewInterface(GS_VST3_Processor* owner)
 
 GS_VST3_ViewInterface::~GS_VST3_ViewInterface()
 {
-    // The editor goes first; the frame is released here once and forgotten.
-    removed();
+    // The editor goes first (an editor the host has already removed goes without a word); the
+    // frame is released here once and forgotten.
+    if (cocoaView != nullptr) removed();
+    else tearDown();
     if (plugFrame != nullptr) std::exchange(plugFrame, nullptr)->release();
 }
 
@@ -188,7 +190,6 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
         if (!takeHostRunLoop()) return kResultFalse;
     }
 
-    GS_STD::printf("GS_VST3_ViewInterface::attached");
     attachedState = true;
     // The GUI Script names its controls by type: their classes must be known before it loads.
     installControlFactories();
@@ -216,21 +217,17 @@ tresult GS_VST3_ViewInterface::attachTo(void* parent, FIDString type)
         }
     }
 
-    const ModulePresetList* list = findModulePresetList(kPresetList);
-    const auto currentName = [&] { return list != nullptr ? list->getCurrentPresetName() : std::string(); };
-    GS_STD::printf("presentPresetChanged(); from attach Editor %s", currentName().c_str());
     // The editor is whole from here on: host changes may reach its controls.
     hostCalls.open();
     presentPresetChanged();
-    GS_STD::printf("/ presentPresetChanged(); from attach Editor %s", currentName().c_str());
     cocoaViewMan->handlePresetNameChanged();
-    GS_STD::printf("/ handlePresetNameChanged(); from attach Editor %s", currentName().c_str());
     return kResultOk;
 }
 
 tresult GS_VST3_ViewInterface::removed()
 {
     return GS_guardEntry<tresult>("VST 3 removed", kResultOk, [&] {
+        if (cocoaView == nullptr) GS_STD::printf("but there is no cocoaview");
         tearDown();
         return kResultOk;
     });
@@ -298,7 +295,6 @@ bool GS_VST3_ViewInterface::startHostTimer()
         stopHostPump();
         return false;
     }
-    GS_STD::printf("GS_VST3_ViewInterface::attached: host timer every %d ms", static_cast<int>(milliseconds));
     return true;
 }
 
@@ -328,7 +324,6 @@ void GS_VST3_ViewInterface::releaseHostWindow()
 
 void GS_VST3_ViewInterface::tearDown()
 {
-    GS_STD::printf("GS_VST3_ViewInterface::removed ()");
     attachedState = false;
     // No call from another thread may be inside the editor once it starts to go.
     hostCalls.shut();
@@ -336,7 +331,6 @@ void GS_VST3_ViewInterface::tearDown()
     stopHostPump();
     if (cocoaView == nullptr) {
         releaseHostWindow();
-        GS_STD::printf("but there is no cocoaview");
         return;
     }
     cocoaView->setViewMan(nullptr, false);
@@ -349,7 +343,6 @@ void GS_VST3_ViewInterface::tearDown()
     cocoaView->removeFromSuperview();
     std::exchange(cocoaView, nullptr)->release();
     releaseHostWindow();
-    GS_STD::printf("GS_VST3_ViewInterface::removed: delete cocoaView");
 }
 
 tresult GS_VST3_ViewInterface::onWheel(float) { return kResultOk; }
@@ -410,7 +403,6 @@ tresult GS_VST3_ViewInterface::getSize(ViewRect* size)
 tresult GS_VST3_ViewInterface::onSize(ViewRect* newSize)
 {
     if (newSize == nullptr) return kInvalidArgument;
-    GS_STD::printf("onSize. %d %d %d %d", newSize->left, newSize->right, newSize->top, newSize->bottom);
     viewRect = GS_Rect{static_cast<float>(newSize->left), static_cast<float>(newSize->top),
                        static_cast<float>(newSize->right) - static_cast<float>(newSize->left),
                        static_cast<float>(newSize->bottom) - static_cast<float>(newSize->top)};
@@ -634,7 +626,6 @@ void* GS_VST3_ViewInterface::getNativeHandle() { return cocoaView != nullptr ? s
 
 void GS_VST3_ViewInterface::nativePresetChanged(const char*)
 {
-    GS_STD::printf("GS_VST3_ViewInterface::nativePresetChanged");
     presentPresetChanged();
 }
 
@@ -659,13 +650,11 @@ void GS_VST3_ViewInterface::presentPresetChanged()
     std::string name;
     std::string extension;
     if (!splitPresetFileName(fileName.c_str(), name, extension)) return;
-    GS_STD::printf("GS_VST3_ViewInterface::presentPresetChanged %s %s", name.c_str(), extension.c_str());
     list->setPendingPreset(name.c_str(), extension.c_str());
 }
 
 void GS_VST3_ViewInterface::setStateInfo(const void* bytes, std::size_t size, const char* listName)
 {
-    GS_STD::printf("GS_VST3_ViewInterface::setStateInfo called! inModuleName %s", listName != nullptr ? listName : "");
     if (engine == nullptr || bytes == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
         GS_STD::printf("GS_VST3_ViewInterface::setStateInfo: no state handed on");
         return;

@@ -162,7 +162,6 @@ void GS_CG_Context::replaceBitmapContext()
     if (pixels == nullptr) return;
     const vec2 remembered = origin;
     const auto space = pg::currentColourSpace();
-    GS_STD::printf("%s - ColorSpace %s", "MyCreateBitmapContext", space->name().value_or("unnamed").c_str());
     ownedNative = pg::Context::bitmap(pixels, width, height, width * 4);
     native = ownedNative.get();
     origin = {0, 0};
@@ -543,8 +542,9 @@ void GS_CG_Context::setFont(GS_Font* f)
 
 void GS_CG_Context::setFontSize(float size)
 {
+    // Only kept here (text is laid out with it when drawn): no native context is needed, and
+    // controls measure their texts before the view has one.
     fontSize = size;
-    nativeFor(kSetFontSize);
 }
 
 std::shared_ptr<const pt::Font> GS_CG_Context::createCTFont()

@@ -25,8 +25,6 @@ public:
     {
         return GS_TextFitsDecomposed(stringValue(), range, replacement, maxLength);
     }
-    // The background, then the text in the field's font and text colour.
-    void drawRect(gs::plat::appkit::Rect dirty) override;
 };
 
 class GS_Quorivane_TextView : public gs::plat::appkit::TextView {

@@ -84,7 +84,6 @@ GS_Cocoa_ViewMan::~GS_Cocoa_ViewMan()
         if (mViewTimerLoop) mViewTimerLoop->removeTimer(mViewTimer.get());
         mViewTimer.reset();
         mViewTimerLoop.reset();
-        GS_STD::printf("ViewTimer removed!");
     }
     closeTextField();
     mContext.reset();
@@ -179,8 +178,9 @@ GS_DragDrop::Session* GS_Cocoa_ViewMan::setDragSession(GS_DragDrop::SessionCore*
 
 void GS_Cocoa_ViewMan::setUpGUI(const GS_ProcessDescription* description, GS_Rect* rect)
 {
-    GS_STD::printf("setUpGUI");
-    updateColorSpace();
+    // A view set up before it enters a window follows the screen's colour space from its
+    // first tick in one.
+    if (mView != nullptr && mView->hostWindow() != nullptr) updateColorSpace();
 
     const GS_ProcessDescription& names = description != nullptr ? *description : processDescription;
     const SFolderNames folders{GS_STD::fieldText(names.manufacturer), GS_STD::fieldText(names.main),
@@ -198,7 +198,6 @@ void GS_Cocoa_ViewMan::setUpGUI(const GS_ProcessDescription* description, GS_Rec
     GS_Rect bounds{rect != nullptr ? rect->x : 0, rect != nullptr ? rect->y : 0, kLargestWidth, kLargestHeight};
     initialize(&bounds);
     if (rect != nullptr) *rect = bounds;
-    GS_STD::printf("guiBounds: %d %d", static_cast<int>(bounds.width), static_cast<int>(bounds.height));
 
     const std::int32_t framesPerSecond = getEditorFrameRate();
     stopViewTimer();
@@ -207,7 +206,6 @@ void GS_Cocoa_ViewMan::setUpGUI(const GS_ProcessDescription* description, GS_Rec
                                                           1.0 / framesPerSecond, &viewTimerCallback, this);
     mViewTimerLoop = gs::plat::RunLoop::current();
     mViewTimerLoop->addTimer(mViewTimer.get());
-    GS_STD::printf("ViewTimer started (%d FPS).", framesPerSecond);
 }
 
 std::optional<boost::filesystem::path> GS_Cocoa_ViewMan::findResourceFolder(const SFolderNames& folders)
@@ -322,11 +320,6 @@ void GS_Cocoa_ViewMan::paintRegion(const GS_Rect* rect)
     // A top-level control that covers the region opaquely spares the tree below it.
     if (rootControl != nullptr && !drawTopLevelControls(&clip)) rootControl->paint(context, clip, true, true, true);
     drawOnTopOf(context, clip, clip, false);
-    if (firstDrawPending) {
-        GS_STD::printf("GS_Cocoa_ViewMan::paintRegion time since ViewMan started %f", millisecondsSinceStart());
-        GS_STD::printf("%s: %f %f %f %f", "bounds", clip.x, clip.y, clip.width, clip.height);
-        firstDrawPending = false;
-    }
 }
 
 void GS_Cocoa_ViewMan::drawRect(const GS_Rect* rect)
@@ -404,7 +397,6 @@ bool GS_Cocoa_ViewMan::handleMouseDown(vec2& point, std::uint32_t modifiers)
     if (isInPlaceTextInputOpen()) {
         commitTextInput();
     } else if (isNativeDialogOpen() && !isPressOnNativeDialog()) {
-        GS_STD::printf("GS_Cocoa_ViewMan: a press beside the open dialog cancels it");
         abortTextInput(true);
     }
     return GS_ViewMan::handleMouseDown(point, modifiers);

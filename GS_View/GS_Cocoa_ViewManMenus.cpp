@@ -184,8 +184,7 @@ std::int32_t GS_Cocoa_ViewMan::runMenu(std::int32_t positionIndex, std::int32_t)
     const bool handled = dispatchMenuCommand(getMenuControl(), getMenuPosition(), getMenuValue(), chosen,
                                              const_cast<GS_MenuItem*>(&getMenuItem(chosen)));
     if (chosen >= 1 && !handled) {
-        std::fputs("Control doesn't want to handle Menu :-(\n", stdout);
-        std::fflush(stdout);
+        GS_STD::printf("Control doesn't want to handle Menu :-(\n");
     }
     endMenu();
     mMenus.fill(nullptr);

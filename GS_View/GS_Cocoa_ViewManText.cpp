@@ -40,12 +40,6 @@ bool GS_TextFitsDecomposed(std::string_view text, ak::TextRange range, std::stri
     return length >= 0 && maxLength >= length;
 }
 
-void GS_Quorivane_TextField::drawRect(ak::Rect dirty)
-{
-    TextField::drawRect(dirty);
-    ak::drawTextInView(*this, stringValue(), font(), textColour(), false);
-}
-
 namespace {
 
 ak::Colour toColour(const GS_Colour& c) { return {c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()}; }
@@ -76,6 +70,7 @@ public:
         case ak::TextCommand::insertTab: selector = "insertTab:"; break;
         case ak::TextCommand::cancelOperation: selector = "cancelOperation:"; break;
         case ak::TextCommand::deleteBackward: selector = "deleteBackward:"; break;
+        case ak::TextCommand::deleteForward: selector = "deleteForward:"; break;
         }
         commandTag = static_cast<std::int32_t>(field.tag());
         inCommand = true;
@@ -157,13 +152,16 @@ void GS_Cocoa_ViewMan::openTextInput(GS_Object* target, std::int32_t bufferSize,
     if (isInPlaceTextInputOpen()) commitTextInput();
     else if (getTextInputTarget() != nullptr || mDialogBox != nullptr || mTextField != nullptr) abortTextInput(true);
 
+    // The caption above the field says what is edited; the box itself carries no title, so
+    // that nothing repeats it under the buttons.
+    const std::string caption = nextTextInputCaption.empty() ? "text input" : nextTextInputCaption;
     GS_ViewMan::openTextInput(target, bufferSize, buffer, userData, multiLine);
     mTextInputMultiLine = multiLine;
     const std::string initial(buffer, strnlen(buffer, static_cast<std::size_t>(bufferSize)));
     if (!multiLine) {
         const GS_NativeDialogItem items[] = {
-            {1, {0, 0, 300, 104}, "text input", 0, &mDialogBox},
-            {4, {12, 36, 276, 24}, "text input", 2, &mTextField},
+            {1, {0, 0, 300, 104}, {}, 0, &mDialogBox},
+            {4, {12, 36, 276, 24}, caption, 2, &mTextField},
             {2, {192, 72, 96, 24}, "Apply", 2, &mApplyButton},
             {3, {96, 72, 96, 24}, "Cancel", 1, &mCancelButton},
             {0, {}, {}, 0, {}},
@@ -177,8 +175,8 @@ void GS_Cocoa_ViewMan::openTextInput(GS_Object* target, std::int32_t bufferSize,
     } else {
         // The mode stays as it is: Return in the area types a line break, only "Apply" commits.
         const GS_NativeDialogItem items[] = {
-            {1, {0, 0, 300, 200}, "text input", 0, &mDialogBox},
-            {5, {12, 36, 276, 112}, "text input", 0, &mTextView},
+            {1, {0, 0, 300, 200}, {}, 0, &mDialogBox},
+            {5, {12, 36, 276, 112}, caption, 0, &mTextView},
             {2, {192, 168, 96, 24}, "Apply", 2, &mApplyButton},
             {3, {96, 168, 96, 24}, "Cancel", 1, &mCancelButton},
             {0, {}, {}, 0, {}},

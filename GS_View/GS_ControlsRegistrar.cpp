@@ -160,7 +160,6 @@ GS_ViewControl::Factory GS_View_ControlsRegistrar::installedFactory(const char* 
 GS_View_ControlsRegistrar::GS_View_ControlsRegistrar()
 {
     ++instanceCounter;
-    GS_STD::printf("GS_View_ControlsRegistrar instanceCounter: %d", instanceCounter);
     objectHost = std::make_unique<GS_ObjectHost>(256);
     objectHost->name = "ObjectHost";
 }
@@ -189,15 +188,9 @@ void GS_View_ControlsRegistrar::registerStandardTypes()
 {
     GS_ControlTypeRecord* last = typeList;
     while (last != nullptr && last->next != nullptr) last = last->next;
-    // Every editor after the first finds every type: one line and its count per registration.
-    GS_LogOnce alreadyRegistered;
+    // Every editor after the first finds every type there already, as it should.
     for (const TypeTemplate& row : kStandardTypes) {
-        if (findType(row.name) != nullptr) {
-            alreadyRegistered.log(
-                "warning: control type already registered (call will be ignored. This might be ok, if multiple ui "
-                "instances are initialized)");
-            continue;
-        }
+        if (findType(row.name) != nullptr) continue;
         auto* record = new GS_ControlTypeRecord{};
         std::strncpy(record->name, row.name, sizeof record->name - 1);
         record->defaultWidth = row.defaultWidth;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -83,8 +84,6 @@ GS_PreferencesView* GS_PreferencesView::findOrMake(const char* moduleName, bool*
     for (GS_PreferencesView*& place : stores) {
         if (place != nullptr) continue;
         place = new GS_PreferencesView(cut);
-        GS_STD::printf("new instance of GS_PreferencesView created for %s # %d, %d", cut, liveStores,
-                       static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(place)));
         if (made != nullptr) *made = true;
         author[0] = '\0';  // a new store starts without an author, even another product's
         return place;
@@ -98,7 +97,6 @@ void GS_PreferencesView::destroy(GS_PreferencesView* store)
     if (store == nullptr) return;
     for (GS_PreferencesView*& place : stores) {
         if (place != store) continue;
-        GS_STD::printf("GS_PreferencesView::destroy instance destroyed");
         place = nullptr;
     }
     if (store->host != nullptr) store->host->remove(store);
@@ -116,12 +114,10 @@ GS_PreferencesView::GS_PreferencesView(const char* moduleName)
 GS_PreferencesView::~GS_PreferencesView()
 {
     --liveStores;
-    GS_STD::printf("GS_PreferencesView::~GS_PreferencesView(), instanceCount after destruction: %d", liveStores);
     delete midiAssignMap;
     midiAssignMap = nullptr;
     deleteList(persistent);
     deleteList(memory);
-    GS_STD::printf("GS_PreferencesView::~GS_PreferencesView(), all preference entries in this instance deleted");
 }
 
 void GS_PreferencesView::receiveMessage(GS_Object*, std::int32_t message, std::int32_t, void*)
@@ -137,7 +133,9 @@ const char* GS_PreferencesView::getName() const { return "Preferences"; }
 GS_PreferenceEntry* GS_PreferencesView::findEntry(const char* group, const char* key, std::int32_t moduleId)
 {
     if (persistent == nullptr) {
-        GS_STD::printf("GS_PreferencesView::getSetupPreferences: NO PREFS LOADED");
+        // A first start has no stored preferences yet: said once.
+        static bool told = false;
+        if (!std::exchange(told, true)) GS_STD::printf("GS_PreferencesView::getSetupPreferences: NO PREFS LOADED");
     } else if (GS_PreferenceEntry* entry = findIn(persistent, group, key, moduleId)) {
         return entry;
     }

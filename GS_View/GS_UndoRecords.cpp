@@ -223,7 +223,6 @@ void GS_ViewControl_ParameterUndo::forgetControl(GS_ViewControl* deleted)
 GS_ViewControl_StateUndo::GS_ViewControl_StateUndo(GS_ViewMan* owner, const char* label) : GS_UndoObject(owner)
 {
     setName(label);
-    GS_STD::printf("GS_ViewControl_StateUndo");
     if (viewMan != nullptr) captureState(before);
 }
 
@@ -239,7 +238,6 @@ void GS_ViewControl_StateUndo::captureState(Snapshot& snapshot)
 
 bool GS_ViewControl_StateUndo::end()
 {
-    GS_STD::printf("GS_ViewControl_StateUndo::end()");
     captureState(after);
     return !after.state.empty();
 }

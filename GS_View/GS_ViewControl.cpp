@@ -82,13 +82,11 @@ GS_ViewControl::~GS_ViewControl()
     if ((editState & kDisposeBit) != 0 && viewMan != nullptr) {
         if ((typeMask & kTimerChainBit) != 0) {
             typeMask &= ~kTimerChainBit;
-            std::printf("%s ViewMan->updateTimerChain();\n", name.c_str());
             viewMan->forgetControl(this);
             viewMan->updateTimerChain();
         }
         if ((typeMask & kDisplayChainBit) != 0) {
             typeMask &= ~kDisplayChainBit;
-            std::printf("%s ViewMan->updateDisplayChain();\n", name.c_str());
             viewMan->forgetControl(this);
             viewMan->updateDisplayChain();
         }
@@ -557,7 +555,7 @@ std::uint32_t GS_ViewControl::getEditState() { return editState; }
 
 void GS_ViewControl::printSelection()
 {
-    std::printf("selected: %s\n", name.c_str());
+    GS_STD::printf("selected: %s\n", name.c_str());
     if (nextSelected != nullptr) nextSelected->printSelection();
 }
 

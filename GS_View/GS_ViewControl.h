@@ -400,7 +400,7 @@ public:
     // The CONTROL record (bounds relative to the parent), one PROPERTY record per colour and
     // graphic slot ('none' when empty) and the PARAMETER record of each bound port's base
     // parameter, into the open script file. A control without type name writes nothing and
-    // says so on standard output; nothing without a file.
+    // says so in the log; nothing without a file.
     virtual void outputControl(std::FILE* file);
     // outputTree's walk with outputProperties.
     virtual void outputPropertiesTree(std::FILE* file);

@@ -149,8 +149,7 @@ GS_ViewControl* GS_ViewControl::clone(bool withSiblings, GS_ViewControl* newPare
 
         for (GS_ViewControl* child = firstChildControl(); child != nullptr; child = child->nextSiblingControl())
             if (child->clone(false, made, 0, 0) == nullptr) {
-                std::printf("ERROR: couldn't clone child of %s\n", name.c_str());
-                std::fflush(stdout);
+                GS_STD::printf("ERROR: couldn't clone child of %s\n", name.c_str());
             }
         copySettingsTo(made);
     }

@@ -360,7 +360,7 @@ void GS_ViewControl::receiveMenuMessage(GS_Object* sender, std::int32_t message,
         if (std::strlen(edited.c_str()) > 2) {
             setName("###");  // so that the search below does not find this control itself
             if (findChildByName(viewMan->getRootControl(), edited.c_str()) != nullptr) {
-                std::printf("A Control called %s already exists!\n", edited.c_str());
+                GS_STD::printf("A Control called %s already exists!\n", edited.c_str());
                 setName(renamingOldName);
             } else {
                 setName(edited.c_str());
@@ -402,7 +402,6 @@ bool GS_ViewControl::handleMenuCommand(vec2* where, std::int32_t menuValue, std:
             return true;
         }
         case 2:
-            std::fputs("GS_EditMenuCmd_RenameControl, ok\n", stdout);
             beginRename();
             return true;
         case 3: viewMan->createParameterControls(this, arg); return true;

@@ -62,8 +62,7 @@ void GS_ViewControl::connectParameterPort(std::int32_t i, GS_parameter* record)
     }
 
     if (!portAccepts(i, *record)) {
-        fmt::print(stdout, "trying to connect wrong parameter type! {} {} {}\n", name.c_str(), i, record->longName);
-        std::fflush(stdout);
+        GS_STD::printOut(fmt::format("trying to connect wrong parameter type! {} {} {}\n", name.c_str(), i, record->longName).c_str());
         return;
     }
 
@@ -152,8 +151,7 @@ void GS_ViewControl::reassignParameters(std::int32_t moduleIndex, bool withSibli
         if (module == nullptr) continue;
         GS_parameter* target = editor->findParameter(module->shortID, record->shortName);
         if (target == nullptr) continue;
-        fmt::print(stdout, "{} port {} reassigned to {}:{}\n", name.c_str(), i, module->shortID, target->shortName);
-        std::fflush(stdout);
+        GS_STD::printOut(fmt::format("{} port {} reassigned to {}:{}\n", name.c_str(), i, module->shortID, target->shortName).c_str());
         connectParameterPort(i, nullptr);
         connectParameterPort(i, target);
     }

@@ -54,13 +54,11 @@ void GS_ViewControl::outputControl(std::FILE* file)
 {
     const std::string name = getName();
     if ((editState & kDisposeBit) != 0) {
-        std::fputs(GS_STD::cFormat("%s OUTPUTTING DESPITE DISPOSEFLAG!!!!\n", name).c_str(), stdout);
-        std::fflush(stdout);
+        GS_STD::printf("%s OUTPUTTING DESPITE DISPOSEFLAG!!!!\n", name);
     }
     const char* typeName = getTypeName();
     if (typeName == nullptr || *typeName == '\0') {
-        std::fputs(GS_STD::cFormat("\n# unspecified control %s", name).c_str(), stdout);
-        std::fflush(stdout);
+        GS_STD::printf("\n# unspecified control %s", name);
         return;
     }
     if (file == nullptr) return;

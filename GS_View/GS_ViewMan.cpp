@@ -90,16 +90,10 @@ GS_ViewMan::GS_ViewMan(GS_View_Interface* editor, HostCallback callback, void* d
             complexRefreshParameter = record->ParamID;
     }
 
-    GS_STD::printf("create viewMan %d", static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(this)));
     for (std::int32_t& entry : midiLearnList) entry = -1;
     midiLearnCount = 0;
     constructing = false;
     nativeOverlayActive = false;
-    firstDrawPending = true;
-    if (editorInterface != nullptr && editorInterface->getAudioMan() != nullptr)
-        GS_STD::printf("Running View with AudioMan access.");
-    else
-        GS_STD::printf("Running View w/o AudioMan.");
 }
 
 GS_ViewMan::~GS_ViewMan()
@@ -120,7 +114,6 @@ const char* GS_ViewMan::getName() const { return "ViewMan"; }
 void GS_ViewMan::beforeDelete()
 {
     if (deleting) return;
-    GS_STD::printf("GS_ViewMan::beforeDelete()");
     // The loader's passes reach the view's objects: it ends before anything is deleted.
     stopImageLoader();
     deleting = true;
@@ -186,7 +179,6 @@ void GS_ViewMan::deleteInstanceRecords()
     while (firstInstanceRecord != nullptr) {
         GS_ViewInstanceRecord* record = firstInstanceRecord;
         firstInstanceRecord = record->next;
-        GS_STD::printf("~GS_ViewInstanceRecord for %s", record->name);
         GS_PreferencesView::destroy(record->preferencesView);
         delete record;
     }
@@ -232,12 +224,8 @@ void GS_ViewMan::releaseInstanceRecord()
         GS_STD::printf("NO RECORD");
         return;
     }
-    if (--record->useCount == 0) {
-        // The product's last use ended: its editors' preferences go to the file now.
-        if (record->preferencesView != nullptr) record->preferencesView->writeFile(&processDescription);
-    } else {
-        GS_STD::printf("Records Still existing: %d", record->useCount);
-    }
+    // The product's last use ended: its editors' preferences go to the file now.
+    if (--record->useCount == 0 && record->preferencesView != nullptr) record->preferencesView->writeFile(&processDescription);
 }
 
 void GS_ViewMan::storePreferencesOnDetach()
@@ -279,7 +267,6 @@ void GS_ViewMan::registerControlTypes()
     registerValueToStringObject(new GS_EmptyValueToStringObject("empty"));
     registerValueToStringObject(new GS_BtnValueToStringObject("onetwo", "1", "2"));
     registerValueToStringObject(new GS_BtnValueToStringObject("bipolarUnipolar", "Bipolar", "Unipolar"));
-    formatterRefusal.end();
 }
 
 void GS_ViewMan::registerValueToStringObject(GS_ValueToStringObject* formatter)
@@ -291,10 +278,8 @@ void GS_ViewMan::registerValueToStringObject(GS_ValueToStringObject* formatter)
     if (registrar->firstFormatter == nullptr) {
         registrar->firstFormatter = formatter;
     } else if (registrar->firstFormatter->findByName(FixedString32(formatter->getName())) != nullptr) {
-        formatterRefusal.log(
-            "warning: ValueToStringObject already registered (call will be ignored. This might be ok, if multiple ui "
-            "instances are initialized)");
-        // Nobody else holds a refused formatter: it goes now rather than leak.
+        // Every editor after the first registers its formatters again. Nobody else holds a
+        // refused one: it goes now rather than leak.
         delete formatter;
         return;
     } else {
@@ -604,12 +589,8 @@ void GS_ViewMan::setGraphicsGamma(std::int32_t index)
     }
     const char* option = graphicsGammaOptions[index].c_str();
     const char* stored = getPreference("AllViews", "Graphics Gamma", 0);
-    if (stored != nullptr && std::strcmp(stored, option) == 0) {
-        GS_STD::printf("inGamma == graphicsGamma - %d", index);
-        return;
-    }
+    if (stored != nullptr && std::strcmp(stored, option) == 0) return;
     setPreference("AllViews", "Graphics Gamma", option, 0, 1, true);
-    GS_STD::printf("graphics Gamma %s", option);
     if (firstGraphic != nullptr) {
         GS_STD::printf("RELOAD INITIATED");
         firstGraphic->unloadImages(true);

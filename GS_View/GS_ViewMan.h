@@ -348,8 +348,8 @@ public:
     // control). True when handled; always true with a model and no control.
     virtual bool dispatchMenuCommand(GS_ViewControl* control, vec2* position, std::int32_t menuValue,
                                      std::int32_t index, GS_MenuItem* item);
-    // Frees the copied titles ("GS_ViewMan::endMenu() freeing %s"), closes the menu and drops
-    // the held model. The table keeps its entries.
+    // Frees the copied titles, closes the menu and drops the held model. The table keeps its
+    // entries.
     virtual void endMenu();
     // The menu of graphic categories: 9 categories, "no path" for an index outside 0..8.
     virtual std::int32_t getNumGraphicCategories();
@@ -670,6 +670,9 @@ public:
     virtual void openTextEditor();
     virtual void openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData,
                                bool multiLine);
+    // What the next openTextInput edits, as its dialog shows it above the field ("text input"
+    // when none is given); it applies to that one input only.
+    void captionNextTextInput(std::string caption) { nextTextInputCaption = std::move(caption); }
     // A single-line field over the target control, closed by Return or Escape; ignored while
     // one is open.
     virtual void openTextInputOnce(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData);
@@ -899,8 +902,7 @@ protected:
     char* textInputBuffer = nullptr;
     void* textInputUserData = nullptr;
     std::int32_t textInputOpenCount = 0;
-    bool firstDrawPending = true;
-    std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
+    std::string nextTextInputCaption;  // taken by the next openTextInput
     bool absolutelyNoDrawing = false;
     bool inTick = false;
     // The set-up running now, and the work it has used.
@@ -908,8 +910,7 @@ protected:
     std::int64_t setupWork = 0;
     std::int32_t presetAutoStep = 0;
     std::int32_t guiScaleCountdown = 5;
-    GS_LogOnce tickRefusal;
-    GS_LogOnce formatterRefusal;  // formatters registered twice, once per registration  // the line of a tick refused (disconnected, no drawing), once a run
+    GS_LogOnce tickRefusal;  // the line of a tick refused (disconnected, no drawing), once a run
     bool dirty = false;
     std::int32_t drawStartSlot = 0;
     GS_Rect updateRect{};
@@ -962,8 +963,6 @@ protected:
     void drawOnTopOf(GS_Context* context, const GS_Rect& part, const GS_Rect& whole, bool flush);
     // Text is antialiased unless "AllViews"/"Text Antialiasing" holds another text than "YES".
     void applyTextAntialiasing(GS_Context* context);
-    // Milliseconds since the view manager was built (the first-draw timing lines).
-    double millisecondsSinceStart() const;
     // Drag and drop. The platform layer makes a new session current with adoptDragSession,
     // which deletes the earlier one.
     GS_DragDrop::Session* adoptDragSession(std::unique_ptr<GS_DragDrop::Session> session);

@@ -5,6 +5,7 @@
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Commands.h"
 #include "GS_View/GS_EditGrid.h"
+#include "GS_View/GS_ModalMessageBox.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
@@ -54,6 +55,8 @@ constexpr GS_Commands::NamedCommand kNamedCommands[GS_Commands::kNamedCommandCou
 
 constexpr std::int32_t kAutoStepRun = 100;
 constexpr std::int32_t kLongestSubmittedCode = 31;
+// What the reverb holds before its first model: no code of a model to submit.
+constexpr const char* kModelCodePlaceholder = "press button";
 constexpr std::int32_t kLongestModelText = 256;
 
 // The setup root's editor value `name`, or `fallback` when it keeps none of that name.
@@ -226,7 +229,19 @@ void GS_ViewMan::submitModelCode()
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (c == '-' || c == '!' || c == '?' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) submitted += c;
     }
-    if (static_cast<std::int32_t>(submitted.size()) > kLongestSubmittedCode) return;
+    // The user pressed the button and hears why nothing opens.
+    const auto refuse = [&](const char* headline, const char* message) {
+        GS_STD::printf("model code not submitted: %s", message);
+        queueModalMessageBox(new GS_View_SimpleMessageBox(this, headline, message));
+    };
+    if (submitted.empty() || std::strncmp(text, kModelCodePlaceholder, static_cast<std::size_t>(capacity)) == 0) {
+        refuse("No model code", "There is no model code to submit yet: press \"Random Model\" or enter a code first.");
+        return;
+    }
+    if (static_cast<std::int32_t>(submitted.size()) > kLongestSubmittedCode) {
+        refuse("Model code too long", "A model code of at most 31 characters can be submitted.");
+        return;
+    }
     const std::string address = std::string(makerWebSite()) + "/quorivane-submit?code=" + submitted;
     GS_STD::printf("%s", address.c_str());
     executeCommand(static_cast<std::uint32_t>(code("_lnk")), address.c_str());

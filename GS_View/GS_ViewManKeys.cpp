@@ -32,18 +32,17 @@ struct Panel {
     std::int32_t key;
     const char* name;
     const char* opening;  // logged before the toggle; none for some
-    const char* missing;  // what a missing panel reports; none: nothing
-    bool missingToLog;    // the report goes to the log (else to standard output)
+    const char* missing;  // what a missing panel logs; none: nothing
 };
 
 constexpr Panel kPanels[] = {
-    {'C', "*i*Colours", "opening Colours Panel!", "no ColoursPane detected!", false},
-    {'c', "*i*GradientLab", "opening ColourLab!", "no colourlab detected!", false},
-    {'i', "*i*Inspector", nullptr, nullptr, false},
-    {'p', "*i*GraphicsLab", "opening Pictures!", "no GraphicsLab detected!", false},
-    {'s', "editShapeLabPane", nullptr, nullptr, false},
-    {'t', "*i*TreeViewPane", "opening Tree View!", "no TreeViewPane detected!\n", true},
-    {'x', "*i*XFormTools", nullptr, "no XForms tool available", true},
+    {'C', "*i*Colours", "opening Colours Panel!", "no ColoursPane detected!"},
+    {'c', "*i*GradientLab", "opening ColourLab!", "no colourlab detected!"},
+    {'i', "*i*Inspector", nullptr, nullptr},
+    {'p', "*i*GraphicsLab", "opening Pictures!", "no GraphicsLab detected!"},
+    {'s', "editShapeLabPane", nullptr, nullptr},
+    {'t', "*i*TreeViewPane", "opening Tree View!", "no TreeViewPane detected!\n"},
+    {'x', "*i*XFormTools", nullptr, "no XForms tool available"},
 };
 
 const Panel* panelOf(std::int32_t key)
@@ -73,8 +72,7 @@ bool GS_ViewMan::handleKeyEvent(std::int32_t key, std::uint32_t modifiers)
         return false;
     }
     if (mouseTracking) {
-        std::fputs("no key events while mousing please!", stdout);
-        std::fflush(stdout);
+        GS_STD::printf("no key events while mousing please!");
         eventGuard = false;
         return false;
     }
@@ -269,14 +267,7 @@ bool GS_ViewMan::togglePanel(std::int32_t key, const char* panelName)
             row->editInteger(setupRoot, nullptr, &editorValue, kCloneModeNames, 0, kCloneModeCount);
     }
     if (panel == nullptr) {
-        if (texts->missing != nullptr) {
-            if (texts->missingToLog) {
-                GS_STD::printf("%s", texts->missing);
-            } else {
-                std::fputs(texts->missing, stdout);
-                std::fflush(stdout);
-            }
-        }
+        if (texts->missing != nullptr) GS_STD::printf("%s", texts->missing);
         return false;
     }
     if (key == 'i' && panel->getZLayer() <= 99) panel->setZLayer(kPanelZLayer);
@@ -323,6 +314,7 @@ void GS_ViewMan::openTextEditor() {}
 
 void GS_ViewMan::openTextInput(GS_Object* target, std::int32_t bufferSize, char* buffer, void* userData, bool)
 {
+    nextTextInputCaption.clear();
     textInputTarget = target;
     textInputBufferSize = bufferSize;
     textInputBuffer = buffer;
@@ -340,7 +332,6 @@ void GS_ViewMan::openTextInputOnce(GS_Object* target, std::int32_t bufferSize, c
 void GS_ViewMan::abortTextInput(bool cancelled)
 {
     textInputState = 0;
-    GS_STD::printf("GS_ViewMan::abortTextInput()");
     // The target is forgotten before it hears the message, so that it may open the next input.
     GS_Object* target = textInputTarget;
     void* userData = textInputUserData;
@@ -351,7 +342,6 @@ void GS_ViewMan::abortTextInput(bool cancelled)
     eventGuard = false;
     if (textInputOpenCount > 0) --textInputOpenCount;
     if (target != nullptr) target->receiveMessage(this, GS_Message::kTextInputEnded, cancelled ? 1 : 0, userData);
-    GS_STD::printf("GS_ViewMan::abortTextInput called");
 }
 
 void GS_ViewMan::onTextInputEscape()

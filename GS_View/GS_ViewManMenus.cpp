@@ -163,7 +163,7 @@ namespace {
 std::int32_t nextEntry(std::int32_t& count)
 {
     if (count >= GS_ViewMan::kMaxMenuItems - 1) {
-        std::fputs("WARNING: more than max MenuItems!\n", stdout);
+        GS_STD::printf("WARNING: more than max MenuItems!\n");
         count = GS_ViewMan::kMaxMenuItems - 1;
     } else {
         ++count;
@@ -206,7 +206,7 @@ std::int32_t GS_ViewMan::addSubMenu(std::int32_t menu, const char* title, GS_Gra
     }
     const std::int32_t index = nextEntry(menuItemCount);
     if (subMenuCount >= kMaxSubMenus) {
-        std::fputs("WARNING: more than max SubMenus!\n", stdout);
+        GS_STD::printf("WARNING: more than max SubMenus!\n");
         subMenuCount = kMaxSubMenus;
     } else {
         ++subMenuCount;
@@ -260,7 +260,6 @@ void GS_ViewMan::endMenu()
     for (std::int32_t i = 0; i <= menuItemCount && i < kMaxMenuItems; ++i) {
         GS_MenuItem& entry = menuItems[i];
         if ((entry.flags & GS_Menu::kCopiedTitleFlag) == 0) continue;
-        GS_STD::printf("GS_ViewMan::endMenu() freeing %s", entry.title != nullptr ? entry.title : "");
         GS_MemoryRecord::release(const_cast<char*>(entry.title), __FILE__, __LINE__);
         entry.title = nullptr;
         entry.flags = 0;

@@ -107,7 +107,6 @@ void GS_ViewMan::loadSetup(const std::filesystem::path& requested, std::int32_t 
         }
         editable = 1;
     }
-    GS_STD::printf("LOADING %s", path.c_str());
     GS_ScriptReader::resetCursors(*this);
 
     const std::filesystem::path key = chainKey(path);

@@ -261,15 +261,12 @@ void GS_ViewMan::preferenceChanged(const char* key, const char* value)
 
 void GS_ViewMan::unregisterViewsPreferenceListeners()
 {
-    GS_STD::printf("GS_ViewMan::unregisterViewsPreferenceListeners");
     std::vector<const PreferenceRecord*> records;
     collectPreferences(records);
-    GS_LogOnce unregistering;  // one line and the count of the others for the whole leave
     for (const PreferenceRecord* record : records) {
         const std::string group(GS_STD::fieldText(record->group));
         const std::string key(GS_STD::fieldText(record->key));
         if (!listensToPreference(group.c_str(), key.c_str())) continue;
-        unregistering.log("unregister %s from prefs", getName());
         unregisterListenerToPreference(group.c_str(), key.c_str(), record->id, this);
     }
 }

@@ -97,16 +97,10 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
         }
         ~SetupScope() { viewMan.settingUp = false; }
     } setupScope(*this);
-    const auto started = std::chrono::steady_clock::now();
-    const auto elapsedMs = [started] {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    };
     GS_Rect fallbackRect{};
     if (viewRect == nullptr) viewRect = &fallbackRect;
 
-    GS_STD::printf("GS_ViewMan::initialize");
     acquireInstanceRecord();
-    GS_STD::printf("numInstances %d", getInstanceRecordUseCount());
 
     registerControlTypes();
     setupPreferences();
@@ -124,9 +118,7 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
         if (std::strcmp(gamma, graphicsGammaOptions[i].c_str()) == 0) setGraphicsGamma(i);
 
     GS_parameter* scaleRecord = editorInterface != nullptr ? editorInterface->findParameter("PCore", "GScale") : nullptr;
-    if (scaleRecord == nullptr) {
-        GS_STD::printf("NO GUIScale on init");
-    } else {
+    if (scaleRecord != nullptr) {
         const void* raw = editorInterface->getParameterValuePointer(scaleRecord->ParamID);
         const float v = raw != nullptr ? readFloat(raw) : 0.0f;
         if (v != 0) {
@@ -136,20 +128,16 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
                 const auto index = static_cast<std::int32_t>(position);
                 guiScale = guiScaleFactors[index];
                 inverseGuiScale = 1.0f / guiScale;
-                GS_STD::printf("GUIScale on init %d -> %f", index, static_cast<double>(guiScale));
                 if (GS_Context* context = getContext()) context->setScale(guiScale);
             } else {
                 GS_STD::printf("GUIScale on init %f out of range: scale kept", static_cast<double>(v));
             }
         } else {
-            GS_STD::printf("NO INITIAL SCALE, try to load default scale");
             const char* size = getPreference("AllViews", "DefaultUISize", 0);
             for (std::int32_t i = 0; size != nullptr && i < uiSizeOptionCount; ++i) {
                 if (std::strcmp(size, uiSizeOptions[i].c_str()) != 0) continue;
                 guiScale = guiScaleFactors[i];
                 inverseGuiScale = 1.0f / guiScale;
-                GS_STD::printf("GUIScale on init by default ui scalse from prefs %d -> %f", i,
-                               static_cast<double>(guiScale));
                 if (GS_Context* context = getContext()) context->setScale(guiScale);
             }
         }
@@ -188,14 +176,12 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
     clearSetup();
 
     if (!editorModeOn) {
-        GS_STD::printf("GS_ViewMan::initialize before loadSetup %f", elapsedMs());
         if (std::optional<std::filesystem::path> main = getPath(kMainScript)) loadSetup(*main, 0, nullptr);
         else loadFallbackScript(kNoResources, false);
         if (fitViewToContent({viewRect->x, viewRect->y}) && setupRoot != nullptr) {
             viewRect->width = setupRoot->getBounds()->width * guiScale;
             viewRect->height = setupRoot->getBounds()->height * guiScale;
         }
-        GS_STD::printf("GS_ViewMan::initialize after loadSetup %f", elapsedMs());
         if (rootControl != nullptr) {
             rootControl->setVisible(true, GS_ViewControl::kAllLayers, false);
             clearEditableMarks(rootControl);
@@ -205,30 +191,24 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
     }
 
     if (getNumInstances() == 1) loadPreferences();
-    GS_STD::printf("GS_ViewMan::initialize after loadPreferences %f", elapsedMs());
     setupPreferences();
 
-    GS_STD::printf("GS_ViewMan::initialize before collectPreferencesFromControls %f", elapsedMs());
     if (rootControl != nullptr) {
         std::vector<const PreferenceRecord*> collected;
         rootControl->registerPreferenceListeners(true, collected);
     }
 
-    GS_STD::printf("GS_ViewMan::initialize before GS_Message_ViewInitialized %f", elapsedMs());
     if (rootControl != nullptr) rootControl->sendToHost(0, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
     if (editorInterface != nullptr) editorInterface->sendInterComMessage("AudioMan", "COM_VIEW_INITIALIZED", "");
-    GS_STD::printf("GS_ViewMan::initialize after GS_Message_ViewInitialized %f", elapsedMs());
 
     updateUndoButtons();
     std::int32_t zero = 0;
     if (rootControl != nullptr) rootControl->sendToHost(GS_GuiObject::kControlBit, kEditorStarted, 0, &zero);
     scheduleModulatorActivityUpdate(true);
-    GS_STD::printf("GS_ViewMan::initialize after scheduleModulatorActivityUpdate %f", elapsedMs());
 
     applyInitialImageLoadRequest();
 
     if (editorInterface != nullptr) editorInterface->warnUnconnectedAutomatables();
-    GS_STD::printf("GS_ViewMan::initialize ended %f", elapsedMs());
     showEditor(editorModeOn);
 }
 
@@ -420,8 +400,6 @@ void GS_ViewMan::loadScriptFile(std::int32_t index)
         rootControl->sendToHost(GS_GuiObject::kControlBit, GS_ViewControl::kMessageViewInitialized, 0, &uiOptionWord);
     }
     const std::optional<std::filesystem::path> main = getPath(kMainScript);
-    std::printf("done loading '%s'\n", main ? main->c_str() : "");
-    std::fflush(stdout);
 
     updateDisplayChain();
     updateTimerChain();

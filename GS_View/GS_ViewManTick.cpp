@@ -261,11 +261,6 @@ std::int32_t GS_ViewMan::takeDirtyRects(GS_Rect (&taken)[kDirtyRectCount], std::
     return count;
 }
 
-double GS_ViewMan::millisecondsSinceStart() const
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startTime).count();
-}
-
 void GS_ViewMan::applyTextAntialiasing(GS_Context* context)
 {
     const char* antialiasing = getPreference("AllViews", "Text Antialiasing", 0);
@@ -275,7 +270,6 @@ void GS_ViewMan::applyTextAntialiasing(GS_Context* context)
 void GS_ViewMan::drawRect(const GS_Rect* rect)
 {
     GS_Context* context = getContext();
-    if (firstDrawPending) GS_STD::printf("time since ViewMan started %f", millisecondsSinceStart());
     if (context != nullptr) {
         applyTextAntialiasing(context);
         context->fetchNativeContext(0);
@@ -292,10 +286,6 @@ void GS_ViewMan::drawRect(const GS_Rect* rect)
             }
         }
         context->prepareNativeContext(0);
-    }
-    if (firstDrawPending) {
-        GS_STD::printf("first draw time since ViewMan started %f", millisecondsSinceStart());
-        firstDrawPending = false;
     }
 }
 

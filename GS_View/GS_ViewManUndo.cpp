@@ -45,7 +45,6 @@ void GS_ViewMan::checkUndoObjects()
     openUndo = nullptr;
     // Every record of the change captures its state after, even once one has answered.
     if (!endUndoTree(record, true)) {
-        GS_STD::printf("undoObject %s reports invalid!\n", record->getName());
         delete record;
         updateUndoButtons();
         return;
@@ -82,7 +81,6 @@ void GS_ViewMan::checkUndoObjects()
 
 void GS_ViewMan::flushUndoHistory()
 {
-    GS_STD::printf("flushing Undo History");
     // The records leave the history before they go, so that a control a record deletes finds
     // no half-deleted record when the history is told to forget it.
     GS_UndoObject* open = openUndo;
@@ -144,7 +142,6 @@ void drawAtOnceWhenDirty(GS_ViewMan& viewMan)
 
 void GS_ViewMan::undo()
 {
-    GS_STD::printf("undo!\n");
     if (arrowUndoGroup) checkUndoObjects();
     if (GS_UndoObject* target = undoTarget()) runStep(target, editMode, undoTree);
     drawAtOnceWhenDirty(*this);
@@ -153,7 +150,6 @@ void GS_ViewMan::undo()
 
 void GS_ViewMan::redo()
 {
-    GS_STD::printf("redo!\n");
     if (arrowUndoGroup) checkUndoObjects();
     if (GS_UndoObject* target = redoTarget()) runStep(target, editMode, redoTree);
     drawAtOnceWhenDirty(*this);

@@ -28,10 +28,7 @@ constexpr std::int32_t kMessageInterComText = 8;
 
 }  // namespace
 
-GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioManager)
-{
-    GS_STD::printf("CONNECTIONS_PER_PARAMETER: %d", CONNECTIONS_PER_PARAMETER);
-}
+GS_View_Interface::GS_View_Interface(GS_AudioMan* audioManager) : engine(audioManager) {}
 
 GS_View_Interface::~GS_View_Interface()
 {
@@ -56,22 +53,12 @@ void GS_View_Interface::getPresetnameFromState(GS_ViewMan* viewMan, char* buffer
     while (text != nullptr && length < limit && text[length] != '\0') ++length;
     if (length > 0) std::memcpy(buffer, text, length);
     buffer[length] = '\0';
-    GS_STD::printf("GS_View_Interface::getPresetnameFromState %s", buffer);
     // Short names and names whose only dot leads them keep their text whole.
     std::string name;
     std::string extension;
     if (keepExtension || !splitPresetFileName(buffer, name, extension)) return;
     buffer[name.size()] = '\0';
 }
-
-namespace {
-
-void noEngine()
-{
-    std::fputs("GS_View_Interface::getNumParameters() failed...\n", stdout);
-}
-
-}  // namespace
 
 GS_parameter* GS_View_Interface::getParamInfo(std::int32_t index, bool customOrder)
 {
@@ -85,7 +72,7 @@ std::int32_t GS_View_Interface::getNumParametersOfKind(std::int32_t kind)
 {
     GS_AudioMan* audioMan = getAudioMan();
     if (audioMan == nullptr) {
-        noEngine();
+        noEngineLine.log("GS_View_Interface::getNumParameters() failed...");
         return 0;
     }
     return audioMan->getNumParametersOfKind(kind & 0xFF);
@@ -108,8 +95,8 @@ void GS_View_Interface::setParameterValue(std::int32_t, bool, float) {}
 
 void GS_View_Interface::resizeView(float, float) {}
 void GS_View_Interface::onNativeEvent() {}
-void GS_View_Interface::buildNativeConnections() { std::fputs("WTF 1?!?\n", stdout); }
-void GS_View_Interface::removeNativeConnections() { std::fputs("WTF 2?!?\n", stdout); }
+void GS_View_Interface::buildNativeConnections() { GS_STD::printf("WTF 1?!?"); }
+void GS_View_Interface::removeNativeConnections() { GS_STD::printf("WTF 2?!?"); }
 bool GS_View_Interface::isConnected() { return true; }
 
 

@@ -92,7 +92,7 @@ public:
     // Parameter provider: the engine's records when the interface reaches an engine.
     // [editor thread]
     GS_parameter* getParamInfo(std::int32_t index, bool customOrder) override;
-    // Without engine: "GS_View_Interface::getNumParameters() failed..." on standard output, 0.
+    // Without engine: 0, and "GS_View_Interface::getNumParameters() failed..." logged once.
     std::int32_t getNumParameters() override;
     std::int32_t getNumParametersOfKind(std::int32_t kind) override;
     std::int32_t getNumModules() override;
@@ -121,7 +121,7 @@ public:
     // Editor side. [editor thread]
     virtual void resizeView(float width, float height);
     virtual void onNativeEvent();
-    // The base writes "WTF 1?!?" / "WTF 2?!?" to standard output; bridges with host
+    // The base logs "WTF 1?!?" / "WTF 2?!?"; bridges with host
     // listeners override both.
     virtual void buildNativeConnections();
     virtual void removeNativeConnections();
@@ -371,6 +371,9 @@ private:
     // the count, and a search by name walks every parameter record. -1 until found.
     std::int32_t interComQueued = -1;
     std::int32_t interComTransmit = -1;
+    // An interface without an engine is asked for its parameters at every tick and paint: it
+    // says so once.
+    GS_LogOnce noEngineLine;
 };
 
 // Hands `text` to string parameter `record` through view_setParameter, in a zero-filled buffer

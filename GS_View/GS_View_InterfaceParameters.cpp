@@ -105,11 +105,8 @@ void GS_View_Interface::buildParameterConnections(GS_ViewMan* owner)
     if (const GS_parameter* r = findParameter("PCore", "ModU1")) modUsageParam1 = r->ParamID;
     if (const GS_parameter* r = findParameter("PCore", "ModU2")) modUsageParam2 = r->ParamID;
     if (const GS_parameter* r = findParameter("PCore", "LED")) LEDParam = r->ParamID;
-    GS_STD::printf("LEDParam %d", LEDParam);
     if (const GS_parameter* r = findParameter("PCore", "PAGE")) PAGEParam = r->ParamID;
-    GS_STD::printf("PAGEParam %d", PAGEParam);
     if (const GS_parameter* r = findParameter("PCore", "PagesOn")) PagesOn = r->ParamID;
-    GS_STD::printf("PagesOn %d", PagesOn);
 }
 
 bool GS_View_Interface::connect(GS_ViewControl_PortInstance* port, std::int32_t index, bool attach)

@@ -41,13 +41,8 @@ float valueOf(const void* value)
     return v;
 }
 
-// Standard output carries these lines (the log does not); the C library's printf would follow
-// the host's locale, so numbers go through fmt.
-void printToStandardOutput(const std::string& line)
-{
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-}
+// The C library's printf would follow the host's locale, so numbers go through fmt.
+void printToStandardOutput(const std::string& line) { GS_STD::printOut(line.c_str()); }
 
 }  // namespace
 
@@ -86,13 +81,11 @@ void GS_View_Interface::presentPresetChanged()
         GS_STD::printf("GS_View_Interface::presentPresetChanged - NULL");
         return;
     }
-    GS_STD::printf("GS_View_Interface::presentPresetChanged - '%s'", current.c_str());
     if (current != "..." && current != "initialize") return;
 
     char stored[256] = {};
     getPresetnameFromState(viewMan, stored, sizeof stored, false);
     if (stored[0] == '\0') return;
-    GS_STD::printf("GS_View_Interface::presentPresetChanged stored preset: '%s'", stored);
     if (current == "initialize") {
         GS_STD::printf("would normally return here... wrong?");
         return;
@@ -100,7 +93,6 @@ void GS_View_Interface::presentPresetChanged()
     const char* name = stored;
     for (const char* c = stored; *c != '\0'; ++c)
         if (*c == '/' || *c == '\\') name = c + 1;
-    GS_STD::printf("GS_View_Interface::presentPresetChanged settingpreset to '%s'", name);
     list->setPendingPreset(name, ".qvp");
 }
 

@@ -65,9 +65,10 @@ void handleTextCommand(GS_AudioMan& engine, const char* subject, const char* tex
     } else if (command == "COM_REQUEST_AUDIO_PREF") {
         const AudioPrefEnum* value = engine.getPreference(text);
         if (value == nullptr) {
-            GS_STD::printf("GS_AudioMan received INTERCOM_MESSAGE_REQUEST_AUDIO_PREF but didn't find matching "
-                           "preference for message: %s",
-                           text);
+            if (GS_AudioMan::firstUnknownPreference(text))
+                GS_STD::printf("GS_AudioMan received INTERCOM_MESSAGE_REQUEST_AUDIO_PREF but didn't find matching "
+                               "preference for message: %s",
+                               text);
         } else {
             char report[128] = {};
             GS_STD::sprintf(report, "%s:%s", text, value->getName().c_str());

@@ -16,6 +16,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -97,13 +99,31 @@ void GS_AudioMan::setPreference(const char* key, const char* value)
     const std::int32_t entry = values.find(key);
     AudioPrefEnum* member = entry >= 0 ? values.get(entry)->findMember(value) : nullptr;
     if (member == nullptr) {
-        GS_STD::printf("GS_AudioMan::setPreference called but didn't find matching preference value for \"%s\"", value);
-        GS_STD::printf("GS_AudioMan setPreference called but didn't find matching preference for \"%s\"", key);
+        if (entry >= 0 || firstUnknownPreference(key)) {
+            GS_STD::printf("GS_AudioMan::setPreference called but didn't find matching preference value for \"%s\"", value);
+            GS_STD::printf("GS_AudioMan setPreference called but didn't find matching preference for \"%s\"", key);
+        }
         return;
     }
     values.entries[entry].store(member, std::memory_order_relaxed);
     if (member->getEngineOption() >= 0) setEngineOption(member->getEngineOption(), member->index);
     extensionHookD(member);
+}
+
+bool GS_AudioMan::firstUnknownPreference(const char* key) noexcept
+{
+    if (key == nullptr) return false;
+    // The keys met so far, by a hash that is never 0; a full table stays quiet.
+    static std::atomic<std::uint32_t> seen[32];
+    std::uint32_t hash = 2166136261u;
+    for (const char* c = key; *c != '\0'; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    hash |= 1u;
+    for (std::atomic<std::uint32_t>& slot : seen) {
+        std::uint32_t held = slot.load(std::memory_order_acquire);
+        if (held == 0 && slot.compare_exchange_strong(held, hash, std::memory_order_acq_rel)) return true;
+        if (held == hash) return false;
+    }
+    return false;
 }
 
 AudioPrefEnum* GS_AudioMan::getPreference(const char* key)

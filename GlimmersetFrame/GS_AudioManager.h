@@ -397,6 +397,10 @@ public:
     virtual void setPreference(const char* key, const char* value);
     // The current value of `key`, or null without preferences or such a key. [any thread]
     virtual AudioPrefEnum* getPreference(const char* key);
+    // True the first time in the process that `key` is named as a preference this product
+    // does not hold: every editor asks for the same ones, and they are logged once. Allocates
+    // nothing and takes no lock. [any thread]
+    static bool firstUnknownPreference(const char* key) noexcept;
     // Does nothing in the base. [main thread]
     virtual void extensionHookD(void* data);
     virtual std::int32_t getEngineOption(std::int32_t option);
@@ -576,7 +580,7 @@ public:
     // latency. Allocates nothing unless it stores the MIDI settings.
     // [engaging thread: engine timer]
     void idle();
-    // Engine option 2: the published parameters, one line each, on standard output.
+    // Engine option 2: the published parameters, one line each, in the log.
     // [main thread]
     void printPublishedParameters();
     // The internal index that `index` names in the given order, or -1 when it names no

@@ -496,7 +496,7 @@ void GS_AudioObject::printDiagnostics()
 {
     static constexpr char kRule[] = "--------------------------------------------------------------------";
     static_assert(sizeof kRule == 69);
-    std::printf("%s\nDataDiagnostics Object %s:\n%s\n", kRule, name, kRule);
+    GS_STD::printf("%s\nDataDiagnostics Object %s:\n%s\n", kRule, name, kRule);
 }
 
 void GS_AudioObject::setTestValuePointer(float* pointer) { testValue = pointer; }

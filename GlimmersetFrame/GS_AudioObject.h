@@ -250,12 +250,12 @@ public:
     virtual GS_ChunkObject* getCurrentChunk() noexcept;
 
     // --- diagnostics ---------------------------------------------------------------------
-    // Prints a rule, "DataDiagnostics Object <name>:" and another rule to standard output.
+    // Prints a rule, "DataDiagnostics Object <name>:" and another rule to the log.
     // [engaging thread: message 32]
     virtual void printDiagnostics();
     // [engaging thread]
     virtual void setTestValuePointer(float* pointer);
-    // Prints the test value (or NULL) with the label and the name to standard output;
+    // Prints the test value (or NULL) with the label and the name to the log;
     // nothing while the value is 0. [any thread but the audio thread]
     virtual void printTestValue(const char* label);
 

@@ -430,8 +430,7 @@ std::int32_t GS_CircuitObject::setUpProcessing(GS_HostSyncInfo* record)
             }
         }
         if (built < entryCount) {
-            std::printf("ERROR: %d CircuitModules set up, %d expected\n", built, entryCount);
-            std::fflush(stdout);
+            GS_STD::printf("ERROR: %d CircuitModules set up, %d expected\n", built, entryCount);
         }
     }
 

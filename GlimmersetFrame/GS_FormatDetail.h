@@ -33,8 +33,7 @@ struct Conversion {
     const char* resume;  // where the walk goes on
 };
 
-// `percent` points at a '%'. A malformed "%.N" form prints "format mismatch error" on
-// standard output; the walk then resumes at the character after the digits.
+// `percent` points at a '%'. A malformed "%.N" form logs "format mismatch error"; the walk then resumes at the character after the digits.
 Conversion parseConversion(const char* percent);
 
 // Decimal or hexadecimal text of a 32-bit value (kinds Signed, Unsigned, Hex, HexUpper)

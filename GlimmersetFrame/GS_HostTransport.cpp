@@ -8,12 +8,6 @@
 void setCurrentQuarter(GS_HostSyncInfo& record, bool playing, double inQuarter, double barStart) noexcept
 {
     const bool started = playing && record.isPlaying == 0;
-    if (started) {
-        char line[160];
-        GS_STD::sprintf(line, "HostPlaying changed: inQuarter: %.6f, lastQuarter %.6f currentQuarter %.6f \n",
-                        inQuarter, record.hostQuarter, record.quarterPosition);
-        GS_STD::printOut(line);
-    }
     record.isPlaying = playing ? 1 : 0;
     if (inQuarter != record.hostQuarter || started) {
         record.hostQuarter = inQuarter;

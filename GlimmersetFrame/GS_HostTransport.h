@@ -6,7 +6,6 @@
 
 struct GS_HostSyncInfo;
 
-// Writes the playing flag, the position (when new) and the bar start into `record`. The start
-// of play prints "HostPlaying changed: ..." to standard output; nothing else is output and
-// nothing is allocated. [audio thread]
+// Writes the playing flag, the position (when new) and the bar start into `record`; the start
+// of play takes the host's position. Nothing is printed and nothing is allocated. [audio thread]
 void setCurrentQuarter(GS_HostSyncInfo& record, bool playing, double inQuarter, double barStart) noexcept;

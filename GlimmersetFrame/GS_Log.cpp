@@ -53,7 +53,7 @@ thread_local bool realTimeThread = false;
 class PieceRing {
 public:
     // False when the ring is full; nothing waits. [any thread]
-    bool push(const char* text, std::size_t length, bool toStandardOutput) noexcept
+    bool push(const char* text, std::size_t length) noexcept
     {
         std::size_t position = tail.load(std::memory_order_relaxed);
         Slot* slot;
@@ -70,7 +70,6 @@ public:
             }
         }
         slot->length = static_cast<std::uint16_t>(std::min(length, sizeof slot->text));
-        slot->toStandardOutput = toStandardOutput;
         std::memcpy(slot->text, text, slot->length);
         slot->sequence.store(position + 1 - (position & kMask), std::memory_order_release);
         return true;
@@ -78,7 +77,7 @@ public:
 
     // Copies the oldest piece into `target` (room for a whole slot) and answers its length,
     // or -1 when the ring is empty. [any thread]
-    int pop(char* target, bool& toStandardOutput) noexcept
+    int pop(char* target) noexcept
     {
         std::size_t position = head.load(std::memory_order_relaxed);
         Slot* slot;
@@ -95,7 +94,6 @@ public:
             }
         }
         const int length = slot->length;
-        toStandardOutput = slot->toStandardOutput;
         std::memcpy(target, slot->text, slot->length);
         slot->sequence.store(position + kSlots - (position & kMask), std::memory_order_release);
         return length;
@@ -112,7 +110,6 @@ private:
     struct Slot {
         std::atomic<std::size_t> sequence;
         std::uint16_t length;
-        bool toStandardOutput;  // a printOut piece, not a log piece
         char text[kSlotText];
     };
 
@@ -258,7 +255,7 @@ private:
     void write(const char* text, std::size_t count)
     {
         if (queued) {
-            if (!pieceRing.push(text, count, false)) dropped = true;
+            if (!pieceRing.push(text, count)) dropped = true;
         } else if (sink != nullptr) {
             sink(text, count);
         } else {
@@ -416,18 +413,10 @@ void drainLog()
     if (realTimeThread) return;
     char piece[PieceRing::kSlotText];
     bool wrote = false;
-    bool wroteOut = false;
-    bool toStandardOutput = false;
-    for (int length; (length = pieceRing.pop(piece, toStandardOutput)) >= 0;) {
-        if (toStandardOutput) {
-            std::fwrite(piece, 1, static_cast<std::size_t>(length), stdout);
-            wroteOut = true;
-        } else {
-            writeDrained(piece, static_cast<std::size_t>(length));
-            wrote = true;
-        }
+    for (int length; (length = pieceRing.pop(piece)) >= 0;) {
+        writeDrained(piece, static_cast<std::size_t>(length));
+        wrote = true;
     }
-    if (wroteOut) std::fflush(stdout);
     if (wrote && logSink.load() == nullptr && destinationState.load() == Chosen) {
         if (std::FILE* file = logFile.load()) std::fflush(file);
     }
@@ -439,20 +428,9 @@ void drainLog()
 
 void printOut(const char* text)
 {
-    if (text == nullptr || logSink.load(std::memory_order_acquire) == &discardLog) return;
-    if (!realTimeThread) {
-        std::fputs(text, stdout);
-        std::fflush(stdout);
-        return;
-    }
-    bool lost = false;
-    for (std::size_t length = std::strlen(text); length > 0;) {
-        const std::size_t piece = std::min(length, static_cast<std::size_t>(kLineCapacity));
-        lost = !pieceRing.push(text, piece, true) || lost;
-        text += piece;
-        length -= piece;
-    }
-    if (lost) droppedMessages.fetch_add(1, std::memory_order_relaxed);
+    // A plug-in shares its host's standard output: what the framework would print there goes
+    // into the log with every other line.
+    if (text != nullptr) printf("%s", text);
 }
 
 void discardLog(const char*, std::size_t) {}

@@ -47,12 +47,4 @@ void GS_LogOnce::end() noexcept
     runFormat = nullptr;
 }
 
-void GS_LogOnce::emit(const char* text) noexcept
-{
-    if (sink == Sink::log) {
-        GS_STD::printf("%s", text);
-        return;
-    }
-    std::printf("%s\n", text);
-    std::fflush(stdout);
-}
+void GS_LogOnce::emit(const char* text) noexcept { GS_STD::printf("%s", text); }

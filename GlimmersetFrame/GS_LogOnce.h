@@ -22,16 +22,11 @@ public:
     // Longer lines are cut at this length (terminator included), in the log and in comparing.
     static constexpr std::size_t kLineCapacity = 256;
 
-    // Where the lines go: the log, or standard output (flushed at once) for the diagnostics
-    // that are written there.
-    enum class Sink { log, standardOutput };
-
     GS_LogOnce() noexcept = default;
-    explicit GS_LogOnce(Sink to) noexcept : sink(to) {}
     // The run ends with its owner: the repeats are reported.
     ~GS_LogOnce();
     // A copy starts without a run: the original alone reports what it counted.
-    GS_LogOnce(const GS_LogOnce& other) noexcept : sink(other.sink) {}
+    GS_LogOnce(const GS_LogOnce&) noexcept {}
     GS_LogOnce& operator=(const GS_LogOnce&) noexcept { return *this; }
 
     // Logs the line when its format is new, else counts it. True when it was logged.
@@ -61,7 +56,6 @@ private:
     bool counted() noexcept;
     void emit(const char* text) noexcept;
 
-    Sink sink = Sink::log;
     const char* runFormat = nullptr;
     std::int32_t count = 0;
     char line[kLineCapacity] = {};

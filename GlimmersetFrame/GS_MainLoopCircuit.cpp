@@ -191,7 +191,6 @@ void GS_MainLoopCircuit::parameterChanged(std::int32_t* number, float* value, fl
     }
     GS_MainLoopExtra* area = extra();
     if (*number == 2 && area != nullptr && area->randomizeTrigger != 0) {
-        GS_STD::printOut("randomizing...\n");
         randomizeTree(area->randomAmount);
     }
 }

@@ -79,9 +79,8 @@ public:
     // 0: the output level; 1: the random amount; 2: the randomize trigger (both null before
     // set-up); the circuit's for n - 3. [any thread]
     void* getParameterValuePointer(std::int32_t n) override;
-    // n >= 3 goes to the circuit as n - 3. "Randomize" set to anything but 0 prints
-    // "randomizing..." on standard output and randomizes the whole tree by the "Random"
-    // amount. [the thread that changes parameters]
+    // n >= 3 goes to the circuit as n - 3. "Randomize" set to anything but 0 randomizes the
+    // whole tree by the "Random" amount. [the thread that changes parameters]
     void parameterChanged(std::int32_t* number, float* value, float* sampleRate) override;
     // Variant 0: processPlain; any other: process. [engaging thread]
     GS_ProcessFunction getProcessFunction(GS_HostSyncInfo* processRecord) override;

@@ -191,7 +191,7 @@ GS_ObjectHost::~GS_ObjectHost()
 
 void GS_ObjectHost::grow()
 {
-    std::printf("Number of Objects exceeded %d. Please increase initial size in GS_Host!\n", capacity);
+    GS_STD::printf("Number of Objects exceeded %d. Please increase initial size in GS_Host!\n", capacity);
     const std::int32_t newCapacity = grownCapacity(capacity);
     if (newCapacity == capacity) return;
     Entry* table = allocateTable(newCapacity, kLineGrowNew);

@@ -27,7 +27,7 @@ constexpr float kReaderSampleRate = 44100.0f;
 bool equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 
-// Messages the resolve operations print on standard output rather than in the log.
+// The resolve operations' messages, formatted into a line of their own.
 template <typename... Args>
 void printOut(const char* format, const Args&... args)
 {

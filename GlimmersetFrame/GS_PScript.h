@@ -15,8 +15,8 @@
 // Module@.Parameter@ can use up the log's 100001 messages of a process; the lines stay because
 // they are how a preset's script is debugged.
 //
-// Output split: the resolve operations' "ERROR:" messages and "Couldn't find ParameterID" go to
-// standard output; everything else goes to the framework's log.
+// The resolve operations' "ERROR:" messages and "Couldn't find ParameterID" go to the
+// framework's log like everything else.
 //
 // THREADS: the resolver, the accessors and the variable table are used only by the thread
 // that reads a preset text (the host's main thread); nothing here takes a lock.

@@ -35,8 +35,8 @@ constexpr std::int32_t kTableCharacters = 1 + kWordEntries * 9 + kByteEntries * 
 constexpr std::int32_t kMaxCountDigits = 16;
 constexpr std::uint32_t kChecksumStart = '?';
 
-// Messages the unpacker prints on standard output rather than in the log, through the log's
-// own way there: a program that turned the log off (the fuzzers) hears nothing of them.
+// The unpacker's messages, formatted into a line of their own: a program that turned the log
+// off (the fuzzers) hears nothing of them.
 template <typename... Args>
 void printOut(const char* format, const Args&... args)
 {

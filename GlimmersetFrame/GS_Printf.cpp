@@ -128,7 +128,7 @@ Conversion parseConversion(const char* percent)
             ++q;
         }
         if (q == digits || *q != 'f' || negative) {
-            std::fputs("format mismatch error\n", stdout);
+            printOut("format mismatch error\n");
             return {Conversion::Mismatch, 0, q};
         }
         return {Conversion::Float, precision, q + 1};

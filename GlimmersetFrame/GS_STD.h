@@ -87,10 +87,9 @@ inline void printf(const char* format, const Args&... args)
     printfArgs(format, makeFormatArgs(args...));
 }
 
-// Writes `text` as it is on standard output and flushes it: the program's lines that belong
-// there rather than in the log. Inside a RealTimeLogScope the text is queued like a log
-// message (at most 255 characters per piece) and reaches standard output at the next drainLog;
-// discardLog silences it too. [any thread]
+// Logs `text` (a line end is added when it has none): the lines the program once wrote on
+// standard output, which a plug-in shares with its host, now go where the log goes. Inside a
+// RealTimeLogScope the text is queued like any log message. [any thread]
 void printOut(const char* text);
 
 // Builds "<desktop>/<product>.log", reports it on standard error as "log path:'…'", stores

@@ -48,12 +48,6 @@ constexpr KeyRow kKeyTable[] = {
     {kVKeyDelete, 8},  {kVKeyF1, 103},    {kVKeyF2, 99},   {kVKeyF3, 115}, {kVKeyF4, 105},  {kVKeyF5, 104},
 };
 
-// Lines the editor's teardown and resize steps write to standard output.
-void printLine(const std::string& line)
-{
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -108,7 +102,6 @@ bool GS_VST_Editor::open(void* parent)
     }
 
     systemWindow = parent;
-    GS_STD::printf("GS_VST_Editor::open");
     GS_ProcessDescription* description = engine->getProcessDescription();
     viewInterface = std::make_unique<GS_VST_View_Interface>(this, vstEffect, engine);
     GS_Rect editorRect{0, 0, kSetUpWidth, kSetUpHeight};
@@ -121,9 +114,7 @@ bool GS_VST_Editor::open(void* parent)
     view->setViewMan(viewMan.get(), false);
 
     viewMan->setProcessDescription(*description);
-    GS_STD::printf("Before ViewMan->initialize()");
     viewMan->setUpGUI(description, &editorRect);
-    GS_STD::printf("After ViewMan->initialize()");
     if (parentView != nullptr) {
         view->embed(parentView, &editorRect);
     } else {
@@ -144,7 +135,6 @@ bool GS_VST_Editor::open(void* parent)
 
     resizePending = true;
     setEditorBounds(std::trunc(editorRect.width), std::trunc(editorRect.height));
-    GS_STD::printf("/ GS_VST_Editor::open");
     hostCalls.open();
     askHostForSize();
     return true;
@@ -155,9 +145,7 @@ void GS_VST_Editor::close()
     // No call from the host's parameter thread may be inside the bridge once it starts to go.
     if (!hostCalls.shut()) return;
     if (view != nullptr) {
-        GS_STD::printf("[view removeFromSuperview];");
         if (view->superview() != nullptr) view->removeFromSuperview();
-        GS_STD::printf("[view release];");
         view->setViewInterface(nullptr, false);
         view->setViewMan(nullptr, false);
         view->release();
@@ -171,7 +159,6 @@ void GS_VST_Editor::close()
     viewInterface.reset();
     closeX11();
     systemWindow = nullptr;
-    GS_STD::printf("closed editor.");
 }
 
 bool GS_VST_Editor::openX11(std::uint32_t parent)
@@ -235,12 +222,7 @@ bool GS_VST_Editor::onKeyDown(VstKeyCode& key)
     // The modifier byte of the host's record is not passed on: the editor reads modifiers
     // from its own events.
     const std::int32_t code = keyCodeOf(key);
-    if (code != 0 && handleKeyEvent(code, 0)) {
-        GS_STD::printf("key handled by nolt plugin");
-        return true;
-    }
-    GS_STD::printf("nolt plugin doesn't use key, returns false (VST) or jumps to default key handler (WindowProc)");
-    return false;
+    return code != 0 && handleKeyEvent(code, 0);
 }
 
 bool GS_VST_Editor::isEditorSize(float width, float height)
@@ -261,8 +243,6 @@ bool GS_VST_Editor::setEditorBounds(float width, float height)
     rect.bottom = static_cast<std::int16_t>(std::min<std::int32_t>(rect.top + h, INT16_MAX));
     if (view != nullptr) {
         ui::Rect frame = view->frame();
-        GS_STD::printf("pb.x %f, pb.y %f", frame.x, frame.y);
-        GS_STD::printf("pb.w %f, pb.h %f", frame.width, frame.height);
         frame.width = w;
         frame.height = h;
         view->setFrame(frame);
@@ -289,14 +269,8 @@ void GS_VST_Editor::resizeIfNeeded()
 {
     if (resizePending) {
         resizePending = false;
-        std::string line = "editVST->sizeWindow ( ";
-        line += std::to_string(rect.right);
-        line += ", ";
-        line += std::to_string(rect.bottom);
-        line += " );\n";
-        printLine(line);
-        if (vstEffect == nullptr || !vstEffect->sizeWindow(rect.right, rect.bottom)) printLine("resize failed!");
-        if (vstEffect == nullptr || !vstEffect->updateDisplay()) printLine("updateDisplay failed!");
+        if (vstEffect == nullptr || !vstEffect->sizeWindow(rect.right, rect.bottom)) GS_STD::printf("resize failed!");
+        if (vstEffect == nullptr || !vstEffect->updateDisplay()) GS_STD::printf("updateDisplay failed!");
     }
     if (viewMan) viewMan->timerTick();
 }
@@ -304,7 +278,6 @@ void GS_VST_Editor::resizeIfNeeded()
 bool GS_VST_Editor::handleKeyEvent(std::int32_t key, std::uint32_t modifiers)
 {
     if (!viewMan) return false;
-    GS_STD::printf("GS_VST_Editor::handleKeyEvent %d", key);
     return viewMan->handleKeyEvent(key, modifierBitsOf(modifiers));
 }
 

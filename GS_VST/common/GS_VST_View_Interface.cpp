@@ -48,11 +48,9 @@ GS_VST_View_Interface::GS_VST_View_Interface(GS_VST_Editor* owner, GS_VST_base* 
 
 GS_VST_View_Interface::~GS_VST_View_Interface()
 {
-    GS_STD::printf("GS_VST_View_Interface::~GS_VST_View_Interface()");
     clearInstanceTag();
     ModuleInfo.clear();
     automatableTable.clear();
-    GS_STD::printf("Complete: GS_VST_View_Interface::~GS_VST_View_Interface");
 }
 
 GS_parameterModuleInfo* GS_VST_View_Interface::getModuleInfo(std::int32_t index)
@@ -176,7 +174,6 @@ void GS_VST_View_Interface::presentPresetChanged()
     std::string name;
     std::string extension;
     if (!splitPresetFileName(fileName.c_str(), name, extension)) return;
-    GS_STD::printf("GS_VST_View_Interface::presentPresetChanged %s %s", name.c_str(), extension.c_str());
     list->setPendingPreset(name.c_str(), extension.c_str());
 }
 

@@ -44,11 +44,6 @@ void ownArrangement(VstSpeakerArrangement** arrangement, std::int32_t channels)
     if (AudioEffectX::allocateArrangement(arrangement, channels)) (*arrangement)->type = vstArrangementType(channels);
 }
 
-std::int32_t channelCount(const VstSpeakerArrangement* arrangement)
-{
-    return arrangement != nullptr ? arrangement->numChannels : 0;
-}
-
 }  // namespace
 
 VstInt32 vstArrangementType(std::int32_t channels)
@@ -98,14 +93,12 @@ GS_VST_base::GS_VST_base(audioMasterCallback host, const GS_VST_Construction& co
     : AudioEffectX(host, 1, 1)
 {
     GS_STD::sprintf(programName, "%s", "initialize");
-    GS_STD::printf("preset=%s", programName);
 
     const GS_VST_Identity identity =
         findVstIdentity(construction.definitions != nullptr ? construction.definitions : GS_PluginDefinitions);
     isInstrument = identity.isInstrument;
     editorWidth = identity.editorWidth;
     editorHeight = identity.editorHeight;
-    GS_STD::printf("Setting plugin's unique ID to %d", static_cast<std::int32_t>(identity.uniqueID));
     setUniqueID(static_cast<VstInt32>(identity.uniqueID));
 
     try {
@@ -135,17 +128,6 @@ GS_VST_base::GS_VST_base(audioMasterCallback host, const GS_VST_Construction& co
             const auto perBus = static_cast<std::int32_t>(description.channelsPerBus);
             const auto inputs = perBus * static_cast<std::int32_t>(description.inputBusses);
             const auto outputs = perBus * static_cast<std::int32_t>(description.outputBusses);
-            char line[96];
-            GS_STD::sprintf(line, "setNumInputs ( %d );\n", inputs);
-            std::fputs(line, stdout);
-            GS_STD::sprintf(line, "setNumOutputs ( %d );\n", outputs);
-            std::fputs(line, stdout);
-            GS_STD::sprintf(line, "allocateArrangement ( &plugInput, %d );\n", perBus);
-            std::fputs(line, stdout);
-            GS_STD::sprintf(line, "allocateArrangement ( &plugOutput, %d );\n", perBus);
-            std::fputs(line, stdout);
-            std::fflush(stdout);
-
             setNumInputs(inputs);
             setNumOutputs(outputs);
             if (description.inputBusses != 0 && allocateArrangement(&plugInput, perBus)) {
@@ -154,8 +136,6 @@ GS_VST_base::GS_VST_base(audioMasterCallback host, const GS_VST_Construction& co
             if (allocateArrangement(&plugOutput, perBus)) plugOutput->type = kSpeakerArrStereo;
             surroundAware = false;
             canProcessReplacing();
-            GS_STD::printf("LATENCY %s:%d", fieldText(description.sub, sizeof description.sub).c_str(),
-                           static_cast<std::int32_t>(description.latencySamples));
             setInitialDelay(static_cast<VstInt32>(description.latencySamples));
             isSynth(isInstrument);
             noTail(false);
@@ -166,8 +146,13 @@ GS_VST_base::GS_VST_base(audioMasterCallback host, const GS_VST_Construction& co
         creationTime = gsVstNow();
         engine->setHostCallback(&GS_VST_base::hostNotificationCallback, this);
 
-        keyParamIndex = engine->getParameterIndex("VCC", "KeyP");
-        if (keyParamIndex < 1) keyParamIndex = engine->getParameterIndex("MIDI", "KeyP");
+        // The key state is optional: a product without it (this one) is not worth a line.
+        const auto keyParameter = [&](const char* module) {
+            const GS_parameter* record = engine->findParameter(module, "KeyP");
+            return record != nullptr ? record->ParamID : -1;
+        };
+        keyParamIndex = keyParameter("VCC");
+        if (keyParamIndex < 1) keyParamIndex = keyParameter("MIDI");
     } catch (...) {
         deallocateArrangement(&plugInput);
         deallocateArrangement(&plugOutput);
@@ -179,7 +164,6 @@ GS_VST_base::GS_VST_base(audioMasterCallback host, const GS_VST_Construction& co
 
 GS_VST_base::~GS_VST_base()
 {
-    GS_STD::printf("GS_VST_base::~GS_VST_base ()");
     delete editor;
     editor = nullptr;
     if (engine != nullptr) {
@@ -189,7 +173,6 @@ GS_VST_base::~GS_VST_base()
     }
     if (plugInput != nullptr) deallocateArrangement(&plugInput);
     if (plugOutput != nullptr) deallocateArrangement(&plugOutput);
-    GS_STD::printf("done GS_VST_base::~GS_VST_base () %s", kProductName);
 }
 
 void GS_VST_base::hostNotificationCallback(std::int32_t kind, std::int32_t value, void* userData)
@@ -228,14 +211,12 @@ bool GS_VST_base::getProductString(char* text)
 
 bool GS_VST_base::getVendorString(char* text)
 {
-    GS_STD::printf("GS_VST_base::getVendorString (char* text)");
     if (engine == nullptr) {
         copyBounded(text, kVstMaxVendorStringLength, "nolt fx");
     } else {
         const GS_ProcessDescription& description = *engine->getProcessDescription();
         copyBounded(text, kVstMaxVendorStringLength, description.manufacturer, sizeof description.manufacturer);
     }
-    GS_STD::printf("/ GS_VST_base::getVendorString (char* text)");
     return true;
 }
 
@@ -295,7 +276,6 @@ std::int32_t GS_VST_base::getSizedWidth()
 {
     const float scale = guiScale(engine.get());
     const auto width = static_cast<std::int32_t>(static_cast<float>(getEditorWidth()) * scale);
-    GS_STD::printf("GS_VST_base::getSizedWidth GUIScale %f -> %d", scale, width);
     return width;
 }
 
@@ -377,9 +357,6 @@ bool GS_VST_base::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeaker
     const GS_ProcessDescription& description = *engine->getProcessDescription();
     const auto perBus = static_cast<std::int32_t>(description.channelsPerBus);
     const std::int32_t inputLimit = perBus * static_cast<std::int32_t>(description.inputBusses);
-    GS_STD::printf("GS_VST_base::setSpeakerArrangement, pluginInput->numChannels = %d, "
-                   "ProcessDescription->channelsPerBus * ProcessDescription->inputBusses = %d",
-                   input->numChannels, inputLimit);
 
     // A host layout the product can take is copied; any other (a negative count included, and
     // no input at all for a product that has inputs: it would render silence) is replaced by
@@ -398,8 +375,6 @@ bool GS_VST_base::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeaker
         ownArrangement(&plugOutput, perBus);
         taken = false;
     }
-    GS_STD::printf("resulting in SpeakerArrangement plugInput->numChannels %d - plugOutput->numChannels %d",
-                   channelCount(plugInput), channelCount(plugOutput));
     return taken;
 }
 

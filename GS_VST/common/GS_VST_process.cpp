@@ -196,18 +196,14 @@ void GS_VST_base::setSampleRate(float rate)
 
 void GS_VST_base::suspend()
 {
-    GS_STD::printf("GS_VST_base::suspend ()");
     renderModeDirty = 1;
-    GS_STD::printf("done GS_VST_base::suspend ()");
 }
 
 void GS_VST_base::resume()
 {
     if ((cEffect.flags & kFlagIsSynth) != 0 || canDo(const_cast<char*>("receiveVstMidiEvent")) == 1) wantEvents(1);
-    GS_STD::printf("GS_VST_base::resume ()");
     if (engine != nullptr) engine->reset();
     renderModeDirty = 1;
-    GS_STD::printf("done GS_VST_base::resume ()");
 }
 
 VstInt32 GS_VST_base::startProcess()

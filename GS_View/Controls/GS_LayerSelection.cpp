@@ -120,10 +120,7 @@ GS_ViewControl* LayerSelectionExtension::findScriptClient(GS_ViewMan* viewMan, c
     GS_ViewControl* root = viewMan != nullptr ? viewMan->getRootControl() : nullptr;
     auto* pane = root != nullptr ? dynamic_cast<GS_ViewControl*>(findChildByName(root, paneName)) : nullptr;
     if (pane == nullptr) {
-        std::fputs(GS_STD::cFormat("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", ownerName, paneName)
-                       .c_str(),
-                   stdout);
-        std::fflush(stdout);
+        GS_STD::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", ownerName, paneName);
     }
     return pane;
 }

@@ -46,7 +46,7 @@ public:
 
     // The pane a "clientpane" record names, found by name below the root control: none, with
     // a log line, for an id outside 0 to 7; none, with the line "WOOOPS... %s wants clientpane
-    // %s, but it doesn't exist..." on standard output, when no control has that name.
+    // %s, but it doesn't exist..." in the log, when no control has that name.
     static GS_ViewControl* findScriptClient(GS_ViewMan* viewMan, const char* ownerName, std::int32_t id,
                                             const char* paneName);
 

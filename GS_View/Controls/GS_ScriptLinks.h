@@ -1,7 +1,6 @@
 #pragma once
 // The line a control prints when a GUI Script record names a control to link to that does not
-// exist. Scripts have always reported these on standard output, not in the log, and script
-// authors look for them there.
+// exist, in the log (a plug-in shares its host's standard output).
 //
 // THREADS: the editor's thread.
 
@@ -10,11 +9,10 @@
 
 #include <cstdio>
 
-// "WOOOPS... <owner> wants <what> <value>, but it doesn't exist...", on standard output.
+// "WOOOPS... <owner> wants <what> <value>, but it doesn't exist..." in the log.
 inline void printMissingClient(const char* owner, const char* what, const char* value)
 {
-    std::fputs(GS_STD::cFormat("WOOOPS... %s wants %s %s, but it doesn't exist...\n", owner, what, value).c_str(), stdout);
-    std::fflush(stdout);
+    GS_STD::printf("WOOOPS... %s wants %s %s, but it doesn't exist...\n", owner, what, value);
 }
 
 // The record that links `owner` to `target` under `key` ("clientRack", "masterTable" …), with id

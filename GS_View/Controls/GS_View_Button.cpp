@@ -168,20 +168,14 @@ void GS_View_Button::setProperty(const char* key, std::int32_t index, const char
     if (std::strcmp(key, "clientpane") == 0) {
         GS_ViewControl* pane = findControlInTree(text);
         if (pane == nullptr) {
-            std::fputs(GS_STD::cFormat("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(), text)
-                           .c_str(),
-                       stdout);
-            std::fflush(stdout);
+            GS_STD::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(), text);
             return;
         }
         setAttachedPane(pane);
     } else if (std::strcmp(key, "master") == 0) {
         auto* found = dynamic_cast<GS_View_Button*>(findControlInTree(text));
         if (found == nullptr || found == this) {
-            std::fputs(
-                GS_STD::cFormat("WOOOPS... %s wants master %s, but it doesn't exist...\n", getName(), text).c_str(),
-                stdout);
-            std::fflush(stdout);
+            GS_STD::printf("WOOOPS... %s wants master %s, but it doesn't exist...\n", getName(), text);
             return;
         }
         master = found;
@@ -256,6 +250,13 @@ void GS_View_Button::setParameterValue(std::int32_t i, const void* newValue)
     GS_ViewControl::setParameterValue(0, newValue);
     if (isMaster) sendToHost(0, kMasterValue, wholeValue(value), nullptr);
     updateAttachedPane();
+    // A push-only button switched on from outside (a restored state, an undo step) is a press
+    // that was released at once: it goes off again after its ticks, so that it is not left lit
+    // for its next press to turn off.
+    if (pushOnly != 0 && isOn() && onValue != rangeMin && pushCountdown == 0 && !mouseGestureOpen) {
+        pushCountdown = -kPushTicks;
+        setWantsTimer(true);
+    }
 }
 
 void GS_View_Button::showOn(bool on)
@@ -385,7 +386,6 @@ bool GS_View_Button::mouseDown(vec2* where, std::uint32_t modifiers)
     runButtonActions();
 
     if (pushOnly != 0) {
-        GS_STD::printf("GS_View_Button::mouseDown PushOnly");
         pushCountdown = kPushTicks;
         setWantsTimer(true);
         return true;
@@ -448,7 +448,9 @@ void GS_View_Button::timer()
         switchOff();
     }
     if (paneWasVisible && (attachedPane == nullptr || !attachedPane->isVisible(true))) {
-        GS_STD::printf("resetting button state because client pane is null / not visible");
+        // A button that is already off (its pane never shown since the editor opened) has
+        // nothing to reset and nothing to say.
+        if (value != 0) GS_STD::printf("resetting button state because client pane is null / not visible");
         value = 0;
         invalidate();
         paneWasVisible = false;

@@ -127,10 +127,7 @@ void GS_View_ControlLink::setProperty(const char* key, std::int32_t index, const
             GS_ViewControl* root = viewMan != nullptr ? viewMan->getRootControl() : nullptr;
             auto* found = root != nullptr ? dynamic_cast<GS_ViewControl*>(findChildByName(root, text)) : nullptr;
             if (found == nullptr) {
-                std::fputs(GS_STD::cFormat("WOOOPS... %s wants %s %s, but it doesn't exist...\n", getName(), key, text)
-                               .c_str(),
-                           stdout);
-                std::fflush(stdout);
+                GS_STD::printf("WOOOPS... %s wants %s %s, but it doesn't exist...\n", getName(), key, text);
             }
             if (!setLinkedControl(first ? 1 : 2, found)) setLinkedControl(first ? 1 : 2, nullptr);
         } else if (std::strcmp(key, "isMidiLearnable") == 0 && std::strcmp(text, "no") == 0) {

@@ -188,8 +188,7 @@ void GS_View_Display::setProperty(const char* key, std::int32_t index, const cha
         GS_ViewControl* root = viewMan != nullptr ? viewMan->getRootControl() : nullptr;
         auto* pane = root != nullptr ? dynamic_cast<GS_ViewControl*>(findChildByName(root, text)) : nullptr;
         if (pane == nullptr) {
-            std::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(), text);
-            std::fflush(stdout);
+            GS_STD::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(), text);
             return;
         }
         clientPane = pane;

@@ -37,11 +37,7 @@ constexpr std::size_t kNameLength = sizeof(GridCell::name) - 1;
 const char* const kInputTitles[] = {"Input 1", "Input 2", "Input 3", "Input 4"};
 const char* const kSideChainTitles[] = {"SideChain 1", "SideChain 2", "SideChain 3", "SideChain 4"};
 
-void printLine(const std::string& line)
-{
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-}
+void printLine(const std::string& line) { GS_STD::printOut(line.c_str()); }
 
 // `text` cut to the 7 characters a cell name holds, always terminated.
 void copyName(char (&to)[8], const char* text)

@@ -11,8 +11,7 @@
 // modules the editor interface knows, in ascending module id. The client rack shows the units
 // of active modules and hides the others; the editor interface's module flags follow.
 //
-// Refused with a line: a value without the magic or a port without parameter (standard output,
-// as the GUI Script lines of this kind go), a parameter shorter than the structure's head,
+// Refused with a log line: a value without the magic or a port without parameter, a parameter shorter than the structure's head,
 // sizes outside 1..4 columns and 1..16 rows (clamped), unterminated module names (cut to 7).
 //
 // THREADS: the editor's thread only.

@@ -7,6 +7,7 @@
 #include "GS_View/GS_Graphic.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_Messages.h"
+#include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GS_View/GS_View_Interface.h"
 #include "GlimmersetFrame/GS_CFormat.h"
@@ -281,9 +282,9 @@ void GS_View_Label::receiveMessage(GS_Object* sender, std::int32_t message, std:
                 // The field may have filled the buffer it was given: the parameter's capacity
                 // ends the text whatever was typed.
                 if (parameterTextCapacity > 0) text[parameterTextCapacity - 1] = '\0';
-                changeParameterValue(0, text);
+                commitParameterText(text);
             } else if (parameterText != nullptr) {
-                changeParameterValue(0, parameterText);
+                commitParameterText(parameterText);
             }
         } else {
             invalidate();
@@ -293,9 +294,20 @@ void GS_View_Label::receiveMessage(GS_Object* sender, std::int32_t message, std:
     GS_FontControl::receiveMessage(sender, message, argument, data);
 }
 
+void GS_View_Label::commitParameterText(const char* value)
+{
+    // A typed text is a step of its own in the undo history, as a knob's turn is.
+    if (viewMan != nullptr)
+        viewMan->addUndoObject(new GS_ViewControl_ParameterUndo(viewMan, "Change Parameter", ports[0].ParamInfo, this));
+    changeParameterValue(0, value);
+    if (viewMan != nullptr) viewMan->checkUndoObjects();
+}
+
 void GS_View_Label::openParameterTextInput()
 {
     if (viewMan == nullptr) return;
+    // The dialog names what the user edits as the skin names this label.
+    viewMan->captionNextTextInput(getName());
     if (parameterTextCapacity <= kShortTextCapacity) {
         // A text parameter shorter than the usual 32 bytes gets a field of its own size, so
         // that the edited text always fits the parameter with its terminator.

@@ -136,6 +136,8 @@ private:
     // Opens the text input on the text parameter: the own buffer for short texts, the heap
     // buffer (multi-line) for long ones.
     void openParameterTextInput();
+    // Sends a committed text to the parameter of port 0 as one undo step.
+    void commitParameterText(const char* value);
     // Forgets the shortened text and the lines.
     void dropTextCaches();
     // Makes the heap buffer hold at least `capacity` bytes; false when it cannot.

@@ -66,7 +66,6 @@ GS_View_MidiAssignMenu::GS_View_MidiAssignMenu(GS_ViewMan* owner, const GS_Rect*
     : GS_View_AbstractTableControl(owner, rect, std::move(tableColumns), std::move(buttons))
 {
     setLabelName(kMidiAssignTypeName);
-    GS_STD::printf("GS_View_MidiAssignMenu::GS_View_MidiAssignMenu number of graphics: %d", getNumGraphics());
     factory = &GS_View_MidiAssignMenu::create;
     displayTextSize = 9;
     gapYRow = 5;

@@ -188,10 +188,7 @@ void GS_View_MultiOrder::setProperty(const char* key, std::int32_t index, const 
     auto* named = root != nullptr ? dynamic_cast<GS_View_Multipoint*>(findChildByName(root, value)) : nullptr;
     attachClient(named);
     if (named == nullptr) {
-        std::fputs(GS_STD::cFormat("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(), value)
-                       .c_str(),
-                   stdout);
-        std::fflush(stdout);
+        GS_STD::printf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(), value);
     }
 }
 

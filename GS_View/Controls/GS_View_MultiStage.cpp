@@ -174,8 +174,7 @@ void GS_View_MultiStage::setParameterValue(std::int32_t i, const void* value)
     GS_ViewControl::setParameterValue(i, value);
     if (value == &env[static_cast<std::size_t>(e)]) return;
     if (value == nullptr || ports[i].ParamInfo == nullptr) {
-        std::printf("%s\n", kNullValueLine);
-        std::fflush(stdout);
+        GS_STD::printf("%s\n", kNullValueLine);
         return;
     }
     std::memcpy(&env[static_cast<std::size_t>(e)], value, static_cast<std::size_t>(recordCopyBytes(i)));

@@ -61,7 +61,7 @@ public:
     // An envelope connected while no lower one is becomes the one edited.
     void connectParameterPort(std::int32_t i, GS_parameter* record) override;
     // An envelope value arrives (its own echo copies nothing); the edit settings are read from
-    // the current envelope again. A null value is refused with a line on standard output.
+    // the current envelope again. A null value is refused with a log line.
     void setParameterValue(std::int32_t i, const void* value) override;
     void mouseDoubleClick(vec2* where, std::uint32_t modifiers) override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
@@ -189,6 +189,6 @@ private:
     GS_CurvePath areaPath;
     GS_CurvePath segmentPath;
     // Records beyond their slots are reported on every drawing; once per run here.
-    GS_LogOnce oversizedShadow{GS_LogOnce::Sink::standardOutput};
-    GS_LogOnce oversizedCurrent{GS_LogOnce::Sink::standardOutput};
+    GS_LogOnce oversizedShadow;
+    GS_LogOnce oversizedCurrent;
 };

@@ -183,15 +183,13 @@ void GS_View_Multipoint::setParameterValue(std::int32_t i, const void* value)
         if (value == own) return;
         const GS_parameter* record = ports[i].ParamInfo;
         if (value == nullptr || record == nullptr) {
-            std::printf("%s\n", kNullValueLine);
-            std::fflush(stdout);
+            GS_STD::printf("%s\n", kNullValueLine);
             return;
         }
         const float max = record->maxValue;
         const std::int32_t size = max > 0 && max < 2.0e9f ? static_cast<std::int32_t>(max) : 0;
         if (i == kWavetablesPort && size != kWaveTableBytes) {
-            std::printf("oops... Wavevalues size is %d\n", size);
-            std::fflush(stdout);
+            GS_STD::printf("oops... Wavevalues size is %d\n", size);
         }
         const std::int32_t holds = i == kCurvePort ? kCurveBytes : kWaveTableBytes;
         std::memcpy(own, value, static_cast<std::size_t>(std::min(size, holds)));
@@ -914,8 +912,7 @@ void GS_View_Multipoint::runCommand(std::int32_t number)
             std::int32_t s = 0;
             while (s < n && selectedFlags[static_cast<std::size_t>(s)] == 0) ++s;
             if (s == n) {
-                std::printf("damn, havn't found selected start...\n");
-                std::fflush(stdout);
+                GS_STD::printf("damn, havn't found selected start...\n");
                 return;
             }
             std::int32_t e = s;

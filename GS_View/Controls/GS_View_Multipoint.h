@@ -110,7 +110,7 @@ public:
     void connectParameterPort(std::int32_t i, GS_parameter* record) override;
     // A record arriving on port 0 or 1 (not the editor's own echo) replaces the record's first
     // bytes and marks every wave on the strip; "Select" moves the current wave; "Mode" chooses
-    // the form. A null record is refused with a line on standard output.
+    // the form. A null record is refused with a log line.
     void setParameterValue(std::int32_t i, const void* value) override;
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;
     void mouseDrag(vec2* where, std::uint32_t modifiers) override;

@@ -189,8 +189,6 @@ private:
     // The lines of every offscreen paint that registers lights and primitives.
     GS_LogOnce lightLine;
     GS_LogOnce primitiveLine;
-    // A pane without area tries for its buffer on every paint.
-    GS_LogOnce bufferLine;
 
     static DragRecord drag;
 };

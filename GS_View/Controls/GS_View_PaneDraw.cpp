@@ -127,7 +127,6 @@ GS_Context* GS_View_Pane::getOffscreenContext() { return offscreenContext; }
 
 void GS_View_Pane::addOffScreenContext()
 {
-    bufferLine.log("%s adding OffscreenContext", getName());
     // A new buffer holds no picture yet.
     cacheValid = false;
     if (offscreenContext != nullptr) {

@@ -15,6 +15,7 @@
 #include "GlimmersetFrame/GS_Parameter.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
+#include "platform/appkit/Workspace.h"
 #include "presets/GS_PresetDatabase.h"
 
 #include <fmt/format.h>
@@ -668,8 +669,8 @@ bool GS_View_PresetManager::folderMenu(vec2* where, std::uint32_t modifiers, Pre
     add(kTreeCreate, "Create New...", flagsIf(folder != nullptr && folder->canCreateSubfolder() && ready));
     add(kTreeRename, "Rename ...", flagsIf(folder != nullptr && folder->canRename() && ready));
     const bool files = dynamic_cast<PresetFileFolder*>(folder) != nullptr;
-    add(kTreeOpenInFinder, "Open in Finder", flagsIf(files && ready, GS_Menu::kHasAlternateFlag));
-    add(kTreeShowInFinder, "Show in Finder", flagsIf(files && ready, GS_Menu::kAlternateFlag));
+    add(kTreeOpenInFinder, gs::plat::kOpenInFileManager, flagsIf(files && ready, GS_Menu::kHasAlternateFlag));
+    add(kTreeShowInFinder, gs::plat::kShowInFileManager, flagsIf(files && ready, GS_Menu::kAlternateFlag));
     viewMan->addMenuItem(0, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     const char* removeText = folder != nullptr ? folder->getRemoveText() : nullptr;
     add(kTreeRemove, removeText != nullptr && removeText[0] != '\0' ? removeText : "Move to Trash",

@@ -23,6 +23,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
+#include "platform/appkit/Workspace.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
 
@@ -347,7 +348,7 @@ bool GS_View_PresetSaver::presetMenu(vec2* where)
             GS_STD::cFormat("Save %s Settings", fieldOf(record->longName, sizeof record->longName).c_str());
         viewMan->addMenuItem(0, ownCommand(kSaverSave), title.c_str(), nullptr, GS_Menu::kCopiedTitleFlag, nullptr);
     }
-    if (!moduleName.empty()) viewMan->addMenuItem(0, ownCommand(kSaverShowInFinder), "Show in Finder", nullptr, 0, nullptr);
+    if (!moduleName.empty()) viewMan->addMenuItem(0, ownCommand(kSaverShowInFinder), gs::plat::kShowInFileManager, nullptr, 0, nullptr);
     menuPresetPaths.clear();
     if (ModulePresetList* list = moduleList()) {
         list->refreshSelectedFolder(true);
@@ -388,8 +389,6 @@ bool GS_View_PresetSaver::handleMenuCommand(vec2* where, std::int32_t menuValue,
     if (index == 0 || item == nullptr) return true;
     if (menuValue == kSaverEditMenu && (item->id & 0xFFFF) == kSaverAttachPane) {
         clientPane = static_cast<GS_ViewControl*>(item->userData);
-        std::printf("adding clientPane to %s\n", getName());
-        std::printf("done adding clientPane to %s\n", getName());
         invalidate();
         return true;
     }

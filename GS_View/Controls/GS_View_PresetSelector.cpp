@@ -19,6 +19,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "ObjectLibrary/GS_Preferences.h"
+#include "platform/appkit/Workspace.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetFileKinds.h"
 
@@ -900,7 +901,7 @@ bool GS_View_PresetSelector::optionsMenu(vec2* where, std::uint32_t modifiers, c
     menu.addAction(list.allInUserFolder(targets) ? "Duplicate" : "Copy to User Folder",
                    [&list, targets] { list.duplicatePresets(targets); })
         ->flags |= disabledUnless(editable);
-    GS_Menu::Action* finder = menu.addAction("Show in Finder", [row] {
+    GS_Menu::Action* finder = menu.addAction(gs::plat::kShowInFileManager, [row] {
         if (row.has_value()) GS_FilesystemSupport::revealInFinderLogged(row->getFullPath(), true);
     });
     PresetFolder* selected = selectorFolder(list);

@@ -15,6 +15,7 @@
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
+#include "platform/appkit/Workspace.h"
 
 #include <sys/stat.h>
 
@@ -277,7 +278,7 @@ bool GS_View_WavetableSelector::mouseDown(vec2* where, std::uint32_t)
     }
     viewMan->addMenuItem(kTreeMenu, 0, "-", nullptr, GS_Menu::kSeparatorFlag, nullptr);
     viewMan->addMenuItem(kTreeMenu, kRefreshCommand, "Refresh Wavetables", nullptr, 0, nullptr);
-    viewMan->addMenuItem(kTreeMenu, kShowInFinderCommand, "Show in Finder", nullptr, 0, nullptr);
+    viewMan->addMenuItem(kTreeMenu, kShowInFinderCommand, gs::plat::kShowInFileManager, nullptr, 0, nullptr);
     if (current.kind != GS_WavetableFileValue::kKindNothing)
         viewMan->addMenuItem(kTreeMenu, kUnloadCommand, "Unload Current", nullptr, 0, nullptr);
     return viewMan->runMenu(0, 0) != 0;

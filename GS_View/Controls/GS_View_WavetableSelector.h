@@ -9,7 +9,7 @@
 // process-wide wavetable tree (GS_WavetableTree.h), wrapping at its ends, one undo record per
 // step. A click opens the tree as a menu: the whole tree in submenus, or for a large library
 // the folders (upper half of the control) or one folder's files (lower half); then "Refresh
-// Wavetables", "Show in Finder" and, while something is loaded, "Unload Current". A formula
+// Wavetables", "Show in File Manager" and, while something is loaded, "Unload Current". A formula
 // typed through the "Enter Term" command goes to the engine as a value of kind 3.
 //
 // Values come from the engine and from presets: the text is read within its 512 bytes, and a

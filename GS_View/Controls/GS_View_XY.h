@@ -15,7 +15,7 @@
 // the low edge, so no value that is no number reaches the engine or the drawing.
 //
 // Setup presets that program the pad's meta targets belong to another product: this product
-// offers none, and the wizard only says so on standard output.
+// offers none, and the wizard only says so in the log.
 //
 // THREADS: the editor's thread only.
 

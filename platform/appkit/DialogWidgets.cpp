@@ -193,10 +193,4 @@ Label::Label(Rect frame) : TextField(frame)
     setDrawsBackground(false);
 }
 
-void Label::drawRect(Rect dirty)
-{
-    TextField::drawRect(dirty);
-    drawTextInView(*this, stringValue(), font(), textColour(), false);
-}
-
 }  // namespace gs::plat::appkit

@@ -130,7 +130,6 @@ private:
 class Label : public TextField {
 public:
     explicit Label(Rect frame);
-    void drawRect(Rect dirty) override;
 };
 
 // Writes `text` in one line inside `view`'s bounds while it draws: left aligned (or centred),

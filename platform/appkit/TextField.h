@@ -6,10 +6,16 @@
 // begins editing with the whole text selected; losing the turn (a press on another view that
 // accepts first responder, makeFirstResponder with another view or null) ends editing with
 // movement 0. Keys reach the field through Window::post: printable text replaces the
-// selection, Backspace deletes backwards; each change is first offered to
-// shouldChangeTextInRange, which may refuse it. Return, Tab and Escape become the commands
-// insertNewline, insertTab and cancelOperation, offered to the delegate's
-// doCommandBySelector first; when it answers false and the field is still editing:
+// selection, Backspace deletes backwards and Delete forwards; each change is first offered to
+// shouldChangeTextInRange, which may refuse it. The caret keys move the insertion point and
+// drop the selection: Left and Right by a character (from a selection: to its start or end),
+// with Option or Command by a word; Home and Up to the start, End and Down to the end; with
+// Shift each of them moves the selection's free end instead. A press in an editing field puts
+// the insertion point at the character boundary nearest to it (with Shift: extends the
+// selection), a drag selects, a double press selects the word, a triple press everything.
+// Return, Tab and Escape become the commands insertNewline, insertTab and cancelOperation,
+// offered to the delegate's doCommandBySelector first; when it answers false and the field is
+// still editing:
 //   insertNewline  ends editing with movement 16 (the delegate hears
 //                  controlTextDidEndEditing), then sends the action; a field still first
 //                  responder begins editing again, all selected;
@@ -44,6 +50,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +78,7 @@ enum class TextCommand {
     insertTab,        // Tab
     cancelOperation,  // Escape
     deleteBackward,   // Backspace
+    deleteForward,    // Delete
 };
 
 // The edits that Command with a letter stands for while editing.
@@ -81,12 +89,19 @@ enum class TextEditAction {
     paste,      // Command-V
 };
 
-// Virtual key codes of the keys the simulation presses.
+// Virtual key codes of the keys the simulation presses and the caret keys.
 enum KeyCode : std::uint16_t {
     kReturnKeyCode = 36,
     kTabKeyCode = 48,
     kDeleteKeyCode = 51,
     kEscapeKeyCode = 53,
+    kHomeKeyCode = 115,
+    kForwardDeleteKeyCode = 117,
+    kEndKeyCode = 119,
+    kLeftArrowKeyCode = 123,
+    kRightArrowKeyCode = 124,
+    kDownArrowKeyCode = 125,
+    kUpArrowKeyCode = 126,
 };
 
 // The text a field or view holds, its selection, and the command a key stands for.
@@ -96,14 +111,27 @@ public:
     // Replaces the text; the insertion point goes to its end.
     void setText(std::string text);
     TextRange selection() const { return selection_; }
-    // Clamped to the text and to code point boundaries.
+    // Clamped to the text and to code point boundaries; the range's start is the end that
+    // stays when Shift moves the other.
     void select(TextRange range);
-    void selectAll() { selection_ = {0, text_.size()}; }
+    void selectAll() { select({0, text_.size()}); }
+    // Where the insertion point stands: the selection's free end.
+    std::size_t caret() const { return anchor_ == selection_.location ? selection_.location + selection_.length : selection_.location; }
+    // Puts the insertion point at `offset` (a code point boundary at or before it); with
+    // `extend` the selection runs from its anchor to there instead.
+    void moveCaretTo(std::size_t offset, bool extend);
+    // The word around `offset`: letters and digits, or one other character.
+    TextRange wordAt(std::size_t offset) const;
     // Replaces `range` (a checked range) with `replacement`; the insertion point follows it.
     void replace(TextRange range, std::string_view replacement);
     // What Backspace removes: the selection, else the code point before the insertion point
     // (empty at the start).
     TextRange rangeToDeleteBackward() const;
+    // What Delete removes: the selection, else the code point after the insertion point (empty
+    // at the end).
+    TextRange rangeToDeleteForward() const;
+    // Moves the insertion point for a caret key; false for any other key.
+    bool moveForKey(const Event& key);
 
     // Replaces `range` with `replacement` when `allow(range, replacement)` agrees; an edit
     // that would change nothing is not offered.
@@ -120,6 +148,7 @@ public:
     template <typename Perform, typename Allow>
     bool type(const Event& key, bool singleLine, Perform&& perform, Allow&& allow)
     {
+        if (moveForKey(key)) return true;
         if ((key.modifierFlags & kCommandKey) != 0) {
             TextEditAction action;
             if (!editActionForKey(key, action)) return false;
@@ -143,8 +172,14 @@ private:
     // the selection with `replacement` (a cut's empty text, a paste's text).
     bool apply(TextEditAction action, bool singleLine, std::string& replacement);
 
+    std::size_t previousBoundary(std::size_t offset) const;
+    std::size_t nextBoundary(std::size_t offset) const;
+    std::size_t previousWordStart(std::size_t offset) const;
+    std::size_t nextWordEnd(std::size_t offset) const;
+
     std::string text_;
     TextRange selection_;
+    std::size_t anchor_ = 0;  // the end of the selection that stays when it is extended
 };
 
 class TextField;
@@ -219,10 +254,18 @@ public:
     bool resignFirstResponder() override;
     void keyDown(const Event& event) override;
     void viewWillMoveToWindow(Window* newWindow) override;
-    // The background when drawn; the text itself is not rendered here.
+    // A press or drag while editing places the insertion point or selects.
+    void mouseDown(const Event& event) override;
+    void mouseDragged(const Event& event) override;
+    // The background when drawn, the text in the field's font and colour; while editing the
+    // selection behind it and the insertion point in the field editor's colour (the text's
+    // colour when that one would not show on the background), the text scrolled so that the
+    // insertion point stays in view.
     void drawRect(Rect dirty) override;
 
 private:
+    // The character boundary of the text nearest to `x` (view points).
+    std::size_t offsetAt(double x) const;
     void beginEditing();
     void endEditing(TextMovement movement);
     void perform(TextCommand command);
@@ -237,6 +280,7 @@ private:
     bool drawsBackground_ = true;
     Colour textColour_ = Colour::black();
     Colour backgroundColour_ = Colour::white();
+    double scroll_ = 0;  // how far the text is shifted left to keep the insertion point in view
 };
 
 class TextView : public View {
@@ -283,6 +327,8 @@ public:
     bool resignFirstResponder() override;
     void keyDown(const Event& event) override;
     void viewWillMoveToWindow(Window* newWindow) override;
+    // The background, the text line by line from the top in the view's font, and while
+    // editing the selection and the insertion point.
     void drawRect(Rect dirty) override;
 
 private:

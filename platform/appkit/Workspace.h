@@ -13,6 +13,11 @@
 
 namespace gs::plat {
 
+// What the menus that hand a folder to the file manager say: the desktop's own name for it,
+// where a Mac names its Finder.
+inline constexpr const char* kShowInFileManager = "Show in File Manager";
+inline constexpr const char* kOpenInFileManager = "Open in File Manager";
+
 struct RevealRequest {
     std::string fileToSelect;  // empty: open the folder with nothing selected
     std::string rootFolder;    // the folder the window shows

@@ -163,7 +163,6 @@ protected:
 
 TEST_F(AUEditorBridgeTest, BindsFromThePrivatePropertiesOfAUnitInItsOwnProcess)
 {
-    EXPECT_NE(bindLog.find("Fetched AudioMan sucessfully"), std::string::npos) << bindLog;
     EXPECT_EQ(bridge->getEngineAddress(), unitOf(*host).engine.get());
     EXPECT_EQ(bridge->getAudioMan(), nullptr);
     EXPECT_STREQ(bridge->getPresetFileExtension(), "aupreset");
@@ -469,9 +468,9 @@ TEST_F(AUEditorBridgeTest, ABridgeThatLeftItsWindowRefusesLateCalls)
     EXPECT_TRUE(callsFor(fbId, true).empty()) << "a queued delivery outlived the listener";
 
     bridge->fromHost.clear();
-    std::string out = captureStdout([&] { GS_AUParameterListenerProc(bridge.get(), nullptr, &parameter, 5.0f); });
+    std::string out = captureLog([&] { GS_AUParameterListenerProc(bridge.get(), nullptr, &parameter, 5.0f); });
     EXPECT_EQ(out, "dead end call!\n");
-    out = captureStdout([&] { GS_AUParameterListenerProc(nullptr, nullptr, &parameter, 5.0f); });
+    out = captureLog([&] { GS_AUParameterListenerProc(nullptr, nullptr, &parameter, 5.0f); });
     EXPECT_EQ(out, "dead end call - NULL!\n");
     EXPECT_TRUE(bridge->fromHost.empty());
 

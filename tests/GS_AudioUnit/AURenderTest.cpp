@@ -266,7 +266,7 @@ TEST_F(AURenderTest, TransportFromTheHostCallbacks)
     EXPECT_EQ(defaults.cycleStart, 0.0);
 }
 
-TEST_F(AURenderTest, PlayStartIsPrintedOnceAndAnUnchangedPositionIsLeftToTheEngine)
+TEST_F(AURenderTest, AnUnchangedPositionIsLeftToTheEngineUntilPlayStarts)
 {
     auto host = prepared();
     ASSERT_EQ(host->feedInput(0, {{0.0f}}), noErr);
@@ -282,16 +282,7 @@ TEST_F(AURenderTest, PlayStartIsPrintedOnceAndAnUnchangedPositionIsLeftToTheEngi
     EXPECT_GT(capture.quarterPosition, 4.0);
 
     host->transport().playing = true;
-    testing::internal::CaptureStdout();
     for (int k = 0; k < 3; ++k) ASSERT_EQ(host->renderBlock(64, out), noErr);
-    GS_STD::drainLog();  // the audio thread's line reaches standard output from the main thread
-    const std::string printed = testing::internal::GetCapturedStdout();
-    std::size_t lines = 0;
-    for (std::size_t at = printed.find("HostPlaying changed:"); at != std::string::npos;
-         at = printed.find("HostPlaying changed:", at + 1)) {
-        ++lines;
-    }
-    EXPECT_EQ(lines, 1u) << printed;
     // Play starting takes the host's position even where it did not move.
     EXPECT_EQ(capture.isPlaying, 1);
 }

@@ -758,7 +758,7 @@ TEST_F(CocoaView, InitFrameSizesAndRegisters)
             GS_Rect rect{50, 60, 320, 200};
             other->embed(window.contentView(), &rect);
         });
-        EXPECT_EQ(log, "Cocoa draws asynchronously\n");
+        EXPECT_EQ(log, "");
         EXPECT_EQ(other->frame(), (ui::Rect{0, 0, 320, 200}));
         EXPECT_EQ(other->autoresizingMask(), 0u);
         EXPECT_TRUE(other->postsFrameChangedNotifications());
@@ -1002,13 +1002,13 @@ TEST_F(CocoaView, WindowHooksComeAndGo)
     view->setViewInterface(nullptr, false);
 }
 
-// Teardown of a view that owns its view manager and interface: the listener line, then the
-// preset lists, beforeDelete, the view manager and the interface, in this order. A view that
-// owns nothing deletes nothing.
+// Teardown of a view that owns its view manager and interface: the preset lists,
+// beforeDelete, the view manager and the interface, in this order. A view that owns nothing
+// deletes nothing.
 TEST(CocoaViewTeardown, DeletesWhatItOwnsInOrder)
 {
     std::vector<std::string> journal;
-    std::string log = captureLog([&] {
+    captureLog([&] {
         auto* view = new TestCocoaView({0, 0, 480, 480});
         auto* editor = new JournalInterface(&journal);
         auto* viewMan = new RecordingViewMan(view, editor, &journal);
@@ -1016,7 +1016,6 @@ TEST(CocoaViewTeardown, DeletesWhatItOwnsInOrder)
         view->setViewMan(viewMan, true);
         view->release();
     });
-    EXPECT_NE(log.find("no listeners to be removed\n"), std::string::npos);
     EXPECT_EQ(journal, (std::vector<std::string>{"delete preset lists", "beforeDelete", "delete view manager",
                                                  "delete view interface"}));
 
@@ -1030,8 +1029,7 @@ TEST(CocoaViewTeardown, DeletesWhatItOwnsInOrder)
         view->setViewInterface(&editor, false);
         view->setViewMan(viewMan.get(), false);
     });
-    log = captureLog([&] { view->release(); });
-    EXPECT_EQ(log, "no listeners to be removed\n");
+    EXPECT_EQ(captureLog([&] { view->release(); }), "");
     EXPECT_TRUE(journal.empty());
     captureLog([&] {
         viewMan->beforeDelete();

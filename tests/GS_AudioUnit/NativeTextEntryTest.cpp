@@ -333,7 +333,8 @@ TEST_F(TextDialog, TheSingleLineDialogIsCentredOverTheView)
     const ui::Rect v = view->frame();
     EXPECT_EQ(box()->frame(), (ui::Rect{(v.width - 300) * 0.5 - 9, (v.height - 104) * 0.5 + 13, 318, 130}));
     EXPECT_EQ(box()->superview(), view);
-    EXPECT_EQ(box()->title(), "text input");
+    // The caption above the field says what is edited; the box repeats it nowhere.
+    EXPECT_EQ(box()->title(), "");
     EXPECT_EQ(box()->boxType(), ui::BoxType::custom);
     EXPECT_EQ(box()->cornerRadius(), 12);
     EXPECT_EQ(box()->borderWidth(), 4);

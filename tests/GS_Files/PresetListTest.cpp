@@ -378,6 +378,44 @@ TEST_F(PresetListTest, SelectionAndTheDisplayRoot)
     EXPECT_EQ(std::count(heard.begin(), heard.end(), "72 0 Presets"), 1);
 }
 
+// When the database is ready again (after a scan) the folder the engine keeps is selected, not
+// the one selected before it, its current preset's row is selected among the rows read now, and
+// the folders the user opened stay open whatever the expansion level. What an earlier editor
+// left open opens too.
+TEST_F(PresetListTest, TheDatabaseReadyKeepsTheEnginesFolderAndWhatTheUserOpened)
+{
+    gs::test::ListEditor editor;
+    auto database = makeDatabase();
+    ModulePresetList& list = mainListOver(editor, database);
+    fs::create_directories(user / "Pads" / "Soft");
+    captureLog([&] { database->impl->recreateFolderCache(); });
+    state(list, *database, 6);
+    captureLog([&] { list.setSelectedFolder(list.findFolder("/User"), false); });
+    ASSERT_NE(list.findFolder("/User/Pads"), nullptr);
+    list.findFolder("/User/Pads")->setExpanded(true);
+    list.expandAgain({"/Local/Factory", "/User/Pads/Soft"});
+    EXPECT_TRUE(list.findFolder("/Local/Factory")->isExpanded());
+    list.findFolder("/Local/Factory")->setExpanded(false);
+
+    gs::test::insertRow(*database, "Alpha", "/User/Pads");
+    gs::test::insertRow(*database, "Beta", "/User/Pads");
+    captureLog([&] { list.setCurrentPreset("Beta", "qvp", 0, false); });
+    EXPECT_EQ(list.getSelectedFolderPath(), "/User");
+    editor.setText("PFold", "/User/Pads");  // as a state restored meanwhile holds it
+    state(list, *database, 2);
+    state(list, *database, 6);
+    EXPECT_EQ(list.getSelectedFolderPath(), "/User/Pads");
+    EXPECT_EQ(list.getSelectedPaths(), (std::vector<std::string>{(user / "Pads" / "Beta.qvp").string()}));
+    EXPECT_TRUE(list.findFolder("/User/Pads")->isExpanded()) << "opened by the user, below the level";
+    EXPECT_TRUE(list.findFolder("/User/Pads/Soft")->isExpanded()) << "left open by an earlier editor";
+    EXPECT_TRUE(list.findFolder("/Local/Factory")->isExpanded()) << "left open by an earlier editor";
+    // Once applied, what the earlier editor left open no longer reopens a folder closed since.
+    list.findFolder("/User/Pads/Soft")->setExpanded(false);
+    state(list, *database, 2);
+    state(list, *database, 6);
+    EXPECT_FALSE(list.findFolder("/User/Pads/Soft")->isExpanded());
+}
+
 // A missing file tells the user and marks the folder list outdated; a dangling link only
 // answers false.
 TEST_F(PresetListTest, CheckFileExistsTellsOfWhatIsGone)

@@ -599,7 +599,7 @@ GS_CHILD_SCENARIO(manager_sqlite_log)
 {
     Checks check;
     const std::string made = captureLog([] { GS_PresetManager::instance(); });
-    check(made.find("sqlite log installed.") != std::string::npos, "installed: " + made);
+    check(made.empty(), "installed quietly: " + made);
     const std::string heard = captureLog([] {
         sqlite3_log(SQLITE_NOTICE_RECOVER_WAL, "recovered");
         sqlite3_log(SQLITE_CORRUPT, "page %d", 7);

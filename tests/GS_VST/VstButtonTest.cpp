@@ -14,6 +14,7 @@
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ModelCodeUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST_P(VstRandomModel, AHeldPressDrawsAModelAndStaysLitUntilTheRelease)
 
     std::string log = captureLog([&] { harness->press(centre); });
     EXPECT_NE(log.find("GS_DelayNetWorks random Model"), std::string::npos) << log;
-    EXPECT_NE(log.find("GS_View_Button::mouseDown PushOnly"), std::string::npos) << log;
+    EXPECT_EQ(button->getPushCountdown(), GS_View_Button::kPushTicks);
     EXPECT_EQ(rndValue(), 1);
     EXPECT_NE(engineCode(), before);
 
@@ -144,6 +145,14 @@ TEST_P(VstRandomModel, ADoubleClickPressesAndReleasesAtOnce)
     for (int t = 0; t < GS_View_Button::kPushTicks; ++t) frame();
     EXPECT_EQ(button->getPushCountdown(), 0);
     EXPECT_EQ(rndValue(), 0);
+}
+
+// A typed code and a drawn one are undo steps of their own (the frame rate does not matter
+// here: one rate is enough).
+TEST_P(VstRandomModel, TypedAndDrawnCodesAreUndoneAndRedoneStepByStep)
+{
+    if (GetParam() != 12) GTEST_SKIP() << "played at one frame rate";
+    playModelCodeUndo(*harness, *engine);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, VstRandomModel, ::testing::Values(12, 120),

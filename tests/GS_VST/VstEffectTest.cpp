@@ -51,9 +51,8 @@ TEST_F(VstEffect, VersionAnswerDecidesCreation)
         HostSettings settings;
         settings.version = c.version;
         TestHost host(settings);
-        const std::string log = captureLog([&] { host.create(&VSTPluginMain); });
+        captureLog([&] { host.create(&VSTPluginMain); });
         EXPECT_EQ(host.effect() != nullptr, c.created) << c.what;
-        EXPECT_EQ(log.find("Setting plugin's unique ID") != std::string::npos, c.created) << c.what;
     }
     EXPECT_EQ(VSTPluginMain(nullptr), nullptr);
     EXPECT_EQ(VSTPluginMain12001(nullptr), nullptr);
@@ -62,9 +61,8 @@ TEST_F(VstEffect, VersionAnswerDecidesCreation)
 TEST_F(VstEffect, RecordDescribesTheProduct)
 {
     TestHost host;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(host.create(&VSTPluginMain12001));
-    const std::string out = testing::internal::GetCapturedStdout();
+    std::string out;
+    captureLog([&] { out = captureStdout([&] { ASSERT_TRUE(host.create(&VSTPluginMain12001)); }); });
     const AEffect& record = *host.effect();
     GS_AudioMan* engine = effectOf(host)->getEngine();
 
@@ -79,10 +77,7 @@ TEST_F(VstEffect, RecordDescribesTheProduct)
     EXPECT_EQ(record.initialDelay, static_cast<VstInt32>(engine->getProcessDescription()->latencySamples));
     EXPECT_EQ(record.object, static_cast<void*>(static_cast<AudioEffect*>(effectOf(host))));
     EXPECT_STREQ(engine->getPluginAPI(), "VST2");
-    EXPECT_NE(out.find("setNumInputs ( 2 );\nsetNumOutputs ( 2 );\nallocateArrangement ( &plugInput, 2 );\n"
-                       "allocateArrangement ( &plugOutput, 2 );\n"),
-              std::string::npos)
-        << out;
+    EXPECT_EQ(out, "") << "a plug-in leaves its host's standard output alone";
     EXPECT_EQ(effectOf(host)->getCurrentProgramName(), std::string("initialize"));
 }
 
@@ -213,13 +208,9 @@ TEST_F(VstEffect, IdentityTextsAreBounded)
                           {kEffGetVendorString, "nolt", 64}};
     for (const Case& c : cases) {
         gs::vst2host::WrittenText written;
-        const std::string log = captureLog([&] { written = host.text(c.opcode); });
+        captureLog([&] { written = host.text(c.opcode); });
         EXPECT_EQ(written.text, c.expected) << c.opcode;
         EXPECT_LE(written.bytesTouched, c.bound) << c.opcode;
-        if (c.opcode == kEffGetVendorString) {
-            EXPECT_NE(log.find("GS_VST_base::getVendorString (char* text)"), std::string::npos);
-            EXPECT_NE(log.find("/ GS_VST_base::getVendorString (char* text)"), std::string::npos);
-        }
     }
     EXPECT_EQ(host.dispatch(kEffGetEffectName, 0, 0, nullptr), 0) << "no buffer, no answer";
     EXPECT_EQ(host.dispatch(kEffGetVendorVersion), 65537);
@@ -346,12 +337,11 @@ TEST_F(VstEffect, SpeakerArrangements)
         input.type = c.inputChannels == 0 ? kSpeakerArrEmpty : kSpeakerArrStereo;
         output.numChannels = c.outputChannels;
         output.type = c.outputChannels == 1 ? kSpeakerArrMono : kSpeakerArrStereo;
-        std::string log = captureLog([&] {
+        captureLog([&] {
             EXPECT_EQ(host.dispatch(kEffSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&input), &output),
                       c.answer)
                 << c.what;
         });
-        EXPECT_NE(log.find("resulting in SpeakerArrangement plugInput->numChannels"), std::string::npos);
         RigEffect* effect = rigEffectOf(host);
         EXPECT_TRUE(effect->surroundAware) << c.what;
         VstSpeakerArrangement* kept[2] = {};
@@ -409,10 +399,9 @@ TEST_F(VstEffect, EditorSizeFollowsGuiScale)
         engine->setParameterValue(scaleIndex, false, c.scale);
         ASSERT_EQ(engine->getParameterValue(scaleIndex, false), c.scale);
         std::int32_t width = 0;
-        const std::string log = captureLog([&] { width = effect->getSizedWidth(); });
+        captureLog([&] { width = effect->getSizedWidth(); });
         EXPECT_EQ(width, c.width) << c.scale;
         EXPECT_EQ(effect->getSizedHeight(), c.height) << c.scale;
-        EXPECT_NE(log.find("GS_VST_base::getSizedWidth GUIScale"), std::string::npos);
     }
     EXPECT_EQ(effect->getEditorWidth(), 1200);
     EXPECT_EQ(effect->getEditorHeight(), 600);
@@ -480,7 +469,7 @@ TEST_F(VstEffect, MainThreadCallsCatchUpOnDeferredWork)
 // ---------------------------------------------------------------------------------------------
 // Destruction
 
-TEST_F(VstEffect, ClosingLogsAndFreesEverything)
+TEST_F(VstEffect, ClosingFreesEverything)
 {
     TestHost host;
     ASSERT_TRUE(host.create(&VSTPluginMain));
@@ -489,12 +478,8 @@ TEST_F(VstEffect, ClosingLogsAndFreesEverything)
     VstSpeakerArrangement output{};
     output.numChannels = 1;
     host.dispatch(kEffSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&input), &output);
-    const std::string log = captureLog([&] { host.close(); });
-    const std::size_t first = log.find("GS_VST_base::~GS_VST_base ()");
-    const std::size_t last = log.find("done GS_VST_base::~GS_VST_base () Quorivane");
-    ASSERT_NE(first, std::string::npos) << log;
-    ASSERT_NE(last, std::string::npos) << log;
-    EXPECT_LT(first, last);
+    captureLog([&] { host.close(); });
+    EXPECT_EQ(host.effect(), nullptr);
 }
 
 // Only the product's last instance stores the MIDI settings (a fresh process, so that the

@@ -199,8 +199,7 @@ TEST_F(VstNks, ShortKeyParameterIsRefused)
 TEST_F(VstNks, ProductHasNoKeyState)
 {
     std::string log = captureLog([&] { make(true, &VSTPluginMain); });
-    EXPECT_NE(log.find("ALERT: can't find param VCC KeyP"), std::string::npos);
-    EXPECT_NE(log.find("ALERT: can't find param MIDI KeyP"), std::string::npos);
+    EXPECT_EQ(log.find("can't find param"), std::string::npos) << log;
     effectOf(*host)->handleHostNotification(7, 0);
     EXPECT_TRUE(notifications().empty());
 }

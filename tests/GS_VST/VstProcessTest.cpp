@@ -116,14 +116,13 @@ TEST_F(VstProcess, ResumeAsksForMidiAndResets)
     const auto asks = host->callsOf(kHostWantMidi);
     ASSERT_EQ(asks.size(), 1u);
     EXPECT_EQ(asks[0].value, 1);
-    EXPECT_NE(log.find("GS_VST_base::resume ()"), std::string::npos);
     EXPECT_NE(log.find("GS_AudioMan::reset()"), std::string::npos);
-    EXPECT_NE(log.find("done GS_VST_base::resume ()"), std::string::npos);
     EXPECT_EQ(effect->renderModeDirty, 1);
 
+    effect->renderModeDirty = 0;
     const std::string suspendLog = captureLog([&] { host->dispatch(kEffMainsChanged, 0, 0); });
-    EXPECT_NE(suspendLog.find("GS_VST_base::suspend ()"), std::string::npos);
-    EXPECT_NE(suspendLog.find("done GS_VST_base::suspend ()"), std::string::npos);
+    EXPECT_EQ(effect->renderModeDirty, 1);
+    EXPECT_EQ(suspendLog.find("GS_AudioMan::reset()"), std::string::npos);
 }
 
 // Every state call makes the next block ask for the process level again.
@@ -312,7 +311,7 @@ TEST_F(VstProcess, NoTransportFromTheHost)
     EXPECT_FALSE(engine->takeTransportChange());
 }
 
-// Play start prints one line; an unchanged position leaves the engine's own position alone.
+// An unchanged position leaves the engine's own position alone; play start takes the host's.
 TEST_F(VstProcess, SongPositionThroughSetCurrentQuarter)
 {
     HostSettings settings;
@@ -325,12 +324,9 @@ TEST_F(VstProcess, SongPositionThroughSetCurrentQuarter)
     EXPECT_GE(record->quarterPosition, 4.5);
     EXPECT_LT(record->quarterPosition, 4.6);
     host->settings.time->flags = kVstTransportPlaying;
-    testing::internal::CaptureStdout();
     render();
-    GS_STD::drainLog();  // the audio thread's line reaches standard output from the main thread
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("HostPlaying changed: inQuarter: 4.000000"), std::string::npos) << out;
     EXPECT_EQ(record->hostQuarter, 4.0);
+    EXPECT_EQ(record->isPlaying, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -273,8 +273,7 @@ TEST(Vst3Controller, OneViewForEveryEditorRequest)
 {
     Vst3Rig rig;
     IPlugView* first = nullptr;
-    const std::string log = captureLog([&] { first = rig.controller()->createView("editor"); });
-    EXPECT_NE(log.find("GS_Base_View_Interface::GS_Base_View_Interface()"), std::string::npos);
+    captureLog([&] { first = rig.controller()->createView("editor"); });
     IPlugView* second = rig.controller()->createView("Editor");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);

@@ -15,10 +15,13 @@
 #include "tests/GS_VST3/VST3TestRig.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/BrowserReopen.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ModelCodeUndo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -101,9 +104,6 @@ TEST_F(Vst3Editor, AttachBuildsTheEditorAndSizesTheHostFrame)
     EXPECT_EQ(view->getNativeHandle(), static_cast<void*>(static_cast<gs::plat::appkit::View*>(view->getCocoaView())));
     EXPECT_EQ(view->getCocoaView()->getViewMan(), view->getCocoaViewMan());
     EXPECT_EQ(view->getViewMan(), view->getCocoaViewMan());  // the view manager bound the bridge
-    for (const char* line : {"GS_VST3_ViewInterface::attached", "presentPresetChanged(); from attach Editor",
-                             "/ presentPresetChanged(); from attach Editor", "/ handlePresetNameChanged(); from attach Editor"})
-        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
     // The host's frame is told the skin's size once, and the host view takes it.
     ASSERT_EQ(frame->resizes.size(), 1u);
@@ -189,12 +189,6 @@ TEST_F(Vst3Editor, RemovedTearsDownInOrderAndKeepsTheBridge)
     ASSERT_EQ(attach(), kResultOk) << log;
     ASSERT_TRUE(harness.settlePresetDatabase(view));  // its scan logs nothing into what follows
     const std::string closing = harness.removeVST3();
-    const auto at = [&](const char* line) { return closing.find(line); };
-    ASSERT_NE(at("GS_VST3_ViewInterface::removed ()"), std::string::npos) << closing;
-    ASSERT_NE(at("GS_ViewMan::beforeDelete()"), std::string::npos) << closing;
-    ASSERT_NE(at("GS_VST3_ViewInterface::removed: delete cocoaView"), std::string::npos) << closing;
-    EXPECT_LT(at("GS_VST3_ViewInterface::removed ()"), at("GS_ViewMan::beforeDelete()"));
-    EXPECT_LT(at("GS_ViewMan::beforeDelete()"), at("GS_VST3_ViewInterface::removed: delete cocoaView"));
     EXPECT_EQ(closing.find("but there is no cocoaview"), std::string::npos);
     EXPECT_FALSE(view->isAttached());
     EXPECT_EQ(view->getCocoaView(), nullptr);
@@ -204,7 +198,7 @@ TEST_F(Vst3Editor, RemovedTearsDownInOrderAndKeepsTheBridge)
     EXPECT_EQ(view->getRefCount(), 2);
 
     EXPECT_EQ(captureLog([&] { EXPECT_EQ(plugView->removed(), kResultOk); }),
-              "GS_VST3_ViewInterface::removed ()\nbut there is no cocoaview\n");
+              "but there is no cocoaview\n");
 
     // The next attach builds everything again over the same bridge.
     ASSERT_EQ(attach(), kResultOk) << log;
@@ -244,7 +238,7 @@ TEST_F(Vst3Editor, TheHostIsAskedOnlyForSizesItDoesNotHave)
 TEST_F(Vst3Editor, SizesAndKeys)
 {
     ViewRect size{10, 20, 810, 620};
-    EXPECT_EQ(captureLog([&] { EXPECT_EQ(plugView->onSize(&size), kResultOk); }), "onSize. 10 810 20 620\n");
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(plugView->onSize(&size), kResultOk); }), "");
     ViewRect answered{};
     ASSERT_EQ(plugView->getSize(&answered), kResultOk);
     EXPECT_EQ(answered.left, 10);
@@ -409,12 +403,12 @@ TEST_F(Vst3Editor, PresetChangesReachThePresetList)
     std::string text = "a.b.qvp";
     text.resize(static_cast<std::size_t>(file->maxValue), '\0');
     rig->engine().setParameterValueComplex(file->ParamID, text.data(), static_cast<std::int32_t>(text.size()));
-    const std::string handed = captureLog([&] { view->presentPresetChanged(); });
-    EXPECT_NE(handed.find("GS_VST3_ViewInterface::presentPresetChanged a.b qvp"), std::string::npos) << handed;
+    captureLog([&] { view->presentPresetChanged(); });
     EXPECT_TRUE(list->isPresetPending());
+    captureLog([&] { list->applyPendingPreset(); });
+    EXPECT_EQ(list->getCurrentPresetName(), "a.b");
 
     // Too short to name a preset: nothing is handed over.
-    list->applyPendingPreset();
     ASSERT_FALSE(list->isPresetPending());
     std::string shortName = "a.qv";
     shortName.resize(static_cast<std::size_t>(file->maxValue), '\0');
@@ -662,6 +656,62 @@ TEST_F(Vst3Editor, RandomModelDrawsANewCodeThatTheLabelShows)
     EXPECT_STREQ(label->getText(), after.c_str());
     captureLog([&] { harness.advance(0.5); });
     EXPECT_EQ(rig->engine().getParameterValue(rnd, false), 0);
+}
+
+// A typed code and a drawn one are undo steps of their own in the plug view too.
+TEST_F(Vst3Editor, TypedAndDrawnCodesAreUndoneAndRedoneStepByStep)
+{
+    ASSERT_EQ(attach(), kResultOk) << log;
+    gs::test::playModelCodeUndo(harness, rig->engine());
+}
+
+// The browser is found again as it was left when the editor opens anew.
+TEST_F(Vst3Editor, AReopenedEditorShowsTheBrowserAsItWasLeft)
+{
+    gs::test::playBrowserReopen(harness, rig->engine(), [&] {
+        if (plugView == nullptr) {
+            captureLog([&] { plugView = rig->controller()->createView("editor"); });
+            if (plugView == nullptr) return false;
+            view = rig->processor().getView();
+            plugView->setFrame(frame.get());
+        }
+        return attach() == kResultOk;
+    }, [&] {
+        harness.removeVST3();
+        captureLog([&] { plugView->release(); });
+        plugView = nullptr;
+    });
+}
+
+// An editor opens, runs a while and closes without filling the host's standard error, and
+// writes nothing to its standard output. What a first open in the process says once (the
+// machine's missing preset folder, preferences the product does not hold) is not said again.
+TEST_F(Vst3Editor, AnEditorOpensAndClosesQuietly)
+{
+    const auto openRunClose = [&] {
+        if (plugView == nullptr) {
+            captureLog([&] { plugView = rig->controller()->createView("editor"); });
+            plugView->setFrame(frame.get());
+        }
+        std::string all;
+        const std::string out = gs::test::captureStdout([&] {
+            EXPECT_EQ(attach(), kResultOk) << log;
+            all += log;
+            EXPECT_TRUE(harness.settlePresetDatabase(view));
+            all += captureLog([&] {
+                for (int i = 0; i < 10; ++i) {
+                    harness.advance(0.1);
+                    harness.displayIfNeeded();
+                }
+            });
+            all += harness.removeVST3();
+        });
+        EXPECT_EQ(out, "");
+        return all;
+    };
+    openRunClose();
+    const std::string again = openRunClose();
+    EXPECT_LE(std::count(again.begin(), again.end(), '\n'), 2) << again;
 }
 
 }  // namespace

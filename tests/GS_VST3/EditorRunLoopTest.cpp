@@ -168,7 +168,6 @@ TEST_F(Vst3HostWindow, HostTicksRunTheEditorsFrames)
     ASSERT_EQ(loop->timerCount(), 1u);
     EXPECT_EQ(loop->eventHandlerCount(), 1u);
     EXPECT_EQ(loop->millisecondsToNextTimer(), 33);
-    EXPECT_NE(log.find("host timer every 33 ms"), std::string::npos) << log;
 
     // A change from the audio thread waits for the editor's tick, which only the host's loop
     // brings: the editor's own frame timer first runs 0.3 s after the set-up.

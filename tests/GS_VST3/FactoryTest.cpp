@@ -166,7 +166,6 @@ TEST(Vst3Processor, DestroyingAnUninitialisedInstanceTouchesNoEngine)
 {
     FUnknown* unknown = GS_VST3_Processor_nlQV::createInstance(nullptr);
     const std::string log = captureLog([&] { unknown->release(); });
-    EXPECT_NE(log.find("GS_VST3_Processor::~GS_VST3_Processor"), std::string::npos);
     EXPECT_EQ(log.find("midiAssign"), std::string::npos) << log;
     EXPECT_EQ(log.find("AudioMan"), std::string::npos) << log;
 }

@@ -295,10 +295,9 @@ TEST(Vst3State, TheViewHandsStateToAndFromTheEngine)
     });
     EXPECT_FLOAT_EQ(engine->getParameterValue(feedback, false), before);
     EXPECT_EQ(captureLog([&] { view->setStateInfo(nullptr, 0, "Presets"); }),
-              "GS_VST3_ViewInterface::setStateInfo called! inModuleName Presets\n"
               "GS_VST3_ViewInterface::setStateInfo: no state handed on\n");
 
-    EXPECT_EQ(captureLog([&] { view->nativePresetChanged("Hall"); }), "GS_VST3_ViewInterface::nativePresetChanged\n");
+    EXPECT_EQ(captureLog([&] { view->nativePresetChanged("Hall"); }), "");
     EXPECT_EQ(captureLog([&] { view->externSetPresetName("Hall"); }), "externSetPresetName\n");
     plugView->release();
 }

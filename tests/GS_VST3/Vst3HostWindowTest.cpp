@@ -150,4 +150,31 @@ TEST(Vst3WindowHost, ShowsTheEditorWithoutSharedMemory)
     }
 }
 
+// Started on a plug-in as a user installed it, without a sandbox or a skin given: the host's
+// checks read the skin the plug-in finds in the machine's data folder, and all pass.
+TEST(Vst3WindowHost, ChecksTheEditorWithTheSkinItFindsInstalled)
+{
+    gs::test::XvfbDisplay display({"1600x1000x24", {}});
+    GS_SKIP_WITHOUT_XVFB(display);
+    const std::filesystem::path home = gs::test::makeTempDir("vst3host-window-installed");
+    const std::filesystem::path product = home / "share" / "nolt" / "Quorivane";
+    std::filesystem::create_directories(product);
+    std::filesystem::copy(GS_SKIN_FOLDER, product, std::filesystem::copy_options::recursive);
+    gs::test::ChildResult run;
+    {
+        const gs::test::ScopedEnv displayName("DISPLAY", display.name());
+        const gs::test::ScopedEnv user("HOME", home.string());
+        const gs::test::ScopedEnv dataHome("XDG_DATA_HOME", std::nullopt);
+        const gs::test::ScopedEnv configHome("XDG_CONFIG_HOME", std::nullopt);
+        const gs::test::ScopedEnv cacheHome("XDG_CACHE_HOME", std::nullopt);
+        const gs::test::ScopedEnv dataDirs("XDG_DATA_DIRS", (home / "share").string());
+        run = gs::test::runProgram(GS_VST3HOST_WINDOW_PROGRAM, {"--x11", "0.1", GS_VST3_BUNDLE});
+    }
+    std::filesystem::remove_all(home);
+    EXPECT_EQ(run.exitCode, 0) << gs::test::tailOf(run.err);
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ok   a drag on the feedback knob moves the parameter in the engine"), std::string::npos)
+        << run.out;
+}
+
 }  // namespace

@@ -21,7 +21,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 
 // A bridge with no host of its own: state goes out as the program-file image.
 class TestBridge : public GS_Bridge_View_Interface {
@@ -83,11 +82,9 @@ std::string adoptAndBind(TestBridge& bridge, const std::vector<GS_parameter>& re
 {
     const GS_parameterModuleInfo module = makeModule("FDN");
     return captureLog([&] {
-        captureStdout([&] {
             bridge.adoptRecords(&module, 1, records.data(), static_cast<std::int32_t>(records.size()), countComplex);
             bridge.bindTables(nullptr);
         });
-    });
 }
 
 // Published ids map to parameter indices; entries no parameter names answer none, and ids the
@@ -137,7 +134,7 @@ TEST(BridgeCommon, IndicesOutsideTheTablesNameNoRecord)
 {
     TestBridge bridge(nullptr);
     // Before any table exists nothing is found and nothing is said.
-    EXPECT_EQ(captureStdout([&] { EXPECT_EQ(bridge.getNumParameters(), 0); }), "");
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(bridge.getNumParameters(), 0); }), "");
     EXPECT_EQ(bridge.getParamInfo(0, false), nullptr);
     EXPECT_EQ(bridge.getParamInfo(0, true), nullptr);
     EXPECT_EQ(bridge.getNumModules(), 0);
@@ -202,7 +199,7 @@ TEST(BridgeCommon, OverTheEngineTheValueCellHoldsTheLastRead)
     std::unique_ptr<Quorivane_AudioMan> engine;
     captureLog([&] { engine = gs::test::makeProductEngine(); });
     TestBridge bridge(engine.get());
-    captureLog([&] { captureStdout([&] { bridge.buildParameterConnections(nullptr); }); });
+    captureLog([&] { bridge.buildParameterConnections(nullptr); });
     EXPECT_EQ(bridge.getNumParameters(), engine->getNumParameters());
     EXPECT_EQ(bridge.getNumModules(), engine->getNumModules());
     ASSERT_EQ(bridge.getNumParametersOfKind(1), engine->getNumParametersOfKind(1));
@@ -299,7 +296,7 @@ TEST(BridgeCommon, TheHandedOverPresetBecomesCurrentOnTheListsNextStep)
     TestBridge bridge(nullptr);
     ModulePresetList* list = bridge.addList("Presets");
     ASSERT_TRUE(bridge.handOverPresetFileName("a.b.qvp"));
-    captureLog([&] { captureStdout([&] { list->applyPendingPreset(); }); });
+    captureLog([&] { list->applyPendingPreset(); });
     EXPECT_EQ(list->getCurrentPresetName(), "a.b");
     EXPECT_EQ(list->getCurrentPresetExtension(), ".qvp");
     EXPECT_FALSE(list->isPresetPending());
@@ -419,7 +416,7 @@ TEST(BridgeCommon, TheInheritedSmallOperations)
     EXPECT_EQ(bridge->getParameterExtra(), nullptr);
     EXPECT_EQ(bridge->getNativeOption(), 0);
     EXPECT_TRUE(bridge->isConnected());
-    EXPECT_EQ(captureStdout([&] {
+    EXPECT_EQ(captureLog([&] {
                   bridge->buildNativeConnections();
                   bridge->removeNativeConnections();
               }),

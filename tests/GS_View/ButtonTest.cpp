@@ -33,7 +33,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::contains;
 using gs::test::kAllLayers;
 using GS_Modifiers::kControl;
@@ -210,7 +209,8 @@ TEST_F(ButtonTest, APushOnlyPressLastsThreeTicksAndUntilTheRelease)
         GS_View_Button* b = button("Push", p);
         captureLog([&] { b->setProperty("PushOnly", 0, "Yes"); });
         ASSERT_TRUE(b->isPushOnly());
-        EXPECT_TRUE(contains(press(b), "GS_View_Button::mouseDown PushOnly"));
+        press(b);
+        EXPECT_EQ(b->getPushCountdown(), GS_View_Button::kPushTicks);
         EXPECT_EQ(sent(p), std::vector<float>{1});
         if (c.ticksBeforeRelease == 0) {
             release(b);
@@ -719,16 +719,14 @@ TEST_F(ButtonTest, GuiScriptRoundTrip)
     }
 }
 
-// A pane or master that does not exist leaves the link empty with a line on standard output.
+// A pane or master that does not exist leaves the link empty with a line in the log.
 TEST_F(ButtonTest, MissingPanesAndMastersAreReportedAndLeftEmpty)
 {
     GS_View_Button* b = button("Lonely");
-    const std::string out = captureStdout([&] {
-        captureLog([&] {
+    const std::string out = captureLog([&] {
             b->setProperty("clientpane", 0, "Nowhere");
             b->setProperty("master", 0, "Nobody");
         });
-    });
     EXPECT_TRUE(contains(out, "WOOOPS... Lonely wants clientpane Nowhere, but it doesn't exist...\n"));
     EXPECT_TRUE(contains(out, "WOOOPS... Lonely wants master Nobody, but it doesn't exist...\n"));
     EXPECT_EQ(b->getAttachedPane(), nullptr);

@@ -602,19 +602,16 @@ TEST_F(CocoaEditor, TheTickFlushesThenUpdatesTheHostView)
 
 // A region is painted clipped to the view points times the inverse GUI scale; a top-level
 // control that covers it opaquely spares the root, and every top-level control meeting it
-// draws on top. The first paint is timed once.
+// draws on top.
 TEST_F(CocoaEditor, PaintingARegion)
 {
     PaintProbe* top = addChild({0, 0, 50, 50});
     viewMan->setTopLevelControl(top, true, false);
     const GS_Rect points{10, 20, 30, 40};
 
-    std::string log = captureLog([&] { viewMan->paintRegion(&points); });
+    captureLog([&] { viewMan->paintRegion(&points); });
     EXPECT_EQ(root->painted, (Rects{{10, 20, 30, 40}}));
     EXPECT_EQ(top->onTop, (Rects{{10, 20, 30, 40}}));
-    EXPECT_TRUE(gs::test::contains(log, "GS_Cocoa_ViewMan::paintRegion time since ViewMan started "));
-    EXPECT_TRUE(gs::test::contains(log, "bounds: 10.00 20.00 30.00 40.00\n"));
-    EXPECT_FALSE(gs::test::contains(captureLog([&] { viewMan->paintRegion(&points); }), "time since"));
 
     struct Case {
         const char* what;
@@ -810,7 +807,6 @@ TEST_F(CocoaSetUp, BuildsTheEditorAndStartsTheTimer)
 {
     GS_Rect rect{7, 9, 1300, 700};
     const std::string log = setUp(rect);
-    EXPECT_TRUE(gs::test::contains(log, "setUpGUI\n"));
     EXPECT_FALSE(gs::test::contains(log, "ERROR(setUpGUI)"));
     const SFolderNames names{"nolt", "Quorivane", ""};
     const auto user = SFindPluginDirectory(SDirectoryType::ProductSupport, kUserDomain, &names, SDirectoryMode::AllowMissing);
@@ -826,11 +822,7 @@ TEST_F(CocoaSetUp, BuildsTheEditorAndStartsTheTimer)
     }
     EXPECT_EQ(rect.x, 7);
     EXPECT_EQ(rect.y, 9);
-    char sizeLine[64];
-    std::snprintf(sizeLine, sizeof sizeLine, "guiBounds: %d %d\n", static_cast<int>(rect.width), static_cast<int>(rect.height));
-    EXPECT_TRUE(gs::test::contains(log, sizeLine));
     EXPECT_GT(rect.width, 0);
-    EXPECT_TRUE(gs::test::contains(log, "ViewTimer started (30 FPS).\n"));
     ASSERT_NE(viewMan->getViewTimer(), nullptr);
     EXPECT_TRUE(gs::plat::RunLoop::current()->contains(viewMan->getViewTimer()));
     EXPECT_EQ(viewMan->getViewTimer()->intervalNanoseconds(), 33'333'333u);
@@ -885,11 +877,10 @@ TEST_F(CocoaSetUp, TheFirstTickComesAfterAMomentThenOneAFrame)
     EXPECT_EQ(host.timerUpdates, 30);
 
     const std::int32_t timers = loop->timerCount();
-    EXPECT_EQ(captureLog([&] {
-                  viewMan->beforeDelete();
-                  viewMan.reset();
-              }).find("ViewTimer removed!\n") != std::string::npos,
-              true);
+    captureLog([&] {
+        viewMan->beforeDelete();
+        viewMan.reset();
+    });
     EXPECT_EQ(loop->timerCount(), timers - 1);
     runTo(3000);
     EXPECT_EQ(host.timerUpdates, 30);
@@ -904,7 +895,7 @@ TEST_F(CocoaSetUp, WithoutAProductFolderTheSetUpGoesOn)
     const std::string log = setUp(rect);
     EXPECT_TRUE(gs::test::contains(log, "ERROR(setUpGUI): could not create pathes.\n"));
     EXPECT_FALSE(viewMan->getPath(3).has_value());
-    EXPECT_TRUE(gs::test::contains(log, "ViewTimer started (30 FPS).\n"));
+    EXPECT_NE(viewMan->getViewTimer(), nullptr);
 }
 
 // The live-instance count is the process's: a timer fire after the last view manager has

@@ -4,6 +4,7 @@
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_View/GS_Commands.h"
 #include "GS_View/GS_EditGrid.h"
+#include "GS_View/GS_ModalMessageBox.h"
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -378,6 +379,8 @@ TEST_F(CommandsTest, PresetBrowserCommandsReachTheListAndTheViews)
 
 // --- web addresses, folders, the model code ------------------------------------------------------
 
+// A code that cannot be submitted opens nothing and tells the user why: the reverb's
+// placeholder before its first model, nothing left after the cleaning, too long a code.
 TEST_F(CommandsTest, TheModelCodeIsSubmittedCleanedAndUpperCased)
 {
     const std::string page = std::string(GS_ViewMan::makerWebSite()) + "/quorivane-submit?code=";
@@ -386,12 +389,15 @@ TEST_F(CommandsTest, TheModelCodeIsSubmittedCleanedAndUpperCased)
         const char* module;
         const char* submitted;  // null: nothing opened
         const char* logged;
+        const char* told;  // the message box's headline, or null
     } cases[] = {
-        {"ab-3 x!", "Quorivane", "AB-3X!", nullptr},
-        {"ab-3 x!", "Other", nullptr, "not Quorivane\n"},
-        {"abcdefghijklmnopqrstuvwxyz012345", "Quorivane", nullptr, ""},  // 32 characters
-        {"abcdefghijklmnopqrstuvwxyz01234", "Quorivane", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", nullptr},
-        {"?#&=/q", "Quorivane", "?Q", nullptr},
+        {"ab-3 x!", "Quorivane", "AB-3X!", nullptr, nullptr},
+        {"ab-3 x!", "Other", nullptr, "not Quorivane\n", nullptr},
+        {"abcdefghijklmnopqrstuvwxyz012345", "Quorivane", nullptr, nullptr, "Model code too long"},  // 32 characters
+        {"abcdefghijklmnopqrstuvwxyz01234", "Quorivane", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", nullptr, nullptr},
+        {"?#&=/q", "Quorivane", "?Q", nullptr, nullptr},
+        {"press button", "Quorivane", nullptr, nullptr, "No model code"},
+        {" #&=/", "Quorivane", nullptr, nullptr, "No model code"},
     };
     for (const auto& c : cases) {
         setModelText(c.text);
@@ -405,8 +411,25 @@ TEST_F(CommandsTest, TheModelCodeIsSubmittedCleanedAndUpperCased)
             EXPECT_EQ(log, page + c.submitted + "\n");
         } else {
             EXPECT_TRUE(recorder.opened.empty()) << c.text;
-            EXPECT_EQ(log, c.logged) << c.text;
+            if (c.logged != nullptr) {
+                EXPECT_EQ(log, c.logged) << c.text;
+            }
         }
+        GS_View_IModalMessageBox* box = viewMan->getFrontModalMessageBox();
+        if (c.told == nullptr) {
+            EXPECT_EQ(box, nullptr) << c.text;
+            continue;
+        }
+        ASSERT_NE(box, nullptr) << c.text;
+        EXPECT_STREQ(box->getHeadline(), c.told) << c.text;
+        EXPECT_NE(log.find("model code not submitted"), std::string::npos) << c.text << log;
+        // The user reads it and closes it.
+        captureLog([&] {
+            viewMan->timerTick();
+            viewMan->executeCommand(command("mmCC"), nullptr);
+            viewMan->timerTick();
+        });
+        EXPECT_EQ(viewMan->getFrontModalMessageBox(), nullptr) << c.text;
     }
 }
 
@@ -429,6 +452,16 @@ TEST(ProductCommands, TheProductSubmitsItsOwnModelCode)
     gs::test::ProductEditor editor;
     const GS_ProcessDescription& description = *editor.engine->getProcessDescription();
     editor.viewMan->setProcessDescription(description);
+    // A reverb that has drawn no model yet has no code to submit: a model is drawn first.
+    {
+        OpenRecorder none;
+        captureLog([&] { editor.viewMan->executeCommand(command("_pst"), nullptr); });
+        EXPECT_TRUE(none.opened.empty());
+        ASSERT_NE(editor.viewMan->getFrontModalMessageBox(), nullptr);
+        EXPECT_STREQ(editor.viewMan->getFrontModalMessageBox()->getHeadline(), "No model code");
+    }
+    const float pressed = 1.0f;
+    captureLog([&] { editor.view->view_setParameter(editor.indexOf("FDN", "Rnd"), &pressed); });
     const auto* text = static_cast<const char*>(editor.view->getParameterValuePointer(editor.indexOf("FDN", "Params")));
     ASSERT_NE(text, nullptr);
     std::string code;

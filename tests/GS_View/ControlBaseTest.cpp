@@ -16,7 +16,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 
 const FixedString32 kProbeColours[] = {"Probe", "Missing"};
 
@@ -155,9 +154,7 @@ TEST_F(ControlBaseTest, DisposedControlLeavesChainsSelectionListenersAndViewMana
     timed->nextSibling = nullptr;
     timed->parent = nullptr;
     timed->setDisposeFlag(true, false);
-    std::string out;
-    captureLog([&] { out = captureStdout([&] { delete timed; }); });
-    EXPECT_NE(out.find(" ViewMan->updateTimerChain();\n"), std::string::npos) << out;
+    captureLog([&] { delete timed; });
     EXPECT_EQ(viewMan->getTimerChain(), nullptr);
     EXPECT_EQ(viewMan->getSelection(), other);
     EXPECT_EQ(viewMan->getActiveControl(), nullptr);

@@ -22,7 +22,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::FakeView;
 
 using gs::test::kAllLayers;
@@ -171,7 +170,7 @@ protected:
         if (c->nextSibling != nullptr) c->nextSibling->previousSibling = c->previousSibling;
         c->nextSibling = c->previousSibling = c->parent = nullptr;
         c->setDisposeFlag(true, false);
-        captureLog([&] { captureStdout([&] { delete c; }); });
+        captureLog([&] { delete c; });
     }
 
     FakeView view;
@@ -553,13 +552,13 @@ TEST_F(ControlEditingTest, CopiesOfSiblingsAndOfTheSelectionEndAndBadCopiesAreRe
     EXPECT_EQ(captureLog([&] { EXPECT_EQ(pane->clone(false, x, 0, 0), nullptr); }),
               "GS_ViewControl::clone: pane can't be copied into itself\n");
 
-    // A child without a factory is reported on standard output; the other child is copied.
+    // A child without a factory is logged; the other child is copied.
     auto* box = probe(root, {200, 0, 50, 50}, "box");
     auto* odd = new Uncopyable(viewMan.get(), {200, 0, 5, 5});
     captureLog([&] { box->addChildControl(odd, kAllLayers, false); });
     probe(box, {210, 10, 5, 5}, "fine");
     GS_ViewControl* copy = nullptr;
-    const std::string out = captureStdout([&] { captureLog([&] { copy = box->clone(false, nullptr, 0, 60); }); });
+    const std::string out = captureLog([&] { copy = box->clone(false, nullptr, 0, 60); });
     EXPECT_EQ(out, "ERROR: couldn't clone child of box\n");
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(children(copy).size(), 1u);

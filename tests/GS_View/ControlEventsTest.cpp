@@ -206,14 +206,12 @@ TEST_F(ControlEventsTest, APressNoHandlerTakesClosesGestureAndRecordAtOnce)
     EventProbe* knob = add({0, 0, 40, 40});
     bind(knob, 0, automatable);
     knob->takesPress = false;
-    std::string log;
     vec2 p{5, 5};
     bool taken = true;
-    log = captureLog([&] { taken = knob->dispatchMouseDown(&p, 0); });
+    captureLog([&] { taken = knob->dispatchMouseDown(&p, 0); });
     EXPECT_FALSE(taken);
     EXPECT_EQ(view.gestures, (Gestures{{automatable, true}, {automatable, false}}));
     EXPECT_EQ(viewMan->getOpenUndoObject(), nullptr);
-    EXPECT_NE(log.find("undoObject Change Parameter reports invalid!"), std::string::npos) << log;
     EXPECT_TRUE(history().empty());
 }
 
@@ -222,19 +220,17 @@ TEST_F(ControlEventsTest, AStateParameterMakesOnePresetRecordAndStopsTheWalk)
     EventProbe* button = add({0, 0, 40, 40});
     bind(button, 0, state);
     bind(button, 1, automatable);
-    std::string log;
     vec2 p{5, 5};
-    log = captureLog([&] { button->dispatchMouseDown(&p, 0); });
-    EXPECT_NE(log.find("GS_ViewControl_StateUndo"), std::string::npos);
+    captureLog([&] { button->dispatchMouseDown(&p, 0); });
     EXPECT_EQ(view.gestures, (Gestures{{state, true}}));  // later ports get no gesture either
     GS_UndoObject* open = viewMan->getOpenUndoObject();
     ASSERT_NE(open, nullptr);
     EXPECT_STREQ(open->getName(), "preset");
     EXPECT_EQ(open->firstChild, nullptr);
     // The interface yields no state yet, so the record reports no change.
-    log = captureLog([&] { button->dispatchMouseUp(&p, 0); });
-    EXPECT_NE(log.find("GS_ViewControl_StateUndo::end()"), std::string::npos);
-    EXPECT_NE(log.find("undoObject preset reports invalid!"), std::string::npos);
+    captureLog([&] { button->dispatchMouseUp(&p, 0); });
+    EXPECT_EQ(viewMan->getOpenUndoObject(), nullptr);
+    EXPECT_TRUE(history().empty());
 }
 
 TEST_F(ControlEventsTest, FormatAndReferenceParametersGetNoRecord)
@@ -729,8 +725,7 @@ TEST_F(ControlEventsTest, TheHistoryKeepsTheTenNewestStepsAndDropsWhatWasUndone)
     EXPECT_EQ(history().size(), 9u);
     EXPECT_EQ(history().back(), "preset");  // the change's first record names it
 
-    const std::string log = captureLog([&] { viewMan->flushUndoHistory(); });
-    EXPECT_EQ(log, "flushing Undo History\n");
+    captureLog([&] { viewMan->flushUndoHistory(); });
     EXPECT_TRUE(history().empty());
 }
 

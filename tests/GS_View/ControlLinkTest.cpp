@@ -26,7 +26,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::contains;
 using gs::test::MenuEntry;
 using gs::test::kAllLayers;
@@ -392,7 +391,7 @@ TEST_F(ControlLinkTest, MidiLearningCoversBothKnobs)
     probeLink->drawMidiLearnState(&context);
     EXPECT_EQ(first->events, std::vector<std::string>{"learn state"});
     EXPECT_TRUE(second->events.empty());
-    captureStdout([&] { captureLog([&] { probeLink->setProperty("linkedControl1", 0, "nothing by that name"); }); });
+    captureLog([&] { probeLink->setProperty("linkedControl1", 0, "nothing by that name"); });
     probeLink->drawMidiLearnState(&context);
     EXPECT_EQ(second->events, std::vector<std::string>{"learn state"}) << "the second without a first";
 
@@ -482,7 +481,7 @@ TEST_F(ControlLinkTest, TheEditMenuChoosesTheLinkedControls)
 // --- GUI Scripts ---------------------------------------------------------------------------------------
 
 // The linked controls and the settings are written and read back; a learnable link writes no
-// 'no' record; a name that is not there is reported on standard output and links nothing.
+// 'no' record; a name that is not there is logged and links nothing.
 TEST_F(ControlLinkTest, RecordsRoundTrip)
 {
     GS_View_ControlLink* link =
@@ -510,12 +509,10 @@ TEST_F(ControlLinkTest, RecordsRoundTrip)
 
     auto* plain = place<GS_View_ControlLink>("ControlLink", {0, 0, 28, 28});
     EXPECT_FALSE(contains(gs::test::ownPropertyRecords(plain), "isMidiLearnable"));
-    const std::string out = captureStdout([&] {
-        captureLog([&] {
+    const std::string out = captureLog([&] {
             plain->setProperty("linkedControl1", 1, fbKnob->getName());
             plain->setProperty("linkedControl2", 1, "Gone");
         });
-    });
     EXPECT_TRUE(contains(out, "WOOOPS... " + std::string(plain->getName()) + " wants linkedControl2 Gone, but it doesn't exist...\n"));
     EXPECT_EQ(plain->getLinkedControl(1), fbKnob);
     EXPECT_EQ(plain->getLinkedControl(2), nullptr);

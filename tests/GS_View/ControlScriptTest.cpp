@@ -279,22 +279,22 @@ TEST_F(ControlScriptTest, TreeWalkLeavesOutImportedControlsWithTheirChildrenButN
                   "\nPROPERTY control='Shown' name='Caption' id='0' value='hi'" + pane("Second root"));
 }
 
-TEST_F(ControlScriptTest, OddControlsSayWhyOnStandardOutput)
+TEST_F(ControlScriptTest, OddControlsSayWhyInTheLog)
 {
     ScriptProbe* p = probe("Odd");
     p->typeName.clear();
     std::string written;
-    std::string said = gs::test::captureStdout([&] { written = controlRecordsOf(p); });
-    EXPECT_EQ(said, "\n# unspecified control Odd");
+    std::string said = gs::test::captureLog([&] { written = controlRecordsOf(p); });
+    EXPECT_EQ(said, "\n# unspecified control Odd\n");
     EXPECT_EQ(written, "") << "nothing reaches the file";
 
     p->typeName = "ScriptProbe";
     p->setDisposeFlag(true, false);
-    said = gs::test::captureStdout([&] { written = controlRecordsOf(p); });
+    said = gs::test::captureLog([&] { written = controlRecordsOf(p); });
     EXPECT_EQ(said, "Odd OUTPUTTING DESPITE DISPOSEFLAG!!!!\n");
     EXPECT_EQ(controlNames(written), std::vector<std::string>{"Odd"}) << "and it goes on";
 
-    said = gs::test::captureStdout([&] { p->outputControl(nullptr); });
+    said = gs::test::captureLog([&] { p->outputControl(nullptr); });
     EXPECT_EQ(said, "Odd OUTPUTTING DESPITE DISPOSEFLAG!!!!\n") << "without a file only the warning";
     p->setDisposeFlag(false, false);
 }

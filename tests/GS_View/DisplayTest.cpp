@@ -31,7 +31,6 @@ namespace {
 
 using gs::test::captureLog;
 using gs::test::RecordingGraphic;
-using gs::test::captureStdout;
 using gs::test::contains;
 using gs::test::MenuEntry;
 using gs::test::kAllLayers;
@@ -639,7 +638,7 @@ TEST_F(DisplayTest, TheMeterIsPolledWhileVisibleAndShownAsAFrame)
 // --- the client pane ---------------------------------------------------------------------------------
 
 // The pane attached by "clientpane" shows layer value - minimum when it has it; each switch is
-// announced with message 191. A missing pane is reported on standard output.
+// announced with message 191. A missing pane is logged.
 TEST_F(DisplayTest, TheClientPaneFollowsTheValue)
 {
     const std::int32_t p = integer(2, 6, 3);
@@ -666,7 +665,7 @@ TEST_F(DisplayTest, TheClientPaneFollowsTheValue)
     EXPECT_EQ(listener.count, 3);
 
     GS_View_Display* lost = display({100, 200, 64, 12}, p);
-    const std::string out = captureStdout([&] { captureLog([&] { lost->setProperty("clientpane", 1, "Nowhere"); }); });
+    const std::string out = captureLog([&] { lost->setProperty("clientpane", 1, "Nowhere"); });
     EXPECT_TRUE(contains(out, "WOOOPS... " + std::string(lost->getName()) + " wants clientpane Nowhere, but it doesn't exist..."));
     EXPECT_EQ(lost->getClientPane(), nullptr);
     listener.setHost(nullptr);

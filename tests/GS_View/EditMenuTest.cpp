@@ -26,7 +26,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::HeadlessViewMan;
 using Entry = gs::test::MenuEntry;
 
@@ -554,13 +553,12 @@ TEST_F(EditMenuTest, RenamingKeepsTheOldNameForTakenOrShortNames)
     };
     for (const auto& c : cases) {
         probe->setName("Before");
-        const std::string opened = captureStdout([&] { editMenu(probe, HeadlessViewMan::choose("Rename Control")); });
-        EXPECT_EQ(opened, "GS_EditMenuCmd_RenameControl, ok\n");
+        editMenu(probe, HeadlessViewMan::choose("Rename Control"));
         ASSERT_EQ(viewMan->textTarget, probe);
         EXPECT_EQ(viewMan->textSize, 32);
         EXPECT_FALSE(viewMan->textMultiLine);
         std::strcpy(viewMan->textBuffer, c.typed);
-        const std::string out = captureStdout([&] { probe->receiveMessage(viewMan.get(), 67, 0, viewMan->textUserData); });
+        const std::string out = captureLog([&] { probe->receiveMessage(viewMan.get(), 67, 0, viewMan->textUserData); });
         EXPECT_EQ(out, c.out) << c.typed;
         EXPECT_STREQ(probe->getName(), c.result) << c.typed;
     }

@@ -119,9 +119,8 @@ TEST_F(EditorHosting, SetUpBuildsTheFallbackScreenIntoTheWindow)
         std::filesystem::remove_all(folder);
     const std::string log = harness->open(editorInterface.get(), *engine->getProcessDescription());
 
-    EXPECT_TRUE(contains(log, "setUpGUI\n"));
     EXPECT_TRUE(contains(log, "Installation Issue: No GUI resources"));
-    EXPECT_TRUE(contains(log, "ViewTimer started (30 FPS).\n"));
+    EXPECT_NE(harness->viewMan()->getViewTimer(), nullptr);
     EXPECT_FALSE(contains(log, "could not create pathes"));
     const SFolderNames names{"nolt", "Quorivane", ""};
     const auto user = SFindPluginDirectory(SDirectoryType::ProductSupport, kUserDomain, &names, SDirectoryMode::AllowMissing);
@@ -134,8 +133,6 @@ TEST_F(EditorHosting, SetUpBuildsTheFallbackScreenIntoTheWindow)
     const GS_Rect& rect = harness->editorRect();
     ASSERT_GT(rect.width, 0);
     ASSERT_GT(rect.height, 0);
-    EXPECT_TRUE(contains(log, "guiBounds: " + std::to_string(static_cast<int>(rect.width)) + " " +
-                                  std::to_string(static_cast<int>(rect.height)) + "\n"));
     // The view sits at (0, 0) of the window's content view with the editor's size.
     ak::View* view = harness->hostView();
     EXPECT_EQ(view->superview(), harness->window()->contentView());
@@ -164,7 +161,7 @@ TEST_F(EditorHosting, WithoutAProductFolderTheFallbackScreenStillComes)
     gs::test::ScopedEnv home("XDG_DATA_HOME", std::string("/proc/gs-no-such-folder"));
     const std::string log = harness->open(editorInterface.get(), *engine->getProcessDescription());
     EXPECT_TRUE(contains(log, "ERROR(setUpGUI): could not create pathes.\n"));
-    EXPECT_TRUE(contains(log, "ViewTimer started (30 FPS).\n"));
+    EXPECT_NE(harness->viewMan()->getViewTimer(), nullptr);
     EXPECT_GT(harness->editorRect().width, 0);
     captureLog([&] { harness->displayIfNeeded(); });
     EXPECT_EQ(harness->probe(5, harness->editorRect().height - 5), 0xC0C0C0u);
@@ -179,17 +176,10 @@ TEST_F(EditorHosting, FirstFrameOfTheFallbackScreen)
     for (const double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
         open(scale);
-        const std::string first = captureLog([&] { EXPECT_EQ(harness->displayIfNeeded(), 1); });
+        captureLog([&] { EXPECT_EQ(harness->displayIfNeeded(), 1); });
         ak::Window* window = harness->window();
         // The message pane's background below its texts.
         EXPECT_EQ(harness->probe(300, 350), 0xC0C0C0u);
-        EXPECT_EQ(count(first, "GS_Cocoa_ViewMan::paintRegion time since ViewMan started"), 1) << first;
-        const std::string later = frame() + captureLog([&] {
-            harness->viewMan()->redrawAll();
-            harness->advance(1.0 / 30);
-            harness->displayIfNeeded();
-        });
-        EXPECT_FALSE(contains(later, "time since ViewMan started"));
 
         const auto png = harness->sandbox().scratch() / "fallback.png";
         ASSERT_TRUE(harness->savePNG(png));
@@ -235,7 +225,8 @@ TEST_F(EditorHosting, ProductSkinThroughTheHostView)
         SCOPED_TRACE(scale);
         const std::string log = open(scale, skin.c_str());
         EXPECT_FALSE(contains(log, "Installation Issue"));
-        EXPECT_TRUE(contains(log, "guiBounds: 1200 600\n"));
+        EXPECT_EQ(harness->editorRect().width, 1200);
+        EXPECT_EQ(harness->editorRect().height, 600);
         // The preset browser shows the database's state: the picture waits for its scan.
         ASSERT_TRUE(harness->settlePresetDatabase(nullptr, 20));
         captureLog([&] { harness->displayIfNeeded(); });
@@ -292,8 +283,7 @@ TEST_F(EditorHosting, FrameRateComesFromThePreferences)
         SCOPED_TRACE(c.stored ? c.stored : "none");
         prepare();
         if (c.stored != nullptr) EditorHarness::writePreferences({{"AllViews", "Editor Frame Rate", c.stored}});
-        const std::string log = harness->open(editorInterface.get(), *engine->getProcessDescription());
-        EXPECT_TRUE(contains(log, "ViewTimer started (" + std::to_string(c.perSecond) + " FPS).\n"));
+        harness->open(editorInterface.get(), *engine->getProcessDescription());
         captureLog([&] { harness->advance(0.3); });
         const int before = harness->viewMan()->ticks;
         captureLog([&] { harness->advance(1.0); });
@@ -571,8 +561,9 @@ TEST_F(EditorHosting, EnteringAndLeavingTheWindow)
 
 TEST_F(EditorHosting, ColourSpaceFollowsTheScreen)
 {
+    // Set up before it enters the window, the view follows the screen from its first tick there.
     const std::string setUp = open();
-    EXPECT_TRUE(contains(setUp, "can't update ColorSpace - no window object yet\n"));
+    EXPECT_FALSE(contains(setUp, "can't update ColorSpace")) << setUp;
     std::string ticks = captureLog([&] { harness->advance(0.31 + 3.0 / 30); });
     EXPECT_EQ(count(ticks, "Switching to unnamed ColorSpace\n"), 1) << ticks;
     EXPECT_EQ(harness->viewMan()->getColourSpaceGeneration(), 0u);
@@ -595,9 +586,7 @@ TEST_F(EditorHosting, TeardownStopsTheTimer)
     harness->open(editorInterface.get(), *engine->getProcessDescription());
     EXPECT_EQ(gs::plat::RunLoop::current()->timerCount(), engineTimers + 1);
     captureLog([&] { harness->advance(0.5); });
-    const std::string log = harness->close();
-    EXPECT_TRUE(contains(log, "ViewTimer removed!\n"));
-    EXPECT_TRUE(contains(log, "no listeners to be removed\n"));
+    harness->close();
     EXPECT_EQ(GS_Cocoa_ViewMan::liveInstanceCount(), 0);
     EXPECT_EQ(gs::plat::RunLoop::current()->timerCount(), engineTimers);
     const std::string after = captureLog([&] { harness->advance(1.0); });

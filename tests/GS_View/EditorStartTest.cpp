@@ -34,7 +34,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::contains;
 using gs::test::productScript;
 
@@ -97,18 +96,6 @@ void setFileParameter(gs::test::InProcessView& view, std::int32_t index, const c
 GS_ViewControl* findControl(GS_ViewMan& viewMan, const char* name)
 {
     return dynamic_cast<GS_ViewControl*>(findChildByName(viewMan.getRootControl(), name));
-}
-
-// The lines of `log` in order, each found after the one before.
-testing::AssertionResult inOrder(const std::string& log, const std::vector<std::string>& lines)
-{
-    std::size_t at = 0;
-    for (const std::string& line : lines) {
-        const std::size_t found = log.find(line, at);
-        if (found == std::string::npos) return testing::AssertionFailure() << "'" << line << "' missing or out of order in\n" << log;
-        at = found + line.size();
-    }
-    return testing::AssertionSuccess();
 }
 
 class EditorStart : public testing::Test {
@@ -174,8 +161,8 @@ protected:
     std::unique_ptr<StartViewMan> second;
 };
 
-// The product script: the steps in their order, the tree, the view fitted to the skin, the
-// announcements to the controls and to the engine.
+// The product script: the tree, the view fitted to the skin, the announcements to the
+// controls and to the engine.
 TEST_F(EditorStart, StartsWithTheProductScript)
 {
     sandbox.writeScript("Quorivane.txt", productScript());
@@ -184,14 +171,7 @@ TEST_F(EditorStart, StartsWithTheProductScript)
     GS_Rect rect{0, 0, 100, 100};
     const std::string log = start(rect);
 
-    EXPECT_TRUE(inOrder(log, {"GS_ViewMan::initialize\n", "numInstances 1\n", "GS_ViewMan::initialize before loadSetup ",
-                              "LOADING " + (sandbox.scriptsFolder() / "Quorivane.txt").string(),
-                              "GS_ViewMan::initialize after loadSetup ", "GS_ViewMan::initialize after loadPreferences ",
-                              "GS_ViewMan::initialize before collectPreferencesFromControls ",
-                              "GS_ViewMan::initialize before GS_Message_ViewInitialized ",
-                              "GS_ViewMan::initialize after GS_Message_ViewInitialized ",
-                              "GS_ViewMan::initialize after scheduleModulatorActivityUpdate ",
-                              "GS_ViewMan::initialize ended "}));
+    EXPECT_EQ(viewMan->getInstanceRecordUseCount(), 1);
     EXPECT_FALSE(contains(log, "Installation Issue"));
     // The shipped skin is consistent: every control type known, every parent, port and target
     // found, every bound whole, every automatable parameter shown.
@@ -309,14 +289,10 @@ TEST_F(EditorStart, GuiScaleFromTheParameterOrThePreference)
         const char* preference;
         float scale;
         float width, height;
-        const char* line;
     };
     const Case cases[] = {
-        {-3, nullptr, 0.7f, 840, 420, "GUIScale on init 0 -> 0.70"},
-        {10, nullptr, 2.0f, 2400, 1200, "GUIScale on init 13 -> 2.00"},
-        {1, nullptr, 1.1f, 1320, 660, "GUIScale on init 4 -> 1.10"},
-        {0, "150%", 1.5f, 1800, 900, "GUIScale on init by default ui scalse from prefs 8 -> 1.50"},
-        {0, "nonsense", 1.0f, 1200, 600, "NO INITIAL SCALE, try to load default scale"},
+        {-3, nullptr, 0.7f, 840, 420},      {10, nullptr, 2.0f, 2400, 1200}, {1, nullptr, 1.1f, 1320, 660},
+        {0, "150%", 1.5f, 1800, 900}, {0, "nonsense", 1.0f, 1200, 600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parameter);
@@ -329,8 +305,7 @@ TEST_F(EditorStart, GuiScaleFromTheParameterOrThePreference)
         setCore("GScale", c.parameter);
         if (c.preference != nullptr) captureLog([&] { viewMan->setPreference("AllViews", "DefaultUISize", c.preference, 0, 1, false); });
         GS_Rect rect{0, 0, 10, 10};
-        const std::string log = start(rect);
-        EXPECT_TRUE(contains(log, c.line));
+        start(rect);
         EXPECT_FLOAT_EQ(viewMan->getGUIScale(), c.scale);
         EXPECT_FLOAT_EQ(viewMan->getInverseGUIScale(), 1.0f / c.scale);
         EXPECT_FLOAT_EQ(rect.width, c.width);
@@ -507,13 +482,11 @@ TEST_F(EditorStart, LoadScriptFileSwitchesTheSkin)
     viewMan->addAlternativeScript("Alt2.txt", "Two", 0, false);
 
     viewMan->setHover(findControl(*viewMan, "MainPane"));
-    std::string out;
-    captureLog([&] { out = captureStdout([&] { viewMan->loadScriptFile(1); }); });
+    captureLog([&] { viewMan->loadScriptFile(1); });
     EXPECT_EQ(viewMan->getHoverInfo().control, nullptr);
     EXPECT_EQ(viewMan->getHoverInfo().position.x, -1);
     EXPECT_FALSE(viewMan->getHoverInfo().inside);
     const std::filesystem::path alt2 = sandbox.scriptsFolder() / "Alt2.txt";
-    EXPECT_EQ(out, "done loading '" + alt2.string() + "'\n");
     EXPECT_EQ(viewMan->getPath(6), alt2);
     EXPECT_EQ(findControl(*viewMan, "MainPane"), nullptr);
     GS_ViewControl* big = findControl(*viewMan, "Big");
@@ -535,8 +508,7 @@ TEST_F(EditorStart, LoadScriptFileSwitchesTheSkin)
     ASSERT_NE(viewMan->getAlternativeScript(2), nullptr);
     EXPECT_EQ(viewMan->getAlternativeScript(2)->name, "Three");
 
-    const std::string past = captureLog([&] { out = captureStdout([&] { viewMan->loadScriptFile(7); }); });
-    EXPECT_EQ(out, "");
+    captureLog([&] { viewMan->loadScriptFile(7); });
     EXPECT_FALSE(viewMan->isNoDrawing());
     EXPECT_NE(findControl(*viewMan, "Big"), nullptr);
 }
@@ -593,15 +565,15 @@ TEST_F(EditorStart, SecondEditorSharesTheRecord)
     captureLog([&] { secondView = std::make_unique<RecordingView>(engine.get()); });
     second = makeEditor(secondView.get());
     GS_Rect other{0, 0, 1200, 600};
-    const std::string log = start(other, second.get());
-    EXPECT_TRUE(contains(log, "numInstances 2"));
+    start(other, second.get());
+    EXPECT_EQ(second->getInstanceRecordUseCount(), 2);
     EXPECT_EQ(other.width, 1200);
-    const std::string closed = captureLog([&] {
+    captureLog([&] {
         second->beforeDelete();
         second.reset();
     });
-    EXPECT_TRUE(contains(closed, "Records Still existing: 1"));
-    EXPECT_FALSE(contains(closed, "~GS_ViewInstanceRecord"));
+    EXPECT_EQ(viewMan->getInstanceRecordUseCount(), 1);
+    EXPECT_EQ(GS_ViewMan::getInstanceRecordCount(), 1);
     EXPECT_TRUE(GS_View_ControlsRegistrar::hasInstance());
 }
 
@@ -627,7 +599,7 @@ GS_CHILD_SCENARIO(lastEditorTearsDownTheProcessState)
     for (int round = 1; round <= 2; ++round) {
         std::unique_ptr<gs::test::HeadlessViewMan> viewMan;
         GS_Rect rect{0, 0, 1200, 600};
-        const std::string made = captureLog([&] {
+        captureLog([&] {
             viewMan = std::make_unique<gs::test::HeadlessViewMan>(&view);
             viewMan->setProcessDescription(*engine.getProcessDescription());
             viewMan->setPath(3, sandbox.scriptsFolder());
@@ -636,15 +608,11 @@ GS_CHILD_SCENARIO(lastEditorTearsDownTheProcessState)
         expect(rect.width == 1200, "fitted");
         expect(viewMan->getControlTypeList() != nullptr, "types registered");
         expect(GS_ViewMan::getInstanceRecordCount() == 1, "one record");
-        const std::string counter = "GS_View_ControlsRegistrar instanceCounter: " + std::to_string(round);
-        expect(made.find(counter) != std::string::npos, "registrar made for this editor");
-        const std::string log = captureLog([&] {
+        expect(GS_View_ControlsRegistrar::hasInstance(), "registrar made for this editor");
+        captureLog([&] {
             viewMan->beforeDelete();
             viewMan.reset();
         });
-        expect(static_cast<bool>(inOrder(log, {"GS_ViewMan::beforeDelete()", "~GS_ViewInstanceRecord for Quorivane",
-                             "GS_PreferencesView::destroy instance destroyed"})),
-               "teardown lines in order");
         expect(!GS_View_ControlsRegistrar::hasInstance(), "registrar deleted");
         expect(GS_ViewMan::getInstanceRecordCount() == 0, "records deleted");
         expect(GS_PreferencesView::liveCount() == 0, "stores deleted");

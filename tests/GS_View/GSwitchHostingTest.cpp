@@ -27,7 +27,6 @@ namespace {
 
 namespace ak = gs::plat::appkit;
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::EditorHarness;
 
 class GSwitchHosting : public testing::Test, protected gs::test::HarnessedProduct {
@@ -122,7 +121,7 @@ TEST_F(GSwitchHosting, ATheme)
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "Dark");
     // The frame timer starts after its settling delay; its first tick loads the theme.
-    captureLog([&] { captureStdout([&] { harness->advance(0.5); }); });
+    captureLog([&] { harness->advance(0.5); });
     ASSERT_GT(harness->viewMan()->ticks, 0);
     EXPECT_EQ(harness->viewMan()->getCurrentScriptPath(),
               harness->sandbox().themesFolder() / "Dark" / "Scripts" / "Quorivane.txt");

@@ -25,7 +25,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::contains;
 
 // A named graphic of a given size, for image layers.
@@ -434,8 +433,8 @@ TEST_F(GraphicControlTest, TheWheelStepsTheCellUnderThePointer)
 }
 
 // "Attach NodeView" offers the node views through message 49; the chosen one gets the root of
-// a stack made or chosen afterwards; the link is written, read back, refused with the line on
-// standard output when missing, and let go of when the node view is destroyed.
+// a stack made or chosen afterwards; the link is written, read back, refused with a log line
+// when missing, and let go of when the node view is destroyed.
 TEST_F(GraphicControlTest, TheNodeViewIsAttachedHandedRootsAndForgotten)
 {
     GS_Rect r{500, 20, 200, 300};
@@ -462,7 +461,7 @@ TEST_F(GraphicControlTest, TheNodeViewIsAttachedHandedRootsAndForgotten)
     captureLog([&] { control->setProperty("clientNodeView", 1, "Nodes"); });
     EXPECT_EQ(control->getClientNodeView(), nodes);
 
-    std::string out = captureStdout([&] { captureLog([&] { control->setProperty("clientNodeView", 1, "Gone"); }); });
+    std::string out = captureLog([&] { control->setProperty("clientNodeView", 1, "Gone"); });
     EXPECT_EQ(out, "WOOOPS... " + std::string(control->getName()) + " wants clientNodeView Gone, but it doesn't exist...\n");
     EXPECT_EQ(control->getClientNodeView(), nullptr);
 

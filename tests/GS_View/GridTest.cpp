@@ -28,7 +28,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::TestProbe;
 
 constexpr std::uint32_t kGridRightPress = GS_Modifiers::kControl;
@@ -294,12 +293,12 @@ TEST_F(GridTest, AFixedModuleTogglesOnAClickAndCannotBeRemoved)
 
 TEST_F(GridTest, ValuesFromOutsideAreCheckedBeforeTheyAreUsed)
 {
-    // A value without the magic and a port without parameter: one line each on standard
-    // output, the matrix stays.
+    // A value without the magic and a port without parameter: one log line each, the matrix
+    // stays.
     GridStructure foreign = routing();
     foreign.magic = 0x12345678;
-    const std::string out = captureStdout([&] { captureLog([&] { grid->setParameterValue(0, &foreign); }); });
-    EXPECT_EQ(out, "GS_View_Grid::setParameterValue encountered non-Grid parameter structure");
+    const std::string out = captureLog([&] { grid->setParameterValue(0, &foreign); });
+    EXPECT_EQ(out, "GS_View_Grid::setParameterValue encountered non-Grid parameter structure\n");
     EXPECT_EQ(grid->getColumns(), 2);
 
     GS_ViewControl* lone = nullptr;
@@ -307,8 +306,8 @@ TEST_F(GridTest, ValuesFromOutsideAreCheckedBeforeTheyAreUsed)
     captureLog([&] { lone = GS_View_Grid::create(viewMan.get(), &loneBounds); });
     std::unique_ptr<GS_ViewControl> owned(lone);
     const GridStructure fine = routing();
-    EXPECT_EQ(captureStdout([&] { captureLog([&] { lone->setParameterValue(0, &fine); }); }),
-              "GS_View_Grid::setParameterValue ( int inNumPort, void* inValue ) value NULL");
+    EXPECT_EQ(captureLog([&] { lone->setParameterValue(0, &fine); }),
+              "GS_View_Grid::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
 
     // Sizes outside the matrix are clamped, names without terminator cut to 7 characters.
     const struct {
@@ -355,10 +354,8 @@ TEST_F(GridTest, AParameterLargerThanTheStructureCopiesOnlyTheStructure)
 
 TEST_F(GridTest, TheEditMenuAttachesARackAndTheScriptNamesIt)
 {
-    std::string out = captureStdout([&] {
-        load("CONTROL type='Rack' name='Rack2' bounds='0 0 100 100' parent='root' layerMask='ffffffff'\n"
-             "PROPERTY control='Grid' name='clientRack' id='1' value='Nowhere'\n");
-    });
+    std::string out = load("CONTROL type='Rack' name='Rack2' bounds='0 0 100 100' parent='root' layerMask='ffffffff'\n"
+                           "PROPERTY control='Grid' name='clientRack' id='1' value='Nowhere'\n");
     EXPECT_EQ(out, "WOOOPS... Grid wants clientpane Nowhere, but it doesn't exist...\n");
     EXPECT_EQ(grid->getClientRack(), nullptr);
 

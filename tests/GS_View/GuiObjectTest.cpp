@@ -152,8 +152,7 @@ TEST(ViewManFrame, ConstructionRegistersInItsOwnHostAndTearsDown)
 {
     const std::int32_t before = GS_ViewMan::getNumInstances();
     GS_ViewMan* vm = nullptr;
-    const std::string log = gs::test::captureLog([&] { vm = new GS_ViewMan(nullptr, nullptr, nullptr); });
-    EXPECT_NE(log.find("create viewMan "), std::string::npos) << log;
+    gs::test::captureLog([&] { vm = new GS_ViewMan(nullptr, nullptr, nullptr); });
     EXPECT_EQ(GS_ViewMan::getNumInstances(), before + 1);
     EXPECT_STREQ(vm->getName(), "ViewMan");
     EXPECT_EQ(vm->typeMask, 0x200u);
@@ -200,7 +199,6 @@ TEST(ViewManFrame, ConstructionRegistersInItsOwnHostAndTearsDown)
         vm->beforeDelete();
         delete vm;
     });
-    EXPECT_NE(teardown.find("GS_ViewMan::beforeDelete()"), std::string::npos);
     EXPECT_EQ(teardown.find("still alive"), std::string::npos) << teardown;
     EXPECT_EQ(GS_ViewMan::getNumInstances(), before);
 }

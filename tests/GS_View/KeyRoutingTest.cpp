@@ -20,7 +20,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::contains;
 
 using gs::test::kAnyKindPort;
@@ -145,7 +144,7 @@ protected:
     bool key(std::int32_t k, std::uint32_t modifiers = 0)
     {
         bool used = false;
-        lastLog = captureLog([&] { lastOut = captureStdout([&] { used = viewMan->handleKeyEvent(k, modifiers); }); });
+        lastLog = captureLog([&] { used = viewMan->handleKeyEvent(k, modifiers); });
         return used;
     }
     void keyControl(bool on)
@@ -171,7 +170,6 @@ protected:
     std::unique_ptr<KeyViewMan> viewMan;
     KeyProbe* root = nullptr;
     std::string lastLog;
-    std::string lastOut;
 };
 
 // --- focus moves outside the GUI editor -------------------------------------------------------
@@ -291,7 +289,6 @@ TEST_F(KeyRoutingTest, CommandUAndCommandRUndoAndRedoWithAndWithoutTheEditorTabl
             viewMan->checkUndoObjects();
         });
         EXPECT_TRUE(key('u', kCommand));
-        EXPECT_TRUE(contains(lastLog, "undo!"));
         EXPECT_EQ(a->getBounds()->x, x);
         EXPECT_TRUE(key('r', kCommand));
         EXPECT_EQ(a->getBounds()->x, x + 7);
@@ -315,7 +312,7 @@ TEST_F(KeyRoutingTest, KeysAreRefusedWhileAnotherEventATrackedPressOrANativeFiel
 
     viewMan->setTracking(true);
     EXPECT_FALSE(key('a'));
-    EXPECT_TRUE(contains(lastOut, "no key events while mousing please!"));
+    EXPECT_TRUE(contains(lastLog, "no key events while mousing please!"));
     EXPECT_FALSE(viewMan->isEventGuardSet());
     viewMan->setTracking(false);
 
@@ -496,14 +493,14 @@ TEST_F(EditorKeyTest, AMissingPanelIsReportedAndTheKeyIsNotUsed)
 {
     struct Case {
         std::int32_t key;
-        const char* out;  // on standard output
-        const char* log;
+        const char* opening;
+        const char* missing;
     };
     const Case cases[] = {
-        {'C', "no ColoursPane detected!", "opening Colours Panel!"},
-        {'c', "no colourlab detected!", "opening ColourLab!"},
-        {'p', "no GraphicsLab detected!", "opening Pictures!"},
-        {'t', "", "no TreeViewPane detected!"},
+        {'C', "opening Colours Panel!", "no ColoursPane detected!"},
+        {'c', "opening ColourLab!", "no colourlab detected!"},
+        {'p', "opening Pictures!", "no GraphicsLab detected!"},
+        {'t', "opening Tree View!", "no TreeViewPane detected!"},
         {'x', "", "no XForms tool available"},
         {'i', "", ""},
         {'s', "", ""},
@@ -511,8 +508,8 @@ TEST_F(EditorKeyTest, AMissingPanelIsReportedAndTheKeyIsNotUsed)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, static_cast<char>(c.key)));
         EXPECT_FALSE(key(c.key));
-        EXPECT_TRUE(contains(lastOut, c.out));
-        EXPECT_TRUE(contains(lastLog, c.log));
+        EXPECT_TRUE(contains(lastLog, c.opening));
+        EXPECT_TRUE(contains(lastLog, c.missing));
     }
 }
 
@@ -601,12 +598,8 @@ TEST_F(KeyRoutingTest, TheSavePresetDialogTakesEscapeOnly)
 
 TEST_F(KeyRoutingTest, AbortingWithoutATargetOnlyResetsAndTheOpenCountStaysAtZero)
 {
-    std::string log = captureLog([&] {
-        viewMan->abortTextInput(true);
-        viewMan->abortTextInput(false);
-    });
-    EXPECT_TRUE(contains(log, "GS_ViewMan::abortTextInput()"));
-    EXPECT_TRUE(contains(log, "GS_ViewMan::abortTextInput called"));
+    viewMan->abortTextInput(true);
+    viewMan->abortTextInput(false);
     EXPECT_EQ(viewMan->getTextInputOpenCount(), 0);
     EXPECT_EQ(viewMan->getTextInputState(), 0);
 }

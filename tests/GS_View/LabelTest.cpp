@@ -489,12 +489,10 @@ TEST_F(LabelTest, ParameterTextsEndAtTheirCapacity)
 TEST_F(LabelTest, PortsRefuseOtherKinds)
 {
     GS_View_Label* label = makeLabel({0, 0, 100, 20});
-    const std::string out = gs::test::captureStdout([&] {
-        captureLog([&] {
+    const std::string out = gs::test::captureLog([&] {
             label->connectParameterPort(0, &view.record(number));
             label->connectParameterPort(1, &view.record(number));
         });
-    });
     EXPECT_NE(out.find("trying to connect wrong parameter type!"), std::string::npos) << out;
     EXPECT_EQ(label->getPortInstance(0)->ParamInfo, nullptr);
     EXPECT_EQ(label->getPortInstance(1)->ParamInfo, nullptr);

@@ -19,7 +19,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::contains;
 using gs::test::kAllLayers;
 
@@ -375,25 +374,22 @@ TEST_F(LayerSelectorTest, TheEditMenuAttachesAndToggles)
     EXPECT_EQ(sel->getClientPane(0), nullptr) << "chosen again: detached";
 }
 
-// GUI Script records: client ids outside 0..7 refused with a line, missing panes on standard
-// output, and the round trip of the flags.
+// GUI Script records: client ids outside 0..7 refused with a line, missing panes logged, and
+// the round trip of the flags.
 TEST_F(LayerSelectorTest, ScriptRecordsAreCheckedAndWrittenBack)
 {
     GS_View_LayerSelector* sel = selector();
-    std::string logged;
-    const std::string out = captureStdout([&] {
-        logged = captureLog([&] {
-            sel->setProperty("clientpane", 8, "Tabs");
-            sel->setProperty("clientpane", -3, "Tabs");
-            sel->setProperty("clientpane", 0, "Missing");
-            sel->setProperty("clientpane", 2, "Tabs2");
-            sel->setProperty("throughMidiLearn", 0, "YES");
-            sel->setProperty("throughMidiLearn", 0, "yes");
-        });
+    const std::string logged = captureLog([&] {
+        sel->setProperty("clientpane", 8, "Tabs");
+        sel->setProperty("clientpane", -3, "Tabs");
+        sel->setProperty("clientpane", 0, "Missing");
+        sel->setProperty("clientpane", 2, "Tabs2");
+        sel->setProperty("throughMidiLearn", 0, "YES");
+        sel->setProperty("throughMidiLearn", 0, "yes");
     });
     EXPECT_TRUE(contains(logged, "Sel: clientpane id 8 refused"));
     EXPECT_TRUE(contains(logged, "Sel: clientpane id -3 refused"));
-    EXPECT_TRUE(contains(out, "WOOOPS... Sel wants clientpane Missing, but it doesn't exist...\n"));
+    EXPECT_TRUE(contains(logged, "WOOOPS... Sel wants clientpane Missing, but it doesn't exist...\n"));
     EXPECT_TRUE(sel->isThroughMidiLearn());
     EXPECT_EQ(sel->getClientPane(0), pane("Tabs2")) << "id 2 on an empty table lands in slot 0";
     const std::string written = gs::test::writtenProperties(sel);

@@ -24,7 +24,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::written;
 using GS_Modifiers::kCommand;
 using GS_Modifiers::kControl;
@@ -532,7 +531,7 @@ TEST_F(MultiOrderTest, OnlyAWaveEditorBecomesTheClient)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         for (int tick = 0; tick < 20; ++tick) s->timer();
-        const std::string out = captureStdout([&] { s->setProperty("clientmultipoint", 1, c.value); });
+        const std::string out = captureLog([&] { s->setProperty("clientmultipoint", 1, c.value); });
         EXPECT_EQ(s->getClient(), c.client);
         const std::string complaint = std::string("WOOOPS... ") + s->getName() + " wants clientpane " + c.value +
                                       ", but it doesn't exist...\n";
@@ -548,7 +547,7 @@ TEST_F(MultiOrderTest, OnlyAWaveEditorBecomesTheClient)
         before = c.client;
     }
     // Nor is the strip its own client.
-    const std::string out = captureStdout([&] { s->setProperty("clientmultipoint", 1, s->getName()); });
+    const std::string out = captureLog([&] { s->setProperty("clientmultipoint", 1, s->getName()); });
     EXPECT_EQ(s->getClient(), nullptr);
     EXPECT_NE(out.find("WOOOPS... "), std::string::npos);
 }

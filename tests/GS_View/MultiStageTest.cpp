@@ -30,7 +30,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using MultiStage = GS_View_MultiStage;
 
 // --- the record -----------------------------------------------------------------------------
@@ -424,7 +423,7 @@ TEST_F(MultiStageTest, TheLowestConnectedEnvelopeIsEdited)
 }
 
 // Values arriving: the record replaced, edit settings read from the current envelope, the
-// control's own echo ignored, a null value refused on standard output.
+// control's own echo ignored, a null value refused in the log.
 TEST_F(MultiStageTest, ValuesReplaceTheirEnvelopeAndSettingsFollowTheCurrentOne)
 {
     declare(8);
@@ -448,12 +447,12 @@ TEST_F(MultiStageTest, ValuesReplaceTheirEnvelopeAndSettingsFollowTheCurrentOne)
     m->setParameterValue(MultiStage::envelopePort(5), &m->envelope(5));
     EXPECT_EQ(std::memcmp(&own, &m->envelope(5), sizeof own), 0);
 
-    const std::string out = captureStdout([&] { m->setParameterValue(MultiStage::envelopePort(5), nullptr); });
+    const std::string out = captureLog([&] { m->setParameterValue(MultiStage::envelopePort(5), nullptr); });
     EXPECT_EQ(out, "GS_View_MultiStage::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
-    const std::string unbound = captureStdout([&] { m->setParameterValue(MultiStage::envelopePort(7), &fifth); });
+    const std::string unbound = captureLog([&] { m->setParameterValue(MultiStage::envelopePort(7), &fifth); });
     EXPECT_NE(unbound.find("value NULL"), std::string::npos);
     EXPECT_EQ(m->envelope(7).numSegments, 16);
-    EXPECT_EQ(captureStdout([&] { m->setParameterValue(MultiStage::phasePort(1), nullptr); }), "");
+    EXPECT_EQ(captureLog([&] { m->setParameterValue(MultiStage::phasePort(1), nullptr); }), "");
 }
 
 // A parameter stating more bytes than the record holds is refused at connection; a smaller
@@ -918,7 +917,7 @@ TEST_F(MultiStageTest, RecordsBeyondTheirSlotsAreReadSafely)
         doubleClick(100, 100);
         EXPECT_TRUE(std::isfinite(m->getRange()));
         colourAll(m);
-        captureStdout([&] { drawn(m); });
+        captureLog([&] { drawn(m); });
         EXPECT_EQ(std::memcmp(&arrived, &m->envelope(0), sizeof arrived), 0);
     }
 }
@@ -1011,7 +1010,7 @@ TEST_F(MultiStageTest, TheLoopStripShowsTheRegion)
 
 // The current envelope as one curve per segment from pixel positions, the grabbed one in the
 // select colour, shadows of other envelopes in use, and records beyond their slots reported
-// once per run on standard output.
+// once per run in the log.
 TEST_F(MultiStageTest, CurvesShadowsAndOversizedRecords)
 {
     declare(3);
@@ -1042,7 +1041,7 @@ TEST_F(MultiStageTest, CurvesShadowsAndOversizedRecords)
         m->setParameterValue(1, &wide);
         m->setParameterValue(0, &wide);
     });
-    std::string out = captureStdout([&] {
+    std::string out = captureLog([&] {
         for (int k = 0; k < 3; ++k) context = drawn(m);
     });
     EXPECT_EQ(out, "env[ 1 ].numSegments 40\noh - env[ 0 ].numSegments 40\n");
@@ -1054,13 +1053,11 @@ TEST_F(MultiStageTest, CurvesShadowsAndOversizedRecords)
     for ([[maybe_unused]] const auto& [r, paint, rgba] : context->rects)
         if (r.width == 5) ++dots;
     EXPECT_EQ(dots, 5u);
-    out = captureStdout([&] {
-        captureLog([&] { m->setParameterValue(0, &m->envelope(2)); });
-        MSEGEnvelope fresh = MSEGEnvelope::makeDefault();
-        captureLog([&] { m->setParameterValue(0, &fresh); });
-        drawn(m);
-    });
-    EXPECT_EQ(out, "oh - env[ 0 ].numSegments 40 repeated 2 times\n");
+    out = captureLog([&] { m->setParameterValue(0, &m->envelope(2)); });
+    MSEGEnvelope fresh = MSEGEnvelope::makeDefault();
+    out += captureLog([&] { m->setParameterValue(0, &fresh); });
+    out += captureLog([&] { drawn(m); });
+    EXPECT_NE(out.find("oh - env[ 0 ].numSegments 40 repeated 2 times\n"), std::string::npos) << out;
 }
 
 // The area under the envelope closes along the bottom edge with straight cubic pieces; an

@@ -31,7 +31,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using GS_Modifiers::kCommand;
 using GS_Modifiers::kControl;
 using GS_Modifiers::kOption;
@@ -148,14 +147,12 @@ protected:
         Multipoint* m = place<Multipoint>("MultiPoint", rect);
         if (m == nullptr) return nullptr;
         view->setValue(modeParam, mode);
-        captureStdout([&] {
-            captureLog([&] {
+        captureLog([&] {
                 m->connectParameterPort(Multipoint::kCurvePort, &view->record(curveParam));
                 m->connectParameterPort(Multipoint::kWavetablesPort, &view->record(wavesParam));
                 m->connectParameterPort(Multipoint::kSelectPort, &view->record(selectParam));
                 m->connectParameterPort(Multipoint::kModePort, &view->record(modeParam));
             });
-        });
         strip = std::make_unique<MpRecordingStrip>(viewMan.get(), GS_Rect{0, 120, 200, 16});
         strip->attachedTo = m;
         m->setOrderClient(strip.get());
@@ -166,7 +163,7 @@ protected:
     }
     std::string arrive(Multipoint* m, std::int32_t port, std::int32_t param)
     {
-        return captureStdout([&] { m->setParameterValue(port, view->getParameterValuePointer(param)); });
+        return captureLog([&] { m->setParameterValue(port, view->getParameterValuePointer(param)); });
     }
     void engineCurves(Multipoint* m, const MultipointCurves& c)
     {
@@ -242,7 +239,7 @@ protected:
     {
         viewMan->chooser = title.empty() ? gs::test::HeadlessViewMan::Chooser{}
                                          : gs::test::HeadlessViewMan::choose(title);
-        captureStdout([&] { press(x, y, mods); });
+        press(x, y, mods);
         release(x, y);
     }
 
@@ -356,7 +353,7 @@ TEST_F(MultipointTest, SelectMovesTheCurrentWave)
 }
 
 // Records on ports 0 and 1: the editor's own address is its echo and copies nothing; a null
-// value is refused with a line on standard output; a record fills at most the control's record
+// value is refused with a line in the log; a record fills at most the control's record
 // and marks every wave on the strip; "Wavetables" of another size says so and goes on.
 TEST_F(MultipointTest, RecordsArriveWithinTheirSize)
 {
@@ -402,13 +399,13 @@ TEST_F(MultipointTest, RecordsArriveWithinTheirSize)
     other.pointY[4][2] = 0.75f;
     const MultipointCurves before = m->getCurves();
     strip->marked.clear();
-    EXPECT_EQ(captureStdout([&] { m->setParameterValue(Multipoint::kCurvePort, &m->getCurves()); }), "");
+    EXPECT_EQ(captureLog([&] { m->setParameterValue(Multipoint::kCurvePort, &m->getCurves()); }), "");
     EXPECT_TRUE(strip->marked.empty()) << "the echo of its own send";
-    EXPECT_EQ(captureStdout([&] { m->setParameterValue(Multipoint::kCurvePort, nullptr); }),
+    EXPECT_EQ(captureLog([&] { m->setParameterValue(Multipoint::kCurvePort, nullptr); }),
               "GS_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
     EXPECT_EQ(std::memcmp(&before, &m->getCurves(), sizeof before), 0);
     captureLog([&] { m->connectParameterPort(Multipoint::kCurvePort, nullptr); });
-    EXPECT_EQ(captureStdout([&] { m->setParameterValue(Multipoint::kCurvePort, &other); }),
+    EXPECT_EQ(captureLog([&] { m->setParameterValue(Multipoint::kCurvePort, &other); }),
               "GS_View_Multipoint::setParameterValue ( int inNumPort, void* inValue ) value NULL\n")
         << "a port without a parameter";
     captureLog([&] { m->connectParameterPort(Multipoint::kCurvePort, &view->record(curveParam)); });
@@ -577,9 +574,7 @@ TEST_F(MultipointTest, ThePreviewBufferIsSharedByEveryEditor)
     captureLog([&] { other->connectParameterPort(Multipoint::kCurvePort, &view->record(empty)); });
     EXPECT_EQ(other->getWavePreview(3, 256), values);
     EXPECT_EQ(std::vector<float>(values, values + 256), kept);
-    captureStdout([&] {
-        captureLog([&] { other->connectParameterPort(Multipoint::kModePort, &view->record(modeParam)); });
-    });
+    captureLog([&] { other->connectParameterPort(Multipoint::kModePort, &view->record(modeParam)); });
     ASSERT_EQ(other->getMode(), Multipoint::kDrawnWaves);
     other->getWavePreview(0, 256);
     EXPECT_NE(std::vector<float>(values, values + 256), kept) << "another editor's preview replaces it";
@@ -958,7 +953,7 @@ TEST_F(MultipointTest, InsertedPointsKeepTheOtherWavesShapes)
     for (const auto& [x, stored, index] : {std::tuple{199.0f, 0.999f, 5}, std::tuple{2.0f, 0.001f, 1}}) {
         SCOPED_TRACE(x);
         viewMan->chooser = gs::test::HeadlessViewMan::choose("insert point");
-        captureStdout([&] { press(x, 97, kControl); });
+        press(x, 97, kControl);
         release(x, 97);
         EXPECT_EQ(m->getCurves().pointX[0][index], stored);
         EXPECT_EQ(m->getCurves().pointX[7][index], stored);
@@ -1051,7 +1046,7 @@ TEST_F(MultipointTest, EachGestureIsOneUndoStep)
     dragTo(140, 30);
     release(140, 30);
     ASSERT_NE(std::memcmp(&before, &m->getCurves(), sizeof before), 0);
-    captureStdout([&] { captureLog([&] { viewMan->undo(); }); });
+    captureLog([&] { viewMan->undo(); });
     EXPECT_EQ(std::memcmp(&before, &m->getCurves(), sizeof before), 0);
 }
 
@@ -1187,9 +1182,9 @@ TEST_F(MultipointTest, LineUpWithoutAStartSaysSo)
     engineCurves(m, one);
     view->writes.clear();
     viewMan->chooser = gs::test::HeadlessViewMan::choose("line up selected");
-    const std::string out = captureStdout([&] { press(150, 20, kControl); });
+    const std::string out = press(150, 20, kControl);
     release(150, 20);
-    EXPECT_EQ(out, "damn, havn't found selected start...\n");
+    EXPECT_NE(out.find("damn, havn't found selected start...\n"), std::string::npos) << out;
     EXPECT_TRUE(view->writes.empty());
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 namespace ak = gs::plat::appkit;
 using gs::test::captureLog;
-using gs::test::captureStdout;
 
 struct MenuHostView : GS_CocoaHostView {
     ak::Window* hostWindow() const override { return nullptr; }
@@ -109,12 +108,12 @@ protected:
         vm->addMenuItem(0, 14, "Alternate", nullptr, 0x800000, nullptr);   // 7
         vm->addMenuItem(sub, 15, "Item 2", nullptr, 0, nullptr);           // 8
     }
-    // Runs the menu with `presenter`; answers what it printed on standard output.
+    // Runs the menu with `presenter`; answers what it logged.
     std::string run(ak::MenuPresenter presenter, std::int32_t positionIndex = 0)
     {
         ak::setMenuPresenter(std::move(presenter));
         std::string out;
-        captureLog([&] { out = captureStdout([&] { vm->runMenu(positionIndex, 0); }); });
+        out = captureLog([&] { vm->runMenu(positionIndex, 0); });
         return out;
     }
 
@@ -242,7 +241,7 @@ TEST_F(NativeMenus, BadMenuNumbersAreLoggedNotFollowed)
         describe(t.menu(), 0, tree);
         return nullptr;
     });
-    const std::string log = captureLog([&] { captureStdout([&] { vm->runMenu(0, 0); }); });
+    const std::string log = captureLog([&] { vm->runMenu(0, 0); });
     EXPECT_EQ(tree, "A #1\nToo far #2\n");
     EXPECT_NE(log.find("opens menu 300"), std::string::npos) << log;
     EXPECT_NE(log.find("names menu 7"), std::string::npos) << log;
@@ -253,7 +252,7 @@ TEST_F(NativeMenus, BadMenuNumbersAreLoggedNotFollowed)
     vm->addMenuItem(1, 3, "In S", nullptr, 0, nullptr);
     vm->addMenuItem(7, 4, "Orphan again", nullptr, 0, nullptr);
     tree.clear();
-    captureLog([&] { captureStdout([&] { vm->runMenu(0, 0); }); });
+    captureLog([&] { vm->runMenu(0, 0); });
     EXPECT_EQ(tree, "S #1\n  In S #2\n");
 }
 

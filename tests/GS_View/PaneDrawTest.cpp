@@ -78,8 +78,8 @@ TEST_F(PaneDrawTest, TheOffscreenCacheSparesTheChildren)
     };
     const auto all = [](std::int32_t n) { return std::vector<std::int32_t>(60, n); };
     auto first = gs::test::makeContext(600, 400);
-    const std::string log = frame(cache, *first);
-    EXPECT_NE(log.find(std::string(cache->getName()) + " adding OffscreenContext"), std::string::npos) << log;
+    frame(cache, *first);
+    EXPECT_NE(cache->getOffscreenContext(), nullptr);
     EXPECT_EQ(paints(), all(1));
     EXPECT_TRUE(cache->isCacheValid());
     EXPECT_PIXEL(*first, 30, 30, 0x33, 0x66, 0xCC, 0xFF);

@@ -34,10 +34,11 @@ protected:
     {
         captureLog([&] { viewMan.reset(); });
     }
-    // Reads `script` below the setup root, shows the editor root and leaves edit mode.
-    void load(const std::string& script)
+    // Reads `script` below the setup root, shows the editor root and leaves edit mode; answers
+    // the log of the reading.
+    std::string load(const std::string& script)
     {
-        captureLog([&] {
+        return captureLog([&] {
             viewMan->parseScript(script.c_str(), static_cast<std::int32_t>(script.size()), true);
             forEachViewControl(viewMan->getRootControl(), [](GS_ViewControl* c) { c->setEditMode(false); });
             viewMan->getRootControl()->setVisible(true, kAllLayers, false);

@@ -18,7 +18,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::FakeView;
 
 using gs::test::kFloatKinds;
@@ -120,15 +119,15 @@ TEST_F(FakePortsTest, ConstructionCountsTheEditorAndFindsTheCoreParameters)
 TEST_F(FakePortsTest, KindWordsMustMatchExactly)
 {
     PortProbe* p = probe();
-    std::string out = captureStdout([&] { p->connectParameterPort(1, view.getParamInfo(blob, false)); });
+    std::string out = captureLog([&] { p->connectParameterPort(1, view.getParamInfo(blob, false)); });
     EXPECT_EQ(out, "trying to connect wrong parameter type! " + std::string(p->getName()) + " 1 Blob\n");
     EXPECT_EQ(p->getPortInstance(1)->ParamInfo, nullptr);
-    out = captureStdout([&] { p->connectParameterPort(2, view.getParamInfo(blob, false)); });
+    out = captureLog([&] { p->connectParameterPort(2, view.getParamInfo(blob, false)); });
     EXPECT_NE(out.find("wrong parameter type"), std::string::npos);
     captureLog([&] { p->connectParameterPort(2, view.getParamInfo(data, false)); });
     EXPECT_EQ(p->getPortInstance(2)->ParamInfo, view.getParamInfo(data, false));
     // A refused record keeps the earlier binding.
-    captureStdout([&] { p->connectParameterPort(2, view.getParamInfo(linear, false)); });
+    captureLog([&] { p->connectParameterPort(2, view.getParamInfo(linear, false)); });
     EXPECT_EQ(p->getPortInstance(2)->ParamInfo, view.getParamInfo(data, false));
 }
 
@@ -390,7 +389,7 @@ TEST_F(FakePortsTest, ReassigningRebindsByShortNameInAnotherModule)
         p->connectParameterPort(0, view.getParamInfo(linear, false));
         p->connectParameterPort(1, view.getParamInfo(integer, false));
     });
-    const std::string out = captureStdout([&] { pane->reassignParameters(alt, false); });
+    const std::string out = captureLog([&] { pane->reassignParameters(alt, false); });
     EXPECT_EQ(out, std::string(p->getName()) + " port 0 reassigned to Alt:Lin\n");
     EXPECT_EQ(p->getPortInstance(0)->ParamInfo, view.getParamInfo(altLin, false));
     EXPECT_EQ(p->getPortInstance(1)->ParamInfo, view.getParamInfo(integer, false));  // no "Int" in "Alt"
@@ -652,10 +651,8 @@ TEST(PresetNameFromState, CutsTheExtensionOfLongNamesOnlyAndNeverReadsPastTheTex
         std::memcpy(stored, c.stored, std::strlen(c.stored));
         char buffer[256];
         std::memset(buffer, 'x', sizeof buffer);
-        const std::string log =
-            captureLog([&] { GS_View_Interface::getPresetnameFromState(viewMan.get(), buffer, c.size, c.keepExtension); });
+        captureLog([&] { GS_View_Interface::getPresetnameFromState(viewMan.get(), buffer, c.size, c.keepExtension); });
         EXPECT_STREQ(buffer, c.expected) << c.stored;
-        EXPECT_NE(log.find("GS_View_Interface::getPresetnameFromState"), std::string::npos);
     }
 
     // Eight bytes without a terminator: the parameter's size ends the text.

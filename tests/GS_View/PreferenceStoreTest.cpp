@@ -242,9 +242,9 @@ TEST_F(PreferenceStoreTest, OptionsAttachToStoredPreferences)
     record.optionCount = 2;
 
     std::string log = captureLog([&] { editor->setPreferenceGUIInfo("All", "Scroll Horizontal", 0, &record); });
-    EXPECT_EQ(log,
-              "GS_PreferencesView::getSetupPreferences: NO PREFS LOADED\n"
-              "GS_ViewMan::setPreferenceGUIInfo -> no such prederence found: All Scroll Horizontal 0\n");
+    EXPECT_NE(log.find("GS_ViewMan::setPreferenceGUIInfo -> no such prederence found: All Scroll Horizontal 0\n"),
+              std::string::npos)
+        << log;
 
     editor->setPreference("All", "Scroll Horizontal", "standard", 0, 4, false);
     editor->setPreferenceGUIInfo("All", "Scroll Horizontal", 0, &record);
@@ -276,22 +276,17 @@ TEST_F(PreferenceStoreTest, LastUseWritesTheFileEvenAfterAnotherEditorDetachedAn
     captureLog([&] { second->acquireInstanceRecord(); });
     editor->setPreference("AllViews", "Zoom", "1", 0, 1, false);
 
-    std::string log = captureLog([&] { editor->storePreferencesOnDetach(); });
-    EXPECT_EQ(log, "Records Still existing: 1\n");
-    log = captureLog([&] { editor.reset(); });
-    EXPECT_EQ(log.find("Records Still existing"), std::string::npos) << log;
+    captureLog([&] { editor->storePreferencesOnDetach(); });
+    EXPECT_EQ(second->getInstanceRecordUseCount(), 1);
+    captureLog([&] { editor.reset(); });
     EXPECT_EQ(fileText(), "<none>");
 
     second->setPreference("AllViews", "Zoom", "3", 0, 1, false);
     second->setAuthorName("Ann");
-    log = captureLog([&] { second.reset(); });
+    captureLog([&] { second.reset(); });
     EXPECT_EQ(fileText(), "V_PROPERTY name='Author' id='0' value='Ann'\n" + line("AllViews:Zoom:3"));
     // The last editor of the process then deletes the record and its store.
-    EXPECT_NE(log.find("GS_PreferencesView::destroy instance destroyed\n"
-                       "GS_PreferencesView::~GS_PreferencesView(), instanceCount after destruction: 0\n"
-                       "GS_PreferencesView::~GS_PreferencesView(), all preference entries in this instance deleted\n"),
-              std::string::npos)
-        << log;
+    EXPECT_EQ(GS_ViewMan::getInstanceRecordCount(), 0);
     EXPECT_EQ(GS_PreferencesView::liveCount(), 0);
 }
 

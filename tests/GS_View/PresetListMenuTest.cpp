@@ -110,13 +110,13 @@ TEST_F(PresetListMenuTest, TargetsAreTheSelectionOrTheClickedRowAlone)
 }
 
 // Entries that write are disabled while a scan runs in any process (scan states 1 and 2) and
-// without a clicked row; the selection, "Show Junk" and "Show in Finder" stay enabled.
+// without a clicked row; the selection, "Show Junk" and "Show in File Manager" stay enabled.
 TEST_F(PresetListMenuTest, WritingEntriesAreDisabledWhileScanningOrWithoutARow)
 {
     GS_View_PresetSelector* view = listView(3);
     select({1});
     const char* writing[] = {"Mark as Favourite 1", "Mark as Junk", "Rename...", "Duplicate", "Move to Trash"};
-    const char* always[] = {"Show Junk", "Show in Finder"};
+    const char* always[] = {"Show Junk", "Show in File Manager"};
     const struct {
         int scan;
         int row;
@@ -143,7 +143,7 @@ TEST_F(PresetListMenuTest, WritingEntriesAreDisabledWhileScanningOrWithoutARow)
     EXPECT_EQ(box.list->getSelectedPaths().size(), 3u);
 }
 
-// "Show Junk" toggles the preference and shows the junk rows; "Show in Finder" opens the
+// "Show Junk" toggles the preference and shows the junk rows; "Show in File Manager" opens the
 // preset's folder with the file selected, never the file itself.
 TEST_F(PresetListMenuTest, ShowJunkAndShowInFinder)
 {
@@ -156,7 +156,7 @@ TEST_F(PresetListMenuTest, ShowJunkAndShowInFinder)
     EXPECT_TRUE(box.list->getShowJunk().value);
     EXPECT_EQ(box.list->getShownPresets().size(), 3u);
     gs::test::OpenRecorder opener;
-    menuAt(view, 2, "Show in Finder");
+    menuAt(view, 2, "Show in File Manager");
     const fs::path pads = box.directoryOf("/User/Pads");
     EXPECT_EQ(opener.opened, (std::vector<std::string>{"folder " + pads.string() + "|" + (pads / "P002.qvp").string()}));
 }

@@ -131,7 +131,7 @@ TEST_F(PresetSaverTest, PresetMenuGatesPasteByTheModulesFolderName)
     for (GS_View_PresetSaver* view : {a, b, again}) view->setOpenBrowserOption(false);
     click(a);
     EXPECT_EQ(viewMan().lastMenuTitles(),
-              (std::vector<std::string>{"Copy", "Paste", "Save MetaFeatures Settings", "Show in Finder"}));
+              (std::vector<std::string>{"Copy", "Paste", "Save MetaFeatures Settings", "Show in File Manager"}));
     EXPECT_EQ(viewMan().lastMenuFlags("Copy") & GS_Menu::kDisabledFlag, 0u);
     click(a, 0, "Copy");
     ASSERT_NE(GS_View_PresetSaver::copyBuffer(), nullptr);

@@ -72,13 +72,13 @@ TEST_F(PresetTreeMenuTest, EntriesAndEnabledStatesFollowTheScan)
     captureLog([&] { viewMan().addGraphic(icon); });
     menuAt(view, 2);
     EXPECT_EQ(viewMan().lastMenuTitles(),
-              (std::vector<std::string>{"Refresh", "Create New...", "Rename ...", "Open in Finder", "Show in Finder", "-",
+              (std::vector<std::string>{"Refresh", "Create New...", "Rename ...", "Open in File Manager", "Show in File Manager", "-",
                                         "Move to Trash", "-", "On Open Expand to", "none", "top level only", "one down",
                                         "two down", "three down", "all levels", "-", "Show Folder Icons"}));
     const struct {
         const char* title;
         std::int32_t command;
-    } ids[] = {{"Refresh", 1},  {"Create New...", 2}, {"Rename ...", 5},   {"Open in Finder", 3}, {"Show in Finder", 9},
+    } ids[] = {{"Refresh", 1},  {"Create New...", 2}, {"Rename ...", 5},   {"Open in File Manager", 3}, {"Show in File Manager", 9},
                {"Move to Trash", 4}, {"none", 50},     {"all levels", 55}, {"Show Folder Icons", 8}};
     for (const auto& row : ids) {
         const auto found = std::find_if(viewMan().lastMenu.begin(), viewMan().lastMenu.end(),
@@ -86,7 +86,7 @@ TEST_F(PresetTreeMenuTest, EntriesAndEnabledStatesFollowTheScan)
         ASSERT_NE(found, viewMan().lastMenu.end()) << row.title;
         EXPECT_EQ(found->id, row.command * 65536 + 5) << row.title;
     }
-    const char* writing[] = {"Refresh", "Create New...", "Rename ...", "Open in Finder", "Show in Finder", "Move to Trash"};
+    const char* writing[] = {"Refresh", "Create New...", "Rename ...", "Open in File Manager", "Show in File Manager", "Move to Trash"};
     const char* always[] = {"none", "all levels", "Show Folder Icons"};
     for (int scan : {0, 1, 2, 3}) {
         SCOPED_TRACE(scan);
@@ -97,9 +97,9 @@ TEST_F(PresetTreeMenuTest, EntriesAndEnabledStatesFollowTheScan)
             EXPECT_EQ((viewMan().lastMenuFlags(title) & kTreeEntryDisabled) == 0, ready) << title;
         for (const char* title : always) EXPECT_EQ(viewMan().lastMenuFlags(title) & kTreeEntryDisabled, 0u) << title;
     }
-    // The alternate pair: "Show in Finder" shows in place of "Open in Finder" while Option is held.
-    EXPECT_NE(viewMan().lastMenuFlags("Open in Finder") & GS_Menu::kHasAlternateFlag, 0u);
-    EXPECT_NE(viewMan().lastMenuFlags("Show in Finder") & GS_Menu::kAlternateFlag, 0u);
+    // The alternate pair: "Show in File Manager" shows in place of "Open in File Manager" while Option is held.
+    EXPECT_NE(viewMan().lastMenuFlags("Open in File Manager") & GS_Menu::kHasAlternateFlag, 0u);
+    EXPECT_NE(viewMan().lastMenuFlags("Show in File Manager") & GS_Menu::kAlternateFlag, 0u);
 }
 
 // A press below the last row carries no folder: only "Refresh", the levels and the icons are of
@@ -109,7 +109,7 @@ TEST_F(PresetTreeMenuTest, MenuWithoutFolder)
 {
     GS_View_PresetManager* view = tree();
     menuAt(view, -1);
-    for (const char* title : {"Create New...", "Rename ...", "Open in Finder", "Move to Trash"})
+    for (const char* title : {"Create New...", "Rename ...", "Open in File Manager", "Move to Trash"})
         EXPECT_NE(viewMan().lastMenuFlags(title) & kTreeEntryDisabled, 0u) << title;
     EXPECT_EQ(viewMan().lastMenuFlags("Refresh") & kTreeEntryDisabled, 0u);
     menuAt(view, 2);
@@ -216,14 +216,14 @@ TEST_F(PresetTreeMenuTest, CompletionForAVanishedFolderOnlyLogs)
     EXPECT_TRUE(fs::is_directory(box.user / "B"));
 }
 
-// "Open in Finder" opens the folder itself, "Show in Finder" opens its parent with the folder
+// "Open in File Manager" opens the folder itself, "Show in File Manager" opens its parent with the folder
 // selected; neither hands anything to a document opener.
 TEST_F(PresetTreeMenuTest, FinderEntriesOpenFolders)
 {
     GS_View_PresetManager* view = tree();
     gs::test::OpenRecorder opener;
-    menuAt(view, 2, "Open in Finder");
-    menuAt(view, 2, "Show in Finder");
+    menuAt(view, 2, "Open in File Manager");
+    menuAt(view, 2, "Show in File Manager");
     const std::string a = (box.user / "A").string();
     EXPECT_EQ(opener.opened, (std::vector<std::string>{"folder " + a + "|", "folder " + box.user.string() + "|" + a}));
 }

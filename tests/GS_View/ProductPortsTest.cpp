@@ -157,9 +157,9 @@ TEST_F(ProductPortsTest, PressesOnTheProductsControlsOpenHostGesturesAndUndoReco
     vec2 p{5, 5};
     captureLog([&] { EXPECT_TRUE(knob->dispatchMouseDown(&p, 0)); });
     EXPECT_EQ(editor.view->gestures, (std::vector<std::pair<std::int32_t, bool>>{{fb, true}}));
-    std::string log = captureLog([&] { knob->dispatchMouseUp(&p, 0); });
+    captureLog([&] { knob->dispatchMouseUp(&p, 0); });
     EXPECT_EQ(editor.view->gestures, (std::vector<std::pair<std::int32_t, bool>>{{fb, true}, {fb, false}}));
-    EXPECT_NE(log.find("undoObject Change Parameter reports invalid!"), std::string::npos) << log;
+    EXPECT_EQ(editor.viewMan->getUndoHistory(), nullptr);
 
     // The random-model button changes the whole model: one "preset" record, no host gesture.
     editor.view->gestures.clear();

@@ -41,7 +41,7 @@ GS_CHILD_SCENARIO(registrarFirstAndSecondEditor)
         first = new GS_ViewMan(&view, nullptr, nullptr);
         first->registerControlTypes();
     });
-    if (log.find("GS_View_ControlsRegistrar instanceCounter: 1\n") == std::string::npos) return 1;
+    if (!GS_View_ControlsRegistrar::hasInstance()) return 1;
     if (countOf(log, "warning:") != 0) return 2;
     gs::test::FakeView view2;
     GS_ViewMan* second = nullptr;
@@ -49,16 +49,8 @@ GS_CHILD_SCENARIO(registrarFirstAndSecondEditor)
         second = new GS_ViewMan(&view2, nullptr, nullptr);
         second->registerControlTypes();
     });
-    // Every type and formatter is refused; each refusal is one line and its count.
-    if (countOf(log, "warning: control type already registered (call will be ignored. This might be ok, if "
-                     "multiple ui instances are initialized)\n") != 1 ||
-        countOf(log, "instances are initialized) repeated 82 times\n") != 1)
-        return 3;
-    if (countOf(log, "warning: ValueToStringObject already registered (call will be ignored. This might be ok, if "
-                     "multiple ui instances are initialized)\n") != 1 ||
-        countOf(log, "instances are initialized) repeated 12 times\n") != 1)
-        return 4;
-    if (log.find("instanceCounter") != std::string::npos) return 5;
+    // The second finds every type and formatter there already, as it should: nothing to say.
+    if (!log.empty()) return 3;
     GS_ViewControl* knob = nullptr;
     captureLog([&] { knob = second->createControl("Knob", nullptr); });
     if (knob == nullptr) return 6;
@@ -68,10 +60,15 @@ GS_CHILD_SCENARIO(registrarFirstAndSecondEditor)
         delete second;
     });
     if (GS_View_ControlsRegistrar::hasInstance()) return 7;
-    // A later editor makes a new registrar, counted again.
+    // A later editor makes a new registrar.
     gs::test::FakeView view3;
-    log = captureLog([&] { delete new GS_ViewMan(&view3, nullptr, nullptr); });
-    if (log.find("GS_View_ControlsRegistrar instanceCounter: 2\n") == std::string::npos) return 8;
+    bool remade = false;
+    captureLog([&] {
+        auto* third = new GS_ViewMan(&view3, nullptr, nullptr);
+        remade = GS_View_ControlsRegistrar::hasInstance();
+        delete third;
+    });
+    if (!remade) return 8;
     return 0;
 }
 
@@ -253,9 +250,9 @@ TEST(ViewManRegistries, GraphicsGammaIsStoredByOptionName)
     captureLog([&] { vm = std::make_unique<PreferenceViewMan>(&view, nullptr, nullptr); });
     EXPECT_EQ(captureLog([&] { EXPECT_EQ(vm->getGraphicsGamma(), 2); }),
               "ALERT! int\tGS_ViewMan::getGraphicsGamma() value undefined\n");
-    EXPECT_EQ(captureLog([&] { vm->setGraphicsGamma(7); }), "inGamma 7\ngraphics Gamma neutral\n");
+    EXPECT_EQ(captureLog([&] { vm->setGraphicsGamma(7); }), "inGamma 7\n");
     EXPECT_EQ(vm->store["AllViews/Graphics Gamma"], "neutral");
-    EXPECT_EQ(captureLog([&] { vm->setGraphicsGamma(2); }), "inGamma == graphicsGamma - 2\n");
+    EXPECT_EQ(captureLog([&] { vm->setGraphicsGamma(2); }), "");
     struct Stored {
         const char* text;
         std::int32_t index;

@@ -85,7 +85,6 @@ TEST_F(ScriptLoadingTest, MissingEmptyAndOversizedFilesShowTheFallbackScreen)
         viewMan->fallbacks.clear();
         const std::string log = load(path, 0, nullptr);
         EXPECT_EQ(viewMan->fallbacks, (std::vector<std::string>{c.fallback})) << c.file;
-        EXPECT_NE(log.find(std::string("LOADING ") + path.string()), std::string::npos) << c.file << log;
         EXPECT_NE(log.find(c.line), std::string::npos) << c.file << log;
         // The view keeps what it had.
         EXPECT_NE(control("Box"), nullptr) << c.file;

@@ -286,10 +286,8 @@ TEST_F(SkinChoice, SetupStoresDefaultsOptionsAndAsksTheEngine)
     EXPECT_EQ(view.gFileText(), "");
 
     // Leaving: every followed preference lets go of the view manager (the gamma and six audio
-    // preferences), in one line and its count.
-    const std::string log = captureLog([&] { viewMan->unregisterViewsPreferenceListeners(); });
-    EXPECT_EQ(log, "GS_ViewMan::unregisterViewsPreferenceListeners\nunregister ViewMan from prefs\n"
-                   "unregister ViewMan from prefs repeated 6 times\n");
+    // preferences).
+    captureLog([&] { viewMan->unregisterViewsPreferenceListeners(); });
     EXPECT_FALSE(follows("AllViews", "Graphics Gamma"));
     EXPECT_FALSE(follows("AudioPrefs", "SmoothMidiCtrls"));
 }

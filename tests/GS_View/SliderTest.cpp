@@ -30,7 +30,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::RecordingGraphic;
 using gs::test::contains;
 using gs::test::kAllLayers;
@@ -682,19 +681,16 @@ TEST_F(SliderTest, ClientPanePlacesAreCheckedAndTheLayerCountIsTheSmallest)
     GS_ViewControl* a = pane("A", 4);
     GS_ViewControl* b = pane("B", 2);
     GS_View_Slider* s = slider({100, 100, 200, 24});
-    std::string logged;
-    const std::string out = captureStdout([&] {
-        logged = captureLog([&] {
-            s->setProperty("clientpane", 8, "A");
-            s->setProperty("clientpane", -2, "A");
-            s->setProperty("clientpane", 0, "Missing");
-            s->setProperty("clientpane", 0, "A");
-            s->setProperty("clientpane", 7, "B");
-        });
+    const std::string logged = captureLog([&] {
+        s->setProperty("clientpane", 8, "A");
+        s->setProperty("clientpane", -2, "A");
+        s->setProperty("clientpane", 0, "Missing");
+        s->setProperty("clientpane", 0, "A");
+        s->setProperty("clientpane", 7, "B");
     });
     EXPECT_TRUE(contains(logged, "clientpane id 8 refused"));
     EXPECT_TRUE(contains(logged, "clientpane id -2 refused"));
-    EXPECT_TRUE(contains(out, "WOOOPS... " + std::string(s->getName()) + " wants clientpane Missing, but it doesn't exist..."));
+    EXPECT_TRUE(contains(logged, "WOOOPS... " + std::string(s->getName()) + " wants clientpane Missing, but it doesn't exist..."));
     LayerSelectionExtension& selection = s->getLayerSelection();
     EXPECT_EQ(selection.getClientPane(0), a);
     EXPECT_EQ(selection.getClientPane(7), b);

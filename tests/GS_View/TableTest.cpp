@@ -23,7 +23,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::TestTable;
 
 // Records what a table paints: texts, filled rectangles and triangles, each with its colour.
@@ -467,10 +466,10 @@ TEST_F(TableTest, MasterTablesMustBeOtherTablesOfTheKindWithoutACycle)
         EXPECT_EQ(t1->getMaster(), nullptr) << r.value;
         EXPECT_EQ(t2->getMaster(), t1) << r.value;
     }
-    // A missing one is printed on standard output and stops the record before the layout.
+    // A missing one is logged and stops the record before the layout.
     const float height = t1->getBounds()->height;
     t1->placementBounds().height = 5;
-    const std::string out = captureStdout([&] { captureLog([&] { t1->setProperty("masterTable", 1, "X"); }); });
+    const std::string out = captureLog([&] { t1->setProperty("masterTable", 1, "X"); });
     EXPECT_EQ(out, "WOOOPS... T1 wants masterTable X, but it doesn't exist...\n");
     EXPECT_EQ(t1->getBounds()->height, 5);
     t1->placementBounds().height = height;

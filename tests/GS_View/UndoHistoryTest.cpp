@@ -285,9 +285,9 @@ TEST_F(UndoHistoryTest, ElevenChangesKeepTenAndUndoingElevenTimesUndoesTen)
 {
     for (int i = 1; i <= 11; ++i) change(static_cast<float>(i));
     ASSERT_EQ(history().size(), 10u);
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(undo(), "undo!\n");
+    for (int i = 0; i < 11; ++i) undo();
     EXPECT_EQ(value(), 1);  // the first change fell out of the history
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(redo(), "redo!\n");
+    for (int i = 0; i < 11; ++i) redo();
     EXPECT_EQ(value(), 11);
 }
 
@@ -330,13 +330,12 @@ TEST_F(UndoHistoryTest, RecordsOfOneGestureAreOneStepUndoneAndRedoneTogether)
     EXPECT_EQ(view.getParameterValue(other, false), 5);
 }
 
-TEST_F(UndoHistoryTest, AnUnchangedRecordIsLoggedAndDropped)
+TEST_F(UndoHistoryTest, AnUnchangedRecordIsDropped)
 {
     change(3);
     viewMan->addUndoObject(
         new GS_ViewControl_ParameterUndo(viewMan.get(), "Change Parameter", &view.record(knob), nullptr));
-    const std::string log = captureLog([&] { viewMan->checkUndoObjects(); });
-    EXPECT_EQ(log, "undoObject Change Parameter reports invalid!\n");
+    EXPECT_EQ(captureLog([&] { viewMan->checkUndoObjects(); }), "") << "a press that changed nothing is no news";
     EXPECT_EQ(history().size(), 1u);
     EXPECT_EQ(viewMan->getOpenUndoObject(), nullptr);
 }
@@ -377,9 +376,9 @@ TEST_F(UndoHistoryTest, UndoDrawsWhatItMadeDirtyAtOnce)
     viewMan->invalidateRect(&part);
     undo();
     for (std::int32_t i = 0; i < GS_ViewMan::kDirtyRectCount; ++i) EXPECT_LE(viewMan->getDirtyRect(i).width, 0) << i;
-    // Nothing to redo after a redo: only the line.
+    // Nothing to redo after a redo: nothing happens.
     redo();
-    EXPECT_EQ(redo(), "redo!\n");
+    EXPECT_EQ(redo(), "");
 }
 
 TEST_F(UndoHistoryTest, TheButtonsShowWhetherThereIsAStepToUndoOrRedo)
@@ -443,8 +442,7 @@ TEST_F(UndoHistoryTest, AStateStepRestoresTheStateAndItsPresetBothWays)
     // A load that leaves no state makes no step, even when the state before was not empty.
     captureLog([&] { viewMan->addUndoObject(new GS_ViewControl_StateUndo(viewMan.get(), "preset")); });
     view.state.clear();
-    const std::string log = captureLog([&] { viewMan->checkUndoObjects(); });
-    EXPECT_NE(log.find("undoObject preset reports invalid!"), std::string::npos);
+    captureLog([&] { viewMan->checkUndoObjects(); });
     EXPECT_EQ(history().size(), 1u);
 }
 

@@ -31,7 +31,6 @@ namespace {
 
 using gs::test::captureLog;
 using gs::test::RecordingGraphic;
-using gs::test::captureStdout;
 using gs::test::contains;
 using gs::test::kAllLayers;
 
@@ -339,7 +338,7 @@ TEST_F(ValueDisplayTest, OnlyMetersAndFloatsBind)
 
     GS_View_ValueDisplay* other = display();
     const std::string out =
-        captureStdout([&] { captureLog([&] { other->connectParameterPort(0, &view->record(integer)); }); });
+        captureLog([&] { other->connectParameterPort(0, &view->record(integer)); });
     EXPECT_TRUE(contains(out, "trying to connect wrong parameter type!"));
     EXPECT_EQ(other->getParamInfo(0), nullptr);
     EXPECT_FLOAT_EQ(other->getMaximum(), 0);

@@ -8,16 +8,17 @@
 
 namespace {
 
-using gs::test::captureStdout;
+using gs::test::captureLog;
 
 TEST(ViewInterfaceFrame, WithoutEngineTheProviderAnswersNeutrallyAndSaysSo)
 {
     gs::test::TestViewInterface view(nullptr);
     GS_IParameterProvider& provider = view;
-    std::string out = gs::test::captureStdout([&] { EXPECT_EQ(provider.getNumParameters(), 0); });
+    std::string out = captureLog([&] { EXPECT_EQ(provider.getNumParameters(), 0); });
     EXPECT_EQ(out, "GS_View_Interface::getNumParameters() failed...\n");
-    out = gs::test::captureStdout([&] { EXPECT_EQ(provider.getNumParametersOfKind(1), 0); });
-    EXPECT_EQ(out, "GS_View_Interface::getNumParameters() failed...\n");
+    // Asked at every tick and paint, the interface says it once.
+    out = captureLog([&] { EXPECT_EQ(provider.getNumParametersOfKind(1), 0); });
+    EXPECT_EQ(out, "");
     EXPECT_EQ(provider.getParamInfo(0, false), nullptr);
     EXPECT_EQ(provider.getNumModules(), 0);
     EXPECT_FALSE(provider.hasBypassParameter());
@@ -27,14 +28,14 @@ TEST(ViewInterfaceFrame, WithoutEngineTheProviderAnswersNeutrallyAndSaysSo)
     EXPECT_EQ(view.getPresetFlag(), 1);
     view.setPresetFlag(4);
     EXPECT_EQ(view.getPresetFlag(), 4);
-    out = gs::test::captureStdout([&] {
+    out = captureLog([&] {
         view.buildNativeConnections();
         view.removeNativeConnections();
     });
     EXPECT_EQ(out, "WTF 1?!?\nWTF 2?!?\n");
 
     // Without engine and without bindings lookups find nothing and values read "void".
-    captureStdout([&] { EXPECT_EQ(view.findParameter("FDN", "FB"), nullptr); });
+    captureLog([&] { EXPECT_EQ(view.findParameter("FDN", "FB"), nullptr); });
     char text[8] = "x";
     view.getParameterValueText(0, nullptr, text, sizeof text);
     EXPECT_STREQ(text, "void");

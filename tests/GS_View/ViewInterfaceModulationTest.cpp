@@ -22,7 +22,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 
 float asFloat(std::uint32_t bits)
 {
@@ -393,7 +392,7 @@ TEST(ViewInterfaceModulationProduct, TheReverbsModulesAndNoSlots)
     // Without a preset list of one module the state is the whole instance's, and nothing is
     // selected.
     std::vector<std::uint8_t> state;
-    const std::string out = captureStdout([&] { captureLog([&] { state = view.setModuleSelect("Presets"); }); });
+    const std::string out = captureLog([&] { state = view.setModuleSelect("Presets"); });
     EXPECT_FALSE(state.empty());
     EXPECT_EQ(out, "");
 }

@@ -21,7 +21,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 
 // Has the process's preset manager make plain lists while it lives, recording what it was asked.
 struct ListMaker {
@@ -124,25 +123,19 @@ TEST_F(PresentPreset, AListWithoutPresetTakesTheStoredOne)
         const char* stored;
         bool pending;
         const char* name;
-        const char* lastLine;
     };
     const Case cases[] = {
-        {"...", "Hall/Big Room.qvp", true, "Big Room", "settingpreset to 'Big Room'"},
-        {"...", "Big Room", true, "Big Room", "settingpreset to 'Big Room'"},
-        {"...", "C:\\Halls\\Cave.qvp", true, "Cave", "settingpreset to 'Cave'"},
-        {"...", "Halls/", true, "", "settingpreset to ''"},
-        {"...", "", false, "", "getPresetnameFromState"},
-        {"initialize", "Hall/Big Room.qvp", false, "", "would normally return here... wrong?"},
-        {"Chosen", "Hall/Big Room.qvp", false, "", "presentPresetChanged - 'Chosen'"},
+        {"...", "Hall/Big Room.qvp", true, "Big Room"}, {"...", "Big Room", true, "Big Room"},
+        {"...", "C:\\Halls\\Cave.qvp", true, "Cave"},   {"...", "Halls/", true, ""},
+        {"...", "", false, ""},                         {"initialize", "Hall/Big Room.qvp", false, ""},
+        {"Chosen", "Hall/Big Room.qvp", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.current) + " / " + c.stored);
         list->setCurrentPreset(c.current, "", 0, false);
         store(c.stored);
-        const std::string log = captureLog([&] { view.presentPresetChanged(); });
+        captureLog([&] { view.presentPresetChanged(); });
         EXPECT_EQ(list->isPresetPending(), c.pending);
-        const std::string last = log.substr(log.rfind('\n', log.size() - 2) + 1);
-        EXPECT_TRUE(gs::test::contains(last, c.lastLine));
         if (!c.pending) continue;
         captureLog([&] { list->applyPendingPreset(); });
         EXPECT_EQ(list->getCurrentPresetName(), c.name);
@@ -171,8 +164,7 @@ TEST_F(PresentPreset, AChangeAnnouncedOffTheEditorThreadIsFollowedOnTheNextTick)
     std::string log = captureLog([&] { std::thread([&] { view.presentPresetChanged(); }).join(); });
     EXPECT_EQ(log.find("presentPresetChanged"), std::string::npos) << log;
     EXPECT_FALSE(list->isPresetPending());
-    log = captureLog([&] { view.applyPendingParameterChanges(); });
-    EXPECT_TRUE(gs::test::contains(log, "settingpreset to 'Big Room'"));
+    captureLog([&] { view.applyPendingParameterChanges(); });
     EXPECT_TRUE(list->isPresetPending());
     list->applyPendingPreset();
     captureLog([&] { view.applyPendingParameterChanges(); });
@@ -206,13 +198,13 @@ TEST(ViewInterfacePresets, SetModuleSelectReturnsTheStateAndLeavesNoModuleSelect
     };
     const Case cases[] = {
         {"Presets", ""},
-        {"Nowhere/Bank", "getStateInfo Module not found: Nowhere/Bank/n"},
+        {"Nowhere/Bank", "getStateInfo Module not found: Nowhere/Bank/n\n"},
         {"Unknown", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
         std::vector<std::uint8_t> state;
-        const std::string out = captureStdout([&] { captureLog([&] { state = view.setModuleSelect(c.list); }); });
+        const std::string out = captureLog([&] { state = view.setModuleSelect(c.list); });
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(state, whole);
         EXPECT_EQ(editor.value(select), 0.0f);

@@ -90,7 +90,8 @@ TEST_F(InstanceRecordTest, EditorsOfOneProductShareOneRecord)
     EXPECT_NE(first->getPreferencesView(), other->getPreferencesView());
 
     std::string released = gs::test::captureLog([&] { first->releaseInstanceRecord(); });
-    EXPECT_EQ(released, "Records Still existing: 1\n");
+    EXPECT_EQ(released, "");
+    EXPECT_EQ(second->getInstanceRecordUseCount(), 1);
     // The last use writes the product's preferences: none are stored.
     released = gs::test::captureLog([&] { second->releaseInstanceRecord(); });
     EXPECT_EQ(released, "myPrefRec == NULL\n");
@@ -108,13 +109,12 @@ TEST_F(InstanceRecordTest, DetachThenCloseGivesTheUseBackOnce)
         staying->acquireInstanceRecord();
         closing->acquireInstanceRecord();
     });
-    std::string log = gs::test::captureLog([&] { closing->storePreferencesOnDetach(); });
-    EXPECT_EQ(log, "Records Still existing: 1\n");
+    gs::test::captureLog([&] { closing->storePreferencesOnDetach(); });
+    EXPECT_EQ(staying->getInstanceRecordUseCount(), 1);
     closing->acquireInstanceRecord();  // back in a window
     EXPECT_EQ(staying->getInstanceRecordUseCount(), 2);
     gs::test::captureLog([&] { closing->storePreferencesOnDetach(); });
-    log = gs::test::captureLog([&] { closing.reset(); });
-    EXPECT_EQ(log.find("Records Still existing"), std::string::npos) << log;
+    const std::string log = gs::test::captureLog([&] { closing.reset(); });
     EXPECT_EQ(log.find("NO RECORD"), std::string::npos) << log;
     EXPECT_EQ(staying->getInstanceRecordUseCount(), 1);
 }
@@ -128,15 +128,9 @@ TEST_F(InstanceRecordTest, LastEditorDeletesTheRecords)
         first->acquireInstanceRecord();
         second->acquireInstanceRecord();
     });
-    std::string log = gs::test::captureLog([&] { first.reset(); });
-    EXPECT_EQ(log.find("~GS_ViewInstanceRecord"), std::string::npos) << log;
+    gs::test::captureLog([&] { first.reset(); });
     EXPECT_EQ(GS_ViewMan::getInstanceRecordCount(), 2);
-    log = gs::test::captureLog([&] { second.reset(); });
-    const std::size_t quorivane = log.find("~GS_ViewInstanceRecord for Quorivane\n");
-    const std::size_t other = log.find("~GS_ViewInstanceRecord for Other\n");
-    ASSERT_NE(quorivane, std::string::npos) << log;
-    ASSERT_NE(other, std::string::npos) << log;
-    EXPECT_LT(quorivane, other);
+    gs::test::captureLog([&] { second.reset(); });
     EXPECT_EQ(GS_ViewMan::getInstanceRecordCount(), 0);
 }
 

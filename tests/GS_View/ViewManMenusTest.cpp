@@ -19,7 +19,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::HeadlessViewMan;
 using Entry = gs::test::MenuEntry;
 
@@ -100,14 +99,14 @@ TEST_F(ViewManMenusTest, RepeatedAndLeadingSeparatorsAreDropped)
                                            {0, 1, "Sub", 0x10000, nullptr}}));
 }
 
-TEST_F(ViewManMenusTest, FullTablesWarnOnStandardOutputAndReuseTheLastSlot)
+TEST_F(ViewManMenusTest, FullTablesWarnInTheLogAndReuseTheLastSlot)
 {
     viewMan->beginMenu(nullptr, nullptr, 0);
     for (std::int32_t i = 1; i < 8191; ++i) ASSERT_EQ(viewMan->addMenuItem(0, i, "x", nullptr, 0, nullptr), i);
     std::int32_t last = 0;
-    EXPECT_EQ(captureStdout([&] { last = viewMan->addMenuItem(0, 8191, "last", nullptr, 0, nullptr); }), "");
+    EXPECT_EQ(captureLog([&] { last = viewMan->addMenuItem(0, 8191, "last", nullptr, 0, nullptr); }), "");
     EXPECT_EQ(last, 8191);
-    const std::string out = captureStdout([&] { last = viewMan->addMenuItem(0, 9000, "over", nullptr, 0, nullptr); });
+    const std::string out = captureLog([&] { last = viewMan->addMenuItem(0, 9000, "over", nullptr, 0, nullptr); });
     EXPECT_EQ(out, "WARNING: more than max MenuItems!\n");
     EXPECT_EQ(last, 8191);
     EXPECT_EQ(viewMan->getMenuItemCount(), 8191);
@@ -117,7 +116,7 @@ TEST_F(ViewManMenusTest, FullTablesWarnOnStandardOutputAndReuseTheLastSlot)
     viewMan->beginMenu(nullptr, nullptr, 0);
     for (std::int32_t i = 1; i <= 255; ++i) ASSERT_EQ(viewMan->addSubMenu(0, "s", nullptr, false), i);
     std::int32_t number = 0;
-    EXPECT_EQ(captureStdout([&] { number = viewMan->addSubMenu(0, "s", nullptr, false); }),
+    EXPECT_EQ(captureLog([&] { number = viewMan->addSubMenu(0, "s", nullptr, false); }),
               "WARNING: more than max SubMenus!\n");
     EXPECT_EQ(number, 255);
     EXPECT_EQ(viewMan->getSubMenuCount(), 255);
@@ -159,9 +158,7 @@ TEST_F(ViewManMenusTest, CopiedTitlesAreCutOnACharacterBoundaryAndFreedByEndMenu
     EXPECT_EQ(std::string(viewMan->getMenuItem(2).title), std::string(62, 'b'));
     EXPECT_STREQ(viewMan->getMenuItem(3).title, "Preset A");
 
-    const std::string log = captureLog([&] { viewMan->endMenu(); });
-    EXPECT_TRUE(contains(log, "GS_ViewMan::endMenu() freeing Preset A"));
-    EXPECT_FALSE(contains(log, "freeing kept"));
+    viewMan->endMenu();
     EXPECT_EQ(viewMan->getMenuItem(3).title, nullptr);
     EXPECT_EQ(viewMan->getMenuItem(3).flags, 0u);
     EXPECT_STREQ(viewMan->getMenuItem(4).title, "kept");
@@ -175,8 +172,7 @@ TEST_F(ViewManMenusTest, AMenuLeftOpenIsEndedByTheNextBeginMenu)
     const auto before = GS_MemoryRecord::counts();
     viewMan->beginMenu(nullptr, nullptr, 0);
     viewMan->addSubMenu(0, "copied", nullptr, true);
-    const std::string log = captureLog([&] { viewMan->beginMenu(nullptr, nullptr, 0); });
-    EXPECT_TRUE(contains(log, "freeing copied"));
+    viewMan->beginMenu(nullptr, nullptr, 0);
     const auto after = GS_MemoryRecord::counts();
     EXPECT_EQ(after.allocated - after.freed, before.allocated - before.freed);
 }
@@ -192,7 +188,7 @@ TEST_F(ViewManMenusTest, ClosingTheEditorEndsAnOpenMenu)
     model.addAction("held", nullptr);
     other->addMenuModel(model, 0);
     EXPECT_TRUE(other->isMenuOpen());
-    EXPECT_TRUE(contains(captureLog([&] { other.reset(); }), "GS_ViewMan::endMenu() freeing copied title"));
+    captureLog([&] { other.reset(); });
     const auto after = GS_MemoryRecord::counts();
     EXPECT_EQ(after.allocated - after.freed, before.allocated - before.freed);
 }

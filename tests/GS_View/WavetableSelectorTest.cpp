@@ -156,7 +156,7 @@ TEST_F(WavetableSelectorTest, ChoosingAFileSendsItsValueBlock)
                                                "1 5 soft.wav 20000",
                                                "0 0 - 80000",
                                                "0 20005 Refresh Wavetables 0",
-                                               "0 30005 Show in Finder 0",
+                                               "0 30005 Show in File Manager 0",
                                                "0 40005 Unload Current 0",
                                            }));
     const fs::path full = selectorWavetableFolder() / "Pads/soft.wav";
@@ -198,7 +198,7 @@ TEST_F(WavetableSelectorTest, UnloadingSendsNothingLoaded)
     for (const MenuEntry& e : viewMan->lastMenu) EXPECT_NE(e.title, "Unload Current");
 }
 
-// "Show in Finder" reveals the current file's folder, only when there is one on disk.
+// "Show in File Manager" reveals the current file's folder, only when there is one on disk.
 TEST_F(WavetableSelectorTest, ShowInFinderRevealsAnExistingFolderOnly)
 {
     const struct {
@@ -214,7 +214,7 @@ TEST_F(WavetableSelectorTest, ShowInFinderRevealsAnExistingFolderOnly)
         if (c.choice != nullptr) choose(c.choice);
         if (c.removeFolder) fs::remove_all(selectorWavetableFolder() / "Pads");
         gs::test::OpenRecorder recorder;
-        choose("Show in Finder");
+        choose("Show in File Manager");
         ASSERT_EQ(recorder.opened.size(), c.reveals) << (c.choice ? c.choice : "-");
         if (c.reveals == 1) {
             EXPECT_NE(recorder.opened[0].find((selectorWavetableFolder() / "Pads").string()), std::string::npos)
@@ -468,12 +468,12 @@ TEST(WavetableSelectorLargeLibrary, TheMenuSplitsIntoFoldersAndFiles)
     const gs::test::ChildResult result = gs::test::runChild("wavetable_large_library_menu");
     EXPECT_EQ(result.exitCode, 0) << result.err.substr(result.err.size() > 3000 ? result.err.size() - 3000 : 0);
     EXPECT_EQ(result.out, "large: 1\n"
-                          "121 folders, Wavetables - Refresh Wavetables Show in Finder Unload Current | -\n"
-                          "0 folders, a.wav b.wav* - Refresh Wavetables Show in Finder Unload Current | -\n"
-                          "121 folders, Wavetables - Refresh Wavetables Show in Finder Unload Current | F007\n"
-                          "0 folders, a.wav b.wav - Refresh Wavetables Show in Finder Unload Current | -\n"
-                          "121 folders, Wavetables - Refresh Wavetables Show in Finder Unload Current | F009\n"
-                          "0 folders, a.wav* b.wav - Refresh Wavetables Show in Finder Unload Current | -\n"
+                          "121 folders, Wavetables - Refresh Wavetables Show in File Manager Unload Current | -\n"
+                          "0 folders, a.wav b.wav* - Refresh Wavetables Show in File Manager Unload Current | -\n"
+                          "121 folders, Wavetables - Refresh Wavetables Show in File Manager Unload Current | F007\n"
+                          "0 folders, a.wav b.wav - Refresh Wavetables Show in File Manager Unload Current | -\n"
+                          "121 folders, Wavetables - Refresh Wavetables Show in File Manager Unload Current | F009\n"
+                          "0 folders, a.wav* b.wav - Refresh Wavetables Show in File Manager Unload Current | -\n"
                           "sent F007/a.wav\n");
 }
 

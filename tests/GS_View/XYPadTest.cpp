@@ -20,7 +20,6 @@
 namespace {
 
 using gs::test::captureLog;
-using gs::test::captureStdout;
 using gs::test::contains;
 using gs::test::RecordingGraphic;
 
@@ -103,7 +102,7 @@ TEST_F(XYPadTest, ADoubleClickResetsBothToTheirDefaults)
 }
 
 // This product offers no setup presets: the Control menu holds the parameter items only and
-// the wizard says so on standard output.
+// the wizard says so in the log.
 TEST_F(XYPadTest, AControlClickOpensTheParameterMenuWithoutMovingAnything)
 {
     pad();
@@ -121,7 +120,7 @@ TEST_F(XYPadTest, AControlClickOpensTheParameterMenuWithoutMovingAnything)
     GS_View_XY* p = dynamic_cast<GS_View_XY*>(viewMan->setupRoot->firstChildControl());
     GS_MenuItem wizard{};
     wizard.id = GS_ViewControl::ownCommand(GS_View_XY::kFirstWizard + 2);
-    EXPECT_TRUE(contains(captureStdout([&] { EXPECT_TRUE(p->handleMenuCommand(nullptr, 0, 1, &wizard)); }),
+    EXPECT_TRUE(contains(captureLog([&] { EXPECT_TRUE(p->handleMenuCommand(nullptr, 0, 1, &wizard)); }),
                          "NO WIZARD SELECTED"));
 }
 
@@ -145,7 +144,7 @@ TEST_F(XYPadTest, AParameterOfAnotherKindIsRefusedAndLeavesTheRange)
 {
     const std::int32_t text = view->addParameter(module, "Txt", "Text", k_complexText, 0, 64, 0);
     GS_View_XY* p = pad();
-    const std::string out = captureStdout([&] { p->connectParameterPort(GS_View_XY::kXPort, &view->record(text)); });
+    const std::string out = captureLog([&] { p->connectParameterPort(GS_View_XY::kXPort, &view->record(text)); });
     EXPECT_TRUE(contains(out, "trying to connect wrong parameter type!"));
     dragOn(p, 3, 83);
     EXPECT_FLOAT_EQ(p->getXValue(), -100) << "the range of X_1 still holds";

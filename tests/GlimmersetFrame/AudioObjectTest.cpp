@@ -917,18 +917,18 @@ TEST(AudioObjectRandomize, AmountZeroKeepsContinuousValuesAndResetsAThirdOfInteg
 
 // --- diagnostics ----------------------------------------------------------------------------
 
-TEST(AudioObjectDiagnostics, PrintsToStandardOutputAndLogsSideChainOffers)
+TEST(AudioObjectDiagnostics, LogsDiagnosticsAndSideChainOffers)
 {
     TestModule module("M: m");
-    testing::internal::CaptureStdout();
-    module.receiveMessage(nullptr, GS_AudioObject::kMessageDiagnostics, 0, nullptr);
-    module.printTestValue("before");
     float value = 0.0f;
-    module.setTestValuePointer(&value);
-    module.printTestValue("zero");
-    value = 1.5f;
-    module.printTestValue("after");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captureLog([&] {
+        module.receiveMessage(nullptr, GS_AudioObject::kMessageDiagnostics, 0, nullptr);
+        module.printTestValue("before");
+        module.setTestValuePointer(&value);
+        module.printTestValue("zero");
+        value = 1.5f;
+        module.printTestValue("after");
+    });
     const std::string rule(68, '-');
     EXPECT_EQ(out, rule + "\nDataDiagnostics Object M: m:\n" + rule +
                        "\n#TEST# NULL @ before - (M: m)\n#TEST# 1.50 @ after - (M: m)\n");

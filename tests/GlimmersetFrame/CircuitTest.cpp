@@ -234,9 +234,8 @@ TEST_F(CircuitTest, MultichannelSetUpThatBuildsFewerRecordsThanCountedSaysSoAndR
     rig.circuit->setMultichannel(1);
     rig.add("Mono: mono", 1, GS_AudioObject::kTypeMultichannel);
     rig.circuit->channelsAvailable = 1;  // the layout shrank after the child was counted
-    testing::internal::CaptureStdout();
-    rig.setUp();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: 1 CircuitModules set up, 2 expected\n");
+    EXPECT_NE(gs::test::captureLog([&] { rig.setUp(); }).find("ERROR: 1 CircuitModules set up, 2 expected\n"),
+              std::string::npos);
     EXPECT_EQ(rig.block().entryCount, 1);
     EXPECT_EQ(rig.block().runOrderLength, 1);
 }

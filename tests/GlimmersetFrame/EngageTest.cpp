@@ -427,12 +427,10 @@ TEST_F(EngageTest, AnEngineDestroyedOnAnotherThreadLeavesNoTimerBehind)
     EXPECT_EQ(run(1000), 0);
 }
 
-TEST_F(EngageTest, PublishedParametersArePrintedOnStandardOutput)
+TEST_F(EngageTest, PublishedParametersAreListedInTheLog)
 {
     engage();
-    testing::internal::CaptureStdout();
-    engine->setEngineOption(2, 1);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = gs::test::captureLog([&] { engine->setEngineOption(2, 1); });
     const std::int32_t range = engine->getParameterOrderIndex(engine->indexOf(gs::test::kRange));
     EXPECT_NE(out.find(std::to_string(range) + ": Test:Range:\"Range\"\t\t//Test: Test Module->Range\n"),
               std::string::npos)

@@ -169,18 +169,14 @@ TEST_F(EngagedModulesTest, RandomizeMovesOutputButNotTheRandomParameters)
     const std::int32_t random = engine->getParameterIndex("main", "RnDm");
     const std::int32_t randomize = engine->getParameterIndex("main", "RnDmB");
     ASSERT_GE(output, 0);
-    testing::internal::CaptureStdout();
     captureLog([&] { engine->setParameterValue(randomize, false, 1.0f); });
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "randomizing...\n");
     EXPECT_NE(engine->getParameterValue(output, false), 100.0f);
     EXPECT_EQ(engine->getParameterValue(random, false), 10.0f);
     EXPECT_EQ(engine->getParameterValue(randomize, false), 1.0f);
 
     // Back to 0 does nothing.
     const float moved = engine->getParameterValue(output, false);
-    testing::internal::CaptureStdout();
     captureLog([&] { engine->setParameterValue(randomize, false, 0.0f); });
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(engine->getParameterValue(output, false), moved);
 }
 

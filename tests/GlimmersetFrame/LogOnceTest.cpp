@@ -65,22 +65,21 @@ TEST(LogOnce, TheOwnersEndReportsTheRun)
     EXPECT_EQ(written, "tick refused\ntick refused\ntick refused repeated 1 times\n");
 }
 
-// On the audio thread: nothing allocated, the lines queued until the main thread drains them.
-// Diagnostics written to standard output go there, one line each, flushed; the log sees
-// none of them.
-TEST(LogOnce, StandardOutputLinesGoThereAndNotToTheLog)
+// A plug-in shares its host's standard output: the lines the framework once printed there go
+// to the log like every other, and nothing reaches standard output.
+TEST(LogOnce, NothingGoesToStandardOutput)
 {
     std::string log;
     const std::string out = gs::test::captureStdout([&] {
         log = captureLog([] {
-            GS_LogOnce line(GS_LogOnce::Sink::standardOutput);
+            GS_STD::printOut("format mismatch error\n");
+            GS_LogOnce line;
             line.log("oh - env[ %d ].numSegments %d", 0, 40);
             line.log("oh - env[ %d ].numSegments %d", 0, 40);
-            line.log("oh - env[ %d ].numSegments %d", 0, 41);
         });
     });
-    EXPECT_EQ(out, "oh - env[ 0 ].numSegments 40\noh - env[ 0 ].numSegments 40 repeated 2 times\n");
-    EXPECT_EQ(log, "");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(log, "format mismatch error\noh - env[ 0 ].numSegments 40\noh - env[ 0 ].numSegments 40 repeated 1 times\n");
 }
 
 TEST(LogOnce, OnTheAudioThreadNothingIsAllocated)

@@ -409,13 +409,11 @@ TEST_F(MainLoopCircuitTest, RandomizeTriggerRandomizesTheTreeByTheRandomAmount)
     extra.randomAmount = 25.0f;
 
     std::int32_t n = 2;
-    testing::internal::CaptureStdout();
     rig.loop->parameterChanged(&n, nullptr, nullptr);  // trigger 0: nothing
     extra.randomizeTrigger = 1;
     rig.loop->parameterChanged(&n, nullptr, nullptr);
     n = 1;
     rig.loop->parameterChanged(&n, nullptr, nullptr);  // the amount itself does nothing
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "randomizing...\n");
     EXPECT_EQ(first->randomizedBy, std::vector<float>{25.0f});
     EXPECT_EQ(second->randomizedBy, std::vector<float>{25.0f});
 

@@ -237,9 +237,7 @@ TEST(ObjectBroadcast, TableGrownByAReceiverIsReadAfresh)
             added.back()->setHost(&host);
         }
     };
-    testing::internal::CaptureStdout();
-    sender.sendToHost(0, 9, 0, nullptr);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = gs::test::captureLog([&] { sender.sendToHost(0, 9, 0, nullptr); });
     EXPECT_EQ(grownCapacitiesIn(out), (std::vector<int>{4, 14, 24}));
     EXPECT_EQ(journal.size(), 30u);
     EXPECT_EQ(host.capacity, 34);
@@ -341,7 +339,7 @@ TEST(ObjectMessages, AnswerRequestForNumber33DoesNotBounceForever)
 // --- host growth and limits -----------------------------------------------------------------
 
 // Guards the growth rule: when a table grows (one entry left free) and by how much.
-TEST(ObjectHostGrowth, GrowsInCoarseStepsAnnouncedOnStandardOutput)
+TEST(ObjectHostGrowth, GrowsInCoarseStepsAnnouncedInTheLog)
 {
     struct Case {
         std::int32_t initial;
@@ -364,9 +362,9 @@ TEST(ObjectHostGrowth, GrowsInCoarseStepsAnnouncedOnStandardOutput)
         GS_ObjectHost host(testCase.initial);
         std::vector<GS_Object> objects(static_cast<std::size_t>(testCase.objects));
         for (std::size_t i = 0; i < objects.size(); ++i) objects[i].typeMask = static_cast<std::uint32_t>(i);
-        testing::internal::CaptureStdout();
-        for (GS_Object& object : objects) object.setHost(&host);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = gs::test::captureLog([&] {
+            for (GS_Object& object : objects) object.setHost(&host);
+        });
         EXPECT_EQ(grownCapacitiesIn(out), testCase.announced);
         EXPECT_EQ(host.capacity, testCase.capacity);
         ASSERT_EQ(host.count, testCase.objects);
@@ -383,9 +381,7 @@ TEST(ObjectHostGrowth, AnnouncementTextIsExact)
     GS_ObjectHost host(2);
     GS_Object a, b;
     a.setHost(&host);
-    testing::internal::CaptureStdout();
-    b.setHost(&host);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(gs::test::captureLog([&] { b.setHost(&host); }),
               "Number of Objects exceeded 2. Please increase initial size in GS_Host!\n");
 }
 
@@ -394,13 +390,15 @@ TEST(ObjectHostGrowth, FullTableThatNoLongerGrowsRefusesWithALogLine)
     constexpr int kCapacity = 100000;
     GS_ObjectHost host(kCapacity);
     std::vector<GS_Object> objects(kCapacity);
-    testing::internal::CaptureStdout();
-    for (GS_Object& object : objects) object.setHost(&host);
+    const std::string grown = gs::test::captureLog([&] {
+        for (GS_Object& object : objects) object.setHost(&host);
+    });
     GS_Object refused;
     const std::string log = gs::test::captureLog([&] { refused.setHost(&host); });
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = grown + log;
 
-    EXPECT_EQ(log, "ALERT! ObjectHost is full with 100000 objects, Object not registered\n");
+    EXPECT_NE(log.find("ALERT! ObjectHost is full with 100000 objects, Object not registered\n"), std::string::npos)
+        << log;
     EXPECT_EQ(refused.host, nullptr);
     EXPECT_EQ(host.count, kCapacity);
     EXPECT_EQ(host.capacity, kCapacity);

@@ -111,16 +111,14 @@ TEST(Printf, ArgumentsAreTakenInOrderBySlot)
 TEST(Printf, MalformedPrecisionReportsAndCopiesTheRest)
 {
     char text[64];
-    testing::internal::CaptureStdout();
-    int n = GS_STD::sprintf(text, "%.-2f|%d", 5);
-    std::string out = testing::internal::GetCapturedStdout();
+    int n = 0;
+    std::string out = gs::test::captureLog([&] { n = GS_STD::sprintf(text, "%.-2f|%d", 5); });
     EXPECT_EQ(out, "format mismatch error\n");
     EXPECT_STREQ(text, "f|5");  // no argument consumed, the f is copied
     EXPECT_EQ(n, 3);
 
-    testing::internal::CaptureStdout();
-    GS_STD::sprintf(text, "%.f%.3x", 1.0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "format mismatch error\nformat mismatch error\n");
+    EXPECT_EQ(gs::test::captureLog([&] { GS_STD::sprintf(text, "%.f%.3x", 1.0); }),
+              "format mismatch error\nformat mismatch error\n");
     EXPECT_STREQ(text, "fx");
 }
 

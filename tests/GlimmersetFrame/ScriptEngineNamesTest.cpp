@@ -416,10 +416,10 @@ TEST_F(ScriptEngineNames, ResolveOperations)
     EXPECT_TRUE(keyWords->resolveReadable("Something.else", out));
     EXPECT_EQ(out, 1.0f);
 
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(keyWords->resolveReadable("Modulator.Nosuch", out));
-    EXPECT_TRUE(keyWords->resolveWritable("FDN.Nosuch", 1.0f));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(captureLog([&] {
+                  EXPECT_FALSE(keyWords->resolveReadable("Modulator.Nosuch", out));
+                  EXPECT_TRUE(keyWords->resolveWritable("FDN.Nosuch", 1.0f));
+              }),
               "ERROR: No Modulator with that name: Nosuch\nERROR: Can't find writable Parameter Nosuch in Module FDN\n");
 
     GS_parameter& wet = record(index("FDN", "Wet"));
@@ -430,9 +430,8 @@ TEST_F(ScriptEngineNames, ResolveOperations)
 
     captureLog([&] { EXPECT_TRUE(keyWords->resolveWritable("Osc1.Table.gain", 0.5f)); });
     EXPECT_EQ(static_cast<OscModule*>(engine->getModuleByInfoIndex(paraMan->findModule("Osc1")))->gain, 0.5f);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(keyWords->resolveMethod("Osc1.Table.fill", 1, 2, 3));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: No method for Osc1.Table.fill\nERROR: No method for Osc1.Table\n");
+    EXPECT_EQ(captureLog([&] { EXPECT_FALSE(keyWords->resolveMethod("Osc1.Table.fill", 1, 2, 3)); }),
+              "ERROR: No method for Osc1.Table.fill\nERROR: No method for Osc1.Table\n");
 }
 
 // A method call runs through the machine: subscripts from their register, arguments into the

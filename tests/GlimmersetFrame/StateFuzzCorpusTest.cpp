@@ -57,13 +57,11 @@ TEST(StateFuzzCorpus, ValidSeedsReadWithoutRefusals)
         ++valid;
         gs::test::StateRig rig;
         rig.engage();
-        testing::internal::CaptureStdout();
         const std::string log = rig.read(gs::test::readFile(file), 1);
-        const std::string out = testing::internal::GetCapturedStdout();
         for (const char* refusal : {"CHUNK", "Binary Chunks", "Can't find", "given up", "ALERT", "Error in Line"}) {
             EXPECT_EQ(log.find(refusal), std::string::npos) << file << ": " << refusal << "\n" << log;
         }
-        EXPECT_EQ(out.find("Checksum mismatch"), std::string::npos) << file;
+        EXPECT_EQ(log.find("Checksum mismatch"), std::string::npos) << file;
     }
     EXPECT_GE(valid, 4u);
 }

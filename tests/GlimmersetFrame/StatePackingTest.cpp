@@ -57,20 +57,17 @@ struct Unpacking {
     Bytes row;          // the accepted row, empty when none
     bool accepted = false;
     std::string log;    // the framework's log
-    std::string out;    // standard output
 };
 
 Unpacking unpack(const std::string& text, Buffer& buffer)
 {
     Unpacking result;
-    testing::internal::CaptureStdout();
     result.log = captureLog([&] {
         const GS_PackedSection::Unpacked unpacked =
             GS_PackedSection::unpack(text.c_str(), static_cast<std::int32_t>(text.size()), 0, buffer.records);
         result.accepted = unpacked.row != nullptr;
         if (result.accepted) result.row.assign(unpacked.row, unpacked.row + unpacked.rowLength);
     });
-    result.out = testing::internal::GetCapturedStdout();
     return result;
 }
 
@@ -172,7 +169,7 @@ TEST(PackedSection, EveryRowComesBackAsItWas)
     };
     for (const Case& c : cases) {
         const Unpacking result = unpack(section(c.row));
-        EXPECT_TRUE(result.accepted) << c.what << result.out << result.log;
+        EXPECT_TRUE(result.accepted) << c.what << result.log;
         EXPECT_EQ(result.row, c.row) << c.what;
     }
     for (std::size_t n = 0; n <= 64; ++n) {
@@ -285,7 +282,7 @@ TEST(PackedSection, BlanksAndNewlinesInsertedOutsideCountsChangeNothing)
         if (!digitFollows) spread += (i % 3 == 0) ? " \n" : "\t";
     }
     const Unpacking result = unpack(kLead + "$$$$16\n" + spread + "\n");
-    EXPECT_TRUE(result.accepted) << result.out;
+    EXPECT_TRUE(result.accepted) << result.log;
     EXPECT_EQ(result.row, row);
 }
 
@@ -319,8 +316,7 @@ TEST(PackedSection, DamagedSectionsAreGivenUpWithTheirMessage)
     for (const Case& c : cases) {
         const Unpacking result = unpack(c.text);
         EXPECT_FALSE(result.accepted) << c.what;
-        EXPECT_NE((result.log + result.out).find(c.message), std::string::npos)
-            << c.what << "\nlog: " << result.log << "\nout: " << result.out;
+        EXPECT_NE(result.log.find(c.message), std::string::npos) << c.what << "\nlog: " << result.log;
     }
     EXPECT_TRUE(unpack(good).accepted);
 }
@@ -328,12 +324,12 @@ TEST(PackedSection, DamagedSectionsAreGivenUpWithTheirMessage)
 TEST(PackedSection, FewerBytesThanDeclaredAreAcceptedAndTheSearchGoesOn)
 {
     const Unpacking shorter = unpack(handSection(4, zeroTables() + "B"));
-    ASSERT_TRUE(shorter.accepted) << shorter.out;
+    ASSERT_TRUE(shorter.accepted) << shorter.log;
     EXPECT_EQ(shorter.row, (Bytes{1, 0, 0, 0}));
 
     // A damaged first section does not stop a good second one.
     const Unpacking second = unpack(handSection(2, zeroTables() + "A9") + sectionOf(2, zeroTables() + "CD"));
-    ASSERT_TRUE(second.accepted) << second.out;
+    ASSERT_TRUE(second.accepted) << second.log;
     EXPECT_EQ(second.row, (Bytes{2, 3}));
 }
 

@@ -476,9 +476,7 @@ TEST(StateReader, LockLinesAtProjectLevel)
     EXPECT_NE(rig.record(rig.at(kWet)).flags & kLocked, 0u);
 
     // An unknown target is reported and the settings behind it are still read.
-    testing::internal::CaptureStdout();
-    rig.read("#cm=FDN\n#lock=FDN:Nope\nFB=21\n#lock=NOMODULE_LONG:X\nDry=22\n", 1);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = rig.read("#cm=FDN\n#lock=FDN:Nope\nFB=21\n#lock=NOMODULE_LONG:X\nDry=22\n", 1);
     EXPECT_NE(out.find("#lock, no Param found : 'FDN:Nope'\n"), std::string::npos) << out;
     EXPECT_EQ(rig.value(rig.at(kFB)), 21.0f);
     EXPECT_EQ(rig.value(rig.at(kDry)), 22.0f);
@@ -598,9 +596,7 @@ TEST(StateReader, DamagedAndHostileTextsAreReadAsFarAsTheyGo)
         for (std::int32_t level = 0; level < 3; ++level) {
             std::vector<char> copy(text.begin(), text.end());
             copy.push_back('\0');
-            testing::internal::CaptureStdout();
             captureLog([&] { rig.paraMan->setStateInfo(copy.data(), static_cast<std::int32_t>(text.size()), level); });
-            testing::internal::GetCapturedStdout();
         }
     }
 

@@ -217,9 +217,7 @@ TEST(StateWriter, RecordsCarryTagSizeRangeAndDataInTheOrderOfTheirLines)
     std::memcpy(cpx->bytes(1), "seven!!", 7);
     selectModule(rig, cpx);
 
-    testing::internal::CaptureStdout();
     const std::string blob = rig.blob();
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(linesFrom(blob.c_str(), "#cm=CPX", 3), (std::vector<std::string>{"#cm=CPX", "A=0", "B=1"}));
     // (32 + 16) + (7 + 16).
     ASSERT_NE(blob.find("$$$$71\n"), std::string::npos) << blob;
@@ -277,13 +275,11 @@ TEST(StateWriter, OneModuleIsSavedWithTheModulesItEnclosesAndAShortenedName)
     std::string log;
     std::int32_t size = 0;
     std::string blob;
-    testing::internal::CaptureStdout();
     log = captureLog([&] {
         const char* bytes = rig.paraMan->getStateInfo(&size, 0, nullptr);
         blob.assign(bytes, static_cast<std::size_t>(size));
     });
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("ParaMan selectedModule: "), std::string::npos);
+    EXPECT_NE(log.find("ParaMan selectedModule: "), std::string::npos);
     EXPECT_NE(log.find("FDN: Reverb not part of save"), std::string::npos) << log;
 
     const std::string text = blob.c_str();
@@ -315,9 +311,7 @@ TEST(StateWriter, ShortenedModuleLinesLoseAtMostTwoTrailingDigits)
         module->add("X", "X", k_float, 0, 1, 0);
         rig.engage();
         selectModule(rig, module);
-        testing::internal::CaptureStdout();
         const std::string text = rig.text();
-        testing::internal::GetCapturedStdout();
         EXPECT_TRUE(hasLine(text, c.line)) << c.name << "\n" << text;
     }
 }
@@ -409,9 +403,8 @@ TEST(StateWriter, ANullReportProcedureWritesNothing)
 {
     StateRig rig;
     rig.engage();
-    testing::internal::CaptureStdout();
-    rig.paraMan->createSetting(nullptr, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "GS_ParaMan::createSetting: inParamReportProc is NULL!\n");
+    EXPECT_EQ(captureLog([&] { rig.paraMan->createSetting(nullptr, nullptr); }),
+              "GS_ParaMan::createSetting: inParamReportProc is NULL!\n");
 }
 
 

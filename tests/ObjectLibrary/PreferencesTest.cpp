@@ -319,11 +319,13 @@ TEST(ProductPreferences, FirstEngageOfTheProduct)
              "GS_AudioMan setPreference called but didn't find matching preference for \"SmoothMidiCtrls\"",
              "GS_AudioMan::setPreference called but didn't find matching preference value for \"YES\"",
              "GS_AudioMan setPreference called but didn't find matching preference for \"HQ Default\"",
-             "GS_AudioMan received INTERCOM_MESSAGE_REQUEST_AUDIO_PREF but didn't find matching preference for "
-             "message: HQ Default",
          }) {
         EXPECT_NE(child.err.find(line), std::string::npos) << line;
     }
+    // A preference the product does not hold is said once, however often it is asked for.
+    EXPECT_EQ(child.err.find("INTERCOM_MESSAGE_REQUEST_AUDIO_PREF but didn't find matching preference for message: HQ "
+                             "Default"),
+              std::string::npos);
     // The path lies in the child's own sandbox, in the maker's support folder of the user.
     const std::string assignPath = "getMidiAssignPath(): '/";
     const auto at = child.err.find(assignPath);

@@ -214,3 +214,53 @@ TEST_F(Widgets, BoxButtonAndLabelPaintWhereTheyStand)
 }
 
 }  // namespace
+
+namespace {
+
+// While a field edits it shows what is selected behind the text and, without a selection, the
+// insertion point; a press in it puts the insertion point at the nearest character.
+TEST_F(Widgets, AnEditingFieldShowsItsSelectionAndInsertionPoint)
+{
+    auto* field = add(new ak::TextField({20, 20, 160, 24}));
+    field->setStringValue("ab");
+    const double middle = 32;
+    // The right-most dark pixel along the field's middle row, or -1.
+    const auto rightmostDark = [&] {
+        window.contentView()->setNeedsDisplay(true);
+        field->setNeedsDisplay(true);
+        window.displayIfNeeded();
+        for (int x = 179; x >= 20; --x)
+            if (pixel(x, middle)[0] < 100) return x;
+        return -1;
+    };
+    const auto bluish = [&] {
+        for (int x = 21; x < 179; ++x) {
+            const auto p = pixel(x, middle);
+            if (p[2] > p[0] + 40) return true;
+        }
+        return false;
+    };
+    const int textOnly = rightmostDark();
+    ASSERT_GT(textOnly, 20);
+    EXPECT_FALSE(bluish());
+
+    ASSERT_TRUE(window.makeFirstResponder(field));
+    EXPECT_EQ(rightmostDark(), textOnly) << "the whole text is selected: no insertion point";
+    EXPECT_TRUE(bluish());
+
+    ak::Event end;
+    end.type = ak::EventType::keyDown;
+    end.keyCode = ak::kEndKeyCode;
+    window.post(end);
+    EXPECT_GT(rightmostDark(), textOnly) << "the insertion point stands after the text";
+    EXPECT_FALSE(bluish());
+
+    window.post(mouseAt(ak::EventType::leftMouseDown, {21, middle}));
+    window.post(mouseAt(ak::EventType::leftMouseUp, {21, middle}));
+    EXPECT_EQ(field->selectedRange(), (ak::TextRange{0, 0}));
+    window.post(mouseAt(ak::EventType::leftMouseDown, {170, middle}));
+    window.post(mouseAt(ak::EventType::leftMouseUp, {170, middle}));
+    EXPECT_EQ(field->selectedRange(), (ak::TextRange{2, 0}));
+}
+
+}  // namespace

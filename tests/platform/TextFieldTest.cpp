@@ -132,6 +132,72 @@ TEST_F(TextEntry, EachKeyIsOfferedAndARefusedOneChangesNothing)
     EXPECT_EQ(delegate.asked, std::vector<std::string>{""});
 }
 
+// The caret keys move the insertion point and drop the selection that editing began with, so
+// that typing replaces only what is selected; Shift extends the selection from where it was
+// anchored, Option or Command go by words, Delete removes forwards. Each step is a letter:
+// < > left and right, H home, E end, U up, D down, with a prefix S (Shift) or W (by word);
+// X is Delete, B Backspace.
+TEST_F(TextEntry, CaretKeysMoveTheInsertionPointAndTypingReplacesOnlyTheSelection)
+{
+    struct Case {
+        const char* why;
+        const char* initial;
+        const char* steps;
+        const char* typed;
+        const char* expected;
+        ak::TextRange selection;  // before typing
+    };
+    const Case cases[] = {
+        {"left from the whole selection goes to its start", "ABCD-12", "<", "x", "xABCD-12", {0, 0}},
+        {"right from the whole selection goes to its end", "ABCD-12", ">", "x", "ABCD-12x", {7, 0}},
+        {"home and end go to the ends", "ABCD-12", "E<<H>", "x", "AxBCD-12", {1, 0}},
+        {"up and down go to the ends of a line", "ABCD", "U>D", "x", "ABCDx", {4, 0}},
+        {"backspace after a move deletes one character", "ABCD-12", "E<<B", "", "ABCD12", {4, 0}},
+        {"delete removes the character after the caret", "ABCD-12", "H>XX", "", "AD-12", {1, 0}},
+        {"delete at the end removes nothing", "ABCD", "EX", "", "ABCD", {4, 0}},
+        {"shift-left selects back from the caret", "ABCD-12", "ES<S<", "9", "ABCD-9", {5, 2}},
+        {"shift-home selects to the start", "ABCD-12", "E<<S<SH", "x", "x12", {0, 5}},
+        {"a move after shift drops the selection at its end", "ABCD-12", "HS>S>>", "x", "ABxCD-12", {2, 0}},
+        {"a word left stops at the word's start", "ABCD-12", "EW<", "x", "ABCD-x12", {5, 0}},
+        {"a word right skips the dash to the word's end", "ABCD-12", "HW>W>", "x", "ABCD-12x", {7, 0}},
+        {"an accented letter is one step", "caf\xC3\xA9", "E<", "x", "cafx\xC3\xA9", {3, 0}},
+    };
+    const auto press = [this](std::uint16_t code, std::uint32_t modifiers) {
+        ak::Event key;
+        key.type = ak::EventType::keyDown;
+        key.keyCode = code;
+        key.modifierFlags = modifiers;
+        window.post(key);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        window.makeFirstResponder(nullptr);
+        field->setStringValue(c.initial);
+        ASSERT_TRUE(window.makeFirstResponder(field));
+        std::uint32_t modifiers = 0;
+        for (const char* p = c.steps; *p != '\0'; ++p) {
+            switch (*p) {
+            case 'S': modifiers |= ak::kShiftKey; continue;
+            case 'W': modifiers |= ak::kOptionKey; continue;
+            case '<': press(ak::kLeftArrowKeyCode, modifiers); break;
+            case '>': press(ak::kRightArrowKeyCode, modifiers); break;
+            case 'H': press(ak::kHomeKeyCode, modifiers); break;
+            case 'E': press(ak::kEndKeyCode, modifiers); break;
+            case 'U': press(ak::kUpArrowKeyCode, modifiers); break;
+            case 'D': press(ak::kDownArrowKeyCode, modifiers); break;
+            case 'X': press(ak::kForwardDeleteKeyCode, modifiers); break;
+            case 'B': ak::pressBackspace(window); break;
+            default: ADD_FAILURE() << "unknown step " << *p;
+            }
+            modifiers = 0;
+        }
+        EXPECT_EQ(field->selectedRange(), c.selection);
+        ak::typeText(window, c.typed);
+        EXPECT_EQ(field->stringValue(), c.expected);
+        EXPECT_TRUE(field->isEditing());
+    }
+}
+
 // Command with A, C, X and V selects, copies, cuts and pastes through the general pasteboard;
 // a paste is an edit the field may refuse, and a field takes the first line only.
 TEST_F(TextEntry, EditKeysUseTheGeneralPasteboard)

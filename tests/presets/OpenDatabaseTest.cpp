@@ -466,7 +466,7 @@ TEST_F(OpenDatabase, TheLockHolderScansAndLaterOpensFollowTheTags)
     const gs::test::GeneratedPresets made = gs::test::generatePresets((folder / "User").string(), 200);
 
     std::string log = open();
-    EXPECT_FALSE(has(log, "ALERT! Recovering database from crash")) << "no crash came before a new file: " << log;
+    EXPECT_FALSE(has(log, "Recovering database")) << "a new file has nothing to recover\n" << log;
     EXPECT_TRUE(impl->lock.isLocked());
     bool ready = false;
     const std::string scanLog = gs::test::captureLog([&] { ready = tickUntilReady(); });

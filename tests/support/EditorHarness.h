@@ -146,6 +146,8 @@ public:
     plat::appkit::Point toWindow(vec2 p) const;
 
     // --- controls -------------------------------------------------------------------------------
+    // The view manager of the editor shown, whichever way it was opened; null when none is.
+    GS_ViewMan* shownViewMan() const { return boundViewMan(); }
     // The control of that name under the root; null when there is none.
     GS_ViewControl* control(const char* name);
     // Its centre in editor points, and its rectangle in the window's device pixels (rows top

@@ -31,8 +31,8 @@ diff -r "$(dirname "$0")/../../resources/Presets/Factory" "$home/.local/share/Au
 
 "${user[@]}" "$host" --plugin "$bundle" --snapshot "$work/editor" >"$work/summary.txt" 2>"$work/plugin.log" ||
     fail "the test host could not draw the editor"
-grep -qF "LOADING $home/.local/share/nolt/Quorivane/Scripts/Quorivane.txt" "$work/plugin.log" ||
-    fail "the editor did not read the installed skin"
+# The bundle carries no skin of its own: a product skin drawn is the one in ~/.local/share.
+[ ! -e "$bundle/Contents/Resources/Scripts/Quorivane.txt" ] || fail "the bundle carries a skin of its own"
 if grep -q "Installation Issue" "$work/plugin.log"; then fail "the installation-problem screen"; fi
 # The product's skin is 1200 x 600; the installation-problem screen is 600 x 400.
 grep -q "size: *1200 x 600" "$work/summary.txt" || { cat "$work/summary.txt"; fail "not the product's skin"; }

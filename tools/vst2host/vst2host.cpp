@@ -31,6 +31,7 @@
 // resources (a folder with "Scripts" and "Fonts") into the sandbox's product folder, and the
 // editor must then open at the skin's size, 1200 × 600 (--preferences copies a file of editor
 // preferences where the product keeps the user's: a preferred editor size changes that).
+// Without --skin the window's checks read the skin the plug-in finds where it is installed.
 
 #include "tools/vst2host/Vst2TestHost.h"
 #include "tools/vst3host/HostWindow.h"
@@ -570,6 +571,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: gs_vst2host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] [--x11 SECONDS [--rounds N] [--picture PNG [--resized-picture PNG]] [--neighbour]] LIBRARY\n");
         return 2;
     }
+
+    // Without --skin the window's checks read the skin the plug-in itself finds (an installed one).
+    if (window.skin.empty()) window.skin = gs::hostkit::installedSkin(library).value_or(std::filesystem::path());
 
     gs::vst2host::PluginLibrary plugin;
     if (!plugin.open(library)) {

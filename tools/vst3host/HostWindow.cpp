@@ -2,6 +2,7 @@
 
 #include "tools/vst3host/ClipboardOwner.h"
 
+#include "platform/folders/UserFolders.h"
 #include "platform/graphics/ImageIO.h"
 
 #include <xcb/xcb.h>
@@ -73,6 +74,22 @@ bool installPreferences(const std::filesystem::path& from)
         return false;
     }
     return true;
+}
+
+std::optional<std::filesystem::path> installedSkin(const std::filesystem::path& library)
+{
+    std::vector<std::filesystem::path> places;
+    for (const std::string& data : gs::plat::dataSearchFolders()) places.push_back(std::filesystem::path(data) / "nolt" / "Quorivane");
+    // A bundle given as itself or as "<bundle>/Contents/<architecture>/<library>"; a library
+    // outside a bundle has no resources of its own.
+    const std::filesystem::path contents = library.parent_path().parent_path();
+    if (library.extension() == ".vst3") places.push_back(library / "Contents" / "Resources");
+    else if (contents.filename() == "Contents") places.push_back(contents / "Resources");
+    for (const std::filesystem::path& place : places) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(place / "Scripts" / "Quorivane.txt", error)) return place;
+    }
+    return std::nullopt;
 }
 
 namespace {

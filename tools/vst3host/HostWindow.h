@@ -38,6 +38,11 @@ bool installSkin(const std::filesystem::path& from);
 // Copies a preferences file into the sandbox as the user's saved editor preferences (a user
 // who chose another editor size, say); false (with a line) when it cannot.
 bool installPreferences(const std::filesystem::path& from);
+// The skin the plug-in at `library` (a bundle, the library inside one or a library of its
+// own) reads, found where the plug-in looks for it: the product folder under each data folder
+// of the environment ($XDG_DATA_HOME, then $XDG_DATA_DIRS), then a bundle's own resources.
+// Nothing when none holds the product's GUI Script.
+std::optional<std::filesystem::path> installedSkin(const std::filesystem::path& library);
 
 // A rectangle in a window's pixels, from its top left.
 struct PixelBox {

@@ -25,7 +25,8 @@
 // long as the rounds go on; once the first window is gone it must still show its picture.
 //
 // With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
-// library is loaded; --skin copies the editor's resources into the sandbox's product folder,
+// library is loaded; --skin copies the editor's resources into the sandbox's product folder
+// (without it the checks read the skin the plug-in finds where it is installed),
 // --preferences a file of editor preferences where the product keeps the user's (a preferred
 // editor size makes the view ask its frame for that size when it attaches).
 
@@ -535,6 +536,8 @@ int main(int argc, char** argv)
     }
     if (options.library.empty()) return usage("no plug-in library");
     if (options.seconds < 0) return usage("--x11 is required");
+    // Without --skin the checks read the skin the plug-in itself finds (an installed one).
+    if (options.skin.empty()) options.skin = gs::hostkit::installedSkin(options.library).value_or(std::filesystem::path());
 
     // The plug-in prints parts of its log on standard output: the checks go apart.
     report = gs::hostkit::separateReport();
