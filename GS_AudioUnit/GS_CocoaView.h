@@ -212,6 +212,8 @@ public:
     // view's core.
     GS_DragDrop::SessionCore* setInitiator(GS_Clipboard::Initiator* initiator, const vec2* point) override;
     // The dragging item of a promise item, and those of a path item (one per URL, in order).
+    // Each is named by the source's drag image text, else by the promise's "DropName" or the
+    // URL's file name.
     gs::plat::appkit::DraggingItem draggingItemForPromise(const GS_Clipboard::Item& item,
                                                           std::shared_ptr<gs::plat::appkit::PasteboardItem> pasteboardItem,
                                                           const gs::plat::appkit::Event& event);

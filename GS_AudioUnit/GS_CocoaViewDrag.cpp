@@ -161,6 +161,9 @@ void GS_Quorivane_Coco2View::createDragSession(const ui::Event& event, const vec
                     auto promise = std::make_shared<ui::PasteboardItem>();
                     promise->setDataProvider(this, {ui::kPasteboardTypeFilePromise});
                     promise->setString(ui::kFileTypeDirectory, ui::kPasteboardTypeFilePromiseContent);
+                    // The name a receiver that asks for one before the drop (X11's direct save)
+                    // offers the user: the archive or folder the promise writes.
+                    promise->setString(item->requireUserData<std::string>("DropName"), ui::kPasteboardTypeFilePromiseName);
                     items.push_back(draggingItemForPromise(*item, std::move(promise), event));
                 } else {
                     core.mLocalPathsInClipboard = item->getPaths();
@@ -201,8 +204,9 @@ ui::DraggingItem GS_Quorivane_Coco2View::draggingItemForPromise(const GS_Clipboa
         icon = ui::iconForFileType(type);
         if (icon == nullptr) icon = ui::iconForFileType(ui::kTypeFileURL);
     }
-    const std::string& name = item.requireUserData<std::string>("DropName");
-    return draggingItemForPasteboardItem(std::move(pasteboardItem), name, std::move(icon), position);
+    const std::string& dropName = item.requireUserData<std::string>("DropName");
+    return draggingItemForPasteboardItem(std::move(pasteboardItem), info.text.empty() ? dropName : info.text,
+                                         std::move(icon), position);
 }
 
 std::vector<ui::DraggingItem> GS_Quorivane_Coco2View::draggingItemsForURLs(const GS_Clipboard::Item& item,
@@ -220,7 +224,7 @@ std::vector<ui::DraggingItem> GS_Quorivane_Coco2View::draggingItemsForURLs(const
         auto writer = std::make_shared<ui::PasteboardItem>();
         writer->setString(urls[i], ui::kTypeFileURL);
         const std::optional<std::filesystem::path> path = ui::pathForFileURL(urls[i]);
-        const std::string name = path ? path->filename().string() : std::string();
+        const std::string name = !info.text.empty() ? info.text : path ? path->filename().string() : std::string();
         items.push_back(draggingItemForPasteboardItem(std::move(writer), name, std::move(icon), position));
     }
     return items;

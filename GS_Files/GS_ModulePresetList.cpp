@@ -23,6 +23,7 @@
 #include <system_error>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -351,10 +352,34 @@ void ModulePresetList::handleDatabaseReady(bool)
         if (PresetFolder* folder = rootFolder->findDBPathInPresets(path, false)) folder->setExpanded(true);
     if (!selected.empty())
         if (PresetFolder* folder = rootFolder->findDBPathInPresets(selected, false)) setSelectedFolder(folder, true);
+    // The folder the list opened on can only now tell whether its sub-folders hold presets.
+    if (const std::string domainPath = std::exchange(openingDomainPath, {}); !domainPath.empty() && domainPath == selectedFolderPath)
+        if (PresetFolder* domain = findFolder(domainPath))
+            if (PresetFolder* opening = openingFolder(*domain); opening != domain) setSelectedFolder(opening, true);
     sendModuleMessage(PresetMessage::kDatabaseReady);
     if (preferences->profilePresetScan.value)
         GS_STD::printf("database ready update in %.3f sec.\n",
                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+PresetFolder* ModulePresetList::openingFolder(PresetFolder& domain)
+{
+    if (domain.childCount() == 0 || domain.hasPresets()) return &domain;
+    PresetFolder* firstWithPresets = nullptr;
+    for (PresetFolder* child : domain.getChildren()) {
+        if (!child->hasPresets()) continue;
+        if (child->getName().rfind("Factory", 0) == 0) return child;
+        if (firstWithPresets == nullptr) firstWithPresets = child;
+    }
+    return firstWithPresets != nullptr ? firstWithPresets : &domain;
+}
+
+void ModulePresetList::openOnDomain(PresetFolder& domain)
+{
+    PresetFolder* opening = openingFolder(domain);
+    const bool ready = database != nullptr && database->impl != nullptr && database->impl->state.load() == GS_Presets::Ready;
+    openingDomainPath = opening == &domain && database != nullptr && !ready ? domain.getDBPath() : std::string();
+    setSelectedFolder(opening, true);
 }
 
 void ModulePresetList::presetsChanged()

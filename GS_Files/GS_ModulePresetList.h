@@ -282,6 +282,13 @@ public:
     PresetRootFolder* createRootFolder();
     // The folder of a database path in the tree (the root for "/"), or none.
     PresetFolder* findFolder(const std::string& dbPath) const;
+    // The folder a list opens on in `domain`: the domain itself, or, when it holds no presets of
+    // its own but has sub-folders, its first sub-folder whose name begins with "Factory" and that
+    // holds presets, else its first sub-folder that holds presets.
+    static PresetFolder* openingFolder(PresetFolder& domain);
+    // Selects openingFolder(domain). While the database has not read the presets yet, the
+    // choice is made again when it is first ready, unless another folder was selected by then.
+    void openOnDomain(PresetFolder& domain);
     // The expansion level stored for the folder tree, and that level applied to the tree.
     std::int32_t getFolderExpansionLevel() const;
     void applyFolderExpansionLevel(std::int32_t level);
@@ -675,6 +682,8 @@ private:
     std::unique_ptr<PresetRootFolder> rootFolder;
     std::shared_ptr<GS_Presets::Database> database;
     bool needsFullUpdate = true;
+    // The domain folder the list opened on before its database was ready; empty otherwise.
+    std::string openingDomainPath;
     std::shared_ptr<GS_FilesystemObserver::Observer> observer;
     std::string selectedFolderPath;
     std::string displayRootPath;

@@ -150,7 +150,7 @@ public:
                    std::int32_t expectedType)
         : list(list), core(core), expectedType(expectedType), directory(folder.getDirectory()),
           product(list.getViewMan() != nullptr ? list.getViewMan()->getProcessDescription().sub : ""),
-          module(list.getPresetFolderName())
+          module(list.getPresetFolderShortName())
     {
     }
 
@@ -664,7 +664,7 @@ bool ModulePresetList::checkDropCompatibility(const GS_Clipboard::Item& item)
     if (paths == nullptr) return true;
     const std::string product = viewMan != nullptr ? viewMan->getProcessDescription().sub : "";
     for (const fs::path& path : *paths) {
-        const GS_Parser::PresetTypeCheck check = GS_Parser::scanPresetTypeOfFile(dropBoostPath(path), product, presetFolderName);
+        const GS_Parser::PresetTypeCheck check = GS_Parser::scanPresetTypeOfFile(dropBoostPath(path), product, moduleShortName);
         if (check.status == 0 || check.status == 3) continue;
         dropLog(fmt::format("checkDropCompatibility: {} refused ({} {})", path.string(), check.status, check.detail));
         runAlert("Drag & Drop Error", dropRefusalText(check.status, false));

@@ -12,7 +12,6 @@
 #include "GS_Files/GS_PresetFolder.h"
 
 #include "GS_View/GS_Cocoa_Alerts.h"
-#include "GlimmersetFrame/GS_FileView.h"
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
@@ -39,11 +38,6 @@ namespace presetPromises {
 namespace fs = std::filesystem;
 
 void logLine(const std::string& text) { GS_STD::printf("%s\n", text.c_str()); }
-
-// The archive commits after this many files: a commit writes the archive's whole directory and
-// reads it back, so one per file makes packing quadratic, while the files added since the last
-// commit stay held in memory.
-constexpr std::size_t kFilesPerCommit = 100;
 
 // A name as one safe path component; a text that keeps nothing a file name may hold becomes
 // `fallback`.
@@ -97,12 +91,15 @@ bool subtreeHasPresetWithin(PresetFolder& folder, const fs::path& target)
     return false;
 }
 
-// Adds files to a ZIP archive, committing after every kFilesPerCommit files so that the mapped
-// bytes of those files can be released. Each directory's names are kept, so that a name taken in
-// it is numbered after the others.
+// Adds files to a ZIP archive, which reads them when it is closed, one at a time. Each
+// directory's names are kept, so that a name taken in it is numbered after the others.
 class ArchivePacker {
 public:
     explicit ArchivePacker(fs::path archivePath) : archivePath(std::move(archivePath)) {}
+    // An archive left unclosed (a failure, an exception) is not written.
+    ~ArchivePacker() { writer.discard(); }
+    ArchivePacker(const ArchivePacker&) = delete;
+    ArchivePacker& operator=(const ArchivePacker&) = delete;
 
     bool open()
     {
@@ -111,39 +108,28 @@ public:
         return false;
     }
     // Adds the file `source` as `name` in `directory` (empty: the top); a file that cannot be read
-    // is logged and left out. False only when a commit failed.
-    bool addFile(const std::string& directory, const std::string& name, const std::string& source)
+    // is logged and left out.
+    void addFile(const std::string& directory, const std::string& name, const std::string& source)
     {
-        std::string refusal;
-        std::unique_ptr<GS_FileView::Buffer::Impl> bytes =
-            GS_FileView::FileMap::Impl::load(source, GS_FileView::kPresetFileCap, &refusal);
         const std::string entry = directory.empty() ? name : directory + "/" + name;
-        if (bytes == nullptr || !writer.addFileFromBuffer(entry, bytes, false)) {
+        if (!writer.addFileFromPath(entry, source, false)) {
             logLine(fmt::format("ERROR: Could not add file '{}' to archive '{}'.", source, archivePath.string()));
-            return true;
+            return;
         }
         namesIn[directory].insert(name);
         ++entries;
-        held.push_back(std::move(bytes));
-        if (held.size() < kFilesPerCommit) return true;
-        if (!writer.commit()) return false;
-        held.clear();
-        return true;
     }
     // Adds each (source, name) of `files` into `directory`, names taken there numbered after the
     // others, in order.
-    bool addFiles(const std::string& directory, const std::vector<std::pair<std::string, std::string>>& files)
+    void addFiles(const std::string& directory, const std::vector<std::pair<std::string, std::string>>& files)
     {
         std::vector<std::pair<std::string, std::string>> kept;  // (source, name) of names taken
         for (const auto& [source, name] : files) {
             if (taken(directory, name)) kept.emplace_back(source, name);
-            else if (!addFile(directory, name, source)) return false;
+            else addFile(directory, name, source);
         }
-        for (const auto& [source, name] : kept) {
-            const std::string numbered = numberedName(name, [&](const std::string& n) { return taken(directory, n); });
-            if (!addFile(directory, numbered, source)) return false;
-        }
-        return true;
+        for (const auto& [source, name] : kept)
+            addFile(directory, numberedName(name, [&](const std::string& n) { return taken(directory, n); }), source);
     }
     bool addDirectory(const std::string& directory)
     {
@@ -161,7 +147,6 @@ public:
         writer.discard();
         return false;
     }
-    void discard() { writer.discard(); }
 
 private:
     bool taken(const std::string& directory, const std::string& name) const
@@ -171,9 +156,6 @@ private:
     }
 
     fs::path archivePath;
-    // The bytes of every file added since the last commit: the writer reads them at the commit.
-    // Declared before the writer, whose destructor still writes an archive left open.
-    std::vector<std::unique_ptr<GS_FileView::Buffer::Impl>> held;
     GS_FileArchive::ZIP::Writer writer{"zip"};
     std::map<std::string, std::set<std::string>> namesIn;
     std::size_t entries = 0;
@@ -188,22 +170,18 @@ bool packTree(PresetFolder& root, const fs::path& archivePath)
 {
     ArchivePacker packer(archivePath);
     if (!packer.open()) return false;
-    const auto fail = [&] {
-        packer.discard();
-        return false;
-    };
     std::deque<std::pair<PresetFolder*, std::string>> queue{{&root, componentOf(root.getName(), "folder")}};
     while (!queue.empty()) {
         auto [folder, directory] = std::move(queue.front());
         queue.pop_front();
-        if (!packer.addDirectory(directory)) return fail();
+        if (!packer.addDirectory(directory)) return false;
         std::vector<std::pair<std::string, std::string>> files;
         for (const PresetListItem& preset : folder->getPresets()) {
             std::string source = preset.getFullPath();
             std::string name = componentOf(fs::path(source).filename().string(), "preset");
             files.emplace_back(std::move(source), std::move(name));
         }
-        if (!packer.addFiles(directory, files)) return fail();
+        packer.addFiles(directory, files);
         // Sibling folders whose names become one component are numbered, so that no directory
         // entry is added twice.
         std::set<std::string> childNames;
@@ -418,7 +396,8 @@ bool PresetFileFolder::writePromisedContent(GS_Clipboard::Item&, const std::file
     namespace fs = std::filesystem;
     const fs::path source = getDirectory();
     std::unique_ptr<GS_FileArchive::Reader> reader;
-    switch (GS_FileArchive::typeOfPath(source)) {
+    const GS_FileArchive::Type typeOfSource = GS_FileArchive::typeOfPath(source);
+    switch (typeOfSource) {
     case GS_FileArchive::Type::Folder:
         reader = std::make_unique<GS_FileArchive::DIR::Reader>();
         break;
@@ -449,7 +428,8 @@ bool PresetFileFolder::writePromisedContent(GS_Clipboard::Item&, const std::file
         logLine(fmt::format("ERROR: pack failed, writer could not create archive at '{}'.", target.string()));
         return false;
     }
-    std::vector<std::unique_ptr<GS_FileView::Buffer::Impl>> held;
+    // A folder's entries are named from the folder itself on, an archive's from inside it.
+    const fs::path namedFrom = typeOfSource == GS_FileArchive::Type::Folder ? source.parent_path() : source;
     try {
         for (const GS_FileArchive::Reader::Entry& entry : reader->getEntries()) {
             const std::string name = entry.path.generic_string();
@@ -458,23 +438,8 @@ bool PresetFileFolder::writePromisedContent(GS_Clipboard::Item&, const std::file
                     logLine(fmt::format("Error: could not add dir '{}' to archive '{}'.", name, target.string()));
                 continue;
             }
-            std::unique_ptr<GS_FileView::Buffer::Impl> bytes = reader->loadEntry(entry.path);
-            if (bytes == nullptr) {
+            if (!writer.addFileFromPath(name, namedFrom / entry.path, false))
                 logLine(fmt::format("Error: could not get file '{}' in archive '{}'.", name, target.string()));
-                continue;
-            }
-            if (!writer.addFileFromBuffer(name, bytes, false)) {
-                logLine(fmt::format("Error: could not write file '{}' to archive '{}'.", name, target.string()));
-                continue;
-            }
-            held.push_back(std::move(bytes));
-            if (held.size() >= kFilesPerCommit) {
-                if (!writer.commit()) {
-                    writer.discard();
-                    return false;
-                }
-                held.clear();
-            }
         }
     } catch (const std::exception& error) {
         logLine(fmt::format("ERROR: pack failed, {}.", error.what()));
@@ -507,11 +472,7 @@ std::optional<std::filesystem::path> packPresetFiles(const std::vector<std::stri
         std::vector<std::pair<std::string, std::string>> files;
         for (const std::string& source : sources)
             files.emplace_back(source, componentOf(fs::path(source).filename().string(), "preset"));
-        if (!packer.addFiles({}, files)) {
-            packer.discard();
-            removeWritten();
-            return std::nullopt;
-        }
+        packer.addFiles({}, files);
         if (!packer.close() || !somethingAt(written)) {
             removeWritten();
             return std::nullopt;

@@ -12,6 +12,7 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "archives/GS_FSEventObserver.h"
+#include "archives/GS_Staging.h"
 #include "platform/appkit/Trash.h"
 #include "presets/GS_PresetDatabase.h"
 
@@ -63,6 +64,8 @@ std::unique_ptr<PresetDBFolder> createDomainFolder(SDirectoryType folderKind, in
     }
     std::string text = found->string();
     if (text.size() > 1 && text.back() == '/') text.pop_back();
+    // Installs and unpacks stage their files in these folders: what a killed one left goes.
+    GS_FileArchive::removeStaleTemporaries(fs::path(text));
     auto folder = std::make_unique<PresetDBFolder>(name, fs::path(text));
     folder->setDraggable(false);
     return folder;
@@ -383,7 +386,8 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
 
     addBrowserFolders(list, *database);
 
-    list.setSelectedFolder(localFolder != nullptr ? localFolder : userFolder, true);
+    // A factory bank below the domain folder is what a new user is shown first.
+    list.openOnDomain(localFolder != nullptr ? *localFolder : *userFolder);
     list.applyFolderExpansionLevel(list.getFolderExpansionLevel());
 }
 
@@ -409,20 +413,5 @@ void GS_PresetManagerImpl::createFilesystemObserver(ModulePresetList& list, cons
         GS_STD::printf("%s", fmt::format("ERROR: Can't create filesystem observer for module '{}'", folderName).c_str());
     }
 
-    PresetFolder* choice = local;
-    if (local->childCount() != 0 && !local->hasPresets()) {
-        PresetFolder* firstWithPresets = nullptr;
-        PresetFolder* factory = nullptr;
-        for (PresetFolder* child : local->getChildren()) {
-            if (!child->hasPresets()) continue;
-            if (firstWithPresets == nullptr) firstWithPresets = child;
-            if (child->getName().rfind("Factory", 0) == 0) {
-                factory = child;
-                break;
-            }
-        }
-        if (factory != nullptr) choice = factory;
-        else if (firstWithPresets != nullptr) choice = firstWithPresets;
-    }
-    list.setSelectedFolder(choice, true);
+    list.setSelectedFolder(ModulePresetList::openingFolder(*local), true);
 }

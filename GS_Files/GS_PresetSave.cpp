@@ -611,11 +611,11 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
         } catch (const std::exception& error) {
             GS_STD::printf("save preset: the database row of '%s' was not written: %s", target.path.c_str(), error.what());
         }
-        if (savedRow.second && !exportOnly && target.format != kSaveJukeboxPatch) {
-            currentPresetID = savedRow.first;
-            hasPresetID = true;
-        }
     }
+    // The saved file becomes the current preset under its row's presetID: the list selects its
+    // row and every preset view shows its name.
+    const bool becomesCurrent = !exportOnly && target.format != kSaveJukeboxPatch;
+    if (becomesCurrent && savedRow.second) setCurrentPreset(name.c_str(), target.extension.c_str(), savedRow.first, true);
     if (target.format != kSaveJukeboxPatch) currentFolderPath = folderPath;
 
     if (PresetFolder* selected = usableFolder(selectedFolderPath)) shownPresets = selected->getPresets();
@@ -630,7 +630,9 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
     tellEveryList([](ModulePresetList& list) { list.presetFoldersChanged(true); });
 
     if (target.format != kSaveJukeboxPatch) {
-        notifyPresetChanged(false);
+        // Without a row (no database) the saved file is found among the shown rows by its name.
+        if (becomesCurrent && !savedRow.second) setCurrentPreset(name.c_str(), target.extension.c_str(), 0, false);
+        else if (!becomesCurrent) notifyPresetChanged(false);
         viewMan->handlePresetNameChanged();
     }
     return true;

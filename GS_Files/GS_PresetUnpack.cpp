@@ -71,7 +71,7 @@ bool unpackCheckEntries(UnpackReader& reader, const std::optional<PresetFileFold
         std::int32_t status = 0;
         if (check) {
             // One entry in memory at a time, within the reader's limit for preset-like files.
-            const std::unique_ptr<GS_FileView::Buffer::Impl> bytes = reader.loadEntry(entry.path);
+            const std::unique_ptr<GS_FileView::Buffer::Impl> bytes = reader.loadEntry(entry);
             if (!bytes) return false;  // the reader logged why
             status = GS_Parser::scanPresetType(boost::filesystem::path(entry.path.string()),
                                                std::string_view(bytes->data(), bytes->size()), check->product,
@@ -163,6 +163,7 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
     }
     if (!unpackCheckEntries(*reader, check, accepted, rejected)) return;
 
+    GS_FileArchive::removeStaleTemporaries(destination);
     std::string failure;
     const GS_FileArchive::StagingFolder staging(destination, source.filename().string(), failure);
     if (!staging.valid()) {
@@ -172,11 +173,20 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
     }
     // The top-level names in the order they were first written, and whether each is a folder.
     std::vector<std::pair<std::string, bool>> topLevel;
-    auto noteTopLevel = [&topLevel](const std::string& name, bool folder) {
-        if (std::none_of(topLevel.begin(), topLevel.end(), [&name](const auto& seen) { return seen.first == name; }))
-            topLevel.emplace_back(name, folder);
+    std::unordered_set<std::string> topLevelNames;
+    auto noteTopLevel = [&topLevel, &topLevelNames](const std::string& name, bool folder) {
+        if (topLevelNames.insert(name).second) topLevel.emplace_back(name, folder);
     };
 
+    // The stage is this unpacking's own (mode 0700) and holds nothing but what it made here, never
+    // a link: a name checked as text stays inside it. A folder is made once for its run of files.
+    fs::path madeFolder;
+    auto makeFolder = [&](const fs::path& name) {
+        if (name == madeFolder) return true;
+        if (!unpackMakeFolders(staging.path(), name, source)) return false;
+        madeFolder = name;
+        return true;
+    };
     for (const UnpackReader::Entry& entry : reader->getEntries()) {
         const auto [first, rest] = unpackSplitFirst(entry.path);
         if (GS_FileArchive::isSkippedPath(first)) continue;
@@ -188,23 +198,22 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
             unpackLog(fmt::format("ERROR: could not copy file {}:{} - a drive name.", source.string(), entry.path.string()));
             continue;
         }
+        std::string why;
+        const bool safe = GS_FileArchive::isSafeEntryName(entry.path.generic_string(), reader->getLimits(), &why);
         if (entry.isDirectory || entry.size == 0) {
-            if (!entry.isDirectory || accepted.count(entry.path.generic_string()) == 0) continue;
-            if (!GS_FileArchive::safeEntryTarget(staging.path(), entry.path.generic_string())) continue;
-            if (unpackMakeFolders(staging.path(), entry.path, source)) noteTopLevel(first.string(), true);
+            if (!entry.isDirectory || accepted.count(entry.path.generic_string()) == 0 || !safe) continue;
+            if (makeFolder(entry.path)) noteTopLevel(first.string(), true);
             continue;
         }
         if (rejected.count(entry.path.generic_string()) != 0) continue;
-        std::string why;
-        const std::optional<fs::path> target = GS_FileArchive::safeEntryTarget(staging.path(), entry.path.generic_string(), &why);
-        if (!target) {
+        if (!safe) {
             unpackLog(fmt::format("ERROR: could not copy file {}:{} - {}.", source.string(), entry.path.string(), why));
             continue;
         }
         // Archives need not list a folder before its files: the folders of an accepted preset
         // are made as its file needs them.
-        if (!rest.empty() && !unpackMakeFolders(staging.path(), entry.path.parent_path(), source)) continue;
-        if (!reader->extractEntry(entry.path, *target)) {
+        if (!rest.empty() && !makeFolder(entry.path.parent_path())) continue;
+        if (!reader->extractEntry(entry, staging.path() / entry.path)) {
             unpackLog(fmt::format("ERROR: could not copy file {}:{} to {}. {}", source.string(), entry.path.string(),
                             (destination / entry.path).string(), reader->getLastError()));
             continue;
@@ -212,6 +221,11 @@ void PresetFileFolder_detail::unzip(const fs::path& source, const fs::path& dest
         noteTopLevel(first.string(), !rest.empty());
     }
 
+    std::string unsynced;
+    if (!staging.sync(&unsynced)) {
+        unpackLog(fmt::format("ERROR: unpack of {} failed, the files could not be written: {}", source.string(), unsynced));
+        return;
+    }
     for (const auto& [name, folder] : topLevel)
         if (const std::optional<fs::path> placed = unpackPlaceTopLevel(staging.path() / name, destination, name, folder))
             created.push_back(*placed);

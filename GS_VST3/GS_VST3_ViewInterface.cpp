@@ -40,6 +40,8 @@ constexpr std::uint32_t kNotRefreshedAfterState = 0x100u | 0x400u | 0x10000000u;
 // The snapshot waits this long for the editor's first frame-timer tick (it comes 0.3 s after
 // the set-up).
 constexpr std::uint64_t kSnapshotSettleNanoseconds = 400'000'000;
+// Then this long for the frame-timer ticks after its first frame (three at 30 frames a second).
+constexpr std::uint64_t kSnapshotSecondFrameNanoseconds = 100'000'000;
 
 bool isX11Type(FIDString type)
 {
@@ -472,6 +474,10 @@ tresult GS_VST3_ViewInterface::writeSnapshot(double backingScale, FIDString pngP
         }
         const auto loop = gs::plat::RunLoop::current();
         loop->runUntil(gs::plat::monotonicNanoseconds() + kSnapshotSettleNanoseconds);
+        window->displayIfNeeded();
+        // Views that finish what they show after their first frame (the folder tree counts the
+        // folders it has drawn) show it in the next: the picture is taken after a second frame.
+        loop->runUntil(gs::plat::monotonicNanoseconds() + kSnapshotSecondFrameNanoseconds);
         window->displayIfNeeded();
 
         // A whole picture or none: written beside the target and renamed over it.

@@ -117,8 +117,10 @@ void releasePixels(std::uint8_t* bytes, std::size_t size)
 }  // namespace
 
 struct GS_CG_Graphic::PendingDecode {
-    enum class Stage { rows, premultiply, adjust };
+    enum class Stage { rows, convert, premultiply, adjust };
     gs::plat::imageio::PngRowReader reader;
+    // Into the colour profile of the screen; none without one.
+    std::unique_ptr<pg::PixelConversion> conversion;
     std::optional<GS_CG_Graphic_detail::FileStamp> stamp;
     std::uint8_t* bytes = nullptr;  // counted in pictureBytes until handed to the image
     std::size_t size = 0;
@@ -214,6 +216,9 @@ bool GS_CG_Graphic::loadImagePNG_withURL(const std::string& path)
                 GS_STD::printf("Pic %s has been craeted using other ColourSpace", filePath);
             image = cached->second;
         } else {
+            // A decode begun before the screen's colour space changed would arrive in the old
+            // one, after the reload that the change asks for: it starts again in the new one.
+            if (pending != nullptr && colourSpace != pg::currentColourSpace()) pending.reset();
             const bool underWay = pending != nullptr;
             if (!underWay) colourSpaceGeneration = generation;
             failed = !underWay && !startDecode(path);
@@ -284,6 +289,11 @@ bool GS_CG_Graphic::startDecode(const std::string& path)
     pictureBytes.fetch_add(size);
     ++startedDecodes;
     colourSpace = pg::currentColourSpace();
+    std::string profileRefusal;
+    decode->conversion = pg::PixelConversion::make(colourSpace, decode->reader.iccProfile(), &profileRefusal);
+    if (!profileRefusal.empty())
+        GS_STD::printf("Pic %s: its own colour profile is refused (%s); it is taken as sRGB", filePath,
+                       profileRefusal.c_str());
     decode->gamma = gammaForOption(viewMan != nullptr ? viewMan->getGraphicsGamma() : 2);
     if (colourSpaceLogCountdown-- <= 0) {
         GS_STD::printf("%s - ColorSpace %s", "PreRenderImage", colourSpace->name().value_or("unnamed").c_str());
@@ -323,8 +333,20 @@ bool GS_CG_Graphic::continueDecode(const std::string& path)
                 loadFailure.log("Error! loading Image failed! debug GS_CG_Graphic::loadImagePNG_withURL");
             return false;
         case gs::plat::imageio::PngRowReader::Progress::more: account(); return true;
-        case gs::plat::imageio::PngRowReader::Progress::done: d.stage = PendingDecode::Stage::premultiply; break;
+        case gs::plat::imageio::PngRowReader::Progress::done: d.stage = PendingDecode::Stage::convert; break;
         }
+    }
+    // Into the screen's profile while the colour is still straight.
+    for (; d.stage == PendingDecode::Stage::convert && d.conversion != nullptr && d.row < h; ++d.row) {
+        if (!goOn()) {
+            account();
+            return true;
+        }
+        d.conversion->convertRow(d.bytes + static_cast<std::size_t>(d.row) * stride, w);
+    }
+    if (d.stage == PendingDecode::Stage::convert) {
+        d.stage = PendingDecode::Stage::premultiply;
+        d.row = 0;
     }
     // The decoded pixels are straight; the picture is kept premultiplied.
     for (; d.stage == PendingDecode::Stage::premultiply && d.row < h; ++d.row) {

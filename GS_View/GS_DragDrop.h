@@ -96,11 +96,24 @@ std::optional<bool> pathsOnSameVolume(const Item& item, const std::filesystem::p
 class Clipboard;
 class Initiator;
 
-// The drag image of what a source offers: an icon graphic (may be null) and its size.
+// The drag image of what a source offers: an icon graphic (may be null) and its size, and the
+// row the source shows the thing in: its width and height, where the icon and the text lie in
+// it (the text rectangle's width 0: as wide as the text), the text with its size and vertical
+// offset, and its colours (none: the drag code's own). The drag label shows the text where
+// there is one.
 struct DragImageInfo {
     GS_Graphic* icon = nullptr;
     float iconWidth = 0;
     float iconHeight = 0;
+    float width = 0;
+    float rowHeight = 0;
+    GS_Rect iconRect{};
+    GS_Rect textRect{};
+    std::string text;
+    float textSize = 0;
+    float textVOffset = 0;
+    std::optional<std::uint32_t> textColour;        // packed RGBA, as GS_Context::setColourPacked
+    std::optional<std::uint32_t> backgroundColour;
 };
 
 // What starts a drag out of the editor (the preset views).

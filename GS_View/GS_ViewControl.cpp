@@ -409,6 +409,13 @@ void GS_ViewControl::setWantsTimer(bool wanted)
     if (viewMan != nullptr) viewMan->scheduleTimerChainUpdate();
 }
 
+void GS_ViewControl::setTimerOnlyReadsValues(bool only)
+{
+    if (only == timerOnlyReadsValues) return;
+    timerOnlyReadsValues = only;
+    if (viewMan != nullptr) viewMan->scheduleTimerChainUpdate();
+}
+
 GS_Rect GS_ViewControl::getPaintBounds() { return bounds; }
 void GS_ViewControl::draw(GS_Context*) {}
 void GS_ViewControl::drawOnTop(GS_Context*, const GS_Rect&) {}
@@ -424,6 +431,8 @@ void GS_ViewControl::setVisible(bool show, std::uint32_t layers, bool withSiblin
     if (viewMan != nullptr && !viewMan->chargeSetupWork(1)) return;
     if ((layerMask & layers) != 0) {
         if (visible && !show) invalidate();  // the old place
+        // A control that shows again reads the values it skipped while hidden.
+        if (show && !visible && viewMan != nullptr) viewMan->pollValuesAtNextTick();
         visible = show;
         editState &= ~kSelectedBit;
         if (GS_ViewControl* child = firstChildControl()) child->setVisible(show, 0xFFFFFFFFu, true);
@@ -539,7 +548,11 @@ void GS_ViewControl::setEditMode(bool on)
     }
 }
 
-void GS_ViewControl::setEditState(std::uint32_t state) { editState = state; }
+void GS_ViewControl::setEditState(std::uint32_t state)
+{
+    if ((editState & kHiddenBit) != 0 && (state & kHiddenBit) == 0 && viewMan != nullptr) viewMan->pollValuesAtNextTick();
+    editState = state;
+}
 std::uint32_t GS_ViewControl::getEditState() { return editState; }
 
 void GS_ViewControl::printSelection()
@@ -596,15 +609,16 @@ bool GS_ViewControl::listensToPreference(const char*, const char*) { return fals
 
 // --- chains ----------------------------------------------------------------------------------
 
-void GS_ViewControl::collectTimerChain(GS_ViewControl* first, GS_ViewControl**& cursor)
+void GS_ViewControl::collectTimerChain(GS_ViewControl* first, GS_ViewControl**& cursor, GS_ViewControl**& readerCursor)
 {
     for (GS_ViewControl* c = first; c != nullptr; c = c->nextSiblingControl()) {
         if ((c->editState & kEditModeBit) == 0 && (c->typeMask & kTimerChainBit) != 0) {
+            GS_ViewControl**& into = c->timerOnlyReadsValues ? readerCursor : cursor;
             c->nextTimer = nullptr;
-            *cursor = c;
-            cursor = &c->nextTimer;
+            *into = c;
+            into = &c->nextTimer;
         }
-        if (GS_ViewControl* child = c->firstChildControl()) collectTimerChain(child, cursor);
+        if (GS_ViewControl* child = c->firstChildControl()) collectTimerChain(child, cursor, readerCursor);
     }
 }
 
@@ -620,13 +634,13 @@ void GS_ViewControl::collectDisplayChain(GS_ViewControl* first, GS_ViewControl**
     }
 }
 
-void GS_ViewControl::runTimerChain(GS_ViewControl* first)
+void GS_ViewControl::runTimerChain(GS_ViewControl* first, GS_ViewControl* end)
 {
     // Walked iteratively; every member keeps its guard until the walk ends, so a chain that
     // loops back stops at the repeated control.
     GS_ViewControl* c = first;
     GS_ViewControl* last = nullptr;
-    for (; c != nullptr; c = c->nextTimer) {
+    for (; c != nullptr && c != end; c = c->nextTimer) {
         if (c->inTimerCall) {
             GS_STD::printf("circular timer!");
             break;

@@ -205,6 +205,10 @@ public:
     virtual bool wantsTimer();
     // Sets or clears type-mask bit 0x80000 and has the view manager rebuild its timer chain.
     virtual void setWantsTimer(bool wanted);
+    // Says that the control's timer does nothing but read engine values and redraw what moved:
+    // ticks then call it only when the engine counted a value change since the tick before
+    // (GS_ViewMan::getValuePollers). Has the view manager rebuild its timer chain.
+    void setTimerOnlyReadsValues(bool only);
     // The framework's event entry points; the view manager calls these, never the handlers.
     // Outside edit mode a press opens the host gestures and undo records of the bound
     // parameters and hands the press to mouseDown; a press no handler takes closes them at
@@ -455,13 +459,14 @@ public:
 
     // --- chains -------------------------------------------------------------------------
     // Appends, in depth-first order, every control of the sibling chain from `first` (and
-    // their children) that is not in edit mode and wants the timer. [editor thread]
-    static void collectTimerChain(GS_ViewControl* first, GS_ViewControl**& cursor);
+    // their children) that is not in edit mode and wants the timer: at `cursor`, or at
+    // `readerCursor` when its timer only reads engine values. [editor thread]
+    static void collectTimerChain(GS_ViewControl* first, GS_ViewControl**& cursor, GS_ViewControl**& readerCursor);
     // The same for the display chain, edit mode or not.
     static void collectDisplayChain(GS_ViewControl* first, GS_ViewControl**& cursor);
-    // Calls timer() along the chain from `first`; a chain that loops stops at the repeated
-    // control with "circular timer!".
-    static void runTimerChain(GS_ViewControl* first);
+    // Calls timer() along the chain from `first`, up to `end` (not included) or its end; a
+    // chain that loops stops at the repeated control with "circular timer!".
+    static void runTimerChain(GS_ViewControl* first, GS_ViewControl* end = nullptr);
 
     // Whether `record` may be MIDI-learned: a value kind, not excluded, a real range.
     static bool isLearnableParameter(const GS_parameter* record);
@@ -538,6 +543,7 @@ protected:
     bool wheelGesturesWanted = false;
     bool visible = false;
     bool inTimerCall = false;
+    bool timerOnlyReadsValues = false;
     bool container = false;
     GS_ViewControl* nextTimer = nullptr;
     GS_ViewControl* nextDisplay = nullptr;

@@ -81,6 +81,8 @@ void GS_ViewControl::connectParameterPort(std::int32_t i, GS_parameter* record)
     bool connected = true;
     if (record->type != k_meter) connected = editor != nullptr && editor->connect(&port, record->ParamID, true);
     port.ParamInfo = record;
+    // A timer that reads this port's values reads them at the next tick, changed or not.
+    if (viewMan != nullptr) viewMan->pollValuesAtNextTick();
     if (!connected) {
         GS_STD::printf(
             "Error: GS_ViewControl::connectParameterPort failed to connect the parameter, will simply return. param: %s",

@@ -142,7 +142,7 @@ void GS_ViewMan::beforeDelete()
     // The tree goes first: its controls disconnect their ports and forget themselves here.
     GS_ViewControl* root = rootControl;
     rootControl = nullptr;
-    timerChainHead = nullptr;
+    timerChainHead = valuePollers = nullptr;
     displayChainHead = nullptr;
     delete root;
     delete firstGraphic;
@@ -424,10 +424,14 @@ void GS_ViewMan::receiveMessage(GS_Object* sender, std::int32_t message, std::in
 void GS_ViewMan::updateTimerChain()
 {
     timerChainUpdateScheduled = false;
-    timerChainHead = nullptr;
+    timerChainHead = valuePollers = nullptr;
+    // Controls that joined the chain read their values at once.
+    pollValuesAtNextTick();
     if (rootControl == nullptr) return;
     GS_ViewControl** cursor = &timerChainHead;
-    GS_ViewControl::collectTimerChain(rootControl, cursor);
+    GS_ViewControl** pollerCursor = &valuePollers;
+    GS_ViewControl::collectTimerChain(rootControl, cursor, pollerCursor);
+    *cursor = valuePollers;
 }
 
 void GS_ViewMan::scheduleTimerChainUpdate() { timerChainUpdateScheduled = true; }
@@ -821,7 +825,7 @@ void GS_ViewMan::forgetControl(GS_ViewControl* control)
     std::int32_t steps = 0;  // a chain that loops is walked once at most
     for (GS_ViewControl* c = timerChainHead; c != nullptr && steps < 100000; c = c->getNextTimer(), ++steps) {
         if (c == control) {
-            timerChainHead = nullptr;
+            timerChainHead = valuePollers = nullptr;
             timerChainUpdateScheduled = true;
             break;
         }

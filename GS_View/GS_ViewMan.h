@@ -221,11 +221,15 @@ public:
     // --- tick side (the tick itself comes with the drawing) --------------------------------
     virtual void scheduleParameterRefresh();
     virtual bool isParameterRefreshScheduled();
-    // Rebuilds the timer chain from the root control now.
+    // Rebuilds the timer chain from the root control now: the controls whose timer only reads
+    // engine values come last, behind the first of them (getValuePollers).
     virtual void updateTimerChain();
     // Has the next tick rebuild the timer chain.
     virtual void scheduleTimerChainUpdate();
     virtual void updateDisplayChain();
+    // The next tick reads the engine's values again whether or not the engine counted a
+    // change: a control that now shows, or shows another parameter, reads its value there.
+    void pollValuesAtNextTick() { valuePollRequested = true; }
     virtual void setDisplayInfoState(std::int32_t index, bool state);
     virtual void scheduleModulatorActivityUpdate(bool full);
     // The whole view is redrawn at the next tick. [any thread: off the editor's thread only
@@ -537,6 +541,9 @@ public:
     std::int32_t getPendingScriptPosition() const { return pendingScriptPosition; }
     const GS_Rect& getDirtyRect(std::int32_t i) const { return dirtyRects[i]; }
     GS_ViewControl* getTimerChain() const { return timerChainHead; }
+    // The first control of the timer chain whose timer only reads engine values; null when
+    // none. A tick that finds the engine's change count as it was calls the chain up to it.
+    GS_ViewControl* getValuePollers() const { return valuePollers; }
     GS_ViewControl* getDisplayChain() const { return displayChainHead; }
     const char* getCurrentPage() const { return currentPage; }
     std::uint32_t getUIOptionWord() const { return uiOptionWord; }
@@ -833,6 +840,11 @@ protected:
     std::int32_t recentPosition = 0;
     GS_ViewControl* designatedControl = nullptr;
     GS_ViewControl* timerChainHead = nullptr;
+    GS_ViewControl* valuePollers = nullptr;  // inside the timer chain
+    // The engine's change count the last tick's reads saw, and whether the next tick reads
+    // every value whatever the count says.
+    std::optional<std::uint32_t> valueChangesSeen;
+    bool valuePollRequested = true;
     std::unique_ptr<GS_ObjectHost> objectHost;
     GS_View_ControlsRegistrar* registrar = nullptr;
     GS_Rect dirtyRects[kDirtyRectCount] = {};

@@ -25,12 +25,11 @@ namespace {
 GS_DragDrop::Receiver* asReceiver(GS_ViewControl* control) { return dynamic_cast<GS_DragDrop::Receiver*>(control); }
 
 // Whether a drag of these items is meant for the sound-set installation: an item of sound-set
-// files, or a first item of folders that are all unpacked sound sets (an empty one counts).
+// files (or of NKS preview archives), or a first item of folders that are all unpacked sound
+// sets (an empty one counts).
 bool bringsSoundSets(const GS_Clipboard::Items& items)
 {
-    for (const auto& item : items)
-        if (item != nullptr && item->kind == GS_Clipboard::kFilePaths && item->type == GS_Clipboard::SoundSet)
-            return true;
+    if (GS_ArchiveReceiver::draggedArchives(items) != nullptr) return true;
     for (const auto& item : items) {
         if (item == nullptr || item->kind != GS_Clipboard::kFilePaths || item->type != GS_Clipboard::Folder) continue;
         const auto* paths = item->paths();

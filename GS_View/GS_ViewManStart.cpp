@@ -437,7 +437,7 @@ void GS_ViewMan::clearSetup()
 {
     if (undoHistory != nullptr || openUndo != nullptr) {
         flushUndoHistory();
-        timerChainHead = nullptr;
+        timerChainHead = valuePollers = nullptr;
         updateDisplayChain();
     }
     topLevel.reset();

@@ -36,6 +36,13 @@ void GS_ViewMan::timerTick()
     }
     tickRefusal.end();
 
+    // What reads engine values (the message queue, the complex refresh, the value pollers of
+    // the timer chain) is skipped when the engine has counted no change since the last reads:
+    // every writer of a value counts one after writing it.
+    const std::optional<std::uint32_t> valueChanges = editorInterface->engineValueChanges();
+    const bool valuesMayHaveMoved = !valueChanges || valueChanges != valueChangesSeen || valuePollRequested;
+    valueChangesSeen = valueChanges;
+
     // Host changes that arrived on other threads are taken from the engine before the refresh.
     editorInterface->applyPendingParameterChanges();
     if (parameterRefreshScheduled) {
@@ -51,9 +58,9 @@ void GS_ViewMan::timerTick()
         presetAutoStep += next ? -1 : 1;
         if (ModulePresetList* list = editorInterface->findModulePresetList("Presets")) stepPresetList(list, next);
     }
-    editorInterface->processInterComMessages();
+    if (valuesMayHaveMoved) editorInterface->processInterComMessages();
     if (messageBoxOnScreen || !messageBoxQueue.empty()) serveMessageBoxQueue();
-    if (complexRefreshParameter > 0) {
+    if (valuesMayHaveMoved && complexRefreshParameter > 0) {
         if (const void* value = editorInterface->getParameterValuePointer(complexRefreshParameter)) {
             std::int32_t k;
             std::memcpy(&k, value, sizeof k);
@@ -80,7 +87,11 @@ void GS_ViewMan::timerTick()
         timerChainUpdateScheduled = false;
     }
     tickTimerClients();
-    if (timerChainHead != nullptr) GS_ViewControl::runTimerChain(timerChainHead);
+    // A control that joined the chain or showed again before the chain runs reads its values
+    // now; one that does so while it runs, at the next tick.
+    const bool readValues = valuesMayHaveMoved || valuePollRequested;
+    valuePollRequested = false;
+    if (timerChainHead != nullptr) GS_ViewControl::runTimerChain(timerChainHead, readValues ? nullptr : valuePollers);
     // A whole-view redraw asked for from another thread joins the dirty region here.
     if (redrawRequested.exchange(false, std::memory_order_relaxed)) invalidateRect(nullptr);
     drawRect(nullptr);

@@ -172,7 +172,10 @@ void GS_AudioMan::loadPreferences()
     }
 
     // The default preset's meta texts belong to no later state of this instance.
-    if (paraMan != nullptr && paraMan->metaBuffers[0] != nullptr) paraMan->metaBuffers[0][0] = '\0';
+    if (paraMan != nullptr && paraMan->metaBuffers[0] != nullptr) {
+        paraMan->metaBuffers[0][0] = '\0';
+        paraMan->noteValueChange();
+    }
 }
 
 void GS_AudioMan::storeMidiSettings()

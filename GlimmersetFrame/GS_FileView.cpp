@@ -11,8 +11,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace GS_FileView {
+
+namespace {
+
+// A small file read whole into memory: its first `size` bytes, all of them read.
+class ReadIn final : public Buffer::Impl {
+public:
+    ReadIn(std::unique_ptr<char[]> bytes, std::uint64_t size) : bytes_(std::move(bytes)), size_(size) {}
+    const char* data() const noexcept override { return bytes_.get(); }
+    std::uint64_t size() const noexcept override { return size_; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::uint64_t size_;
+};
+
+}  // namespace
 
 Buffer::Impl::~Impl() = default;
 
@@ -45,17 +62,19 @@ std::unique_ptr<Buffer::Impl> FileMap::Impl::load(const boost::filesystem::path&
     if (!file.isOpen()) return refuse(file.refusal());
     if (file.size() == 0) return refuse("the file is empty");
     if (file.size() < kMapFromSize) {
-        std::vector<char> bytes(static_cast<std::size_t>(file.size()));
+        // Not zero-filled first: the read overwrites it, and only what it read is shown.
+        const auto size = static_cast<std::size_t>(file.size());
+        auto bytes = std::make_unique_for_overwrite<char[]>(size);
         std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(file.fd(), bytes.data() + done, bytes.size() - done);
+        while (done < size) {
+            const ssize_t n = ::read(file.fd(), bytes.get() + done, size - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return refuse(std::strerror(errno));
             if (n == 0) break;
             done += static_cast<std::size_t>(n);
         }
         if (done == 0) return refuse("the file is empty");
-        return std::make_unique<Buffered::Impl>(std::move(bytes), done);
+        return std::make_unique<ReadIn>(std::move(bytes), done);
     }
     void* mapped = ::mmap(nullptr, static_cast<std::size_t>(file.size()), PROT_READ, MAP_SHARED, file.fd(), 0);
     if (mapped == MAP_FAILED) return refuse(std::strerror(errno));

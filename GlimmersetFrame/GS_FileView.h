@@ -51,8 +51,8 @@ namespace FileMap {
 // an empty file cannot be mapped. Only a regular file of at most the cap is mapped: a named
 // pipe, a device, a folder, a symbolic link in the last place, an empty file and a file above
 // the cap are refused at once, never waited on. load reads a file below kMapFromSize whole into
-// a Buffered view instead, with the same refusals; a file that shrinks while it is read gives
-// the bytes read (none: refused as empty).
+// memory instead, with the same refusals; a file that shrinks while it is read gives the bytes
+// read (none: refused as empty).
 class Impl final : public Buffer::Impl {
 public:
     ~Impl() override;

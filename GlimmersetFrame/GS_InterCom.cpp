@@ -2,6 +2,7 @@
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
+#include "GlimmersetFrame/GS_ParaMan.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "GlimmersetFrame/GS_SharedValue.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
@@ -271,6 +272,7 @@ void* GS_InterComObject::getParameterData(std::int32_t n)
     if (n != kParamTransmit || waiting <= 0.5f) return nullptr;
     readPosition = readPosition + 1 >= capacity ? 0 : readPosition + 1;
     gs::writeShared(queuedCount, waiting - 1.0f < 0.0f ? 0.0f : waiting - 1.0f);
+    countQueueChange();
     return ring + static_cast<std::ptrdiff_t>(readPosition) * slotSize;
 }
 
@@ -366,6 +368,7 @@ void GS_InterComObject::postMessageNoWait(const char* addressees, const char* su
     }
     std::memcpy(parked, message, sizeof parked);
     parkedState.store(2, std::memory_order_release);
+    countQueueChange();
 }
 
 void GS_InterComObject::adoptParkedMessage() noexcept
@@ -390,4 +393,11 @@ void GS_InterComObject::storeMessage(const char* message) noexcept
     } else {
         GS_STD::printf("Too many messages queued");
     }
+    countQueueChange();
+}
+
+void GS_InterComObject::countQueueChange() noexcept
+{
+    if (audioManager == nullptr) return;
+    if (GS_ParaMan* paraMan = audioManager->getParaMan()) paraMan->noteValueChange();
 }

@@ -132,6 +132,9 @@ public:
 private:
     // Writes the composed `message` into the next slot. The caller holds mutex(). [any thread]
     void storeMessage(const char* message) noexcept;
+    // The queue's count is a value the editor polls: each change of it is counted with the
+    // engine's other value changes. [any thread]
+    void countQueueChange() noexcept;
 
     // Parked message of the audio thread: 0 empty, 1 being written, 2 ready.
     std::atomic<std::int32_t> parkedState{0};

@@ -38,6 +38,9 @@ public:
     template <typename... Args>
     bool log(const char* format, const Args&... args) noexcept
     {
+        // The run's own format again is only counted, before its arguments are packed: the
+        // pack is large, and a tick or a paint may come here every time.
+        if (count > 0 && format == runFormat) return counted();
         return logArgs(format, GS_STD::makeFormatArgs(args...), false);
     }
 

@@ -19,6 +19,12 @@
 // pollMeterParameters and setCpuLoad run on the audio thread and allocate nothing; neither
 // does setParam. Each operation states its thread.
 //
+// Every writer of a value (setParam and the complex setter from any thread, state and program
+// loads, the metadata texts, the block's ramps and XY offsets, the meta parameters' restore,
+// the message queue, meter changes the meter poll finds) counts one more change after the
+// value is in place (valueChanges), so that an editor whose last look found the same count
+// has nothing to read again.
+//
 // The virtual operations are declared in the order other code relies on; keep it.
 
 #include "GlimmersetFrame/GS_AudioObject.h"
@@ -325,6 +331,14 @@ public:
     // `capacity` bytes) and forgets them; answers the bytes written. [main thread]
     virtual std::int32_t writeComplexParameters(std::uint8_t* target, std::int32_t capacity);
 
+    // --- the change count ------------------------------------------------------------------
+    // Counts one change of some value; called by every writer after the value is stored. No
+    // lock, no allocation. [any thread, the audio thread included]
+    void noteValueChange() noexcept { valueChangeCount.fetch_add(1, std::memory_order_release); }
+    // The changes counted so far: a reader that finds the count it saw last may skip reading
+    // the values; one that finds another reads them after this load. [any thread]
+    std::uint32_t valueChanges() const noexcept { return valueChangeCount.load(std::memory_order_acquire); }
+
     // --- accessors -----------------------------------------------------------------------
     // The one listener told about meter changes, or null. [main thread]
     void setParameterChangeListener(GS_ParameterChangeListener* listener) noexcept { changeListener = listener; }
@@ -512,6 +526,10 @@ private:
     std::atomic<bool> rampRequestPosted{false};
     std::atomic<bool> rampStopRequested{false};
     std::atomic<bool> setsImmediate{false};
+    std::atomic<std::uint32_t> valueChangeCount{0};
+    // The XY targets' values before the current block's offsets, to tell whether the block
+    // moved them. [audio thread]
+    float xyTargetsBefore[kMaxCells] = {};
     bool reserveStateText(std::int64_t bytes, std::int32_t keep);
     void dumpState(std::int32_t length);
 

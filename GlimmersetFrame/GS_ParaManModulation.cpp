@@ -159,6 +159,7 @@ void GS_ParaMan::recountModulationUsage(bool resetInactive) noexcept
             state->values[i] = record.defaultValue;
             const auto reset = static_cast<std::int32_t>(record.defaultValue);
             std::memcpy(pointer, &reset, sizeof reset);
+            noteValueChange();
         }
     }
 }

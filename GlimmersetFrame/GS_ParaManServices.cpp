@@ -113,6 +113,7 @@ void GS_ParaMan::setStateVersion(std::uint32_t version, bool quiet)
     }
     stateVersion = version;
     if (hostSync != nullptr) gs::writeShared(hostSync->version, static_cast<std::int32_t>(version));
+    noteValueChange();
 }
 
 // --- small services ----------------------------------------------------------------------------
@@ -121,6 +122,7 @@ void GS_ParaMan::initPresetName()
 {
     std::memset(presetName, 0, sizeof presetName);
     GS_STD::sprintf(presetName, "%s", "initialize.qvp");
+    noteValueChange();
 }
 
 void GS_ParaMan::setDirectivesAllowed(bool allowed)
@@ -141,16 +143,14 @@ void GS_ParaMan::setParsePosition(std::int32_t position)
 void GS_ParaMan::noteTouchedParameter(std::int32_t index) noexcept
 {
     // Entry value 0 means empty, so index 0 cannot be recorded.
-    for (std::int32_t entry : updateList) {
-        if (entry == index) return;
-    }
+    bool listed = false;
+    std::int32_t* empty = nullptr;
     for (std::int32_t& entry : updateList) {
-        if (entry == 0) {
-            entry = index;
-            return;
-        }
+        if (entry == index) listed = true;
+        if (entry == 0 && empty == nullptr) empty = &entry;
     }
-    updateList[0] = index;
+    if (!listed) *(empty != nullptr ? empty : &updateList[0]) = index;
+    noteValueChange();
 }
 
 void GS_ParaMan::setCpuLoad(float percent) noexcept
@@ -199,6 +199,7 @@ void GS_ParaMan::pollMeterParameters(std::uint32_t frames) noexcept
     // the loop below.
     const std::uint32_t interval = meterPollInterval;
     if (meterCounter < interval) return;
+    bool changed = false;
     for (std::int32_t m = 0; m < meterCount; ++m) {
         const std::int32_t index = meterIndices[m];
         const void* pointer = state->valuePointers[index];
@@ -207,8 +208,10 @@ void GS_ParaMan::pollMeterParameters(std::uint32_t frames) noexcept
         if (value != meterCache[m]) {
             if (changeListener != nullptr) changeListener->parameterChanged(index, value);
             meterCache[m] = value;
+            changed = true;
         }
     }
+    if (changed) noteValueChange();
     meterCounter = interval == 0 ? 0 : meterCounter % interval;
 }
 

@@ -979,4 +979,6 @@ void GS_ParaMan::setStateInfo(const char* text, std::int32_t length, std::int32_
         level = 0;
     }
     StateReader(*this, text, length, level).read();
+    // Besides its sets, the reader writes some values in place (the metadata texts, "OutDtd").
+    noteValueChange();
 }

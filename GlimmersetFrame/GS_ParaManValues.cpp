@@ -118,6 +118,7 @@ void GS_ParaMan::takeRampRequests() noexcept
     if (!rampRequestPosted.load(std::memory_order_relaxed) || !rampRequestPosted.exchange(false, std::memory_order_acquire)) {
         return;
     }
+    bool jumped = false;
     for (std::int32_t s = 0; s < state->smoothedCount; ++s) {
         const auto kind = rampRequests[static_cast<std::size_t>(s)].exchange(kNoRequest, std::memory_order_acquire);
         if (kind == kNoRequest) continue;
@@ -131,6 +132,7 @@ void GS_ParaMan::takeRampRequests() noexcept
             if (queued) dequeue(s);
             slot.stepsLeft = -1;
             slot.step = 0.0f;
+            jumped = jumped || loadValue(state->values[parameter]) != target;
             storeValue(state->values[parameter], target);
             storeFloat(parameter, target);
             continue;
@@ -154,6 +156,7 @@ void GS_ParaMan::takeRampRequests() noexcept
         slot.stepsLeft = kRampSteps;
         if (!queued && state->queueLength < state->smoothedCount) state->rampQueue[state->queueLength++] = s;
     }
+    if (jumped) noteValueChange();
 }
 
 // --- setting -----------------------------------------------------------------------------------
@@ -253,6 +256,8 @@ void GS_ParaMan::setParam(std::int32_t index, float value, bool immediate, float
             if (low == k_target) storeValue(current, reported);
         }
     }
+    // After the module's reaction, which may have written values of its own.
+    noteValueChange();
     if ((flags & GS_ParamFlags::sendParameterBlock) != 0) {
         if (module == nullptr) module = moduleByID(record.moduleID);
         if (module != nullptr) module->sendToHost(kTypeModule, kMessageParameterBlock, 0, module->getParameterBlock());
@@ -348,7 +353,10 @@ void GS_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
     if (void* address = module->getParameterValuePointer(number); address != nullptr) {
         // Program changes write data values on the audio thread, the host on its own.
         gs::copyToShared(address, data, length);
-        if (!notify) return;
+        if (!notify) {
+            noteValueChange();
+            return;
+        }
     }
     module->setParameterComplex(&number, data, static_cast<std::int32_t>(length));
     if (notify) {
@@ -356,6 +364,7 @@ void GS_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
         float rate = 44100.0f;
         module->parameterChanged(&number, &value, &rate);
     }
+    noteValueChange();
 }
 
 // --- meta parameters ---------------------------------------------------------------------------
@@ -363,6 +372,7 @@ void GS_ParaMan::setParameterValueComplex(std::int32_t index, const void* data, 
 void GS_ParaMan::updateMetaParameters() noexcept
 {
     if (state == nullptr) return;
+    bool updated = false;
     for (std::int32_t i = 0; i < parameterTotal; ++i) {
         const GS_parameter& record = records[i];
         if ((gs::readShared(record.flags) & GS_ParamFlags::meta) == 0) continue;
@@ -379,15 +389,18 @@ void GS_ParaMan::updateMetaParameters() noexcept
             if (stored != roundToInt(base)) {
                 GS_STD::printf("Updating %s %f -> %f", record.longName, static_cast<float>(stored), base);
                 storeIntAt(pointer, roundToInt(base));
+                updated = true;
             }
         } else {
             const float stored = loadFloat(pointer);
             if (stored != base) {
                 GS_STD::printf("Updating %s %f -> %f", record.longName, stored, base);
                 storeFloatAt(pointer, base);
+                updated = true;
             }
         }
     }
+    if (updated) noteValueChange();
 }
 
 // --- the block process -------------------------------------------------------------------------
@@ -435,6 +448,7 @@ void GS_ParaMan::processBlock(std::int32_t*, std::int32_t*, GS_RenderContext*, G
             storeFloat(parameter, loadValue(state->values[parameter]));
         }
     }
+    bool moved = touchedCount > 0;
 
     // XY axes: every target gets its base value plus the offsets of all axes aimed at it.
     std::int32_t touchedTargets = 0;
@@ -446,7 +460,10 @@ void GS_ParaMan::processBlock(std::int32_t*, std::int32_t*, GS_RenderContext*, G
             if (target < 0 || target >= parameterTotal) continue;
             void* pointer = state->valuePointers[target];
             if (pointer == nullptr) continue;
-            if (touchedTargets < kMaxCells) state->touchedTargets[touchedTargets++] = target;
+            if (state->scratchMarks[target] != kMarkApplied && touchedTargets < kMaxCells) {
+                xyTargetsBefore[touchedTargets] = loadFloat(pointer);
+                state->touchedTargets[touchedTargets++] = target;
+            }
             const float offset = x > 0.0f ? cell.upRange * x * kOffsetScale : cell.downRange * x * -kOffsetScale;
             cell.offset = offset;
             if (state->scratchMarks[target] == kMarkApplied) {
@@ -467,8 +484,11 @@ void GS_ParaMan::processBlock(std::int32_t*, std::int32_t*, GS_RenderContext*, G
         const float v = loadFloat(pointer);
         const float lo = record.minValue;
         const float hi = record.maxValue;
-        storeFloatAt(pointer, (std::fabs(v - lo) + hi + lo - std::fabs(v - hi)) * 0.5f);
+        const float clamped = (std::fabs(v - lo) + hi + lo - std::fabs(v - hi)) * 0.5f;
+        storeFloatAt(pointer, clamped);
+        if (clamped != xyTargetsBefore[t]) moved = true;
     }
+    if (moved) noteValueChange();
 }
 
 // --- the manager's own parameters changed ------------------------------------------------------

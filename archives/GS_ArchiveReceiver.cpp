@@ -146,7 +146,7 @@ void GS_ArchiveReceiver::dragEntered(GS_DragDrop::Session* session)
     if (session == nullptr) return;
     try {
         const GS_Clipboard::Items& items = session->getCore().mClipboard.mItems;
-        if (const auto* sets = firstPaths(items, GS_Clipboard::SoundSet)) {
+        if (const auto* sets = draggedArchives(items)) {
             mEvaluated = true;
             mEvaluatedPaths = *sets;
             mRejected = !loadReaders(*sets);
@@ -443,7 +443,8 @@ bool GS_ArchiveReceiver::loadReaders(const std::vector<fs::path>& paths)
             receiverLine("ERROR: no reader for path '{}'", path.string());
             return false;
         }
-        reader->setManifestOnly(true);
+        // An NKS preview archive is told by its whole listing; any other set by its manifest.
+        reader->setManifestOnly(!GS_FileArchive::hasNksPreviewArchiveName(path));
         if (!reader->load(path, GS_FileArchive::Reader::RootPathType::ContentOnly)) {
             receiverLine("ERROR: reader could not open path '{}'", path.string());
             return false;
@@ -469,7 +470,13 @@ bool GS_ArchiveReceiver::checkCompatibility(GS_ViewMan* viewMan, const GS_FileAr
     const std::string title = GS_FileArchive::soundSetName(reader);
     const auto mainProduct = reader.getUserDataString(std::string(soundSetKeys::mainProduct));
     if (!mainProduct) {
-        // Sets without a product (NKS preview archives among them) are never this product's.
+        // The name before the suffix must be the module's own.
+        if (GS_FileArchive::hasNksPreviewArchiveName(reader.getPath())) {
+            std::string why;
+            if (GS_FileArchive::isNksPreviewArchive(reader, description.sub, &why)) return true;
+            receiverLine("ERROR: NKS preview archive '{}' refused: {}.", reader.getPath().string(), why);
+            return false;
+        }
         receiverLine("ERROR: soundset '{}' hasn't required key '{}'.", title, soundSetKeys::mainProduct);
         return false;
     }
@@ -498,6 +505,17 @@ bool GS_ArchiveReceiver::checkCompatibility(GS_ViewMan* viewMan, const GS_FileAr
         receiverLine("ERROR: soundset '{}' produced error {}", title, failure.what());
     }
     return false;
+}
+
+const std::vector<fs::path>* GS_ArchiveReceiver::draggedArchives(const GS_Clipboard::Items& items)
+{
+    if (const auto* sets = firstPaths(items, GS_Clipboard::SoundSet)) return sets;
+    const auto* zips = firstPaths(items, GS_Clipboard::ZipArchive);
+    if (zips == nullptr || zips->empty()) return nullptr;
+    const bool previews = std::all_of(zips->begin(), zips->end(), [](const fs::path& path) {
+        return GS_FileArchive::hasNksPreviewArchiveName(path);
+    });
+    return previews ? zips : nullptr;
 }
 
 void GS_ArchiveReceiver::installWithDialog(GS_ViewMan* viewMan)

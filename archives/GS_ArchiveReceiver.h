@@ -1,6 +1,6 @@
 #pragma once
 // The receiver of the whole editor while a drag brings sound sets (archives or unpacked folders
-// of them). It reads each set's manifest (only the ZIP directory and "config.json" on this
+// of them, or NKS preview archives, which have no manifest). It reads each set's manifest (only the ZIP directory and "config.json" on this
 // thread), checks it against the running product and tells the drag what a drop would do; on a
 // drop it starts a worker: install (plain drop), unpack (Shift over archives) or verify then
 // pack (Shift over folders). While the job runs, the editor's timer lets it answer the worker's
@@ -63,8 +63,12 @@ public:
     // or is not for this product. The readers load only the manifest's worth.
     bool loadReaders(const std::vector<std::filesystem::path>& paths);
     void setDisplayName(const GS_FileArchive::Reader& reader);
-    // Whether a loaded set may be installed into the running product; false with a log line.
+    // Whether a loaded set may be installed into the running product; false with a log line. A
+    // set without a product may still be the module's NKS preview archive.
     static bool checkCompatibility(GS_ViewMan* viewMan, const GS_FileArchive::Reader& reader);
+    // The archives a drag brings for installing: the first item of sound-set files, else the
+    // first item of ZIP files that are all NKS preview archives by their names; null when none.
+    static const std::vector<std::filesystem::path>* draggedArchives(const GS_Clipboard::Items& items);
 
     // Lets the user pick one sound-set file and installs it. Refused with an alert while a job
     // runs or the preset database is not ready.

@@ -7,6 +7,13 @@
 
 #include <fmt/format.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace GS_FileArchive::DIR {
@@ -39,7 +46,7 @@ std::string fileBelow(const fs::path& base, const fs::path& name, const Limits& 
     std::string why;
     if (!isSafeEntryName(name.generic_string(), limits, &why)) {
         logFolderLine(fmt::format("ERROR: archive folder {}: refused entry name {} - {}.", folder.string(),
-                                  name.string(), why));
+                                  printableName(name.string()), why));
         return {};
     }
     std::string file = base.native();
@@ -61,6 +68,132 @@ fs::path readFrom(const fs::path& source, const fs::path& root, const fs::path& 
     }
     return target;
 }
+
+// Throws the file-system error of errno at `where`, as the walk of a folder does.
+[[noreturn]] void throwFolderError(const char* what, const std::string& where)
+{
+    const std::error_code error(errno, std::generic_category());
+    throw fs::filesystem_error(what, fs::path(where), error);
+}
+
+// Lists a folder source as the reader's entries, reading no file. The walk goes through open
+// folders by their descriptors: the kind of an item comes with the folder's listing where the
+// file system gives it, a file's size from a status call by its name in its folder, and names
+// are made as text. Only a link, a rare thing in a sound set, is looked at by its whole path.
+class FolderWalk {
+public:
+    FolderWalk(std::vector<Reader::Entry>& entries, std::size_t& skippedCount, const Limits& limits,
+               const Reader::SkipFilter& skip, const fs::path& root, const fs::path& canonicalRoot)
+        : entries(entries), skippedCount(skippedCount), limits(limits), skip(skip), root(root),
+          canonicalRoot(canonicalRoot)
+    {
+    }
+
+    // The folder `folder` (taken over) at `depth` below the root; its items are named `prefix`
+    // followed by their own names, and lie at `full` followed by them. False when the source is
+    // refused whole (logged); file-system errors throw, as the walk of a folder does.
+    bool list(::DIR* folder, const std::string& prefix, const std::string& full, std::uint64_t depth)
+    {
+        const std::unique_ptr<::DIR, int (*)(::DIR*)> open(folder, &::closedir);
+        for (;;) {
+            errno = 0;
+            const dirent* item = ::readdir(folder);
+            if (item == nullptr) {
+                if (errno == 0) return true;
+                throwFolderError("cannot list a folder", full);
+            }
+            const char* itemName = item->d_name;
+            if (std::strcmp(itemName, ".") == 0 || std::strcmp(itemName, "..") == 0) continue;
+            if (entries.size() >= limits.entries) {
+                logFolderLine(fmt::format("ERROR: folder {} holds more than {} items.", root.string(), limits.entries));
+                return false;
+            }
+            if (depth >= limits.folderDepth) {
+                logFolderLine(
+                    fmt::format("ERROR: folder {} is nested deeper than {} folders.", root.string(), limits.folderDepth));
+                return false;
+            }
+            const std::string itemPath = full + itemName;
+            if (skip && skip(fs::path(itemPath))) continue;
+            std::string name = prefix + itemName;
+            const int at = ::dirfd(folder);
+            unsigned char kind = item->d_type;
+            struct stat status {};
+            if (kind == DT_REG || kind == DT_UNKNOWN) {
+                if (::fstatat(at, itemName, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno == ENOENT) continue;  // gone since the folder was read
+                    throwFolderError("cannot get the status of a listed item", itemPath);
+                }
+                kind = IFTODT(status.st_mode);
+            }
+            if (kind == DT_LNK) {
+                // Someone else's folder may hold a link to a private file: only links that stay
+                // inside the root are read.
+                std::error_code error;
+                const fs::path target = fs::weakly_canonical(itemPath, error);
+                if (error || !inside(target, canonicalRoot)) {
+                    logFolderLine(fmt::format("archive folder {}: skipped link {} leading outside.", root.string(), name));
+                    ++skippedCount;
+                    continue;
+                }
+                if (::stat(itemPath.c_str(), &status) != 0) {
+                    if (errno == ENOENT || errno == ENOTDIR) continue;  // a link to nothing
+                    throwFolderError("cannot get the status of a listed link", itemPath);
+                }
+                // A link to a folder is listed as a folder and not entered.
+                if (S_ISDIR(status.st_mode)) entries.push_back({fs::path(std::move(name)), 0, 0, 0, false, true, 0});
+                else if (S_ISREG(status.st_mode) && !addFile(std::move(name), status)) return false;
+                continue;
+            }
+            if (kind == DT_DIR) {
+                entries.push_back({fs::path(name), 0, 0, 0, false, true, 0});
+                const int inner = ::openat(at, itemName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                ::DIR* innerFolder = inner >= 0 ? ::fdopendir(inner) : nullptr;
+                if (innerFolder == nullptr) {
+                    const int error = errno;
+                    if (inner >= 0) ::close(inner);
+                    errno = error;
+                    throwFolderError("cannot open a listed folder", itemPath);
+                }
+                if (!list(innerFolder, name + '/', itemPath + '/', depth + 1)) return false;
+                continue;
+            }
+            // Anything else (a pipe, a device, a socket) is left out.
+            if (kind == DT_REG && !addFile(std::move(name), status)) return false;
+        }
+    }
+
+private:
+
+    // The regular file `name` of that status; false when the source is refused whole (logged).
+    bool addFile(std::string name, const struct stat& status)
+    {
+        const auto size = static_cast<std::uint64_t>(status.st_size);
+        if (size > limits.entryBytes) {
+            logFolderLine(fmt::format("archive folder {}: skipped {}, larger than {} bytes.", root.string(), name,
+                                      limits.entryBytes));
+            ++skippedCount;
+            return true;
+        }
+        total += size;
+        if (total > limits.totalBytes) {
+            logFolderLine(fmt::format("ERROR: folder {} holds more than {} bytes.", root.string(), limits.totalBytes));
+            return false;
+        }
+        // Listing reads no file: whoever needs a file's CRC reads it then (installation, for the
+        // few files already at their destination), and a check that reads every file reads it once.
+        entries.push_back({fs::path(std::move(name)), size, size, 0, false, false, 0});
+        return true;
+    }
+
+    std::vector<Reader::Entry>& entries;
+    std::size_t& skippedCount;
+    const Limits& limits;
+    const Reader::SkipFilter& skip;
+    const fs::path& root;
+    const fs::path& canonicalRoot;
+    std::uint64_t total = 0;
+};
 
 }  // namespace
 
@@ -91,58 +224,17 @@ bool Reader::load(const fs::path& root, RootPathType rootType, const SkipFilter&
         return true;
     }
 
-    std::uint64_t total = 0;
-    for (auto item = fs::recursive_directory_iterator(canonicalRoot); item != fs::recursive_directory_iterator();
-         ++item) {
-        if (entries.size() >= limits.entries) {
-            logFolderLine(fmt::format("ERROR: folder {} holds more than {} items.", root.string(), limits.entries));
-            entries.clear();
-            return false;
-        }
-        if (static_cast<std::uint64_t>(item.depth()) >= limits.folderDepth) {
-            logFolderLine(fmt::format("ERROR: folder {} is nested deeper than {} folders.", root.string(),
-                                      limits.folderDepth));
-            entries.clear();
-            return false;
-        }
-        const fs::path& itemPath = item->path();
-        if (skip && skip(itemPath)) continue;
-        fs::path name = itemPath.lexically_relative(basePath);
-        if (item->is_symlink()) {
-            // Someone else's folder may hold a link to a private file: only links that stay
-            // inside the root are read.
-            const fs::path target = fs::weakly_canonical(itemPath, error);
-            if (error || !inside(target, canonicalRoot)) {
-                logFolderLine(fmt::format("archive folder {}: skipped link {} leading outside.", root.string(),
-                                          name.string()));
-                ++skippedCount;
-                continue;
-            }
-        }
-        // The kind of an item comes with the folder's listing; only a link's target is looked at.
-        if (item->is_directory()) {
-            entries.push_back({std::move(name), 0, 0, 0, false, true, 0});
-            continue;
-        }
-        if (!item->is_regular_file()) continue;
-        const std::uint64_t size = item->file_size(error);
-        if (error == std::errc::no_such_file_or_directory) continue;  // gone since the folder was read
-        if (error) throw fs::filesystem_error("cannot get the size of a listed file", itemPath, error);
-        if (size > limits.entryBytes) {
-            logFolderLine(fmt::format("archive folder {}: skipped {}, larger than {} bytes.", root.string(),
-                                      name.string(), limits.entryBytes));
-            ++skippedCount;
-            continue;
-        }
-        total += size;
-        if (total > limits.totalBytes) {
-            logFolderLine(fmt::format("ERROR: folder {} holds more than {} bytes.", root.string(), limits.totalBytes));
-            entries.clear();
-            return false;
-        }
-        // Listing reads no file: whoever needs a file's CRC reads it then (installation, for the
-        // few files already at their destination), and a check that reads every file reads it once.
-        entries.push_back({std::move(name), size, size, 0, false, false, 0});
+    ::DIR* folder = ::opendir(canonicalRoot.c_str());
+    if (folder == nullptr) throwFolderError("cannot list a folder", canonicalRoot.native());
+    // Names relative to the base: the root's own name first with WithRoot, nothing with ContentOnly.
+    const std::string rootName = canonicalRoot.lexically_relative(basePath).native();
+    const std::string prefix = rootName.empty() || rootName == "." ? std::string() : rootName + '/';
+    std::string full = canonicalRoot.native();
+    if (full.back() != '/') full += '/';
+    FolderWalk walk(entries, skippedCount, limits, skip, root, canonicalRoot);
+    if (!walk.list(folder, prefix, full, 0)) {
+        entries.clear();
+        return false;
     }
     loadConfig();
     return true;
@@ -170,30 +262,47 @@ std::unique_ptr<GS_FileView::Buffer::Impl> Reader::loadEntry(const fs::path& nam
     return mapWhole(target, memoryCap(name), nullptr);
 }
 
+bool Reader::streamEntry(const Entry& entry, const PieceSink& sink)
+{
+    const fs::path source = sourceOf(entry.path);  // logs a refusal
+    if (source.empty()) {
+        lastError = fmt::format("Could not read file '{}' from archive.", entry.path.string());
+        return false;
+    }
+    std::string failure;
+    const int file = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) failure = std::strerror(errno);
+    struct stat status {};
+    if (file >= 0 && (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode))) failure = "not a regular file";
+    char* piece = failure.empty() ? pieceBuffer() : nullptr;
+    bool stopped = false;
+    for (std::uint64_t length = 0; failure.empty();) {
+        const ssize_t read = ::read(file, piece, kPieceBytes);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) failure = std::strerror(errno);
+        if (read <= 0) break;
+        length += static_cast<std::uint64_t>(read);
+        // The file may have grown since it was listed.
+        if (length > limits.entryBytes) failure = fmt::format("larger than {} bytes", limits.entryBytes);
+        else if (!sink(piece, static_cast<std::size_t>(read))) stopped = true;
+        if (stopped) break;
+    }
+    if (file >= 0) ::close(file);
+    if (failure.empty()) return !stopped;
+    logFolderLine(fmt::format("ERROR: archive folder {}: could not read {} - {}.", path.string(), entry.path.string(),
+                              failure));
+    lastError = fmt::format("Could not read file '{}' from archive.", entry.path.string());
+    return false;
+}
+
 bool Reader::extractEntry(const fs::path& name, const fs::path& destination)
 {
-    const fs::path source = sourceOf(name);
-    if (source.empty()) {
-        lastError = fmt::format("Could not read file '{}' from archive.", name.string());
-        return false;
-    }
-    std::error_code error;
-    if (fs::symlink_status(destination, error).type() != fs::file_type::not_found) {
-        lastError = fmt::format("Destination file '{}' already exists.", destination.string());
-        logFolderLine(fmt::format("ERROR: Could not copy file {} to {} - {}", source.string(), destination.string(),
-                                  lastError));
-        return false;
-    }
-    std::string refusal;
-    const std::unique_ptr<GS_FileView::Buffer::Impl> content = mapWhole(source, limits.entryBytes, &refusal);
-    const std::string failure = content ? writeNewFile(destination, content->data(), content->size()) : refusal;
-    if (!failure.empty()) {
-        lastError = failure;
-        logFolderLine(fmt::format("ERROR: Could not copy file {} to {} - {}", source.string(), destination.string(),
-                                  failure));
-        return false;
-    }
-    return true;
+    Entry entry;
+    entry.path = name;
+    if (GS_FileArchive::Reader::extractEntry(entry, destination)) return true;
+    logFolderLine(fmt::format("ERROR: Could not copy file {} to {} - {}", (basePath / name).string(),
+                              destination.string(), lastError));
+    return false;
 }
 
 }  // namespace GS_FileArchive::DIR

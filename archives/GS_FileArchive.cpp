@@ -1,12 +1,12 @@
 #include "archives/GS_FileArchive.h"
+#include "archives/GS_SafeNames.h"
 
-#include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_STD.h"
-#include "platform/fsevents/OwnWrites.h"
 
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +20,8 @@ namespace GS_FileArchive {
 namespace {
 
 void logArchiveLine(const std::string& line) { GS_STD::printf("%s\n", line.c_str()); }
+
+constexpr const char* kNksPreviewSuffix = "_NKS_Previews.zip";
 
 // Entries parsed whole in memory by their readers.
 constexpr std::array<const char*, 5> kPresetLikeExtensions{".qvp", ".nksf", ".nksfx", ".tun", ".json"};
@@ -96,6 +98,29 @@ bool isSkippedPath(const std::filesystem::path& path)
     return false;
 }
 
+bool hasNksPreviewArchiveName(const std::filesystem::path& path)
+{
+    return path.filename().string().ends_with(kNksPreviewSuffix);
+}
+
+bool isNksPreviewArchive(const Reader& reader, const std::string& module, std::string* why)
+{
+    const auto refuse = [why](std::string reason) {
+        if (why != nullptr) *why = std::move(reason);
+        return false;
+    };
+    const std::string name = reader.getPath().filename().string();
+    if (module.empty() || name != module + kNksPreviewSuffix)
+        return refuse(fmt::format("its name is not '{}{}'", module, kNksPreviewSuffix));
+    if (reader.getEntries().empty()) return refuse("it holds nothing");
+    for (const Reader::Entry& entry : reader.getEntries()) {
+        const auto first = entry.path.begin();
+        if (first == entry.path.end() || *first != nksPreviewFolderName)
+            return refuse(fmt::format("entry {} lies outside '{}'", entry.path.string(), nksPreviewFolderName));
+    }
+    return true;
+}
+
 std::string soundSetName(const Reader& reader)
 {
     if (auto title = reader.getUserDataString("title")) return *title;
@@ -106,9 +131,9 @@ Reader::~Reader() = default;
 
 const Reader::Entry* Reader::findEntry(const std::filesystem::path& name) const
 {
-    const auto found = std::find_if(entries.begin(), entries.end(), [&name](const Entry& entry) {
-        return std::equal(entry.path.begin(), entry.path.end(), name.begin(), name.end());
-    });
+    const std::string_view wanted = name.native();
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [wanted](const Entry& entry) { return sameEntryName(entry.path.native(), wanted); });
     return found != entries.end() ? &*found : nullptr;
 }
 
@@ -120,7 +145,19 @@ std::uint64_t Reader::memoryCap(const std::filesystem::path& name) const
     return presetLike ? std::min(limits.presetBytes, limits.entryBytes) : limits.entryBytes;
 }
 
-bool Reader::extractEntry(const std::filesystem::path& name, const std::filesystem::path& destination)
+std::unique_ptr<GS_FileView::Buffer::Impl> Reader::loadEntry(const std::filesystem::path& name)
+{
+    const Entry* entry = findEntry(name);
+    return entry != nullptr ? loadEntry(*entry) : nullptr;
+}
+
+char* Reader::pieceBuffer()
+{
+    if (!pieces) pieces = std::make_unique<char[]>(kPieceBytes);
+    return pieces.get();
+}
+
+bool Reader::destinationFree(const std::filesystem::path& destination)
 {
     std::error_code error;
     if (std::filesystem::symlink_status(destination, error).type() != std::filesystem::file_type::not_found) {
@@ -132,41 +169,65 @@ bool Reader::extractEntry(const std::filesystem::path& name, const std::filesyst
         lastError = fmt::format("Destination parent directory '{}' does not exist.", parent.string());
         return false;
     }
-    const std::unique_ptr<GS_FileView::Buffer::Impl> content = loadEntry(name);
-    if (!content) {
-        lastError = fmt::format("Could not read file '{}' from archive.", name.string());
-        return false;
+    return true;
+}
+
+bool Reader::extractEntry(const std::filesystem::path& name, const std::filesystem::path& destination)
+{
+    if (const Entry* entry = findEntry(name)) return extractEntry(*entry, destination);
+    if (!destinationFree(destination)) return false;
+    lastError = fmt::format("Could not read file '{}' from archive.", name.string());
+    return false;
+}
+
+bool Reader::extractEntry(const Entry& entry, const std::filesystem::path& destination)
+{
+    noRoom = false;
+    // Never over anything, a link included: the file is new or nothing is written.
+    WrittenFile file{::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+    const int opened = file.fd >= 0 ? 0 : errno;
+    if ((opened == EEXIST || opened == ENOENT || opened == ENOTDIR) && !destinationFree(destination)) return false;
+    std::string failure;
+    int failedWith = 0;
+    const auto fail = [&failure, &failedWith](int error) {
+        failedWith = error;
+        failure = std::strerror(error);
+    };
+    bool read = false;
+    struct stat written {};
+    if (file.fd < 0) {
+        fail(opened);
+    } else {
+        ::fstat(file.fd, &written);
+        read = streamEntry(entry, [&file, &failure, &fail](const char* data, std::size_t size) {
+            for (std::size_t done = 0; done < size;) {
+                const ssize_t count = ::write(file.fd, data + done, size - done);
+                if (count < 0 && errno == EINTR) continue;
+                if (count < 0) fail(errno);
+                else if (count == 0) failure = "nothing written";
+                if (count <= 0) return false;
+                done += static_cast<std::size_t>(count);
+            }
+            return true;
+        });
+        if (!file.closeChecked() && failure.empty()) fail(errno);
+        // A part of the entry is not left behind; only the file made here is removed.
+        struct stat there {};
+        if ((!read || !failure.empty()) && ::lstat(destination.c_str(), &there) == 0 &&
+            there.st_ino == written.st_ino && there.st_dev == written.st_dev)
+            ::unlink(destination.c_str());
     }
-    const std::string failure = writeNewFile(destination, content->data(), content->size());
+    noRoom = failedWith == ENOSPC || failedWith == EDQUOT;
     if (!failure.empty()) {
         lastError = failure;
         logArchiveLine(fmt::format("ERROR: Could not open file for writing at '{}' - {}", destination.string(), failure));
         return false;
     }
-    return true;
-}
-
-std::string Reader::writeNewFile(const std::filesystem::path& destination, const char* data, std::uint64_t size)
-{
-    const std::filesystem::path temporary =
-        destination.parent_path() / gs::plat::fsevents::replacementTemporaryName(destination.filename().string());
-    WrittenFile file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
-    if (file.fd < 0) return std::strerror(errno);
-    std::string failure;
-    for (std::uint64_t done = 0; done < size && failure.empty();) {
-        const ssize_t written = ::write(file.fd, data + done, std::min<std::uint64_t>(size - done, 1u << 20));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) failure = written < 0 ? std::strerror(errno) : "nothing written";
-        else done += static_cast<std::uint64_t>(written);
+    if (!read) {
+        lastError = fmt::format("Could not read file '{}' from archive.", entry.path.string());
+        return false;
     }
-    if (failure.empty() && ::fsync(file.fd) != 0) failure = std::strerror(errno);
-    if (!file.closeChecked() && failure.empty()) failure = std::strerror(errno);
-    // The rename refuses to replace: a file that appeared at the destination meanwhile stays.
-    if (failure.empty() && !GS_FilesystemSupport::move(boost::filesystem::path(temporary.string()),
-                                                       boost::filesystem::path(destination.string())))
-        failure = fmt::format("could not move the new file to '{}'", destination.string());
-    if (!failure.empty()) ::unlink(temporary.c_str());
-    return failure;
+    return true;
 }
 
 Writer::~Writer() = default;

@@ -4,13 +4,16 @@
 // set when it holds "config.json".
 //
 // Archives are outside input. The readers enforce the limits of GS_ArchiveLimits.h: entries
-// that are links, encrypted, compressed in a way libzip cannot undo or unsafely named are left
-// out with a log line and counted (getSkippedCount); an archive with two entries of one name,
-// too many entries or too many declared bytes is refused at load, so that checking a set and
-// installing it always see the same files; content is read in chunks, never by a declared size,
-// and always to its end, so that libzip checks its CRC. Results are booleans, null pointers and
-// log lines, never exceptions of their own; the folder reader's walk lets file-system errors
-// through to its caller.
+// that are links, encrypted, compressed in a way libzip cannot undo or unsafely named (names are
+// taken as stored, never converted from another code page) are left out with a log line and
+// counted (getSkippedCount); an archive with two entries of one name, too many entries or too
+// many declared bytes is refused at load, so that checking a set and installing it always see
+// the same files; content is read in pieces, never by a declared size, and always to its end,
+// so that libzip checks its CRC. Jobs reach entries through the listing, never by a search of
+// it, and stream them to disk, so that time grows with the entry count and memory stays
+// bounded whatever the entries' sizes. Results are booleans, null pointers and log lines, never
+// exceptions of their own; the folder reader's walk lets file-system errors through to its
+// caller.
 //
 // THREADS: a reader or writer belongs to one thread at a time and holds no lock; libzip handles
 // are never shared. A Progress record is written by the one worker that owns it and read by the
@@ -24,12 +27,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 struct zip;
+struct zip_source;
 
 namespace GS_FileArchive {
 
@@ -57,6 +62,17 @@ bool hasConfigFile(const std::filesystem::path& path);
 // True for what installation leaves alone: a ".json" extension, any part beginning with ".",
 // or "__MACOSX" as the first part.
 bool isSkippedPath(const std::filesystem::path& path);
+
+// NKS preview archives carry no manifest: "<module>_NKS_Previews.zip", every entry below the
+// folder ".previews", whose content goes to the module's NKS preview folder.
+inline constexpr const char* nksPreviewFolderName = ".previews";
+// True when the file name of `path` ends in "_NKS_Previews.zip", whatever stands before it.
+bool hasNksPreviewArchiveName(const std::filesystem::path& path);
+// True when the loaded `reader` (its whole listing, not the manifest alone) is the NKS preview
+// archive of `module`: its file name is exactly the module's name followed by
+// "_NKS_Previews.zip", it has entries, and the first part of every one is ".previews". Else
+// false with the reason in `why` when given.
+bool isNksPreviewArchive(const Reader& reader, const std::string& module, std::string* why = nullptr);
 
 // The reader's manifest title when it is a text; else (missing, or of another type) the file
 // name of its path, extension included.
@@ -94,20 +110,51 @@ public:
     virtual bool close() = 0;
     std::filesystem::path getPath() const { return path; }
     const std::vector<Entry>& getEntries() const { return entries; }
-    // The first entry of that name, compared part by part; null when none.
+    // The first entry of that name, compared part by part; null when none. A search of the
+    // whole listing: jobs that go through the entries hand the entries themselves to the
+    // operations below.
     const Entry* findEntry(const std::filesystem::path& name) const;
-    // The whole content of one entry; null when it cannot be had (logged). An empty entry gives
-    // an empty buffer.
-    virtual std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const std::filesystem::path& name) = 0;
-    // Writes one entry to a new file at `destination`: through a hidden temporary file beside it,
-    // every write and the close checked, flushed, then renamed into place without replacing
-    // anything. False with lastError set when the destination exists, its folder is missing, the
-    // entry cannot be read or the file cannot be written; no file is left then.
+
+    // Receives an entry's content piece by piece, in order; false stops the reading.
+    using PieceSink = std::function<bool(const char* data, std::size_t size)>;
+    // The largest piece a sink is handed: what of an entry is held while it streams.
+    static constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+
+    // The whole content of one entry, found by its name (a ZIP reader's only among the listed
+    // ones, by a search; a folder reader's any file below its base); null when it cannot be had
+    // (logged). An empty entry gives an empty buffer.
+    virtual std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const std::filesystem::path& name);
+    // The same for a listed entry, reached without a search. Held whole in memory (a folder's
+    // file mapped), so only within the limits' presetBytes for preset-like names and entryBytes
+    // for others.
+    virtual std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const Entry& entry) = 0;
+    // Hands the content of a listed entry to `sink` in pieces of at most kPieceBytes, read to its
+    // end (so that a ZIP entry's CRC is checked) and never further than its declared size allows,
+    // so that any entry streams in bounded memory. False when it could not be read whole (logged,
+    // lastError set) or the sink stopped.
+    virtual bool streamEntry(const Entry& entry, const PieceSink& sink) = 0;
+    // Writes one entry, found by its name as loadEntry finds it, to a new file at `destination`:
+    // see the operation below.
     virtual bool extractEntry(const std::filesystem::path& name, const std::filesystem::path& destination);
+    // Writes a listed entry to a new file at `destination`, streamed in pieces, every write and
+    // the close checked, never over anything that is there (a link included). Not synced, and
+    // written in place: the jobs write into a hidden stage of their own, sync it once and move
+    // it into place complete (GS_Staging.h), so a part of a file never shows where anyone looks.
+    // False with lastError set when the destination exists, its folder is missing, the entry
+    // cannot be read or the file cannot be written (lastError is then the system's reason); the
+    // file made is removed then.
+    bool extractEntry(const Entry& entry, const std::filesystem::path& destination);
     const std::string& getLastError() const { return lastError; }
+    // The last extractEntry failed for want of room: the volume is full or the user's quota
+    // reached. Every later entry would fail the same way.
+    bool failedForRoom() const { return noRoom; }
     // Entries left out at load because they were unsafe or unreadable (logged each).
     std::size_t getSkippedCount() const { return skippedCount; }
     const Limits& getLimits() const { return limits; }
+    // The bytes of "config.json" as the last load read them for the manifest, kept for whoever
+    // checks the manifest further (verification), so that it is read once; null when the source
+    // has none, or it could not be read or was too large.
+    const GS_FileView::Buffer::Impl* getManifestBytes() const { return manifestBytes.get(); }
     // For a look at the manifest on the editor thread: a folder reader then lists and reads only
     // its "config.json"; a ZIP reader still checks its whole directory but keeps only the
     // manifest's entry.
@@ -119,8 +166,10 @@ protected:
     void loadConfig();
     // The largest entry `name` may be when held in memory.
     std::uint64_t memoryCap(const std::filesystem::path& name) const;
-    // Writes `size` bytes to a new file (see extractEntry); the reason of a failure, else empty.
-    static std::string writeNewFile(const std::filesystem::path& destination, const char* data, std::uint64_t size);
+    // The buffer pieces are read into, kPieceBytes long, made once per reader.
+    char* pieceBuffer();
+    // False with lastError set when something is at `destination` or its folder is missing.
+    bool destinationFree(const std::filesystem::path& destination);
 
     std::filesystem::path path;
     std::vector<Entry> entries;
@@ -128,6 +177,11 @@ protected:
     std::size_t skippedCount = 0;
     Limits limits;
     bool manifestOnly = false;
+
+private:
+    std::unique_ptr<char[]> pieces;
+    std::unique_ptr<GS_FileView::Buffer::Impl> manifestBytes;
+    bool noRoom = false;
 };
 
 namespace DIR {
@@ -141,7 +195,13 @@ public:
     bool load(const std::filesystem::path& root, RootPathType rootType = RootPathType::ContentOnly,
               const SkipFilter& skip = {}) override;
     bool close() override { return true; }
+    using GS_FileArchive::Reader::extractEntry;
+    // Any file below the base, listed or not, mapped.
     std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const std::filesystem::path& name) override;
+    std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const Entry& entry) override { return loadEntry(entry.path); }
+    // Reads the file to its end, at most the limits' entryBytes.
+    bool streamEntry(const Entry& entry, const PieceSink& sink) override;
+    // Any file below the base, listed or not.
     bool extractEntry(const std::filesystem::path& name, const std::filesystem::path& destination) override;
     std::filesystem::path getBasePath() const { return basePath; }
 
@@ -157,6 +217,8 @@ private:
 
 namespace ZIP {
 
+class EntryReading;
+
 // A ZIP archive opened through libzip.
 class Reader final : public GS_FileArchive::Reader {
 public:
@@ -167,7 +229,12 @@ public:
     // False when none is open or libzip's close fails (the archive then stays open). The
     // listing stays.
     bool close() override;
-    std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const std::filesystem::path& name) override;
+    using GS_FileArchive::Reader::loadEntry;
+    std::unique_ptr<GS_FileView::Buffer::Impl> loadEntry(const Entry& entry) override;
+    bool streamEntry(const Entry& entry, const PieceSink& sink) override;
+    // A listed entry opened for a caller that asks for its content piece by piece (GS_ZipArchive.h);
+    // null when none is open or the entry cannot be opened (logged).
+    std::unique_ptr<EntryReading> openEntry(const Entry& entry);
 
 private:
     // Lists the open archive; false when it must be refused whole.
@@ -178,13 +245,16 @@ private:
 
 }  // namespace ZIP
 
-// Creates a new archive and adds entries to it.
+// Creates a new archive and adds entries to it. Everything is written by the one close.
 class Writer : public GS_UserDataMixIn {
 public:
+    // Told how much of the archive the close has written (0 to 1); answering true cancels the
+    // close, which then fails like any other.
+    using CloseWatch = std::function<bool(double written)>;
+
     virtual ~Writer();
     virtual bool open(const std::filesystem::path& archivePath) = 0;
     virtual bool close() = 0;
-    virtual bool commit() = 0;
     // Drops the open archive without writing it: nothing of it stays on disk and it no longer
     // refers to any bytes it was given.
     virtual void discard() = 0;
@@ -192,23 +262,27 @@ public:
     virtual bool addFileFromBytes(const std::string& name, const std::vector<char>& bytes, bool overwrite) = 0;
     virtual bool addFileFromBuffer(const std::string& name, const std::unique_ptr<GS_FileView::Buffer::Impl>& buffer,
                                    bool overwrite) = 0;
+    virtual bool addFileFromPath(const std::string& name, const std::filesystem::path& source, bool overwrite) = 0;
     virtual bool addDirectory(const std::string& name) = 0;
     virtual std::string getExtension() const = 0;
     std::filesystem::path getPath() const { return path; }
+    // Watches the closes of this writer from now on; an empty watch ends the watching.
+    void watchClose(CloseWatch watch) { closeWatch = std::move(watch); }
 
 protected:
     std::filesystem::path path;
+    CloseWatch closeWatch;
 };
 
 namespace ZIP {
 
 class ArchiveFile;
 
-// Writes a ZIP archive through libzip. The bytes of an added file are not copied: they must
-// stay valid until the next successful commit or close, or until discard. An archive without
-// entries is not written at all (libzip's close creates no file for it). A commit writes only
-// what was added since the last one, so that committing in batches costs about as much as one
-// close.
+// Writes a ZIP archive through libzip, all at once when it is closed. Bytes given in memory are
+// not copied: they must stay valid until the close, or until discard. Files added by path are
+// read only by the close, each opened while it is written and closed before the next, so that
+// neither memory nor descriptors grow with the number of files. An archive without entries is
+// not written at all (libzip's close creates no file for it).
 class Writer final : public GS_FileArchive::Writer {
 public:
     explicit Writer(std::string extension);
@@ -216,29 +290,43 @@ public:
     ~Writer() override;
     // A new archive at a path where nothing exists yet.
     bool open(const std::filesystem::path& archivePath) override;
-    // Writes the archive. False when none is open, or when writing failed: the archive then
-    // stays open with its entries, for another close or a discard.
+    // Writes the archive into a hidden temporary beside it and moves that into place, replacing
+    // nothing. False when none is open, or when writing failed (nothing is left of the write):
+    // the archive then stays open with its entries, for another close or a discard.
     bool close() override;
-    // Writes what was added so far and opens the archive again for more; afterwards the caller
-    // may free every buffer it added before. False when none is open or writing failed (the
-    // archive then stays open, as after a failed close), or when the written archive cannot be
-    // opened again (then only a discard is left, which removes it).
-    bool commit() override;
-    // Also removes what earlier commits wrote.
     void discard() override;
     bool addFileFromMemory(const std::string& name, const void* data, std::uint64_t size, bool overwrite) override;
     bool addFileFromBytes(const std::string& name, const std::vector<char>& bytes, bool overwrite) override;
     bool addFileFromBuffer(const std::string& name, const std::unique_ptr<GS_FileView::Buffer::Impl>& buffer,
                            bool overwrite) override;
+    // Adds the file at `source` under `name`, read by the close. The nearest folder or file
+    // that exists at or above `source` decides who reads it: a regular file is read from its
+    // folder (a link followed); below a ZIP archive of one of the three kinds, `source` names
+    // an entry of that archive ("Sets/Pads.zip/Presets/a.qvp"), read piece by piece through a
+    // ZIP reader that stays open until the close. False with a line when nothing can read `source` (the path
+    // is empty, or lies inside a file that is no archive) or when the file or entry cannot be
+    // had.
+    bool addFileFromPath(const std::string& name, const std::filesystem::path& source, bool overwrite) override;
     bool addDirectory(const std::string& name) override;
     std::string getExtension() const override { return extension; }
 
 private:
-    bool reopen(int flags);
+    struct SourceArchive;
+    // Checks `name` for an entry of ours; false with a line when it is refused.
+    bool acceptsName(const std::string& name) const;
+    // Adds `source` (taken over, freed on failure) as the file `name`.
+    bool addSource(const std::string& name, zip_source* source, bool overwrite);
+    // The source of the entry `entryName` of the archive at `archivePath`, or null.
+    zip_source* archivedSource(const std::filesystem::path& archivePath, const std::filesystem::path& entryName);
+    // Frees what the sources of the open archive referred to, once libzip has let them go.
+    void dropSourceArchives();
 
     zip* archive = nullptr;
     std::string extension;
     std::unique_ptr<ArchiveFile> file;  // what the open archive is written to
+    double closeWritten = 0.0;          // the part of the archive a close has written
+    // The archives that entries added by path are read from, each opened once.
+    std::map<std::filesystem::path, std::unique_ptr<SourceArchive>> sourceArchives;
 };
 
 }  // namespace ZIP

@@ -141,6 +141,7 @@ void readSoundSetConfig(const nlohmann::json& document, Reader& reader)
 
 void Reader::loadConfig()
 {
+    manifestBytes.reset();
     const std::string name(soundSetKeys::manifestFileName);
     const Entry* entry = findEntry(name);
     if (entry == nullptr || entry->isDirectory) return;  // no manifest
@@ -150,16 +151,17 @@ void Reader::loadConfig()
                                     limits.configBytes));
         return;
     }
-    const std::unique_ptr<GS_FileView::Buffer::Impl> bytes = loadEntry(name);
+    std::unique_ptr<GS_FileView::Buffer::Impl> bytes = loadEntry(*entry);
     if (!bytes) return;  // the reader logged why
     if (bytes->size() > limits.configBytes) {
         logManifestLine(fmt::format("Error: config file of '{}' is larger than {} bytes.", path.string(),
                                     limits.configBytes));
         return;
     }
+    manifestBytes = std::move(bytes);
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(bytes->data(), bytes->data() + bytes->size());
+        document = nlohmann::json::parse(manifestBytes->data(), manifestBytes->data() + manifestBytes->size());
     } catch (const nlohmann::json::exception& failure) {
         logManifestLine(fmt::format("Error: config file malformed - {}", failure.what()));
         return;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -91,6 +92,9 @@ bool isSafeEntryName(const std::string& name, const Limits& limits, std::string*
     if (name.size() > limits.nameBytes) return refuse(why, "name longer than " + std::to_string(limits.nameBytes) + " bytes");
     if (name.find('\0') != std::string::npos) return refuse(why, "NUL in name");
     if (!utf8::is_valid(name.begin(), name.end())) return refuse(why, "name is not UTF-8");
+    // A newline or an escape would reach file names, log lines and database rows as it stands.
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return refuse(why, "control character in name");
     if (name.front() == '/') return refuse(why, "absolute name");
     // Archives list up to 100,000 names: the parts are counted and looked at in place.
     std::uint64_t partCount = 0;
@@ -104,6 +108,50 @@ bool isSafeEntryName(const std::string& name, const Limits& limits, std::string*
         return refuse(why, "name of more than " + std::to_string(limits.nameComponents) + " parts");
     if (!dotPart.empty()) return refuse(why, "'" + std::string(dotPart) + "' in name");
     return true;
+}
+
+bool sameEntryName(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        while (i > 0 && i < a.size() && a[i] == '/' && a[i - 1] == '/') ++i;
+        while (j > 0 && j < b.size() && b[j] == '/' && b[j - 1] == '/') ++j;
+        if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+        if (a[i++] != b[j++]) return false;
+    }
+}
+
+std::string printableName(const std::string& name)
+{
+    std::string shown;
+    shown.reserve(name.size());
+    const auto escape = [&shown](unsigned char byte) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += kDigits[byte >> 4];
+        shown += kDigits[byte & 0xf];
+    };
+    for (auto at = name.begin(); at != name.end();) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte < 0x20 || byte == 0x7f || byte == '\\') {
+            escape(byte);
+            ++at;
+        } else if (byte < 0x80) {
+            shown += static_cast<char>(byte);
+            ++at;
+        } else {
+            // A whole valid sequence stays; a byte that starts none is escaped alone.
+            auto end = at;
+            if (utf8::internal::validate_next(end, name.end()) == utf8::internal::UTF8_OK) {
+                shown.append(at, end);
+                at = end;
+            } else {
+                escape(byte);
+                ++at;
+            }
+        }
+    }
+    return shown;
 }
 
 std::optional<std::filesystem::path> safeEntryTarget(const std::filesystem::path& destination, const std::string& name,

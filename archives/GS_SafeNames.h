@@ -11,14 +11,23 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace GS_FileArchive {
 
-// True when `name` may name an entry below some folder: valid UTF-8 without NUL, not empty, not
-// absolute, no "." or ".." part, at most the limits' bytes and parts. A doubled "/" is harmless
-// and counts as one. Backslashes must have been turned into "/" already. Else false, with the
-// reason in `why` when given.
+// True when `name` may name an entry below some folder: valid UTF-8 without control characters
+// (bytes below 0x20, NUL among them, and 0x7F), not empty, not absolute, no "." or ".." part, at
+// most the limits' bytes and parts. A doubled "/" is harmless and counts as one. Backslashes
+// must have been turned into "/" already. Else false, with the reason in `why` when given.
 bool isSafeEntryName(const std::string& name, const Limits& limits = kDefaultLimits, std::string* why = nullptr);
+
+// True when the two entry names are equal part by part, as paths compare them: every run of "/"
+// counts as one.
+bool sameEntryName(std::string_view a, std::string_view b);
+
+// `name` as one line of a log can show it: control characters, backslashes and bytes that are
+// not UTF-8 written as "\xNN", the rest as it stands.
+std::string printableName(const std::string& name);
 
 // The place of entry `name` below `destination`: refused (nothing) when the name is not safe,
 // when the joined path is not lexically below the destination, or when some part of it that

@@ -7,6 +7,7 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "archives/GS_SafeNames.h"
+#include "archives/GS_Staging.h"
 #include "platform/fsevents/OwnWrites.h"
 #include "platform/machine/ThreadName.h"
 
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -85,37 +87,43 @@ std::optional<std::uint64_t> volumeFreeBytes(const fs::path& asked)
 
 std::atomic<FreeBytesSource> freeBytesSource{&volumeFreeBytes};
 
-// zlib's CRC-32 of a whole buffer, in pieces its 32-bit length takes.
-std::uint32_t crcOfBytes(const char* data, std::uint64_t size)
+// zlib's CRC-32 of the file at `path`, read in pieces; a file that cannot be read throws.
+std::uint32_t crcOfFile(const fs::path& path)
 {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) throw std::runtime_error(fmt::format("crc of {}: {}", path.string(), std::strerror(errno)));
     uLong crc = crc32(0L, Z_NULL, 0);
-    const auto* bytes = reinterpret_cast<const Bytef*>(data);
-    for (std::uint64_t done = 0; done < size;) {
-        const auto chunk = static_cast<uInt>(std::min<std::uint64_t>(size - done, 1u << 30));
-        crc = crc32(crc, bytes + done, chunk);
-        done += chunk;
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t read = ::read(file, piece, sizeof piece);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) {
+            const int error = errno;
+            ::close(file);
+            throw std::runtime_error(fmt::format("crc of {}: {}", path.string(), std::strerror(error)));
+        }
+        if (read == 0) break;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(piece), static_cast<uInt>(read));
     }
+    ::close(file);
     return static_cast<std::uint32_t>(crc);
 }
 
-std::uint32_t crcOfFile(const fs::path& path, std::uint64_t cap)
+// True when the file at `destination` holds the entry's content: of the same size, and of the
+// same CRC-32: the one a ZIP directory stores, or, for a folder, whose listing reads no file,
+// one of the entry's bytes. Both are read in pieces.
+bool holdsEntry(const fs::path& destination, Reader& reader, const Reader::Entry& entry)
 {
     std::error_code error;
-    if (fs::file_size(path, error) == 0 && !error) return crcOfBytes(nullptr, 0);
-    std::string refusal;
-    const auto mapped = GS_FileView::FileMap::Impl::load(boostPath(path), cap, &refusal);
-    if (!mapped) throw std::runtime_error(fmt::format("GS_FileView::FileMap {}: {}", path.string(), refusal));
-    return crcOfBytes(mapped->data(), mapped->size());
-}
-
-// True when the file at `destination` holds the entry's content, compared by CRC-32: the one a
-// ZIP directory stores, or, for a folder, whose listing reads no file, one of the entry's bytes.
-bool holdsEntry(const fs::path& destination, Reader& reader, const Reader::Entry& entry, std::uint64_t cap)
-{
-    const std::uint32_t present = crcOfFile(destination, cap);
+    if (fs::file_size(destination, error) != entry.size || error) return false;
+    const std::uint32_t present = crcOfFile(destination);
     if (entry.hasCrc) return present == entry.crc;
-    const std::unique_ptr<GS_FileView::Buffer::Impl> content = reader.loadEntry(entry.path);
-    return content != nullptr && present == crcOfBytes(content->data(), content->size());
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const bool read = reader.streamEntry(entry, [&crc](const char* data, std::size_t size) {
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size));
+        return true;
+    });
+    return read && present == static_cast<std::uint32_t>(crc);
 }
 
 std::int64_t modificationSeconds(const fs::path& path)
@@ -125,6 +133,32 @@ std::int64_t modificationSeconds(const fs::path& path)
         throw std::runtime_error(fmt::format("boost::filesystem::last_write_time: {}: {}", path.string(),
                                              std::strerror(errno)));
     return static_cast<std::int64_t>(status.st_mtim.tv_sec);
+}
+
+// The path without its first part.
+fs::path belowFirstPart(const fs::path& path)
+{
+    fs::path rest;
+    bool first = true;
+    for (const auto& part : path.relative_path()) {
+        if (!first && !part.empty()) rest /= part;
+        first = false;
+    }
+    return rest;
+}
+
+// The one destination of an NKS preview archive: the running module's NKS preview folder on the
+// machine, when it can be named.
+std::vector<FolderMapEntry> previewFolderMap(const InstallTarget& target)
+{
+    const auto folder = SFindDirectory(SDirectoryType::NksPreviews, kLocalDomain, target.manufacturer,
+                                       target.mainProduct, target.subProduct, SDirectoryMode::AllowMissing);
+    if (!folder) {
+        logInstallLine("FolderMap: Can't find mapping for sub-dir {}.", nksPreviewFolderName);
+        return {};
+    }
+    return {{nksPreviewFolderName, kLocalDomain, static_cast<std::int32_t>(SDirectoryType::NksPreviews),
+             FolderContent::Product, folder->string(), target.subProduct}};
 }
 
 bool isUnder(const std::string& entryPath, std::string_view top)
@@ -148,6 +182,7 @@ public:
             const fs::path folder = fs::path(root) / gs::plat::fsevents::replacementTemporaryName("install");
             std::error_code error;
             fs::create_directories(root, error);
+            removeStaleTemporaries(root);
             if (::mkdir(folder.c_str(), 0700) != 0) {
                 failure = std::strerror(errno);
                 return std::nullopt;
@@ -162,6 +197,14 @@ public:
             return std::nullopt;
         }
         return staged;
+    }
+    // Makes every staged file durable, one sync per volume's stage rather than one per file;
+    // false with the reason when a volume reports a failed write.
+    bool sync(std::string& failure) const
+    {
+        for (const auto& [root, folder] : folders)
+            if (!syncVolumeOf(folder, &failure)) return false;
+        return true;
     }
     void removeAll()
     {
@@ -187,20 +230,21 @@ InstallPlan planReader(Reader& reader, Verbose verbose, InstallThreadContext& co
                        std::vector<FolderMapEntry>& rows)
 {
     InstallPlan plan;
+    const InstallTarget target{context.manufacturer, context.mainProduct, context.subProduct};
     const auto* subProducts = reader.getUserData<std::vector<std::string>>(std::string(soundSetKeys::subProduct));
-    if (subProducts == nullptr) {
+    // An NKS preview archive has no manifest: all of it goes to the module's preview folder.
+    const bool previews = subProducts == nullptr && isNksPreviewArchive(reader, context.subProduct);
+    if (subProducts == nullptr && !previews) {
         logInstallLine("ERROR: soundset '{}' hasn't required key '{}'.", soundSetName(reader), soundSetKeys::subProduct);
         return plan;
     }
-    const InstallTarget target{context.manufacturer, context.mainProduct, context.subProduct};
-    rows = resolveFolderMap(*subProducts, target);
-    const bool withNks = installsNksContent(reader, rows, *subProducts);
+    rows = previews ? previewFolderMap(target) : resolveFolderMap(*subProducts, target);
+    const bool withNks = previews || installsNksContent(reader, rows, *subProducts);
     const auto revision = reader.getUserData<std::int32_t>(std::string(soundSetKeys::revision));
     ReceiptWindow window;
     if (const auto receipt = installReceiptPath(context.manufacturer, context.mainProduct, soundSetName(reader)))
         window = readReceiptWindow(*receipt, revision != nullptr ? *revision : 0);
     const bool notes = verbose == Verbose::Notes;
-    const std::uint64_t crcCap = reader.getLimits().entryBytes;
     // A machine folder is checked (and made) only when some entry lands in it, once.
     std::map<std::string, bool> machineFolders;
     auto takesFiles = [&machineFolders](const FolderMapEntry& row) {
@@ -210,21 +254,28 @@ InstallPlan planReader(Reader& reader, Verbose verbose, InstallThreadContext& co
                                              : (machineFolders[row.destination] = canTakeFiles(row.destination));
     };
 
-    for (const auto& entry : reader.getEntries()) {
+    const auto& entries = reader.getEntries();
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const Reader::Entry& entry = entries[index];
         const std::string entryPath = entry.path.generic_string();
-        if (isSkippedPath(entry.path)) {
+        // Below ".previews" in a preview archive, what is hidden there is left alone.
+        const fs::path named = previews ? belowFirstPart(entry.path) : entry.path;
+        if (named.empty()) continue;  // the ".previews" folder itself is its row's destination
+        if (isSkippedPath(named)) {
             if (notes) logInstallLine("note: skipping {} by name filter.", entryPath);
             continue;
         }
         const std::string extension = entry.path.extension().string();
         if (extension == ".plist" || extension == ".xml") continue;
-        const auto placement = placeEntry(entry.path, rows, *subProducts, withNks);
+        const auto placement = !previews       ? placeEntry(entry.path, rows, *subProducts, withNks)
+                               : rows.empty() ? std::nullopt
+                                              : std::optional<Placement>(Placement{&rows.front(), named});
         if (!placement) continue;
         // A link planted below a destination would lead the file elsewhere.
         std::string why;
         if (!placement->relativePath.empty() &&
             !safeEntryTarget(placement->row->destination, placement->relativePath.generic_string(), &why)) {
-            const std::string text = fmt::format("ERROR: install refused {}: {}", entryPath, why);
+            const std::string text = fmt::format("ERROR: install refused {}: {}", printableName(entryPath), why);
             logInstallLine("{}", text);
             noteError(context, text);
             continue;
@@ -238,6 +289,7 @@ InstallPlan planReader(Reader& reader, Verbose verbose, InstallThreadContext& co
         operation.relativePath = placement->relativePath.generic_string();
         operation.writable = takesFiles(*placement->row);
         operation.size = entry.size;
+        operation.entryIndex = index;
         const fs::path destination = operation.destination();
         // A machine folder that cannot take files: its files are counted, its folders dropped.
         if (!operation.writable) {
@@ -264,7 +316,7 @@ InstallPlan planReader(Reader& reader, Verbose verbose, InstallThreadContext& co
             if (window.contains(modificationSeconds(destination))) {
                 operation.identical = true;
             } else {
-                operation.identical = holdsEntry(destination, reader, entry, crcCap);
+                operation.identical = holdsEntry(destination, reader, entry);
             }
             if (operation.identical) {
                 suffix = ", file already exists, but is identical.";
@@ -307,10 +359,9 @@ bool enoughSpaceFor(const InstallPlan& plan, const std::string& title, InstallTh
     for (const auto& operation : plan.operations)
         if (!operation.isFolder && !operation.identical && operation.writable) needed[operation.destinationRoot] += operation.size;
     for (const auto& [root, bytes] : needed) {
-        const auto free = freeBytesAt(root);
-        if (!free || *free >= bytes + kSpareBytes) continue;
-        const std::string text = fmt::format("Not enough disk space to install '{}': {} MB needed, {} MB free", title,
-                                             (bytes + kSpareBytes + kMegabyte - 1) / kMegabyte, *free / kMegabyte);
+        const auto shortfall = spaceShortfall(root, bytes);
+        if (!shortfall) continue;
+        const std::string text = fmt::format("Not enough disk space to install '{}': {}", title, *shortfall);
         logInstallLine("{}", text);
         noteError(context, text);
         return false;
@@ -341,13 +392,20 @@ bool applyPlan(Reader& reader, const InstallPlan& plan, Verbose verbose, Progres
             noteError(context, text);
             continue;
         }
-        if (!reader.extractEntry(operation.entryPath, *place)) {
+        if (!reader.extractEntry(reader.getEntries()[operation.entryIndex], *place)) {
             noteError(context, reader.getLastError());
             // A full disk fails the whole set: what was staged goes, nothing is placed.
-            if (reader.getLastError().find(std::strerror(ENOSPC)) != std::string::npos) return false;
+            if (reader.failedForRoom()) return false;
             continue;
         }
         staged[i] = *place;
+    }
+    std::string failure;
+    if (!stage.sync(failure)) {
+        const std::string text = fmt::format("The installed files could not be written: {}", failure);
+        logInstallLine("Error: {}", text);
+        noteError(context, text);
+        return false;
     }
 
     const std::size_t count = plan.operations.size();
@@ -458,6 +516,13 @@ void setFreeBytesSource(FreeBytesSource source)
 std::optional<std::uint64_t> freeBytesAt(const fs::path& path)
 {
     return freeBytesSource.load()(path);
+}
+
+std::optional<std::string> spaceShortfall(const fs::path& root, std::uint64_t bytes)
+{
+    const auto free = freeBytesAt(root);
+    if (!free || *free >= bytes + kSpareBytes) return std::nullopt;
+    return fmt::format("{} MB needed, {} MB free", (bytes + kSpareBytes + kMegabyte - 1) / kMegabyte, *free / kMegabyte);
 }
 
 const std::vector<FolderMapEntry>& folderMap()

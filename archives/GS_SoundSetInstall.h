@@ -130,6 +130,7 @@ struct InstallOperation {
     bool identical = false;  // ... and equals the entry
     bool writable = true;    // false: its row cannot take files; counted, not installed
     std::uint64_t size = 0;
+    std::size_t entryIndex = 0;  // of the entry in its reader's listing
     std::filesystem::path destination() const { return std::filesystem::path(destinationRoot) / relativePath; }
 };
 
@@ -174,6 +175,10 @@ using InstallCompletion = std::function<void(InstallThreadContext*, Progress*)>;
 using FreeBytesSource = std::optional<std::uint64_t> (*)(const std::filesystem::path& path);
 void setFreeBytesSource(FreeBytesSource source);
 std::optional<std::uint64_t> freeBytesAt(const std::filesystem::path& path);
+// Nothing when the volume of `root` (freeBytesAt) has room for `bytes` and 64 MiB to spare, or
+// when its free bytes cannot be had; else "{} MB needed, {} MB free" for the log line of a job
+// that does not start.
+std::optional<std::string> spaceShortfall(const std::filesystem::path& root, std::uint64_t bytes);
 
 // Installs the loaded readers. True when the run came to its end (also with failed
 // operations); false when the user stopped it or an error ended it. Whatever happens, its last

@@ -3,6 +3,7 @@
 #include "GlimmersetFrame/GS_FilesystemSupport.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "archives/GS_SoundSetUnpack.h"
+#include "archives/GS_Staging.h"
 #include "platform/appkit/Trash.h"
 #include "platform/fsevents/OwnWrites.h"
 #include "platform/machine/ThreadName.h"
@@ -48,19 +49,15 @@ struct RemoveUnlessKept {
     }
 };
 
-// Adds the entries of `reader` to the open `writer`; the failure text, else empty.
-// The bytes of added files stay in `kept` until the writer no longer refers to them.
-std::string addEntries(Reader& reader, Writer& writer, const fs::path& archivePath, Verbose verbose,
-                       Progress& progress, const ThreadContext& context,
-                       std::vector<std::unique_ptr<GS_FileView::Buffer::Impl>>& kept)
+// Adds the entries of `reader` to the open `writer` and writes the archive; the failure text,
+// else empty. Files are only named here: the close reads them, one at a time, and reports how
+// far it has come.
+std::string writeEntries(Reader& reader, Writer& writer, const fs::path& archivePath, Verbose verbose,
+                         Progress& progress, const ThreadContext& context)
 {
     const bool notes = verbose == Verbose::Notes;
-    const auto& entries = reader.getEntries();
-    std::uint64_t keptBytes = 0;
-    std::size_t added = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (const Reader::Entry& entry : reader.getEntries()) {
         if (context.isCancelled()) return "cancelled";
-        const Reader::Entry& entry = entries[i];
         if (isHiddenEntry(entry.path)) continue;
         const std::string name = entry.path.generic_string();
         if (entry.isDirectory) {
@@ -69,32 +66,22 @@ std::string addEntries(Reader& reader, Writer& writer, const fs::path& archivePa
                 return fmt::format("could not add dir '{}' to archive '{}'.", name, archivePath.string());
             }
             if (notes) packLine("pack: adding dir '{}' to archive.", name);
-        } else {
-            std::unique_ptr<GS_FileView::Buffer::Impl> buffer = reader.loadEntry(entry.path);
-            if (!buffer) {
-                packLine("Error: could not get file '{}' in archive '{}'.", name, archivePath.string());
-                return fmt::format("could not get file '{}' in archive '{}'.", name, archivePath.string());
-            }
-            if (!writer.addFileFromBuffer(name, buffer, false)) {
-                packLine("Error: could not write file '{}' to archive '{}'.", name, archivePath.string());
-                return fmt::format("could not write file '{}' to archive '{}'.", name, archivePath.string());
-            }
-            // The writer refers to the bytes until it has written them.
-            keptBytes += buffer->size();
-            kept.push_back(std::move(buffer));
-            ++added;
-            if (notes) packLine("pack: adding file '{}' to archive.", name);
-            if (kept.size() >= kPackCommitFiles || keptBytes >= kPackCommitBytes) {
-                if (!writer.commit()) return fmt::format("could not write archive '{}'.", archivePath.string());
-                if (notes) packLine("pack: committed {} files to archive.", added);
-                kept.clear();
-                keptBytes = 0;
-            }
+            continue;
         }
-        progress.setProgress(100.0f * static_cast<float>(i) / static_cast<float>(entries.size()));
+        // With ContentOnly both readers name entries below their root: a folder's files lie there,
+        // an archive's entries are found below the archive's own path.
+        if (!writer.addFileFromPath(name, reader.getPath() / entry.path, false)) {
+            packLine("Error: could not get file '{}' in archive '{}'.", name, archivePath.string());
+            return fmt::format("could not get file '{}' in archive '{}'.", name, archivePath.string());
+        }
+        if (notes) packLine("pack: adding file '{}' to archive.", name);
     }
-    if (!writer.close()) return fmt::format("could not write archive '{}'.", archivePath.string());
-    return {};
+    writer.watchClose([&progress, &context](double written) {
+        progress.setProgress(100.0f * static_cast<float>(written));
+        return context.isCancelled();
+    });
+    if (writer.close()) return {};
+    return context.isCancelled() ? "cancelled" : fmt::format("could not write archive '{}'.", archivePath.string());
 }
 
 }  // namespace
@@ -132,8 +119,6 @@ void pack(Type type, const std::vector<PackPair>& pairs, Verbose verbose, const 
                 break;
             }
             progress->setCurrent(++count);
-            // Declared before the writer, so that the bytes outlive every use the writer makes.
-            std::vector<std::unique_ptr<GS_FileView::Buffer::Impl>> kept;
             std::unique_ptr<Writer> writer = makeWriter(type);
             if (!writer) {
                 packLine("ERROR: pack failed, no writer for '{}'.", source.string());
@@ -182,6 +167,7 @@ void pack(Type type, const std::vector<PackPair>& pairs, Verbose verbose, const 
             }
 
             // Written under a hidden name first: the old archive goes only for a complete new one.
+            removeStaleTemporaries(destinationFolder);
             const fs::path temporary =
                 destinationFolder / gs::plat::fsevents::replacementTemporaryName(archivePath.filename().string());
             RemoveUnlessKept partial{temporary};
@@ -193,7 +179,7 @@ void pack(Type type, const std::vector<PackPair>& pairs, Verbose verbose, const 
             progress->setLastMessage(fmt::format("packing '{}'", display));
             std::string failure;
             try {
-                failure = addEntries(*reader, *writer, archivePath, verbose, *progress, *context, kept);
+                failure = writeEntries(*reader, *writer, archivePath, verbose, *progress, *context);
             } catch (const std::exception& exception) {
                 failure = exception.what();
             }

@@ -1,8 +1,9 @@
 #pragma once
 // Packing folders (or archives) into archives, each written beside its source or into a given
-// folder, on a worker thread. An archive is written under a hidden temporary name and renamed
-// into place only once it is complete; an existing archive is kept or, when the user says so,
-// moved to the Trash only then. Entries whose path has a part beginning with "." are left out.
+// folder, on a worker thread. An archive is written under a hidden temporary name by one close
+// of its writer, which reads the source's files one at a time, and renamed into place only once
+// it is complete; an existing archive is kept or, when the user says so, moved to the Trash only
+// then. Entries whose path has a part beginning with "." are left out.
 //
 // THREADS: the pack worker (the verify-then-pack worker); the question goes to the main thread
 // through the context.
@@ -22,11 +23,6 @@ namespace GS_FileArchive {
 
 // (source, destination folder)
 using PackPair = std::pair<std::filesystem::path, std::filesystem::path>;
-
-// The writer keeps the bytes of added files until it commits: it commits after this many files
-// or once the held bytes reach packCommitBytes, whichever comes first.
-inline constexpr std::size_t kPackCommitFiles = 100;
-inline constexpr std::uint64_t kPackCommitBytes = std::uint64_t{256} << 20;
 
 // One pair per source, one trailing "/" dropped from both: the destination is `destinationFolder`
 // or else the source's parent folder.

@@ -2,6 +2,7 @@
 
 #include "GlimmersetFrame/GS_STD.h"
 #include "archives/GS_SafeNames.h"
+#include "archives/GS_SoundSetInstall.h"
 #include "archives/GS_Staging.h"
 #include "platform/appkit/Trash.h"
 #include "platform/fsevents/OwnWrites.h"
@@ -149,6 +150,15 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
                 continue;
             }
             if (parentCreated && notes) unpackLine("unpack: created path '{}'.", parent.string());
+            removeStaleTemporaries(parent);
+            const auto& entries = reader->getEntries();
+            std::uint64_t declared = 0;
+            for (const Reader::Entry& entry : entries) declared += entry.size;
+            if (const auto shortfall = spaceShortfall(parent, declared)) {
+                unpackLine("ERROR: Not enough disk space to unpack '{}': {}", source.string(), *shortfall);
+                progress->setLastMessage(fmt::format("unpacking '{}' failed: not enough disk space", stem));
+                continue;
+            }
             std::string failure;
             StagingFolder stage(parent, destination.filename().string(), failure);
             if (!stage.valid()) {
@@ -159,39 +169,49 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
 
             progress->setLastMessage(fmt::format("unpacking '{}'", stem));
             unpackLine("unpacking '{}' into '{}'.", source.string(), destination.string());
-            const auto& entries = reader->getEntries();
             const std::size_t total = entries.size() + reader->getSkippedCount();
             std::size_t failed = reader->getSkippedCount();
             bool cancelled = false;
-            for (std::size_t k = 0; k < entries.size(); ++k) {
+            bool noRoom = false;
+            // The stage is this job's own (mode 0700) and holds nothing but the folders and files
+            // made here, never a link: a name checked as text stays inside it. Entries come
+            // grouped by folder, so a folder is made once for its run of files.
+            fs::path madeFolder;
+            const auto makeFolder = [&](const fs::path& relative) {
+                if (relative.empty() || relative == madeFolder) return true;
+                if (!makeFoldersBelow(stage.path(), relative)) return false;
+                madeFolder = relative;
+                return true;
+            };
+            for (std::size_t k = 0; k < entries.size() && !noRoom; ++k) {
                 if (context->isCancelled()) {
                     cancelled = true;
                     break;
                 }
                 const Reader::Entry& entry = entries[k];
                 const std::string name = entry.path.generic_string();
-                const fs::path shown = destination / entry.path;
                 std::string why;
-                const std::optional<fs::path> target = safeEntryTarget(stage.path(), name, &why);
-                if (!target) {
-                    unpackLine("ERROR: unpack skipped unsafe entry {}: {}", name, why);
+                if (!isSafeEntryName(name, reader->getLimits(), &why)) {
+                    unpackLine("ERROR: unpack skipped unsafe entry {}: {}", printableName(name), why);
                     ++failed;
                 } else if (entry.isDirectory) {
-                    fs::path failedAt;
-                    if (!makeFoldersBelow(stage.path(), entry.path, &failedAt)) {
-                        unpackLine("ERROR: could not create directory {}:{}.", source.string(), shown.string());
+                    if (!makeFolder(entry.path)) {
+                        unpackLine("ERROR: could not create directory {}:{}.", source.string(),
+                                   (destination / entry.path).string());
                         ++failed;
                     }
-                } else if (!makeFoldersBelow(stage.path(), entry.path.parent_path())) {
+                } else if (!makeFolder(entry.path.parent_path())) {
                     unpackLine("ERROR: could not copy file {}:{} to {}. its folder could not be made", source.string(),
-                               name, shown.string());
+                               name, (destination / entry.path).string());
                     ++failed;
-                } else if (!reader->extractEntry(entry.path, *target)) {
-                    unpackLine("ERROR: could not copy file {}:{} to {}. {}", source.string(), name, shown.string(),
-                               reader->getLastError());
+                } else if (!reader->extractEntry(entry, stage.path() / entry.path)) {
+                    unpackLine("ERROR: could not copy file {}:{} to {}. {}", source.string(), name,
+                               (destination / entry.path).string(), reader->getLastError());
                     ++failed;
+                    // Every later entry would fail the same way.
+                    noRoom = reader->failedForRoom();
                 } else if (notes) {
-                    unpackLine("unpack: copied archive file {} to {}.", name, shown.string());
+                    unpackLine("unpack: copied archive file {} to {}.", name, (destination / entry.path).string());
                 }
                 progress->setProgress(100.0f * static_cast<float>(k) / static_cast<float>(entries.size()));
             }
@@ -201,12 +221,32 @@ void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::sh
                 progress->setLastMessage(fmt::format("unpacking '{}' aborted", stem));
                 break;
             }
+            if (noRoom) {
+                unpackLine("ERROR: unpack of '{}' stopped: {}; nothing of it was kept.", source.string(),
+                           reader->getLastError());
+                progress->setLastMessage(fmt::format("unpacking '{}' failed: not enough disk space", stem));
+                continue;
+            }
             if (total > 0 && failed == total) {
                 progress->setLastMessage(fmt::format("unpacking '{}' failed: {} of {} entries", stem, failed, total));
                 continue;
             }
+            // An old folder gives way only to a complete new one.
+            if (exists && failed > 0) {
+                unpackLine("ERROR: unpack of '{}' incomplete, {} of {} entries failed: '{}' kept as it was.",
+                           source.string(), failed, total, destination.string());
+                progress->setLastMessage(fmt::format("unpacking '{}' failed: {} of {} entries", stem, failed, total));
+                continue;
+            }
 
-            // Only now, with the new content complete, does the old folder go.
+            // Only now, with the new content complete and on disk, does the old folder go.
+            std::string syncFailure;
+            if (!stage.sync(&syncFailure)) {
+                unpackLine("ERROR: unpack of '{}' failed, the unpacked files could not be written: {}", source.string(),
+                           syncFailure);
+                progress->setLastMessage(fmt::format("unpacking '{}' aborted", stem));
+                continue;
+            }
             if (exists) {
                 const gs::plat::TrashResult trashed = gs::plat::moveToTrash(destination.string());
                 if (!trashed.moved) {

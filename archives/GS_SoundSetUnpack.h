@@ -1,9 +1,10 @@
 #pragma once
 // Unpacking sound-set archives into plain folders beside them (or into a given folder), on a
-// worker thread. Each archive's entries are written into a hidden folder next to the
-// destination, which is renamed into place once the archive is done; an existing destination
-// is kept or, when the user says so, moved to the Trash only then. Unpacking installs nothing
-// and does not touch the preset database.
+// worker thread. Each archive's entries stream into a hidden folder next to the destination,
+// which is synced once and renamed into place when the archive is done; an existing
+// destination is kept or, when the user says so, moved to the Trash only then, and only for a
+// new folder that every entry reached. An archive whose declared size the volume cannot take
+// is not started. Unpacking installs nothing and does not touch the preset database.
 //
 // THREADS: the unpack worker; the question goes to the main thread through the context.
 
@@ -33,10 +34,14 @@ std::vector<UnpackPair> unpackPairs(const std::vector<std::filesystem::path>& so
 
 // Unpacks every pair in order. A destination with no usable name (empty, hidden, "." or "..",
 // or the source itself or one of its folders) and a folder given as source are refused; an
-// existing destination asks once per run (Replace or Skip); entries that cannot be placed
-// safely are left out and counted, and an archive with such failures ends with "unpacking '{}'
-// failed: {} of {} entries" instead of "soundset '{}' unpacked". Whatever happens, the last two
-// steps are progress->abort() and the context's state Finished.
+// existing destination asks once per run (Replace or Skip); what ended jobs left beside the
+// destination is removed first (GS_Staging.h); an archive that declares more than its volume
+// has free (with 64 MiB to spare) ends with "unpacking '{}' failed: not enough disk space", as
+// does one whose writes find the volume full, leaving nothing of it. Entries that cannot be
+// placed safely are left out and counted: an archive with such failures ends with "unpacking
+// '{}' failed: {} of {} entries" instead of "soundset '{}' unpacked", and is placed only where
+// no folder stood (an existing one stays as it was). Whatever happens, the last two steps are
+// progress->abort() and the context's state Finished.
 void unpack(const std::vector<UnpackPair>& pairs, Verbose verbose, const std::shared_ptr<Progress>& progress,
             const std::shared_ptr<PackThreadContext>& context);
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace GS_FileArchive {
 
@@ -23,20 +24,60 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The part of the file name from its last '.', hidden names included (".DS_Store").
-std::string dottedExtension(const fs::path& name)
+// The part of a file name from its last '.', hidden names included (".DS_Store").
+std::string_view dottedExtension(std::string_view file)
 {
-    const std::string file = name.filename().string();
     const auto dot = file.rfind('.');
-    return dot == std::string::npos ? std::string() : file.substr(dot);
+    return dot == std::string_view::npos ? std::string_view() : file.substr(dot);
 }
 
-std::vector<std::string> partsOf(const fs::path& path)
+// The parts of a "/"-separated name, empty ones left out. Every entry of a source is taken
+// apart: as text, not as a path, whose every step splits it again.
+void splitParts(std::string_view name, std::vector<std::string_view>& parts)
 {
-    std::vector<std::string> parts;
-    for (const auto& part : path)
-        if (!part.empty() && part != "/") parts.push_back(part.string());
+    parts.clear();
+    while (!name.empty()) {
+        const auto slash = name.find('/');
+        const std::string_view part = name.substr(0, slash);
+        if (!part.empty()) parts.push_back(part);
+        if (slash == std::string_view::npos) break;
+        name.remove_prefix(slash + 1);
+    }
+}
+
+std::vector<std::string_view> partsOf(std::string_view name)
+{
+    std::vector<std::string_view> parts;
+    splitParts(name, parts);
     return parts;
+}
+
+// `file` without its extension as a path sees it: from the last '.', unless that is its first
+// character or the name is "." or "..".
+std::string_view withoutExtension(std::string_view file)
+{
+    if (file.size() <= 2 && !file.empty() && file.front() == '.') return file;
+    const auto dot = file.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot);
+}
+
+// The preset key of an entry taken apart (see presetKeyOfEntry).
+std::string presetKeyOfParts(const std::vector<std::string_view>& parts)
+{
+    if (parts.size() <= 2) return {};
+    std::string key;
+    for (std::size_t i = 2; i + 1 < parts.size(); ++i) {
+        key += parts[i];
+        key += '/';
+    }
+    return key += withoutExtension(withoutExtension(parts.back()));
+}
+
+// The last part of a preset key.
+std::string_view presetNameOfKey(std::string_view key)
+{
+    const auto slash = key.rfind('/');
+    return slash == std::string_view::npos ? key : key.substr(slash + 1);
 }
 
 // The content maps of one source: index 0 for products of kind 0, 1 for every other kind.
@@ -54,31 +95,29 @@ bool anyNonEmpty(const ContentMap& map)
 }
 
 // checkProductFolders for an entry whose "/"-separated name and parts were made already.
-bool productFolderProblem(const std::vector<std::string>& subProducts, const fs::path& entry, const std::string& name,
-                          const std::vector<std::string>& parts, VerifyResult& result, const std::string& top,
+bool productFolderProblem(const std::vector<std::string>& subProducts, const std::string& name,
+                          const std::vector<std::string_view>& parts, VerifyResult& result, const std::string& top,
                           std::string& product, bool factoryContent)
 {
-    const std::string parent = entry.parent_path().filename().string();
-    const auto listed = [&subProducts](const std::string& text) {
+    const std::string_view parent = parts.size() > 1 ? parts[parts.size() - 2] : std::string_view();
+    const auto listed = [&subProducts](std::string_view text) {
         return std::find(subProducts.begin(), subProducts.end(), text) != subProducts.end();
     };
     if (!factoryContent && (parent == top || listed(parent))) {
         result.problems.push_back(fmt::format("'{}' requires a subfolder.", name));
         return true;
     }
-    product = parts.size() > 1 ? parts[1] : std::string();
+    product = parts.size() > 1 ? std::string(parts[1]) : std::string();
     if (listed(product)) return false;
     result.problems.push_back(fmt::format("in path '{}' product '{}' not supported.", name, product));
     return true;
 }
 
-// The manifest checks of one source.
-void checkManifest(Reader& reader, VerifyResult& result)
+// The manifest checks of one source, on the bytes its reader read for the manifest.
+void checkManifest(const Reader& reader, VerifyResult& result)
 {
-    const Reader::Entry* config = reader.findEntry("config.json");
-    std::unique_ptr<GS_FileView::Buffer::Impl> bytes;
-    if (config != nullptr && config->size <= reader.getLimits().configBytes) bytes = reader.loadEntry("config.json");
-    if (!bytes) {
+    const GS_FileView::Buffer::Impl* bytes = reader.getManifestBytes();
+    if (bytes == nullptr) {
         result.problems.push_back(fmt::format("config: file '{}' not found", "config.json"));
         return;
     }
@@ -177,16 +216,29 @@ public:
     {
     }
 
-    void check(const Reader::Entry& entry)
+    // The checks of one file entry; a folder source's ".DS_Store" files are left alone when
+    // `folderSource`.
+    void check(const Reader::Entry& entry, bool folderSource)
     {
-        const fs::path& path = entry.path;
-        const std::string name = path.generic_string();
-        const auto parts = partsOf(path);
-        const std::string first = parts.empty() ? std::string() : parts.front();
-        const std::string extension = dottedExtension(path);
+        // The listed name, "/"-separated; its text and parts are kept from entry to entry.
+        name.assign(entry.path.native());
+        if (name == "config.json") return;
+        splitParts(name, parts);
+        const std::string_view file = parts.empty() ? std::string_view() : parts.back();
+        if (folderSource && file == ".DS_Store") return;
+        const std::string_view first = parts.empty() ? std::string_view() : parts.front();
+        const std::string_view extension = dottedExtension(file);
+        const std::unique_ptr<GS_FileView::Buffer::Impl> bytes = readOnce(entry);
         if (first == "Modules" || first == "Presets") {
-            checkPreset(path, name, parts, first == "Presets");
-        } else if (first == "Tunefiles") {
+            checkPreset(name, parts, first == "Presets", bytes.get());
+            return;
+        }
+        if (first == "NKS Presets" && (extension == ".nksf" || extension == ".nksfx")) {
+            checkNksPreset(name, parts, extension, bytes.get());
+            return;
+        }
+        if (!bytes) result.problems.push_back(fmt::format("'{}' could not be loaded.", name));
+        if (first == "Tunefiles") {
             if (extension == ".tun") result.notes.push_back(fmt::format("tunefile: '{}'", name));
             else result.problems.push_back(fmt::format("'{}' unknown file in directory", name));
         } else if (first == "Documentation") {
@@ -194,7 +246,7 @@ public:
             else result.problems.push_back(fmt::format("'{}' unknown or misplaced file", name));
         } else if (first == "Wavetables") {
             const std::string setName = soundSetName(reader);
-            if (path.parent_path().filename() == "Wavetables")
+            if (parts.size() > 1 && parts[parts.size() - 2] == "Wavetables")
                 result.problems.push_back(fmt::format("'{}' requires a subfolder.", name));
             else if (parts.size() < 2 || parts[1] != setName)
                 result.problems.push_back(fmt::format("'{}' requires subfolder of same name as soundset: '{}'.", name, setName));
@@ -203,14 +255,13 @@ public:
             else
                 result.problems.push_back(fmt::format("'{}' unknown or misplaced file", name));
         } else if (first == "NKS Presets") {
-            if (extension == ".nksf" || extension == ".nksfx") checkNksPreset(path, name, parts, extension);
-            else result.problems.push_back(fmt::format("'{}' unknown or misplaced file", name));
+            result.problems.push_back(fmt::format("'{}' unknown or misplaced file", name));
         } else if (first == "NKS Previews") {
-            const std::string inner = dottedExtension(path.stem());
+            const std::string_view inner = dottedExtension(file.substr(0, file.size() - extension.size()));
             if (extension != ".ogg") result.problems.push_back(fmt::format("'{}' unknown file in directory", name));
             else if (inner != ".nksf" && inner != ".nksfx")
                 result.problems.push_back(fmt::format("'{}' ogg file requires extension '.nksf.ogg' or '.nksfx.ogg'", name));
-            else checkPreview(path, name, parts);
+            else checkPreview(name, parts);
         } else {
             result.problems.push_back(fmt::format("'{}' file not recognized", name));
         }
@@ -219,11 +270,15 @@ public:
     Content content;
 
 private:
-    void checkPreset(const fs::path& path, const std::string& name, const std::vector<std::string>& parts,
-                     bool underPresets)
+    // Each file is read once, here, whatever its kind: reading an archive's entry to its end is
+    // what checks its CRC, and the preset checks work on the same bytes. Null when the file
+    // cannot be had (the reader logs why).
+    std::unique_ptr<GS_FileView::Buffer::Impl> readOnce(const Reader::Entry& entry) { return reader.loadEntry(entry); }
+
+    void checkPreset(const std::string& name, const std::vector<std::string_view>& parts, bool underPresets,
+                     const GS_FileView::Buffer::Impl* bytes)
     {
-        const auto bytes = reader.loadEntry(path);
-        if (!bytes) {
+        if (bytes == nullptr) {
             result.problems.push_back(fmt::format("'{}' could not be loaded.", name));
             return;
         }
@@ -231,9 +286,9 @@ private:
         std::string module;
         if (underPresets) {
             module = "main";
-            if (productFolderProblem(subProducts, path, name, parts, result, "Presets", product, factoryContent)) return;
+            if (productFolderProblem(subProducts, name, parts, result, "Presets", product, factoryContent)) return;
         } else {
-            const std::string folder = parts.size() > 1 ? parts[1] : std::string();
+            const std::string folder = parts.size() > 1 ? std::string(parts[1]) : std::string();
             if (const auto found = context.moduleShortNames.find(folder); found != context.moduleShortNames.end())
                 module = found->second;
             if (!subProducts.empty()) product = subProducts.front();
@@ -252,7 +307,7 @@ private:
         switch (scan.status) {
         case 0: {
             if (!underPresets) break;
-            content.presets[kindIndex(*row)][product].insert(presetKeyOfEntry(path).generic_string());
+            content.presets[kindIndex(*row)][product].insert(presetKeyOfParts(parts));
             GS_Presets::MetaData meta;
             GS_Parser::MetaDelegate delegate(meta);
             GS_Parser::parse(bytes->data(), bytes->size(), delegate);
@@ -276,16 +331,15 @@ private:
         }
     }
 
-    void checkNksPreset(const fs::path& path, const std::string& name, const std::vector<std::string>& parts,
-                        const std::string& extension)
+    void checkNksPreset(const std::string& name, const std::vector<std::string_view>& parts, std::string_view extension,
+                        const GS_FileView::Buffer::Impl* bytes)
     {
-        const auto bytes = reader.loadEntry(path);
-        if (!bytes) {
+        if (bytes == nullptr) {
             result.problems.push_back(fmt::format("'{}' could not be loaded", name));
             return;
         }
         std::string product;
-        if (productFolderProblem(subProducts, path, name, parts, result, "NKS Presets", product, factoryContent)) return;
+        if (productFolderProblem(subProducts, name, parts, result, "NKS Presets", product, factoryContent)) return;
         const GS_PluginDefinition* row = findPluginDefinitionByProduct(product);
         if (row == nullptr) {
             result.problems.push_back(fmt::format("nks preset '{}', subproduct {} not supported", name, product));
@@ -302,7 +356,7 @@ private:
         const GS_Parser::PresetTypeCheck scan = GS_Parser::scanPresetType(
             boost::filesystem::path(name), std::string_view(bytes->data(), bytes->size()), product, "main", 1, 0);
         if (scan.status == 0) {
-            content.nksPresets[kindIndex(*row)][product].insert(presetKeyOfEntry(path).generic_string());
+            content.nksPresets[kindIndex(*row)][product].insert(presetKeyOfParts(parts));
             result.notes.push_back(fmt::format("nks preset '{}' (verified)", name));
         } else if (scan.status == 1) {
             result.problems.push_back(
@@ -312,16 +366,16 @@ private:
         }
     }
 
-    void checkPreview(const fs::path& path, const std::string& name, const std::vector<std::string>& parts)
+    void checkPreview(const std::string& name, const std::vector<std::string_view>& parts)
     {
         std::string product;
-        if (productFolderProblem(subProducts, path, name, parts, result, "NKS Previews", product, factoryContent)) return;
+        if (productFolderProblem(subProducts, name, parts, result, "NKS Previews", product, factoryContent)) return;
         const GS_PluginDefinition* row = findPluginDefinitionByProduct(product);
         if (row == nullptr) {
             result.problems.push_back(fmt::format("NKS Preview '{}', subproduct {} not supported", name, product));
             return;
         }
-        content.previews[kindIndex(*row)][product].insert(presetKeyOfEntry(path).generic_string());
+        content.previews[kindIndex(*row)][product].insert(presetKeyOfParts(parts));
         result.notes.push_back(fmt::format("nks preview '{}' found", name));
     }
 
@@ -330,6 +384,8 @@ private:
     const VerifyThreadContext& context;
     const std::vector<std::string>& subProducts;
     bool factoryContent;
+    std::string name;
+    std::vector<std::string_view> parts;
 };
 
 // The checks of one path; problems and notes go into `result`.
@@ -365,9 +421,8 @@ void verifyOne(const fs::path& path, Verbose verbose, Progress& progress, const 
         progress.setProgress(entries.size() > 1 ? 100.0f * static_cast<float>(k) / static_cast<float>(entries.size() - 1)
                                                 : 100.0f);
         const Reader::Entry& entry = entries[k];
-        if (entry.isDirectory || entry.size == 0 || entry.path == "config.json") continue;
-        if (!hasExtension && entry.path.filename() == ".DS_Store") continue;
-        checks.check(entry);
+        if (entry.isDirectory || entry.size == 0) continue;
+        checks.check(entry, !hasExtension);
     }
 
     for (int kind = 0; kind < 2; ++kind)
@@ -385,21 +440,7 @@ void verifyOne(const fs::path& path, Verbose verbose, Progress& progress, const 
 
 }  // namespace
 
-fs::path presetKeyOfEntry(const fs::path& entry)
-{
-    // Joined as text and made a path once: every preset of a set has its key made.
-    std::string joined;
-    int index = 0;
-    for (const auto& part : entry) {
-        if (part.empty() || part.native() == "/" || index++ < 2) continue;
-        if (!joined.empty()) joined += '/';
-        joined += part.native();
-    }
-    fs::path key(std::move(joined));
-    key.replace_extension();
-    key.replace_extension();
-    return key;
-}
+fs::path presetKeyOfEntry(const fs::path& entry) { return presetKeyOfParts(partsOf(entry.generic_string())); }
 
 void checkConfigKey(const nlohmann::json& document, const std::string& key, int occurrences, VerifyResult& result,
                     bool required)
@@ -423,8 +464,8 @@ void checkConfigKey(const nlohmann::json& document, const std::string& key, int 
 bool checkProductFolders(const std::vector<std::string>& subProducts, const fs::path& entry, VerifyResult& result,
                          const std::string& top, std::string& product, bool factoryContent)
 {
-    return productFolderProblem(subProducts, entry, entry.generic_string(), partsOf(entry), result, top, product,
-                                factoryContent);
+    const std::string name = entry.generic_string();
+    return productFolderProblem(subProducts, name, partsOf(name), result, top, product, factoryContent);
 }
 
 void checkNKSContent(VerifyResult& result, const ContentMap& presets, const ContentMap& nksPresets,
@@ -443,13 +484,13 @@ void checkNKSContent(VerifyResult& result, const ContentMap& presets, const Cont
         const auto found = map.find(product);
         return found != map.end() ? found->second : none;
     };
-    auto nameOf = [](const std::string& key) { return fs::path(key).filename().string(); };
+    const auto nameOf = [](const std::string& key) { return presetNameOfKey(key); };
     for (const std::string& product : subProducts) {
         const auto& productPresets = keysOf(presets, product);
         const auto& productNks = keysOf(nksPresets, product);
         const auto& productPreviews = keysOf(previews, product);
         if (!productPresets.empty()) {
-            std::map<std::string, int> names;
+            std::map<std::string_view, int> names;
             for (const auto& key : productPresets) ++names[nameOf(key)];
             for (const auto& [name, count] : names)
                 if (count > 1) result.problems.push_back(fmt::format("preset name '{}' is not unique, appears {} times.", name, count));

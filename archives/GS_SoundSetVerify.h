@@ -1,7 +1,8 @@
 #pragma once
 // Verifying sound sets before they are packed: each source (a folder or an archive) is opened
-// through the readers, its manifest checked key by key, every file checked against the layout
-// of a sound set and against the running product, and presets, NKS presets and NKS previews
+// through the readers, its manifest checked key by key, every file read once (an archive's
+// entry to its end, which checks its CRC) and checked against the layout of a sound set and,
+// from the same bytes, against the running product, and presets, NKS presets and NKS previews
 // checked to correspond per product. Nothing changes on disk. The findings of each source go
 // into the context's results, which its finalize writes to the verify logs.
 //

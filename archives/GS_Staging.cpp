@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -37,9 +39,17 @@ StagingFolder::~StagingFolder()
                                  .c_str());
 }
 
+bool StagingFolder::sync(std::string* failure) const { return !folder.empty() && syncVolumeOf(folder, failure); }
+
 bool StagingFolder::moveTo(const fs::path& destination)
 {
     if (folder.empty()) return false;
+    std::string failure;
+    if (!sync(&failure)) {
+        GS_STD::printf("%s\n", fmt::format("ERROR: could not sync the temporary folder '{}': {}", folder.string(), failure)
+                                   .c_str());
+        return false;
+    }
     // Asking for the umask would change it for every thread for a moment: the usual mode.
     ::chmod(folder.c_str(), 0755);
     if (!GS_FilesystemSupport::move(boost::filesystem::path(folder.native()), boost::filesystem::path(destination.native()))) {
@@ -48,6 +58,22 @@ bool StagingFolder::moveTo(const fs::path& destination)
     }
     folder.clear();
     return true;
+}
+
+bool syncVolumeOf(const fs::path& path, std::string* failure)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // One call for everything the job wrote: a sync of each file costs the disk a flush each.
+    const bool synced = descriptor >= 0 && ::syncfs(descriptor) == 0;
+    if (!synced && failure != nullptr) *failure = std::strerror(errno);
+    if (descriptor >= 0) ::close(descriptor);
+    return synced;
+}
+
+void removeStaleTemporaries(const fs::path& folder)
+{
+    for (const std::string& removed : gs::plat::fsevents::removeStaleTemporaries(folder.string()))
+        GS_STD::printf("%s\n", fmt::format("removed '{}', left by a job that ended before it was done", removed).c_str());
 }
 
 bool makeFoldersBelow(const fs::path& root, const fs::path& relative, fs::path* failedAt)

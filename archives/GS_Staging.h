@@ -1,8 +1,9 @@
 #pragma once
 // Content unpacked from an archive reaches its place only complete: it is written into a hidden
 // folder beside that place (named like every replacing temporary, which the file-system
-// observer leaves out) and renamed in at the end. The dropped-preset unpacking and the
-// sound-set unpacking stage the same way through these pieces.
+// observer leaves out), synced once and renamed in at the end. The dropped-preset unpacking and
+// the sound-set unpacking stage the same way through these pieces; every job that writes into
+// a folder first removes the stages and partial files that ended jobs left there.
 //
 // THREADS: any; each stage belongs to the thread that made it.
 
@@ -25,14 +26,27 @@ public:
 
     const std::filesystem::path& path() const { return folder; }
     bool valid() const { return !folder.empty(); }
-    // Gives the folder the usual permissions of a user's folder (0755), then renames it to
-    // `destination` without replacing anything there; true when it moved (it is then no longer
-    // removed). False with the folder kept for removal when the rename failed.
+    // Makes what was written into the folder durable, once for the whole stage: the files are
+    // written without a sync each. False (with the system's reason) when the volume reports a
+    // failed write.
+    bool sync(std::string* failure = nullptr) const;
+    // Syncs the folder, gives it the usual permissions of a user's folder (0755), then renames
+    // it to `destination` without replacing anything there; true when it moved (it is then no
+    // longer removed). False with the folder kept for removal when the sync or the rename
+    // failed.
     bool moveTo(const std::filesystem::path& destination);
 
 private:
     std::filesystem::path folder;
 };
+
+// Syncs the volume that holds `path` (a folder or file of a stage); false with the system's
+// reason when it reports a failed write.
+bool syncVolumeOf(const std::filesystem::path& path, std::string* failure = nullptr);
+
+// What jobs of this user that ended half-way (killed, or their machine stopped) left in
+// `folder` under the temporary names: removed, one log line each, before a job writes there.
+void removeStaleTemporaries(const std::filesystem::path& folder);
 
 // Makes the folders of `relative` below `root` one level at a time; a part that exists must be
 // a folder (a link is not followed). True when every level is a folder afterwards; else false

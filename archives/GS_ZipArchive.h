@@ -1,11 +1,15 @@
 #pragma once
 // What the ZIP reader and writer share of a libzip archive handle (private to archives/).
 
+#include "archives/GS_FileArchive.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 struct zip;
+struct zip_file;
 struct zip_source;
 struct zip_error;
 
@@ -15,20 +19,50 @@ namespace GS_FileArchive::ZIP {
 // `path`; the archive then stays open). On success clears the handle and `path`.
 bool closeArchive(zip*& archive, std::filesystem::path& path);
 
-// The file a ZIP writer builds, offered to libzip as the source its archive is opened over.
+// One listed entry of a ZIP reader's open archive, read piece by piece as its caller asks for the
+// next one: the reading of Reader::streamEntry for a caller that pulls, as libzip does when an
+// entry of one archive is written into another. Never more than the declared size is handed
+// out, and the entry is read on to its end so that libzip checks its CRC; a failure is logged
+// with the reader's lines.
 //
-// A writer closes its archive after every batch, so that the caller may free the batch's bytes.
-// libzip's own file source would write each close into a new file, reading back and copying
-// every entry written before: packing grew with the square of the entry count. This source tells
-// libzip that it can clone: at a close libzip names the length of the part it keeps (the entries
-// already in the file) and writes only the new entries and the central directory. That part is
-// copied by the kernel (copy_file_range; plain reads and writes where it is refused) into a
-// hidden temporary sibling, ".<name>.<pid>.<n>.tmp" as file observers expect, which replaces the
-// file once libzip has written everything; a failed close removes the temporary and leaves the
-// file as the last close left it. Until a close first writes the file nothing is at the path, and
-// that close does not replace a file another program put there meanwhile.
+// THREADS: the thread of the reader it reads from, which must stay open while it lives.
+class EntryReading {
+public:
+    // Opens `entry` of the open `archive`, the archive at `archivePath`; isOpen() tells whether
+    // it could (logged when not).
+    EntryReading(zip* archive, const std::filesystem::path& archivePath, const Reader::Entry& entry);
+    // Lets go of an entry not read to its end, without a line.
+    ~EntryReading();
+    EntryReading(const EntryReading&) = delete;
+    EntryReading& operator=(const EntryReading&) = delete;
+
+    bool isOpen() const { return file != nullptr; }
+    // At most `room` next bytes into `data`: their count; 0 at the end of an entry read whole
+    // and intact; -1 when it could not be (logged once; every later call gives -1 again).
+    std::int64_t read(char* data, std::uint64_t room);
+
+private:
+    // Closes the entry and checks what was read; 0 or -1 as read gives them.
+    std::int64_t finish();
+
+    zip_file* file = nullptr;
+    const std::filesystem::path& archivePath;
+    const Reader::Entry& entry;
+    std::uint64_t length = 0;  // bytes read so far
+    std::string readError;
+    bool ended = false;  // read to its end and checked
+};
+
+// The file a ZIP writer creates, offered to libzip as the source its new archive is opened over.
 //
-// Reading and writing errors reach libzip as its own error codes with the system's errno.
+// libzip's own file source would replace whatever is at the path when the archive is closed.
+// This one writes into a hidden temporary sibling, ".<name>.<pid>.<n>.tmp" as file observers
+// expect, and at the end of a close moves it into place without replacing anything: a file
+// another program put at the path since the open stays, and the close fails. A failed close
+// removes the temporary, so that nothing of it is left. It never reads: a writer only creates
+// archives.
+//
+// Writing errors reach libzip as its own error codes with the system's errno.
 //
 // THREADS: the thread of the writer that owns it.
 class ArchiveFile {
@@ -42,10 +76,6 @@ public:
     // A new libzip source over the file, for zip_open_from_source; null with `error` set when
     // libzip cannot make one. Free the source, or the archive that took it, before this object.
     zip_source* makeSource(zip_error* error);
-    // True once a close has written the file.
-    bool isWritten() const { return written; }
-    // Removes the file when a close of ours wrote it.
-    void removeWritten();
 
     // What libzip asks of the source; called through its function source.
     std::int64_t call(void* data, std::uint64_t length, int command);
@@ -53,29 +83,14 @@ public:
 private:
     std::int64_t fail(int zipCode, int systemCode);
     std::int64_t stat(void* data, std::uint64_t length);
-    std::int64_t openForReading();
-    std::int64_t read(void* data, std::uint64_t length);
-    // Moves `position` within `size` bytes as libzip's seek arguments in `data` ask.
-    std::int64_t seek(std::uint64_t& position, std::uint64_t size, void* data, std::uint64_t length);
-    void closeReading();
-    // A new temporary holding the first `keep` bytes of the file, to write on from there.
-    std::int64_t beginWrite(std::uint64_t keep);
-    std::int64_t copyPrefix(std::uint64_t keep);
+    std::int64_t beginWrite();
     std::int64_t write(const void* data, std::uint64_t length);
+    std::int64_t seekWrite(void* data, std::uint64_t length);
     bool flush();
     std::int64_t commitWrite();
     void rollbackWrite();
-    std::int64_t remove();
 
     std::filesystem::path path;
-    bool written = false;
-    int readFd = -1;
-    std::uint64_t readOffset = 0;
-    std::uint64_t readSize = 0;
-    // Opening an archive reads its central directory a few bytes at a time: those reads are
-    // served from one larger read of the bytes from readAheadStart on.
-    std::vector<char> readAhead;
-    std::uint64_t readAheadStart = 0;
     std::filesystem::path temporary;
     int writeFd = -1;
     std::uint64_t writePosition = 0;  // where the next written byte goes

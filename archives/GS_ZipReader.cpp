@@ -8,12 +8,17 @@
 #include <fmt/format.h>
 #include <zip.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +27,6 @@ namespace GS_FileArchive::ZIP {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 void logZipLine(const std::string& line) { GS_STD::printf("%s\n", line.c_str()); }
 
@@ -75,7 +78,7 @@ public:
                 return true;
             }
             if (slot.hashBits == static_cast<std::uint32_t>(hash >> 32) &&
-                samePath(name, std::string_view(names).substr(slot.offset, slot.length)))
+                sameEntryName(name, std::string_view(names).substr(slot.offset, slot.length)))
                 return false;
         }
     }
@@ -98,21 +101,118 @@ private:
         return std::hash<std::string_view>{}(single);
     }
 
-    // True when the two names are equal once every run of "/" counts as one.
-    static bool samePath(std::string_view a, std::string_view b)
-    {
-        std::size_t i = 0, j = 0;
-        for (;;) {
-            while (i > 0 && i < a.size() && a[i] == '/' && a[i - 1] == '/') ++i;
-            while (j > 0 && j < b.size() && b[j] == '/' && b[j - 1] == '/') ++j;
-            if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
-            if (a[i++] != b[j++]) return false;
-        }
-    }
-
     std::vector<Slot> slots;
     std::string names;
     std::string single;  // a name with its runs of "/" made single, for its hash
+};
+
+// The names of the entries whose stored name holds a NUL byte. libzip turns such a byte into a
+// blank before anyone sees the name, so the central directory is read a second time for them,
+// in pieces. Nothing is trusted of it that libzip did not see the same way: an index counts only
+// while the directory holds as many entries as libzip found, and only for the name libzip gives
+// at that index, which must equal the stored one with its NULs as blanks.
+class StoredNulNames {
+public:
+    StoredNulNames(const fs::path& archive, std::uint64_t count)
+    {
+        const int file = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) return;
+        if (!read(file, count)) names.clear();
+        ::close(file);
+    }
+
+    // True when `listed`, libzip's raw name of entry `index`, stood for a name with a NUL.
+    bool heldNul(std::uint64_t index, std::string_view listed) const
+    {
+        const auto found = std::lower_bound(names.begin(), names.end(), index,
+                                            [](const auto& named, std::uint64_t at) { return named.first < at; });
+        if (found == names.end() || found->first != index || found->second.size() != listed.size()) return false;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            const char stored = found->second[i];
+            if (listed[i] != (stored == '\0' ? ' ' : stored)) return false;
+        }
+        return true;
+    }
+
+private:
+    static std::uint64_t le(const unsigned char* at, int bytes)
+    {
+        std::uint64_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
+        return value;
+    }
+
+    static bool readAt(int file, std::uint64_t offset, unsigned char* into, std::size_t size)
+    {
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t got = ::pread(file, into + done, size - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    // Finds the directory from the end records, then walks its records; false when any of it
+    // does not read as libzip read it.
+    bool read(int file, std::uint64_t count)
+    {
+        struct stat status {};
+        if (::fstat(file, &status) != 0 || status.st_size < 22) return false;
+        const auto size = static_cast<std::uint64_t>(status.st_size);
+        const std::uint64_t tailStart = size - std::min<std::uint64_t>(size, 22 + 0xFFFF);
+        std::vector<unsigned char> tail(size - tailStart);
+        if (!readAt(file, tailStart, tail.data(), tail.size())) return false;
+        std::size_t end = tail.size() - 22;
+        while (le(&tail[end], 4) != 0x06054b50)
+            if (end-- == 0) return false;
+        std::uint64_t entryCount = le(&tail[end + 10], 2);
+        std::uint64_t directorySize = le(&tail[end + 12], 4);
+        std::uint64_t directoryAt = le(&tail[end + 16], 4);
+        if (entryCount == 0xFFFF || directorySize == 0xFFFFFFFF || directoryAt == 0xFFFFFFFF) {
+            // The 64-bit end record, named by the locator just before the end record.
+            if (end < 20 || le(&tail[end - 20], 4) != 0x07064b50) return false;
+            unsigned char record[56];
+            if (!readAt(file, le(&tail[end - 20 + 8], 8), record, sizeof record) || le(record, 4) != 0x06064b50)
+                return false;
+            entryCount = le(record + 32, 8);
+            directorySize = le(record + 40, 8);
+            directoryAt = le(record + 48, 8);
+        }
+        if (entryCount != count || directoryAt > size || directorySize > size - directoryAt) return false;
+
+        // Records are read through a window of the directory, refilled as they need it.
+        constexpr std::size_t kWindow = std::size_t{1} << 20;
+        std::vector<unsigned char> window(kWindow + 3 * 0xFFFF + 46);
+        std::size_t begin = 0, filled = 0;
+        std::uint64_t nextRead = directoryAt;
+        const std::uint64_t directoryEnd = directoryAt + directorySize;
+        const auto need = [&](std::size_t bytes) {
+            if (filled - begin >= bytes) return true;
+            std::copy(window.begin() + static_cast<std::ptrdiff_t>(begin),
+                      window.begin() + static_cast<std::ptrdiff_t>(filled), window.begin());
+            filled -= begin;
+            begin = 0;
+            const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(window.size() - filled, directoryEnd - nextRead));
+            if (!readAt(file, nextRead, window.data() + filled, more)) return false;
+            nextRead += more;
+            filled += more;
+            return filled >= bytes;
+        };
+        for (std::uint64_t index = 0; index < count; ++index) {
+            if (!need(46) || le(&window[begin], 4) != 0x02014b50) return false;
+            const std::size_t nameLength = le(&window[begin + 28], 2);
+            const std::size_t recordLength =
+                46 + nameLength + le(&window[begin + 30], 2) + le(&window[begin + 32], 2);
+            if (!need(recordLength)) return false;
+            const char* name = reinterpret_cast<const char*>(&window[begin + 46]);
+            if (std::memchr(name, '\0', nameLength) != nullptr) names.emplace_back(index, std::string(name, nameLength));
+            begin += recordLength;
+        }
+        return true;
+    }
+
+    std::vector<std::pair<std::uint64_t, std::string>> names;  // in index order
 };
 
 }  // namespace
@@ -168,23 +268,34 @@ bool Reader::list(const SkipFilter& skip)
     const std::string_view manifestName = soundSetKeys::manifestFileName;
     if (!manifestOnly) entries.reserve(static_cast<std::size_t>(count));
     ListedNames names(static_cast<std::uint64_t>(count));
+    // The manifest alone is kept by its exact name, which holds no blank a NUL could have become.
+    std::optional<StoredNulNames> nulNames;
+    if (!manifestOnly) nulNames.emplace(path, static_cast<std::uint64_t>(count));
     std::uint64_t total = 0;
     const auto leaveOut = [this](const std::string& name, const std::string& why) {
-        logZipLine(fmt::format("ERROR: archive {}: skipped entry {} - {}.", path.string(), name, why));
+        logZipLine(fmt::format("ERROR: archive {}: skipped entry {} - {}.", path.string(), printableName(name), why));
         ++skippedCount;
     };
     std::string why;
     std::string name;
     for (zip_int64_t index = 0; index < count; ++index) {
         if (index + 1 < count)
-            if (const char* next = zip_get_name(archive, static_cast<zip_uint64_t>(index + 1), 0)) names.prefetch(next);
+            if (const char* next = zip_get_name(archive, static_cast<zip_uint64_t>(index + 1), ZIP_FL_ENC_RAW))
+                names.prefetch(next);
+        // Names as stored: libzip would take a name that is not UTF-8 for code page 437 and
+        // hand out the conversion, so that a name nobody could check reached the disk.
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_NAME))
             continue;
         if (skip && skip(fs::path(stat.name))) continue;
         // The one copy of the name: it becomes the entry's path.
         name.assign(stat.name);
+        if (nulNames && nulNames->heldNul(static_cast<std::uint64_t>(index), name)) {
+            leaveOut(name, "NUL in name");
+            continue;
+        }
         bool isDirectory = !name.empty() && (name.back() == '/' || name.back() == '\\');
         makeListedName(name, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0);
         if (!isSafeEntryName(name, limits, &why)) {
@@ -250,50 +361,92 @@ bool closeArchive(zip*& archive, std::filesystem::path& path)
 
 bool Reader::close() { return closeArchive(archive, path); }
 
-std::unique_ptr<GS_FileView::Buffer::Impl> Reader::loadEntry(const fs::path& name)
+EntryReading::EntryReading(zip* archive, const fs::path& archivePath, const Reader::Entry& entry)
+    : file(zip_fopen_index(archive, entry.index, 0)), archivePath(archivePath), entry(entry)
 {
-    const Entry* entry = findEntry(name);
-    if (entry == nullptr || archive == nullptr) return nullptr;
-    zip_file_t* file = zip_fopen_index(archive, entry->index, 0);
-    if (file == nullptr) {
-        logZipLine(fmt::format("ERROR: Can't open file {} in zip archive `{}'", name.string(), path.string()));
-        return nullptr;
+    if (file == nullptr)
+        logZipLine(fmt::format("ERROR: Can't open file {} in zip archive `{}'", entry.path.string(), archivePath.string()));
+}
+
+EntryReading::~EntryReading()
+{
+    if (file != nullptr) zip_fclose(file);
+}
+
+std::int64_t EntryReading::read(char* data, std::uint64_t room)
+{
+    if (ended) return 0;
+    if (file == nullptr) return -1;
+    // Never by the declared size: the directory may lie in either direction. One byte past it
+    // is enough to refuse; reading on to the end lets libzip check the CRC, which it does only
+    // there.
+    const zip_int64_t read = zip_fread(file, data, std::min<std::uint64_t>(room, entry.size + 1 - length));
+    if (read < 0) {
+        readError = zip_file_strerror(file);
+        return finish();
     }
-    // Never by the declared size: the directory may lie in either direction. One byte past the
-    // smaller of the two limits is enough to refuse; reading on to the end lets libzip check the
-    // CRC, which it does only there.
-    const std::uint64_t limit = std::min(entry->size, memoryCap(name));
-    std::vector<char> bytes;
-    std::uint64_t length = 0;
-    std::string readError;
-    for (;;) {
-        if (bytes.size() < length + kReadChunk) bytes.resize(std::min<std::uint64_t>(length + kReadChunk, limit + 1));
-        const std::uint64_t room = bytes.size() - length;
-        if (room == 0) break;
-        const zip_int64_t read = zip_fread(file, bytes.data() + length, room);
-        if (read < 0) {
-            readError = zip_file_strerror(file);
-            break;
-        }
-        if (read == 0) break;
-        length += static_cast<std::uint64_t>(read);
-    }
+    if (read == 0) return finish();
+    length += static_cast<std::uint64_t>(read);
+    return length > entry.size ? finish() : read;
+}
+
+std::int64_t EntryReading::finish()
+{
     const int closed = zip_fclose(file);
-    if (length > limit && entry->size > limit) {
-        logZipLine(fmt::format("ERROR: while loading file {} in zip archive `{}'. Entry larger than {} bytes.",
-                               name.string(), path.string(), limit));
-        return nullptr;
-    }
-    if (length != entry->size) {
+    file = nullptr;
+    const std::string name = entry.path.string();
+    if (length != entry.size) {
         logZipLine(fmt::format("ERROR: while loading file {} in zip archive `{}'. Decompressed lenght is {} but expected {}.",
-                               name.string(), path.string(), length, entry->size));
-        return nullptr;
-    }
-    if (!readError.empty() || closed != 0) {
-        logZipLine(fmt::format("ERROR: while closing file {} in zip archive `{}': {}.", name.string(), path.string(),
+                               name, archivePath.string(), length, entry.size));
+    } else if (!readError.empty() || closed != 0) {
+        logZipLine(fmt::format("ERROR: while closing file {} in zip archive `{}': {}.", name, archivePath.string(),
                                readError.empty() ? errorText(closed) : readError));
+    } else {
+        ended = true;
+        return 0;
+    }
+    return -1;
+}
+
+std::unique_ptr<EntryReading> Reader::openEntry(const Entry& entry)
+{
+    if (archive == nullptr) return nullptr;  // closed: nothing to say
+    auto reading = std::make_unique<EntryReading>(archive, path, entry);
+    return reading->isOpen() ? std::move(reading) : nullptr;
+}
+
+bool Reader::streamEntry(const Entry& entry, const PieceSink& sink)
+{
+    if (const std::unique_ptr<EntryReading> reading = openEntry(entry)) {
+        char* piece = pieceBuffer();
+        for (;;) {
+            const std::int64_t read = reading->read(piece, kPieceBytes);
+            if (read == 0) return true;
+            if (read < 0) break;
+            // Stopped by the sink: not read to its end, and nothing to report.
+            if (!sink(piece, static_cast<std::size_t>(read))) return false;
+        }
+    }
+    lastError = fmt::format("Could not read file '{}' from archive.", entry.path.string());
+    return false;
+}
+
+std::unique_ptr<GS_FileView::Buffer::Impl> Reader::loadEntry(const Entry& entry)
+{
+    const std::uint64_t limit = memoryCap(entry.path);
+    if (entry.size > limit) {
+        logZipLine(fmt::format("ERROR: while loading file {} in zip archive `{}'. Entry larger than {} bytes.",
+                               entry.path.string(), path.string(), limit));
         return nullptr;
     }
+    // Grown as the bytes arrive, not reserved by a declared size.
+    std::vector<char> bytes;
+    const bool read = streamEntry(entry, [&bytes](const char* data, std::size_t size) {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    });
+    if (!read) return nullptr;
+    const std::size_t length = bytes.size();
     return std::make_unique<GS_FileView::Buffered::Impl>(std::move(bytes), length);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// libzip alone writing a new ZIP archive with one close (its own file source, no commits): the
-// floor that the ZIP writer's batched commits are measured against. Any failure ends the
-// process, since no benchmark can run without it.
+// libzip alone writing a new ZIP archive with one close, from bytes held in memory: the floor
+// that the ZIP writer is measured against. Any failure ends the process, since no benchmark can
+// run without it.
 
 #include <zip.h>
 

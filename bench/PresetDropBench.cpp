@@ -167,7 +167,7 @@ void BM_PresetDrop_UnpackArchiveOf2000(benchmark::State& state)
                 fs::create_directories(into / entry.path);
                 continue;
             }
-            if (!reader.extractEntry(entry.path, into / entry.path)) std::abort();
+            if (!reader.extractEntry(entry, into / entry.path)) std::abort();
         }
         base = std::min(base, gs::bench::threadSeconds() - start);
     }

@@ -7,9 +7,9 @@
 // (bench/SurfaceFloor.h) and "per_base", its time divided by its base's, with the budget
 // beside it ("budget": 3, 2). The preset list view's rows: favourite marks on 1,000 selected
 // presets (one transaction, the lists told once) against 1,000 bare setFavourite calls, and
-// the promised "Presets.zip" of 2,000 presets (a commit every 100 files, written under a
-// temporary name and renamed) against libzip adding the same files with one close (budgets
-// 1.2 and 1.5).
+// the promised "Presets.zip" of 2,000 presets (the files named to the writer and read by its
+// one close, written under a temporary name and renamed) against libzip adding the same files
+// with one close (budgets 1.2 and 2).
 #include "GS_Files/GS_ModulePresetList.h"
 #include "bench/BenchFolder.h"
 #include "bench/PresetBenchDatabase.h"
@@ -216,7 +216,7 @@ void BM_PresetEdit_PromisedArchive(benchmark::State& state)
         if (!written) std::abort();
         fs::remove(*written);
     });
-    gs::bench::reportAgainstBase(state, perCall, base, 1.5);
+    gs::bench::reportAgainstBase(state, perCall, base, 2);
     state.counters["presets"] = static_cast<double>(sources.size());
 }
 BENCHMARK(BM_PresetEdit_PromisedArchive)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -3,8 +3,9 @@
 // rows) against the bare row query without order; a file-system folder of 10,000 files
 // against its listing plus a key sort of the names; a rescan of a tree of 1,000 folders
 // against the database rebuilding its folder cache of the same tree; a click on the row of a
-// native preset of the product's whole state (map, undo record, state handed to the engine,
-// the engine's texts and the messages) against the engine reading the same bytes as a preset;
+// native preset of the product (file read, undo record, state handed to the engine, the
+// engine's texts and the messages) against the state written, the preset read and its file
+// opened once;
 // a step from the last preset across 500 empty folders back to "Local" against 500 selections
 // of one empty folder; one tick of the recount of 300 stale folders against one folder's count.
 // Dragged out: a folder of 2,000 presets packed into the ZIP archive of a promise against libzip
@@ -14,7 +15,7 @@
 // search; a full recount of 300 tag folders over 10,000 tagged rows, spread over ticks of the
 // recount's slice (reported as ticks × slice beside its time, not held to a budget).
 // Each row reports "floors" (bench/SurfaceFloor.h) and "per_base", its time divided by its
-// base's, with the budget beside it ("budget": 3, 2, 2, 2, 3, 4, 3, 2, 2).
+// base's, with the budget beside it ("budget": 3, 2, 2, 1.5, 3, 4, 3, 2, 2).
 #include "GS_Files/GS_ModulePresetList.h"
 #include "GS_Files/GS_PresetFolderKinds.h"
 #include "archives/GS_FileArchive.h"
@@ -36,11 +37,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,9 +181,47 @@ public:
     }
 };
 
-// A click on the row of a native preset: the file mapped, the "preset" undo record (which
-// takes the state before), the state handed to the engine, "PFile", "PFold", the messages; the
-// open change is dropped after each click, as the editor's tick closes it.
+// Presets of the product's own parameters, as a user saves them: each a setting of the reverb's
+// controls, every second one with a model code of its own. The factory bank replaces these once
+// it is in the tree.
+constexpr int kLoadPresets = 6;
+
+std::vector<fs::path> saveProductPresets(Quorivane_AudioMan& engine, const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const auto set = [&](const char* module, const char* parameter, float value) {
+        engine.setParameterValue(engine.getParameterIndex(module, parameter), false, value);
+    };
+    std::vector<fs::path> paths;
+    for (int k = 0; k < kLoadPresets; ++k) {
+        set("FDN", "FB", 20.0f + 12.0f * static_cast<float>(k));
+        set("FDN", "Dry", 100.0f - 9.0f * static_cast<float>(k));
+        set("FDN", "Wet", 25.0f + 11.0f * static_cast<float>(k));
+        set("FDN", "Freq", 20.0f - 2.5f * static_cast<float>(k));
+        if (k % 2 == 1) {
+            set("FDN", "Rnd", 1.0f);  // a new random model, whose code the state keeps
+            set("FDN", "Rnd", 0.0f);
+        }
+        std::int32_t size = 0;
+        const char* bytes = engine.getParaMan()->getStateInfo(&size, 0, nullptr);
+        paths.push_back(folder / ("Setting " + std::to_string(k + 1) + ".qvp"));
+        std::ofstream(paths.back(), std::ios::binary).write(bytes, size);
+    }
+    return paths;
+}
+
+std::string fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A click on the row of a native preset: the file read, the "preset" undo record (which
+// captures the whole state before), the state handed to the engine, "PFile", "PFold", the
+// messages; the open change is dropped after each click, as the editor's tick closes it. Each
+// call loads the next of the product's presets. The base, per preset, is what a load cannot do
+// without: the state written (the undo record's capture), the preset's state read, and the
+// preset file opened and closed once.
 void BM_PresetList_LoadPreset(benchmark::State& state)
 {
     ListBenchFolder& bench = benchFolder();
@@ -189,31 +231,47 @@ void BM_PresetList_LoadPreset(benchmark::State& state)
     viewMan->setProcessDescription(*engine->getProcessDescription());
     viewMan->addControl(new BenchRoot(viewMan.get()), nullptr);
 
-    std::int32_t size = 0;
-    const char* bytes = engine->getParaMan()->getStateInfo(&size, 0, "#pgm=Bench");
-    const std::string preset(bytes, static_cast<std::size_t>(size));
     const fs::path folder = bench.path / "User" / "Load";
-    fs::create_directories(folder);
-    std::ofstream(folder / "Bench.qvp", std::ios::binary) << preset;
-
+    const std::vector<fs::path> presets = saveProductPresets(*engine, folder);
+    std::vector<std::string> contents;
+    for (const fs::path& path : presets) contents.push_back(fileBytes(path));
+    GS_ParaMan& paraMan = *engine->getParaMan();
     const double base = gs::bench::bestOf([&] {
-        engine->getParaMan()->setStateInfo(preset.c_str(), static_cast<std::int32_t>(preset.size()), 0);
-    });
+        for (std::size_t k = 0; k < presets.size(); ++k) {
+            std::int32_t size = 0;
+            benchmark::DoNotOptimize(paraMan.getStateInfo(&size, 0, nullptr));
+            paraMan.setStateInfo(contents[k].c_str(), static_cast<std::int32_t>(contents[k].size()), 0);
+            const int descriptor = ::open(presets[k].c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0) std::abort();
+            ::close(descriptor);
+        }
+    }) / static_cast<double>(presets.size());
+
     auto list = std::make_unique<ModulePresetList>(viewMan.get(), "Presets", 0);
     PresetFolder* load = list->getRootFolder()->addChild(std::make_unique<PresetFSFolder>("Load", folder));
     list->setSelectedFolder(load, false);
-    GS_Presets::PresetRow row;
-    row.name = "Bench";
-    row.extension = ".qvp";
-    row.fsFolder = folder.string();
-    row.dbFolder = "/Load";
-    const PresetListItem item(std::move(row), load);
-    const double perCall = gs::bench::runAgainstFloor(state, [&] {
-        list->loadPreset(item);
-        viewMan->flushUndoHistory();
-    });
-    gs::bench::reportAgainstBase(state, perCall, base, 2);
-    state.counters["bytes"] = static_cast<double>(preset.size());
+    std::vector<PresetListItem> items;
+    for (const fs::path& path : presets) {
+        GS_Presets::PresetRow row;
+        row.name = path.stem().string();
+        row.extension = ".qvp";
+        row.fsFolder = folder.string();
+        row.dbFolder = "/Load";
+        items.emplace_back(std::move(row), load);
+    }
+    std::size_t next = 0;
+    const double perCall = gs::bench::runAgainstFloor(
+        state,
+        [&] {
+            list->loadPreset(items[next]);
+            next = (next + 1) % items.size();
+            viewMan->flushUndoHistory();
+        },
+        kLoadPresets);
+    gs::bench::reportAgainstBase(state, perCall, base, 1.5);
+    double bytes = 0;
+    for (const std::string& c : contents) bytes += static_cast<double>(c.size());
+    state.counters["bytes"] = bytes / static_cast<double>(contents.size());
     list.reset();
     viewMan->beforeDelete();
     viewMan.reset();
@@ -423,8 +481,8 @@ DragOutBenchFolder& dragOutBenchFolder()
 }
 
 // The ZIP archive a folder of 2,000 presets promises, written into a destination (rows, files
-// mapped, entries added, a commit every 100 files, the archive renamed into place) against
-// libzip alone writing the same 2,000 entries from memory with one close.
+// named to the writer and read by its one close, the archive renamed into place) against libzip
+// alone writing the same 2,000 entries from memory with one close.
 void BM_PresetList_PackPromisedZip(benchmark::State& state)
 {
     DragOutBenchFolder& bench = dragOutBenchFolder();

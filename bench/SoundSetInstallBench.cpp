@@ -1,12 +1,13 @@
 // Installing a sound set, against peers measured in the same run:
 // - installing a set of 2,000 small presets into an empty preset folder against copying the
-//   same 2,000 files with a flush of each to disk, as the install does ("vs_copy" at most 3);
-//   both rows remove what they placed as part of each call, so the removal counts on both sides;
+//   same 2,000 files with a flush of each to disk ("vs_copy" at most 3; the install syncs its
+//   staged files once, so it measures well below 1); both rows remove what they placed as part
+//   of each call, so the removal counts on both sides;
 // - installing the same set again, every file inside the first install's receipt window,
 //   against the first install ("vs_first" at most 0.2: existing files are not read).
 // The set and the copy source are made once per process under TMPDIR and removed at exit; the
-// install writes into the run's own home (SandboxedMain.cpp). Fixed iterations, few: each file
-// is flushed to disk, which on a slow disk costs milliseconds.
+// install writes into the run's own home (SandboxedMain.cpp). Fixed iterations, few: the peer
+// flushes each file to disk, which on a slow disk costs milliseconds.
 
 #include "bench/BenchFolder.h"
 #include "bench/SurfaceFloor.h"
@@ -21,7 +22,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,28 +127,23 @@ void copySet()
     }
 }
 
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void BM_SoundSetInstallFresh(benchmark::State& state)
 {
     installBenchFolder();
     double copyWall = 1e9;
     const double peer = gs::bench::bestOf([&] {
-        const double start = wallSeconds();
+        const double start = gs::bench::wallSeconds();
         copySet();
         std::error_code ignored;
         fs::remove_all(installBenchFolder().copies(), ignored);
-        copyWall = std::min(copyWall, wallSeconds() - start);
+        copyWall = std::min(copyWall, gs::bench::wallSeconds() - start);
     }, 2);
     double installWall = 1e9;
     const double perCall = gs::bench::runAgainstFloor(state, [&] {
-        const double start = wallSeconds();
+        const double start = gs::bench::wallSeconds();
         installSet();
         removeInstalled();
-        installWall = std::min(installWall, wallSeconds() - start);
+        installWall = std::min(installWall, gs::bench::wallSeconds() - start);
     });
     state.counters["presets"] = kSetPresets;
     state.counters["vs_copy"] = perCall / peer;

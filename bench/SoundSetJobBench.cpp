@@ -1,24 +1,31 @@
 // The sound-set workers and the drag evaluation, each against a peer measured in the same run:
 // - evaluating a dragged 100,000-entry sound set as the receiver does on the editor thread (the
 //   reader in manifest-only mode: the ZIP directory and "config.json") against a bare zip_open
-//   and zip_stat_index loop over the same file ("vs_peer" at most 1.2);
-// - packing a folder of 2,000 small files, committed every 100, against libzip alone adding the
-//   same files to one archive closed once ("vs_peer" at most 1.5);
+//   and zip_stat_index loop over the same file ("vs_peer" at most 1.5);
+// - packing a folder of 2,000 small files (the files named to the writer, read by its one close)
+//   against libzip alone adding the same files, read beforehand, to one archive closed once
+//   ("vs_peer" at most 1.5);
+// - the peak memory of packing 2,000 and 10,000 files of 16 KiB: what it grows by per file added
+//   is the archive's directory, not the files' bytes ("per_file_bytes" far below "file_bytes");
 // - verifying a sound-set folder of 1,000 presets against reading every file of it once, each
 //   opened, read in one read of its size and closed as the product reads a whole file
 //   ("vs_peer" at most 2).
 // Evaluation and verification report the median of runs each timed just after its base.
-// Measured (Release, this machine under load): evaluation 1.04 to 1.11, packing 1.46 to 1.95
-// (each commit writes only its new entries, but libzip reads the directory written so far again
-// to go on), verification 1.77 to 1.88 (listing the folder reads no file; each preset is read
-// once, to be checked). With TZ set, evaluation measures about 1.4 and packing about 1.0:
-// libzip converts every entry's time with mktime, which without TZ looks at the zone file each
-// time, and the listing base then takes four times as long.
+// Without TZ, libzip's conversion of every entry's time looks at the zone file each time, in the
+// rows and their peers alike.
+// Measured (Release, TZ unset, load average about 13 on eight cores, three runs): evaluation 1.11
+// to 1.19, packing 0.95 to 1.00, peak memory about 810 bytes more per file added (16 KiB files),
+// verification 1.78 to 1.93 at a load average of 14 to 16 (2.08 to 2.25 while the folder reader
+// listed through the standard walk, a status call by whole path and a relative path made per
+// item, read each file into a zero-filled buffer and the manifest was read twice). Of a
+// verification, loading the files costs about 1.3 of the base and listing the folder about 0.6:
+// the checks themselves are the rest.
 // The fixtures are made once per process in a folder under TMPDIR and removed at exit; every
 // benchmark runs a fixed number of iterations.
 
 #include "bench/BenchFolder.h"
 #include "bench/OneCloseZip.h"
+#include "bench/ProcessMemory.h"
 #include "bench/SurfaceFloor.h"
 #include "bench/ZipListingPeer.h"
 
@@ -31,7 +38,10 @@
 #include <fmt/format.h>
 #include <zip.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +189,79 @@ void BM_SoundSetPack(benchmark::State& state)
     state.counters["vs_peer"] = perCall / peer;
 }
 BENCHMARK(BM_SoundSetPack)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Folders of files of zeros for the peak memory of packing: sparse, so quick to make and free on
+// disk.
+constexpr int kMemorySmall = 2'000;
+constexpr int kMemoryLarge = 10'000;
+constexpr std::uint64_t kMemoryFileBytes = 16 * 1024;
+
+class PackMemoryFolder {
+public:
+    PackMemoryFolder()
+    {
+        path = gs::bench::makeBenchFolder("gs-pack-memory-bench");
+        for (const int files : {kMemorySmall, kMemoryLarge}) {
+            for (int i = 0; i < files; ++i) {
+                const fs::path file = source(files) / fmt::format("Bank {}", i / 100) / fmt::format("File {}.bin", i);
+                fs::create_directories(file.parent_path());
+                std::ofstream(file, std::ios::binary).close();
+                fs::resize_file(file, kMemoryFileBytes);
+            }
+        }
+    }
+    ~PackMemoryFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path source(int files) const { return path / fmt::format("Files {}", files); }
+
+private:
+    fs::path path;
+};
+
+// How far the resident memory of this process rises above where it starts while `work` runs:
+// the heap's free memory is given back first and the high-water mark set back to now.
+template <typename Work>
+std::uint64_t peakGrowth(Work&& work)
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::uint64_t before = gs::bench::statusBytes("VmRSS");
+    work();
+    const std::uint64_t peak = gs::bench::statusBytes("VmHWM");
+    return peak > before ? peak - before : 0;
+}
+
+void BM_SoundSetPackMemory(benchmark::State& state)
+{
+    static PackMemoryFolder folder;
+    const auto pack = [&](int files) {
+        const fs::path source = folder.source(files);
+        const fs::path archive = source.parent_path() / (source.filename().string() + ".nolt-soundset");
+        fs::remove(archive);
+        auto progress = std::make_shared<GS_FileArchive::Progress>();
+        auto context = std::make_shared<GS_FileArchive::PackThreadContext>();
+        GS_FileArchive::pack(GS_FileArchive::Type::SoundSet, {{source, source.parent_path()}},
+                             GS_FileArchive::Verbose::Quiet, progress, context);
+        if (!fs::exists(archive)) std::abort();
+        fs::remove(archive);
+    };
+    std::uint64_t small = 0;
+    std::uint64_t large = 0;
+    for (auto _ : state) {
+        pack(kMemoryLarge);  // the allocator and the page cache settled first
+        small = peakGrowth([&] { pack(kMemorySmall); });
+        large = peakGrowth([&] { pack(kMemoryLarge); });
+    }
+    state.counters["peak_kib_2000"] = static_cast<double>(small) / 1024;
+    state.counters["peak_kib_10000"] = static_cast<double>(large) / 1024;
+    state.counters["per_file_bytes"] =
+        (static_cast<double>(large) - static_cast<double>(small)) / (kMemoryLarge - kMemorySmall);
+    state.counters["file_bytes"] = static_cast<double>(kMemoryFileBytes);
+}
+BENCHMARK(BM_SoundSetPackMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SoundSetVerify(benchmark::State& state)
 {

@@ -16,6 +16,8 @@ constexpr std::uint32_t kItem = GS_Menu::kCheckableFlag | GS_Menu::kCopiedTitleF
 const char* const kAntialiasingGroup = "AllViews";
 const char* const kAntialiasingKey = "Text Antialiasing";
 constexpr std::int32_t kAntialiasingScope = 1;
+// The view manager's path kind of the preferences-menu script.
+constexpr std::int32_t kPreferencesMenuPath = 8;
 
 // The known script that is loaded now. A theme's script is known by its whole path; a plain
 // script of the Scripts folder by its file name, which a theme's script may share: the theme's
@@ -85,6 +87,16 @@ void addRenderingItems(GS_ViewMan& viewMan, std::int32_t menu)
     for (std::int32_t k = 0; k < graphicsGammaOptionCount && graphicsGammaOptions[k].c_str()[0] != '\0'; ++k)
         viewMan.addMenuItem(gammaMenu, GS_ViewControl::menuCommand(k, kGammaCommand), graphicsGammaOptions[k].c_str(),
                             nullptr, GS_Menu::checkableFlags(k == gamma), nullptr);
+}
+
+void addPreferencesItem(GS_ViewMan& viewMan, std::int32_t menu)
+{
+    const std::optional<std::filesystem::path> script = viewMan.getPath(kPreferencesMenuPath);
+    std::error_code error;
+    if (!script || !std::filesystem::is_regular_file(*script, error)) return;
+    addSeparator(viewMan, menu);
+    viewMan.addMenuItem(menu, GS_ViewControl::menuCommand(kPreferencesEntry, kSizeCommand), "Preferences...", nullptr,
+                        GS_Menu::kCopiedTitleFlag, nullptr);
 }
 
 bool antialiasingOn(GS_ViewMan& viewMan)

@@ -1,7 +1,7 @@
 #pragma once
 // The editor's appearance menu, which the skin switch and every pane's right click offer: the
-// known GUI Scripts with "make default", the fourteen editor sizes, text antialiasing and the
-// graphics gamma levels. The items are added to the menu the caller began; every check mark is
+// known GUI Scripts with "make default", the fourteen editor sizes, text antialiasing, the
+// graphics gamma levels and the way to the preferences pane. The items are added to the menu the caller began; every check mark is
 // read from the view manager each time, nothing is kept here.
 //
 // THREADS: the editor's thread only.
@@ -24,6 +24,8 @@ inline constexpr std::int32_t kAntialiasingCommand = 30;
 inline constexpr std::int32_t kGammaCommand = 31;
 // Size entry e stands for "PCore"/"GScale" value e - 4: entry 4 ("100%") is 0.
 inline constexpr std::int32_t kScaleValueOffset = 4;
+// The size command's entry that shows the preferences pane instead of a size.
+inline constexpr std::int32_t kPreferencesEntry = 15;
 
 void addSeparator(GS_ViewMan& viewMan, std::int32_t menu);
 // One item per known script, the one loaded now checked; answers how many there are.
@@ -34,6 +36,9 @@ void addMakeDefaultItem(GS_ViewMan& viewMan, std::int32_t menu);
 void addSizeItems(GS_ViewMan& viewMan, std::int32_t menu, const std::optional<vec2>& safeSize);
 // "Text Antialiasing", checked while on, and the submenu "Gamma" with the current level checked.
 void addRenderingItems(GS_ViewMan& viewMan, std::int32_t menu);
+// A separator and "Preferences...", which shows the preferences pane, when the skin ships the
+// preferences-menu script; nothing otherwise.
+void addPreferencesItem(GS_ViewMan& viewMan, std::int32_t menu);
 
 // Whether text is antialiased ("AllViews"/"Text Antialiasing", "YES" when unset).
 bool antialiasingOn(GS_ViewMan& viewMan);

@@ -120,6 +120,14 @@ constexpr SplineEQBand kSplineDefaultBands[GS_View_SplineEQ::kBandCount] = {
     {4, 10000, 0, 0, 1, 0, 3},
 };
 
+// The snapshot the morph blends towards: the default shapes, boosted and cut hard.
+constexpr std::array<SplineEQBand, GS_View_SplineEQ::kBandCount> kSplineSnapshotBands = {{
+    {2, 100, 0, 16, 1, 0, 0},
+    {0, 500, 0, -12, 10, 0, 1},
+    {0, 2000, 0, 12, 10, 0, 2},
+    {4, 10000, 0, -16, 1, 0, 3},
+}};
+
 // A level in dB that a degenerate response (a zero denominator) cannot turn into a NaN.
 float splineFiniteLevel(float level)
 {
@@ -138,6 +146,7 @@ GS_View_SplineEQ::GS_View_SplineEQ(GS_ViewMan* owner, const GS_Rect& rect) : GS_
     std::copy(std::begin(kSplineDefaultBands), std::end(kSplineDefaultBands), bands.begin());
     handles.reserve(kBandCount);
     bandCurves.resize(kBandCount);
+    snapshotCurves.resize(kBandCount);
     updatePlotGeometry();
 }
 
@@ -149,6 +158,14 @@ GS_ViewControl* GS_View_SplineEQ::create(GS_ViewMan* owner, GS_Rect* rect)
 const char* GS_View_SplineEQ::getTypeName() { return "SplineEQ_View"; }
 
 void* GS_View_SplineEQ::getParameterValuePointer(std::int32_t) { return nullptr; }
+
+std::int32_t GS_View_SplineEQ::getProperties(GS_PropertyDescriptor* table)
+{
+    if (table == nullptr) return 0;
+    std::int32_t n = GS_FontControl::getProperties(table);
+    table[n++] = propertyRow(3, "DrawSnapshotMorph", nullptr, &drawSnapshotMorph, 0, 1, 0, 1);
+    return n;
+}
 
 void GS_View_SplineEQ::updatePlotGeometry()
 {
@@ -209,7 +226,11 @@ void GS_View_SplineEQ::computeBandCurve(std::vector<vec2>& points, vec2& handle,
 {
     handle = {frequencyToX(band.frequency) + plotX, gainToY(band.gain) + plotY + globalOffset};
     handles.push_back(handle);
+    bandResponse(points, band);
+}
 
+void GS_View_SplineEQ::bandResponse(std::vector<vec2>& points, const SplineEQBand& band)
+{
     // The response past the axis would pass tan's pole (about 24 kHz at this rate).
     const float frequency =
         std::isnan(band.frequency) ? kMinFrequency : std::clamp(band.frequency, kMinFrequency, kMaxFrequency);
@@ -310,7 +331,13 @@ void GS_View_SplineEQ::computeBandCurve(std::vector<vec2>& points, vec2& handle,
 
 const std::vector<vec2>& GS_View_SplineEQ::sumBandCurves()
 {
-    mixedCurve.clear();
+    sumCurves(bandCurves, mixedCurve);
+    return mixedCurve;
+}
+
+void GS_View_SplineEQ::sumCurves(const std::vector<std::vector<vec2>>& curves, std::vector<vec2>& sum) const
+{
+    sum.clear();
     const float middle = plotHeight / 2;
     // Each curve's first point is its first knot; the columns follow from the second on, so a
     // curve is read by x, never by list position.
@@ -319,15 +346,26 @@ const std::vector<vec2>& GS_View_SplineEQ::sumBandCurves()
     for (std::int32_t column = 0; static_cast<float>(column) < plotWidth; ++column) {
         const auto x = static_cast<float>(column);
         float deviation = 0;
-        for (std::size_t b = 0; b < bandCurves.size() && b < cursor.size(); ++b) {
-            const std::vector<vec2>& curve = bandCurves[b];
+        for (std::size_t b = 0; b < curves.size() && b < cursor.size(); ++b) {
+            const std::vector<vec2>& curve = curves[b];
             std::size_t& at = cursor[b];
             while (at < curve.size() && curve[at].x < x) ++at;
             if (at < curve.size()) deviation += middle - curve[at].y;
         }
-        mixedCurve.push_back({x, middle - deviation});
+        sum.push_back({x, middle - deviation});
     }
-    return mixedCurve;
+}
+
+void GS_View_SplineEQ::morphMixedCurve()
+{
+    for (std::size_t b = 0; b < kSplineSnapshotBands.size(); ++b) bandResponse(snapshotCurves[b], kSplineSnapshotBands[b]);
+    sumCurves(snapshotCurves, snapshotSum);
+    // The fraction of the value runs the blend from -1 (the snapshot taken away) through 0 (the
+    // plain sum) to +1 (the snapshot added).
+    const float t = 2 * (morphValue - std::floor(morphValue)) - 1;
+    const float middle = plotHeight / 2;
+    for (std::size_t i = 0; i < mixedCurve.size() && i < snapshotSum.size(); ++i)
+        mixedCurve[i].y = middle - ((middle - snapshotSum[i].y) * t + (middle - mixedCurve[i].y));
 }
 
 // --- values -----------------------------------------------------------------------------------
@@ -499,6 +537,7 @@ void GS_View_SplineEQ::draw(GS_Context* context)
     context->drawLine({plotX, zeroY}, {plotX + plotWidth, zeroY}, 2);
 
     sumBandCurves();
+    if (drawSnapshotMorph) morphMixedCurve();
     strokePoints.clear();
     for (const vec2& p : mixedCurve)
         if (p.x >= 0 && p.x <= plotWidth) strokePoints.push_back({p.x + plotX, p.y + plotY + globalOffset});

@@ -6,9 +6,14 @@
 //
 // Ports (all float): 0-7 "Freq Band n" (the band's pitch, 55 Hz at 0, 12 per octave), 8-15
 // "Gain Band n" (dB), 16-23 "Q Band n" (percent 0 .. 100, mapped onto Q 0.1 .. 12), 24
-// "Global Gain" (shifts every curve), 25 "Snapshot Morph" and 26 "Morph Gain 1" (stored,
-// nothing drawn). Only bands 1 to 4 exist; the ports of bands 5 to 8 store their values and
-// change nothing.
+// "Global Gain" (shifts every curve), 25 "Snapshot Morph" and 26 "Morph Gain 1" (stored).
+// Only bands 1 to 4 exist; the ports of bands 5 to 8 store their values and change nothing.
+//
+// The snapshot morph: four snapshot bands (the default types and frequencies at +16, -12, +12
+// and -16 dB, Q 1, 10, 10 and 1) whose summed response m is blended into the mixed curve y as
+// H/2 - ((H/2 - m) t + (H/2 - y)), t = 2 frac(morph) - 1. It is drawn only while the property
+// "DrawSnapshotMorph" is YES; it is NO unless a GUI Script turns it on, and the mixed curve
+// is then the plain sum of the bands.
 //
 // Dragging a handle sets its band's frequency and gain, the wheel over a handle its Q (one
 // percent per step, grouped into one undo record per wheel run), a double-click resets the gain
@@ -107,6 +112,9 @@ public:
 
     // The summed response of the band curves of the last drawing, in plot coordinates.
     const std::vector<vec2>& sumBandCurves();
+    // The mixed curve the last drawing drew (plot coordinates): the sum, or the morph of it.
+    const std::vector<vec2>& getMixedCurve() const { return mixedCurve; }
+    std::int32_t getProperties(GS_PropertyDescriptor* table) override;
 
     const SplineEQBand& getBand(std::int32_t b) const { return bands[static_cast<std::size_t>(b)]; }
     const std::vector<std::vector<vec2>>& getBandCurves() const { return bandCurves; }
@@ -117,6 +125,12 @@ public:
     float getPlotHeight() const { return plotHeight; }
 
 private:
+    // The band's response in plot coordinates into `points` (emptied first).
+    void bandResponse(std::vector<vec2>& points, const SplineEQBand& band);
+    // The deviations of `curves` from the middle, added per pixel column, into `sum`.
+    void sumCurves(const std::vector<std::vector<vec2>>& curves, std::vector<vec2>& sum) const;
+    // Blends the snapshot bands' sum into the mixed curve by the morph value.
+    void morphMixedCurve();
     void updatePlotGeometry();
     std::int32_t hitBand(const vec2& point) const;
     void sendBand(std::int32_t port, float value);
@@ -125,6 +139,9 @@ private:
     std::vector<vec2> handles;
     std::vector<std::vector<vec2>> bandCurves;
     std::vector<vec2> mixedCurve;
+    std::vector<std::vector<vec2>> snapshotCurves;
+    std::vector<vec2> snapshotSum;
+    bool drawSnapshotMorph = false;
     std::vector<vec2> strokePoints;
     std::vector<vec2> fillPoints;
     std::int32_t hoveredBand = -1;

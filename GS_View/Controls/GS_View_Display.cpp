@@ -256,6 +256,7 @@ void GS_View_Display::connectParameterPort(std::int32_t i, GS_parameter* record)
         meterMaximum = record->maxValue;
         meterValue = 0;
         setWantsTimer(true);
+        setTimerOnlyReadsValues(true);
     } else if (accepted && i == 0) {
         releaseValueNames();
         if (record->type == k_int) {

@@ -60,6 +60,7 @@ GS_View_FaderBox::GS_View_FaderBox(GS_ViewMan* owner, const GS_Rect& rect) : GS_
     setLabelName("FaderBox16");
     factory = &GS_View_FaderBox::create;
     initialize(0, kFaderCount + 1, kFaderPorts, 0, nullptr, 4, kFaderColours, 3, kFaderGraphics, true);
+    setTimerOnlyReadsValues(true);
 }
 
 GS_ViewControl* GS_View_FaderBox::create(GS_ViewMan* owner, GS_Rect* rect)

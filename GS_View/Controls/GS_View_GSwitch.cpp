@@ -75,6 +75,7 @@ bool GS_View_GSwitch::mouseDown(vec2* where, std::uint32_t)
     GS_AppearanceMenu::addSizeItems(*viewMan, kMainMenu, std::nullopt);
     GS_AppearanceMenu::addSeparator(*viewMan, kMainMenu);
     GS_AppearanceMenu::addRenderingItems(*viewMan, kMainMenu);
+    GS_AppearanceMenu::addPreferencesItem(*viewMan, kMainMenu);
     return viewMan->runMenu(0, 0) != 0;
 }
 
@@ -96,6 +97,10 @@ bool GS_View_GSwitch::handleMenuCommand(vec2* where, std::int32_t menuValue, std
 
     switch (kind) {
     case kSizeCommand: {
+        if (entry == GS_AppearanceMenu::kPreferencesEntry) {
+            viewMan->loadPreferencesPane();
+            return true;
+        }
         if (entry < 1 || entry > uiSizeOptionCount) return false;
         const float value = static_cast<float>(entry - GS_AppearanceMenu::kScaleValueOffset);
         changeParameterValue(kScalePort, &value);

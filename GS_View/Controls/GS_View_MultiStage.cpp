@@ -400,7 +400,9 @@ bool GS_View_MultiStage::mouseDown(vec2* where, std::uint32_t modifiers)
     }
 
     hitPoint = -1;
-    if (command && !context) {
+    // Command inserts a point away from the points whatever else is held: neither a segment
+    // under the pointer nor Control makes it a bend or a menu.
+    if (command) {
         if (!editable || e.numSegments > MSEGEnvelope::kMaxSegments - 1) return false;
         const float x = std::clamp(unitAt(p.x), 0.0f, kMaxUnits);
         const float y = std::clamp(levelAt(p.y), 0.0f, 1.0f);

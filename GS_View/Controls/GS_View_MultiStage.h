@@ -10,13 +10,14 @@
 // connected envelope is edited first; a layer L shows envelope L - "layerOffset".
 //
 // Mouse: a press on a point moves it (Shift: no snap; Option: the other of move and paint),
-// Command-press removes it or, away from points, inserts one; a press on a segment bends it
-// (dragging up and left), and a click without vertical movement straightens it (Option: every
-// segment); a press on empty space zooms (vertically) and scrolls (sideways); the markers in
-// the loop strip move the loop points; the buttons choose the edit mode; Control or the right
-// button opens the point menu or the envelope menu. A double click fits the window to the
-// envelope. The wheel does nothing. Each gesture sends the record at every change and once
-// more at the release; the base's "Change Parameter" record taken at the press undoes it.
+// Command-press removes it or, away from points, inserts one (with Control held too, and over
+// a segment); a press on a segment bends it (dragging up and left), and a click without
+// vertical movement straightens it (Option: every segment); a press on empty space zooms
+// (vertically) and scrolls (sideways); the markers in the loop strip move the loop points; the
+// buttons choose the edit mode; Control or the right button opens the point menu or the
+// envelope menu. A double click fits the window to the envelope. The wheel does nothing. Each
+// gesture sends the record at every change and once more at the release; the base's "Change
+// Parameter" record taken at the press undoes it.
 //
 // A record from outside may carry any count and loop index: drawing and hit tests use the
 // effective count (GS_MSEG::effectiveSegments), and edits leave a record whose count is out of

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr std::int32_t kContextMenu = 0;
-constexpr std::int32_t kPreferencesEntry = 15;
 constexpr std::int32_t kModuleCommand = 22;
 // The press bit that keeps every size on offer, however large.
 constexpr std::uint32_t kAllSizesBit = 1;
@@ -82,6 +81,7 @@ bool GS_View_Pane::runContextMenu(vec2* where, std::uint32_t modifiers)
     if (!learnPane) {
         GS_AppearanceMenu::addSeparator(menu, kContextMenu);
         GS_AppearanceMenu::addRenderingItems(menu, kContextMenu);
+        GS_AppearanceMenu::addPreferencesItem(menu, kContextMenu);
     }
     return menu.runMenu(0, 0) != 0;
 }
@@ -92,7 +92,7 @@ bool GS_View_Pane::handleContextCommand(std::int32_t kind, std::int32_t entry)
     GS_View_Interface* editor = menu.getEditorInterface();
     switch (kind) {
     case GS_AppearanceMenu::kSizeCommand: {
-        if (entry == kPreferencesEntry) {
+        if (entry == GS_AppearanceMenu::kPreferencesEntry) {
             menu.loadPreferencesPane();
             return true;
         }

@@ -680,7 +680,8 @@ float GS_View_PresetBrowser::getProgress(GS_ViewControl*)
 void GS_View_PresetBrowser::timer()
 {
     pieces.forgetMissing();
-    auto* indicator = piece<GS_StateButton::Control>(kDatabaseIndicator);
+    if (pieces.indicator == nullptr) pieces.indicator = piece<GS_StateButton::Control>(kDatabaseIndicator);
+    GS_ViewControl* indicator = pieces.indicator;
     if (indicator == nullptr) return;
     const float pixels = std::floor(getProgress(indicator) * indicator->getPaintBounds().width);
     if (pixels != progressPixels) {

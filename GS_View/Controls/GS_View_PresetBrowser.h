@@ -168,7 +168,11 @@ private:
     public:
         explicit PieceCache(GS_ViewMan* viewMan) : GS_ControlObserver(viewMan) {}
         void controlDestroyed(GS_ViewControl*) override { forget(); }
-        void forget() { known = 0; }
+        void forget()
+        {
+            known = 0;
+            indicator = nullptr;
+        }
         void forgetMissing()
         {
             for (std::size_t i = 0; i < found.size(); ++i)
@@ -176,6 +180,8 @@ private:
         }
         std::array<GS_Tree*, kPieceCount> found{};
         std::uint32_t known = 0;  // one bit per piece looked up
+        // The database indicator, found to be of its class once rather than on every tick.
+        GS_ViewControl* indicator = nullptr;
     };
     mutable PieceCache pieces;
 };

@@ -549,7 +549,9 @@ void GS_View_PresetManager::mouseWheel(std::int32_t steps, std::uint32_t)
 
 void GS_View_PresetManager::timer()
 {
-    const auto now = std::chrono::steady_clock::now();
+    // Nothing here writes to shared memory or asks the clock while there is nothing to do: an
+    // idle editor's tick stays cheap.
+    const auto now = autoScroll != 0 ? std::chrono::steady_clock::now() : dragStartTime;
     if (autoScroll != 0 && now - dragStartTime > kAutoScrollStep) {
         dragStartTime = now;
         const std::int32_t old = scrollOffset;
@@ -579,6 +581,7 @@ void GS_View_PresetManager::timer()
             if (presetList->isFolderListOutdated()) {
                 presetList->updateFolderList();
             } else if (database != nullptr && database->impl != nullptr && presetList->databaseUsable() &&
+                       database->impl->refreshFailed.load(std::memory_order_relaxed) &&
                        database->impl->refreshFailed.exchange(false)) {
                 if (viewMan != nullptr)
                     viewMan->queueModalMessageBox(
@@ -850,19 +853,28 @@ std::string GS_View_PresetManager::getTitle()
     return presetList != nullptr ? presetList->getPresetFolderShortName() : std::string();
 }
 
-// The host view draws the icon beside the item's name; a promised archive (drag type 2) shows
-// the window system's archive icon instead of the folder's.
+// The dragged folder's row: the tree's width less the scroll bar, one row high, the icon and
+// then the folder's name in the tree's label text. A promised archive (drag type 2) shows no
+// folder icon: the host view shows the window system's archive icon instead.
 GS_Clipboard::DragImageInfo GS_View_PresetManager::getDragImageInfo(const std::string& name, std::int32_t)
 {
     GS_Clipboard::DragImageInfo info;
+    info.width = bounds.width - 16;
+    info.rowHeight = kRowHeight;
+    info.iconRect = {0, 2.5f, 14, 14};
+    info.textRect = {16, labelTextVOffset, 0, 15};
+    info.textSize = labelTextSize;
+    info.textVOffset = labelTextVOffset;
     PresetFolder* folder = nullptr;
     if (name.empty()) folder = getDraggedFolder();
     else if (presetList != nullptr) folder = presetList->getRootFolder()->findFSPathInPresets(name);
-    if (folder == nullptr || dragType == 2) return info;
+    if (folder == nullptr) return info;
+    info.text = folder->getDisplayName();
+    if (dragType == 2) return info;
     info.icon = folder->getIcon(viewMan, true);
     if (info.icon != nullptr) {
-        info.iconWidth = 14;
-        info.iconHeight = 14;
+        info.iconWidth = info.iconRect.width;
+        info.iconHeight = info.iconRect.height;
     }
     return info;
 }

@@ -657,11 +657,7 @@ bool GS_View_PresetSelector::mouseDown(vec2* where, std::uint32_t modifiers)
         } else {
             const PresetListItem chosen = *row;
             presetList->loadPreset(chosen);
-            GS_ViewControl* root = !linkedSaverName.empty() && viewMan != nullptr ? viewMan->getRootControl() : nullptr;
-            if (auto* saver = root != nullptr ? dynamic_cast<GS_View_PresetSaver*>(
-                                                    findChildByName(root, linkedSaverName.c_str()))
-                                              : nullptr)
-                saver->setPresetName(chosen.getName());
+            if (GS_View_PresetSaver* saver = linkedSaver()) saver->setPresetName(chosen.getName());
             invalidate();
         }
         const GS_Presets::Database* database = presetList->getDatabase().get();
@@ -758,31 +754,46 @@ void GS_View_PresetSelector::mouseWheel(std::int32_t steps, std::uint32_t)
 bool GS_View_PresetSelector::keyPressed(std::int32_t character, std::uint32_t)
 {
     if (!listUsable()) return false;
+    bool handled = false;
     try {
-        if (character == GS_Keys::kUp || character == GS_Keys::kDown) {
-            if (character == GS_Keys::kUp) presetList->loadPreviousPreset();
-            else presetList->loadNextPreset();
-            if (static_cast<std::int32_t>(bounds.height / kRowHeight) != 0)
-                visibleRows = horizontalVisibleRows(itemCount());
-            makeCurrentPresetVisible();
-            return true;
-        }
-        if (character != GS_Keys::kLeft && character != GS_Keys::kRight) return false;
-        if (columns < 2) return false;
-        std::int32_t index = -1;
-        if (presetList->findCurrentPreset(&index) == nullptr) return false;
-        const std::int32_t target = character == GS_Keys::kLeft ? index - visibleRows : index + visibleRows;
-        if (target < 0 || target >= itemCount()) return false;
-        const PresetListItem chosen = presetList->getShownPresets()[static_cast<std::size_t>(target)];
-        presetList->loadPreset(chosen);
-        if (target < scrollOffset * visibleRows) --scrollOffset;
-        else if (target >= (scrollOffset + columns) * visibleRows) ++scrollOffset;
-        invalidate();
-        return true;
+        handled = stepByKey(character);
     } catch (const std::exception& error) {
         GS_STD::printf("GS_View_PresetSelector: %s", error.what());
         return true;
     }
+    // A key that stepped shows the new current preset in the linked saver, as a click does.
+    if (handled)
+        if (GS_View_PresetSaver* saver = linkedSaver()) saver->setPresetName(presetList->getCurrentPresetName());
+    return handled;
+}
+
+bool GS_View_PresetSelector::stepByKey(std::int32_t character)
+{
+    if (character == GS_Keys::kUp || character == GS_Keys::kDown) {
+        if (character == GS_Keys::kUp) presetList->loadPreviousPreset();
+        else presetList->loadNextPreset();
+        if (static_cast<std::int32_t>(bounds.height / kRowHeight) != 0) visibleRows = horizontalVisibleRows(itemCount());
+        makeCurrentPresetVisible();
+        return true;
+    }
+    if (character != GS_Keys::kLeft && character != GS_Keys::kRight) return false;
+    if (columns < 2) return false;
+    std::int32_t index = -1;
+    if (presetList->findCurrentPreset(&index) == nullptr) return false;
+    const std::int32_t target = character == GS_Keys::kLeft ? index - visibleRows : index + visibleRows;
+    if (target < 0 || target >= itemCount()) return false;
+    const PresetListItem chosen = presetList->getShownPresets()[static_cast<std::size_t>(target)];
+    presetList->loadPreset(chosen);
+    if (target < scrollOffset * visibleRows) --scrollOffset;
+    else if (target >= (scrollOffset + columns) * visibleRows) ++scrollOffset;
+    invalidate();
+    return true;
+}
+
+GS_View_PresetSaver* GS_View_PresetSelector::linkedSaver() const
+{
+    GS_ViewControl* root = !linkedSaverName.empty() && viewMan != nullptr ? viewMan->getRootControl() : nullptr;
+    return root != nullptr ? dynamic_cast<GS_View_PresetSaver*>(findChildByName(root, linkedSaverName.c_str())) : nullptr;
 }
 
 // --- menus, drags and drops that later parts of the browser offer ---------------------------------

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <string>
 
+class GS_View_PresetSaver;
 class ModulePresetList;
 class PresetFileFolder;
 class PresetListItem;
@@ -193,6 +194,10 @@ private:
     void selectRange(std::int32_t clicked);
     void clampAfterListChange();
     void completeRename();
+    // The arrow keys' step through the shown presets; false for a key that does not step.
+    bool stepByKey(std::int32_t character);
+    // The preset saver that was clicked last (it linked itself by name), when it is still there.
+    GS_View_PresetSaver* linkedSaver() const;
     // Applies `slot`'s colour, or black for an empty Text slot; false when the slot is empty.
     bool useColour(GS_Context* context, std::int32_t slot);
 

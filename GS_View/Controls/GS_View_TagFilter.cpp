@@ -69,6 +69,11 @@ std::int64_t idOf(const GS_StateButton::Control& button, const char* key)
     return value != nullptr ? *value : -1;
 }
 
+bool sameRect(const GS_Rect& a, const GS_Rect& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 std::int32_t typeOf(const GS_StateButton::Control& button)
 {
     const auto* value = button.getUserData<std::int32_t>(kTypeKey);
@@ -229,7 +234,8 @@ void GS_View_TagFilter::buildContent()
     stack->setScriptOwnership(false, true, false);
 
     stack->layout(viewMan != nullptr ? viewMan->getContext() : nullptr, bounds);
-    if (!tagList.empty() || !groupList.empty()) {
+    contentMadeFrom = bounds;
+    if (!tagList.empty() || !groupList.empty() || groupOpen) {
         updateButtons();
         openGroupChanged = true;
         rebuildPending = true;
@@ -671,8 +677,18 @@ void GS_View_TagFilter::updateRowVisibility()
 
 // --- deferred work ------------------------------------------------------------------------------------
 
+bool GS_View_TagFilter::shownWithItsContainers()
+{
+    for (GS_ViewControl* c = this; c != nullptr; c = dynamic_cast<GS_ViewControl*>(c->parent))
+        if (!c->isVisible(true)) return false;
+    return true;
+}
+
 void GS_View_TagFilter::updateLayout()
 {
+    // The search pane's filter waits while its column shows the folders: work done now would only
+    // repaint the folder tree over it.
+    if (!shownWithItsContainers()) return;
     if (rebuildPending) {
         rebuildPending = false;
         if (openGroupChanged) {
@@ -732,8 +748,7 @@ void GS_View_TagFilter::draw(GS_Context* context)
 {
     GS_Layout::Stack* stack = contentStack();
     if (stack == nullptr) return;
-    if (bounds.x != scrollMadeFrom.x || bounds.y != scrollMadeFrom.y || bounds.width != scrollMadeFrom.width ||
-        bounds.height != scrollMadeFrom.height) {
+    if (!sameRect(bounds, scrollMadeFrom)) {
         placeScrollBar();
         stack->setNeedsLayout();
     }
@@ -763,6 +778,13 @@ void GS_View_TagFilter::draw(GS_Context* context)
 
 void GS_View_TagFilter::paint(GS_Context* context, const GS_Rect& clip, bool drawIt, bool overlays, bool withSiblings)
 {
+    // A layout around the filter (the browser places its columns once the editor is built) moves
+    // only the filter: content built where it stood before is built again where it stands now.
+    if (contentStack() != nullptr && !sameRect(bounds, contentMadeFrom)) {
+        placeScrollBar();
+        buildContent();
+        markParent();
+    }
     if (GS_Layout::Stack* stack = contentStack(); stack != nullptr && (stack->needsLayout() || editState != 0))
         stack->layout(context, bounds);
     GS_ViewControl::paint(context, intersectionOf(clip, bounds), drawIt, overlays, false);

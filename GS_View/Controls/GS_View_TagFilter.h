@@ -178,6 +178,8 @@ private:
     const GS_Tags::TagGroup* groupOfTag(std::int64_t tagID) const;
     const GS_Tags::Description* description() const;
     GS_Layout::Stack* contentStack() const;
+    // The filter and every container around it are visible.
+    bool shownWithItsContainers();
     // The whole group `openGroup` comes back as selected when none of its tags is.
     void reinsertOpenGroup();
     void scrollContent();
@@ -200,5 +202,7 @@ private:
     bool buttonsPending = false;
     GS_Rect contentRect{};
     GS_Rect scrollMadeFrom{};
+    // The bounds the content was built in: the rows stand where the filter stood then.
+    GS_Rect contentMadeFrom{};
     GS_ScrollBar scrollBar;
 };

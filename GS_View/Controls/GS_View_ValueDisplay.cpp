@@ -84,6 +84,7 @@ void GS_View_ValueDisplay::connectParameterPort(std::int32_t i, GS_parameter* re
         defaultValue = record->defaultValue;
         shownValue = defaultValue;
         setWantsTimer(true);
+        setTimerOnlyReadsValues(true);
     }
     GS_FontControl::connectParameterPort(i, record);
 }

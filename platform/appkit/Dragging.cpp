@@ -268,19 +268,33 @@ void DragSimulator::end(std::uint32_t operation, Point screenPoint)
     }
 }
 
-std::vector<std::string> DragSimulator::requestPromisedFiles(const std::filesystem::path& folder)
+View* DragSimulator::destinationAt(const Window& window, Point at) const
+{
+    for (View* view = window.viewAt(at); view != nullptr; view = view->superview())
+        if (dynamic_cast<DraggingDestination*>(view) != nullptr && accepts(*view)) return view;
+    return nullptr;
+}
+
+std::optional<std::string> requestPromisedFile(PasteboardItem& item, const std::filesystem::path& folder)
 {
     Pasteboard& board = Pasteboard::drag();
     const std::vector<std::shared_ptr<PasteboardItem>> items = board.pasteboardItems();
-    if (items.empty()) return {};
+    if (items.empty() || !item.hasType(kPasteboardTypeFilePromise)) return std::nullopt;
     items.front()->setString(fileURLForPath(folder, true), kPasteboardTypePasteLocation);
+    const std::string type = item.storedString(kPasteboardTypeFilePromiseContent).value_or(kTypeFileURL);
+    // Cleared first: an answer to an earlier request says nothing about this one.
+    item.setString({}, type);
+    item.stringForType(kPasteboardTypeFilePromise);
+    std::optional<std::string> answer = item.storedString(type);
+    if (answer && answer->empty()) return std::nullopt;
+    return answer;
+}
+
+std::vector<std::string> DragSimulator::requestPromisedFiles(const std::filesystem::path& folder)
+{
     std::vector<std::string> answers;
-    for (const auto& item : items) {
-        if (!item->hasType(kPasteboardTypeFilePromise)) continue;
-        item->stringForType(kPasteboardTypeFilePromise);
-        const std::string type = item->storedString(kPasteboardTypeFilePromiseContent).value_or(kTypeFileURL);
-        if (std::optional<std::string> text = item->storedString(type)) answers.push_back(std::move(*text));
-    }
+    for (const auto& item : Pasteboard::drag().pasteboardItems())
+        if (std::optional<std::string> text = requestPromisedFile(*item, folder)) answers.push_back(std::move(*text));
     return answers;
 }
 

@@ -225,7 +225,14 @@ private:
     std::string name_;
 };
 
-// Plays the desktop's part in drags, for tests.
+// The receiving application asks the promised file of `item` to be written into `folder`: its
+// file URL becomes the drag pasteboard's paste location and the item is asked for the
+// promised-file type. Answers the text the item then holds under the type its promised-file
+// content type names (or the file-URL type when it names none); none when it sets none.
+std::optional<std::string> requestPromisedFile(PasteboardItem& item, const std::filesystem::path& folder);
+
+// Plays the desktop's part in drags: for tests, and for the drags an X11 embedding carries
+// between the display's other clients and its window (X11DragAndDrop.h).
 class DragSimulator {
 public:
     // A drag from another application that carries `items` (each a pasteboard item with its
@@ -265,9 +272,17 @@ public:
     // the drag ended, as long as the pasteboard still holds the items.
     static std::vector<std::string> requestPromisedFiles(const std::filesystem::path& folder);
 
+    // The view of `window` a drag at the window point `at` is over: the deepest view there, or
+    // the nearest view above it, that takes drops of one of the drag's types; null for none.
+    View* destinationAt(const Window& window, Point at) const;
+
+    // The destination the drag is over; null for none.
+    View* destination() const { return over_; }
     std::int32_t numberOfValidItems() const { return info_.validItems_; }
     bool prepared() const { return prepared_; }
     std::uint32_t sourceOperationMask() const { return info_.sourceMask_; }
+    // The source allows other operations from now on (its user pressed other keys).
+    void setSourceOperationMask(std::uint32_t mask) { info_.sourceMask_ = mask; }
 
 private:
     bool accepts(View& view) const;

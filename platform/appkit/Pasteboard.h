@@ -34,6 +34,9 @@ inline constexpr char kTypeFolder[] = "public.folder";
 inline constexpr char kPasteboardTypeFilePromise[] = "com.apple.pasteboard.promised-file-url";
 inline constexpr char kPasteboardTypeFilePromiseContent[] = "com.apple.pasteboard.promised-file-content-type";
 inline constexpr char kPasteboardTypePasteLocation[] = "com.apple.pastelocation";
+// The file name a promised file is offered under, where a receiver asks for a name before the
+// file is written (the X11 direct save).
+inline constexpr char kPasteboardTypeFilePromiseName[] = "promised-file-name";
 // The file type of a folder, as the window system spells it.
 inline constexpr char kFileTypeDirectory[] = "NSFileTypeDirectory";
 

@@ -418,9 +418,11 @@ public:
     // Removes the content view's subviews from the window.
     void close();
 
+    // The deepest view under `windowPoint`, as a press there would find it; null outside.
+    View* viewAt(Point windowPoint) const;
+
 private:
     friend class View;
-    View* viewAt(Point windowPoint) const;
     void updateTracking(Point windowPoint, const Event& event);
     void resizeSurface();
     void takeUnhandled(const Event& event);

@@ -1,5 +1,6 @@
 #include "platform/appkit/X11Clipboard.h"
 
+#include "platform/appkit/X11Events.h"
 #include "platform/text/NarrowText.h"
 
 #include <xcb/xcb.h>
@@ -16,19 +17,6 @@
 namespace gs::plat::appkit {
 
 namespace {
-
-// A ChangeProperty request's header: what a text sent in one request leaves room for.
-constexpr std::size_t kChangePropertyHeaderBytes = 24;
-
-std::uint8_t typeOf(std::span<const std::uint8_t> raw) { return raw.size() >= 32 ? raw[0] & 0x7F : 0; }
-
-template <typename Wire>
-Wire wireOf(std::span<const std::uint8_t> raw)
-{
-    Wire wire;
-    std::memcpy(&wire, raw.data(), sizeof wire);
-    return wire;
-}
 
 // Whether `text` is UTF-8 a text input can take: valid, and without NUL bytes, which would cut
 // it short wherever it is copied on as a C string.
@@ -92,8 +80,8 @@ X11Clipboard::Read X11Clipboard::read(std::uint32_t time)
     while (!answered) {
         const bool alive = presenter_.pumpEventsFor([&](std::span<const std::uint8_t> raw) {
             if (handle(raw)) return true;
-            if (typeOf(raw) != XCB_SELECTION_NOTIFY || answered) return false;
-            const auto notify = wireOf<xcb_selection_notify_event_t>(raw);
+            if (x11EventType(raw) != XCB_SELECTION_NOTIFY || answered) return false;
+            const auto notify = x11EventAs<xcb_selection_notify_event_t>(raw);
             if (notify.requestor != presenter_.window() || notify.selection != clipboardAtom_) return false;
             answered = notify;
             return true;
@@ -155,9 +143,9 @@ bool X11Clipboard::own(std::string text, std::uint32_t time)
 
 bool X11Clipboard::handle(std::span<const std::uint8_t> raw)
 {
-    const std::uint8_t type = typeOf(raw);
+    const std::uint8_t type = x11EventType(raw);
     if (type == XCB_SELECTION_CLEAR) {
-        const auto clear = wireOf<xcb_selection_clear_event_t>(raw);
+        const auto clear = x11EventAs<xcb_selection_clear_event_t>(raw);
         if (clear.owner != presenter_.window() || clear.selection != clipboardAtom_ || clipboardAtom_ == 0) return false;
         owned_ = false;
         text_.clear();
@@ -172,7 +160,7 @@ void X11Clipboard::answer(std::span<const std::uint8_t> raw)
 {
     xcb_connection_t* connection = presenter_.connection();
     if (connection == nullptr) return;
-    const auto request = wireOf<xcb_selection_request_event_t>(raw);
+    const auto request = x11EventAs<xcb_selection_request_event_t>(raw);
     // A client of the old conventions names no property: the target's name serves.
     const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
     bool given = false;
@@ -185,7 +173,7 @@ void X11Clipboard::answer(std::span<const std::uint8_t> raw)
                             2, targets);
         given = true;
     } else if (current && request.target == utf8Atom_ &&
-               text_.size() + kChangePropertyHeaderBytes <=
+               text_.size() + kX11ChangePropertyHeaderBytes <=
                    static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4) {
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8Atom_, 8,
                             static_cast<std::uint32_t>(text_.size()), text_.data());

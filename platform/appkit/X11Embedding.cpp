@@ -3,6 +3,7 @@
 #include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/X11Dialogs.h"
+#include "platform/appkit/X11DragAndDrop.h"
 #include "platform/appkit/X11Menu.h"
 
 #include <xcb/xcb.h>
@@ -50,13 +51,15 @@ std::unique_ptr<X11Embedding> X11Embedding::open(const char* displayName, std::u
     attachX11Menus(window, *embedding->presenter_);
     attachX11Dialogs(window, *embedding->presenter_);
     embedding->followTextInput();
+    embedding->followColourProfile();
     return embedding;
 }
 
 X11Embedding::X11Embedding(std::unique_ptr<X11Presenter> presenter, Window& window)
     : presenter_(std::move(presenter)), window_(window), translator_(presenter_->keyboardMapping()),
-      clipboard_(*presenter_)
+      clipboard_(*presenter_), colourProfile_(*presenter_)
 {
+    drags_ = std::make_unique<X11DragAndDrop>(*presenter_, window_);
 }
 
 X11Embedding::~X11Embedding() { close(); }
@@ -66,6 +69,7 @@ void X11Embedding::close()
     detachX11Menus(window_);
     detachX11Dialogs(window_);
     if (presenter_ != nullptr) {
+        if (drags_ != nullptr) drags_->close();
         presenter_->releaseInput();
         presenter_->close();
     }
@@ -126,8 +130,12 @@ bool X11Embedding::pump()
             pressedOutside = pressedOutside || (raw[0] & 0x7F) == XCB_BUTTON_PRESS;
             return;
         }
+        // Before the clipboard, which answers every request for a selection.
+        if (drags_->handle(raw)) return;
         if (clipboard_.handle(raw)) return;
+        if (colourProfile_.handle(raw)) return;
         const X11Translated translated = deliverWithClipboard(raw);
+        drags_->followSession(raw);
         if (translated.kind == X11Translated::Kind::exposed) exposed.push_back(translated.area);
         // The host (or we) sized the child window: the presenter's frames and the window follow
         // when the size is new.
@@ -143,7 +151,9 @@ bool X11Embedding::pump()
         end();
         return false;
     }
+    drags_->afterPump();
     if (pressedOutside && textInputOpen(window_)) window_.makeFirstResponder(nullptr);
+    if (colourProfile_.changePending()) followColourProfile();
     followTextInput();
     window_.displayIfNeeded();
     if (resized) exposed.push_back(wholeOf(window_));
@@ -178,6 +188,15 @@ X11Translated X11Embedding::deliverWithClipboard(std::span<const std::uint8_t> r
         if (const std::optional<std::string> text = pasteboard.text()) clipboard_.own(*text, key.time);
     }
     return translated;
+}
+
+void X11Embedding::followColourProfile()
+{
+    if (!colourProfile_.update() || window_.screen() == nullptr) return;
+    // A profile that goes takes the pictures back to device RGB: a named space, so that the
+    // editor reloads them.
+    window_.screen()->setColourSpace(colourProfile_.space() != nullptr ? colourProfile_.space()
+                                                                      : graphics::ColourSpace::deviceRGB());
 }
 
 bool X11Embedding::showDrawn(std::vector<PixelRect> extra)

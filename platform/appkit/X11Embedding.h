@@ -10,6 +10,10 @@
 // away, or the display, the embedding closes its presenter and its pumps answer false; the
 // window is left as it was.
 //
+// Drags cross between the window and the display's other clients (X11DragAndDrop.h): files
+// dragged from another application reach the view under the pointer, and a drag a view begins
+// goes on over other applications' windows.
+//
 // While it is open, the window's menus pop up on the display (X11Menu.h), and so do the alerts
 // and open panels no responder answers (X11Dialogs.h). While a text input is
 // open in the window (its first responder is a text field or text view that is editing), the
@@ -25,10 +29,16 @@
 // window the selection's owner with that text. A selection refused (no answer in time, too
 // large, not UTF-8) pastes nothing.
 //
+// The window's screen takes the colour space of the display's colour profile
+// (X11ColourProfile.h) when the embedding opens and whenever the profile changes: the space the
+// profile describes, device RGB ("DeviceRGB") when the profile it took goes or a new one is
+// refused. Until a profile comes the screen keeps the colour space it had.
+//
 // Thread: the window's thread (the host's GUI thread); nothing here locks.
 
 #include "platform/appkit/Window.h"
 #include "platform/appkit/X11Clipboard.h"
+#include "platform/appkit/X11ColourProfile.h"
 #include "platform/appkit/X11Events.h"
 #include "platform/appkit/X11Presenter.h"
 
@@ -38,6 +48,8 @@
 #include <vector>
 
 namespace gs::plat::appkit {
+
+class X11DragAndDrop;
 
 class X11Embedding {
 public:
@@ -69,6 +81,8 @@ public:
     void close();
 
     X11Presenter& presenter() { return *presenter_; }
+    // The drags between the window and other clients.
+    const X11DragAndDrop& drags() const { return *drags_; }
     // Whether the embedding holds the keyboard for a text input.
     bool holdsKeyboard() const { return keyboardHeld_; }
 
@@ -84,11 +98,16 @@ private:
     // Delivers an event to the window, with the display's clipboard brought in before a paste
     // key reaches an open text input, and offered after a copy or cut key.
     X11Translated deliverWithClipboard(std::span<const std::uint8_t> raw);
+    // Reads the screen's colour profile and gives the window's screen its colour space when it
+    // changed.
+    void followColourProfile();
 
     std::unique_ptr<X11Presenter> presenter_;
     Window& window_;
     X11EventTranslator translator_;
+    std::unique_ptr<X11DragAndDrop> drags_;
     X11Clipboard clipboard_;
+    X11ColourProfile colourProfile_;
     bool open_ = true;
     bool keyboardHeld_ = false;
     bool grabRefusalLogged_ = false;

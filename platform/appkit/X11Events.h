@@ -24,12 +24,29 @@
 #include "platform/appkit/Window.h"
 #include "platform/appkit/X11Presenter.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
 
 namespace gs::plat::appkit {
+
+// The type of an event off the wire, without the bit that marks one another client sent; 0 for
+// anything shorter than an event.
+inline std::uint8_t x11EventType(std::span<const std::uint8_t> raw) { return raw.size() >= 32 ? raw[0] & 0x7F : 0; }
+// An event off the wire as its XCB record; `raw` holds a whole event (32 bytes).
+template <typename Wire>
+Wire x11EventAs(std::span<const std::uint8_t> raw)
+{
+    Wire wire;
+    std::memcpy(&wire, raw.data(), sizeof wire);
+    return wire;
+}
+// A ChangeProperty request's header: what a property's value sent in one request leaves room
+// for below the server's request limit.
+inline constexpr std::size_t kX11ChangePropertyHeaderBytes = 24;
 
 // The modifier flags of an X event's key-and-button state (Control is Command, Mod1 Option,
 // Mod4 Control).

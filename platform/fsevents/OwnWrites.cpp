@@ -2,12 +2,20 @@
 
 #include "platform/machine/MonotonicClock.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
+#include <string_view>
+#include <system_error>
 #include <unordered_map>
 
 namespace gs::plat::fsevents {
@@ -95,6 +103,62 @@ bool isReplacementTemporary(const std::string& path)
 {
     const std::string name = path.substr(path.rfind('/') + 1);
     return name.size() > 5 && name.front() == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+namespace {
+
+// The process id in a name replacementTemporaryName made ("." name "." pid "." n ".tmp"), or 0.
+pid_t temporaryOwner(std::string_view name)
+{
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() < 6 || name.front() != '.' || !name.ends_with(suffix)) return 0;
+    name.remove_suffix(suffix.size());
+    const auto numberBefore = [&name](auto& value) {
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos || dot + 1 == name.size()) return false;
+        const std::string_view digits = name.substr(dot + 1);
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        name = name.substr(0, dot);
+        return error == std::errc() && end == digits.data() + digits.size();
+    };
+    unsigned counter = 0;
+    pid_t pid = 0;
+    if (!numberBefore(counter) || !numberBefore(pid) || pid <= 0) return 0;
+    return name.empty() ? 0 : pid;  // the leading "." of the name stays
+}
+
+// Whether a process of that id exists, whoever runs it.
+bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+}  // namespace
+
+std::vector<std::string> removeStaleTemporaries(const std::string& folder)
+{
+    std::vector<std::string> removed;
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return removed;
+    DIR* listing = ::fdopendir(descriptor);
+    if (listing == nullptr) {
+        ::close(descriptor);
+        return removed;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* item = ::readdir(listing)) {
+        const pid_t owner = temporaryOwner(item->d_name);
+        if (owner == 0 || processRuns(owner)) continue;
+        struct stat status {};
+        if (::fstatat(descriptor, item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || status.st_uid != ::geteuid())
+            continue;
+        stale.emplace_back(item->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : stale) {
+        const std::filesystem::path path = std::filesystem::path(folder) / name;
+        std::error_code error;
+        // Links inside a folder are removed, never followed.
+        if (std::filesystem::remove_all(path, error) > 0 && !error) removed.push_back(path.string());
+    }
+    return removed;
 }
 
 }  // namespace gs::plat::fsevents

@@ -14,6 +14,7 @@
 // THREADS: any; the registry takes its own lock.
 
 #include <string>
+#include <vector>
 
 namespace gs::plat::fsevents {
 
@@ -31,5 +32,13 @@ std::string replacementTemporaryName(const std::string& name);
 // True when the last part of `path` is a hidden name ending in ".tmp", as replacementTemporaryName
 // makes them (this or another process of ours). [any thread]
 bool isReplacementTemporary(const std::string& path);
+
+// Removes from `folder` itself (not below it) what processes of this user that have ended left
+// under the names replacementTemporaryName makes: files, and folders with all they hold. A job
+// killed half-way leaves its staging folder or partial archive there for good otherwise. A name
+// whose process still runs (ours included), an item of another user and every other name stay;
+// a process id that was used again by a live process counts as live. Answers the paths removed;
+// failures are left for the next caller. [any thread]
+std::vector<std::string> removeStaleTemporaries(const std::string& folder);
 
 }  // namespace gs::plat::fsevents

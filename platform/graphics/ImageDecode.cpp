@@ -50,8 +50,10 @@ PngRowReader::~PngRowReader() = default;
 
 bool PngRowReader::open(const std::string& path, const DecodeLimits& limits, std::string* reason)
 {
+    iccProfile_.clear();
     const auto fail = [&](const std::string& why) {
         state_.reset();
+        iccProfile_.clear();
         if (reason != nullptr) *reason = why;
         return false;
     };
@@ -85,9 +87,18 @@ bool PngRowReader::open(const std::string& path, const DecodeLimits& limits, std
         return fail(why);
     }
     // Every stored form arrives as 8-bit straight RGBA in the sRGB encoding, as the
-    // whole-picture decoder of libpng gives it.
+    // whole-picture decoder of libpng gives it; a colour picture with a profile of its own
+    // keeps its stored values, which that profile describes.
     const png_byte colourType = png_get_color_type(s.png, s.info);
-    png_set_alpha_mode(s.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_charp profileName = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if ((colourType & PNG_COLOR_MASK_COLOR) != 0 &&
+        png_get_iCCP(s.png, s.info, &profileName, &compression, &profile, &profileLength) != 0 && profile != nullptr) {
+        iccProfile_.assign(profile, profile + profileLength);
+    }
+    if (iccProfile_.empty()) png_set_alpha_mode(s.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     png_set_expand(s.png);
     png_set_scale_16(s.png);
     if ((colourType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(s.png);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gs::plat::imageio {
 
@@ -56,6 +57,10 @@ public:
     bool open(const std::string& path, const DecodeLimits& limits, std::string* reason);
     int width() const { return width_; }
     int height() const { return height_; }
+    // The ICC profile a colour picture embeds (its iCCP chunk, as libpng accepted it); empty
+    // for none. The rows of such a picture keep the values the file stores, in that profile,
+    // where every other picture arrives in the sRGB encoding.
+    const std::vector<std::uint8_t>& iccProfile() const { return iccProfile_; }
     // Rows into `rgba` until the picture is complete or `goOn` (asked after each row) answers
     // false; failed, with the reason, on a truncated or corrupt file.
     template <typename GoOn>
@@ -74,6 +79,7 @@ private:
     std::unique_ptr<State> state_;
     int width_ = 0;
     int height_ = 0;
+    std::vector<std::uint8_t> iccProfile_;
     bool complete_ = false;
 };
 

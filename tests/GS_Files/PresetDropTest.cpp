@@ -954,6 +954,38 @@ TEST(PresetDrop, PresetsFromOutsideAreChecked)
     }
 }
 
+// Presets from outside are compared with the list's module, whatever its folders are named: the
+// product's main list, whose folders the preset manager names "Presets", takes a preset of the
+// product's main module and refuses one of another module.
+TEST(PresetDrop, PresetsFromOutsideAreCheckedAgainstTheListsModule)
+{
+    const struct {
+        const char* label;
+        const char* module;
+        bool result;
+    } cases[] = {
+        {"the main module", "main", true},
+        {"another module", "Osc", false},
+    };
+    for (const auto& c : cases) {
+        DropSandbox box;
+        box.list->setPresetFolderName("Presets");
+        const std::string product = box.editor->viewMan->getProcessDescription().sub;
+        touch(box.outside / "Lead.qvp", "#cm=" + std::string(c.module) + "\n#GS=" + product + "\n");
+        Drag drag(GS_DragDrop::Copy);
+        drag.add(GS_Clipboard::MainModulePreset, {box.outside / "Lead.qvp"});
+        PresetFileFolder& pads = box.folderOf("/User/Pads");
+        drag.hover(pads);
+        Alerts alerts(gs::test::pressButtonTitled("OK"));
+        EXPECT_EQ(drag.drop(pads), c.result) << c.label << drag.lastLog;
+        EXPECT_EQ(fs::exists(box.user / "Pads" / "Lead.qvp"), c.result) << c.label;
+        ASSERT_EQ(alerts.seen.size(), c.result ? 0u : 1u) << c.label;
+        if (!c.result) {
+            EXPECT_EQ(alerts.seen[0].informative, "Presets in drag are designed for a different module.") << c.label;
+        }
+    }
+}
+
 // Promised presets are registered with the marks of the presets they were made from; a file
 // that already had a row keeps its ID.
 TEST(PresetDrop, PromisedPresetsTakeTheirSourcesMarks)

@@ -19,6 +19,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -151,7 +154,8 @@ GS_CHILD_SCENARIO(manager_main_list_database)
     const auto& roots = list.getDatabase()->impl->rootFolders;
     check(roots.size() == 2 && roots[0].first == "/Local" && roots[1].first == "/User", "root folders registered");
     check(first.settle(list), "database ready");
-    check(list.getSelectedFolderPath() == "/Local", "Local selected: " + list.getSelectedFolderPath());
+    // "Local" holds no presets of its own: once the database has read them, its factory folder opens.
+    check(list.getSelectedFolderPath() == "/Local/Factory", "Local's factory selected: " + list.getSelectedFolderPath());
     check(first.viewMan->databaseReadyReported(), "the editor heard the database is ready");
 
     // A second editor reuses the database, through a linked data folder too, with a tree of its own.
@@ -164,6 +168,7 @@ GS_CHILD_SCENARIO(manager_main_list_database)
     check(again.getDatabase() == list.getDatabase(), "the same database");
     check(again.getRootFolder() != list.getRootFolder(), "a tree of its own");
     check(second.settle(again), "second list ready");
+    check(again.getSelectedFolderPath() == "/Local/Factory", "opened on the factory folder: " + again.getSelectedFolderPath());
     const auto rowsOf = [](ModulePresetList& of) {
         std::vector<std::string> rows;
         if (PresetFolder* factory = of.findFolder("/Local/Factory"))
@@ -199,6 +204,41 @@ GS_CHILD_SCENARIO(manager_main_list_database)
 TEST(PresetManager, MainListOpensOneDatabaseForEveryEditor)
 {
     const gs::test::ChildResult child = gs::test::runChild("manager_main_list_database");
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
+// Opening the editor removes from both preset roots what an install or unpack killed half-way
+// left there, but nothing of a process that still runs.
+GS_CHILD_SCENARIO(manager_stale_temporaries_removed)
+{
+    Checks check;
+    ManagedEditor editor;
+    const ProductNames names = editor.names();
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    std::vector<fs::path> stale, running;
+    for (const int domain : {0, 1}) {
+        const fs::path root = names.folder(SDirectoryType::ProductPresets, domain);
+        stale.push_back(root / (".install." + std::to_string(ended) + ".0.tmp"));
+        running.push_back(root / (".install." + std::to_string(::getpid()) + ".0.tmp"));
+        gs::test::touch(stale.back() / "Bank" / "Half.qvp", "// Quorivane preset\n");
+        fs::create_directories(running.back());
+    }
+    std::string log;
+    editor.open("Presets", "main", 0, 64, &log);
+    for (const fs::path& path : stale) {
+        check(!fs::exists(path), "removed " + path.string());
+        check(log.find("removed '" + path.string() + "', left by a job that ended before it was done") != std::string::npos,
+              "the line for " + path.string());
+    }
+    for (const fs::path& path : running) check(fs::is_directory(path), "kept " + path.string());
+    return check.failures;
+}
+
+TEST(PresetManager, OpeningRemovesWhatEndedJobsLeftInThePresetRoots)
+{
+    const gs::test::ChildResult child = gs::test::runChild("manager_stale_temporaries_removed");
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 }
 

@@ -411,6 +411,26 @@ TEST_F(SavePreset, ATargetThatIsAFolderIsNotReplaced)
     EXPECT_EQ(entries(user), std::vector<std::string>{"Hall.qvp"});
 }
 
+// A saved file becomes the current preset and the one selected row of the folder shown, in
+// place of the row selected before; the preset views hear of the new current preset.
+TEST_F(SavePreset, TheSavedPresetBecomesTheSelectedRow)
+{
+    writeFile(user / "Earlier.qvp", "#GS=Quorivane\n");
+    captureLog([&] {
+        list->setSelectedFolder(folderAt("/User"), true);
+        list->addToSelection(list->getShownPresets().front());
+    });
+    ASSERT_EQ(list->getSelectedPaths(), std::vector<std::string>{(user / "Earlier.qvp").string()});
+    recorder->take();
+    ASSERT_TRUE(save("Later")) << log;
+    EXPECT_EQ(list->getCurrentPresetName(), "Later");
+    EXPECT_EQ(list->getSelectedPaths(), std::vector<std::string>{(user / "Later.qvp").string()});
+    ASSERT_NE(list->findCurrentPreset(), nullptr);
+    EXPECT_EQ(list->findCurrentPreset()->getFullPath(), (user / "Later.qvp").string());
+    const std::vector<std::string> heard = recorder->take();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "63 0 Later"), heard.end());
+}
+
 // --- names ---------------------------------------------------------------------------------------
 
 // Names with a refused character get the box and write nothing; blanks at both ends go; a name

@@ -25,7 +25,7 @@ using namespace gs::test;
 namespace {
 
 constexpr std::uint32_t kPanel = 0x2A3038;   // "qvPanel": the button off
-constexpr std::uint32_t kAccent = 0xE09A3C;  // "qvAccent": the button lit
+constexpr std::uint32_t kLit = 0x7B5421;  // "qvLit": the button lit
 
 class VstRandomModel : public ::testing::TestWithParam<int> {
 protected:
@@ -113,7 +113,7 @@ TEST_P(VstRandomModel, AHeldPressDrawsAModelAndStaysLitUntilTheRelease)
     EXPECT_STREQ(label->getText(), engineCode().c_str());
     for (int t = 0; t < 10; ++t) frame();
     EXPECT_EQ(rndValue(), 1);
-    EXPECT_EQ(buttonFill(), kAccent);
+    EXPECT_EQ(buttonFill(), kLit);
 
     captureLog([&] { harness->release(centre); });
     EXPECT_EQ(rndValue(), 0);
@@ -128,7 +128,7 @@ TEST_P(VstRandomModel, AQuickClickIsOnForThreeTicks)
     frame();
     frame();
     EXPECT_EQ(rndValue(), 1);
-    EXPECT_EQ(buttonFill(), kAccent);
+    EXPECT_EQ(buttonFill(), kLit);
     frame();
     EXPECT_EQ(rndValue(), 0);
     frame();

@@ -346,7 +346,9 @@ TEST_F(VstEditor, AnIdleEditorDrawsNothingUntilSomethingChanges)
         return out;
     };
     captureLog([&] { harness->advance(2); });
-    harness->displayIfNeeded();
+    // The first frames after opening: the views that build their rows in the first layout pass
+    // (the preset inspector's) show them in the frame after it.
+    for (int settling = 0; settling < 3 && harness->displayIfNeeded() > 0; ++settling) captureLog([&] { harness->advance(0.05); });
     for (int i = 0; i < 5; ++i) EXPECT_EQ(frame(), 0) << "idle frame " << i;
 
     const std::vector<std::uint8_t> shownValue = pixels("Dry Value");

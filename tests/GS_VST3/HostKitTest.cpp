@@ -5,10 +5,12 @@
 #include "tools/vst3host/HostObjects.h"
 #include "tools/vst3host/HostRunLoop.h"
 #include "tools/vst3host/HostWindow.h"
+#include "tests/support/GS_TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,10 +112,15 @@ TEST(HostKit, EditorSizes)
             << c.current << "% on " << c.screen.first << " x " << c.screen.second;
     }
 
-    // Below the sizes: a separator, "Text Antialiasing" (row 1) and "Gamma" (row 0).
+    // Below the sizes: a separator, "Text Antialiasing" (row 1) and "Gamma" (row 0), and with the
+    // skin's preferences script a separator and "Preferences..." (row 0, the others one higher).
     EXPECT_EQ(gs::hostkit::sizeRowFromBottom(200), 2);
     EXPECT_EQ(gs::hostkit::sizeRowFromBottom(100), 12);
     EXPECT_EQ(gs::hostkit::sizeRowFromBottom(70), 15);
+    EXPECT_EQ(gs::hostkit::sizeRowFromBottom(200, true), 3);
+    EXPECT_EQ(gs::hostkit::sizeRowFromBottom(70, true), 16);
+    EXPECT_TRUE(gs::hostkit::skinOffersPreferences(std::filesystem::path(GS_SOURCE_DIR) / "resources"));
+    EXPECT_FALSE(gs::hostkit::skinOffersPreferences(gs::test::makeTempDir("skin-without-preferences")));
 }
 
 // A step of 2 per channel is the same picture; 3 is a difference, in any channel; pictures of

@@ -1,13 +1,16 @@
 // Image graphics of PNG files: names from the file, one decode per file while graphics of it
-// live, transparency from the pixels, refusal of bad files, colour-space generations.
+// live, transparency from the pixels, refusal of bad files, colour-space generations, pictures
+// decoded into the screen's colour profile.
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_CG_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
+#include "platform/graphics/ColourSpace.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageIO.h"
 #include "tests/GS_View/ContextTestSupport.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/PngRowWriter.h"
+#include "tests/support/TestColourProfile.h"
 #include "tests/support/LogCapture.h"
 
 #include <fmt/format.h>
@@ -188,6 +191,56 @@ TEST_F(CGGraphic, CachedPictureOfAnOlderColourSpaceIsLoggedAndStillShown)
     EXPECT_PIXEL(ctx, 1, 1, 0, 0, 0, 0);
 }
 
+// Pictures are decoded into the profile of the current colour space: an sRGB picture takes the
+// linear light of its values on the linear test screen, a picture that embeds the screen's
+// profile keeps its values, one whose own profile cannot be used is taken as sRGB with a line.
+// In device RGB (no profile) every picture keeps the values it stores.
+TEST_F(CGGraphic, PicturesAreDecodedIntoTheScreensProfile)
+{
+    const std::vector<std::uint8_t> screenProfile = gs::test::linearScreenProfile("Linear Test Screen");
+    std::vector<std::uint8_t> withoutCurves = gs::test::linearScreenProfile("No Curves");
+    {
+        // An RGB profile that PNG accepts but no conversion can use: its tone curves are gone.
+        cmsHPROFILE broken = cmsOpenProfileFromMem(withoutCurves.data(), static_cast<cmsUInt32Number>(withoutCurves.size()));
+        for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}) cmsWriteTag(broken, tag, nullptr);
+        withoutCurves = gs::test::profileBytes(broken);
+    }
+    const struct {
+        const char* file;
+        std::vector<std::uint8_t> ownProfile;
+        int onTheScreen;
+        const char* line;
+    } cases[] = {
+        {"srgb.png", {}, 55, nullptr},
+        {"own.png", screenProfile, 128, nullptr},
+        {"broken.png", withoutCurves, 55, "Pic broken.png: its own colour profile is refused ("},
+    };
+    const std::uint8_t row[3] = {128, 128, 128};
+    std::string reason;
+    const auto screen = pg::ColourSpace::fromICCProfile(screenProfile, &reason);
+    ASSERT_NE(screen, nullptr) << reason;
+    for (const auto& space : {screen, pg::ColourSpace::deviceRGB()}) {
+        pg::setCurrentColourSpace(space);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " in " + space->name().value_or("?"));
+            const std::string path = (dir / c.file).string();
+            ASSERT_TRUE(gs::test::writePngRows(path, 1, 1, PNG_COLOR_TYPE_RGB, false, [&](int) { return row; },
+                                               {c.ownProfile, 0}));
+            GS_CG_Graphic g(vm, 1, path);
+            const std::string log = captureLog([&] { EXPECT_FALSE(loadFully(g)); });
+            std::uint8_t pixel[4] = {};
+            ASSERT_NE(g.getCGImage(), nullptr);
+            g.getCGImage()->pixel(0, 0, pixel);
+            EXPECT_NEAR(pixel[0], space == screen ? c.onTheScreen : 128, 1);
+            EXPECT_EQ(pixel[0], pixel[2]);
+            EXPECT_EQ(pixel[3], 255);
+            const bool lined = space == screen && c.line != nullptr;
+            EXPECT_EQ(log.find(lined ? c.line : "colour profile") != std::string::npos, lined) << log;
+        }
+    }
+    pg::setCurrentColourSpace(nullptr);
+}
+
 TEST(CGGraphicGamma, OptionsMapToGammaAndOthersToOne)
 {
     const std::pair<int, float> cases[] = {{0, 1.3f}, {1, 1.15f}, {2, 1.0f}, {3, 0.9f}, {4, 0.8f}, {7, 1.0f}, {-1, 1.0f}};
@@ -298,6 +351,27 @@ TEST_F(CGGraphic, LargePicturesArriveOverSeveralSlices)
     std::uint8_t px[4];
     g.getCGImage()->pixel(2399, 1199, px);
     EXPECT_EQ(px[1], 100);
+}
+
+// A picture still arriving when the screen's colour space changes starts again in the new
+// space, so that it does not arrive in the old one after the reload the change asked for.
+TEST_F(CGGraphic, APictureArrivingWhenTheSpaceChangesStartsAgainInTheNewOne)
+{
+    const std::string path = writeLargePng("large.png", 2400, 1200);
+    GS_CG_Graphic g(vm, 1, path);
+    captureLog([&] { EXPECT_FALSE(g.ensureLoaded()); });
+    ASSERT_EQ(GS_CG_Graphic::decodesInProgress(), 1);
+    const int started = GS_CG_Graphic::decodeStarts();
+    std::string reason;
+    pg::setCurrentColourSpace(pg::ColourSpace::fromICCProfile(gs::test::linearScreenProfile("Linear"), &reason));
+    captureLog([&] { EXPECT_FALSE(loadFully(g)); });
+    pg::setCurrentColourSpace(nullptr);
+    EXPECT_EQ(GS_CG_Graphic::decodeStarts(), started + 1);
+    ASSERT_TRUE(g.isLoaded());
+    std::uint8_t px[4];
+    g.getCGImage()->pixel(2399, 1199, px);
+    EXPECT_NEAR(px[0], gs::test::linearOfSRGB(200), 1);
+    EXPECT_NEAR(px[1], gs::test::linearOfSRGB(100), 1);
 }
 
 // The decoded pictures of the process take at most 256 MiB together: a fifth picture of

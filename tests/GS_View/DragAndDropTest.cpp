@@ -709,7 +709,9 @@ TEST_F(DragAndDrop, TheSourcesIconLeadsTheDragImage)
     const fs::path png = folder / "icon.png";
     ASSERT_TRUE(gs::plat::imageio::encodePNG(png.string(), 4, 4, green.data(), false));
     GS_CG_Graphic icon(harness->viewMan(), 7, png.string());
-    initiator.image = {&icon, 16, 16};
+    initiator.image.icon = &icon;
+    initiator.image.iconWidth = 16;
+    initiator.image.iconHeight = 16;
     TestPromiser promiser;
     initiator.items.push_back([&promiser] { return promiseItem(&promiser, "Hall"); });
     initiator.items.push_back([] { return pathsItem(GS_Clipboard::MainModulePreset, {"/p/Cave.qvp"}); });
@@ -736,6 +738,29 @@ TEST_F(DragAndDrop, TheSourcesIconLeadsTheDragImage)
     }
     ak::DragSimulator(*session).end(ak::kDragOperationCopy);
     release({70, 50});
+}
+
+// A source that names what it drags (a folder of the preset tree) names both its promises and
+// its files by that text; without one the promise's "DropName" and the file's name stand.
+TEST_F(DragAndDrop, TheSourcesTextNamesTheDragImage)
+{
+    TestPromiser promiser;
+    initiator.items.push_back([&promiser] { return promiseItem(&promiser, "Hall.zip"); });
+    initiator.items.push_back([] { return pathsItem(GS_Clipboard::Folder, {"/p/Cave"}); });
+    for (const char* text : {"Big Room", ""}) {
+        initiator.image.text = text;
+        pressAndDrag(0.3, 20, 0);
+        ak::DraggingSession* session = ak::runningDraggingSession();
+        ASSERT_NE(session, nullptr) << text;
+        ASSERT_EQ(session->draggingItems().size(), 2u);
+        const bool named = *text != 0;
+        for (const auto& [index, fallback] : {std::pair<std::size_t, const char*>{0, "Hall.zip"}, {1, "Cave"}}) {
+            const ak::Size label = ak::AttributedString{named ? text : fallback}.size();
+            EXPECT_EQ(session->draggingItems()[index].draggingFrame().width, label.width + 4) << text << index;
+        }
+        ak::DragSimulator(*session).end(ak::kDragOperationCopy);
+        release({70, 50});
+    }
 }
 
 // How an outgoing drag ends: a move dropped in another application tells the initiator the

@@ -659,6 +659,44 @@ TEST_F(EqvSplineTest, MixedCurveIsTheSumOfTheBandsDeviations)
     }
 }
 
+// The snapshot morph is drawn only behind "DrawSnapshotMorph", which is off: the mixed curve is
+// then the plain sum at any morph value. Turned on, it becomes H/2 - ((H/2 - m) t + (H/2 - y)),
+// m the summed snapshot bands, y the plain sum, t = 2 frac(morph) - 1: the snapshot half taken
+// away at 0.25, half added at 0.75.
+TEST_F(EqvSplineTest, SnapshotMorphIsDrawnOnlyWhereAScriptTurnsItOn)
+{
+    GS_View_SplineEQ* v = spline();
+    eqvSet(v, 9, 6);
+    const SplineEQBand snapshot[] = {
+        {2, 100, 0, 16, 1, 0, 0},
+        {0, 500, 0, -12, 10, 0, 1},
+        {0, 2000, 0, 12, 10, 0, 2},
+        {4, 10000, 0, -16, 1, 0, 3},
+    };
+    std::vector<float> m(205, 50.5f);
+    for (const SplineEQBand& band : snapshot) {
+        const std::vector<vec2> curve = curveOf(v, band);
+        for (std::size_t i = 0; i < m.size(); ++i) m[i] -= 50.5f - curve[i + 1].y;
+    }
+    const auto morphed = [&](float morph) {
+        captureLog([&] { eqvSet(v, GS_View_SplineEQ::kMorphPort, morph); });
+        drawOnce(v);
+        return v->getMixedCurve();
+    };
+    const std::vector<vec2> plain = morphed(0.75f);
+    ASSERT_EQ(plain.size(), m.size());
+    EXPECT_EQ(plain, v->sumBandCurves()) << "off: the plain sum";
+    ASSERT_GT(std::fabs(m[30] - 50.5f), 5) << "a snapshot that shows";
+
+    v->setProperty("DrawSnapshotMorph", 0, "YES");
+    for (const auto& [morph, t] : std::vector<std::pair<float, float>>{{0.25f, -0.5f}, {0.75f, 0.5f}}) {
+        const std::vector<vec2> mixed = morphed(morph);
+        ASSERT_EQ(mixed.size(), plain.size()) << morph;
+        for (std::size_t i = 0; i < mixed.size(); i += 17)
+            EXPECT_NEAR(mixed[i].y, 50.5f - ((50.5f - m[i]) * t + (50.5f - plain[i].y)), 1e-3) << morph << " x " << i;
+    }
+}
+
 TEST_F(EqvSplineTest, DraggingMapsThePlotEdgesOntoTheAxisEnds)
 {
     struct Case {

@@ -261,7 +261,10 @@ TEST_F(EditorStart, ProductSkinMatchesItsGolden)
             viewMan->timerTick();
         });
     }
+    // Drawn as the host view draws: the deferred layout first (the preset inspector's rows follow
+    // the database's state), then the whole editor.
     captureLog([&] {
+        viewMan->runLayoutPass();
         viewMan->invalidateRect(nullptr);
         viewMan->drawRect(nullptr);
     });

@@ -145,4 +145,30 @@ TEST_F(GSwitchHosting, ThemesComeInListingOrder)
               (std::vector<std::string>{"Dark", "a", "B9", "b10", "-"}));
 }
 
+// With the skin's preferences script in place the switch's menu ends with "Preferences...",
+// which shows the preferences pane; the pane's "Close" button hides it again.
+TEST_F(GSwitchHosting, PreferencesOpenFromTheMenuAndCloseByTheirButton)
+{
+    const std::string script =
+        gs::test::readFile(gs::test::productScriptPath().parent_path() / "PreferencesMenu.txt");
+    ASSERT_FALSE(script.empty());
+    harness->sandbox().writeScript("PreferencesMenu.txt", script);
+    ASSERT_TRUE(harness->settlePresetDatabase());
+    EXPECT_EQ(harness->control("preferencesPane"), nullptr);
+    const std::vector<std::string> titles = choose({"Preferences..."});
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.back(), "Preferences...");
+    GS_ViewControl* pane = harness->control("preferencesPane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible(true));
+    // The pane as the user sees it a frame later, then a click on its button.
+    captureLog([&] {
+        harness->advance(1.0 / 30);
+        harness->displayIfNeeded();
+        harness->click(harness->controlCentre("Preferences Close"));
+        harness->advance(1.0 / 30);
+    });
+    EXPECT_FALSE(pane->isVisible(true));
+}
+
 }  // namespace

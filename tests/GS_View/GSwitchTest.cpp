@@ -241,13 +241,14 @@ TEST_F(GSwitchTest, ASizeSetsGScaleAndTheScale)
 }
 
 // Commands the menu never offers are refused or passed on, never applied: a size entry outside
-// the fourteen answers false and changes nothing; no choice answers true.
+// the fourteen sizes and the preferences entry (15) answers false and changes nothing; no choice
+// answers true.
 TEST_F(GSwitchTest, UnknownSizeEntriesChangeNothing)
 {
     GS_View_GSwitch* s = gswitch();
     ASSERT_NE(s, nullptr);
     vec2 p{28, 28};
-    for (std::int32_t entry : {0, 15, 999, 0x7FFF}) {
+    for (std::int32_t entry : {0, 16, 999, 0x7FFF}) {
         GS_MenuItem item{};
         item.id = 5 + (entry << 16);
         EXPECT_FALSE(s->handleMenuCommand(&p, 0, 1, &item)) << entry;

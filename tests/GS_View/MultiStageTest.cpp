@@ -594,6 +594,23 @@ TEST_F(MultiStageTest, MouseGesturesEditTheRecordAndSendIt)
              EXPECT_FLOAT_EQ(e.points[9].bend, -0.3f);
              EXPECT_FLOAT_EQ(e.points[17].x, 16.0f);
          }},
+        {"Command and Control away from the points insert a point, and open no menu",
+         [](MultiStageTest& t, MultiStage* m) {
+             t.pressOn(m, 200, 98, GS_Modifiers::kCommand | GS_Modifiers::kControl);
+             EXPECT_EQ(t.viewMan->menusRun, 0);
+         },
+         1, [](MultiStage*, const MSEGEnvelope& e) { EXPECT_EQ(e.numSegments, 17); EXPECT_FLOAT_EQ(e.points[9].x, 8.0f); }},
+        {"Command and Control on segment 2 insert a point rather than bend it",
+         [](MultiStageTest& t, MultiStage* m) {
+             t.pressOn(m, 65.9375f, 184, GS_Modifiers::kCommand | GS_Modifiers::kControl);
+             EXPECT_EQ(m->getMode(), MultiStage::kModeNone);
+         },
+         1,
+         [](MultiStage*, const MSEGEnvelope& e) {
+             EXPECT_EQ(e.numSegments, 17);
+             EXPECT_FLOAT_EQ(e.points[3].x, 2.5f);
+             EXPECT_FLOAT_EQ(e.points[3].y, 0.0f);
+         }},
         {"dragging point 5",
          [](MultiStageTest& t, MultiStage* m) { t.pressOn(m, 126.875f, 184); t.dragOn(m, 140, 98); t.releaseOn(m, 140, 98); }, 2,
          [](MultiStage*, const MSEGEnvelope& e) {

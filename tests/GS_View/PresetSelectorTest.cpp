@@ -4,6 +4,7 @@
 #include "tests/GS_View/PresetViewFixture.h"
 
 #include "GS_View/Controls/GS_View_Pane.h"
+#include "GS_View/Controls/GS_View_PresetSaver.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ViewMan.h"
@@ -428,20 +429,31 @@ TEST_F(PresetSelectorTest, ClickBelowTheRowsEmptiesTheSelection)
 }
 
 // Up and down step and keep the current preset in view; left and right move by the visible
-// rows with two or more columns, and are not taken with one.
+// rows with two or more columns, and are not taken with one. A step hands the new current
+// preset's name to the linked saver; a key that does not step hands nothing.
 TEST_F(PresetSelectorTest, ArrowKeysStepThroughThePresets)
 {
     GS_View_PresetSelector* view = listView(40, {0, 0, 200, 80});
+    auto* saver = box.place<GS_View_PresetSaver>({0, 100, 60, 12});
+    saver->setName("Linked Saver");
+    captureLog([&] {
+        saver->connectParameterPort(GS_View_PresetSaver::kPresetPort, box.editor->view->findParameter("PCore", "MetaF"));
+    });
+    view->setLinkedSaverName("Linked Saver");
     click(view, rowPoint(4), 0);
     bool handled = false;
     captureLog([&] { handled = view->keyPressed(GS_Keys::kDown, 0); });
     EXPECT_TRUE(handled);
     EXPECT_EQ(box.list->getCurrentPresetName(), "P005");
+    EXPECT_EQ(saver->getPresetName(), "P005");
     EXPECT_EQ(view->getScrollOffset(), 1);  // row 5 is the last of five rows from offset 1
     captureLog([&] { handled = view->keyPressed(GS_Keys::kUp, 0); });
     EXPECT_EQ(box.list->getCurrentPresetName(), "P004");
+    EXPECT_EQ(saver->getPresetName(), "P004");
+    captureLog([&] { saver->setPresetName("elsewhere"); });
     captureLog([&] { handled = view->keyPressed(GS_Keys::kRight, 0); });
     EXPECT_FALSE(handled);
+    EXPECT_EQ(saver->getPresetName(), "elsewhere");
     EXPECT_FALSE(view->keyPressed(GS_Keys::kReturn, 0));
 
     captureLog([&] {

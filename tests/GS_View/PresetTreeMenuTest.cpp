@@ -252,7 +252,27 @@ TEST_F(PresetTreeMenuTest, DragCarriesTheFolderAndItsRow)
         const GS_Clipboard::DragImageInfo image = view->getDragImageInfo({}, 0);
         EXPECT_EQ(image.icon != nullptr, view->getDragType() != 2);
         EXPECT_EQ(clipboard[0]->promised, view->getDragType() == 2);
+        // The dragged row as the tree shows it: its width less the scroll bar, the icon, then
+        // the folder's name in the tree's label text; the colours are the drag code's.
+        EXPECT_EQ(image.text, "A");
+        EXPECT_FLOAT_EQ(image.width, 200 - 16);
+        EXPECT_FLOAT_EQ(image.rowHeight, 16);
+        EXPECT_FLOAT_EQ(image.iconRect.y, 2.5f);
+        EXPECT_FLOAT_EQ(image.iconRect.width, 14);
+        EXPECT_FLOAT_EQ(image.iconWidth, view->getDragType() != 2 ? 14 : 0);
+        EXPECT_FLOAT_EQ(image.textRect.x, 16);
+        EXPECT_FLOAT_EQ(image.textRect.y, view->getLabelTextVOffset());
+        EXPECT_FLOAT_EQ(image.textRect.height, 15);
+        EXPECT_FLOAT_EQ(image.textSize, view->getLabelTextSize());
+        EXPECT_FLOAT_EQ(image.textVOffset, view->getLabelTextVOffset());
+        EXPECT_FALSE(image.textColour.has_value());
+        EXPECT_FALSE(image.backgroundColour.has_value());
     }
+    // Asked with a folder's path, the record names that folder; with a path of no folder, none.
+    EXPECT_EQ(view->getDragImageInfo((box.user / "B").string(), 0).text, "B");
+    const GS_Clipboard::DragImageInfo unknown = view->getDragImageInfo((box.user / "nowhere").string(), 0);
+    EXPECT_TRUE(unknown.text.empty());
+    EXPECT_EQ(unknown.icon, nullptr);
 }
 
 // Drops near the edges scroll (one row per 0.1 s on the timer) and answer "Not Allowed" while

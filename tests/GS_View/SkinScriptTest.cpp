@@ -132,6 +132,18 @@ TEST(SkinScript, MainScriptKeepsTheContract)
     for (const char* name : {"Title", "Info", "Presets", "UndoButton", "RedoButton", "Undo Caption", "Redo Caption",
                              "Submit Code", "Model Code", "Skin Switch", "MIDI Button", "MIDI Caption"})
         EXPECT_EQ(skin.controls.count(name), 1u) << name;
+    // The saver of the product's presets on the main pane, above the browser's left edge, with its
+    // caption; the steps to the previous and the next preset beside it.
+    for (const char* name : {"Preset Saver", "Save Caption", "Prev Preset", "Next Preset"}) {
+        ASSERT_EQ(skin.controls.count(name), 1u) << name;
+        EXPECT_EQ(skin.controls.at(name).parent, "MainPane") << name;
+    }
+    EXPECT_EQ(skin.controls.at("Preset Saver").type, "PresetSaver");
+    const std::vector<float>& saver = skin.controls.at("Preset Saver").bounds;
+    const std::vector<float>& browser = skin.controls.at("Presets").bounds;
+    EXPECT_LE(saver[1] + saver[3], browser[1]);
+    EXPECT_GE(saver[0], browser[0]);
+    EXPECT_EQ(skin.controls.at("Save Caption").bounds, saver);
     // The MIDI assignment table, by the name the engine's messages use, in its overlay.
     ASSERT_EQ(skin.controls.count("MidiAssignMenu"), 1u);
     EXPECT_EQ(skin.controls.at("MidiAssignMenu").type, "MidiAssignMenu");

@@ -6,6 +6,7 @@
 
 #include "GS_View/Controls/GS_View_StateButton.h"
 #include "GS_View/Controls/GS_View_TagFilter.h"
+#include "GS_View/GS_Layout.h"
 #include "GS_View/GS_Messages.h"
 #include "GS_View/GS_ViewMan.h"
 #include "presets/GS_PresetDatabase.h"
@@ -318,6 +319,55 @@ TEST_F(TagFilterTest, CollapsingAHeaderHidesItsRow)
     captureLog([&] { filter->enflateChanged(features); });
     EXPECT_FALSE(row("Features")->isVisible(false));
     EXPECT_LT(character->placementBounds().y, before);
+}
+
+// A layout around the filter that moves and widens it after the editor was built (the browser
+// places its columns so): the next paint builds the rows anew inside the filter's new place, with
+// the selected tags kept, so the buttons stand where the user sees them.
+TEST_F(TagFilterTest, RowsFollowTheFilterToItsNewPlace)
+{
+    const std::int64_t warm = tagOf("Character", "Warm");
+    press(button("Character", "Warm"));
+    filter->placementBounds() = {400, 60, 260, 300};
+    captureLog([&] { filter->paint(&canvas, {0, 0, 1000, 1000}, true, false, false); });
+    layoutPass();
+    const GS_Rect inner{400, 60, 260 - 16, 300};  // less the scroll bar's strip
+    for (const char* name : {"Categories", "Features", "Character"}) {
+        ASSERT_FALSE(buttons(name).empty()) << name;
+        for (GS_StateButton::Control* b : buttons(name)) {
+            const GS_Rect* r = b->getBounds();
+            EXPECT_GE(r->x, inner.x) << name << " " << b->getLabel();
+            EXPECT_LE(r->x + r->width, inner.x + inner.width) << name << " " << b->getLabel();
+            EXPECT_GE(r->y, inner.y) << name << " " << b->getLabel();
+        }
+    }
+    ASSERT_NE(button("Character", "Warm"), nullptr);
+    EXPECT_EQ(button("Character", "Warm")->getCurrentState(), 1);
+    EXPECT_EQ(delegate.reports.back().first, Ids{warm});
+}
+
+// While a container around the filter is hidden (the browser shows the folders in its column),
+// the layout pass leaves the filter's work for later, so that it repaints nothing over the
+// folders; shown again, the next pass does the work: here the rows of a sub-group opened by a
+// stored search.
+TEST_F(TagFilterTest, AHiddenContainerHoldsTheLayoutWork)
+{
+    GS_Rect rect{10, 20, 216, 300};
+    auto* column = static_cast<GS_Layout::Stack*>(GS_Layout::Stack::create(box.editor->viewMan.get(), &rect));
+    captureLog([&] { box.editor->viewMan->addControl(column, nullptr); });
+    filter->detach();
+    column->addChildControl(filter, GS_ViewControl::kAllLayers, false);
+    captureLog([&] { column->setVisible(true, GS_ViewControl::kAllLayers, false); });
+    column->setShown(false);
+    captureLog([&] {
+        filter->receiveMessage(nullptr, GS_Message::kShowTagGroup, static_cast<std::int32_t>(group("Hall").tagGroupID), nullptr);
+    });
+    layoutPass();
+    layoutPass();
+    EXPECT_TRUE(labels("SubCategories").empty());
+    column->setShown(true);
+    layoutPass();
+    EXPECT_FALSE(labels("SubCategories").empty());
 }
 
 // Script settings outside their ranges are kept within them.

@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -44,6 +47,24 @@ Names namesOf(const Reader& reader)
     for (const auto& entry : reader.getEntries()) names.push_back(entry.path.generic_string() + (entry.isDirectory ? "/" : ""));
     return names;
 }
+
+// Set on a thread, the folder listings it reads say nothing of their items' kinds, as on file
+// systems that leave that out: the folder reader must then look each kind up itself.
+thread_local bool hideItemKinds = false;
+
+}  // namespace
+
+// Every listing of a folder in this program passes through here.
+extern "C" dirent* readdir(DIR* folder)
+{
+    using Readdir = dirent* (*)(DIR*);
+    static const auto next = reinterpret_cast<Readdir>(dlsym(RTLD_NEXT, "readdir"));
+    dirent* item = next(folder);
+    if (item != nullptr && hideItemKinds) item->d_type = DT_UNKNOWN;
+    return item;
+}
+
+namespace {
 
 std::string contentOf(const std::unique_ptr<GS_FileView::Buffer::Impl>& buffer)
 {
@@ -180,6 +201,49 @@ TEST(FolderReader, LinksAreListedOnlyWhenTheyStayInside)
     for (const char* name : {"Docs/key.txt", "Docs/readme.txt"}) {
         log = gs::test::captureLog([&] { EXPECT_EQ(contentOf(reader.loadEntry(name)), "<nothing>") << name; });
         EXPECT_NE(log.find(fmt::format("refused entry {}, a link leading outside", name)), std::string::npos) << log;
+    }
+}
+
+// Whether or not the folder's listing gives the kind of each item, the same items are listed:
+// files with their sizes, folders before their content, links inside under their own names
+// (a link to a folder is listed, not entered), and a link leading outside, a pipe and a socket
+// left out without being opened.
+TEST(FolderReader, ListsEveryKindOfItemAlikeWhetherOrNotTheListingGivesItsKind)
+{
+    const fs::path outside = gs::test::makeTempDir("private");
+    writeFile(outside / "id_key", "secret");
+    const fs::path root = gs::test::makeTempDir("kinds");
+    writeFile(root / "Docs" / "readme.txt", "abc");
+    writeFile(root / "Docs" / "Bank" / "deep.txt", "deeper");
+    writeFile(root / "empty.txt", "");
+    fs::create_symlink("readme.txt", root / "Docs" / "alias.txt");
+    fs::create_directory_symlink("Bank", root / "Docs" / "BankAlias");
+    fs::create_symlink(outside / "id_key", root / "Docs" / "key.txt");
+    ASSERT_EQ(::mkfifo((root / "Docs" / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mknod((root / "socket").c_str(), S_IFSOCK | 0600, 0), 0);
+
+    const std::map<std::string, std::uint64_t> expected = {
+        {"Docs/", 0},           {"Docs/Bank/", 0},         {"Docs/Bank/deep.txt", 6}, {"Docs/BankAlias/", 0},
+        {"Docs/alias.txt", 3}, {"Docs/readme.txt", 3}, {"empty.txt", 0},
+    };
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "kinds left out of the listing" : "kinds given by the listing");
+        GS_FileArchive::DIR::Reader reader;
+        hideItemKinds = hidden;
+        const std::string log = gs::test::captureLog([&] { ASSERT_TRUE(reader.load(root)); });
+        hideItemKinds = false;
+        std::map<std::string, std::uint64_t> listed;
+        for (const auto& entry : reader.getEntries()) {
+            const std::string name = entry.path.generic_string() + (entry.isDirectory ? "/" : "");
+            listed[name] = entry.size;
+            if (entry.path.has_parent_path()) {
+                EXPECT_TRUE(listed.count(entry.path.parent_path().generic_string() + "/")) << name << " before its folder";
+            }
+        }
+        EXPECT_EQ(listed, expected);
+        EXPECT_EQ(reader.getSkippedCount(), 1u);
+        EXPECT_EQ(log, fmt::format("archive folder {}: skipped link Docs/key.txt leading outside.\n", root.string()));
+        EXPECT_EQ(contentOf(reader.loadEntry("Docs/alias.txt")), "abc");
     }
 }
 
@@ -395,7 +459,8 @@ TEST(ZipReader, NamesStoredTwiceAmongManyRefuseTheArchive)
     }
 }
 
-// Damaged or lying entries give nothing, never by their declared size and never half.
+// Damaged or lying entries give nothing, never by their declared size and never half: neither
+// to a reader nor to an archive they are written into, whose close then fails and leaves nothing.
 TEST(ZipReader, DamagedAndLyingEntriesGiveNothing)
 {
     const fs::path folder = gs::test::makeTempDir("damaged");
@@ -435,6 +500,16 @@ TEST(ZipReader, DamagedAndLyingEntriesGiveNothing)
             EXPECT_EQ(contentOf(reader.loadEntry("e.qvp")), "<nothing>") << each.why;
         });
         EXPECT_NE(log.find(each.log), std::string::npos) << each.why << ": " << log;
+        if (each.listed == 0) continue;
+        const fs::path copy = folder / "copies" / (std::string(each.why) + ".zip");
+        fs::create_directories(copy.parent_path());
+        GS_FileArchive::ZIP::Writer writer(".zip");
+        ASSERT_TRUE(writer.open(copy));
+        ASSERT_TRUE(writer.addFileFromPath("e.qvp", archive / "e.qvp", false)) << each.why;
+        const std::string closeLog = gs::test::captureLog([&] { EXPECT_FALSE(writer.close()) << each.why; });
+        EXPECT_NE(closeLog.find(each.log), std::string::npos) << each.why << ": " << closeLog;
+        writer.discard();
+        EXPECT_TRUE(fs::is_empty(copy.parent_path())) << each.why;
     }
 }
 

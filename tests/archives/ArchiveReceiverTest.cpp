@@ -246,6 +246,66 @@ TEST_F(ArchiveReceiverFlow, SetsForAnotherProductAreRefused)
     }
 }
 
+// An NKS preview archive has no manifest: it is the module's when its name before
+// "_NKS_Previews.zip" is the module's and every entry lies below ".previews"; a drop then places
+// its entries in the module's NKS preview folder. Any other such archive is refused with the
+// reason.
+TEST_F(ArchiveReceiverFlow, NksPreviewArchivesOfTheModuleAreInstalled)
+{
+    const std::string module = description.sub;
+    const auto previews = SFindDirectory(SDirectoryType::NksPreviews, kLocalDomain, description.manufacturer,
+                                         description.main, description.sub, SDirectoryMode::AllowMissing);
+    ASSERT_TRUE(previews.has_value());
+    const fs::path installed = fs::path(previews->string());
+    const struct {
+        const char* why;
+        std::string name;
+        std::vector<gs::test::ZipEntrySpec> entries;
+        std::string line;  // the refusal, empty for the accepted archive
+    } cases[] = {
+        {"another module's name", "Other_NKS_Previews.zip", {{".previews/A.nksf.ogg", "ogg"}},
+         "refused: its name is not '" + module + "_NKS_Previews.zip'."},
+        {"an entry outside '.previews'", module + "_NKS_Previews.zip",
+         {{".previews/A.nksf.ogg", "ogg"}, {"Presets/B.qvp", "qvp"}},
+         "refused: entry Presets/B.qvp lies outside '.previews'."},
+        {"the module's archive", module + "_NKS_Previews.zip",
+         {{".previews/", "", 0, false, false, true}, {".previews/A.nksf.ogg", "ogg"}, {".previews/Bank/B.nksf.ogg", "b"},
+          {".previews/.DS_Store", "x"}},
+         ""},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        const fs::path archive = gs::test::makeTempDir("previews") / each.name;
+        gs::test::writeZip(archive, each.entries);
+        dragIn({archive});
+        const std::string entered = enter(kArOver);
+        ASSERT_NE(receiver(), nullptr) << "the archive's name brings it to the receiver";
+        EXPECT_EQ(info().mMessageArg, archive.stem().string());
+        if (!each.line.empty()) {
+            EXPECT_NE(entered.find("ERROR: NKS preview archive '" + archive.string() + "' " + each.line),
+                      std::string::npos)
+                << entered;
+            EXPECT_EQ(info().mMessage, "'%1' not compatible");
+            captureLog([&] { drag->end(); });
+            EXPECT_FALSE(fs::exists(installed / "A.nksf.ogg"));
+            continue;
+        }
+        EXPECT_EQ(info().mMessage, "install '%1'");
+        gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("OK"));
+        bool dropped = false;
+        captureLog([&] { dropped = drag->drop(); });
+        EXPECT_TRUE(dropped);
+        const std::string log = runJob();
+        captureLog([&] { drag->end(); });
+        EXPECT_TRUE(alerts.seen.empty()) << log;
+        EXPECT_EQ(gs::test::readFile(installed / "A.nksf.ogg"), "ogg") << log;
+        EXPECT_EQ(gs::test::readFile(installed / "Bank" / "B.nksf.ogg"), "b");
+        EXPECT_FALSE(fs::exists(installed / ".DS_Store"));
+        ASSERT_NE(listener.progress, nullptr);
+        EXPECT_EQ(listener.progress->getLastMessage(), "soundsets installed");
+    }
+}
+
 // While a job runs every drag goes to its receiver and is refused; closing the editor before the
 // job was finished joins the worker, shows no alert and leaves the database ready.
 TEST_F(ArchiveReceiverFlow, ABusyReceiverKeepsLaterDragsAndClosingEndsItsJob)

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -57,11 +58,8 @@ TEST(ZipWriter, RefusesWhatItCannotDo)
     const fs::path taken = folder / "taken.zip";
     { std::ofstream(taken) << "x"; }
     GS_FileArchive::ZIP::Writer closed(".zip");
-    std::string log = gs::test::captureLog([&] {
-        EXPECT_FALSE(closed.commit());
-        EXPECT_FALSE(closed.close());
-    });
-    EXPECT_EQ(log, "") << "commit and close of a writer that is not open say nothing";
+    std::string log = gs::test::captureLog([&] { EXPECT_FALSE(closed.close()); });
+    EXPECT_EQ(log, "") << "the close of a writer that is not open says nothing";
 
     log = gs::test::captureLog([&] { EXPECT_FALSE(closed.open(taken)); });
     EXPECT_NE(log.find("ERROR: Archive " + taken.string() + " already exists."), std::string::npos) << log;
@@ -95,30 +93,6 @@ TEST(ZipWriter, ANameAddedTwiceFailsUnlessReplaced)
     ASSERT_TRUE(reader.load(archive));
     ASSERT_EQ(reader.getEntries().size(), 1u);
     EXPECT_EQ(entryText(reader, "a.qvp"), "third");
-}
-
-// Packing commits in batches and frees each batch's buffers afterwards.
-TEST(ZipWriter, CommitsKeepEveryEntryOnce)
-{
-    const fs::path archive = gs::test::makeTempDir("batches") / "a.zip";
-    GS_FileArchive::ZIP::Writer writer(".zip");
-    ASSERT_TRUE(writer.open(archive));
-    for (int batch = 0; batch < 3; ++batch) {
-        std::vector<std::string> contents;
-        for (int i = 0; i < 100; ++i) contents.push_back("file " + std::to_string(batch * 100 + i));
-        for (const std::string& content : contents)
-            ASSERT_TRUE(writer.addFileFromMemory(content + ".qvp", content.data(), content.size(), false));
-        ASSERT_TRUE(writer.commit());
-    }  // each batch's contents are freed here, after its commit
-    ASSERT_TRUE(writer.close());
-    GS_FileArchive::ZIP::Reader reader;
-    ASSERT_TRUE(reader.load(archive));
-    std::set<std::string> names;
-    for (const auto& entry : reader.getEntries()) names.insert(entry.path.string());
-    EXPECT_EQ(reader.getEntries().size(), 300u);
-    EXPECT_EQ(names.size(), 300u);
-    EXPECT_EQ(entryText(reader, "file 0.qvp"), "file 0");
-    EXPECT_EQ(entryText(reader, "file 299.qvp"), "file 299");
 }
 
 // A failed close keeps the archive open; discarding it drops the caller's bytes and leaves no
@@ -197,197 +171,222 @@ std::string zwContent(int i)
     return text;
 }
 
-// Writes `count` entries, committing after each entry number in `commitsAfter` (a number twice:
-// a commit with nothing added), then closes.
-void zwWrite(const fs::path& archive, int count, const std::vector<int>& commitsAfter)
+// Small entries, which the writer gathers before they reach the kernel, between large ones that
+// pass the gathering: the archive read back holds each once, with its bytes and CRC, and nothing
+// else is left in its folder.
+TEST(ZipWriter, GatheredAndLargeWritesReadBackWithTheirCrc)
 {
-    GS_FileArchive::ZIP::Writer writer(".zip");
-    ASSERT_TRUE(writer.open(archive));
-    std::vector<std::string> held;
-    held.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i <= count; ++i) {
-        for (const int after : commitsAfter) {
-            if (after != i) continue;
-            ASSERT_TRUE(writer.commit()) << "after " << i;
-            // What was given before is written: free it, so that a later read of it would show.
-            for (std::string& bytes : held) std::string().swap(bytes);
-        }
-        if (i == count) break;
-        held.push_back(zwContent(i));
-        ASSERT_TRUE(writer.addFileFromMemory("d/e" + std::to_string(i) + ".bin", held.back().data(), held.back().size(),
-                                             false));
-    }
-    ASSERT_TRUE(writer.close());
-}
-
-// However the entries are split into commits, the archive read back holds each once, with its
-// bytes and CRC, is exactly as long as one written with a single close, and nothing else is left
-// in its folder.
-TEST(ZipWriter, CommitsWriteTheSameArchiveAsOneClose)
-{
-    const struct {
-        const char* why;
-        std::vector<int> commitsAfter;
-    } cases[] = {
-        {"no commit", {}},
-        {"one commit", {12}},
-        {"several commits", {5, 10, 15, 20}},
-        {"a commit before anything was added", {0, 9}},
-        {"commits with nothing added in between", {7, 7, 7, 14, 14}},
-        {"a commit after the last entry", {24}},
-    };
     constexpr int kCount = 24;
-    const fs::path reference = gs::test::makeTempDir("reference") / "a.zip";
-    zwWrite(reference, kCount, {});
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.why);
-        const fs::path folder = gs::test::makeTempDir("commits");
-        const fs::path archive = folder / "a.zip";
-        zwWrite(archive, kCount, row.commitsAfter);
-        EXPECT_EQ(zwListing(folder), std::set<std::string>{"a.zip"});
-        EXPECT_EQ(fs::file_size(archive), fs::file_size(reference)) << "an entry written twice, or one lost";
-        GS_FileArchive::ZIP::Reader reader;
-        ASSERT_TRUE(reader.load(archive));
-        ASSERT_EQ(reader.getEntries().size(), static_cast<std::size_t>(kCount));
+    const fs::path folder = gs::test::makeTempDir("gathered");
+    const fs::path archive = folder / "a.zip";
+    std::vector<std::string> contents;
+    for (int i = 0; i < kCount; ++i) contents.push_back(zwContent(i));
+    {
+        GS_FileArchive::ZIP::Writer writer(".zip");
+        ASSERT_TRUE(writer.open(archive));
         for (int i = 0; i < kCount; ++i) {
-            const auto& entry = reader.getEntries()[static_cast<std::size_t>(i)];
-            const std::string expected = zwContent(i);
-            EXPECT_EQ(entry.path.generic_string(), "d/e" + std::to_string(i) + ".bin");
-            EXPECT_EQ(entry.crc, zwCrc(expected)) << i;
-            EXPECT_EQ(entryText(reader, entry.path.generic_string()), expected) << i;
+            const std::string& bytes = contents[static_cast<std::size_t>(i)];
+            ASSERT_TRUE(writer.addFileFromMemory("d/e" + std::to_string(i) + ".bin", bytes.data(), bytes.size(), false));
         }
+        ASSERT_TRUE(writer.close());
+    }
+    EXPECT_EQ(zwListing(folder), std::set<std::string>{"a.zip"});
+    GS_FileArchive::ZIP::Reader reader;
+    ASSERT_TRUE(reader.load(archive));
+    ASSERT_EQ(reader.getEntries().size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        const auto& entry = reader.getEntries()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(entry.path.generic_string(), "d/e" + std::to_string(i) + ".bin");
+        EXPECT_EQ(entry.crc, zwCrc(contents[static_cast<std::size_t>(i)])) << i;
+        EXPECT_EQ(entryText(reader, entry.path.generic_string()), contents[static_cast<std::size_t>(i)]) << i;
     }
 }
 
-// Commits of nothing write nothing, and until something is written the path stays free: a file
-// another program puts there meanwhile is neither replaced nor removed by the close that fails.
-TEST(ZipWriter, CommitsOfNothingLeaveThePathFree)
+// Until the close has written the archive the path stays free: a file another program puts
+// there meanwhile is neither replaced nor removed by the close, which fails and leaves nothing.
+TEST(ZipWriter, AFileAnotherProgramPutsAtThePathIsKept)
 {
-    const fs::path folder = gs::test::makeTempDir("nothing");
+    const fs::path folder = gs::test::makeTempDir("theirs");
     const fs::path archive = folder / "a.zip";
     GS_FileArchive::ZIP::Writer writer(".zip");
     ASSERT_TRUE(writer.open(archive));
-    EXPECT_TRUE(writer.commit());
-    EXPECT_TRUE(writer.commit());
-    EXPECT_FALSE(fs::exists(archive));
     const std::string content = "abc";
     ASSERT_TRUE(writer.addFileFromMemory("a.qvp", content.data(), content.size(), false));
     gs::test::writeFile(archive, "theirs");
-    const std::string log = gs::test::captureLog([&] { EXPECT_FALSE(writer.commit()); });
+    const std::string log = gs::test::captureLog([&] { EXPECT_FALSE(writer.close()); });
     EXPECT_NE(log.find("ERROR: Can't close zip archive `" + archive.string() + "'"), std::string::npos) << log;
+    EXPECT_EQ(zwListing(folder), std::set<std::string>{"a.zip"}) << "no temporary left by the failed close";
     writer.discard();
     EXPECT_EQ(gs::test::readFile(archive), "theirs");
     EXPECT_EQ(zwListing(folder), std::set<std::string>{"a.zip"});
 }
 
-// A commit that fails once earlier commits wrote the archive: nothing is left of the failed
-// write, the archive stays open for a discard, and the discard removes what was written.
-TEST(ZipWriter, AFailedCommitLeavesNothingOnceDiscarded)
-{
-    const fs::path folder = gs::test::makeTempDir("failing") / "sub";
-    fs::create_directories(folder);
-    const fs::path archive = folder / "a.zip";
-    GS_FileArchive::ZIP::Writer writer(".zip");
-    ASSERT_TRUE(writer.open(archive));
-    const std::string first = "first", second = "second";
-    ASSERT_TRUE(writer.addFileFromMemory("a.qvp", first.data(), first.size(), false));
-    ASSERT_TRUE(writer.commit());
-    ASSERT_TRUE(fs::exists(archive));
-    ASSERT_TRUE(writer.addFileFromMemory("b.qvp", second.data(), second.size(), false));
-    // The written archive vanishes with its folder: the commit cannot keep its entries.
-    const fs::path moved = folder.parent_path() / "moved";
-    fs::rename(folder, moved);
-    const std::string log = gs::test::captureLog([&] { EXPECT_FALSE(writer.commit()); });
-    EXPECT_NE(log.find("ERROR: Can't close zip archive `" + archive.string() + "'"), std::string::npos) << log;
-    EXPECT_EQ(zwListing(moved), std::set<std::string>{"a.zip"}) << "no temporary left by the failed write";
-    fs::rename(moved, folder);
-    writer.discard();
-    EXPECT_TRUE(fs::is_empty(folder));
-    EXPECT_FALSE(writer.close()) << "nothing open after the discard";
-}
-
-// The written archive changed under the writer between commits. Replaced or removed, the file
-// the writer read is still open: the next commit keeps its entries from there. Cut short, the
-// next commit cannot keep what it wrote and says so. Either way no temporary is left, and the
-// discard leaves nothing.
-TEST(ZipWriter, AnArchiveChangedBetweenCommitsIsWrittenWholeOrRefused)
-{
-    const struct {
-        const char* why;
-        void (*change)(const fs::path&);
-        bool committed;
-    } cases[] = {
-        {"removed", [](const fs::path& archive) { fs::remove(archive); }, true},
-        {"replaced",
-         [](const fs::path& archive) {
-             fs::remove(archive);
-             gs::test::writeFile(archive, zwNoise(400000, 99));
-         },
-         true},
-        {"cut short", [](const fs::path& archive) { fs::resize_file(archive, 10); }, false},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.why);
-        const fs::path folder = gs::test::makeTempDir("changed");
-        const fs::path archive = folder / "a.zip";
-        GS_FileArchive::ZIP::Writer writer(".zip");
-        ASSERT_TRUE(writer.open(archive));
-        // Larger than what the source reads ahead, so that the cut part is read again.
-        const std::string first = zwContent(7), second = zwContent(4);
-        ASSERT_TRUE(writer.addFileFromMemory("a.bin", first.data(), first.size(), false));
-        ASSERT_TRUE(writer.commit());
-        ASSERT_TRUE(writer.addFileFromMemory("b.bin", second.data(), second.size(), false));
-        row.change(archive);
-        const std::string log = gs::test::captureLog([&] { EXPECT_EQ(writer.commit(), row.committed); });
-        if (row.committed) {
-            EXPECT_EQ(zwListing(folder), std::set<std::string>{"a.zip"});
-            GS_FileArchive::ZIP::Reader reader;
-            ASSERT_TRUE(reader.load(archive));
-            EXPECT_EQ(entryText(reader, "a.bin"), first);
-            EXPECT_EQ(entryText(reader, "b.bin"), second);
-        } else {
-            EXPECT_NE(log.find("ERROR: Can't close zip archive `" + archive.string() + "'"), std::string::npos) << log;
-            EXPECT_EQ(zwListing(folder), std::set<std::string>{"a.zip"}) << "no temporary left by the failed write";
-        }
-        writer.discard();
-        EXPECT_TRUE(fs::is_empty(folder));
-    }
-}
-
-// A write that breaks off (past the process's file size limit) in the middle of a commit: the
-// temporary goes at once, the archive of the earlier commit stays as it was until the discard.
-GS_CHILD_SCENARIO(ZipCommitWriteBreaks)
+// A write that breaks off in the close (past the process's file size limit): the temporary
+// goes at once, nothing is at the path, and the discard leaves nothing either.
+GS_CHILD_SCENARIO(ZipCloseWriteBreaks)
 {
     const fs::path folder = gs::test::makeTempDir("limit");
     const fs::path archive = folder / "a.zip";
     GS_FileArchive::ZIP::Writer writer(".zip");
     if (!writer.open(archive)) return 10;
     const std::string small = "small";
-    if (!writer.addFileFromMemory("a.qvp", small.data(), small.size(), false) || !writer.commit()) return 11;
+    if (!writer.addFileFromMemory("a.qvp", small.data(), small.size(), false)) return 11;
     // Twice what the limit allows, deflated or not.
     const std::string noise = zwNoise(2u << 20, 12345);
     if (!writer.addFileFromMemory("b.bin", noise.data(), noise.size(), false)) return 12;
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1u << 20, 1u << 20};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 13;
-    bool committed = true;
-    const std::string log = gs::test::captureLog([&] { committed = writer.commit(); });
-    if (committed) return 14;
+    bool closed = true;
+    const std::string log = gs::test::captureLog([&] { closed = writer.close(); });
+    if (closed) return 14;
     if (log.find("ERROR: Can't close zip archive `" + archive.string() + "'") == std::string::npos) return 15;
-    if (zwListing(folder) != std::set<std::string>{"a.zip"}) return 16;
-    {
-        GS_FileArchive::ZIP::Reader reader;
-        if (!reader.load(archive) || reader.getEntries().size() != 1 || entryText(reader, "a.qvp") != small) return 17;
-    }
+    if (!fs::is_empty(folder)) return 16;
     writer.discard();
-    if (!fs::is_empty(folder)) return 18;
+    if (!fs::is_empty(folder)) return 17;
     return 0;
 }
 
-TEST(ZipWriter, AWriteBrokenInACommitLeavesNoTemporary)
+TEST(ZipWriter, AWriteBrokenInTheCloseLeavesNothing)
 {
-    const gs::test::ChildResult result = gs::test::runChild("ZipCommitWriteBreaks");
+    const gs::test::ChildResult result = gs::test::runChild("ZipCloseWriteBreaks");
     EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// Where a file added by path comes from decides who reads it: a file in a folder (also through
+// a link), an entry inside an archive below the archive's path. What cannot be had is refused at
+// once with one of two lines, and the archive holds only what was added.
+TEST(ZipWriter, FilesAddedByPathComeFromFoldersAndArchives)
+{
+    const fs::path folder = gs::test::makeTempDir("sources");
+    gs::test::writeFile(folder / "a.qvp", "alpha");
+    fs::create_symlink(folder / "a.qvp", folder / "link.qvp");
+    fs::create_directories(folder / "sub");
+    gs::test::writeFile(folder / "notes.txt", "notes");
+    gs::test::writeFile(folder / "Bad.zip", "not an archive");
+    const fs::path set = folder / "Set.nolt-soundset";
+    {
+        GS_FileArchive::ZIP::Writer writer(".nolt-soundset");
+        ASSERT_TRUE(writer.open(set));
+        ASSERT_TRUE(writer.addDirectory("Presets"));
+        ASSERT_TRUE(writer.addFileFromMemory("Presets/P/b.qvp", "beta", 4, false));
+        ASSERT_TRUE(writer.close());
+    }
+    enum Refusal { Added, CouldNotLoad, NoReader };
+    const struct {
+        const char* why;
+        fs::path source;
+        Refusal refusal;
+        const char* content;
+    } cases[] = {
+        {"a file in a folder", folder / "a.qvp", Added, "alpha"},
+        {"a link to a file", folder / "link.qvp", Added, "alpha"},
+        {"an entry of an archive", set / "Presets/P/b.qvp", Added, "beta"},
+        {"a missing file", folder / "missing.qvp", CouldNotLoad, nullptr},
+        {"a folder", folder / "sub", CouldNotLoad, nullptr},
+        {"a file in a missing folder", folder / "missing" / "a.qvp", CouldNotLoad, nullptr},
+        {"an entry the archive does not hold", set / "Presets/P/none.qvp", CouldNotLoad, nullptr},
+        {"a folder entry of an archive", set / "Presets", CouldNotLoad, nullptr},
+        {"an entry of a file that is no archive", folder / "Bad.zip" / "a.qvp", CouldNotLoad, nullptr},
+        {"a path inside a plain file", folder / "notes.txt" / "a.qvp", NoReader, nullptr},
+        {"an empty path", fs::path(), NoReader, nullptr},
+    };
+    const fs::path archive = folder / "out.zip";
+    GS_FileArchive::ZIP::Writer writer(".zip");
+    ASSERT_TRUE(writer.open(archive));
+    std::map<std::string, std::string> expected;
+    int number = 0;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.why);
+        const std::string name = "e" + std::to_string(number++) + ".qvp";
+        bool added = false;
+        const std::string log = gs::test::captureLog([&] { added = writer.addFileFromPath(name, row.source, false); });
+        EXPECT_EQ(added, row.refusal == Added);
+        const std::string couldNotLoad =
+            "ERROR: Could not add file " + name + " to archive, could not load file " + row.source.string() + ".";
+        const std::string noReader =
+            "ERROR: Could not add file " + name + " to archive, no reader for source file " + row.source.string() + ".";
+        EXPECT_EQ(log.find(couldNotLoad) != std::string::npos, row.refusal == CouldNotLoad) << log;
+        EXPECT_EQ(log.find(noReader) != std::string::npos, row.refusal == NoReader) << log;
+        if (row.refusal == Added) expected[name] = row.content;
+    }
+    ASSERT_TRUE(writer.close());
+    GS_FileArchive::ZIP::Reader reader;
+    ASSERT_TRUE(reader.load(archive));
+    std::map<std::string, std::string> written;
+    for (const auto& entry : reader.getEntries()) written[entry.path.generic_string()] = entryText(reader, entry.path);
+    EXPECT_EQ(written, expected);
+}
+
+// A file added by path is read by the close, as it is then: changed since it was added, the
+// archive holds the change; gone, the close fails and leaves nothing, and the archive stays
+// open for a discard.
+TEST(ZipWriter, FilesAddedByPathAreReadByTheClose)
+{
+    const fs::path folder = gs::test::makeTempDir("late");
+    const fs::path out = folder / "out";
+    fs::create_directories(out);
+    gs::test::writeFile(folder / "a.qvp", "before");
+    gs::test::writeFile(folder / "b.qvp", "b");
+    {
+        GS_FileArchive::ZIP::Writer writer(".zip");
+        ASSERT_TRUE(writer.open(out / "changed.zip"));
+        ASSERT_TRUE(writer.addFileFromPath("a.qvp", folder / "a.qvp", false));
+        gs::test::writeFile(folder / "a.qvp", "after the add");
+        ASSERT_TRUE(writer.close());
+        GS_FileArchive::ZIP::Reader reader;
+        ASSERT_TRUE(reader.load(out / "changed.zip"));
+        EXPECT_EQ(entryText(reader, "a.qvp"), "after the add");
+    }
+    GS_FileArchive::ZIP::Writer writer(".zip");
+    ASSERT_TRUE(writer.open(out / "gone.zip"));
+    ASSERT_TRUE(writer.addFileFromPath("a.qvp", folder / "a.qvp", false));
+    ASSERT_TRUE(writer.addFileFromPath("b.qvp", folder / "b.qvp", false));
+    fs::remove(folder / "b.qvp");
+    const std::string log = gs::test::captureLog([&] { EXPECT_FALSE(writer.close()); });
+    EXPECT_NE(log.find("ERROR: Can't close zip archive `" + (out / "gone.zip").string() + "'"), std::string::npos) << log;
+    EXPECT_EQ(zwListing(out), std::set<std::string>{"changed.zip"}) << "nothing left of the failed close";
+    writer.discard();
+    EXPECT_EQ(zwListing(out), std::set<std::string>{"changed.zip"});
+}
+
+// A watch sees the close come to the end of the archive, and can stop it: the stopped close
+// fails and leaves nothing, and the archive, still open, is written by a close without watch.
+TEST(ZipWriter, AWatchFollowsTheCloseAndCanStopIt)
+{
+    const fs::path folder = gs::test::makeTempDir("watched");
+    std::vector<std::string> contents;
+    for (int i = 0; i < 40; ++i) contents.push_back(zwContent(i));
+    const auto fill = [&](GS_FileArchive::Writer& writer) {
+        for (std::size_t i = 0; i < contents.size(); ++i)
+            ASSERT_TRUE(writer.addFileFromMemory("e" + std::to_string(i), contents[i].data(), contents[i].size(), false));
+    };
+
+    GS_FileArchive::ZIP::Writer followed(".zip");
+    ASSERT_TRUE(followed.open(folder / "followed.zip"));
+    fill(followed);
+    std::vector<double> seen;
+    followed.watchClose([&seen](double written) {
+        seen.push_back(written);
+        return false;
+    });
+    ASSERT_TRUE(followed.close());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.back(), 0.9);
+    EXPECT_LE(seen.back(), 1.0);
+
+    GS_FileArchive::ZIP::Writer stopped(".zip");
+    ASSERT_TRUE(stopped.open(folder / "stopped.zip"));
+    fill(stopped);
+    stopped.watchClose([](double written) { return written > 0.5; });
+    gs::test::captureLog([&] { EXPECT_FALSE(stopped.close()); });
+    EXPECT_EQ(zwListing(folder), std::set<std::string>{"followed.zip"});
+    stopped.watchClose({});
+    ASSERT_TRUE(stopped.close());
+    GS_FileArchive::ZIP::Reader reader;
+    ASSERT_TRUE(reader.load(folder / "stopped.zip"));
+    EXPECT_EQ(reader.getEntries().size(), contents.size());
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -163,45 +165,71 @@ TEST(SoundSetPack, FoldersBecomeArchivesBesideThemWithoutHiddenEntries)
     EXPECT_EQ(run.log.find("pack: adding"), std::string::npos);
 }
 
-// 250 files: the archive is committed after the 100th and the 200th file and closed at the end,
-// with every file in it once.
-TEST(SoundSetPack, ManyFilesAreCommittedInBatches)
+// 10,000 files packed under a limit of 64 open descriptors: the close opens each file only
+// while it writes it. Run in a child, whose descriptor limit the test may lower.
+GS_CHILD_SCENARIO(PackManyFilesInFewDescriptors)
 {
+    constexpr int kFiles = 10'000;
     const fs::path sets = gs::test::makeTempDir("sets");
-    for (int i = 0; i < 250; ++i) pkWrite(sets / "Big" / "Files" / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
-    const PkRun run = pkPack({sets / "Big"}, "Skip", GS_FileArchive::Verbose::Notes);
-    EXPECT_NE(run.log.find("pack: committed 100 files to archive."), std::string::npos) << run.log.substr(0, 2000);
-    EXPECT_NE(run.log.find("pack: committed 200 files to archive."), std::string::npos);
-    EXPECT_EQ(run.log.find("pack: committed 300"), std::string::npos);
-    const auto entries = pkArchive(sets / "Big.nolt-soundset");
-    EXPECT_EQ(entries.size(), 251u);
-    for (int i = 0; i < 250; ++i) EXPECT_EQ(entries.at("Files/f" + std::to_string(i) + ".txt"), std::to_string(i));
-    EXPECT_NE(run.log.find("soundset '" + (sets / "Big.nolt-soundset").string() + "' packed."), std::string::npos);
+    for (int i = 0; i < kFiles; ++i)
+        pkWrite(sets / "Big" / ("Bank " + std::to_string(i / 100)) / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
+    const rlimit limit{64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
+    auto progress = std::make_shared<Progress>();
+    auto context = std::make_shared<PackThreadContext>();
+    const std::string log = gs::test::captureLog([&] {
+        GS_FileArchive::pack(GS_FileArchive::Type::SoundSet, {{sets / "Big", sets}}, GS_FileArchive::Verbose::Quiet,
+                             progress, context);
+    });
+    if (log.find("ERROR") != std::string::npos) {
+        std::fputs(log.c_str(), stderr);
+        return 11;
+    }
+    if (progress->getProgress() < 99.0f) return 12;
+    GS_FileArchive::ZIP::Reader reader;
+    if (!reader.load(sets / "Big.nolt-soundset")) return 13;
+    std::size_t files = 0;
+    for (const auto& entry : reader.getEntries()) files += entry.isDirectory ? 0 : 1;
+    if (files != kFiles) return 14;
+    for (const int i : {0, 4'321, kFiles - 1}) {
+        const std::string name = "Bank " + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt";
+        const auto bytes = reader.loadEntry(name);
+        if (!bytes || std::string(bytes->data(), bytes->size()) != std::to_string(i)) return 15;
+    }
+    if (pkListing(sets) != std::set<std::string>{"Big", "Big.nolt-soundset"}) return 16;
+    return 0;
 }
 
-// Large files commit by their bytes long before the count is reached: neither file alone comes
-// to the byte budget, both together pass it, so the archive is committed after the second; the
-// close then has nothing more to write.
-TEST(SoundSetPack, LargeFilesAreCommittedByTheirBytes)
+TEST(SoundSetPack, ManyFilesArePackedInFewDescriptors)
+{
+    const gs::test::ChildResult result = gs::test::runChild("PackManyFilesInFewDescriptors");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// An archive is packed from its entries: the new kind beside it holds the same folders and
+// files.
+TEST(SoundSetPack, AnArchiveIsPackedFromItsEntries)
 {
     const fs::path sets = gs::test::makeTempDir("sets");
-    const std::uint64_t first = GS_FileArchive::kPackCommitBytes * 5 / 8;
-    const std::uint64_t second = GS_FileArchive::kPackCommitBytes / 2;
-    fs::create_directories(sets / "Big");
-    // Sparse files of zeros: large on paper, quick to read and to compress.
-    for (const auto& [name, size] : {std::pair{"a.bin", first}, std::pair{"b.bin", second}}) {
-        std::ofstream(sets / "Big" / name, std::ios::binary).close();
-        fs::resize_file(sets / "Big" / name, size);
+    const std::map<std::string, std::string> expected{
+        {"config.json", "{\"title\": \"Old\"}"},
+        {"Presets", "/"},
+        {"Presets/Old/Bank/a.qvp", "a"},
+        {"Documentation/read me.txt", "read me"},
+    };
+    {
+        GS_FileArchive::ZIP::Writer writer(".zip");
+        ASSERT_TRUE(writer.open(sets / "Old.zip"));
+        for (const auto& [name, content] : expected) {
+            if (content == "/") ASSERT_TRUE(writer.addDirectory(name));
+            else ASSERT_TRUE(writer.addFileFromMemory(name, content.data(), content.size(), false));
+        }
+        ASSERT_TRUE(writer.close());
     }
-    const PkRun run = pkPack({sets / "Big"}, "Skip", GS_FileArchive::Verbose::Notes);
-    EXPECT_NE(run.log.find("pack: committed 2 files to archive."), std::string::npos) << run.log.substr(0, 2000);
-    EXPECT_EQ(run.log.find("pack: committed 1 "), std::string::npos);
-    GS_FileArchive::ZIP::Reader reader;
-    ASSERT_TRUE(reader.load(sets / "Big.nolt-soundset"));
-    std::map<std::string, std::uint64_t> sizes;
-    for (const auto& entry : reader.getEntries()) sizes[entry.path.generic_string()] = entry.size;
-    EXPECT_EQ(sizes, (std::map<std::string, std::uint64_t>{{"a.bin", first}, {"b.bin", second}}));
-    EXPECT_EQ(pkListing(sets), (std::set<std::string>{"Big", "Big.nolt-soundset"}));
+    const PkRun run = pkPack({sets / "Old.zip"}, "Skip");
+    EXPECT_EQ(run.lastMessage, "soundset 'Old' packed") << run.log;
+    EXPECT_EQ(pkArchive(sets / "Old.nolt-soundset"), expected);
+    EXPECT_EQ(pkListing(sets), (std::set<std::string>{"Old.zip", "Old.nolt-soundset"}));
 }
 
 // An existing archive: the question comes once for the job. Skip keeps every old archive;

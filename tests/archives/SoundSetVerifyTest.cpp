@@ -276,6 +276,35 @@ TEST(SoundSetVerify, NksContentCorrespondsToThePresets)
     EXPECT_TRUE(result.problems.empty());
 }
 
+// Every file of an archive is read, so that its CRC is checked, whatever its kind: damaged
+// entries are problems, while the layout checks of each still run.
+TEST(SoundSetVerify, DamagedEntriesOfEveryKindAreProblems)
+{
+    const fs::path archive = gs::test::makeTempDir("sets") / "Pads.nolt-soundset";
+    const std::vector<std::string> damaged{"Documentation/m.txt", "Wavetables/Pads/w.wav",
+                                           "Presets/Quorivane/Bank/Pad.qvp", "Tunefiles/a.tun"};
+    std::vector<gs::test::ZipEntrySpec> entries{{"config.json", vfManifest()},
+                                                {"Presets/Quorivane/Bank/Fine.qvp", vfPreset()}};
+    for (const std::string& name : damaged) {
+        gs::test::ZipEntrySpec entry{name, name == damaged[2] ? vfPreset() : "some bytes"};
+        entry.stored = true;
+        entries.push_back(entry);
+    }
+    gs::test::writeZip(archive, entries);
+    gs::test::ZipPatcher patcher(archive);
+    for (const std::string& name : damaged) patcher.flipDataByte(name, 2);
+    patcher.save();
+
+    VerifyResult result;
+    gs::test::captureLog([&] { result = vfVerify(archive); });
+    std::vector<std::string> expected;
+    for (const std::string& name : damaged) expected.push_back("'" + name + "' could not be loaded.");
+    EXPECT_EQ(vfSet(result.problems), vfSet(expected));
+    for (const char* note : {"documentation file: 'Documentation/m.txt'", "tunefile: 'Tunefiles/a.tun'",
+                             "wavetable file: 'Wavetables/Pads/w.wav'", "preset 'Presets/Quorivane/Bank/Fine.qvp' (verified)"})
+        EXPECT_NE(std::find(result.notes.begin(), result.notes.end(), note), result.notes.end()) << note;
+}
+
 TEST(SoundSetVerify, SourcesThatCannotBeReadAreProblemsOfTheirOwn)
 {
     const fs::path sets = gs::test::makeTempDir("sets");

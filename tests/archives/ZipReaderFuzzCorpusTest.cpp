@@ -55,6 +55,17 @@ void writeZipSeeds(const fs::path& folder)
     seed("declared-gigabyte", {{"e.qvp", thousand, 0, false, true}},
          [](ZipPatcher& p) { p.setDeclaredSize("e.qvp", 1u << 30); });
     seed("declared-short", {{"e.qvp", thousand, 0, false, true}}, [](ZipPatcher& p) { p.setDeclaredSize("e.qvp", 100); });
+    // Names as stored that are not UTF-8 or hold control characters, a NUL among them (libzip
+    // hands that one out as a blank): once converted from code page 437 and written to disk.
+    seed("raw-names",
+         {{"bad_\xff\xfe.txt", "x"}, {"nulXname.txt", "x"}, {"tab\tbell\a.txt", "x"}, {"new\nline.txt", "x"},
+          {"del\x7f.txt", "x"}, {"ok.qvp", "abc"}},
+         [](ZipPatcher& p) { p.renameEntry("nulXname.txt", std::string("nul\0name.txt", 12)); });
+    // Entries each within the limits whose sum is at the limit: once held whole, one at a time.
+    seed("bomb-at-the-limits",
+         {{"Docs/a.bin", std::string(1u << 20, '\0')}, {"Docs/b.bin", std::string(1u << 20, '\0')},
+          {"Docs/c.bin", std::string(1u << 20, '\0')}, {"Docs/d.bin", std::string(1u << 20, '\0')}},
+         nullptr);
     // Two megabytes of zeros declared as a thousand bytes: past the fuzz target's entry limit.
     const fs::path bomb = folder / "seed-bomb-understated.zip";
     gs::test::writeZipOfZeros(bomb, "e.qvp", 2u << 20);
@@ -79,7 +90,7 @@ TEST(ZipReaderFuzzCorpus, EveryCorpusFileIsListedOrRefusedCleanly)
 {
     if (std::getenv("GS_CAPTURE_ZIP_SEEDS") != nullptr) writeZipSeeds(zipCorpusFolder());
     const std::size_t count = gs::test::corpusFiles(zipCorpusFolder()).size();
-    ASSERT_GE(count, 11u) << zipCorpusFolder();
+    ASSERT_GE(count, 13u) << zipCorpusFolder();
 
     const gs::test::ChildResult result = gs::test::runChild(
         "zip_corpus_replay", {{"ASAN_OPTIONS", "max_allocation_size_mb=64:allocator_may_return_null=1"}});
@@ -97,7 +108,7 @@ TEST(ZipReaderFuzzCorpus, TheSoundSetSeedReadsWhole)
     EXPECT_EQ(reader.getSkippedCount(), 0u);
     for (const auto& entry : reader.getEntries()) {
         if (entry.isDirectory) continue;
-        const auto content = reader.loadEntry(entry.path);
+        const auto content = reader.loadEntry(entry);
         ASSERT_NE(content, nullptr) << entry.path;
         EXPECT_EQ(content->size(), entry.size) << entry.path;
     }

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (const auto& entry : reader.getEntries()) {
         if (entry.isDirectory) continue;
         if (++loaded > kEntriesLoaded) break;
-        const auto content = reader.loadEntry(entry.path);
+        const auto content = reader.loadEntry(entry);
         if (content != nullptr && content->size() != entry.size) std::abort();
     }
     reader.close();

@@ -242,6 +242,41 @@ void X11TestHost::requestClose(std::uint32_t window)
     sendEvent(window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const std::uint8_t*>(&message));
 }
 
+std::uint32_t X11TestHost::root(int screen)
+{
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection_)); roots.rem != 0; xcb_screen_next(&roots), --screen)
+        if (screen == 0) return roots.data->root;
+    return 0;
+}
+
+std::uint32_t X11TestHost::makeParentOnScreen(int screen, std::uint16_t width, std::uint16_t height)
+{
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection_)); roots.rem != 0; xcb_screen_next(&roots), --screen) {
+        if (screen != 0) continue;
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, roots.data->root, 0, 0, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, roots.data->root_visual, 0, nullptr);
+        xcb_map_window(connection_, window);
+        sync();
+        return window;
+    }
+    return 0;
+}
+
+void X11TestHost::setProperty(std::uint32_t window, const char* name, std::span<const std::uint8_t> bytes,
+                              std::uint8_t format)
+{
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name), XCB_ATOM_CARDINAL, format,
+                        static_cast<std::uint32_t>(bytes.size() / (format / 8)), bytes.data());
+    sync();
+}
+
+void X11TestHost::deleteProperty(std::uint32_t window, const char* name)
+{
+    xcb_delete_property(connection_, window, atom(name));
+    sync();
+}
+
 std::uint32_t X11TestHost::atom(const char* name)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(

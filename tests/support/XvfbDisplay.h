@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <sstream>
 #include <string>
 #include <sys/types.h>
@@ -83,6 +84,17 @@ public:
     std::vector<std::uint32_t> children(std::uint32_t window);
     // What a window manager sends when the user closes `window`: WM_DELETE_WINDOW.
     void requestClose(std::uint32_t window);
+
+    // The root window of screen `screen`, and a mapped frame on it in the root's visual; 0 when
+    // the display has no such screen.
+    std::uint32_t root(int screen = 0);
+    std::uint32_t makeParentOnScreen(int screen, std::uint16_t width, std::uint16_t height);
+    // Sets `window`'s property `name` to `bytes` as items of `format` bits (type CARDINAL), or
+    // deletes it, as another client does (a colour-management daemon on the root window); the
+    // server has handled it on return.
+    void setProperty(std::uint32_t window, const char* name, std::span<const std::uint8_t> bytes,
+                     std::uint8_t format = 8);
+    void deleteProperty(std::uint32_t window, const char* name);
 
 private:
     std::uint32_t atom(const char* name);

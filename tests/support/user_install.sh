@@ -3,7 +3,8 @@
 # --prefix ~/.local --component user` with HOME at that home and no XDG variable set. The test
 # host then loads the installed VST 3 bundle from ~/.vst3 in the same environment and draws
 # the editor headless: it must find its real skin where the install put it
-# (~/.local/share/nolt/Quorivane) and never show the installation-problem screen.
+# (~/.local/share/nolt/Quorivane) and never show the installation-problem screen. The factory
+# presets lie where the editor reads the user's presets (~/.local/share/Audio/Presets).
 #
 # usage: user_install.sh <build folder> <vst3host program>
 set -u
@@ -25,6 +26,8 @@ fail() {
 bundle="$home/.vst3/Quorivane.vst3"
 [ -f "$bundle/Contents/x86_64-linux/Quorivane.so" ] || fail "no VST 3 bundle in ~/.vst3"
 [ -f "$home/.local/share/nolt/Quorivane/Scripts/Quorivane.txt" ] || fail "no skin in ~/.local/share"
+diff -r "$(dirname "$0")/../../resources/Presets/Factory" "$home/.local/share/Audio/Presets/nolt/Quorivane/Factory" \
+    >/dev/null || fail "the factory presets are not in ~/.local/share as in the repository"
 
 "${user[@]}" "$host" --plugin "$bundle" --snapshot "$work/editor" >"$work/summary.txt" 2>"$work/plugin.log" ||
     fail "the test host could not draw the editor"

@@ -305,7 +305,7 @@ bool chooseSize(TestHost& host, HostWindow& window, int percent, const PixelBox&
     const std::string dimensions = std::to_string(width) + " x " + std::to_string(height);
     const std::size_t asked = host.callsOf(kHostSizeWindow).size();
     const gs::hostkit::MenuChoice choice = gs::hostkit::chooseSizeInMenu(
-        window, children.front(), *button, percent, [&](double seconds) { return idleFor(host, window, seconds); }, check);
+        window, children.front(), *button, percent, options.skin, [&](double seconds) { return idleFor(host, window, seconds); }, check);
     if (choice == gs::hostkit::MenuChoice::windowClosed) return false;
     if (choice == gs::hostkit::MenuChoice::notChosen) return true;
     // The pointer away from the editor, so that nothing in the picture is hovered.

@@ -863,8 +863,14 @@ std::FILE* separateReport()
     return stdout;
 }
 
+bool skinOffersPreferences(const std::filesystem::path& skinFolder)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(skinFolder / "Scripts" / "PreferencesMenu.txt", error);
+}
+
 MenuChoice chooseSizeInMenu(HostWindow& window, std::uint32_t child, const PixelBox& button, int percent,
-                            const std::function<bool(double seconds)>& pump,
+                            const std::filesystem::path& skinFolder, const std::function<bool(double seconds)>& pump,
                             const std::function<void(bool passed, const std::string& what)>& check)
 {
     // Long enough for a loaded machine to open the menu and the hand to hover its rows.
@@ -873,7 +879,7 @@ MenuChoice chooseSizeInMenu(HostWindow& window, std::uint32_t child, const Pixel
     const int x = button.x + button.width / 2;
     const int y = button.y + button.height / 2;
     const std::pair<int, int> clicked = window.onScreen(child, x, y);
-    MenuHand hand(sizeRowFromBottom(percent));
+    MenuHand hand(sizeRowFromBottom(percent, skinOffersPreferences(skinFolder)));
     window.movePointer(child, x, y);
     if (!pump(0.1)) return MenuChoice::windowClosed;
     window.pressButton(1);

@@ -194,8 +194,14 @@ int editorPercentOf(int width, int skinWidth);
 // The largest size other than `currentPercent` whose editor fits on a screen `screen`; 0 when none.
 int largestOtherEditorSize(int currentPercent, int skinWidth, int skinHeight, std::pair<int, int> screen);
 // The row of the size `percent` in the skin switch's menu, counted from its lowest item (0)
-// without separators: below the sizes come a separator, "Text Antialiasing" and "Gamma".
-inline int sizeRowFromBottom(int percent) { return 2 + (kLargestEditorPercent - percent) / kEditorPercentStep; }
+// without separators: below the sizes come a separator, "Text Antialiasing" and "Gamma", and,
+// when the skin ships its preferences script, a separator and "Preferences...".
+inline int sizeRowFromBottom(int percent, bool preferencesOffered = false)
+{
+    return (preferencesOffered ? 3 : 2) + (kLargestEditorPercent - percent) / kEditorPercentStep;
+}
+// Whether the skin folder `skinFolder` ships the preferences script ("Scripts/PreferencesMenu.txt").
+bool skinOffersPreferences(const std::filesystem::path& skinFolder);
 
 // A user's hand on a popup menu that the plug-in opens and tracks on the host's GUI thread (the
 // menu's own loop blocks that thread until it closes): a connection of its own to $DISPLAY and a
@@ -245,11 +251,12 @@ enum class MenuChoice {
 };
 
 // A user's click on `button` (editor pixels) in the editor's `child` window, then the size of
-// `percent` chosen in the menu that pops up, while `pump(seconds)` runs the host's GUI thread
+// `percent` chosen in the menu that pops up (whose rows the skin in `skinFolder` decides), while
+// `pump(seconds)` runs the host's GUI thread
 // (false: the window was closed). Each finding goes to `check`: the menu chosen in time, the row
 // clicked, the menu opened where the switch was clicked or pushed back onto the screen.
 MenuChoice chooseSizeInMenu(HostWindow& window, std::uint32_t child, const PixelBox& button, int percent,
-                            const std::function<bool(double seconds)>& pump,
+                            const std::filesystem::path& skinFolder, const std::function<bool(double seconds)>& pump,
                             const std::function<void(bool passed, const std::string& what)>& check);
 
 // A user's press and drag: the pointer to (x, y) of window `of`, the left button down, moved by

@@ -242,7 +242,7 @@ bool chooseSize(IPlugView* view, HostPlugFrame& frame, HostRunLoop& loop, HostWi
     const std::string dimensions = std::to_string(width) + " x " + std::to_string(height);
     const std::size_t asked = frame.resizes.size();
     const gs::hostkit::MenuChoice choice = gs::hostkit::chooseSizeInMenu(
-        window, before.front(), *button, percent, [&](double seconds) { return runFor(loop, window, seconds); }, check);
+        window, before.front(), *button, percent, options.skin, [&](double seconds) { return runFor(loop, window, seconds); }, check);
     if (choice == gs::hostkit::MenuChoice::windowClosed) return false;
     if (choice == gs::hostkit::MenuChoice::notChosen) return true;
     // The pointer away from the editor, so that nothing in the picture is hovered. The status

@@ -4,6 +4,7 @@
 
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/PngRowWriter.h"
+#include "tests/support/TestColourProfile.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -272,5 +273,40 @@ TEST(PngRowReader, StepsGiveTheWholePicture)
         EXPECT_EQ(progress, gs::plat::imageio::PngRowReader::Progress::done) << reason;
         EXPECT_EQ(steps, interlaced ? 7 * kHeight : kHeight) << "interlaced " << interlaced;
         EXPECT_EQ(out, rgba) << "interlaced " << interlaced;
+    }
+}
+
+// A colour picture with a profile of its own hands the profile over and keeps the values it
+// stores, which that profile describes: here a gAMA of 1.0 beside the profile, which in a
+// picture without one makes stored 128 (linear light) 186 (libpng's sRGB encoding, a power of
+// 1 / 2.2). A grey picture's profile is not handed over.
+TEST(PngRowReader, APictureWithItsOwnProfileKeepsItsValues)
+{
+    const std::vector<std::uint8_t> profile = gs::test::linearScreenProfile("Picture Profile");
+    const std::uint8_t row[4] = {128, 128, 128, 255};
+    const struct {
+        const char* why;
+        int colourType;
+        gs::test::PngColourChunks chunks;
+        std::size_t profileBytes;
+        std::uint8_t value;
+    } cases[] = {
+        {"linear values with a profile", PNG_COLOR_TYPE_RGBA, {profile, 1.0}, profile.size(), 128},
+        {"linear values without one", PNG_COLOR_TYPE_RGBA, {{}, 1.0}, 0, 186},
+        {"plain sRGB", PNG_COLOR_TYPE_RGBA, {}, 0, 128},
+        {"grey with a grey profile", PNG_COLOR_TYPE_GRAY, {gs::test::greyProfile(), 0}, 0, 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string path = (gs::test::makeTempDir("png-profile") / "picture.png").string();
+        ASSERT_TRUE(gs::test::writePngRows(path, 1, 1, c.colourType, false, [&](int) { return row; }, c.chunks));
+        gs::plat::imageio::PngRowReader reader;
+        std::string reason;
+        ASSERT_TRUE(reader.open(path, {}, &reason)) << reason;
+        EXPECT_EQ(reader.iccProfile().size(), c.profileBytes);
+        std::uint8_t out[4] = {};
+        ASSERT_EQ(reader.readRows(out, [] { return true; }, &reason), gs::plat::imageio::PngRowReader::Progress::done);
+        EXPECT_NEAR(out[0], c.value, 1);
+        EXPECT_EQ(out[3], 255);
     }
 }

@@ -1,0 +1,241 @@
+// The product's preset browser in a host's X11 window, with other applications on the display
+// (a file manager's drags and folder windows, over XDND): presets dragged in from a file
+// manager land in the folder under the pointer as a drag inside the editor would, and presets
+// and folders dragged out of the list or the tree reach another application's window as their
+// files, or, with Shift and Control (the Command key), as a promised archive saved through XDS.
+// The pointer is a real one (XTest); time runs on the harness's manual clock.
+#include "GS_Files/GS_ModulePresetList.h"
+#include "GS_View/Controls/GS_View_PresetManager.h"
+#include "GS_View/GS_Cocoa_ViewMan.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "ObjectLibrary/Quorivane_AudioMan.h"
+#include "platform/appkit/Pasteboard.h"
+#include "platform/appkit/Window.h"
+#include "platform/appkit/X11DragAndDrop.h"
+#include "platform/appkit/X11Embedding.h"
+#include "presets/GS_PresetDatabase.h"
+#include "tests/platform/X11InputDriver.h"
+#include "tests/support/EditorHarness.h"
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/HarnessedProduct.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/XdndPeer.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+namespace ak = gs::plat::appkit;
+namespace fs = std::filesystem;
+using gs::test::captureLog;
+using gs::test::exchangeUntil;
+using gs::test::X11InputDriver;
+using gs::test::XdndSourcePeer;
+using gs::test::XdndTargetPeer;
+
+constexpr std::uint32_t kShiftLeft = 0xffe1;
+
+gs::test::XvfbDisplay::Options wideScreen()
+{
+    gs::test::XvfbDisplay::Options options;
+    options.screen = "1600x900x24";
+    return options;
+}
+
+class X11PresetDrags : public testing::Test, protected gs::test::HarnessedProduct {
+protected:
+    void SetUp() override
+    {
+        GS_SKIP_WITHOUT_XVFB(display);
+        startProduct();
+        const GS_ProcessDescription& description = *engine->getProcessDescription();
+        const auto found = SFindDirectory(SDirectoryType::ProductPresets, kUserDomain, description.manufacturer,
+                                          description.main, description.sub, SDirectoryMode::CreateMissing);
+        ASSERT_TRUE(found);
+        pads = fs::path(found->string()) / "Pads";
+        fs::create_directories(pads);
+        for (const char* name : {"Warm Pad", "Glass Pad"}) gs::test::writeFile(pads / (std::string(name) + ".qvp"), preset());
+        harness->sandbox().writeScript("Quorivane.txt", gs::test::productScript().c_str());
+        harness->open(editorInterface.get(), description);
+        ASSERT_TRUE(harness->settlePresetDatabase());
+        frame();
+        host.emplace(display.name());
+        driver.emplace(display.name());
+        ASSERT_TRUE(driver->ok());
+        ak::Window& window = *harness->window();
+        parent = host->makeParent(static_cast<std::uint16_t>(window.surfaceWidth()),
+                                  static_cast<std::uint16_t>(window.surfaceHeight()));
+        embedding = ak::X11Embedding::open(display.name().c_str(), parent, window);
+        ASSERT_NE(embedding, nullptr);
+        outside = gs::test::makeTempDir("file manager");
+    }
+    void TearDown() override
+    {
+        embedding.reset();
+        stopProduct();
+        ak::Pasteboard::drag().clearContents();
+        ak::setCurrentModifierFlags(0);
+    }
+
+    // A preset as the product saves it.
+    std::string preset() const
+    {
+        std::int32_t size = 0;
+        std::string state;
+        captureLog([&] {
+            const char* text = engine->getStateInfo(&size, 0, nullptr);
+            state.assign(text, static_cast<std::size_t>(size));
+        });
+        return state;
+    }
+    // A frame later: the timer ticks and the window draws what changed.
+    void frame()
+    {
+        captureLog([&] {
+            harness->advance(1.0 / 30);
+            harness->displayIfNeeded();
+        });
+    }
+    ModulePresetList* list() { return editorInterface->findModulePresetList("Presets"); }
+    GS_View_PresetManager* tree() { return dynamic_cast<GS_View_PresetManager*>(harness->control("_PresetManagerView")); }
+
+    // An editor point on the root.
+    std::pair<int, int> onRoot(vec2 p)
+    {
+        const ak::Point w = harness->toWindow(p);
+        const double scale = harness->window()->backingScaleFactor();
+        return driver->onRoot(embedding->presenter().window(), static_cast<int>(w.x * scale),
+                              static_cast<int>((harness->window()->contentRect().height - w.y) * scale));
+    }
+    // Where the tree shows the "Pads" folder's name, in editor points; none when it does not.
+    std::optional<vec2> padsRow()
+    {
+        GS_View_PresetManager* view = tree();
+        if (view == nullptr) return std::nullopt;
+        const GS_Rect bounds = *view->getBounds();
+        for (float y = bounds.y + 8; y < bounds.y + bounds.height; y += 16) {
+            PresetFolder* folder = nullptr;
+            captureLog([&] { folder = view->folderAtPoint({bounds.x + 60, y}); });
+            if (folder != nullptr && folder->getName() == "Pads") return vec2{bounds.x + 60, y};
+        }
+        return std::nullopt;
+    }
+    // Presses at `from` (with Shift and Control when `archive`), lets the drag threshold's time
+    // pass and drags out onto `target`, then lets go; answers the log.
+    std::string dragOut(vec2 from, XdndTargetPeer& target, bool archive)
+    {
+        return captureLog([&] {
+            {
+                const auto [x, y] = onRoot(from);
+                driver->moveTo(x, y);
+                if (archive) {
+                    driver->keyDown(kShiftLeft);
+                    driver->keyDown(X11InputDriver::kControlLeft);
+                }
+                driver->press();
+                EXPECT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return ak::currentModifierFlags() != 0 || !archive; }));
+                harness->advance(0.3);
+                driver->moveTo(x + 20, y + 20);
+                EXPECT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return embedding->drags().isDraggingOut(); }));
+                driver->moveTo(target.centre().first, target.centre().second);
+                EXPECT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return target.positions > 0; }));
+                driver->release();
+                if (archive) {
+                    driver->keyUp(X11InputDriver::kControlLeft);
+                    driver->keyUp(kShiftLeft);
+                }
+                EXPECT_TRUE(exchangeUntil(*embedding, {&target}, [&] { return !embedding->drags().isDraggingOut(); }));
+            }
+        });
+    }
+
+    gs::test::XvfbDisplay display{wideScreen()};
+    std::optional<gs::test::X11TestHost> host;
+    std::optional<X11InputDriver> driver;
+    std::uint32_t parent = 0;
+    std::unique_ptr<ak::X11Embedding> embedding;
+    fs::path pads;
+    fs::path outside;
+};
+
+// A preset a file manager drags onto the tree's "Pads" folder is taken as the folder takes one
+// dragged inside the editor: copied into it.
+TEST_F(X11PresetDrags, APresetFromAFileManagerLandsInTheFolderUnderThePointer)
+{
+    const std::optional<vec2> row = padsRow();
+    ASSERT_TRUE(row.has_value());
+    const fs::path dragged = outside / "Dropped Pad.qvp";
+    gs::test::writeFile(dragged, preset());
+    XdndSourcePeer fileManager(display.name(), ak::fileURLForPath(dragged, false) + "\r\n");
+    const auto [x, y] = onRoot(*row);
+    captureLog([&] {
+        fileManager.enter(embedding->presenter().window());
+        fileManager.position(embedding->presenter().window(), x, y);
+        ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return !fileManager.statuses.empty(); }));
+    });
+    ASSERT_TRUE(fileManager.statuses[0].accepted);
+    EXPECT_EQ(fileManager.statuses[0].action, "XdndActionCopy");
+    captureLog([&] {
+        fileManager.drop(embedding->presenter().window());
+        ASSERT_TRUE(exchangeUntil(*embedding, {&fileManager}, [&] { return fileManager.finished.has_value(); }));
+    });
+    EXPECT_TRUE(fileManager.finished->accepted);
+    frame();
+    EXPECT_TRUE(fs::exists(pads / "Dropped Pad.qvp"));
+    EXPECT_TRUE(fs::exists(dragged));
+}
+
+// A preset dragged out of the list reaches another application's window as its file.
+TEST_F(X11PresetDrags, APresetDraggedOutOfTheListIsOfferedAsItsFile)
+{
+    const std::optional<vec2> row = padsRow();
+    ASSERT_TRUE(row.has_value());
+    captureLog([&] { harness->click(*row); });
+    frame();
+    ASSERT_EQ(list()->getShownPresets().size(), 2u);
+    const std::string first = list()->getShownPresets().front().getFullPath();
+    XdndTargetPeer fileManager(display.name(), 1250, 100, 300, 300, {});
+    const GS_Rect selector = *harness->control("_PresetSelectorView")->getBounds();
+    dragOut({selector.x + 40, selector.y + 8}, fileManager, false);
+    EXPECT_EQ(fileManager.types, std::vector<std::string>{"text/uri-list"});
+    EXPECT_EQ(fileManager.uriList, ak::fileURLForPath(first, false) + "\r\n");
+    EXPECT_TRUE(fileManager.finishedSent);
+}
+
+// With Shift and Control the list's selection goes out as a promised "Presets.zip" and the tree's
+// folder as "Pads.zip", each written through the direct save into the folder the receiving
+// window names.
+TEST_F(X11PresetDrags, ShiftControlDragsSaveAPromisedArchive)
+{
+    const std::optional<vec2> row = padsRow();
+    ASSERT_TRUE(row.has_value());
+    captureLog([&] { harness->click(*row); });
+    frame();
+    const GS_Rect selector = *harness->control("_PresetSelectorView")->getBounds();
+    struct Case {
+        const char* what;
+        vec2 from;
+        const char* archive;
+    };
+    const Case cases[] = {{"the list", {selector.x + 40, selector.y + 8}, "Presets.zip"}, {"the tree", *row, "Pads.zip"}};
+    for (const Case& c : cases) {
+        const fs::path saved = gs::test::makeTempDir("saved");
+        XdndTargetPeer::Options options;
+        options.saveInto = saved;
+        XdndTargetPeer fileManager(display.name(), 1250, 100, 300, 300, options);
+        dragOut(c.from, fileManager, true);
+        EXPECT_EQ(fileManager.types, std::vector<std::string>{"XdndDirectSave0"}) << c.what;
+        EXPECT_EQ(fileManager.proposedName, c.archive) << c.what;
+        EXPECT_EQ(fileManager.directSaveAnswer, "S") << c.what;
+        EXPECT_TRUE(fs::is_regular_file(saved / c.archive)) << c.what;
+        EXPECT_GT(fs::file_size(saved / c.archive), 0u) << c.what;
+    }
+}
+
+}  // namespace

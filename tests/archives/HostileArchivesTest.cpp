@@ -1,0 +1,456 @@
+// Sound sets as an attacker or a failing machine makes them, unpacked, packed and installed:
+// names no file system should get, more than the volume takes, entries too large to hold, a job
+// killed half-way and a volume that fills up. Each row says what is on disk afterwards and which
+// line says why.
+#include "archives/GS_SoundSetInstall.h"
+#include "archives/GS_SoundSetPack.h"
+#include "archives/GS_SoundSetUnpack.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
+#include "platform/fsevents/OwnWrites.h"
+
+#include "tests/support/GS_TestSupport.h"
+#include "tests/support/HostileZip.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using GS_FileArchive::PackThreadContext;
+using GS_FileArchive::Progress;
+using GS_FileArchive::ThreadContext;
+using GS_FileArchive::Verbose;
+using gs::test::ZipEntrySpec;
+
+// Every item below `root` with its content (folders as "/", anything else "?").
+std::map<std::string, std::string> haSnapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> items;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(root).generic_string();
+        items[name] = it->is_symlink() ? "?" : it->is_directory() ? "/" : gs::test::readFile(it->path());
+    }
+    return items;
+}
+
+void haWrite(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    gs::test::writeFile(path, text);
+}
+
+struct HaRun {
+    std::string log;
+    std::string lastMessage;
+};
+
+// Unpacks on this thread; an existing destination is answered with `mode` (no question).
+HaRun haUnpack(const fs::path& source, std::int32_t mode = ThreadContext::Replace, Verbose verbose = Verbose::Quiet)
+{
+    auto context = std::make_shared<PackThreadContext>();
+    context->overwriteMode = mode;
+    auto progress = std::make_shared<Progress>();
+    HaRun run;
+    run.log = gs::test::captureLog(
+        [&] { GS_FileArchive::unpack(GS_FileArchive::unpackPairs({source}, std::nullopt), verbose, progress, context); });
+    run.lastMessage = progress->getLastMessage();
+    return run;
+}
+
+HaRun haPack(const fs::path& source, Verbose verbose = Verbose::Quiet)
+{
+    auto context = std::make_shared<PackThreadContext>();
+    context->overwriteMode = ThreadContext::Replace;
+    auto progress = std::make_shared<Progress>();
+    HaRun run;
+    run.log = gs::test::captureLog([&] {
+        GS_FileArchive::pack(GS_FileArchive::Type::SoundSet, GS_FileArchive::packPairs({source}, std::nullopt), verbose,
+                             progress, context);
+    });
+    run.lastMessage = progress->getLastMessage();
+    return run;
+}
+
+std::size_t haCount(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A process id that no process has any more: a child that has ended and been waited for.
+pid_t haEndedPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Names no file system should be handed: each is left out with one line naming it as a log can
+// show it, the rest of the archive unpacks where no folder stood, and an existing folder stays
+// as it was, since the new one would be incomplete.
+TEST(HostileArchives, NamesThatAreNotCleanUtf8AreLeftOutWithOneLine)
+{
+    const struct {
+        std::string stored;  // "X" in "nulXname.txt" becomes a NUL once written
+        std::string shown;
+        const char* why;
+    } cases[] = {
+        {"bad_\xff\xfe.txt", "bad_\\xff\\xfe.txt", "name is not UTF-8"},
+        {"cp437_W\x84rme.qvp", "cp437_W\\x84rme.qvp", "name is not UTF-8"},
+        {"nulXname.txt", "nul name.txt", "NUL in name"},
+        {"tab\tbell\a.txt", "tab\\x09bell\\x07.txt", "control character in name"},
+        {"new\nline.txt", "new\\x0aline.txt", "control character in name"},
+        {"esc\x1b[2J.txt", "esc\\x1b[2J.txt", "control character in name"},
+        {"del\x7f.txt", "del\\x7f.txt", "control character in name"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shown);
+        for (const bool existing : {false, true}) {
+            const fs::path sets = gs::test::makeTempDir("names");
+            gs::test::writeZip(sets / "Pads.nolt-soundset", {{"good.txt", "good"}, {each.stored, "bad"}});
+            if (each.stored == "nulXname.txt") {
+                gs::test::ZipPatcher patcher(sets / "Pads.nolt-soundset");
+                patcher.renameEntry("nulXname.txt", std::string("nul\0name.txt", 12));
+                patcher.save();
+            }
+            if (existing) haWrite(sets / "Pads" / "mine.txt", "mine");
+            const HaRun run = haUnpack(sets / "Pads.nolt-soundset");
+            const std::string line = "skipped entry " + each.shown + " - " + each.why + ".";
+            EXPECT_EQ(haCount(run.log, "skipped entry"), 1u) << run.log;
+            EXPECT_NE(run.log.find(line), std::string::npos) << run.log;
+            EXPECT_EQ(run.lastMessage, "unpacking 'Pads' failed: 1 of 2 entries");
+            auto after = haSnapshot(sets);
+            after.erase("Pads.nolt-soundset");
+            if (existing) {
+                EXPECT_NE(run.log.find("incomplete, 1 of 2 entries failed: '" + (sets / "Pads").string() +
+                                       "' kept as it was."),
+                          std::string::npos)
+                    << run.log;
+                EXPECT_EQ(after, (std::map<std::string, std::string>{{"Pads", "/"}, {"Pads/mine.txt", "mine"}}));
+            } else {
+                EXPECT_EQ(after, (std::map<std::string, std::string>{{"Pads", "/"}, {"Pads/good.txt", "good"}}));
+            }
+        }
+    }
+}
+
+// An archive that declares more than the volume has free is not started: nothing is written and
+// the old folder stays. The figure comes from the volume unless a test gives another.
+TEST(HostileArchives, MoreThanTheVolumeTakesIsNotStarted)
+{
+    const fs::path sets = gs::test::makeTempDir("space");
+    gs::test::writeZipOfZeros(sets / "Pads.nolt-soundset", "Docs/zeros.bin", 3u << 20);
+    haWrite(sets / "Pads" / "mine.txt", "mine");
+    const auto before = haSnapshot(sets);
+    GS_FileArchive::setFreeBytesSource([](const fs::path&) -> std::optional<std::uint64_t> { return 66u << 20; });
+    const HaRun run = haUnpack(sets / "Pads.nolt-soundset");
+    GS_FileArchive::setFreeBytesSource(nullptr);
+    EXPECT_EQ(haSnapshot(sets), before);
+    EXPECT_NE(run.log.find("ERROR: Not enough disk space to unpack '" + (sets / "Pads.nolt-soundset").string() +
+                           "': 67 MB needed, 66 MB free"),
+              std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.lastMessage, "unpacking 'Pads' failed: not enough disk space");
+}
+
+// Entries far larger than any piece an entry is read in: unpacked and installed with no
+// allocation of an entry's size. The child's allocator refuses blocks over 4 MB under
+// AddressSanitizer.
+GS_CHILD_SCENARIO(largeEntriesStreamInPieces)
+{
+    const fs::path sets = gs::test::makeTempDir("large");
+    const fs::path set = sets / "Large.nolt-soundset";
+    constexpr std::uint64_t kLarge = std::uint64_t{24} << 20;
+    gs::test::writeZipOfZeros(set, "Documentation/Large.pdf", kLarge);
+    haUnpack(set);
+    std::error_code error;
+    if (fs::file_size(sets / "Large" / "Documentation" / "Large.pdf", error) != kLarge) return 10;
+
+    // The unpacked folder, with a manifest, installs from the folder reader the same way.
+    haWrite(sets / "Large" / "config.json",
+                        R"({"type": "nolt-soundset", "title": "Large", "sub_product": "Pads", "revision": 1})");
+    std::vector<std::unique_ptr<GS_FileArchive::Reader>> readers;
+    readers.push_back(GS_FileArchive::makeReader(sets / "Large"));
+    if (!readers.back()->load(sets / "Large")) return 11;
+    auto context = std::make_shared<GS_FileArchive::InstallThreadContext>();
+    context->manufacturer = "nolt";
+    context->mainProduct = "Quorivane";
+    context->subProduct = "Pads";
+    context->overwriteMode = ThreadContext::Replace;
+    if (!GS_FileArchive::install(readers, Verbose::Quiet, std::make_shared<Progress>(), context, {})) return 12;
+    const auto documentation = SFindDirectory(SDirectoryType::Documentation, kLocalDomain, "nolt", "Quorivane", "",
+                                              SDirectoryMode::ExistingOnly);
+    if (!documentation || fs::file_size(fs::path(documentation->string()) / "Large.pdf", error) != kLarge) return 13;
+    if (context->errorCount != 0) return 14;
+
+    // Packed from an archive, the entry is copied from one archive into the other piece by piece.
+    const fs::path zipped = sets / "Zipped";
+    fs::create_directories(zipped);
+    gs::test::writeZipOfZeros(zipped / "Large.zip", "Documentation/Large.pdf", kLarge);
+    haPack(zipped / "Large.zip");
+    GS_FileArchive::ZIP::Reader packed;
+    if (!packed.load(zipped / "Large.nolt-soundset") || packed.getEntries().size() != 1) return 15;
+    std::uint64_t zeros = 0;
+    const bool read = packed.streamEntry(packed.getEntries().front(), [&zeros](const char* data, std::size_t size) {
+        zeros += static_cast<std::uint64_t>(std::count(data, data + size, '\0'));
+        return true;
+    });
+    return read && zeros == kLarge ? 0 : 16;
+}
+
+TEST(HostileArchives, LargeEntriesStreamInPieces)
+{
+    const auto result = gs::test::runChild("largeEntriesStreamInPieces",
+                                           {{"ASAN_OPTIONS", "max_allocation_size_mb=4:allocator_may_return_null=1"}});
+    EXPECT_EQ(result.exitCode, 0) << result.err.substr(0, 4000);
+}
+
+// A job killed half-way, in a child process that ends itself by SIGKILL at a line of its own log.
+struct HaKill {
+    const char* line;  // the log line at which the child is killed
+    int after;         // ... when it comes for the n-th time
+};
+std::atomic<int> haLinesSeen{0};
+HaKill haKill{};
+
+void haKillingSink(const char* piece, std::size_t length)
+{
+    if (std::string_view(piece, length).find(haKill.line) != std::string_view::npos && ++haLinesSeen == haKill.after)
+        ::raise(SIGKILL);
+}
+
+GS_CHILD_SCENARIO(unpackKilledHalfWay)
+{
+    haKill = {"unpack: copied archive file", 3};
+    GS_STD::setLogSink(&haKillingSink);
+    haUnpack(std::getenv("GS_HA_SOURCE"), ThreadContext::Replace, Verbose::Notes);
+    return 1;  // the kill never came
+}
+
+// The archive is written by one close that logs nothing on its way: a file-size limit whose
+// signal is left to end the process stops it in the middle of that close, as a kill would.
+GS_CHILD_SCENARIO(packKilledHalfWay)
+{
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{64 * 1024, 64 * 1024};  // above what the child logs, below the archive
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    haPack(std::getenv("GS_HA_SOURCE"));
+    return 1;
+}
+
+// What the killed job left beside its destination stays until the next job there: the user's
+// old folder or archive is untouched meanwhile, and the next job removes the leftovers of the
+// ended process (one line each) but nothing of a process that still runs, nor another user's.
+TEST(HostileArchives, AJobKilledHalfWayLeavesNothingForGood)
+{
+    const fs::path sets = gs::test::makeTempDir("killed");
+    std::vector<ZipEntrySpec> entries;
+    // The folder to pack holds 240 KiB that do not compress, so that its archive outgrows the
+    // killed pack's file-size limit.
+    std::uint32_t noise = 1;
+    for (int i = 0; i < 120; ++i) {
+        std::string bytes(2048, '\0');
+        for (char& byte : bytes) byte = static_cast<char>((noise = noise * 1664525u + 1013904223u) >> 24);
+        haWrite(sets / "Keys" / fmt::format("Bank {}", i / 40) / fmt::format("P{}.qvp", i), bytes);
+        entries.push_back({fmt::format("Bank {}/P{}.qvp", i / 40, i), fmt::format("p{}", i)});
+    }
+    gs::test::writeZip(sets / "Pads.nolt-soundset", entries);
+    haWrite(sets / "Pads" / "mine.txt", "mine");
+    haWrite(sets / "Keys.nolt-soundset", "old archive");
+    const struct {
+        const char* scenario;
+        fs::path source;
+        fs::path kept;                // the user's, untouched by the killed job
+        std::string left;             // what the killed job left is named "." or ".." and this
+        int signal;                   // what ended the job
+        HaRun (*again)(const fs::path&);
+        fs::path made;                // what the job run again makes
+    } cases[] = {
+        {"unpackKilledHalfWay", sets / "Pads.nolt-soundset", sets / "Pads" / "mine.txt", "Pads.", SIGKILL,
+         [](const fs::path& source) { return haUnpack(source); }, sets / "Pads" / "Bank 2" / "P119.qvp"},
+        {"packKilledHalfWay", sets / "Keys", sets / "Keys.nolt-soundset", "Keys.nolt-soundset.", SIGXFSZ,
+         [](const fs::path& source) { return haPack(source); }, sets / "Keys.nolt-soundset"},
+    };
+    const pid_t ended = haEndedPid();
+    const std::string ours = fmt::format(".Pads.{}.7.tmp", ::getpid());
+    const std::string gone = fmt::format(".Other.{}.7.tmp", ended);
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.scenario);
+        const std::string keptBefore = gs::test::readFile(each.kept);
+        const auto child = gs::test::runChild(each.scenario, {{"GS_HA_SOURCE", each.source.string()}});
+        ASSERT_EQ(child.exitCode, 128 + each.signal) << child.err.substr(0, 4000);
+        EXPECT_EQ(gs::test::readFile(each.kept), keptBefore);
+        std::vector<std::string> left;
+        for (const auto& item : fs::directory_iterator(sets)) {
+            const std::string name = item.path().filename().string();
+            if (name.rfind("." + each.left, 0) == 0 || name.rfind(".." + each.left, 0) == 0)
+                left.push_back(item.path().string());
+        }
+        ASSERT_FALSE(left.empty()) << "the killed job left its temporaries";
+
+        // Beside them: a temporary of this running process, and one of another user's process.
+        fs::create_directory(sets / ours);
+        haWrite(sets / gone, "another user's");
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            EXPECT_EQ(::chown((sets / gone).c_str(), 65534, 65534), 0);
+        }
+
+        const HaRun run = each.again(each.source);
+        for (const std::string& path : left) {
+            EXPECT_FALSE(fs::exists(path)) << path;
+            EXPECT_EQ(haCount(run.log, "removed '" + path + "', left by a job that ended before it was done"), 1u)
+                << run.log;
+        }
+        EXPECT_TRUE(fs::is_directory(sets / ours));
+        EXPECT_EQ(fs::exists(sets / gone), root) << "another user's temporary stays";
+        fs::remove(sets / ours);
+        fs::remove(sets / gone);
+        EXPECT_TRUE(fs::exists(each.made)) << run.log;
+    }
+}
+
+// The leftovers one folder holds, by name and owner: only this user's temporaries of ended
+// processes go, with what they hold; a link among them is removed, never followed.
+TEST(HostileArchives, OnlyTemporariesOfEndedProcessesAreRemoved)
+{
+    const fs::path folder = gs::test::makeTempDir("stale");
+    const fs::path outside = gs::test::makeTempDir("outside");
+    haWrite(outside / "kept.txt", "kept");
+    const pid_t ended = haEndedPid();
+    const pid_t running = ::getpid();
+    const struct {
+        std::string name;
+        char kind;  // 'd' folder with a file, 'f' file, 'l' link to `outside`
+        bool removed;
+    } cases[] = {
+        {fmt::format(".bomb.{}.0.tmp", ended), 'd', true},
+        {fmt::format("..Pads.nolt-soundset.{0}.0.tmp.{0}.1.tmp", ended), 'f', true},
+        {fmt::format(".install.{}.12.tmp", ended), 'l', true},
+        {fmt::format(".bomb.{}.0.tmp", running), 'd', false},
+        {fmt::format(".bomb.{}.x.tmp", ended), 'f', false},
+        {fmt::format("bomb.{}.0.tmp", ended), 'f', false},
+        {fmt::format(".bomb.{}.0.txt", ended), 'f', false},
+        {".bomb.0.0.tmp", 'f', false},
+        {fmt::format(".{}.0.tmp", ended), 'f', false},
+    };
+    for (const auto& each : cases) {
+        const fs::path path = folder / each.name;
+        if (each.kind == 'd') haWrite(path / "inner" / "a.qvp", "a");
+        if (each.kind == 'f') haWrite(path, "f");
+        if (each.kind == 'l') fs::create_directory_symlink(outside, path);
+    }
+    const std::vector<std::string> removed = gs::plat::fsevents::removeStaleTemporaries(folder.string());
+    for (const auto& each : cases) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder / each.name)), !each.removed) << each.name;
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), (folder / each.name).string()), each.removed ? 1 : 0)
+            << each.name;
+    }
+    EXPECT_EQ(gs::test::readFile(outside / "kept.txt"), "kept");
+}
+
+// A small volume of its own for the child: a tmpfs in a mount namespace where the machine
+// allows one (true), else nothing changes (false) and the process's file-size limit, which
+// fails a write alike, stands in.
+bool haSmallVolume(const fs::path& at)
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        // Without the right to mount, a user namespace of our own may give it; only where our
+        // user is then mapped to itself, so that the sandbox stays ours.
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        const auto write = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text << std::flush;
+            return out.good();
+        };
+        write("/proc/self/setgroups", "deny");
+        if (!write("/proc/self/uid_map", fmt::format("{0} {0} 1", uid)) ||
+            !write("/proc/self/gid_map", fmt::format("{0} {0} 1", gid))) {
+            std::printf("volume: none, the user namespace maps nobody\n");
+            std::exit(0);  // no sandbox of ours left to test in
+        }
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m") == 0;
+}
+
+GS_CHILD_SCENARIO(unpackOntoAFullVolume)
+{
+    const fs::path sets = gs::test::makeTempDir("full");
+    const fs::path volume = sets / "volume";
+    fs::create_directories(volume);
+    const bool tmpfs = haSmallVolume(volume);
+    if (!tmpfs) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 * 1024, 256 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    }
+    std::printf("volume: %s\n", tmpfs ? "tmpfs" : "file-size limit");
+    // Small parts that fit, large ones that the volume (or the limit) cannot take.
+    std::vector<ZipEntrySpec> entries;
+    for (int i = 0; i < 4; ++i)
+        entries.push_back({fmt::format("Part {}.bin", i), std::string(i % 2 == 0 ? 1024 : 640 * 1024, 'a' + i)});
+    gs::test::writeZip(volume / "Pads.nolt-soundset", entries);
+    haWrite(volume / "Pads" / "mine.txt", "mine");
+    const auto before = haSnapshot(volume);
+
+    // As though the volume filled up after the check: the writes find it full.
+    GS_FileArchive::setFreeBytesSource([](const fs::path&) -> std::optional<std::uint64_t> { return 1u << 30; });
+    const HaRun lied = haUnpack(volume / "Pads.nolt-soundset");
+    GS_FileArchive::setFreeBytesSource(nullptr);
+    if (haSnapshot(volume) != before) return 11;
+    const std::string expected = tmpfs ? "stopped: No space left on device; nothing of it was kept."
+                                       : "incomplete, 2 of 4 entries failed: '" + (volume / "Pads").string() +
+                                             "' kept as it was.";
+    if (lied.log.find(expected) == std::string::npos) {
+        std::fprintf(stderr, "%s\n", lied.log.c_str());
+        return 12;
+    }
+    if (lied.lastMessage != (tmpfs ? "unpacking 'Pads' failed: not enough disk space"
+                                   : "unpacking 'Pads' failed: 2 of 4 entries"))
+        return 13;
+    if (!tmpfs) return 0;
+
+    // With the volume's own figure the archive is not even started.
+    const HaRun refused = haUnpack(volume / "Pads.nolt-soundset");
+    if (haSnapshot(volume) != before) return 14;
+    if (refused.log.find("ERROR: Not enough disk space to unpack") == std::string::npos) return 15;
+    return 0;
+}
+
+TEST(HostileArchives, AFullVolumeKeepsTheOldFolderAndLeavesNoPart)
+{
+    const auto result = gs::test::runChild("unpackOntoAFullVolume");
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err.substr(0, 4000);
+    EXPECT_NE(result.out.find("volume: "), std::string::npos) << result.out;
+}
+
+}  // namespace
