@@ -360,6 +360,7 @@ void GS_PresetManagerImpl::createDatabaseAndFolders(ModulePresetList& list, std:
     if (localFolder == nullptr && userFolder == nullptr) return;
 
     PresetBrowserPreferences& preferences = list.getPreferences();
+    impl.marksCopyHeader = {std::string(names.manufacturer), std::string(names.main), std::string(names.sub)};
     try {
         impl.open(tagsPath.string(), nksmapPath.string(), preferences.profilePresetScan.value,
                   preferences.scanOnStartup.value, preferences.slowPresetScan.value);

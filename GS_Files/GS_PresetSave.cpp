@@ -21,6 +21,7 @@
 #include "nks/NKS_Data.h"
 #include "nks/NKS_File.h"
 #include "nks/NKS_PresetConverter.h"
+#include "platform/folders/RegularFile.h"
 #include "platform/fsevents/OwnWrites.h"
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_Tags.h"
@@ -28,13 +29,18 @@
 #include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +48,10 @@ constexpr const char* kUserFolder = "User";
 constexpr const char* kLocalFolder = "Local";
 constexpr const char* kSaveFailedHeadline = "Saving file failed";
 constexpr const char* kSaveFailedText = "Sorry, this didn't work. \nPlease check your permissions or contact nolt support.";
+// What the test write puts on the disk: room for a preset's first block.
+constexpr std::size_t kProbeBytes = 4096;
+// The largest preset file a backup is made of (far beyond any preset of the product).
+constexpr std::uint64_t kBackupCap = std::uint64_t{256} << 20;
 
 MPL_detail::StateWriter& stateWriter()
 {
@@ -49,14 +59,39 @@ MPL_detail::StateWriter& stateWriter()
     return writer;
 }
 
+// The system's reason for the last failed call, after `what`.
+[[noreturn]] void throwSystemError(const std::string& what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A new file at `path` (created, or emptied) holding `size` bytes from `data`; every failure
+// throws with the system's reason, and a short write (a full disk, a file size limit) is one.
+void writeWholeFile(const boost::filesystem::path& path, const void* data, std::size_t size, const char* what)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throwSystemError(std::string("could not open ") + what);
+    const auto* next = static_cast<const char*>(data);
+    for (std::size_t left = size; left > 0;) {
+        const ssize_t written = ::write(fd, next, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            const int reason = errno;
+            ::close(fd);
+            errno = reason;
+            throwSystemError(std::string("could not write ") + what);
+        }
+        next += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (::close(fd) != 0) throwSystemError(std::string("could not write ") + what);
+}
+
 void writeBytes(const boost::filesystem::path& temporary, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream out(temporary.string(), std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("could not open the temporary file");
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    // A full disk shows only here: the rename must not put a cut file in place of the old one.
-    if (!out) throw std::runtime_error("could not write the temporary file");
+    // A full disk shows here: the rename must not put a cut file in place of the old one.
+    writeWholeFile(temporary, bytes.data(), bytes.size(), "the temporary file");
 }
 
 // The database path split into its components; none for a path that does not begin with "/"
@@ -167,20 +202,29 @@ private:
 
 namespace MPL_detail {
 
-bool canWriteFile(const boost::filesystem::path& path)
+bool canWriteFile(const boost::filesystem::path& path, std::string* reason)
 {
     // The probe has a name of its own, hidden like a replacement's temporary file so that the
     // folder's observer and scans pass over it: the file under `path` may be the one the user
-    // keeps.
+    // keeps. It holds bytes, written through to the disk: an empty probe is made on a full disk.
     const boost::filesystem::path probe =
         path.parent_path() / gs::plat::fsevents::replacementTemporaryName(path.filename().string());
+    static const std::vector<char> block(kProbeBytes, '\0');
     try {
-        std::FILE* file = std::fopen(probe.c_str(), "w");
-        if (file == nullptr) return false;
-        const bool closed = std::fclose(file) == 0;
-        const bool removed = std::remove(probe.c_str()) == 0;
-        return closed && removed;
-    } catch (const std::exception&) {
+        writeWholeFile(probe, block.data(), block.size(), "the test file");
+        const int fd = ::open(probe.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int syncError = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(probe.c_str());
+        if (!synced) {
+            errno = syncError;
+            throwSystemError("could not write the test file to the disk");
+        }
+        return true;
+    } catch (const std::exception& error) {
+        ::unlink(probe.c_str());
+        if (reason != nullptr) *reason = error.what();
         return false;
     }
 }
@@ -207,16 +251,21 @@ boost::filesystem::path makeBackupFile(const boost::filesystem::path& path)
 {
     const std::string base = path.string() + ".bak";
     boost::filesystem::path backup = base;
-    if (pathTaken(backup)) {
-        const boost::filesystem::path second = base + "1";
-        if (!pathTaken(second)) {
-            backup = second;
-        } else {
-            for (const char* digit : {"", "1", "2"}) boost::filesystem::remove(base + digit);
-        }
+    const bool bothTaken = pathTaken(backup) && pathTaken(base + "1");
+    if (pathTaken(backup) && !bothTaken) backup = base + "1";
+    // A copy, not a move: until the new content is in place the preset stays under its name. The
+    // copy goes into a temporary file renamed into place when complete, so that a full disk
+    // leaves no cut backup, and older backups go only once the new one is there.
+    std::string bytes;
+    std::string refusal;
+    if (!gs::plat::readRegularFile(path.string(), kBackupCap, bytes, refusal))
+        throw std::runtime_error("could not read " + path.string() + ": " + refusal);
+    GS_FileReplace::replaceViaTemporary(backup, [&](const boost::filesystem::path& temporary) {
+        writeWholeFile(temporary, bytes.data(), bytes.size(), "the backup");
+    });
+    if (bothTaken) {
+        for (const char* digit : {"1", "2"}) boost::filesystem::remove(base + digit);
     }
-    // A copy, not a move: until the new content is in place the preset stays under its name.
-    boost::filesystem::copy_file(path, backup, boost::filesystem::copy_options::overwrite_existing);
     return backup;
 }
 
@@ -407,8 +456,9 @@ bool ModulePresetList::saveModulePreset(const std::string& name)
             return false;
         }
     }
-    if (testWrite && !MPL_detail::canWriteFile(path)) {
-        GS_STD::printf("Error occured while test writing file: '%s'", path.c_str());
+    std::string refusal;
+    if (testWrite && !MPL_detail::canWriteFile(path, &refusal)) {
+        GS_STD::printf("Error occured while test writing file: '%s' - %s", path.c_str(), refusal.c_str());
         queueSaveFailedBox(viewMan);
         return false;
     }
@@ -518,8 +568,9 @@ bool ModulePresetList::savePatch(const std::string& name, bool noQuestion, bool 
             return false;
         }
     }
-    if (testWrite && !MPL_detail::canWriteFile(target.path)) {
-        GS_STD::printf("Error occured while test writing file: '%s'", target.path.c_str());
+    std::string refusal;
+    if (testWrite && !MPL_detail::canWriteFile(target.path, &refusal)) {
+        GS_STD::printf("Error occured while test writing file: '%s' - %s", target.path.c_str(), refusal.c_str());
         queueSaveFailedBox(viewMan);
         return false;
     }

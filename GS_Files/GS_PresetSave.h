@@ -34,19 +34,22 @@ struct PresetSaveTarget {
 
 namespace MPL_detail {
 
-// Whether a file can be created in `path`'s folder. Probes with a hidden file of its own
-// beside `path` and removes it again: a file already at `path` is not touched.
-bool canWriteFile(const boost::filesystem::path& path);
+// Whether a file can be written in `path`'s folder: a hidden file of its own beside `path` is
+// written with a block of bytes through to the disk (so a full disk answers no) and removed
+// again; a file already at `path` is not touched. On false, `reason` (when given) holds the
+// system's reason.
+bool canWriteFile(const boost::filesystem::path& path, std::string* reason = nullptr);
 
 // Writes `bytes` as the file `path` through a temporary file and a rename. False (logged)
 // for no bytes or a failed write; the file that was at `path` is then unchanged.
 bool writeStateInfoFile(const boost::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // Keeps a copy of the file `path` under its backup name: `path` with ".bak" appended when
-// that is free, else ".bak1" when that is free; when both are taken, the ".bak", ".bak1" and
-// ".bak2" files are removed and ".bak" is used. The file itself stays where it is until the
-// new content replaces it. Throws boost::filesystem::filesystem_error when a removal or the
-// copy fails.
+// that is free, else ".bak1" when that is free; when both are taken, ".bak" is replaced and the
+// ".bak1" and ".bak2" files are removed. The copy is written to a temporary file and renamed
+// into place: a copy that fails (a full disk) leaves nothing, and the older backups as they
+// were. The file itself stays where it is until the new content replaces it. Throws with the
+// system's reason when the file cannot be read, the copy written or renamed, or a removal fails.
 boost::filesystem::path makeBackupFile(const boost::filesystem::path& path);
 
 // What fills the temporary file of writeStateInfoFile; tests put in one that fails. Returns

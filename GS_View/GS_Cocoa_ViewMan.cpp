@@ -222,11 +222,12 @@ std::optional<boost::filesystem::path> GS_Cocoa_ViewMan::findResourceFolder(cons
         searched += searched.empty() ? "" : ", ";
         searched += place.string();
     }
-    // Nowhere: the machine's product folder as before, made when missing, so that the editor
-    // shows the installation-problem screen and the log says where the skin was looked for.
+    // Nowhere: the user's own product folder, made when missing (never one of the machine's,
+    // which belong to the installation), so that the editor shows the installation-problem
+    // screen and the log says where the skin was looked for.
     GS_STD::printf("Installation Issue: No GUI resources: Scripts/%s is in none of %s", mainScript.c_str(),
                    searched.c_str());
-    return SFindPluginDirectory(SDirectoryType::ProductSupport, kLocalDomain, &folders, SDirectoryMode::CreateMissing);
+    return SFindPluginDirectory(SDirectoryType::ProductSupport, kUserDomain, &folders, SDirectoryMode::CreateMissing);
 }
 
 void GS_Cocoa_ViewMan::stopViewTimer()

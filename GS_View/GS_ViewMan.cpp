@@ -15,6 +15,7 @@
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ScriptReader.h"
 #include "GlimmersetFrame/GS_STD.h"
+#include "GlimmersetFrame/GS_SpecialFolders.h"
 
 #include <atomic>
 #include <algorithm>
@@ -506,6 +507,26 @@ void GS_ViewMan::clearPath(std::int32_t kind)
     if (kind >= 0 && kind < kPathKinds) paths[kind].clear();
 }
 
+namespace {
+
+// Whether `path` lies in the user's own data folder, the only place where the editor makes
+// folders: a skin installed for the machine is the installation's, which the editor only reads.
+bool inUsersDataFolder(const std::filesystem::path& path)
+{
+    const auto userData = SFindDirectory(SDirectoryType::UserLibrary, kUserDomain, {}, {}, {}, SDirectoryMode::AllowMissing);
+    if (!userData) return false;
+    const std::filesystem::path root = std::filesystem::path(userData->string()).lexically_normal();
+    const std::filesystem::path normal = path.lexically_normal();
+    auto part = normal.begin();
+    for (auto rootPart = root.begin(); rootPart != root.end(); ++rootPart, ++part) {
+        if (rootPart->empty()) continue;  // a trailing separator
+        if (part == normal.end() || *part != *rootPart) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void GS_ViewMan::createFolderPath(const std::filesystem::path& base, const char* folderName, std::int32_t kind)
 {
     const char* nameText = folderName != nullptr ? folderName : "";
@@ -513,6 +534,11 @@ void GS_ViewMan::createFolderPath(const std::filesystem::path& base, const char*
     std::error_code error;
     if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error) {
         setPath(kind, path);
+        return;
+    }
+    // A skin without this folder needs none of it (the vector skin has no Images folder).
+    if (!inUsersDataFolder(path)) {
+        clearPath(kind);
         return;
     }
     error.clear();

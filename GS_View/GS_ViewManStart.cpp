@@ -155,8 +155,8 @@ void GS_ViewMan::initialize(GS_Rect* viewRect)
         }
     }
 
+    // A skin without an Images folder offers no pictures of its own: nothing to say.
     if (std::optional<std::filesystem::path> images = getPath(kImagesFolder)) setImagePath(*images, 0);
-    else GS_STD::printf("ERROR(GS_ViewMan::initialize): image path not set.");
 
     scanScripts();
 

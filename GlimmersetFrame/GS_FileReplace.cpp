@@ -35,7 +35,13 @@ void flushToDisk(const boost::filesystem::path& path)
         throw boost::filesystem::filesystem_error(
             "temporary file was not written", path, boost::system::error_code(errno, boost::system::system_category()));
     }
-    ::fsync(fd);
+    // Some file systems report a full disk or a failing device only here.
+    if (::fsync(fd) != 0) {
+        const int reason = errno;
+        ::close(fd);
+        throw boost::filesystem::filesystem_error("temporary file could not be written to the disk", path,
+                                                  boost::system::error_code(reason, boost::system::system_category()));
+    }
     ::close(fd);
 }
 

@@ -308,6 +308,7 @@ bool GS_ArchiveReceiver::timerTick()
     } catch (const std::exception& failure) {
         receiverLine("ERROR: sound-set job finish failed - {}", failure.what());
         mContext.reset();
+        giveInstallDatabaseBack();
     }
     // Leaving deletes this receiver: nothing of it is touched afterwards.
     if (mViewMan != nullptr && mViewMan->getWholeViewReceiver() == this) mViewMan->setWholeViewReceiver(nullptr);
@@ -350,11 +351,7 @@ void GS_ArchiveReceiver::install(const std::vector<fs::path>& paths, GS_FileArch
         ~GiveBack()
         {
             if (impl == nullptr) return;
-            try {
-                impl->connection.execute("UPDATE main.globals SET scan=0;");
-            } catch (const std::exception& failure) {
-                GS_STD::printf("ERROR: install could not give the database back - %s\n", failure.what());
-            }
+            impl->setScanMark(impl->connection, 0);
             impl->scanRunning = false;
             impl->state = GS_Presets::Ready;
             impl->notifyStateChange();
@@ -381,8 +378,11 @@ void GS_ArchiveReceiver::install(const std::vector<fs::path>& paths, GS_FileArch
 
 void GS_ArchiveReceiver::finishInstall(const std::shared_ptr<GS_FileArchive::InstallThreadContext>& context, bool withUi)
 {
-    const std::shared_ptr<GS_Presets::Database> database = std::move(mInstallDatabase);
-    mInstallDatabase.reset();
+    // Whatever the alerts below do, the database does not stay marked as written.
+    struct GiveBack {
+        GS_ArchiveReceiver& receiver;
+        ~GiveBack() { receiver.giveInstallDatabaseBack(); }
+    } giveBack{*this};
     const GS_ProcessDescription& description = mViewMan->getProcessDescription();
     std::optional<boost::filesystem::path> backups;
     if (withUi) {
@@ -407,19 +407,7 @@ void GS_ArchiveReceiver::finishInstall(const std::shared_ptr<GS_FileArchive::Ins
             if (answer == "Show Backups..." && backups) GS_FilesystemSupport::revealInFinder(*backups, false);
         }
     }
-    if (database != nullptr && database->impl != nullptr) {
-        GS_Presets::Database::Impl& impl = *database->impl;
-        try {
-            impl.connection.execute("UPDATE main.globals SET scan=0;");
-        } catch (const std::exception& failure) {
-            receiverLine("ERROR: install could not mark the preset database ready - {}", failure.what());
-        }
-        impl.scanRunning = false;
-        impl.state = GS_Presets::Ready;
-        impl.notifyStateChange();
-        if (!impl.recreateFolderCache()) impl.folderCacheRebuildOwed = true;
-        impl.tellPresetsInstalled();
-    }
+    giveInstallDatabaseBack();
     if (!withUi) return;
     ModulePresetList* list = presetsList(mViewMan);
     if (list != nullptr) list->updateFolderList();
@@ -432,6 +420,24 @@ void GS_ArchiveReceiver::finishInstall(const std::shared_ptr<GS_FileArchive::Ins
         if (auto* files = dynamic_cast<PresetFileFolder*>(user))
             if (PresetFolder* title = files->find(context->installedTitles.back().c_str(), true))
                 list->setSelectedFolder(title, true);
+    }
+}
+
+void GS_ArchiveReceiver::giveInstallDatabaseBack() noexcept
+{
+    const std::shared_ptr<GS_Presets::Database> database = std::move(mInstallDatabase);
+    mInstallDatabase.reset();
+    if (database == nullptr || database->impl == nullptr) return;
+    GS_Presets::Database::Impl& impl = *database->impl;
+    impl.setScanMark(impl.connection, 0);
+    impl.scanRunning = false;
+    impl.state = GS_Presets::Ready;
+    try {
+        impl.notifyStateChange();
+        if (!impl.recreateFolderCache()) impl.folderCacheRebuildOwed = true;
+        impl.tellPresetsInstalled();
+    } catch (const std::exception& failure) {
+        receiverLine("ERROR: after the install, the preset lists could not be told - {}", failure.what());
     }
 }
 

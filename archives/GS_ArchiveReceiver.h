@@ -83,6 +83,10 @@ private:
     // The last step of an install on this thread; without `withUi` (the editor closes) no alert,
     // message or selection, only the database made ready again.
     void finishInstall(const std::shared_ptr<GS_FileArchive::InstallThreadContext>& context, bool withUi);
+    // The end of an install for the database it marked (once; nothing without one): the mark and
+    // the state Ready again, the folder cache rebuilt and the lists told. Runs on every way out of
+    // the finish, and when the finish could not run at all. Nothing throws.
+    void giveInstallDatabaseBack() noexcept;
 
     bool mRejected = false;
     bool mEvaluated = false;

@@ -4,6 +4,7 @@
 
 #include <RIFF.h>
 
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -183,9 +184,12 @@ void NKS_File::writeFile(const boost::filesystem::path& target, NKS_Data* data)
             }
             NKS_File file(&riff, data);
             file.writeChunks();
+            errno = 0;
             riff.Save(temporary.string());
         } catch (const RIFF::Exception& error) {
-            throw FormatException("Could not write NKS file (" + error.Message + ")");
+            // The RIFF module's text does not say why the system refused: errno does.
+            const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
+            throw FormatException("Could not write NKS file (" + error.Message + reason + ")");
         }
     });
 }

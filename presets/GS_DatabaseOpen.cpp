@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 
@@ -80,58 +81,104 @@ void readPredefinedSearches(GS_Sqlite::Database& tags, const bfs::path& file)
     }
 }
 
+// The tables of a tags database from the definition, mapping and predefined-searches files
+// (whichever exist), written through `tags`. Throws on any failure.
+void fillTagsDatabase(GS_Sqlite::Database& tags, const std::string& tagsPath, const std::string& nksmapPath)
+{
+    const bfs::path definition = tagsPath;
+    const bfs::path mapping = nksmapPath;
+    GS_Tags::createTagDatabase(tags, definition.stem().string());
+    boost::system::error_code ignored;
+    // The definition is read only with a mapping file beside it; otherwise the marks alone.
+    if (!present(mapping) || tagsPath.empty() || !bfs::is_regular_file(definition, ignored)) {
+        GS_Tags::createFavouriteTags(tags, 2);
+        return;
+    }
+    std::string refusal;
+    const std::unique_ptr<GS_FileView::Buffer::Impl> view =
+        GS_FileView::FileMap::Impl::load(definition, GS_FileView::kSettingsFileCap, &refusal);
+    if (!view) throw std::runtime_error(refusal);
+    {
+        GS_Tags::DatabaseCreationDelegate delegate(tags);
+        GS_Parser::parse(view->data(), static_cast<std::size_t>(view->size()), delegate);
+    }
+    GS_Tags::loadNKSMapping(mapping, tags);
+    readPredefinedSearches(tags, mapping.parent_path() / (mapping.stem().string() + predefinedSearchesFileSuffix));
+}
+
+// Why a tags database cannot be used as it is (SQLite finds it damaged, or it lacks what every
+// build writes), or nothing. It holds only what its files give back, so any such file is made
+// anew.
+std::optional<std::string> unusableTagsDatabase(const bfs::path& path)
+{
+    try {
+        GS_Sqlite::Database tags(path.string().c_str());
+        GS_Sqlite::Statement check(tags, "PRAGMA quick_check;");
+        if (check.step() && check.getString(0) != "ok") return check.getString(0);
+        tags.queryInt("SELECT creation FROM tagGlobals;");
+        tags.queryInt("SELECT COUNT(*) FROM tagGroups;");
+        tags.queryInt("SELECT COUNT(*) FROM tags;");
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void Database::Impl::buildTagsDatabase(const bfs::path& target, const std::string& tagsPath,
                                        const std::string& nksmapPath)
 {
-    const bfs::path definition = tagsPath;
-    const bfs::path mapping = nksmapPath;
     GS_FileReplace::replaceViaTemporary(target, [&](const bfs::path& temporary) {
         GS_Sqlite::Database tags(temporary.string().c_str());
-        GS_Tags::createTagDatabase(tags, definition.stem().string());
-        boost::system::error_code ignored;
-        // The definition is read only with a mapping file beside it; otherwise the marks alone.
-        if (!present(mapping) || tagsPath.empty() || !bfs::is_regular_file(definition, ignored)) {
-            GS_Tags::createFavouriteTags(tags, 2);
-            return;
-        }
-        std::string refusal;
-        const std::unique_ptr<GS_FileView::Buffer::Impl> view =
-            GS_FileView::FileMap::Impl::load(definition, GS_FileView::kSettingsFileCap, &refusal);
-        if (!view) throw std::runtime_error(refusal);
-        {
-            GS_Tags::DatabaseCreationDelegate delegate(tags);
-            GS_Parser::parse(view->data(), static_cast<std::size_t>(view->size()), delegate);
-        }
-        GS_Tags::loadNKSMapping(mapping, tags);
-        readPredefinedSearches(tags, mapping.parent_path() / (mapping.stem().string() + predefinedSearchesFileSuffix));
+        fillTagsDatabase(tags, tagsPath, nksmapPath);
     });
 }
 
-void Database::Impl::open(const std::string& tagsPath, const std::string& nksmapPath, bool profile,
-                          bool scanOnStartup, bool slow)
+void Database::Impl::attachTagsDatabase(const std::string& tagsPath, const std::string& nksmapPath)
 {
-    scanRequestTime = std::chrono::steady_clock::now();
-    if (state != Closed) {
-        if (savedSearches) savedSearches->load();
-        if (searchHistory) searchHistory->load();
-        for (DatabaseUpdatesDelegate* delegate : delegates) delegate->handleSearchListChanged(owner);
+    const std::string databaseFile = connection.fileName();
+    if (databaseFile.empty()) {
+        // An in-memory database keeps its tags database in memory too: the folder of the tag
+        // definition belongs to the installation, where the user may not write.
+        GS_Sqlite::Database built(":memory:");
+        fillTagsDatabase(built, tagsPath, nksmapPath);
+        connection.execute("ATTACH DATABASE ':memory:' AS tagsDB;");
+        GS_Sqlite::copyDatabase(built, connection, "tagsDB");
         return;
     }
-    state = Opening;
-    // A failed open leaves the database closed rather than opening for good: its lists then see
-    // no database at work, and the next open starts again from the beginning.
-    struct ClosedUnlessOpened {
-        std::atomic<std::int32_t>& state;
-        bool opened = false;
-        ~ClosedUnlessOpened()
-        {
-            if (!opened) state = Closed;
+    // Beside the preset database, in the user's folder: the definition is installed with the
+    // product, where the user may not write. Rebuilt when missing, unusable, or when the
+    // definition changed since it was built (compared in seconds) and a mapping file exists.
+    const bfs::path tagsDatabase = bfs::path(databaseFile).parent_path() / (bfs::path(tagsPath).filename().string() + "db");
+    bool rebuild = !present(tagsDatabase);
+    if (!rebuild && present(nksmapPath) && present(tagsPath)) {
+        rebuild = bfs::last_write_time(tagsDatabase) < bfs::last_write_time(tagsPath);
+    }
+    if (!rebuild) {
+        if (const std::optional<std::string> refusal = unusableTagsDatabase(tagsDatabase)) {
+            damagedFileSetAside(tagsDatabase.string(), *refusal);
+            rebuild = true;
         }
-    } outcome{state};
+    }
+    if (rebuild) {
+        try {
+            buildTagsDatabase(tagsDatabase, tagsPath, nksmapPath);
+        } catch (const std::exception& error) {
+            GS_STD::printf("%s", fmt::format("ERROR: could not build the tags database {} - {}", tagsDatabase.string(),
+                                             error.what())
+                                     .c_str());
+            throw;
+        }
+    }
+    // The path is bound: a quote in it cannot end the text.
+    GS_Sqlite::Statement attach(connection, "ATTACH DATABASE ? AS tagsDB;");
+    attach.bind(1, tagsDatabase.string());
+    attach.step();
+}
 
-    // 0: a new file, 1: tables of an older schema rebuilt, 2: the current schema.
+int Database::Impl::openSchema(bool profile)
+{
     int schemaOrigin = 0;
     if (connection.tableExists("main.globals", "table")) {
         std::int64_t version = connection.queryInt("SELECT version FROM main.globals;");
@@ -172,7 +219,19 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
             } catch (const GS_Sqlite::sqlite_exception& error) {
                 GS_STD::printf("sqlite exception: %s", error.what());
             }
-            if (owedScan < 1 || owedScan > 3) dumpFavourites(profile);
+            if (owedScan < 1 || owedScan > 3) {
+                dumpFavourites(profile);
+            } else {
+                // A scan that did not end (a crash, a stop, a failure such as a damaged page it
+                // met) leaves the file checked whole before it is used again.
+                GS_Sqlite::Statement check(connection, "PRAGMA quick_check;");
+                if (check.step() && check.getString(0) != "ok") {
+                    std::string found = check.getString(0);
+                    while (found.size() < 300 && check.step()) found += "; " + check.getString(0);
+                    std::replace(found.begin(), found.end(), '\n', ' ');
+                    throw GS_Sqlite::exceptions::corrupt(("database disk image is malformed: " + found).c_str());
+                }
+            }
             for (const IndexStatement& index : checkedIndexes) {
                 try {
                     if (!connection.tableExists(index.name, "index")) {
@@ -245,33 +304,50 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
         }
     }
 
-    // The tags database: rebuilt when missing, or when the definition changed since it was built
-    // (compared in seconds) and a mapping file exists. It lives beside the preset database, in
-    // the user's folder: the definition is installed with the product, where the user may not
-    // write. Only an in-memory database keeps it beside the definition.
-    const std::string databaseFile = connection.fileName();
-    const bfs::path tagsDatabase = databaseFile.empty()
-                                       ? bfs::path(tagsPath + "db")
-                                       : bfs::path(databaseFile).parent_path() / (bfs::path(tagsPath).filename().string() + "db");
-    bool rebuild = !present(tagsDatabase);
-    if (!rebuild && present(nksmapPath) && present(tagsPath)) {
-        rebuild = bfs::last_write_time(tagsDatabase) < bfs::last_write_time(tagsPath);
+    return schemaOrigin;
+}
+
+void Database::Impl::open(const std::string& tagsPath, const std::string& nksmapPath, bool profile,
+                          bool scanOnStartup, bool slow)
+{
+    scanRequestTime = std::chrono::steady_clock::now();
+    if (state != Closed) {
+        if (savedSearches) savedSearches->load();
+        if (searchHistory) searchHistory->load();
+        for (DatabaseUpdatesDelegate* delegate : delegates) delegate->handleSearchListChanged(owner);
+        return;
     }
-    if (rebuild) {
-        try {
-            buildTagsDatabase(tagsDatabase, tagsPath, nksmapPath);
-        } catch (const std::exception& error) {
-            GS_STD::printf("%s", fmt::format("ERROR: could not build the tags database {} - {}", tagsDatabase.string(),
-                                             error.what())
-                                     .c_str());
-            throw;
+    state = Opening;
+    // A failed open leaves the database closed rather than opening for good: its lists then see
+    // no database at work, and the next open starts again from the beginning.
+    struct ClosedUnlessOpened {
+        std::atomic<std::int32_t>& state;
+        bool opened = false;
+        ~ClosedUnlessOpened()
+        {
+            if (!opened) state = Closed;
         }
+    } outcome{state};
+
+    int schemaOrigin = 0;
+    try {
+        schemaOrigin = openSchema(profile);
+    } catch (const GS_Sqlite::sqlite_exception& error) {
+        // The database holds only what the preset files, the tag definition and the copy of the
+        // marks give back: a damaged file is set aside and made anew, then scanned.
+        if (!isDamage(error) || !replaceDamagedFile(error.what())) throw;
+        schemaOrigin = openSchema(profile);
+    }
+    try {
+        schema::createScanTables(connection);
+    } catch (const std::exception& error) {
+        GS_STD::printf("%s", fmt::format("ERROR: could not create the tables of the scan. {}", error.what()).c_str());
     }
 
-    // The path is bound: a quote in it cannot end the text.
-    GS_Sqlite::Statement attach(connection, "ATTACH DATABASE ? AS tagsDB;");
-    attach.bind(1, tagsDatabase.string());
-    attach.step();
+    // A new file takes the marks back from their copy; the scan puts them on the presets it finds.
+    if (schemaOrigin == 0) restoreMarksFromCopy();
+
+    attachTagsDatabase(tagsPath, nksmapPath);
     tagDescription.load(connection);
 
     if (!searchHistory) {
@@ -292,6 +368,8 @@ void Database::Impl::open(const std::string& tagsPath, const std::string& nksmap
         savedSearches->installPredefinedSearches(connection);
     }
 
+    // A file of marks from before their copy was kept gets one.
+    if (!marksCopyPath().empty() && !present(marksCopyPath())) marksChanged = true;
     decideScanAtOpen(schemaOrigin, profile, scanOnStartup, slow);
     outcome.opened = true;
 }
@@ -309,7 +387,10 @@ void Database::Impl::decideScanAtOpen(int schemaOrigin, bool profile, bool scanO
     std::int32_t scanState = Scanning;
     switch (readScanState()) {
     case 1:
-    case 2: GS_STD::printf("ALERT! Recovering database from crash or misbehaving host..."); break;
+    case 2:
+        // Tables made just now carry the mark of their first scan: no crash came before them.
+        if (!newTables) GS_STD::printf("ALERT! Recovering database from crash or misbehaving host...");
+        break;
     case 3: GS_STD::printf("Recovering database from quitting while scanning..."); break;
     default: {
         bool inStep = false;

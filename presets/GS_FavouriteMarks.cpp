@@ -97,6 +97,7 @@ void Database::Impl::setFavourite(std::int64_t presetID, std::int32_t mark, bool
             remove->bind(2, *current);
             remove->step();
         }
+        marksChanged = true;
         if (countChange) incrementChangeCounter();
     } catch (const std::runtime_error& error) {
         logSqliteError(error);
@@ -134,6 +135,7 @@ void Database::Impl::removeTagFromAllPresets(const std::optional<std::vector<std
             logSqliteError(error);
         }
     }
+    marksChanged = true;
     incrementChangeCounter();
 }
 

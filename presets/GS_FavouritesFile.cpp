@@ -6,7 +6,9 @@
 #include "GlimmersetFrame/GS_NameTables.h"
 #include "GlimmersetFrame/GS_STD.h"
 #include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetFileKinds.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -115,17 +117,41 @@ FavouritesFileInfo scanFavouritesFile(const boost::filesystem::path& path)
     return scanFavouritesText(text, path.string());
 }
 
+void Database::Impl::writeFavouritesMarks(const boost::filesystem::path& path, const MarksCopyHeader& names,
+                                          const std::vector<std::int32_t>& marks)
+{
+    Json document = Json::object();
+    document[std::string(favouritesFileKeys::fileType)] = std::string(favouritesFileKeys::favourites);
+    document[keyManufacturer] = names.maker;
+    document[keyMainProduct] = names.product;
+    document[keySubProduct] = names.module;
+    const GS_Tags::TagGroup* group = favouritesGroup();
+    for (const std::int32_t m : marks) {
+        const std::int64_t tagID = group->tags[static_cast<std::size_t>(m)].tagID;
+        Json& entries = document[std::string(favouritesFileKeys::tagCategoryFav)][favouriteMarkName(m)];
+        entries = Json::array();
+        for (const auto& row : queryPresetRows(makeTagPresetsQuery(tagID, true, std::nullopt))) {
+            entries.push_back({{std::string(favouritesFileKeys::dbPath), row->dbFolder},
+                               {std::string(favouritesFileKeys::extension), row->extension},
+                               {std::string(favouritesFileKeys::name), row->name}});
+        }
+    }
+    // Names from the file system need not be UTF-8: such bytes are replaced, the rest written.
+    const std::string text = document.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
+    GS_FileReplace::replaceViaTemporary(path, [&text](const boost::filesystem::path& temporary) {
+        std::ofstream out(temporary.string(), std::ios::binary | std::ios::trunc);
+        if (!out) throw CannotCreate();
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) throw std::runtime_error("could not write " + temporary.string());
+    });
+}
+
 void Database::Impl::writeFavouritesFile(const boost::filesystem::path& path, const std::string& maker,
                                          const std::string& product, const std::string& module,
                                          std::optional<std::int32_t> mark)
 {
     try {
-        Json document = Json::object();
-        document[std::string(favouritesFileKeys::fileType)] = std::string(favouritesFileKeys::favourites);
-        document[keyManufacturer] = maker;
-        document[keyMainProduct] = product;
-        document[keySubProduct] = module;
-
         const GS_Tags::TagGroup* group = favouritesGroup();
         const std::int32_t count = group != nullptr ? static_cast<std::int32_t>(group->tags.size()) : 0;
         std::vector<std::int32_t> marks;
@@ -135,29 +161,72 @@ void Database::Impl::writeFavouritesFile(const boost::filesystem::path& path, co
         } else {
             for (std::int32_t m = 1; m < count; ++m) marks.push_back(m);
         }
-        for (const std::int32_t m : marks) {
-            const std::int64_t tagID = group->tags[static_cast<std::size_t>(m)].tagID;
-            Json& entries = document[std::string(favouritesFileKeys::tagCategoryFav)][favouriteMarkName(m)];
-            entries = Json::array();
-            for (const auto& row : queryPresetRows(makeTagPresetsQuery(tagID, true, std::nullopt))) {
-                entries.push_back({{std::string(favouritesFileKeys::dbPath), row->dbFolder},
-                                   {std::string(favouritesFileKeys::extension), row->extension},
-                                   {std::string(favouritesFileKeys::name), row->name}});
-            }
-        }
-        // Names from the file system need not be UTF-8: such bytes are replaced, the rest written.
-        const std::string text = document.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
-        GS_FileReplace::replaceViaTemporary(path, [&text](const boost::filesystem::path& temporary) {
-            std::ofstream out(temporary.string(), std::ios::binary | std::ios::trunc);
-            if (!out) throw CannotCreate();
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.close();
-            if (!out) throw std::runtime_error("could not write " + temporary.string());
-        });
+        writeFavouritesMarks(path, {maker, product, module}, marks);
     } catch (const CannotCreate&) {
         GS_STD::printf("%s", fmt::format("ERROR: Could not open/create file at '{}'", path.string()).c_str());
     } catch (const std::exception& error) {
         GS_STD::printf("%s", fmt::format("Error writing favourties file to {} - {}", path.string(), error.what()).c_str());
+    }
+}
+
+boost::filesystem::path Database::Impl::marksCopyPath() const
+{
+    const boost::filesystem::path file = connection.fileName();
+    if (file.empty()) return {};
+    return file.parent_path() / (file.stem().string() + std::string(favouritesFileKeys::fileExtension));
+}
+
+void Database::Impl::writeMarksCopy()
+{
+    const boost::filesystem::path path = marksCopyPath();
+    boost::system::error_code gone;
+    // A database folder taken away meanwhile keeps no copy.
+    if (!marksChanged || path.empty() || !boost::filesystem::is_directory(path.parent_path(), gone)) return;
+    marksChanged = false;
+    try {
+        const GS_Tags::TagGroup* group = favouritesGroup();
+        std::vector<std::int32_t> marks;
+        for (std::int32_t m = 0; group != nullptr && m < static_cast<std::int32_t>(group->tags.size()); ++m)
+            marks.push_back(m);
+        writeFavouritesMarks(path, marksCopyHeader, marks);
+    } catch (const std::exception& error) {
+        logLine(fmt::format("ERROR: the copy of the favourite marks {} could not be written - {}", path.string(),
+                            error.what()));
+    }
+}
+
+void Database::Impl::restoreMarksFromCopy()
+{
+    const boost::filesystem::path path = marksCopyPath();
+    boost::system::error_code missing;
+    if (path.empty() || !boost::filesystem::exists(path, missing)) return;
+    try {
+        const Json document = parseDocument(readWholeFile(path));
+        const Json* members = markMembers(document);
+        std::int64_t rows = 0;
+        GS_Sqlite::Transaction transaction(connection);
+        GS_Sqlite::Statement insert(connection, "INSERT INTO main.favDump(path, name, format, tagID) VALUES(?, ?, ?, ?);");
+        const Json none = Json::object();
+        for (const auto& member : (members != nullptr ? *members : none).items()) {
+            const std::int32_t mark = favouriteMarkOfName(member.key());
+            if (mark < 0 || !member.value().is_array()) continue;
+            for (const Json& entry : member.value()) {
+                const int format = formatFromExtension(stringMember(entry, std::string(favouritesFileKeys::extension)));
+                if (format == 0) continue;
+                insert.bind(1, stringMember(entry, std::string(favouritesFileKeys::dbPath)));
+                insert.bind(2, stringMember(entry, std::string(favouritesFileKeys::name)));
+                insert.bind(3, std::int64_t{format});
+                insert.bind(4, std::int64_t{mark});
+                insert.step();
+                insert.reset();
+                ++rows;
+            }
+        }
+        transaction.commit();
+        logLine(fmt::format("the favourite marks are taken back from {}: {} presets.", path.string(), rows));
+    } catch (const std::exception& error) {
+        logLine(fmt::format("ERROR: the favourite marks could not be taken back from {} - {}", path.string(),
+                            error.what()));
     }
 }
 

@@ -153,19 +153,55 @@ std::string lockPathFor(const std::string& path)
     return (folder / fmt::format("gs-memory-presetsdb.{}.{}.lock", static_cast<long>(::getpid()), ++made)).string();
 }
 
+bool pathTaken(const std::string& path)
+{
+    boost::system::error_code error;
+    return boost::filesystem::exists(boost::filesystem::symlink_status(path, error));
+}
+
+// The connection to `path`; a file there that cannot be opened at all is kept aside first (a
+// folder in its place, a file without read permission), and a new one made.
+GS_Sqlite::Database openOrReplace(const std::string& path)
+{
+    try {
+        return GS_Sqlite::Database(path.c_str());
+    } catch (const GS_Sqlite::exceptions::cantopen& error) {
+        if (!damagedFileSetAside(path, error.what())) throw;
+        return GS_Sqlite::Database(path.c_str());
+    }
+}
+
 }  // namespace
 
-Database::Database(const std::string& path) : impl(std::make_unique<Impl>(path, *this)) {}
-Database::~Database() = default;
+bool isDamage(const std::exception& error)
+{
+    return dynamic_cast<const GS_Sqlite::exceptions::corrupt*>(&error) != nullptr ||
+           dynamic_cast<const GS_Sqlite::exceptions::notadb*>(&error) != nullptr;
+}
 
-Database::Impl::Impl(const std::string& path, Database& owner)
-    : connection(path.c_str()),
-      lock(lockPathFor(path)),
-      insertPresetStatement(connection, insertPresetSQL),
-      presetRowStatement(connection, presetRowSQL),
-      presetMetaStatement(connection, presetMetaSQL),
-      presetTagsStatement(connection, presetTagsSQL),
-      owner(owner)
+bool damagedFileSetAside(const std::string& path, const std::string& reason)
+{
+    if (path.empty() || path == ":memory:" || !pathTaken(path)) return false;
+    const std::string aside = path + ".damaged";
+    boost::system::error_code error;
+    boost::filesystem::remove_all(aside, error);
+    boost::filesystem::rename(path, aside, error);
+    if (error) {
+        logLine(fmt::format("ERROR: the damaged database {} ({}) cannot be set aside: {}", path, reason, error.message()));
+        return false;
+    }
+    // The log and its index belong to the damaged file; a new file must not take them up.
+    boost::filesystem::remove(aside + "-wal", error);
+    boost::filesystem::rename(path + "-wal", aside + "-wal", error);
+    boost::filesystem::remove(path + "-shm", error);
+    logLine(fmt::format("ERROR: the database {} is damaged ({}); it is kept as {} and made anew.", path, reason, aside));
+    return true;
+}
+
+namespace {
+
+// The settings of every connection of the Impl to its file.
+void configure(GS_Sqlite::Database& connection)
 {
     connection.execute("PRAGMA foreign_keys=OFF");
     connection.execute("PRAGMA synchronous=3");
@@ -178,8 +214,52 @@ Database::Impl::Impl(const std::string& path, Database& owner)
     if (!wal) connection.execute("PRAGMA journal_mode = WAL");
 }
 
+}  // namespace
+
+Database::Database(const std::string& path) : impl(std::make_unique<Impl>(path, *this)) {}
+Database::~Database() = default;
+
+Database::Impl::Impl(const std::string& path, Database& owner)
+    : connection(openOrReplace(path)),
+      lock(lockPathFor(path)),
+      insertPresetStatement(connection, insertPresetSQL),
+      presetRowStatement(connection, presetRowSQL),
+      presetMetaStatement(connection, presetMetaSQL),
+      presetTagsStatement(connection, presetTagsSQL),
+      owner(owner)
+{
+    try {
+        configure(connection);
+    } catch (const GS_Sqlite::sqlite_exception& error) {
+        if (!isDamage(error) || !replaceDamagedFile(error.what())) throw;
+    }
+}
+
+bool Database::Impl::replaceDamagedFile(const std::string& reason)
+{
+    const std::string path = connection.fileName();
+    if (path.empty()) return false;
+    // Nothing may hold the damaged file's connection: it is closed before the file goes.
+    insertPresetStatement.clear();
+    presetRowStatement.clear();
+    presetMetaStatement.clear();
+    presetTagsStatement.clear();
+    for (auto* kept : {&markFindStatement, &markInsertStatement, &markUpdateStatement, &markDeleteStatement,
+                       &presetFindStatement, &maxPresetIdStatement})
+        kept->reset();
+    connection = GS_Sqlite::Database(":memory:");
+    if (!damagedFileSetAside(path, reason)) {
+        connection = GS_Sqlite::Database(path.c_str());
+        return false;
+    }
+    connection = GS_Sqlite::Database(path.c_str());
+    configure(connection);
+    return true;
+}
+
 Database::Impl::~Impl()
 {
+    if (state == Ready && !scanRunning) writeMarksCopy();
     // The observer may still hold this listener; it must not call a half-destroyed Impl.
     if (observer) {
         observer->removeListener(this);

@@ -120,6 +120,13 @@ std::string fsPathToDbPath(const RootFolders& roots, const boost::filesystem::pa
 bool rootHolds(const std::string& root, const std::string& path);
 // Two path texts joined with one "/" between them (none when either is empty).
 std::string joinDbPath(const std::string& first, const std::string& second);
+// Whether SQLite found a file damaged: corrupt, or not a database at all.
+bool isDamage(const std::exception& error);
+// Keeps a damaged database file aside as `path` + ".damaged" (replacing an older one, its log
+// file beside it, its index removed), so that a new one can be made at `path`, and logs it with
+// `reason`. False (logged) when there is no such file or it cannot be moved. The caller has
+// closed its own connection to the file.
+bool damagedFileSetAside(const std::string& path, const std::string& reason);
 // One finished line to the log: the text is written as it stands, never used as a format.
 void logLine(const std::string& line);
 // The log line of a caught SQLite error: "sqlite error:<text>" and a line break.
@@ -131,9 +138,10 @@ class Database {
 public:
     class Impl;
 
-    // Opens (creating when missing) the database file, switches it to WAL. Throws the SQLite
-    // layer's exceptions when the file cannot be opened or set up; the caller then falls back to
-    // ":memory:".
+    // Opens (creating when missing) the database file, switches it to WAL. A file that cannot be
+    // opened at all, or that SQLite finds damaged, is kept aside (damagedFileSetAside) and a new
+    // one made. Throws the SQLite layer's exceptions when no file can be opened or set up; the
+    // caller then falls back to ":memory:".
     explicit Database(const std::string& path);
     virtual ~Database();
     Database(const Database&) = delete;
@@ -194,6 +202,12 @@ public:
 
     // globals.scan: 1, 2 or 3 as stored, any other value 0; 1 when it cannot be read (logged).
     std::int64_t readScanState();
+    // Sets globals.scan to `mark` through `on`, tried up to ten times 10 ms apart while another
+    // writer holds the file. One that still fails is logged and owed (owedScanMark): the timer
+    // writes it before it reads globals.scan again, so that the end of a job of this process (a
+    // scan, a sound-set install) is never taken for another process's scan. Nothing throws.
+    // [main thread or scan thread]
+    void setScanMark(GS_Sqlite::Database& on, std::int64_t mark);
     // Whether the timer must read globals.scan again: always while a state other than the one
     // its last read set holds, otherwise only when some connection may have committed since
     // (another process's scan shows nowhere else).
@@ -260,12 +274,13 @@ public:
     // folder counts and the text index follow every written row through triggers, and the text
     // index writes its pending entries out at every statement that reaches it: for a dropped or
     // unpacked folder of thousands of presets that is most of the registering. While a batch is
-    // open, the triggers of folderCounts and the text index's insert trigger are set aside
-    // (inside the transaction, so no other connection sees the tables without them); finish()
-    // indexes the rows written meanwhile in one statement, recounts their folders and puts the
-    // triggers back, so that the rows, counts and index entries are those the triggers give.
-    // Only new rows and the marks of those rows may be written while a batch is open (a row
-    // taken away or changed would miss its trigger). One batch at a time per Impl.
+    // open, the triggers are set aside for the Impl's connection alone (GS_Sqlite::TriggersAside:
+    // no other connection runs without them, and the schema does not change); finish() indexes
+    // the rows written meanwhile in one statement, recounts their folders and puts the triggers
+    // back, so that the rows, counts and index entries are those the triggers give.
+    // Only new rows, the marks of those rows and rows written again under their ID (taken away
+    // with deletePresetRows, which takes them out of the text index itself) may be written while
+    // a batch is open. One batch at a time per Impl.
     class InsertBatch {
     public:
         // Throws std::logic_error outside a transaction or beside another batch, and the SQLite
@@ -283,6 +298,7 @@ public:
 
     private:
         Impl& impl;
+        std::optional<GS_Sqlite::TriggersAside> triggersAside;
         std::int64_t firstNew = 0;            // every row with this ID or above is new
         std::vector<std::int64_t> keptIDs;    // rows written again under an older ID
         bool open = true;
@@ -379,11 +395,42 @@ public:
     // The last step of open: with the lock file, decides whether this process scans (and starts
     // the scan thread); without it, takes the state from globals.scan.
     void decideScanAtOpen(int schemaOrigin, bool profile, bool scanOnStartup, bool slow);
+    // The schema steps of open: 0 when the tables were made in a new file, 1 when those of an
+    // older schema were made again, 2 for the current schema. A file whose last scan did not end
+    // is checked whole first. Throws the SQLite layer's exceptions (a damaged file's among them).
+    int openSchema(bool profile);
+    // The damaged file of this connection set aside (damagedFileSetAside) and a new one opened
+    // in its place with the same settings. False, with the connection as it was, for an
+    // in-memory database or a file that cannot be moved.
+    bool replaceDamagedFile(const std::string& reason);
+    // Attaches the tags database as "tagsDB": beside the database file (made when missing or
+    // unusable, a damaged one set aside, made again when the definition changed), or in memory
+    // for an in-memory database. Throws what the build and the attachment throw.
+    void attachTagsDatabase(const std::string& tagsPath, const std::string& nksmapPath);
     // Builds the tags database at `target` from the definition, mapping and predefined-searches
     // files (whichever exist), through a temporary file renamed over `target` at the end. Throws
     // on any failure, leaving `target` as it was and no temporary file.
     static void buildTagsDatabase(const boost::filesystem::path& target, const std::string& tagsPath,
                                   const std::string& nksmapPath);
+
+    // --- the copy of the marks beside the database file ---
+
+    // The favourite and junk marks are the only thing of the database that no file gives back:
+    // a favourites file of every mark (junk included) is kept beside it,
+    // "<database file's stem>.nolt-fav", written again on the timer's first tick at Ready after
+    // a mark changed (and when the Impl goes). A database made anew (a new or a damaged file)
+    // takes the marks back from it through main.favDump, which its first scan restores.
+    struct MarksCopyHeader {
+        std::string maker, product, module;
+    };
+    MarksCopyHeader marksCopyHeader;  // the names the copy is written with (the preset manager's)
+    // The copy's path; empty for an in-memory database.
+    boost::filesystem::path marksCopyPath() const;
+    // Writes the copy when a mark changed since it was last written; failures are logged.
+    void writeMarksCopy();
+    // Fills main.favDump from the copy, when there is one; failures are logged.
+    void restoreMarksFromCopy();
+    bool marksChanged = false;
 
     // --- the favourites file (".nolt-fav") ---
 
@@ -457,6 +504,7 @@ public:
     std::vector<PendingFile> pendingFiles;
     std::atomic<bool> abortScan{false};
     std::atomic<bool> scanRunning{false};
+    std::atomic<std::int64_t> owedScanMark{-1};  // a mark setScanMark could not write, or -1
     // The commits of every connection, marked before each read of globals.scan by the timer,
     // the state that read left, and the reads so far (the timer's cost when nothing changes).
     // Declared after `connection`, so that it is gone before the connection closes.
@@ -501,6 +549,10 @@ public:
 
 private:
     const GS_Tags::TagGroup* favouritesGroup() const;
+    // The favourites file of `marks` (numbers of the favourites group) with these names; throws
+    // what the build and the write throw.
+    void writeFavouritesMarks(const boost::filesystem::path& path, const MarksCopyHeader& names,
+                              const std::vector<std::int32_t>& marks);
     void scanThreadMain(int schemaOrigin, bool profile, bool slow, int appendOnly);
     // The end of a scan that leaves the rows as they were: globals.scan 3, state Ready.
     void endScanAborted(GS_Sqlite::Database& on);

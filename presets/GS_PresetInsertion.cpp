@@ -223,7 +223,7 @@ Database::Impl::InsertBatch::InsertBatch(Impl& impl) : impl(impl)
     if (sqlite3_get_autocommit(impl.connection.handle()) != 0)
         throw std::logic_error("an insert batch needs an open transaction");
     firstNew = impl.connection.queryInt("SELECT COALESCE(MAX(presetID), 0) + 1 FROM main.presets;");
-    impl.connection.execute(schema::dropFolderCountTriggers + schema::dropTextInsertTrigger);
+    triggersAside.emplace(impl.connection);
     impl.insertBatch = this;
 }
 
@@ -263,7 +263,7 @@ void Database::Impl::InsertBatch::finish()
         }
         statement->reset();
     }
-    impl.connection.execute(schema::folderCountTriggers + schema::textInsertTrigger);
+    triggersAside.reset();
 }
 
 Database::Impl::Insertion Database::Impl::tagsNoCheck(const boost::filesystem::path& path, const std::string& rootDbPath,

@@ -1,5 +1,7 @@
 #include "presets/GS_PresetQueries.h"
 
+#include <utility>
+
 namespace GS_Presets {
 
 namespace {
@@ -9,7 +11,8 @@ constexpr const char* markLimit = "10000";
 
 const std::string rowsHead = "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p ";
 const std::string markJoin = std::string("LEFT JOIN main.tagMap m ON m.presetID = p.presetID  AND m.tagID < ") + markLimit;
-const std::string withoutJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0)";
+const std::string junkIDs = "SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0";
+const std::string withoutJunk = "p.presetID NOT IN (" + junkIDs + ")";
 
 // The orders the rows have always come in, written out so that an index added for speed cannot
 // change them; each preset's marks come in the order they were written (the join walks idm or
@@ -18,6 +21,11 @@ const std::string withoutJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.
 const std::string byPreset = " ORDER BY p.presetID, m.rowid";
 const std::string byName = " ORDER BY p.name, p.format, p.path, p.presetID, m.rowid";
 
+// The presets of a tag: its preset IDs, those marked junk taken away in the same list (IDs are
+// never NULL, so "IN a AND NOT IN b" is "IN (a EXCEPT b)"), each row read from idr, which holds
+// the columns the rows are made of and which only a statement that names its condition
+// ("p.presetID IS NOT NULL", which every row meets) can read: the table's rows, with their
+// texts, would cost a read each.
 SqlQuery tagQuery(std::string head, std::int64_t tagID, bool includeJunk, const std::optional<std::string>& folder)
 {
     SqlQuery query{std::move(head), {}};
@@ -25,8 +33,10 @@ SqlQuery tagQuery(std::string head, std::int64_t tagID, bool includeJunk, const 
         query.append(makePathGlobCondition(*folder, "p.path"));
         query.text += " AND ";
     }
-    query.text += "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=" + std::to_string(tagID) + ")";
-    if (!includeJunk) query.text += " AND " + withoutJunk;
+    query.text += "p.presetID IS NOT NULL AND p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=" +
+                  std::to_string(tagID);
+    if (!includeJunk) query.text += " EXCEPT " + junkIDs;
+    query.text += ")";
     return query;
 }
 
@@ -56,6 +66,7 @@ SqlQuery listQuery(std::string head, const SqlQuery& extraCondition, bool includ
                    const std::optional<std::string>& folder, FolderCondition folderCondition = makePathGlobCondition)
 {
     SqlQuery query{std::move(head) + markJoin, {}};
+    bool junkLeftOut = false;
     const char* joiner = " WHERE ";
     if (!extraCondition.text.empty()) {
         // Bracketed: a search of "a OR b" would otherwise take the folder and junk terms that
@@ -66,9 +77,12 @@ SqlQuery listQuery(std::string head, const SqlQuery& extraCondition, bool includ
         query.text += ")";
         joiner = " AND ";
         // Beside the condition, never inside it: there each question is one more term that every
-        // row already meets, so the rows stay the condition's.
+        // row already meets, so the rows stay the condition's. Presets marked junk leave the
+        // first question's list, as they leave a tag's (IDs are never NULL).
         for (const std::string& question : query.textCandidates) {
-            query.text += " AND p.presetID IN (SELECT rowid FROM main.presetText WHERE presetText MATCH ?)";
+            query.text += " AND p.presetID IN (SELECT rowid FROM main.presetText WHERE presetText MATCH ?";
+            if (!includeJunk) query.text += std::exchange(junkLeftOut, true) ? "" : " EXCEPT " + junkIDs;
+            query.text += ")";
             query.parameters.push_back(question);
         }
         query.textCandidates.clear();
@@ -78,7 +92,7 @@ SqlQuery listQuery(std::string head, const SqlQuery& extraCondition, bool includ
         query.append(folderCondition(*folder, "p.path"));
         joiner = " AND ";
     }
-    if (!includeJunk) query.text += joiner + withoutJunk;
+    if (!includeJunk && !junkLeftOut) query.text += joiner + withoutJunk;
     return query;
 }
 

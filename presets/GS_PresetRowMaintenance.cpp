@@ -5,6 +5,7 @@
 // outside every root) is refused: it would select every preset.
 
 #include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetSchema.h"
 
 #include "GlimmersetFrame/GS_STD.h"
 #include "presets/GS_PresetFileKinds.h"
@@ -121,6 +122,13 @@ bool Database::Impl::deletePresetRows(std::int64_t presetID, bool keepFavourites
                                                          : "DELETE FROM main.tagMap WHERE presetID=?;");
     tags.bind(1, presetID);
     if (tags.stepResult() != SQLITE_DONE) return false;
+    if (insertBatch != nullptr) {
+        // The batch has set the triggers aside: the row leaves the text index here (the batch
+        // indexes it again when it is written again under its ID).
+        GS_Sqlite::Statement unindex(connection, schema::unindexRow);
+        unindex.bind(1, presetID);
+        if (unindex.stepResult() != SQLITE_DONE) return false;
+    }
     GS_Sqlite::Statement row(connection, "DELETE FROM main.presets WHERE presetID=?;");
     row.bind(1, presetID);
     if (row.stepResult() != SQLITE_DONE) return false;

@@ -22,6 +22,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 
 namespace GS_Presets {
@@ -30,6 +31,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
+
+// A scan that met a damaged file leaves it marked as not scanned: the next opening checks it
+// whole and makes it anew.
+constexpr const char* damagedScanLine =
+    "ERROR: the preset database is damaged; it is checked and made anew when it is opened next.";
 
 // Linux allows thread names of 15 bytes.
 constexpr const char* scanThreadName = "nolt preset sca";
@@ -210,9 +216,42 @@ bool Database::Impl::scanStateMayHaveChanged() const
     return state != stateAfterScanRead || !commits.unchangedSinceMark();
 }
 
+void Database::Impl::setScanMark(GS_Sqlite::Database& on, std::int64_t mark)
+{
+    std::string failure;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        try {
+            GS_Sqlite::Statement update(on, "UPDATE main.globals SET scan=?;");
+            update.bind(1, mark);
+            update.step();
+            owedScanMark = -1;
+            return;
+        } catch (const std::exception& error) {
+            failure = error.what();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    owedScanMark = mark;
+    logLine(fmt::format("ERROR: the preset database's scan mark {} could not be written, it is tried again - {}", mark,
+                        failure));
+}
+
 bool Database::Impl::timerTick()
 {
     try {
+        // A job of this process ended without its mark: written first, and until it is, the
+        // stale mark is not taken for another process's scan.
+        if (const std::int64_t owed = owedScanMark; owed >= 0 && !scanRunning) {
+            try {
+                GS_Sqlite::Statement update(connection, "UPDATE main.globals SET scan=?;");
+                update.bind(1, owed);
+                update.step();
+                owedScanMark = -1;
+                logLine(fmt::format("the preset database's scan mark {} is written now", owed));
+            } catch (const std::exception&) {
+                return true;
+            }
+        }
         if (!scanRunning && scanStateMayHaveChanged()) {
             commits.mark();
             switch (readScanState()) {
@@ -240,6 +279,7 @@ bool Database::Impl::timerTick()
             folderCacheRebuildOwed = false;
             forEachDelegate([this](DatabaseUpdatesDelegate& delegate) { delegate.handlePresetFoldersChanged(owner, true); });
         }
+        if (marksChanged && state == Ready && !scanRunning) writeMarksCopy();
     } catch (const std::exception& error) {
         logLine(fmt::format("ERROR: preset database timer step - {}", error.what()));
     }
@@ -266,8 +306,16 @@ int Database::Impl::startScan(bool profile, bool slow, int appendOnly)
     connection.execute("UPDATE main.globals SET scan=2;");
     state = Scanning;
     notifyStateChange();
-    if (appendOnly == 0) dumpFavourites(profile);
-    startScanThread(2, profile, slow, appendOnly);
+    try {
+        if (appendOnly == 0) dumpFavourites(profile);
+        startScanThread(2, profile, slow, appendOnly);
+    } catch (...) {
+        // No scan runs: the state and the mark go back to what they were.
+        setScanMark(connection, marked);
+        state = current;
+        notifyStateChange();
+        throw;
+    }
     return 0;
 }
 
@@ -301,6 +349,7 @@ void Database::Impl::scanThreadMain(int schemaOrigin, bool profile, bool slow, i
         return;
     } catch (const std::exception& error) {
         logLine(fmt::format("ERROR: preset scan ended by an error - {}", error.what()));
+        if (isDamage(error)) logLine(damagedScanLine);
     } catch (...) {
         logLine("ERROR: preset scan ended by an unknown error");
     }
@@ -310,11 +359,7 @@ void Database::Impl::scanThreadMain(int schemaOrigin, bool profile, bool slow, i
 
 void Database::Impl::endScanAborted(GS_Sqlite::Database& on)
 {
-    try {
-        on.execute("UPDATE main.globals SET scan=3;");
-    } catch (const std::exception& error) {
-        logSqliteError(error);
-    }
+    setScanMark(on, 3);
     if (!abortScan) refreshFailed = true;
     scanRunning = false;
     state = Ready;
@@ -421,11 +466,14 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
     bool rowsFailed = false;
     {
         std::optional<GS_Sqlite::Transaction> writing(std::in_place, scan);
+        // The folder counts and the text index follow each written row through triggers: a
+        // count and an index segment per row are most of a large scan's writing, so the rows go
+        // in with the triggers set aside for this connection and are indexed and counted once
+        // below. (An in-memory database has one connection: a write of the main thread while
+        // the scan writes joins its transaction anyway.)
+        const GS_Sqlite::TriggersAside aside(scan);
         std::int64_t firstID = 0;
         try {
-            // The folder counts follow each written row through triggers: a count per row is most
-            // of a large scan's writing, so the rows go in without them and are counted once below.
-            scan.execute(schema::dropFolderCountTriggers);
             if (appendOnly == 0) {
                 scan.execute(schema::clearRows);
             } else {
@@ -435,6 +483,10 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
         } catch (const GS_Sqlite::sqlite_exception& error) {
             GS_STD::printf("could not clear tables, error: %s\n", error.what());
             writing.reset();
+            if (isDamage(error)) {
+                logLine(damagedScanLine);
+                rowsFailed = true;
+            }
         }
         if (writing) {
             // Every row is checked: a row that fails takes the whole transaction back with it.
@@ -467,6 +519,8 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                 } else {
                     GS_STD::printf("Performane Warning: index 'idt' does not exist. Operations might be slow.");
                 }
+                // The planner reads a tag's rows from idr only when it knows the index's size.
+                if (scan.tableExists("idr", "index")) scan.execute("ANALYZE idr;");
                 if (profile) GS_STD::printf("%.2f:index analysed in: %.6f", sinceRequest(), secondsBetween(stepStart, Clock::now()));
 
                 failedStep = "insertPresets(tags)";
@@ -515,8 +569,15 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                         clearFavouritesDump(profile, &scan);
                     }
                 }
+                failedStep = "indexRows";
+                {
+                    GS_Sqlite::Statement index(scan, schema::indexRowsBetween);
+                    index.bind(1, firstID);
+                    index.bind(2, std::numeric_limits<std::int64_t>::max());
+                    index.step();
+                }
                 failedStep = "countFolders";
-                scan.execute(schema::recountFolders + schema::folderCountTriggers);
+                scan.execute(schema::recountFolders);
                 const Clock::time_point endStart = Clock::now();
                 writing->commit();
                 if (profile) GS_STD::printf("%.2f:transaction in: %.6f", sinceRequest(), secondsBetween(endStart, Clock::now()));
@@ -524,6 +585,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
                 GS_STD::printf("Database::Impl::%s - sqlite error:%s\n", failedStep, error.what());
                 writing.reset();
                 rowsFailed = true;
+                if (isDamage(error)) logLine(damagedScanLine);
             }
         }
     }
@@ -556,7 +618,7 @@ void Database::Impl::scanPresets(int schemaOrigin, bool profile, bool slow, int 
     incrementChangeCounter();
     scanProgress = 100.0f;
     state = Ready;
-    scan.execute("UPDATE main.globals SET scan=0;");
+    setScanMark(scan, 0);
     scanRunning = false;
 }
 

@@ -39,22 +39,17 @@ std::string removePreset(const std::string& preset)
                        preset, rowsOf(preset), cleanOf(preset));
 }
 
-struct TriggerTexts {
-    std::string create, drop;
-};
-
 // A mark's change moves its preset's rows: taken away before it with the old marks, added after
 // it with the new ones. A preset's row change moves the rows between folders.
-TriggerTexts makeFolderCountTriggers()
+std::string makeFolderCountTriggers()
 {
     const char* markChange = "new.tagID < 10000";
     const char* markRemoval = "old.tagID < 10000";
     const char* markUpdate = "old.tagID < 10000 OR new.tagID < 10000";
-    TriggerTexts text;
+    std::string text;
     auto trigger = [&](const char* name, const char* when, const char* condition, const std::string& body) {
-        text.create += fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} FOR EACH ROW WHEN {} BEGIN {} END;", name, when,
-                                   condition, body);
-        text.drop += fmt::format("DROP TRIGGER IF EXISTS {};", name);
+        text += fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} FOR EACH ROW WHEN {} BEGIN {} END;", name, when,
+                            condition, body);
     };
     trigger("fcPresetInsert", "AFTER INSERT ON presets", "1", addPreset("new.presetID"));
     trigger("fcPresetDelete", "AFTER DELETE ON presets", "1",
@@ -82,18 +77,16 @@ TriggerTexts makeFolderCountTriggers()
     return text;
 }
 
-const TriggerTexts folderCountTriggerTexts = makeFolderCountTriggers();
+const std::string folderCountTriggers = makeFolderCountTriggers();
 
 }  // namespace
-
-const std::string folderCountTriggers = folderCountTriggerTexts.create;
-const std::string dropFolderCountTriggers = folderCountTriggerTexts.drop;
 
 const std::string marksIndex = "CREATE INDEX IF NOT EXISTS idm ON tagMap(presetID) WHERE tagID < 10000;";
 
 const std::string browserTables =
     "CREATE INDEX IF NOT EXISTS idf ON presets((path || '/'));"
     "CREATE INDEX IF NOT EXISTS idn ON presets(lower(name), format, path);"
+    "CREATE INDEX IF NOT EXISTS idr ON presets(presetID, name, path, format) WHERE presetID IS NOT NULL;"
     "CREATE TABLE IF NOT EXISTS main.folderCounts(path TEXT PRIMARY KEY NOT NULL, rows INT NOT NULL, clean INT NOT "
     "NULL) WITHOUT ROWID;" +
     folderCountTriggers;
@@ -148,13 +141,14 @@ const std::string textTables =
 
 const std::string rebuildText = "INSERT INTO main.presetText(presetText) VALUES('rebuild');";
 
-const std::string textInsertTrigger = textInsertTriggerText();
-const std::string dropTextInsertTrigger = "DROP TRIGGER IF EXISTS ptPresetInsert;";
-
 const std::string indexRowsBetween =
     fmt::format("INSERT INTO main.presetText(rowid, {0}) SELECT presetID, {0} FROM main.presets WHERE presetID "
                 "BETWEEN ?1 AND ?2;",
                 textColumns);
+
+const std::string unindexRow = fmt::format("INSERT INTO main.presetText(presetText, rowid, {0}) SELECT 'delete', "
+                                           "presetID, {0} FROM main.presets WHERE presetID = ?1;",
+                                           textColumns);
 
 // A folder's count is made from all of its rows and replaces the one it had; each folder's rows
 // are found through idf, so that only they are read.
@@ -165,10 +159,8 @@ const std::string recountFoldersOfRowsBetween =
     ") FROM (SELECT DISTINCT path FROM main.presets WHERE presetID BETWEEN ?1 AND ?2) f JOIN main.presets p ON "
     "(p.path || '/') = (f.path || '/') GROUP BY f.path;";
 
-const std::string clearRows = "DROP TRIGGER IF EXISTS ptPresetDelete;"
-                              "INSERT INTO main.presetText(presetText) VALUES('delete-all');"
-                              "DELETE FROM presets; DELETE FROM tagMap;" +
-                              textTriggers();
+const std::string clearRows = "INSERT INTO main.presetText(presetText) VALUES('delete-all');"
+                              "DELETE FROM presets; DELETE FROM tagMap; DELETE FROM main.folderCounts;";
 
 const std::string presetsTables =
     "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT NULL,"
@@ -197,6 +189,18 @@ void createGlobals(GS_Sqlite::Database& database, std::int64_t now)
     insert.bind(2, database.fileName());
     insert.bind(3, now);
     insert.step();
+}
+
+void createScanTables(GS_Sqlite::Database& database)
+{
+    database.execute("CREATE TABLE IF NOT EXISTS main.dirCache(level INTEGER NOT NULL,fsPath TEXT NOT NULL,dbPath TEXT "
+                     "NOT NULL);"
+                     "CREATE TABLE IF NOT EXISTS main.favDump(path TEXT, name TEXT, format INT, tagID INT);");
+    if (!database.tableExists("main.sqlite_stat1", "table")) database.execute("ANALYZE main.idt;");
+    // The planner reads a tag's rows from idr only when it knows the index's size.
+    if (database.tableExists("idr", "index") &&
+        database.queryInt("SELECT COUNT(*) FROM main.sqlite_stat1 WHERE idx = 'idr';") == 0)
+        database.execute("ANALYZE main.idr;");
 }
 
 void upgradeInPlace(GS_Sqlite::Database& database, std::int64_t from)

@@ -32,11 +32,14 @@ extern const std::string marksIndex;
 // What keeps the browser's questions from reading the whole library, all "IF NOT EXISTS":
 // - idf (the folder path followed by "/"): the presets of one folder tree as one range;
 // - idn (the name in lower case, format, path): the lookup of one file's row by name without
-//   regard to ASCII case, as SQLite's lower() and NOCASE both fold only ASCII letters.
-//   Both are led by expressions that only the statements written for them name, and neither
-//   holds a row's name and path, so neither can stand in for a walk over the table or idx: a
-//   search (LIKE on the name) or a caller's path condition keeps the walk, and so the order of
-//   rows, that SQLite has always chosen for it;
+//   regard to ASCII case, as SQLite's lower() and NOCASE both fold only ASCII letters;
+// - idr (presetID, name, path, format) of the rows "WHERE presetID IS NOT NULL", a condition
+//   every row meets: the rows of a tag's presets read without the table's rows and their texts.
+//   idf and idn are led by expressions, and idr is limited by a condition, that only the
+//   statements written for them name, and neither idf nor idn holds a row's name and path, so
+//   none can stand in for a walk over the table or idx: a search (LIKE on the name) or a
+//   caller's path condition keeps the walk, and so the order of rows, that SQLite has always
+//   chosen for it;
 // - folderCounts: per database folder (exact path) the joined rows the list queries give for its
 //   presets (rows: one per favourite or junk mark, one for a preset without) and the same without
 //   the presets marked junk (clean). Triggers on presets and tagMap keep it in step inside the
@@ -46,12 +49,6 @@ extern const std::string browserTables;
 // Recounts folderCounts from the rows (the triggers keep it right from then on).
 extern const std::string recountFolders;
 
-// The triggers of folderCounts alone ("IF NOT EXISTS", a part of browserTables) and their
-// removal. A full scan rewrites every row in one transaction: it removes the triggers there,
-// writes the rows without a count per row, recounts once and puts the triggers back before it
-// commits, so that no other connection ever sees the table without them.
-extern const std::string folderCountTriggers;
-extern const std::string dropFolderCountTriggers;
 
 // What keeps the tag list and the all-field text search from reading the whole library, all
 // "IF NOT EXISTS":
@@ -67,19 +64,30 @@ extern const std::string textTables;
 // Fills presetText afresh from presets (the triggers keep it right from then on).
 extern const std::string rebuildText;
 
-// What a batch of new rows is registered with instead of a trigger run per row (FTS5 writes its
-// pending entries out at every statement that touches it, so a row at a time costs a segment a
-// row): the text index's insert trigger alone and its removal; the index entries of the rows
-// whose presetID lies between ?1 and ?2; and the recount of the folders holding those rows.
-extern const std::string textInsertTrigger;
-extern const std::string dropTextInsertTrigger;
+// A writer of many rows in one transaction (a full scan, a batch of new rows) sets the triggers
+// of folderCounts and the text index aside for its own connection (GS_Sqlite::TriggersAside):
+// a count and an index segment per row are most of such a write (FTS5 writes its pending entries
+// out at every statement that touches it). It makes good what they missed before it commits,
+// with these: the index entries of the rows whose presetID lies between ?1 and ?2, and the
+// recount of the folders holding those rows (or recountFolders for all). The triggers stay in
+// the schema, which no such writer changes: every other connection and program runs them.
 extern const std::string indexRowsBetween;
 extern const std::string recountFoldersOfRowsBetween;
+// What the text index's delete trigger does for the row ?1, for a writer that set it aside and
+// takes a row away (run before the row goes: it reads the text the row entered with).
+extern const std::string unindexRow;
 
-// Takes away every preset and tag row, as a full rescan does first inside its write transaction:
-// the text index is emptied at once instead of row by row, its delete trigger set aside for the
-// statement and put back.
+// Takes away every preset and tag row and empties the text index and the folder counts at once,
+// as a full rescan does first inside its write transaction. Only with the triggers set aside
+// (they would take each row out of the index and the counts again).
 extern const std::string clearRows;
+
+// What a scan writes besides the rows, made before any scan so that no scan changes the schema
+// of the file under the other connections' prepared statements: the tables dirCache and favDump
+// ("IF NOT EXISTS"), and SQLite's statistics table (made by analysing idt once when missing),
+// with the statistics of idr when they are missing (the scan renews both).
+// Throws the SQLite layer's exceptions.
+void createScanTables(GS_Sqlite::Database& database);
 
 // The globals table, without its row.
 extern const std::string globalsTable;

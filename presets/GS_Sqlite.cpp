@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <utility>
 #include <vector>
 
 namespace GS_Sqlite {
@@ -119,7 +120,24 @@ Database::Database(const char* path)
 
 void Database::execute(const std::string& sql)
 {
-    check(sqlite3_exec(connection.get(), sql.c_str(), nullptr, nullptr, nullptr));
+    // Statement by statement, as sqlite3_exec runs them, so that one that fails with
+    // SQLITE_SCHEMA is prepared again and run once more on its own (never one before it twice).
+    const char* next = sql.c_str();
+    while (*next != '\0') {
+        sqlite3_stmt* prepared = nullptr;
+        const char* tail = nullptr;
+        const int result = sqlite3_prepare_v2(connection.get(), next, -1, &prepared, &tail);
+        if (result != SQLITE_OK) {
+            sqlite3_finalize(prepared);
+            check(result);
+        }
+        next = tail;
+        if (prepared == nullptr) continue;  // white space or a comment
+        Statement statement(connection, prepared);
+        int step = SQLITE_ROW;
+        while (step == SQLITE_ROW) step = statement.stepResult();
+        if (step != SQLITE_DONE) throwError(step);
+    }
 }
 
 bool Database::tableExists(const std::string& name, const std::string& type)
@@ -185,6 +203,11 @@ Statement::Statement(const Database& database, const std::string& sql) : connect
     statement.reset(prepared);
 }
 
+Statement::Statement(std::shared_ptr<sqlite3> connection, sqlite3_stmt* prepared)
+    : connection(std::move(connection)), statement(prepared)
+{
+}
+
 // The statement is finalized before the connection's share is released (member order).
 Statement::~Statement()
 {
@@ -222,6 +245,20 @@ bool Statement::step()
 
 int Statement::stepResult()
 {
+    const int result = sqlite3_step(statement.get());
+    if (result != SQLITE_SCHEMA) return result;
+    // SQLite prepares a statement again by itself when another connection changed the schema
+    // since; one that still fails so (the schema changed again while it was being prepared, or
+    // under a statement that runs inside another) is prepared once more here, with its bindings,
+    // and run again. It failed before reading or writing anything, so running it again is safe.
+    sqlite3_stmt* again = nullptr;
+    if (sqlite3_prepare_v2(connection.get(), sqlite3_sql(statement.get()), -1, &again, nullptr) != SQLITE_OK ||
+        again == nullptr) {
+        sqlite3_finalize(again);
+        return result;
+    }
+    sqlite3_transfer_bindings(statement.get(), again);
+    statement.reset(again);
     return sqlite3_step(statement.get());
 }
 
@@ -313,6 +350,31 @@ std::string CachedStatement::readString()
 bool CachedStatement::nextIsNull() const
 {
     return !statement || statement->isNull(cursor);
+}
+
+void copyDatabase(Database& source, Database& target, const char* targetSchema)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), targetSchema, source.handle(), "main");
+    if (backup == nullptr) {
+        int result = sqlite3_errcode(target.handle());
+        throwError(result);
+    }
+    sqlite3_backup_step(backup, -1);
+    int result = sqlite3_backup_finish(backup);
+    check(result);
+}
+
+TriggersAside::TriggersAside(Database& database) : database(database)
+{
+    sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &previous);
+    int now = 0;
+    sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &now);
+}
+
+TriggersAside::~TriggersAside()
+{
+    int now = 0;
+    sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, previous, &now);
 }
 
 // --- Transaction --------------------------------------------------------------------------

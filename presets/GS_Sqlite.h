@@ -84,7 +84,8 @@ public:
     // read-write and serialized with a private cache. A failed open closes the handle and throws.
     explicit Database(const char* path);
 
-    // Runs SQL text without rows (one or more statements). Throws on any error.
+    // Runs SQL text (one or more statements, rows passed over). Throws on any error; a statement
+    // that fails with SQLITE_SCHEMA is prepared again and run once more, as Statement::step does.
     void execute(const std::string& sql);
 
     // True when the catalogue holds an object of `type` ("table" or "index") named by the last
@@ -125,8 +126,12 @@ public:
     void bindNull(int index);
 
     // Steps once: true when a row is ready, false when the statement is done; throws otherwise.
+    // A step that fails with SQLITE_SCHEMA (another connection changed the schema, and SQLite's
+    // own preparing again did not get past it) prepares the statement again with its bindings and
+    // steps once more.
     bool step();
-    // Steps once and answers SQLite's raw result (for callers that decide themselves).
+    // Steps once (with the same retry) and answers SQLite's raw result (for callers that decide
+    // themselves).
     int stepResult();
     // Rewinds and drops every binding.
     void reset();
@@ -140,6 +145,9 @@ public:
     sqlite3_stmt* handle() const { return statement.get(); }
 
 private:
+    friend class Database;
+    // Takes over a statement prepared on `connection`.
+    Statement(std::shared_ptr<sqlite3> connection, sqlite3_stmt* prepared);
     struct Finalizer {
         void operator()(sqlite3_stmt* statement) const;
     };
@@ -177,6 +185,27 @@ private:
     Database* database;
     int cursor = 1;
     const std::string* sql;
+};
+
+// Copies every page of `source`'s main database into the schema `targetSchema` of `target` (an
+// attached database), replacing what it held. Throws the SQLite layer's exceptions.
+void copyDatabase(Database& source, Database& target, const char* targetSchema);
+
+// Sets the triggers aside for this one connection while it lives (sqlite3_db_config's trigger
+// switch); the setting it found comes back when it goes, so that they nest. Changes no schema:
+// every other connection and program keeps running the triggers, and no other connection's
+// prepared statement finds the file changed. This connection's statements are prepared anew,
+// without the triggers and, afterwards, with them again.
+class TriggersAside {
+public:
+    explicit TriggersAside(Database& database);
+    ~TriggersAside();
+    TriggersAside(const TriggersAside&) = delete;
+    TriggersAside& operator=(const TriggersAside&) = delete;
+
+private:
+    Database& database;
+    int previous = 1;
 };
 
 // "BEGIN TRANSACTION" on construction; commit() runs "END TRANSACTION". A transaction that was

@@ -1175,9 +1175,12 @@ TEST(PresetDrop, ABatchRegistersTheRowsCountsAndTextThatRowByRowGives)
             Drag drag(kEvery, GS_Modifiers::kOption);
             PresetFileFolder& target = box.folderOf(c.prepare(box, drag));
             const std::int64_t before = box.count("SELECT COUNT(*) FROM presets;");
+            const std::int64_t schemaBefore = box.count("PRAGMA schema_version;");
             drag.hover(target);
             EXPECT_TRUE(drag.drop(target)) << c.label << drag.lastLog;
             EXPECT_EQ(box.database->impl->insertBatch, nullptr) << c.label;
+            EXPECT_EQ(box.count("PRAGMA schema_version;"), schemaBefore)
+                << c.label << ": the triggers are set aside by data, never dropped";
             outcomes[rowByRow].rows = box.count("SELECT COUNT(*) FROM presets;") - before;
             outcomes[rowByRow].snapshot = batchSnapshot(*box.database->impl);
         }

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -266,37 +267,70 @@ TEST(PresetManager, OlderDatabaseNameIsRenamedOnce)
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 }
 
-// GS_UNOPENABLE says what lies where the database file must be: "folder" or "garbage" bytes.
+// GS_UNOPENABLE says what lies where the database file must be: a "folder", "garbage" bytes, or
+// nothing but a database folder where no file can be made ("unwritable": linked to a folder of
+// the kernel's). The first two are kept aside and a new file made; only the last falls back to a
+// database in memory, with an alert, whose tags database stays in memory too. Either way the
+// editor lists the presets, and nothing is written beside the skin.
 GS_CHILD_SCENARIO(manager_unopenable_database)
 {
     Checks check;
     gs::test::AlertResponderGuard alerts(gs::test::pressButtonTitled("OK"));
     ManagedEditor editor;
     const ProductNames names = editor.names();
-    const char* spoil = std::getenv("GS_UNOPENABLE");
-    const bool garbage = spoil != nullptr && std::string(spoil) == "garbage";
+    gs::test::touch(names.folder(SDirectoryType::ProductPresets, 1) / "Factory" / "Warm Pad.qvp", "// Quorivane preset\n");
+    const std::string spoil = std::getenv("GS_UNOPENABLE") != nullptr ? std::getenv("GS_UNOPENABLE") : "";
+    const bool unwritable = spoil == "unwritable";
     std::string garbageBytes;
     for (int i = 0; i < 4096; ++i) garbageBytes += static_cast<char>((i * 131 + 7) % 251);
-    if (garbage) gs::test::touch(names.databaseFile(), garbageBytes);
-    else fs::create_directories(names.databaseFile());
+    if (spoil == "garbage") {
+        gs::test::touch(names.databaseFile(), garbageBytes);
+    } else if (spoil == "folder") {
+        fs::create_directories(names.databaseFile() / "inside");
+    } else {
+        const fs::path folder = names.folder(SDirectoryType::PresetDatabase, 0);
+        fs::create_directories(folder.parent_path());
+        fs::create_directory_symlink("/proc/self", folder);
+    }
+    const auto skinFiles = [&] {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(editor.scripts)) files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<std::string> skin = skinFiles();
     std::string log;
     ModulePresetList& list = editor.open("Presets", "main", 0, 64, &log);
-    check(log.find("ERROR: Preset Database not accessable at " + names.databaseFile().string()) != std::string::npos,
-          "logged: " + log);
-    check(alerts.seen.size() == 1 && alerts.seen[0].message == "Preset Database not accessable" &&
-              alerts.seen[0].informative.find("Please fix permission, then restart. path: ") == 0,
-          "alert shown once");
-    check(list.getDatabase() != nullptr && list.getDatabase()->impl->connection.fileName().empty(), "in memory");
-    if (garbage)
-        check(gs::test::readFile(names.databaseFile()) == garbageBytes, "the user's file is left alone");
-    else
-        check(fs::is_directory(names.databaseFile()), "the user's entry is left alone");
-    check(editor.settle(list), "the memory database becomes ready");
+    const std::string fallback = "ERROR: Preset Database not accessable at " + names.databaseFile().string();
+    check((log.find(fallback) != std::string::npos) == unwritable, "the fallback logged only for no file: " + log);
+    check(alerts.seen.size() == (unwritable ? 1u : 0u), "an alert only for the fallback");
+    if (unwritable) {
+        check(alerts.seen.size() == 1 && alerts.seen[0].message == "Preset Database not accessable" &&
+                  alerts.seen[0].informative.find("Please fix permission, then restart. path: ") == 0,
+              "alert shown");
+        check(list.getDatabase() != nullptr && list.getDatabase()->impl->connection.fileName().empty(), "in memory");
+        check(list.getDatabase() != nullptr && list.getDatabase()->impl->connection.fileName("tagsDB").empty(),
+              "its tags database in memory");
+    } else {
+        const fs::path aside = names.databaseFile(".presetsdb.damaged");
+        check(log.find("ERROR: the database " + names.databaseFile().string() + " is damaged (") != std::string::npos,
+              "the damage logged: " + log);
+        check(spoil == "garbage" ? gs::test::readFile(aside) == garbageBytes : fs::is_directory(aside / "inside"),
+              "the user's entry is kept aside");
+        check(list.getDatabase() != nullptr && list.getDatabase()->impl->connection.fileName() == names.databaseFile().string(),
+              "a new file");
+    }
+    check(skinFiles() == skin, "nothing written beside the skin");
+    check(editor.settle(list), "the database becomes ready");
+    check(list.getDatabase() != nullptr && list.getDatabase()->impl->connection.queryInt("SELECT COUNT(*) FROM presets;") == 1,
+          "the presets are listed");
 
-    ModulePresetList& again = editor.open();
-    check(alerts.seen.size() == 2, "every new main list tries the file again");
-    check(manager().getDatabases().size() == 2, "each attempt registers its memory database");
-    check(again.getDatabase() != list.getDatabase(), "memory databases are not shared");
+    if (unwritable) {
+        ModulePresetList& again = editor.open();
+        check(alerts.seen.size() == 2, "every new main list tries the file again");
+        check(manager().getDatabases().size() == 2, "each attempt registers its memory database");
+        check(again.getDatabase() != list.getDatabase(), "memory databases are not shared");
+    }
     return check.failures;
 }
 
@@ -314,13 +348,14 @@ TEST(PresetManager, InMemoryDatabasesEachHoldTheirOwnLock)
 
 TEST(PresetManager, UnopenableDatabaseFallsBackToMemoryWithAnAlert)
 {
-    for (const char* spoil : {"folder", "garbage"}) {
+    for (const char* spoil : {"folder", "garbage", "unwritable"}) {
         const gs::test::ChildResult child = gs::test::runChild("manager_unopenable_database", {{"GS_UNOPENABLE", spoil}});
         EXPECT_EQ(child.exitCode, 0) << spoil << "\n" << child.out << child.err;
     }
 }
 
-// The file opens but its opening fails (here the tags database beside it cannot be attached):
+// The file opens but its opening fails (here the predefined searches of the tags database it
+// builds are no JSON):
 // the list shows its domain folders without a database, nothing stays registered as opening,
 // and the next editor opens the file again.
 GS_CHILD_SCENARIO(manager_database_open_fails)
@@ -330,7 +365,8 @@ GS_CHILD_SCENARIO(manager_database_open_fails)
     const ProductNames names = editor.names();
     gs::test::touch(names.folder(SDirectoryType::ProductPresets, 1) / "Factory" / "Warm Pad.qvp", "// Quorivane preset\n");
     const fs::path tagsDatabase = names.databaseFile(".tagsdb");
-    fs::create_directories(tagsDatabase);  // a folder where the tags database must be
+    const fs::path searches = editor.scripts / (names.module + "_PredefinedSearches.json");
+    gs::test::writeFile(searches, "{ no JSON");
     std::string log;
     ModulePresetList& list = editor.open("Presets", "main", 0, 64, &log);
     const std::string line = "ERROR: the preset database " + names.databaseFile().string() + " could not be opened - ";
@@ -343,7 +379,7 @@ GS_CHILD_SCENARIO(manager_database_open_fails)
     check(list.getSelectedFolderPath() == "/Local", "Local selected: " + list.getSelectedFolderPath());
     captureLog([&] { editor.viewMan->tickTimerClients(); });
 
-    fs::remove(tagsDatabase);
+    fs::remove(searches);
     ManagedEditor next;
     ModulePresetList& again = next.open("Presets", "main", 0, 64, &log);
     check(log.find(line) == std::string::npos, "opened the second time: " + log);

@@ -368,29 +368,54 @@ TEST_F(SavePreset, AFailedWriteLeavesTheOldFileIntact)
     }
 }
 
-// The real writer under a file size limit: the write stops short, so the save fails, and the old
-// file, the engine's name and the list's current preset stay as they were, with no temporary
-// file left beside them.
+// The real writers under a file size limit, as on a full disk: the state, the backup or the test
+// write stops short, so the save fails with the system's reason in its line, and the old file,
+// the engine's name and the list's current preset stay as they were, with no temporary file or
+// cut backup left beside them.
 GS_CHILD_SCENARIO(SaveUnderAFileSizeLimit)
 {
     SaveRig rig;
-    // The limit lets half the state through; the old file is below it.
     const std::size_t stateSize = rig.view->setModuleSelect("Presets").size();
     if (stateSize < 64) return 9;
-    const std::string old(stateSize / 4, 'o');
-    writeFile(rig.user / "Hall.qvp", old);
-    rig.makeList("Presets", 0);
-    rig.setText("PFile", "Before.qvp");
-    rig.viewMan->answer = 2;
     std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{stateSize / 2, stateSize / 2};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-    if (rig.save("Hall")) return 11;
-    if (readFile(rig.user / "Hall.qvp") != old) return 12;
-    if (entries(rig.user) != std::vector<std::string>{"Hall.qvp"}) return 13;
-    if (rig.text("PFile") != "Before.qvp") return 14;
-    if (rig.list->getCurrentPresetName() != "...") return 15;
-    if (rig.log.find("ERROR: saving state info '") == std::string::npos) return 16;
+    const struct {
+        const char* name;
+        std::size_t oldSize;  // the file saved over, 0 for none
+        std::size_t limit;
+        std::int32_t answer;  // 2 overwrite, 1 backup and save
+        const char* line;
+    } cases[] = {
+        {"Hall", stateSize / 4, stateSize / 2, 2, "ERROR: saving state info '"},
+        {"Room", stateSize * 2, stateSize, 1, "save preset: no backup of '"},
+        // Below the test write's block, above what the log capture of one save needs (the
+        // captured lines go through a file too).
+        {"Plate", 0, 2048, 2, "Error occured while test writing file: '"},
+    };
+    int failure = 20;
+    for (const auto& c : cases) {
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &unlimited) != 0) return 10;
+        for (const auto& entry : fs::directory_iterator(rig.user)) fs::remove_all(entry.path());
+        const std::string file = std::string(c.name) + ".qvp";
+        const std::string old(c.oldSize, 'o');
+        if (c.oldSize > 0) writeFile(rig.user / file, old);
+        rig.makeList("Presets", 0);
+        rig.setText("PFile", "Before.qvp");
+        rig.viewMan->answer = c.answer;
+        rig.log.clear();
+        const rlimit limit{c.limit, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+        const bool saved = rig.save(c.name);
+        if (saved) return failure + 1;
+        if (c.oldSize > 0 && readFile(rig.user / file) != old) return failure + 2;
+        if (entries(rig.user) != (c.oldSize > 0 ? std::vector<std::string>{file} : std::vector<std::string>{}))
+            return failure + 3;
+        if (rig.text("PFile") != "Before.qvp") return failure + 4;
+        if (rig.list->getCurrentPresetName() != "...") return failure + 5;
+        if (rig.log.find(c.line) == std::string::npos) return failure + 6;
+        if (rig.log.find("File too large") == std::string::npos) return failure + 7;
+        failure += 10;
+    }
     return 0;
 }
 

@@ -803,16 +803,19 @@ TEST_F(CocoaEditor, TheFrameRateIsTheStoredOneWithinItsLimits)
     }
 }
 
-// The resource folders are made under the product's folder and become path kinds 3, 4 and
-// 5; the editor is built into the caller's origin and reports its size; the frame timer
-// starts on this thread's loop at the stored frame rate.
+// Without a skin the resource folders are made under the user's own product folder (never the
+// machine's) and become path kinds 3, 4 and 5; the editor is built into the caller's origin and
+// reports its size; the frame timer starts on this thread's loop at the stored frame rate.
 TEST_F(CocoaSetUp, BuildsTheEditorAndStartsTheTimer)
 {
     GS_Rect rect{7, 9, 1300, 700};
     const std::string log = setUp(rect);
     EXPECT_TRUE(gs::test::contains(log, "setUpGUI\n"));
     EXPECT_FALSE(gs::test::contains(log, "ERROR(setUpGUI)"));
-    const std::filesystem::path product = sandbox.productFolder();
+    const SFolderNames names{"nolt", "Quorivane", ""};
+    const auto user = SFindPluginDirectory(SDirectoryType::ProductSupport, kUserDomain, &names, SDirectoryMode::AllowMissing);
+    ASSERT_TRUE(user);
+    const std::filesystem::path product = user->string();
     const struct {
         std::int32_t kind;
         const char* folder;
@@ -896,6 +899,7 @@ TEST_F(CocoaSetUp, TheFirstTickComesAfterAMomentThenOneAFrame)
 TEST_F(CocoaSetUp, WithoutAProductFolderTheSetUpGoesOn)
 {
     const gs::test::ScopedEnv nowhere("XDG_DATA_DIRS", std::string("/dev/null"));
+    const gs::test::ScopedEnv nowhereOfTheUser("XDG_DATA_HOME", std::string("/dev/null"));
     GS_Rect rect{0, 0, 100, 100};
     const std::string log = setUp(rect);
     EXPECT_TRUE(gs::test::contains(log, "ERROR(setUpGUI): could not create pathes.\n"));

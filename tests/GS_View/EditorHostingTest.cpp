@@ -21,6 +21,8 @@
 #include "tests/support/TestProbe.h"
 #include "tests/support/PresetListRig.h"
 
+#include "GlimmersetFrame/GS_SpecialFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -111,7 +113,8 @@ protected:
 TEST_F(EditorHosting, SetUpBuildsTheFallbackScreenIntoTheWindow)
 {
     prepare();
-    // The editor makes its resource folders when they are missing.
+    // No skin anywhere: the editor makes the resource folders in the user's own product folder,
+    // never in the machine's, which belong to the installation (a root user could write them).
     for (const auto& folder : {harness->sandbox().scriptsFolder(), harness->sandbox().imagesFolder()})
         std::filesystem::remove_all(folder);
     const std::string log = harness->open(editorInterface.get(), *engine->getProcessDescription());
@@ -120,12 +123,13 @@ TEST_F(EditorHosting, SetUpBuildsTheFallbackScreenIntoTheWindow)
     EXPECT_TRUE(contains(log, "Installation Issue: No GUI resources"));
     EXPECT_TRUE(contains(log, "ViewTimer started (30 FPS).\n"));
     EXPECT_FALSE(contains(log, "could not create pathes"));
-    for (const auto& folder : {harness->sandbox().scriptsFolder(), harness->sandbox().imagesFolder(),
-                               harness->sandbox().fontsFolder()}) {
-        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
-        // Never the machine's own folders, which a test running as root could write.
-        EXPECT_EQ(folder.string().rfind(gs::test::sandboxRoot().string(), 0), 0u) << folder;
-    }
+    const SFolderNames names{"nolt", "Quorivane", ""};
+    const auto user = SFindPluginDirectory(SDirectoryType::ProductSupport, kUserDomain, &names, SDirectoryMode::AllowMissing);
+    ASSERT_TRUE(user);
+    for (const char* folder : {"Scripts", "Images", "Fonts"})
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(user->string()) / folder)) << folder;
+    EXPECT_FALSE(std::filesystem::exists(harness->sandbox().scriptsFolder()));
+    EXPECT_FALSE(std::filesystem::exists(harness->sandbox().imagesFolder()));
 
     const GS_Rect& rect = harness->editorRect();
     ASSERT_GT(rect.width, 0);
@@ -139,11 +143,25 @@ TEST_F(EditorHosting, SetUpBuildsTheFallbackScreenIntoTheWindow)
     EXPECT_EQ(harness->view()->getViewMan(), harness->viewMan());
 }
 
+// A skin installed for the machine, which the user may not write, without an Images folder (the
+// vector skin needs none): no error, no line about it, and no folder made beside it.
+TEST_F(EditorHosting, ASkinWithoutAnImagesFolderIsNoError)
+{
+    prepare(1, kProbeScript);
+    std::filesystem::remove_all(harness->sandbox().imagesFolder());
+    const std::string log = harness->open(editorInterface.get(), *engine->getProcessDescription());
+    EXPECT_FALSE(contains(log, "Images")) << log;
+    EXPECT_FALSE(contains(log, "image path")) << log;
+    EXPECT_FALSE(std::filesystem::exists(harness->sandbox().imagesFolder()));
+    EXPECT_NE(probe("P1"), nullptr) << "the skin is loaded";
+}
+
 TEST_F(EditorHosting, WithoutAProductFolderTheFallbackScreenStillComes)
 {
     prepare();
-    // A data folder that cannot be made, even by root.
+    // Data folders that cannot be made, even by root.
     gs::test::ScopedEnv data("XDG_DATA_DIRS", std::string("/proc/gs-no-such-folder"));
+    gs::test::ScopedEnv home("XDG_DATA_HOME", std::string("/proc/gs-no-such-folder"));
     const std::string log = harness->open(editorInterface.get(), *engine->getProcessDescription());
     EXPECT_TRUE(contains(log, "ERROR(setUpGUI): could not create pathes.\n"));
     EXPECT_TRUE(contains(log, "ViewTimer started (30 FPS).\n"));

@@ -8,6 +8,8 @@
 #include "GS_View/GS_ViewMan.h"
 #include "tests/GS_View/ViewTestRig.h"
 #include "tests/support/GS_TestSupport.h"
+
+#include <cstdlib>
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -272,15 +274,22 @@ TEST(ViewManRegistries, GraphicsGammaIsStoredByOptionName)
 
 TEST_F(RegistryTest, PathsFoldersAndFiles)
 {
-    const std::filesystem::path base = gs::test::makeTempDir("paths");
-    std::filesystem::create_directory(base / "Scripts");
+    // Folders are made only in the user's own data folder; a missing one elsewhere (a machine's
+    // installation) is no path, and nothing to say.
+    const std::filesystem::path base = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "paths";
+    const std::filesystem::path machine = gs::test::makeTempDir("machine-paths");
+    std::filesystem::create_directories(base / "Scripts");
     EXPECT_EQ(captureLog([&] { viewMan->createFolderPath(base, "Scripts", 3); }), "");
     EXPECT_EQ(viewMan->getPath(3), base / "Scripts");
     EXPECT_EQ(captureLog([&] { viewMan->createFolderPath(base, "Images", 4); }),
               "created Images folder at " + (base / "Images").string() + "\n");
     EXPECT_TRUE(std::filesystem::is_directory(base / "Images"));
-    EXPECT_EQ(captureLog([&] { viewMan->createFolderPath(base / "missing", "Fonts", 5); }),
-              "ERROR: could not create Fonts folder at " + (base / "missing" / "Fonts").string() + "\n");
+    EXPECT_EQ(captureLog([&] { viewMan->createFolderPath(machine, "Images", 4); }), "");
+    EXPECT_FALSE(viewMan->getPath(4));
+    EXPECT_FALSE(std::filesystem::exists(machine / "Images"));
+    gs::test::writeFile(base / "file", "not a folder");
+    EXPECT_EQ(captureLog([&] { viewMan->createFolderPath(base / "file", "Fonts", 5); }),
+              "ERROR: could not create Fonts folder at " + (base / "file" / "Fonts").string() + "\n");
     EXPECT_FALSE(viewMan->getPath(5));
 
     std::FILE* none = nullptr;

@@ -238,6 +238,7 @@ TEST_F(BrowserQuestions, GiveTheRowsOrderAndCountsOfThePreviousStatements)
 
     const Answers before = ask(true);
     GS_Presets::schema::upgradeInPlace(impl.connection, GS_Presets::schema::upgradableVersion);
+    GS_Presets::schema::createScanTables(impl.connection);  // as the opener does
     EXPECT_EQ(impl.connection.queryInt("SELECT version FROM main.globals;"), GS_Presets::schema::version);
     const Answers after = ask(false);
 
@@ -261,6 +262,11 @@ TEST_F(BrowserQuestions, GiveTheRowsOrderAndCountsOfThePreviousStatements)
                           "AND format=?2 AND path=?3 ORDER BY name, presetID LIMIT 1;",
                           {"a", "1", "/User"}},
                          "idn"));
+    // A tag's rows come from idr alone; a search on the name keeps its walk over idx.
+    EXPECT_TRUE(planUses(GS_Presets::makeTagPresetsQuery(20001, false, std::nullopt), "idr"));
+    EXPECT_FALSE(planSays(GS_Presets::makeTagPresetsQuery(20001, false, std::nullopt), "SEARCH p USING INTEGER"));
+    EXPECT_FALSE(planUses(GS_Presets::makePresetListQuery(searchCondition("name=hall*"), true, std::nullopt), "idr"));
+    EXPECT_FALSE(planUses(GS_Presets::makePresetListQuery({}, true, std::nullopt), "idr"));
 }
 
 // Searches as the text index answers them give the rows, order and counts of their LIKE
@@ -367,7 +373,10 @@ TEST_F(BrowserQuestions, FolderCountsAndTextIndexFollowEveryChangeOfRowsAndMarks
         {"every row cleared", [&] { impl.connection.execute("DELETE FROM tagMap; DELETE FROM presets;"); }},
         {"rows written again", [&] { impl.connection.execute("INSERT INTO presets VALUES(3, 'Hall 9', 1, '/User', 0, "
                                                              "'warm', NULL, 'hallway', '');"); }},
-        {"every row cleared as a rescan clears them", [&] { impl.connection.execute(GS_Presets::schema::clearRows); }},
+        {"every row cleared as a rescan clears them", [&] {
+             const GS_Sqlite::TriggersAside aside(impl.connection);
+             impl.connection.execute(GS_Presets::schema::clearRows);
+         }},
         {"rows written after the rescan's clearing", [&] {
              impl.connection.execute("INSERT INTO presets VALUES(4, 'Warm', 1, '/User', 0, 'hall', '', '', '');"
                                      "DELETE FROM presets WHERE presetID = 4;"

@@ -15,11 +15,15 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -100,7 +104,7 @@ TEST_F(OpenDatabase, ANewFileGetsEverything)
     EXPECT_EQ(query("SELECT version FROM main.globals;"), GS_Presets::schema::version);
     EXPECT_EQ(query("SELECT scan FROM main.globals;"), 1);
     EXPECT_TRUE(impl->connection.tableExists("main.presets", "table"));
-    EXPECT_FALSE(impl->connection.tableExists("main.favDump", "table")) << "nothing to dump in a new file";
+    EXPECT_EQ(query("SELECT COUNT(*) FROM main.favDump;"), 0) << "nothing to dump in a new file";
 
     // The tags database is built, attached and loaded; the predefined searches are saved searches.
     EXPECT_TRUE(bfs::exists(tagsDatabase()));
@@ -253,7 +257,9 @@ TEST_F(OpenDatabase, EarlierSchemasAreUpgradedInPlace)
         holdLockElsewhere();
         const std::string log = open();
         SCOPED_TRACE("from version " + std::to_string(c.version));
-        EXPECT_TRUE(has(log, "NOTE: preset database upgraded in place to schema version 10.")) << log;
+        EXPECT_TRUE(has(log, "NOTE: preset database upgraded in place to schema version " +
+                                 std::to_string(GS_Presets::schema::version) + "."))
+            << log;
         EXPECT_FALSE(has(log, "clean old scan tables")) << log;
         EXPECT_EQ(query("SELECT version FROM main.globals;"), GS_Presets::schema::version);
         EXPECT_EQ(impl->queryStrings({"SELECT presetID || name FROM presets ORDER BY presetID;"}),
@@ -460,7 +466,7 @@ TEST_F(OpenDatabase, TheLockHolderScansAndLaterOpensFollowTheTags)
     const gs::test::GeneratedPresets made = gs::test::generatePresets((folder / "User").string(), 200);
 
     std::string log = open();
-    EXPECT_TRUE(has(log, "ALERT! Recovering database from crash or misbehaving host...")) << log;
+    EXPECT_FALSE(has(log, "ALERT! Recovering database from crash")) << "no crash came before a new file: " << log;
     EXPECT_TRUE(impl->lock.isLocked());
     bool ready = false;
     const std::string scanLog = gs::test::captureLog([&] { ready = tickUntilReady(); });
@@ -474,6 +480,14 @@ TEST_F(OpenDatabase, TheLockHolderScansAndLaterOpensFollowTheTags)
     EXPECT_EQ(impl->state, GS_Presets::Ready) << log;
     EXPECT_FALSE(impl->scanRunning);
     EXPECT_FALSE(has(log, "Recovering")) << log;
+
+    // A crash while scanning leaves the mark: the next opening says so, checks the file and scans.
+    impl->connection.execute("UPDATE main.globals SET scan=2;");
+    log = open();
+    EXPECT_TRUE(has(log, "ALERT! Recovering database from crash or misbehaving host...")) << log;
+    EXPECT_FALSE(has(log, "is damaged")) << log;
+    EXPECT_EQ(impl->state, GS_Presets::Scanning);
+    ASSERT_TRUE(tickUntilReady());
 
     log = open(true);
     EXPECT_EQ(impl->state, GS_Presets::Scanning) << "scan on startup";
@@ -491,6 +505,159 @@ TEST_F(OpenDatabase, TheLockHolderScansAndLaterOpensFollowTheTags)
     EXPECT_EQ(static_cast<std::size_t>(query("SELECT COUNT(*) FROM presets;")), made.rows);
     database.reset();
     gs::plat::ManualClock::uninstall();
+}
+
+std::string damagedBytes(std::string bytes, std::size_t from, std::size_t to)
+{
+    std::uint32_t seed = 2463534242u;
+    for (std::size_t i = from; i < to && i < bytes.size(); ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        bytes[i] = static_cast<char>(seed);
+    }
+    return bytes;
+}
+
+// The databases hold only what the preset files, the tag definition and the copy of the marks
+// give back: a damaged file is kept aside once (an older copy replaced), made anew and scanned,
+// and the marks come back from their copy; nothing is ever written beside the skin.
+TEST_F(OpenDatabase, ADamagedDatabaseIsSetAsideMadeAnewAndScannedWithItsMarks)
+{
+    gs::plat::ManualClock::install(1'000'000'000);
+    struct Case {
+        const char* what;
+        bool tags;  // the tags database is the damaged one
+        std::function<std::string(const std::string&)> damage;
+        const char* reason;
+        bool metByTheScan = false;  // the opening does not read the damaged page, a scan does
+    };
+    std::int64_t presetsPage = 0;
+    const auto damagedPresetsPage = [&](const std::string& bytes) {
+        return damagedBytes(bytes, static_cast<std::size_t>(presetsPage - 1) * 4096 + 8,
+                            static_cast<std::size_t>(presetsPage) * 4096);
+    };
+    const Case cases[] = {
+        {"a damaged page", false, [](const std::string& bytes) { return damagedBytes(bytes, 100, 4096); },
+         "database disk image is malformed"},
+        {"random bytes", false, [](const std::string& bytes) { return damagedBytes(bytes, 0, bytes.size()); },
+         "file is not a database"},
+        {"truncated", false, [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); },
+         "database disk image is malformed"},
+        {"the tags database", true, [](const std::string& bytes) { return damagedBytes(bytes, 0, bytes.size()); },
+         "file is not a database"},
+        {"a damaged page of the presets", false, damagedPresetsPage, "database disk image is malformed", true},
+    };
+    // The skin's folder: the tag definition, mapping and searches are installed there.
+    const bfs::path skin = folder / "skin";
+    bfs::create_directories(skin);
+    for (const bfs::path& file : {tags(), nksmap(), folder / (stem + "_PredefinedSearches.json")})
+        bfs::rename(file, skin / file.filename());
+    gs::test::writeFile((skin / (stem + ".tags")).string(), gs::test::generatedTagDefinition);
+    auto openWithSkin = [&] {
+        impl = nullptr;
+        database.reset();
+        return gs::test::captureLog([&] {
+            database = std::make_unique<GS_Presets::Database>(path());
+            impl = database->impl.get();
+            impl->addRootFolder("/User", (folder / "User").string());
+            impl->open((skin / (stem + ".tags")).string(), (skin / (stem + ".nksmap")).string(), false, false, false);
+        });
+    };
+    auto listing = [](const bfs::path& in) {
+        std::vector<std::string> names;
+        for (const auto& entry : bfs::directory_iterator(in)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> skinFiles = listing(skin);
+    gs::test::writeFile((folder / "User" / "Warm.qvp").string(), "x");
+    bfs::create_directories(folder / "User" / "Pads");
+    gs::test::writeFile((folder / "User" / "Pads" / "Soft.qvp").string(), "x");
+    gs::test::writeFile((folder / "User" / "Pads" / "Dull.qvp").string(), "x");
+    const bfs::path marksCopy = folder / (stem + ".nolt-fav");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& file : {path(), path() + ".damaged", tagsDatabase().string(), marksCopy.string()})
+            bfs::remove(file);
+        openWithSkin();
+        ASSERT_TRUE(tickUntilReady());
+        auto idOf = [&](const char* name) {
+            GS_Sqlite::Statement find(impl->connection, "SELECT presetID FROM presets WHERE name = ?1;");
+            find.bind(1, std::string(name));
+            return find.step() ? find.getInt64(0) : -1;
+        };
+        impl->setFavourite(idOf("Soft"), 2);
+        impl->setFavourite(idOf("Dull"), 0);
+        impl->timerTick();
+        ASSERT_TRUE(bfs::exists(marksCopy)) << "the marks' copy is written at Ready";
+        presetsPage = query("SELECT rootpage FROM sqlite_master WHERE name = 'presets';");
+        impl = nullptr;
+        database.reset();
+
+        const std::string damagedFile = c.tags ? tagsDatabase().string() : path();
+        gs::test::writeFile(damagedFile + ".damaged", "an older damaged copy");
+        const std::string damaged = c.damage(gs::test::readFile(damagedFile));
+        gs::test::writeFile(damagedFile, damaged);
+
+        if (c.metByTheScan) {
+            openWithSkin();
+            std::string scanLog;
+            ASSERT_EQ(impl->startScan(false, false, 0), 0);
+            scanLog = gs::test::captureLog([&] { ASSERT_TRUE(tickUntilReady()); });
+            EXPECT_TRUE(has(scanLog, "ERROR: the preset database is damaged; it is checked and made anew when it is "
+                                     "opened next."))
+                << scanLog;
+            EXPECT_EQ(impl->readScanState(), 3);
+        }
+        const std::string log = openWithSkin();
+        const std::string line = "ERROR: the database " + damagedFile + " is damaged (" + c.reason;
+        const std::string kept = "; it is kept as " + damagedFile + ".damaged and made anew.";
+        EXPECT_TRUE(has(log, line) && has(log.substr(log.find(line)), kept)) << log;
+        if (c.metByTheScan)
+            EXPECT_NE(gs::test::readFile(damagedFile + ".damaged"), "an older damaged copy") << "the older copy replaced";
+        else
+            EXPECT_TRUE(gs::test::readFile(damagedFile + ".damaged") == damaged) << "the older copy replaced";
+        EXPECT_FALSE(has(log, "ALERT! Recovering database from crash")) << log;
+        EXPECT_EQ(has(log, "the favourite marks are taken back from " + marksCopy.string() + ": 2 presets."), !c.tags)
+            << log;
+        ASSERT_TRUE(tickUntilReady());
+        EXPECT_EQ(query("SELECT COUNT(*) FROM presets;"), 3);
+        EXPECT_EQ(impl->getFavourite(idOf("Soft")), std::optional<std::int32_t>(2));
+        EXPECT_EQ(impl->getFavourite(idOf("Dull")), std::optional<std::int32_t>(0));
+        EXPECT_EQ(impl->getFavourite(idOf("Warm")), std::nullopt);
+        EXPECT_EQ(impl->tagDescription.groups.size() > 2, true) << "the tags come from the skin's definition";
+        EXPECT_NO_THROW(impl->connection.execute("INSERT INTO presetText(presetText, rank) VALUES('integrity-check', 1);"));
+        EXPECT_EQ(listing(skin), skinFiles) << "nothing is written beside the skin";
+    }
+    impl = nullptr;
+    database.reset();
+    gs::plat::ManualClock::uninstall();
+}
+
+// The in-memory database the preset manager falls back to keeps its tags database in memory:
+// the tag definition's folder belongs to the installation.
+TEST_F(OpenDatabase, AnInMemoryDatabaseKeepsItsTagsDatabaseInMemory)
+{
+    gs::test::writeFile(tags().string(), gs::test::generatedTagDefinition);
+    std::vector<std::string> before;
+    for (const auto& entry : bfs::directory_iterator(folder)) before.push_back(entry.path().filename().string());
+    database = std::make_unique<GS_Presets::Database>(":memory:");
+    impl = database->impl.get();
+    impl->addRootFolder("/User", (folder / "User").string());
+    const std::string log =
+        gs::test::captureLog([&] { impl->open(tags().string(), nksmap().string(), false, false, false); });
+    std::vector<std::string> after;
+    for (const auto& entry : bfs::directory_iterator(folder)) after.push_back(entry.path().filename().string());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << log;
+    EXPECT_EQ(impl->connection.fileName("tagsDB"), "");
+    EXPECT_GT(impl->tagDescription.groups.size(), 2u) << log;
+    EXPECT_GT(query("SELECT COUNT(*) FROM tagsDB.tags;"), 10);
+    impl = nullptr;
+    database.reset();
 }
 
 }  // namespace

@@ -59,14 +59,21 @@ TEST(PresetDatabase, ConstructionSwitchesTheFileToWal)
     EXPECT_EQ(journalMode(again.impl->connection), "wal");
 }
 
-// A file that is not a database is refused by the constructor and left as it was.
-TEST(PresetDatabase, ConstructionRefusesAFileThatIsNotADatabase)
+// A file that is not a database is kept aside as it was, and a new database made in its place.
+TEST(PresetDatabase, ConstructionSetsAFileThatIsNotADatabaseAside)
 {
     const std::string path = newDatabasePath();
     const std::string words = "a text file that some other program wrote where the database should be\n";
     gs::test::writeFile(path, words);
-    EXPECT_THROW(GS_Presets::Database database(path), GS_Sqlite::exceptions::notadb);
-    EXPECT_EQ(gs::test::readFile(path), words);
+    const std::string log = gs::test::captureLog([&] {
+        GS_Presets::Database database(path);
+        EXPECT_EQ(journalMode(database.impl->connection), "wal");
+    });
+    EXPECT_EQ(gs::test::readFile(path + ".damaged"), words);
+    EXPECT_NE(log.find("ERROR: the database " + path + " is damaged (file is not a database); it is kept as " + path +
+                       ".damaged and made anew."),
+              std::string::npos)
+        << log;
 }
 
 TEST(PresetDatabase, RootFoldersKeepTheFirstRegistration)

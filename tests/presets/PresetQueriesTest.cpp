@@ -78,8 +78,12 @@ TEST(PresetQueries, ListTextsJoinTheirClauses)
         EXPECT_EQ(query.parameters, c.parameters);
     }
     EXPECT_EQ(GS_Presets::makeTagPresetsCountQuery(-12345678901, true, {}).text,
-              "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.presetID IN (SELECT m.presetID FROM main.tagMap m "
-              "WHERE m.tagID=-12345678901);");
+              "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.presetID IS NOT NULL AND p.presetID IN (SELECT "
+              "m.presetID FROM main.tagMap m WHERE m.tagID=-12345678901);");
+    EXPECT_EQ(GS_Presets::makeTagPresetsCountQuery(20000, false, {}).text,
+              "SELECT COUNT(p.presetID) FROM main.presets p WHERE p.presetID IS NOT NULL AND p.presetID IN (SELECT "
+              "m.presetID FROM main.tagMap m WHERE m.tagID=20000 EXCEPT SELECT m.presetID FROM main.tagMap m WHERE "
+              "m.tagID=0);");
 }
 
 // Runs the queries on a real database: folders with quotes, brackets and wildcards select

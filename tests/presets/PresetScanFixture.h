@@ -4,6 +4,7 @@
 // hears, and the timer ticked as the view manager would, with a 60 s deadline.
 
 #include "presets/GS_PresetDatabase.h"
+#include "presets/GS_PresetSchema.h"
 #include "platform/runloop/ManualClock.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/presets/PresetDatabaseFixture.h"
@@ -48,6 +49,7 @@ protected:
     {
         gs::plat::ManualClock::install(kStart);
         PresetDatabaseFixture::SetUp();
+        GS_Presets::schema::createScanTables(impl->connection);
         impl->delegates.push_back(&recorder);
     }
 

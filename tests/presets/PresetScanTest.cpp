@@ -126,7 +126,7 @@ TEST_F(PresetScan, RestoreMatchesDumpRowsByTheirOwnRules)
     preset("Pads/Soft.qvp", "x");
     preset("Pads/Deep/Low.qvp", "x");
     preset("Pads/Airy.qvp", "x");
-    impl->connection.execute("CREATE TABLE main.favDump(path TEXT, name TEXT, format INT, tagID INT);");
+    impl->connection.execute("CREATE TABLE IF NOT EXISTS main.favDump(path TEXT, name TEXT, format INT, tagID INT);");
     struct Case {
         const char* why;
         const char* path;
@@ -218,6 +218,29 @@ TEST_F(PresetScan, TheTimerReadsTheScanMarkOnlyAfterACommit)
     EXPECT_EQ(recorder.count("state 4"), 1) << "the foreign scan told once";
 }
 
+// The end mark of a job of this process (a scan, an install) that another writer keeps out is
+// owed, not lost: the timer writes it before it reads globals.scan again, and meanwhile does not
+// take the stale mark for another process's scan.
+TEST_F(PresetScan, AnEndMarkThatCannotBeWrittenIsWrittenByTheTimer)
+{
+    makeReady();
+    impl->connection.execute("UPDATE main.globals SET scan=2;");
+    GS_Sqlite::Database elsewhere(impl->connection.fileName().c_str());
+    elsewhere.execute("BEGIN IMMEDIATE;");
+    const std::string log = gs::test::captureLog([&] { impl->setScanMark(impl->connection, 0); });
+    EXPECT_TRUE(contains(log, "ERROR: the preset database's scan mark 0 could not be written, it is tried again - "
+                              "database is locked"))
+        << log;
+    EXPECT_EQ(impl->owedScanMark.load(), 0);
+    impl->timerTick();
+    EXPECT_EQ(impl->state.load(), GS_Presets::Ready) << "the stale mark is not read";
+    elsewhere.execute("COMMIT;");
+    EXPECT_TRUE(contains(gs::test::captureLog([&] { impl->timerTick(); }), "the preset database's scan mark 0 is written now"));
+    EXPECT_EQ(impl->owedScanMark.load(), -1);
+    EXPECT_EQ(impl->readScanState(), 0);
+    EXPECT_EQ(impl->state.load(), GS_Presets::Ready);
+}
+
 TEST_F(PresetScan, StartScanAnswersWhyItDidNotStart)
 {
     struct Case {
@@ -268,6 +291,8 @@ TEST_F(PresetScan, AppendOnlyScanKeepsRowsAndNumbersNewOnesFromTheLargest)
     EXPECT_EQ(count("SELECT COUNT(*) FROM favDump;"), 1);
 }
 
+// A row the scan cannot write takes its whole transaction back. (The scan's connection runs no
+// trigger, so the refusal is a unique index of the test's: the new file and an old one share it.)
 TEST_F(PresetScan, AFailedRowWriteKeepsTheOldRowsAndTheMarks)
 {
     gs::test::generatePresets(root.string(), 30);
@@ -276,27 +301,24 @@ TEST_F(PresetScan, AFailedRowWriteKeepsTheOldRowsAndTheMarks)
     ASSERT_TRUE(tickUntilReady());
     impl->setFavourite(idOf("Preset 00011"), 2);
     const std::int64_t before = rows();
-    for (const char* trigger :
-         {"CREATE TRIGGER refuse BEFORE INSERT ON presets WHEN NEW.name = 'Preset 00013' BEGIN SELECT RAISE(ABORT, 'refused'); END;",
-          "CREATE TRIGGER refuse BEFORE INSERT ON tagMap WHEN NEW.tagID < 10000 BEGIN SELECT RAISE(ABORT, 'refused'); END;"}) {
-        impl->connection.execute(trigger);
-        preset("Pads/Extra.qvp", "x");
-        const std::string log = gs::test::captureLog([&] {
-            ASSERT_EQ(impl->startScan(false, false, 0), 0);
-            ASSERT_TRUE(tickUntilReady());
-        });
-        EXPECT_TRUE(contains(log, "sqlite error:constraint failed")) << log;
-        EXPECT_EQ(rows(), before) << trigger;
-        EXPECT_EQ(impl->getFavourite(idOf("Preset 00011")), std::optional<std::int32_t>(2)) << trigger;
-        EXPECT_EQ(count("SELECT COUNT(*) FROM favDump;"), 1) << "the dump is the marks' only copy";
-        EXPECT_EQ(impl->readScanState(), 3) << "the next lock holder scans again";
-        impl->connection.execute("DROP TRIGGER refuse;");
-    }
+    impl->connection.execute("CREATE UNIQUE INDEX refuse ON presets(format) WHERE name IN ('Extra', 'Preset 00013');");
+    preset("Pads/Extra.qvp", "x");
+    const std::string log = gs::test::captureLog([&] {
+        ASSERT_EQ(impl->startScan(false, false, 0), 0);
+        ASSERT_TRUE(tickUntilReady());
+    });
+    EXPECT_TRUE(contains(log, "sqlite error:constraint failed")) << log;
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(impl->getFavourite(idOf("Preset 00011")), std::optional<std::int32_t>(2));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM favDump;"), 1) << "the dump is the marks' only copy";
+    EXPECT_EQ(impl->readScanState(), 3) << "the next lock holder scans again";
 }
 
-// A scan writes its rows without the folder counts' triggers and counts the folders once at its
-// end: after every kind of scan the counts equal counting the rows afresh, and the triggers are
-// back to follow the next change of a mark.
+// A scan writes its rows with the triggers set aside for its own connection, and counts the
+// folders and indexes the rows once at its end: after every kind of scan the counts equal
+// counting the rows afresh, the text index is whole, the triggers follow the next change of a
+// mark, and the file's schema is the one it had (no other connection's prepared statement finds
+// it changed).
 TEST_F(PresetScan, FolderCountsAfterAScanEqualCountingTheRows)
 {
     gs::test::generatePresets(root.string(), 120);
@@ -333,21 +355,30 @@ TEST_F(PresetScan, FolderCountsAfterAScanEqualCountingTheRows)
          1},
         {"a scan whose rows are refused and rolled back",
          [&] {
-             impl->connection.execute("CREATE TRIGGER refuse BEFORE INSERT ON presets WHEN NEW.name = 'Preset 00013' "
-                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+             preset("Bank 00/Folder 0/Refused.qvp", "x");
+             impl->connection.execute("CREATE UNIQUE INDEX refuse ON presets(format) WHERE name IN ('Refused', "
+                                      "'Preset 00013');");
          },
          0, true},
     };
     std::int32_t mark = 0;
     for (const Case& c : cases) {
         c.before();
+        const std::int64_t schema = count("PRAGMA schema_version;");
         gs::test::captureLog([&] {
             ASSERT_EQ(impl->startScan(false, false, c.appendOnly), 0) << c.why;
             ASSERT_TRUE(tickUntilReady()) << c.why;
         });
+        EXPECT_EQ(count("PRAGMA schema_version;"), schema) << c.why;
         EXPECT_EQ(impl->refreshFailed.exchange(false), c.refreshFailed) << c.why;
         EXPECT_FALSE(counts().empty()) << c.why;
         EXPECT_EQ(counts(), recounted()) << c.why;
+        EXPECT_NO_THROW(impl->connection.execute("INSERT INTO presetText(presetText, rank) VALUES('integrity-check', 1);"))
+            << c.why;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM presetText WHERE presetText MATCH '\"set\"';"),
+                  count("SELECT COUNT(*) FROM presets WHERE name LIKE '%set%' OR author LIKE '%set%' OR desc LIKE "
+                        "'%set%' OR use LIKE '%set%' OR bank LIKE '%set%';"))
+            << c.why << ": the rows are indexed";
         mark = mark == 0 ? -1 : 0;
         impl->setFavourite(idOf("Preset 00005"), mark);
         EXPECT_EQ(counts(), recounted()) << c.why << ", then a mark changed";

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <typeindex>
 
@@ -210,3 +211,105 @@ TEST(Sqlite, TableExistsLooksInTheNamedCatalogue)
 }
 
 }  // namespace
+
+// Another connection changes the schema each time this one prepares its statement (after the
+// schema was read), more often than SQLite prepares again by itself: SQLite then gives up with
+// SQLITE_SCHEMA, and the layer prepares once more (with the statement's bindings) and runs it.
+class SchemaChangedUnderneath {
+public:
+    explicit SchemaChangedUnderneath(const std::string& path, int action) : action(action)
+    {
+        Database(path.c_str()).execute("PRAGMA journal_mode = WAL; CREATE TABLE t(a); INSERT INTO t VALUES(7);");
+        other = std::make_unique<Database>(path.c_str());
+        subject = std::make_unique<Database>(path.c_str());
+        sqlite3_set_authorizer(subject->handle(), &authorise, this);
+    }
+    ~SchemaChangedUnderneath() { sqlite3_set_authorizer(subject->handle(), nullptr, nullptr); }
+
+    // The next `count` preparations of statements of `action` each find the schema changed.
+    void changeOnPrepares(int count)
+    {
+        changes = count;
+        made = 0;
+    }
+    int changesMade() const { return made; }
+
+    std::unique_ptr<Database> other, subject;
+
+private:
+    static int authorise(void* self, int asked, const char*, const char*, const char*, const char*)
+    {
+        auto& test = *static_cast<SchemaChangedUnderneath*>(self);
+        if (asked == test.action && test.changes > 0) {
+            --test.changes;
+            test.other->execute("CREATE TABLE changed" + std::to_string(++test.total) + "(x);");
+            ++test.made;
+        }
+        return SQLITE_OK;
+    }
+    int action;
+    int changes = 0;
+    int made = 0;
+    int total = 0;
+};
+
+TEST(Sqlite, AStatementTheSchemaChangedUnderIsPreparedAgainOnce)
+{
+    const std::string path = tempFile("schema.sqlite");
+    {
+        SchemaChangedUnderneath setUp(path, SQLITE_READ);
+        // SQLite alone gives up after preparing a number of times (its build's retry limit).
+        setUp.changeOnPrepares(1000);
+        sqlite3_stmt* raw = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(setUp.subject->handle(), "SELECT a FROM t WHERE a = ?;", -1, &raw, nullptr), SQLITE_OK);
+        sqlite3_bind_int(raw, 1, 7);
+        EXPECT_EQ(sqlite3_step(raw), SQLITE_SCHEMA);
+        sqlite3_finalize(raw);
+        const int sqlitePrepares = setUp.changesMade();
+        ASSERT_GT(sqlitePrepares, 1);
+
+        setUp.changeOnPrepares(sqlitePrepares);
+        Statement select(*setUp.subject, "SELECT a FROM t WHERE a = ?;");
+        select.bind(1, 7);
+        ASSERT_TRUE(select.step()) << "prepared again with its binding";
+        EXPECT_EQ(select.getInt64(0), 7);
+        EXPECT_FALSE(select.step());
+
+        // Once more than both together: the error reaches the caller.
+        setUp.changeOnPrepares(sqlitePrepares + 1);
+        Statement failing(*setUp.subject, "SELECT a FROM t;");
+        EXPECT_THROW(failing.step(), exceptions::schema);
+
+        // Executed texts: the failing statement alone runs again, not the one before it.
+        setUp.changeOnPrepares(sqlitePrepares);
+        setUp.subject->execute("INSERT INTO t VALUES(8); SELECT a FROM t WHERE a = 7;");
+        EXPECT_EQ(setUp.changesMade(), sqlitePrepares);
+        EXPECT_EQ(setUp.subject->queryInt("SELECT COUNT(*) FROM t WHERE a = 8;"), 1);
+    }
+}
+
+// A writer sets the triggers aside for its own connection only, without a change of the schema,
+// and they run again once it is done; another connection runs them all the while.
+TEST(Sqlite, TriggersAreSetAsideForOneConnectionOnly)
+{
+    const std::string path = tempFile("triggers.sqlite");
+    Database writer(path.c_str());
+    writer.execute("PRAGMA journal_mode = WAL; CREATE TABLE t(a); CREATE TABLE seen(a);"
+                   "CREATE TRIGGER follow AFTER INSERT ON t BEGIN INSERT INTO seen VALUES(new.a); END;");
+    Database other(path.c_str());
+    const std::int64_t schema = writer.queryInt("PRAGMA schema_version;");
+    {
+        const TriggersAside aside(writer);
+        {
+            const TriggersAside nested(writer);
+            writer.execute("INSERT INTO t VALUES(1);");
+        }
+        writer.execute("INSERT INTO t VALUES(2);");
+        other.execute("INSERT INTO t VALUES(3);");
+    }
+    writer.execute("INSERT INTO t VALUES(4);");
+    EXPECT_EQ(writer.queryInt("SELECT MIN(a) FROM seen;"), 3);
+    EXPECT_EQ(writer.queryInt("SELECT COUNT(*) FROM seen;"), 2);
+    EXPECT_EQ(writer.queryInt("SELECT MAX(a) FROM seen;"), 4);
+    EXPECT_EQ(writer.queryInt("PRAGMA schema_version;"), schema);
+}

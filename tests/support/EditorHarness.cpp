@@ -98,15 +98,21 @@ bool EditorHarness::settlePresetDatabase(GS_View_Interface* editor, double realS
     ModulePresetList* list = editor != nullptr ? editor->findModulePresetList(kPresetList) : nullptr;
     if (list == nullptr || list->getDatabase() == nullptr) return true;
     const GS_Presets::Database::Impl& impl = *list->getDatabase()->impl;
+    // Settled: ready, no scan running and none owed (file-system events blocked while a job of
+    // the editor wrote start one at the next tick), also after one more tick.
+    auto settled = [&] {
+        return list->getDatabaseState() == GS_Presets::Ready && !impl.scanRunning.load() && !impl.rescanPending &&
+               !impl.folderCacheRebuildOwed;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
         gs::test::captureLog([&] { advance(0.05); });
-        if (list->getDatabaseState() == GS_Presets::Ready && !impl.scanRunning.load()) {
+        if (settled()) {
             gs::test::captureLog([&] {
                 advance(0.05);
                 displayIfNeeded();
             });
-            return true;
+            if (settled()) return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

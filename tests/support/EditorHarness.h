@@ -117,8 +117,9 @@ public:
     std::int32_t advance(double seconds);
     // The manual clock in seconds.
     double now() const;
-    // Lets the editor's preset database reach its ready state: the run loop advances in small
-    // steps while the scan thread runs in real time, and the views it dirtied are drawn. False
+    // Lets the editor's preset database reach its ready state with no scan running or owed: the
+    // run loop advances in small steps while the scan thread runs in real time, and the views it
+    // dirtied are drawn. False
     // when it is not ready within `realSeconds`; true at once for an editor without one. The
     // editor is the harness's own, or `editor` for one a plug-in view made.
     bool settlePresetDatabase(GS_View_Interface* editor = nullptr, double realSeconds = 30);
