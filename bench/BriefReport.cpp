@@ -7,10 +7,24 @@ namespace gs::bench {
 
 namespace {
 
-// A brief run's rows: the reverb's speed and the budgets a user of the editor and the preset
-// browser feels first. Together they take well under a minute on eight cores.
+// A brief run's rows: the reverb's speed and the budgets a user of the editor, the preset
+// browser and the sound sets feels first. Together they take well under a minute.
 constexpr std::array kRows{
-    BriefRow{"BM_DelayNetWorks_RealTime", "real_time_factor", 1, "reverb, one instance", "x real time", true},
+    BriefRow{"BM_DelayNetWorks_RealTime", "real_time_factor", 1, "reverb, 48 kHz in 64-frame blocks", "x real time", true},
+    BriefRow{"BM_DelayNetWorks_ShippedVsReference", "shipped_over_reference", 0.43, "reverb block vs the plain process", "x plain"},
+    BriefRow{"BM_Vst2Editor_IdleColdCaches", "floors", 0.05, "idle editor frame, cold caches", "floors"},
+    BriefRow{"BM_Vst2Editor_Automated60Hz", "cpu_ms_per_s", 37, "editor following 60 Hz automation", "ms/s"},
+    BriefRow{"BM_B7_EditorStartCold", "cpu_ms", 300, "editor start, cold", "ms"},
+    BriefRow{"BM_PresetList_LoadPreset", "per_base", 1.5, "loading a factory preset", "x base"},
+    BriefRow{"BM_PresetDatabase_TagQuery", "per_base", 2, "presets of a tag", "x bare read"},
+    BriefRow{"BM_PresetDatabase_TextSearchOneForm", "per_base", 2, "text search, common term", "x bare read"},
+    BriefRow{"BM_PresetDatabase_TextSearchRareTerm", "", 5, "text search, rare term", "ms"},
+    BriefRow{"BM_PresetDatabase_FolderQuery", "", 5, "presets of a folder", "ms"},
+    BriefRow{"BM_SoundSetPack", "vs_peer", 1.5, "packing a sound set", "x one close"},
+    BriefRow{"BM_PresetEdit_PromisedArchive", "per_base", 2, "a promised \"Presets.zip\"", "x one close"},
+    BriefRow{"BM_SoundSetVerify", "vs_peer", 2, "verifying a sound set", "x reading it"},
+    BriefRow{"BM_SoundSetDragEvaluation", "vs_peer", 1.5, "a sound set dragged over the editor", "x listing"},
+    BriefRow{"BM_BW2_SixteenThickCables", "floors", 40, "16 thick cables redrawn", "floors"},
 };
 
 // The segments a run adds to a registered name ("/min_time:1.000", "/iterations:300",

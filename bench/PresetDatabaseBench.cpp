@@ -6,7 +6,9 @@
 //   of one tag, of one folder and its sub-folders, the lookup of a name no preset has (under
 //   0.1 ms), a count without junk, the all-field text search in either normal form (a common and a
 //   rare term, each beside its LIKE condition alone), and every row; the tag rows also beside the
-//   walk through idt;
+//   walk through idt; the tag rows and the common term also as a multiple of reading the rows
+//   they return alone ("per_base", budget 2), while a question returning at most 1 % of the
+//   library stays under 5 ms;
 // - the product's render with and without a full scan running on another thread: render never
 //   calls the preset code and shares no lock with it, so the two figures agree within noise;
 // - the main thread's ticks on 100,000 presets (a second generated tree): the timer step at
@@ -150,9 +152,38 @@ void runRows(benchmark::State& state, const GS_Presets::SqlQuery& query)
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+// What reading rows alone costs, per row: every row of the library listed unordered, the
+// quickest of five. A question that returns many rows is held to a multiple of this times the
+// rows it returns.
+double bareReadPerRow()
+{
+    static const double perRow = [] {
+        GS_Presets::Database::Impl& impl = generated().impl();
+        const GS_Presets::SqlQuery every = GS_Presets::makePresetListQuery({}, true, std::nullopt);
+        std::size_t rows = 0;
+        const double seconds = gs::bench::bestOf([&] { rows = impl.queryPresetRows(every).size(); });
+        return seconds / static_cast<double>(std::max<std::size_t>(rows, 1));
+    }();
+    return perRow;
+}
+
+// A question that returns many rows, beside reading those rows alone ("per_base", budget 2).
+void runManyRows(benchmark::State& state, const GS_Presets::SqlQuery& query)
+{
+    GS_Presets::Database::Impl& impl = generated().impl();
+    std::size_t rows = 0;
+    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+        GS_Presets::PresetRows found = impl.queryPresetRows(query);
+        rows = found.size();
+        benchmark::DoNotOptimize(found.data());
+    });
+    state.counters["rows"] = static_cast<double>(rows);
+    gs::bench::reportAgainstBase(state, perCall, bareReadPerRow() * static_cast<double>(rows), 2);
+}
+
 void BM_PresetDatabase_TagQuery(benchmark::State& state)
 {
-    runRows(state, GS_Presets::makeTagPresetsQuery(20001, false, std::nullopt));
+    runManyRows(state, GS_Presets::makeTagPresetsQuery(20001, false, std::nullopt));
 }
 BENCHMARK(BM_PresetDatabase_TagQuery)->Unit(benchmark::kMillisecond);
 
@@ -211,7 +242,7 @@ GS_Presets::SqlQuery likeAlone(const std::string& text)
 // "hall" is in most generated descriptions: the rows are most of the library.
 void BM_PresetDatabase_TextSearchOneForm(benchmark::State& state)
 {
-    runRows(state, textSearch("hall"));
+    runManyRows(state, textSearch("hall"));
 }
 BENCHMARK(BM_PresetDatabase_TextSearchOneForm)->Unit(benchmark::kMillisecond);
 

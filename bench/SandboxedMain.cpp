@@ -97,11 +97,11 @@ void endRepeats()
     std::fflush(stderr);
 }
 
-// Takes "--brief" out of the arguments; with it and without a filter of the caller's, adds the
-// brief selection's filter. `filter` keeps the added argument alive.
+// Takes "--brief" out of the arguments; with it, adds the brief selection's filter and a short
+// minimum time where the caller gave none. `filter` keeps the added argument alive.
 bool takeBrief(int& argc, char** argv, std::string& filter)
 {
-    bool brief = false, filtered = false;
+    bool brief = false, filtered = false, timed = false;
     int kept = 0;
     for (int i = 0; i < argc; ++i) {
         const std::string_view argument(argv[i]);
@@ -110,6 +110,7 @@ bool takeBrief(int& argc, char** argv, std::string& filter)
             continue;
         }
         filtered = filtered || argument.starts_with("--benchmark_filter");
+        timed = timed || argument.starts_with("--benchmark_min_time");
         argv[kept++] = argv[i];
     }
     argc = kept;
@@ -117,6 +118,9 @@ bool takeBrief(int& argc, char** argv, std::string& filter)
         filter = "--benchmark_filter=" + gs::bench::briefFilter(gs::bench::briefRows());
         argv[argc++] = filter.data();
     }
+    // Rows that set no time of their own run briefly too.
+    static char shortRuns[] = "--benchmark_min_time=0.05";
+    if (brief && !timed) argv[argc++] = shortRuns;
     argv[argc] = nullptr;
     return brief;
 }
@@ -127,9 +131,9 @@ int main(int argc, char** argv)
 {
     const gs::bench::StartFolders sandbox;
     GS_STD::setLogSink(&logFirstOfEachLine);
-    // One more place than argv has, for the brief filter.
+    // Two more places than argv has, for the brief run's arguments, and the terminator.
     std::vector<char*> arguments(argv, argv + argc);
-    arguments.resize(static_cast<std::size_t>(argc) + 2, nullptr);
+    arguments.resize(static_cast<std::size_t>(argc) + 3, nullptr);
     std::string filter;
     const bool brief = takeBrief(argc, arguments.data(), filter);
     benchmark::Initialize(&argc, arguments.data());

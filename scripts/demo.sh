@@ -124,11 +124,13 @@ if ! sandboxed "${render[@]}" >"$summary" 2>>"$log"; then
 fi
 
 # The editor's pictures: the plug-in finds its skin in a product folder of its own under the
-# build tree, and its home (preferences) there too, never the user's.
+# build tree, its factory bank and its home (preferences) there too, never the user's.
 editor="$build/demo-editor"
 rm -rf "$editor"
-mkdir -p "$editor/home" "$editor/share/nolt/Quorivane"
+mkdir -p "$editor/home" "$editor/share/nolt/Quorivane" "$editor/share/Audio/Presets/nolt/Quorivane"
 cp -R "$build/resources/." "$editor/share/nolt/Quorivane/"
+# The factory bank where an install puts it, so that the browser opens on it.
+cp -R "$root/resources/Presets/Factory" "$editor/share/Audio/Presets/nolt/Quorivane/"
 pictures="$build/demo-editor-summary.txt"
 if ! HOME="$editor/home" XDG_DATA_HOME="$editor/home/.local/share" XDG_CONFIG_HOME="$editor/home/.config" \
     XDG_DATA_DIRS="$editor/share" "${host[@]}" --snapshot "$build/quorivane-editor" >"$pictures" 2>>"$log"; then
@@ -137,13 +139,13 @@ if ! HOME="$editor/home" XDG_DATA_HOME="$editor/home/.local/share" XDG_CONFIG_HO
     exit 1
 fi
 
-# gs_bench_x11 shows the editor in an X11 window through the presenter, on a virtual X server
-# of the benchmark's own (rows reported as errors, with the reason, where Xvfb cannot start).
+# The brief selection is one line per row; all of them adds gs_bench_x11, the editor shown in an
+# X11 window through the presenter on a virtual X server of its own (rows reported as errors,
+# with the reason, where Xvfb cannot start).
 case "$benchmarks" in
     brief)
         echo "Benchmarks, a brief selection (scripts/bench.sh runs them all; their log goes to $log):"
-        sandboxed "$build/bench/gs_bench" --brief 2>>"$log"
-        sandboxed "$build/bench/gs_bench_x11" --brief 2>>"$log" | tail -n +2 ;;
+        sandboxed "$build/bench/gs_bench" --brief 2>>"$log" ;;
     all)
         echo "Benchmarks, all of them (their log goes to $log):"
         sandboxed "$build/bench/gs_bench" --benchmark_min_time=0.05 2>>"$log"
@@ -162,11 +164,11 @@ if [ -z "${DISPLAY:-}" ] || ! timeout 10 xdpyinfo >/dev/null 2>&1; then
 fi
 # The window host plays a Linux host: a top-level window, the VST 3 view attached to it as an
 # X11 window with the host's run loop; 0 seconds: until the window is closed. Its sandbox is a
-# home of its own, with the skin and fonts in its product folder.
+# home of its own, with the skin and fonts in its product folder and the factory bank.
 echo
 echo "Opening the editor in a window on $DISPLAY; close the window to finish."
 if ! "$build/tools/vst3host/gs_vst3host" --sandbox "$build/demo-editor-window" --skin "$build/resources" \
-    --x11 0 "$build/Quorivane.vst3" >>"$log" 2>&1; then
+    --presets "$root/resources/Presets/Factory" --x11 0 "$build/Quorivane.vst3" >>"$log" 2>&1; then
     complain
     echo "demo.sh: the editor window failed; the whole log is $log" >&2
     exit 1
