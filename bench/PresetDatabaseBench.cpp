@@ -40,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -152,33 +153,50 @@ void runRows(benchmark::State& state, const GS_Presets::SqlQuery& query)
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The median of `times`, which it sorts.
+double median(std::vector<double>& times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
 // What reading rows alone costs, per row: every row of the library listed unordered, the
-// quickest of five. A question that returns many rows is held to a multiple of this times the
-// rows it returns.
+// median of nine. A question that returns many rows is held to a multiple of this times the
+// rows it returns; both sides are medians, so that a loaded machine weighs on them alike.
 double bareReadPerRow()
 {
     static const double perRow = [] {
         GS_Presets::Database::Impl& impl = generated().impl();
         const GS_Presets::SqlQuery every = GS_Presets::makePresetListQuery({}, true, std::nullopt);
         std::size_t rows = 0;
-        const double seconds = gs::bench::bestOf([&] { rows = impl.queryPresetRows(every).size(); });
-        return seconds / static_cast<double>(std::max<std::size_t>(rows, 1));
+        std::vector<double> times;
+        for (int run = 0; run < 9; ++run) {
+            const double start = gs::bench::threadSeconds();
+            rows = impl.queryPresetRows(every).size();
+            times.push_back(gs::bench::threadSeconds() - start);
+        }
+        return median(times) / static_cast<double>(std::max<std::size_t>(rows, 1));
     }();
     return perRow;
 }
 
-// A question that returns many rows, beside reading those rows alone ("per_base", budget 2).
+// A question that returns many rows, beside reading those rows alone ("per_base", the medians'
+// ratio, budget 2).
 void runManyRows(benchmark::State& state, const GS_Presets::SqlQuery& query)
 {
     GS_Presets::Database::Impl& impl = generated().impl();
     std::size_t rows = 0;
-    const double perCall = gs::bench::runAgainstFloor(state, [&] {
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double start = gs::bench::threadSeconds();
         GS_Presets::PresetRows found = impl.queryPresetRows(query);
+        times.push_back(gs::bench::threadSeconds() - start);
         rows = found.size();
         benchmark::DoNotOptimize(found.data());
-    });
+    }
     state.counters["rows"] = static_cast<double>(rows);
-    gs::bench::reportAgainstBase(state, perCall, bareReadPerRow() * static_cast<double>(rows), 2);
+    state.counters["median_ms"] = median(times) * 1000;
+    gs::bench::reportAgainstBase(state, median(times), bareReadPerRow() * static_cast<double>(rows), 2);
 }
 
 void BM_PresetDatabase_TagQuery(benchmark::State& state)
