@@ -6,7 +6,9 @@
 //   of one tag, of one folder and its sub-folders, the lookup of a name no preset has (under
 //   0.1 ms), a count without junk, the all-field text search in either normal form (a common and a
 //   rare term, each beside its LIKE condition alone), and every row; the tag rows also beside the
-//   walk through idt;
+//   walk through idt; the tag rows and the common term also as a multiple of reading the rows
+//   they return alone ("per_base", budget 2), while a question returning at most 1 % of the
+//   library stays under 5 ms;
 // - the product's render with and without a full scan running on another thread: render never
 //   calls the preset code and shares no lock with it, so the two figures agree within noise;
 // - the main thread's ticks on 100,000 presets (a second generated tree): the timer step at
@@ -38,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -150,9 +153,55 @@ void runRows(benchmark::State& state, const GS_Presets::SqlQuery& query)
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The median of `times`, which it sorts.
+double median(std::vector<double>& times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
+// What reading rows alone costs, per row: every row of the library listed unordered, the
+// median of nine. A question that returns many rows is held to a multiple of this times the
+// rows it returns; both sides are medians, so that a loaded machine weighs on them alike.
+double bareReadPerRow()
+{
+    static const double perRow = [] {
+        GS_Presets::Database::Impl& impl = generated().impl();
+        const GS_Presets::SqlQuery every = GS_Presets::makePresetListQuery({}, true, std::nullopt);
+        std::size_t rows = 0;
+        std::vector<double> times;
+        for (int run = 0; run < 9; ++run) {
+            const double start = gs::bench::threadSeconds();
+            rows = impl.queryPresetRows(every).size();
+            times.push_back(gs::bench::threadSeconds() - start);
+        }
+        return median(times) / static_cast<double>(std::max<std::size_t>(rows, 1));
+    }();
+    return perRow;
+}
+
+// A question that returns many rows, beside reading those rows alone ("per_base", the medians'
+// ratio, budget 2).
+void runManyRows(benchmark::State& state, const GS_Presets::SqlQuery& query)
+{
+    GS_Presets::Database::Impl& impl = generated().impl();
+    std::size_t rows = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double start = gs::bench::threadSeconds();
+        GS_Presets::PresetRows found = impl.queryPresetRows(query);
+        times.push_back(gs::bench::threadSeconds() - start);
+        rows = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["median_ms"] = median(times) * 1000;
+    gs::bench::reportAgainstBase(state, median(times), bareReadPerRow() * static_cast<double>(rows), 2);
+}
+
 void BM_PresetDatabase_TagQuery(benchmark::State& state)
 {
-    runRows(state, GS_Presets::makeTagPresetsQuery(20001, false, std::nullopt));
+    runManyRows(state, GS_Presets::makeTagPresetsQuery(20001, false, std::nullopt));
 }
 BENCHMARK(BM_PresetDatabase_TagQuery)->Unit(benchmark::kMillisecond);
 
@@ -211,7 +260,7 @@ GS_Presets::SqlQuery likeAlone(const std::string& text)
 // "hall" is in most generated descriptions: the rows are most of the library.
 void BM_PresetDatabase_TextSearchOneForm(benchmark::State& state)
 {
-    runRows(state, textSearch("hall"));
+    runManyRows(state, textSearch("hall"));
 }
 BENCHMARK(BM_PresetDatabase_TextSearchOneForm)->Unit(benchmark::kMillisecond);
 

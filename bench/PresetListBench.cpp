@@ -3,9 +3,9 @@
 // rows) against the bare row query without order; a file-system folder of 10,000 files
 // against its listing plus a key sort of the names; a rescan of a tree of 1,000 folders
 // against the database rebuilding its folder cache of the same tree; a click on the row of a
-// native preset of the product (file read, undo record, state handed to the engine, the
-// engine's texts and the messages) against the state written, the preset read and its file
-// opened once;
+// preset of the product's factory bank (file read, undo record, state handed to the engine,
+// the engine's texts and the messages) against the state written, the preset read and its
+// file opened once;
 // a step from the last preset across 500 empty folders back to "Local" against 500 selections
 // of one empty folder; one tick of the recount of 300 stale folders against one folder's count.
 // Dragged out: a folder of 2,000 presets packed into the ZIP archive of a promise against libzip
@@ -181,32 +181,18 @@ public:
     }
 };
 
-// Presets of the product's own parameters, as a user saves them: each a setting of the reverb's
-// controls, every second one with a model code of its own. The factory bank replaces these once
-// it is in the tree.
-constexpr int kLoadPresets = 6;
-
-std::vector<fs::path> saveProductPresets(Quorivane_AudioMan& engine, const fs::path& folder)
+// The product's factory bank, copied into `folder`: the presets a user loads first.
+std::vector<fs::path> factoryPresets(const fs::path& folder)
 {
     fs::create_directories(folder);
-    const auto set = [&](const char* module, const char* parameter, float value) {
-        engine.setParameterValue(engine.getParameterIndex(module, parameter), false, value);
-    };
     std::vector<fs::path> paths;
-    for (int k = 0; k < kLoadPresets; ++k) {
-        set("FDN", "FB", 20.0f + 12.0f * static_cast<float>(k));
-        set("FDN", "Dry", 100.0f - 9.0f * static_cast<float>(k));
-        set("FDN", "Wet", 25.0f + 11.0f * static_cast<float>(k));
-        set("FDN", "Freq", 20.0f - 2.5f * static_cast<float>(k));
-        if (k % 2 == 1) {
-            set("FDN", "Rnd", 1.0f);  // a new random model, whose code the state keeps
-            set("FDN", "Rnd", 0.0f);
-        }
-        std::int32_t size = 0;
-        const char* bytes = engine.getParaMan()->getStateInfo(&size, 0, nullptr);
-        paths.push_back(folder / ("Setting " + std::to_string(k + 1) + ".qvp"));
-        std::ofstream(paths.back(), std::ios::binary).write(bytes, size);
+    for (const fs::directory_entry& entry : fs::directory_iterator(GS_SOURCE_DIR "/resources/Presets/Factory")) {
+        if (entry.path().extension() != ".qvp") continue;
+        paths.push_back(folder / entry.path().filename());
+        fs::copy_file(entry.path(), paths.back(), fs::copy_options::overwrite_existing);
     }
+    if (paths.empty()) std::abort();
+    std::sort(paths.begin(), paths.end());
     return paths;
 }
 
@@ -232,7 +218,7 @@ void BM_PresetList_LoadPreset(benchmark::State& state)
     viewMan->addControl(new BenchRoot(viewMan.get()), nullptr);
 
     const fs::path folder = bench.path / "User" / "Load";
-    const std::vector<fs::path> presets = saveProductPresets(*engine, folder);
+    const std::vector<fs::path> presets = factoryPresets(folder);
     std::vector<std::string> contents;
     for (const fs::path& path : presets) contents.push_back(fileBytes(path));
     GS_ParaMan& paraMan = *engine->getParaMan();
@@ -267,7 +253,7 @@ void BM_PresetList_LoadPreset(benchmark::State& state)
             next = (next + 1) % items.size();
             viewMan->flushUndoHistory();
         },
-        kLoadPresets);
+        static_cast<int>(presets.size()));
     gs::bench::reportAgainstBase(state, perCall, base, 1.5);
     double bytes = 0;
     for (const std::string& c : contents) bytes += static_cast<double>(c.size());

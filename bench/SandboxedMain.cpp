@@ -9,8 +9,12 @@
 // them. So the benchmark programs log each line the first time, count the lines that differ
 // from an earlier one only in their numbers, and say the counts at the end as the framework's
 // log-once lines do: "<line> repeated N times".
+//
+// With --brief, a program runs only the brief selection (bench/BriefReport.h) and prints one
+// line per row on standard output; everything else goes to standard error.
 
 #include "GlimmersetFrame/GS_STD.h"
+#include "bench/BriefReport.h"
 #include "bench/StartFolders.h"
 
 #include <benchmark/benchmark.h>
@@ -20,8 +24,11 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -90,18 +97,62 @@ void endRepeats()
     std::fflush(stderr);
 }
 
+// Takes "--brief" out of the arguments; with it, adds the brief selection's filter and a short
+// minimum time where the caller gave none. `filter` keeps the added argument alive.
+bool takeBrief(int& argc, char** argv, std::string& filter)
+{
+    bool brief = false, filtered = false, timed = false;
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (i > 0 && argument == "--brief") {
+            brief = true;
+            continue;
+        }
+        filtered = filtered || argument.starts_with("--benchmark_filter");
+        timed = timed || argument.starts_with("--benchmark_min_time");
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (brief && !filtered) {
+        filter = "--benchmark_filter=" + gs::bench::briefFilter(gs::bench::briefRows());
+        argv[argc++] = filter.data();
+    }
+    // Rows that set no time of their own run briefly too.
+    static char shortRuns[] = "--benchmark_min_time=0.05";
+    if (brief && !timed) argv[argc++] = shortRuns;
+    argv[argc] = nullptr;
+    return brief;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const gs::bench::StartFolders sandbox;
     GS_STD::setLogSink(&logFirstOfEachLine);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    // Two more places than argv has, for the brief run's arguments, and the terminator.
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.resize(static_cast<std::size_t>(argc) + 3, nullptr);
+    std::string filter;
+    const bool brief = takeBrief(argc, arguments.data(), filter);
+    benchmark::Initialize(&argc, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(argc, arguments.data())) {
         endRepeats();
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    if (brief) {
+        // The table keeps standard output; whatever else is printed there (by the plug-in, by
+        // a library) joins the log on standard error.
+        std::fflush(stdout);
+        std::FILE* table = fdopen(dup(STDOUT_FILENO), "w");
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        gs::bench::BriefReporter reporter(gs::bench::briefRows(), table != nullptr ? table : stderr);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        if (table != nullptr) std::fclose(table);
+    } else {
+        benchmark::RunSpecifiedBenchmarks();
+    }
     benchmark::Shutdown();
     endRepeats();
     return 0;

@@ -2,13 +2,16 @@
 # Builds the release configuration with the benchmarks and runs the main job: the test host
 # loads the plug-in through its VST 3 entry and renders audio through it (the given WAV file,
 # or a generated test signal) into an output WAV; then the benchmarks run briefly. Everything
-# the plug-in logs goes to a log file, not the terminal; the render summary (model code,
-# latency, speed, settings, output and the log file's path) comes last, with the pictures of
-# the plug-in's editor at 1x and 2x that the test host draws headless through the VST 3 view.
+# the plug-in logs goes to a log file, not the terminal; the render summary (model, latency,
+# speed, settings, output and the log file's path) comes last, with the pictures of the
+# plug-in's editor at 1x and 2x that the test host draws headless through the VST 3 view.
+# By default the benchmarks run their brief selection, one line per row with its figure and
+# its budget; --bench all runs every benchmark (scripts/bench.sh does that).
 # With --editor and a display that answers, the test host then opens the editor in a window of
 # its own through the VST 3 view, as a Linux host embeds it, until the window is closed.
 #
-# usage: scripts/demo.sh [--editor] [--block FRAMES] [--tail SECONDS] [--set NAME=VALUE]... [input.wav [output.wav]]
+# usage: scripts/demo.sh [--editor] [--bench brief|all|none] [--block FRAMES] [--tail SECONDS]
+#                        [--set NAME=VALUE]... [input.wav [output.wav]]
 #        scripts/demo.sh --list
 #
 #   --block FRAMES     render in blocks of FRAMES (1 to 8192; default 512)
@@ -18,6 +21,8 @@
 #   --list             print the plug-in's parameters (titles, ranges, defaults, units) and stop
 #   --editor           at the end, open the editor in a window on $DISPLAY until it is closed;
 #                      without a display that answers, say so and write only the pictures
+#   --bench WHICH      brief (default): the brief selection of benchmarks, a line per row;
+#                      all: every benchmark, with Google Benchmark's own tables; none: no benchmarks
 set -euo pipefail
 caller="$(pwd)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,7 +30,8 @@ cd "$root"
 
 usage() {
     cat >&2 <<'EOF'
-usage: scripts/demo.sh [--editor] [--block FRAMES] [--tail SECONDS] [--set NAME=VALUE]... [input.wav [output.wav]]
+usage: scripts/demo.sh [--editor] [--bench brief|all|none] [--block FRAMES] [--tail SECONDS]
+                      [--set NAME=VALUE]... [input.wav [output.wav]]
        scripts/demo.sh --list
 EOF
     exit 2
@@ -42,8 +48,13 @@ host_options=()
 files=()
 list=0
 editor_window=0
+benchmarks=brief
 while [ $# -gt 0 ]; do
     case "$1" in
+        --bench)
+            [ $# -ge 2 ] || { echo "demo.sh: $1 needs a value" >&2; usage; }
+            case "$2" in brief|all|none) benchmarks="$2" ;; *) echo "demo.sh: --bench takes brief, all or none" >&2; usage ;; esac
+            shift 2 ;;
         --block|--tail|--set)
             [ $# -ge 2 ] || { echo "demo.sh: $1 needs a value" >&2; usage; }
             host_options+=("$1" "$2")
@@ -113,11 +124,13 @@ if ! sandboxed "${render[@]}" >"$summary" 2>>"$log"; then
 fi
 
 # The editor's pictures: the plug-in finds its skin in a product folder of its own under the
-# build tree, and its home (preferences) there too, never the user's.
+# build tree, its factory bank and its home (preferences) there too, never the user's.
 editor="$build/demo-editor"
 rm -rf "$editor"
-mkdir -p "$editor/home" "$editor/share/nolt/Quorivane"
+mkdir -p "$editor/home" "$editor/share/nolt/Quorivane" "$editor/share/Audio/Presets/nolt/Quorivane"
 cp -R "$build/resources/." "$editor/share/nolt/Quorivane/"
+# The factory bank where an install puts it, so that the browser opens on it.
+cp -R "$root/resources/Presets/Factory" "$editor/share/Audio/Presets/nolt/Quorivane/"
 pictures="$build/demo-editor-summary.txt"
 if ! HOME="$editor/home" XDG_DATA_HOME="$editor/home/.local/share" XDG_CONFIG_HOME="$editor/home/.config" \
     XDG_DATA_DIRS="$editor/share" "${host[@]}" --snapshot "$build/quorivane-editor" >"$pictures" 2>>"$log"; then
@@ -126,14 +139,18 @@ if ! HOME="$editor/home" XDG_DATA_HOME="$editor/home/.local/share" XDG_CONFIG_HO
     exit 1
 fi
 
-echo "Benchmarks (their log goes to $log):"
-sandboxed "$build/bench/gs_bench" --benchmark_min_time=0.05 2>>"$log"
-# The editor shown in an X11 window through the presenter, on a virtual X server of the
-# benchmark's own (rows reported as errors, with the reason, where Xvfb cannot start).
-sandboxed "$build/bench/gs_bench_x11" --benchmark_min_time=0.05 2>>"$log"
-# The reverb's speed in one line: real-time factor of the shipped block process (noise,
-# 64-frame blocks) and the kernel that ran.
-sandboxed "$build/bench/gs_bench" --benchmark_filter=BM_DelayNetWorks_RealTime 2>>"$log" | grep RealTime
+# The brief selection is one line per row; all of them adds gs_bench_x11, the editor shown in an
+# X11 window through the presenter on a virtual X server of its own (rows reported as errors,
+# with the reason, where Xvfb cannot start).
+case "$benchmarks" in
+    brief)
+        echo "Benchmarks, a brief selection (scripts/bench.sh runs them all; their log goes to $log):"
+        sandboxed "$build/bench/gs_bench" --brief 2>>"$log" ;;
+    all)
+        echo "Benchmarks, all of them (their log goes to $log):"
+        sandboxed "$build/bench/gs_bench" --benchmark_min_time=0.05 2>>"$log"
+        sandboxed "$build/bench/gs_bench_x11" --benchmark_min_time=0.05 2>>"$log" ;;
+esac
 
 echo
 cat "$summary"
@@ -147,11 +164,11 @@ if [ -z "${DISPLAY:-}" ] || ! timeout 10 xdpyinfo >/dev/null 2>&1; then
 fi
 # The window host plays a Linux host: a top-level window, the VST 3 view attached to it as an
 # X11 window with the host's run loop; 0 seconds: until the window is closed. Its sandbox is a
-# home of its own, with the skin and fonts in its product folder.
+# home of its own, with the skin and fonts in its product folder and the factory bank.
 echo
 echo "Opening the editor in a window on $DISPLAY; close the window to finish."
 if ! "$build/tools/vst3host/gs_vst3host" --sandbox "$build/demo-editor-window" --skin "$build/resources" \
-    --x11 0 "$build/Quorivane.vst3" >>"$log" 2>&1; then
+    --presets "$root/resources/Presets/Factory" --x11 0 "$build/Quorivane.vst3" >>"$log" 2>&1; then
     complain
     echo "demo.sh: the editor window failed; the whole log is $log" >&2
     exit 1

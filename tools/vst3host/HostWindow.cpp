@@ -44,19 +44,36 @@ bool prepareSandbox(const std::filesystem::path& root)
     return true;
 }
 
-bool installSkin(const std::filesystem::path& from)
+namespace {
+
+// Copies `from` into `into` below the sandbox's machine data folder; false (with a line) when
+// it cannot.
+bool installIntoDataFolder(const std::filesystem::path& from, const std::filesystem::path& into, const char* what)
 {
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
     if (dataDirs == nullptr) return false;
-    const std::filesystem::path product = std::filesystem::path(dataDirs) / "nolt" / "Quorivane";
+    const std::filesystem::path destination = std::filesystem::path(dataDirs) / into;
     std::error_code error;
-    std::filesystem::create_directories(product, error);
-    if (!error) std::filesystem::copy(from, product, std::filesystem::copy_options::recursive, error);
+    std::filesystem::create_directories(destination, error);
+    if (!error) std::filesystem::copy(from, destination, std::filesystem::copy_options::recursive, error);
     if (error) {
-        std::fprintf(stderr, "host: cannot install the skin from %s: %s\n", from.c_str(), error.message().c_str());
+        std::fprintf(stderr, "host: cannot install the %s from %s: %s\n", what, from.c_str(), error.message().c_str());
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool installSkin(const std::filesystem::path& from)
+{
+    return installIntoDataFolder(from, std::filesystem::path("nolt") / "Quorivane", "skin");
+}
+
+bool installPresets(const std::filesystem::path& from)
+{
+    return installIntoDataFolder(from, std::filesystem::path("Audio") / "Presets" / "nolt" / "Quorivane" / from.filename(),
+                                 "presets");
 }
 
 bool installPreferences(const std::filesystem::path& from)

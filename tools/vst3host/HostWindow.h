@@ -35,6 +35,9 @@ bool prepareSandbox(const std::filesystem::path& root);
 // Copies the editor's resources (a folder with "Scripts" and "Fonts") into the product folder
 // of the sandbox's local domain; false (with a line) when it cannot.
 bool installSkin(const std::filesystem::path& from);
+// Copies a folder of presets (the factory bank, say) into the sandbox's machine preset root,
+// where an install puts the product's presets; false (with a line) when it cannot.
+bool installPresets(const std::filesystem::path& from);
 // Copies a preferences file into the sandbox as the user's saved editor preferences (a user
 // who chose another editor size, say); false (with a line) when it cannot.
 bool installPreferences(const std::filesystem::path& from);

@@ -2,6 +2,7 @@
 
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_ParaManState.h"
+#include "ObjectLibrary/GS_DelayNetModel.h"
 
 #include <charconv>
 #include <cstring>
@@ -64,6 +65,13 @@ std::string modelCodeFromStateText(std::string_view text)
         offset += GS_StateRecord::kHeadBytes + size;
     }
     if (buffer.bytes != nullptr) GS_MemoryRecord::release(buffer.bytes, kSource, kLineUnpackedRelease);
+    return code;
+}
+
+std::string modelInWords(const std::string& code)
+{
+    if (code == "?") return code;
+    if (DelayNetModelCode::parse(code.c_str(), code.size()).setUpNetwork) return "the default model (no code set)";
     return code;
 }
 

@@ -15,5 +15,8 @@ std::string modelCodeFromStateText(std::string_view text);
 // The model code in a state as the VST 3 component saves it (4-byte length, then the blob),
 // or "?" when the state holds none.
 std::string modelCodeFromState(const std::vector<char>& state);
+// The model a state's code makes the engine render with, for a person: the code itself, or
+// "the default model (no code set)" for the placeholder a fresh instance holds, or "?".
+std::string modelInWords(const std::string& code);
 
 }  // namespace gs::vst3host

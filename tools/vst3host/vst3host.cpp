@@ -324,7 +324,7 @@ int render(PluginInstance& plugin, const Options& options)
     std::fprintf(report, "  input:      %s, %s s + %s s tail at %d Hz\n", source.c_str(),
                  number(static_cast<double>(inputFrames) / input.sampleRate, 2).c_str(),
                  number(options.tail, 2).c_str(), static_cast<int>(input.sampleRate));
-    std::fprintf(report, "  model code: %s\n", state ? modelCodeFromState(*state).c_str() : "?");
+    std::fprintf(report, "  model:      %s\n", modelInWords(state ? modelCodeFromState(*state) : "?").c_str());
     std::fprintf(report, "  latency:    %u samples\n",
                  static_cast<unsigned>(plugin.getProcessor()->getLatencySamples()));
     std::fprintf(report, "  speed:      %s s of audio in %s s, %s x real time (blocks of %d)\n",

@@ -6,7 +6,8 @@
 // view asks its frame for is carried out: the window takes it and the view hears of it
 // through onSize. At the end the view is removed and released.
 //
-//   gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] --x11 SECONDS [--rounds N] [--neighbour] LIBRARY
+//   gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--presets FOLDER] [--preferences FILE]] --x11 SECONDS [--rounds N]
+//               [--neighbour] LIBRARY
 //
 // SECONDS 0 keeps the editor open until the user closes the window (or anything destroys it).
 // --rounds opens and closes the editor that many times, a few frames each, before the last
@@ -26,7 +27,8 @@
 //
 // With --sandbox the folder is emptied and HOME and the XDG folders point into it before the
 // library is loaded; --skin copies the editor's resources into the sandbox's product folder
-// (without it the checks read the skin the plug-in finds where it is installed),
+// (without it the checks read the skin the plug-in finds where it is installed), --presets a
+// folder of presets (the factory bank) where an install puts the product's presets,
 // --preferences a file of editor preferences where the product keeps the user's (a preferred
 // editor size makes the view ask its frame for that size when it attaches).
 
@@ -486,7 +488,8 @@ int windowed(gs::vst3host::PluginInstance& plugin, gs::vst3host::PluginInstance*
 int usage(const char* message)
 {
     std::fprintf(stderr, "gs_vst3host: %s\n", message);
-    std::fprintf(stderr, "usage: gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--preferences FILE]] --x11 SECONDS [--rounds N] [--neighbour] LIBRARY\n");
+    std::fprintf(stderr, "usage: gs_vst3host [--sandbox FOLDER [--skin FOLDER] [--presets FOLDER] [--preferences FILE]] "
+                         "--x11 SECONDS [--rounds N] [--neighbour] LIBRARY\n");
     return 2;
 }
 
@@ -518,6 +521,9 @@ int main(int argc, char** argv)
             if (!sandboxed) return usage("--skin needs --sandbox first");
             options.skin = argv[++i];
             if (!gs::hostkit::installSkin(options.skin)) return 2;
+        } else if (argument == "--presets" && hasValue) {
+            if (!sandboxed) return usage("--presets needs --sandbox first");
+            if (!gs::hostkit::installPresets(argv[++i])) return 2;
         } else if (argument == "--preferences" && hasValue) {
             if (!sandboxed) return usage("--preferences needs --sandbox first");
             if (!gs::hostkit::installPreferences(argv[++i])) return 2;
