@@ -588,7 +588,9 @@ void GS_View_PresetManager::timer()
                         new GS_View_SimpleMessageBox(viewMan, "Refresh failed", "Preset database was not updated."));
             }
         }
-        if (presetList != nullptr && !mouseDragging && presetList->updateFolderCounts(isVisible(true))) invalidate();
+        if (presetList != nullptr && !mouseDragging && presetList->getCountUpdateState() != 0 &&
+            presetList->updateFolderCounts(isVisible(true)))
+            invalidate();
     } catch (const std::exception& error) {
         GS_STD::printf("GS_View_PresetManager: %s", error.what());
     }
