@@ -175,6 +175,7 @@ GS_Tree* GS_View_PresetBrowser::lookUp(std::size_t which) const
         pieces.found[which] = which == kTagFilterView ? self->findByNamePrefix(kPieceNames[which], 0)
                                                       : self->findByName(kPieceNames[which]);
         pieces.known |= bit;
+        if (pieces.found[which] == nullptr) pieces.missing |= bit;
     }
     return pieces.found[which];
 }
@@ -254,6 +255,8 @@ void GS_View_PresetBrowser::setIndicator(const char* text, std::int32_t state, b
         if (state < indicator->getStateCount()) indicator->setCurrentState(state);
         indicator->invalidate();
     }
+    progressMayMove = true;
+    indicatorShowsJob = state != 0;
 }
 
 // --- wiring -----------------------------------------------------------------------------------------
@@ -285,6 +288,7 @@ void GS_View_PresetBrowser::connectSubViews()
     }
     if (auto* indicator = piece<GS_StateButton::Control>(kDatabaseIndicator)) {
         indicator->setProgressDelegate(this);
+        progressMayMove = true;
         indicator->setStateCount(2);
         if (indicator->getCurrentState() >= 2) indicator->setCurrentState(0);
         for (std::int32_t state = 0; state < 2; ++state) {
@@ -682,7 +686,8 @@ void GS_View_PresetBrowser::timer()
     pieces.forgetMissing();
     if (pieces.indicator == nullptr) pieces.indicator = piece<GS_StateButton::Control>(kDatabaseIndicator);
     GS_ViewControl* indicator = pieces.indicator;
-    if (indicator == nullptr) return;
+    if (indicator == nullptr || !progressMayMove) return;
+    progressMayMove = indicatorShowsJob;
     const float pixels = std::floor(getProgress(indicator) * indicator->getPaintBounds().width);
     if (pixels != progressPixels) {
         progressPixels = pixels;
