@@ -89,7 +89,8 @@ public:
     void mouseUp(vec2*, std::uint32_t) override {}
     void mouseWheel(std::int32_t, std::uint32_t) override {}
     // Repaints the indicator when its progress moved by a whole pixel; missing pieces are
-    // looked for afresh from here on.
+    // looked for afresh from here on. The browser takes part in the ticks only while its
+    // progress may move or a piece was missing.
     void timer() override;
     bool buildEditMenu(vec2* where, bool withHeader) override;
     void draw(GS_Context* context) override;

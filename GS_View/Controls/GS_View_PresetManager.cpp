@@ -580,8 +580,8 @@ void GS_View_PresetManager::timer()
             GS_Presets::Database* database = presetList->getDatabase().get();
             if (presetList->isFolderListOutdated()) {
                 presetList->updateFolderList();
-            } else if (database != nullptr && database->impl != nullptr && presetList->databaseUsable() &&
-                       database->impl->refreshFailed.load(std::memory_order_relaxed) &&
+            } else if (database != nullptr && database->impl != nullptr &&
+                       database->impl->refreshFailed.load(std::memory_order_relaxed) && presetList->databaseUsable() &&
                        database->impl->refreshFailed.exchange(false)) {
                 if (viewMan != nullptr)
                     viewMan->queueModalMessageBox(

@@ -417,13 +417,15 @@ TEST_F(PresetBrowserTest, ProgressRepaintsByWholePixels)
         GS_Presets::DatabaseState announced;  // the state the list announces first; Closed: none
         float progress;
         bool repaint;
+        bool ticking;  // the browser still takes part in the ticks afterwards
     };
     const Step steps[] = {
-        {GS_Presets::Scanning, 0.0f, true}, {GS_Presets::Closed, 0.005f, false}, {GS_Presets::Closed, 0.011f, true},
-        {GS_Presets::Closed, 0.0115f, false}, {GS_Presets::Closed, 0.5f, true},
-        {GS_Presets::Ready, 100.0f, true},   // the state's own repaint, and the bar once more
-        {GS_Presets::Closed, 0.25f, false},  // no job: not looked at
-        {GS_Presets::Scanning, 0.25f, true}, {GS_Presets::Closed, 0.75f, true},
+        {GS_Presets::Scanning, 0.0f, true, true}, {GS_Presets::Closed, 0.005f, false, true},
+        {GS_Presets::Closed, 0.011f, true, true}, {GS_Presets::Closed, 0.0115f, false, true},
+        {GS_Presets::Closed, 0.5f, true, true},
+        {GS_Presets::Ready, 100.0f, true, false},   // the state's own repaint, and the bar once more
+        {GS_Presets::Closed, 0.25f, false, false},  // no job: not looked at
+        {GS_Presets::Scanning, 0.25f, true, true}, {GS_Presets::Closed, 0.75f, true, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.progress);
@@ -432,6 +434,7 @@ TEST_F(PresetBrowserTest, ProgressRepaintsByWholePixels)
         const std::int32_t before = indicator->getInvalidateCount();
         captureLog([&] { browser->timer(); });
         EXPECT_EQ(indicator->getInvalidateCount() > before, s.repaint);
+        EXPECT_EQ(browser->wantsTimer(), s.ticking);
     }
     EXPECT_FLOAT_EQ(browser->getProgressPixels(), 75);
 }
