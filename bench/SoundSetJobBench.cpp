@@ -24,7 +24,6 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/OneCloseZip.h"
-#include "bench/ProcessStatus.h"
 #include "bench/SurfaceFloor.h"
 #include "bench/ZipListingPeer.h"
 
@@ -220,6 +219,16 @@ private:
     fs::path path;
 };
 
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when missing.
+std::uint64_t statusBytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ":", 0) == 0) return std::strtoull(line.c_str() + key.size() + 1, nullptr, 10) * 1024;
+    return 0;
+}
+
 // How far the resident memory of this process rises above where it starts while `work` runs:
 // the heap's free memory is given back first and the high-water mark set back to now.
 template <typename Work>
@@ -227,9 +236,9 @@ std::uint64_t peakGrowth(Work&& work)
 {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
-    const std::uint64_t before = gs::bench::statusBytes("VmRSS");
+    const std::uint64_t before = statusBytes("VmRSS");
     work();
-    const std::uint64_t peak = gs::bench::statusBytes("VmHWM");
+    const std::uint64_t peak = statusBytes("VmHWM");
     return peak > before ? peak - before : 0;
 }
 

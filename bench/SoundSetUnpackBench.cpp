@@ -15,7 +15,6 @@
 // into the run's own home (SandboxedMain.cpp).
 
 #include "bench/BenchFolder.h"
-#include "bench/ProcessStatus.h"
 #include "bench/SurfaceFloor.h"
 
 #include "GlimmersetFrame/GS_SpecialFolders.h"
@@ -157,6 +156,15 @@ void BM_SoundSetUnpackManyEntries(benchmark::State& state)
 }
 BENCHMARK(BM_SoundSetUnpackManyEntries)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A line "<key>: <n> kB" of /proc/self/status, in bytes.
+std::uint64_t statusBytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::strtoull(line.c_str() + key.size() + 1, nullptr, 10) * 1024;
+    return 0;
+}
+
 // The most the process held while `work` ran, above what it held before, in MiB; -1 where the
 // kernel's high-water mark cannot be reset.
 template <typename Work>
@@ -164,9 +172,9 @@ double peakMiB(Work&& work)
 {
     std::ofstream reset("/proc/self/clear_refs");
     if (!(reset << "5" << std::flush)) return -1;  // the high-water mark starts again from now
-    const std::uint64_t before = gs::bench::statusBytes("VmRSS");
+    const std::uint64_t before = statusBytes("VmRSS");
     work();
-    const std::uint64_t peak = gs::bench::statusBytes("VmHWM");
+    const std::uint64_t peak = statusBytes("VmHWM");
     return peak > before ? static_cast<double>(peak - before) / (1 << 20) : 0.0;
 }
 
