@@ -792,11 +792,7 @@ bool ModulePresetList::updateFolderCounts(bool enabled)
     // By index: a recount that changes the tree drops the rows under the walk.
     for (std::size_t i = 0; i < countRows.size(); ++i) {
         PresetFolder& folder = *countRows[i].folder;
-        if (!folder.isCountStale()) continue;
-        if (!folder.isShown()) {
-            pending = true;
-            continue;
-        }
+        if (!folder.isCountStale() || !folder.isShown()) continue;
         folder.updateCount();
         recounted = true;
         // The folders after the slice's end may still be stale: the recount goes on next time.

@@ -318,8 +318,10 @@ public:
     void collectVisibleFolders(std::vector<FolderRow>& rows, bool includeCollapsed);
     // One step of the lazy recount of folder counts, called on every tick of the folder tree
     // view: with the database ready, stale folders whose rows were shown are recounted until
-    // kCountSlice has passed. The recount ends (state 0) once no stale folder is left waiting to
-    // be shown or counted. True when a folder was recounted.
+    // kCountSlice has passed. The recount ends (state 0) once no shown stale folder is left to
+    // count: a stale folder that is not shown waits for the view, which asks for a recount
+    // (state 1) when it draws a stale row, so that an idle tick walks no rows. True when a
+    // folder was recounted.
     bool updateFolderCounts(bool enabled);
     static constexpr std::chrono::milliseconds kCountSlice{10};
     // The clock the recount measures its slice with (empty: the steady clock).

@@ -146,6 +146,7 @@ void GS_ViewMan::beforeDelete()
     topLevel.reset();
     overlaps.reset();
     for (GS_Rect& d : dirtyRects) d = {};
+    dirtyRegionHeld = false;
     // Boxes may hold controls of the tree's panes: waiting ones first, then the one shown.
     messageBoxQueue.clear();
     messageBoxOnScreen.reset();

@@ -851,6 +851,7 @@ protected:
     std::unique_ptr<GS_ObjectHost> objectHost;
     GS_View_ControlsRegistrar* registrar = nullptr;
     GS_Rect dirtyRects[kDirtyRectCount] = {};
+    bool dirtyRegionHeld = false;  // some slot may hold a rectangle: an idle flush looks at none
     bool timerChainUpdateScheduled = false;
     bool modulatorUpdateRequested = true;
     bool fullModulatorUpdate = false;

@@ -227,6 +227,7 @@ bool GS_ViewMan::fitViewToContent(vec2 origin)
         frame->placementBounds().height = r.height;
     }
     for (GS_Rect& d : dirtyRects) d = {};
+    dirtyRegionHeld = false;
     dirty = false;
     return true;
 }

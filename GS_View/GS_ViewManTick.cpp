@@ -117,6 +117,8 @@ void GS_ViewMan::invalidateRect(const GS_Rect* rect)
     const float y = std::max(n.y, b.y);
     n = {x, y, std::min(n.x + n.width, b.x + b.width) - x, std::min(n.y + n.height, b.y + b.height) - y};
     if (!(n.width >= 1) || !(n.height >= 1)) return;
+    // Every way on from here stores the rectangle or finds it inside a stored one.
+    dirtyRegionHeld = true;
     if (!dirty) {
         dirtyRects[0] = n;
         dirty = true;
@@ -248,6 +250,8 @@ void GS_ViewMan::drawAroundTextInput(GS_Context* context, const GS_Rect& whole, 
 std::int32_t GS_ViewMan::takeDirtyRects(GS_Rect (&taken)[kDirtyRectCount], std::int32_t& lastTaken)
 {
     std::int32_t count = 0;
+    if (!dirtyRegionHeld) return count;
+    dirtyRegionHeld = false;
     std::int32_t slot = drawStartSlot;
     for (std::int32_t step = 0; step < kDirtyRectCount; ++step) {
         const GS_Rect d = dirtyRects[slot];

@@ -285,6 +285,8 @@ void GS_View_Interface::extern_setParameter(std::int32_t index, const void* valu
 
 void GS_View_Interface::applyPendingParameterChanges()
 {
+    // Three flags side by side first: an idle tick reads one line and writes none.
+    if (!hasPendingParameterChanges() && !presetChangePending.load(std::memory_order_acquire)) return;
     if (!onEditorThread() || viewMan == nullptr) return;
     applyPendingPresetChange();
     if (refreshAllPending.exchange(false, std::memory_order_acq_rel)) {

@@ -265,6 +265,7 @@ void GS_AudioMan::idle()
     }
     if (resetFlag.exchange(0) != 0) {
         if ((latencyReportMode & 8) != 0) notifyLatencyChange();
+        latencyWalkOwed = true;
     }
     if (takeTransportChange()) {
         if ((latencyReportMode & 16) != 0) notifyLatencyChange();
@@ -282,7 +283,13 @@ void GS_AudioMan::idle()
     lastIdleTime = now;
     idleElapsed(milliseconds);
 
-    if (mainLoop != nullptr) {
+    const std::uint32_t ownLatencies = moduleLatencyChanges.load(std::memory_order_acquire);
+    const std::uint32_t values = paraMan != nullptr ? paraMan->valueChanges() : 0;
+    if (ownLatencies != moduleLatencyChangesWalked || values != valueChangesWalked) latencyWalkOwed = true;
+    if (mainLoop != nullptr && latencyWalkOwed) {
+        latencyWalkOwed = false;
+        moduleLatencyChangesWalked = ownLatencies;
+        valueChangesWalked = values;
         const std::int32_t moduleLatency = mainLoop->getLatency();
         if (moduleLatency != lastModuleLatency) setLatency(moduleLatency);
         lastModuleLatency = moduleLatency;

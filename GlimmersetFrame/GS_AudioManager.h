@@ -239,6 +239,13 @@ struct GS_EngineRecord {
     GS_AudioObject* stopWatch = nullptr;             // "watch: watch", outside the tree
     GS_RandomState randomState;
     std::int32_t lastModuleLatency = 0;
+    // The tree's latency moves only with a module's own latency (counted here by
+    // GS_AudioObject::setLatency), with the values that switch modules on and off (counted by
+    // the parameter manager) and at a reset: the idle step walks the tree only after one of them.
+    std::atomic<std::uint32_t> moduleLatencyChanges{0};
+    std::uint32_t moduleLatencyChangesWalked = 0;
+    std::uint32_t valueChangesWalked = 0;
+    bool latencyWalkOwed = true;
     std::recursive_mutex engineMutex;
     std::uint8_t closing = 0;
     void* standAloneHost = nullptr;

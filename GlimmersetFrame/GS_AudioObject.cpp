@@ -2,6 +2,7 @@
 
 #include "GlimmersetFrame/GS_AudioManager.h"
 #include "GlimmersetFrame/GS_Circuit.h"
+#include "GlimmersetFrame/GS_EngineParts.h"
 #include "GlimmersetFrame/GS_HostSyncInfo.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
 #include "GlimmersetFrame/GS_STD.h"
@@ -255,10 +256,16 @@ void GS_AudioObject::markProcessPoint(const char*) noexcept {}
 
 std::int32_t GS_AudioObject::getLatency()
 {
-    std::int32_t total = isSelfActive() ? latency : 0;
+    std::int32_t total = isSelfActive() ? ownLatency() : 0;
     if (nextSibling != nullptr) total += nextSiblingModule()->getLatency();
     if ((typeMask & kTypeContainer) != 0 && firstChild != nullptr) total += firstChildModule()->getLatency();
     return total;
+}
+
+void GS_AudioObject::setLatency(std::int32_t samples) noexcept
+{
+    latency.store(samples, std::memory_order_relaxed);
+    if (audioManager != nullptr) GS_EngineParts::record(*audioManager).moduleLatencyChanges.fetch_add(1, std::memory_order_release);
 }
 
 bool GS_AudioObject::wantsParameterSnapshot() noexcept { return true; }

@@ -29,6 +29,7 @@
 #include "GlimmersetFrame/GS_Object.h"
 #include "GlimmersetFrame/GS_Parameter.h"
 
+#include <atomic>
 #include <cstdint>
 
 class GS_AudioMan;
@@ -163,6 +164,11 @@ public:
     // Samples of latency of this module (when self-active), its later siblings and, for a
     // container, its children. [main thread: idle step]
     virtual std::int32_t getLatency();
+    // The module's own latency in samples: stored, and counted with the engine's latency
+    // changes, so that the engine's next idle step takes the tree's latency again. Allocates
+    // nothing, takes no lock. [any thread, the audio thread included]
+    void setLatency(std::int32_t samples) noexcept;
+    std::int32_t ownLatency() const noexcept { return latency.load(std::memory_order_relaxed); }
     // Whether a circuit that runs this module with chunks copies its parameter block first;
     // true in the base. [audio thread]
     virtual bool wantsParameterSnapshot() noexcept;
@@ -357,7 +363,6 @@ public:
     GS_AudioObject* nextSiblingModule() const noexcept { return static_cast<GS_AudioObject*>(nextSibling); }
 
     // --- fields --------------------------------------------------------------------------
-    std::int32_t latency = 0;                    // samples
     std::uint64_t chunkStamp = 0xFFFFFFFFu;      // stamp of the current chunk exchange
     GS_ChunkObject* firstChunk = nullptr;
     GS_ChunkObject* currentChunk = nullptr;
@@ -395,4 +400,6 @@ public:
 
 private:
     void releaseSharedMemory();
+
+    std::atomic<std::int32_t> latency{0};  // samples
 };

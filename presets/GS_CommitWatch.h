@@ -46,10 +46,11 @@ private:
     using Header = std::array<std::uint32_t, kHeaderBytes / 4>;
     Header readHeader() const;
 
-    const std::string path;
+    // What a question reads first, side by side.
     const std::uint32_t* shared = nullptr;  // the mapped header, read only
+    bool counts = false;                    // a header was marked
     Header marked{};
-    bool counts = false;  // a header was marked
+    const std::string path;
 };
 
 }  // namespace GS_Presets

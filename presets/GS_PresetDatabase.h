@@ -510,6 +510,9 @@ public:
     // Declared after `connection`, so that it is gone before the connection closes.
     CommitWatch commits{connection.fileName()};
     std::int32_t stateAfterScanRead = -1;
+    // A rebuild is unfinished or found the scan holding the caches: the timer goes on with it
+    // and tells the delegates when it is stored. Beside what else the timer reads on every tick.
+    bool folderCacheRebuildOwed = false;
     std::uint64_t scanStateReads = 0;
     // A scan ended without updating the database (an error, not a requested stop). Set by the
     // scan's thread; the folder tree view reports it once and clears it.
@@ -532,9 +535,6 @@ public:
     static constexpr std::uint64_t eventBatchShareNs = 8'000'000;
     std::uint64_t eventBatchStart = 0;  // monotonic nanoseconds at beginEvents
     bool eventBatchCut = false;         // this batch ran past its share
-    // A rebuild is unfinished or found the scan holding the caches: the timer goes on with it
-    // and tells the delegates when it is stored.
-    bool folderCacheRebuildOwed = false;
     // The main thread's share of one tick for walking the folders of a rebuild; storing the
     // walked tree and restarting the observer come after it.
     static constexpr std::uint64_t folderRebuildShareNs = 6'000'000;

@@ -86,6 +86,11 @@ VstIntPtr GS_VST_Edit::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         gs::plat::RunLoop::pumpIfOwner();
         if (engine != nullptr) engine->storePendingMidiSettings();
     }
+    // The idle call comes with every frame of the host: straight to the editor.
+    if (opcode == kEffEditIdle) {
+        if (AEffEditor* view = getEditor()) view->idle();
+        return 0;
+    }
     if (opcode == kEffCanDo && ptr != nullptr && std::strcmp(static_cast<const char*>(ptr), kNksCapability) == 0) {
         GS_STD::printf("nks::vse::effect_can_nks_string()");
         return 1;

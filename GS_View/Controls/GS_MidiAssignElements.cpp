@@ -73,11 +73,11 @@ void MidiAssignRevisionWatch::reload(GS_ViewMan* viewMan, std::int32_t revision)
     lastSeen = revision;
 }
 
-bool MidiAssignRevisionWatch::tick(GS_ViewMan* viewMan, bool visible)
+bool MidiAssignRevisionWatch::tick(GS_ViewMan* viewMan, GS_ViewControl& view)
 {
     if (++pollCounter % kPollInterval != 0) return false;
     pollCounter = 0;
-    if (!visible || MidiAssignMap::writeCounter() == lastSeen) return false;
+    if (!view.isVisible(true) || MidiAssignMap::writeCounter() == lastSeen) return false;
     reload(viewMan, MidiAssignMap::writeCounter());
     return true;
 }

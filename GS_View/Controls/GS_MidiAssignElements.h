@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 
+class GS_ViewControl;
 class GS_View_MidiAssignMenu;
 class MidiAssignMap;
 struct MidiAssignEntry;
@@ -51,9 +52,10 @@ struct MidiAssignRevisionWatch {
     static std::optional<std::int32_t> revisionOf(const char* who, const char* subject, const char* text);
     // Has the editor read the assignment file again and remembers `revision` as seen.
     void reload(GS_ViewMan* viewMan, std::int32_t revision);
-    // One timer tick: every kPollInterval ticks, a visible view whose revision is behind the
-    // file's reads it again. True when it did.
-    bool tick(GS_ViewMan* viewMan, bool visible);
+    // One timer tick of `view`: every kPollInterval ticks, when the view is visible and its
+    // revision is behind the file's, reads it again (the visibility is asked only then). True
+    // when it did.
+    bool tick(GS_ViewMan* viewMan, GS_ViewControl& view);
 
     std::int32_t lastSeen = -1;
     std::int32_t pollCounter = 0;

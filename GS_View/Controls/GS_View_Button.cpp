@@ -455,6 +455,8 @@ void GS_View_Button::timer()
         invalidate();
         paneWasVisible = false;
     }
+    // Nothing left to watch: the button leaves the ticks until a push or a shown pane.
+    if (pushCountdown == 0 && !paneWasVisible) setWantsTimer(false);
 }
 
 // --- drawing -------------------------------------------------------------------------------------
@@ -465,7 +467,10 @@ void GS_View_Button::draw(GS_Context* context)
     if (attachedPane != nullptr) {
         const bool shown = attachedPane->isVisible(true);
         value = shown ? 1.0f : 0.0f;
-        if (shown) paneWasVisible = true;
+        if (shown) {
+            paneWasVisible = true;
+            setWantsTimer(true);
+        }
     }
     if (master != nullptr) value = master->value;
     const bool on = isOn();

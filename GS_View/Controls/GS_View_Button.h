@@ -56,7 +56,8 @@ public:
     void mouseDrag(vec2* where, std::uint32_t modifiers) override;
     void mouseUp(vec2* where, std::uint32_t modifiers) override;
     bool mouseEnter(vec2* where) override;
-    // Runs the push countdown and notices a pane that was closed by other means.
+    // Runs the push countdown and notices a pane that was closed by other means; the button
+    // takes part in the ticks only while a push lasts or its pane was seen shown.
     void timer() override;
     bool handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item) override;
     bool buildEditMenu(vec2* where, bool withHeader) override;

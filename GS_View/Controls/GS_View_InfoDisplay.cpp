@@ -236,6 +236,7 @@ void GS_View_InfoDisplay::receiveMessage(GS_Object* sender, std::int32_t message
         if ((argument == 1 || quietCountdown == 0) && masked) {
             shownInfo = argument;
             infoCountdown = kInfoTicks;
+            setWantsTimer(true);
             invalidate();
         }
         if (nextDisplay != nullptr) nextDisplay->receiveMessage(sender, message, argument, data);
@@ -260,6 +261,7 @@ void GS_View_InfoDisplay::receiveMessage(GS_Object* sender, std::int32_t message
             progressHoldStart = 0;
             progressText.clear();
             progressPercent = 0;
+            setWantsTimer(true);
         }
         invalidate();
         return;
@@ -273,9 +275,13 @@ void GS_View_InfoDisplay::receiveMessage(GS_Object* sender, std::int32_t message
         if (nextDisplay != nullptr) nextDisplay->receiveMessage(sender, message, argument, data);
         readModeValue();
         quietCountdown = kQuietTicks;
+        setWantsTimer(true);
         return;
     }
-    case kPresetChanged: quietCountdown = kQuietTicks; break;
+    case kPresetChanged:
+        quietCountdown = kQuietTicks;
+        setWantsTimer(true);
+        break;
     default: break;
     }
     GS_FontControl::receiveMessage(sender, message, argument, data);
@@ -348,6 +354,8 @@ void GS_View_InfoDisplay::connectParameterPort(std::int32_t i, GS_parameter* rec
         if (valueKind) buildTable(table, record, "%s", nullptr);
     } else if (i == kModePort) {
         releaseTable(modeNames);
+        // A bound mode is read every kModePollTicks ticks.
+        if (record != nullptr) setWantsTimer(true);
         if (valueKind) {
             modeMaximum = whole(record->maxValue);
             buildTable(modeNames, record, "%s mode", "%s mode (native)");
@@ -415,6 +423,10 @@ void GS_View_InfoDisplay::timer()
         modePollCountdown = kModePollTicks;
     }
     pollProgress();
+    // Nothing counting down, no mode to read, no job to follow: the display leaves the ticks
+    // until a message or a binding brings one.
+    if (quietCountdown == 0 && infoCountdown == 0 && progress == nullptr && ports[kModePort].ParamInfo == nullptr)
+        setWantsTimer(false);
 }
 
 void GS_View_InfoDisplay::pollProgress()

@@ -70,7 +70,8 @@ public:
     void mouseWheel(std::int32_t, std::uint32_t) override {}
     // Ends the info view at once.
     bool mouseEnter(vec2* where) override;
-    // Countdowns, the mode poll and the progress poll.
+    // Countdowns, the mode poll and the progress poll; the display takes part in the ticks
+    // only while one of them has something to do.
     void timer() override;
     bool handleMenuCommand(vec2* where, std::int32_t menuValue, std::int32_t index, GS_MenuItem* item) override;
     // The font control's items, "parameter info", "edit info" and "channel info".

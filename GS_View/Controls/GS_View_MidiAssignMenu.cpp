@@ -193,7 +193,7 @@ void GS_View_MidiAssignMenu::receiveCom(const char* subject, const char* text)
 
 void GS_View_MidiAssignMenu::timer()
 {
-    if (revisionWatch.tick(viewMan, isVisible(true))) invalidate();
+    if (revisionWatch.tick(viewMan, *this)) invalidate();
     if (deleteAllPaneShown && (deleteAllPane == nullptr || !deleteAllPane->isVisible(true))) {
         GS_STD::printf("GS_View_MidiAssignMenu::timer resetting button state because client pane is null / not visible");
         invalidate();

@@ -189,7 +189,7 @@ void GS_View_MidiLearnPane::timer()
         rebuildLearnList();
         invalidate();
     }
-    if (revisionWatch.tick(viewMan, isVisible(true))) invalidate();
+    if (revisionWatch.tick(viewMan, *this)) invalidate();
 }
 
 void GS_View_MidiLearnPane::setVisible(bool visible, std::uint32_t layers, bool withSiblings)

@@ -175,6 +175,11 @@ GS_Tree* GS_View_PresetBrowser::lookUp(std::size_t which) const
         pieces.found[which] = which == kTagFilterView ? self->findByNamePrefix(kPieceNames[which], 0)
                                                       : self->findByName(kPieceNames[which]);
         pieces.known |= bit;
+        if (pieces.found[which] == nullptr) {
+            // Looked for again after the next tick: the tick must come.
+            pieces.missing |= bit;
+            self->setWantsTimer(true);
+        }
     }
     return pieces.found[which];
 }
@@ -254,6 +259,9 @@ void GS_View_PresetBrowser::setIndicator(const char* text, std::int32_t state, b
         if (state < indicator->getStateCount()) indicator->setCurrentState(state);
         indicator->invalidate();
     }
+    progressMayMove = true;
+    indicatorShowsJob = state != 0;
+    setWantsTimer(true);
 }
 
 // --- wiring -----------------------------------------------------------------------------------------
@@ -285,6 +293,8 @@ void GS_View_PresetBrowser::connectSubViews()
     }
     if (auto* indicator = piece<GS_StateButton::Control>(kDatabaseIndicator)) {
         indicator->setProgressDelegate(this);
+        progressMayMove = true;
+        setWantsTimer(true);
         indicator->setStateCount(2);
         if (indicator->getCurrentState() >= 2) indicator->setCurrentState(0);
         for (std::int32_t state = 0; state < 2; ++state) {
@@ -682,12 +692,17 @@ void GS_View_PresetBrowser::timer()
     pieces.forgetMissing();
     if (pieces.indicator == nullptr) pieces.indicator = piece<GS_StateButton::Control>(kDatabaseIndicator);
     GS_ViewControl* indicator = pieces.indicator;
-    if (indicator == nullptr) return;
-    const float pixels = std::floor(getProgress(indicator) * indicator->getPaintBounds().width);
-    if (pixels != progressPixels) {
-        progressPixels = pixels;
-        indicator->invalidate();
+    if (indicator != nullptr && progressMayMove) {
+        progressMayMove = indicatorShowsJob;
+        const float pixels = std::floor(getProgress(indicator) * indicator->getPaintBounds().width);
+        if (pixels != progressPixels) {
+            progressPixels = pixels;
+            indicator->invalidate();
+        }
     }
+    // Nothing to watch: the browser leaves the ticks until a state is announced or a piece is
+    // looked for in vain.
+    if (!progressMayMove && pieces.missing == 0) setWantsTimer(false);
 }
 
 void GS_View_PresetBrowser::setVisible(bool on, std::uint32_t layers, bool withSiblings)

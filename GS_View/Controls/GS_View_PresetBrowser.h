@@ -89,7 +89,8 @@ public:
     void mouseUp(vec2*, std::uint32_t) override {}
     void mouseWheel(std::int32_t, std::uint32_t) override {}
     // Repaints the indicator when its progress moved by a whole pixel; missing pieces are
-    // looked for afresh from here on.
+    // looked for afresh from here on. The browser takes part in the ticks only while its
+    // progress may move or a piece was missing.
     void timer() override;
     bool buildEditMenu(vec2* where, bool withHeader) override;
     void draw(GS_Context* context) override;
@@ -160,6 +161,10 @@ private:
     std::int32_t searchStartDepth = 0;
     float rowGrid = kRowGrid;
     float progressPixels = -1;
+    // The bar moves only while the indicator shows a job (a scan's progress); a state the list
+    // announced is looked at once. Between them the tick leaves the database alone.
+    bool progressMayMove = true;
+    bool indicatorShowsJob = false;
     bool wasVisible = false;
 
     // Where the pieces were found since the cache was last emptied; any control's destruction
@@ -171,15 +176,17 @@ private:
         void forget()
         {
             known = 0;
+            missing = 0;
             indicator = nullptr;
         }
         void forgetMissing()
         {
-            for (std::size_t i = 0; i < found.size(); ++i)
-                if (found[i] == nullptr) known &= ~(1u << i);
+            known &= ~missing;
+            missing = 0;
         }
+        std::uint32_t known = 0;    // one bit per piece looked up
+        std::uint32_t missing = 0;  // one bit per piece looked up and not found
         std::array<GS_Tree*, kPieceCount> found{};
-        std::uint32_t known = 0;  // one bit per piece looked up
         // The database indicator, found to be of its class once rather than on every tick.
         GS_ViewControl* indicator = nullptr;
     };

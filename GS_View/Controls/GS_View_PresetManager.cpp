@@ -581,15 +581,17 @@ void GS_View_PresetManager::timer()
             GS_Presets::Database* database = presetList->getDatabase().get();
             if (presetList->isFolderListOutdated()) {
                 presetList->updateFolderList();
-            } else if (database != nullptr && database->impl != nullptr && presetList->databaseUsable() &&
-                       database->impl->refreshFailed.load(std::memory_order_relaxed) &&
+            } else if (database != nullptr && database->impl != nullptr &&
+                       database->impl->refreshFailed.load(std::memory_order_relaxed) && presetList->databaseUsable() &&
                        database->impl->refreshFailed.exchange(false)) {
                 if (viewMan != nullptr)
                     viewMan->queueModalMessageBox(
                         new GS_View_SimpleMessageBox(viewMan, "Refresh failed", "Preset database was not updated."));
             }
         }
-        if (presetList != nullptr && !mouseDragging && presetList->updateFolderCounts(isVisible(true))) invalidate();
+        if (presetList != nullptr && !mouseDragging && presetList->getCountUpdateState() != 0 &&
+            presetList->updateFolderCounts(isVisible(true)))
+            invalidate();
     } catch (const std::exception& error) {
         GS_STD::printf("GS_View_PresetManager: %s", error.what());
     }

@@ -73,13 +73,13 @@ std::int32_t RunLoop::pumpIfOwner()
     return threadLoop ? threadLoop->runPending() : 0;
 }
 
-RunLoop::RunLoop(std::thread::id ownerThread) : owner(ownerThread) {}
+RunLoop::RunLoop(std::thread::id ownerThread) : owner(ownerThread), nextDue(kNever) {}
 
 RunLoop::~RunLoop()
 {
     for (RunLoopObserver* observer : observers) observer->ownerLoop.reset();
     // Every timer still here keeps a weak pointer only; it simply finds no loop any more.
-    for (RunLoopTimer* timer : timers) timer->scheduled.store(false);
+    for (const Scheduled& entry : timers) entry.timer->scheduled.store(false);
 }
 
 bool RunLoop::addTimer(RunLoopTimer* timer)
@@ -89,7 +89,8 @@ bool RunLoop::addTimer(RunLoopTimer* timer)
     bool expected = false;
     if (!timer->scheduled.compare_exchange_strong(expected, true)) return false;
     timer->ownerLoop = weak_from_this();
-    timers.push_back(timer);
+    timers.push_back({timer->nextFire, 0, timer});
+    noteEarliestTick();
     changed.notify_all();
     return true;
 }
@@ -98,14 +99,19 @@ bool RunLoop::removeTimer(RunLoopTimer* timer)
 {
     if (timer == nullptr) return false;
     std::unique_lock<std::mutex> lock(mutex);
-    const auto place = std::find(timers.begin(), timers.end(), timer);
+    const auto place = find(timer);
     const bool found = place != timers.end();
     if (found) {
         timers.erase(place);
         timer->scheduled.store(false);
+        noteEarliestTick();
     }
     // Inside its own callback the callback is the caller: waiting would never end.
-    if (!isOwner()) changed.wait(lock, [timer] { return timer->activeCallbacks == 0; });
+    if (!isOwner()) {
+        ++removalsWaiting;
+        changed.wait(lock, [timer] { return timer->activeCallbacks == 0; });
+        --removalsWaiting;
+    }
     changed.notify_all();
     return found;
 }
@@ -113,7 +119,7 @@ bool RunLoop::removeTimer(RunLoopTimer* timer)
 bool RunLoop::contains(const RunLoopTimer* timer) const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return std::find(timers.begin(), timers.end(), timer) != timers.end();
+    return find(timer) != timers.end();
 }
 
 std::int32_t RunLoop::timerCount() const
@@ -122,21 +128,31 @@ std::int32_t RunLoop::timerCount() const
     return static_cast<std::int32_t>(timers.size());
 }
 
-RunLoopTimer* RunLoop::earliestDue(std::uint64_t now, std::uint64_t pass) const
+std::vector<RunLoop::Scheduled>::iterator RunLoop::find(const RunLoopTimer* timer)
 {
-    RunLoopTimer* earliest = nullptr;
-    for (RunLoopTimer* timer : timers) {
-        if (timer->lastPass == pass || timer->nextFire > now) continue;
-        if (earliest == nullptr || timer->nextFire < earliest->nextFire) earliest = timer;
+    return std::find_if(timers.begin(), timers.end(), [timer](const Scheduled& entry) { return entry.timer == timer; });
+}
+
+std::vector<RunLoop::Scheduled>::const_iterator RunLoop::find(const RunLoopTimer* timer) const
+{
+    return std::find_if(timers.begin(), timers.end(), [timer](const Scheduled& entry) { return entry.timer == timer; });
+}
+
+RunLoop::Scheduled* RunLoop::earliestDue(std::uint64_t now, std::uint64_t pass)
+{
+    Scheduled* earliest = nullptr;
+    for (Scheduled& entry : timers) {
+        if (entry.lastPass == pass || entry.nextFire > now) continue;
+        if (earliest == nullptr || entry.nextFire < earliest->nextFire) earliest = &entry;
     }
     return earliest;
 }
 
-std::uint64_t RunLoop::earliestFire() const
+void RunLoop::noteEarliestTick()
 {
     std::uint64_t earliest = kNever;
-    for (const RunLoopTimer* timer : timers) earliest = std::min(earliest, timer->nextFire);
-    return earliest;
+    for (const Scheduled& entry : timers) earliest = std::min(earliest, entry.nextFire);
+    nextDue.store(earliest, std::memory_order_release);
 }
 
 bool RunLoop::addObserver(RunLoopObserver* observer)
@@ -184,6 +200,7 @@ void RunLoop::post(std::function<void()> task)
     if (!task) return;
     std::lock_guard<std::mutex> lock(mutex);
     posted.push_back(std::move(task));
+    tasksPosted.store(true, std::memory_order_release);
     changed.notify_all();
 }
 
@@ -196,6 +213,10 @@ std::int32_t RunLoop::postedCount() const
 std::int32_t RunLoop::runPending()
 {
     if (!isOwner()) return 0;
+    // A task posted or a timer added by another thread while this looks is met by the next pass,
+    // as it would be had it come just after this one.
+    if (!tasksPosted.load(std::memory_order_acquire) && monotonicNanoseconds() < nextDue.load(std::memory_order_acquire))
+        return 0;
     std::unique_lock<std::mutex> lock(mutex);
     std::int32_t fired = 0;
     // Only the tasks posted so far: a task that posts again runs in the next pass, so a task
@@ -203,6 +224,7 @@ std::int32_t RunLoop::runPending()
     if (!posted.empty()) {
         std::vector<std::function<void()>> tasks;
         tasks.swap(posted);
+        tasksPosted.store(false, std::memory_order_relaxed);
         lock.unlock();
         for (std::function<void()>& task : tasks) {
             task();
@@ -214,26 +236,29 @@ std::int32_t RunLoop::runPending()
     const std::uint64_t pass = ++passes;
     for (;;) {
         const std::uint64_t now = monotonicNanoseconds();
-        RunLoopTimer* timer = earliestDue(now, pass);
-        if (timer == nullptr) break;
+        Scheduled* entry = earliestDue(now, pass);
+        if (entry == nullptr) break;
 
-        timer->lastPass = pass;
+        RunLoopTimer* timer = entry->timer;
+        entry->lastPass = pass;
         if (timer->interval == 0) {
-            timers.erase(std::find(timers.begin(), timers.end(), timer));
+            timers.erase(timers.begin() + (entry - timers.data()));
             timer->scheduled.store(false);
         } else {
             // Late ticks merge: the next tick is the first one of the grid after now.
             const std::uint64_t steps = (now - timer->nextFire) / timer->interval + 1;
             const bool fits = steps <= (kNever - timer->nextFire) / timer->interval;
             timer->nextFire = fits ? timer->nextFire + steps * timer->interval : kNever;
+            entry->nextFire = timer->nextFire;
         }
+        noteEarliestTick();
 
         ++timer->activeCallbacks;
         lock.unlock();
         timer->callback(timer, timer->info);
         lock.lock();
         --timer->activeCallbacks;
-        changed.notify_all();
+        if (removalsWaiting > 0) changed.notify_all();
         ++fired;
     }
     return fired;
@@ -256,7 +281,7 @@ std::int32_t RunLoop::runUntil(std::uint64_t deadline)
         runObservers(kRunLoopBeforeWaiting);
         std::unique_lock<std::mutex> lock(mutex);
         if (!posted.empty()) continue;
-        const std::uint64_t next = std::min(earliestFire(), deadline);
+        const std::uint64_t next = std::min(nextDue.load(std::memory_order_relaxed), deadline);
         if (ManualClock::isInstalled()) {
             lock.unlock();
             ManualClock::advanceTo(next);

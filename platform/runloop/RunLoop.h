@@ -21,6 +21,10 @@
 // pointer (a menu being shown) tells them itself through runObservers. They live on the owner
 // thread: added, removed, run and destroyed there.
 //
+// A pass that finds nothing posted and no tick due returns before it takes the lock or looks
+// at a timer: the loop keeps its earliest tick, and the ticks of its timers side by side, so
+// that the many calls between two ticks (every main-thread entry of a host pumps) cost little.
+//
 // Times are nanoseconds of the monotonic clock (platform/machine/MonotonicClock.h); tests
 // install the ManualClock and let runUntil move it from tick to tick, without sleeping.
 
@@ -72,7 +76,6 @@ private:
     std::weak_ptr<RunLoop> ownerLoop;  // the loop it was last added to
     std::atomic<bool> scheduled{false};
     std::int32_t activeCallbacks = 0;  // callbacks running now, under the loop's lock
-    std::uint64_t lastPass = 0;        // the runPending pass that fired it last
 };
 
 // The activities an observer can ask for, as bits (the desktop's numbering).
@@ -168,13 +171,31 @@ public:
     bool isOwner() const noexcept { return std::this_thread::get_id() == owner; }
 
 private:
-    RunLoopTimer* earliestDue(std::uint64_t now, std::uint64_t pass) const;
-    std::uint64_t earliestFire() const;
+    // A timer in the loop with a copy of its next tick, so that finding the due one reads this
+    // array rather than every timer.
+    struct Scheduled {
+        std::uint64_t nextFire;
+        std::uint64_t lastPass;  // the runPending pass that fired it last
+        RunLoopTimer* timer;
+    };
+
+    // The place of the timer in `timers`, or its end. [under the lock]
+    std::vector<Scheduled>::iterator find(const RunLoopTimer* timer);
+    std::vector<Scheduled>::const_iterator find(const RunLoopTimer* timer) const;
+    // The due timer with the earliest tick that this pass has not fired, or none. [under the lock]
+    Scheduled* earliestDue(std::uint64_t now, std::uint64_t pass);
+    // Sets nextDue from the timers' ticks. [under the lock]
+    void noteEarliestTick();
 
     const std::thread::id owner;
+    // What a pass looks at before it takes the lock: the earliest tick of the timers (never
+    // without one) and whether tasks were posted; both written under the lock.
+    std::atomic<std::uint64_t> nextDue;
+    std::atomic<bool> tasksPosted{false};
     mutable std::mutex mutex;
-    std::condition_variable changed;  // a callback returned, or the timers changed
-    std::vector<RunLoopTimer*> timers;
+    std::condition_variable changed;  // a callback returned, or the timers or the tasks changed
+    std::int32_t removalsWaiting = 0;  // other threads waiting for a callback to return
+    std::vector<Scheduled> timers;
     std::vector<std::function<void()>> posted;  // in posting order
     std::uint64_t passes = 0;
     std::vector<RunLoopObserver*> observers;  // owner thread only; sorted by order, stable

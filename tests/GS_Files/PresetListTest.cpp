@@ -577,8 +577,9 @@ TEST_F(PresetListTest, TheFolderTreeRowsFollowTheDisplayRoot)
 }
 
 // The recount goes in slices of the injected clock (4 ms a reading, so three recounts a slice):
-// only stale folders whose rows were shown are counted; one never shown keeps the recount going
-// until it is shown and counted; then the recount is idle.
+// only stale folders whose rows were shown are counted. One never shown does not keep the
+// recount going, so that an idle tick walks no rows: it is counted once the view draws its row
+// and asks for a recount, as the folder tree view does when it draws a stale row.
 TEST_F(PresetListTest, FolderCountsAreRecountedInSlices)
 {
     gs::test::ListEditor editor;
@@ -606,13 +607,16 @@ TEST_F(PresetListTest, FolderCountsAreRecountedInSlices)
         Heard staleAfter;
     } steps[] = {
         {"", true, 2, {"L3", "L4", "L5", "User"}},
-        {"", true, 2, {"L5"}},  // L5 waits to be shown
-        {"", false, 2, {"L5"}},
+        {"", true, 0, {"L5"}},  // L5 waits to be shown, and the recount with it
+        {"", false, 0, {"L5"}},
         {"L5", true, 0, {}},
         {"", false, 0, {}},
     };
     for (const Step& s : steps) {
-        if (*s.show != '\0') list.findFolder(std::string("/Local/") + s.show)->setShown(true);
+        if (*s.show != '\0') {
+            list.findFolder(std::string("/Local/") + s.show)->setShown(true);
+            list.setCountUpdateState(1);
+        }
         EXPECT_EQ(list.updateFolderCounts(true), s.recounted) << s.show;
         EXPECT_EQ(list.getCountUpdateState(), s.state);
         EXPECT_EQ(stale(), s.staleAfter);

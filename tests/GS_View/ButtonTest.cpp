@@ -380,6 +380,18 @@ TEST_F(ButtonTest, TheButtonShowsAndHidesItsPane)
     EXPECT_EQ(b->getShownValue(), 0);
     EXPECT_EQ(sent(p), (std::vector<float>{1, 0, 1}));
     EXPECT_FALSE(contains(tick(), "resetting button state"));  // once
+    EXPECT_FALSE(b->wantsTimer()) << "nothing left to watch";
+
+    // Shown again by other means: drawn, the button takes part in the ticks again and notices
+    // the next close.
+    captureLog([&] { drawer->setVisible(true, kAllLayers, false); });
+    b->invalidate();
+    tick();
+    EXPECT_TRUE(b->wantsTimer());
+    EXPECT_EQ(b->getShownValue(), 1);
+    captureLog([&] { drawer->setVisible(false, kAllLayers, false); });
+    EXPECT_TRUE(contains(tick(), "resetting button state because client pane is null / not visible"));
+    EXPECT_EQ(b->getShownValue(), 0);
 }
 
 // When the editor is built (message 74) every pane follows its button's parameter; a pane that

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -409,6 +410,44 @@ TEST_F(InfoDisplayTest, TheProgressIsHeldSixSecondsAfterItsEnd)
     EXPECT_GT(info->getInvalidateCount(), before);
     EXPECT_EQ(drawn(info).at(0).text, "Hall");
     EXPECT_EQ(progress.use_count(), 1) << "the display let go of the record";
+}
+
+// The display takes part in the ticks only while something counts down or runs: each message
+// that starts a countdown or a job brings it back.
+TEST_F(InfoDisplayTest, TheDisplayTicksOnlyWhileSomethingCountsDownOrRuns)
+{
+    GS_View_InfoDisplay* info = placeDisplay();
+    presetName(info, "Hall");
+    const auto settle = [&] {
+        ticks(info, GS_View_InfoDisplay::kInfoTicks + GS_View_InfoDisplay::kQuietTicks);
+        return info->wantsTimer();
+    };
+    EXPECT_FALSE(settle()) << "the quiet time after the name ran out";
+
+    const struct {
+        const char* what;
+        std::function<void()> send;
+    } wakers[] = {
+        {"a display info", [&] { showInfo(1, nullptr, "Dry", "50 %"); }},
+        {"a preset change", [&] { captureLog([&] { info->receiveMessage(nullptr, 70, 0, nullptr); }); }},
+        {"a preset name", [&] { presetName(info, "Plate"); }},
+        {"a job's progress",
+         [&] {
+             auto job = std::make_shared<GS_FileArchive::Progress>();
+             captureLog([&] { info->receiveMessage(nullptr, kProgress, 0, &job); });
+             job->abort();
+         }},
+        {"a bound mode", [&] { captureLog([&] { info->connectParameterPort(0, &view->record(view->vers)); }); }},
+    };
+    gs::test::ManualMicroseconds clock;
+    for (const auto& w : wakers) {
+        w.send();
+        EXPECT_TRUE(info->wantsTimer()) << w.what;
+        ticks(info, 1);
+        clock.advance(GS_View_InfoDisplay::kProgressHoldMicroseconds);
+        const bool still = settle();
+        EXPECT_EQ(still, std::string(w.what) == "a bound mode") << w.what << ": a bound mode is read on";
+    }
 }
 
 // The context menu lists the list's shown presets with the current one checked, then "init";

@@ -406,25 +406,37 @@ TEST_F(PresetBrowserTest, RestorePointFollowsVisibility)
     EXPECT_EQ(box.list->getRestorePoint(), point);  // not recorded again
 }
 
-// The indicator repaints only when its progress bar moves by a whole pixel.
+// The indicator repaints only when its progress bar moves by a whole pixel. The ticks look at
+// the progress while a job shows and once after the list announced a state: a ready database's
+// progress is left alone until the next scan is announced.
 TEST_F(PresetBrowserTest, ProgressRepaintsByWholePixels)
 {
     auto* indicator = find<GS_StateButton::Control>("_DatabaseUpdateIndicator");
     indicator->setEditState(0);
-    box.setState(GS_Presets::Scanning);
     struct Step {
+        GS_Presets::DatabaseState announced;  // the state the list announces first; Closed: none
         float progress;
         bool repaint;
+        bool ticking;  // the browser still takes part in the ticks afterwards
     };
-    const Step steps[] = {{0.0f, true}, {0.005f, false}, {0.011f, true}, {0.0115f, false}, {0.5f, true}};
+    const Step steps[] = {
+        {GS_Presets::Scanning, 0.0f, true, true}, {GS_Presets::Closed, 0.005f, false, true},
+        {GS_Presets::Closed, 0.011f, true, true}, {GS_Presets::Closed, 0.0115f, false, true},
+        {GS_Presets::Closed, 0.5f, true, true},
+        {GS_Presets::Ready, 100.0f, true, false},   // the state's own repaint, and the bar once more
+        {GS_Presets::Closed, 0.25f, false, false},  // no job: not looked at
+        {GS_Presets::Scanning, 0.25f, true, true}, {GS_Presets::Closed, 0.75f, true, true},
+    };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.progress);
+        if (s.announced != GS_Presets::Closed) box.setState(s.announced);
         box.database->impl->scanProgress = s.progress;
         const std::int32_t before = indicator->getInvalidateCount();
         captureLog([&] { browser->timer(); });
         EXPECT_EQ(indicator->getInvalidateCount() > before, s.repaint);
+        EXPECT_EQ(browser->wantsTimer(), s.ticking);
     }
-    EXPECT_FLOAT_EQ(browser->getProgressPixels(), 50);
+    EXPECT_FLOAT_EQ(browser->getProgressPixels(), 75);
 }
 
 // Once laid out, the frame, the tag filter (in search mode, with its rows) and an inspector

@@ -318,6 +318,35 @@ TEST_F(PresetManagerTest, ScrollingStaysWithinTheRows)
     EXPECT_EQ(view->getScrollOffset(), 31);
 }
 
+// The ticks count the stale folders whose rows are shown and then rest, although folders out of
+// view are still stale; scrolling them into view counts them.
+TEST_F(PresetManagerTest, FoldersScrolledIntoViewAreCountedAndTheRestWait)
+{
+    for (int i = 0; i < 30; ++i) box.folderOnly("/User/B/F" + std::to_string(10 + i));
+    GS_View_PresetManager* view = tree();
+    captureLog([&] { view->setVisible(true, GS_ViewControl::kAllLayers, false); });  // its ticks count when shown
+    expand("/User/B");
+    // The editor's frames: a tick, then the drawing.
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            tick(view);
+            paint(view);
+        }
+    };
+    const auto stale = [&](const char* path) { return box.list->findFolder(path)->isCountStale(); };
+    frames(10);
+    EXPECT_EQ(box.list->getCountUpdateState(), 0) << "folders out of view keep no recount going";
+    EXPECT_FALSE(stale("/User/B/F11")) << "shown";
+    EXPECT_TRUE(stale("/User/B/F39")) << "out of view";
+
+    view->mouseWheel(-100, 0);
+    paint(view);
+    EXPECT_EQ(box.list->getCountUpdateState(), 1) << "a stale row drawn asks for a recount";
+    frames(10);
+    EXPECT_FALSE(stale("/User/B/F39"));
+    EXPECT_EQ(box.list->getCountUpdateState(), 0);
+}
+
 // The five records are always written and read back; the label text keeps at most 62 bytes,
 // cut at a character boundary.
 TEST_F(PresetManagerTest, ScriptRecordsRoundTrip)

@@ -775,15 +775,15 @@ TEST(AudioObjectActivity, LatencySumsTheSelfActiveModules)
     engine.record = record.get();
     TestModule root("main: Main", &engine);
     root.typeMask |= GS_AudioObject::kTypeContainer;
-    root.latency = 1;
+    root.setLatency(1);
     TestModule* a = addChild(root, "A: a");
-    a->latency = 10;
+    a->setLatency(10);
     TestModule* sleeping = addChild(root, "S: sleeping");
-    sleeping->latency = 100;
+    sleeping->setLatency(100);
     sleeping->typeMask |= GS_AudioObject::kTypeUsageDependent;
     sleeping->usageBits[0] = 1;
     TestModule* plain = addChild(*a, "P: plain");  // a is not a container: its child does not count
-    plain->latency = 1000;
+    plain->setLatency(1000);
     EXPECT_EQ(root.getLatency(), 11);
     a->typeMask |= GS_AudioObject::kTypeContainer;
     EXPECT_EQ(root.getLatency(), 1011);

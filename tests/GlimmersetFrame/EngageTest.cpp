@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -352,7 +353,7 @@ TEST_F(EngageTest, TheModuleTreesLatencyIsTakenAtTheTick)
 {
     engage();
     run(0);
-    engine->module->latency = 64;
+    engine->module->setLatency(64);
     run(50);
     EXPECT_EQ(GS_EngineParts::record(*engine).baseLatency, GS_EngineParts::record(*engine).mainLoop->getLatency());
     EXPECT_EQ(GS_EngineParts::record(*engine).description.latencySamples, static_cast<std::uint32_t>(GS_EngineParts::record(*engine).mainLoop->getLatency()));
@@ -360,6 +361,36 @@ TEST_F(EngageTest, TheModuleTreesLatencyIsTakenAtTheTick)
     if (GS_EngineParts::record(*engine).mainLoop->getLatency() != 0) {
         EXPECT_EQ(notifications.calls, (Calls{{3, GS_EngineParts::record(*engine).mainLoop->getLatency()}}));
     }
+}
+
+// The idle step walks the module tree only after something that can move the tree's latency
+// was counted: a module's own latency (set on any thread), a parameter value (the values
+// switch modules on and off), a reset. A tick after none of them leaves the tree alone.
+TEST_F(EngageTest, TheTreeIsWalkedOnlyAfterAChangeThatCanMoveItsLatency)
+{
+    engage();
+    run(0);
+    gs::test::TestModule& module = *engine->module;
+    const std::int32_t page = engine->getParameterIndex("PCore", "PAGE");
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool walked;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"the module's latency, on another thread", [&] { std::thread([&] { module.setLatency(32); }).join(); }, true},
+        {"nothing after it", [] {}, false},
+        {"a parameter value", [&] { captureLog([&] { engine->setParameterValue(page, false, 1.0f); }); }, true},
+        {"a reset", [&] { captureLog([&] { engine->reset(); }); }, true},
+        {"nothing after the reset", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        const std::int32_t before = module.latencyReads;
+        run(50);  // one tick
+        EXPECT_EQ(module.latencyReads > before, c.walked) << c.change;
+    }
+    EXPECT_EQ(GS_EngineParts::record(*engine).lastModuleLatency, GS_EngineParts::record(*engine).mainLoop->getLatency());
 }
 
 TEST_F(EngageTest, ResetRunsInFullOncePerRenderedBlock)

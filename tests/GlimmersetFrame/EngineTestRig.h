@@ -52,6 +52,11 @@ public:
     void* getParameterValuePointer(std::int32_t n) override;
     void parameterChanged(std::int32_t* number, float* value, float* sampleRate) override;
     void sampleRateChanged() noexcept override { ++sampleRateChanges; }
+    std::int32_t getLatency() override
+    {
+        ++latencyReads;
+        return GS_AudioObject::getLatency();
+    }
     // "Pressure" and "ADSR3".
     void getModulationSourceName(std::int32_t n, GS_ModSourceName* out) override;
 
@@ -60,6 +65,7 @@ public:
     GS_parameter records[kTestParameterCount];
     std::int32_t changes = 0;            // parameterChanged calls
     std::int32_t sampleRateChanges = 0;  // sampleRateChanged calls
+    std::int32_t latencyReads = 0;       // getLatency calls: the walks of the tree that reach it
 };
 
 // The patch-wire module "Mod: Wire Module": the wire parameters of six Wire Ins and the wire

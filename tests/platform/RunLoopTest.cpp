@@ -93,6 +93,38 @@ TEST_F(RunLoopTest, LateTicksMergeIntoOneAndKeepTheGrid)
     loop->removeTimer(&timer);
 }
 
+// A pass returns early while no tick is due: the loop's earliest tick must follow every timer
+// that comes, goes or fires, also when another thread adds it, or a tick is missed.
+TEST_F(RunLoopTest, TheEarliestTickFollowsTheTimersThatComeAndGo)
+{
+    TickLog slowLog, fastLog;
+    RunLoopTimer slow(start() + 100 * kMs, 1.0, &TickLog::record, &slowLog);
+    RunLoopTimer fast(start() + 10 * kMs, 0.02, &TickLog::record, &fastLog);
+    auto loop = RunLoop::current();
+    loop->addTimer(&slow);
+    std::thread([&] { EXPECT_TRUE(loop->addTimer(&fast)); }).join();  // earlier than the loop's earliest
+
+    struct Step {
+        std::uint64_t at;  // after the start
+        std::int32_t fired;
+    } steps[] = {{9 * kMs, 0}, {10 * kMs, 1}, {29 * kMs, 0}, {30 * kMs, 1}, {100 * kMs, 2}};
+    for (const Step& s : steps) {
+        ManualClock::advanceTo(start() + s.at);
+        EXPECT_EQ(RunLoop::pumpIfOwner(), s.fired) << s.at / kMs << " ms";
+    }
+    EXPECT_EQ(fastLog.times.size(), 3u);  // the ticks at 50, 70 and 90 ms merged into one
+    EXPECT_EQ(slowLog.times.size(), 1u);
+
+    // The earliest goes: the other one's tick is the loop's earliest again.
+    ASSERT_TRUE(loop->removeTimer(&fast));
+    ManualClock::advanceTo(start() + 1099 * kMs);
+    EXPECT_EQ(loop->runPending(), 0);
+    ManualClock::advanceTo(start() + 1100 * kMs);
+    EXPECT_EQ(loop->runPending(), 1);
+    EXPECT_EQ(slowLog.times.size(), 2u);
+    loop->removeTimer(&slow);
+}
+
 TEST_F(RunLoopTest, TimersFireInTheOrderOfTheirTicksAndAOneShotLeaves)
 {
     std::vector<int> order;
