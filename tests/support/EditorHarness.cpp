@@ -14,11 +14,10 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PresetScanWait.h"
 #include "tests/support/TestProbe.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -92,25 +91,20 @@ std::int32_t EditorHarness::advance(double seconds)
 
 double EditorHarness::now() const { return static_cast<double>(plat::monotonicNanoseconds()) * 1e-9; }
 
-bool EditorHarness::settlePresetDatabase(GS_View_Interface* editor, double realSeconds)
+bool EditorHarness::settlePresetDatabase(GS_View_Interface* editor, double)
 {
     if (editor == nullptr && viewMan_ != nullptr) editor = viewMan_->getEditorInterface();
     ModulePresetList* list = editor != nullptr ? editor->findModulePresetList(kPresetList) : nullptr;
     if (list == nullptr || list->getDatabase() == nullptr) return true;
-    const GS_Presets::Database::Impl& impl = *list->getDatabase()->impl;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        gs::test::captureLog([&] { advance(0.05); });
-        if (list->getDatabaseState() == GS_Presets::Ready && !impl.scanRunning.load()) {
-            gs::test::captureLog([&] {
-                advance(0.05);
-                displayIfNeeded();
-            });
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    const bool ready = settleScans(
+        *list->getDatabase()->impl, [&] { gs::test::captureLog([&] { advance(0.05); }); },
+        [&] { return list->getDatabaseState() == GS_Presets::Ready; }, kSettleRounds);
+    if (!ready) return false;
+    gs::test::captureLog([&] {
+        advance(0.05);
+        displayIfNeeded();
+    });
+    return true;
 }
 
 // --- events ---------------------------------------------------------------------------------------
