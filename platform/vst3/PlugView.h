@@ -84,9 +84,9 @@ protected:
 // Ours, not part of the host interface: whether the attached editor has settled, showing what it
 // will show until something changes: nothing is left to draw or to send to the host's window
 // (the display server has drawn what was sent, and sent nothing back that waits), the preset
-// database's answers are in and no picture waits to be loaded. A host that compares the window with a picture of the editor
-// looks once this answers kResultTrue, not after a time. kResultFalse while not settled or not
-// attached.
+// database's answers are in and no picture waits to be loaded. A host that compares the window
+// with a picture of the editor looks once this answers kResultTrue, not after a time.
+// kResultFalse while not settled or not attached.
 class IEditorSettled : public FUnknown {
 public:
     virtual tresult isSettled() = 0;
