@@ -271,6 +271,15 @@ GS_Presets::Database::Impl* ModulePresetList::readyDatabase() const
     return database->impl->state.load() == GS_Presets::Ready ? database->impl.get() : nullptr;
 }
 
+bool ModulePresetList::isSettled() const
+{
+    if (isPresetPending()) return false;
+    if (database == nullptr || database->impl == nullptr) return true;
+    const GS_Presets::Database::Impl& impl = *database->impl;
+    return databaseState == GS_Presets::Ready && impl.state.load() == GS_Presets::Ready && !impl.scanRunning.load() &&
+           !impl.folderCacheRebuildOwed && impl.folderRebuild == nullptr && !impl.rescanPending;
+}
+
 void ModulePresetList::setObserver(std::shared_ptr<GS_FilesystemObserver::Observer> replacement)
 {
     if (observer != nullptr) observer->removeListener(this);

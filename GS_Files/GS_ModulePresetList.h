@@ -213,6 +213,10 @@ public:
     // The state the list's preset database last reported (a GS_Presets::DatabaseState; 0,
     // closed, while nothing was reported).
     std::int32_t getDatabaseState() const { return databaseState; }
+    // Whether the list has taken in all its database has to tell for now: it has heard the
+    // database ready, no scan, folder rebuild or owed rescan is under way there, and no preset
+    // waits for the next tick. A list without database is settled.
+    bool isSettled() const;
     // The observer of a list without database; its events reach the list.
     void setObserver(std::shared_ptr<GS_FilesystemObserver::Observer> observer);
 

@@ -18,6 +18,7 @@
 #include "platform/vst3/LinuxRunLoop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -37,9 +38,8 @@ constexpr const char* kHeadlessViewType = "NSView";
 constexpr std::size_t kValueNameLength = 32;
 // Record flags whose parameters a loaded state does not hand to the controls.
 constexpr std::uint32_t kNotRefreshedAfterState = 0x100u | 0x400u | 0x10000000u;
-// The snapshot waits this long for the editor's first frame-timer tick (it comes 0.3 s after
-// the set-up).
-constexpr std::uint64_t kSnapshotSettleNanoseconds = 400'000'000;
+// The snapshot runs the loop a frame at a time while it waits for the editor to settle.
+constexpr std::uint64_t kSnapshotStepNanoseconds = 33'000'000;
 // Then this long for the frame-timer ticks after its first frame (three at 30 frames a second).
 constexpr std::uint64_t kSnapshotSecondFrameNanoseconds = 100'000'000;
 
@@ -121,6 +121,11 @@ tresult GS_VST3_ViewInterface::queryInterface(const TUID iid, void** object)
     }
     if (IHeadlessSnapshot::iid.matches(iid)) {
         *object = static_cast<IHeadlessSnapshot*>(this);
+        addRef();
+        return kResultOk;
+    }
+    if (IEditorSettled::iid.matches(iid)) {
+        *object = static_cast<IEditorSettled*>(this);
         addRef();
         return kResultOk;
     }
@@ -464,8 +469,12 @@ tresult GS_VST3_ViewInterface::writeSnapshot(double backingScale, FIDString pngP
             gs::plat::graphics::setCurrentColourSpace(nullptr);
             return kResultFalse;
         }
+        // The clock on the wall bounds the wait: a test's manual clock moves only with the loop.
         const auto loop = gs::plat::RunLoop::current();
-        loop->runUntil(gs::plat::monotonicNanoseconds() + kSnapshotSettleNanoseconds);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSnapshotPatienceSeconds);
+        do {
+            loop->runUntil(gs::plat::monotonicNanoseconds() + kSnapshotStepNanoseconds);
+        } while (!cocoaViewMan->isSettled() && std::chrono::steady_clock::now() < giveUp);
         window->displayIfNeeded();
         // Views that finish what they show after their first frame (the folder tree counts the
         // folders it has drawn) show it in the next: the picture is taken after a second frame.
@@ -490,6 +499,18 @@ tresult GS_VST3_ViewInterface::writeSnapshot(double backingScale, FIDString pngP
         window.reset();
         gs::plat::graphics::setCurrentColourSpace(nullptr);
         return written ? kResultOk : kResultFalse;
+    });
+}
+
+tresult GS_VST3_ViewInterface::isSettled()
+{
+    return GS_guardEntry<tresult>("VST 3 isSettled", kResultFalse, [&]() -> tresult {
+        if (!attachedState || cocoaViewMan == nullptr || !cocoaViewMan->isSettled()) return kResultFalse;
+        // The server has drawn what was sent, and nothing it sent back (an exposure, say) waits.
+        if (embedding != nullptr && (!embedding->isOpen() || !embedding->presenter().waitUntilShown() ||
+                                     embedding->presenter().hasEventsWaiting()))
+            return kResultFalse;
+        return kResultTrue;
     });
 }
 

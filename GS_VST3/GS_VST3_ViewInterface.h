@@ -13,7 +13,8 @@
 // (the editor's own frame timer among its timers); a host without a run loop gets a refusal,
 // never an editor that would freeze. The editor is built into a headless window of the view's
 // own, which a presenter shows in the host's window. The view also offers IHeadlessSnapshot:
-// it can attach itself to a headless window of its own and write what it shows as a PNG.
+// it can attach itself to a headless window of its own and write what it shows as a PNG; and
+// IEditorSettled: whether the attached editor shows what it will show until something changes.
 //
 // Controls move parameters through view_setParameter, which sets the engine and tells the host
 // through the controller's component handler (performEdit between beginEdit and endEdit of the
@@ -55,7 +56,8 @@ class Window;
 
 class GS_VST3_ViewInterface : public gs::vst3::IPlugView,
                               public GS_Base_View_Interface,
-                              public gs::vst3::IHeadlessSnapshot {
+                              public gs::vst3::IHeadlessSnapshot,
+                              public gs::vst3::IEditorSettled {
 public:
     static constexpr std::int32_t kDefaultWidth = 1200;
     static constexpr std::int32_t kDefaultHeight = 600;
@@ -67,7 +69,7 @@ public:
     explicit GS_VST3_ViewInterface(GS_VST3_Processor* controller);
 
     // --- FUnknown ---------------------------------------------------------------------------
-    // FUnknown, IPlugView and IHeadlessSnapshot. [main thread]
+    // FUnknown, IPlugView, IHeadlessSnapshot and IEditorSettled. [main thread]
     gs::vst3::tresult queryInterface(const gs::vst3::TUID iid, void** object) override;
     // Atomic counts; at zero the view is removed, the frame released and the object deleted.
     // [any thread]
@@ -105,7 +107,15 @@ public:
     gs::vst3::tresult checkSizeConstraint(gs::vst3::ViewRect* rect) override;
 
     // --- IHeadlessSnapshot [main thread] -------------------------------------------------------
+    // The picture is taken once the editor has settled (GS_ViewMan::isSettled), or after
+    // kSnapshotPatienceSeconds when it does not (a database another process is scanning).
     gs::vst3::tresult writeSnapshot(double backingScale, gs::vst3::FIDString pngPath) override;
+    static constexpr double kSnapshotPatienceSeconds = 30;
+
+    // --- IEditorSettled [main thread] ----------------------------------------------------------
+    // The view manager is settled, and an X11 embedding's window has shown every frame sent with
+    // no event from the server waiting for the next pump.
+    gs::vst3::tresult isSettled() override;
 
     // --- the editor bridge [main thread unless said otherwise] -------------------------------
     // Asks the host's frame for the size (not while the editor is being attached: that asks once

@@ -581,6 +581,13 @@ public:
     // The loader's pauses (tests make them instant); the default waits on its stop token.
     void setImageLoaderSleeper(GS_ImageLoader::Sleeper sleeper);
     bool isImageLoaderRunning() const;
+    // Whether the editor shows what it will show until something changes: nothing waits to be
+    // drawn (no dirty region, no redraw asked for from another thread, no parameter refresh,
+    // script load or scale step to come), no picture waits to be loaded or decoded, and every
+    // preset list has taken in its database's answers. A host or test that compares what the
+    // editor shows with a picture of it looks once this holds rather than after a time.
+    // [editor thread]
+    bool isSettled() const;
     std::int32_t getColourSpaceSwitches() const { return colourSpaceSwitches; }
 
     // Timer clients are called on every tick of the editor's timer, in registration order.

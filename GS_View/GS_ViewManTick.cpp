@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -100,6 +101,19 @@ void GS_ViewMan::timerTick()
     // Large pictures decode a slice at a time: every tick takes the ones under way a step on.
     if (GS_CG_Graphic::decodesInProgress() > 0) sendImageLoadPass();
     inTick = false;
+}
+
+bool GS_ViewMan::isSettled() const
+{
+    // `dirty` only says the region was begun; what is still to draw lies in its rectangles.
+    const bool regionEmpty =
+        std::none_of(std::begin(dirtyRects), std::end(dirtyRects), [](const GS_Rect& r) { return area(r) > 1; });
+    const bool nothingToDraw = regionEmpty && !isRedrawRequested() && !parameterRefreshScheduled &&
+                               pendingScriptPosition < 0 && guiScaleCountdown == 0 && !timerChainUpdateScheduled;
+    // A loader that has ended still owes the redraw it posted until that has run.
+    const bool picturesLoaded = !imageLoadRequested && !redrawAfterImageLoad && !isImageLoaderRunning() &&
+                                GS_CG_Graphic::decodesInProgress() == 0;
+    return nothingToDraw && picturesLoaded && (editorInterface == nullptr || editorInterface->arePresetListsSettled());
 }
 
 void GS_ViewMan::handlePresetNameChanged() {}

@@ -137,6 +137,11 @@ ModulePresetList* GS_View_Interface::findModulePresetList(const char* name)
     return nullptr;
 }
 
+bool GS_View_Interface::arePresetListsSettled() const
+{
+    return std::all_of(presetLists.begin(), presetLists.end(), [](const ModulePresetList* list) { return list->isSettled(); });
+}
+
 void GS_View_Interface::deleteModulePresetLists()
 {
     while (!presetLists.empty()) {

@@ -256,6 +256,9 @@ public:
     // The first kept preset list of exactly that module name; none for an empty name or
     // without lists.
     virtual ModulePresetList* findModulePresetList(const char* name);
+    // Whether every kept preset list has taken in its database's answers
+    // (ModulePresetList::isSettled).
+    bool arePresetListsSettled() const;
     // The extension of the format's own preset files, without dot: presetExtension.
     virtual const char* getPresetFileExtension();
     // Records the module of `modulePath` (none: clears the name and value) with `value`.

@@ -108,6 +108,12 @@ bool DelayNetModelBuilder::workerIdle() const noexcept
     return requestsBuilt.load() == requestsPosted.load();
 }
 
+void DelayNetModelBuilder::waitUntilWorkerIdle() const noexcept
+{
+    for (std::uint32_t built = requestsBuilt.load(); built != requestsPosted.load(); built = requestsBuilt.load())
+        requestsBuilt.wait(built);
+}
+
 DelayNetModelCode DelayNetModelBuilder::build(const char* code, std::size_t capacity)
 {
     const DelayNetModelCode parsed = DelayNetModelCode::parse(code, capacity);
@@ -156,5 +162,6 @@ void DelayNetModelBuilder::runWorker()
             spareRings.store(kSpareOffered, std::memory_order_release);
         }
         requestsBuilt.store(seen);
+        requestsBuilt.notify_all();
     }
 }

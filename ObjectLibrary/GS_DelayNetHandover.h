@@ -103,6 +103,8 @@ public:
     // True when the worker has built every code and kernel and zeroed every ring handed to it
     // so far. [any thread]
     bool workerIdle() const noexcept;
+    // Waits until workerIdle holds. [any thread but the audio thread]
+    void waitUntilWorkerIdle() const noexcept;
 
 private:
     DelayNetModelCode build(const char* code, std::size_t capacity);

@@ -76,6 +76,12 @@ public:
 
     // Whether a job was started and has not been finished yet.
     bool isWorkerRunning() const { return mContext != nullptr; }
+    // For a caller with nothing else to do meanwhile (a test): waits until the job's worker asks
+    // something or has finished; nothing without a job. [main thread]
+    void waitForWorker() const
+    {
+        if (mContext != nullptr) mContext->waitForRequestOrFinish();
+    }
 
 private:
     // Announces a new progress to the controls (message 62).

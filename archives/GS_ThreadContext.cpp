@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 
@@ -35,7 +34,24 @@ void ThreadContext::runOnMainThread(std::function<void()> asked)
     std::unique_lock lock(mutex);
     request = std::move(asked);
     state.store(Asking);
+    condition.notify_all();
     condition.wait(lock, [this] { return state.load() != Asking; });
+}
+
+void ThreadContext::markFinished()
+{
+    const std::lock_guard lock(mutex);
+    state.store(Finished);
+    condition.notify_all();
+}
+
+void ThreadContext::waitForRequestOrFinish()
+{
+    std::unique_lock lock(mutex);
+    condition.wait(lock, [this] {
+        const std::int32_t now = state.load();
+        return now == Asking || now == Finished;
+    });
 }
 
 bool ThreadContext::answerRequest()
@@ -61,17 +77,16 @@ bool ThreadContext::joinIfFinished()
 void ThreadContext::cancelAndJoin(std::int32_t safeAnswer)
 {
     cancelled.store(true);
-    while (state.load() != Finished) {
-        {
-            const std::lock_guard lock(mutex);
-            if (state.load() == Asking) {
-                request = nullptr;
-                overwriteMode = safeAnswer;
-                state.store(Answered);
-                condition.notify_all();
-            }
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            condition.wait(lock, [this] { return state.load() == Asking || state.load() == Finished; });
+            if (state.load() == Finished) break;
+            request = nullptr;
+            overwriteMode = safeAnswer;
+            state.store(Answered);
+            condition.notify_all();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
 }

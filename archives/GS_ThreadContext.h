@@ -6,7 +6,9 @@
 //
 // THREADS: `state` is atomic. A request and its answer pass under `mutex`: the worker stores the
 // request and sets Asking under it and re-checks the state under it before and after each
-// wait, so an answer given before the worker starts waiting is never lost. The job's own
+// wait, so an answer given before the worker starts waiting is never lost. Asking and Finished
+// are also set under it and announced on `condition`, for a main side that waits instead of
+// polling. The job's own
 // fields are written by the creator before start, by the worker alone until Finished, or by a
 // request while the worker waits; the main thread reads the worker's results only after
 // joinIfFinished.
@@ -51,7 +53,7 @@ public:
     // Worker side: hands `request` to the main thread and waits until it has run it.
     void runOnMainThread(std::function<void()> request);
     // The worker's very last step.
-    void markFinished() { state.store(Finished); }
+    void markFinished();
 
     // Main side, called on every tick: runs a waiting request and releases the worker; true
     // when one ran.
@@ -59,6 +61,9 @@ public:
     // Main side: when the worker has finished, joins it and runs finalize; true then. Call it
     // once per job with a true result.
     bool joinIfFinished();
+    // Main side, for a caller with nothing else to do meanwhile (a command, a test): waits until
+    // the worker asks something or has finished.
+    void waitForRequestOrFinish();
     // Main side, when the job must end now (the editor closes): asks the worker to stop, answers
     // every question it still puts with `safeAnswer` as the overwrite mode (without running the
     // request, which would show an alert), and joins it once it has finished. finalize is not

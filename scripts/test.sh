@@ -4,7 +4,26 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-scripts/install-deps.sh
+# Each stage says how long it took ("stage asan build: 312 s"), when it ends and once more, all
+# together, when the script ends (also after a failure), so that a slow stage shows.
+timings=()
+stage() {
+    local name="$1"
+    shift
+    local started=$SECONDS status=0
+    "$@" || status=$?
+    timings+=("stage $name: $((SECONDS - started)) s")
+    echo "${timings[-1]}"
+    return "$status"
+}
+summary() {
+    if [ "${#timings[@]}" -gt 0 ]; then
+        printf '%s\n' "${timings[@]}"
+    fi
+}
+trap summary EXIT
+
+stage "dependencies" scripts/install-deps.sh
 
 build="${GS_BUILD_DIR:-build/asan}"
 launcher=()
@@ -20,23 +39,23 @@ fi
 # spends about a fifth less time writing debug information nobody reads here.
 lines_only=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON "${lines_only[@]}" "${launcher[@]}"
-cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+stage "asan configure" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON "${lines_only[@]}" "${launcher[@]}"
+stage "asan build" cmake --build "$build"
+stage "asan tests" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 # The race checks under ThreadSanitizer: only the programs that start threads of the plug-in's
 # own and the cases marked for it (tests/CMakeLists.txt, label "threads") are built and run.
 # Address-space randomisation is switched off for them: ThreadSanitizer cannot map its shadow
 # memory on kernels that randomise with more bits than it expects.
 tsan="${GS_TSAN_BUILD_DIR:-build/tsan}"
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=thread "${lines_only[@]}" "${launcher[@]}"
-cmake --build "$tsan" --target gs_threaded_tests
+stage "tsan configure" cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=thread "${lines_only[@]}" "${launcher[@]}"
+stage "tsan build" cmake --build "$tsan" --target gs_threaded_tests
 norandom=()
 if setarch -R true >/dev/null 2>&1; then
     norandom=(setarch -R)
 fi
 rm -rf "$tsan/race-reports" && mkdir -p "$tsan/race-reports"
-if ! "${norandom[@]}" ctest --test-dir "$tsan" -L threads --output-on-failure -j "$(nproc)"; then
+if ! stage "tsan tests" "${norandom[@]}" ctest --test-dir "$tsan" -L threads --output-on-failure -j "$(nproc)"; then
     cat "$tsan"/race-reports/race.* 2>/dev/null || true
     exit 1
 fi
@@ -44,6 +63,6 @@ fi
 # The same suite once more in the optimised build hosts load: the optimiser removes code the
 # sanitizer build keeps, and that is where some faults only show.
 release="${GS_RELEASE_BUILD_DIR:-build/release-tests}"  # demo.sh keeps build/release for itself
-cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
-cmake --build "$release"
-ctest --test-dir "$release" --output-on-failure -j "$(nproc)"
+stage "release configure" cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
+stage "release build" cmake --build "$release"
+stage "release tests" ctest --test-dir "$release" --output-on-failure -j "$(nproc)"

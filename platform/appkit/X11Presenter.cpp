@@ -508,6 +508,12 @@ bool X11Presenter::waitUntilShown()
     return !s.connectionLost();
 }
 
+bool X11Presenter::hasEventsWaiting()
+{
+    State& s = *state_;
+    return s.readEvents() && !s.held.empty();
+}
+
 bool X11Presenter::resize(std::int32_t width, std::int32_t height)
 {
     State& s = *state_;

@@ -79,6 +79,9 @@ public:
     // run ahead of the server, a reader of the window's pixels); false when the connection
     // is lost or closed.
     bool waitUntilShown();
+    // Whether the server has sent events that no pump has taken yet (what has arrived is read
+    // now, without waiting, and held for the next pump).
+    bool hasEventsWaiting();
 
     // Gives the window a new size (each 1..32767); false, with a line, when it cannot.
     bool resize(std::int32_t width, std::int32_t height);

@@ -210,6 +210,12 @@ std::int32_t RunLoop::postedCount() const
     return static_cast<std::int32_t>(posted.size());
 }
 
+void RunLoop::waitUntilPosted(std::int32_t count)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return static_cast<std::int32_t>(posted.size()) >= count; });
+}
+
 std::int32_t RunLoop::runPending()
 {
     if (!isOwner()) return 0;

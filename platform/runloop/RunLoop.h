@@ -144,6 +144,9 @@ public:
     void post(std::function<void()> task);
     // The tasks posted and not run yet. [any thread]
     std::int32_t postedCount() const;
+    // Waits, running nothing, until at least `count` tasks are posted and not run yet (a test
+    // that must see a worker's post before it lets the loop run). [any thread]
+    void waitUntilPosted(std::int32_t count);
 
     // Runs the tasks posted before the call, then fires every timer whose tick is due now,
     // each at most once and in the order of their ticks. Answers the tasks run and ticks

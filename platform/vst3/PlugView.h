@@ -81,6 +81,22 @@ protected:
     ~IHeadlessSnapshot() = default;
 };
 
+// Ours, not part of the host interface: whether the attached editor has settled, showing what it
+// will show until something changes: nothing is left to draw or to send to the host's window
+// (the display server has drawn what was sent, and sent nothing back that waits), the preset
+// database's answers are in and no picture waits to be loaded. A host that compares the window
+// with a picture of the editor looks once this answers kResultTrue, not after a time.
+// kResultFalse while not settled or not attached.
+class IEditorSettled : public FUnknown {
+public:
+    virtual tresult isSettled() = 0;
+
+    static constexpr FUID iid = FUID::fromWords(0x7C2E91A4, 0x38D54F06, 0xA1B3E5C7, 0x2F8D6049);
+
+protected:
+    ~IEditorSettled() = default;
+};
+
 // A host's frame that records what views ask of it and grants every size.
 class PlugFrameRecorder : public FObject, public IPlugFrame {
 public:

@@ -12,6 +12,7 @@
 #include "GlimmersetFrame/GS_TextUtils.h"
 #include "tests/GS_View/AlertResponder.h"
 #include "tests/support/GS_PresetGenerator.h"
+#include "tests/support/PresetScanWait.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -23,10 +24,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -95,15 +94,14 @@ struct ManagedEditor : gs::test::ListEditor {
         owned.emplace_back(list);
         return *list;
     }
-    // Ticks the editor's timer clients until the list's database is ready (or 30 s passed).
+    // Waits for the list's database's scans and ticks the editor's timer clients until the list
+    // has heard it ready.
     bool settle(ModulePresetList& list)
     {
-        for (int i = 0; i < 3000; ++i) {
-            captureLog([&] { viewMan->tickTimerClients(); });
-            if (list.getDatabaseState() == GS_Presets::Ready) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        if (list.getDatabase() == nullptr) return false;
+        return gs::test::settleScans(
+            *list.getDatabase()->impl, [&] { captureLog([&] { viewMan->tickTimerClients(); }); },
+            [&] { return list.getDatabaseState() == GS_Presets::Ready; });
     }
     ProductNames names() const { return ProductNames(viewMan->getProcessDescription()); }
 

@@ -407,7 +407,8 @@ TEST(Vst3Process, LoggingBlocksNeverWaitOnAStream)
             rig.block();
         }
     });
-    const bool returned = rendered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A block that waited for the lock would wait for good: the bound only tells that apart.
+    const bool returned = rendered.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     release.set_value();
     holder.join();
     rendered.wait();

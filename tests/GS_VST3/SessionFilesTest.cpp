@@ -12,13 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,25 +125,38 @@ Places placesIn(const fs::path& root)
     return places;
 }
 
+// A session reads the product's resources and the user's small files: some kilobytes. A
+// hostile entry read whole would be gigabytes.
+constexpr std::uint64_t kSessionReadLimit = std::uint64_t{64} << 20;
+
+// The bytes this process has passed through read() and its kin, over all its threads, as the
+// kernel counts them ("rchar"); 0 when the count cannot be read.
+std::uint64_t bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
 GS_CHILD_SCENARIO(hostile_session)
 {
-    // Processor time, not the clock on the wall: on a loaded machine a normal session waits
-    // for the processor for seconds, while reading a 4 GiB file costs seconds of processor
-    // time whatever the load. Waiting on a pipe costs none, so the wall clock still bounds
-    // that, with a margin no load reaches.
-    auto processorSeconds = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    };
-    const auto start = std::chrono::steady_clock::now();
-    const double processorStart = processorSeconds();
+    // Bytes read, not time: a session reads its resources (some kilobytes), while swallowing a
+    // 4 GiB file or an endless device reads gigabytes, whatever the machine's load. A pipe the
+    // session waited on would hang it: the alarm ends such a child, long after any session.
+    if (bytesReadSoFar() == 0) {
+        std::fprintf(stderr, "the bytes read cannot be counted here (/proc/self/io)\n");
+        return 4;
+    }
+    ::alarm(300);
+    const std::uint64_t before = bytesReadSoFar();
     if (!playSession()) return 2;
-    const double processor = processorSeconds() - processorStart;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (processor > 5.0 || wall > 60.0) {
-        std::fprintf(stderr, "session took %.1f s of processor time, %.1f s in all\n", processor, wall);
+    const std::uint64_t read = bytesReadSoFar() - before;
+    ::alarm(0);
+    if (read > kSessionReadLimit) {
+        std::fprintf(stderr, "the session read %llu bytes\n", static_cast<unsigned long long>(read));
         return 3;
     }
     return 0;

@@ -17,17 +17,16 @@
 #include "tests/support/EditorSandbox.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PresetScanWait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -224,18 +223,14 @@ TEST_F(EditorStart, ProductSkinMatchesItsGolden)
     // The preset browser shows the database's state: the picture is taken once its scan is
     // over, whatever earlier tests of the process left it doing.
     if (ModulePresetList* list = view->findModulePresetList(kPresetList); list != nullptr && list->getDatabase() != nullptr) {
-        const GS_Presets::Database::Impl& impl = *list->getDatabase()->impl;
         const std::shared_ptr<gs::plat::RunLoop> loop = gs::plat::RunLoop::current();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((list->getDatabaseState() != GS_Presets::Ready || impl.scanRunning.load()) &&
-               std::chrono::steady_clock::now() < deadline) {
-            captureLog([&] {
-                loop->runUntil(gs::plat::monotonicNanoseconds() + 50'000'000);
-                viewMan->timerTick();
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_EQ(list->getDatabaseState(), GS_Presets::Ready);
+        const auto tick = [&] {
+            loop->runUntil(gs::plat::monotonicNanoseconds() + 50'000'000);
+            viewMan->timerTick();
+        };
+        ASSERT_TRUE(gs::test::settleScans(
+            *list->getDatabase()->impl, [&] { captureLog(tick); },
+            [&] { return list->getDatabaseState() == GS_Presets::Ready; }));
         captureLog([&] {
             loop->runUntil(gs::plat::monotonicNanoseconds() + 50'000'000);
             viewMan->timerTick();

@@ -1,8 +1,8 @@
 // The image loader: its passes (at most ten pictures each, on the editor's thread), its end,
 // the start conditions, the reload after colour-space switches, failing pictures, and the
 // editor closing while a loader sleeps or waits. The loader's pauses are made instant by an
-// injected sleeper, so nothing here waits 500 ms; each wait for the thread is a condition,
-// bounded by a generous deadline.
+// injected sleeper, so nothing here waits 500 ms; each wait for the thread is a condition (the
+// loops on the run loop bounded by a generous deadline against a hang).
 #include "GS_View/GS_CG_Graphic.h"
 #include "GS_View/GS_ViewMan.h"
 #include "platform/graphics/ImageIO.h"
@@ -127,16 +127,6 @@ protected:
             loop->runPending();
             loop->runPending();
         });
-    }
-    template <typename Condition>
-    static bool waitFor(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
     }
     static int loadedCount(const std::vector<GS_CG_Graphic*>& pictures)
     {
@@ -278,6 +268,7 @@ TEST_F(ImageLoader, ClosingDuringTheFirstPauseEndsItAtOnce)
     std::atomic<bool> pausing{false};
     viewMan->setImageLoaderSleeper([&](std::stop_token stop, std::chrono::milliseconds) {
         pausing = true;
+        pausing.notify_all();
         return GS_ImageLoader::sleepUnlessStopped(stop, std::chrono::hours(1));
     });
     addPictures(2, "pause");
@@ -285,7 +276,7 @@ TEST_F(ImageLoader, ClosingDuringTheFirstPauseEndsItAtOnce)
     viewMan->setPresetDatabaseReady();
     viewMan->applyInitialImageLoadRequest();
     captureLog([&] { viewMan->timerTick(); });
-    ASSERT_TRUE(waitFor([&] { return pausing.load(); }));
+    pausing.wait(false);
 
     captureLog([&] { viewMan->beforeDelete(); });
     EXPECT_FALSE(viewMan->isImageLoaderRunning());
@@ -304,7 +295,7 @@ TEST_F(ImageLoader, ClosingWhileAPassWaitsForTheEditorsThread)
     auto loop = gs::plat::RunLoop::current();
     const std::int32_t postedBefore = loop->postedCount();
     captureLog([&] { viewMan->timerTick(); });
-    ASSERT_TRUE(waitFor([&] { return loop->postedCount() > postedBefore; }));
+    loop->waitUntilPosted(postedBefore + 1);
 
     captureLog([&] { viewMan->beforeDelete(); });
     EXPECT_FALSE(viewMan->isImageLoaderRunning());

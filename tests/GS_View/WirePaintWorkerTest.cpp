@@ -254,7 +254,8 @@ TEST_F(WirePaintWorker, KillingStopsTheWorkerAndTheNextRequestStartsAnother)
     GS_View_WireIn* w = wireIn({300, 200, 24, 24});
     request(w);
     captureLog([&] { ASSERT_TRUE(runLoopUntil([&] { return !w->isPaintPending(); })); });
-    std::string log = captureLog([] { killWirePaintWorker(); });
+    // The worker, started before, logs its end while the kill waits for it.
+    std::string log = gs::test::captureLogOfAllThreads([] { killWirePaintWorker(); });
     EXPECT_TRUE(contains(log, "killing wirePaintWorker thread")) << log;
     EXPECT_TRUE(contains(log, "WirePaintWorker killed")) << log;
     EXPECT_TRUE(contains(log, "WireCacheUpdater interrupted")) << log;

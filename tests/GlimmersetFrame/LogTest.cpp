@@ -3,12 +3,14 @@
 
 #include "GlimmersetFrame/GS_STD.h"
 #include "tests/support/GS_TestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cmath>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -263,6 +265,44 @@ TEST(Log, TheDiscardSinkSilencesLogAndStandardOutput)
     EXPECT_EQ(child.out, "");
     EXPECT_EQ(child.err, "");
     EXPECT_EQ(gs::test::readFile(h.logFile), "");
+}
+
+// A test's log capture keeps the lines of its own thread and of a thread started during it,
+// not those of a worker that was running before it (a scan an earlier step began), which still
+// reach standard error; a capture of every thread keeps those too.
+GS_CHILD_SCENARIO(log_capture_threads)
+{
+    const auto workerWaitingFor = [](std::shared_future<void> go, const char* line) {
+        return std::thread([go, line] {
+            go.wait();
+            GS_STD::printf("%s", line);
+        });
+    };
+    std::promise<void> firstGo;
+    std::thread earlier = workerWaitingFor(firstGo.get_future().share(), "earlier worker");
+    const std::string kept = gs::test::captureLog([&] {
+        GS_STD::printf("own thread");
+        std::thread([] { GS_STD::printf("started worker"); }).join();
+        firstGo.set_value();
+        earlier.join();
+    });
+    std::promise<void> secondGo;
+    std::thread again = workerWaitingFor(secondGo.get_future().share(), "earlier worker again");
+    const std::string all = gs::test::captureLogOfAllThreads([&] {
+        secondGo.set_value();
+        again.join();
+    });
+    std::printf("kept: %s| all: %s", kept.c_str(), all.c_str());
+    endScenario();
+}
+
+TEST(Log, ACaptureLeavesOutTheLinesOfWorkersRunningBeforeIt)
+{
+    Home h = makeHome();
+    gs::test::ChildResult child = gs::test::runChild("log_capture_threads", {{"HOME", h.home.string()}});
+    ASSERT_EQ(child.exitCode, 0) << child.err;
+    EXPECT_EQ(child.out, "kept: own thread\nstarted worker\n| all: earlier worker again\n");
+    EXPECT_NE(child.err.find("earlier worker\n"), std::string::npos) << child.err;
 }
 
 TEST(Log, ALogFileThatIsALinkIsNeverWrittenThrough)

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -32,7 +31,7 @@ void apply(DelayNetModelBuilder& builder, const char* code)
 
 bool waitUntilIdle(const DelayNetModelBuilder& builder)
 {
-    for (int i = 0; i < 2000 && !builder.workerIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    builder.waitUntilWorkerIdle();
     return builder.workerIdle();
 }
 

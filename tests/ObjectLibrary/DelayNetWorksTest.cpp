@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -340,9 +339,7 @@ TEST(DelayNetWorks, ACodeSetOnTheRenderThreadIsBuiltAside)
         // A MIDI-learned button on the audio thread: the code is handed to the worker.
         GS_STD::sprintf(reverb.parameters.paramString, "%s", "CIL8-slow");
         captureLog([&] { reverb.module.applyParamString(); });
-        for (int i = 0; i < 2000 && !reverb.module.modelBuilder().workerIdle(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        reverb.module.modelBuilder().waitUntilWorkerIdle();
         reverb.block(silence.left.data(), silence.right.data(), out.left.data(), out.right.data());
     });
     audio.join();
@@ -491,8 +488,7 @@ TEST(DelayNetWorks, AfterAResetItSoundsLikeAFreshInstance)
         for (int r = 0; r < c.resets; ++r) {
             reverb.render(loud);
             reverb.render(StereoSignal(64 * 200));
-            for (int i = 0; i < 2000 && !builder.workerIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ASSERT_TRUE(builder.workerIdle());
+            builder.waitUntilWorkerIdle();
             const bool heldBack = !c.sparesInReserve && builder.takeSpareRings();
             if (c.fromAudioThread) {
                 std::thread audio([&] { reverb.module.sampleRateChanged(); });
@@ -523,10 +519,7 @@ TEST(DelayNetWorks, ANewFrequencyGetsItsKernelFromTheWorker)
     reverb.parameters.Freq = 10.0f;
     reverb.render(StereoSignal(64));
     EXPECT_EQ(data.cachedRatio, first);
-    for (int i = 0; i < 2000 && !reverb.module.modelBuilder().workerIdle(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(reverb.module.modelBuilder().workerIdle());
+    reverb.module.modelBuilder().waitUntilWorkerIdle();
     reverb.render(StereoSignal(64));
     EXPECT_EQ(data.cachedRatio, (10.0f * 2000.0f) * (1.0f / 48000.0f));
     EXPECT_EQ(data.cachedRate, 48000.0f);

@@ -26,12 +26,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -141,14 +139,14 @@ protected:
     {
         return dynamic_cast<GS_ArchiveReceiver*>(harness->viewMan()->getWholeViewReceiver());
     }
-    // Ticks the editor until the receiver has finished its job and left; the log of those ticks.
+    // Ticks the editor until the receiver has finished its job and left, waiting for the worker's
+    // next question or its end before each tick; the log of those ticks.
     std::string runJob()
     {
         std::string log;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (receiver() != nullptr && std::chrono::steady_clock::now() < deadline) {
+        for (int tick = 0; tick < 1000 && receiver() != nullptr; ++tick) {
+            receiver()->waitForWorker();
             log += captureLog([&] { harness->advance(1.0 / 30); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(receiver(), nullptr) << "the job did not end";
         return log;
@@ -349,9 +347,7 @@ TEST_F(ArchiveReceiverFlow, ABusyReceiverKeepsLaterDragsAndClosingEndsItsJob)
     // the replaced preset first, so that the close always meets a job whose files are written
     // and whose end is not yet taken (a close that comes earlier cancels the copy instead).
     const fs::path replaced = userPresets() / "Pads" / "New.qvp";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (gs::test::readFile(replaced.string()) != preset() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    busy->waitForWorker();  // it replaces without asking: it has finished
     EXPECT_TRUE(busy->isWorkerRunning());
     const std::shared_ptr<GS_Presets::Database> database = list()->getDatabase();
     harness->close();

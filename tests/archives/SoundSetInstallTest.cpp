@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -156,13 +155,10 @@ SsiRun ssiInstall(const std::vector<fs::path>& paths, const std::shared_ptr<Inst
             if (run.states.empty() || run.states.back() != state) run.states.push_back(state);
         };
         for (;;) {
+            context->waitForRequestOrFinish();
             recordState();
-            context->answerRequest();
-            if (context->joinIfFinished()) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (!context->answerRequest() && context->joinIfFinished()) break;
         }
-        // The worker may have finished between the last look and the join.
-        recordState();
         run.completed = completionCalled;
     });
     run.lastMessage = progress->getLastMessage();

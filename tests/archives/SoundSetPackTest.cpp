@@ -17,7 +17,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -305,7 +304,7 @@ TEST(SoundSetPack, CancellingAnswersThePendingQuestionWithSkip)
             GS_FileArchive::packFolders(GS_FileArchive::Type::SoundSet, {sets / "Pads"}, std::nullopt,
                                         GS_FileArchive::Verbose::Quiet, progress, context);
         });
-        while (context->state.load() != ThreadContext::Asking) std::this_thread::yield();
+        context->waitForRequestOrFinish();
         context->cancelAndJoin(ThreadContext::Skip);
     });
     EXPECT_EQ(context->state.load(), ThreadContext::Finished);

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -297,7 +296,7 @@ TEST(SoundSetUnpack, CancellingAnswersThePendingQuestionWithSkip)
             GS_FileArchive::unpackThreadMain({sets / "Pads.nolt-soundset"}, std::nullopt, GS_FileArchive::Verbose::Quiet,
                                              progress, context);
         });
-        while (context->state.load() != ThreadContext::Asking) std::this_thread::yield();
+        context->waitForRequestOrFinish();
         context->cancelAndJoin(ThreadContext::Skip);
     });
     EXPECT_FALSE(asked);

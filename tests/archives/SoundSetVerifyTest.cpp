@@ -11,12 +11,10 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -350,7 +348,8 @@ TEST(SoundSetVerify, TheWorkerPacksOnlyWhenEverySourcePasses)
                 pthread_getname_np(pthread_self(), name, sizeof name);
                 threadName = name;
             });
-            while (!context->joinIfFinished()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            context->waitForRequestOrFinish();
+            EXPECT_TRUE(context->joinIfFinished());
         });
         EXPECT_TRUE(progress->isAborted());
         ASSERT_EQ(context->results.size(), 2u);

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,20 +26,16 @@ std::string tcRead(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The main side as the receiver's timer runs it: answers and, at the end, joins. Records each
-// state it sees change.
+// The main side as the receiver's timer runs it: answers and, at the end, joins; between its
+// steps it waits for the worker's next one. Records each state it finds and each answer.
 std::vector<std::int32_t> tcPump(ThreadContext& context)
 {
     std::vector<std::int32_t> seen;
     for (;;) {
-        const std::int32_t state = context.state.load();
-        if (seen.empty() || seen.back() != state) seen.push_back(state);
+        context.waitForRequestOrFinish();
+        seen.push_back(context.state.load());
         if (context.answerRequest()) seen.push_back(ThreadContext::Answered);  // set by the answer itself
-        if (context.joinIfFinished()) {
-            if (seen.back() != ThreadContext::Finished) seen.push_back(ThreadContext::Finished);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        else if (context.joinIfFinished()) break;
     }
     return seen;
 }
@@ -65,12 +61,10 @@ TEST(WorkerContext, AskingTwiceGetsTwoAnswers)
     const std::vector<std::int32_t> seen = tcPump(*context);
     EXPECT_EQ(answers, (std::vector<int>{1, 2}));
     EXPECT_EQ(onMain, (std::vector<bool>{true, true}));
-    // The pump sees every Asking (the worker waits for it) and every Answered (it sets it).
-    const std::vector<std::int32_t> expected{ThreadContext::Working, ThreadContext::Asking, ThreadContext::Answered,
-                                             ThreadContext::Asking, ThreadContext::Answered, ThreadContext::Finished};
-    std::vector<std::int32_t> withoutLeadingWork = seen;
-    if (!seen.empty() && seen.front() != ThreadContext::Working) withoutLeadingWork.insert(withoutLeadingWork.begin(), 0);
-    EXPECT_EQ(withoutLeadingWork, expected);
+    // The pump wakes for every Asking (the worker waits for it) and every Answered is its own.
+    const std::vector<std::int32_t> expected{ThreadContext::Asking, ThreadContext::Answered, ThreadContext::Asking,
+                                             ThreadContext::Answered, ThreadContext::Finished};
+    EXPECT_EQ(seen, expected);
     EXPECT_FALSE(context->worker.joinable());
 }
 
@@ -92,22 +86,21 @@ TEST(WorkerContext, AnAnswerBeforeTheWaitIsNotLost)
 }
 
 // A context whose worker never started joins nothing; one dropped on its own worker detaches
-// instead of joining itself.
+// instead of joining itself (joining would throw there and end the program).
 TEST(WorkerContext, DestructionNeverJoinsItself)
 {
     { ThreadContext idle; }
-    std::atomic<bool> done{false};
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
     {
         auto context = std::make_shared<ThreadContext>();
         ThreadContext* raw = context.get();
         raw->start([context = std::move(context), &done]() mutable {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             context.reset();  // the last share, on the worker itself
-            done = true;
+            done.set_value();
         });
     }
-    for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(done.load());
+    finished.wait();
 }
 
 // The progress record keeps what it is given, ends once and for all, and has a text from the

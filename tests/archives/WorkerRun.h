@@ -7,10 +7,8 @@
 
 #include <pthread.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace gs::test {
 
@@ -25,9 +23,8 @@ inline std::string runOnWorker(GS_FileArchive::ThreadContext& context, std::func
         threadName = name;
     });
     for (;;) {
-        context.answerRequest();
-        if (context.joinIfFinished()) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        context.waitForRequestOrFinish();
+        if (!context.answerRequest() && context.joinIfFinished()) break;
     }
     return threadName;
 }

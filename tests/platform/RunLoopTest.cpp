@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -380,15 +381,34 @@ TEST_F(RunLoopTest, WorkPostedByAnObserverRunsBeforeTheWait)
     EXPECT_EQ(loop->observerCount(), 0);
 }
 
-// A task posted while the owner waits in runUntil wakes it before the deadline (real clock).
+// A task posted while the owner waits in runUntil wakes it (real clock). The task is posted
+// once the owner is about to wait, and it ends the wait by moving the clock to the deadline: the
+// loop returns only when the post woke it, and would wait for good otherwise (the test program's
+// time-out then fails it).
 TEST(RunLoopPost, WakesTheWaitingOwner)
 {
     std::shared_ptr<RunLoop> loop = RunLoop::current();
-    std::atomic<bool> ran{false};
-    std::thread poster([&] { loop->post([&] { ran = true; }); });
-    const std::uint64_t deadline = gs::plat::monotonicNanoseconds() + 60'000 * kMs;
-    while (!ran && gs::plat::monotonicNanoseconds() < deadline)
-        loop->runUntil(std::min(deadline, gs::plat::monotonicNanoseconds() + 10 * kMs));
+    constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+    // A one-shot observer: it hears the first wait only.
+    struct Waiting {
+        std::promise<void> begun;
+        static void tell(gs::plat::RunLoopObserver*, std::uint32_t, void* info)
+        {
+            static_cast<Waiting*>(info)->begun.set_value();
+        }
+    } waiting;
+    gs::plat::RunLoopObserver observer(gs::plat::kRunLoopBeforeWaiting, false, 0, &Waiting::tell, &waiting);
+    loop->addObserver(&observer);
+    bool ran = false;
+    std::thread poster([&, begun = waiting.begun.get_future()] {
+        begun.wait();
+        loop->post([&] {
+            ran = true;
+            ManualClock::install(kNever);
+        });
+    });
+    loop->runUntil(kNever);
+    ManualClock::uninstall();
     poster.join();
     EXPECT_TRUE(ran);
 }

@@ -260,7 +260,8 @@ TEST_F(X11DialogsTest, AnAlertOverAnotherGivesTheInputBack)
         ak::Alert& inner;
         int state = 0;
         ak::ModalResponse innerResponse = 0;
-        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Only against a hang: each step waits for the popups themselves.
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         static void tick(gs::plat::RunLoopObserver*, std::uint32_t, void* info) { static_cast<Stack*>(info)->step(); }
         void step()
         {

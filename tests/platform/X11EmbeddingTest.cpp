@@ -30,8 +30,8 @@ using gs::test::stderrOf;
 using gs::test::XvfbDisplay;
 using Host = gs::test::X11TestHost;
 
-// How long a test waits for the server to show what it did.
-constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(5);
+// How long a test may wait for the server to show what it did before it gives up as hung.
+constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(60);
 
 struct Colour {
     double r, g, b;

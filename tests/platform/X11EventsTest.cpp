@@ -364,7 +364,9 @@ TEST(X11EventTranslator, EventsFromTheDisplayReachTheWindow)
     ak::Window window({0, 0, 320, 200}, nullptr);
     ak::X11EventTranslator translator(keyboard);
     Recorder recorder;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Both events were sent before the round trip of waitUntilShown: the first pump finds them.
+    // The deadline only guards against a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (recorder.events().size() < 2 && std::chrono::steady_clock::now() < deadline) {
         ASSERT_TRUE(presenter->pumpEvents([&](std::span<const std::uint8_t> raw) { translator.deliver(raw, window); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

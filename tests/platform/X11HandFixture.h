@@ -9,21 +9,26 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <optional>
-#include <thread>
 
 namespace gs::test {
 
-// Pumps `embedding` until `done` holds or `limit` passes; answers `done()`.
+// Pumps `embedding` until `done` holds; answers `done()`. Between pumps it waits for the
+// server to send the editor's connection something, or a moment for what arrives elsewhere
+// (another client's connection). `limit` only ends a wait that would never end: a loaded
+// machine reaches it no sooner than an idle one reaches `done`.
 template <typename Done>
 bool pumpUntil(gs::plat::appkit::X11Embedding& embedding, Done&& done,
-               std::chrono::milliseconds limit = std::chrono::seconds(2))
+               std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         embedding.pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pollfd readable{embedding.presenter().fileDescriptor(), POLLIN, 0};
+        if (readable.fd >= 0) ::poll(&readable, 1, 5);
     }
     return done();
 }

@@ -181,7 +181,8 @@ private:
 
 // Steps the test takes while a menu is open, one at a time: a step answers true when it is
 // done. Each runs from the before-waiting observers; past the deadline the script presses
-// Escape (once) and records the failure, so a menu that ignores the script still ends.
+// Escape (once) and records the failure, so a menu that ignores the script still ends. The
+// deadline only guards against a hang: a loaded machine is slower, never that much slower.
 class MenuScript {
 public:
     using Step = std::function<bool()>;
@@ -211,7 +212,7 @@ private:
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     bool timedOut_ = false;
-    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     gs::plat::RunLoopObserver observer_{gs::plat::kRunLoopBeforeWaiting, true, 0, &MenuScript::tick, this};
 };
 

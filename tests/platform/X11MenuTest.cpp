@@ -19,12 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -183,12 +181,15 @@ protected:
         return chosen;
     }
 
-    // Pumps `e` for a moment, so that whatever the display still sends arrives.
-    static void settle(Embedded& e)
+    // Pumps `e` until whatever the hand's input still causes has arrived: a round trip on the
+    // hand's connection (the server has handled its input), then one on the editor's (every
+    // event it made has come in), then a pump; a few times over, for what those cause in turn.
+    void settle(Embedded& e)
     {
-        for (int i = 0; i < 10; ++i) {
+        for (int round = 0; round < 3; ++round) {
+            driver->sync();
+            e.embedding->presenter().waitUntilShown();
             e.embedding->pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 

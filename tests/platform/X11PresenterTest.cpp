@@ -379,7 +379,8 @@ TEST_F(X11PresenterTest, OpenAndCloseLeaveNothingBehind)
         }
         return true;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Another process's work, looked at until done; the deadline only guards against a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!allGone() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ownSharedSegments(), segments);
     for (const std::uint32_t window : windows) EXPECT_EQ(host->size(window), std::make_pair(0, 0)) << window;

@@ -18,13 +18,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -118,11 +116,15 @@ protected:
         return text;
     }
 
+    // Lets whatever the input sent so far causes arrive, and what that causes in turn: the
+    // server has handled the hand's input once a round trip on its connection returns, and every
+    // event that input made has come in once one on the editor's returns; then a pump.
     void pumpAWhile()
     {
-        for (int i = 0; i < 20; ++i) {
+        for (int round = 0; round < 3; ++round) {
+            driver->sync();
+            embedding->presenter().waitUntilShown();
             embedding->pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 

@@ -21,7 +21,6 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,16 +76,11 @@ protected:
     bool has(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
     std::int64_t query(const std::string& sql) { return impl->connection.queryInt(sql); }
 
-    // Ticks the timer until the scan has ended at Ready (false after a minute).
+    // Waits for the scan under way and ticks the timer until it has ended at Ready.
     bool tickUntilReady()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            impl->timerTick();
-            if (!impl->scanRunning && !impl->scanThread.joinable() && impl->notifiedState == GS_Presets::Ready) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return gs::test::settleScans(*impl, [&] { impl->timerTick(); },
+                                     [&] { return impl->notifiedState == GS_Presets::Ready; });
     }
 
     void noTemporaryFiles()

@@ -1,7 +1,7 @@
 #pragma once
 // A database brought to Ready the way the opener does it with the lock (tables, attached tags
 // database from the generator's definition, globals.scan 0), a delegate that writes down what it
-// hears, and the timer ticked as the view manager would, with a 60 s deadline.
+// hears, and the timer ticked as the view manager would once the scan under way has ended.
 
 #include "presets/GS_PresetDatabase.h"
 #include "presets/GS_PresetSchema.h"
@@ -9,6 +9,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "tests/presets/PresetDatabaseFixture.h"
 #include "tests/support/GS_PresetGenerator.h"
+#include "tests/support/PresetScanWait.h"
 
 #include <chrono>
 #include <string>
@@ -67,17 +68,10 @@ protected:
         impl->state = GS_Presets::Ready;
     }
 
-    // Ticks the timer until the scan thread is gone and Ready was reported; false after 60 s.
+    // Waits for the scans under way and ticks the timer until Ready was reported.
     bool tickUntilReady()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            impl->timerTick();
-            if (!impl->scanRunning && !impl->scanThread.joinable() && impl->notifiedState == GS_Presets::Ready)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return settleScans(*impl, [&] { impl->timerTick(); }, [&] { return impl->notifiedState == GS_Presets::Ready; });
     }
 
     // Delivers the observer's pending batch: the run loop one latency on.

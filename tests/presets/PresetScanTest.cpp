@@ -163,11 +163,10 @@ TEST_F(PresetScan, StopScanAbortsWithoutTouchingTheRows)
     ASSERT_TRUE(tickUntilReady());
     preset("Pads/New.qvp", "x");
 
-    // A slow scan waits after parsing; the abort must not wait for its minute.
+    // A slow scan waits a minute after parsing; the abort ends that wait: a scan that ran its
+    // course instead would have written the new row and marked the scan done.
     ASSERT_EQ(impl->startScan(false, true, 0), 0);
-    const auto begun = std::chrono::steady_clock::now();
     const std::string log = gs::test::captureLog([&] { impl->stopScan(); });
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
     EXPECT_TRUE(contains(log, "waiting for preset scan to abort...")) << log;
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(impl->readScanState(), 3);

@@ -14,11 +14,10 @@
 #include "GlimmersetFrame/GS_SpecialFolders.h"
 #include "tests/support/GS_TestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PresetScanWait.h"
 #include "tests/support/TestProbe.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -92,31 +91,26 @@ std::int32_t EditorHarness::advance(double seconds)
 
 double EditorHarness::now() const { return static_cast<double>(plat::monotonicNanoseconds()) * 1e-9; }
 
-bool EditorHarness::settlePresetDatabase(GS_View_Interface* editor, double realSeconds)
+bool EditorHarness::settlePresetDatabase(GS_View_Interface* editor, double)
 {
     if (editor == nullptr && viewMan_ != nullptr) editor = viewMan_->getEditorInterface();
     ModulePresetList* list = editor != nullptr ? editor->findModulePresetList(kPresetList) : nullptr;
     if (list == nullptr || list->getDatabase() == nullptr) return true;
-    const GS_Presets::Database::Impl& impl = *list->getDatabase()->impl;
+    GS_Presets::Database::Impl& impl = *list->getDatabase()->impl;
     // Settled: ready, no scan running and none owed (file-system events blocked while a job of
     // the editor wrote start one at the next tick), also after one more tick.
     auto settled = [&] {
-        return list->getDatabaseState() == GS_Presets::Ready && !impl.scanRunning.load() && !impl.rescanPending &&
-               !impl.folderCacheRebuildOwed;
+        return list->getDatabaseState() == GS_Presets::Ready && !impl.rescanPending && !impl.folderCacheRebuildOwed;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        gs::test::captureLog([&] { advance(0.05); });
-        if (settled()) {
-            gs::test::captureLog([&] {
-                advance(0.05);
-                displayIfNeeded();
-            });
-            if (settled()) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int look = 0; look < 2; ++look) {
+        if (!settleScans(impl, [&] { gs::test::captureLog([&] { advance(0.05); }); }, settled, kSettleRounds))
+            return false;
+        gs::test::captureLog([&] {
+            advance(0.05);
+            displayIfNeeded();
+        });
     }
-    return false;
+    return settled() && !impl.scanRunning.load();
 }
 
 // --- events ---------------------------------------------------------------------------------------

@@ -117,12 +117,13 @@ public:
     std::int32_t advance(double seconds);
     // The manual clock in seconds.
     double now() const;
-    // Lets the editor's preset database reach its ready state with no scan running or owed: the
-    // run loop advances in small steps while the scan thread runs in real time, and the views it
-    // dirtied are drawn. False
-    // when it is not ready within `realSeconds`; true at once for an editor without one. The
-    // editor is the harness's own, or `editor` for one a plug-in view made.
-    bool settlePresetDatabase(GS_View_Interface* editor = nullptr, double realSeconds = 30);
+    // Lets the editor's preset database reach its ready state: each scan under way is waited
+    // for, the run loop advances in small steps in between, and the views it dirtied are drawn.
+    // False when it is not ready within kSettleRounds steps; true at once for an editor
+    // without one. The editor is the harness's own, or `editor` for one a plug-in view made.
+    // The seconds are ignored (the wait is on the scan itself); kept for the callers that pass them.
+    static constexpr int kSettleRounds = 2000;
+    bool settlePresetDatabase(GS_View_Interface* editor = nullptr, double ignoredSeconds = 0);
 
     // --- events (editor points; modifiers are window modifier flags) ----------------------------
     void move(vec2 p, std::uint32_t mods = 0);

@@ -61,7 +61,7 @@ public:
 
     // One line (without its line feed) of the child's output; empty when the child ended or
     // nothing came within `timeoutMs`.
-    std::string readLine(int timeoutMs = 20000);
+    std::string readLine(int timeoutMs = 60000);
     void writeLine(std::string_view line);
     // Closes the child's input and waits for it to end (killing it after a minute).
     ChildResult finish();

@@ -23,7 +23,9 @@ namespace gs::test {
 
 namespace {
 
-constexpr auto kStartLimit = std::chrono::seconds(15);
+// Only against a server that never starts (the test is then skipped): a loaded machine starts
+// one in seconds.
+constexpr auto kStartLimit = std::chrono::seconds(60);
 constexpr auto kStopLimit = std::chrono::seconds(5);
 
 // The server's child-side end of the pipe it writes its display number into.

@@ -13,8 +13,16 @@ namespace gs::test {
 
 namespace {
 
-// How long the window stays after it appeared, so that the plug-in has finished opening.
-constexpr auto kSettle = std::chrono::seconds(1);
+// Whether the editor in `child` has shown a frame (anything but one flat colour): the plug-in
+// has then finished opening.
+bool showsAFrame(X11TestHost& host, std::uint32_t child)
+{
+    const auto [width, height] = host.size(child);
+    if (width <= 0 || height <= 0) return false;
+    const std::vector<std::uint32_t> pixels =
+        host.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+    return std::any_of(pixels.begin(), pixels.end(), [&](std::uint32_t pixel) { return pixel != pixels.front(); });
+}
 
 }  // namespace
 
@@ -29,13 +37,16 @@ WindowedRun runUntilWindowEnds(XvfbDisplay& display, const std::string& program,
     const ScopedEnv displayName("DISPLAY", display.name());
     std::thread child([&] { result = runProgram(program, arguments); });
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    // `limit` only guards against a host that never shows its editor.
     while (!run.windowFound && std::chrono::steady_clock::now() < deadline) {
         for (const std::uint32_t window : host.children(0)) {
-            if (std::find(before.begin(), before.end(), window) != before.end() || host.children(window).empty()) continue;
-            run.windowFound = true;
+            if (std::find(before.begin(), before.end(), window) != before.end()) continue;
             // The editor's child appears while the plug-in is still opening; a window that goes
-            // then makes the opening fail, which is not what is asked for here.
-            std::this_thread::sleep_for(kSettle);
+            // then makes the opening fail, which is not what is asked for here: it goes once the
+            // editor has shown its first frame.
+            const std::vector<std::uint32_t> children = host.children(window);
+            if (children.empty() || !showsAFrame(host, children.front())) continue;
+            run.windowFound = true;
             if (end == WindowEnd::closedByUser) host.requestClose(window);
             else host.destroy(window);
             break;

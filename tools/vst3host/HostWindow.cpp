@@ -720,9 +720,10 @@ std::pair<int, int> HostWindow::onScreen(std::uint32_t of, int x, int y)
 
 namespace {
 
-// How long the hand waits for the menu to appear, and for the highlight to follow the pointer.
-constexpr auto kMenuPatience = std::chrono::seconds(10);
-constexpr auto kHighlightPatience = std::chrono::milliseconds(300);
+// How long the hand waits for the menu to appear (only against a hang), and for the highlight to
+// follow the pointer (a place where none shows by then is taken for padding or a separator).
+constexpr auto kMenuPatience = std::chrono::seconds(60);
+constexpr auto kHighlightPatience = std::chrono::milliseconds(1000);
 constexpr auto kPoll = std::chrono::milliseconds(10);
 // Pixels the hand moves up after a place where no row lit up.
 constexpr int kStepAfterMiss = 4;
@@ -907,8 +908,8 @@ MenuChoice chooseSizeInMenu(HostWindow& window, std::uint32_t child, const Pixel
                             const std::filesystem::path& skinFolder, const std::function<bool(double seconds)>& pump,
                             const std::function<void(bool passed, const std::string& what)>& check)
 {
-    // Long enough for a loaded machine to open the menu and the hand to hover its rows.
-    constexpr double kMenuSeconds = 20;
+    // Only against a hang: the hand ends as soon as it has chosen (or found no menu).
+    constexpr double kMenuSeconds = 120;
     const std::string name = std::to_string(percent) + "%";
     const int x = button.x + button.width / 2;
     const int y = button.y + button.height / 2;

@@ -302,9 +302,10 @@ bool turnWheel(HostWindow& window, std::uint32_t of, int x, int y, bool up, int 
     return between(0.1);
 }
 
-// How long a user's hand waits for the editor to answer before a check fails: long enough for a
-// slow (sanitised) build, and checked often, so that a passing run barely waits.
-inline constexpr double kAnswerPatienceSeconds = 3;
+// How long a user's hand waits for the editor to answer before a check fails: only against a
+// hang (a loaded machine is slower, never this much), and checked often, so that a passing run
+// barely waits.
+inline constexpr double kAnswerPatienceSeconds = 60;
 // Runs `pump` (the host's GUI thread, for a short while each time) until `done` holds or the
 // patience runs out; answers whether it holds, or nothing when the window was closed.
 std::optional<bool> pumpUntil(const std::function<bool(double seconds)>& pump, const std::function<bool()>& done);

@@ -105,6 +105,19 @@ bool runFor(HostRunLoop& loop, HostWindow& window, double seconds)
     return true;
 }
 
+// Runs the loop a frame at a time until the attached editor reports that it has settled (see
+// IEditorSettled); false once the window was closed. An editor that never settles is looked at
+// after kSettleFrames frames, and the comparison then says what differs.
+constexpr int kSettleFrames = 3000;
+bool runUntilSettled(IPlugView* view, HostRunLoop& loop, HostWindow& window)
+{
+    const Owned<IEditorSettled> settled = gs::vst3host::queryInterface<IEditorSettled>(view);
+    for (int frame = 0; frame < kSettleFrames && settled && settled->isSettled() != kResultTrue; ++frame) {
+        if (!runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0)) return false;
+    }
+    return true;
+}
+
 // The view's headless picture of the current state as 0xRRGGBB, through a file that is gone
 // again afterwards; empty (with a line) when the view cannot draw one.
 std::vector<std::uint32_t> headlessPicture(IPlugView* view, int& width, int& height)
@@ -139,19 +152,11 @@ bool playUser(gs::vst3host::PluginInstance& plugin, IPlugView* view, gs::vst3hos
     const auto pixels = [&] {
         return window.pixels(child, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
     };
-    gs::hostkit::PictureDifference difference =
+    // The window is looked at once the editor has settled (on a loaded machine the preset
+    // database's first answers may come late), as the headless picture was taken.
+    if (!runUntilSettled(view, loop, window)) return false;
+    const gs::hostkit::PictureDifference difference =
         gs::hostkit::comparePictures(pixels(), headless, width, height, gs::hostkit::kChannelTolerance);
-    // An editor may still be settling on a loaded machine (the preset database's first scan
-    // shows in the browser): then the window is looked at again a few frames later, beside the
-    // picture the view draws headless by then. A lasting difference still fails.
-    for (int look = 0; look < 3 && !gs::hostkit::withinTolerance(difference); ++look) {
-        if (!runFor(loop, window, 0.3)) return false;
-        int pictureWidth = width;
-        int pictureHeight = height;
-        const std::vector<std::uint32_t> now = headlessPicture(view, pictureWidth, pictureHeight);
-        if (now.empty() || pictureWidth != width || pictureHeight != height) break;
-        difference = gs::hostkit::comparePictures(pixels(), now, width, height, gs::hostkit::kChannelTolerance);
-    }
     check(gs::hostkit::withinTolerance(difference),
           "the window shows the view's headless picture (" + gs::hostkit::describe(difference) + ")");
 
@@ -253,7 +258,7 @@ bool chooseSize(IPlugView* view, HostPlugFrame& frame, HostRunLoop& loop, HostWi
     // the preset's name, which is what the headless picture of a freshly drawn editor shows:
     // the window is looked at once that time has passed.
     window.movePointer(window.id(), width + 8, height + 8);
-    if (!runFor(loop, window, 3.6)) return false;
+    if (!runFor(loop, window, 3.6) || !runUntilSettled(view, loop, window)) return false;
 
     const bool askedFrame = frame.resizes.size() > asked && frame.resizes.back().view == view &&
                             frame.resizes.back().size.getWidth() == width &&
@@ -326,6 +331,13 @@ public:
     Neighbour& operator=(const Neighbour&) = delete;
 
     bool isAttached() const { return attached; }
+    // Runs the loop until this editor has settled (what the other window covered drawn again).
+    void settle(HostRunLoop& loop)
+    {
+        const Owned<IEditorSettled> settled = gs::vst3host::queryInterface<IEditorSettled>(view.get());
+        for (int frame = 0; frame < kSettleFrames && settled && settled->isSettled() != kResultTrue; ++frame)
+            loop.runOnce(static_cast<int>(kLongestWaitMs));
+    }
     // What its window shows against its headless picture.
     gs::hostkit::PictureDifference difference()
     {
@@ -472,7 +484,7 @@ int windowed(gs::vst3host::PluginInstance& plugin, gs::vst3host::PluginInstance*
     if (neighbour && neighbour->isAttached()) {
         // The host's first window goes: what it covered of the neighbour is shown again.
         window.close();
-        runFor(*loop, window, 0.3);
+        neighbour->settle(*loop);
         const gs::hostkit::PictureDifference difference = neighbour->difference();
         check(gs::hostkit::withinTolerance(difference),
               "the second instance's editor still shows its picture (" + gs::hostkit::describe(difference) + ")");
