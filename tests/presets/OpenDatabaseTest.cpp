@@ -597,9 +597,12 @@ TEST_F(OpenDatabase, ADamagedDatabaseIsSetAsideMadeAnewAndScannedWithItsMarks)
 
         if (c.metByTheScan) {
             openWithSkin();
-            std::string scanLog;
-            ASSERT_EQ(impl->startScan(false, false, 0), 0);
-            scanLog = gs::test::captureLog([&] { ASSERT_TRUE(tickUntilReady()); });
+            // The scan starts inside the capture: a capture keeps only the lines of the threads
+            // started during it.
+            const std::string scanLog = gs::test::captureLog([&] {
+                ASSERT_EQ(impl->startScan(false, false, 0), 0);
+                ASSERT_TRUE(tickUntilReady());
+            });
             EXPECT_TRUE(has(scanLog, "ERROR: the preset database is damaged; it is checked and made anew when it is "
                                      "opened next."))
                 << scanLog;
