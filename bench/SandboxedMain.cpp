@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -41,12 +42,17 @@ struct LoggedLines {
     std::mutex mutex;
     std::unordered_map<std::string, std::size_t> byKey;
     std::vector<Line> lines;  // in the order they were first logged
+    // Each thread's line so far: kept here rather than in a thread_local, which the exit
+    // destroys before the static destructors that still log.
+    std::unordered_map<std::thread::id, std::string> partial;
 };
 
+// Never destroyed: static destructors log on the way out, also when a library ends the program
+// with exit() (benchmark's --help) before main has given the log its own destination back.
 LoggedLines& loggedLines()
 {
-    static LoggedLines logged;
-    return logged;
+    static LoggedLines* const logged = new LoggedLines;
+    return *logged;
 }
 
 std::string keyOf(const std::string& line)
@@ -66,13 +72,13 @@ std::string keyOf(const std::string& line)
 // logs its own lines.
 void logFirstOfEachLine(const char* piece, std::size_t length)
 {
-    thread_local std::string partial;
+    LoggedLines& logged = loggedLines();
+    const std::lock_guard<std::mutex> lock(logged.mutex);
+    std::string& partial = logged.partial[std::this_thread::get_id()];
     partial.append(piece, length);
     for (std::size_t end = partial.find('\n'); end != std::string::npos; end = partial.find('\n')) {
         const std::string line = partial.substr(0, end);
         partial.erase(0, end + 1);
-        LoggedLines& logged = loggedLines();
-        const std::lock_guard<std::mutex> lock(logged.mutex);
         const auto [at, added] = logged.byKey.emplace(keyOf(line), logged.lines.size());
         if (!added) {
             ++logged.lines[at->second].repeats;
