@@ -278,6 +278,9 @@ TEST_F(DragDropTest, TheEndOfADragClearsTheTextAndCountsTheClipboard)
     EXPECT_TRUE(session.getCore().mInfoTextUpdated);
     EXPECT_FALSE(viewMan->isTrackingPress());
     viewMan->handleDragEnded(nullptr);
+    // The receiver counts its deletion in this body's frame: it goes before the frame does.
+    viewMan->setWholeViewReceiver(nullptr);
+    EXPECT_EQ(deleted, 1);
 }
 
 // When the text beside the pointer counts as changed.
