@@ -50,6 +50,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,17 +106,23 @@ bool runFor(HostRunLoop& loop, HostWindow& window, double seconds)
     return true;
 }
 
-// Runs the loop a frame at a time until the attached editor reports that it has settled (see
-// IEditorSettled); false once the window was closed. An editor that never settles is looked at
+// Runs `frame` (one frame of the host's loop; false ends the wait) until the view's editor
+// reports that it has settled (see IEditorSettled). An editor that never settles is looked at
 // after kSettleFrames frames, and the comparison then says what differs.
 constexpr int kSettleFrames = 3000;
-bool runUntilSettled(IPlugView* view, HostRunLoop& loop, HostWindow& window)
+bool untilSettled(IPlugView* view, const std::function<bool()>& frame)
 {
     const Owned<IEditorSettled> settled = gs::vst3host::queryInterface<IEditorSettled>(view);
-    for (int frame = 0; frame < kSettleFrames && settled && settled->isSettled() != kResultTrue; ++frame) {
-        if (!runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0)) return false;
+    for (int n = 0; n < kSettleFrames && settled && settled->isSettled() != kResultTrue; ++n) {
+        if (!frame()) return false;
     }
     return true;
+}
+
+// The same a frame of the window's loop at a time; false once the window was closed.
+bool runUntilSettled(IPlugView* view, HostRunLoop& loop, HostWindow& window)
+{
+    return untilSettled(view, [&] { return runFor(loop, window, static_cast<double>(kLongestWaitMs) / 1000.0); });
 }
 
 // The view's headless picture of the current state as 0xRRGGBB, through a file that is gone
@@ -334,9 +341,10 @@ public:
     // Runs the loop until this editor has settled (what the other window covered drawn again).
     void settle(HostRunLoop& loop)
     {
-        const Owned<IEditorSettled> settled = gs::vst3host::queryInterface<IEditorSettled>(view.get());
-        for (int frame = 0; frame < kSettleFrames && settled && settled->isSettled() != kResultTrue; ++frame)
+        untilSettled(view.get(), [&] {
             loop.runOnce(static_cast<int>(kLongestWaitMs));
+            return true;
+        });
     }
     // What its window shows against its headless picture.
     gs::hostkit::PictureDifference difference()
