@@ -6,7 +6,7 @@
 // into a larger page. A hotspot has no parameters and keeps no state; its control name is what
 // the page tells hotspots apart by.
 //
-// Every hotspot writes its own parts when it hears message kWriteHotspotHTML, with positions
+// Every hotspot writes its own parts when it hears message GS_Message::kWriteHotspotHTML, with positions
 // relative to its own parent, so hotspots on other panels answer too.
 //
 // THREADS: the editor's thread only.
@@ -17,14 +17,13 @@
 
 class GS_View_Hotspot : public GS_ViewControl {
 public:
-    // Message number; its argument names the part of the page to write.
-    static constexpr std::int32_t kWriteHotspotHTML = 104;
+    // The parts of the page kWriteHotspotHTML writes, its argument.
     enum Part : std::int32_t { kStyleRule = 0, kImageMapEntry = 1, kTooltip = 2 };
 
     GS_View_Hotspot(GS_ViewMan* viewMan, const GS_Rect& bounds);
     static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
 
-    void receiveMessage(GS_Object* sender, std::int32_t message, std::int32_t argument, void* data) override;
+    void receiveMessage(GS_Object* sender, GS_Message message, std::int32_t argument, void* data) override;
     const char* getTypeName() override;
     // Writes the whole page, for every button and modifier; true.
     bool mouseDown(vec2* where, std::uint32_t modifiers) override;

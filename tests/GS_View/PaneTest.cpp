@@ -40,7 +40,7 @@ protected:
     }
     void initialise()
     {
-        captureLog([&] { viewMan->getSetupRoot()->sendToHost(GS_GuiObject::kControlBit, 74, 0, nullptr); });
+        captureLog([&] { viewMan->getSetupRoot()->sendToHost(GS_GuiObject::kControlBit, GS_Message::kViewInitialized, 0, nullptr); });
     }
     TestProbe* probe(const char* name) { return testProbe(name); }
     bool shown(const char* name) { return find(name)->isVisible(true); }
@@ -57,7 +57,7 @@ const std::string kTabs = "CONTROL type='Pane' name='Tabs' bounds='20.00 60.00 3
                           "PROPERTY control='Tabs' name='layer' id='2' value='Env'\n";
 
 // The layer a value shows: whole layers as they come, anything else layer 0; every change is
-// announced once with message 45.
+// announced once with message kVisibilityChanged.
 TEST_F(PaneTest, TheParameterChoosesTheLayer)
 {
     load(kTabs);

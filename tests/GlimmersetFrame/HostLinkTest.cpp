@@ -18,7 +18,7 @@ using gs::test::HostNotifications;
 // An object of the engine's object host that keeps the numbered messages it receives.
 class MessageRecorder : public GS_Object {
 public:
-    void receiveMessage(GS_Object*, std::int32_t message, std::int32_t argument, void*) override
+    void receiveMessage(GS_Object*, GS_Message message, std::int32_t argument, void*) override
     {
         received.emplace_back(message, argument);
     }
