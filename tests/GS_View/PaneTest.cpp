@@ -25,8 +25,6 @@ using gs::test::captureLog;
 using gs::test::kAllLayers;
 using gs::test::TestProbe;
 
-constexpr std::int32_t kLayerChanged = 45;
-
 class PaneTest : public gs::test::PaneFixture<> {
 protected:
     void SetUp() override
@@ -98,7 +96,7 @@ TEST_F(PaneTest, TheParameterChoosesTheLayer)
         EXPECT_EQ(shown("P2"), c.p2);
         std::vector<std::int32_t> announced;
         for (const auto& [message, argument] : probe("P2")->messages)
-            if (message == kLayerChanged) announced.push_back(argument);
+            if (message == GS_Message::kVisibilityChanged) announced.push_back(argument);
         EXPECT_EQ(announced, std::vector<std::int32_t>{c.layer});
     }
 }

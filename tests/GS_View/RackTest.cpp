@@ -176,7 +176,7 @@ TEST_F(RackTest, SelectingAUnitBringsItIntoView)
     auto heard = [&] {
         std::vector<std::string> out;
         for (const auto& m : ear->messages)
-            if (m.first == 78) out.push_back(std::to_string(m.second));
+            if (m.first == GS_Message::kSelectPage) out.push_back(std::to_string(m.second));
         return out;
     };
     vec2 at{700, 100};

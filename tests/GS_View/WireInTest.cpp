@@ -239,7 +239,7 @@ TEST_F(WireInTest, ASecondBossIsReportedAndTheFirstStays)
     auto* other = place<GS_View_WireIn>("Wire In", {100, 150, 24, 24}, dest[3]);
     captureLog([&] { other->connectParameterPort(2, &view->record(colourMapParameter)); });
     GS_View_WireIn* answer = in[0];
-    const std::string log = captureLog([&] { viewMan->getObjectHost()->broadcast(nullptr, 0, 93, 0, &answer); });
+    const std::string log = captureLog([&] { viewMan->getObjectHost()->broadcast(nullptr, 0, GS_Message::kWhoIsBoss, 0, &answer); });
     EXPECT_TRUE(contains(log, "ALERT: Multiple Wirebosses!")) << log;
     EXPECT_EQ(answer, in[0]);
 }

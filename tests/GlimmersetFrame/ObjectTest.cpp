@@ -167,9 +167,9 @@ TEST(ObjectBroadcast, UsesTheMaskRegisteredNotTheCurrentOne)
     sender.setHost(&host);
     b.setHost(&host);
     b.typeMask = 0x8000;
-    sender.sendToHost(0x8000, 1, 0, nullptr);
+    sender.sendToHost(0x8000, messageFromNumber(1), 0, nullptr);
     EXPECT_TRUE(journal.empty());
-    sender.sendToHost(2, 1, 0, nullptr);
+    sender.sendToHost(2, messageFromNumber(1), 0, nullptr);
     EXPECT_EQ(receiversOf(journal), std::vector<std::string>{"b"});
 }
 
@@ -177,7 +177,7 @@ TEST(ObjectBroadcast, WithoutAHostNothingHappens)
 {
     Journal journal;
     Probe lonely("lonely", 1, &journal);
-    lonely.sendToHost(0, 1, 0, nullptr);
+    lonely.sendToHost(0, messageFromNumber(1), 0, nullptr);
     EXPECT_TRUE(journal.empty());
 }
 
@@ -188,10 +188,10 @@ TEST(ObjectBroadcast, ObjectAddedByAReceiverIsReachedBySameBroadcast)
     Probe sender("sender", 0, &journal), a("a", 1, &journal), late("late", 1, &journal);
     sender.setHost(&host);
     a.setHost(&host);
-    a.onReceive = [&](std::int32_t) {
+    a.onReceive = [&](GS_Message) {
         if (late.host == nullptr) late.setHost(&host);
     };
-    sender.sendToHost(0, 5, 0, nullptr);
+    sender.sendToHost(0, messageFromNumber(5), 0, nullptr);
     EXPECT_EQ(receiversOf(journal), (std::vector<std::string>{"a", "late"}));
 }
 
@@ -201,8 +201,8 @@ TEST(ObjectBroadcast, ReceiverRemovingItselfLetsTheMovedLastEntryMissIt)
     GS_ObjectHost host(256);
     Probe a("a", 1, &journal), b("b", 1, &journal), c("c", 1, &journal), d("d", 1, &journal);
     for (Probe* probe : {&a, &b, &c, &d}) probe->setHost(&host);
-    b.onReceive = [&](std::int32_t) { b.setHost(nullptr); };
-    a.sendToHost(0, 5, 0, nullptr);  // a is the sender here
+    b.onReceive = [&](GS_Message) { b.setHost(nullptr); };
+    a.sendToHost(0, messageFromNumber(5), 0, nullptr);  // a is the sender here
     EXPECT_EQ(receiversOf(journal), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(tableOf(host), (std::vector<const GS_Object*>{&a, &d, &c}));
     EXPECT_EQ(b.host, nullptr);
@@ -215,11 +215,11 @@ TEST(ObjectBroadcast, NestedBroadcastCompletesBeforeTheOuterOneGoesOn)
     Probe sender("sender", 0, &journal), a("a", 1, &journal), b("b", 1, &journal);
     for (Probe* probe : {&sender, &a, &b}) probe->setHost(&host);
     a.onReceive = [&](GS_Message message) {
-        if (message == 1) a.sendToHost(0, 2, 0, nullptr);
+        if (message == messageFromNumber(1)) a.sendToHost(0, messageFromNumber(2), 0, nullptr);
     };
-    sender.sendToHost(0, 1, 0, nullptr);
+    sender.sendToHost(0, messageFromNumber(1), 0, nullptr);
     std::vector<std::string> order;
-    for (const Delivery& delivery : journal) order.push_back(delivery.receiver + ":" + std::to_string(delivery.message));
+    for (const Delivery& delivery : journal) order.push_back(delivery.receiver + ":" + std::to_string(messageNumber(delivery.message)));
     EXPECT_EQ(order, (std::vector<std::string>{"a:1", "sender:2", "b:2", "b:1"}));
 }
 
@@ -231,13 +231,13 @@ TEST(ObjectBroadcast, TableGrownByAReceiverIsReadAfresh)
     std::vector<std::unique_ptr<Probe>> added;
     sender.setHost(&host);
     a.setHost(&host);
-    a.onReceive = [&](std::int32_t) {
+    a.onReceive = [&](GS_Message) {
         for (int i = 0; i < 30; ++i) {
             added.push_back(std::make_unique<Probe>(fmt::format("n{}", i), 1, &journal));
             added.back()->setHost(&host);
         }
     };
-    const std::string out = gs::test::captureLog([&] { sender.sendToHost(0, 9, 0, nullptr); });
+    const std::string out = gs::test::captureLog([&] { sender.sendToHost(0, messageFromNumber(9), 0, nullptr); });
     EXPECT_EQ(grownCapacitiesIn(out), (std::vector<int>{4, 14, 24}));
     EXPECT_EQ(journal.size(), 30u);
     EXPECT_EQ(host.capacity, 34);
