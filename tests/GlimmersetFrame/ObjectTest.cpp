@@ -339,7 +339,9 @@ TEST(ObjectMessages, RequestedNumberBecomesTheAnswersMessage)
         asker.setHost(&host);
         answerer.setHost(&host);
         asker.sendToHost(0x4000, GS_Message::kAnswerRequest, c.requested, nullptr);
-        if (c.answer == GS_Message::kHostGone) EXPECT_EQ(asker.host, nullptr) << c.why;
+        if (c.answer == GS_Message::kHostGone) {
+            EXPECT_EQ(asker.host, nullptr) << c.why;
+        }
         ASSERT_EQ(journal.size(), 1u) << c.why;
         EXPECT_EQ(journal[0].message, c.answer) << c.why;
         EXPECT_EQ(journal[0].argument, messageNumber(GS_Message::kAnswerRequest)) << c.why;
