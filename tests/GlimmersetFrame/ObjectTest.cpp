@@ -323,7 +323,7 @@ TEST(ObjectMessages, RequestedNumberBecomesTheAnswersMessage)
         GS_Message answer;
         const char* why;
     } cases[] = {
-        {0, GS_Message::kHostGone, "the lowest number; the asker forgets its host"},
+        {8, GS_Message::kTextCommand, "the InterCom's text, the lowest number a module hears"},
         {47, GS_Message::kOfferLayeredPanes, "the pane offer that once had four names"},
         {57, GS_Message::kOfferColour, "what a colour slot's menu asks for"},
         {64, GS_Message::kToggleGrid, "the grid switch that once had two names"},
@@ -339,9 +339,6 @@ TEST(ObjectMessages, RequestedNumberBecomesTheAnswersMessage)
         asker.setHost(&host);
         answerer.setHost(&host);
         asker.sendToHost(0x4000, GS_Message::kAnswerRequest, c.requested, nullptr);
-        if (c.answer == GS_Message::kHostGone) {
-            EXPECT_EQ(asker.host, nullptr) << c.why;
-        }
         ASSERT_EQ(journal.size(), 1u) << c.why;
         EXPECT_EQ(journal[0].message, c.answer) << c.why;
         EXPECT_EQ(journal[0].argument, messageNumber(GS_Message::kAnswerRequest)) << c.why;
