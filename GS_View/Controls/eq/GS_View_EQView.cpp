@@ -20,27 +20,17 @@ namespace {
 constexpr auto kFourBandPorts = eqPortTable<4>({"Freq LowShelf", "Freq Mid1", "Freq Mid2", "Freq HiShelf",
                                                 "Gain LowShelf", "Gain Mid1", "Gain Mid2", "Gain HiShelf", "S/Q Low",
                                                 "Q Mid1", "Q Mid2", "S/Q High", "Output Gain"});
-constexpr auto kSixBandPorts = eqPortTable<6>(
-    {"Freq LowShelf", "Freq Mid1", "Freq Mid2", "Freq Mid3", "Freq Mid4", "Freq HiShelf", "Gain LowShelf",
-     "Gain Mid1", "Gain Mid2", "Gain Mid3", "Gain Mid4", "Gain HiShelf", "S/Q Low", "Q Mid1", "Q Mid2", "Q Mid3",
-     "Q Mid4", "S/Q High", "Output Gain"});
 
 enum EQViewColourSlot : std::int32_t { kEQViewBackground, kEQViewBorder, kEQViewValue, kEQViewMeter, kEQViewColourCount };
 const FixedString32 kEQViewColours[kEQViewColourCount] = {"Background", "Border", "Value", "Meter"};
 const FixedString32 kFourBandGraphics[] = {"EQViewBackground", "EQViewHandle1", "EQViewHandle2",
                                            "EQViewHandle3",    "EQViewHandle4", "EQViewGainHandle"};
-const FixedString32 kSixBandGraphics[] = {"EQ6_ViewBackground", "EQ6_ViewHandle1", "EQ6_ViewHandle2",
-                                          "EQ6_ViewHandle3",    "EQ6_ViewHandle4", "EQ6_ViewHandle5",
-                                          "EQ6_ViewHandle6",    "EQ6_ViewGainHandle"};
 
 // Frequencies first, the meters' frequencies after the value ports; every other value 0.
 constexpr float kFourBandInitial[26] = {20, 40, 60, 80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 40, 60, 80};
-constexpr float kSixBandInitial[38] = {0, 20, 40, 60, 80, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                       20, 40, 60, 80, 20, 40};
 
 // What "Copy" took, one clipboard per class for the whole process.
 float fourBandClipboard[13] = {};
-float sixBandClipboard[19] = {};
 
 const GS_View_EQView::Layout kEQViewFourBand{4,
                                        "EQView",
@@ -50,14 +40,6 @@ const GS_View_EQView::Layout kEQViewFourBand{4,
                                        kFourBandInitial,
                                        fourBandClipboard,
                                        &GS_View_EQView::create};
-const GS_View_EQView::Layout kEQViewSixBand{6,
-                                      "EQ6_View",
-                                      kSixBandPorts.data(),
-                                      kSixBandGraphics,
-                                      ShapeSet::kSixBand,
-                                      kSixBandInitial,
-                                      sixBandClipboard,
-                                      &GS_View_EQ6_View::create};
 
 // The four-band mode table: the band types of bands 0 .. 3 by mode.
 constexpr std::int32_t kEQViewEqualiser[] = {kLowShelf, kPeak, kPeak, kHighShelf};
@@ -91,15 +73,6 @@ GS_View_EQView::GS_View_EQView(GS_ViewMan* owner, const GS_Rect& rect, const Lay
 GS_ViewControl* GS_View_EQView::create(GS_ViewMan* owner, GS_Rect* rect)
 {
     return new GS_View_EQView(owner, rect != nullptr ? *rect : GS_Rect{});
-}
-
-GS_View_EQ6_View::GS_View_EQ6_View(GS_ViewMan* owner, const GS_Rect& rect) : GS_View_EQView(owner, rect, kEQViewSixBand)
-{
-}
-
-GS_ViewControl* GS_View_EQ6_View::create(GS_ViewMan* owner, GS_Rect* rect)
-{
-    return new GS_View_EQ6_View(owner, rect != nullptr ? *rect : GS_Rect{});
 }
 
 const char* GS_View_EQView::getTypeName() { return layout->typeName; }

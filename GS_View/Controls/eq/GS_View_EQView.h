@@ -104,9 +104,3 @@ private:
     std::array<vec2, kPointCount> meterCurve{};
     GS_LogOnce pointsOutOfBounds;
 };
-
-class GS_View_EQ6_View : public GS_View_EQView {
-public:
-    GS_View_EQ6_View(GS_ViewMan* viewMan, const GS_Rect& bounds);
-    static GS_ViewControl* create(GS_ViewMan* viewMan, GS_Rect* bounds);
-};

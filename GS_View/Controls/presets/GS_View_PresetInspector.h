@@ -26,6 +26,7 @@
 #include "GS_View/Controls/common/GS_ScrollBar.h"
 #include "GS_View/Controls/presets/GS_TagViewSettings.h"
 #include "GS_View/Controls/text/GS_View_Header.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/GS_Layout.h"
 #include "GS_View/GS_ViewDelegates.h"
 #include "GS_View/GS_ViewMan.h"

@@ -1,4 +1,4 @@
-#include "GS_View/Controls/shading/GS_ShadedScene.h"
+#include "GS_View/Controls/shading/GS_View_Primitive.h"
 
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"

@@ -16,7 +16,7 @@
 //
 // THREADS: the editor's thread only.
 
-#include "GS_View/Controls/text/GS_View_Label.h"
+#include "GS_View/Controls/text/GS_LeftTruncation.h"
 #include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_Layout.h"
 #include "archives/GS_UserDataMixIn.h"

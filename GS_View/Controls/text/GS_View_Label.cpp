@@ -128,16 +128,6 @@ const char* GS_View_Label::getTypeName() { return "Label"; }
 
 // --- text ---------------------------------------------------------------------------------------
 
-const std::string& GS_LeftTruncation::fit(GS_Context* context, const char* text, float limit)
-{
-    if ((!measured || measuredLimit != limit) && context != nullptr) {
-        shortened = context->truncateText(text, limit);
-        measuredLimit = limit;
-        measured = true;
-    }
-    return shortened;
-}
-
 void GS_View_Label::dropTextCaches()
 {
     truncatedText.drop();

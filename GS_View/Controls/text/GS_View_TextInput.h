@@ -11,7 +11,7 @@
 //
 // THREADS: the editor's thread only; the native field writes the buffer on the same thread.
 
-#include "GS_View/Controls/text/GS_View_Label.h"
+#include "GS_View/Controls/text/GS_LeftTruncation.h"
 #include "GS_View/GS_FontControl.h"
 #include "GS_View/GS_Layout.h"
 #include "GS_View/GS_Messages.h"

@@ -6,6 +6,7 @@
 #include "GS_View/Controls/eq/GS_View_GenericEQ_View.h"
 #include "GS_View/Controls/eq/GS_View_SplineEQ.h"
 #include "GS_View/Controls/eq/GS_View_EQView.h"
+#include "GS_View/Controls/eq/GS_View_EQ6_View.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Parameter.h"

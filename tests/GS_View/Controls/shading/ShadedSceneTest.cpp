@@ -2,7 +2,8 @@
 // lights' intensities and shadows, then whole pictures in offscreen panes (ambient only, a light
 // to one side, a shadow of one sphere on another, more primitives than a scene holds) and what
 // a new light or primitive writes into a GUI Script.
-#include "GS_View/Controls/shading/GS_ShadedScene.h"
+#include "GS_View/Controls/shading/GS_View_Light.h"
+#include "GS_View/Controls/shading/GS_View_Primitive.h"
 #include "GS_View/GS_CG_Context.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_ViewMan.h"

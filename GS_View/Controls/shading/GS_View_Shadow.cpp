@@ -1,6 +1,4 @@
-// The filters' shared conventions, the standard filter and the shadow and highlight filter.
-// The noise and bump filters are in GS_ViewGraphicFiltersShading.cpp.
-#include "GS_View/Controls/shading/GS_ViewGraphicFilters.h"
+#include "GS_View/Controls/shading/GS_View_Shadow.h"
 
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_RectOps.h"
@@ -15,7 +13,6 @@
 
 namespace {
 
-const FixedString32 kOverlaySlot[] = {"Overlay"};
 const FixedString32 kHighlightSlot[] = {"Highlight"};
 
 // A byte from a value that arithmetic on script settings may have pushed out of range.
@@ -26,117 +23,6 @@ std::uint8_t filterByte(float v)
 }
 
 }  // namespace
-
-// --- conventions -----------------------------------------------------------------------------------
-
-GS_View_GraphicFilter::GS_View_GraphicFilter(GS_ViewMan* owner, const GS_Rect& rect, const char* typeName,
-                                             GS_ViewControl::Factory maker, const FixedString32* colourSlotName)
-    : GS_ViewControl(owner, rect)
-{
-    setLabelName(typeName);
-    factory = maker;
-    initialize(kFilterBit, 0, nullptr, 0, nullptr, colourSlotName != nullptr ? 1 : 0, colourSlotName, 0, nullptr, false);
-}
-
-GS_ViewControl* GS_View_GraphicFilter::parentControl() const { return dynamic_cast<GS_ViewControl*>(parent); }
-
-GS_Rect GS_View_GraphicFilter::getPaintBounds()
-{
-    GS_ViewControl* above = parentControl();
-    return above != nullptr ? *above->getBounds() : bounds;
-}
-
-bool GS_View_GraphicFilter::applies(const GS_Rect& reference, const GS_Rect& clip)
-{
-    return isVisible(true) && (editState & kEditModeBit) == 0 && meets(reference, clip);
-}
-
-GS_Context* GS_View_GraphicFilter::contextOfPaintOrParent(GS_Context* painted)
-{
-    GS_ViewControl* above = parentControl();
-    if (above == nullptr) return nullptr;
-    const GS_Rect* area = above->getBounds();
-    if (painted != nullptr && painted->getBuffer() != nullptr &&
-        painted->getPixelWidth() == GS_ViewMan::offscreenPixels(area->width) &&
-        painted->getPixelHeight() == GS_ViewMan::offscreenPixels(area->height))
-        return painted;
-    return above->getOffscreenContext();
-}
-
-GS_Context* GS_View_GraphicFilter::parentOffscreen()
-{
-    GS_ViewControl* above = parentControl();
-    return above != nullptr ? above->getOffscreenContext() : nullptr;
-}
-
-// --- standard filter -------------------------------------------------------------------------------
-
-GS_View_StandardFilter::GS_View_StandardFilter(GS_ViewMan* owner, const GS_Rect& rect)
-    : GS_View_GraphicFilter(owner, rect, "StandardFilter", &GS_View_StandardFilter::create, kOverlaySlot)
-{
-}
-
-GS_ViewControl* GS_View_StandardFilter::create(GS_ViewMan* owner, GS_Rect* rect)
-{
-    return new GS_View_StandardFilter(owner, rect != nullptr ? *rect : GS_Rect{});
-}
-
-const char* GS_View_StandardFilter::getTypeName() { return "StandardFilter"; }
-
-std::int32_t GS_View_StandardFilter::getProperties(GS_PropertyDescriptor* table)
-{
-    if (table == nullptr) return 0;
-    constexpr std::int32_t kFloatKind = 0, kIntegerKind = 1;
-    table[0] = propertyRow(kFloatKind, "alpha", nullptr, &alpha, 0, 1, 1, 0.01f);
-    table[1] = propertyRow(kFloatKind, "brightness", nullptr, &brightness, -1, 1, 0, 0.01f);
-    table[2] = propertyRow(kFloatKind, "contrast", nullptr, &contrast, -1, 1, 0, 0.01f);
-    table[3] = propertyRow(kFloatKind, "gamma", nullptr, &gamma, 0, 2, 1, 0.01f);
-    table[4] = propertyRow(kFloatKind, "noise", nullptr, &noise, 0, 1, 0, 0.01f);
-    table[5] = propertyRow(kFloatKind, "gauss", nullptr, &gauss, 1, 10, 1, 0.05f);
-    table[6] = propertyRow(kFloatKind, "hue", nullptr, &hue, -1, 1, 0, 0.01f);
-    table[7] = propertyRow(kFloatKind, "saturation", nullptr, &saturation, -1, 1, 0, 0.01f);
-    table[8] = propertyRow(kFloatKind, "value", nullptr, &value, -1, 1, 0, 0.01f);
-    table[9] = propertyRow(kIntegerKind, "Colour BlendMode", blendModeNames, &blendMode, 0, 12, 0);
-    return 10;
-}
-
-void GS_View_StandardFilter::paint(GS_Context* context, const GS_Rect& clip, bool drawIt, bool overlays, bool withSiblings)
-{
-    if (applies(getPaintBounds(), clip)) {
-        if (GS_Context* target = contextOfPaintOrParent(context)) {
-            if (target->getBuffer() == nullptr) {
-                nullLine.log("Standard on NULL");
-            } else {
-                applyTo(target);
-            }
-        }
-    }
-    GS_ViewControl::paint(context, clip, drawIt, overlays, withSiblings);
-}
-
-void GS_View_StandardFilter::applyTo(GS_Context* target)
-{
-    startLine.log("start standard");
-    if (brightness != 0 || contrast != 0) target->adjustBrightnessContrast(brightness, contrast);
-    if (gamma != 1) target->applyGamma(gamma);
-    if (gauss > 1) target->gaussBlur(gauss);
-    if (noise > 0) target->addNoise(noise, bounds.x + 1000 * bounds.y);
-    if (hue != 0 || saturation != 0 || value != 0) target->adjustHSV(hue * 360, saturation, value, 0);
-    if (GS_Colour* overlay = colours[0]) {
-        const std::int32_t saved = target->getBlendMode();
-        target->setBlendMode(blendMode);
-        originLine.log("useContext->originX %f", target->getOrigin().x);
-        const GS_Rect area = getPaintBounds();
-        vec2 corners[4] = {{area.x, area.y}, {area.x + area.width, area.y}, {area.x + area.width, area.y + area.height},
-                           {area.x, area.y + area.height}};
-        target->fillPathWithPaint(corners, 4, overlay);
-        target->setBlendMode(saved);
-    }
-    if (alpha < 1) target->multiplyAlpha(alpha);
-    finishLine.log("finish standard");
-}
-
-// --- shadow and highlight --------------------------------------------------------------------------
 
 GS_View_Shadow::GS_View_Shadow(GS_ViewMan* owner, const GS_Rect& rect)
     : GS_View_GraphicFilter(owner, rect, "Shadow", &GS_View_Shadow::create, kHighlightSlot)
