@@ -1,10 +1,8 @@
 #include "GS_View/Controls/shading/GS_View_Shadow.h"
 
 #include "GS_View/GS_Context.h"
-#include "GS_View/GS_RectOps.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"
-#include "GlimmersetFrame/GS_NameTables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,7 @@
 #include "GS_View/Controls/shading/GS_View_StandardFilter.h"
 
 #include "GS_View/GS_Context.h"
-#include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_NameTables.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 

@@ -35,7 +35,7 @@ std::string readText(const std::filesystem::path& path)
     return text.str();
 }
 
-std::vector<std::string> quoted(const std::string& cell)
+std::vector<std::string> backticked(const std::string& cell)
 {
     static const std::regex inBackticks("`([^`]+)`");
     std::vector<std::string> found;
@@ -58,13 +58,13 @@ std::vector<Row> readmeRows()
             ADD_FAILURE() << "not four cells: " << line;
             continue;
         }
-        const std::vector<std::string> type = quoted(cells[0]);
-        const std::vector<std::string> className = quoted(cells[1]);
+        const std::vector<std::string> type = backticked(cells[0]);
+        const std::vector<std::string> className = backticked(cells[1]);
         if (type.size() != 1 || className.size() != 1) {
             ADD_FAILURE() << "not one type and one class: " << line;
             continue;
         }
-        rows.push_back({type[0], className[0], quoted(cells[2]), quoted(cells[3])});
+        rows.push_back({type[0], className[0], backticked(cells[2]), backticked(cells[3])});
     }
     return rows;
 }
@@ -119,9 +119,10 @@ TEST_F(ControlFactoriesReadme, EveryRowNamesAClassItsFilesDeclareAndDefine)
             (path.extension() == ".h" ? headers : units) += readText(path);
         }
         EXPECT_TRUE(std::regex_search(headers, std::regex("(class|struct) " + unqualified + "\\b"))) << row.className;
-        if (outer != unqualified)
+        if (outer != unqualified) {
             EXPECT_TRUE(std::regex_search(headers, std::regex("(namespace|class|struct) " + outer + "\\b")))
                 << row.className;
+        }
         // The header is named after the class, or after the class's enclosing name.
         const std::string header = std::filesystem::path(row.files.front()).stem().string();
         EXPECT_TRUE(header == unqualified || header == outer) << row.files.front();
