@@ -4,7 +4,7 @@
 // in use drawn as shadows, at 400 × 200, every colour slot set (loop strip, grid with numbers,
 // area fill, points).
 
-#include "GS_View/Controls/GS_View_MultiStage.h"
+#include "GS_View/Controls/curves/GS_View_MultiStage.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Context.h"
 #include "GlimmersetFrame/GS_Messages.h"

@@ -6,8 +6,8 @@
 // the browser's pieces up once and clears only what is set, the filter's messages only set
 // requests, the rows are built in the pass).
 #include "GS_Files/GS_ModulePresetList.h"
-#include "GS_View/Controls/GS_View_PresetBrowser.h"
-#include "GS_View/Controls/GS_View_TagFilter.h"
+#include "GS_View/Controls/presets/GS_View_PresetBrowser.h"
+#include "GS_View/Controls/presets/GS_View_TagFilter.h"
 #include "GS_View/GS_Context.h"
 #include "GS_View/GS_Layout.h"
 #include "GlimmersetFrame/GS_Messages.h"

@@ -1,8 +1,8 @@
 // Editing controls: selection flags and chain, focus, the GUI editor's switch, arrow-key
 // searches, copies with their children, settings and bindings, prototypes, and the plain
 // parameter page made without a script.
-#include "GS_View/Controls/GS_Containers.h"
-#include "GS_View/Controls/GS_RootView.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_PathGeometry.h"
 #include "GS_View/GS_UndoObject.h"

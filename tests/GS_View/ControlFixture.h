@@ -7,8 +7,8 @@
 //
 // THREADS: the test's thread, which is the editor's thread.
 
-#include "GS_View/Controls/GS_ControlFactories.h"
-#include "GS_View/Controls/GS_View_ModClient.h"
+#include "GS_View/Controls/common/GS_ControlFactories.h"
+#include "GS_View/Controls/common/GS_View_ModClient.h"
 #include "GS_View/GS_Colour.h"
 #include "GS_View/GS_Menu.h"
 #include "GS_View/GS_ViewControl.h"

@@ -1,7 +1,7 @@
 // The editor preferences a control follows (registration, the values applied by message kViewInitialized,
 // unregistration), and the setup root's editor values and grid.
-#include "GS_View/Controls/GS_Containers.h"
-#include "GS_View/Controls/GS_RootView.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/GS_EditGrid.h"
 #include "GS_View/GS_PreferencesView.h"
 #include "GS_View/GS_ViewControl.h"

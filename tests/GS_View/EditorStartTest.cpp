@@ -2,7 +2,7 @@
 // of initialize, the GUI scale, the fallback screen, the themes on disk, the script choice
 // through "PCore"/"GFile", switching scripts, clearing the loaded script and the teardown of
 // the last editor of the process.
-#include "GS_View/Controls/GS_View_Label.h"
+#include "GS_View/Controls/text/GS_View_Label.h"
 #include "GS_View/GS_ControlsRegistrar.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
@@ -60,7 +60,7 @@ public:
     GS_ViewControl* getDesignatedControl() const { return designatedControl; }
 };
 
-// Registered with the editor's object host: the numbered messages kViewInitialized and kEditorStarted with the value
+// Registered with the editor's object host: the numbered messages kViewInitialized and GS_Message::kEditorStarted with the value
 // their data points at.
 class StartListener : public GS_Object {
 public:

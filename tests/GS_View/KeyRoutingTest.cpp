@@ -1,8 +1,8 @@
 // The view manager's keyboard routing and text input: undo and redo keys, the arrow-key focus
 // moves, the designated control, the GUI editor's key table, the refusals, and the text input
 // that the platform layer shows over the view.
-#include "GS_View/Controls/GS_Containers.h"
-#include "GS_View/Controls/GS_View_EditMenus.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
+#include "GS_View/Controls/editor/GS_View_EditMenus.h"
 #include "GS_View/GS_UndoObject.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"

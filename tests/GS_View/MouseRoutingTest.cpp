@@ -1,7 +1,7 @@
 // Mouse routing of the view manager: scripted presses, drags, releases, double clicks, wheel
 // turns and moves on a headless view manager over a small GUI Script, with probe controls that
 // record what reaches them.
-#include "GS_View/Controls/GS_View_TreeGraph.h"
+#include "GS_View/Controls/editor/GS_View_TreeGraph.h"
 #include "GS_View/GS_UndoRecords.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"

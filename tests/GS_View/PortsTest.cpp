@@ -1,4 +1,4 @@
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/Controls/GS_ModMatrix.h"
 #include "GS_View/GS_ValueToString.h"
 #include "GS_View/GS_ViewControl.h"

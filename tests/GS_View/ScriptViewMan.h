@@ -6,8 +6,8 @@
 //
 // THREADS: the test's thread, which is the editor's thread.
 
-#include "GS_View/Controls/GS_Containers.h"
-#include "GS_View/Controls/GS_RootView.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_RootView.h"
 #include "GS_View/GS_ScriptRecord.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_Messages.h"

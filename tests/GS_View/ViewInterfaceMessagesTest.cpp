@@ -1,7 +1,7 @@
 // Text messages between the product engine and a bound editor: the editor's receivers (the view
 // manager, objects of a kind through numbered message kTextCommand, controls by name), the sender's limits,
 // and engine threads posting while the editor's thread dispatches.
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_InterCom.h"

@@ -2,7 +2,7 @@
 // modulator activity, meta parameters, locking, value text tables, the modulation-matrix
 // model, and modules found, flagged and selected by name or path. A fake provider supplies
 // the slots the product lacks; the product engine shows what its own module list gives.
-#include "GS_View/Controls/GS_Containers.h"
+#include "GS_View/Controls/panes/GS_Containers.h"
 #include "GS_View/GS_ViewControl.h"
 #include "GS_View/GS_ViewMan.h"
 #include "GlimmersetFrame/GS_MemoryRecord.h"

@@ -6,8 +6,8 @@
 //
 // THREADS: the test's thread, which is the editor's thread.
 
-#include "GS_View/Controls/GS_View_ModAssigner.h"
-#include "GS_View/Controls/GS_View_ModClient.h"
+#include "GS_View/Controls/text/GS_View_ModAssigner.h"
+#include "GS_View/Controls/common/GS_View_ModClient.h"
 
 #include <cstdint>
 #include <vector>
