@@ -60,7 +60,7 @@ public:
     GS_ViewControl* getDesignatedControl() const { return designatedControl; }
 };
 
-// Registered with the editor's object host: the numbered messages kViewInitialized and GS_Message::kEditorStarted with the value
+// Registered with the editor's object host: the numbered messages kViewInitialized and kEditorStarted with the value
 // their data points at.
 class StartListener : public GS_Object {
 public:

@@ -6,7 +6,7 @@
 // - act only while pressed ("PushOnly" = "Yes"): on for at least three editor ticks and until
 //   the release, then off;
 // - stand for one value of a parameter its master button owns ("master"): a slave's click sets
-//   the master's parameter to the slave's on value, and message GS_Message::kMasterValue from the master tells every
+//   the master's parameter to the slave's on value, and message kMasterValue from the master tells every
 //   slave the value, so the slave whose on value it is lights up;
 // - show and hide a pane ("clientpane"): the button's value follows the pane's visibility, and
 //   a pane hidden by other means switches the button off at the next tick;

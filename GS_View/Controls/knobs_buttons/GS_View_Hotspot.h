@@ -6,7 +6,7 @@
 // into a larger page. A hotspot has no parameters and keeps no state; its control name is what
 // the page tells hotspots apart by.
 //
-// Every hotspot writes its own parts when it hears message GS_Message::kWriteHotspotHTML, with positions
+// Every hotspot writes its own parts when it hears message kWriteHotspotHTML, with positions
 // relative to its own parent, so hotspots on other panels answer too.
 //
 // THREADS: the editor's thread only.
@@ -17,7 +17,7 @@
 
 class GS_View_Hotspot : public GS_ViewControl {
 public:
-    // The parts of the page GS_Message::kWriteHotspotHTML writes, its argument.
+    // The parts of the page kWriteHotspotHTML writes, its argument.
     enum Part : std::int32_t { kStyleRule = 0, kImageMapEntry = 1, kTooltip = 2 };
 
     GS_View_Hotspot(GS_ViewMan* viewMan, const GS_Rect& bounds);

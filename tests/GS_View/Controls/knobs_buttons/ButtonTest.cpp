@@ -1,5 +1,5 @@
 // The on-off button: toggling between the minimum and the on value, the mirror port, push-only
-// presses counted in editor ticks, master and slaves through message GS_Message::kMasterValue, the pane it shows and
+// presses counted in editor ticks, master and slaves through message kMasterValue, the pane it shows and
 // hides, the engine's menu of a menu parameter, the menu delegate, its edit menu, the display
 // of its value and its records in GUI Scripts.
 #include "GS_View/Controls/panes/GS_Containers.h"
@@ -248,7 +248,7 @@ TEST_F(ButtonTest, ADoubleClickOnAPushOnlyButtonPressesAndReleasesAtOnce)
 // --- master and slaves ---------------------------------------------------------------------------
 
 // Slaves set the master's parameter to their on values and follow every value the master
-// sends out with message GS_Message::kMasterValue; a click on the slave already current still sends.
+// sends out with message kMasterValue; a click on the slave already current still sends.
 TEST_F(ButtonTest, SlavesSetTheMastersParameterAndFollowMessage46)
 {
     const std::int32_t p = parameter(0, 3, 0);
@@ -287,7 +287,7 @@ TEST_F(ButtonTest, SlavesSetTheMastersParameterAndFollowMessage46)
     captureLog([&] { view->extern_setParameter(p, &three, false); });
     for (GS_View_Button* s : slaves) EXPECT_EQ(s->getShownValue(), 3);
 
-    // Message GS_Message::kMasterValue from another button is not the master's.
+    // Message kMasterValue from another button is not the master's.
     GS_View_Button* stranger = button("Stranger");
     captureLog([&] { stranger->sendToHost(0, GS_Message::kMasterValue, 1, nullptr); });
     EXPECT_EQ(slaves[0]->getShownValue(), 3);
